@@ -147,10 +147,18 @@ void fill_tools(pform_editor *e)
 {
     for (int i = 0; i < VG_MODE_ROWS; ++i)
         e->tools[i] = hfkmls[i];
+    // The palette offers the field tool in the symbol tool's place; the spare selection row
+    // stays off the palette, which shows the graphics editor's selection tool.
+    constexpr uint32_t slot_bits = 0xFF000000u;
+    constexpr int symbol_tool = 34;
+    e->tools[symbol_tool].flags |= slot_bits;
     e->tools[PFORM_TOOL_FIELD] = hfkmls[VG_MODE_RECTANGLE];
     e->tools[PFORM_TOOL_FIELD].finish = pform_field_tool_finish;
-    e->tools[PFORM_TOOL_FIELD].icon = "ymlf";
+    e->tools[PFORM_TOOL_FIELD].icon = PFORM_FIELD_ICON;
+    e->tools[PFORM_TOOL_FIELD].flags =
+        (e->tools[PFORM_TOOL_FIELD].flags & ~slot_bits) | (uint32_t(PFORM_FIELD_SLOT) << 24);
     e->tools[PFORM_TOOL_COUNT - 1] = hfkmls[VG_MODE_OBJECT_SELECTION];
+    e->tools[PFORM_TOOL_COUNT - 1].flags |= slot_bits;
     e->tools[VG_MODE_TEXT].finish = pform_text_tool_finish;
     // Row 35 is the selection's event hook: every press of the selection tools passes it first.
     e->tools[PFORM_TOOL_SELECT].handler = pform_select_tool_event;
@@ -695,6 +703,15 @@ int pform_display_event_handler(ut_context *, ui_event *event, void *data)
     case 4137:
     case 8205: {
         const int32_t command = int32_t(event->word[2] & 0xFFFF);
+        if (command > int32_t(VGI_MODE_BUTTON_BASE) && command < int32_t(VGI_MODE_BUTTON_BASE) + PFORM_TOOL_COUNT) {
+            // A tool palette button: its tool becomes the display's, as the palette shows it.
+            ui_event select{};
+            select.word[0] = VGI_EVENT_SELECT_MODE;
+            select.word[1] = reinterpret_cast<uintptr_t>(e->view);
+            select.word[2] = uintptr_t(command - int32_t(VGI_MODE_BUTTON_BASE));
+            uiedvw(toolkit(rc), e->view, &select);
+            return 1;
+        }
         if (command == 29184) {
             pform_adopt_new_objects(&e->field.graphics, e->root, e->view);
             show_and_clear(rc);
@@ -821,6 +838,11 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
     vg_object *layer = nullptr;
     // The window hears the display only once it stands: a window the set-up makes and gives up
     // again takes nothing of the display with it.
+    // The tool palette of the window finds the field tool's icon among the application's.
+    if (pform_register_tool_icons() != 0) {
+        err_set_pending(rc, 2, 12);
+        return fail(12);
+    }
     if (int32_t status = disp_setup_graphics_window_on(rc, ctx, nullptr, nullptr, PFORM_WINDOW, &e->window,
                                                        &e->drawing, &layer, form_h))
         return fail(status);

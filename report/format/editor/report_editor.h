@@ -43,7 +43,15 @@ enum {
     PFORM_TOOL_FIELD = 37,
     PFORM_TOOL_TEXT = 14,
     PFORM_TOOL_SELECT = 35,
+    // The field tool's place in the tool palette: the symbol tool's, as symbols are no
+    // parameter-form boilerplate.
+    PFORM_FIELD_SLOT = 15,
 };
+// The field tool's icon in the tool palette.
+#define PFORM_FIELD_ICON "ymlf"
+// Makes the display's own tool icons known to the application (once); 0, or 1 when an icon
+// could not be made.
+int pform_register_tool_icons();
 
 // The parameter-form editor record: the display's graphics context with the field class's
 // record first (the class methods find it from the context), then what the display adds.

@@ -535,7 +535,8 @@ int32_t disp_setup_graphics_window_on(run_context *rc, vg_context *g, ui_event_c
         va.width = attrs.width;
         va.height = attrs.height;
         vgi_document_attrs da{};
-        da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_DRAWING_SIZE;
+        // No file dialog of the host: the import and export dialogs take a typed name.
+        da.mask = VGI_DA_CONTEXT | VGI_DA_TEXT_FILE_DIALOG | VGI_DA_DRAWING | VGI_DA_DRAWING_SIZE;
         da.ctx = g;
         da.drawing = root;
         const uint32_t per_inch = g->util.units_per_inch_x > 0 ? uint32_t(g->util.units_per_inch_x) : 8192u;

@@ -78,6 +78,16 @@ int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
     return n;
 }
 
+// The pixels two captures of the form window differ in, right of the tool palette: the
+// palette's indicator shows the current drawing attributes, which follow what the session
+// selected last, not the form.
+std::string form_difference(const std::string &a, const std::string &b)
+{
+    for (const std::string *png : {&a, &b})
+        run_command("convert " + *png + " -crop +44+0 +repage " + *png + ".form.png");
+    return run_command("compare -metric AE " + a + ".form.png " + b + ".form.png /dev/null 2>&1");
+}
+
 std::string slurp(const std::string &file)
 {
     std::ifstream in(file);
@@ -222,7 +232,7 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
         }
         // The field is selected in both, its handles shown; everything is the same pixel for
         // pixel.
-        EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " /dev/null 2>&1"), "0");
+        EXPECT_EQ(form_difference(before, after), "0");
         // The click showed the eight handles and changed nothing else.
         const int handles = std::atoi(run_command("compare -metric AE " + plain + " " + after + " /dev/null 2>&1").c_str());
         EXPECT_GT(handles, 8 * 4) << "the click selected nothing";
@@ -486,7 +496,7 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     usleep(1000000);
     const std::string after = dir.str() + "/after.png";
     shot(form2, after);
-    EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " /dev/null 2>&1"), "0");
+    EXPECT_EQ(form_difference(before, after), "0");
 
     // Run Report with the form asked for: the drawn field shows no parameter yet, so the form is
     // refused, and the alert says so at once (773) instead of the run doing nothing.
@@ -546,6 +556,103 @@ TEST_F(DesignerDriven, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
     EXPECT_EQ(windows_named("Previewer"), 1) << "the cancelled run showed output";
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the designer ended: " << slurp(dir.str() + "/said.txt");
     EXPECT_FALSE(window_named("^Tarvex Designer$", 5).empty());
+    stop_designer(child);
+}
+
+}  // namespace
+
+namespace {
+
+int white_in(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        n += at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2 && (rgb & 0xFF) > 240 &&
+             ((rgb >> 8) & 0xFF) > 240 && ((rgb >> 16) & 0xFF) > 240;
+    return n;
+}
+
+// The sample report's generated form opened in the designer: the Destination Type field dragged
+// 1.5 inches down with the selection tool, then Run Report with paramform=yes. The runtime form
+// (one page of the form, its page origin 69 pixels right of and 2 below the editor's window
+// corner) shows the field's entry box where it was dropped, and nothing where it was.
+TEST_F(DesignerDriven, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
+{
+    int status = 0;
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
+    ASSERT_EQ(status, 0);
+    const pid_t child = start_designer_program(dir.str(), "paramform=yes");
+    ASSERT_GT(child, 0);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 48);
+    choose_location(false);
+    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
+    usleep(2000000);
+    file_menu(main, 190, 3000);
+    const std::string form = window_named(": Parameter Form", 20);
+    ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    // The field's box spans (213, 69) to (405, 95) of the window; a press inside it picks it up.
+    run_command("xdotool mousemove --window " + form + " 300 82 mousedown 1 sleep 0.3 mousemove --window " + form +
+                " 300 150 sleep 0.3 mousemove --window " + form + " 300 226 sleep 0.3 mouseup 1 sleep 0.5" +
+                " mousemove --window " + form + " 600 400 click 1 sleep 0.5");
+    shot(form, dir.str() + "/form.png");
+    EXPECT_GT(dark_in(dir.str() + "/form.png", 213, 212, 406, 214), 150) << "the field was not dropped there";
+    file_menu(main, 216, 3000);
+    const std::string runtime = window_named("Runtime Parameter Form", 20);
+    ASSERT_FALSE(runtime.empty()) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    shot(runtime, dir.str() + "/runtime.png");
+    run_command("convert " + dir.str() + "/runtime.png -crop 200x40+140+205 +repage " + dir.str() + "/moved.png");
+    keep_screen("moved-field");
+    EXPECT_GT(white_in(dir.str() + "/runtime.png", 146, 213, 320, 235), 3000) << "no entry box where it was dropped";
+    EXPECT_EQ(white_in(dir.str() + "/runtime.png", 146, 69, 320, 93), 0) << "an entry box is left where it was";
+    EXPECT_GT(white_in(dir.str() + "/moved.png", 0, 0, 200, 40), 3000);
+    stop_designer(child);
+}
+
+// The field tool chosen in the parameter form window's tool palette (its button beside the
+// text tool's) draws a field with a drag: a new "PF_" field that shows no parameter yet, so
+// Run Report with the runtime form asked for is refused at once with 773.
+TEST_F(DesignerDriven, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWithoutAParameter)
+{
+    int status = 0;
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
+    ASSERT_EQ(status, 0);
+    const pid_t child = start_designer_program(dir.str(), "paramform=yes");
+    ASSERT_GT(child, 0);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 48);
+    choose_location(false);
+    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
+    usleep(2000000);
+    file_menu(main, 190, 3000);
+    const std::string form = window_named(": Parameter Form", 20);
+    ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    const std::string before = dir.str() + "/before.png";
+    shot(form, before);
+    EXPECT_LT(dark_in(before, 130, 299, 290, 301), 10) << "only the grid crosses there";
+    // The palette: the selection tool pressed at the top left, the field tool's icon (an entry
+    // box) at (30, 172).
+    EXPECT_GT(dark_in(before, 23, 166, 38, 179), 20) << "no field tool button in the palette";
+    run_command("xdotool mousemove --window " + form + " 30 172 click 1 sleep 0.5 mousemove --window " + form +
+                " 122 300 mousedown 1 sleep 0.2 mousemove --window " + form + " 200 315 sleep 0.2 mousemove --window " +
+                form + " 300 330 sleep 0.2 mouseup 1 sleep 0.5 mousemove 1270 1010");
+    usleep(1000000);
+    const std::string drawn = dir.str() + "/drawn.png";
+    shot(form, drawn);
+    EXPECT_GT(dark_in(drawn, 130, 299, 290, 301), 150) << "the palette's field tool drew no field";
+    file_menu(main, 216, 3000);
+    const std::string refused = window_named("^Tarvex$", 15);
+    ASSERT_FALSE(refused.empty()) << "the refused run said nothing";
+    shot(refused, dir.str() + "/refused.png");
+    EXPECT_EQ(windows_named("Runtime Parameter Form"), 0);
+    run_command("xdotool key Return");
     stop_designer(child);
 }
 

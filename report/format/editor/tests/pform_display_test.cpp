@@ -1206,3 +1206,36 @@ TEST_F(Designer, AnObjectsChangeShowsItsGeometryInTheEditorsRulers)
 }
 
 }  // namespace
+
+namespace {
+
+// The display's window has the graphics editor's tool palette with the field tool in the
+// symbol tool's place (no symbols are parameter-form boilerplate), its icon known to the
+// application; the palette's button for it makes it the display's tool.
+TEST_F(Designer, TheToolPaletteOffersTheFieldToolWithItsOwnIcon)
+{
+    shell_document_record *d = new_report();
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    auto *doc = static_cast<vgi_document *>(uivrgi(e->view));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->tool_slots, nullptr) << "the window's document was made without its tools";
+    EXPECT_NE(doc->mode_toolbars[0], nullptr);
+    EXPECT_EQ(doc->tool_slots[PFORM_FIELD_SLOT].mode, uint32_t(PFORM_TOOL_FIELD));
+    EXPECT_STREQ(doc->tool_slots[PFORM_FIELD_SLOT].icon, "ymlf");
+    EXPECT_EQ(doc->tool_slots[1].mode, uint32_t(VG_MODE_OBJECT_SELECTION));
+    for (const char *icon : {"ymlf", "ymlfM", "ymlfl", "ymlflM"}) {
+        const ui_string name{const_cast<char *>(icon), -1, 0};
+        int16_t w = 0, h = 0;
+        EXPECT_EQ(uiicgs(tk, nullptr, &name, &w, &h), 0) << icon;
+        EXPECT_EQ(w, 16) << icon;
+    }
+    ui_event press{};
+    press.word[0] = 8205;
+    press.word[1] = reinterpret_cast<uintptr_t>(e->window);
+    press.word[2] = uintptr_t(int32_t(VGI_MODE_BUTTON_BASE) + PFORM_TOOL_FIELD);
+    EXPECT_EQ(pform_display_event_handler(tk, &press, e), 1);
+    EXPECT_EQ(doc->current_mode, uint32_t(PFORM_TOOL_FIELD));
+}
+
+}  // namespace
