@@ -17,6 +17,8 @@ namespace {
 
 constexpr uint32_t kPage = 4096;
 constexpr uint32_t kChunk = 64000;
+// The most pages the file may have (a multiple of 64 whose end a 32-bit position reaches).
+constexpr uint32_t kMaxPages = 0xFFFC0;
 constexpr uint32_t kPieceMax = 0xffff;
 constexpr const char *kSource = "irm/irm.cpp";
 
@@ -138,15 +140,16 @@ bool read_at(irm_context *c, int64_t position, void *bytes, size_t count)
 
 bool page_used(const unsigned char *map, uint32_t page) { return map[page / 8] & (1u << (page % 8)); }
 
-bool grow_map(unsigned char *&map, uint16_t &count, uint32_t reach)
+bool grow_map(unsigned char *&map, uint32_t &count, uint32_t reach)
 {
+    // Slot positions are kept in 32-bit words, so the file ends below 4 GB.
     const uint32_t pages = (reach / 64 + 1) * 64;
-    if (pages > 0xffc0) return false;
+    if (pages > kMaxPages) return false;
     auto *grown = static_cast<unsigned char *>(sif_realloc(map, pages / 8));
     if (!grown) return false;
     std::memset(grown + count / 8, 0, (pages - count) / 8);
     map = grown;
-    count = uint16_t(pages);
+    count = pages;
     return true;
 }
 
@@ -188,7 +191,7 @@ int64_t take_slot(irm_group *g)
         c->page_map[page / 8] |= uint8_t(1u << (page % 8));
         g->own_pages[page / 8] |= uint8_t(1u << (page % 8));
     }
-    if (start == c->first_free) c->first_free = uint16_t(start + n);
+    if (start == c->first_free) c->first_free = start + n;
     const int64_t slot = int64_t(start) * kPage;
     g->fill = slot + g->slot_size;
     return slot;
@@ -617,7 +620,7 @@ int32_t irmgdr(irm_group *g)
         if (lowest == 0xffffffffu) lowest = byte * 8;
         if (byte < c->page_count / 8u) c->page_map[byte] &= uint8_t(~g->own_pages[byte]);
     }
-    if (lowest < c->first_free) c->first_free = uint16_t(lowest);
+    if (lowest < c->first_free) c->first_free = lowest;
     sif_free(g->own_pages);
     sif_free(g->descriptors);
     sif_free(g);

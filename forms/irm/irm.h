@@ -95,7 +95,7 @@ struct irm_group {
     uint16_t cache;
     uint16_t resident_count;
     unsigned char *own_pages;
-    uint16_t own_page_count;
+    uint32_t own_page_count;
     uint16_t columns;
     uint32_t fixed;
     uint16_t chunked;
@@ -105,11 +105,11 @@ struct irm_group {
 struct irm_context {
     uint32_t error;
     unsigned char *page_map;
-    uint16_t page_count;
+    uint32_t page_count;  // a million pages at most: slot positions are 32-bit words
     int file;  // descriptor, -1 until first needed
     irm_list spare;
     irm_group *groups;
-    uint16_t first_free;
+    uint32_t first_free;
     hicgc services;
     char *error_text;
     char file_name[512];

@@ -10,6 +10,7 @@
 #include "ict.h"
 #include "ifksql.h"
 #include "ifkzqn.h"
+#include "irm.h"
 #include "ifrff.h"
 #include "ic_check.h"
 #include "ifz.h"
@@ -251,7 +252,7 @@ int32_t key_condition(build_state &b, const char *exclusion)
             ifksql_append(b.c, iffi_column_name(i));
             const bool image = (b.keys->ifkr_flg & (IFKR_IMAGE_KEYS | IFKR_IMAGE_VALUES)) && b.record &&
                                (b.record->flags & IFRC_HAS_IMAGE);
-            const std::vector<iffr_value> *values = b.record ? (image ? &b.record->image : &b.record->values) : nullptr;
+            const std::vector<iffr_value> *values = b.record ? (image ? &b.record->image : &b.record->values.get()) : nullptr;
             const bool empty = !values || static_cast<size_t>(i->slot) >= values->size() || !(*values)[i->slot].present;
             if (empty && !(i->iffi_flg & IFFI_ROWID)) {
                 ifksql_append(b.c, " IS NULL");
@@ -477,7 +478,7 @@ int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *s)
             const bool key = k >= changed.size();
             const bool image = key && (s->ifkr_flg & (IFKR_IMAGE_KEYS | IFKR_IMAGE_VALUES)) && rec &&
                                (rec->flags & IFRC_HAS_IMAGE);
-            const std::vector<iffr_value> *vs = rec ? (image ? &rec->image : &rec->values) : nullptr;
+            const std::vector<iffr_value> *vs = rec ? (image ? &rec->image : &rec->values.get()) : nullptr;
             const iffr_value *v = vs && static_cast<size_t>(i->slot) < vs->size() ? &(*vs)[i->slot] : nullptr;
             // An empty key column is written as IS NULL and takes no placeholder.
             if (key && (!v || !v->present) && !(i->iffi_flg & IFFI_ROWID)) continue;
@@ -537,9 +538,53 @@ int32_t ifkzqn_define_selector(pifgc c, ifkzqn_node *node, ifkr *s, int32_t forc
     return 0;
 }
 
+namespace {
+
+// Copies a fetched row straight into the image of a record the block's record buffer holds:
+// each value is written once, in the buffer's layout, from the fetch buffers.
+int32_t copy_row_to_image(pifgc c, ifkr *s, int32_t row, irm_group *group, unsigned char *image, ifbk *block)
+{
+    ifbk_runtime &rt = *block->runtime;
+    for (iffi_item *i : columns(s, block)) {
+        const size_t slot = static_cast<size_t>(i->slot);
+        if (slot >= rt.values.size() || rt.values[slot].empty() || slot >= group->columns) continue;
+        const uint16_t column = static_cast<uint16_t>(slot);
+        const int16_t indicator = rt.indicators[slot][row];
+        bool stored;
+        if (indicator < 0) {
+            iffr_value null;
+            null.iffr_flg = 0x14;
+            stored = ifrc_put_value(group, image, column, null);
+        } else if (date_class(i->datatype)) {
+            const char *at = rt.values[slot].data() + static_cast<size_t>(row) * 7;
+            uint8_t internal[8];
+            icts_stored_to_date(c->common, i->datatype, at, internal);
+            char text[128];
+            if (icts_date_to_text(c->common, text, sizeof text, item_mask(c->common, i), internal, i->datatype) != 0)
+                text[0] = '\0';
+            stored = ifrc_put_text(group, image, column, 0x4, text, strlen(text));
+        } else {
+            if (indicator > 0) ifzmsg_issue(c, 121, i->name);
+            const size_t width = iffix_item_column_length(c, i);
+            const char *at = rt.values[slot].data() + static_cast<size_t>(row) * width;
+            size_t n = rt.lengths[slot][row];
+            if (n == 0 || n > width) n = strnlen(at, width);
+            if (i->datatype == ICT_ALPHA || i->datatype == ICT_CHAR)
+                while (n > 0 && at[n - 1] == ' ') --n;
+            stored = ifrc_put_text(group, image, column, 0x4, at, n);
+        }
+        if (!stored) return ifzmsg_issue(c, 61), 7;
+    }
+    return 0;
+}
+
+} // namespace
+
 int32_t ifkzqn_copy_row(pifgc c, ifkr *s, int32_t row, ifrc_record *record, ifbk *block)
 {
     ifbk_runtime &rt = *block->runtime;
+    unsigned char *image = nullptr;
+    if (irm_group *group = ifrc_buffer_image(record, &image)) return copy_row_to_image(c, s, row, group, image, block);
     if (record->values.size() < static_cast<size_t>(rt.item_count)) record->values.resize(rt.item_count);
     for (iffi_item *i : columns(s, block)) {
         const size_t slot = static_cast<size_t>(i->slot);

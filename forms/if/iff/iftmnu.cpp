@@ -287,15 +287,19 @@ int32_t ifkint_default_fetch(pifgc c, ifbk *block, int32_t count)
         }
     }
     ifkzqn_release_long_buffer(c, block);
+    ifrc_buffer_trim(c, block);
     return 0;
 }
 
-int32_t ifxc_create_queried_record(pifgc, ifbk *block)
+int32_t ifxc_create_queried_record(pifgc c, ifbk *block)
 {
     ifbk_runtime &rt = *block->runtime;
     auto *record = new (std::nothrow) ifrc_record;
     if (!record) return 1;
-    record->values.resize(static_cast<size_t>(rt.item_count));
+    // The row goes straight into the block's record buffer, where the fetch writes its values.
+    if (!ifrc_buffer_attach(c, block, record, true, static_cast<uint32_t>(rt.item_count)) ||
+        record->values.size() != static_cast<size_t>(rt.item_count))
+        record->values.resize(static_cast<size_t>(rt.item_count));
     // A fetched row stands as valid until it is changed; a query FOR UPDATE has locked its
     // rows already, so changing one needs no second lock.
     record->flags = IFRC_FROM_DATABASE | 0x2 | ((rt.persistent & 0x8) ? IFRC_LOCKED : 0);
