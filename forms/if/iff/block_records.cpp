@@ -53,8 +53,8 @@ struct ifrc_buffer_access {
     }
     static void unlink_in(ifrc_buffer *b, ifrc_values *v)
     {
-        (v->newer_ ? v->newer_->older_ : b->oldest) = v->older_;
-        (v->older_ ? v->older_->newer_ : b->newest) = v->newer_;
+        (v->newer_ ? v->newer_->older_ : b->newest) = v->older_;
+        (v->older_ ? v->older_->newer_ : b->oldest) = v->newer_;
         v->newer_ = v->older_ = nullptr;
         --b->in_memory;
     }
