@@ -232,11 +232,48 @@ void free_image(irm_group *g, unsigned char *image)
 // Writes a swapped-out image: the first slot holds the fixed part and the column table, the
 // columns' data follow in column order; a column's data that does not fit the room left
 // continues at the start of a further slot. Chunked columns write a chunk table instead.
+// The common case of write_image: a group without chunked columns whose values fit one slot
+// writes the slot straight into the mapped file.
+bool write_plain_image(irm_group *g, irmrh *r, size_t table)
+{
+    irm_context *c = g->context;
+    const int64_t first = take_slot(g);
+    if (first < 0) return false;
+    if (!ensure_file(c) || !ensure_mapped(c, uint64_t(first) + g->slot_size)) return false;
+    unsigned char *out = c->map + first;
+    std::memcpy(out, r->image, g->fixed);
+    size_t offset = table;
+    for (uint16_t k = 0; k < g->columns; ++k) {
+        const irm_value &v = *irm_value_slot(g, r->image, k);
+        unsigned char *entry = out + g->fixed + 8 * k;
+        if (!v.address || !v.length) {
+            put_le32(entry, 0);
+            put_le32(entry + 4, 0);
+            continue;
+        }
+        std::memcpy(out + offset, v.address, v.length);
+        put_le32(entry, v.length);
+        put_le32(entry + 4, uint32_t(first));
+        offset += v.length;
+    }
+    std::memset(out + offset, 0, g->slot_size - offset);
+    r->position = first;
+    return true;
+}
+
 bool write_image(irm_group *g, irmrh *r, std::vector<uintptr_t> &scratch)
 {
     irm_context *c = g->context;
-    std::vector<unsigned char> slot(g->slot_size);
     const size_t table = size_t(g->fixed) + 8u * g->columns;
+    if (!g->chunked) {
+        size_t need = table;
+        for (uint16_t k = 0; k < g->columns; ++k) {
+            const irm_value &v = *irm_value_slot(g, r->image, k);
+            if (v.address) need += v.length;
+        }
+        if (need <= g->slot_size) return write_plain_image(g, r, table);
+    }
+    std::vector<unsigned char> slot(g->slot_size);
     int64_t first = take_slot(g);
     if (first < 0) return false;
     int64_t current = first;

@@ -540,36 +540,56 @@ int32_t ifkzqn_define_selector(pifgc c, ifkzqn_node *node, ifkr *s, int32_t forc
 
 namespace {
 
-// Copies a fetched row straight into the image of a record the block's record buffer holds:
-// each value is written once, in the buffer's layout, from the fetch buffers.
-int32_t copy_row_to_image(pifgc c, ifkr *s, int32_t row, irm_group *group, unsigned char *image, ifbk *block)
+// How one fetched column goes into the records: worked out once for a fetch's rows.
+struct fetch_column {
+    iffi_item *item;
+    size_t slot;
+    size_t width;
+    bool date, trim;
+    const char *mask;
+};
+
+std::vector<fetch_column> fetch_plan(pifgc c, ifkr *s, ifbk *block)
 {
     ifbk_runtime &rt = *block->runtime;
+    std::vector<fetch_column> plan;
     for (iffi_item *i : columns(s, block)) {
         const size_t slot = static_cast<size_t>(i->slot);
-        if (slot >= rt.values.size() || rt.values[slot].empty() || slot >= group->columns) continue;
-        const uint16_t column = static_cast<uint16_t>(slot);
-        const int16_t indicator = rt.indicators[slot][row];
+        if (slot >= rt.values.size() || rt.values[slot].empty()) continue;
+        const bool date = date_class(i->datatype);
+        plan.push_back({i, slot, date ? 7 : iffix_item_column_length(c, i), date,
+                        i->datatype == ICT_ALPHA || i->datatype == ICT_CHAR, item_mask(c->common, i)});
+    }
+    return plan;
+}
+
+// Copies a fetched row straight into the image of a record the block's record buffer holds:
+// each value is written once, in the buffer's layout, from the fetch buffers.
+int32_t copy_row_to_image(pifgc c, const std::vector<fetch_column> &plan, int32_t row, irm_group *group,
+                          unsigned char *image, ifbk *block)
+{
+    ifbk_runtime &rt = *block->runtime;
+    for (const fetch_column &f : plan) {
+        if (f.slot >= group->columns) continue;
+        const uint16_t column = static_cast<uint16_t>(f.slot);
+        const int16_t indicator = rt.indicators[f.slot][row];
+        const char *at = rt.values[f.slot].data() + static_cast<size_t>(row) * f.width;
         bool stored;
         if (indicator < 0) {
             iffr_value null;
             null.iffr_flg = 0x14;
             stored = ifrc_put_value(group, image, column, null);
-        } else if (date_class(i->datatype)) {
-            const char *at = rt.values[slot].data() + static_cast<size_t>(row) * 7;
+        } else if (f.date) {
             uint8_t internal[8];
-            icts_stored_to_date(c->common, i->datatype, at, internal);
+            icts_stored_to_date(c->common, f.item->datatype, at, internal);
             char text[128];
-            if (icts_date_to_text(c->common, text, sizeof text, item_mask(c->common, i), internal, i->datatype) != 0)
-                text[0] = '\0';
+            if (icts_date_to_text(c->common, text, sizeof text, f.mask, internal, f.item->datatype) != 0) text[0] = '\0';
             stored = ifrc_put_text(group, image, column, 0x4, text, strlen(text));
         } else {
-            if (indicator > 0) ifzmsg_issue(c, 121, i->name);
-            const size_t width = iffix_item_column_length(c, i);
-            const char *at = rt.values[slot].data() + static_cast<size_t>(row) * width;
-            size_t n = rt.lengths[slot][row];
-            if (n == 0 || n > width) n = strnlen(at, width);
-            if (i->datatype == ICT_ALPHA || i->datatype == ICT_CHAR)
+            if (indicator > 0) ifzmsg_issue(c, 121, f.item->name);
+            size_t n = rt.lengths[f.slot][row];
+            if (n == 0 || n > f.width) n = strnlen(at, f.width);
+            if (f.trim)
                 while (n > 0 && at[n - 1] == ' ') --n;
             stored = ifrc_put_text(group, image, column, 0x4, at, n);
         }
@@ -584,7 +604,8 @@ int32_t ifkzqn_copy_row(pifgc c, ifkr *s, int32_t row, ifrc_record *record, ifbk
 {
     ifbk_runtime &rt = *block->runtime;
     unsigned char *image = nullptr;
-    if (irm_group *group = ifrc_buffer_image(record, &image)) return copy_row_to_image(c, s, row, group, image, block);
+    if (irm_group *group = ifrc_buffer_image(record, &image))
+        return copy_row_to_image(c, fetch_plan(c, s, block), row, group, image, block);
     if (record->values.size() < static_cast<size_t>(rt.item_count)) record->values.resize(rt.item_count);
     for (iffi_item *i : columns(s, block)) {
         const size_t slot = static_cast<size_t>(i->slot);
@@ -618,6 +639,19 @@ int32_t ifkzqn_copy_row(pifgc c, ifkr *s, int32_t row, ifrc_record *record, ifbk
                 while (!v.text.empty() && v.text.back() == ' ') v.text.pop_back();
         }
         v.present = true;
+    }
+    return 0;
+}
+
+int32_t ifkzqn_copy_rows(pifgc c, ifkr *s, int32_t count, ifrc_record *const *records, ifbk *block)
+{
+    const std::vector<fetch_column> plan = fetch_plan(c, s, block);
+    for (int32_t row = 0; row < count; ++row) {
+        unsigned char *image = nullptr;
+        irm_group *group = ifrc_buffer_image(records[row], &image);
+        const int32_t status = group ? copy_row_to_image(c, plan, row, group, image, block)
+                                     : ifkzqn_copy_row(c, s, row, records[row], block);
+        if (status) return status;
     }
     return 0;
 }

@@ -449,6 +449,8 @@ int32_t ifsm_bind_value(pifgc c, ifbk *block, iffi_item *item, const std::string
 int32_t ifksql_case_insensitive_criterion(pifgc c, const char *column, const char *text, size_t length);
 int32_t ifsm_substitute_references(pifgc c, const char *text, size_t length);
 int32_t ifkzqn_copy_row(pifgc c, ifkr *selector, int32_t row, ifrc_record *record, ifbk *block);
+// The first count rows of the fetch buffers into the given records (row k into records[k]).
+int32_t ifkzqn_copy_rows(pifgc c, ifkr *selector, int32_t count, ifrc_record *const *records, ifbk *block);
 int32_t ifkzqn_execute_with_recovery(pifgc c, ifbk *block, ifkzqn_node *cursor, int32_t rows, int32_t *error,
                                      int32_t *processed, int32_t report);
 void ifzenq_set_query_mode(pifgc c, ifbk *block, int32_t on);

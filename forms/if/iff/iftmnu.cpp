@@ -274,17 +274,19 @@ int32_t ifkint_default_fetch(pifgc c, ifbk *block, int32_t count)
     if (total <= rt.rows_taken) return status;
     const int32_t fresh = total - rt.rows_taken;
     rt.rows_taken = total;
-    for (int32_t row = 0; row < fresh; ++row) {
-        if (ifxc_create_queried_record(c, block)) {
-            rt.query_status = 2;
-            return 2;
-        }
-        ifrc_record *record = rt.pending.back();
-        if (int32_t s = ifkzqn_copy_row(c, &rt.select, row, record, block)) {
-            rt.pending.pop_back();
-            delete record;
-            return s;
-        }
+    // The records first, then the rows into them in one pass over the fetch buffers; a record
+    // that could not be made ends the rows at the ones before it.
+    const size_t before = rt.pending.size();
+    int32_t made = 0;
+    while (made < fresh && ifxc_create_queried_record(c, block) == 0) ++made;
+    if (int32_t s = ifkzqn_copy_rows(c, &rt.select, made, rt.pending.data() + before, block)) {
+        for (size_t k = before; k < rt.pending.size(); ++k) delete rt.pending[k];
+        rt.pending.resize(before);
+        return s;
+    }
+    if (made < fresh) {
+        rt.query_status = 2;
+        return 2;
     }
     ifkzqn_release_long_buffer(c, block);
     ifrc_buffer_trim(c, block);
