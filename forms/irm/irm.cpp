@@ -120,9 +120,25 @@ bool ensure_mapped(irm_context *c, uint64_t end)
     return true;
 }
 
+// The pages ahead of a write are made present 4 MB at a time, one request in place of a
+// fault on each page; a kernel that cannot do it leaves the faults as they were.
+void populate(irm_context *c, uint64_t end)
+{
+    constexpr uint64_t kAhead = uint64_t(4) << 20;
+    if (end <= c->populated) return;
+    uint64_t to = (end + kAhead - 1) & ~(kAhead - 1);
+    if (to > c->mapped) to = c->mapped;
+    // A write far past the mark (a slot of a run found higher up) takes only its own stretch.
+    uint64_t from = c->populated;
+    if (to - from > 2 * kAhead) from = end & ~(kAhead - 1);
+    if (to > from) ::madvise(c->map + from, to - from, MADV_POPULATE_WRITE);
+    c->populated = to;
+}
+
 bool write_at(irm_context *c, int64_t position, const void *bytes, size_t count)
 {
     if (!ensure_file(c) || !ensure_mapped(c, uint64_t(position) + count)) return false;
+    populate(c, uint64_t(position) + count);
     std::memcpy(c->map + position, bytes, count);
     return true;
 }
@@ -240,6 +256,7 @@ bool write_plain_image(irm_group *g, irmrh *r, size_t table)
     const int64_t first = take_slot(g);
     if (first < 0) return false;
     if (!ensure_file(c) || !ensure_mapped(c, uint64_t(first) + g->slot_size)) return false;
+    populate(c, uint64_t(first) + g->slot_size);
     unsigned char *out = c->map + first;
     std::memcpy(out, r->image, g->fixed);
     size_t offset = table;

@@ -116,6 +116,7 @@ struct irm_context {
     irm_group *chunk_group;
     unsigned char *map;  // the file's mapping
     uint64_t mapped;     // its size
+    uint64_t populated;  // the mapping's pages below this are present
 };
 
 irm_context *irmini(hicgc services, uint32_t *failure);
