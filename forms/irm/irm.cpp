@@ -249,19 +249,21 @@ void free_image(irm_group *g, unsigned char *image)
 // columns' data follow in column order; a column's data that does not fit the room left
 // continues at the start of a further slot. Chunked columns write a chunk table instead.
 // The common case of write_image: a group without chunked columns whose values fit one slot
-// writes the slot straight into the mapped file.
-bool write_plain_image(irm_group *g, irmrh *r, size_t table)
+// writes the slot straight into the mapped file: the fixed part (zeros when none), the column
+// table and the values in column order.
+bool write_plain_slot(irm_group *g, int64_t first, const unsigned char *fixed, const irm_value *values, size_t table)
 {
     irm_context *c = g->context;
-    const int64_t first = take_slot(g);
-    if (first < 0) return false;
     if (!ensure_file(c) || !ensure_mapped(c, uint64_t(first) + g->slot_size)) return false;
     populate(c, uint64_t(first) + g->slot_size);
     unsigned char *out = c->map + first;
-    std::memcpy(out, r->image, g->fixed);
+    if (fixed)
+        std::memcpy(out, fixed, g->fixed);
+    else
+        std::memset(out, 0, g->fixed);
     size_t offset = table;
     for (uint16_t k = 0; k < g->columns; ++k) {
-        const irm_value &v = *irm_value_slot(g, r->image, k);
+        const irm_value &v = values[k];
         unsigned char *entry = out + g->fixed + 8 * k;
         if (!v.address || !v.length) {
             put_le32(entry, 0);
@@ -274,21 +276,28 @@ bool write_plain_image(irm_group *g, irmrh *r, size_t table)
         offset += v.length;
     }
     std::memset(out + offset, 0, g->slot_size - offset);
-    r->position = first;
     return true;
+}
+
+// Whether a group's values fit one plain slot (no chunked column, the values' sum in room).
+bool fits_plain_slot(const irm_group *g, const irm_value *values, size_t table)
+{
+    if (g->chunked) return false;
+    size_t need = table;
+    for (uint16_t k = 0; k < g->columns; ++k)
+        if (values[k].address) need += values[k].length;
+    return need <= g->slot_size;
 }
 
 bool write_image(irm_group *g, irmrh *r, std::vector<uintptr_t> &scratch)
 {
     irm_context *c = g->context;
     const size_t table = size_t(g->fixed) + 8u * g->columns;
-    if (!g->chunked) {
-        size_t need = table;
-        for (uint16_t k = 0; k < g->columns; ++k) {
-            const irm_value &v = *irm_value_slot(g, r->image, k);
-            if (v.address) need += v.length;
-        }
-        if (need <= g->slot_size) return write_plain_image(g, r, table);
+    if (fits_plain_slot(g, irm_value_slot(g, r->image, 0), table)) {
+        const int64_t first = take_slot(g);
+        if (first < 0 || !write_plain_slot(g, first, r->image, irm_value_slot(g, r->image, 0), table)) return false;
+        r->position = first;
+        return true;
     }
     std::vector<unsigned char> slot(g->slot_size);
     int64_t first = take_slot(g);
@@ -699,6 +708,29 @@ irmrh *irmrcr(irm_group *g)
     r->position = -1;
     push_front(g->resident, r);
     ++g->resident_count;
+    return r;
+}
+
+irmrh *irm_create_swapped(irm_group *g, const irm_value *values)
+{
+    irm_context *c = g->context;
+    const size_t table = size_t(g->fixed) + 8u * g->columns;
+    if (!fits_plain_slot(g, values, table)) return nullptr;
+    irmrh *r = c->spare.head;
+    if (r)
+        unlink_record(c->spare, r);
+    else if (!(r = static_cast<irmrh *>(sif_alloc(sizeof(irmrh)))))
+        return IRM_FAIL(c, IRM_NO_MEMORY), nullptr;
+    const int64_t first = take_slot(g);
+    if (first < 0 || !write_plain_slot(g, first, nullptr, values, table)) {
+        if (first >= 0) give_slot(g, first);
+        push_front(c->spare, r);
+        return nullptr;
+    }
+    r->image = nullptr;
+    r->status = 0;
+    r->position = first;
+    push_front(g->swapped, r);
     return r;
 }
 

@@ -134,6 +134,10 @@ void *irmsto(irm_group *group, unsigned char *image, uint16_t column, const void
 void *irmpce(irm_group *group, unsigned char *image, uint16_t column, uint16_t piece, uint32_t *length);
 void *irmbuf(irm_group *group, unsigned char *image, uint16_t column, uint32_t size);
 int32_t irmfre(irm_group *group, irmrh *record);
+// A record made straight in the record buffer file from its values (one per column, in
+// memory the caller keeps), for rows that arrive faster than they are used: none when the
+// values do not fit one slot of a group without chunked columns, or the file fails.
+irmrh *irm_create_swapped(irm_group *group, const irm_value *values);
 // The value slot of a column in an image.
 irm_value *irm_value_slot(const irm_group *group, unsigned char *image, uint16_t column);
 

@@ -2,7 +2,7 @@
 // manager (irm.h), which keeps a bounded number of record images in memory and swaps the others
 // to the record buffer file.
 //
-// Entry points: ifrc_buffer_attach, ifrc_buffer_trim, ifrc_buffer_image, ifrc_put_value,
+// Entry points: ifrc_buffer_attach, ifrc_buffer_trim, ifrc_buffer_image, ifrc_buffer_store, ifrc_put_value,
 // ifrc_put_text, ifrc_buffer_counts, ifrc_buffer_release_all. Read beside it: irm.cpp (the
 // manager), ifkzqn.h (ifrc_values, the item values of a record).
 //
@@ -148,7 +148,8 @@ struct ifrc_buffer_access {
     static void join(ifrc_buffer *b, ifrc_values *v, bool out, uint32_t count)
     {
         v->buffer_ = b;
-        if (out && b->group && (v->handle_ = irmrcr(b->group))) {
+        // An out record gets its handle when its values are first stored.
+        if (out && b->group) {
             v->values_.clear();
             v->count_ = count;
             v->out_ = true;
@@ -160,9 +161,22 @@ struct ifrc_buffer_access {
 
     static irm_group *image_of(ifrc_values *v, unsigned char **image)
     {
-        if (!v->out_ || !v->buffer_ || !v->buffer_->group || !v->handle_) return nullptr;
+        if (!v->out_ || !v->buffer_ || !v->buffer_->group) return nullptr;
+        if (!v->handle_ && !(v->handle_ = irmrcr(v->buffer_->group))) return nullptr;
         *image = irmrim(v->buffer_->group, v->handle_);
         return *image ? v->buffer_->group : nullptr;
+    }
+
+    static bool store(ifrc_values *v, const irm_value *values)
+    {
+        if (!v->out_ || !v->buffer_ || !v->buffer_->group) return false;
+        irm_group *g = v->buffer_->group;
+        if (!v->handle_ && (v->handle_ = irm_create_swapped(g, values))) return true;
+        unsigned char *image = nullptr;
+        if (!image_of(v, &image)) return false;
+        for (uint16_t k = 0; k < g->columns; ++k)
+            if (!irmsto(g, image, k, values[k].address, values[k].length) && values[k].length) return false;
+        return true;
     }
 
     static ifrc_buffer *buffer_of(const ifrc_values *v) { return v->buffer_; }
@@ -268,6 +282,11 @@ void ifrc_buffer_trim(pifgc, ifbk *block)
 irm_group *ifrc_buffer_image(ifrc_record *record, unsigned char **image)
 {
     return ifrc_buffer_access::image_of(&record->values, image);
+}
+
+bool ifrc_buffer_store(ifrc_record *record, const irm_value *values)
+{
+    return ifrc_buffer_access::store(&record->values, values);
 }
 
 bool ifrc_put_text(irm_group *group, unsigned char *image, uint16_t column, uint8_t marks, const char *text,

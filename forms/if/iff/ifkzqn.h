@@ -270,6 +270,11 @@ void ifrc_buffer_trim(pifgc c, ifbk *block);
 // The record class and image of a record that is out and whose values a fetch writes there
 // straight; none for a record in memory.
 irm_group *ifrc_buffer_image(ifrc_record *record, unsigned char **image);
+// Stores all the values of a record that is out, one per column in the buffer's value layout
+// (a length of 0: none); a record without an image yet is made straight in the record buffer
+// file. False for a record in memory or when the manager cannot take them.
+struct irm_value;
+bool ifrc_buffer_store(ifrc_record *record, const irm_value *values);
 // Stores one value into a record image in the buffer's value layout: the value's marks, kind
 // and display byte, then its text and a zero byte. False when the manager could not take it.
 bool ifrc_put_value(irm_group *group, unsigned char *image, uint16_t column, const iffr_value &value);
