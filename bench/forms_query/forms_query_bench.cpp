@@ -10,6 +10,7 @@
 #include "ict.h"
 #include "ifksql.h"
 #include "ifkzqn.h"
+#include "irm.h"
 #include "precomp.h"
 
 #include <chrono>
@@ -96,8 +97,11 @@ bool engine_query(const std::string &database, uint64_t *rows)
         rt.pending.clear();
     }
     const uint64_t count = rt.records.size();
-    // The last row read back from the record buffer file.
+    // The last row read back from the record buffer file, which took every record.
     if (ok && count == N) ok = rt.records.back()->values[0].text == std::to_string(N);
+    uint32_t code = 0;
+    if (c->records) irmerr(c->records, &code, nullptr, nullptr);
+    ok = ok && code == 0;
     for (ifrc_record *r : rt.records) delete r;
     rt.records.clear();
     ifkupd_close_block_cursors(c, &block);
