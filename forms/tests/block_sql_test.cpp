@@ -1314,6 +1314,14 @@ TEST_P(Forms, KeysWalkTheRecordsOfAQueryFetchingAsTheyGo)
     walk(keys);
     EXPECT_EQ(c->last_issued, 31);
     ASSERT_EQ(b.rt.records.size(), 26u);
+    // Between the keys the records read back went out again: the walk kept few in memory (test
+    // builds keep 3).
+    int32_t in_memory = 0, out = 0;
+    ifrc_buffer_counts(&b.block, &in_memory, &out);
+    EXPECT_EQ(in_memory + out, 26);
+#ifdef QUENDAL_TEST_LIMITS
+    EXPECT_LT(in_memory, 10);
+#endif
     std::string shown;
     for (size_t k = 0; k < 25; ++k)
         shown += (k ? "\n" : "") + b.rt.records[k]->values[0].text + "|" + b.rt.records[k]->values[1].text;
