@@ -1,7 +1,7 @@
 // A block query over 1,000,000 rows (number, text, date, two-decimal amount, a column with
-// nulls): the engine builds the SELECT, fetches every row in arrays of 100 into records and
-// hands each record to the record buffer manager (a cache of 100, the rest in the record
-// buffer file). psql copies the same query's rows to /dev/null and sqlite3 writes them to
+// nulls): the engine builds the SELECT and fetches every row in arrays of 100 into the
+// block's records, which live in its record buffer (100 kept in memory, the rest in the
+// record buffer file). psql copies the same query's rows to /dev/null and sqlite3 writes them to
 // /dev/null, each as its own process. Ends with "ratio psql: X" and "ratio sqlite3: Y".
 #include <benchmark/benchmark.h>
 
@@ -81,38 +81,31 @@ bool engine_query(const std::string &database, uint64_t *rows)
     block.runtime = &rt;
     form.blocks = &block;
 
-    // The block's records: one group of the record buffer manager with a cache of 100.
-    irm_context *records = irmini(c->common, nullptr);
-    irmf columns[5];
-    for (int k = 0; k < 5; ++k) columns[k] = {0, 0, 0, specs[k].width + 1, 0, nullptr};
-    irm_group *group = records ? irmgcr(records, 100, columns, 5, 16) : nullptr;
-    bool ok = group && iftmnu_prepare_query(c, &block, 0, 0, 0) == 0 &&
+    // The block keeps 100 records in memory; the rest go to the record buffer file.
+    block.records_buffered = 100;
+    bool ok = iftmnu_prepare_query(c, &block, 0, 0, 0) == 0 &&
               iftmnu_default_select(c, &block, &rt.cursors[IFBK_QUERY_CURSOR]) == 0;
     if (ok) ifksql_pop_statement(c);
-    uint64_t count = 0;
+    rt.records.reserve(N);
     while (ok && rt.query_status == 0) {
         const int32_t status = ifkint_fetch_records(c, &block);
         if (status != 0 && status != ICCD_NO_MORE_ROWS) {
             ok = false;
             break;
         }
-        for (ifrc_record *r : rt.pending) {
-            irmrh *handle = irmrcr(group);
-            unsigned char *image = handle ? irmrim(group, handle) : nullptr;
-            if (!image) {
-                ok = false;
-                break;
-            }
-            for (uint16_t k = 0; k < 5; ++k)
-                irmsto(group, image, k, r->values[k].text.data(), static_cast<uint32_t>(r->values[k].text.size()));
-            delete r;
-            ++count;
-        }
+        rt.records.insert(rt.records.end(), rt.pending.begin(), rt.pending.end());
         rt.pending.clear();
     }
+    const uint64_t count = rt.records.size();
+    // The last row read back from the record buffer file, which took every record.
+    if (ok && count == N) ok = rt.records.back()->values[0].text == std::to_string(N);
+    uint32_t code = 0;
+    if (c->records) irmerr(c->records, &code, nullptr, nullptr);
+    ok = ok && code == 0;
+    for (ifrc_record *r : rt.records) delete r;
+    rt.records.clear();
     ifkupd_close_block_cursors(c, &block);
     ifkdb_free_state(c);
-    if (records) irmres(records);
     upilof(&lda);
     c->common->connection = nullptr;
     *rows = count;

@@ -17,6 +17,8 @@ namespace {
 
 constexpr uint32_t kPage = 4096;
 constexpr uint32_t kChunk = 64000;
+// The most pages the file may have (a multiple of 64 whose end a 32-bit position reaches).
+constexpr uint32_t kMaxPages = 0xFFFC0;
 constexpr uint32_t kPieceMax = 0xffff;
 constexpr const char *kSource = "irm/irm.cpp";
 
@@ -118,9 +120,25 @@ bool ensure_mapped(irm_context *c, uint64_t end)
     return true;
 }
 
+// The pages ahead of a write are made present 4 MB at a time, one request in place of a
+// fault on each page; a kernel that cannot do it leaves the faults as they were.
+void populate(irm_context *c, uint64_t end)
+{
+    constexpr uint64_t kAhead = uint64_t(4) << 20;
+    if (end <= c->populated) return;
+    uint64_t to = (end + kAhead - 1) & ~(kAhead - 1);
+    if (to > c->mapped) to = c->mapped;
+    // A write far past the mark (a slot of a run found higher up) takes only its own stretch.
+    uint64_t from = c->populated;
+    if (to - from > 2 * kAhead) from = end & ~(kAhead - 1);
+    if (to > from) ::madvise(c->map + from, to - from, MADV_POPULATE_WRITE);
+    c->populated = to;
+}
+
 bool write_at(irm_context *c, int64_t position, const void *bytes, size_t count)
 {
     if (!ensure_file(c) || !ensure_mapped(c, uint64_t(position) + count)) return false;
+    populate(c, uint64_t(position) + count);
     std::memcpy(c->map + position, bytes, count);
     return true;
 }
@@ -138,15 +156,16 @@ bool read_at(irm_context *c, int64_t position, void *bytes, size_t count)
 
 bool page_used(const unsigned char *map, uint32_t page) { return map[page / 8] & (1u << (page % 8)); }
 
-bool grow_map(unsigned char *&map, uint16_t &count, uint32_t reach)
+bool grow_map(unsigned char *&map, uint32_t &count, uint32_t reach)
 {
+    // Slot positions are kept in 32-bit words, so the file ends below 4 GB.
     const uint32_t pages = (reach / 64 + 1) * 64;
-    if (pages > 0xffc0) return false;
+    if (pages > kMaxPages) return false;
     auto *grown = static_cast<unsigned char *>(sif_realloc(map, pages / 8));
     if (!grown) return false;
     std::memset(grown + count / 8, 0, (pages - count) / 8);
     map = grown;
-    count = uint16_t(pages);
+    count = pages;
     return true;
 }
 
@@ -188,7 +207,7 @@ int64_t take_slot(irm_group *g)
         c->page_map[page / 8] |= uint8_t(1u << (page % 8));
         g->own_pages[page / 8] |= uint8_t(1u << (page % 8));
     }
-    if (start == c->first_free) c->first_free = uint16_t(start + n);
+    if (start == c->first_free) c->first_free = start + n;
     const int64_t slot = int64_t(start) * kPage;
     g->fill = slot + g->slot_size;
     return slot;
@@ -229,11 +248,58 @@ void free_image(irm_group *g, unsigned char *image)
 // Writes a swapped-out image: the first slot holds the fixed part and the column table, the
 // columns' data follow in column order; a column's data that does not fit the room left
 // continues at the start of a further slot. Chunked columns write a chunk table instead.
+// The common case of write_image: a group without chunked columns whose values fit one slot
+// writes the slot straight into the mapped file: the fixed part (zeros when none), the column
+// table and the values in column order.
+bool write_plain_slot(irm_group *g, int64_t first, const unsigned char *fixed, const irm_value *values, size_t table)
+{
+    irm_context *c = g->context;
+    if (!ensure_file(c) || !ensure_mapped(c, uint64_t(first) + g->slot_size)) return false;
+    populate(c, uint64_t(first) + g->slot_size);
+    unsigned char *out = c->map + first;
+    if (fixed)
+        std::memcpy(out, fixed, g->fixed);
+    else
+        std::memset(out, 0, g->fixed);
+    size_t offset = table;
+    for (uint16_t k = 0; k < g->columns; ++k) {
+        const irm_value &v = values[k];
+        unsigned char *entry = out + g->fixed + 8 * k;
+        if (!v.address || !v.length) {
+            put_le32(entry, 0);
+            put_le32(entry + 4, 0);
+            continue;
+        }
+        std::memcpy(out + offset, v.address, v.length);
+        put_le32(entry, v.length);
+        put_le32(entry + 4, uint32_t(first));
+        offset += v.length;
+    }
+    std::memset(out + offset, 0, g->slot_size - offset);
+    return true;
+}
+
+// Whether a group's values fit one plain slot (no chunked column, the values' sum in room).
+bool fits_plain_slot(const irm_group *g, const irm_value *values, size_t table)
+{
+    if (g->chunked) return false;
+    size_t need = table;
+    for (uint16_t k = 0; k < g->columns; ++k)
+        if (values[k].address) need += values[k].length;
+    return need <= g->slot_size;
+}
+
 bool write_image(irm_group *g, irmrh *r, std::vector<uintptr_t> &scratch)
 {
     irm_context *c = g->context;
-    std::vector<unsigned char> slot(g->slot_size);
     const size_t table = size_t(g->fixed) + 8u * g->columns;
+    if (fits_plain_slot(g, irm_value_slot(g, r->image, 0), table)) {
+        const int64_t first = take_slot(g);
+        if (first < 0 || !write_plain_slot(g, first, r->image, irm_value_slot(g, r->image, 0), table)) return false;
+        r->position = first;
+        return true;
+    }
+    std::vector<unsigned char> slot(g->slot_size);
     int64_t first = take_slot(g);
     if (first < 0) return false;
     int64_t current = first;
@@ -617,7 +683,7 @@ int32_t irmgdr(irm_group *g)
         if (lowest == 0xffffffffu) lowest = byte * 8;
         if (byte < c->page_count / 8u) c->page_map[byte] &= uint8_t(~g->own_pages[byte]);
     }
-    if (lowest < c->first_free) c->first_free = uint16_t(lowest);
+    if (lowest < c->first_free) c->first_free = lowest;
     sif_free(g->own_pages);
     sif_free(g->descriptors);
     sif_free(g);
@@ -642,6 +708,29 @@ irmrh *irmrcr(irm_group *g)
     r->position = -1;
     push_front(g->resident, r);
     ++g->resident_count;
+    return r;
+}
+
+irmrh *irm_create_swapped(irm_group *g, const irm_value *values)
+{
+    irm_context *c = g->context;
+    const size_t table = size_t(g->fixed) + 8u * g->columns;
+    if (!fits_plain_slot(g, values, table)) return nullptr;
+    irmrh *r = c->spare.head;
+    if (r)
+        unlink_record(c->spare, r);
+    else if (!(r = static_cast<irmrh *>(sif_alloc(sizeof(irmrh)))))
+        return IRM_FAIL(c, IRM_NO_MEMORY), nullptr;
+    const int64_t first = take_slot(g);
+    if (first < 0 || !write_plain_slot(g, first, nullptr, values, table)) {
+        if (first >= 0) give_slot(g, first);
+        push_front(c->spare, r);
+        return nullptr;
+    }
+    r->image = nullptr;
+    r->status = 0;
+    r->position = first;
+    push_front(g->swapped, r);
     return r;
 }
 

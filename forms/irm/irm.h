@@ -95,7 +95,7 @@ struct irm_group {
     uint16_t cache;
     uint16_t resident_count;
     unsigned char *own_pages;
-    uint16_t own_page_count;
+    uint32_t own_page_count;
     uint16_t columns;
     uint32_t fixed;
     uint16_t chunked;
@@ -105,17 +105,18 @@ struct irm_group {
 struct irm_context {
     uint32_t error;
     unsigned char *page_map;
-    uint16_t page_count;
+    uint32_t page_count;  // a million pages at most: slot positions are 32-bit words
     int file;  // descriptor, -1 until first needed
     irm_list spare;
     irm_group *groups;
-    uint16_t first_free;
+    uint32_t first_free;
     hicgc services;
     char *error_text;
     char file_name[512];
     irm_group *chunk_group;
     unsigned char *map;  // the file's mapping
     uint64_t mapped;     // its size
+    uint64_t populated;  // the mapping's pages below this are present
 };
 
 irm_context *irmini(hicgc services, uint32_t *failure);
@@ -133,6 +134,10 @@ void *irmsto(irm_group *group, unsigned char *image, uint16_t column, const void
 void *irmpce(irm_group *group, unsigned char *image, uint16_t column, uint16_t piece, uint32_t *length);
 void *irmbuf(irm_group *group, unsigned char *image, uint16_t column, uint32_t size);
 int32_t irmfre(irm_group *group, irmrh *record);
+// A record made straight in the record buffer file from its values (one per column, in
+// memory the caller keeps), for rows that arrive faster than they are used: none when the
+// values do not fit one slot of a group without chunked columns, or the file fails.
+irmrh *irm_create_swapped(irm_group *group, const irm_value *values);
 // The value slot of a column in an image.
 irm_value *irm_value_slot(const irm_group *group, unsigned char *image, uint16_t column);
 

@@ -170,6 +170,27 @@ bool parse_datetime(std::string_view text, DateTime &dt) {
 }
 
 std::string iso_datetime(const DateTime &dt) {
+    // Written digit by digit: every fetched timestamp passes here.
+    if (dt.year >= 0 && dt.year <= 9999 && dt.month >= 0 && dt.month <= 99 && dt.day >= 0 && dt.day <= 99 &&
+        dt.hour >= 0 && dt.hour <= 99 && dt.minute >= 0 && dt.minute <= 99 && dt.second >= 0 && dt.second <= 99) {
+        std::string out(19, ' ');
+        auto two = [&](size_t at, int v) {
+            out[at] = char('0' + v / 10);
+            out[at + 1] = char('0' + v % 10);
+        };
+        two(0, dt.year / 100);
+        two(2, dt.year % 100);
+        out[4] = '-';
+        two(5, dt.month);
+        out[7] = '-';
+        two(8, dt.day);
+        two(11, dt.hour);
+        out[13] = ':';
+        two(14, dt.minute);
+        out[16] = ':';
+        two(17, dt.second);
+        return out;
+    }
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day, dt.hour,
                   dt.minute, dt.second);

@@ -60,6 +60,7 @@ void ifgc_destroy(pifgc c)
     sif_free(c->system_value);
     ifksql_free_statements(c);
     ifkdb_free_state(c);
+    ifrg_release_record_manager(c);
     iq_close_recorder(c);
     iftm_free_timers(c);
     iftmnu_free_default_menu(c);

@@ -473,6 +473,8 @@ struct ifgc {
     // The drawing context through which canvases' boilerplate is drawn (iw.h), made with the
     // first form's colours and fonts.
     struct iwwn_drawing *drawing;
+    // The record buffers of the blocks whose records live in `records` (block_records.cpp).
+    struct ifrc_buffer *record_buffers;
 };
 
 // An entry of the engine's list of open forms: the form, the form that opened it and the

@@ -258,19 +258,28 @@ void ifrc_release_saved_position(pifgc c)
 irm_group *iffrf_record_class(pifgc c, ifbk *block, int32_t keep)
 {
     if (!c->records || keep <= 0 || keep > 0xFFFF) return nullptr;
-    std::vector<irmf> columns;
+    // Column k holds the value of the item of slot k, as the records' values are kept.
+    int32_t slots = 0;
+    for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
+        if (i->slot < 0 || i->slot >= 0xFFFF) return nullptr;
+        if (i->slot + 1 > slots) slots = i->slot + 1;
+    }
+    if (block->runtime && block->runtime->item_count > slots && block->runtime->item_count < 0xFFFF)
+        slots = block->runtime->item_count;
+    std::vector<irmf> columns(size_t(slots), irmf{0, 0, 0, 0, 16, nullptr});
     uint64_t total = 0;
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
         // Each value column is as large as the item's type describes it.
-        irmf column{};
+        irmf &column = columns[size_t(i->slot)];
         column.owner1 = reinterpret_cast<uintptr_t>(i);
         column.maximum = uint32_t(iffix_item_column_length(c, i));
         column.overhead = 16;
+    }
+    for (const irmf &column : columns) {
         total += uint64_t(column.maximum) + column.overhead;
         if (total > 0xFFFFFFFFull) return nullptr;
-        columns.push_back(column);
     }
-    if (columns.empty() || columns.size() > 0xFFFF) return nullptr;
+    if (columns.empty()) return nullptr;
     return irmgcr(c->records, uint16_t(keep), columns.data(), uint16_t(columns.size()), IFFRF_RECORD_HEADER);
 }
 

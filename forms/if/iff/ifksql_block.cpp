@@ -10,6 +10,7 @@
 #include "ict.h"
 #include "ifksql.h"
 #include "ifkzqn.h"
+#include "irm.h"
 #include "ifrff.h"
 #include "ic_check.h"
 #include "ifz.h"
@@ -251,7 +252,7 @@ int32_t key_condition(build_state &b, const char *exclusion)
             ifksql_append(b.c, iffi_column_name(i));
             const bool image = (b.keys->ifkr_flg & (IFKR_IMAGE_KEYS | IFKR_IMAGE_VALUES)) && b.record &&
                                (b.record->flags & IFRC_HAS_IMAGE);
-            const std::vector<iffr_value> *values = b.record ? (image ? &b.record->image : &b.record->values) : nullptr;
+            const std::vector<iffr_value> *values = b.record ? (image ? &b.record->image : &b.record->values.get()) : nullptr;
             const bool empty = !values || static_cast<size_t>(i->slot) >= values->size() || !(*values)[i->slot].present;
             if (empty && !(i->iffi_flg & IFFI_ROWID)) {
                 ifksql_append(b.c, " IS NULL");
@@ -477,7 +478,7 @@ int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *s)
             const bool key = k >= changed.size();
             const bool image = key && (s->ifkr_flg & (IFKR_IMAGE_KEYS | IFKR_IMAGE_VALUES)) && rec &&
                                (rec->flags & IFRC_HAS_IMAGE);
-            const std::vector<iffr_value> *vs = rec ? (image ? &rec->image : &rec->values) : nullptr;
+            const std::vector<iffr_value> *vs = rec ? (image ? &rec->image : &rec->values.get()) : nullptr;
             const iffr_value *v = vs && static_cast<size_t>(i->slot) < vs->size() ? &(*vs)[i->slot] : nullptr;
             // An empty key column is written as IS NULL and takes no placeholder.
             if (key && (!v || !v->present) && !(i->iffi_flg & IFFI_ROWID)) continue;
@@ -537,9 +538,74 @@ int32_t ifkzqn_define_selector(pifgc c, ifkzqn_node *node, ifkr *s, int32_t forc
     return 0;
 }
 
+namespace {
+
+// How one fetched column goes into the records: worked out once for a fetch's rows.
+struct fetch_column {
+    iffi_item *item;
+    size_t slot;
+    size_t width;
+    bool date, trim;
+    const char *mask;
+};
+
+std::vector<fetch_column> fetch_plan(pifgc c, ifkr *s, ifbk *block)
+{
+    ifbk_runtime &rt = *block->runtime;
+    std::vector<fetch_column> plan;
+    for (iffi_item *i : columns(s, block)) {
+        const size_t slot = static_cast<size_t>(i->slot);
+        if (slot >= rt.values.size() || rt.values[slot].empty()) continue;
+        const bool date = date_class(i->datatype);
+        plan.push_back({i, slot, date ? 7 : iffix_item_column_length(c, i), date,
+                        i->datatype == ICT_ALPHA || i->datatype == ICT_CHAR, item_mask(c->common, i)});
+    }
+    return plan;
+}
+
+// Copies a fetched row straight into the image of a record the block's record buffer holds:
+// each value is written once, in the buffer's layout, from the fetch buffers.
+int32_t copy_row_to_image(pifgc c, const std::vector<fetch_column> &plan, int32_t row, irm_group *group,
+                          unsigned char *image, ifbk *block)
+{
+    ifbk_runtime &rt = *block->runtime;
+    for (const fetch_column &f : plan) {
+        if (f.slot >= group->columns) continue;
+        const uint16_t column = static_cast<uint16_t>(f.slot);
+        const int16_t indicator = rt.indicators[f.slot][row];
+        const char *at = rt.values[f.slot].data() + static_cast<size_t>(row) * f.width;
+        bool stored;
+        if (indicator < 0) {
+            iffr_value null;
+            null.iffr_flg = 0x14;
+            stored = ifrc_put_value(group, image, column, null);
+        } else if (f.date) {
+            uint8_t internal[8];
+            icts_stored_to_date(c->common, f.item->datatype, at, internal);
+            char text[128];
+            if (icts_date_to_text(c->common, text, sizeof text, f.mask, internal, f.item->datatype) != 0) text[0] = '\0';
+            stored = ifrc_put_text(group, image, column, 0x4, text, strlen(text));
+        } else {
+            if (indicator > 0) ifzmsg_issue(c, 121, f.item->name);
+            size_t n = rt.lengths[f.slot][row];
+            if (n == 0 || n > f.width) n = strnlen(at, f.width);
+            if (f.trim)
+                while (n > 0 && at[n - 1] == ' ') --n;
+            stored = ifrc_put_text(group, image, column, 0x4, at, n);
+        }
+        if (!stored) return ifzmsg_issue(c, 61), 7;
+    }
+    return 0;
+}
+
+} // namespace
+
 int32_t ifkzqn_copy_row(pifgc c, ifkr *s, int32_t row, ifrc_record *record, ifbk *block)
 {
     ifbk_runtime &rt = *block->runtime;
+    unsigned char *image = nullptr;
+    if (irm_group *group = ifrc_buffer_image(record, &image))
+        return copy_row_to_image(c, fetch_plan(c, s, block), row, group, image, block);
     if (record->values.size() < static_cast<size_t>(rt.item_count)) record->values.resize(rt.item_count);
     for (iffi_item *i : columns(s, block)) {
         const size_t slot = static_cast<size_t>(i->slot);
@@ -573,6 +639,85 @@ int32_t ifkzqn_copy_row(pifgc c, ifkr *s, int32_t row, ifrc_record *record, ifbk
                 while (!v.text.empty() && v.text.back() == ' ') v.text.pop_back();
         }
         v.present = true;
+    }
+    return 0;
+}
+
+namespace {
+
+// One value in the buffer's layout at the end of a row's bytes: 16 bytes of header (marks,
+// present), the text and a zero byte.
+void append_value(std::vector<unsigned char> &bytes, uint8_t marks, bool present, const char *text, size_t n)
+{
+    const size_t at = bytes.size();
+    bytes.resize(at + 16 + n + 1, 0);
+    unsigned char *p = bytes.data() + at;
+    p[1] = marks;
+    p[2] = present ? 1 : 0;
+    p[8] = uint8_t(n);
+    p[9] = uint8_t(n >> 8);
+    p[10] = uint8_t(n >> 16);
+    p[11] = uint8_t(n >> 24);
+    if (n) std::memcpy(p + 16, text, n);
+}
+
+// A fetched row's values, laid out one after another in `bytes` with each column's place and
+// length in `places`; false when a value cannot be read.
+bool lay_out_row(pifgc c, const std::vector<fetch_column> &plan, int32_t row, ifbk *block,
+                 std::vector<unsigned char> &bytes, std::vector<std::pair<size_t, size_t>> &places)
+{
+    ifbk_runtime &rt = *block->runtime;
+    bytes.clear();
+    std::fill(places.begin(), places.end(), std::pair<size_t, size_t>{0, 0});
+    for (const fetch_column &f : plan) {
+        if (f.slot >= places.size()) continue;
+        const size_t at = bytes.size();
+        const int16_t indicator = rt.indicators[f.slot][row];
+        const char *value = rt.values[f.slot].data() + static_cast<size_t>(row) * f.width;
+        if (indicator < 0) {
+            append_value(bytes, 0x14, false, nullptr, 0);
+        } else if (f.date) {
+            uint8_t internal[8];
+            icts_stored_to_date(c->common, f.item->datatype, value, internal);
+            char text[128];
+            if (icts_date_to_text(c->common, text, sizeof text, f.mask, internal, f.item->datatype) != 0) text[0] = '\0';
+            append_value(bytes, 0x4, true, text, strlen(text));
+        } else {
+            if (indicator > 0) ifzmsg_issue(c, 121, f.item->name);
+            size_t n = rt.lengths[f.slot][row];
+            if (n == 0 || n > f.width) n = strnlen(value, f.width);
+            if (f.trim)
+                while (n > 0 && value[n - 1] == ' ') --n;
+            append_value(bytes, 0x4, true, value, n);
+        }
+        places[f.slot] = {at, bytes.size() - at};
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t ifkzqn_copy_rows(pifgc c, ifkr *s, int32_t count, ifrc_record *const *records, ifbk *block)
+{
+    const std::vector<fetch_column> plan = fetch_plan(c, s, block);
+    // One row's bytes at a time, reused for every row: the record takes them in one store.
+    const size_t columns = block->runtime->record_class ? block->runtime->record_class->columns : 0;
+    std::vector<unsigned char> bytes;
+    std::vector<std::pair<size_t, size_t>> places(columns);
+    std::vector<irm_value> values(columns);
+    for (int32_t row = 0; row < count; ++row) {
+        unsigned char *image = nullptr;
+        bool stored = false;
+        if (columns && lay_out_row(c, plan, row, block, bytes, places)) {
+            for (size_t k = 0; k < columns; ++k)
+                values[k] = {uint32_t(places[k].second), places[k].second ? bytes.data() + places[k].first : nullptr};
+            stored = ifrc_buffer_store(records[row], values.data());
+        }
+        if (stored) continue;
+        irm_group *group = ifrc_buffer_image(records[row], &image);
+        const int32_t status = group ? copy_row_to_image(c, plan, row, group, image, block)
+                                     : ifkzqn_copy_row(c, s, row, records[row], block);
+        if (status) return status;
     }
     return 0;
 }

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "iccd.h"
@@ -15,6 +17,7 @@
 struct ifrff_reference;
 struct ifrc_record;
 struct ifkzqn_record;
+struct irm_group;
 struct ifmi;
 
 // ---- item marks (an item's iffi_flg)
@@ -71,8 +74,69 @@ inline constexpr uint8_t IFFR_LOGICAL_ATTRIBUTE = 0x20;
 inline constexpr uint8_t IFFR_CURRENT_UNIT = 0x40;
 inline constexpr uint8_t IFFR_KIND_INTERNAL = 0x1, IFFR_KIND_TEXT = 0x2, IFFR_KIND_TEXT_TYPE = 0x3,
                          IFFR_KIND_DEFAULT = 0x8, IFFR_KIND_HELD = 0x10, IFFR_KIND_RAW = 0x21;
+// The item values of a record, one per item by the item's slot. A block's records live in its
+// record buffer (block_records.cpp): a record the buffer has put out keeps its values only in
+// its image in the record buffer manager (in memory or in the record buffer file), and every
+// use of them here reads them back first. A copy is a plain record of no buffer.
+struct ifrc_buffer;
+struct irmrh;
+class ifrc_values {
+public:
+    using container = std::vector<iffr_value>;
+    ifrc_values() = default;
+    ifrc_values(const ifrc_values &other) : values_(other.get()) {}
+    ifrc_values &operator=(const ifrc_values &other)
+    {
+        if (this != &other) {
+            container copy = other.get();
+            get() = std::move(copy);
+        }
+        return *this;
+    }
+    ifrc_values &operator=(const container &values)
+    {
+        get() = values;
+        return *this;
+    }
+    ~ifrc_values();
+    container &get()
+    {
+        if (out_) bring_back();
+        return values_;
+    }
+    const container &get() const
+    {
+        if (out_) bring_back();
+        return values_;
+    }
+    operator const container &() const { return get(); }
+    // The number of values is known without reading the record back.
+    size_t size() const { return out_ ? count_ : values_.size(); }
+    bool empty() const { return size() == 0; }
+    void resize(size_t n) { get().resize(n); }
+    void clear() { get().clear(); }
+    void push_back(const iffr_value &value) { get().push_back(value); }
+    template <class... A> void assign(A &&...a) { get().assign(std::forward<A>(a)...); }
+    iffr_value &operator[](size_t k) { return get()[k]; }
+    const iffr_value &operator[](size_t k) const { return get()[k]; }
+    container::iterator begin() { return get().begin(); }
+    container::iterator end() { return get().end(); }
+    container::const_iterator begin() const { return get().begin(); }
+    container::const_iterator end() const { return get().end(); }
+
+private:
+    friend struct ifrc_buffer_access;
+    void bring_back() const;
+    mutable container values_;
+    mutable bool out_ = false;          // the values are only in the record's image
+    uint32_t count_ = 0;                // their number while out
+    ifrc_buffer *buffer_ = nullptr;     // the block's record buffer, none for a plain record
+    irmrh *handle_ = nullptr;           // the record's handle in the buffer's record class
+    mutable ifrc_values *newer_ = nullptr, *older_ = nullptr;  // the buffer's list it is on
+};
+
 struct ifrc_record {
-    std::vector<iffr_value> values;  // one per item, by the item's slot
+    ifrc_values values;              // one per item, by the item's slot
     std::vector<iffr_value> image;   // the database image (flag 0x400)
     uint32_t flags = 0;              // 0x1 changed, 0x4 from the database, 0x8 locked, 0x40 key checked, ...
     uint8_t status = 0;              // 0 none, 1 insert, 5 update
@@ -176,8 +240,13 @@ struct ifbk_runtime {
     std::string analysed_where;
     std::string analysed_source;  // the DEFAULT_WHERE text the analysis was made from
     int32_t where_reference_count = 0;
-    // The block's record class in the record buffer manager (none until made).
+    // The block's record class in the record buffer manager (none until made), and the record
+    // buffer its records live in (made with the block's first record).
     struct irm_group *record_class = nullptr;
+    struct ifrc_buffer_release {
+        void operator()(ifrc_buffer *buffer) const;
+    };
+    std::unique_ptr<ifrc_buffer, ifrc_buffer_release> buffer;
     int32_t item_count = 0;
     int32_t made_here = 0;                // made by ifkupd_create_block_records, freed by its release
     ifbk_trigger_fn trigger = nullptr;
@@ -188,6 +257,34 @@ struct ifbk_runtime {
     std::vector<std::vector<int16_t>> indicators;
     std::vector<std::vector<uint16_t>> lengths;
 };
+
+// ---- a block's record buffer (block_records.cpp)
+// Puts a new record of the block into the block's record buffer (made with the first): its
+// values then live in the record buffer manager once the buffer puts it out. `out` makes it
+// out at once with `count` empty values, for a record that a fetch fills there. False when
+// the buffer could not be made (the record stays a plain one).
+bool ifrc_buffer_attach(pifgc c, ifbk *block, ifrc_record *record, bool out = false, uint32_t count = 0);
+// Puts out the block's oldest records in memory until no more than the buffer keeps are
+// left; the current record and the one a statement works on stay.
+void ifrc_buffer_trim(pifgc c, ifbk *block);
+// The record class and image of a record that is out and whose values a fetch writes there
+// straight; none for a record in memory.
+irm_group *ifrc_buffer_image(ifrc_record *record, unsigned char **image);
+// Stores all the values of a record that is out, one per column in the buffer's value layout
+// (a length of 0: none); a record without an image yet is made straight in the record buffer
+// file. False for a record in memory or when the manager cannot take them.
+struct irm_value;
+bool ifrc_buffer_store(ifrc_record *record, const irm_value *values);
+// Stores one value into a record image in the buffer's value layout: the value's marks, kind
+// and display byte, then its text and a zero byte. False when the manager could not take it.
+bool ifrc_put_value(irm_group *group, unsigned char *image, uint16_t column, const iffr_value &value);
+bool ifrc_put_text(irm_group *group, unsigned char *image, uint16_t column, uint8_t marks, const char *text,
+                   size_t length);
+// The number of the block's records in memory and put out (for tests and the dump).
+void ifrc_buffer_counts(const ifbk *block, int32_t *in_memory, int32_t *out);
+// Reads every record of the engine's buffers back and gives the record classes up, before the
+// record buffer manager goes.
+void ifrc_buffer_release_all(pifgc c);
 
 // ---- record status (NEW, QUERY, INSERT, CHANGED)
 enum : int32_t { IFDFF_NEW = 1, IFDFF_QUERY = 2, IFDFF_INSERT = 3, IFDFF_CHANGED = 4 };
@@ -357,6 +454,8 @@ int32_t ifsm_bind_value(pifgc c, ifbk *block, iffi_item *item, const std::string
 int32_t ifksql_case_insensitive_criterion(pifgc c, const char *column, const char *text, size_t length);
 int32_t ifsm_substitute_references(pifgc c, const char *text, size_t length);
 int32_t ifkzqn_copy_row(pifgc c, ifkr *selector, int32_t row, ifrc_record *record, ifbk *block);
+// The first count rows of the fetch buffers into the given records (row k into records[k]).
+int32_t ifkzqn_copy_rows(pifgc c, ifkr *selector, int32_t count, ifrc_record *const *records, ifbk *block);
 int32_t ifkzqn_execute_with_recovery(pifgc c, ifbk *block, ifkzqn_node *cursor, int32_t rows, int32_t *error,
                                      int32_t *processed, int32_t report);
 void ifzenq_set_query_mode(pifgc c, ifbk *block, int32_t on);

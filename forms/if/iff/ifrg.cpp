@@ -558,6 +558,8 @@ void *ifrg_column_buffer_value(pifgc, const ifrg_column_buffer *node) { return n
 
 int32_t ifrg_release_record_manager(pifgc c)
 {
+    // Records that outlive the manager keep their values in memory.
+    ifrc_buffer_release_all(c);
     if (c->records) irmres(c->records);
     c->records = nullptr;
     return 0;

@@ -187,6 +187,8 @@ ifrc_record *iftbf_create_record(pifgc c, ifbk *block, ifrc_record *after, int32
     rt->records.insert(at, record);
     ifrc_record *before = rt->current;
     rt->current = record;
+    ifrc_buffer_attach(c, block, record);
+    ifrc_buffer_trim(c, block);
     if (trigger && (iftbf_apply_defaults(c, block, record) ||
                     ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kWhenCreateRecord, block, nullptr) > 1)) {
         rt->current = before;

@@ -274,28 +274,34 @@ int32_t ifkint_default_fetch(pifgc c, ifbk *block, int32_t count)
     if (total <= rt.rows_taken) return status;
     const int32_t fresh = total - rt.rows_taken;
     rt.rows_taken = total;
-    for (int32_t row = 0; row < fresh; ++row) {
-        if (ifxc_create_queried_record(c, block)) {
-            rt.query_status = 2;
-            return 2;
-        }
-        ifrc_record *record = rt.pending.back();
-        if (int32_t s = ifkzqn_copy_row(c, &rt.select, row, record, block)) {
-            rt.pending.pop_back();
-            delete record;
-            return s;
-        }
+    // The records first, then the rows into them in one pass over the fetch buffers; a record
+    // that could not be made ends the rows at the ones before it.
+    const size_t before = rt.pending.size();
+    int32_t made = 0;
+    while (made < fresh && ifxc_create_queried_record(c, block) == 0) ++made;
+    if (int32_t s = ifkzqn_copy_rows(c, &rt.select, made, rt.pending.data() + before, block)) {
+        for (size_t k = before; k < rt.pending.size(); ++k) delete rt.pending[k];
+        rt.pending.resize(before);
+        return s;
+    }
+    if (made < fresh) {
+        rt.query_status = 2;
+        return 2;
     }
     ifkzqn_release_long_buffer(c, block);
+    ifrc_buffer_trim(c, block);
     return 0;
 }
 
-int32_t ifxc_create_queried_record(pifgc, ifbk *block)
+int32_t ifxc_create_queried_record(pifgc c, ifbk *block)
 {
     ifbk_runtime &rt = *block->runtime;
     auto *record = new (std::nothrow) ifrc_record;
     if (!record) return 1;
-    record->values.resize(static_cast<size_t>(rt.item_count));
+    // The row goes straight into the block's record buffer, where the fetch writes its values.
+    if (!ifrc_buffer_attach(c, block, record, true, static_cast<uint32_t>(rt.item_count)) ||
+        record->values.size() != static_cast<size_t>(rt.item_count))
+        record->values.resize(static_cast<size_t>(rt.item_count));
     // A fetched row stands as valid until it is changed; a query FOR UPDATE has locked its
     // rows already, so changing one needs no second lock.
     record->flags = IFRC_FROM_DATABASE | 0x2 | ((rt.persistent & 0x8) ? IFRC_LOCKED : 0);

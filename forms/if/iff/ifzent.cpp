@@ -294,6 +294,10 @@ int32_t ifzent_item_commands(pifgc c)
             return 0;
         }
         if (status) return status;
+        // Between two commands no value is in use: the records read back since go out again.
+        if (run->form)
+            for (ifbk *b = run->form->blocks; b; b = b->next == run->form->blocks ? nullptr : b->next)
+                ifrc_buffer_trim(c, b);
         ifbk *block = run->block;
         if ((step->ifmi_ccd == 1 || step->ifmi_ccd == 2) && ifkupd_navigation_wrap(c, block, run, step) == 2013)
             continue;
