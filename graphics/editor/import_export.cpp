@@ -21,6 +21,7 @@
 #include "vgi_dialogs.h"
 #include "vgi_editor.h"
 #include "vgi_import_export.h"
+#include "vgi_module_browse.h"
 #include "vgit.h"
 #include "dialog_support.h"
 
@@ -113,6 +114,43 @@ void page_extent(graphics_context *ctx, const vgi_document *doc, vg_object *grou
 }
 
 vg_string text_of(const char *t) { return vg_string{const_cast<char *>(t), int32_t(std::strlen(t)), 0}; }
+
+// A database is available while the context holds a connect string and its user.
+bool connected(const graphics_context *ctx) { return ctx->database_logon && ctx->connected_user; }
+
+// The store of the context's database.
+vgit_location database_location(const graphics_context *ctx) {
+    vgit_location location{};
+    location.kind = VGIT_DATABASE_STORE;
+    location.connect_words[0] = ctx->database_logon;
+    location.connect_words[1] = "";
+    return location;
+}
+
+// The typed database name qualified with the session's user ("user.name" without an owner).
+std::string qualified_name(graphics_context *ctx, const std::string &typed, vg_status *status) {
+    char *name = static_cast<char *>(uiapcal(ctx->toolkit, typed.size() + 1));
+    if (!name) {
+        vgehfk(status, kQualifyFailed);
+        return "";
+    }
+    std::memcpy(name, typed.c_str(), typed.size() + 1);
+    vgehfk(status, vgibieo(ctx, &name));
+    const std::string out = name ? name : "";
+    uiapcfr(ctx->toolkit, name);
+    return out;
+}
+
+// Whether a stored drawing of that qualified name exists in the database.
+bool stored_drawing_exists(graphics_context *ctx, const std::string &name) {
+    vgit_location location = database_location(ctx);
+    int32_t modid = 0;
+    uint8_t owner[260] = {};
+    const bool found = vgitgid(ctx, &location, VGIT_OPEN, name.c_str(), "vg ", "drawing", &modid, owner) == 0;
+    if (location.store)
+        roscls(ctx->toolkit, location.store);
+    return found;
+}
 
 // The name typed or browsed for the destination; empty: the message, the field's focus and
 // false (the dialog stays).
@@ -244,10 +282,42 @@ extern "C" vg_status vgibief(graphics_context *ctx, ui_view *view, int exporting
     return status;
 }
 
-extern "C" vg_status vgibieb(graphics_context *ctx, ui_view *, int, int32_t, ui_string *name, int *cancelled) {
+extern "C" vg_status vgibieb(graphics_context *ctx, ui_view *view, int exporting, int32_t kind, ui_string *name,
+                             int *cancelled) {
     *name = ui_string{nullptr, 0, 0};
     *cancelled = 1;
-    return ctx->connected_user ? 0u : kNoDatabase;
+    if (!connected(ctx))
+        return kNoDatabase;
+    // The host's module browse record, through its document's provider; without one the user
+    // types the name.
+    ut_context *tk = ctx->toolkit;
+    ui_window *w = view ? uivwgw(tk, view) : nullptr;
+    vgi_document *doc = w ? vgidgew(tk, w) : nullptr;
+    auto provider = doc ? reinterpret_cast<vgi_module_browse_provider>(doc->module_browse) : nullptr;
+    vgi_module_browse *record = provider ? provider(doc->module_browse_data) : nullptr;
+    if (!record)
+        return 0;
+    vgi_module_browse_attrs attrs{};
+    attrs.mask = VGI_MB_MODE | VGI_MB_KIND | VGI_MB_TYPE | VGI_MB_QUALIFY;
+    attrs.mode = exporting ? 4 : 3;
+    attrs.kind = uint8_t(kind);
+    attrs.type = text_of(kind == 0 || kind == 1 || kind == 3 ? "vg " : "go ");
+    attrs.qualify = 1;
+    vg_status status = vgidbst(tk, ctx, record, &attrs);
+    if (status)
+        return status;
+    int32_t dismissed = 1;
+    status = vgidbr(tk, ctx, record, &dismissed);
+    *cancelled = dismissed != 0;
+    if (!*cancelled && record->name.text) {
+        const size_t length = size_t(vgusln(ctx, &record->name));
+        if (auto *copy = static_cast<char *>(uiapcal(tk, length + 1))) {
+            std::memcpy(copy, record->name.text, length);
+            copy[length] = '\0';
+            *name = ui_string{copy, int32_t(length), 0};
+        }
+    }
+    return status;
 }
 
 extern "C" vg_status vgibie(ut_context *tk, ui_event *event, vgi_import_export_dialog *d, int32_t kind, int exporting) {
@@ -255,7 +325,7 @@ extern "C" vg_status vgibie(ut_context *tk, ui_event *event, vgi_import_export_d
     ui_window *w = d->common.window;
     vg_status status = 0;
     d->scratch = 0;
-    const bool connected = ctx->connected_user != nullptr;
+    const bool connected = ::connected(ctx);
     switch (event->word[0]) {
     case UIEV_WIN_SHOWN: {
         d->destination = radio_init(ctx, w, vgibied, 2);
@@ -398,9 +468,12 @@ extern "C" int vgibex(ut_context *tk, ui_event *event, void *record) {
         if (read_name(d, &name, &status)) {
             const bool db = database_chosen(d, tk);
             bool go = true;
-            if (!db && d->file_typed && file_exists(name.c_str())) {
+            if (db)
+                name = qualified_name(ctx, name, &status);
+            if (db ? d->database_typed && stored_drawing_exists(ctx, name)
+                   : d->file_typed && file_exists(name.c_str())) {
                 int32_t answer = 0;
-                vgehfk(&status, vgiash(ctx, 2, 5, 1, nullptr, "vgiadf", &answer));
+                vgehfk(&status, vgiash(ctx, 2, 5, 1, nullptr, db ? "vgiasv" : "vgiadf", &answer));
                 go = answer != 4;
             }
             if (go && !db) {
@@ -420,10 +493,17 @@ extern "C" int vgibex(ut_context *tk, ui_event *event, void *record) {
                     uiwsbs(tk, 0);
                 }
                 uiwnhi(tk, w);
-            } else if (go) {
-                // The database destination is offered only with a connection, which the dialog
-                // reaches through the document's module browse.
+            } else if (go && !connected(ctx)) {
                 vgehfk(&status, kNoDatabase);
+                uiwnhi(tk, w);
+            } else if (go) {
+                // The database keeps the library's own format whatever "fd" says.
+                vgit_location location = database_location(ctx);
+                uiwsbs(tk, 1);
+                vgehfk(&status, vgibus(tk, ctx, doc, d, request->kind, name.c_str(), &location, 0));
+                uiwsbs(tk, 0);
+                if (location.store)
+                    roscls(tk, location.store);
                 uiwnhi(tk, w);
             }
         }
@@ -465,15 +545,27 @@ extern "C" int vgibim(ut_context *tk, ui_event *event, void *record) {
                 }
                 if (colours)
                     ctx->release(ctx->user_data, colours);
-            } else if (request->kind == 0 && !db && pop_selection(tk, w, "fd") <= 0) {
+            } else if (request->kind == 0 && pop_selection(tk, w, "fd") <= 0 && (!db || connected(ctx))) {
                 vgit_location location{};
                 location.kind = VGIT_FILE_STORE;
                 location.file_name = name.c_str();
+                std::string stored = "drawing";
+                if (db) {
+                    location = database_location(ctx);
+                    stored = qualified_name(ctx, name, &status);
+                }
                 vg_object *root = nullptr;
-                const vg_string drawing_name = text_of("drawing");
+                const vg_string drawing_name = text_of(stored.c_str());
                 uiwsbs(tk, 1);
-                vgehfk(&status, vgitlvg(vc, &location, &drawing_name, vgibgc(tk, w, "ncp"), request->group, &root));
+                const vg_status loaded =
+                    vgitlvg(vc, &location, &drawing_name, vgibgc(tk, w, "ncp"), request->group, &root);
+                vgehfk(&status, loaded);
                 uiwsbs(tk, 0);
+                if (db && (loaded == kStoreErrorA || loaded == kStoreErrorB) && location.store)
+                    vgitsre(vc, location.store);
+                // A failed load leaves its store open.
+                if (db && location.store)
+                    roscls(tk, location.store);
                 if (root) {
                     auto *g = reinterpret_cast<vg_group *>(root);
                     objects.assign(g->members, g->members + g->count);
