@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "db_fixture.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
@@ -331,6 +332,96 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     EXPECT_LT(darkest(page_box(60, 5, 170, 298)), 60) << "the imported line";
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
     EXPECT_EQ(again.status(), 0) << slurp(again.out);
+}
+
+// The drawing store's tables in a new SQLite database, made through the call interface as the
+// schema script says.
+void make_store_tables(const std::string &logon) {
+    Session session;
+    ASSERT_EQ(session.logon(logon), 0) << session.error();
+    std::ifstream in(std::string(DRAWING_TABLES));
+    std::string current, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("--", 0) == 0)
+            continue;
+        current += line + "\n";
+        if (!line.empty() && line.back() == ';') {
+            current.erase(current.find_last_of(';'));
+            session.exec(current);
+            current.clear();
+        }
+    }
+}
+
+// Given a database login (VG1M_LOGON), Export Drawing offers the database: a name typed without
+// owner is stored under the connected user, as sqlite3 shows; a second run lists it in the
+// module browse, and the drawing chosen there comes back showing the same page, pixel for pixel.
+TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrowse) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    const std::string database = resources.folder.file("modules.db");
+    const std::string logon = "scott/tiger@sqlite:" + database;
+    make_store_tables(logon);
+    setenv("VG1M_LOGON", logon.c_str(), 1);
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    pause(800);
+    choose(kToolsX, kRectangleY);
+    drag(kStrip + 100, 150, kStrip + 200, 220);
+    choose(kToolsX, kEllipseY);
+    drag(kStrip + 250, 150, kStrip + 350, 230);
+    // Nothing selected, so that the page shows only the shapes.
+    choose(kToolsX, kSelectY);
+    xdotool("mousemove " + std::to_string(kStrip + 400) + " 500 click 1 sleep 0.5");
+    EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the rectangle is drawn";
+    const std::string before = grab(resources, "before.png");
+
+    choose(kFileX, kExportY);
+    const std::string exporting = window_named("Export");
+    ASSERT_FALSE(exporting.empty());
+    int ex = 0, ey = 0;
+    origin(exporting, &ex, &ey);
+    xdotool("mousemove " + std::to_string(ex + 30) + " " + std::to_string(ey + 142) + " click 1 sleep 0.3"); // Database
+    xdotool("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 170) +
+            " click 1 sleep 0.2 type --delay 20 'sales'");
+    xdotool("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+    std::string stored;
+    for (int i = 0; i < 50 && stored.empty(); ++i) {
+        pause(100);
+        stored = run_command("sqlite3 '" + database + "' \"select OWNER || '.' || MODNAME || ' ' || MODTYPE from "
+                             "TOOL_MODULE\" 2>/dev/null");
+    }
+    EXPECT_EQ(stored, "SCOTT.sales drawing\n");
+    EXPECT_EQ(run_command("sqlite3 '" + database + "' 'select count(*) from VG_DRAWING'"), "1\n");
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+
+    ProgramRun again(resources, "x11");
+    const std::string second = window_named("HFK Testing");
+    ASSERT_FALSE(second.empty()) << slurp(again.out);
+    pause(800);
+    choose(kFileX, kImportY);
+    const std::string importing = window_named("Import");
+    ASSERT_FALSE(importing.empty());
+    int ix = 0, iy = 0;
+    origin(importing, &ix, &iy);
+    xdotool("mousemove " + std::to_string(ix + 30) + " " + std::to_string(iy + 142) + " click 1 sleep 0.3");
+    xdotool("mousemove " + std::to_string(ix + 310) + " " + std::to_string(iy + 170) + " click 1"); // Browse...
+    const std::string browse = window_named("Import Module");
+    ASSERT_FALSE(browse.empty()) << "the module browse dialog, titled by its import label";
+    int bx = 0, by = 0;
+    origin(browse, &bx, &by);
+    xdotool("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click 1 sleep 0.3"); // the entry
+    xdotool("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1 sleep 0.5"); // OK
+    xdotool("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
+    pause(1000);
+    const std::string after = grab(resources, "after.png");
+    EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the stored rectangle came back";
+    EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " null: 2>&1"), "0");
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
+    EXPECT_EQ(again.status(), 0) << slurp(again.out);
+    unsetenv("VG1M_LOGON");
 }
 
 // The error alert inside the loop. With a media resource file that lacks the image import
