@@ -446,6 +446,8 @@ int vg1mai(int argc, char **argv) {
     if (refused(9) || mmoist(tk, &images) != 0)
         return give_up(h);
     h.started |= IMAGES;
+    // PNG beside the image library's own formats; refused, the export offers the others.
+    vgi_register_png(tk);
     if (refused(10) || mmmwst(tk) != 0)
         return give_up(h);
     h.started |= MEDIA_WIDGETS;

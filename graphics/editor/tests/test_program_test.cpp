@@ -258,9 +258,9 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     xdotool("mousemove " + std::to_string(kStrip + 60) + " 60 click 1 sleep 0.4");
     const struct {
         const char *name;
-        int format_row; // 0: the dialog's default format
+        int format_row; // 0: the dialog's default format; PNG the eighth, after the library's own
         const char *expected;
-    } exports[] = {{"out.tif", 0, "TIFF 96x48"}, {"out.bmp", 131, "BMP3 96x48"}};
+    } exports[] = {{"out.tif", 0, "TIFF 96x48"}, {"out.bmp", 131, "BMP3 96x48"}, {"out.png", 196, "PNG 96x48"}};
     for (const auto &e : exports) {
         choose(kFileX, kImageExportY);
         pause(600);
@@ -283,6 +283,11 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
         }
         EXPECT_EQ(read, e.expected) << e.name;
     }
+    // The PNG shows what the screen shows of the image, pixel for pixel.
+    const std::string shown = resources.folder.file("shown.png");
+    run_command("import -window root -crop " + page_box(96, 48, 26, 46) + " +repage " + shown + " 2>/dev/null");
+    EXPECT_EQ(run_command("compare -metric AE " + resources.folder.file("out.png") + " " + shown + " null: 2>&1"), "0")
+        << "the exported PNG against the screen";
     // With the rectangle added to the selection (Shift and a click) the export is a picture of
     // both, never the image alone.
     xdotool("mousemove " + std::to_string(kStrip + 150) + " 185 keydown shift click 1 keyup shift sleep 0.4");
