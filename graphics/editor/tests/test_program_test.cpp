@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "db_fixture.h"
+#include "display_program.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
@@ -30,14 +31,10 @@
 
 namespace {
 
-std::string slurp(const std::string &file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using display_program::pause;
+using display_program::slurp;
+using display_program::window_named;
+using display_program::xdotool;
 
 // The library's resource files ("vgi", and "vgim" with the menu bar beside it) in a folder of
 // the test.
@@ -91,20 +88,6 @@ struct ProgramRun {
     }
 };
 
-void xdotool(const std::string &steps) {
-    int status = 0;
-    run_command("xdotool " + steps, &status);
-    EXPECT_EQ(status, 0) << steps;
-}
-
-// A visible window's id by its exact title, waited for.
-std::string window_named(const std::string &title) {
-    std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
-                                 "$' 2>/dev/null | head -1");
-    while (!id.empty() && id.back() == '\n')
-        id.pop_back();
-    return id;
-}
 
 // The top-left corner of a window on the screen.
 void origin(const std::string &id, int *x, int *y) {
