@@ -1203,6 +1203,23 @@ TEST_P(DatabaseModules, TheModuleBrowseListsTheStoredDrawingsAndHandsBackTheChoi
     vgidbd(toolkit, g, record);
 }
 
+// A database that refuses the save: the failure reaches the context's error callback, and the
+// module's header row is rolled back with the rest.
+TEST_P(DatabaseModules, AFailedSaveIsReportedAndLeavesNothingStored) {
+    make_drawing();
+    rows("drop table VG_DRAWING");
+    static vg_status reported;
+    reported = 0;
+    ctx.error_hook = [](vg_status status, void *) -> int32_t {
+        reported = status;
+        return 0;
+    };
+    export_as("emp");
+    ctx.error_hook = nullptr;
+    EXPECT_EQ(reported, 0xDFFF06A8u) << "the store's failure";
+    EXPECT_EQ(rows("select count(*) from TOOL_MODULE"), "0\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseModules, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 // The settings dialogs installed by the library, run on an editor document over a drawing of
