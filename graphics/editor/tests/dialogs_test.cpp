@@ -1199,6 +1199,22 @@ TEST_P(DatabaseModules, TheModuleBrowseListsTheStoredDrawingsAndHandsBackTheChoi
     EXPECT_EQ(record->cancelled, 0);
     send(UIEV_BUTTON_PRESSED, named("cancel"));
     EXPECT_EQ(record->cancelled, 1);
+
+    // For an export a listed name asks first (its default answer keeps the dialog); a new one
+    // is taken as typed, with the user as its owner.
+    vgi_module_browse_attrs clear{};
+    clear.mask = VGI_MB_MODE | VGI_MB_NAME;
+    clear.mode = 4;
+    ASSERT_EQ(vgidbst(toolkit, g, record, &clear), 0u);
+    ASSERT_EQ(record->name.text, nullptr);
+    vgibsf(toolkit, window, "f", &typed);
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    EXPECT_EQ(record->name.text, nullptr) << "\"vgiasv\" answered with its default: the dialog stays";
+    typed.text = const_cast<char *>("newone");
+    vgibsf(toolkit, window, "f", &typed);
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    ASSERT_NE(record->name.text, nullptr);
+    EXPECT_EQ(std::string(record->name.text, size_t(vgusln(g, &record->name))), user_name + ".newone");
     close();
     vgidbd(toolkit, g, record);
 }
