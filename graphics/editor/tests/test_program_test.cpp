@@ -344,6 +344,7 @@ void make_store_tables(const std::string &logon) {
 // Given a database login (VG1M_LOGON), Export Drawing offers the database: a name typed without
 // owner is stored under the connected user, as sqlite3 shows; a second run lists it in the
 // module browse, and the drawing chosen there comes back showing the same page, pixel for pixel.
+// An image goes to and comes from the database the same way, through the media dialogs.
 TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrowse) {
     ASSERT_EQ(test_display().error, "");
     Resources resources;
@@ -382,6 +383,46 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     }
     EXPECT_EQ(stored, "SCOTT.sales drawing\n");
     EXPECT_EQ(run_command("sqlite3 '" + database + "' 'select count(*) from VG_DRAWING'"), "1\n");
+
+    // An image imported from a file, selected and exported through the media dialog's database
+    // button, which runs the module browse for it.
+    const std::string gif = resources.folder.file("red.gif");
+    int status = 0;
+    run_command("convert -size 96x48 xc:red " + gif, &status);
+    ASSERT_EQ(status, 0);
+    choose(kFileX, kImageImportY);
+    const std::string media = window_named("Import Image");
+    ASSERT_FALSE(media.empty());
+    int mx = 0, my = 0;
+    origin(media, &mx, &my);
+    xdotool("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 sleep 0.2 type --delay 20 '" +
+            gif + "'");
+    xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    pause(1000);
+    choose(kToolsX, kSelectY);
+    xdotool("mousemove " + std::to_string(kStrip + 60) + " 60 click 1 sleep 0.4");
+    choose(kFileX, kImageExportY);
+    const std::string image_export = window_named("Export Image");
+    ASSERT_FALSE(image_export.empty());
+    int dx = 0, dy = 0;
+    origin(image_export, &dx, &dy);
+    xdotool("mousemove " + std::to_string(dx + 20) + " " + std::to_string(dy + 52) + " click 1 sleep 0.3 mousemove " +
+            std::to_string(dx + 320) + " " + std::to_string(dy + 52) + " click 1"); // the database, Fetch...
+    const std::string exporting_module = window_named("Export Module");
+    ASSERT_FALSE(exporting_module.empty()) << "the module browse for the export";
+    int bx = 0, by = 0;
+    origin(exporting_module, &bx, &by);
+    xdotool("mousemove " + std::to_string(bx + 150) + " " + std::to_string(by + 22) +
+            " click 1 sleep 0.2 type --delay 20 'red'");
+    xdotool("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1 sleep 0.5");
+    xdotool("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
+    std::string image_module;
+    for (int i = 0; i < 50 && image_module.empty(); ++i) {
+        pause(100);
+        image_module = run_command("sqlite3 '" + database + "' \"select OWNER || '.' || MODNAME from TOOL_MODULE "
+                                   "where MODTYPE = 'image'\" 2>/dev/null");
+    }
+    EXPECT_EQ(image_module, "SCOTT.red\n");
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
 
@@ -398,7 +439,6 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     xdotool("mousemove " + std::to_string(ix + 310) + " " + std::to_string(iy + 170) + " click 1"); // Browse...
     const std::string browse = window_named("Import Module");
     ASSERT_FALSE(browse.empty()) << "the module browse dialog, titled by its import label";
-    int bx = 0, by = 0;
     origin(browse, &bx, &by);
     xdotool("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click 1 sleep 0.3"); // the entry
     xdotool("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1 sleep 0.5"); // OK
@@ -407,6 +447,26 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     const std::string after = grab(resources, "after.png");
     EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the stored rectangle came back";
     EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " null: 2>&1"), "0");
+
+    // The stored image, chosen through the import dialog's database button, comes back at the
+    // page's top left.
+    choose(kFileX, kImageImportY);
+    const std::string image_import = window_named("Import Image");
+    ASSERT_FALSE(image_import.empty());
+    origin(image_import, &mx, &my);
+    xdotool("mousemove " + std::to_string(mx + 20) + " " + std::to_string(my + 52) + " click 1 sleep 0.3 mousemove " +
+            std::to_string(mx + 320) + " " + std::to_string(my + 52) + " click 1");
+    const std::string importing_module = window_named("Import Module");
+    ASSERT_FALSE(importing_module.empty());
+    origin(importing_module, &bx, &by);
+    xdotool("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click 1 sleep 0.3");
+    xdotool("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1 sleep 0.5");
+    xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    pause(1000);
+    EXPECT_EQ(run_command("import -window root -crop " + page_box(1, 1, 70, 60) +
+                          " -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
+              "255,0")
+        << "the stored image inside its inch";
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
     EXPECT_EQ(again.status(), 0) << slurp(again.out);
     unsetenv("VG1M_LOGON");
