@@ -564,7 +564,7 @@ extern "C" int vgibim(ut_context *tk, ui_event *event, void *record) {
                 if (db && (loaded == kStoreErrorA || loaded == kStoreErrorB) && location.store)
                     vgitsre(vc, location.store);
                 // A failed load leaves its store open.
-                if (db && location.store)
+                if (location.store)
                     roscls(tk, location.store);
                 if (root) {
                     auto *g = reinterpret_cast<vg_group *>(root);
