@@ -141,12 +141,14 @@ std::string qualified_name(graphics_context *ctx, const std::string &typed, vg_s
     return out;
 }
 
-// Whether a stored drawing of that qualified name exists in the database.
-bool stored_drawing_exists(graphics_context *ctx, const std::string &name) {
+// Whether a stored drawing (kind 0) or colour table (kind 3) of that qualified name exists in
+// the database.
+bool stored_module_exists(graphics_context *ctx, const std::string &name, int32_t kind) {
     vgit_location location = database_location(ctx);
     int32_t modid = 0;
     uint8_t owner[260] = {};
-    const bool found = vgitgid(ctx, &location, VGIT_OPEN, name.c_str(), "vg ", "drawing", &modid, owner) == 0;
+    const char *type = kind == 3 ? "color" : "drawing";
+    const bool found = vgitgid(ctx, &location, VGIT_OPEN, name.c_str(), "vg ", type, &modid, owner) == 0;
     if (location.store)
         roscls(ctx->toolkit, location.store);
     return found;
@@ -234,6 +236,62 @@ bool refused(vgi_import_export_dialog *d, vgi_document *doc, std::vector<vg_obje
         return true;
     }
     return false;
+}
+
+// The context's colour table as the store keeps a palette, its colours and names used in place
+// (a colour without a name gets the empty one).
+struct context_palette {
+    std::vector<vg_string> names;
+    vgit_palette palette{};
+    explicit context_palette(const vg_context *vc) {
+        const vg_colour_fields &f = vc->colours;
+        for (uint16_t i = 0; i < f.count; ++i) {
+            char *n = f.names && f.names[i] ? f.names[i] : const_cast<char *>("");
+            names.push_back(vg_string{n, int32_t(std::strlen(n)), 0});
+        }
+        palette.name = f.name;
+        palette.names = names.data();
+        palette.values = f.table;
+        palette.count = f.count;
+    }
+};
+
+// A stored colour table made the context's: its colours installed (the drawing's indices
+// remapped onto them, the toolkit colours realised), its names and its name taken over.
+vg_status install_colours(vg_context *vc, vg_object *drawing, vgit_palette &loaded) {
+    vg_colour_fields &f = vc->colours;
+    std::vector<char *> texts(loaded.count, nullptr);
+    vg_status status = 0;
+    for (uint16_t i = 0; i < loaded.count && !vg_is_fatal(status); ++i)
+        if (loaded.names && loaded.names[i].text)
+            vgehfk(&status, vgusu2t(&vc->util, &loaded.names[i], &texts[i]));
+    void *names = nullptr;
+    if (!vg_is_fatal(status) && loaded.count)
+        vgehfk(&status, vg_alloc(vc, &names, loaded.count * sizeof(char *)));
+    if (vg_is_fatal(status) || (loaded.count && !names)) {
+        for (char *t : texts)
+            vg_free(vc, t);
+        return status ? status : vg_status(VG_POOL_NO_MEMORY);
+    }
+    if (loaded.count)
+        std::memcpy(names, texts.data(), loaded.count * sizeof(char *));
+    const uint16_t old_count = f.count;
+    vgehfk(&status, vgiocm(vc, loaded.values, loaded.count, nullptr, drawing, 1));
+    if (vg_is_fatal(status)) {
+        for (char *t : texts)
+            vg_free(vc, t);
+        vg_free(vc, names);
+        return status;
+    }
+    // The context owns the colours now.
+    loaded.values = nullptr;
+    vgiodc(vc, f.names, old_count);
+    f.names = static_cast<char **>(names);
+    vg_free(vc, f.name.text);
+    f.name = loaded.name;
+    loaded.name = vg_string{nullptr, 0, 0};
+    vgit_free_palette(vc, &loaded);
+    return status;
 }
 
 } // namespace
@@ -415,10 +473,14 @@ extern "C" vg_status vgibie(ut_context *tk, ui_event *event, vgi_import_export_d
 extern "C" vg_status vgibus(ut_context *, graphics_context *ctx, vgi_document *, vgi_import_export_dialog *d,
                             int32_t kind, const char *name, vgit_location *location, int32_t) {
     vgi_import_export_request *request = request_of(d);
-    if (kind != 0 || !request || !request->group)
-        return 0;
     const vg_string object = text_of(name);
     vg_context *vc = vgu_object_context(ctx);
+    if (kind == 3) {
+        const context_palette colours(vc);
+        return vgitsco(vc, location, &object, &colours.palette);
+    }
+    if (kind != 0 || !request || !request->group)
+        return 0;
     const vg_status status = vgitsvg(vc, location, &object, request->group);
     if ((status == kStoreErrorA || status == kStoreErrorB) && location->store)
         vgitsre(vc, location->store);
@@ -427,10 +489,19 @@ extern "C" vg_status vgibus(ut_context *, graphics_context *ctx, vgi_document *,
 
 extern "C" vg_status vgibul(ut_context *, graphics_context *ctx, vgi_document *doc, vgi_import_export_dialog *d,
                             int32_t kind, const char *name, vgit_location *location) {
-    if (kind != 0)
-        return 0;
     vg_context *vc = vgu_object_context(ctx);
     const vg_string object = text_of(name);
+    if (kind == 3) {
+        vgit_palette loaded{};
+        vg_status status = vgitlco(vc, location, &object, &loaded);
+        if (!vg_is_fatal(status) && loaded.count)
+            vgehfk(&status, install_colours(vc, doc ? doc->drawing : request_of(d) ? request_of(d)->group : nullptr,
+                                            loaded));
+        vgit_free_palette(vc, &loaded);
+        return status;
+    }
+    if (kind != 0)
+        return 0;
     vg_object *root = nullptr;
     const int keep = d->common.window && vgibgc(ctx->toolkit, d->common.window, "ncp");
     vg_status status = vgitlvg(vc, location, &object, keep, request_of(d) ? request_of(d)->group : nullptr, &root);
@@ -470,7 +541,7 @@ extern "C" int vgibex(ut_context *tk, ui_event *event, void *record) {
             bool go = true;
             if (db)
                 name = qualified_name(ctx, name, &status);
-            if (db ? d->database_typed && stored_drawing_exists(ctx, name)
+            if (db ? d->database_typed && stored_module_exists(ctx, name, request->kind)
                    : d->file_typed && file_exists(name.c_str())) {
                 int32_t answer = 0;
                 vgehfk(&status, vgiash(ctx, 2, 5, 1, nullptr, db ? "vgiasv" : "vgiadf", &answer));
@@ -573,6 +644,24 @@ extern "C" int vgibim(ut_context *tk, ui_event *event, void *record) {
                         vgehfk(&status, vgogcd(vc, root, objects.data(), int32_t(objects.size()), 0));
                     vg_destroy(vc, root);
                 }
+            } else if (request->kind == 3 && (!db || connected(ctx))) {
+                vgit_location location{};
+                location.kind = VGIT_FILE_STORE;
+                location.file_name = name.c_str();
+                std::string stored = "color";
+                if (db) {
+                    location = database_location(ctx);
+                    stored = qualified_name(ctx, name, &status);
+                }
+                uiwsbs(tk, 1);
+                vgehfk(&status, vgibul(tk, ctx, doc, d, 3, stored.c_str(), &location));
+                uiwsbs(tk, 0);
+                if (location.store)
+                    roscls(tk, location.store);
+                if (doc)
+                    for (ui_view *pane : doc->panes)
+                        if (const auto *p = pane ? static_cast<const vgi_layout_view *>(uivrgi(pane)) : nullptr)
+                            uivwad(tk, p->content, nullptr);
             } else if (db) {
                 vgehfk(&status, kNoDatabase);
             }

@@ -671,6 +671,35 @@ protected:
         vg_boxes(&ctx, root, 3);
     }
     static int32_t count(vg_object *o) { return reinterpret_cast<vg_group *>(o)->count; }
+    // The context's colour table "office": paper, ink and accent, realised in the fixture's
+    // toolkit palette; given back by vgiode at the end.
+    void make_colours() {
+        static const uint16_t rgb[3][3] = {{0xFFFF, 0xFFFF, 0xF000}, {0x1000, 0x1000, 0x2000}, {0xC000, 0x2000, 0x4000}};
+        static const char *const names[3] = {"paper", "ink", "accent"};
+        ctx.colours.colour_map = palette;
+        void *table = nullptr, *texts = nullptr;
+        ASSERT_EQ(vg_alloc(&ctx, &table, 3 * sizeof(ui_colour)), 0u);
+        ASSERT_EQ(vg_alloc(&ctx, &texts, 3 * sizeof(char *)), 0u);
+        auto *colours = static_cast<ui_colour *>(table);
+        auto *named = static_cast<char **>(texts);
+        for (int i = 0; i < 3; ++i) {
+            colours[i] = ui_colour{};
+            colours[i].mask = 2;
+            colours[i].red = rgb[i][0], colours[i].green = rgb[i][1], colours[i].blue = rgb[i][2];
+            const vg_string n{const_cast<char *>(names[i]), -1, 0};
+            ASSERT_EQ(vgusu2t(g, &n, &named[i]), 0u);
+        }
+        ctx.colours.table = colours;
+        ctx.colours.count = 3;
+        ctx.colours.names = named;
+        const vg_string office{const_cast<char *>("office"), -1, 0};
+        ASSERT_EQ(vgusu2u(g, &office, &ctx.colours.name), 0u);
+    }
+    std::string colour_text(int i) {
+        const ui_colour &c = ctx.colours.table[i];
+        return std::string(ctx.colours.names && ctx.colours.names[i] ? ctx.colours.names[i] : "?") + " " +
+               std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
+    }
     // An 800 x 600 editor document over a drawing in a window of its own (kept in `window` for
     // the test to destroy): its view, or null.
     ui_view *document_over(vg_object *drawing, ui_window **window) {
@@ -774,6 +803,35 @@ TEST_F(ImportExport, AMetafileExportWithThirtyTwoBitPrecisionReadsBackAsALayer) 
     vg_object *layer = reinterpret_cast<vg_group *>(into)->members[0];
     EXPECT_GE(count(layer), 2);
     vg_destroy(&ctx, into);
+}
+
+// The colour table written to a file of the stored format and read back: the colours and names
+// changed in between are the stored ones again.
+TEST_F(ImportExport, AColourTableGoesToAFileAndBack) {
+    make_colours();
+    write_window("vgibex");
+    request = {nullptr, 3, 0};
+    open("vgibex", vgibex);
+    type("nf", "colours.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    ASSERT_TRUE(std::filesystem::exists("colours.vgs"));
+    const std::string before = colour_text(0) + "|" + colour_text(1) + "|" + colour_text(2);
+
+    ctx.colours.table[1].red = 0;
+    vg_free(&ctx, ctx.colours.names[2]);
+    ctx.colours.names[2] = nullptr;
+    write_window("vgibim");
+    request = {nullptr, 3, 0};
+    open("vgibim", vgibim);
+    type("nf", "colours.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    ASSERT_EQ(ctx.colours.count, 3);
+    EXPECT_EQ(colour_text(0) + "|" + colour_text(1) + "|" + colour_text(2), before);
+    EXPECT_EQ(std::string(ctx.colours.name.text, size_t(vgusln(g, &ctx.colours.name))), "color")
+        << "a loaded table takes the stored object's name";
+    vgiode(&ctx);
 }
 
 TEST_F(ImportExport, TheImportCommandRunsTheDialogModallyAndLeavesNothingBehind) {
@@ -1217,6 +1275,31 @@ TEST_P(DatabaseModules, TheModuleBrowseListsTheStoredDrawingsAndHandsBackTheChoi
     EXPECT_EQ(std::string(record->name.text, size_t(vgusln(g, &record->name))), user_name + ".newone");
     close();
     vgidbd(toolkit, g, record);
+}
+
+TEST_P(DatabaseModules, AColourTableIsStoredAsAColourModuleAndLoadsBack) {
+    make_colours();
+    write_window("vgibex");
+    request = {nullptr, 3, 0};
+    open("vgibex", vgibex);
+    radio("dd");
+    type("nd", "office");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    EXPECT_EQ(rows("select OWNER || '.' || MODNAME || ' ' || MODTYPE from TOOL_MODULE"), owner() + ".office color\n");
+    EXPECT_EQ(rows("select count(*) from VG_COLOR"), "3\n");
+    const std::string before = colour_text(0) + "|" + colour_text(1) + "|" + colour_text(2);
+    ctx.colours.table[2].blue = 0;
+    write_window("vgibim");
+    request = {nullptr, 3, 0};
+    open("vgibim", vgibim);
+    radio("dd");
+    type("nd", "office");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    ASSERT_EQ(ctx.colours.count, 3);
+    EXPECT_EQ(colour_text(0) + "|" + colour_text(1) + "|" + colour_text(2), before);
+    vgiode(&ctx);
 }
 
 // A database that refuses the save: the failure reaches the context's error callback, and the
