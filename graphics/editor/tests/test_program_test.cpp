@@ -1,5 +1,5 @@
 // The editor test program vg1mai as a person runs it, on a private Xvfb driven by xdotool: its
-// window "HFK Testing" with the editor's menu bar, three shapes drawn with the
+// window "HFK Testing" with the editor's menu bar, three shapes and a text drawn with the
 // tools of the Tools menu, the drawing exported to a file through the Export dialog, a GIF
 // imported through the media library's dialog as an image object and exported again as TIFF
 // and BMP, an error inside the loop shown with Abort and Continue, the window closed with exit
@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -104,7 +105,7 @@ std::string other_windows(const std::string &main) {
 
 // Places on the screen: the menu bar's titles and items, from the window's top-left corner.
 constexpr int kFileX = 20, kToolsX = 240, kBarY = 9;
-constexpr int kSelectY = 31, kRectangleY = 93, kLineY = 111, kEllipseY = 129; // Tools
+constexpr int kSelectY = 31, kRectangleY = 93, kLineY = 111, kEllipseY = 129, kTextY = 237; // Tools
 constexpr int kImportY = 31, kImageImportY = 67, kExportY = 93, kImageExportY = 129, kQuitY = 217; // File
 // The tool palette's strip takes the window's left edge: the rulers and the page start this
 // far to the right of it.
@@ -160,8 +161,13 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     drag(kStrip + 250, 150, kStrip + 350, 230);
     choose(kToolsX, kLineY);
     drag(kStrip + 100, 300, kStrip + 300, 300);
+    // A text typed where the text tool was clicked, ended by a click on empty paper.
+    choose(kToolsX, kTextY);
+    xdotool("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 sleep 0.5 type --delay 30 'Hello'");
+    xdotool("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
     pause(300);
     EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the rectangle is drawn filled";
+    EXPECT_LT(darkest(page_box(30, 14, 100, 390)), 100) << "the text is drawn";
     EXPECT_LT(darkest(page_box(30, 30, 285, 175)), 60) << "the ellipse is drawn filled";
     EXPECT_LT(darkest(page_box(60, 5, 170, 298)), 60) << "the line is drawn";
     const std::string before = grab(resources, "before.png");
@@ -181,6 +187,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     const std::string stored = slurp(file);
     EXPECT_FALSE(stored.empty()) << "the drawing was written";
     EXPECT_NE(stored.find("layer0"), std::string::npos) << "with its layer";
+    EXPECT_NE(stored.find("Hello"), std::string::npos) << "and its text";
 
     // File > Import Image: a GIF made by ImageMagick, chosen in the media library's dialog,
     // becomes an image object at the page's top left, sized by the screen's resolution (the
@@ -266,11 +273,15 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
         }
         EXPECT_EQ(read, e.expected) << e.name;
     }
-    // The PNG shows what the screen shows of the image, pixel for pixel.
+    // The PNG shows what the screen shows of the image, but for the selection handles drawn on
+    // its corners and edges (eight squares of 3 by 3 pixels at most).
     const std::string shown = resources.folder.file("shown.png");
     run_command("import -window root -crop " + page_box(96, 48, 26, 46) + " +repage " + shown + " 2>/dev/null");
-    EXPECT_EQ(run_command("compare -metric AE " + resources.folder.file("out.png") + " " + shown + " null: 2>&1"), "0")
-        << "the exported PNG against the screen";
+    const std::string png_differ =
+        run_command("compare -metric AE " + resources.folder.file("out.png") + " " + shown + " null: 2>&1");
+    ASSERT_FALSE(png_differ.empty());
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(png_differ[0]))) << png_differ;
+    EXPECT_LE(std::atol(png_differ.c_str()), 72) << "the exported PNG against the screen";
     // With the rectangle added to the selection (Shift and a click) the export is a picture of
     // both, never the image alone.
     xdotool("mousemove " + std::to_string(kStrip + 150) + " 185 keydown shift click 1 keyup shift sleep 0.4");
@@ -314,8 +325,9 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     pause(1000);
     const std::string after = grab(resources, "after.png");
     // The first run still shows the handles of one shape it made (eight small squares, 72
-    // pixels); the imported drawing has no selection. Every other pixel is the same.
-    EXPECT_LE(std::atol(run_command("compare -metric AE " + before + " " + after + " null: 2>&1").c_str()), 72);
+    // pixels), and its text's few edge pixels as the edit drew them; the imported drawing has
+    // no selection. Every other pixel is the same.
+    EXPECT_LE(std::atol(run_command("compare -metric AE " + before + " " + after + " null: 2>&1").c_str()), 90);
     EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the imported rectangle";
     EXPECT_LT(darkest(page_box(60, 5, 170, 298)), 60) << "the imported line";
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
