@@ -156,6 +156,10 @@ vg_status vgidii(ut_context *tk, ui_view *view, const vgi_document_attrs *attrs,
         return 0xDFFF05E1u;
     doc->text_file_dialog = attrs->text_file_dialog;
     doc->text_file_dialog_data = attrs->text_file_dialog_data;
+    if (attrs->mask & VGI_DA_MODULE_BROWSE) {
+        doc->module_browse = attrs->module_browse;
+        doc->module_browse_data = attrs->module_browse_data;
+    }
     doc->view = view;
     vg_context *ctx = doc->ctx;
     if (view_attrs && (view_attrs->mask & 0x10)) {
@@ -304,6 +308,10 @@ vg_status vgidis(ut_context *tk, ui_view *view, const vgi_document_attrs *a, int
         doc->text_file_dialog = a->text_file_dialog;
         doc->text_file_dialog_data = a->text_file_dialog_data;
     }
+    if (m & VGI_DA_MODULE_BROWSE) {
+        doc->module_browse = a->module_browse;
+        doc->module_browse_data = a->module_browse_data;
+    }
     if (m & VGI_DA_ORIENTATION)
         doc->orientation = a->orientation;
     if (m & VGI_DA_PRINTER) {
@@ -359,6 +367,10 @@ vg_status vgidg(ut_context *tk, ui_view *view, vgi_document_attrs *a) {
     if (m & VGI_DA_TEXT_FILE_DIALOG) {
         a->text_file_dialog = doc->text_file_dialog;
         a->text_file_dialog_data = doc->text_file_dialog_data;
+    }
+    if (m & VGI_DA_MODULE_BROWSE) {
+        a->module_browse = doc->module_browse;
+        a->module_browse_data = doc->module_browse_data;
     }
     if (m & VGI_DA_PANE_ACTIVATION_OFF) a->pane_activation_off = doc->pane_activation_off;
     if (m & VGI_DA_ORIENTATION) a->orientation = doc->orientation;

@@ -12,30 +12,109 @@
 
 #include "hfk_objects.h"
 #include "kolvane.h"
+#include "rem.h"
 #include "mm_image.h"
 #include "mm_widgets.h"
 #include "vgi_document.h"
 #include "vgi_editor.h"
 #include "vgi_image_commands.h"
 #include "vgi_import_export.h"
+#include "vgi_module_browse.h"
+#include "vgit.h"
 
 namespace {
 
 constexpr vg_status kMediaNotStarted = VG_TOOLKIT_FAILED;
 constexpr vg_status kImageUnreadable = 0x5FFF01FBu;
 constexpr vg_status kImageUnwritable = 0x5FFF01F7u;
+constexpr uint32_t kDatabaseStorage = MMRP_RESERVED; // a media dialog's source or target: the database
+
+// The media dialogs' database button: with a login and the host's module browse record, it
+// runs the module browse for an image module and marks the dialog's source or target as the
+// database (kind 32); the chosen name stays in the record.
+struct database_button {
+    graphics_context *ctx = nullptr;
+    vgi_module_browse *record = nullptr;
+    bool exporting = false;
+    std::string label;
+};
+
+int32_t fetch_module(void *user, mmrp_descriptor *descriptor, int32_t *abandoned) {
+    auto *b = static_cast<database_button *>(user);
+    *abandoned = 1;
+    if (!b->record)
+        return 1;
+    vgi_module_browse_attrs attrs{};
+    attrs.mask = VGI_MB_MODE | VGI_MB_KIND | VGI_MB_TYPE | VGI_MB_QUALIFY | VGI_MB_NAME;
+    attrs.mode = b->exporting ? 4 : 3;
+    attrs.kind = 1;
+    attrs.type = vg_string{const_cast<char *>("vg "), 3, 0};
+    attrs.qualify = 1;
+    if (vgidbst(b->ctx->toolkit, b->ctx, b->record, &attrs) != 0)
+        return 12;
+    int32_t cancelled = 1;
+    if (const vg_status s = vgidbr(b->ctx->toolkit, b->ctx, b->record, &cancelled))
+        vgeerh(vgu_object_context(b->ctx), s);
+    if (cancelled || !b->record->name.text)
+        return 0;
+    *abandoned = 0;
+    *descriptor = mmrp_descriptor{};
+    descriptor->kind = kDatabaseStorage;
+    return 0;
+}
+
+// The button, when the context is connected and the document's host gives a browse record.
+bool offer_database(graphics_context *ctx, vgi_document *doc, bool exporting, database_button *b) {
+    if (!ctx->database_logon || !ctx->connected_user || !doc)
+        return false;
+    auto provider = reinterpret_cast<vgi_module_browse_provider>(doc->module_browse);
+    b->record = provider ? provider(doc->module_browse_data) : nullptr;
+    if (!b->record)
+        return false;
+    b->ctx = ctx;
+    b->exporting = exporting;
+    vg_string label{};
+    if (vgusgr(ctx, "vgi", "db", vgvq, &label) == 0 && label.text) {
+        b->label.assign(label.text, size_t(vgusln(ctx, &label)));
+        remcfr(ctx->toolkit, label.text);
+    }
+    return true;
+}
+
+vgit_location database_location(const graphics_context *ctx) {
+    vgit_location location{};
+    location.kind = VGIT_DATABASE_STORE;
+    location.connect_words[0] = ctx->database_logon;
+    location.connect_words[1] = "";
+    return location;
+}
+
+template <typename Kind> void add_button(Kind *kind, database_button *b) {
+    kind->mask |= MMIO_CLIENT | MMIO_CLIENT_ENABLED;
+    kind->client_label = ut_tkstring{const_cast<char *>(b->label.c_str()), -1, 0};
+    kind->fetch = fetch_module;
+    kind->user = b;
+    kind->client_enabled = 1;
+}
 
 // The image file the user picks in the media library's import dialog, read through the image
-// library; null with *status 0 when the user cancelled.
-ui_image_source *chosen_image(ut_context *tk, vg_status *status) {
+// library, or the image module chosen through its database button, loaded into the image table
+// (*index); null with *status 0 when the user cancelled.
+ui_image_source *chosen_image(graphics_context *ctx, vgi_document *doc, uint16_t *index, bool *in_table,
+                              vg_status *status) {
+    ut_context *tk = ctx->toolkit;
     *status = 0;
+    *in_table = false;
     // The widget library counts its users: started here, it is shut down again here.
     if (mmmwst(tk) != 0) {
         *status = kMediaNotStarted;
         return nullptr;
     }
-    const mmii_kind none{};
-    mmio_dialog *dialog = mmiic(tk, nullptr, &none);
+    mmii_kind kind{};
+    database_button button;
+    if (offer_database(ctx, doc, false, &button))
+        add_button(&kind, &button);
+    mmio_dialog *dialog = mmiic(tk, nullptr, &kind);
     if (!dialog) {
         mmmwsd(tk);
         *status = kMediaNotStarted;
@@ -50,11 +129,23 @@ ui_image_source *chosen_image(ut_context *tk, vg_status *status) {
         got.mask = MMIO_REQUEST;
         uiwsbs(tk, 1);
         if (mmiig(tk, dialog, &got) == 0) {
-            image = mmoisc(tk, &got.request);
+            if (got.request.storage.kind == kDatabaseStorage && button.record) {
+                vg_context *vc = vgu_object_context(ctx);
+                vgit_location location = database_location(ctx);
+                *status = vgitlim(vc, &location, &button.record->name, index);
+                if (location.store)
+                    roscls(tk, location.store);
+                if (*status == 0 && *index < vc->images->count && vc->images->entries[*index]) {
+                    image = static_cast<ui_image_source *>(vc->images->entries[*index]->image);
+                    *in_table = true;
+                }
+            } else {
+                image = mmoisc(tk, &got.request);
+            }
             mmiif(tk, &got);
         }
         uiwsbs(tk, 0);
-        if (!image)
+        if (!image && !*status)
             *status = kImageUnreadable;
     }
     mmiid(tk, dialog);
@@ -75,11 +166,13 @@ vg_status import_image(graphics_context *ctx, vgi_document *doc, const vgi_impor
     if (!lv || !lv->active_layer)
         return kMediaNotStarted;
     vg_status status = 0;
-    ui_image_source *image = chosen_image(tk, &status);
+    uint16_t index = 0;
+    bool in_table = false;
+    ui_image_source *image = chosen_image(ctx, doc, &index, &in_table, &status);
     if (!image)
         return status;
-    uint16_t index = 0;
-    vgehfk(&status, vgoiin(vc, &index, image, nullptr));
+    if (!in_table)
+        vgehfk(&status, vgoiin(vc, &index, image, nullptr));
     if (vg_is_fatal(status)) {
         uiimsd(tk, image);
         return status;
@@ -158,8 +251,12 @@ vg_status export_image(graphics_context *ctx, vgi_document *doc) {
         image_object = selected[0];
     if (mmmwst(tk) != 0)
         return kMediaNotStarted;
-    const mmie_kind none{};
-    mmio_dialog *dialog = mmiec(tk, nullptr, &none);
+    mmie_kind kind{};
+    database_button button;
+    // Only an image goes to the database: a picture of several objects is a file.
+    if (image_object && offer_database(ctx, doc, true, &button))
+        add_button(&kind, &button);
+    mmio_dialog *dialog = mmiec(tk, nullptr, &kind);
     if (!dialog) {
         mmmwsd(tk);
         return kMediaNotStarted;
@@ -179,7 +276,16 @@ vg_status export_image(graphics_context *ctx, vgi_document *doc) {
         return status;
     const mmoi_write_request &request = chosen.request;
     uiwsbs(tk, 1);
-    if (image_object) {
+    if (image_object && request.storage.kind == kDatabaseStorage && button.record) {
+        const auto *io = reinterpret_cast<const vg_image_object *>(image_object);
+        vg_image_entry *entry =
+            vc->images && io->index < vc->images->count ? vc->images->entries[io->index] : nullptr;
+        vgit_location location = database_location(ctx);
+        vgehfk(&status, entry ? vgitsim(vc, &location, &button.record->name, io->index, entry->references, 0)
+                              : kImageUnwritable);
+        if (location.store)
+            roscls(tk, location.store);
+    } else if (image_object) {
         const auto *io = reinterpret_cast<const vg_image_object *>(image_object);
         vg_image_entry *entry =
             vc->images && io->index < vc->images->count ? vc->images->entries[io->index] : nullptr;

@@ -21,6 +21,7 @@
 #include "vgi_dialogs.h"
 #include "vgi_editor.h"
 #include "vgi_import_export.h"
+#include "vgi_module_browse.h"
 #include "vgit.h"
 #include "dialog_support.h"
 
@@ -114,6 +115,45 @@ void page_extent(graphics_context *ctx, const vgi_document *doc, vg_object *grou
 
 vg_string text_of(const char *t) { return vg_string{const_cast<char *>(t), int32_t(std::strlen(t)), 0}; }
 
+// A database is available while the context holds a connect string and its user.
+bool connected(const graphics_context *ctx) { return ctx->database_logon && ctx->connected_user; }
+
+// The store of the context's database.
+vgit_location database_location(const graphics_context *ctx) {
+    vgit_location location{};
+    location.kind = VGIT_DATABASE_STORE;
+    location.connect_words[0] = ctx->database_logon;
+    location.connect_words[1] = "";
+    return location;
+}
+
+// The typed database name qualified with the session's user ("user.name" without an owner).
+std::string qualified_name(graphics_context *ctx, const std::string &typed, vg_status *status) {
+    char *name = static_cast<char *>(uiapcal(ctx->toolkit, typed.size() + 1));
+    if (!name) {
+        vgehfk(status, kQualifyFailed);
+        return "";
+    }
+    std::memcpy(name, typed.c_str(), typed.size() + 1);
+    vgehfk(status, vgibieo(ctx, &name));
+    const std::string out = name ? name : "";
+    uiapcfr(ctx->toolkit, name);
+    return out;
+}
+
+// Whether a stored drawing (kind 0) or colour table (kind 3) of that qualified name exists in
+// the database.
+bool stored_module_exists(graphics_context *ctx, const std::string &name, int32_t kind) {
+    vgit_location location = database_location(ctx);
+    int32_t modid = 0;
+    uint8_t owner[260] = {};
+    const char *type = kind == 3 ? "color" : "drawing";
+    const bool found = vgitgid(ctx, &location, VGIT_OPEN, name.c_str(), "vg ", type, &modid, owner) == 0;
+    if (location.store)
+        roscls(ctx->toolkit, location.store);
+    return found;
+}
+
 // The name typed or browsed for the destination; empty: the message, the field's focus and
 // false (the dialog stays).
 bool read_name(vgi_import_export_dialog *d, std::string *name, vg_status *status) {
@@ -198,6 +238,62 @@ bool refused(vgi_import_export_dialog *d, vgi_document *doc, std::vector<vg_obje
     return false;
 }
 
+// The context's colour table as the store keeps a palette, its colours and names used in place
+// (a colour without a name gets the empty one).
+struct context_palette {
+    std::vector<vg_string> names;
+    vgit_palette palette{};
+    explicit context_palette(const vg_context *vc) {
+        const vg_colour_fields &f = vc->colours;
+        for (uint16_t i = 0; i < f.count; ++i) {
+            char *n = f.names && f.names[i] ? f.names[i] : const_cast<char *>("");
+            names.push_back(vg_string{n, int32_t(std::strlen(n)), 0});
+        }
+        palette.name = f.name;
+        palette.names = names.data();
+        palette.values = f.table;
+        palette.count = f.count;
+    }
+};
+
+// A stored colour table made the context's: its colours installed (the drawing's indices
+// remapped onto them, the toolkit colours realised), its names and its name taken over.
+vg_status install_colours(vg_context *vc, vg_object *drawing, vgit_palette &loaded) {
+    vg_colour_fields &f = vc->colours;
+    std::vector<char *> texts(loaded.count, nullptr);
+    vg_status status = 0;
+    for (uint16_t i = 0; i < loaded.count && !vg_is_fatal(status); ++i)
+        if (loaded.names && loaded.names[i].text)
+            vgehfk(&status, vgusu2t(&vc->util, &loaded.names[i], &texts[i]));
+    void *names = nullptr;
+    if (!vg_is_fatal(status) && loaded.count)
+        vgehfk(&status, vg_alloc(vc, &names, loaded.count * sizeof(char *)));
+    if (vg_is_fatal(status) || (loaded.count && !names)) {
+        for (char *t : texts)
+            vg_free(vc, t);
+        return status ? status : vg_status(VG_POOL_NO_MEMORY);
+    }
+    if (loaded.count)
+        std::memcpy(names, texts.data(), loaded.count * sizeof(char *));
+    const uint16_t old_count = f.count;
+    vgehfk(&status, vgiocm(vc, loaded.values, loaded.count, nullptr, drawing, 1));
+    if (vg_is_fatal(status)) {
+        for (char *t : texts)
+            vg_free(vc, t);
+        vg_free(vc, names);
+        return status;
+    }
+    // The context owns the colours now.
+    loaded.values = nullptr;
+    vgiodc(vc, f.names, old_count);
+    f.names = static_cast<char **>(names);
+    vg_free(vc, f.name.text);
+    f.name = loaded.name;
+    loaded.name = vg_string{nullptr, 0, 0};
+    vgit_free_palette(vc, &loaded);
+    return status;
+}
+
 } // namespace
 
 extern "C" vg_status vgibieo(graphics_context *ctx, char **name) {
@@ -244,10 +340,42 @@ extern "C" vg_status vgibief(graphics_context *ctx, ui_view *view, int exporting
     return status;
 }
 
-extern "C" vg_status vgibieb(graphics_context *ctx, ui_view *, int, int32_t, ui_string *name, int *cancelled) {
+extern "C" vg_status vgibieb(graphics_context *ctx, ui_view *view, int exporting, int32_t kind, ui_string *name,
+                             int *cancelled) {
     *name = ui_string{nullptr, 0, 0};
     *cancelled = 1;
-    return ctx->connected_user ? 0u : kNoDatabase;
+    if (!connected(ctx))
+        return kNoDatabase;
+    // The host's module browse record, through its document's provider; without one the user
+    // types the name.
+    ut_context *tk = ctx->toolkit;
+    ui_window *w = view ? uivwgw(tk, view) : nullptr;
+    vgi_document *doc = w ? vgidgew(tk, w) : nullptr;
+    auto provider = doc ? reinterpret_cast<vgi_module_browse_provider>(doc->module_browse) : nullptr;
+    vgi_module_browse *record = provider ? provider(doc->module_browse_data) : nullptr;
+    if (!record)
+        return 0;
+    vgi_module_browse_attrs attrs{};
+    attrs.mask = VGI_MB_MODE | VGI_MB_KIND | VGI_MB_TYPE | VGI_MB_QUALIFY;
+    attrs.mode = exporting ? 4 : 3;
+    attrs.kind = uint8_t(kind);
+    attrs.type = text_of(kind == 0 || kind == 1 || kind == 3 ? "vg " : "go ");
+    attrs.qualify = 1;
+    vg_status status = vgidbst(tk, ctx, record, &attrs);
+    if (status)
+        return status;
+    int32_t dismissed = 1;
+    status = vgidbr(tk, ctx, record, &dismissed);
+    *cancelled = dismissed != 0;
+    if (!*cancelled && record->name.text) {
+        const size_t length = size_t(vgusln(ctx, &record->name));
+        if (auto *copy = static_cast<char *>(uiapcal(tk, length + 1))) {
+            std::memcpy(copy, record->name.text, length);
+            copy[length] = '\0';
+            *name = ui_string{copy, int32_t(length), 0};
+        }
+    }
+    return status;
 }
 
 extern "C" vg_status vgibie(ut_context *tk, ui_event *event, vgi_import_export_dialog *d, int32_t kind, int exporting) {
@@ -255,7 +383,7 @@ extern "C" vg_status vgibie(ut_context *tk, ui_event *event, vgi_import_export_d
     ui_window *w = d->common.window;
     vg_status status = 0;
     d->scratch = 0;
-    const bool connected = ctx->connected_user != nullptr;
+    const bool connected = ::connected(ctx);
     switch (event->word[0]) {
     case UIEV_WIN_SHOWN: {
         d->destination = radio_init(ctx, w, vgibied, 2);
@@ -345,10 +473,14 @@ extern "C" vg_status vgibie(ut_context *tk, ui_event *event, vgi_import_export_d
 extern "C" vg_status vgibus(ut_context *, graphics_context *ctx, vgi_document *, vgi_import_export_dialog *d,
                             int32_t kind, const char *name, vgit_location *location, int32_t) {
     vgi_import_export_request *request = request_of(d);
-    if (kind != 0 || !request || !request->group)
-        return 0;
     const vg_string object = text_of(name);
     vg_context *vc = vgu_object_context(ctx);
+    if (kind == 3) {
+        const context_palette colours(vc);
+        return vgitsco(vc, location, &object, &colours.palette);
+    }
+    if (kind != 0 || !request || !request->group)
+        return 0;
     const vg_status status = vgitsvg(vc, location, &object, request->group);
     if ((status == kStoreErrorA || status == kStoreErrorB) && location->store)
         vgitsre(vc, location->store);
@@ -357,10 +489,19 @@ extern "C" vg_status vgibus(ut_context *, graphics_context *ctx, vgi_document *,
 
 extern "C" vg_status vgibul(ut_context *, graphics_context *ctx, vgi_document *doc, vgi_import_export_dialog *d,
                             int32_t kind, const char *name, vgit_location *location) {
-    if (kind != 0)
-        return 0;
     vg_context *vc = vgu_object_context(ctx);
     const vg_string object = text_of(name);
+    if (kind == 3) {
+        vgit_palette loaded{};
+        vg_status status = vgitlco(vc, location, &object, &loaded);
+        if (!vg_is_fatal(status) && loaded.count)
+            vgehfk(&status, install_colours(vc, doc ? doc->drawing : request_of(d) ? request_of(d)->group : nullptr,
+                                            loaded));
+        vgit_free_palette(vc, &loaded);
+        return status;
+    }
+    if (kind != 0)
+        return 0;
     vg_object *root = nullptr;
     const int keep = d->common.window && vgibgc(ctx->toolkit, d->common.window, "ncp");
     vg_status status = vgitlvg(vc, location, &object, keep, request_of(d) ? request_of(d)->group : nullptr, &root);
@@ -398,9 +539,12 @@ extern "C" int vgibex(ut_context *tk, ui_event *event, void *record) {
         if (read_name(d, &name, &status)) {
             const bool db = database_chosen(d, tk);
             bool go = true;
-            if (!db && d->file_typed && file_exists(name.c_str())) {
+            if (db)
+                name = qualified_name(ctx, name, &status);
+            if (db ? d->database_typed && stored_module_exists(ctx, name, request->kind)
+                   : d->file_typed && file_exists(name.c_str())) {
                 int32_t answer = 0;
-                vgehfk(&status, vgiash(ctx, 2, 5, 1, nullptr, "vgiadf", &answer));
+                vgehfk(&status, vgiash(ctx, 2, 5, 1, nullptr, db ? "vgiasv" : "vgiadf", &answer));
                 go = answer != 4;
             }
             if (go && !db) {
@@ -420,10 +564,17 @@ extern "C" int vgibex(ut_context *tk, ui_event *event, void *record) {
                     uiwsbs(tk, 0);
                 }
                 uiwnhi(tk, w);
-            } else if (go) {
-                // The database destination is offered only with a connection, which the dialog
-                // reaches through the document's module browse.
+            } else if (go && !connected(ctx)) {
                 vgehfk(&status, kNoDatabase);
+                uiwnhi(tk, w);
+            } else if (go) {
+                // The database keeps the library's own format whatever "fd" says.
+                vgit_location location = database_location(ctx);
+                uiwsbs(tk, 1);
+                vgehfk(&status, vgibus(tk, ctx, doc, d, request->kind, name.c_str(), &location, 0));
+                uiwsbs(tk, 0);
+                if (location.store)
+                    roscls(tk, location.store);
                 uiwnhi(tk, w);
             }
         }
@@ -465,15 +616,27 @@ extern "C" int vgibim(ut_context *tk, ui_event *event, void *record) {
                 }
                 if (colours)
                     ctx->release(ctx->user_data, colours);
-            } else if (request->kind == 0 && !db && pop_selection(tk, w, "fd") <= 0) {
+            } else if (request->kind == 0 && pop_selection(tk, w, "fd") <= 0 && (!db || connected(ctx))) {
                 vgit_location location{};
                 location.kind = VGIT_FILE_STORE;
                 location.file_name = name.c_str();
+                std::string stored = "drawing";
+                if (db) {
+                    location = database_location(ctx);
+                    stored = qualified_name(ctx, name, &status);
+                }
                 vg_object *root = nullptr;
-                const vg_string drawing_name = text_of("drawing");
+                const vg_string drawing_name = text_of(stored.c_str());
                 uiwsbs(tk, 1);
-                vgehfk(&status, vgitlvg(vc, &location, &drawing_name, vgibgc(tk, w, "ncp"), request->group, &root));
+                const vg_status loaded =
+                    vgitlvg(vc, &location, &drawing_name, vgibgc(tk, w, "ncp"), request->group, &root);
+                vgehfk(&status, loaded);
                 uiwsbs(tk, 0);
+                if (db && (loaded == kStoreErrorA || loaded == kStoreErrorB) && location.store)
+                    vgitsre(vc, location.store);
+                // A failed load leaves its store open.
+                if (location.store)
+                    roscls(tk, location.store);
                 if (root) {
                     auto *g = reinterpret_cast<vg_group *>(root);
                     objects.assign(g->members, g->members + g->count);
@@ -481,6 +644,24 @@ extern "C" int vgibim(ut_context *tk, ui_event *event, void *record) {
                         vgehfk(&status, vgogcd(vc, root, objects.data(), int32_t(objects.size()), 0));
                     vg_destroy(vc, root);
                 }
+            } else if (request->kind == 3 && (!db || connected(ctx))) {
+                vgit_location location{};
+                location.kind = VGIT_FILE_STORE;
+                location.file_name = name.c_str();
+                std::string stored = "color";
+                if (db) {
+                    location = database_location(ctx);
+                    stored = qualified_name(ctx, name, &status);
+                }
+                uiwsbs(tk, 1);
+                vgehfk(&status, vgibul(tk, ctx, doc, d, 3, stored.c_str(), &location));
+                uiwsbs(tk, 0);
+                if (location.store)
+                    roscls(tk, location.store);
+                if (doc)
+                    for (ui_view *pane : doc->panes)
+                        if (const auto *p = pane ? static_cast<const vgi_layout_view *>(uivrgi(pane)) : nullptr)
+                            uivwad(tk, p->content, nullptr);
             } else if (db) {
                 vgehfk(&status, kNoDatabase);
             }

@@ -269,6 +269,8 @@ typedef struct vgi_document {
     uint32_t host_value;
     void *text_file_dialog;
     uintptr_t text_file_dialog_data;
+    void *module_browse; // a vgi_module_browse_provider
+    uintptr_t module_browse_data;
     void *(*printer_callback)(uintptr_t data); // the printer surface for set-up and printing
     uintptr_t printer_data;
     uint8_t text_only; // the status line shows only messages
@@ -300,6 +302,10 @@ typedef struct vgi_document {
 // document's provider data (document attribute 0x4000000); null: the user types the name.
 typedef struct ui_file_dialog ui_file_dialog;
 typedef ui_file_dialog *(*vgi_file_dialog_provider)(uintptr_t data);
+// The host's module browse record, asked for by the database browse buttons with the
+// document's provider data (document attribute 0x8000000); null: the user types the name.
+struct vgi_module_browse;
+typedef struct vgi_module_browse *(*vgi_module_browse_provider)(uintptr_t data);
 
 // The masked record of vgidc, vgids and vgidg, as far as this window serves it.
 typedef struct vgi_document_attrs {
@@ -317,6 +323,8 @@ typedef struct vgi_document_attrs {
     uint8_t own_panes;                                  // 0x800000
     void *text_file_dialog;                             // 0x4000000: a vgi_file_dialog_provider
     uintptr_t text_file_dialog_data;
+    void *module_browse;                                // 0x8000000: a vgi_module_browse_provider
+    uintptr_t module_browse_data;
     void *(*printer_callback)(uintptr_t data);          // 0x10000000
     uintptr_t printer_data;
     uint8_t pane_activation_off;                        // 0x80000000
@@ -329,6 +337,7 @@ enum {
     VGI_DA_CONTEXT = 0x80, VGI_DA_PANE_UNIT = 0x100, VGI_DA_PAGES = 0x200, VGI_DA_PAGE_SIZE = 0x400,
     VGI_DA_VIEW_SIZE = 0x1000, VGI_DA_STATUS_HEIGHT = 0x2000, VGI_DA_DRAWING_SIZE = 0x10000,
     VGI_DA_DRAWING = 0x400000, VGI_DA_OWN_PANES = 0x800000, VGI_DA_TEXT_FILE_DIALOG = 0x4000000,
+    VGI_DA_MODULE_BROWSE = 0x8000000,
     VGI_DA_PRINTER = 0x10000000, VGI_DA_ORIENTATION = 0x8000, VGI_DA_PALETTE_SHOWN = 0x20,
     VGI_DA_PANE_ACTIVATION_OFF = 0x80000000u,
 };

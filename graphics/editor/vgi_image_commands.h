@@ -23,6 +23,10 @@ vg_status vgimext(graphics_context *ctx, vg_object *drawing, ui_window *window, 
                   vg_object ***members, int32_t *count);
 vg_status vgimexr(graphics_context *ctx, vg_object *drawing, vg_object *group, vg_object **members, int32_t count);
 
+// Registers the PNG format ("PNGF", written only) with the started image library, so that the
+// image export can write PNG files; the image library's status.
+int vgi_register_png(ut_context *toolkit);
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,6 +12,9 @@ extern "C" {
 #endif
 
 typedef struct ut_context ut_context;
+typedef struct ui_window ui_window;
+typedef struct ui_view ui_view;
+typedef struct ui_event ui_event;
 
 // The dialog mode (0 to 4 and 6; 3 import, 4 export), the document kind (0 drawing, 1 image,
 // 2 sound, 3 colour, 4 charting, 5 and 6 document, 7 language library), the stored modules'
@@ -51,6 +54,18 @@ void vgidbf(ut_context *tk, graphics_context *ctx, vgi_module_browse_attrs *attr
 void vgidbd(ut_context *tk, graphics_context *ctx, vgi_module_browse *record);
 // 1 when the name equals one of the entries byte for byte.
 int vgidbv(ut_context *tk, graphics_context *ctx, const vg_string *entries, int32_t count, const vg_string *name);
+
+// The dialog "vgibdb" run modally for the record: the cancelled byte goes to the out word, the
+// dialog framework's status is returned.
+vg_status vgidbr(ut_context *tk, graphics_context *ctx, vgi_module_browse *record, int32_t *cancelled);
+// Fills the list with the stored modules of the kind and type visible to the context's
+// connected user (every owner's, each shown as owner.name, when qualify is set).
+vg_status vgidbgl(ut_context *tk, graphics_context *ctx, ui_window *dialog, ui_view *list, ui_view *name_field,
+                  int32_t kind, const vg_string *type, int32_t qualify);
+// Copies the list's selected entry into the name field.
+vg_status vgidbsl(ut_context *tk, graphics_context *ctx, ui_window *dialog, ui_view *list, ui_view *name_field);
+// The dialog's callback (the module browse record is its caller data).
+int vgibdb(ut_context *tk, ui_event *event, void *record);
 
 #ifdef __cplusplus
 }

@@ -116,8 +116,11 @@ struct graphics_context {
     ls_env *language_env;
     uint8_t convert_charsets;
     uint16_t charset;
-    // The user name of the context's database connection; null when not connected.
+    // The database login: the user name of the connection and the connect string
+    // ("user/password@database") the store opens its sessions with; a database is available
+    // while the connect string is set.
     const struct vg_string *connected_user;
+    const char *database_logon;
     vg_rect changed_area; // the area that updates of dependent objects changed
     // Bytes of the host's whole context record, which begins with this part (the object model's
     // context); 0 when the context is this part alone. A context derived for a block pool

@@ -53,6 +53,7 @@ const message kMessages[] = {
     {"vgiarrbg", "The rounding is too large to be drawn."},
     {"vgialnbg", "The line is too wide to be drawn."},
     {"vgiatsbg", "The spacing is too large."},
+    {"vgiaop", "No module of that name is stored."},
 };
 
 enum kind { LABEL, RADIO, POP, FIELD, BUTTON, CHECK, LIST, DRAWN };
@@ -93,6 +94,24 @@ const control kNameQuery[] = {
     {BUTTON, "help", "Help", 275, 70, 90},
 };
 
+
+// The module browse dialog: the name, the stored modules, its buttons and the twelve hidden
+// labels whose texts give each mode its title.
+const control kModuleBrowse[] = {
+    {LABEL, "flb", "Name:", 10, 12, 50},
+    {FIELD, "f", nullptr, 65, 10, 200},
+    {LIST, "t", nullptr, 10, 40, 255},
+    {BUTTON, "ok", "OK", 275, 10, 90},
+    {BUTTON, "cancel", "Cancel", 275, 40, 90},
+    {BUTTON, "refresh", "Refresh", 275, 70, 90},
+    {BUTTON, "help", "Help", 275, 100, 90},
+    {LABEL, "o1", "Open Module", 10, 250, 10},    {LABEL, "o2", "Open", 20, 250, 10},
+    {LABEL, "s1", "Save Module", 30, 250, 10},    {LABEL, "s2", "Save", 40, 250, 10},
+    {LABEL, "d1", "Delete Module", 50, 250, 10},  {LABEL, "d2", "Delete", 60, 250, 10},
+    {LABEL, "i1", "Import Module", 70, 250, 10},  {LABEL, "i2", "Import", 80, 250, 10},
+    {LABEL, "e1", "Export Module", 90, 250, 10},  {LABEL, "e2", "Export", 100, 250, 10},
+    {LABEL, "g1", "Choose Module", 110, 250, 10}, {LABEL, "g2", "Choose", 120, 250, 10},
+};
 
 // The align dialog: the type, the horizontal and the vertical alignment.
 const control kAlign[] = {
@@ -252,6 +271,7 @@ const window_resource kWindows[] = {
     {"vgibdt", "Text", CONTROLS(kText), 410, 185},
     {"vgiblw", "Line Width", CONTROLS(kLineWidth), 400, 80},
     {"vgibsp", "Text Spacing", CONTROLS(kSpacing), 400, 120},
+    {"vgibdb", "Modules", CONTROLS(kModuleBrowse), 380, 280},
 };
 #undef CONTROLS
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core_context.h"
 #include "hfk_commands.h"
@@ -90,6 +91,9 @@ struct host {
     ui_file_dialog *file_dialog = nullptr;
     ui_surface *printer = nullptr;
     vgi_module_browse *module_browse = nullptr;
+    // The database login of VG1M_LOGON: the connect string and its user.
+    std::string logon, user;
+    vg_string user_record{};
     zom_observer *menu_observer = nullptr;
     vg_status status = 0;
 };
@@ -127,6 +131,42 @@ ui_file_dialog *provide_file_dialog(uintptr_t data) {
 void *provide_printer(uintptr_t data) {
     host *h = reinterpret_cast<host *>(data);
     return vgil_test_printer(h->tk, &h->printer);
+}
+// With a database the host keeps a module browse record in its context, made on the first
+// request, so that the database browse buttons list the stored drawings.
+vgi_module_browse *provide_module_browse(uintptr_t data) {
+    host *h = reinterpret_cast<host *>(data);
+    if (!h->module_browse && h->ctx.util.database_logon) {
+        vgi_module_browse_attrs attrs{};
+        attrs.mask = VGI_MB_TYPE;
+        attrs.type = vg_string{const_cast<char *>("vg "), -1, 0};
+        h->module_browse = vgidbc(h->tk, vgu_graphics_context(&h->ctx), &attrs);
+    }
+    return h->module_browse;
+}
+
+// VG1M_LOGON ("user/password@database", the database call interface's connect string) gives
+// the context its database login when a store opens with it; without it, or when the database
+// refuses it, the editor works with files only.
+void connect_database(host &h) {
+    const char *logon = std::getenv("VG1M_LOGON");
+    if (!logon || !*logon)
+        return;
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_LOGON;
+    o.flags = rosBE_DATABASE;
+    o.logon = logon;
+    o.password = "";
+    ros_store *store = rosopn(h.tk, &o);
+    if (!store)
+        return;
+    roscls(h.tk, store);
+    h.logon = logon;
+    const std::string words = h.logon.substr(0, h.logon.find('@'));
+    h.user = words.substr(0, words.find('/'));
+    h.user_record = vg_string{h.user.data(), int32_t(h.user.size()), 0};
+    h.ctx.util.connected_user = &h.user_record;
+    h.ctx.util.database_logon = h.logon.c_str();
 }
 
 // The window's events go to the editor's menu handler; the host only notes that its window is
@@ -232,7 +272,7 @@ vg_status open_window(host &h, ui_menu_description *menu) {
         return VG_TOOLKIT_FAILED;
     vgi_document_attrs da{};
     da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_DRAWING_SIZE | VGI_DA_OWN_PANES | VGI_DA_TEXT_FILE_DIALOG |
-              VGI_DA_PRINTER;
+              VGI_DA_MODULE_BROWSE | VGI_DA_PRINTER;
     da.ctx = &h.ctx;
     da.drawing = h.drawing;
     da.drawing_size[0] = uint32_t(15 * h.ctx.util.units_per_inch_x);
@@ -242,6 +282,8 @@ vg_status open_window(host &h, ui_menu_description *menu) {
     da.own_panes = 1;
     da.text_file_dialog = reinterpret_cast<void *>(provide_file_dialog);
     da.text_file_dialog_data = reinterpret_cast<uintptr_t>(&h);
+    da.module_browse = reinterpret_cast<void *>(provide_module_browse);
+    da.module_browse_data = reinterpret_cast<uintptr_t>(&h);
     da.printer_callback = provide_printer;
     da.printer_data = reinterpret_cast<uintptr_t>(&h);
     ui_view_attrs va{};
@@ -404,6 +446,8 @@ int vg1mai(int argc, char **argv) {
     if (refused(9) || mmoist(tk, &images) != 0)
         return give_up(h);
     h.started |= IMAGES;
+    // PNG beside the image library's own formats; refused, the export offers the others.
+    vgi_register_png(tk);
     if (refused(10) || mmmwst(tk) != 0)
         return give_up(h);
     h.started |= MEDIA_WIDGETS;
@@ -427,6 +471,7 @@ int vg1mai(int argc, char **argv) {
     if (fill_context(h) != 0)
         return give_up(h);
     core_context_init(&h.core, h.ctx.util.language, vg1mdt, &h.handler);
+    connect_database(h);
 
     ui_menu_description menu{};
     if (refused(15) || !vgidt(tk) || vgimld(&h.ctx, kMenuFile, kMenuName, vgvq, &menu) != 0)

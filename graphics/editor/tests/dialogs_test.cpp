@@ -4,6 +4,7 @@
 // their standard buttons, keys and named controls.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,17 +14,21 @@
 #include <unistd.h>
 #include <vector>
 
+#include "db_fixture.h"
 #include "kolvane.h"
 #include "kolvane_dialogs.h"
 #include "langsupport.h"
 #include "object_fixture.h"
 #include "rem.h"
 #include "rem_ui.h"
+#include "ros.h"
+#include "run_command.h"
 #include "temporary_folder.h"
 #include "vgi_dialogs.h"
 #include "vgi_editor.h"
 #include "vgi_image_commands.h"
 #include "vgi_import_export.h"
+#include "vgi_module_browse.h"
 #include "vgi_test_program.h"
 #include "win.h"
 #include "win_dc.h"
@@ -666,6 +671,35 @@ protected:
         vg_boxes(&ctx, root, 3);
     }
     static int32_t count(vg_object *o) { return reinterpret_cast<vg_group *>(o)->count; }
+    // The context's colour table "office": paper, ink and accent, realised in the fixture's
+    // toolkit palette; given back by vgiode at the end.
+    void make_colours() {
+        static const uint16_t rgb[3][3] = {{0xFFFF, 0xFFFF, 0xF000}, {0x1000, 0x1000, 0x2000}, {0xC000, 0x2000, 0x4000}};
+        static const char *const names[3] = {"paper", "ink", "accent"};
+        ctx.colours.colour_map = palette;
+        void *table = nullptr, *texts = nullptr;
+        ASSERT_EQ(vg_alloc(&ctx, &table, 3 * sizeof(ui_colour)), 0u);
+        ASSERT_EQ(vg_alloc(&ctx, &texts, 3 * sizeof(char *)), 0u);
+        auto *colours = static_cast<ui_colour *>(table);
+        auto *named = static_cast<char **>(texts);
+        for (int i = 0; i < 3; ++i) {
+            colours[i] = ui_colour{};
+            colours[i].mask = 2;
+            colours[i].red = rgb[i][0], colours[i].green = rgb[i][1], colours[i].blue = rgb[i][2];
+            const vg_string n{const_cast<char *>(names[i]), -1, 0};
+            ASSERT_EQ(vgusu2t(g, &n, &named[i]), 0u);
+        }
+        ctx.colours.table = colours;
+        ctx.colours.count = 3;
+        ctx.colours.names = named;
+        const vg_string office{const_cast<char *>("office"), -1, 0};
+        ASSERT_EQ(vgusu2u(g, &office, &ctx.colours.name), 0u);
+    }
+    std::string colour_text(int i) {
+        const ui_colour &c = ctx.colours.table[i];
+        return std::string(ctx.colours.names && ctx.colours.names[i] ? ctx.colours.names[i] : "?") + " " +
+               std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
+    }
     // An 800 x 600 editor document over a drawing in a window of its own (kept in `window` for
     // the test to destroy): its view, or null.
     ui_view *document_over(vg_object *drawing, ui_window **window) {
@@ -769,6 +803,35 @@ TEST_F(ImportExport, AMetafileExportWithThirtyTwoBitPrecisionReadsBackAsALayer) 
     vg_object *layer = reinterpret_cast<vg_group *>(into)->members[0];
     EXPECT_GE(count(layer), 2);
     vg_destroy(&ctx, into);
+}
+
+// The colour table written to a file of the stored format and read back: the colours and names
+// changed in between are the stored ones again.
+TEST_F(ImportExport, AColourTableGoesToAFileAndBack) {
+    make_colours();
+    write_window("vgibex");
+    request = {nullptr, 3, 0};
+    open("vgibex", vgibex);
+    type("nf", "colours.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    ASSERT_TRUE(std::filesystem::exists("colours.vgs"));
+    const std::string before = colour_text(0) + "|" + colour_text(1) + "|" + colour_text(2);
+
+    ctx.colours.table[1].red = 0;
+    vg_free(&ctx, ctx.colours.names[2]);
+    ctx.colours.names[2] = nullptr;
+    write_window("vgibim");
+    request = {nullptr, 3, 0};
+    open("vgibim", vgibim);
+    type("nf", "colours.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    ASSERT_EQ(ctx.colours.count, 3);
+    EXPECT_EQ(colour_text(0) + "|" + colour_text(1) + "|" + colour_text(2), before);
+    EXPECT_EQ(std::string(ctx.colours.name.text, size_t(vgusln(g, &ctx.colours.name))), "color")
+        << "a loaded table takes the stored object's name";
+    vgiode(&ctx);
 }
 
 TEST_F(ImportExport, TheImportCommandRunsTheDialogModallyAndLeavesNothingBehind) {
@@ -996,6 +1059,267 @@ TEST_F(ImportExport, AnOwnerlessDatabaseNameTakesTheSessionsUser) {
     }
     g->connected_user = nullptr;
 }
+
+// Drawings in the database of the context's login, on SQLite and PostgreSQL: the tables the
+// drawing store's schema script makes, read back with sqlite3 and psql; the installed dialogs.
+class DatabaseModules : public ImportExport, public testing::WithParamInterface<Kind> {
+protected:
+    std::string logon, user_name, pg_base, pg_database;
+    vg_string user{};
+
+    void SetUp() override {
+        ImportExport::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::string database;
+        if (GetParam() == Kind::sqlite) {
+            database = "sqlite:" + (std::filesystem::current_path() / "modules.db").string();
+            user_name = "scott";
+        } else {
+            const char *pg = test_postgres();
+            ASSERT_NE(pg, nullptr) << "QUENDAL_PG names the test server";
+            pg_base = pg;
+            pg_database = "vgimodules_" + std::to_string(getpid());
+            admin("CREATE DATABASE " + pg_database);
+            database = "pg:" + pg_base + " dbname=" + pg_database;
+            user_name = "quendal";
+        }
+        logon = user_name + "/tiger@" + database;
+        {
+            Session session;
+            ASSERT_EQ(session.logon(logon), 0) << session.error();
+            for (const std::string &statement : schema())
+                session.exec(statement);
+        }
+        ros_options o{};
+        o.mask = rosOPT_FLAGS;
+        o.flags = rosBE_FILE;
+        ASSERT_EQ(rosini(toolkit, &o), 1);
+        started = true;
+        user = vg_string{user_name.data(), int32_t(user_name.size()), 0};
+        g->connected_user = &user;
+        g->database_logon = logon.c_str();
+        const std::string command = std::string("WIN_DISPLAY=headless ") + HASQUEL_RESOURCES + " lib/vgi.res";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    void TearDown() override {
+        g->connected_user = nullptr;
+        g->database_logon = nullptr;
+        close();
+        if (started) {
+            EXPECT_EQ(rostrm(toolkit), 1);
+        }
+        ImportExport::TearDown();
+        if (!pg_database.empty())
+            admin("DROP DATABASE IF EXISTS " + pg_database + " WITH (FORCE)");
+    }
+    // The schema script's statements as the call interface takes them.
+    static std::vector<std::string> schema() {
+        std::ifstream in(std::string(DRAWING_TABLES));
+        std::vector<std::string> out;
+        std::string current, line;
+        while (std::getline(in, line)) {
+            if (line.rfind("--", 0) == 0)
+                continue;
+            current += line + "\n";
+            if (!line.empty() && line.back() == ';') {
+                current.erase(current.find_last_of(';'));
+                out.push_back(current);
+                current.clear();
+            }
+        }
+        return out;
+    }
+    void admin(const std::string &sql) {
+        PGconn *c = PQconnectdb(pg_base.c_str());
+        ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+        PGresult *r = PQexec(c, sql.c_str());
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+        PQclear(r);
+        PQfinish(c);
+    }
+    // The rows of a query as the database's own client prints them.
+    std::string rows(const std::string &sql) {
+        int status = 0;
+        const std::string out =
+            GetParam() == Kind::sqlite
+                ? run_command("sqlite3 modules.db \"" + sql + "\" 2>&1", &status)
+                : run_command("psql '" + pg_base + " dbname=" + pg_database + "' -Atc \"" + sql + "\" 2>&1", &status);
+        EXPECT_EQ(status, 0) << out;
+        return out;
+    }
+    std::string owner() const {
+        std::string o = user_name;
+        for (char &c : o)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return o;
+    }
+    // The list's entries.
+    std::vector<std::string> entries(ui_view *list) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < uitlgc(toolkit, list); ++i) {
+            ui_string item{};
+            EXPECT_EQ(uitlgi(toolkit, list, i, &item), 0);
+            out.emplace_back(item.text ? item.text : "");
+            uiapcfr(toolkit, item.text);
+        }
+        return out;
+    }
+    void export_as(const char *typed) {
+        request = {root, 0, 0};
+        open("vgibex", vgibex);
+        EXPECT_EQ(enabled("dd"), 1) << "connected: the database is offered";
+        radio("dd");
+        EXPECT_EQ(enabled("nd"), 1);
+        EXPECT_EQ(enabled("nf"), 0);
+        type("nd", typed);
+        send(UIEV_BUTTON_PRESSED, named("ok"));
+        close();
+    }
+    bool started = false;
+};
+
+TEST_P(DatabaseModules, AnExportIsStoredUnderTheUserAndImportsBackAsTheSameLayers) {
+    make_drawing();
+    export_as("emp");
+    EXPECT_EQ(rows("select OWNER || ' ' || MODNAME || ' ' || PRODUCT || '|' || MODTYPE from TOOL_MODULE"),
+              owner() + " emp vg |drawing\n")
+        << "typed without an owner: the connected user's";
+    EXPECT_EQ(rows("select count(*) from VG_DRAWING where OWNER = '" + owner() + "'"), "1\n");
+
+    auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *into = make(&gr);
+    request = {into, 0, 0};
+    open("vgibim", vgibim);
+    radio("dd");
+    type("nd", (user_name + ".emp").c_str());
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    ASSERT_EQ(count(into), 1) << "the stored drawing's one layer";
+    EXPECT_EQ(count(reinterpret_cast<vg_group *>(into)->members[0]), 2);
+    vg_destroy(&ctx, into);
+
+    // Exported again under the same name: one module still, its rows replaced.
+    export_as((owner() + ".emp").c_str());
+    EXPECT_EQ(rows("select count(*) from TOOL_MODULE"), "1\n");
+    EXPECT_EQ(rows("select count(*) from VG_DRAWING"), "1\n");
+}
+
+TEST_P(DatabaseModules, TheModuleBrowseListsTheStoredDrawingsAndHandsBackTheChoice) {
+    make_drawing();
+    export_as("emp");
+    export_as("dept");
+    ui_window *list_window = uiwnc(toolkit, nullptr);
+    ASSERT_NE(list_window, nullptr);
+    ui_view_attrs va{};
+    va.mask = 0x10;
+    va.width = 200;
+    va.height = 100;
+    ui_tlist_attrs la{};
+    la.mask = 0x1;
+    la.selectstyle = 1;
+    ui_view *list = uitlc(toolkit, uiwngc(toolkit, list_window), &va, &la);
+    ASSERT_NE(list, nullptr);
+    const vg_string type{const_cast<char *>("vg "), 3, 0};
+    ASSERT_EQ(vgidbgl(toolkit, g, list_window, list, nullptr, 0, &type, 1), 0u);
+    EXPECT_EQ(entries(list), (std::vector<std::string>{owner() + ".dept", owner() + ".emp"}));
+    ASSERT_EQ(vgidbgl(toolkit, g, list_window, list, nullptr, 0, &type, 0), 0u);
+    EXPECT_EQ(entries(list), (std::vector<std::string>{"dept", "emp"})) << "refilled, names alone";
+    ASSERT_EQ(vgidbgl(toolkit, g, list_window, list, nullptr, 3, &type, 1), 0u);
+    EXPECT_TRUE(entries(list).empty()) << "no colour tables stored";
+    uiwnd(toolkit, list_window);
+
+    // The dialog itself, for an import: a listed entry picked goes into the name, OK hands it
+    // back qualified; a name nobody stored keeps the dialog open.
+    vgi_module_browse_attrs attrs{};
+    attrs.mask = VGI_MB_MODE | VGI_MB_KIND | VGI_MB_TYPE | VGI_MB_QUALIFY;
+    attrs.mode = 3;
+    attrs.type = type;
+    attrs.qualify = 1;
+    vgi_module_browse *record = vgidbc(toolkit, g, &attrs);
+    ASSERT_NE(record, nullptr);
+    record->cancelled = 1;
+    ASSERT_EQ(vgibld(g, "vgi", "vgibdb", nullptr, vgibdb, sizeof(vgi_dialog), record, nullptr, vgvq, &window), 0u);
+    send(UIEV_WIN_CREATED, nullptr);
+    send(UIEV_WIN_SHOWN, nullptr);
+    EXPECT_EQ(entries(named("t")), (std::vector<std::string>{owner() + ".dept", owner() + ".emp"}));
+    ASSERT_EQ(uitlse(toolkit, named("t"), 1), 0);
+    send(4203, named("t"));
+    vg_string typed{const_cast<char *>("nosuch"), -1, 0};
+    vgibsf(toolkit, window, "f", &typed);
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    EXPECT_EQ(record->name.text, nullptr) << "not listed: the dialog stays";
+    typed.text = const_cast<char *>("emp");
+    vgibsf(toolkit, window, "f", &typed);
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    ASSERT_NE(record->name.text, nullptr);
+    EXPECT_EQ(std::string(record->name.text, size_t(vgusln(g, &record->name))), user_name + ".emp");
+    EXPECT_EQ(record->cancelled, 0);
+    send(UIEV_BUTTON_PRESSED, named("cancel"));
+    EXPECT_EQ(record->cancelled, 1);
+
+    // For an export a listed name asks first (its default answer keeps the dialog); a new one
+    // is taken as typed, with the user as its owner.
+    vgi_module_browse_attrs clear{};
+    clear.mask = VGI_MB_MODE | VGI_MB_NAME;
+    clear.mode = 4;
+    ASSERT_EQ(vgidbst(toolkit, g, record, &clear), 0u);
+    ASSERT_EQ(record->name.text, nullptr);
+    vgibsf(toolkit, window, "f", &typed);
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    EXPECT_EQ(record->name.text, nullptr) << "\"vgiasv\" answered with its default: the dialog stays";
+    typed.text = const_cast<char *>("newone");
+    vgibsf(toolkit, window, "f", &typed);
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    ASSERT_NE(record->name.text, nullptr);
+    EXPECT_EQ(std::string(record->name.text, size_t(vgusln(g, &record->name))), user_name + ".newone");
+    close();
+    vgidbd(toolkit, g, record);
+}
+
+TEST_P(DatabaseModules, AColourTableIsStoredAsAColourModuleAndLoadsBack) {
+    make_colours();
+    write_window("vgibex");
+    request = {nullptr, 3, 0};
+    open("vgibex", vgibex);
+    radio("dd");
+    type("nd", "office");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    EXPECT_EQ(rows("select OWNER || '.' || MODNAME || ' ' || MODTYPE from TOOL_MODULE"), owner() + ".office color\n");
+    EXPECT_EQ(rows("select count(*) from VG_COLOR"), "3\n");
+    const std::string before = colour_text(0) + "|" + colour_text(1) + "|" + colour_text(2);
+    ctx.colours.table[2].blue = 0;
+    write_window("vgibim");
+    request = {nullptr, 3, 0};
+    open("vgibim", vgibim);
+    radio("dd");
+    type("nd", "office");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    ASSERT_EQ(ctx.colours.count, 3);
+    EXPECT_EQ(colour_text(0) + "|" + colour_text(1) + "|" + colour_text(2), before);
+    vgiode(&ctx);
+}
+
+// A database that refuses the save: the failure reaches the context's error callback, and the
+// module's header row is rolled back with the rest.
+TEST_P(DatabaseModules, AFailedSaveIsReportedAndLeavesNothingStored) {
+    make_drawing();
+    rows("drop table VG_DRAWING");
+    static vg_status reported;
+    reported = 0;
+    ctx.error_hook = [](vg_status status, void *) -> int32_t {
+        reported = status;
+        return 0;
+    };
+    export_as("emp");
+    ctx.error_hook = nullptr;
+    EXPECT_EQ(reported, 0xDFFF06A8u) << "the store's failure";
+    EXPECT_EQ(rows("select count(*) from TOOL_MODULE"), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DatabaseModules, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 // The settings dialogs installed by the library, run on an editor document over a drawing of
 // named layers, at 1000 drawing units an inch.

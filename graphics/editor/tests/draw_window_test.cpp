@@ -13,55 +13,17 @@
 #include <string>
 #include <thread>
 
+#include "display_program.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "xvfb_server.h"
 
 namespace {
 
-struct DrawWindow {
-    TemporaryFolder folder{"hasquel-draw"};
-    std::string out = folder.file("out.txt");
-    std::string window;
-    int pid = -1;
-
-    explicit DrawWindow(const std::string &args) {
-        const std::string line = run_command("WIN_DISPLAY=x11 " + std::string(HASQUEL_DRAW) + " " + args + " >" + out +
-                                             " 2>&1 & echo $!");
-        pid = std::stoi(line);
-        window = run_command("xdotool search --sync --onlyvisible --name hasquel_draw 2>/dev/null | head -1");
-        while (!window.empty() && window.back() == '\n')
-            window.pop_back();
+struct DrawWindow : display_program::DisplayProgram {
+    explicit DrawWindow(const std::string &args) : DisplayProgram("hasquel-draw", "hasquel_draw") {
+        launch("WIN_DISPLAY=x11 " + std::string(HASQUEL_DRAW) + " " + args + " >" + out + " 2>&1 & echo $!");
         wait_for("ready");
-    }
-    ~DrawWindow() {
-        if (pid <= 0)
-            return;
-        kill(pid, SIGTERM);
-        // The next window must not be confused with this one's, still on the display.
-        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        run_command("xdotool search --sync --onlyvisible --name hasquel_draw >/dev/null 2>&1 & p=$!; sleep 0.3; "
-                    "kill $p 2>/dev/null");
-    }
-    std::string output() const {
-        std::ifstream in(out);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    bool wait_for(const std::string &text) const {
-        for (int i = 0; i < 100; ++i) {
-            if (output().find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    void xdotool(const std::string &steps) const {
-        int status = 0;
-        run_command("xdotool " + steps, &status);
-        EXPECT_EQ(status, 0) << steps;
     }
     std::string at(int x, int y) const {
         return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y);

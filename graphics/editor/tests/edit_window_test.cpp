@@ -14,27 +14,19 @@
 #include <memory>
 #include <thread>
 
+#include "display_program.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "xvfb_server.h"
 
 namespace {
 
-struct EditWindow {
-    TemporaryFolder folder{"hasquel-edit"};
-    std::string out = folder.file("out.txt");
-    std::string window;
-    int pid = -1;
+struct EditWindow : display_program::DisplayProgram {
     int x = 0, y = 0;             // the content's first visible pixel on the screen
     int vsplit_x = 0, vsplit_y = 0; // the vertical split box
 
-    explicit EditWindow(const std::string &args) {
-        const std::string line = run_command("WIN_DISPLAY=x11 " + std::string(HASQUEL_EDIT) + " " + args + " >" + out +
-                                             " 2>&1 & echo $!");
-        pid = std::stoi(line);
-        window = run_command("xdotool search --sync --onlyvisible --name hasquel_edit 2>/dev/null | head -1");
-        while (!window.empty() && window.back() == '\n')
-            window.pop_back();
+    explicit EditWindow(const std::string &args) : DisplayProgram("hasquel-edit", "hasquel_edit") {
+        launch("WIN_DISPLAY=x11 " + std::string(HASQUEL_EDIT) + " " + args + " >" + out + " 2>&1 & echo $!");
         EXPECT_TRUE(wait_for("ready")) << output();
         std::sscanf(output().c_str() + output().find("content "), "content %d %d", &x, &y);
         const size_t v = output().find("vsplit ");
@@ -42,49 +34,13 @@ struct EditWindow {
             std::sscanf(output().c_str() + v, "vsplit %d %d", &vsplit_x, &vsplit_y);
         settle();
     }
-    ~EditWindow() {
-        if (pid <= 0)
-            return;
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        run_command("xdotool search --sync --onlyvisible --name hasquel_edit >/dev/null 2>&1 & p=$!; sleep 0.3; "
-                    "kill $p 2>/dev/null");
-    }
     static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
-    std::string output() const {
-        std::ifstream in(out);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    bool wait_for(const std::string &text, size_t count = 1) const {
-        for (int i = 0; i < 100; ++i) {
-            const std::string o = output();
-            size_t n = 0;
-            for (size_t at = o.find(text); at != std::string::npos; at = o.find(text, at + 1))
-                ++n;
-            if (n >= count)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    void xdotool(const std::string &steps) const {
-        int status = 0;
-        run_command("xdotool " + steps, &status);
-        EXPECT_EQ(status, 0) << steps;
-    }
     // A screen area as a PNG file.
     std::string grab(const std::string &name, int left, int top, int width, int height) const {
         const std::string file = folder.file(name);
         run_command("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" +
                     std::to_string(left) + "+" + std::to_string(top) + " +repage " + file + " 2>/dev/null");
         return file;
-    }
-    std::string pixel(int px, int py) const {
-        return run_command("import -window root -crop 1x1+" + std::to_string(px) + "+" + std::to_string(py) +
-                           " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info: 2>/dev/null");
     }
     // The last line "CLASS x y width height [selected]" of a class after the last command.
     std::string last_object(const std::string &cls) const {

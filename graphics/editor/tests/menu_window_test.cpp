@@ -14,31 +14,25 @@
 #include <string>
 #include <thread>
 
+#include "display_program.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "xvfb_server.h"
 
 namespace {
 
-struct MenuWindow {
-    TemporaryFolder folder{"hasquel-menu"};
-    std::string out = folder.file("out.txt");
-    std::string window;
-    int pid = -1;
+struct MenuWindow : display_program::DisplayProgram {
     int x = 0, y = 0;
 
     // With `exit_line` the program's exit status follows its output as "exit STATUS".
-    explicit MenuWindow(bool exit_line = false) {
+    explicit MenuWindow(bool exit_line = false) : DisplayProgram("hasquel-menu", "hasquel_edit") {
         int status = 0;
         run_command("WIN_DISPLAY=headless " + std::string(HASQUEL_RESOURCES) + " " + folder.file("vgi.res"), &status);
         EXPECT_EQ(status, 0);
         const std::string program = "QDL_HFK2=" + folder.path().string() + " WIN_DISPLAY=x11 " +
                                     std::string(HASQUEL_EDIT) + " --menu >" + out + " 2>&1";
-        pid = std::stoi(run_command(exit_line ? "(" + program + "; echo exit $? >>" + out + ") >/dev/null 2>&1 & echo $!"
-                                              : program + " & echo $!"));
-        window = run_command("xdotool search --sync --onlyvisible --name hasquel_edit 2>/dev/null | head -1");
-        while (!window.empty() && window.back() == '\n')
-            window.pop_back();
+        launch(exit_line ? "(" + program + "; echo exit $? >>" + out + ") >/dev/null 2>&1 & echo $!"
+                         : program + " & echo $!");
         EXPECT_TRUE(wait_for("ready")) << output();
         std::sscanf(output().c_str() + output().find("content "), "content %d %d", &x, &y);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -50,36 +44,6 @@ struct MenuWindow {
                 break;
             }
     }
-    ~MenuWindow() {
-        if (pid <= 0)
-            return;
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        run_command("xdotool search --sync --onlyvisible --name hasquel_edit >/dev/null 2>&1 & p=$!; sleep 0.3; "
-                    "kill $p 2>/dev/null");
-    }
-    std::string output() const {
-        std::ifstream in(out);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    size_t count(const std::string &text) const {
-        const std::string o = output();
-        size_t n = 0;
-        for (size_t at = o.find(text); at != std::string::npos; at = o.find(text, at + 1))
-            ++n;
-        return n;
-    }
-    bool wait_for(const std::string &text, size_t times = 1) const {
-        for (int i = 0; i < 100; ++i) {
-            if (count(text) >= times)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
     // The last line that starts with the text.
     std::string last(const std::string &start) const {
         const std::string o = output();
@@ -87,15 +51,6 @@ struct MenuWindow {
         if (at == std::string::npos)
             return "";
         return o.substr(at + 1, o.find('\n', at + 1) - at - 1);
-    }
-    std::string pixel(int px, int py) const {
-        return run_command("import -window root -crop 1x1+" + std::to_string(px) + "+" + std::to_string(py) +
-                           " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info: 2>/dev/null");
-    }
-    void xdotool(const std::string &steps) const {
-        int status = 0;
-        run_command("xdotool " + steps, &status);
-        EXPECT_EQ(status, 0) << steps;
     }
     void focus() const {
         run_command("xdotool windowfocus --sync " + window + "; for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" +

@@ -1,5 +1,5 @@
 // The editor test program vg1mai as a person runs it, on a private Xvfb driven by xdotool: its
-// window "HFK Testing" with the editor's menu bar, three shapes drawn with the
+// window "HFK Testing" with the editor's menu bar, three shapes and a text drawn with the
 // tools of the Tools menu, the drawing exported to a file through the Export dialog, a GIF
 // imported through the media library's dialog as an image object and exported again as TIFF
 // and BMP, an error inside the loop shown with Abort and Continue, the window closed with exit
@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -22,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "db_fixture.h"
+#include "display_program.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
@@ -29,14 +32,10 @@
 
 namespace {
 
-std::string slurp(const std::string &file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using display_program::pause;
+using display_program::slurp;
+using display_program::window_named;
+using display_program::xdotool;
 
 // The library's resource files ("vgi", and "vgim" with the menu bar beside it) in a folder of
 // the test.
@@ -90,20 +89,6 @@ struct ProgramRun {
     }
 };
 
-void xdotool(const std::string &steps) {
-    int status = 0;
-    run_command("xdotool " + steps, &status);
-    EXPECT_EQ(status, 0) << steps;
-}
-
-// A visible window's id by its exact title, waited for.
-std::string window_named(const std::string &title) {
-    std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
-                                 "$' 2>/dev/null | head -1");
-    while (!id.empty() && id.back() == '\n')
-        id.pop_back();
-    return id;
-}
 
 // The top-left corner of a window on the screen.
 void origin(const std::string &id, int *x, int *y) {
@@ -120,7 +105,7 @@ std::string other_windows(const std::string &main) {
 
 // Places on the screen: the menu bar's titles and items, from the window's top-left corner.
 constexpr int kFileX = 20, kToolsX = 240, kBarY = 9;
-constexpr int kSelectY = 31, kRectangleY = 93, kLineY = 111, kEllipseY = 129; // Tools
+constexpr int kSelectY = 31, kRectangleY = 93, kLineY = 111, kEllipseY = 129, kTextY = 237; // Tools
 constexpr int kImportY = 31, kImageImportY = 67, kExportY = 93, kImageExportY = 129, kQuitY = 217; // File
 // The tool palette's strip takes the window's left edge: the rulers and the page start this
 // far to the right of it.
@@ -176,8 +161,13 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     drag(kStrip + 250, 150, kStrip + 350, 230);
     choose(kToolsX, kLineY);
     drag(kStrip + 100, 300, kStrip + 300, 300);
+    // A text typed where the text tool was clicked, ended by a click on empty paper.
+    choose(kToolsX, kTextY);
+    xdotool("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 sleep 0.5 type --delay 30 'Hello'");
+    xdotool("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
     pause(300);
     EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the rectangle is drawn filled";
+    EXPECT_LT(darkest(page_box(30, 14, 100, 390)), 100) << "the text is drawn";
     EXPECT_LT(darkest(page_box(30, 30, 285, 175)), 60) << "the ellipse is drawn filled";
     EXPECT_LT(darkest(page_box(60, 5, 170, 298)), 60) << "the line is drawn";
     const std::string before = grab(resources, "before.png");
@@ -197,6 +187,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     const std::string stored = slurp(file);
     EXPECT_FALSE(stored.empty()) << "the drawing was written";
     EXPECT_NE(stored.find("layer0"), std::string::npos) << "with its layer";
+    EXPECT_NE(stored.find("Hello"), std::string::npos) << "and its text";
 
     // File > Import Image: a GIF made by ImageMagick, chosen in the media library's dialog,
     // becomes an image object at the page's top left, sized by the screen's resolution (the
@@ -257,9 +248,9 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     xdotool("mousemove " + std::to_string(kStrip + 60) + " 60 click 1 sleep 0.4");
     const struct {
         const char *name;
-        int format_row; // 0: the dialog's default format
+        int format_row; // 0: the dialog's default format; PNG the eighth, after the library's own
         const char *expected;
-    } exports[] = {{"out.tif", 0, "TIFF 96x48"}, {"out.bmp", 131, "BMP3 96x48"}};
+    } exports[] = {{"out.tif", 0, "TIFF 96x48"}, {"out.bmp", 131, "BMP3 96x48"}, {"out.png", 196, "PNG 96x48"}};
     for (const auto &e : exports) {
         choose(kFileX, kImageExportY);
         pause(600);
@@ -282,6 +273,15 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
         }
         EXPECT_EQ(read, e.expected) << e.name;
     }
+    // The PNG shows what the screen shows of the image, but for the selection handles drawn on
+    // its corners and edges (eight squares of 3 by 3 pixels at most).
+    const std::string shown = resources.folder.file("shown.png");
+    run_command("import -window root -crop " + page_box(96, 48, 26, 46) + " +repage " + shown + " 2>/dev/null");
+    const std::string png_differ =
+        run_command("compare -metric AE " + resources.folder.file("out.png") + " " + shown + " null: 2>&1");
+    ASSERT_FALSE(png_differ.empty());
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(png_differ[0]))) << png_differ;
+    EXPECT_LE(std::atol(png_differ.c_str()), 72) << "the exported PNG against the screen";
     // With the rectangle added to the selection (Shift and a click) the export is a picture of
     // both, never the image alone.
     xdotool("mousemove " + std::to_string(kStrip + 150) + " 185 keydown shift click 1 keyup shift sleep 0.4");
@@ -325,12 +325,163 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     pause(1000);
     const std::string after = grab(resources, "after.png");
     // The first run still shows the handles of one shape it made (eight small squares, 72
-    // pixels); the imported drawing has no selection. Every other pixel is the same.
-    EXPECT_LE(std::atol(run_command("compare -metric AE " + before + " " + after + " null: 2>&1").c_str()), 72);
+    // pixels), and its text's few edge pixels as the edit drew them; the imported drawing has
+    // no selection. Every other pixel is the same.
+    EXPECT_LE(std::atol(run_command("compare -metric AE " + before + " " + after + " null: 2>&1").c_str()), 90);
     EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the imported rectangle";
     EXPECT_LT(darkest(page_box(60, 5, 170, 298)), 60) << "the imported line";
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
     EXPECT_EQ(again.status(), 0) << slurp(again.out);
+}
+
+// The drawing store's tables in a new SQLite database, made through the call interface as the
+// schema script says.
+void make_store_tables(const std::string &logon) {
+    Session session;
+    ASSERT_EQ(session.logon(logon), 0) << session.error();
+    std::ifstream in(std::string(DRAWING_TABLES));
+    std::string current, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("--", 0) == 0)
+            continue;
+        current += line + "\n";
+        if (!line.empty() && line.back() == ';') {
+            current.erase(current.find_last_of(';'));
+            session.exec(current);
+            current.clear();
+        }
+    }
+}
+
+// Given a database login (VG1M_LOGON), Export Drawing offers the database: a name typed without
+// owner is stored under the connected user, as sqlite3 shows; a second run lists it in the
+// module browse, and the drawing chosen there comes back showing the same page, pixel for pixel.
+// An image goes to and comes from the database the same way, through the media dialogs.
+TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrowse) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    const std::string database = resources.folder.file("modules.db");
+    const std::string logon = "scott/tiger@sqlite:" + database;
+    make_store_tables(logon);
+    setenv("VG1M_LOGON", logon.c_str(), 1);
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    pause(800);
+    choose(kToolsX, kRectangleY);
+    drag(kStrip + 100, 150, kStrip + 200, 220);
+    choose(kToolsX, kEllipseY);
+    drag(kStrip + 250, 150, kStrip + 350, 230);
+    // Nothing selected, so that the page shows only the shapes.
+    choose(kToolsX, kSelectY);
+    xdotool("mousemove " + std::to_string(kStrip + 400) + " 500 click 1 sleep 0.5");
+    EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the rectangle is drawn";
+    const std::string before = grab(resources, "before.png");
+
+    choose(kFileX, kExportY);
+    const std::string exporting = window_named("Export");
+    ASSERT_FALSE(exporting.empty());
+    int ex = 0, ey = 0;
+    origin(exporting, &ex, &ey);
+    xdotool("mousemove " + std::to_string(ex + 30) + " " + std::to_string(ey + 142) + " click 1 sleep 0.3"); // Database
+    xdotool("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 170) +
+            " click 1 sleep 0.2 type --delay 20 'sales'");
+    xdotool("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+    std::string stored;
+    for (int i = 0; i < 50 && stored.empty(); ++i) {
+        pause(100);
+        stored = run_command("sqlite3 '" + database + "' \"select OWNER || '.' || MODNAME || ' ' || MODTYPE from "
+                             "TOOL_MODULE\" 2>/dev/null");
+    }
+    EXPECT_EQ(stored, "SCOTT.sales drawing\n");
+    EXPECT_EQ(run_command("sqlite3 '" + database + "' 'select count(*) from VG_DRAWING'"), "1\n");
+
+    // An image imported from a file, selected and exported through the media dialog's database
+    // button, which runs the module browse for it.
+    const std::string gif = resources.folder.file("red.gif");
+    int status = 0;
+    run_command("convert -size 96x48 xc:red " + gif, &status);
+    ASSERT_EQ(status, 0);
+    choose(kFileX, kImageImportY);
+    const std::string media = window_named("Import Image");
+    ASSERT_FALSE(media.empty());
+    int mx = 0, my = 0;
+    origin(media, &mx, &my);
+    xdotool("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 sleep 0.2 type --delay 20 '" +
+            gif + "'");
+    xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    pause(1000);
+    choose(kToolsX, kSelectY);
+    xdotool("mousemove " + std::to_string(kStrip + 60) + " 60 click 1 sleep 0.4");
+    choose(kFileX, kImageExportY);
+    const std::string image_export = window_named("Export Image");
+    ASSERT_FALSE(image_export.empty());
+    int dx = 0, dy = 0;
+    origin(image_export, &dx, &dy);
+    xdotool("mousemove " + std::to_string(dx + 20) + " " + std::to_string(dy + 52) + " click 1 sleep 0.3 mousemove " +
+            std::to_string(dx + 320) + " " + std::to_string(dy + 52) + " click 1"); // the database, Fetch...
+    const std::string exporting_module = window_named("Export Module");
+    ASSERT_FALSE(exporting_module.empty()) << "the module browse for the export";
+    int bx = 0, by = 0;
+    origin(exporting_module, &bx, &by);
+    xdotool("mousemove " + std::to_string(bx + 150) + " " + std::to_string(by + 22) +
+            " click 1 sleep 0.2 type --delay 20 'red'");
+    xdotool("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1 sleep 0.5");
+    xdotool("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
+    std::string image_module;
+    for (int i = 0; i < 50 && image_module.empty(); ++i) {
+        pause(100);
+        image_module = run_command("sqlite3 '" + database + "' \"select OWNER || '.' || MODNAME from TOOL_MODULE "
+                                   "where MODTYPE = 'image'\" 2>/dev/null");
+    }
+    EXPECT_EQ(image_module, "SCOTT.red\n");
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+
+    ProgramRun again(resources, "x11");
+    const std::string second = window_named("HFK Testing");
+    ASSERT_FALSE(second.empty()) << slurp(again.out);
+    pause(800);
+    choose(kFileX, kImportY);
+    const std::string importing = window_named("Import");
+    ASSERT_FALSE(importing.empty());
+    int ix = 0, iy = 0;
+    origin(importing, &ix, &iy);
+    xdotool("mousemove " + std::to_string(ix + 30) + " " + std::to_string(iy + 142) + " click 1 sleep 0.3");
+    xdotool("mousemove " + std::to_string(ix + 310) + " " + std::to_string(iy + 170) + " click 1"); // Browse...
+    const std::string browse = window_named("Import Module");
+    ASSERT_FALSE(browse.empty()) << "the module browse dialog, titled by its import label";
+    origin(browse, &bx, &by);
+    xdotool("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click 1 sleep 0.3"); // the entry
+    xdotool("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1 sleep 0.5"); // OK
+    xdotool("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
+    pause(1000);
+    const std::string after = grab(resources, "after.png");
+    EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the stored rectangle came back";
+    EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " null: 2>&1"), "0");
+
+    // The stored image, chosen through the import dialog's database button, comes back at the
+    // page's top left.
+    choose(kFileX, kImageImportY);
+    const std::string image_import = window_named("Import Image");
+    ASSERT_FALSE(image_import.empty());
+    origin(image_import, &mx, &my);
+    xdotool("mousemove " + std::to_string(mx + 20) + " " + std::to_string(my + 52) + " click 1 sleep 0.3 mousemove " +
+            std::to_string(mx + 320) + " " + std::to_string(my + 52) + " click 1");
+    const std::string importing_module = window_named("Import Module");
+    ASSERT_FALSE(importing_module.empty());
+    origin(importing_module, &bx, &by);
+    xdotool("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click 1 sleep 0.3");
+    xdotool("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1 sleep 0.5");
+    xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    pause(1000);
+    EXPECT_EQ(run_command("import -window root -crop " + page_box(1, 1, 70, 60) +
+                          " -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
+              "255,0")
+        << "the stored image inside its inch";
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
+    EXPECT_EQ(again.status(), 0) << slurp(again.out);
+    unsetenv("VG1M_LOGON");
 }
 
 // The error alert inside the loop. With a media resource file that lacks the image import

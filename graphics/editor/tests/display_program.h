@@ -1,0 +1,108 @@
+// The harness of the editor's display tests: a program started on the tests' Xvfb with its
+// output in a file of a temporary folder, its window found by name, its output read and waited
+// for, driven with xdotool, its pixels read with ImageMagick's import, and stopped so that the
+// next test's window is not confused with its own.
+//
+//   DisplayProgram        one run started from a shell command line (hasquel_edit, hasquel_draw)
+//   slurp, pause          a file's bytes; a sleep
+//   xdotool               the steps run, failing the test when xdotool does
+//   window_named          a visible window's id by its exact title, waited for
+//   root_pixel            one pixel of the screen as "R,G,B"
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "run_command.h"
+#include "temporary_folder.h"
+
+namespace display_program {
+
+inline std::string slurp(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+inline void xdotool(const std::string &steps) {
+    int status = 0;
+    run_command("xdotool " + steps, &status);
+    EXPECT_EQ(status, 0) << steps;
+}
+
+inline std::string without_newlines(std::string id) {
+    while (!id.empty() && id.back() == '\n')
+        id.pop_back();
+    return id;
+}
+
+inline std::string window_named(const std::string &title) {
+    return without_newlines(run_command("timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
+                                        "$' 2>/dev/null | head -1"));
+}
+
+inline std::string root_pixel(int x, int y) {
+    return run_command("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                       " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info: 2>/dev/null");
+}
+
+// A program run from a shell command line in the background, its standard output and error in
+// `out`; `window` is the first visible window whose name matches the program's.
+struct DisplayProgram {
+    TemporaryFolder folder;
+    std::string out = folder.file("out.txt");
+    std::string window;
+    std::string name;
+    int pid = -1;
+
+    DisplayProgram(const char *folder_name, std::string window_name)
+        : folder(folder_name), name(std::move(window_name)) {}
+
+    // Starts the command (its output already sent to `out`, and ending in "& echo $!") and
+    // finds its window.
+    void launch(const std::string &command) {
+        pid = std::stoi(run_command(command));
+        window = without_newlines(
+            run_command("xdotool search --sync --onlyvisible --name " + name + " 2>/dev/null | head -1"));
+    }
+    ~DisplayProgram() {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        // The next window must not be confused with this one's, still on the display.
+        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
+            pause(20);
+        run_command("xdotool search --sync --onlyvisible --name " + name + " >/dev/null 2>&1 & p=$!; sleep 0.3; "
+                    "kill $p 2>/dev/null");
+    }
+    std::string output() const { return slurp(out); }
+    size_t count(const std::string &text) const {
+        const std::string o = output();
+        size_t n = 0;
+        for (size_t at = o.find(text); at != std::string::npos; at = o.find(text, at + 1))
+            ++n;
+        return n;
+    }
+    // Whether the output holds the text that many times within five seconds.
+    bool wait_for(const std::string &text, size_t times = 1) const {
+        for (int i = 0; i < 100; ++i) {
+            if (count(text) >= times)
+                return true;
+            pause(50);
+        }
+        return false;
+    }
+    void xdotool(const std::string &steps) const { display_program::xdotool(steps); }
+    std::string pixel(int x, int y) const { return root_pixel(x, y); }
+};
+
+} // namespace display_program
