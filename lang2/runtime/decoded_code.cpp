@@ -46,8 +46,23 @@ bool plain_operands(const uint8_t *p, int n, pmc_decoded_op &op)
     return true;
 }
 
+// Whether address operand i of the record is a present integer constant of the code
+// descriptor (DS + displacement, inside the descriptor, its indicator 0): then the record holds
+// its value. The descriptor's copy in the machine's memory lies where m-code cannot write.
+bool fold_constant(const pl_part_ref *descriptor, pmc_decoded_op &op, int i)
+{
+    const uint32_t d = op.displacement[i];
+    if (op.reg[i] != PMC_DS || !descriptor || d < 16 || d > descriptor->size || descriptor->size - d < 8)
+        return false;
+    const uint8_t *slot = static_cast<const uint8_t *>(descriptor->data) + d;
+    if (slot[0] != 0 || slot[1] != 0)
+        return false;
+    op.displacement[i] = word(slot + 4);
+    return true;
+}
+
 // The record's kind and operands of the instruction at p, of `length` bytes.
-void decode_one(const uint8_t *p, uint32_t length, pmc_decoded_op &op)
+void decode_one(const uint8_t *p, uint32_t length, const pl_part_ref *descriptor, pmc_decoded_op &op)
 {
     op.opcode = p[0];
     op.length = static_cast<uint8_t>(length);
@@ -56,8 +71,11 @@ void decode_one(const uint8_t *p, uint32_t length, pmc_decoded_op &op)
     switch (p[0]) {
     case PMC_ADDI:
     case PMC_SUBI:
-        if (length == 19 && plain_operands(p + 1, 3, op))
-            op.kind = p[0] == PMC_ADDI ? PMC_DK_ADDI : PMC_DK_SUBI;
+        if (length == 19 && plain_operands(p + 1, 3, op)) {
+            const bool constant = fold_constant(descriptor, op, 1);
+            op.kind = p[0] == PMC_ADDI ? (constant ? PMC_DK_ADDI_CONSTANT : PMC_DK_ADDI)
+                                       : (constant ? PMC_DK_SUBI_CONSTANT : PMC_DK_SUBI);
+        }
         break;
     case PMC_MOVI:
     case PMC_MOVA:
@@ -68,7 +86,7 @@ void decode_one(const uint8_t *p, uint32_t length, pmc_decoded_op &op)
         // The null target is a code address: PC and a displacement from the instruction.
         if (length == 19 && plain_operands(p + 1, 2, op)) {
             op.displacement[2] = word(p + 14);
-            op.kind = PMC_DK_CMP3I;
+            op.kind = fold_constant(descriptor, op, 1) ? PMC_DK_CMP3I_CONSTANT : PMC_DK_CMP3I;
         }
         break;
     case PMC_BRNCH: case PMC_BRNUL: case PMC_BRZER: case PMC_BRNEG:
@@ -79,6 +97,16 @@ void decode_one(const uint8_t *p, uint32_t length, pmc_decoded_op &op)
             op.taken = taken_mask(p[0]);
             op.kind = p[0] == PMC_CALL ? PMC_DK_CALL : PMC_DK_BRANCH;
         }
+        break;
+    case PMC_ENTER:
+        if (length == 6) {
+            op.displacement[0] = word(p + 1);
+            op.reg[0] = p[5];
+            op.kind = PMC_DK_ENTER;
+        }
+        break;
+    case PMC_RET:
+        op.kind = PMC_DK_RET;
         break;
     default:
         break;
@@ -116,6 +144,7 @@ pmc_decoded_code *pmc_decoded(psi_engine_context *ectx, pl_library_unit *unit)
     const uint8_t *bytes = static_cast<const uint8_t *>(code->data);
     const uint32_t size = code->size;
     const uint32_t version = version_of(ectx, unit);
+    const pl_part_ref *descriptor = pmc_part(ectx, unit, PMC_PART_DESCRIPTOR);
     // First the instruction starts, as the check walks them; a byte the walk cannot decode
     // (which the check refused) ends its page's records.
     auto *index = static_cast<uint32_t *>(
@@ -141,16 +170,17 @@ pmc_decoded_code *pmc_decoded(psi_engine_context *ectx, pl_library_unit *unit)
         pmc_decoded_op &op = ops[k++];
         op.offset = at;
         const uint32_t end = (at / PMC_PAGE_SIZE + 1) * PMC_PAGE_SIZE;
-        decode_one(bytes + at, pmc_length(bytes + at, (end < size ? end : size) - at, version), op);
+        decode_one(bytes + at, pmc_length(bytes + at, (end < size ? end : size) - at, version), descriptor, op);
     }
     ops[count].offset = size;
     ops[count].kind = PMC_DK_LEAVE;
     ops[count].target = PMC_NO_RECORD;
-    // Jump targets become records; a compare followed by its branch takes the branch's mask.
+    // Jump targets become records; then a compare followed by its branch takes the branch's mask.
     for (uint32_t k = 0; k < count; ++k) {
         pmc_decoded_op &op = ops[k];
-        const uint32_t d = op.kind == PMC_DK_CMP3I ? op.displacement[2] : op.displacement[0];
-        if (op.kind == PMC_DK_CMP3I || op.kind == PMC_DK_BRANCH || op.kind == PMC_DK_CALL) {
+        const bool compare = op.kind == PMC_DK_CMP3I || op.kind == PMC_DK_CMP3I_CONSTANT;
+        const uint32_t d = compare ? op.displacement[2] : op.displacement[0];
+        if (compare || op.kind == PMC_DK_BRANCH || op.kind == PMC_DK_CALL) {
             const uint32_t target = op.offset + d;
             if (target < size)
                 op.target = index[target];
@@ -158,9 +188,13 @@ pmc_decoded_code *pmc_decoded(psi_engine_context *ectx, pl_library_unit *unit)
             if (op.target == PMC_NO_RECORD)
                 op.kind = PMC_DK_FULL;
         }
-        if (op.kind == PMC_DK_CMP3I && k + 1 < count && ops[k + 1].kind == PMC_DK_BRANCH &&
+    }
+    for (uint32_t k = 0; k + 1 < count; ++k) {
+        pmc_decoded_op &op = ops[k];
+        const bool compare = op.kind == PMC_DK_CMP3I || op.kind == PMC_DK_CMP3I_CONSTANT;
+        if (compare && ops[k + 1].kind == PMC_DK_BRANCH &&
             ops[k + 1].offset == op.offset + op.length) {
-            op.kind = PMC_DK_CMP3I_BRANCH;
+            op.kind = op.kind == PMC_DK_CMP3I ? PMC_DK_CMP3I_BRANCH : PMC_DK_CMP3I_CONSTANT_BRANCH;
             op.taken = ops[k + 1].taken;
         }
     }

@@ -11,12 +11,15 @@
 #include <stdint.h>
 
 // What the interpreter does with an instruction: the integer moves, adds, compares and
-// branches of plain operands, and calls, each run from the record; every other instruction
-// (and one of these whose operands are not all plain) runs in full from its bytes. The record
-// after the last stands for the code's end (PMC_DK_LEAVE).
+// branches of plain operands (with variants whose second operand is a present integer
+// constant of the code descriptor, its value held in the record), calls, and the frames'
+// ENTER and RET, each run from the record; every other instruction (and one of these whose
+// operands are not all plain) runs in full from its bytes. The record after the last stands
+// for the code's end (PMC_DK_LEAVE).
 enum pmc_decoded_kind : uint8_t {
-    PMC_DK_FULL, PMC_DK_ADDI, PMC_DK_SUBI, PMC_DK_MOVI, PMC_DK_MOVA, PMC_DK_CMP3I, PMC_DK_CMP3I_BRANCH,
-    PMC_DK_BRANCH, PMC_DK_CALL, PMC_DK_LEAVE, PMC_DK_KINDS
+    PMC_DK_FULL, PMC_DK_ADDI, PMC_DK_SUBI, PMC_DK_ADDI_CONSTANT, PMC_DK_SUBI_CONSTANT, PMC_DK_MOVI, PMC_DK_MOVA,
+    PMC_DK_CMP3I, PMC_DK_CMP3I_BRANCH, PMC_DK_CMP3I_CONSTANT, PMC_DK_CMP3I_CONSTANT_BRANCH, PMC_DK_BRANCH,
+    PMC_DK_CALL, PMC_DK_ENTER, PMC_DK_RET, PMC_DK_LEAVE, PMC_DK_KINDS
 };
 
 enum : uint32_t { PMC_NO_RECORD = 0xffffffffu };
@@ -25,8 +28,8 @@ typedef struct pmc_decoded_op {
     const void *handler;    // the interpreter's handler for the kind, set at the unit's first run
     uint32_t offset;        // the instruction's code offset: the PC the m-code itself reports
     uint32_t target;        // the record a jump (or a compare's null target) lands on, or PMC_NO_RECORD
-    uint32_t displacement[3];
-    uint8_t reg[3];
+    uint32_t displacement[3];   // a constant operand's value in place of its displacement; ENTER's locals
+    uint8_t reg[3];             // ENTER's level in reg[0]
     uint8_t opcode;         // the stored opcode
     uint8_t kind;
     uint8_t length;         // the instruction's bytes

@@ -3218,6 +3218,7 @@ struct decoded_loop {
     uint32_t view = 0xffffffff;   // the machine's view the records belong to
     pmc_decoded_code *code = nullptr;
     uint32_t base = 0;
+    uint32_t ds = 0;              // the view's descriptor, whose constants the records hold
 
     // The running view's records, looked up once per view: none when its pages do not lie end
     // to end below the memory's writable part (pfrins lays them so, where m-code cannot write).
@@ -3252,6 +3253,7 @@ struct decoded_loop {
         if (first < 16 || static_cast<uint64_t>(first) + d->code_size > mm.writable)
             return nullptr;
         base = first;
+        ds = mm.descriptor;
         code = d;
         return code;
     }
@@ -3262,14 +3264,16 @@ struct decoded_loop {
     {
         pmc_decoded_code *const d = records(m);
         uint32_t k;
-        if (!d || at - base >= d->code_size || (k = d->index[at - base]) == PMC_NO_RECORD) {
+        // The records hold the view's constants: they run while DS is the view's descriptor.
+        if (!d || m.reg[PMC_DS] != ds || at - base >= d->code_size || (k = d->index[at - base]) == PMC_NO_RECORD) {
             full_step(m, at);
             return;
         }
 #if defined(__GNUC__)
         // Direct threading: each record holds its handler's address.
-        static const void *const handlers[PMC_DK_KINDS] = {&&full, &&addi, &&subi, &&movi, &&mova,
-                                                           &&cmp3i, &&cmp3i_branch, &&branch, &&call, &&leave};
+        static const void *const handlers[PMC_DK_KINDS] = {
+            &&full, &&addi, &&subi, &&addi_constant, &&subi_constant, &&movi, &&mova, &&cmp3i, &&cmp3i_branch,
+            &&cmp3i_constant, &&cmp3i_constant_branch, &&branch, &&call, &&enter, &&ret, &&leave};
         if (!d->threaded) {
             for (uint32_t i = 0; i <= d->count; ++i)
                 d->ops[i].handler = handlers[d->ops[i].kind];
@@ -3300,8 +3304,6 @@ struct decoded_loop {
         uint8_t cond = m.cond;
         int left = countdown;
         const pmc_decoded_op *op = ops + k;
-        auto present = [](uint64_t v) { return static_cast<uint16_t>(v) == 0; };
-        auto value = [](uint64_t v) { return static_cast<int32_t>(v >> 32); };
         DISPATCH();
 
 #if !defined(__GNUC__)
@@ -3309,37 +3311,83 @@ struct decoded_loop {
         switch (op->kind) {
         case PMC_DK_ADDI: goto addi;
         case PMC_DK_SUBI: goto subi;
+        case PMC_DK_ADDI_CONSTANT: goto addi_constant;
+        case PMC_DK_SUBI_CONSTANT: goto subi_constant;
         case PMC_DK_MOVI: goto movi;
         case PMC_DK_MOVA: goto mova;
         case PMC_DK_CMP3I: goto cmp3i;
         case PMC_DK_CMP3I_BRANCH: goto cmp3i_branch;
+        case PMC_DK_CMP3I_CONSTANT: goto cmp3i_constant;
+        case PMC_DK_CMP3I_CONSTANT_BRANCH: goto cmp3i_constant_branch;
         case PMC_DK_BRANCH: goto branch;
         case PMC_DK_CALL: goto call;
+        case PMC_DK_ENTER: goto enter;
+        case PMC_DK_RET: goto ret;
         case PMC_DK_LEAVE: goto leave;
         default: goto full;
         }
 #endif
 
-    addi:
-    subi: {
-        const uint32_t a = reg[op->reg[0]] + op->displacement[0], b = reg[op->reg[1]] + op->displacement[1],
-                       c = reg[op->reg[2]] + op->displacement[2];
-        if (a - 16u > read_span || b - 16u > read_span || c - writable > write_span)
-            goto full;
-        uint64_t x, y;
-        std::memcpy(&x, mem + a, 8);
-        std::memcpy(&y, mem + b, 8);
-        int32_t r;
+        // An integer operand's 8 bytes (indicator, length, value) from its plain address, or,
+        // for a constant the record holds, its value; a slot outside its bounds or a null runs
+        // the full instruction.
+#define INTEGER(i, into)                                                                                               \
+    do {                                                                                                               \
+        const uint32_t at_ = reg[op->reg[i]] + op->displacement[i];                                                    \
+        if (at_ - 16u > read_span)                                                                                     \
+            goto full;                                                                                                 \
+        uint64_t v_;                                                                                                   \
+        std::memcpy(&v_, mem + at_, 8);                                                                                \
+        if (static_cast<uint16_t>(v_) != 0)                                                                            \
+            goto full;                                                                                                 \
+        into = static_cast<int32_t>(v_ >> 32);                                                                         \
+    } while (0)
+#define CONSTANT(i, into) into = static_cast<int32_t>(op->displacement[i])
         // ADDI and SUBI also count -2147483648 as an overflow: the full instruction raises.
-        if (!present(x) || !present(y) ||
-            (op->kind == PMC_DK_ADDI ? __builtin_add_overflow(value(x), value(y), &r)
-                                     : __builtin_sub_overflow(value(x), value(y), &r)) ||
-            r == INT32_MIN)
-            goto full;
-        std::memset(mem + c, 0, 2);
-        std::memcpy(mem + c + 4, &r, 4);
-        NEXT(op + 1);
-    }
+#define ARITHMETIC(second, overflows)                                                                                  \
+    do {                                                                                                               \
+        const uint32_t c = reg[op->reg[2]] + op->displacement[2];                                                      \
+        if (c - writable > write_span)                                                                                 \
+            goto full;                                                                                                 \
+        int32_t x, y, r;                                                                                               \
+        INTEGER(0, x);                                                                                                 \
+        second(1, y);                                                                                                  \
+        if (overflows(x, y, &r) || r == INT32_MIN)                                                                     \
+            goto full;                                                                                                 \
+        std::memset(mem + c, 0, 2);                                                                                    \
+        std::memcpy(mem + c + 4, &r, 4);                                                                               \
+        NEXT(op + 1);                                                                                                  \
+    } while (0)
+        // A compare is mostly followed by its branch: taken here, without a second dispatch,
+        // the branch counted as an instruction of its own.
+#define COMPARE(second, fused)                                                                                         \
+    do {                                                                                                               \
+        int32_t x, y;                                                                                                  \
+        INTEGER(0, x);                                                                                                 \
+        second(1, y);                                                                                                  \
+        cond = x < y ? PMC_LESS : x == y ? PMC_EQUAL : PMC_GREATER;                                                    \
+        if (!(fused) || left <= 2)                                                                                     \
+            NEXT(op + 1);                                                                                              \
+        --left;                                                                                                        \
+        NEXT((op->taken >> cond) & 1 ? ops + op[1].target : op + 2);                                                   \
+    } while (0)
+
+    addi:
+        ARITHMETIC(INTEGER, __builtin_add_overflow);
+    subi:
+        ARITHMETIC(INTEGER, __builtin_sub_overflow);
+    addi_constant:
+        ARITHMETIC(CONSTANT, __builtin_add_overflow);
+    subi_constant:
+        ARITHMETIC(CONSTANT, __builtin_sub_overflow);
+    cmp3i:
+        COMPARE(INTEGER, false);
+    cmp3i_branch:
+        COMPARE(INTEGER, true);
+    cmp3i_constant:
+        COMPARE(CONSTANT, false);
+    cmp3i_constant_branch:
+        COMPARE(CONSTANT, true);
     movi: {
         const uint32_t a = reg[op->reg[0]] + op->displacement[0], b = reg[op->reg[1]] + op->displacement[1];
         if (a - 16u > read_span || b - writable > write_span)
@@ -3354,25 +3402,6 @@ struct decoded_loop {
             goto full;
         std::memcpy(mem + b, &a, 4);
         NEXT(op + 1);
-    }
-    cmp3i:
-    cmp3i_branch: {
-        const uint32_t a = reg[op->reg[0]] + op->displacement[0], b = reg[op->reg[1]] + op->displacement[1];
-        if (a - 16u > read_span || b - 16u > read_span)
-            goto full;
-        uint64_t x, y;
-        std::memcpy(&x, mem + a, 8);
-        std::memcpy(&y, mem + b, 8);
-        // A null goes to the null target through the full instruction.
-        if (!present(x) || !present(y))
-            goto full;
-        cond = value(x) < value(y) ? PMC_LESS : value(x) == value(y) ? PMC_EQUAL : PMC_GREATER;
-        // A compare is mostly followed by its branch: taken here, without a second dispatch,
-        // the branch counted as an instruction of its own.
-        if (op->kind != PMC_DK_CMP3I_BRANCH || left <= 2)
-            NEXT(op + 1);
-        --left;
-        NEXT((op->taken >> cond) & 1 ? ops + op[1].target : op + 2);
     }
     branch:
         NEXT((op->taken >> cond) & 1 ? ops + op->target : op + 1);
@@ -3390,15 +3419,26 @@ struct decoded_loop {
         m.ictx->state |= CALL_PENDING;
         NEXT(ops + op->target);
     }
-    full: {
+    full:
+    enter:
+    ret: {
         const uint32_t at_full = base + op->offset;
         reg[PMC_PC] = at_full;
         m.pos = at_full + 1;
         m.page = op->offset / PMC_PAGE_SIZE;
         m.cond = cond;
-        m.step(at_full, op->opcode);
+        // Frames are made and left with the record's operands, without the step's decoding.
+        if (op->kind == PMC_DK_ENTER) {
+            m.pos = at_full + op->length;
+            m.enter(static_cast<int32_t>(op->displacement[0]), static_cast<int16_t>(op->reg[0]));
+        } else if (op->kind == PMC_DK_RET) {
+            m.pos = at_full + op->length;
+            m.ret();
+        } else {
+            m.step(at_full, op->opcode);
+        }
         cond = m.cond;
-        if (m.way != KEEP_GOING || m.view != view)
+        if (m.way != KEEP_GOING || m.view != view || reg[PMC_DS] != ds)
             goto left_view;
         const uint32_t o = m.pos - base;
         uint32_t j;
@@ -3418,6 +3458,10 @@ struct decoded_loop {
     left_view:
         m.cond = cond;
         countdown = left;
+#undef COMPARE
+#undef ARITHMETIC
+#undef CONSTANT
+#undef INTEGER
 #undef NEXT
 #undef DISPATCH
     }
