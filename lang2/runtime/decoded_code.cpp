@@ -61,6 +61,19 @@ bool fold_constant(const pl_part_ref *descriptor, pmc_decoded_op &op, int i)
     return true;
 }
 
+// The address operand at o as the record's operand i, when it is plain or one pointer loaded
+// from a plain address (a flag without the chain bit 2): false for a longer chain.
+bool text_operand(const uint8_t *o, int i, pmc_decoded_op &op)
+{
+    if (o[5] & 2)
+        return false;
+    op.reg[i] = o[0];
+    op.displacement[i] = word(o + 1);
+    if (o[5])
+        op.deref |= static_cast<uint8_t>(1u << i);
+    return true;
+}
+
 // The record's kind and operands of the instruction at p, of `length` bytes.
 void decode_one(const uint8_t *p, uint32_t length, const pl_part_ref *descriptor, pmc_decoded_op &op)
 {
@@ -107,6 +120,24 @@ void decode_one(const uint8_t *p, uint32_t length, const pl_part_ref *descriptor
         break;
     case PMC_RET:
         op.kind = PMC_DK_RET;
+        break;
+    case PMC_CONC3:
+    case PMC_MOVRAW:
+        if (length == 19 && text_operand(p + 1, 0, op) && text_operand(p + 7, 1, op) && text_operand(p + 13, 2, op))
+            op.kind = p[0] == PMC_CONC3 ? PMC_DK_CONC3 : PMC_DK_MOVC;
+        break;
+    case PMC_MOVC:
+        // The text, its maximum, the pad byte, the target.
+        if (length == 20 && text_operand(p + 1, 0, op) && text_operand(p + 7, 1, op) && text_operand(p + 14, 2, op)) {
+            op.extra = p[13];
+            op.kind = PMC_DK_MOVC;
+        }
+        break;
+    case PMC_RLSM:
+        if (length == 8 && text_operand(p + 2, 0, op)) {
+            op.extra = p[1];
+            op.kind = PMC_DK_RLSM;
+        }
         break;
     default:
         break;

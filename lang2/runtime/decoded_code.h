@@ -12,14 +12,15 @@
 
 // What the interpreter does with an instruction: the integer moves, adds, compares and
 // branches of plain operands (with variants whose second operand is a present integer
-// constant of the code descriptor, its value held in the record), calls, and the frames'
-// ENTER and RET, each run from the record; every other instruction (and one of these whose
+// constant of the code descriptor, its value held in the record), calls, the frames' ENTER and
+// RET, and the text instructions CONC3, MOVC, MOVRAW and RLSM over operands that are plain or
+// a pointer loaded from a plain address, each run from the record; every other instruction (and one of these whose
 // operands are not all plain) runs in full from its bytes. The record after the last stands
 // for the code's end (PMC_DK_LEAVE).
 enum pmc_decoded_kind : uint8_t {
     PMC_DK_FULL, PMC_DK_ADDI, PMC_DK_SUBI, PMC_DK_ADDI_CONSTANT, PMC_DK_SUBI_CONSTANT, PMC_DK_MOVI, PMC_DK_MOVA,
     PMC_DK_CMP3I, PMC_DK_CMP3I_BRANCH, PMC_DK_CMP3I_CONSTANT, PMC_DK_CMP3I_CONSTANT_BRANCH, PMC_DK_BRANCH,
-    PMC_DK_CALL, PMC_DK_ENTER, PMC_DK_RET, PMC_DK_LEAVE, PMC_DK_KINDS
+    PMC_DK_CALL, PMC_DK_ENTER, PMC_DK_RET, PMC_DK_CONC3, PMC_DK_MOVC, PMC_DK_RLSM, PMC_DK_LEAVE, PMC_DK_KINDS
 };
 
 enum : uint32_t { PMC_NO_RECORD = 0xffffffffu };
@@ -36,6 +37,8 @@ typedef struct pmc_decoded_op {
     // A branch's conditions as a mask over the condition register's values (bit cond set when
     // taken); a compare fused with the branch after it holds that branch's mask.
     uint8_t taken;
+    uint8_t deref;          // bit i: operand i is the pointer stored at its address
+    uint8_t extra;          // MOVC's pad byte; RLSM's stack register
 } pmc_decoded_op;
 
 typedef struct pmc_decoded_code {

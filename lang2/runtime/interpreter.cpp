@@ -493,6 +493,8 @@ struct machine {
     void integer_op(int opcode);
     void character_to_integer(uint32_t c, uint32_t i);
     void enter(int32_t locals, int16_t level);
+    void move_text(int opcode, uint32_t c1, uint32_t maximum, bool pad, uint32_t c2);
+    void concatenate(uint32_t c1, uint32_t c2, uint32_t c3);
     void remote_call(uint32_t at, uint32_t descriptor);
     void ret();
     void illegal();
@@ -1139,7 +1141,9 @@ void machine::ret()
         way = END_OF_RUN;
         return;
     }
-    release_frame(record);
+    // Most frames hold no index table, ref cursor or kernel cursor: nothing to release then.
+    if (ictx->index_tables || word(r, 17) || (ictx->cursors && word(r, 12)))
+        release_frame(record);
     cut_back(PMC_SP, reg[PMC_FP]);
     const uint8_t *saved = rd(previous, FRAME_WORDS * 4);
     std::memcpy(reg, saved + 3 * 4, 8 * 4);
@@ -2690,6 +2694,67 @@ void machine::index_table_op(int opcode)
     }
 }
 
+// MOVC and MOVRAW: the text of cell c1 into cell c2, of at most the integer at `maximum`
+// characters, padded with blanks to it when `pad` is set.
+void machine::move_text(int opcode, uint32_t c1, uint32_t maximum, bool pad, uint32_t c2)
+{
+    const uint32_t m = static_cast<uint32_t>(ival(maximum)) & 0xffff;
+    const int16_t i1 = ind(c1);
+    if (i1 == -1) {
+        set_null(c2);
+        return;
+    }
+    if (i1 != 0 && opcode == PMC_MOVC) {
+        raise(6502);
+        return;
+    }
+    uint16_t n = len(c1);
+    if (n > m) {
+        // Under the host's option letter Z a text whose trailing blanks alone do not fit is
+        // cut to the maximum.
+        const uint8_t *t = rd(c1 + 4, n);
+        uint32_t significant = n;
+        while (significant > 0 && t[significant - 1] == ' ')
+            --significant;
+        if (opcode != PMC_MOVC || significant > m || !host_option('Z')) {
+            raise(6502);
+            return;
+        }
+        n = static_cast<uint16_t>(m);
+    }
+    const uint32_t out = pad && n < m ? m : n;
+    uint8_t *d = wr(c2, 4 + out);
+    std::memmove(d + 4, rd(c1 + 4, n), n);
+    std::memset(d + 4 + n, ' ', out - n);
+    std::memcpy(d, &i1, 2);
+    const uint16_t l = static_cast<uint16_t>(out);
+    std::memcpy(d + 2, &l, 2);
+}
+
+// CONC3: the texts of cells c1 and c2 into a new cell on the temporary stack, whose address goes
+// into c3; a null or empty pair gives a null cell.
+void machine::concatenate(uint32_t c1, uint32_t c2, uint32_t c3)
+{
+    const uint32_t n1 = ind(c1) ? 0 : len(c1), n2 = ind(c2) ? 0 : len(c2);
+    uint32_t cell;
+    if (n1 + n2 == 0) {
+        cell = null_cell();
+    } else {
+        if (n1 + n2 > 0xffff) {
+            raise(6502);
+            return;
+        }
+        cell = text_cell(n1 + n2);
+        if (!cell)
+            return;
+        uint8_t *out = wr(cell + 4, n1 + n2);
+        std::memmove(out, rd(c1 + 4, n1), n1);
+        std::memmove(out + n1, rd(c2 + 4, n2), n2);
+    }
+    if (cell)
+        st(c3, cell);
+}
+
 void machine::step(uint32_t at, int opcode)
 {
     switch (opcode) {
@@ -2742,39 +2807,9 @@ void machine::step(uint32_t at, int opcode)
     case PMC_MOVC:
     case PMC_MOVRAW: {
         const uint32_t c1 = addr();
-        const uint32_t m = static_cast<uint32_t>(ival(addr())) & 0xffff;
+        const uint32_t maximum = addr();
         const bool pad = opcode == PMC_MOVC && byte() != 0;
-        const uint32_t c2 = addr();
-        const int16_t i1 = ind(c1);
-        if (i1 == -1) {
-            set_null(c2);
-            return;
-        }
-        if (i1 != 0 && opcode == PMC_MOVC) {
-            raise(6502);
-            return;
-        }
-        uint16_t n = len(c1);
-        if (n > m) {
-            // Under the host's option letter Z a text whose trailing blanks alone do not fit is
-            // cut to the maximum.
-            const uint8_t *t = rd(c1 + 4, n);
-            uint32_t significant = n;
-            while (significant > 0 && t[significant - 1] == ' ')
-                --significant;
-            if (opcode != PMC_MOVC || significant > m || !host_option('Z')) {
-                raise(6502);
-                return;
-            }
-            n = static_cast<uint16_t>(m);
-        }
-        const uint32_t out = pad && n < m ? m : n;
-        uint8_t *d = wr(c2, 4 + out);
-        std::memmove(d + 4, rd(c1 + 4, n), n);
-        std::memset(d + 4 + n, ' ', out - n);
-        std::memcpy(d, &i1, 2);
-        const uint16_t l = static_cast<uint16_t>(out);
-        std::memcpy(d + 2, &l, 2);
+        move_text(opcode, c1, maximum, pad, addr());
         return;
     }
     case PMC_MOVI:
@@ -3060,25 +3095,7 @@ void machine::step(uint32_t at, int opcode)
     case PMC_CONC3: {
         const uint32_t c1 = addr();
         const uint32_t c2 = addr();
-        const uint32_t c3 = addr();
-        const uint32_t n1 = ind(c1) ? 0 : len(c1), n2 = ind(c2) ? 0 : len(c2);
-        uint32_t cell;
-        if (n1 + n2 == 0) {
-            cell = null_cell();
-        } else {
-            if (n1 + n2 > 0xffff) {
-                raise(6502);
-                return;
-            }
-            cell = text_cell(n1 + n2);
-            if (!cell)
-                return;
-            uint8_t *out = wr(cell + 4, n1 + n2);
-            std::memmove(out, rd(c1 + 4, n1), n1);
-            std::memmove(out + n1, rd(c2 + 4, n2), n2);
-        }
-        if (cell)
-            st(c3, cell);
+        concatenate(c1, c2, addr());
         return;
     }
     case PMC_NEGI:
@@ -3273,7 +3290,8 @@ struct decoded_loop {
         // Direct threading: each record holds its handler's address.
         static const void *const handlers[PMC_DK_KINDS] = {
             &&full, &&addi, &&subi, &&addi_constant, &&subi_constant, &&movi, &&mova, &&cmp3i, &&cmp3i_branch,
-            &&cmp3i_constant, &&cmp3i_constant_branch, &&branch, &&call, &&enter, &&ret, &&leave};
+            &&cmp3i_constant, &&cmp3i_constant_branch, &&branch, &&call, &&enter, &&ret, &&conc3, &&movc, &&rlsm,
+            &&leave};
         if (!d->threaded) {
             for (uint32_t i = 0; i <= d->count; ++i)
                 d->ops[i].handler = handlers[d->ops[i].kind];
@@ -3323,6 +3341,9 @@ struct decoded_loop {
         case PMC_DK_CALL: goto call;
         case PMC_DK_ENTER: goto enter;
         case PMC_DK_RET: goto ret;
+        case PMC_DK_CONC3: goto conc3;
+        case PMC_DK_MOVC: goto movc;
+        case PMC_DK_RLSM: goto rlsm;
         case PMC_DK_LEAVE: goto leave;
         default: goto full;
         }
@@ -3421,21 +3442,49 @@ struct decoded_loop {
     }
     full:
     enter:
-    ret: {
+    ret:
+    conc3:
+    movc:
+    rlsm: {
         const uint32_t at_full = base + op->offset;
         reg[PMC_PC] = at_full;
         m.pos = at_full + 1;
         m.page = op->offset / PMC_PAGE_SIZE;
         m.cond = cond;
-        // Frames are made and left with the record's operands, without the step's decoding.
-        if (op->kind == PMC_DK_ENTER) {
+        // Frames and texts are handled with the record's operands, without the step's decoding;
+        // an operand's pointer is loaded as the step loads it, in operand order.
+        auto operand = [&](int i) {
+            const uint32_t a = reg[op->reg[i]] + op->displacement[i];
+            return (op->deref >> i) & 1 ? m.ld(a) : a;
+        };
+        switch (op->kind) {
+        case PMC_DK_ENTER:
             m.pos = at_full + op->length;
             m.enter(static_cast<int32_t>(op->displacement[0]), static_cast<int16_t>(op->reg[0]));
-        } else if (op->kind == PMC_DK_RET) {
+            break;
+        case PMC_DK_RET:
             m.pos = at_full + op->length;
             m.ret();
-        } else {
+            break;
+        case PMC_DK_CONC3: {
+            m.pos = at_full + op->length;
+            const uint32_t c1 = operand(0), c2 = operand(1);
+            m.concatenate(c1, c2, operand(2));
+            break;
+        }
+        case PMC_DK_MOVC: {
+            m.pos = at_full + op->length;
+            const uint32_t c1 = operand(0), maximum = operand(1);
+            m.move_text(op->opcode, c1, maximum, op->extra != 0, operand(2));
+            break;
+        }
+        case PMC_DK_RLSM:
+            m.pos = at_full + op->length;
+            m.cut_back(op->extra, operand(0));
+            break;
+        default:
             m.step(at_full, op->opcode);
+            break;
         }
         cond = m.cond;
         if (m.way != KEEP_GOING || m.view != view || reg[PMC_DS] != ds)

@@ -1245,6 +1245,21 @@ TEST_F(Exceptions, AnOverflowInsideALoopIsRaisedAtItsInstruction)
     peidcs(&ectx, ictx);
 }
 
+TEST_F(Exceptions, ATextTooLongForItsSlotIsRaisedInsideTheLoopThatGrowsIt)
+{
+    // Each pass adds "ab" to the text at FP[40] (at most 7 characters), through a result cell on
+    // the temporary stack whose address lies at FP[36] and which is given back after the move:
+    // the fourth pass's move gives 6502, the text staying "ababab".
+    const std::string consts = ".int one 1\n.int zero 0\n.int seven 7\n.int four 4\n.char ab 'ab'\n.null none\n";
+    EXPECT_EQ(run(consts, ".handler 6502, 0, 0, @try, @tried, @h\nMOVI =zero, FP[64]\nMOVC =none, =seven, 0, FP[40]\n"
+                          "MOVA TP[0], FP[32]\ntry:\nloop:\nADDI FP[64], =one, FP[64]\nCONC3 FP[40], =ab, FP[36]\n"
+                          "MOVC FP[36]*, =seven, 0, FP[40]\nRLSM TP, FP[32]*\nBRNCH @loop\ntried:\n"
+                          "h:\nEXCOD FP[72]\nMOVA FP[72], FP[4]\nICAL 0, 0, 5, 1\nCLREX\n" +
+                          show_int(64) + "MOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\n"),
+              (std::vector<std::string>{"-6502", "4", "'ababab'"}));
+    EXPECT_EQ(status, PEI_FINISHED);
+}
+
 TEST_F(Exceptions, ReraiseReachesTheEnclosingHandlerRecordedOnce)
 {
     // The inner handler re-raises; the outer one shows the code. A wide pending error is 6515.
