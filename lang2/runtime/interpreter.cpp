@@ -3221,6 +3221,39 @@ void full_step(machine &m, uint32_t at)
     m.step(at, opcode);
 }
 
+// A record that runs out of the decoded loop, PC and position set: the texts with the record's
+// operands, without the step's decoding (an operand's pointer is loaded as the step loads it,
+// in operand order), anything else as the step runs it. Kept out of the loop, whose registers
+// stay with its own handlers.
+[[gnu::noinline]] void run_record(machine &m, const pmc_decoded_op &op, uint32_t at)
+{
+    auto operand = [&](int i) {
+        const uint32_t a = m.reg[op.reg[i]] + op.displacement[i];
+        return (op.deref >> i) & 1 ? m.ld(a) : a;
+    };
+    switch (op.kind) {
+    case PMC_DK_CONC3: {
+        m.pos = at + op.length;
+        const uint32_t c1 = operand(0), c2 = operand(1);
+        m.concatenate(c1, c2, operand(2));
+        return;
+    }
+    case PMC_DK_MOVC: {
+        m.pos = at + op.length;
+        const uint32_t c1 = operand(0), maximum = operand(1);
+        m.move_text(op.opcode, c1, maximum, op.extra != 0, operand(2));
+        return;
+    }
+    case PMC_DK_RLSM:
+        m.pos = at + op.length;
+        m.cut_back(op.extra, operand(0));
+        return;
+    default:
+        m.step(at, op.opcode);
+        return;
+    }
+}
+
 // The decoded loop: runs the running view's decoded records (decoded_code.h) from one
 // instruction on. The integer moves, adds, compares and branches of plain operands and the
 // calls run from their records, with the machine's state in locals; any other instruction,
@@ -3290,7 +3323,7 @@ struct decoded_loop {
         // Direct threading: each record holds its handler's address.
         static const void *const handlers[PMC_DK_KINDS] = {
             &&full, &&addi, &&subi, &&addi_constant, &&subi_constant, &&movi, &&mova, &&cmp3i, &&cmp3i_branch,
-            &&cmp3i_constant, &&cmp3i_constant_branch, &&branch, &&call, &&enter, &&ret, &&conc3, &&movc, &&rlsm,
+            &&cmp3i_constant, &&cmp3i_constant_branch, &&branch, &&call, &&full, &&full, &&full, &&full, &&full,
             &&leave};
         if (!d->threaded) {
             for (uint32_t i = 0; i <= d->count; ++i)
@@ -3339,11 +3372,6 @@ struct decoded_loop {
         case PMC_DK_CMP3I_CONSTANT_BRANCH: goto cmp3i_constant_branch;
         case PMC_DK_BRANCH: goto branch;
         case PMC_DK_CALL: goto call;
-        case PMC_DK_ENTER: goto enter;
-        case PMC_DK_RET: goto ret;
-        case PMC_DK_CONC3: goto conc3;
-        case PMC_DK_MOVC: goto movc;
-        case PMC_DK_RLSM: goto rlsm;
         case PMC_DK_LEAVE: goto leave;
         default: goto full;
         }
@@ -3440,51 +3468,21 @@ struct decoded_loop {
         m.ictx->state |= CALL_PENDING;
         NEXT(ops + op->target);
     }
-    full:
-    enter:
-    ret:
-    conc3:
-    movc:
-    rlsm: {
+    full: {
         const uint32_t at_full = base + op->offset;
         reg[PMC_PC] = at_full;
         m.pos = at_full + 1;
         m.page = op->offset / PMC_PAGE_SIZE;
         m.cond = cond;
-        // Frames and texts are handled with the record's operands, without the step's decoding;
-        // an operand's pointer is loaded as the step loads it, in operand order.
-        auto operand = [&](int i) {
-            const uint32_t a = reg[op->reg[i]] + op->displacement[i];
-            return (op->deref >> i) & 1 ? m.ld(a) : a;
-        };
-        switch (op->kind) {
-        case PMC_DK_ENTER:
+        // Frames are made and left straight from the loop, with the record's operands.
+        if (op->kind == PMC_DK_ENTER) {
             m.pos = at_full + op->length;
             m.enter(static_cast<int32_t>(op->displacement[0]), static_cast<int16_t>(op->reg[0]));
-            break;
-        case PMC_DK_RET:
+        } else if (op->kind == PMC_DK_RET) {
             m.pos = at_full + op->length;
             m.ret();
-            break;
-        case PMC_DK_CONC3: {
-            m.pos = at_full + op->length;
-            const uint32_t c1 = operand(0), c2 = operand(1);
-            m.concatenate(c1, c2, operand(2));
-            break;
-        }
-        case PMC_DK_MOVC: {
-            m.pos = at_full + op->length;
-            const uint32_t c1 = operand(0), maximum = operand(1);
-            m.move_text(op->opcode, c1, maximum, op->extra != 0, operand(2));
-            break;
-        }
-        case PMC_DK_RLSM:
-            m.pos = at_full + op->length;
-            m.cut_back(op->extra, operand(0));
-            break;
-        default:
-            m.step(at_full, op->opcode);
-            break;
+        } else {
+            run_record(m, *op, at_full);
         }
         cond = m.cond;
         if (m.way != KEEP_GOING || m.view != view || reg[PMC_DS] != ds)
