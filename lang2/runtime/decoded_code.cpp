@@ -163,7 +163,8 @@ pmc_decoded_code *pmc_decoded(psi_engine_context *ectx, pl_library_unit *unit)
 {
     const pl_part_ref *code = pmc_part(ectx, unit, PMC_PART_CODE);
     kg_heap *heap = unit->sets[PK_SET_MPCODE].heap;
-    if (!code || !heap)
+    // Code beyond 16 MB (whose records would not fit a heap block) runs from its bytes.
+    if (!code || !heap || code->size > (16u << 20))
         return nullptr;
     auto *known = static_cast<pmc_decoded_code *>(unit->decoded_code);
     if (known && known->code == code->data && known->code_size == code->size)
