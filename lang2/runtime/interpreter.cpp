@@ -12,7 +12,6 @@
 #include "core.h"
 #include "kernel_services.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -3256,7 +3255,8 @@ void full_step(machine &m, uint32_t at)
 
 // The decoded loop: runs the running view's decoded records (decoded_code.h) from one
 // instruction on. The integer moves, adds, compares and branches of plain operands and the
-// calls run from their records, with the machine's state in locals; any other instruction,
+// calls run from their records, with the machine's state in locals, frames and texts from
+// their records through the machine's own routines; any other instruction,
 // and one of those whose values are null, overflow or lie outside their bounds, runs in full
 // through step(), which then raises or faults as it must. Every instruction is counted for the
 // interrupt check as the main loop counts it, and the loop returns to it when the check is
@@ -3281,8 +3281,12 @@ struct decoded_loop {
         const pmc_memory &mm = m.ictx->memory;
         if (m.size < 64 || mm.writable > m.size - 8)
             return nullptr;
+        // The records are the unit's code as it stands; the memory holds the code the view was
+        // instantiated from, which a unit made again since no longer has.
         pmc_decoded_code *d = pmc_decoded(m.ectx, m.running_unit());
-        if (!d || mm.page_count != (d->code_size + PMC_PAGE_SIZE - 1) / PMC_PAGE_SIZE)
+        if (!d || mm.running == 0 || mm.running > mm.instantiation_count ||
+            mm.instantiations[mm.running - 1].code_source != d->code ||
+            mm.page_count != (d->code_size + PMC_PAGE_SIZE - 1) / PMC_PAGE_SIZE)
             return nullptr;
         uint32_t first = 0;
         for (uint32_t p = 0; p < mm.page_count; ++p) {

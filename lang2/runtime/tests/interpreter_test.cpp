@@ -4,6 +4,7 @@
 // results are also asked of PostgreSQL when a test server is set.
 #include "engine_fixture.h"
 #include "mcode.h"
+#include "decoded_code.h"
 #include "mcode_assembler.h"
 #include "cursor_host.h"
 #include "user_sql.h"
@@ -950,10 +951,20 @@ TEST_F(Machine, AUnitIsDecodedOnceAndAgainWhenItsCodeIsMadeAgain)
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(run_unit(), std::vector<std::string>{"144"});
     EXPECT_EQ(unit->decoded_code, decoded);
-    // The same unit assembled again with the last add a subtract: its new code is decoded anew.
+    // The same unit assembled again with the last add a subtract: its new code is decoded anew,
+    // while a context made before runs the code it was made with.
+    pei_context *before = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(before, nullptr);
     std::string error;
     ASSERT_EQ(raised([&] { mcasm::assemble(&ectx, with("SUBI"), error, unit); }), 0);
     EXPECT_EQ(run_unit(), std::vector<std::string>{"0"});
+    ASSERT_NE(unit->decoded_code, nullptr);
+    EXPECT_EQ(static_cast<pmc_decoded_code *>(unit->decoded_code)->code,
+              pkdlrf(&ectx, unit, PK_SET_MPCODE, PMC_PART_CODE)->data);
+    seen_values.clear();
+    EXPECT_EQ(peicnt(&ectx, before), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(seen_values, std::vector<std::string>{"144"});
+    peidcs(&ectx, before);
 }
 
 TEST_F(Machine, ChainedOperandsAreDecodedInTheirOrder)
