@@ -14,9 +14,9 @@
 // branches of plain operands (with variants whose second operand is a present integer
 // constant of the code descriptor, its value held in the record), calls, the frames' ENTER and
 // RET, and the text instructions CONC3, MOVC, MOVRAW and RLSM over operands that are plain or
-// a pointer loaded from a plain address, each run from the record; every other instruction (and one of these whose
-// operands are not all plain) runs in full from its bytes. The record after the last stands
-// for the code's end (PMC_DK_LEAVE).
+// a pointer loaded from a plain address, each run from the record; every other instruction
+// (and one of these whose operands are otherwise) runs in full from its bytes. The record
+// after the last stands for the code's end (PMC_DK_LEAVE).
 enum pmc_decoded_kind : uint8_t {
     PMC_DK_FULL, PMC_DK_ADDI, PMC_DK_SUBI, PMC_DK_ADDI_CONSTANT, PMC_DK_SUBI_CONSTANT, PMC_DK_MOVI, PMC_DK_MOVA,
     PMC_DK_CMP3I, PMC_DK_CMP3I_BRANCH, PMC_DK_CMP3I_CONSTANT, PMC_DK_CMP3I_CONSTANT_BRANCH, PMC_DK_BRANCH,
