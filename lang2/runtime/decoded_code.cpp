@@ -150,13 +150,6 @@ uint32_t version_of(psi_engine_context *ectx, pl_library_unit *unit)
     return ref && ref->size >= 4 ? word(static_cast<const uint8_t *>(ref->data)) : 0;
 }
 
-void release(psi_engine_context *ectx, kg_heap *heap, pmc_decoded_code *d)
-{
-    kghfrf(ectx->kctx, heap, d->index, "decoded m-code index");
-    kghfrf(ectx->kctx, heap, d->ops, "decoded m-code");
-    kghfrf(ectx->kctx, heap, d, "decoded m-code header");
-}
-
 } // namespace
 
 pmc_decoded_code *pmc_decoded(psi_engine_context *ectx, pl_library_unit *unit)
@@ -169,10 +162,10 @@ pmc_decoded_code *pmc_decoded(psi_engine_context *ectx, pl_library_unit *unit)
     auto *known = static_cast<pmc_decoded_code *>(unit->decoded_code);
     if (known && known->code == code->data && known->code_size == code->size)
         return known;
-    // The unit's code was made again since it was decoded: the old records go.
+    // The unit's code was made again since it was decoded: new records replace the old ones,
+    // which stay in the heap (a run of a context made before may still be using them) and go
+    // with it.
     unit->decoded_code = nullptr;
-    if (known && known->heap == heap)
-        release(ectx, heap, known);
     const uint8_t *bytes = static_cast<const uint8_t *>(code->data);
     const uint32_t size = code->size;
     const uint32_t version = version_of(ectx, unit);
@@ -234,7 +227,6 @@ pmc_decoded_code *pmc_decoded(psi_engine_context *ectx, pl_library_unit *unit)
         kghalf(ectx->kctx, heap, sizeof(pmc_decoded_code), 1, nullptr, "decoded m-code header"));
     d->code = code->data;
     d->code_size = size;
-    d->heap = heap;
     d->count = count;
     d->ops = ops;
     d->index = index;

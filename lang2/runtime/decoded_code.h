@@ -44,7 +44,6 @@ typedef struct pmc_decoded_op {
 typedef struct pmc_decoded_code {
     const void *code;       // the code part's bytes and size it was made from
     uint32_t code_size;
-    kg_heap *heap;          // the heap its blocks came from
     uint32_t count;         // records, with one more for the code's end after them
     pmc_decoded_op *ops;
     uint32_t *index;        // per code byte: the record of the instruction starting there, or PMC_NO_RECORD

@@ -3269,23 +3269,47 @@ struct decoded_loop {
     pmc_decoded_code *code = nullptr;
     uint32_t base = 0;
     uint32_t ds = 0;              // the view's descriptor, whose constants the records hold
+    // What each instantiation's view gave when it was first looked up in this run, so that
+    // the calls and returns that switch views between packages look again at no page table.
+    struct known_view {
+        bool looked = false;
+        pmc_decoded_code *code = nullptr;
+        uint32_t base = 0, ds = 0;
+    } known[PMC_INSTANTIATIONS];
 
-    // The running view's records, looked up once per view: none when its pages do not lie end
-    // to end below the memory's writable part (pfrins lays them so, where m-code cannot write).
+    // The running view's records: none when its pages do not lie end to end below the
+    // memory's writable part (pfrins lays them so, where m-code cannot write).
     pmc_decoded_code *records(machine &m)
     {
         if (m.view == view)
             return code;
         view = m.view;
-        code = nullptr;
+        const pmc_memory &mm = m.ictx->memory;
+        if (mm.running == 0 || mm.running > mm.instantiation_count) {
+            code = nullptr;
+            return code;
+        }
+        known_view &k = known[mm.running - 1];
+        if (!k.looked) {
+            k.looked = true;
+            k.code = look_up(m, k.base);
+            k.ds = mm.descriptor;
+        }
+        code = k.code;
+        base = k.base;
+        ds = k.ds;
+        return code;
+    }
+
+    static pmc_decoded_code *look_up(machine &m, uint32_t &base)
+    {
         const pmc_memory &mm = m.ictx->memory;
         if (m.size < 64 || mm.writable > m.size - 8)
             return nullptr;
         // The records are the unit's code as it stands; the memory holds the code the view was
         // instantiated from, which a unit made again since no longer has.
         pmc_decoded_code *d = pmc_decoded(m.ectx, m.running_unit());
-        if (!d || mm.running == 0 || mm.running > mm.instantiation_count ||
-            mm.instantiations[mm.running - 1].code_source != d->code ||
+        if (!d || mm.instantiations[mm.running - 1].code_source != d->code ||
             mm.page_count != (d->code_size + PMC_PAGE_SIZE - 1) / PMC_PAGE_SIZE)
             return nullptr;
         uint32_t first = 0;
@@ -3307,9 +3331,7 @@ struct decoded_loop {
         if (first < 16 || static_cast<uint64_t>(first) + d->code_size > mm.writable)
             return nullptr;
         base = first;
-        ds = mm.descriptor;
-        code = d;
-        return code;
+        return d;
     }
 
     // Runs from `at`, which the main loop has counted; afterwards m.pos (with m.page and m.cond)
