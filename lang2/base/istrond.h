@@ -250,6 +250,7 @@ struct pl_library_unit {
     uint16_t dependency_capacity;
     pl_library_unit *specification;   // of a package body
     struct kgl_object *object;        // the host's library-cache object of the unit, or null
+    void *decoded_code;               // the interpreter's decoded form of its m-code, in the m-code set's heap
 };
 
 // ---- Lists of cells and the stores their cells come from. A cell store hands out its 50

@@ -4,6 +4,7 @@
 // memory, and every access is checked against it, so crafted m-code cannot reach host memory.
 #include "mcode.h"
 #include "builtins.h"
+#include "decoded_code.h"
 
 #include "debugger.h"
 #include "remote.h"
@@ -11,7 +12,6 @@
 #include "core.h"
 #include "kernel_services.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -492,6 +492,8 @@ struct machine {
     void integer_op(int opcode);
     void character_to_integer(uint32_t c, uint32_t i);
     void enter(int32_t locals, int16_t level);
+    void move_text(int opcode, uint32_t c1, uint32_t maximum, bool pad, uint32_t c2);
+    void concatenate(uint32_t c1, uint32_t c2, uint32_t c3);
     void remote_call(uint32_t at, uint32_t descriptor);
     void ret();
     void illegal();
@@ -1138,7 +1140,9 @@ void machine::ret()
         way = END_OF_RUN;
         return;
     }
-    release_frame(record);
+    // Most frames hold no index table, ref cursor or kernel cursor: nothing to release then.
+    if (ictx->index_tables || word(r, 17) || (ictx->cursors && word(r, 12)))
+        release_frame(record);
     cut_back(PMC_SP, reg[PMC_FP]);
     const uint8_t *saved = rd(previous, FRAME_WORDS * 4);
     std::memcpy(reg, saved + 3 * 4, 8 * 4);
@@ -2689,6 +2693,67 @@ void machine::index_table_op(int opcode)
     }
 }
 
+// MOVC and MOVRAW: the text of cell c1 into cell c2, of at most the integer at `maximum`
+// characters, padded with blanks to it when `pad` is set.
+void machine::move_text(int opcode, uint32_t c1, uint32_t maximum, bool pad, uint32_t c2)
+{
+    const uint32_t m = static_cast<uint32_t>(ival(maximum)) & 0xffff;
+    const int16_t i1 = ind(c1);
+    if (i1 == -1) {
+        set_null(c2);
+        return;
+    }
+    if (i1 != 0 && opcode == PMC_MOVC) {
+        raise(6502);
+        return;
+    }
+    uint16_t n = len(c1);
+    if (n > m) {
+        // Under the host's option letter Z a text whose trailing blanks alone do not fit is
+        // cut to the maximum.
+        const uint8_t *t = rd(c1 + 4, n);
+        uint32_t significant = n;
+        while (significant > 0 && t[significant - 1] == ' ')
+            --significant;
+        if (opcode != PMC_MOVC || significant > m || !host_option('Z')) {
+            raise(6502);
+            return;
+        }
+        n = static_cast<uint16_t>(m);
+    }
+    const uint32_t out = pad && n < m ? m : n;
+    uint8_t *d = wr(c2, 4 + out);
+    std::memmove(d + 4, rd(c1 + 4, n), n);
+    std::memset(d + 4 + n, ' ', out - n);
+    std::memcpy(d, &i1, 2);
+    const uint16_t l = static_cast<uint16_t>(out);
+    std::memcpy(d + 2, &l, 2);
+}
+
+// CONC3: the texts of cells c1 and c2 into a new cell on the temporary stack, whose address goes
+// into c3; a null or empty pair gives a null cell.
+void machine::concatenate(uint32_t c1, uint32_t c2, uint32_t c3)
+{
+    const uint32_t n1 = ind(c1) ? 0 : len(c1), n2 = ind(c2) ? 0 : len(c2);
+    uint32_t cell;
+    if (n1 + n2 == 0) {
+        cell = null_cell();
+    } else {
+        if (n1 + n2 > 0xffff) {
+            raise(6502);
+            return;
+        }
+        cell = text_cell(n1 + n2);
+        if (!cell)
+            return;
+        uint8_t *out = wr(cell + 4, n1 + n2);
+        std::memmove(out, rd(c1 + 4, n1), n1);
+        std::memmove(out + n1, rd(c2 + 4, n2), n2);
+    }
+    if (cell)
+        st(c3, cell);
+}
+
 void machine::step(uint32_t at, int opcode)
 {
     switch (opcode) {
@@ -2741,39 +2806,9 @@ void machine::step(uint32_t at, int opcode)
     case PMC_MOVC:
     case PMC_MOVRAW: {
         const uint32_t c1 = addr();
-        const uint32_t m = static_cast<uint32_t>(ival(addr())) & 0xffff;
+        const uint32_t maximum = addr();
         const bool pad = opcode == PMC_MOVC && byte() != 0;
-        const uint32_t c2 = addr();
-        const int16_t i1 = ind(c1);
-        if (i1 == -1) {
-            set_null(c2);
-            return;
-        }
-        if (i1 != 0 && opcode == PMC_MOVC) {
-            raise(6502);
-            return;
-        }
-        uint16_t n = len(c1);
-        if (n > m) {
-            // Under the host's option letter Z a text whose trailing blanks alone do not fit is
-            // cut to the maximum.
-            const uint8_t *t = rd(c1 + 4, n);
-            uint32_t significant = n;
-            while (significant > 0 && t[significant - 1] == ' ')
-                --significant;
-            if (opcode != PMC_MOVC || significant > m || !host_option('Z')) {
-                raise(6502);
-                return;
-            }
-            n = static_cast<uint16_t>(m);
-        }
-        const uint32_t out = pad && n < m ? m : n;
-        uint8_t *d = wr(c2, 4 + out);
-        std::memmove(d + 4, rd(c1 + 4, n), n);
-        std::memset(d + 4 + n, ' ', out - n);
-        std::memcpy(d, &i1, 2);
-        const uint16_t l = static_cast<uint16_t>(out);
-        std::memcpy(d + 2, &l, 2);
+        move_text(opcode, c1, maximum, pad, addr());
         return;
     }
     case PMC_MOVI:
@@ -3059,25 +3094,7 @@ void machine::step(uint32_t at, int opcode)
     case PMC_CONC3: {
         const uint32_t c1 = addr();
         const uint32_t c2 = addr();
-        const uint32_t c3 = addr();
-        const uint32_t n1 = ind(c1) ? 0 : len(c1), n2 = ind(c2) ? 0 : len(c2);
-        uint32_t cell;
-        if (n1 + n2 == 0) {
-            cell = null_cell();
-        } else {
-            if (n1 + n2 > 0xffff) {
-                raise(6502);
-                return;
-            }
-            cell = text_cell(n1 + n2);
-            if (!cell)
-                return;
-            uint8_t *out = wr(cell + 4, n1 + n2);
-            std::memmove(out, rd(c1 + 4, n1), n1);
-            std::memmove(out + n1, rd(c2 + 4, n2), n2);
-        }
-        if (cell)
-            st(c3, cell);
+        concatenate(c1, c2, addr());
         return;
     }
     case PMC_NEGI:
@@ -3191,169 +3208,335 @@ void machine::step(uint32_t at, int opcode)
     }
 }
 
-// The loop's fast path: the integer moves, adds, compares and branches of plain operands
-// (flag 0) with values present and results in range, done with the machine's state in locals.
-// Anything else (a null, an overflow, an address outside its bounds, a branch to another page)
-// is left untouched for the full instruction, which then raises or faults as it must.
-struct fast_path {
-    uint8_t *mem;
-    uint32_t size, writable;
-    uint32_t *reg;
-    // The bounds as single unsigned compares: a readable slot's address less 16 is at most
-    // read_span, a writable one's less `writable` at most write_span (the run makes sure the
-    // memory is large enough for these).
-    uint32_t read_span = size - 24, write_span = size - 8 - writable;
-    uint32_t page = 0xffffffff, page_base = 0, page_start = 0, page_length = 0;
-    uint32_t view = 0;   // the machine's view the cached page belongs to
+// An instruction run in full from its bytes, as the main loop runs it: PC at the instruction,
+// a breakpoint byte a debugger left standing for the stored instruction.
+void full_step(machine &m, uint32_t at)
+{
+    m.reg[PMC_PC] = at;
+    m.pos = at + 1;
+    uint8_t opcode = m.mem[at];
+    if (opcode == PMC_BREAKPOINT)
+        opcode = static_cast<uint8_t>(pbb_original_byte(m.ictx, m.code_offset(at)));
+    m.step(at, opcode);
+}
 
-    // The instructions taken here, by a dense code so that the dispatch is one table jump.
-    enum kind : uint8_t { NOT_PLAIN, ADD, SUB, MOVI, MOVA, CMP, BRANCH };
-    static constexpr std::array<uint8_t, 256> kinds = [] {
-        std::array<uint8_t, 256> k{};
-        k[PMC_ADDI] = ADD;
-        k[PMC_SUBI] = SUB;
-        k[PMC_MOVI] = MOVI;
-        k[PMC_MOVA] = MOVA;
-        k[PMC_CMP3I] = CMP;
-        for (int b = PMC_BRNCH; b <= PMC_BRGE; ++b)
-            k[b] = BRANCH;
-        return k;
-    }();
-
-    static uint32_t word(const uint8_t *p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
-    // The addresses of n plain operands from p on; false when one is not plain, whose chain
-    // makes the operands after it start elsewhere.
-    template <int n>
-    [[gnu::always_inline]] bool operands(const uint8_t *p, uint32_t *out) const
-    {
-        uint8_t flags = 0;
-        for (int i = 0; i < n; ++i)
-            flags |= p[6 * i + 5];
-        if (flags)
-            return false;
-        for (int i = 0; i < n; ++i)
-            out[i] = reg[p[6 * i]] + word(p + 6 * i + 1);
-        return true;
+// A record that runs out of the decoded loop, PC and position set: the texts with the record's
+// operands, without the step's decoding (an operand's pointer is loaded as the step loads it,
+// in operand order), anything else as the step runs it. Kept out of the loop, whose registers
+// stay with its own handlers.
+[[gnu::noinline]] void run_record(machine &m, const pmc_decoded_op &op, uint32_t at)
+{
+    auto operand = [&](int i) {
+        const uint32_t a = m.reg[op.reg[i]] + op.displacement[i];
+        return (op.deref >> i) & 1 ? m.ld(a) : a;
+    };
+    switch (op.kind) {
+    case PMC_DK_CONC3: {
+        m.pos = at + op.length;
+        const uint32_t c1 = operand(0), c2 = operand(1);
+        m.concatenate(c1, c2, operand(2));
+        return;
     }
-    // An integer slot's first 8 bytes at once: its indicator in the low half, its value in the
-    // high one; false when the slot is not readable (one unsigned compare for both bounds).
-    [[gnu::always_inline]] bool slot(uint32_t a, uint64_t &v) const
-    {
-        if (a - 16u > read_span)
-            return false;
-        std::memcpy(&v, mem + a, 8);
-        return true;
+    case PMC_DK_MOVC: {
+        m.pos = at + op.length;
+        const uint32_t c1 = operand(0), maximum = operand(1);
+        m.move_text(op.opcode, c1, maximum, op.extra != 0, operand(2));
+        return;
     }
-    bool writable_at(uint32_t a) const { return a - writable <= write_span; }
-    static bool present(uint64_t v) { return static_cast<uint16_t>(v) == 0; }
-    static int32_t value(uint64_t v) { return static_cast<int32_t>(v >> 32); }
+    case PMC_DK_RLSM:
+        m.pos = at + op.length;
+        m.cut_back(op.extra, operand(0));
+        return;
+    default:
+        m.step(at, op.opcode);
+        return;
+    }
+}
 
-    // Runs plain instructions from `at` while they are plain and the interrupt check is not
-    // due: the position after the last one run, or 0 when the first is not plain. The work is
-    // done on a copy of the fast path and of the condition register: no store into the
-    // machine's memory can reach a local whose address is never taken, so they stay in
-    // registers.
-    uint32_t run(machine &m, uint32_t at, int &countdown)
+// The decoded loop: runs the running view's decoded records (decoded_code.h) from one
+// instruction on. The integer moves, adds, compares and branches of plain operands and the
+// calls run from their records, with the machine's state in locals, frames and texts from
+// their records through the machine's own routines; any other instruction,
+// and one of those whose values are null, overflow or lie outside their bounds, runs in full
+// through step(), which then raises or faults as it must. Every instruction is counted for the
+// interrupt check as the main loop counts it, and the loop returns to it when the check is
+// due, when the run ends or fails, or when control leaves the view's code (a call into another
+// instantiation, or a position that is no instruction start, which the full step refuses).
+// PCs stay the m-code's own: a record knows its code offset, and the view's code lies in one
+// run of memory from `base`.
+struct decoded_loop {
+    uint32_t view = 0xffffffff;   // the machine's view the records belong to
+    pmc_decoded_code *code = nullptr;
+    uint32_t base = 0;
+    uint32_t ds = 0;              // the view's descriptor, whose constants the records hold
+    // What each instantiation's view gave when it was first looked up in this run, so that
+    // the calls and returns that switch views between packages look again at no page table.
+    struct known_view {
+        bool looked = false;
+        pmc_decoded_code *code = nullptr;
+        uint32_t base = 0, ds = 0;
+    } known[PMC_INSTANTIATIONS];
+
+    // The running view's records: none when its pages do not lie end to end below the
+    // memory's writable part (pfrins lays them so, where m-code cannot write).
+    pmc_decoded_code *records(machine &m)
     {
-        // Calls, entries and returns are never plain: they go straight to the full instruction.
-        if (kinds[mem[at]] == NOT_PLAIN)
-            return 0;
-        // Plain instructions never leave their page: the page is looked up once per run.
-        if (m.page != page || m.view != view) {
-            if (m.page >= m.ictx->memory.page_count)
-                return 0;
-            const uint8_t *e = mem + m.ictx->memory.page_table + 24 * m.page;
-            view = m.view;
-            page = m.page;
-            page_base = word(e);
-            page_start = word(e + 8);
-            page_length = word(e + 12);
+        if (m.view == view)
+            return code;
+        view = m.view;
+        const pmc_memory &mm = m.ictx->memory;
+        if (mm.running == 0 || mm.running > mm.instantiation_count) {
+            code = nullptr;
+            return code;
         }
-        const fast_path f = *this;
+        known_view &k = known[mm.running - 1];
+        if (!k.looked) {
+            k.looked = true;
+            k.code = look_up(m, k.base);
+            k.ds = mm.descriptor;
+        }
+        code = k.code;
+        base = k.base;
+        ds = k.ds;
+        return code;
+    }
+
+    static pmc_decoded_code *look_up(machine &m, uint32_t &base)
+    {
+        const pmc_memory &mm = m.ictx->memory;
+        if (m.size < 64 || mm.writable > m.size - 8)
+            return nullptr;
+        // The records are the unit's code as it stands; the memory holds the code the view was
+        // instantiated from, which a unit made again since no longer has.
+        pmc_decoded_code *d = pmc_decoded(m.ectx, m.running_unit());
+        if (!d || mm.instantiations[mm.running - 1].code_source != d->code ||
+            mm.page_count != (d->code_size + PMC_PAGE_SIZE - 1) / PMC_PAGE_SIZE)
+            return nullptr;
+        uint32_t first = 0;
+        for (uint32_t p = 0; p < mm.page_count; ++p) {
+            const uint8_t *e = pmc_at(m.ictx, mm.page_table + 24 * p, 16);
+            if (!e)
+                return nullptr;
+            uint32_t at, start, length;
+            std::memcpy(&at, e, 4);
+            std::memcpy(&start, e + 8, 4);
+            std::memcpy(&length, e + 12, 4);
+            if (p == 0)
+                first = at;
+            const uint32_t rest = d->code_size - p * PMC_PAGE_SIZE;
+            if (at != first + p * PMC_PAGE_SIZE || start != p * PMC_PAGE_SIZE ||
+                length != (rest < uint32_t{PMC_PAGE_SIZE} ? rest : uint32_t{PMC_PAGE_SIZE}))
+                return nullptr;
+        }
+        if (first < 16 || static_cast<uint64_t>(first) + d->code_size > mm.writable)
+            return nullptr;
+        base = first;
+        return d;
+    }
+
+    // Runs from `at`, which the main loop has counted; afterwards m.pos (with m.page and m.cond)
+    // is where the main loop goes on, not yet counted, unless m.way ends the run.
+    void run(machine &m, uint32_t at, int &countdown)
+    {
+        pmc_decoded_code *const d = records(m);
+        uint32_t k;
+        // The records hold the view's constants: they run while DS is the view's descriptor.
+        if (!d || m.reg[PMC_DS] != ds || at - base >= d->code_size || (k = d->index[at - base]) == PMC_NO_RECORD) {
+            full_step(m, at);
+            return;
+        }
+#if defined(__GNUC__)
+        // Direct threading: each record holds its handler's address.
+        static const void *const handlers[PMC_DK_KINDS] = {
+            &&full, &&addi, &&subi, &&addi_constant, &&subi_constant, &&movi, &&mova, &&cmp3i, &&cmp3i_branch,
+            &&cmp3i_constant, &&cmp3i_constant_branch, &&branch, &&call, &&full, &&full, &&full, &&full, &&full,
+            &&leave};
+        if (!d->threaded) {
+            for (uint32_t i = 0; i <= d->count; ++i)
+                d->ops[i].handler = handlers[d->ops[i].kind];
+            d->threaded = 1;
+        }
+#define DISPATCH() goto *op->handler
+#else
+#define DISPATCH() goto dispatch
+#endif
+        // The instruction at p next, when the interrupt check is not due before it.
+#define NEXT(p)                                                                                                         \
+    do {                                                                                                               \
+        op = (p);                                                                                                      \
+        if (left <= 1)                                                                                                 \
+            goto due;                                                                                                  \
+        --left;                                                                                                        \
+        DISPATCH();                                                                                                    \
+    } while (0)
+
+        uint8_t *const mem = m.mem;
+        uint32_t *const reg = m.reg;
+        const pmc_decoded_op *const ops = d->ops;
+        const uint32_t writable = m.writable;
+        // The bounds as single unsigned compares: an integer slot is readable when its address
+        // less 16 is at most read_span, writable when its address less `writable` is at most
+        // write_span (records() made sure the memory is large enough for these).
+        const uint32_t read_span = m.size - 24, write_span = m.size - 8 - writable;
         uint8_t cond = m.cond;
         int left = countdown;
-        uint32_t next = f.step(at, left, cond);
-        if (next)
-            for (uint32_t after; left > 1 && (after = f.step(next, left, cond)) != 0; --left)
-                next = after;
+        const pmc_decoded_op *op = ops + k;
+        DISPATCH();
+
+#if !defined(__GNUC__)
+    dispatch:
+        switch (op->kind) {
+        case PMC_DK_ADDI: goto addi;
+        case PMC_DK_SUBI: goto subi;
+        case PMC_DK_ADDI_CONSTANT: goto addi_constant;
+        case PMC_DK_SUBI_CONSTANT: goto subi_constant;
+        case PMC_DK_MOVI: goto movi;
+        case PMC_DK_MOVA: goto mova;
+        case PMC_DK_CMP3I: goto cmp3i;
+        case PMC_DK_CMP3I_BRANCH: goto cmp3i_branch;
+        case PMC_DK_CMP3I_CONSTANT: goto cmp3i_constant;
+        case PMC_DK_CMP3I_CONSTANT_BRANCH: goto cmp3i_constant_branch;
+        case PMC_DK_BRANCH: goto branch;
+        case PMC_DK_CALL: goto call;
+        case PMC_DK_LEAVE: goto leave;
+        default: goto full;
+        }
+#endif
+
+        // An integer operand's 8 bytes (indicator, length, value) from its plain address, or,
+        // for a constant the record holds, its value; a slot outside its bounds or a null runs
+        // the full instruction.
+#define INTEGER(i, into)                                                                                               \
+    do {                                                                                                               \
+        const uint32_t at_ = reg[op->reg[i]] + op->displacement[i];                                                    \
+        if (at_ - 16u > read_span)                                                                                     \
+            goto full;                                                                                                 \
+        uint64_t v_;                                                                                                   \
+        std::memcpy(&v_, mem + at_, 8);                                                                                \
+        if (static_cast<uint16_t>(v_) != 0)                                                                            \
+            goto full;                                                                                                 \
+        into = static_cast<int32_t>(v_ >> 32);                                                                         \
+    } while (0)
+#define CONSTANT(i, into) into = static_cast<int32_t>(op->displacement[i])
+        // ADDI and SUBI also count -2147483648 as an overflow: the full instruction raises.
+#define ARITHMETIC(second, overflows)                                                                                  \
+    do {                                                                                                               \
+        const uint32_t c = reg[op->reg[2]] + op->displacement[2];                                                      \
+        if (c - writable > write_span)                                                                                 \
+            goto full;                                                                                                 \
+        int32_t x, y, r;                                                                                               \
+        INTEGER(0, x);                                                                                                 \
+        second(1, y);                                                                                                  \
+        if (overflows(x, y, &r) || r == INT32_MIN)                                                                     \
+            goto full;                                                                                                 \
+        std::memset(mem + c, 0, 2);                                                                                    \
+        std::memcpy(mem + c + 4, &r, 4);                                                                               \
+        NEXT(op + 1);                                                                                                  \
+    } while (0)
+        // A compare is mostly followed by its branch: taken here, without a second dispatch,
+        // the branch counted as an instruction of its own.
+#define COMPARE(second, fused)                                                                                         \
+    do {                                                                                                               \
+        int32_t x, y;                                                                                                  \
+        INTEGER(0, x);                                                                                                 \
+        second(1, y);                                                                                                  \
+        cond = x < y ? PMC_LESS : x == y ? PMC_EQUAL : PMC_GREATER;                                                    \
+        if (!(fused) || left <= 2)                                                                                     \
+            NEXT(op + 1);                                                                                              \
+        --left;                                                                                                        \
+        NEXT((op->taken >> cond) & 1 ? ops + op[1].target : op + 2);                                                   \
+    } while (0)
+
+    addi:
+        ARITHMETIC(INTEGER, __builtin_add_overflow);
+    subi:
+        ARITHMETIC(INTEGER, __builtin_sub_overflow);
+    addi_constant:
+        ARITHMETIC(CONSTANT, __builtin_add_overflow);
+    subi_constant:
+        ARITHMETIC(CONSTANT, __builtin_sub_overflow);
+    cmp3i:
+        COMPARE(INTEGER, false);
+    cmp3i_branch:
+        COMPARE(INTEGER, true);
+    cmp3i_constant:
+        COMPARE(CONSTANT, false);
+    cmp3i_constant_branch:
+        COMPARE(CONSTANT, true);
+    movi: {
+        const uint32_t a = reg[op->reg[0]] + op->displacement[0], b = reg[op->reg[1]] + op->displacement[1];
+        if (a - 16u > read_span || b - writable > write_span)
+            goto full;
+        std::memmove(mem + b, mem + a, 8);
+        NEXT(op + 1);
+    }
+    mova: {
+        // An argument's address into its slot: the set-up of every built-in call.
+        const uint32_t a = reg[op->reg[0]] + op->displacement[0], b = reg[op->reg[1]] + op->displacement[1];
+        if (b - writable > write_span)
+            goto full;
+        std::memcpy(mem + b, &a, 4);
+        NEXT(op + 1);
+    }
+    branch:
+        NEXT((op->taken >> cond) & 1 ? ops + op->target : op + 1);
+    call: {
+        // The eight registers, PC past the call, and the page go to words 3 to 11 of the
+        // current frame record; AP := FP; the callee's ENTER is the target.
+        const uint32_t record = reg[PMC_ST], saved = record + 3 * 4;
+        if (!record || saved < writable || static_cast<uint64_t>(saved) + 9 * 4 > m.size)
+            goto full;
+        reg[PMC_PC] = base + op->offset + op->length;
+        const uint32_t page = op->offset / PMC_PAGE_SIZE;
+        std::memcpy(mem + saved, reg, 8 * 4);
+        std::memcpy(mem + saved + 8 * 4, &page, 4);
+        reg[PMC_AP] = reg[PMC_FP];
+        m.ictx->state |= CALL_PENDING;
+        NEXT(ops + op->target);
+    }
+    full: {
+        const uint32_t at_full = base + op->offset;
+        reg[PMC_PC] = at_full;
+        m.pos = at_full + 1;
+        m.page = op->offset / PMC_PAGE_SIZE;
+        m.cond = cond;
+        // Frames are made and left straight from the loop, with the record's operands.
+        if (op->kind == PMC_DK_ENTER) {
+            m.pos = at_full + op->length;
+            m.enter(static_cast<int32_t>(op->displacement[0]), static_cast<int16_t>(op->reg[0]));
+        } else if (op->kind == PMC_DK_RET) {
+            m.pos = at_full + op->length;
+            m.ret();
+        } else {
+            run_record(m, *op, at_full);
+        }
+        cond = m.cond;
+        if (m.way != KEEP_GOING || m.view != view || reg[PMC_DS] != ds)
+            goto left_view;
+        const uint32_t o = m.pos - base;
+        uint32_t j;
+        if (o >= d->code_size || (j = d->index[o]) == PMC_NO_RECORD)
+            goto left_view;
+        NEXT(ops + j);
+    }
+    leave:
+        // Past the last record: the bytes after the code run in full, as the main loop would.
+        m.cond = cond;
+        full_step(m, base + op->offset);
+        countdown = left;
+        return;
+    due:
+        m.pos = base + op->offset;
+        m.page = op->offset / PMC_PAGE_SIZE;
+    left_view:
         m.cond = cond;
         countdown = left;
-        return next;
-    }
-
-    // The next position, or 0 when the full instruction must run. Inlined into the run loop so
-    // that the machine's state stays in registers from one plain instruction to the next.
-    [[gnu::always_inline]] uint32_t step(uint32_t at, int &countdown, uint8_t &cond) const
-    {
-        const uint8_t *p = mem + at;
-        switch (kinds[p[0]]) {
-        case ADD:
-        case SUB: {
-            uint32_t o[3];
-            uint64_t a, b;
-            if (!operands<3>(p + 1, o) || !slot(o[0], a) || !slot(o[1], b) || !writable_at(o[2]) || !present(a) ||
-                !present(b))
-                return 0;
-            int32_t r;
-            // ADDI and SUBI also count -2147483648 as an overflow: the full instruction raises.
-            if ((kinds[p[0]] == ADD ? __builtin_add_overflow(value(a), value(b), &r)
-                                    : __builtin_sub_overflow(value(a), value(b), &r)) ||
-                r == INT32_MIN)
-                return 0;
-            std::memset(mem + o[2], 0, 2);
-            std::memcpy(mem + o[2] + 4, &r, 4);
-            return at + 19;
-        }
-        case MOVI: {
-            uint32_t o[2];
-            uint64_t a;
-            if (!operands<2>(p + 1, o) || !slot(o[0], a) || !writable_at(o[1]))
-                return 0;
-            std::memcpy(mem + o[1], &a, 8);
-            return at + 13;
-        }
-        case MOVA: {
-            // An argument's address into its slot: the set-up of every built-in call.
-            uint32_t o[2];
-            if (!operands<2>(p + 1, o) || !writable_at(o[1]))
-                return 0;
-            std::memcpy(mem + o[1], &o[0], 4);
-            return at + 13;
-        }
-        case CMP: {
-            uint32_t o[2];
-            uint64_t a, b;
-            if (!operands<2>(p + 1, o) || !slot(o[0], a) || !slot(o[1], b) || !present(a) || !present(b))
-                return 0;
-            const int32_t x = value(a), y = value(b);
-            cond = x < y ? PMC_LESS : x == y ? PMC_EQUAL : PMC_GREATER;
-            // A compare is mostly followed by its branch: taken here, without a second dispatch.
-            // The branch is in this page: a page never ends after a compare.
-            const uint8_t next = p[19];
-            if (kinds[next] != BRANCH || countdown <= 2)
-                return at + 19;
-            const uint32_t after = branch(at + 19, next, cond);
-            if (!after)
-                return at + 19;
-            --countdown;   // the branch is an instruction of its own for the interrupt check
-            return after;
-        }
-        case BRANCH:
-            return branch(at, p[0], cond);
-        default:
-            return 0;
-        }
-    }
-
-    [[gnu::always_inline]] uint32_t branch(uint32_t at, uint8_t opcode, uint8_t cond) const
-    {
-        if (!machine::taken(opcode, cond))
-            return at + 7;
-        // A target on this page is at the same distance in memory as in the code.
-        const int64_t target = static_cast<int64_t>(at - page_base) + static_cast<int32_t>(word(mem + at + 2));
-        if (target < 0 || target >= page_length)
-            return 0;
-        return page_base + static_cast<uint32_t>(target);
+#undef COMPARE
+#undef ARITHMETIC
+#undef CONSTANT
+#undef INTEGER
+#undef NEXT
+#undef DISPATCH
     }
 };
 
@@ -3550,9 +3733,7 @@ uint32_t pmc_run(pei_context *ictx)
         pbb_run_started(ictx);
     kg_context *kctx = m.ectx->kctx;
     int countdown = COUNTDOWN;
-    fast_path fast{m.mem, m.size, ictx->memory.writable, regs};
-    // A memory too small for the fast path's single-compare bounds runs every instruction in full.
-    const bool plain_ok = m.size >= 24 && ictx->memory.writable <= m.size - 8;
+    decoded_loop decoded;
 
     const int code = kge_protected(kctx, [&] {
         uint32_t pending = 0;
@@ -3574,23 +3755,9 @@ uint32_t pmc_run(pei_context *ictx)
             }
             uint32_t at = m.pos;
             if (!m.debugger) {
-                // Plain instructions run here, each counted, until one is not plain or the
-                // interrupt check is due; the one that is not plain runs in full right after
-                // them, counted as the loop would count it.
-                if (uint32_t next = plain_ok ? fast.run(m, at, countdown) : 0) {
-                    m.pos = next;
-                    if (countdown <= 1)
-                        continue;
-                    --countdown;
-                    at = next;
-                }
-                regs[PMC_PC] = at;
-                m.pos = at + 1;
-                uint8_t opcode = m.mem[at];
-                // A breakpoint byte a debugger left stands for the stored instruction.
-                if (opcode == PMC_BREAKPOINT)
-                    opcode = static_cast<uint8_t>(pbb_original_byte(ictx, m.code_offset(at)));
-                m.step(at, opcode);
+                // Without a debugger the decoded records run, until the interrupt check is due
+                // or control leaves the running view's code.
+                decoded.run(m, at, countdown);
                 if (m.way != KEEP_GOING)
                     return;
                 continue;

@@ -149,6 +149,7 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
         const uint32_t code_size = where[i].code ? where[i].code->size : 0;
         if (code_size)
             std::memcpy(m.bytes + where[i].code_at, where[i].code->data, code_size);
+        n.code_source = code_size ? where[i].code->data : nullptr;
         if (where[i].desc && where[i].desc->size)
             std::memcpy(m.bytes + n.descriptor, where[i].desc->data, where[i].desc->size);
         if (i > 0 && pmc_check(ectx, units[i], nullptr) != 0)

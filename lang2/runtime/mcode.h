@@ -167,6 +167,7 @@ typedef struct pmc_instantiation {
     uint32_t dl0, dl1, dpf;
     uint32_t specification;  // the handle of its specification's instantiation, 0 for none
     uint8_t initialised;     // its initialisation entry has been run (or it has none)
+    const void *code_source; // the unit's code part its code was copied from
 } pmc_instantiation;
 
 // The machine's memory: every address m-code holds is a 32-bit offset into it. It holds the

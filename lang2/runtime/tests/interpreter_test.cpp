@@ -4,6 +4,7 @@
 // results are also asked of PostgreSQL when a test server is set.
 #include "engine_fixture.h"
 #include "mcode.h"
+#include "decoded_code.h"
 #include "mcode_assembler.h"
 #include "cursor_host.h"
 #include "user_sql.h"
@@ -24,6 +25,7 @@
 #include <unistd.h>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ namespace {
 // What host routine 1 (integer cells) and 2 (character cells) were handed, in order.
 std::vector<std::string> *captured;
 int interrupt_calls;
+int suspensions_left;
 int32_t raise_from_host;
 
 std::string cell_text(pei_context *ictx, uint32_t cell, bool integer)
@@ -82,6 +85,14 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
     }
     if (routine == 4) {
         peisus(0, ictx);
+        return 0;
+    }
+    if (routine == 14) {
+        // Suspends while suspensions are left.
+        if (suspensions_left > 0) {
+            --suspensions_left;
+            peisus(0, ictx);
+        }
         return 0;
     }
     if (routine == 8) {
@@ -279,13 +290,16 @@ TEST_F(Machine, BranchesFollowTheConditionRegister)
         const std::string consts = ".int yes 1\n.int no 0\n.int null 2\n.int four 4\n" +
                                    (c.a < 0 ? std::string(".null a\n") : ".int a " + std::to_string(c.a) + "\n") +
                                    (c.b < 0 ? std::string(".null b\n") : ".int b " + std::to_string(c.b) + "\n");
-        const std::string body = std::string("CMP3I =a, =b, @isnull\n") + c.branch +
-                                 " @taken\nMOVI =no, FP[40]\nBRNCH @show\ntaken:\nMOVI =yes, FP[40]\nBRNCH @show\n"
-                                 "isnull:\nMOVI =null, FP[40]\nBRNUL @show\nMOVI =no, FP[40]\nshow:\n" + show_int(40);
-        const std::vector<std::string> got = run(consts, body);
-        const std::string want = std::string(c.taken) == "yes" ? "1" : std::string(c.taken) == "no" ? "0" : "2";
-        EXPECT_EQ(got, std::vector<std::string>{want}) << c.a << " " << c.branch << " " << c.b;
-        EXPECT_EQ(status, PEI_FINISHED);
+        // The branch right after its compare, and apart from it (a move between them).
+        for (const char *between : {"", "MOVI =no, FP[48]\n"}) {
+            const std::string body = std::string("CMP3I =a, =b, @isnull\n") + between + c.branch +
+                                     " @taken\nMOVI =no, FP[40]\nBRNCH @show\ntaken:\nMOVI =yes, FP[40]\nBRNCH @show\n"
+                                     "isnull:\nMOVI =null, FP[40]\nBRNUL @show\nMOVI =no, FP[40]\nshow:\n" + show_int(40);
+            const std::vector<std::string> got = run(consts, body);
+            const std::string want = std::string(c.taken) == "yes" ? "1" : std::string(c.taken) == "no" ? "0" : "2";
+            EXPECT_EQ(got, std::vector<std::string>{want}) << c.a << " " << c.branch << " " << c.b << " " << between;
+            EXPECT_EQ(status, PEI_FINISHED);
+        }
     }
 }
 
@@ -841,6 +855,118 @@ TEST_F(Machine, TheInterruptSlotIsAskedEveryThousandInstructions)
     EXPECT_EQ(interrupt_calls, 2);
 }
 
+// The loop counter (the integer at FP[40]) at each interrupt check; the check numbered
+// abort_at (from 1) asks for the run to stop.
+std::vector<int32_t> counters_at_checks;
+size_t abort_at;
+
+intptr_t counting_interrupt_slot(psi_engine_context *ectx, uint32_t, ...)
+{
+    auto *ictx = static_cast<pei_context *>(ectx->invocation);
+    int32_t v = 0;
+    std::memcpy(&v, pmc_at(ictx, ictx->live_registers[PMC_FP] + 44, 4), 4);
+    counters_at_checks.push_back(v);
+    return counters_at_checks.size() == abort_at;
+}
+
+TEST_F(Machine, TheInterruptCheckFallsOnTheSameInstructionOfALoop)
+{
+    // ENTER and MOVI are instructions 1 and 2; the i-th pass runs ADDI, CMP3I (and MOVI) and
+    // BRNEG from instruction 3i (4i - 1). The check comes before every thousandth, so it
+    // falls before a compare, between a compare and its branch, and before an add.
+    callbacks[22] = counting_interrupt_slot;
+    abort_at = 0;
+    struct loop_case {
+        const char *between;
+        std::vector<int32_t> counters;
+    };
+    const loop_case cases[] = {{"", {333, 666, 999}}, {"MOVI FP[40], FP[48]\n", {250, 500, 750, 1000}}};
+    const std::string consts = ".int one 1\n.int stop 1000\n.int zero 0\n";
+    for (const loop_case &c : cases) {
+        counters_at_checks.clear();
+        EXPECT_EQ(run(consts, std::string("MOVI =zero, FP[40]\nloop:\nADDI FP[40], =one, FP[40]\n"
+                                          "CMP3I FP[40], =stop, @out\n") + c.between + "BRNEG @loop\nout:\n" + show_int(40)),
+                  std::vector<std::string>{"1000"});
+        EXPECT_EQ(status, PEI_FINISHED);
+        EXPECT_EQ(counters_at_checks, c.counters) << c.between;
+    }
+    // Stopped at the second check, in the middle of the loop: the run is aborted there and ends
+    // through the kernel-error path (state 3); an ended run is not continued.
+    counters_at_checks.clear();
+    abort_at = 2;
+    pl_library_unit *unit = assemble(consts + "main:\nENTER 256, 0\nMOVI =zero, FP[40]\nloop:\n"
+                                              "ADDI FP[40], =one, FP[40]\nCMP3I FP[40], =stop, @out\nBRNEG @loop\n"
+                                              "out:\nRET\n.entry main\n");
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_UNHANDLED));
+    EXPECT_EQ(counters_at_checks, (std::vector<int32_t>{333, 666}));
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FAILED));
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Machine, ARunSuspendedInsideALoopStopsAtItsHostCall)
+{
+    // The 500th pass suspends at its host call (routine 14, which shows the counter first):
+    // the context's PC stands at the call, in its line.
+    pl_library_unit *unit = assemble(".int one 1\n.int half 500\n.int stop 1000\n.int zero 0\n"
+                                     "main:\nENTER 256, 0\nMOVI =zero, FP[40]\n.line 3\nloop:\n"
+                                     "ADDI FP[40], =one, FP[40]\nCMP3I FP[40], =half, @out\nBRNE @next\n" +
+                                     show_int(40) + ".line 4\nICAL 0, 0, 14, 0\n.line 5\nnext:\n"
+                                     "CMP3I FP[40], =stop, @out\nBRNEG @loop\nout:\nRET\n.entry main\n");
+    seen_values.clear();
+    suspensions_left = 1;
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_SUSPENDED));
+    EXPECT_EQ(seen_values, std::vector<std::string>{"500"});
+    EXPECT_EQ(pfrfln(ictx, ictx->registers, ictx->page), 4u);
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Machine, AUnitIsDecodedOnceAndAgainWhenItsCodeIsMadeAgain)
+{
+    // fib(12) by recursive calls, run by two contexts one after the other and by the first again.
+    const std::string consts = ".int one 1\n.int two 2\n.int n 12\n";
+    const std::string fib = "main:\nENTER 64, 0\nMOVI =n, FP[8]\nCALL @fib\n" + show_int(16) +
+                            "RET\nfib:\nENTER 64, 1\nCMP3I AP[8], =two, @small\nBRNEG @small\n"
+                            "SUBI AP[8], =one, FP[8]\nCALL @fib\nMOVI FP[16], FP[24]\nSUBI AP[8], =two, FP[8]\n"
+                            "CALL @fib\nOP FP[24], FP[16], AP[16]\nRET\nsmall:\nMOVI AP[8], AP[16]\nRET\n.entry main\n";
+    auto with = [&](const char *op) { return consts + std::regex_replace(fib, std::regex("OP"), op); };
+    pl_library_unit *unit = assemble(with("ADDI"));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->decoded_code, nullptr);
+    auto run_unit = [&] {
+        seen_values.clear();
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+        EXPECT_NE(ictx, nullptr);
+        if (!ictx)
+            return std::vector<std::string>{};
+        EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+        peidcs(&ectx, ictx);
+        return seen_values;
+    };
+    EXPECT_EQ(run_unit(), std::vector<std::string>{"144"});
+    void *decoded = unit->decoded_code;
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(run_unit(), std::vector<std::string>{"144"});
+    EXPECT_EQ(unit->decoded_code, decoded);
+    // The same unit assembled again with the last add a subtract: its new code is decoded anew,
+    // while a context made before runs the code it was made with.
+    pei_context *before = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(before, nullptr);
+    std::string error;
+    ASSERT_EQ(raised([&] { mcasm::assemble(&ectx, with("SUBI"), error, unit); }), 0);
+    EXPECT_EQ(run_unit(), std::vector<std::string>{"0"});
+    ASSERT_NE(unit->decoded_code, nullptr);
+    EXPECT_EQ(static_cast<pmc_decoded_code *>(unit->decoded_code)->code,
+              pkdlrf(&ectx, unit, PK_SET_MPCODE, PMC_PART_CODE)->data);
+    seen_values.clear();
+    EXPECT_EQ(peicnt(&ectx, before), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(seen_values, std::vector<std::string>{"144"});
+    peidcs(&ectx, before);
+}
+
 TEST_F(Machine, ChainedOperandsAreDecodedInTheirOrder)
 {
     // The first operand's chain moves the second; its displacement's bytes are not a register.
@@ -1100,6 +1226,49 @@ TEST_F(Exceptions, AnUnhandledExceptionLeavesOneTraceEntryPerFrame)
     EXPECT_EQ(recorded(), std::vector<int32_t>{1403});
     peidcs(&ectx, again);
     peidcs(&ectx, ictx);
+}
+
+TEST_F(Exceptions, AnOverflowInsideALoopIsRaisedAtItsInstruction)
+{
+    // The eighth pass's add overflows (1426): the handler sees the passes made and the code.
+    const std::string consts = ".int one 1\n.int start 2147483640\n.int zero 0\n";
+    const std::string loop = "MOVI =start, FP[40]\nMOVI =zero, FP[48]\ntry:\nloop:\nADDI FP[48], =one, FP[48]\n"
+                             ".line 6\nADDI FP[40], =one, FP[40]\nBRNCH @loop\ntried:\n";
+    EXPECT_EQ(run(consts, ".handler 1426, 0, 0, @try, @tried, @h\n" + loop +
+                              "h:\nEXCOD FP[56]\nMOVA FP[56], FP[4]\nICAL 0, 0, 5, 1\n" + show_int(48) + "CLREX\n"),
+              (std::vector<std::string>{"-1426", "8"}));
+    EXPECT_EQ(status, PEI_FINISHED);
+    // Unhandled, in a called frame: each frame's trace entry has the line of its instruction.
+    pl_library_unit *unit = assemble(consts + "main:\nENTER 64, 0\n.line 2\nCALL @inner\nRET\n"
+                                              "inner:\nENTER 64, 1\n" + loop + "RET\n.entry main\n");
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_UNHANDLED));
+    EXPECT_EQ(ictx->pending_error, 1426u);
+    int text = 0;
+    uint32_t line = 0;
+    const char *p = nullptr;
+    EXPECT_TRUE(kgegep(&host.ctx, 2, 2, &text, &line, &p));
+    EXPECT_EQ(line, 6u);
+    EXPECT_TRUE(kgegep(&host.ctx, 3, 2, &text, &line, &p));
+    EXPECT_EQ(line, 2u);
+    EXPECT_EQ(recorded(), (std::vector<int32_t>{1426, 6512, 6512}));
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Exceptions, ATextTooLongForItsSlotIsRaisedInsideTheLoopThatGrowsIt)
+{
+    // Each pass adds "ab" to the text at FP[40] (at most 7 characters), through a result cell on
+    // the temporary stack whose address lies at FP[36] and which is given back after the move:
+    // the fourth pass's move gives 6502, the text staying "ababab".
+    const std::string consts = ".int one 1\n.int zero 0\n.int seven 7\n.int four 4\n.char ab 'ab'\n.null none\n";
+    EXPECT_EQ(run(consts, ".handler 6502, 0, 0, @try, @tried, @h\nMOVI =zero, FP[64]\nMOVC =none, =seven, 0, FP[40]\n"
+                          "MOVA TP[0], FP[32]\ntry:\nloop:\nADDI FP[64], =one, FP[64]\nCONC3 FP[40], =ab, FP[36]\n"
+                          "MOVC FP[36]*, =seven, 0, FP[40]\nRLSM TP, FP[32]*\nBRNCH @loop\ntried:\n"
+                          "h:\nEXCOD FP[72]\nMOVA FP[72], FP[4]\nICAL 0, 0, 5, 1\nCLREX\n" +
+                          show_int(64) + "MOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\n"),
+              (std::vector<std::string>{"-6502", "4", "'ababab'"}));
+    EXPECT_EQ(status, PEI_FINISHED);
 }
 
 TEST_F(Exceptions, ReraiseReachesTheEnclosingHandlerRecordedOnce)
