@@ -377,6 +377,10 @@ vg_status lh_view_double_click(vg_context *ctx, vg_object *, ui_event *, ui_even
     lay_editor *e = lay_editor_of(ctx);
     if (!e || event->word[0] != UIEV_BUTTON_DOWN)
         return 0;
+    // The left button on an OLE object shows its tenant's own drawing in the view.
+    if (event->word[4] & 1)
+        if (vg_object *pressed = object_at(e, drawing_point(e, event)); pressed && pressed->cls == LAY_CLASS_OLE)
+            lay_ole_draw_pressed(e, pressed);
     e->double_click = event->word[5] >= 2 ? 1 : 0;
     if (e->double_click)
         if (vg_object *o = object_at(e, drawing_point(e, event)))

@@ -2,6 +2,7 @@
 // builds the four regions from the layout's definitions and paints the body with its frames,
 // fields and boilerplate; storing without an edit leaves the definition as it was, a dragged
 // field is stored where it was dropped, and the panels store their body locations.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -24,6 +25,8 @@
 #include "kolvane.h"
 #include "kolvane_drawing.h"
 #include "layout_editor.h"
+#include "ole_objects.h"
+#include "ole_storage.h"
 #include "png_pixels.h"
 #include "sales_report.h"
 #include "run_command.h"
@@ -1516,6 +1519,192 @@ TEST_F(DefaultLayoutInTheEditor, APastedBitmapBecomesAnOleBoilerplateThatSavesRe
     ASSERT_EQ(status, 0) << images;
     EXPECT_TRUE(std::regex_search(images, std::regex("\\n +1 +0 +image +40 +20 "))) << images;
     EXPECT_TRUE(std::regex_search(images, std::regex("\\n +1 +2 +image +40 +20 "))) << "each copy printed\n" << images;
+}
+
+namespace {
+
+// The presentation stream an object's sub-storage caches (the picture it shows).
+std::string presentation_of(IStorage *storage)
+{
+    std::string out;
+    IStream *stream = nullptr;
+    if (!storage || storage->OpenStream("\x02OlePres000", 0x10, &stream) < 0 || !stream)
+        return out;
+    char buffer[4096];
+    uint32_t read = 0;
+    while (stream->Read(buffer, sizeof buffer, &read) >= 0 && read > 0)
+        out.append(buffer, read);
+    stream->Release();
+    return out;
+}
+
+}  // namespace
+
+// The layout's OLE objects as tenants of the report's container: three kept tenants give four
+// rebuilt objects in the order kept, the first again last; a copy under another item holds
+// the same picture; a shared copy counts one more reference; a static picture has no type
+// name; a tenant draws itself into the editor's view, and not once its view is released.
+TEST_F(DefaultLayoutInTheEditor, KeptTenantsComeBackInOrderAndCopiesDrawTheirPicture)
+{
+    const std::string dir = folder.str();
+    const char *colours[] = {"#2040c0", "#c02020", "#20c040"};
+    std::vector<vg_object *> made;
+    for (const char *colour : colours) {
+        int status = 0;
+        run_command("convert -size 40x20 xc:'" + std::string(colour) + "' BMP3:'" + dir + "/pic.bmp'", &status);
+        ASSERT_EQ(status, 0);
+        std::ifstream in(dir + "/pic.bmp", std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(win_clipboard_open(), 1);
+        win_clipboard_empty();
+        win_clipboard_set(WIN_CF_DIB, file.data() + 14, file.size() - 14);
+        win_clipboard_close();
+        const size_t before = body().size();
+        ASSERT_EQ(lay_paste_picture(e), 1);
+        ASSERT_EQ(body().size(), before + 1) << ::testing::PrintToString(drain_run_messages(rc));
+        made.push_back(body().back());
+    }
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    ole_object_holder *holder = m ? m->ole_holder : nullptr;
+    defmem_unlock(rc, module);
+    ASSERT_NE(holder, nullptr);
+    std::vector<ole_tenant *> sources;
+    std::vector<std::string> pictures;
+    lay_ole_clipboard_begin(rc);
+    for (vg_object *o : made) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, o)));
+        const uint32_t item = h->item_id;
+        defmem_unlock(rc, lay_definition_of(e, o));
+        ole_tenant *t = nullptr;
+        ASSERT_EQ(ole_tenant_load(holder, item, &t), 0);
+        ASSERT_NE(t, nullptr);
+        pictures.push_back(presentation_of(t->storage));
+        ASSERT_FALSE(pictures.back().empty());
+        EXPECT_EQ(conv_ole_keep_tenant(rc, holder, t), 0);
+        sources.push_back(t);
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    for (uint32_t i = 0; i < 4; ++i) {
+        ole_tenant *t = nullptr;
+        ASSERT_EQ(conv_ole_create_object(rc, holder, 9001 + i, &t), 0) << ::testing::PrintToString(drain_run_messages(rc));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->number, 9001 + i);
+        EXPECT_EQ(presentation_of(t->storage), pictures[i % 3]) << i;
+        ole_tenant_release_ref(&t, 0, nullptr);
+    }
+
+    // Copies: a clone under an item of its own, a shared copy one more reference.
+    ole_tenant *clone = nullptr;
+    ASSERT_EQ(conv_ole_clone_object(holder, 9100, sources[1], &clone), 0);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, sources[1]);
+    EXPECT_EQ(clone->number, 9100u);
+    EXPECT_EQ(presentation_of(clone->storage), pictures[1]);
+    ole_tenant *none = reinterpret_cast<ole_tenant *>(1);
+    EXPECT_EQ(conv_ole_clone_object(nullptr, 9101, sources[1], &none), 0);
+    EXPECT_EQ(none, nullptr);
+    drain_run_messages(rc);
+    EXPECT_EQ(conv_ole_clone_object(holder, 9101, nullptr, &none), 4006);
+    EXPECT_EQ(none, nullptr);
+    ole_tenant *shared = nullptr;
+    const uint32_t references = sources[0]->report_references;
+    ole_addref_copy(sources[0], &shared);
+    EXPECT_EQ(shared, sources[0]);
+    EXPECT_EQ(sources[0]->report_references, references + 1);
+    ole_tenant_release_ref(&shared, 0, nullptr);
+
+    // A static picture names no type; no tenant or no room empties nothing but the buffer.
+    char name[64] = "stale";
+    EXPECT_EQ(conv_ole_user_type_narrow(sources[0], 1, name, sizeof name), 0);
+    EXPECT_STREQ(name, "");
+    std::strcpy(name, "stale");
+    EXPECT_EQ(conv_ole_user_type_narrow(nullptr, 2, name, sizeof name), 0);
+    EXPECT_STREQ(name, "");
+
+    // Pasted at one place, the green picture lies on top. The clone of the red one and then the
+    // blue one's tenant drawn at its box, straight into the view's window (right of the tool
+    // palette); released, a tenant draws no more.
+    uivwad(tk, e->view, nullptr);
+    pump(tk);
+    auto *window = static_cast<win_window *>(ui0mgvh(tk, e->view));
+    const vg_view_transform view = lay_view_transform(e);
+    vg_rect top{};
+    ASSERT_EQ(vgucrt(&view, &made[2]->geometric, &top), 0u);
+    auto colour_at_top = [&] {
+        const std::string png = dir + "/drawn.png";
+        EXPECT_EQ(win_dc_write_png(win_window_raster(window), png.c_str()), 0);
+        const std::string at = "p{" + std::to_string(LAY_PALETTE_WIDTH + top.x + top.width / 2) + "," +
+                               std::to_string(top.y + top.height / 2) + "}";
+        return run_command("convert '" + png + "' -format '%[pixel:" + at + "]' info:- 2>&1");
+    };
+    const auto green = ::testing::AnyOf(::testing::HasSubstr("32,192,64"), ::testing::HasSubstr("20C040"));
+    const auto red = ::testing::AnyOf(::testing::HasSubstr("192,32,32"), ::testing::HasSubstr("C02020"));
+    const auto blue = ::testing::AnyOf(::testing::HasSubstr("32,64,192"), ::testing::HasSubstr("2040C0"));
+    EXPECT_THAT(colour_at_top(), green);
+    conv_ole_draw_object(&e->display->graphics, made[2], &made[2]->drawn, e->view, clone);
+    EXPECT_THAT(colour_at_top(), red);
+    conv_ole_draw_object(&e->display->graphics, made[2], &made[2]->drawn, e->view, sources[0]);
+    EXPECT_THAT(colour_at_top(), blue);
+    uivwad(tk, e->view, nullptr);
+    pump(tk);
+    EXPECT_THAT(colour_at_top(), green);
+    conv_ole_release_view(sources[0]);
+    EXPECT_EQ(sources[0]->view_released, 1);
+    conv_ole_draw_object(&e->display->graphics, made[2], &made[2]->drawn, e->view, sources[0]);
+    EXPECT_THAT(colour_at_top(), green);
+    ole_tenant_release_ref(&clone, 0, nullptr);
+    for (ole_tenant *&t : sources)
+        ole_tenant_release_ref(&t, 0, nullptr);
+}
+
+// Two copies in a row: the paste after the second gives the second copy's object, not the
+// first one's again.
+TEST_F(DefaultLayoutInTheEditor, APasteAfterASecondCopyGivesTheSecondCopysObject)
+{
+    const std::string dir = folder.str();
+    std::vector<vg_object *> made;
+    std::vector<std::string> pictures;
+    for (const char *colour : {"#2040c0", "#c02020"}) {
+        int status = 0;
+        run_command("convert -size 40x20 xc:'" + std::string(colour) + "' BMP3:'" + dir + "/pic.bmp'", &status);
+        ASSERT_EQ(status, 0);
+        std::ifstream in(dir + "/pic.bmp", std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(win_clipboard_open(), 1);
+        win_clipboard_empty();
+        win_clipboard_set(WIN_CF_DIB, file.data() + 14, file.size() - 14);
+        win_clipboard_close();
+        ASSERT_EQ(lay_paste_picture(e), 1);
+        made.push_back(body().back());
+    }
+    auto embedded_of = [&](vg_object *x) {
+        std::string out;
+        defhandle *h = lay_definition_of(e, x);
+        auto *p = h ? static_cast<defobj_boilerplate *>(defmem_lock(rc, h)) : nullptr;
+        if (p && p->embedded) {
+            const auto *bytes = static_cast<const char *>(defmem_lock(rc, p->embedded));
+            out.assign(bytes, bytes + p->embedded_len);
+            defmem_unlock(rc, p->embedded);
+        }
+        if (p)
+            defmem_unlock(rc, h);
+        return out;
+    };
+    for (vg_object *source : made) {
+        for (vg_object *x : body())
+            x->flags = uint8_t(x == source ? x->flags | VG_FLAG_SELECTED : x->flags & ~VG_FLAG_SELECTED);
+        const std::vector<vg_object *> before = body();
+        lay_run_command(e, LAY_CMD_COPY, 0, nullptr);
+        lay_run_command(e, LAY_CMD_PASTE, 0, nullptr);
+        vg_object *copy = nullptr;
+        for (vg_object *x : body())
+            if (std::find(before.begin(), before.end(), x) == before.end() && !(x->flags & VG_FLAG_HIDDEN))
+                copy = x;
+        ASSERT_NE(copy, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+        EXPECT_EQ(copy->cls, LAY_CLASS_OLE);
+        EXPECT_FALSE(embedded_of(copy).empty());
+        EXPECT_EQ(embedded_of(copy), embedded_of(source));
+    }
 }
 
 TEST_F(LayoutShell, AnAnchorsEndsKeepTheirEdgesAndPercentagesWhenItsObjectsMove)
