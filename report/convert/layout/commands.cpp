@@ -580,6 +580,8 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
             if (how == 0)
                 lay_check_matrices(ctx, root, row);
         }
+        if (!f.created.empty())
+            lay_sync_layout_objects(ctx);
     }
     return shown(e->rc, s);
 }

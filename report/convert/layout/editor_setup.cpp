@@ -868,6 +868,7 @@ void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
     const int32_t region = (settings & 0x2) ? 1 : (settings & 0x4) ? 2 : (settings & 0x8) ? 3 : 0;
     const bool region_changed = region != e->region || first_time;
     e->region = region;
+    const int32_t was_confined = e->confine;
     e->confine = (settings >> 17) & 1;
     e->char_width = int32_t(stored(rc, &l->h, "CHAR_WID"));
     e->char_height = int32_t(stored(rc, &l->h, "CHAR_HGT"));
@@ -912,6 +913,8 @@ void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
         e->root = e->groups[e->region];
         repaint(e);
     }
+    if (e->confine && !was_confined && !first_time)
+        lay_sync_layout_objects(ctx);
     return nullptr;
 }
 

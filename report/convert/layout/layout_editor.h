@@ -883,6 +883,9 @@ vg_status lay_build_region_objects(vg_context *ctx, ca_list *objects, int32_t re
 // default font, set through the button's set; its box stays.
 vg_status lay_text_attributes(vg_context *ctx, vg_object *button, defhandle *definition);
 void *lay_store_layout_in_definition(run_context *rc, shell_document_record *document, int32_t handler);
+// In confine mode the layout definition is brought in line with the drawing (after confine
+// mode is switched on, after a create, when a move or stretch starts); nothing otherwise.
+void lay_sync_layout_objects(vg_context *ctx);
 vg_status lay_store_object(vg_context *ctx, vg_object *o, void *walk);
 
 // ---- Page panels (page_panels.cpp) -----------------------------------------------------------

@@ -460,6 +460,55 @@ TEST_F(LayoutShell, TwoByTwoPanelsStoreFourBodyLocationsEachOnItsOwnPage)
     defmem_unlock(rc, l->panel_origins);
 }
 
+// Switching confine mode on brings the definition in line with the drawing at once: a field
+// moved in the drawing, not yet saved, is where the definition says it is; applying the
+// settings again with confine mode already on stores nothing more.
+TEST_F(LayoutShell, SwitchingConfineModeOnStoresTheDrawingInTheDefinition)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->confine, 0);
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    defhandle *d = lay_definition_of(e, pay);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    const int32_t stored_x = h->x;
+    defmem_unlock(rc, d);
+    vg_context *ctx = &e->display->graphics;
+    auto move_in_drawing = [&](int32_t dx) {
+        const vg_point by{dx, 0};
+        ASSERT_EQ(ctx->util.classes[pay->cls].mv(ctx, pay, &by), 0u);
+        vg_boxes(ctx, pay, 1);
+        auto *x = static_cast<defobj_header *>(defmem_lock(rc, d));
+        x->state |= DEFS_CHANGED;
+        defmem_unlock(rc, d);
+        ctx->changed = 1;
+    };
+    auto definition_x = [&] {
+        auto *x = static_cast<defobj_header *>(defmem_lock(rc, d));
+        const int32_t at = x->x;
+        defmem_unlock(rc, d);
+        return at;
+    };
+    auto set_confine = [&](bool on) {
+        defobj_layout *l = layout();
+        uint32_t settings = 0;
+        defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+        defobj_stored_int_set(rc, &l->h, "SETTINGS", on ? settings | 0x20000u : settings & ~0x20000u);
+        EXPECT_EQ(lay_apply_layout_settings(ctx, 0), nullptr);
+    };
+    move_in_drawing(8192);
+    EXPECT_EQ(definition_x(), stored_x) << "nothing stored before";
+    set_confine(true);
+    EXPECT_EQ(e->confine, 1);
+    EXPECT_EQ(definition_x(), stored_x + 8192);
+    move_in_drawing(1024);
+    set_confine(true);
+    EXPECT_EQ(definition_x(), stored_x + 8192) << "confine mode was on already";
+    set_confine(false);
+    EXPECT_EQ(definition_x(), stored_x + 8192);
+}
+
 TEST_F(LayoutShell, TheMarginShowsEachPanelsBodyAndPage)
 {
     defobj_layout *l = layout();
