@@ -908,6 +908,14 @@ void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
             return reinterpret_cast<void *>(uintptr_t(s));
         }
     }
+    // The margin shows the body objects on its pages as they are when it is shown.
+    if (e->region == LAY_REGION_MARGIN && (region_changed || panel_change || page_change)) {
+        const vg_status s = lay_relayout_margin(&e->display->graphics);
+        if (failed(s)) {
+            err_set_pending(rc, 8, s);
+            return reinterpret_cast<void *>(uintptr_t(s));
+        }
+    }
     if (region_changed) {
         clear_selection(e);
         e->root = e->groups[e->region];
@@ -1093,6 +1101,12 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
         return fail(int32_t(reinterpret_cast<uintptr_t>(failure)));
     }
     lay_build_layout_objects(rc, document);
+    // Opened on the margin, its pages show the body objects just built.
+    if (!(rc->pending_flags & ERR_PENDING_SET) && e->region == LAY_REGION_MARGIN) {
+        const vg_status s = lay_relayout_margin(ctx);
+        if (failed(s))
+            err_set_pending(rc, 8, s);
+    }
     if (rc->pending_flags & ERR_PENDING_SET) {
         document->editor_words[1] = nullptr;
         return fail(0);

@@ -38,7 +38,8 @@
 //                          lay_draw_flow_mark_15 to lay_draw_flow_mark_18
 //   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
 //                          lay_store_layout_in_definition, lay_store_object, lay_text_attributes
-//   page_panels.cpp        lay_panel_start_table, lay_rebuild_page_outlines, lay_draw_page_outline,
+//   page_panels.cpp        lay_panel_start_table, lay_rebuild_page_outlines, lay_relayout_margin,
+//                          lay_draw_page_outline,
 //                          lay_panel_cell_bounds, lay_panel_object_bounds,
 //                          lay_page_cell_limit,
 //                          lay_move_page_outline, lay_scale_page_outline, lay_limit_to_page_grid
@@ -898,6 +899,9 @@ std::vector<vg_point> lay_panel_start_table(int32_t across, int32_t down, int32_
 // The margin's page decoration made again from the panel start table: one page group per panel,
 // in row order, whose first member is the panel's body rectangle.
 vg_status lay_rebuild_page_outlines(vg_context *ctx, const vg_point *table, int32_t count);
+// Each page group shows again the body objects that fall on its page (their copies, moved by
+// where the panel's body rectangle lies on its page).
+vg_status lay_relayout_margin(vg_context *ctx);
 // Holds a move of the selected body rectangles inside their page cells (far edge 1), or until
 // their far edges reach the cells' borders (0).
 vg_status lay_page_cell_limit(vg_context *ctx, vg_object *margin, vg_point *move, int32_t far_edge);

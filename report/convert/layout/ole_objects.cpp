@@ -670,7 +670,7 @@ vg_status lay_ole_object_convert(vg_context *src, vg_object *o, vg_context *dst,
         auto *made = static_cast<vg_object *>(*result);
         defhandle *source = from ? lay_definition_of(from, o) : nullptr;
         defhandle *target = to ? lay_definition_of(to, made) : nullptr;
-        if (from && to && to->rc->ole && holder_of(to)) {
+        if (from && to && !to->suppress && to->rc->ole && holder_of(to)) {
             auto pending = from->ole_objects.find(o);
             if (pending != from->ole_objects.end() || !target) {
                 // Without its definition yet, the copy waits for it beside its graphic object.

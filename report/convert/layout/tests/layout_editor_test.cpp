@@ -509,6 +509,58 @@ TEST_F(LayoutShell, SwitchingConfineModeOnStoresTheDrawingInTheDefinition)
     EXPECT_EQ(definition_x(), stored_x + 8192);
 }
 
+// Each page of the margin shows the body objects that fall on it: a field across the first
+// panel's right edge is copied into both pages, each copy moved by where that panel's body
+// rectangle lies on its page, without a definition and not selected; laying out again
+// replaces the copies.
+TEST_F(LayoutShell, TheMarginsPagesShowTheBodyObjectsThatFallOnThem)
+{
+    defobj_layout *l = layout();
+    l->x_panels = 2;
+    l->y_panels = 1;
+    uint32_t settings = 0;
+    defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+    defobj_stored_int_set(rc, &l->h, "SETTINGS", (settings & ~0xFu) | 0x2);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    const vg_point by{e->body_width - pay->geometric.x - pay->geometric.width / 2, 0};
+    ASSERT_EQ(vg_move(ctx, pay, &by), 0u);
+    vg_boxes(ctx, pay, 1);
+    ASSERT_EQ(lay_relayout_margin(ctx), 0u);
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    ASSERT_EQ(panels->count, 2);
+    std::vector<int32_t> counts;
+    for (int32_t i = 0; i < 2; ++i) {
+        auto *page = reinterpret_cast<vg_group *>(panels->members[i]);
+        const vg_rect body = reinterpret_cast<vg_rectangle_object *>(page->members[0])->box;
+        const vg_point expected{pay->geometric.x + body.x - i * e->body_width, pay->geometric.y + body.y};
+        int found = 0;
+        for (int32_t k = 1; k < page->count; ++k) {
+            vg_object *copy = page->members[k];
+            EXPECT_EQ(lay_definition_of(e, copy), nullptr);
+            EXPECT_EQ(copy->flags & VG_FLAG_SELECTED, 0);
+            found += copy->cls == LAY_CLASS_FIELD && copy->geometric.x == expected.x && copy->geometric.y == expected.y;
+        }
+        EXPECT_EQ(found, 1) << "panel " << i;
+        counts.push_back(page->count);
+    }
+    ASSERT_EQ(lay_relayout_margin(ctx), 0u);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(reinterpret_cast<vg_group *>(panels->members[i])->count, counts[size_t(i)]) << i;
+    // The copies are no layout objects: a store leaves the layout's lists as they were.
+    ca_list *fields = lay_kind_list_of_class(rc, e->layout, LAY_CLASS_FIELD);
+    ca_list *boilerplate = lay_kind_list_of_class(rc, e->layout, VG_CLASS_RECTANGLE);
+    ASSERT_TRUE(fields && boilerplate);
+    const int32_t field_count = calpnitems(rc->ca, fields), boilerplate_count = calpnitems(rc->ca, boilerplate);
+    ctx->changed = 1;
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    EXPECT_EQ(calpnitems(rc->ca, fields), field_count);
+    EXPECT_EQ(calpnitems(rc->ca, boilerplate), boilerplate_count);
+}
+
 TEST_F(LayoutShell, TheMarginShowsEachPanelsBodyAndPage)
 {
     defobj_layout *l = layout();
@@ -2214,6 +2266,31 @@ TEST_F(LayoutStreamsInTheShell, APasteOfAnotherUsersCopyComesWithoutItsTriggerAn
         said |= m.find("was pasted without its format trigger") != std::string::npos;
     EXPECT_TRUE(said);
     vg_destroy(ctx, back);
+}
+
+// Signed 16-bit values of a stream are sign and magnitude, big-endian: -5 is 0x8005.
+TEST(LayoutStreams, SixteenBitValuesAreWrittenAsSignAndMagnitude)
+{
+    const struct {
+        int16_t value;
+        uint8_t high, low;
+    } rows[] = {{-5, 0x80, 0x05}, {5, 0x00, 0x05}, {0, 0x00, 0x00}, {-32767, 0xFF, 0xFF}, {32767, 0x7F, 0xFF}};
+    for (const auto &r : rows) {
+        std::vector<uint8_t> stream;
+        lay_stream_put16(stream, r.value);
+        ASSERT_EQ(stream.size(), 2u);
+        EXPECT_EQ(stream[0], r.high) << r.value;
+        EXPECT_EQ(stream[1], r.low) << r.value;
+        size_t offset = 0;
+        int16_t back = 1;
+        ASSERT_EQ(lay_stream_get16(stream.data(), stream.size(), &offset, &back), 1);
+        EXPECT_EQ(back, r.value);
+        EXPECT_EQ(offset, 2u);
+    }
+    size_t offset = 1;
+    int16_t value = 0;
+    const uint8_t one[1] = {0x80};
+    EXPECT_EQ(lay_stream_get16(one, 1, &offset, &value), 0) << "a value past the end is refused";
 }
 
 TEST_F(LayoutStreamsInTheShell, ANegativeMinimumWidowCountComesBackNegative)
