@@ -325,6 +325,9 @@ void conv_ole_release_view(ole_tenant *site);
 // The tenant bound to an OLE layout object in the report's container (its OLE site); none
 // when nothing shows it there.
 ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o);
+// The full type name of an OLE layout object's tenant, cut to size - 1 characters: its
+// length, 0 (an empty buffer) when it names none, as a static picture does.
+int32_t lay_ole_type_name(lay_editor *e, vg_object *o, char *buffer, uint32_t size);
 // A press on an OLE layout object draws its tenant in the editor's view at once.
 void lay_ole_draw_pressed(lay_editor *e, vg_object *o);
 // A new copy to the clipboard starts a new kept list: a paste gives back what the last copy

@@ -642,6 +642,21 @@ void lay_ole_draw_pressed(lay_editor *e, vg_object *o)
     ole_tenant_release_ref(&t, 0, nullptr);
 }
 
+int32_t lay_ole_type_name(lay_editor *e, vg_object *o, char *buffer, uint32_t size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    buffer[0] = 0;
+    if (!e || !o || o->cls != LAY_CLASS_OLE || !e->rc->ole)
+        return 0;
+    if (ole_tenant *site = lay_ole_site_of(e, o))
+        return conv_ole_user_type_narrow(site, 0, buffer, size);
+    ole_tenant *t = tenant_of(e, o);
+    const int32_t n = conv_ole_user_type_narrow(t, 0, buffer, size);
+    ole_tenant_release_ref(&t, 0, nullptr);
+    return n;
+}
+
 vg_status lay_ole_object_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind)
 {
     const vg_status s = vgorcn(src, o, dst, result, kind);
