@@ -1808,6 +1808,84 @@ TEST_F(DefaultLayoutInTheEditor, APasteAfterASecondCopyGivesTheSecondCopysObject
     }
 }
 
+// An OLE object copied in one report and pasted into another keeps its object there: the new
+// boilerplate holds the same compound file, under an item of the other report, which that
+// report's object storage holds too.
+TEST_F(DefaultLayoutInTheEditor, AnOleObjectPastedIntoAnotherReportKeepsItsObject)
+{
+    const std::string dir = folder.str();
+    int status = 0;
+    run_command("convert -size 40x20 xc:'#c02020' BMP3:'" + dir + "/pic.bmp'", &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream in(dir + "/pic.bmp", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(win_clipboard_open(), 1);
+    win_clipboard_empty();
+    win_clipboard_set(WIN_CF_DIB, file.data() + 14, file.size() - 14);
+    win_clipboard_close();
+    ASSERT_EQ(lay_paste_picture(e), 1);
+    vg_object *o = body().back();
+    ASSERT_EQ(o->cls, LAY_CLASS_OLE);
+    auto embedded_of = [&](lay_editor *in_editor, vg_object *x, uint32_t *item) {
+        std::string out;
+        defhandle *h = lay_definition_of(in_editor, x);
+        auto *p = h ? static_cast<defobj_boilerplate *>(defmem_lock(rc, h)) : nullptr;
+        if (p && p->embedded) {
+            const auto *bytes = static_cast<const char *>(defmem_lock(rc, p->embedded));
+            out.assign(bytes, bytes + p->embedded_len);
+            defmem_unlock(rc, p->embedded);
+        }
+        if (p) {
+            *item = p->h.item_id;
+            defmem_unlock(rc, h);
+        }
+        return out;
+    };
+    uint32_t item = 0;
+    const std::string object = embedded_of(e, o, &item);
+    ASSERT_FALSE(object.empty());
+    for (vg_object *x : body())
+        x->flags = uint8_t(x == o ? x->flags | VG_FLAG_SELECTED : x->flags & ~VG_FLAG_SELECTED);
+    lay_run_command(e, LAY_CMD_COPY, 0, nullptr);
+
+    TemporaryFolder other_folder{"layout-ole-other"};
+    defhandle *other = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(),
+                                             other_folder.str().c_str());
+    ASSERT_NE(other, nullptr);
+    shell_document_record *second = shell_document_create(rc, other, "other");
+    ASSERT_NE(second, nullptr);
+    shell_set_current_document(rc, second);
+    rc->current_module = other;
+    menu_toggle_editor_window(rc, 307, 0);
+    auto *target = static_cast<lay_editor *>(second->editor_words[1]);
+    ASSERT_NE(target, nullptr);
+    auto *g = reinterpret_cast<vg_group *>(target->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < g->count; ++i)
+        g->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    const std::vector<vg_object *> before(g->members, g->members + g->count);
+    lay_run_command(target, LAY_CMD_PASTE, 0, nullptr);
+    vg_object *copy = nullptr;
+    for (int32_t i = 0; i < g->count; ++i)
+        if (std::find(before.begin(), before.end(), g->members[i]) == before.end())
+            copy = g->members[i];
+    ASSERT_NE(copy, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(copy->cls, LAY_CLASS_OLE);
+    uint32_t their_item = 0;
+    EXPECT_EQ(embedded_of(target, copy, &their_item), object);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, other));
+    ole_object_holder *holder = m ? m->ole_holder : nullptr;
+    defmem_unlock(rc, other);
+    ASSERT_NE(holder, nullptr);
+    ole_tenant *t = nullptr;
+    ASSERT_EQ(ole_tenant_load(holder, their_item, &t), 0) << "the other report's storage holds it";
+    ASSERT_NE(t, nullptr);
+    ole_tenant_release_ref(&t, 0, nullptr);
+    shell_document_close(rc, second);
+    rc->current_module = module;
+    defmod_free(rc, other);
+    shell_set_current_document(rc, document);
+}
+
 TEST_F(LayoutShell, AnAnchorsEndsKeepTheirEdgesAndPercentagesWhenItsObjectsMove)
 {
     lay_editor *e = open();
