@@ -823,6 +823,16 @@ defhandle *lay_definition_of(lay_editor *e, const vg_object *o)
     return n >= 1 && n <= e->definitions.size() ? e->definitions[n - 1] : nullptr;
 }
 
+defhandle *lay_shown_definition(lay_editor *e, const vg_object *o)
+{
+    if (!e)
+        return nullptr;
+    if (defhandle *own = lay_definition_of(e, o))
+        return own;
+    const auto it = e->panel_copies.find(o);
+    return it != e->panel_copies.end() ? it->second : nullptr;
+}
+
 vg_object *lay_find_object_of_definition(lay_editor *e, defhandle *definition)
 {
     for (vg_object *group : e->groups) {

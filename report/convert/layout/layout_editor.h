@@ -181,6 +181,9 @@ struct lay_editor {
     // The class parts of linked-file boilerplate and the display words of fields, by object.
     std::map<const vg_object *, lay_link_content> link_contents;
     std::map<const vg_object *, uint32_t> field_display;
+    // The margin pages' copies of body objects and the definitions they show (drawing only:
+    // the copies belong to no definition).
+    std::map<const vg_object *, defhandle *> panel_copies;
     uint8_t layout_stored;
     uint32_t last_stored[2];
     uint8_t changed;
@@ -366,6 +369,9 @@ int32_t lay_editor_opener(run_context *rc, shell_document_record *document, int3
 lay_editor *lay_editor_of(vg_context *ctx);
 uint32_t lay_user_word(lay_editor *editor, defhandle *definition);
 defhandle *lay_definition_of(lay_editor *editor, const vg_object *o);
+// The definition an object shows when drawn: its own, or for a margin page's copy of a body
+// object, the body object's.
+defhandle *lay_shown_definition(lay_editor *editor, const vg_object *o);
 // The graphic object that shows a definition in the editor (null: none).
 vg_object *lay_find_object_of_definition(lay_editor *editor, defhandle *definition);
 

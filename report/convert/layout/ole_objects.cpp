@@ -140,7 +140,7 @@ vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, co
     if (failed(drawn) || !e)
         return drawn;
     run_context *rc = e->rc;
-    defhandle *d = lay_definition_of(e, o);
+    defhandle *d = lay_shown_definition(e, o);
     ut_context *tk = ctx->util.toolkit;
     if (!d || !tk)
         return drawn;

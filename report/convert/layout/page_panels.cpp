@@ -57,6 +57,8 @@ vg_status lay_rebuild_page_outlines(vg_context *ctx, const vg_point *table, int3
     if (!e || !e->panel_group)
         return 0;
     auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    // The page groups go with the copies they show.
+    e->panel_copies.clear();
     while (panels->count > 0) {
         vg_object *sub = panels->members[panels->count - 1];
         vgogcd(ctx, e->panel_group, &sub, 1, 0);
@@ -90,7 +92,8 @@ vg_status lay_rebuild_page_outlines(vg_context *ctx, const vg_point *table, int3
 }
 
 // The page groups show the body objects that fall on their pages: copies without definitions
-// (made while the editor suppresses them), not selectable, thrown away by the next lay-out.
+// of their own (made while the editor suppresses them), drawn with their originals' names and
+// pictures, not selectable, thrown away by the next lay-out.
 vg_status lay_relayout_margin(vg_context *ctx)
 {
     lay_editor *e = lay_editor_of(ctx);
@@ -112,6 +115,7 @@ vg_status lay_relayout_margin(vg_context *ctx)
         while (sub->count > 1) {
             vg_object *old = sub->members[sub->count - 1];
             vgogcd(ctx, panels->members[i], &old, 1, 0);
+            e->panel_copies.erase(old);
             vg_destroy(ctx, old);
         }
         const vg_rect body = reinterpret_cast<vg_rectangle_object *>(sub->members[0])->box;
@@ -146,6 +150,8 @@ vg_status lay_relayout_margin(vg_context *ctx)
                                   VG_FLAG_DRAWN_STALE);
             vg_move(ctx, copy, &p.offset);
             vg_boxes(ctx, copy, 3);
+            if (defhandle *shown = lay_definition_of(e, o))
+                e->panel_copies[copy] = shown;
             if (vg_is_fatal(s = vgogsa(ctx, p.group, &copy, 1, 0))) {
                 vg_destroy(ctx, copy);
                 break;
