@@ -148,11 +148,23 @@ void fill_list(run_context *rc, dlg_state *state, lh_page_dialog *d, int32_t n)
 }
 
 // What the page has no item for on this kind of object goes: the sizing items of the shapes,
-// the widow item of every boilerplate but text and linked file.
+// the widow item of every boilerplate but text and linked file, and the OLE class name (item
+// 207 with its caption 305) unless the object is an OLE object whose tenant names its type.
 void prune(run_context *rc, dlg_state *state, lh_page_dialog *d)
 {
     ut_context *tk = toolkit(rc);
     const int32_t cls = d->data.layout_class;
+    // Boilerplate pages: the drawing classes and the OLE object (the linked file keeps both).
+    if (cls < VG_CLASS_COUNT || cls == LAY_CLASS_OLE) {
+        char type[51];
+        if (lay_ole_type_name(d->editor, d->object, type, sizeof type) > 0) {
+            item_text_set(rc, dmd_item_named(tk, state->content, "207"), type);
+        } else {
+            for (const char *name : {"207", "305"})
+                if (ui_view *view = dmd_item_named(tk, state->content, name))
+                    uivwd(tk, view);
+        }
+    }
     const bool shape = cls >= 3 && cls <= 8;
     const bool no_widows = (cls >= 3 && cls <= 8) || cls == 20;
     for (size_t n = 0; n < d->data.items.size(); ++n) {

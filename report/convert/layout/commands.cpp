@@ -430,6 +430,8 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
         collect_owned(e, region_root(e, root), before);
     // A cleared object takes its matrices and anchors with it, in the same command.
     if (e && how == 0 && (row == LAY_CMD_CLEAR || row == LAY_CMD_CUT)) {
+        if (row == LAY_CMD_CUT)
+            lay_ole_clipboard_begin(e->rc);
         e->new_objects.clear();
         const std::vector<vg_object *> leaves = lay_selected_leaves(region_root(e, root));
         lay_notify_dependents(ctx, leaves.data(), int32_t(leaves.size()), 100, nullptr);
@@ -578,6 +580,8 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
             if (how == 0)
                 lay_check_matrices(ctx, root, row);
         }
+        if (!f.created.empty())
+            lay_sync_layout_objects(ctx);
     }
     return shown(e->rc, s);
 }
@@ -637,8 +641,10 @@ vg_status copy_do(vg_context *ctx, vg_object *root, vg_update_record *u, void *a
     selected_leaves(region_root(e, root), false, leaves);
     any = !leaves.empty();
     vg_status s = 0;
-    if (any)
+    if (any) {
+        lay_ole_clipboard_begin(e->rc);
         s = hfkcst[LAY_CMD_COPY].do_entry(ctx, root, u, argument);
+    }
     lay_select_pending_objects(ctx, 1);
     if (vg_is_fatal(s))
         return shown(e->rc, s);
@@ -824,6 +830,8 @@ vg_status lay_detach_definitions(vg_context *ctx, vg_object *const *objects, int
         defobj_attach(rc, e->module, d, 1);
         if (e->document && e->document->listeners)
             shell_listeners_fire(rc, e->document->listeners, DEFK_LAYOUT, d);
+        if (objects[i]->cls == LAY_CLASS_OLE)
+            conv_ole_release_view(lay_ole_site_of(e, objects[i]));
     }
     return 0;
 }

@@ -377,6 +377,10 @@ vg_status lh_view_double_click(vg_context *ctx, vg_object *, ui_event *, ui_even
     lay_editor *e = lay_editor_of(ctx);
     if (!e || event->word[0] != UIEV_BUTTON_DOWN)
         return 0;
+    // The left button on an OLE object shows its tenant's own drawing in the view.
+    if (event->word[4] & 1)
+        if (vg_object *pressed = object_at(e, drawing_point(e, event)); pressed && pressed->cls == LAY_CLASS_OLE)
+            lay_ole_draw_pressed(e, pressed);
     e->double_click = event->word[5] >= 2 ? 1 : 0;
     if (e->double_click)
         if (vg_object *o = object_at(e, drawing_point(e, event)))
@@ -819,6 +823,16 @@ defhandle *lay_definition_of(lay_editor *e, const vg_object *o)
     return n >= 1 && n <= e->definitions.size() ? e->definitions[n - 1] : nullptr;
 }
 
+defhandle *lay_shown_definition(lay_editor *e, const vg_object *o)
+{
+    if (!e)
+        return nullptr;
+    if (defhandle *own = lay_definition_of(e, o))
+        return own;
+    const auto it = e->panel_copies.find(o);
+    return it != e->panel_copies.end() ? it->second : nullptr;
+}
+
 vg_object *lay_find_object_of_definition(lay_editor *e, defhandle *definition)
 {
     for (vg_object *group : e->groups) {
@@ -864,6 +878,7 @@ void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
     const int32_t region = (settings & 0x2) ? 1 : (settings & 0x4) ? 2 : (settings & 0x8) ? 3 : 0;
     const bool region_changed = region != e->region || first_time;
     e->region = region;
+    const int32_t was_confined = e->confine;
     e->confine = (settings >> 17) & 1;
     e->char_width = int32_t(stored(rc, &l->h, "CHAR_WID"));
     e->char_height = int32_t(stored(rc, &l->h, "CHAR_HGT"));
@@ -903,11 +918,21 @@ void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
             return reinterpret_cast<void *>(uintptr_t(s));
         }
     }
+    // The margin shows the body objects on its pages as they are when it is shown.
+    if (e->region == LAY_REGION_MARGIN && (region_changed || panel_change || page_change)) {
+        const vg_status s = lay_relayout_margin(&e->display->graphics);
+        if (failed(s)) {
+            err_set_pending(rc, 8, s);
+            return reinterpret_cast<void *>(uintptr_t(s));
+        }
+    }
     if (region_changed) {
         clear_selection(e);
         e->root = e->groups[e->region];
         repaint(e);
     }
+    if (e->confine && !was_confined && !first_time)
+        lay_sync_layout_objects(ctx);
     return nullptr;
 }
 
@@ -1086,6 +1111,12 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
         return fail(int32_t(reinterpret_cast<uintptr_t>(failure)));
     }
     lay_build_layout_objects(rc, document);
+    // Opened on the margin, its pages show the body objects just built.
+    if (!(rc->pending_flags & ERR_PENDING_SET) && e->region == LAY_REGION_MARGIN) {
+        const vg_status s = lay_relayout_margin(ctx);
+        if (failed(s))
+            err_set_pending(rc, 8, s);
+    }
     if (rc->pending_flags & ERR_PENDING_SET) {
         document->editor_words[1] = nullptr;
         return fail(0);

@@ -38,7 +38,8 @@
 //                          lay_draw_flow_mark_15 to lay_draw_flow_mark_18
 //   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
 //                          lay_store_layout_in_definition, lay_store_object, lay_text_attributes
-//   page_panels.cpp        lay_panel_start_table, lay_rebuild_page_outlines, lay_draw_page_outline,
+//   page_panels.cpp        lay_panel_start_table, lay_rebuild_page_outlines, lay_relayout_margin,
+//                          lay_draw_page_outline,
 //                          lay_panel_cell_bounds, lay_panel_object_bounds,
 //                          lay_page_cell_limit,
 //                          lay_move_page_outline, lay_scale_page_outline, lay_limit_to_page_grid
@@ -180,6 +181,9 @@ struct lay_editor {
     // The class parts of linked-file boilerplate and the display words of fields, by object.
     std::map<const vg_object *, lay_link_content> link_contents;
     std::map<const vg_object *, uint32_t> field_display;
+    // The margin pages' copies of body objects and the definitions they show (drawing only:
+    // the copies belong to no definition).
+    std::map<const vg_object *, defhandle *> panel_copies;
     uint8_t layout_stored;
     uint32_t last_stored[2];
     uint8_t changed;
@@ -235,8 +239,6 @@ struct lay_editor {
     std::map<vg_object *, std::vector<uint8_t>> ole_objects;
     // The pictures OLE boilerplate cache (device-independent bitmaps), read on first drawing.
     std::map<defhandle *, std::vector<uint8_t>> ole_pictures;
-    // The objects of OLE boilerplate written to the clipboard, by the boilerplate's item.
-    std::map<uint32_t, std::vector<uint8_t>> ole_kept;
 };
 
 // ---- Selection observers (editor_setup.cpp) --------------------------------------------------
@@ -284,10 +286,11 @@ void conv_local_free(lay_insert_request **block);
 // or without an object; the new object's boilerplate takes it when its definition is made.
 vg_status lay_ole_object_create(vg_context *ctx, vg_object **out, void *record);
 vg_status lay_ole_object_destroy(vg_context *ctx, vg_object *o);
-// Convert slot: the rectangle's, then a copy for the clipboard (kinds 1, 4) keeps its object
-// by its boilerplate's item and a duplicate (3) hands the object to the new one.
+// Convert slot: the rectangle's, then a copy for the clipboard (kinds 1, 4) keeps its tenant,
+// a paste (2, 5) rebuilds the next kept one under the new boilerplate's item and a duplicate
+// (3) clones the source's under it.
 vg_status lay_ole_object_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
-// A pasted or duplicated OLE object whose boilerplate holds no object takes the one it copies.
+// A new OLE object whose object waits beside it (made before its definition) is attached.
 int32_t lay_ole_object_follow(lay_editor *e, vg_object *o, defhandle *object);
 // Draw of class 20: LAY_HIDDEN for a hidden object, else the rectangle, then the picture the
 // object caches, scaled into its box in the view.
@@ -300,6 +303,39 @@ vg_status lay_ole_object_highlight(vg_context *ctx, vg_object *o, const vg_point
 // The boilerplate of a new OLE object takes its object: its embedded bytes, OLE_LFID, and the
 // report's object storage under its item. 1 on a failure, pending.
 int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object);
+// The objects of OLE layout objects as tenants of the report's OLE container (the module's
+// object holder), kept in the run's OLE state while their layout objects travel through a
+// clipboard stream. Failures are said in the container's messages under the operation's
+// (4006 keep or copy, 4007 rebuild); each answers 0 or that message.
+struct ole_tenant;
+struct ole_object_holder;
+// The tenant's sub-storage as a new memory storage at the end of the kept list.
+int32_t conv_ole_keep_tenant(run_context *rc, ole_object_holder *holder, ole_tenant *tenant);
+// A tenant under the object identifier item made from the next kept storage: they come back
+// in the order kept, and the sequence repeats.
+int32_t conv_ole_create_object(run_context *rc, ole_object_holder *holder, uint32_t item, ole_tenant **out);
+// A copy of the source tenant in the holder's storage under item; 0 and none without a holder.
+int32_t conv_ole_clone_object(ole_object_holder *holder, uint32_t item, ole_tenant *source, ole_tenant **out);
+// The same tenant with one more reference, for a copy that shares its definition.
+void ole_addref_copy(ole_tenant *tenant, ole_tenant **out);
+// The tenant drawn at the graphic object in the view's own window; one drawing at a time.
+void conv_ole_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, ui_view *view, ole_tenant *tenant);
+// The tenant's type name as narrow text (form 2 the application's name, 1 the short name,
+// else the full name), at most 255 characters: its length, 0 (and an empty buffer) when none.
+int32_t conv_ole_user_type_narrow(ole_tenant *tenant, int32_t form, char *buffer, uint32_t size);
+// The OLE site of a layout object that left the drawing is marked released.
+void conv_ole_release_view(ole_tenant *site);
+// The tenant bound to an OLE layout object in the report's container (its OLE site); none
+// when nothing shows it there.
+ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o);
+// The full type name of an OLE layout object's tenant, cut to size - 1 characters: its
+// length, 0 (an empty buffer) when it names none, as a static picture does.
+int32_t lay_ole_type_name(lay_editor *e, vg_object *o, char *buffer, uint32_t size);
+// A press on an OLE layout object draws its tenant in the editor's view at once.
+void lay_ole_draw_pressed(lay_editor *e, vg_object *o);
+// A new copy to the clipboard starts a new kept list: a paste gives back what the last copy
+// kept, not what an earlier one did.
+void lay_ole_clipboard_begin(run_context *rc);
 // The compound file of a static object showing the device-independent bitmap (its header
 // and pixels); empty when the bytes are no bitmap.
 std::vector<uint8_t> lay_ole_static_picture(const std::vector<uint8_t> &dib);
@@ -333,6 +369,9 @@ int32_t lay_editor_opener(run_context *rc, shell_document_record *document, int3
 lay_editor *lay_editor_of(vg_context *ctx);
 uint32_t lay_user_word(lay_editor *editor, defhandle *definition);
 defhandle *lay_definition_of(lay_editor *editor, const vg_object *o);
+// The definition an object shows when drawn: its own, or for a margin page's copy of a body
+// object, the body object's.
+defhandle *lay_shown_definition(lay_editor *editor, const vg_object *o);
 // The graphic object that shows a definition in the editor (null: none).
 vg_object *lay_find_object_of_definition(lay_editor *editor, defhandle *definition);
 
@@ -854,6 +893,9 @@ vg_status lay_build_region_objects(vg_context *ctx, ca_list *objects, int32_t re
 // default font, set through the button's set; its box stays.
 vg_status lay_text_attributes(vg_context *ctx, vg_object *button, defhandle *definition);
 void *lay_store_layout_in_definition(run_context *rc, shell_document_record *document, int32_t handler);
+// In confine mode the layout definition is brought in line with the drawing (after confine
+// mode is switched on, after a create, when a move or stretch starts); nothing otherwise.
+void lay_sync_layout_objects(vg_context *ctx);
 vg_status lay_store_object(vg_context *ctx, vg_object *o, void *walk);
 
 // ---- Page panels (page_panels.cpp) -----------------------------------------------------------
@@ -866,6 +908,9 @@ std::vector<vg_point> lay_panel_start_table(int32_t across, int32_t down, int32_
 // The margin's page decoration made again from the panel start table: one page group per panel,
 // in row order, whose first member is the panel's body rectangle.
 vg_status lay_rebuild_page_outlines(vg_context *ctx, const vg_point *table, int32_t count);
+// Each page group shows again the body objects that fall on its page (their copies, moved by
+// where the panel's body rectangle lies on its page).
+vg_status lay_relayout_margin(vg_context *ctx);
 // Holds a move of the selected body rectangles inside their page cells (far edge 1), or until
 // their far edges reach the cells' borders (0).
 vg_status lay_page_cell_limit(vg_context *ctx, vg_object *margin, vg_point *move, int32_t far_edge);

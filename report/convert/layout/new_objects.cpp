@@ -1,6 +1,8 @@
 // The definition object every graphic object made in the layout editor gets: the kind and the
 // name prefix of its class, a unique name in the layout's name list, the layout's kind list,
-// its region, and the link from the graphic object to it.
+// its region, and the link from the graphic object to it; whether one frame's stored box lies
+// in another's (lay_frame_in_frame), and, in confine mode, the definition brought in line
+// with the drawing (lay_sync_layout_objects).
 #include "layout_editor.h"
 
 #include "definition.h"
@@ -118,4 +120,25 @@ defhandle *lay_object_created(vg_context *ctx, vg_object *o)
     if (e->document && e->document->listeners)
         shell_listeners_fire(rc, e->document->listeners, k.kind, object);
     return object;
+}
+
+void lay_sync_layout_objects(vg_context *ctx)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || !e->confine || !e->document)
+        return;
+    run_context *rc = e->rc;
+    // A run works out which frame encloses which from where they lie: in confine mode the
+    // definition takes the drawing's places at once, so that the frame rules and a run see
+    // one nesting. What goes wrong here is said by the next store, not now.
+    const run_warning_fn warn = rc->warn_or_ask_cancel;
+    rc->warn_or_ask_cancel = nullptr;
+    lay_store_layout_in_definition(rc, e->document, 0);
+    rc->warn_or_ask_cancel = warn;
+    if (rc->pending_flags & ERR_PENDING_SET) {
+        rc->pending_kind = 0;
+        rc->pending_code = 0;
+        rc->pending_flags = 0;
+        err_free_saved_stack(rc, &rc->saved_error);
+    }
 }

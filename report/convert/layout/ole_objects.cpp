@@ -8,9 +8,13 @@
 //   conv_ole_insert_object_dialog, conv_ole_create_from_dialog, conv_local_free
 //                           the insert-object dialog of the OLE tool and the object it chose
 //   lay_ole_object_destroy  destroy slot: the object's hold on its storage goes with it
-//   lay_ole_object_convert  convert slot: a copy written for the clipboard keeps its object, a
-//                           paste or duplicate gives the new object the one it copies
-//   lay_ole_object_follow   a pasted or duplicated object's boilerplate takes that object
+//   lay_ole_object_convert  convert slot: a copy written for the clipboard keeps its tenant, a
+//                           paste rebuilds it and a duplicate clones it for the new object
+//   conv_ole_keep_tenant, conv_ole_create_object, conv_ole_clone_object, ole_addref_copy
+//                           tenants kept in the run's OLE state, rebuilt and copied
+//   conv_ole_draw_object, conv_ole_user_type_narrow, conv_ole_release_view
+//                           a tenant drawn in a layout view, its type name, its site released
+//   lay_ole_object_follow   a new object waiting beside its graphic object is attached
 //   lay_ole_object_attach   the new boilerplate takes the object (from lay_object_created)
 //   lay_draw_object         draw: the rectangle, then the picture the object caches in its box
 //   lay_ole_object_scale, lay_ole_object_highlight  the rectangle's, for the class
@@ -32,6 +36,7 @@
 #include "kolvane.h"
 #include "kolvane_drawing.h"
 #include "ole_container.h"
+#include "ole_objects.h"
 #include "ole_storage.h"
 #include "run_context.h"
 #include "vgi_editor.h"
@@ -135,7 +140,7 @@ vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, co
     if (failed(drawn) || !e)
         return drawn;
     run_context *rc = e->rc;
-    defhandle *d = lay_definition_of(e, o);
+    defhandle *d = lay_shown_definition(e, o);
     ut_context *tk = ctx->util.toolkit;
     if (!d || !tk)
         return drawn;
@@ -334,92 +339,259 @@ vg_status lay_ole_object_destroy(vg_context *ctx, vg_object *o)
     return rectangle.de ? rectangle.de(ctx, o) : 0;
 }
 
-namespace {
+// ---- Tenants of layout objects -------------------------------------------------------------
+// The report's object storage holds every OLE boilerplate's object as "Tenant <item>"; the
+// clipboard and duplicate paths reach it as a tenant of the report's container.
 
-// The object an OLE layout object holds: the one waiting for its definition, else its
-// boilerplate's embedded file.
-std::vector<uint8_t> object_of(lay_editor *e, const vg_object *o, uint32_t *item)
+int32_t conv_ole_keep_tenant(run_context *rc, ole_object_holder *holder, ole_tenant *tenant)
 {
-    *item = 0;
-    auto it = e->ole_objects.find(const_cast<vg_object *>(o));
-    if (it != e->ole_objects.end())
-        return it->second;
-    std::vector<uint8_t> out;
-    defhandle *d = lay_definition_of(e, o);
-    if (auto *b = d ? static_cast<defobj_boilerplate *>(defmem_lock(e->rc, d)) : nullptr) {
-        *item = b->h.item_id;
-        if (b->embedded) {
-            const auto *p = static_cast<const uint8_t *>(defmem_lock(e->rc, b->embedded));
-            if (p)
-                out.assign(p, p + b->embedded_len);
-            defmem_unlock(e->rc, b->embedded);
-        }
-        defmem_unlock(e->rc, d);
+    if (!rc)
+        return 4006;
+    ole_container_state *ole = rc->ole;
+    if (!ole || !holder)
+        return ole_map_hresult(rc, int32_t(OLE_E_FAIL), 4006);
+    if (!ole->kept) {
+        ole->kept = ole_list_create(rc);
+        ole->kept_count = 0;
+        ole->kept_next = 0;
+        if (!ole->kept)
+            return ole_map_hresult(rc, int32_t(OLE_E_OUTOFMEMORY), 4006);
     }
-    return out;
-}
-
-}  // namespace
-
-vg_status lay_ole_object_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind)
-{
-    const vg_status s = vgorcn(src, o, dst, result, kind);
-    if (failed(s) || !*result)
-        return s;
-    if (kind == 1 || kind == 4) {
-        // Written for the clipboard: the object is kept by its boilerplate's item, for the
-        // paste that copies it.
-        if (lay_editor *e = lay_editor_of(src)) {
-            uint32_t item = 0;
-            std::vector<uint8_t> bytes = object_of(e, o, &item);
-            if (item && !bytes.empty())
-                e->ole_kept[item] = std::move(bytes);
-        }
-    } else if (kind == 3) {
-        lay_editor *from = lay_editor_of(src), *to = lay_editor_of(dst);
-        uint32_t item = 0;
-        if (from && to) {
-            std::vector<uint8_t> bytes = object_of(from, o, &item);
-            if (!bytes.empty())
-                to->ole_objects[static_cast<vg_object *>(*result)] = std::move(bytes);
-        }
+    // The memory block outlives its storage: the kept list owns it.
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 0);
+    IStorage *stg = nullptr;
+    ILockBytes *bytes = nullptr;
+    HRESULT r = memory ? ole_storage_on_global(memory, 0, 0x11012, &stg, &bytes) : int32_t(OLE_E_OUTOFMEMORY);
+    if (r >= 0)
+        r = ole_tenant_save_substorage(tenant, nullptr, stg);
+    if (r >= 0)
+        r = stg->Commit(0);
+    HGLOBAL kept = nullptr;
+    if (r >= 0)
+        r = GetHGlobalFromILockBytes(bytes, &kept);
+    if (r >= 0 && ole_list_append(rc, ole->kept, kept) != 0)
+        r = int32_t(OLE_E_OUTOFMEMORY);
+    if (stg)
+        stg->Release();
+    if (bytes)
+        bytes->Release();
+    if (r < 0) {
+        if (memory)
+            GlobalFree(memory);
+        return ole_map_hresult(rc, r, 4006);
     }
-    return s;
-}
-
-int32_t lay_ole_object_follow(lay_editor *e, vg_object *o, defhandle *object)
-{
-    if (e->ole_objects.count(o))
-        return lay_ole_object_attach(e, o, object);
-    auto *b = static_cast<defobj_boilerplate *>(defmem_lock(e->rc, object));
-    if (!b)
-        return 0;
-    const bool holds = b->embedded != nullptr;
-    const uint32_t item = b->h.item_id;
-    defmem_unlock(e->rc, object);
-    if (holds)
-        return 0;
-    // A pasted copy: the object of the boilerplate it was copied from.
-    for (const auto &[source, made] : e->copies)
-        if (made == item) {
-            auto kept = e->ole_kept.find(source);
-            if (kept == e->ole_kept.end())
-                return 0;
-            e->ole_objects[o] = kept->second;
-            return lay_ole_object_attach(e, o, object);
-        }
+    ++ole->kept_count;
     return 0;
 }
 
-int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object)
+int32_t conv_ole_create_object(run_context *rc, ole_object_holder *holder, uint32_t item, ole_tenant **out)
 {
-    auto it = e->ole_objects.find(o);
-    if (it == e->ole_objects.end())
+    *out = nullptr;
+    ole_container_state *ole = rc ? rc->ole : nullptr;
+    if (!rc)
+        return 4007;
+    if (!ole || !holder || !ole->kept || ole->kept_count <= 0)
+        return ole_map_hresult(rc, int32_t(OLE_E_UNEXPECTED), 4007);
+    auto memory = reinterpret_cast<HGLOBAL>(calpitem(rc->ca, ole->kept, ole->kept_next));
+    if (++ole->kept_next >= ole->kept_count)
+        ole->kept_next = 0;
+    HRESULT r = ole_storage_ensure(ole, holder);
+    if (r >= 0 && !holder->storage)
+        r = int32_t(OLE_E_FAIL);
+    IStorage *stg = nullptr;
+    if (r >= 0)
+        r = ole_storage_on_global(memory, 0, 0x10012, &stg, nullptr);
+    if (r >= 0) {
+        r = ole_copy_storage_stream(item, stg, holder->storage);
+        stg->Release();
+    }
+    if (r < 0)
+        return ole_map_hresult(rc, r, 4007);
+    // The copy is the report's object now: its tenant, as a loaded report's.
+    const int32_t message = ole_tenant_load(holder, item, out);
+    return message ? ole_map_hresult(rc, int32_t(OLE_E_FAIL), 4007) : 0;
+}
+
+int32_t conv_ole_clone_object(ole_object_holder *holder, uint32_t item, ole_tenant *source, ole_tenant **out)
+{
+    *out = nullptr;
+    if (!holder)
         return 0;
+    run_context *rc = holder->rc;
+    if (!source)
+        return ole_map_hresult(rc, int32_t(OLE_E_UNEXPECTED), 4006);
+    HRESULT r = ole_storage_ensure(rc->ole, holder);
+    ole_tenant *copy = nullptr;
+    if (r >= 0)
+        r = tenant_clone_as(source, holder, item, &copy);
+    if (r < 0) {
+        if (copy)
+            ole_tenant_release_ref(&copy, 0, holder->storage);
+        return ole_map_hresult(rc, r, 4006);
+    }
+    tenant_set_show_objects(copy, holder->container ? holder->container->show_objects : 0);
+    *out = copy;
+    return 0;
+}
+
+void ole_addref_copy(ole_tenant *tenant, ole_tenant **out)
+{
+    if (tenant)
+        tenant_add_report_ref(tenant);
+    *out = tenant;
+}
+
+void conv_ole_draw_object(vg_context *ctx, vg_object *o, const vg_rect *, ui_view *view, ole_tenant *tenant)
+{
+    // An object server drawing may ask for the drawing again: one runs at a time.
+    static bool busy = false;
+    lay_editor *e = lay_editor_of(ctx);
+    if (busy || !e || !tenant || !view)
+        return;
+    busy = true;
+    // The view may sit inside a larger window (the tool palette at its left): the drawing
+    // goes into the window's pixels, offset by where the view lies in it.
+    vg_view_transform t = lay_view_transform(e);
+    void *window = shell_get_view_hwnd(e->rc, view);
+    auto *tk = static_cast<ut_context *>(e->rc->store_context);
+    for (ui_view *v = view; tk && v && ui0mgvh(tk, v) == window;) {
+        ui_view_attrs place{};
+        place.mask = 0x2 | 0x4;
+        if (uivwg(tk, v, &place) != 0)
+            break;
+        t.x_origin += place.x;
+        t.y_origin += place.y;
+        v = place.parent;
+    }
+    int32_t transform[7];
+    static_assert(sizeof transform == sizeof t, "a view transform is seven words");
+    std::memcpy(transform, &t, sizeof transform);
+    ole_tenant_draw_in_view(tenant, ctx, o, window, transform);
+    busy = false;
+}
+
+int32_t conv_ole_user_type_narrow(ole_tenant *tenant, int32_t form, char *buffer, uint32_t size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    buffer[0] = 0;
+    if (!tenant)
+        return 0;
+    // The names are kept in the system's one narrow character set already.
+    const uint32_t which = form == 2 ? 3 : form == 1 ? 2 : 1;
+    return int32_t(ole_tenant_copy_wide_name(tenant, which, buffer, std::min<uint32_t>(size, 255)));
+}
+
+void conv_ole_release_view(ole_tenant *site)
+{
+    if (site)
+        site->view_released = 1;
+}
+
+void lay_ole_clipboard_begin(run_context *rc)
+{
+    ole_container_state *ole = rc ? rc->ole : nullptr;
+    if (!ole || !ole->kept)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, ole->kept); ++i)
+        GlobalFree(reinterpret_cast<HGLOBAL>(calpitem(rc->ca, ole->kept, i)));
+    calpclear(rc->ca, ole->kept);
+    ole->kept_count = 0;
+    ole->kept_next = 0;
+}
+
+namespace {
+
+ole_object_holder *holder_of(lay_editor *e)
+{
+    defobj_module *m = e ? lock_module(e->rc, e->module) : nullptr;
+    ole_object_holder *holder = m ? m->ole_holder : nullptr;
+    if (m)
+        defmem_unlock(e->rc, e->module);
+    return holder;
+}
+
+uint32_t item_of(lay_editor *e, defhandle *d)
+{
+    auto *h = d ? static_cast<defobj_header *>(defmem_lock(e->rc, d)) : nullptr;
+    const uint32_t item = h ? h->item_id : 0;
+    if (h)
+        defmem_unlock(e->rc, d);
+    return item;
+}
+
+// What the tenant operations left pending is shown at once: the library goes on.
+void said(run_context *rc, int32_t message)
+{
+    if (message) {
+        err_pending_from_common_area(rc);
+        shown(rc, 11, uint32_t(message));
+    }
+}
+
+// The tenant of an OLE layout object's boilerplate, loaded from the report's storage; none
+// when it holds none.
+ole_tenant *tenant_of(lay_editor *e, const vg_object *o)
+{
+    ole_object_holder *holder = holder_of(e);
+    const uint32_t item = item_of(e, lay_definition_of(e, o));
+    ole_tenant *t = nullptr;
+    if (holder && item)
+        said(e->rc, ole_tenant_load(holder, item, &t));
+    return t;
+}
+
+// The bytes a boilerplate keeps of its object; empty when it keeps none.
+std::vector<uint8_t> embedded_of(lay_editor *e, defhandle *d)
+{
+    std::vector<uint8_t> out;
+    auto *b = d ? static_cast<defobj_boilerplate *>(defmem_lock(e->rc, d)) : nullptr;
+    if (b && b->embedded) {
+        if (const auto *p = static_cast<const uint8_t *>(defmem_lock(e->rc, b->embedded)))
+            out.assign(p, p + b->embedded_len);
+        defmem_unlock(e->rc, b->embedded);
+    }
+    if (b)
+        defmem_unlock(e->rc, d);
+    return out;
+}
+
+// A tenant's sub-storage as the whole compound file a boilerplate stores: the object's own
+// streams, without the container's notes on the tenant, which a loaded report's object never
+// carries either.
+std::vector<uint8_t> bytes_of(ole_tenant *t)
+{
+    std::vector<uint8_t> out;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 0);
+    IStorage *stg = nullptr;
+    ILockBytes *bytes = nullptr;
+    HRESULT r = memory ? ole_storage_on_global(memory, 0, 0x11012, &stg, &bytes) : int32_t(OLE_E_OUTOFMEMORY);
+    if (r >= 0)
+        r = ole_tenant_save_substorage(t, nullptr, stg);
+    if (r >= 0)
+        stg->DestroyElement("\x03Tenant Info");
+    if (r >= 0)
+        r = stg->Commit(0);
+    if (stg)
+        stg->Release();
+    if (bytes)
+        bytes->Release();
+    if (r >= 0) {
+        const auto *p = static_cast<const uint8_t *>(GlobalLock(memory));
+        if (p)
+            out.assign(p, p + GlobalSize(memory));
+        GlobalUnlock(memory);
+    }
+    if (memory)
+        GlobalFree(memory);
+    return out;
+}
+
+// The boilerplate keeps the object's bytes for the store: 1 when it could not.
+int32_t set_embedded(lay_editor *e, defhandle *object, const std::vector<uint8_t> &bytes)
+{
     run_context *rc = e->rc;
-    const std::vector<uint8_t> bytes = std::move(it->second);
-    e->ole_objects.erase(it);
-    defhandle *copy = defmem_alloc(rc, bytes.size());
+    defhandle *copy = bytes.empty() ? nullptr : defmem_alloc(rc, bytes.size());
     void *p = copy ? defmem_lock(rc, copy) : nullptr;
     auto *b = p ? static_cast<defobj_boilerplate *>(defmem_lock(rc, object)) : nullptr;
     if (!b) {
@@ -437,8 +609,122 @@ int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object)
     b->embedded_len = uint32_t(bytes.size());
     b->ole_lfid = b->h.item_id;
     b->h.state |= DEFS_CHANGED;
-    const uint32_t item = b->h.item_id;
     defmem_unlock(rc, object);
+    e->ole_pictures.erase(object);
+    return 0;
+}
+
+// A pasted or duplicated object's boilerplate takes the tenant made for it.
+void take_tenant(lay_editor *e, defhandle *d, ole_tenant *t)
+{
+    if (t && set_embedded(e, d, bytes_of(t)))
+        shown(e->rc, 11, 4006);
+}
+
+}  // namespace
+
+ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o)
+{
+    ole_object_holder *holder = holder_of(e);
+    return holder && holder->container && o ? ole_tenant_of_object(holder->container, o) : nullptr;
+}
+
+void lay_ole_draw_pressed(lay_editor *e, vg_object *o)
+{
+    if (!e || !o || o->cls != LAY_CLASS_OLE || !e->rc->ole)
+        return;
+    if (ole_tenant *site = lay_ole_site_of(e, o)) {
+        conv_ole_draw_object(&e->display->graphics, o, &o->drawn, e->view, site);
+        return;
+    }
+    ole_tenant *t = tenant_of(e, o);
+    conv_ole_draw_object(&e->display->graphics, o, &o->drawn, e->view, t);
+    ole_tenant_release_ref(&t, 0, nullptr);
+}
+
+int32_t lay_ole_type_name(lay_editor *e, vg_object *o, char *buffer, uint32_t size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    buffer[0] = 0;
+    if (!e || !o || o->cls != LAY_CLASS_OLE || !e->rc->ole)
+        return 0;
+    if (ole_tenant *site = lay_ole_site_of(e, o))
+        return conv_ole_user_type_narrow(site, 0, buffer, size);
+    ole_tenant *t = tenant_of(e, o);
+    const int32_t n = conv_ole_user_type_narrow(t, 0, buffer, size);
+    ole_tenant_release_ref(&t, 0, nullptr);
+    return n;
+}
+
+vg_status lay_ole_object_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind)
+{
+    const vg_status s = vgorcn(src, o, dst, result, kind);
+    if (failed(s) || !*result)
+        return s;
+    if (kind == 1 || kind == 4) {
+        // Written for the clipboard: the object is kept, in the order written, for the paste.
+        lay_editor *e = lay_editor_of(src);
+        if (ole_tenant *t = e && e->rc->ole ? tenant_of(e, o) : nullptr) {
+            said(e->rc, conv_ole_keep_tenant(e->rc, holder_of(e), t));
+            ole_tenant_release_ref(&t, 0, nullptr);
+        }
+    } else if (kind == 2 || kind == 5) {
+        lay_editor *e = lay_editor_of(dst);
+        auto *made = static_cast<vg_object *>(*result);
+        defhandle *d = e ? lay_definition_of(e, made) : nullptr;
+        ole_container_state *ole = e ? e->rc->ole : nullptr;
+        if (d && ole && ole->kept_count > 0) {
+            ole_tenant *t = nullptr;
+            said(e->rc, conv_ole_create_object(e->rc, holder_of(e), item_of(e, d), &t));
+            take_tenant(e, d, t);
+            ole_tenant_release_ref(&t, 0, nullptr);
+        }
+    } else if (kind == 3) {
+        lay_editor *from = lay_editor_of(src), *to = lay_editor_of(dst);
+        auto *made = static_cast<vg_object *>(*result);
+        defhandle *source = from ? lay_definition_of(from, o) : nullptr;
+        defhandle *target = to ? lay_definition_of(to, made) : nullptr;
+        if (from && to && !to->suppress && to->rc->ole && holder_of(to)) {
+            auto pending = from->ole_objects.find(o);
+            if (pending != from->ole_objects.end() || !target) {
+                // Without its definition yet, the copy waits for it beside its graphic object.
+                std::vector<uint8_t> bytes =
+                    pending != from->ole_objects.end() ? pending->second : embedded_of(from, source);
+                if (!bytes.empty())
+                    to->ole_objects[made] = std::move(bytes);
+            } else if (ole_tenant *t = tenant_of(from, o)) {
+                ole_tenant *copy = nullptr;
+                if (source == target)
+                    ole_addref_copy(t, &copy);
+                else
+                    said(to->rc, conv_ole_clone_object(holder_of(to), item_of(to, target), t, &copy));
+                if (copy && source != target)
+                    take_tenant(to, target, copy);
+                ole_tenant_release_ref(&copy, 0, nullptr);
+                ole_tenant_release_ref(&t, 0, nullptr);
+            }
+        }
+    }
+    return s;
+}
+
+int32_t lay_ole_object_follow(lay_editor *e, vg_object *o, defhandle *object)
+{
+    return e->ole_objects.count(o) ? lay_ole_object_attach(e, o, object) : 0;
+}
+
+int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object)
+{
+    auto it = e->ole_objects.find(o);
+    if (it == e->ole_objects.end())
+        return 0;
+    run_context *rc = e->rc;
+    const std::vector<uint8_t> bytes = std::move(it->second);
+    e->ole_objects.erase(it);
+    if (set_embedded(e, object, bytes))
+        return 1;
+    const uint32_t item = item_of(e, object);
     // The report's object storage holds it under the boilerplate's item, as a loaded report's.
     defobj_module *m = lock_module(rc, e->module);
     int32_t message = 0;

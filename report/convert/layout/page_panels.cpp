@@ -1,6 +1,7 @@
 // The margin region's page panels: where each panel of a layout that spans several pages
-// across and down starts, in row order, the body rectangle of each drawn with its page, moved
-// inside its page cell and resized to a new body size.
+// across and down starts, in row order, the body rectangle of each drawn with its page and
+// the body objects that fall on that page (lay_relayout_margin), moved inside its page cell
+// and resized to a new body size.
 #include <algorithm>
 
 #include "layout_editor.h"
@@ -56,6 +57,8 @@ vg_status lay_rebuild_page_outlines(vg_context *ctx, const vg_point *table, int3
     if (!e || !e->panel_group)
         return 0;
     auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    // The page groups go with the copies they show.
+    e->panel_copies.clear();
     while (panels->count > 0) {
         vg_object *sub = panels->members[panels->count - 1];
         vgogcd(ctx, e->panel_group, &sub, 1, 0);
@@ -86,6 +89,78 @@ vg_status lay_rebuild_page_outlines(vg_context *ctx, const vg_point *table, int3
         subs.push_back(sub);
     }
     return subs.empty() ? 0 : vgogsa(ctx, e->panel_group, subs.data(), int32_t(subs.size()), -1);
+}
+
+// The page groups show the body objects that fall on their pages: copies without definitions
+// of their own (made while the editor suppresses them), drawn with their originals' names and
+// pictures, not selectable, thrown away by the next lay-out.
+vg_status lay_relayout_margin(vg_context *ctx)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || !e->panel_group || e->body_width <= 0 || e->body_height <= 0)
+        return 0;
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    const int32_t across = std::max(1, e->panels_across);
+    struct panel {
+        vg_object *group;
+        vg_rect cell;
+        vg_point offset;
+    };
+    std::vector<panel> cells;
+    vg_status s = 0;
+    for (int32_t i = 0; i < panels->count; ++i) {
+        auto *sub = reinterpret_cast<vg_group *>(panels->members[i]);
+        if (!sub || sub->count == 0)
+            continue;
+        while (sub->count > 1) {
+            vg_object *old = sub->members[sub->count - 1];
+            vgogcd(ctx, panels->members[i], &old, 1, 0);
+            e->panel_copies.erase(old);
+            vg_destroy(ctx, old);
+        }
+        const vg_rect body = reinterpret_cast<vg_rectangle_object *>(sub->members[0])->box;
+        const vg_rect cell{(i % across) * e->body_width, (i / across) * e->body_height, e->body_width, e->body_height};
+        cells.push_back({panels->members[i], cell, {body.x - cell.x, body.y - cell.y}});
+    }
+    auto *objects = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    const uint8_t suppress = e->suppress, corrections = e->move_corrections_off;
+    e->suppress = 1;
+    e->move_corrections_off = 1;
+    for (int32_t k = 0; objects && k < objects->count && !vg_is_fatal(s); ++k) {
+        vg_object *o = objects->members[k];
+        // Joins and crossings draw themselves from the objects they join, which are not copied
+        // as such; a cleared object waits for its command, hidden.
+        if ((o->flags & VG_FLAG_HIDDEN) || o->cls == LAY_CLASS_ANCHOR || o->cls == LAY_CLASS_MATRIX)
+            continue;
+        if (o->flags & VG_FLAG_GEOMETRY_STALE)
+            vg_boxes(ctx, o, 1);
+        const vg_rect b = o->geometric;
+        for (const panel &p : cells) {
+            if (b.x > p.cell.x + p.cell.width || b.x + b.width < p.cell.x || b.y > p.cell.y + p.cell.height ||
+                b.y + b.height < p.cell.y)
+                continue;
+            vg_object *copy = nullptr;
+            if (vg_is_fatal(s = vg_copy(ctx, o, ctx, &copy)) || !copy)
+                break;
+            vgob_record option{};
+            option.mask = 8;
+            option.user_number = 0;
+            vgobst(ctx, copy, &option, VG_CLASS_BASE);
+            copy->flags = uint8_t((copy->flags & ~VG_FLAG_SELECTED) | VG_FLAG_HOST | VG_FLAG_GEOMETRY_STALE |
+                                  VG_FLAG_DRAWN_STALE);
+            vg_move(ctx, copy, &p.offset);
+            vg_boxes(ctx, copy, 3);
+            if (defhandle *shown = lay_definition_of(e, o))
+                e->panel_copies[copy] = shown;
+            if (vg_is_fatal(s = vgogsa(ctx, p.group, &copy, 1, 0))) {
+                vg_destroy(ctx, copy);
+                break;
+            }
+        }
+    }
+    e->suppress = suppress;
+    e->move_corrections_off = corrections;
+    return s;
 }
 
 // ---- Moving and resizing a body rectangle -------------------------------------------------------
@@ -258,5 +333,6 @@ vg_status lay_scale_page_outline(vg_context *ctx, vg_object *o, const vg_point *
             return s;
     }
     e->display->graphics.changed = 1;
-    return s;
+    const vg_status laid = lay_relayout_margin(ctx);
+    return vg_is_fatal(laid) ? laid : s;
 }

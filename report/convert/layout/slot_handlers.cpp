@@ -154,7 +154,7 @@ bool cell_outline(lay_editor *e, vg_context *ctx, vg_object *o, vg_rect *r)
 vg_status lh_field_draw(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *t)
 {
     lay_editor *e = lay_editor_of(ctx);
-    defhandle *d = e ? lay_definition_of(e, o) : nullptr;
+    defhandle *d = e ? lay_shown_definition(e, o) : nullptr;
     if (!d)
         return 0;
     // A field shows its name, or its format mask, or nothing, inside its box.
@@ -321,7 +321,7 @@ vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, con
         return LAY_HIDDEN;
     lay_editor *e = lay_editor_of(ctx);
     run_context *rc = run_of(e);
-    defhandle *d = e ? lay_definition_of(e, o) : nullptr;
+    defhandle *d = e ? lay_shown_definition(e, o) : nullptr;
     if (o->cls == LAY_CLASS_FIELD && e && !(e->settings & 0x10000) && property(rc, d, 402) != 0)
         return 0;
     if (o->cls == LAY_CLASS_OLE)

@@ -27,6 +27,11 @@ struct ole_container_state {
     int32_t do_not_update_links; // OleDoNotUpdateLinks
     int32_t update_links_prompt; // OleUpdateLinksPrompt
     ole_geometry_display_fn geometry_display;
+    // The objects the layout editor keeps while their layout objects travel through a
+    // clipboard stream: memory blocks of compound storages, handed back in the order kept.
+    struct ca_list *kept;
+    int32_t kept_count;
+    int32_t kept_next;
 };
 
 // The integer of key in section "TARVEX25" of the maker's ini file, which the window-system

@@ -64,6 +64,8 @@ struct ole_tenant {
     void *container_window;
     ole_container *container;
     int32_t link_source_available;
+    // Set when the layout object that showed the tenant left the drawing: its view is gone.
+    int32_t view_released;
 };
 
 HRESULT tenant_new(ole_container *container, uint32_t number, ole_tenant **out);
@@ -91,6 +93,10 @@ HRESULT tenant_load_from_storage(ole_tenant *tenant, IStorage *storage);
 HRESULT tenant_update(ole_tenant *tenant);
 void tenant_destroy(ole_tenant *tenant, IStorage *storage);
 HRESULT tenant_clone(ole_tenant *tenant, struct ole_object_holder *destination, ole_tenant **out);
+// The same under another object number ("Tenant <number>" in the destination's storage), for
+// a copied layout object whose boilerplate has an item of its own.
+HRESULT tenant_clone_as(ole_tenant *tenant, struct ole_object_holder *destination, uint32_t number,
+                        ole_tenant **out);
 HRESULT tenant_do_verb(ole_tenant *tenant, int32_t verb, const void *message);
 void tenant_set_show_objects(ole_tenant *tenant, int32_t show);
 int32_t tenant_get_storage(ole_tenant *tenant, IStorage **out);
@@ -133,6 +139,10 @@ void ole_tenant_place_at_object(void *display, void *graphic_object, void *ignor
 // drawn: placed at the object's inner rectangle through the view transform given.
 void ole_tenant_draw(void *display, void *graphic_object, void *ignored, const int32_t transform[7],
                      struct ole_object_holder *holder);
+// The same into a window of the window system (a view's own window), for a graphic object
+// that need not be the tenant's bound one; nothing once the tenant's view is released.
+void ole_tenant_draw_in_view(ole_tenant *tenant, void *display, void *graphic_object, void *window,
+                             const int32_t transform[7]);
 // Whether the tenant's graphic object is selected in its container's display; 0 unbound.
 int32_t tenant_is_selected(ole_tenant *tenant);
 // The tenant's graphic object to the run's geometry display (ole_set_geometry_display): after

@@ -300,3 +300,18 @@ void ole_tenant_draw(void *display, void *graphic_object, void *, const int32_t 
     // Printing or drawing into a picture has no window: no shading and no outline there.
     tenant_draw(t, static_cast<win_dc *>(dc), window ? 0 : 1);
 }
+
+void ole_tenant_draw_in_view(ole_tenant *tenant, void *display, void *graphic_object, void *window,
+                             const int32_t transform[7])
+{
+    // A tenant whose layout object left the drawing has no view to draw in.
+    if (!tenant || tenant->view_released || !display || !graphic_object || !window)
+        return;
+    win_dc *dc = win_window_raster(static_cast<win_window *>(window));
+    if (!dc)
+        return;
+    if (tenant->container && transform)
+        std::memcpy(tenant->container->transform, transform, sizeof tenant->container->transform);
+    place_at(static_cast<vg_context *>(display), tenant, static_cast<vg_object *>(graphic_object));
+    tenant_draw(tenant, dc, 0);
+}

@@ -6,9 +6,11 @@
 #include <new>
 
 #include "ca_context.h"
+#include "ca_list.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
 #include "ole.h"
+#include "ole_storage.h"
 #include "run_context.h"
 #include "sosd/sca_env.h"
 #include "win.h"
@@ -137,6 +139,12 @@ uint32_t ole_shutdown(run_context *rc)
     if (!state)
         return 0;
     ole_unregister_window(rc);
+    if (state->kept) {
+        for (int32_t i = 0; i < calpnitems(rc->ca, state->kept); ++i)
+            GlobalFree(reinterpret_cast<HGLOBAL>(calpitem(rc->ca, state->kept, i)));
+        calpdestroy(rc->ca, state->kept);
+        state->kept = nullptr;
+    }
     if (state->copier)
         scahmf(rc->ca, &state->copier);
     if (state->initialised)

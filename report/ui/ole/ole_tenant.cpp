@@ -371,20 +371,27 @@ void tenant_destroy(ole_tenant *t, IStorage *storage)
 
 HRESULT tenant_clone(ole_tenant *t, ole_object_holder *destination, ole_tenant **out)
 {
-    if (!destination || !out)
+    return tenant_clone_as(t, destination, t ? t->number : 0, out);
+}
+
+HRESULT tenant_clone_as(ole_tenant *t, ole_object_holder *destination, uint32_t number, ole_tenant **out)
+{
+    if (!t || !destination || !out)
         return hr(OLE_E_INVALIDARG);
     *out = nullptr;
     if (!t->storage || !destination->storage)
         return hr(OLE_E_UNEXPECTED);
     ole_tenant *copy = nullptr;
-    HRESULT r = tenant_new(destination->container, t->number, &copy);
+    HRESULT r = tenant_new(destination->container, number, &copy);
     if (r < 0)
         return r;
     copy->display_window = t->display_window;
     copy->container_window = t->container_window;
     tenant_update(t);
+    // A copy under the source's own number takes the source's sub-storage name (a field
+    // tenant's included).
     char name[40];
-    name_of(t, name, sizeof name);
+    name_of(number == t->number ? t : copy, name, sizeof name);
     r = destination->storage->CreateStorage(name, 0x12, &copy->storage);
     if (r >= 0)
         r = t->storage->CopyTo(copy->storage);

@@ -270,18 +270,26 @@ TEST(LayoutOnADisplay, ABitmapCopiedByAnotherProgramPastesAsAnOleObjectShowingIt
         const std::string before = dir.str() + "/before.png", after = dir.str() + "/pasted.png";
         run_command("import -window " + id + " " + before, &status);
         run_command("xdotool mousemove --window " + id + " 400 400 click 1 sleep 0.3 key --window " + id + " ctrl+v");
-        usleep(1000000);
-        run_command("import -window " + id + " " + after, &status);
+        // Inside the box, the picture; a loaded machine may take a while to serve the
+        // selection and paint, so the window is looked at again until it shows.
+        auto picture_in = [&](const std::string &png) {
+            int n = 0;
+            for (const auto &[at, rgb] : read_png(png))
+                n += at.first >= LAY_PALETTE_WIDTH + 20 && at.first < LAY_PALETTE_WIDTH + 100 && at.second >= 20 &&
+                     at.second < 52 && rgb == 0x2040c0;
+            return n;
+        };
+        int picture = 0;
+        for (int look = 0; look < 30 && picture != 80 * 32; ++look) {
+            usleep(500000);
+            run_command("import -window " + id + " " + after, &status);
+            picture = picture_in(after);
+        }
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
             run_command("cp " + after + " " + std::string(keep) + ".ole.png");
         // The box runs from 12 pixels in (an eighth of an inch) for the picture's 96 by 48.
         const int x0 = LAY_PALETTE_WIDTH + 8, x1 = LAY_PALETTE_WIDTH + 112;
         EXPECT_GT(dark_in(after, x0, 0, x1, 64), dark_in(before, x0, 0, x1, 64) + 100) << "the object's box";
-        // Inside it, the picture.
-        int picture = 0;
-        for (const auto &[at, rgb] : read_png(after))
-            picture += at.first >= LAY_PALETTE_WIDTH + 20 && at.first < LAY_PALETTE_WIDTH + 100 && at.second >= 20 &&
-                       at.second < 52 && rgb == 0x2040c0;
         EXPECT_EQ(picture, 80 * 32) << "the picture fills the box";
     }
     kill(pid_t(std::atoi(xclip.c_str())), SIGTERM);

@@ -2,6 +2,7 @@
 // builds the four regions from the layout's definitions and paints the body with its frames,
 // fields and boilerplate; storing without an edit leaves the definition as it was, a dragged
 // field is stored where it was dropped, and the panels store their body locations.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -24,6 +25,8 @@
 #include "kolvane.h"
 #include "kolvane_drawing.h"
 #include "layout_editor.h"
+#include "ole_objects.h"
+#include "ole_storage.h"
 #include "png_pixels.h"
 #include "sales_report.h"
 #include "run_command.h"
@@ -455,6 +458,107 @@ TEST_F(LayoutShell, TwoByTwoPanelsStoreFourBodyLocationsEachOnItsOwnPage)
         EXPECT_EQ(xy[2 * i + 1], by) << i;
     }
     defmem_unlock(rc, l->panel_origins);
+}
+
+// Switching confine mode on brings the definition in line with the drawing at once: a field
+// moved in the drawing, not yet saved, is where the definition says it is; applying the
+// settings again with confine mode already on stores nothing more.
+TEST_F(LayoutShell, SwitchingConfineModeOnStoresTheDrawingInTheDefinition)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->confine, 0);
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    defhandle *d = lay_definition_of(e, pay);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    const int32_t stored_x = h->x;
+    defmem_unlock(rc, d);
+    vg_context *ctx = &e->display->graphics;
+    auto move_in_drawing = [&](int32_t dx) {
+        const vg_point by{dx, 0};
+        ASSERT_EQ(ctx->util.classes[pay->cls].mv(ctx, pay, &by), 0u);
+        vg_boxes(ctx, pay, 1);
+        auto *x = static_cast<defobj_header *>(defmem_lock(rc, d));
+        x->state |= DEFS_CHANGED;
+        defmem_unlock(rc, d);
+        ctx->changed = 1;
+    };
+    auto definition_x = [&] {
+        auto *x = static_cast<defobj_header *>(defmem_lock(rc, d));
+        const int32_t at = x->x;
+        defmem_unlock(rc, d);
+        return at;
+    };
+    auto set_confine = [&](bool on) {
+        defobj_layout *l = layout();
+        uint32_t settings = 0;
+        defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+        defobj_stored_int_set(rc, &l->h, "SETTINGS", on ? settings | 0x20000u : settings & ~0x20000u);
+        EXPECT_EQ(lay_apply_layout_settings(ctx, 0), nullptr);
+    };
+    move_in_drawing(8192);
+    EXPECT_EQ(definition_x(), stored_x) << "nothing stored before";
+    set_confine(true);
+    EXPECT_EQ(e->confine, 1);
+    EXPECT_EQ(definition_x(), stored_x + 8192);
+    move_in_drawing(1024);
+    set_confine(true);
+    EXPECT_EQ(definition_x(), stored_x + 8192) << "confine mode was on already";
+    set_confine(false);
+    EXPECT_EQ(definition_x(), stored_x + 8192);
+}
+
+// Each page of the margin shows the body objects that fall on it: a field across the first
+// panel's right edge is copied into both pages, each copy moved by where that panel's body
+// rectangle lies on its page, without a definition and not selected; laying out again
+// replaces the copies.
+TEST_F(LayoutShell, TheMarginsPagesShowTheBodyObjectsThatFallOnThem)
+{
+    defobj_layout *l = layout();
+    l->x_panels = 2;
+    l->y_panels = 1;
+    uint32_t settings = 0;
+    defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+    defobj_stored_int_set(rc, &l->h, "SETTINGS", (settings & ~0xFu) | 0x2);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    const vg_point by{e->body_width - pay->geometric.x - pay->geometric.width / 2, 0};
+    ASSERT_EQ(vg_move(ctx, pay, &by), 0u);
+    vg_boxes(ctx, pay, 1);
+    ASSERT_EQ(lay_relayout_margin(ctx), 0u);
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    ASSERT_EQ(panels->count, 2);
+    std::vector<int32_t> counts;
+    for (int32_t i = 0; i < 2; ++i) {
+        auto *page = reinterpret_cast<vg_group *>(panels->members[i]);
+        const vg_rect body = reinterpret_cast<vg_rectangle_object *>(page->members[0])->box;
+        const vg_point expected{pay->geometric.x + body.x - i * e->body_width, pay->geometric.y + body.y};
+        int found = 0;
+        for (int32_t k = 1; k < page->count; ++k) {
+            vg_object *copy = page->members[k];
+            EXPECT_EQ(lay_definition_of(e, copy), nullptr);
+            EXPECT_EQ(copy->flags & VG_FLAG_SELECTED, 0);
+            found += copy->cls == LAY_CLASS_FIELD && copy->geometric.x == expected.x && copy->geometric.y == expected.y;
+        }
+        EXPECT_EQ(found, 1) << "panel " << i;
+        counts.push_back(page->count);
+    }
+    ASSERT_EQ(lay_relayout_margin(ctx), 0u);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(reinterpret_cast<vg_group *>(panels->members[i])->count, counts[size_t(i)]) << i;
+    // The copies are no layout objects: a store leaves the layout's lists as they were.
+    ca_list *fields = lay_kind_list_of_class(rc, e->layout, LAY_CLASS_FIELD);
+    ca_list *boilerplate = lay_kind_list_of_class(rc, e->layout, VG_CLASS_RECTANGLE);
+    ASSERT_TRUE(fields && boilerplate);
+    const int32_t field_count = calpnitems(rc->ca, fields), boilerplate_count = calpnitems(rc->ca, boilerplate);
+    ctx->changed = 1;
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    EXPECT_EQ(calpnitems(rc->ca, fields), field_count);
+    EXPECT_EQ(calpnitems(rc->ca, boilerplate), boilerplate_count);
 }
 
 TEST_F(LayoutShell, TheMarginShowsEachPanelsBodyAndPage)
@@ -1518,6 +1622,270 @@ TEST_F(DefaultLayoutInTheEditor, APastedBitmapBecomesAnOleBoilerplateThatSavesRe
     EXPECT_TRUE(std::regex_search(images, std::regex("\\n +1 +2 +image +40 +20 "))) << "each copy printed\n" << images;
 }
 
+namespace {
+
+// The presentation stream an object's sub-storage caches (the picture it shows).
+std::string presentation_of(IStorage *storage)
+{
+    std::string out;
+    IStream *stream = nullptr;
+    if (!storage || storage->OpenStream("\x02OlePres000", 0x10, &stream) < 0 || !stream)
+        return out;
+    char buffer[4096];
+    uint32_t read = 0;
+    while (stream->Read(buffer, sizeof buffer, &read) >= 0 && read > 0)
+        out.append(buffer, read);
+    stream->Release();
+    return out;
+}
+
+}  // namespace
+
+// The layout's OLE objects as tenants of the report's container: three kept tenants give four
+// rebuilt objects in the order kept, the first again last; a copy under another item holds
+// the same picture; a shared copy counts one more reference; a static picture has no type
+// name; a tenant draws itself into the editor's view, and not once its view is released.
+TEST_F(DefaultLayoutInTheEditor, KeptTenantsComeBackInOrderAndCopiesDrawTheirPicture)
+{
+    const std::string dir = folder.str();
+    const char *colours[] = {"#2040c0", "#c02020", "#20c040"};
+    std::vector<vg_object *> made;
+    for (const char *colour : colours) {
+        int status = 0;
+        run_command("convert -size 40x20 xc:'" + std::string(colour) + "' BMP3:'" + dir + "/pic.bmp'", &status);
+        ASSERT_EQ(status, 0);
+        std::ifstream in(dir + "/pic.bmp", std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(win_clipboard_open(), 1);
+        win_clipboard_empty();
+        win_clipboard_set(WIN_CF_DIB, file.data() + 14, file.size() - 14);
+        win_clipboard_close();
+        const size_t before = body().size();
+        ASSERT_EQ(lay_paste_picture(e), 1);
+        ASSERT_EQ(body().size(), before + 1) << ::testing::PrintToString(drain_run_messages(rc));
+        made.push_back(body().back());
+    }
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    ole_object_holder *holder = m ? m->ole_holder : nullptr;
+    defmem_unlock(rc, module);
+    ASSERT_NE(holder, nullptr);
+    std::vector<ole_tenant *> sources;
+    std::vector<std::string> pictures;
+    lay_ole_clipboard_begin(rc);
+    for (vg_object *o : made) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, o)));
+        const uint32_t item = h->item_id;
+        defmem_unlock(rc, lay_definition_of(e, o));
+        ole_tenant *t = nullptr;
+        ASSERT_EQ(ole_tenant_load(holder, item, &t), 0);
+        ASSERT_NE(t, nullptr);
+        pictures.push_back(presentation_of(t->storage));
+        ASSERT_FALSE(pictures.back().empty());
+        EXPECT_EQ(conv_ole_keep_tenant(rc, holder, t), 0);
+        sources.push_back(t);
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    for (uint32_t i = 0; i < 4; ++i) {
+        ole_tenant *t = nullptr;
+        ASSERT_EQ(conv_ole_create_object(rc, holder, 9001 + i, &t), 0) << ::testing::PrintToString(drain_run_messages(rc));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->number, 9001 + i);
+        EXPECT_EQ(presentation_of(t->storage), pictures[i % 3]) << i;
+        ole_tenant_release_ref(&t, 0, nullptr);
+    }
+
+    // Copies: a clone under an item of its own, a shared copy one more reference.
+    ole_tenant *clone = nullptr;
+    ASSERT_EQ(conv_ole_clone_object(holder, 9100, sources[1], &clone), 0);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, sources[1]);
+    EXPECT_EQ(clone->number, 9100u);
+    EXPECT_EQ(presentation_of(clone->storage), pictures[1]);
+    ole_tenant *none = reinterpret_cast<ole_tenant *>(1);
+    EXPECT_EQ(conv_ole_clone_object(nullptr, 9101, sources[1], &none), 0);
+    EXPECT_EQ(none, nullptr);
+    drain_run_messages(rc);
+    EXPECT_EQ(conv_ole_clone_object(holder, 9101, nullptr, &none), 4006);
+    EXPECT_EQ(none, nullptr);
+    ole_tenant *shared = nullptr;
+    const uint32_t references = sources[0]->report_references;
+    ole_addref_copy(sources[0], &shared);
+    EXPECT_EQ(shared, sources[0]);
+    EXPECT_EQ(sources[0]->report_references, references + 1);
+    ole_tenant_release_ref(&shared, 0, nullptr);
+
+    // A static picture names no type; no tenant or no room empties nothing but the buffer.
+    char name[64] = "stale";
+    EXPECT_EQ(conv_ole_user_type_narrow(sources[0], 1, name, sizeof name), 0);
+    EXPECT_STREQ(name, "");
+    std::strcpy(name, "stale");
+    EXPECT_EQ(conv_ole_user_type_narrow(nullptr, 2, name, sizeof name), 0);
+    EXPECT_STREQ(name, "");
+
+    // Pasted at one place, the green picture lies on top. The clone of the red one and then the
+    // blue one's tenant drawn at its box, straight into the view's window (right of the tool
+    // palette); released, a tenant draws no more.
+    uivwad(tk, e->view, nullptr);
+    pump(tk);
+    auto *window = static_cast<win_window *>(ui0mgvh(tk, e->view));
+    const vg_view_transform view = lay_view_transform(e);
+    vg_rect top{};
+    ASSERT_EQ(vgucrt(&view, &made[2]->geometric, &top), 0u);
+    auto colour_at_top = [&] {
+        const std::string png = dir + "/drawn.png";
+        EXPECT_EQ(win_dc_write_png(win_window_raster(window), png.c_str()), 0);
+        const std::string at = "p{" + std::to_string(LAY_PALETTE_WIDTH + top.x + top.width / 2) + "," +
+                               std::to_string(top.y + top.height / 2) + "}";
+        return run_command("convert '" + png + "' -format '%[pixel:" + at + "]' info:- 2>&1");
+    };
+    const auto green = ::testing::AnyOf(::testing::HasSubstr("32,192,64"), ::testing::HasSubstr("20C040"));
+    const auto red = ::testing::AnyOf(::testing::HasSubstr("192,32,32"), ::testing::HasSubstr("C02020"));
+    const auto blue = ::testing::AnyOf(::testing::HasSubstr("32,64,192"), ::testing::HasSubstr("2040C0"));
+    EXPECT_THAT(colour_at_top(), green);
+    conv_ole_draw_object(&e->display->graphics, made[2], &made[2]->drawn, e->view, clone);
+    EXPECT_THAT(colour_at_top(), red);
+    conv_ole_draw_object(&e->display->graphics, made[2], &made[2]->drawn, e->view, sources[0]);
+    EXPECT_THAT(colour_at_top(), blue);
+    uivwad(tk, e->view, nullptr);
+    pump(tk);
+    EXPECT_THAT(colour_at_top(), green);
+    conv_ole_release_view(sources[0]);
+    EXPECT_EQ(sources[0]->view_released, 1);
+    conv_ole_draw_object(&e->display->graphics, made[2], &made[2]->drawn, e->view, sources[0]);
+    EXPECT_THAT(colour_at_top(), green);
+    ole_tenant_release_ref(&clone, 0, nullptr);
+    for (ole_tenant *&t : sources)
+        ole_tenant_release_ref(&t, 0, nullptr);
+}
+
+// Two copies in a row: the paste after the second gives the second copy's object, not the
+// first one's again.
+TEST_F(DefaultLayoutInTheEditor, APasteAfterASecondCopyGivesTheSecondCopysObject)
+{
+    const std::string dir = folder.str();
+    std::vector<vg_object *> made;
+    std::vector<std::string> pictures;
+    for (const char *colour : {"#2040c0", "#c02020"}) {
+        int status = 0;
+        run_command("convert -size 40x20 xc:'" + std::string(colour) + "' BMP3:'" + dir + "/pic.bmp'", &status);
+        ASSERT_EQ(status, 0);
+        std::ifstream in(dir + "/pic.bmp", std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(win_clipboard_open(), 1);
+        win_clipboard_empty();
+        win_clipboard_set(WIN_CF_DIB, file.data() + 14, file.size() - 14);
+        win_clipboard_close();
+        ASSERT_EQ(lay_paste_picture(e), 1);
+        made.push_back(body().back());
+    }
+    auto embedded_of = [&](vg_object *x) {
+        std::string out;
+        defhandle *h = lay_definition_of(e, x);
+        auto *p = h ? static_cast<defobj_boilerplate *>(defmem_lock(rc, h)) : nullptr;
+        if (p && p->embedded) {
+            const auto *bytes = static_cast<const char *>(defmem_lock(rc, p->embedded));
+            out.assign(bytes, bytes + p->embedded_len);
+            defmem_unlock(rc, p->embedded);
+        }
+        if (p)
+            defmem_unlock(rc, h);
+        return out;
+    };
+    for (vg_object *source : made) {
+        for (vg_object *x : body())
+            x->flags = uint8_t(x == source ? x->flags | VG_FLAG_SELECTED : x->flags & ~VG_FLAG_SELECTED);
+        const std::vector<vg_object *> before = body();
+        lay_run_command(e, LAY_CMD_COPY, 0, nullptr);
+        lay_run_command(e, LAY_CMD_PASTE, 0, nullptr);
+        vg_object *copy = nullptr;
+        for (vg_object *x : body())
+            if (std::find(before.begin(), before.end(), x) == before.end() && !(x->flags & VG_FLAG_HIDDEN))
+                copy = x;
+        ASSERT_NE(copy, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+        EXPECT_EQ(copy->cls, LAY_CLASS_OLE);
+        EXPECT_FALSE(embedded_of(copy).empty());
+        EXPECT_EQ(embedded_of(copy), embedded_of(source));
+    }
+}
+
+// An OLE object copied in one report and pasted into another keeps its object there: the new
+// boilerplate holds the same compound file, under an item of the other report, which that
+// report's object storage holds too.
+TEST_F(DefaultLayoutInTheEditor, AnOleObjectPastedIntoAnotherReportKeepsItsObject)
+{
+    const std::string dir = folder.str();
+    int status = 0;
+    run_command("convert -size 40x20 xc:'#c02020' BMP3:'" + dir + "/pic.bmp'", &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream in(dir + "/pic.bmp", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(win_clipboard_open(), 1);
+    win_clipboard_empty();
+    win_clipboard_set(WIN_CF_DIB, file.data() + 14, file.size() - 14);
+    win_clipboard_close();
+    ASSERT_EQ(lay_paste_picture(e), 1);
+    vg_object *o = body().back();
+    ASSERT_EQ(o->cls, LAY_CLASS_OLE);
+    auto embedded_of = [&](lay_editor *in_editor, vg_object *x, uint32_t *item) {
+        std::string out;
+        defhandle *h = lay_definition_of(in_editor, x);
+        auto *p = h ? static_cast<defobj_boilerplate *>(defmem_lock(rc, h)) : nullptr;
+        if (p && p->embedded) {
+            const auto *bytes = static_cast<const char *>(defmem_lock(rc, p->embedded));
+            out.assign(bytes, bytes + p->embedded_len);
+            defmem_unlock(rc, p->embedded);
+        }
+        if (p) {
+            *item = p->h.item_id;
+            defmem_unlock(rc, h);
+        }
+        return out;
+    };
+    uint32_t item = 0;
+    const std::string object = embedded_of(e, o, &item);
+    ASSERT_FALSE(object.empty());
+    for (vg_object *x : body())
+        x->flags = uint8_t(x == o ? x->flags | VG_FLAG_SELECTED : x->flags & ~VG_FLAG_SELECTED);
+    lay_run_command(e, LAY_CMD_COPY, 0, nullptr);
+
+    TemporaryFolder other_folder{"layout-ole-other"};
+    defhandle *other = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(),
+                                             other_folder.str().c_str());
+    ASSERT_NE(other, nullptr);
+    shell_document_record *second = shell_document_create(rc, other, "other");
+    ASSERT_NE(second, nullptr);
+    shell_set_current_document(rc, second);
+    rc->current_module = other;
+    menu_toggle_editor_window(rc, 307, 0);
+    auto *target = static_cast<lay_editor *>(second->editor_words[1]);
+    ASSERT_NE(target, nullptr);
+    auto *g = reinterpret_cast<vg_group *>(target->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < g->count; ++i)
+        g->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    const std::vector<vg_object *> before(g->members, g->members + g->count);
+    lay_run_command(target, LAY_CMD_PASTE, 0, nullptr);
+    vg_object *copy = nullptr;
+    for (int32_t i = 0; i < g->count; ++i)
+        if (std::find(before.begin(), before.end(), g->members[i]) == before.end())
+            copy = g->members[i];
+    ASSERT_NE(copy, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(copy->cls, LAY_CLASS_OLE);
+    uint32_t their_item = 0;
+    EXPECT_EQ(embedded_of(target, copy, &their_item), object);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, other));
+    ole_object_holder *holder = m ? m->ole_holder : nullptr;
+    defmem_unlock(rc, other);
+    ASSERT_NE(holder, nullptr);
+    ole_tenant *t = nullptr;
+    ASSERT_EQ(ole_tenant_load(holder, their_item, &t), 0) << "the other report's storage holds it";
+    ASSERT_NE(t, nullptr);
+    ole_tenant_release_ref(&t, 0, nullptr);
+    shell_document_close(rc, second);
+    rc->current_module = module;
+    defmod_free(rc, other);
+    shell_set_current_document(rc, document);
+}
+
 TEST_F(LayoutShell, AnAnchorsEndsKeepTheirEdgesAndPercentagesWhenItsObjectsMove)
 {
     lay_editor *e = open();
@@ -1976,6 +2344,31 @@ TEST_F(LayoutStreamsInTheShell, APasteOfAnotherUsersCopyComesWithoutItsTriggerAn
         said |= m.find("was pasted without its format trigger") != std::string::npos;
     EXPECT_TRUE(said);
     vg_destroy(ctx, back);
+}
+
+// Signed 16-bit values of a stream are sign and magnitude, big-endian: -5 is 0x8005.
+TEST(LayoutStreams, SixteenBitValuesAreWrittenAsSignAndMagnitude)
+{
+    const struct {
+        int16_t value;
+        uint8_t high, low;
+    } rows[] = {{-5, 0x80, 0x05}, {5, 0x00, 0x05}, {0, 0x00, 0x00}, {-32767, 0xFF, 0xFF}, {32767, 0x7F, 0xFF}};
+    for (const auto &r : rows) {
+        std::vector<uint8_t> stream;
+        lay_stream_put16(stream, r.value);
+        ASSERT_EQ(stream.size(), 2u);
+        EXPECT_EQ(stream[0], r.high) << r.value;
+        EXPECT_EQ(stream[1], r.low) << r.value;
+        size_t offset = 0;
+        int16_t back = 1;
+        ASSERT_EQ(lay_stream_get16(stream.data(), stream.size(), &offset, &back), 1);
+        EXPECT_EQ(back, r.value);
+        EXPECT_EQ(offset, 2u);
+    }
+    size_t offset = 1;
+    int16_t value = 0;
+    const uint8_t one[1] = {0x80};
+    EXPECT_EQ(lay_stream_get16(one, 1, &offset, &value), 0) << "a value past the end is refused";
 }
 
 TEST_F(LayoutStreamsInTheShell, ANegativeMinimumWidowCountComesBackNegative)
