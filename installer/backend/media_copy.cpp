@@ -641,11 +641,11 @@ int32_t yvflov(const char *source_drive, const char *source_directory, const cha
                const char *source_extension, const char *target_drive, const char *target_directory,
                const char *target_name, const char *target_extension, int32_t mode)
 {
-    std::string source = hollvard_compose(source_drive, source_directory, source_name, source_extension);
-    std::string target = hollvard_compose(target_drive, target_directory, target_name, target_extension);
     // Only modes 2 and 3 can keep a target: the others need no look at it.
     if (mode != 2 && mode != 3)
         return 1;
+    std::string source = hollvard_compose(source_drive, source_directory, source_name, source_extension);
+    std::string target = hollvard_compose(target_drive, target_directory, target_name, target_extension);
     int32_t exists = 0;
     if (yvsdex(target.c_str(), &exists) != YVSD_OK || !exists)
         return 1;
