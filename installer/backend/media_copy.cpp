@@ -70,6 +70,8 @@ public:
     {
         if (file_)
             std::fclose(file_);
+        else if (fd_ >= 0)
+            close(fd_);
         if (!temporary_.empty())
             unlink(temporary_.c_str());
     }
@@ -89,11 +91,7 @@ public:
             if (fd >= 0) {
                 temporary_ = target_;
                 direct_ = true;
-                file_ = fdopen(fd, "wb");
-                if (!file_) {
-                    close(fd);
-                    return YVSD_CANNOT_WRITE;
-                }
+                fd_ = fd;
                 return YVSD_OK;
             }
             if (errno != EEXIST && errno != EISDIR)
@@ -115,12 +113,10 @@ public:
                                                                              : (0666 & ~mask);
         mode_t mode = existing ? ((old.st_mode & 07777) | S_IWUSR) : fresh;
         fchmod(fd, mode);
-        file_ = fdopen(fd, "wb");
-        if (!file_) {
-            close(fd);
-            return YVSD_CANNOT_WRITE;
-        }
+        fd_ = fd;
         if (append) {
+            if (!stream())
+                return YVSD_CANNOT_WRITE;
             std::FILE *before = std::fopen(target_.c_str(), "rb");
             if (before) {
                 char block[8192];
@@ -141,7 +137,7 @@ public:
     bool write(const void *bytes, size_t count)
     {
         written_ += count;
-        return std::fwrite(bytes, 1, count, file_) == count;
+        return stream() && std::fwrite(bytes, 1, count, file_) == count;
     }
     // Replaces the target with what was written; with `times_from`, the target first takes that
     // file's access and write times (set on the open file once its last bytes are out, so the
@@ -149,19 +145,20 @@ public:
     int32_t commit(const struct stat *times_from = nullptr)
     {
         struct statvfs vfs {};
-        if (fstatvfs(fileno(file_), &vfs) == 0 && vfs.f_frsize)
+        if (fstatvfs(fd_, &vfs) == 0 && vfs.f_frsize)
             cluster_ = uint32_t(vfs.f_frsize);
         if (times_from) {
-            if (std::fflush(file_) != 0)
+            if (file_ && std::fflush(file_) != 0)
                 return YVSD_CANNOT_WRITE;
             timespec times[2] = {times_from->st_atim, times_from->st_mtim};
-            if (futimens(fileno(file_), times) != 0)
+            if (futimens(fd_, times) != 0)
                 return errno == EACCES || errno == EPERM ? YVSD_ACCESS_DENIED
                        : errno == EROFS                  ? YVSD_CANNOT_WRITE
                                                          : YVSD_FAILED;
         }
-        int rc = std::fclose(file_);
+        int rc = file_ ? std::fclose(file_) : close(fd_);
         file_ = nullptr;
+        fd_ = -1;
         if (rc != 0 || (!direct_ && std::rename(temporary_.c_str(), target_.c_str()) != 0))
             return YVSD_CANNOT_WRITE;
         temporary_.clear();
@@ -171,7 +168,7 @@ public:
     // kernel makes; `count` bytes written through it are added to what was written.
     int descriptor()
     {
-        return std::fflush(file_) == 0 ? fileno(file_) : -1;
+        return !file_ || std::fflush(file_) == 0 ? fd_ : -1;
     }
     void wrote(uint64_t count) { written_ += count; }
     uint64_t written() const { return written_; }
@@ -179,6 +176,14 @@ public:
     uint32_t cluster() const { return cluster_; }
 
 private:
+    // The buffered stream over the descriptor, made only when bytes are written through it: a
+    // copy the kernel makes needs none.
+    std::FILE *stream()
+    {
+        if (!file_ && fd_ >= 0)
+            file_ = fdopen(fd_, "wb");
+        return file_;
+    }
     // The facts of the file whose permission bits a new target takes: given, or read by name.
     bool like(struct stat &facts) const
     {
@@ -193,6 +198,7 @@ private:
     const struct stat *like_facts_ = nullptr;
     uint32_t cluster_ = 1;
     std::string temporary_;
+    int fd_ = -1;
     std::FILE *file_ = nullptr;
     uint64_t written_ = 0;
     bool direct_ = false;
@@ -226,12 +232,17 @@ int32_t copy_plain(std::FILE *in, PendingTarget &out, yvsd_progress progress, yv
     return YVSD_OK;
 }
 
+// What copy_whole answers when the kernel cannot copy between the two files: the rest goes
+// through a buffer.
+constexpr int32_t kThroughBuffer = -1;
+
 // Copies a source opened just now from its start to its end: the kernel copies the chunks from
-// file to file; where it cannot between these two files, the chunks go through a buffer.
-int32_t copy_whole(std::FILE *in, PendingTarget &out, yvsd_progress progress, yvsd_cancel cancel, void *user,
+// file to file; kThroughBuffer where it cannot between these two files, both descriptors then
+// standing where the kernel stopped.
+int32_t copy_whole(int from, PendingTarget &out, yvsd_progress progress, yvsd_cancel cancel, void *user,
                    uint64_t size)
 {
-    int from = fileno(in), to = out.descriptor();
+    int to = out.descriptor();
     if (to < 0)
         return YVSD_CANNOT_WRITE;
     for (uint64_t copied = 0;;) {
@@ -259,8 +270,17 @@ int32_t copy_whole(std::FILE *in, PendingTarget &out, yvsd_progress progress, yv
                 return status;
         }
     }
-    // Both descriptors stand where the kernel stopped, and the stream holds nothing read ahead.
-    return copy_plain(in, out, progress, cancel, user);
+    return kThroughBuffer;
+}
+
+// Opens a source for reading. Reading the distribution does not mark its files as read where
+// the system lets the reader say so (its own files); elsewhere the plain open is made.
+int open_source(const std::string &path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd;
 }
 
 // Appends the rest of a file, read straight into the vector's room.
@@ -525,25 +545,25 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
     std::string from;
     auto open_named = [&](const std::string &name) {
         from = hollvard_local(compressed ? compressed_name(name.c_str()).c_str() : name.c_str());
-        return std::fopen(from.c_str(), "rb");
+        return open_source(from);
     };
-    std::FILE *in = open_named(path);
+    int in = open_named(path);
     PieceName piece(path);
     // The same pieces named on the source's own path, put on the disk in the drive as each comes.
     PieceName on_source(source ? source : "");
     bool in_pieces = false;
-    if (!in) {
+    if (in < 0) {
         if (disk == 0)
             return YVSD_PATH_NOT_FOUND;
         in_pieces = true;
         in = open_named(piece.path(false));
-        if (!in)
+        if (in < 0)
             return YVSD_PATH_NOT_FOUND;
     }
     // The source's times and permission bits, read from the open file before it is read.
     struct stat times_from {};
-    if (fstat(fileno(in), &times_from) != 0) {
-        std::fclose(in);
+    if (fstat(in, &times_from) != 0) {
+        close(in);
         return YVSD_CANNOT_READ;
     }
     std::string to = hollvard_local(target);
@@ -553,23 +573,36 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
     Substitution substituted(substitution_context, substitution_user, substitution);
     std::vector<unsigned char> compressed_data;
     bool first = true;
-    auto copy_piece = [&](std::FILE *file) {
+    // A piece goes through a stream only when its bytes pass through this process.
+    auto copy_piece = [&](int fd) -> int32_t {
+        bool whole = first && !substitute && !compressed;
+        first = false;
+        if (whole) {
+            int32_t result = copy_whole(fd, out, progress, cancel, user, uint64_t(times_from.st_size));
+            if (result != kThroughBuffer) {
+                close(fd);
+                return result;
+            }
+        }
+        std::FILE *file = fdopen(fd, "rb");
+        if (!file) {
+            close(fd);
+            return YVSD_NO_MEMORY;
+        }
         int32_t result;
         if (substitute)
             result = substituted.feed(file, out, progress, cancel, user);
         else if (compressed)
             result = read_all(file, compressed_data) ? YVSD_OK : YVSD_CANNOT_READ;
         else
-            result = first ? copy_whole(file, out, progress, cancel, user, uint64_t(times_from.st_size))
-                           : copy_plain(file, out, progress, cancel, user);
-        first = false;
+            result = copy_plain(file, out, progress, cancel, user);
         std::fclose(file);
         return result;
     };
     if (status == YVSD_OK)
         status = copy_piece(in);
     else
-        std::fclose(in);
+        close(in);
     // The prompt may have named another drive for the next disk: each piece is read from the
     // drive the disk is in now.
     while (status == YVSD_OK && in_pieces) {
@@ -578,13 +611,13 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
         if ((status = request(++disk)))
             break;
         in = open_named(on_disk(on_source.path(false).c_str()));
-        if (!in) {
+        if (in < 0) {
             piece.last();
             on_source.last();
             if ((status = request(disk)))
                 break;
             in = open_named(on_disk(on_source.path(false).c_str()));
-            if (!in) {
+            if (in < 0) {
                 status = YVSD_PATH_NOT_FOUND;
                 break;
             }
@@ -608,11 +641,11 @@ int32_t yvflov(const char *source_drive, const char *source_directory, const cha
                const char *source_extension, const char *target_drive, const char *target_directory,
                const char *target_name, const char *target_extension, int32_t mode)
 {
-    std::string source = hollvard_compose(source_drive, source_directory, source_name, source_extension);
-    std::string target = hollvard_compose(target_drive, target_directory, target_name, target_extension);
     // Only modes 2 and 3 can keep a target: the others need no look at it.
     if (mode != 2 && mode != 3)
         return 1;
+    std::string source = hollvard_compose(source_drive, source_directory, source_name, source_extension);
+    std::string target = hollvard_compose(target_drive, target_directory, target_name, target_extension);
     int32_t exists = 0;
     if (yvsdex(target.c_str(), &exists) != YVSD_OK || !exists)
         return 1;

@@ -89,11 +89,10 @@ extern "C" {
 int32_t yvsdia(const char *, void *read_form)
 {
     auto *form = static_cast<yvsd_read_form *>(read_form);
-    if (!form)
-        return YVSD_OK;
-    prepare_names(form);
+    // A component without a whole item has none to make: the shell is not asked about itself.
     if (!usable(form))
         return YVSD_OK;
+    prepare_names(form);
     const char *p = form->command;
     std::string command_line = next_field(p);
     std::string directory = next_field(p);
@@ -122,11 +121,10 @@ int32_t yvsdia(const char *, void *read_form)
 int32_t yvsdra(const char *, void *read_form)
 {
     auto *form = static_cast<yvsd_read_form *>(read_form);
-    if (!form)
-        return YVSD_OK;
-    prepare_names(form);
+    // Without a whole item there is none to remove: the shell is not asked about itself.
     if (!usable(form))
         return YVSD_OK;
+    prepare_names(form);
     if (!send(kGroupCommandRoom, "[CreateGroup(%s)]", form->group))
         return YVSD_OK;
     send(kCommandRoom, "[DeleteItem(%s)]", form->item);

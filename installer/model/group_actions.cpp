@@ -161,22 +161,44 @@ int32_t ask_volume(void *user, char *drive_root, const char *volume, int32_t dis
     return status;
 }
 
+bool folder_exists(const char *drive, const char *directory)
+{
+    char target[1100];
+    yvsdcm(target, drive, directory, "", "");
+    int32_t exists = 0;
+    return target[0] && yvsdex(target, &exists) == 0 && exists;
+}
+
 int32_t copy_file(void *argument)
 {
     auto *c = static_cast<Copy *>(argument);
     const char(&d)[4][260] = c->r->destination;
     const char(*s)[260] = c->from;
-    if (int32_t status = make_folders(d[0], d[1]))
-        return status;
+    // A copy from numbered volumes asks for its volume first: its folders are made before that.
+    // A plain copy is tried at once, as most go into a folder an earlier one made; the missing
+    // folders are made only when the copy failed for want of them.
+    const bool plain = c->first_disk == 0 && !c->label;
+    if (!plain)
+        if (int32_t status = make_folders(d[0], d[1]))
+            return status;
     if (c->show_progress) {
         if (c->progress_line >= 0)
             yvumpl(c->session, 1, s[0], s[1], "", "");
         yvumpl(c->session, 0, d[0], d[1], s[2], s[3]);
     }
-    return yvflcp(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3], form_of(*c->r),
-                  int32_t(yvcmga(c->context, c->component)), int32_t(yvcmgp(c->context, c->component)),
-                  int32_t(yvcmgi(c->context, c->component)), c->first_disk, c->label, c->volume, ask_volume, step, poll,
-                  c->session, c->context, c->space, substitute);
+    auto copy = [&] {
+        return yvflcp(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3], form_of(*c->r),
+                      int32_t(yvcmga(c->context, c->component)), int32_t(yvcmgp(c->context, c->component)),
+                      int32_t(yvcmgi(c->context, c->component)), c->first_disk, c->label, c->volume, ask_volume, step,
+                      poll, c->session, c->context, c->space, substitute);
+    };
+    int32_t status = copy();
+    if (plain && status != 0 && status != 8 && !folder_exists(d[0], d[1])) {
+        if (int32_t made = make_folders(d[0], d[1]))
+            return made;
+        status = copy();
+    }
+    return status;
 }
 
 // Whether the overwrite rule keeps the target: then nothing is done and nothing logged.

@@ -1,6 +1,6 @@
 // Copies from media: the expansion checked on a known code and round trips of a test-side
 // encoder (cmp), chunked progress with the cluster slack of stat -f, cancels and failed writes
-// that leave the old target, token replacement, file times (stat -c %Y) and moves.
+// that leave the old target, token replacement, file times (stat -c %Y, %X) and moves.
 #include "hollvard.h"
 #include "lzw_encoder.h"
 #include "run_command.h"
@@ -126,6 +126,10 @@ TEST_F(MediaCopy, PlainCopiesReportChunksThenTheClusterSlack)
     run_command("touch -d '2002-03-04 05:06:07' " + folder.file("source"));
     Calls calls;
     ASSERT_EQ(copy("source", "target", 0, 0, &calls), 0);
+    // Reading the source leaves its access time, which the target takes too.
+    std::string then = run_command("date -d '2002-03-04 05:06:07' +%s");
+    EXPECT_EQ(run_command("stat -c %X " + folder.file("source")), then);
+    EXPECT_EQ(run_command("stat -c %X " + folder.file("target")), then);
     unsigned long cluster = std::stoul(run_command("stat -f -c %S " + folder.str()));
     uint32_t slack = uint32_t((100000 + cluster - 1) / cluster * cluster - 100000);
     EXPECT_EQ(calls.progress, (std::vector<uint32_t>{49152, 49152, 1696, slack}));
