@@ -54,6 +54,23 @@ struct OnADisplay : ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    // Writes the window's raster and its screenshot. On a loaded machine a window's last paints
+    // can come after the first settle: the window is read again, for a few seconds at most,
+    // until the screen shows the reference; the callers' comparisons stay exact.
+    void settled_shot(win_window *system, const std::string &id, const std::string &reference,
+                      const std::string &raster, const std::string &shot)
+    {
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            settle(system);
+            ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+            int status = 0;
+            run_command("import -window " + id + " png:" + shot, &status);
+            ASSERT_EQ(status, 0);
+            if (run_command("compare -metric AE " + shot + " " + reference + " null: 2>&1") == "0")
+                return;
+            pump();
+        }
+    }
 };
 
 TEST_F(OnADisplay, TheStatusLineShowsWhatTheHeadlessRasterHolds)
@@ -127,17 +144,14 @@ TEST_F(OnADisplay, TheListOfValuesReducesAsAPersonTypesAndReturnChoosesTheRow)
             run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
         ASSERT_FALSE(id.empty()) << "no window appeared";
         auto *system = static_cast<win_window *>(ui0mgwh(tk, itbt_list_window_shown(c, w)));
-        settle(system);
         TemporaryFolder folder("frtui-lov");
         const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
-        ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
-        int status = 0;
-        run_command("import -window " + id + " png:" + shot, &status);
-        ASSERT_EQ(status, 0);
+        const std::string reference = std::string(REFERENCES) + "/list_of_values.png";
+        ASSERT_NO_FATAL_FAILURE(settled_shot(system, id, reference, raster, shot));
         EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), "300x200");  // the size asked for
         EXPECT_EQ(run_command("identify -format '%wx%h' " + raster), "300x200");
         EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
-        EXPECT_EQ(run_command("compare -metric AE " + shot + " " + std::string(REFERENCES) + "/list_of_values.png null: 2>&1"), "0");
+        EXPECT_EQ(run_command("compare -metric AE " + shot + " " + reference + " null: 2>&1"), "0");
     }
     std::thread person([] {
         const std::string id =
@@ -196,18 +210,7 @@ TEST_F(OnADisplay, TheEditorDialogShowsWhatTheHeadlessRasterHolds)
     TemporaryFolder folder("frtui-editor");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
     const std::string reference = std::string(REFERENCES) + "/editor_dialog.png";
-    // On a loaded machine the dialog's last paints can come after the first settle: the window
-    // is read again, for a few seconds at most, until it shows the finished dialog.
-    int status = 0;
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        settle(system);
-        ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
-        run_command("import -window " + id + " png:" + shot, &status);
-        ASSERT_EQ(status, 0);
-        if (run_command("compare -metric AE " + shot + " " + reference + " null: 2>&1") == "0")
-            break;
-        pump();
-    }
+    ASSERT_NO_FATAL_FAILURE(settled_shot(system, id, reference, raster, shot));
     EXPECT_EQ(run_command("identify -format '%wx%h' " + raster), "420x220");  // the size asked for
     EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), "420x220");
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
@@ -244,19 +247,15 @@ TEST_F(OnADisplay, TheKeyListShowsWhatTheHeadlessRasterHolds)
     const std::string id =
         run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Key list$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "no window appeared";
-    settle(static_cast<win_window *>(ui0mgwh(tk, itlm_list_window(l))));
     TemporaryFolder folder("frtui-keys");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
-    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgwh(tk, itlm_list_window(l)))),
-                               raster.c_str()),
-              0);
-    int status = 0;
-    run_command("import -window " + id + " png:" + shot, &status);
-    ASSERT_EQ(status, 0);
+    const std::string reference = std::string(REFERENCES) + "/key_list.png";
+    ASSERT_NO_FATAL_FAILURE(
+        settled_shot(static_cast<win_window *>(ui0mgwh(tk, itlm_list_window(l))), id, reference, raster, shot));
     EXPECT_EQ(run_command("identify -format '%wx%h' " + raster), "400x240");
     EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), "400x240");
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
-    EXPECT_EQ(run_command("compare -metric AE " + shot + " " + std::string(REFERENCES) + "/key_list.png null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + shot + " " + reference + " null: 2>&1"), "0");
     itlm_hide_list(c, l);
     itlm_free_list(c, l);
 }
