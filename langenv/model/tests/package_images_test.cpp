@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -48,9 +49,8 @@ TEST(PackageImages, ElverashExportsTheImagesAndTheRegistrations)
     for (const char *image : images) {
         auto it = symbols.find(image);
         ASSERT_NE(it, symbols.end()) << image;
-        // Data, never code, and weak (V), so that a program's own data of the name wins.
-        EXPECT_EQ(it->second, 'V') << image;
-        EXPECT_EQ(symbols.count(std::string(image) + "_own"), 0u) << image << "'s own name stays hidden";
+        // Initialised data, never code, and a definition of its own, not a weak one.
+        EXPECT_EQ(it->second, 'D') << image;
     }
     for (const char *registration :
          {"deddbregistericds", "dedderegistericds", "dedenregistericds", "dedioregistericds", "dedliregistericds",
@@ -63,13 +63,20 @@ TEST(PackageImages, ElverashExportsTheImagesAndTheRegistrations)
     }
 }
 
-// The code of the session's library unit of that name and type, or null.
-const uint8_t *library_code(dep_session *session, const char *name, uint8_t type)
+// The session's library unit of that name and type (1 specification, 3 body), or null.
+library_unit *library_unit_of(dep_session *session, const char *name, uint8_t type)
 {
     for (library_unit *u = plproo(session)->first_child; u; u = u->next_sibling)
         if (u->name && u->name->name && u->name->name_type == type && std::string(u->name->name) == name)
-            return u->code.data;
+            return u;
     return nullptr;
+}
+
+// The code of the session's library unit of that name and type, or null.
+const uint8_t *library_code(dep_session *session, const char *name, uint8_t type)
+{
+    library_unit *u = library_unit_of(session, name, type);
+    return u ? u->code.data : nullptr;
 }
 
 // The code part of an exported image's descriptor.
@@ -97,6 +104,35 @@ TEST(PackageImages, ASessionRunsTheCodeOfThePackagesImages)
         const void *code = image_code(image);
         ASSERT_NE(code, nullptr) << image;
         EXPECT_EQ(static_cast<const void *>(library_code(h.session, name, type)), code) << image;
+    }
+}
+
+// Every package of a body and a specification joins the session from both images, the body
+// bound to the specification the session loaded (not to a unit of that name made up empty,
+// whose missing tree the body's symbol table would then lead into), and its code runs.
+TEST(PackageImages, ABodyJoinsTheSpecificationLoadedBeforeIt)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedopregistericds(h.session), 0);
+    ASSERT_EQ(dedderegistericds(h.session), 0);
+    ASSERT_EQ(dedioregistericds(h.session), 0);
+    // ZQN_DE's procedures need a connection; compiled against its images, the unit runs none.
+    HostSession::Outcome o = h.run("PROCEDURE main IS\n asked BOOLEAN := FALSE;\n l ZQN_DE.LIST_HANDLE;\nBEGIN\n"
+                                   " ZQN_PROF.CREATE_TIMER('t');\n ZQN_PROF.START_TIMER('t');\n"
+                                   " TEXT_IO.PUT_LINE('x');\n ZQN_PROF.STOP_TIMER('t');\n"
+                                   " IF asked THEN ZQN_DE.TABLE_EXISTS('SYSTEM', 'T', l); END IF;\n"
+                                   " ZQN_PROF.DESTROY_TIMER('t');\nEND;\n");
+    ASSERT_EQ(o.compiled, 0u);
+    EXPECT_EQ(o.run, 0u) << h.stack();
+    EXPECT_EQ(o.exception, 0);
+    for (auto [name, specification, body] : {std::tuple{"ZQN_PROF", "sdebops", "sdebopb"},
+                                             {"ZQN_DE", "sdebdes", "sdebdeb"}, {"TEXT_IO", "sdebios", "sdebiob"}}) {
+        library_unit *spec = library_unit_of(h.session, name, 1), *own = library_unit_of(h.session, name, 3);
+        ASSERT_NE(spec, nullptr) << name;
+        ASSERT_NE(own, nullptr) << name;
+        EXPECT_EQ(static_cast<const void *>(spec->code.data), image_code(specification)) << name;
+        EXPECT_EQ(static_cast<const void *>(own->code.data), image_code(body)) << name;
+        EXPECT_NE(std::find(own->deps, own->deps + own->dep_count, spec->slot), own->deps + own->dep_count) << name;
     }
 }
 
