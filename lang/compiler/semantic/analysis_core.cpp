@@ -241,15 +241,20 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     std::string asked = schema.empty() ? name : schema + "." + name;
     if (missing_units.count(asked))
         return nullptr;
-    const char *source = host->unit_source ? host->unit_source(s, asked.c_str()) : nullptr;
-    library_unit *u = nullptr;
+    // A unit the session holds analysed is read from its tree; only one without is parsed
+    // from its source.
+    library_unit *u = host->unit_tree ? host->unit_tree(s, asked.c_str()) : nullptr;
+    if (u && !unit_root(u))
+        u = nullptr;
+    const bool from_image = u != nullptr;
+    const char *source = from_image || !host->unit_source ? nullptr : host->unit_source(s, asked.c_str());
     bool from_database = false;
     if (source) {
         u = ph2_parse_source(s, source, 0);
         if (!u)
             return nullptr;
         loaded.push_back(u);
-    } else {
+    } else if (!from_image) {
         u = database_unit(name, schema);
         if (!u) {
             missing_units.insert(asked);
@@ -261,6 +266,8 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     Scope *saved_scope = scope;
     uint32_t saved_region = region;
     bool saved_unit_block = unit_block;
+    const bool saved_in_image = in_image;
+    in_image = from_image;
     scope = library;
     // A table's declaration unit declares its row as only such a unit may.
     unit_block = kind(body) == D_UNIT_BLOCK;
@@ -292,6 +299,7 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     scope = saved_scope;
     region = saved_region;
     unit_block = saved_unit_block;
+    in_image = saved_in_image;
     if (!result || result->name != name)
         return nullptr;
     result->database = from_database;

@@ -113,7 +113,10 @@ struct Pass {
     // STANDARD stays for the session and every pass reads it again: only the pass that read
     // it from its source writes its tree, so it does not grow pass by pass.
     bool standard_fresh = false;
-    bool writes_tree() const { return !in_standard || standard_fresh; }
+    // A library unit the host gave with its analysed tree (an image's, read-only) is read, never
+    // written.
+    bool in_image = false;
+    bool writes_tree() const { return (!in_standard || standard_fresh) && !in_image; }
     int32_t interface_counter = 0;
     Decl *conversion_package = nullptr;
     ph2_report *report = nullptr;

@@ -136,4 +136,44 @@ TEST(PackageImages, ABodyJoinsTheSpecificationLoadedBeforeIt)
     }
 }
 
+// A unit that names packages loaded from their images is analysed against those images' trees:
+// its code depends on the session's own units of the packages, and no copy of a package's
+// specification is parsed from its source for it.
+TEST(PackageImages, ACompileReadsThePackagesFromTheirImagesNotTheirSources)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedioregistericds(h.session), 0);
+    ASSERT_EQ(dedliregistericds(h.session), 0);
+    const std::string source = "PROCEDURE main IS\n f TEXT_IO.FILE_TYPE;\n l LIST.LISTOFCHAR;\nBEGIN\n"
+                               " l := LIST.MAKE;\n LIST.APPENDITEM(l, 'y');\n f := TEXT_IO.FOPEN('/dev/null', 'w');\n"
+                               " TEXT_IO.PUT_LINE(f, LIST.GETITEM(l, 0));\n TEXT_IO.FCLOSE(f);\n LIST.DESTROY(l);\nEND;\n";
+    for (int run = 0; run < 2; ++run) {
+        HostSession::Outcome o = h.run(source);
+        ASSERT_EQ(o.compiled, 0u) << run;
+        EXPECT_EQ(o.run, 0u) << run;
+        EXPECT_EQ(o.exception, 0) << run;
+    }
+    runtime_session *s = h.session;
+    library_unit *text_io = library_unit_of(h.session, "TEXT_IO", 1), *list = library_unit_of(h.session, "LIST", 1);
+    ASSERT_NE(text_io, nullptr);
+    ASSERT_NE(list, nullptr);
+    int32_t dependents = 0;
+    for (int32_t i = 1; i < s->units->count; ++i) {
+        library_unit *u = s->units->slots[i];
+        if (!u || u->state == UNIT_FREE)
+            continue;
+        bool on_text_io = false, on_list = false;
+        for (int32_t k = 1; k < u->dep_count; ++k) {
+            on_text_io = on_text_io || u->deps[k] == text_io->slot;
+            on_list = on_list || u->deps[k] == list->slot;
+        }
+        if (on_text_io && on_list) {
+            ++dependents;
+            // The units a compile reads from their sources hang under its code.
+            EXPECT_EQ(u->first_child, nullptr) << "slot " << i;
+        }
+    }
+    EXPECT_EQ(dependents, 2) << "each compile of the unit depends on both packages' units";
+}
+
 } // namespace
