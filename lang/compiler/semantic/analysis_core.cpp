@@ -106,7 +106,7 @@ uint32_t Pass::number(uint32_t n, int32_t attribute) const { return tre_number_a
 void Pass::report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1, const std::string &a2,
                      const std::string &a3, const std::string &a4)
 {
-    if (in_standard && severity < 2)
+    if ((in_standard || in_library_unit) && severity < 2)
         return;
     int32_t line = at ? static_cast<int32_t>(tresln(s, at)) : 0;
     int32_t column = at ? static_cast<int32_t>(tresco(s, at)) : 0;
@@ -147,7 +147,7 @@ void Pass::conversion_note(uint32_t at, const Decl *conversion)
 void Pass::flag(uint32_t at, int32_t reason)
 {
     const pci_host_record *host = pci_host(s);
-    if (!host || host->flagging != 1 || in_standard)
+    if (!host || host->flagging != 1 || in_standard || in_library_unit)
         return;
     int32_t line = at ? static_cast<int32_t>(tresln(s, at)) : 0;
     int32_t column = at ? static_cast<int32_t>(tresco(s, at)) : 0;
@@ -266,8 +266,9 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     Scope *saved_scope = scope;
     uint32_t saved_region = region;
     bool saved_unit_block = unit_block;
-    const bool saved_in_image = in_image;
+    const bool saved_in_image = in_image, saved_in_library_unit = in_library_unit;
     in_image = from_image;
+    in_library_unit = true;
     scope = library;
     // A table's declaration unit declares its row as only such a unit may.
     unit_block = kind(body) == D_UNIT_BLOCK;
@@ -300,6 +301,7 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     region = saved_region;
     unit_block = saved_unit_block;
     in_image = saved_in_image;
+    in_library_unit = saved_in_library_unit;
     if (!result || result->name != name)
         return nullptr;
     result->database = from_database;

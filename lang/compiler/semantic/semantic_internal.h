@@ -109,6 +109,9 @@ struct Pass {
     int32_t nesting = 0;            // subprogram nesting level: one more in each subprogram body
     int32_t errors = 0;
     bool in_standard = false;       // STANDARD's own declarations give no warnings or notices
+    // Nor do those of the library units read for the unit: their positions are in another
+    // unit's text, and their warnings belong to that unit's own compile.
+    bool in_library_unit = false;
     bool unit_block = false;        // the unit's body is a block of declarations only (a table's unit)
     // STANDARD stays for the session and every pass reads it again: only the pass that read
     // it from its source writes its tree, so it does not grow pass by pass.

@@ -147,6 +147,11 @@ TEST(PackageImages, ACompileReadsThePackagesFromTheirImagesNotTheirSources)
     const std::string source = "PROCEDURE main IS\n f TEXT_IO.FILE_TYPE;\n l LIST.LISTOFCHAR;\nBEGIN\n"
                                " l := LIST.MAKE;\n LIST.APPENDITEM(l, 'y');\n f := TEXT_IO.FOPEN('/dev/null', 'w');\n"
                                " TEXT_IO.PUT_LINE(f, LIST.GETITEM(l, 0));\n TEXT_IO.FCLOSE(f);\n LIST.DESTROY(l);\nEND;\n";
+    // The packages' own declarations (QRO_INTEGER's warning 377 among them) are no concern of
+    // the unit: its compile reports nothing.
+    dep_progunit *quiet = h.unit(source);
+    ASSERT_EQ(deppucompile(h.context, quiet), 0u);
+    EXPECT_EQ(h.messages(quiet), "");
     for (int run = 0; run < 2; ++run) {
         HostSession::Outcome o = h.run(source);
         ASSERT_EQ(o.compiled, 0u) << run;
@@ -173,7 +178,7 @@ TEST(PackageImages, ACompileReadsThePackagesFromTheirImagesNotTheirSources)
             EXPECT_EQ(u->first_child, nullptr) << "slot " << i;
         }
     }
-    EXPECT_EQ(dependents, 2) << "each compile of the unit depends on both packages' units";
+    EXPECT_EQ(dependents, 3) << "each compile of the unit depends on both packages' units";
 }
 
 } // namespace
