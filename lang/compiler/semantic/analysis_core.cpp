@@ -263,6 +263,19 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
         from_database = true;
     }
     uint32_t body = tregnn(s, unit_root(u), ptaa2b(A_UNIT_BODY), A_UNIT_BODY);
+    // A package read from an image before, in a pass with the same STANDARD, comes as that
+    // analysis left it.
+    if (from_image && kind(body) == D_PACKAGE_DECL)
+        if (Decl *kept = ph2_take_kept_package(*this, u); kept && kept->name == name) {
+            kept->region = region;
+            library->enter(kept->name, kept);
+            depend(name, schema, 1);
+            return kept;
+        }
+    const size_t first_type = types.size(), first_decl = decls.size(), first_scope = scopes.size();
+    const size_t library_names = library->names.size(), loaded_units = loaded.size();
+    const int32_t errors_before = errors, counter_before = interface_counter;
+    const size_t conversions_before = report ? report->conversions.size() : 0;
     Scope *saved_scope = scope;
     uint32_t saved_region = region;
     bool saved_unit_block = unit_block;
@@ -304,6 +317,12 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     in_library_unit = saved_in_library_unit;
     if (!result || result->name != name)
         return nullptr;
+    // Kept when its analysis stood alone: no other unit read, nothing reported. (The names it
+    // found no unit for, VARCHAR2 among them, a later pass asks for again.)
+    if (from_image && result->kind == DK::Package && !result->form && errors == errors_before &&
+        library->names.size() == library_names + 1 && loaded.size() == loaded_units &&
+        (!report || report->conversions.size() == conversions_before))
+        ph2_keep_package(*this, u, result, first_type, first_decl, first_scope, counter_before);
     result->database = from_database;
     depend(name, schema, result->kind == DK::Package && !result->form ? 1
                          : result->kind == DK::Function || result->kind == DK::Procedure || result->form ? 2

@@ -119,6 +119,10 @@ struct Pass {
     // A library unit the host gave with its analysed tree (an image's, read-only) is read, never
     // written.
     bool in_image = false;
+    // The kept STANDARD the pass took its copies from (declarations_statements.cpp), and where
+    // those copies start in its lists.
+    const void *kept_standard = nullptr;
+    size_t standard_first_type = 0, standard_first_decl = 0, standard_first_scope = 0;
     bool writes_tree() const { return (!in_standard || standard_fresh) && !in_image; }
     int32_t interface_counter = 0;
     Decl *conversion_package = nullptr;
@@ -305,3 +309,11 @@ struct Pass {
 };
 
 }  // namespace ph2
+
+// The records of a built-in package's specification analysed from its image's tree, kept for
+// later passes of the process that took the same kept STANDARD: keeping those a pass made from
+// the given places on, and a pass's own copies of them (its package's declaration, entered in
+// no scope), or null when none are kept (declarations_statements.cpp).
+void ph2_keep_package(ph2::Pass &, const library_unit *, const ph2::Decl *package, size_t first_type,
+                      size_t first_decl, size_t first_scope, int32_t counter_before);
+ph2::Decl *ph2_take_kept_package(ph2::Pass &, const library_unit *);

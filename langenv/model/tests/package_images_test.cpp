@@ -181,4 +181,49 @@ TEST(PackageImages, ACompileReadsThePackagesFromTheirImagesNotTheirSources)
     EXPECT_EQ(dependents, 3) << "each compile of the unit depends on both packages' units";
 }
 
+// Sessions of one process compile against a package's image alike, whichever order their
+// packages joined them in (so whichever unit slots they took): each run gives the same output.
+TEST(PackageImages, SessionsAfterSessionsCompileAgainstTheImagesAlike)
+{
+    const std::string both = "PROCEDURE main IS\n f TEXT_IO.FILE_TYPE;\n l LIST.LISTOFCHAR;\n"
+                             " n NUMBER;\nBEGIN\n l := LIST.MAKE;\n LIST.APPENDITEM(l, 'a');\n"
+                             " LIST.APPENDITEM(l, 'b');\n n := LIST.NITEMS(l);\n"
+                             " f := TEXT_IO.FOPEN(:path, 'a');\n TEXT_IO.PUT(f, n);\n"
+                             " TEXT_IO.PUT_LINE(f, LIST.GETITEM(l, 1));\n TEXT_IO.FCLOSE(f);\n"
+                             " BEGIN LIST.DELETEITEM(l, 7); EXCEPTION WHEN LIST.FAIL THEN TEXT_IO.PUT_LINE('x'); END;\n"
+                             " LIST.DESTROY(l);\nEND;\n";
+    const std::string path = testing::TempDir() + "package_images_sessions.txt";
+    std::remove(path.c_str());
+    for (int session = 0; session < 6; ++session) {
+        HostSession h(nullptr);
+        ASSERT_EQ(dedioregistericds(h.session), 0);
+        ASSERT_EQ(dedliregistericds(h.session), 0);
+        // Every other session takes LIST alone first, so the packages' units stand in other slots.
+        if (session % 2) {
+            HostSession::Outcome first = h.run("PROCEDURE first IS\n l LIST.LISTOFCHAR;\nBEGIN\n l := LIST.MAKE;\n"
+                                               " LIST.DESTROY(l);\nEND;\n");
+            ASSERT_EQ(first.compiled, 0u) << session;
+        }
+        std::string source = both;
+        source.replace(source.find(":path"), 5, "'" + path + "'");
+        dep_progunit *u = h.unit(source);
+        ASSERT_EQ(deppucompile(h.context, u), 0u) << session << h.messages(u);
+        EXPECT_EQ(h.messages(u), "") << session;
+        HostSession::Outcome o = h.run(source);
+        ASSERT_EQ(o.compiled, 0u) << session;
+        EXPECT_EQ(o.run, 0u) << session << h.stack();
+        EXPECT_EQ(o.exception, 0) << session;
+    }
+    FILE *f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char text[512] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    std::remove(path.c_str());
+    std::string expected;
+    for (int session = 0; session < 6; ++session)
+        expected += "2b\n";
+    EXPECT_EQ(std::string(text, n), expected);
+}
+
 } // namespace
