@@ -15,10 +15,6 @@ namespace {
 // none, so its host registers tagged blocks in their place, as the report programs did.
 const char kTag[] = "image";
 #ifdef SETUP_WITH_IMAGES
-extern "C" const void *const sdebsds[8], *const sdebsdb[8], *const sdebdbs[8], *const sdeblis[8], *const sdebsts[8],
-    *const sdebstb[8], *const sdebtes[8], *const sdebtrs[8], *const sdebtrb[8], *const sdebens[8], *const sdebios[8],
-    *const sdebiob[8], *const sdebtns[8], *const sdebops[8], *const sdebopb[8], *const sdebdes[8], *const sdebdeb[8],
-    *const sdebffs[8], *const sdebffb[8], *const sdebdds[8], *const sdebols[8];
 #define IMAGE(name) static_cast<const void *>(name)
 #else
 #define IMAGE(name) static_cast<const void *>(kTag)

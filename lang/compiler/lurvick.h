@@ -198,6 +198,11 @@ struct pci_host_record {
     int32_t (*describe_table)(runtime_session *, const char *schema, const char *table, pci_column *columns,
                               int32_t capacity);
     const char *(*unit_source)(runtime_session *, const char *name);
+    // A library unit of that name that the session holds already analysed, its tree loaded in
+    // place from an image (a built-in package's specification), or null: the semantic phase
+    // reads its declarations from that tree, without writing to it, instead of asking for its
+    // source. May be empty.
+    library_unit *(*unit_tree)(runtime_session *, const char *name);
 };
 
 inline const pci_host_record *pci_host(runtime_session *s)

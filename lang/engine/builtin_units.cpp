@@ -109,9 +109,11 @@ static void over_descriptor(runtime_session *s, const unit_descriptor *d, librar
         over_pages(s, &u->tree[TREE_LARGE], parts[BUILTIN_LARGE], sizes[BUILTIN_LARGE], 4);
         if (!u->slot_map)
             plpido(s, u);
+        const std::vector<int32_t> tree_slots = plp_tree_slots(s, u, session);
+        const auto tree_count = static_cast<int32_t>(tree_slots.size());
         auto *lists = static_cast<const uint8_t *>(parts[BUILTIN_LISTS]);
         qro_image_reader lr{lists, lists, lists + sizes[BUILTIN_LISTS]};
-        plp_read_lists(s, &lr, u, u->deps, u->dep_count);
+        plp_read_lists(s, &lr, u, tree_slots.data(), tree_count);
         auto *numbers = static_cast<const uint8_t *>(parts[BUILTIN_NUMBERS]);
         qro_image_reader nr{numbers, numbers, numbers + sizes[BUILTIN_NUMBERS]};
         plp_read_numbers(s, &nr, u, &u->numbers);
@@ -124,7 +126,7 @@ static void over_descriptor(runtime_session *s, const unit_descriptor *d, librar
         refs->flags = 4;
         part_build_pages(s, refs, &u->heap, copy, ref_bytes);
         refs->write = refs->length;
-        plpxbm(s, refs, u->deps, u->dep_count);
+        plpxbm(s, refs, tree_slots.data(), tree_count);
     } else if (slot == 1 || root) {
         hsh_default(s, u);
     }
@@ -151,9 +153,9 @@ library_unit *plpgcl(runtime_session *s, const char *database, const char *owner
     return u;
 }
 
-library_unit *plpgcd(runtime_session *s, const unit_descriptor *d, int32_t f)
+library_unit *plpgcd(runtime_session *s, const unit_descriptor *d, int32_t f, library_unit *start)
 {
     library_unit *u = qro_unit(s, scmalu(s));
-    over_descriptor(s, d, u, f, plpslf(s));
+    over_descriptor(s, d, u, f, start ? start : plpslf(s));
     return u;
 }

@@ -4,6 +4,8 @@
 
 #include "quarro_engine.h"
 
+#include <vector>
+
 inline uint32_t be16(const uint8_t *p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
 inline uint32_t be32(const uint8_t *p)
 {
@@ -31,6 +33,11 @@ uint32_t plp_write_trapped(runtime_session *, library_unit *, bam_buffer *, int3
 
 // The lists part and the numbers part of a tree, as images and built-in descriptors hold them.
 void plp_read_lists(runtime_session *, qro_image_reader *, library_unit *, const int32_t *deps, int32_t dep_count);
+// The slots whose trees a loaded unit's node references into each of its dependencies reach:
+// the dependency's own, the unit its tree hangs from (STANDARD's, from the session's first
+// unit), or, for a body asked for that has no tree (the images ask for a specification's
+// body), its specification's, looked up from `start`. Position 0 is the unit itself.
+std::vector<int32_t> plp_tree_slots(runtime_session *, const library_unit *, library_unit *start);
 void plp_read_numbers(runtime_session *, qro_image_reader *, library_unit *, paged_part *);
 
 // A unit without a tree cannot be handed to the host's store entry.

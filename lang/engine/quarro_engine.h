@@ -777,8 +777,10 @@ int32_t plp_builtin_row(runtime_session *, const char *database, const char *own
 bool plp_own_specification(const library_unit *u, const library_unit *d);
 library_unit *plpgcl(runtime_session *, const char *database, const char *owner, const char *name,
                      int32_t name_type, int32_t flags);
-// A unit of its own over a descriptor (no lookup by name, attached to no parent).
-library_unit *plpgcd(runtime_session *, const unit_descriptor *, int32_t flags);
+// A unit of its own over a descriptor (no lookup by name, attached to no parent). Its
+// dependencies are looked up from `start` (the session's unit when null): a package's body
+// given after its specification finds that specification where the host put it.
+library_unit *plpgcd(runtime_session *, const unit_descriptor *, int32_t flags, library_unit *start = nullptr);
 
 // ---- Package instance table
 

@@ -210,7 +210,7 @@ void plp_read_numbers(runtime_session *s, qro_image_reader *r, library_unit *u, 
 
 namespace {
 
-void read_tree(runtime_session *s, qro_image_reader *r, library_unit *u, int32_t f)
+void read_tree(runtime_session *s, qro_image_reader *r, library_unit *u, int32_t f, library_unit *start)
 {
     if (image_read8(s, r) == 0)
         return;
@@ -229,14 +229,7 @@ void read_tree(runtime_session *s, qro_image_reader *r, library_unit *u, int32_t
         part_read_paged(s, r, &u->tree[part], h, in_place);
         expect_size(&u->tree[part], 2);
     }
-    // A dependency whose syntax tree hangs from another unit (STANDARD's, from the session's
-    // first unit) leads the node references to that unit.
-    std::vector<int32_t> tree_slots(u->deps, u->deps + u->dep_count);
-    if (tree_slots.empty())
-        tree_slots.push_back(u->slot);
-    for (size_t k = 1; k < tree_slots.size(); ++k)
-        if (library_unit *d = tree_slots[k] > 0 ? qro_unit(s, tree_slots[k]) : nullptr; d && d->root)
-            tree_slots[k] = static_cast<int32_t>(d->root >> 16);
+    std::vector<int32_t> tree_slots = plp_tree_slots(s, u, start);
     const auto tree_count = static_cast<int32_t>(tree_slots.size());
     plp_read_lists(s, r, u, tree_slots.data(), tree_count);
     read_texts(s, r, u, &u->tree[TREE_TEXTS]);
@@ -306,7 +299,7 @@ int32_t plp_read_image(runtime_session *s, qro_image_reader *r, library_unit *u,
             pppjmp(s, 55710);
         if (image_read32(s, r) == 0)
             pppjmp(s, 55710);
-        read_tree(s, r, u, f);
+        read_tree(s, r, u, f, start);
     } else if (u->slot == 1) {
         u->symbols = nullptr;
     }
@@ -386,6 +379,34 @@ int32_t plp_resolve(runtime_session *s, const name_record *r, int32_t f, library
     p->kind = kind;
     plpaia(s, start ? start : plpslf(s), p);
     return slot;
+}
+
+std::vector<int32_t> plp_tree_slots(runtime_session *s, const library_unit *u, library_unit *start)
+{
+    std::vector<int32_t> slots(u->deps, u->deps + u->dep_count);
+    if (slots.empty())
+        slots.push_back(u->slot);
+    auto tree_of = [s](int32_t slot) {
+        const library_unit *d = slot > 0 ? qro_unit(s, slot) : nullptr;
+        return d && d->root ? static_cast<int32_t>(d->root >> 16) : 0;
+    };
+    for (size_t k = 1; k < slots.size(); ++k) {
+        if (int32_t tree = tree_of(slots[k])) {
+            slots[k] = tree;
+            continue;
+        }
+        // Images record a dependency on a specification as a request for its body; until that
+        // body is loaded, the references into the specification's tree go to that tree.
+        const library_unit *d = slots[k] > 0 ? qro_unit(s, slots[k]) : nullptr;
+        if (!d || !d->name || d->name->name_type != 3)
+            continue;
+        name_record specification = *d->name;
+        specification.identifier = 0;
+        specification.name_type = 2;
+        if (int32_t tree = tree_of(plpslu(s, &specification, 0, nullptr, start)))
+            slots[k] = tree;
+    }
+    return slots;
 }
 
 bool plp_own_specification(const library_unit *u, const library_unit *d)

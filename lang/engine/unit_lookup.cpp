@@ -91,7 +91,8 @@ int32_t plpslu(runtime_session *s, const name_record *r, int32_t highest, librar
     if (!start)
         start = session_unit(s);
     int32_t hops = 0;
-    for (library_unit *u = start; u; u = u->parent) {
+    // The library's root is its own parent: the walk ends there.
+    for (library_unit *u = start; u; u = u->parent == u ? nullptr : u->parent) {
         if (++hops > t->count)
             break;
         for (library_unit *b = u->first_child; b; b = b->next_sibling) {

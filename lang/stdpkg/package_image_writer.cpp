@@ -5,11 +5,6 @@
 // specification, named after the package and kept in the library, then its body; the
 // specifications of every package are the units the semantic pass reads by name.
 //
-// Each file makes the export weak and gives its image a hidden second name (the export's name
-// and "_own"), by which elverash itself reaches the image: a program that defines data of an
-// export's name (a host's own images), even one linked with elverash's objects, keeps the name
-// without taking elverash's own references with it.
-//
 // Usage: package_image_writer SOURCE_FOLDER OUTPUT_FOLDER
 #include "db.h"
 #include "image_writing.h"
@@ -67,19 +62,6 @@ int fail(const char *what, const char *detail)
     return 1;
 }
 
-// The hidden second name of the image in its file.
-bool add_own_name(const std::string &path, const char *export_name)
-{
-    FILE *f = std::fopen(path.c_str(), "a");
-    if (!f)
-        return false;
-    std::fprintf(f, "\n  /* a program's own data of this name wins; elverash's references take the second name */\n"
-                    "#pragma weak %s\n"
-                    "extern CONST_PTR_DATA ptr_t %s_own[8] __attribute__((alias(\"%s\"), visibility(\"hidden\")));\n",
-                 export_name, export_name, export_name);
-    return std::fclose(f) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -120,7 +102,7 @@ int main(int argc, char **argv)
     writer.set_describe(describe);
     auto write = [&](library_unit *u, const char *export_name) {
         const std::string path = out + export_name + ".c";
-        return u && writer.write_unit(u, path.c_str(), export_name, nullptr) && add_own_name(path, export_name);
+        return u && writer.write_unit(u, path.c_str(), export_name, nullptr);
     };
     library_unit *standard = writer.compile_standard(standard_text);
     if (!write(standard, "sdebsds"))

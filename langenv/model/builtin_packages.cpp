@@ -61,10 +61,13 @@ uint32_t load_images(dep_session *session, const char *name, const unit_descript
                      const unit_descriptor *body)
 {
     dep_session_context *cx = dep_cx(session);
+    // The body's dependencies are looked up in the library the specification joined, so that
+    // its symbol table's references into the specification reach that unit's tree.
     const bool loaded = qro_guarded(session, false, [&] {
+        library_unit *library = plproo(session);
         for (const unit_descriptor *d : {specification, body})
             if (d)
-                plpaia(session, plproo(session), plpgcd(session, d, 7));
+                plpaia(session, library, plpgcd(session, d, 7, library));
         return true;
     });
     if (loaded)

@@ -9,6 +9,7 @@
 #include "table_columns.h"
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -85,6 +86,24 @@ const char *unit_source(runtime_session *s, const char *name)
         return nullptr;
     auto *host = static_cast<compile_host *>(const_cast<pci_host_record *>(pci_host(s)));
     return host->texts.emplace_back(full_source(cx->context, u)).c_str();
+}
+
+// A built-in package's specification the session loaded from its image, whose analysed tree
+// the semantic pass reads in place of the package's source; null for any other name, or before
+// the package is loaded.
+library_unit *unit_tree(runtime_session *s, const char *name)
+{
+    library_unit *library = plproo(s);
+    if (!library || !dep_package_image(name, false))
+        return nullptr;
+    for (library_unit *u = library->first_child; u; u = u->next_sibling)
+        if (u->root && u->name && u->name->name && u->name->name_type == 1 && std::strcmp(u->name->name, name) == 0) {
+            // The compile's code then names the session's own unit.
+            if (dep_cx(s)->recording)
+                dep_cx(s)->recording->outside = true;
+            return u;
+        }
+    return nullptr;
 }
 
 } // namespace
@@ -234,6 +253,7 @@ library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime
     host.source_position = cx->compile_source ? cx->compile_source->c_str() : "";
     host.describe_table = describe_table;
     host.unit_source = unit_source;
+    host.unit_tree = unit_tree;
     // A unit's compile (a source of its own, no enclosing library) may come from the host's
     // kept code.
     const bool cached = cx->code_cache && cx->compiling && cx->compile_source && !runtime_library && !flags &&

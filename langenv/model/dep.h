@@ -1572,6 +1572,17 @@ int32_t depcb10fetch(ca_context *, dep_session *, uintptr_t, void *cursor, uintp
 
 // ---- Built-in units and handler observers
 
+// The built-in packages' images that elverash exports, each a descriptor of eight part
+// addresses (sdeb, two letters for the package, s specification or b body): what a host
+// registers for a package with depburegister (STANDARD's specification at the session's
+// creation).
+extern "C" {
+extern const void *const sdebtss[8], *const sdebdds[8], *const sdebdes[8], *const sdebdeb[8], *const sdebens[8],
+    *const sdebffs[8], *const sdebffb[8], *const sdebios[8], *const sdebiob[8], *const sdeblis[8], *const sdebols[8],
+    *const sdebops[8], *const sdebopb[8], *const sdebsds[8], *const sdebsdb[8], *const sdebsts[8], *const sdebstb[8],
+    *const sdebtes[8], *const sdebteb[8], *const sdebtns[8], *const sdebtrs[8], *const sdebtrb[8], *const sdebdbs[8];
+}
+
 uint32_t depbuiregister(ca_context *, void *session_context, const depbu_descriptor *);
 uint32_t depburegister(dep_session *, const depbu_descriptor *);
 uint32_t depbucleanup(ca_context *, void *session_context);

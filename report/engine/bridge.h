@@ -11,7 +11,6 @@
 //                          logon_split_connect_string
 //   session_context.cpp    qroenv_* (the run's session context, namespaces, callback modes,
 //                          running a unit with a boolean result), rtval_to_text
-//   builtin_images.cpp     the built-in packages' images and interface tables (seam)
 //   guq.cpp                the report package's interface functions, guq_call_allowed,
 //                          guq_report_unit_failure, qroenv_set_result_value
 //   do_sql.cpp             guq_do_sql, guq_clean_sql, guq_dynamic_sql
@@ -381,6 +380,8 @@ enum : int32_t {
 enum { GUQ_INTERFACE_GROUP = 4, GUQ_INTERFACE_COUNT = 20, GUQ_FIRST_CODE = 2049 };
 
 extern const depcd_row guq_interface_table[GUQ_INTERFACE_COUNT];
+// The report package's Quarro specification and body (guq_package.cpp, made from the sources).
+extern const char guq_specification_text[], guq_body_text[];
 // The queries a SET_MAXROW call names, as the run-time model gives them: `find` answers 0,
 // or 1427 when there is no such query; `set_maxrow` 0, or 500 once the query's statement
 // has been executed.

@@ -13,7 +13,6 @@
 // first namespace, 2 while a run formats, back to what the switch reported afterwards.
 #include "bridge.h"
 
-#include "builtin_images.h"
 #include "libraries.h"
 #include "core.h"
 #include "numdate.h"
@@ -63,7 +62,7 @@ void qroenv_free_mode_word(ca_context *, const char *, uintptr_t value, uintptr_
 struct registration {
     const char *name;
     uint32_t kind;
-    const uint8_t *image;
+    const void *image;
 };
 
 // Registrations 2 to 23; STANDARD's specification (registration 1) comes with the session.
@@ -78,11 +77,11 @@ const registration kRegistrations[] = {
     {"ZQN_DE", DEP_KIND_PACKAGE_SPEC, sdebdes},     {"ZQN_DE", DEP_KIND_PACKAGE_BODY, sdebdeb},
     {"ZQN_FFI", DEP_KIND_PACKAGE_SPEC, sdebffs},    {"ZQN_FFI", DEP_KIND_PACKAGE_BODY, sdebffb},
     {"DDE", DEP_KIND_PACKAGE_SPEC, sdebdds},        {"OLE2", DEP_KIND_PACKAGE_SPEC, sdebols},
-    {"GUQ", DEP_KIND_PACKAGE_SPEC, reinterpret_cast<const uint8_t *>(guq_specification_text)},
-    {"GUQ", DEP_KIND_PACKAGE_BODY, reinterpret_cast<const uint8_t *>(guq_body_text)},
+    {"GUQ", DEP_KIND_PACKAGE_SPEC, guq_specification_text},
+    {"GUQ", DEP_KIND_PACKAGE_BODY, guq_body_text},
 };
 
-depbu_descriptor descriptor(const char *name, uint32_t kind, const uint8_t *image)
+depbu_descriptor descriptor(const char *name, uint32_t kind, const void *image)
 {
     return depbu_descriptor{0x2D, name, 0, kind, image, 0, 1, 0};
 }

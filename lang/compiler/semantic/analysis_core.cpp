@@ -106,7 +106,7 @@ uint32_t Pass::number(uint32_t n, int32_t attribute) const { return tre_number_a
 void Pass::report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1, const std::string &a2,
                      const std::string &a3, const std::string &a4)
 {
-    if (in_standard && severity < 2)
+    if ((in_standard || in_library_unit) && severity < 2)
         return;
     int32_t line = at ? static_cast<int32_t>(tresln(s, at)) : 0;
     int32_t column = at ? static_cast<int32_t>(tresco(s, at)) : 0;
@@ -147,7 +147,7 @@ void Pass::conversion_note(uint32_t at, const Decl *conversion)
 void Pass::flag(uint32_t at, int32_t reason)
 {
     const pci_host_record *host = pci_host(s);
-    if (!host || host->flagging != 1 || in_standard)
+    if (!host || host->flagging != 1 || in_standard || in_library_unit)
         return;
     int32_t line = at ? static_cast<int32_t>(tresln(s, at)) : 0;
     int32_t column = at ? static_cast<int32_t>(tresco(s, at)) : 0;
@@ -241,15 +241,20 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     std::string asked = schema.empty() ? name : schema + "." + name;
     if (missing_units.count(asked))
         return nullptr;
-    const char *source = host->unit_source ? host->unit_source(s, asked.c_str()) : nullptr;
-    library_unit *u = nullptr;
+    // A unit the session holds analysed is read from its tree; only one without is parsed
+    // from its source.
+    library_unit *u = host->unit_tree ? host->unit_tree(s, asked.c_str()) : nullptr;
+    if (u && !unit_root(u))
+        u = nullptr;
+    const bool from_image = u != nullptr;
+    const char *source = from_image || !host->unit_source ? nullptr : host->unit_source(s, asked.c_str());
     bool from_database = false;
     if (source) {
         u = ph2_parse_source(s, source, 0);
         if (!u)
             return nullptr;
         loaded.push_back(u);
-    } else {
+    } else if (!from_image) {
         u = database_unit(name, schema);
         if (!u) {
             missing_units.insert(asked);
@@ -258,9 +263,25 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
         from_database = true;
     }
     uint32_t body = tregnn(s, unit_root(u), ptaa2b(A_UNIT_BODY), A_UNIT_BODY);
+    // A package read from an image before, in a pass with the same STANDARD, comes as that
+    // analysis left it.
+    if (from_image && kind(body) == D_PACKAGE_DECL)
+        if (Decl *kept = ph2_take_kept_package(*this, u); kept && kept->name == name) {
+            kept->region = region;
+            library->enter(kept->name, kept);
+            depend(name, schema, 1);
+            return kept;
+        }
+    const size_t first_type = types.size(), first_decl = decls.size(), first_scope = scopes.size();
+    const size_t library_names = library->names.size(), loaded_units = loaded.size();
+    const int32_t errors_before = errors, counter_before = interface_counter;
+    const size_t conversions_before = report ? report->conversions.size() : 0;
     Scope *saved_scope = scope;
     uint32_t saved_region = region;
     bool saved_unit_block = unit_block;
+    const bool saved_in_image = in_image, saved_in_library_unit = in_library_unit;
+    in_image = from_image;
+    in_library_unit = true;
     scope = library;
     // A table's declaration unit declares its row as only such a unit may.
     unit_block = kind(body) == D_UNIT_BLOCK;
@@ -292,8 +313,16 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
     scope = saved_scope;
     region = saved_region;
     unit_block = saved_unit_block;
+    in_image = saved_in_image;
+    in_library_unit = saved_in_library_unit;
     if (!result || result->name != name)
         return nullptr;
+    // Kept when its analysis stood alone: no other unit read, nothing reported. (The names it
+    // found no unit for, VARCHAR2 among them, a later pass asks for again.)
+    if (from_image && result->kind == DK::Package && !result->form && errors == errors_before &&
+        library->names.size() == library_names + 1 && loaded.size() == loaded_units &&
+        (!report || report->conversions.size() == conversions_before))
+        ph2_keep_package(*this, u, result, first_type, first_decl, first_scope, counter_before);
     result->database = from_database;
     depend(name, schema, result->kind == DK::Package && !result->form ? 1
                          : result->kind == DK::Function || result->kind == DK::Procedure || result->form ? 2

@@ -1309,10 +1309,31 @@ struct RecordCopy {
     std::unordered_map<const ph2::Scope *, ph2::Scope *> scopes;
     const RecordPlaces *places = nullptr;
     bool complete = true;
+    // A second kept set the records point into, whose copies a pass already holds in its
+    // lists from the given places on.
+    void outer(const RecordPlaces *kept, const ph2::Pass &p, size_t first_type, size_t first_decl, size_t first_scope)
+    {
+        outer_places = kept;
+        outer_types = {&p.types, first_type};
+        outer_decls = {&p.decls, first_decl};
+        outer_scopes = {&p.scopes, first_scope};
+    }
 
-    ph2::Type *type(ph2::Type *from) { return to(types, places ? &places->types : nullptr, type_copies, from); }
-    ph2::Decl *decl(ph2::Decl *from) { return to(decls, places ? &places->decls : nullptr, decl_copies, from); }
-    ph2::Scope *scope(ph2::Scope *from) { return to(scopes, places ? &places->scopes : nullptr, scope_copies, from); }
+    ph2::Type *type(ph2::Type *from)
+    {
+        return to(types, places ? &places->types : nullptr, type_copies,
+                  outer_places ? &outer_places->types : nullptr, outer_types, from);
+    }
+    ph2::Decl *decl(ph2::Decl *from)
+    {
+        return to(decls, places ? &places->decls : nullptr, decl_copies,
+                  outer_places ? &outer_places->decls : nullptr, outer_decls, from);
+    }
+    ph2::Scope *scope(ph2::Scope *from)
+    {
+        return to(scopes, places ? &places->scopes : nullptr, scope_copies,
+                  outer_places ? &outer_places->scopes : nullptr, outer_scopes, from);
+    }
     // `into` is empty.
     void names(const ph2::Scope &from, ph2::Scope &into)
     {
@@ -1382,10 +1403,15 @@ private:
     Copies<ph2::Type> type_copies;
     Copies<ph2::Decl> decl_copies;
     Copies<ph2::Scope> scope_copies;
+    const RecordPlaces *outer_places = nullptr;
+    Copies<ph2::Type> outer_types;
+    Copies<ph2::Decl> outer_decls;
+    Copies<ph2::Scope> outer_scopes;
 
     template <typename T>
     T *to(const std::unordered_map<const T *, T *> &m, const std::unordered_map<const T *, uint32_t> *at,
-          const Copies<T> &copies, T *from)
+          const Copies<T> &copies, const std::unordered_map<const T *, uint32_t> *outer_at,
+          const Copies<T> &outer_copies, T *from)
     {
         if (!from)
             return nullptr;
@@ -1394,6 +1420,10 @@ private:
         if (at && copies.list)
             if (auto place = at->find(from); place != at->end())
                 return (*copies.list)[copies.first + place->second].get();
+        if (outer_at && outer_copies.list)
+            if (auto place = outer_at->find(from); place != outer_at->end() &&
+                                                   outer_copies.first + place->second < outer_copies.list->size())
+                return (*outer_copies.list)[outer_copies.first + place->second].get();
         complete = false;
         return nullptr;
     }
@@ -1460,6 +1490,10 @@ bool take_kept_standard(ph2::Pass &p, const library_unit *u)
     }
     if (!kept || kept->tree != image_tree(u) || kept->root != u->root)
         return false;
+    p.kept_standard = kept;
+    p.standard_first_type = p.types.size();
+    p.standard_first_decl = p.decls.size();
+    p.standard_first_scope = p.scopes.size();
     RecordCopy copy;
     copy.places = &kept->places;
     copy.types[&kept->unknown] = p.t_unknown;
@@ -1484,6 +1518,111 @@ bool take_kept_standard(ph2::Pass &p, const library_unit *u)
     }
     return true;
 }
+
+// What analysing a built-in package's specification from its image's tree leaves in a pass
+// that took the kept STANDARD, kept once per process for that image, unit slot and STANDARD:
+// the records point into their own set, the kept STANDARD's and the library scope (which
+// `library` stands for). Like STANDARD's, a kept set is never changed once made.
+struct PackageRecords {
+    const void *tree = nullptr;
+    uint32_t root = 0;
+    const StandardRecords *standard = nullptr;
+    std::vector<std::unique_ptr<ph2::Type>> types;
+    std::vector<std::unique_ptr<ph2::Decl>> decls;
+    std::vector<std::unique_ptr<ph2::Scope>> scopes;
+    ph2::Scope library;
+    uint32_t package = 0;  // the package's place among the decls
+    int32_t interface_counter = 0;
+    RecordPlaces places;
+};
+
+std::mutex g_package_lock;
+std::vector<std::unique_ptr<const PackageRecords>> g_package_records;
+// A process sees a handful of packages: a full list takes no more.
+constexpr size_t kKeptPackages = 64;
+
+} // namespace
+
+void ph2_keep_package(ph2::Pass &p, const library_unit *u, const ph2::Decl *package, size_t first_type,
+                      size_t first_decl, size_t first_scope, int32_t counter_before)
+{
+    const StandardRecords *standard = static_cast<const StandardRecords *>(p.kept_standard);
+    const void *tree = image_tree(u);
+    if (!standard || !tree)
+        return;
+    auto kept = std::make_unique<PackageRecords>();
+    kept->tree = tree;
+    kept->root = u->root;
+    kept->standard = standard;
+    RecordCopy copy;
+    // The pass's copies of STANDARD's records stand for the kept ones they were made from.
+    for (size_t i = 0; i < standard->types.size(); ++i)
+        copy.types[p.types[p.standard_first_type + i].get()] = standard->types[i].get();
+    for (size_t i = 0; i < standard->decls.size(); ++i)
+        copy.decls[p.decls[p.standard_first_decl + i].get()] = standard->decls[i].get();
+    for (size_t i = 0; i < standard->scopes.size(); ++i)
+        copy.scopes[p.scopes[p.standard_first_scope + i].get()] = standard->scopes[i].get();
+    copy.types[p.t_unknown] = const_cast<ph2::Type *>(&standard->unknown);
+    copy.types[p.t_null] = const_cast<ph2::Type *>(&standard->null);
+    copy.scopes[p.standard] = const_cast<ph2::Scope *>(&standard->standard);
+    copy.scopes[p.library] = &kept->library;
+    copy.run(records_from(p.types, first_type), records_from(p.decls, first_decl), records_from(p.scopes, first_scope),
+             kept->types, kept->decls, kept->scopes);
+    const ph2::Decl *made = copy.decl(const_cast<ph2::Decl *>(package));
+    if (!copy.complete || !made)
+        return;
+    for (size_t i = 0; i < kept->types.size(); ++i)
+        kept->places.types[kept->types[i].get()] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < kept->decls.size(); ++i)
+        kept->places.decls[kept->decls[i].get()] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < kept->scopes.size(); ++i)
+        kept->places.scopes[kept->scopes[i].get()] = static_cast<uint32_t>(i);
+    kept->package = kept->places.decls.at(made);
+    kept->interface_counter = p.interface_counter - counter_before;
+    std::lock_guard<std::mutex> hold(g_package_lock);
+    for (const auto &k : g_package_records)
+        if (k->tree == tree && k->root == kept->root && k->standard == standard)
+            return;
+    if (g_package_records.size() < kKeptPackages)
+        g_package_records.push_back(std::move(kept));
+}
+
+ph2::Decl *ph2_take_kept_package(ph2::Pass &p, const library_unit *u)
+{
+    const StandardRecords *standard = static_cast<const StandardRecords *>(p.kept_standard);
+    const void *tree = image_tree(u);
+    if (!standard || !tree)
+        return nullptr;
+    const PackageRecords *kept = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_package_lock);
+        for (const auto &k : g_package_records)
+            if (k->tree == tree && k->root == u->root && k->standard == standard)
+                kept = k.get();
+    }
+    if (!kept)
+        return nullptr;
+    const size_t types = p.types.size(), decls = p.decls.size(), scopes = p.scopes.size();
+    RecordCopy copy;
+    copy.places = &kept->places;
+    copy.outer(&standard->places, p, p.standard_first_type, p.standard_first_decl, p.standard_first_scope);
+    copy.types[const_cast<ph2::Type *>(&standard->unknown)] = p.t_unknown;
+    copy.types[const_cast<ph2::Type *>(&standard->null)] = p.t_null;
+    copy.scopes[const_cast<ph2::Scope *>(&standard->standard)] = p.standard;
+    copy.scopes[const_cast<ph2::Scope *>(&kept->library)] = p.library;
+    copy.run(records_from(kept->types, 0), records_from(kept->decls, 0), records_from(kept->scopes, 0), p.types,
+             p.decls, p.scopes);
+    if (!copy.complete) {
+        p.types.resize(types);
+        p.decls.resize(decls);
+        p.scopes.resize(scopes);
+        return nullptr;
+    }
+    p.interface_counter += kept->interface_counter;
+    return p.decls[decls + kept->package].get();
+}
+
+namespace {
 
 // STANDARD is the session's slot-1 unit. A session whose host gave it none reads it from
 // its source the first time a unit is analysed and keeps it to the end of the session, so

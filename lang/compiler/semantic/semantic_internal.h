@@ -109,11 +109,21 @@ struct Pass {
     int32_t nesting = 0;            // subprogram nesting level: one more in each subprogram body
     int32_t errors = 0;
     bool in_standard = false;       // STANDARD's own declarations give no warnings or notices
+    // Nor do those of the library units read for the unit: their positions are in another
+    // unit's text, and their warnings belong to that unit's own compile.
+    bool in_library_unit = false;
     bool unit_block = false;        // the unit's body is a block of declarations only (a table's unit)
     // STANDARD stays for the session and every pass reads it again: only the pass that read
     // it from its source writes its tree, so it does not grow pass by pass.
     bool standard_fresh = false;
-    bool writes_tree() const { return !in_standard || standard_fresh; }
+    // A library unit the host gave with its analysed tree (an image's, read-only) is read, never
+    // written.
+    bool in_image = false;
+    // The kept STANDARD the pass took its copies from (declarations_statements.cpp), and where
+    // those copies start in its lists.
+    const void *kept_standard = nullptr;
+    size_t standard_first_type = 0, standard_first_decl = 0, standard_first_scope = 0;
+    bool writes_tree() const { return (!in_standard || standard_fresh) && !in_image; }
     int32_t interface_counter = 0;
     Decl *conversion_package = nullptr;
     ph2_report *report = nullptr;
@@ -299,3 +309,11 @@ struct Pass {
 };
 
 }  // namespace ph2
+
+// The records of a built-in package's specification analysed from its image's tree, kept for
+// later passes of the process that took the same kept STANDARD: keeping those a pass made from
+// the given places on, and a pass's own copies of them (its package's declaration, entered in
+// no scope), or null when none are kept (declarations_statements.cpp).
+void ph2_keep_package(ph2::Pass &, const library_unit *, const ph2::Decl *package, size_t first_type,
+                      size_t first_decl, size_t first_scope, int32_t counter_before);
+ph2::Decl *ph2_take_kept_package(ph2::Pass &, const library_unit *);
