@@ -30,6 +30,8 @@ struct win_font {
     std::string family, file;
     int pixels = 0;
     win_textmetric metrics{};
+    // The average character width before the text metrics round it to whole pixels (16.16).
+    int64_t average_advance = 0;
     int64_t low[256];
     std::unordered_map<uint32_t, int64_t> high;
     // Coverage of unturned runs drawn before, by their glyphs and pen positions: a window
@@ -329,7 +331,14 @@ win_font *win_font_create(const win_logfont *lf, int resolution)
     m.internal_leading = std::max(0, m.height - pixels);
     m.external_leading = std::max(0, int32_t(std::lround(f->height * scale)) - m.height);
     const auto *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
-    m.ave_char_width = os2 ? int32_t(std::lround(os2->xAvgCharWidth * scale)) : pixels / 2;
+    // A fixed-pitch face's average is its cell; a printer driver at its own resolution would
+    // measure it to a fraction of a point, which the advances keep and the rounded metric loses
+    // (a 12-point cell of 7.2 points is 7 at 72 pixels an inch).
+    const double average = FT_IS_FIXED_WIDTH(f) ? f->max_advance_width * scale
+                           : os2                ? os2->xAvgCharWidth * scale
+                                                : pixels / 2;
+    font->average_advance = std::llround(average * 65536.0);
+    m.ave_char_width = int32_t(std::lround(average));
     m.max_char_width = int32_t(std::lround(f->max_advance_width * scale));
     m.weight = os2 ? os2->usWeightClass : weight;
     m.italic = lf->italic ? 1 : 0;
@@ -359,6 +368,7 @@ void win_font_metrics(const win_font *font, win_textmetric *metrics) { *metrics 
 const char *win_font_face(const win_font *font) { return font->family.c_str(); }
 const char *win_font_file(const win_font *font) { return font->file.c_str(); }
 int win_font_pixel_size(const win_font *font) { return font->pixels; }
+int64_t win_font_average_advance(const win_font *font) { return font->average_advance; }
 
 int64_t win_font_advance(win_font *font, uint32_t code)
 {

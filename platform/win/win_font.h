@@ -48,6 +48,9 @@ const char *win_font_face(const win_font *font);
 const char *win_font_file(const win_font *font);
 // The em size in pixels that the font was set to.
 int win_font_pixel_size(const win_font *font);
+// The average character width in 16.16 pixels, as the advances are: the text metrics' whole
+// pixels rounded it. For a fixed-pitch face the advance of its cell.
+int64_t win_font_average_advance(const win_font *font);
 // Advance of one character in 16.16 fractional pixels (unhinted), from a per-font cache.
 int64_t win_font_advance(win_font *font, uint32_t code);
 // Width in pixels of a run of characters (the rounded sum of their advances).

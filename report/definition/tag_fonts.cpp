@@ -99,7 +99,13 @@ uint32_t layout_cell_font(run_context *rc, int32_t page_width, int32_t page_heig
         want.mask = 0x4 | (device ? 0x1u : 0u);
         want.surface = device;
         want.size = static_cast<int32_t>(height);
+        // A font of the cell's size has one width for every character: the device's nearest
+        // font at that height may be proportional, which has no cell to measure.
         found = uifnlk(tk, &want);
+        ui_font_metrics pitch{};
+        pitch.mask = 0x1000;
+        if (found && (uifngm(tk, found, &pitch) != 0 || pitch.proportional))
+            found = nullptr;
         if (!found)
             found = named_font(tk, device, "Courier", want.size, 0, false);
         if (!found) {

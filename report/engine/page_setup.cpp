@@ -166,15 +166,15 @@ uint32_t fit_page_to_cell(run_context *rc, defobj_layout *layout, defobj_module 
     ui_surface_info info{};
     info.mask = 0x40;
     if (!e && cell && width > 0 && uisfg(tk, printer, &info) == 0 && info.x_resolution > 0) {
-        // The columns' cells measured as one run of digits, rounded to the device's whole
-        // units once: a fixed-pitch cell font gives every character that width, and a
-        // proportional one (the device's default face, when no face has the cell's size)
-        // then holds the report's numbers, which its average width rounded to whole units
-        // (7 points for 7.6 at 72 units an inch) made too narrow for them.
-        const std::string cells(static_cast<size_t>(columns), '0');
-        const int32_t run = uitxma(tk, cells.c_str(), columns, cell, 0, 0);
-        const int64_t across = run > 0 ? run : static_cast<int64_t>(width) * columns;
-        const int64_t fitted = (across * 8192 + info.x_resolution / 2) / info.x_resolution;
+        // The cell as finely as the printer measures it, times the columns, rounded once into
+        // layout units: the cell in whole device units (7 points for 7.2 at 72 units an inch)
+        // made the page too narrow for the report's columns.
+        int64_t fine = uifnzAverageWidth(cell);
+        if (fine <= 0)
+            fine = static_cast<int64_t>(width) << 16;
+        const int64_t across = fine * columns;
+        const int64_t fitted =
+            (across * 8192 + (static_cast<int64_t>(info.x_resolution) << 15)) / (static_cast<int64_t>(info.x_resolution) << 16);
         if (fitted > 0 && fitted != layout->page_wid) {
             layout->page_wid = static_cast<int32_t>(fitted);
             if (rc->program_type == 3 || (rc->options && rc->options->rundebug)) {

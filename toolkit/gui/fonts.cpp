@@ -593,6 +593,7 @@ int32_t uifnzBuildLogFont(ui_application *app, ui_surface *surface, int32_t size
 
 const char *uifnzFontFile(ui_font *font) { return font ? win_font_file(font->native) : nullptr; }
 int32_t uifnzPixelSize(ui_font *font) { return font ? win_font_pixel_size(font->native) : 0; }
+int64_t uifnzAverageWidth(ui_font *font) { return font ? win_font_average_advance(font->native) : 0; }
 
 ui_font *uisfgs(ut_context *context, ui_surface *surface, int32_t charset)
 {

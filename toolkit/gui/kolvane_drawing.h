@@ -429,6 +429,9 @@ int32_t uifnzBuildLogFont(ui_application *app, ui_surface *surface, int32_t size
 // The file the font was realised from and its em size in pixels (for checks against FreeType).
 const char *uifnzFontFile(ui_font *font);
 int32_t uifnzPixelSize(ui_font *font);
+// The font's average character width (a fixed-pitch face's cell) in 16.16 device units, as
+// finely as a printer measures it at its own resolution; the metrics' average_width rounds it.
+int64_t uifnzAverageWidth(ui_font *font);
 // Runtime character-set id to the platform's character set (0xFFFF unknown), and back.
 int32_t uifnzWindowsCharset(ut_context *context, int32_t id);
 int32_t uifnzRuntimeCharset(ut_context *context, int32_t windows_set);

@@ -2,7 +2,11 @@
 // of it clipped away, or turned by a full turn (drawn as turned text), paints the pixels it
 // painted where it was drawn first.
 #include <gtest/gtest.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -94,4 +98,41 @@ TEST(Text, AdvancesMeasuredAfterADocumentPageKeepTheFontsSize)
     std::remove(path.c_str());
     win_font_destroy(used);
     win_font_destroy(fresh);
+}
+
+// A font's average character width to a fraction of a pixel, as FreeType reads it from the
+// font's own file: a fixed-pitch face's cell (12 pixels of a 0.6-em face are 7.2, which the
+// text metric rounds to 7) and a proportional face's OS/2 average.
+TEST(Text, AFontsAverageWidthKeepsItsFractionOfAPixel)
+{
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    for (const char *face : {"Courier New", "Arial"}) {
+        SCOPED_TRACE(face);
+        win_logfont lf{};
+        lf.height = -12;
+        lf.weight = 400;
+        snprintf(lf.face, sizeof lf.face, "%s", face);
+        win_font *font = win_font_create(&lf, 72);
+        ASSERT_NE(font, nullptr);
+        FT_Face file = nullptr;
+        ASSERT_EQ(FT_New_Face(library, win_font_file(font), 0, &file), 0);
+        const auto *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(file, FT_SFNT_OS2));
+        ASSERT_NE(os2, nullptr);
+        const bool fixed = FT_IS_FIXED_WIDTH(file);
+        EXPECT_EQ(fixed, std::string(face) == "Courier New");
+        const double units = fixed ? file->max_advance_width : os2->xAvgCharWidth;
+        const double pixels = units * 12 / file->units_per_EM;
+        EXPECT_EQ(win_font_average_advance(font), std::llround(pixels * 65536));
+        win_textmetric metrics{};
+        win_font_metrics(font, &metrics);
+        EXPECT_EQ(metrics.ave_char_width, std::lround(pixels));
+        if (fixed) {
+            EXPECT_NEAR(double(win_font_average_advance(font)), double(win_font_advance(font, '0')), 2);
+            EXPECT_NE(win_font_average_advance(font) % 65536, 0);
+        }
+        FT_Done_Face(file);
+        win_font_destroy(font);
+    }
+    FT_Done_FreeType(library);
 }

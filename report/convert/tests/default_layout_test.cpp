@@ -900,9 +900,9 @@ TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheDatabasesSumsAtTheCrossings)
     run.rc->current_module = nullptr;
     defmod_free(run.rc, module);
 
-    // Once to a file, and once to the printer (a PDF job in the spool folder): a printing run
-    // measures its printer's character cell and makes the page as wide as the report's columns
-    // of it (20150 under RUNDEBUG), and the matrix keeps every cell and total on that page.
+    // Once to a file, and once to the printer (a PDF job in the spool folder): a run that can
+    // print measures its printer's character cell and makes the page as wide as the report's
+    // columns of it (20150 under RUNDEBUG), and the matrix keeps every cell and total on that page.
     const std::string spool = dir + "/spool";
     ASSERT_EQ(std::system(("mkdir -p '" + spool + "'").c_str()), 0);
     for (const bool printed : {false, true}) {
@@ -923,6 +923,14 @@ TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheDatabasesSumsAtTheCrossings)
             const std::string job = run_command("ls '" + spool + "'");
             ASSERT_EQ(std::count(job.begin(), job.end(), '\n'), 1) << job;
             pdf = spool + "/" + job.substr(0, job.size() - 1);
+        }
+        if (!printed) {
+            // A file the run writes has the page it laid out: 80 cells of Courier's 7.2 points.
+            const std::string info = run_command("pdfinfo '" + pdf + "' 2>&1", &status);
+            ASSERT_EQ(status, 0) << info;
+            const size_t at = info.find("Page size:");
+            ASSERT_NE(at, std::string::npos) << info;
+            EXPECT_NEAR(std::strtod(info.c_str() + at + 10, nullptr), 576.0, 0.5) << info;
         }
         const std::string text = run_command("pdftotext -layout '" + pdf + "' - 2>&1", &status);
         ASSERT_EQ(status, 0) << text;

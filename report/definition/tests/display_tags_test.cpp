@@ -63,9 +63,9 @@ TEST(DisplayTags, IdsAreStoredAndResolvedAgain)
 
 namespace {
 
-std::string fc_match(const char *face)
+std::string fc_match(const char *face, const char *field = "family[0]")
 {
-    std::string command = std::string("fc-match -f '%{family[0]}' '") + face + "'";
+    std::string command = std::string("fc-match -f '%{") + field + "}' '" + face + "'";
     std::string out;
     if (FILE *p = popen(command.c_str(), "r")) {
         char buffer[256];
@@ -125,7 +125,8 @@ namespace {
 // A report kept in character cells, on its page in inches (80 x 66 cells on 8.5 x 11
 // inches): each tag naming a character attribute takes a font the toolkit has, the cell's for
 // plain text, with the attribute's weight and style, so that the run reads the same attribute
-// back from the tag (rtm_char_attribute_name); its CM_TEXT goes. fc-match knows each face.
+// back from the tag (rtm_char_attribute_name); its CM_TEXT goes. fc-match knows each face, and
+// the cell's as fixed-pitch.
 TEST(DisplayTags, CharacterAttributesBecomeInstalledFontsThatKeepTheirAttribute)
 {
     DefRun d;
@@ -166,8 +167,11 @@ TEST(DisplayTags, CharacterAttributesBecomeInstalledFontsThatKeepTheirAttribute)
         const std::string face = text_of(d, t->cm_bord);
         ASSERT_FALSE(face.empty());
         EXPECT_EQ(fc_match(face.c_str()), face);
-        if (k == 0)
+        // The cell's face has one width for all its characters: fontconfig's spacing 100.
+        if (k == 0) {
             cell_face = face;
+            EXPECT_EQ(fc_match(face.c_str(), "spacing"), "100");
+        }
         EXPECT_EQ(face, cell_face);
         // The cell of 11 inches over 66 lines is 12 points high.
         EXPECT_EQ(t->attributes[DEFTAG_FONTSIZE], 1200);

@@ -214,8 +214,8 @@ TEST(PageSetup, ScreenRunsPickNoPrinter)
 
 // A run that prints measures the character cell on its printer and makes the page as wide
 // as the report's columns of cells: 11 inches over 66 lines are cells of 12 points, for which
-// the device has its default face, whose 80 digits take a little less than the 8.5 inches
-// (69632 units) of the page in inches. A printer the destination names that cannot be selected
+// the device's nearest font is proportional, so the cell is Courier's, 0.6 em or 7.2 points:
+// 80 of them are 8 inches. A printer the destination names that cannot be selected
 // is reported and the run goes on; a batch run with no printer (the screen, the converter)
 // keeps its page, and so does a converter without its user interface; RUNDEBUG and the converter tell of the change, in an alert out of batch.
 TEST(PageSetup, APrintingRunFitsThePageToItsPrintersCharacterCell)
@@ -285,13 +285,11 @@ TEST(PageSetup, APrintingRunFitsThePageToItsPrintersCharacterCell)
         layout->page_wid = layout->body_wid = 80;
         layout->page_hgt = layout->body_hgt = 66;
         ASSERT_EQ(layout_apply_page_setup(rc, layout, nullptr, DEFUNIT_INCH, 80, 66, 0, 0, 0, 0, m), 0u);
-        // The 80 cells are measured as one run of the cell font's digits, not as 80 average
-        // widths in whole device units (7 points each at 72 units an inch, 7.78 inches, which
-        // cut a matrix's totals): the page changes, and still takes the digits of its columns.
+        // The cell is taken to a fraction of a point, not in whole device units (7 points at
+        // 72 units an inch, 7.78 inches, which cut a matrix's totals).
         if (c.fitted) {
-            EXPECT_NE(layout->page_wid, 69632);
+            EXPECT_NEAR(layout->page_wid, 8 * 8192, 16);
             EXPECT_GT(layout->page_wid, 80 * 7 * 8192 / 72 + 8192 / 8);
-            EXPECT_LE(layout->page_wid, 69632);
         }
         else
             EXPECT_EQ(layout->page_wid, 69632);
