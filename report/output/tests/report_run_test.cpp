@@ -260,6 +260,26 @@ TEST_P(SampleReport, RunsToPdfShowingTheDatabasesRowsAndTotals)
     expect_rows_and_totals(text, std::stoi(pages));
 }
 
+// A run whose object layer is of another version says so once and goes on without OLE: the
+// sample report, which has no objects, still runs to a sound PDF with every row and total.
+TEST_P(SampleReport, AReportWithoutObjectsRunsToPdfWhenOleDoesNotStart)
+{
+    const std::string other = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD='" +
+                              std::string(OLE_OTHER_VERSION) + "'";
+    ASSERT_EQ(run("nool.pdf", connect(), "destype=file desformat=PDF", other), 0) << slurp(folder + "/tarvex.log");
+    const std::string log = slurp(folder + "/tarvex.log");
+    const size_t said = log.find("KVX-4022");
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find("KVX-4022", said + 1), std::string::npos) << log;
+    const std::string pdf = folder + "/nool.pdf";
+    int status = -1;
+    run_command("qpdf --check '" + pdf + "' >/dev/null", &status);
+    EXPECT_EQ(status, 0);
+    const std::string text = run_command("pdftotext -layout '" + pdf + "' -", &status);
+    ASSERT_EQ(status, 0);
+    expect_rows_and_totals(text, std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'")));
+}
+
 // One block of a definition file: the DEFINE ... END around the object of this name.
 std::string definition_block(const std::string &text, const std::string &name)
 {
