@@ -260,3 +260,21 @@ HRESULT CoCreateInstance(const CLSID &clsid, IUnknown *outer, uint32_t context, 
 // The factory makes an object holding one reference.
 using com_class_factory = IUnknown *(*)();
 void com_standin_register_class(const char *name, const CLSID &clsid, com_class_factory factory);
+
+// ---- Font objects ---------------------------------------------------------------------------
+// The controls runtime's font object, made from a description: its dispatch interface answers
+// the font's properties (Name 0 a text, Size 2 a currency of points, Bold 3, Italic 4,
+// Underline 5 and Strikethrough 6 booleans, Weight 7 and Charset 8 16-bit integers) and
+// takes new values for them.
+struct FONTDESC {
+    uint32_t cbSizeofstruct;
+    const char16_t *lpstrName;
+    int64_t cySize;  // points × 10000
+    int16_t sWeight, sCharset;
+    int32_t fItalic, fUnderline, fStrikethrough;
+};
+constexpr DISPID DISPID_FONT_NAME = 0, DISPID_FONT_SIZE = 2, DISPID_FONT_BOLD = 3, DISPID_FONT_ITALIC = 4,
+                 DISPID_FONT_UNDER = 5, DISPID_FONT_STRIKE = 6, DISPID_FONT_WEIGHT = 7, DISPID_FONT_CHARSET = 8;
+// E_POINTER without a description or out; E_INVALIDARG for a description of another size;
+// E_NOINTERFACE for an interface other than IUnknown and IDispatch.
+HRESULT OleCreateFontIndirect(const FONTDESC *description, const IID &iid, void **out);

@@ -13,6 +13,7 @@
 
 #include "bridge.h"
 #include "engine.h"
+#include "mm_segment.h"
 
 namespace {
 
@@ -32,6 +33,15 @@ void take_row(rge_report *r, rge_query *q)
             continue;
         }
         uint32_t n = std::min<uint32_t>(v->value_length, f->binding.max_length);
+        if (v->in_segment) {
+            // A long value is held in a memory segment, not in the column's buffer.
+            auto *ut = static_cast<ut_context *>(r->model->context->rem_context);
+            n = n ? mmmmsg(ut, static_cast<mmmm_segment *>(v->value), f->buffer.data(), 0, n) : 0;
+            f->buffer[n] = 0;
+            f->binding.value_length = n;
+            f->binding.indicator = 0;
+            continue;
+        }
         // A character value arrives with its terminator counted; the cache keeps the text.
         if (v->type == ROS_TYPE_CHAR)
             n = static_cast<uint32_t>(strnlen(static_cast<const char *>(v->value), n));

@@ -284,7 +284,7 @@ struct bpref_code_list;
 // Kinds of run-time layout objects.
 enum : uint16_t {
     LOBJ_REPEATING_FRAME = 0, LOBJ_REPETITION = 1, LOBJ_FRAME = 2, LOBJ_TEXT = 4, LOBJ_FIELD = 5,
-    LOBJ_DISPLAY = 17, LOBJ_BUTTON = 18,
+    LOBJ_OLE = 16, LOBJ_DISPLAY = 17, LOBJ_BUTTON = 18,
 };
 // Buttons: the action that runs a program unit, and the source kind of a column that holds
 // what the button plays.
@@ -429,9 +429,10 @@ struct fmt_lobj {
     uint16_t display_column_count;
     const fmt_display_pass *display_passes;
     uint16_t display_pass_count;
-    // A display that is run while its page is laid out (bitmap mode): formats one instance at
-    // (x, y) of the area, the misfit noted; *drawn is the object to draw there, whose graphic
-    // is the drawing. 0, or a code already on the error stack.
+    // A display that is run while its page is laid out (bitmap mode), or an OLE object whose
+    // source column holds the object (an OLE field): formats one instance at (x, y) of the
+    // area, the misfit noted; *drawn is the object to draw there, whose graphic is the drawing
+    // (none: nothing is drawn). 0, or a code already on the error stack.
     uint32_t (*display_format)(run_context *rc, const fmt_lobj *object, void *user, const struct fmt_extent *area,
                                int32_t x, int32_t y, int32_t *placed, int32_t *complete, struct fmt_extent *used,
                                const fmt_lobj **drawn);

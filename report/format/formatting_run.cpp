@@ -1937,6 +1937,7 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     case LOBJ_FIELD:
         r = inst_format_field(rc, run, object, area);
         break;
+    case LOBJ_OLE:
     case LOBJ_DISPLAY:
     case LOBJ_BUTTON:
         r = inst_format_box(rc, run, object, area, &drawn_display);

@@ -108,8 +108,13 @@ uint32_t laybind_object_tree(run_context *rc, fmt_lobj *object, const fmt_name_t
         int32_t bound = 0;
         if (uint32_t status = bpref_prepare_references(rc, object, names, object->group, &bound))
             return status;
-    } else if (object->kind == LOBJ_FIELD && !(object->source_kind & SRC_COMPUTED_HERE) &&
-               object->source) {
+    } else if ((object->kind == LOBJ_FIELD && !(object->source_kind & SRC_COMPUTED_HERE) && object->source) ||
+               (object->kind == LOBJ_OLE && object->source)) {
+        // An OLE field's object comes from its column as seen from the object's group.
+        const rtm_group *supplier = nullptr;
+        if (object->kind == LOBJ_OLE)
+            if (uint32_t status = laybind_resolve_column(rc, object->source, object->group, 1213, &supplier))
+                return status;
         if (fmt_field_source_state(rc, object->source, object->group) >= 2) {
             const rtm_group *source_group = object->source->group;
             const char *pattern = msg_text(rc, 13004);

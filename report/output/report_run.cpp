@@ -995,6 +995,11 @@ int32_t late_value(run_context *, void *user, const fmt_lobj *field, int32_t pag
 }
 
 // ---- Layout objects ---------------------------------------------------------------------
+
+// The drawing of an OLE field's object on one record (made with the run's drawn instances).
+uint32_t ole_field_picture(run_context *rc, const rti_instance &i, const uint8_t *bytes, uint32_t length,
+                           vg_object **out);
+
 struct Layout {
     run_context *rc;
     rge_report *report;
@@ -1186,6 +1191,60 @@ struct Layout {
     };
     std::vector<std::unique_ptr<Display>> displays{};
     std::vector<std::unique_ptr<fmt_lobj>> drawings{};
+
+    // An OLE field in bitmap mode: each record's object is the compound file its column holds,
+    // drawn in the field's box as its cached presentation shows it. A record whose value is
+    // null places nothing; content from the database is only ever drawn, never run.
+    struct OleField {
+        Layout *layout;
+        const rti_instance *instance;
+
+        static uint32_t format(run_context *rc, const fmt_lobj *object, void *user, const fmt_extent *area, int32_t x,
+                               int32_t y, int32_t *placed, int32_t *complete, fmt_extent *used, const fmt_lobj **drawn)
+        {
+            auto *self = static_cast<OleField *>(user);
+            const rti_instance &i = *self->instance;
+            *drawn = nullptr;
+            const rtm_column *c = i.source;
+            if (c->null_indicator != 0) {
+                *placed = 0;
+                *complete = 1;
+                *used = fmt_extent{1, x, x, y, y};
+                return 0;
+            }
+            if (uint32_t status = inst_place_box(rc, object, area, x, y, object->width, object->height, placed,
+                                                 complete, used))
+                return status;
+            if (!*placed)
+                return 0;
+            vg_object *body = nullptr;
+            const uint32_t length = std::min<uint32_t>(c->value_length, uint32_t(c->value.size()));
+            if (uint32_t status = ole_field_picture(rc, i, c->value.data(), length, &body))
+                return status;
+            if (body) {
+                auto copy = std::make_unique<fmt_lobj>(*object);
+                copy->graphic = body;
+                copy->graphic_x = copy->graphic_y = 0;
+                *drawn = copy.get();
+                self->layout->drawings.push_back(std::move(copy));
+            }
+            return 0;
+        }
+    };
+    std::vector<std::unique_ptr<OleField>> ole_fields{};
+
+    void ole_field_settings(fmt_lobj *o, const rti_instance &i)
+    {
+        ole_fields.push_back(std::make_unique<OleField>(OleField{this, &i}));
+        o->kind = LOBJ_OLE;
+        o->horizontal = o->vertical = SIZE_FIXED;
+        o->source_kind = SRC_COLUMN;
+        o->source = i.source;
+        o->display_format = &OleField::format;
+        o->display_user = ole_fields.back().get();
+        o->graphic_pen = i.line_width;
+        std::memcpy(o->graphic_look, i.attributes, sizeof o->graphic_look);
+    }
     // The pages' graphics context in bitmap mode, where displays make their drawings.
     vg_context *graphics = nullptr;
 
@@ -1407,6 +1466,10 @@ struct Layout {
             std::memcpy(o->graphic_look, i.attributes, sizeof o->graphic_look);
             break;
         default:
+            if (i.type == RTI_EMBEDDED && i.source && graphics) {
+                ole_field_settings(o, i);
+                break;
+            }
             // Drawn objects take no room in character cells; on a bitmap page each placement
             // leaves a copy of the object's graphic object where it was placed.
             o->graphic = i.graphic;
@@ -2114,6 +2177,9 @@ struct Prototypes {
             return 0;
         if (i.type == RTI_BUTTON)
             return make_button(rc, i, *d, out);
+        // An OLE field is drawn from each record's own object as it is placed.
+        if (i.type == RTI_EMBEDDED && i.source)
+            return 0;
         gob_layout_def g{};
         g.x = static_cast<int32_t>(d->n("X"));
         g.y = static_cast<int32_t>(d->n("Y"));
@@ -2162,6 +2228,30 @@ struct Prototypes {
         *out = o;
         return 0;
     }
+    // An OLE field's object in the field's box at the layout's origin: the bitmap its
+    // presentation caches filling the box, or the box alone when it caches none or the value is
+    // no object.
+    static uint32_t ole_field(run_context *rc, const rti_instance &i, const uint8_t *bytes, uint32_t length,
+                              vg_object **out)
+    {
+        *out = nullptr;
+        if (!current || !current->ctx)
+            return 0;
+        gob_layout_def g{};
+        g.width = static_cast<int32_t>(i.width);
+        g.height = static_cast<int32_t>(i.height);
+        const uint8_t *a = i.attributes;
+        g.look = {i.line_width, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]};
+        g.horizontal = i.horizontal_sizing;
+        g.vertical = i.vertical_sizing;
+        g.image_names = &current->image_names;
+        g.name = i.name.c_str();
+        std::vector<uint8_t> picture;
+        const int32_t kind = fmt_ole_object_picture(bytes, length, &picture) == 0 ? RTI_IMAGE : RTI_RECTANGLE;
+        g.image = picture.empty() ? nullptr : picture.data();
+        g.image_length = static_cast<uint32_t>(picture.size());
+        return rtobj_create_graphics_object(rc, kind, &g, 0, out, current->ctx);
+    }
     // A button in its box with its label (or its icon's name) in the font of its display tag,
     // carrying its action and the file it plays.
     static uint32_t make_button(run_context *rc, const rti_instance &i, const rtm_defobj &d, void **out)
@@ -2205,6 +2295,12 @@ struct Prototypes {
     }
 };
 thread_local Prototypes *Prototypes::current = nullptr;
+
+uint32_t ole_field_picture(run_context *rc, const rti_instance &i, const uint8_t *bytes, uint32_t length,
+                           vg_object **out)
+{
+    return Prototypes::ole_field(rc, i, bytes, length, out);
+}
 
 // The run's parameter values (command line, parameter form, defaults) as the model's build
 // reads them: a character value under each parameter's upper-case name.

@@ -187,3 +187,53 @@ TEST(ComClasses, DoublesConvertBothWays)
     VariantClear(&v);
     VariantClear(&out);
 }
+
+// A font object takes new values through its dispatch interface, bold and weight as one, and
+// refuses a description of another size and interfaces it does not have.
+TEST(FontObjects, PropertiesPutAreReadBackAndBadRequestsAreRefused)
+{
+    FONTDESC d{sizeof(FONTDESC), u"Liberation Serif", 100000, 400, 0, 0, 0, 0};
+    void *out = nullptr;
+    EXPECT_EQ(OleCreateFontIndirect(nullptr, IID_IDispatch, &out), E_POINTER);
+    FONTDESC small = d;
+    small.cbSizeofstruct = 8;
+    EXPECT_EQ(OleCreateFontIndirect(&small, IID_IDispatch, &out), E_INVALIDARG);
+    EXPECT_EQ(OleCreateFontIndirect(&d, IID_IClassFactory, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    ASSERT_EQ(OleCreateFontIndirect(&d, IID_IDispatch, &out), S_OK);
+    auto *font = static_cast<IDispatch *>(out);
+    const IID none{};
+    auto put = [&](DISPID id, VARIANT value) {
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS p{&value, &named, 1, 1};
+        return font->Invoke(id, none, 0, DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr);
+    };
+    auto get = [&](DISPID id) {
+        VARIANT v;
+        VariantInit(&v);
+        EXPECT_EQ(font->Invoke(id, none, 0, DISPATCH_PROPERTYGET, nullptr, &v, nullptr, nullptr), S_OK) << id;
+        return v;
+    };
+    VARIANT on{};
+    on.vt = VT_BOOL;
+    on.boolVal = VARIANT_TRUE;
+    EXPECT_EQ(get(DISPID_FONT_BOLD).boolVal, 0);
+    ASSERT_EQ(put(DISPID_FONT_BOLD, on), S_OK);
+    EXPECT_EQ(get(DISPID_FONT_WEIGHT).iVal, 700);
+    VARIANT points{};
+    points.vt = VT_R8;
+    points.dblVal = 10.5;
+    ASSERT_EQ(put(DISPID_FONT_SIZE, points), S_OK);
+    EXPECT_EQ(get(DISPID_FONT_SIZE).cyVal, 105000);
+    VARIANT name{};
+    name.vt = VT_BSTR;
+    name.bstrVal = bstr_from_utf8("Liberation Mono");
+    ASSERT_EQ(put(DISPID_FONT_NAME, name), S_OK);
+    VariantClear(&name);
+    VARIANT read = get(DISPID_FONT_NAME);
+    EXPECT_EQ(bstr_to_utf8(read.bstrVal), "Liberation Mono");
+    VariantClear(&read);
+    EXPECT_EQ(put(1, on), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(put(9, on), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(font->Release(), 0u);
+}

@@ -260,6 +260,26 @@ TEST_P(SampleReport, RunsToPdfShowingTheDatabasesRowsAndTotals)
     expect_rows_and_totals(text, std::stoi(pages));
 }
 
+// A run whose object layer is of another version says so once and goes on without OLE: the
+// sample report, which has no objects, still runs to a sound PDF with every row and total.
+TEST_P(SampleReport, AReportWithoutObjectsRunsToPdfWhenOleDoesNotStart)
+{
+    const std::string other = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD='" +
+                              std::string(OLE_OTHER_VERSION) + "'";
+    ASSERT_EQ(run("nool.pdf", connect(), "destype=file desformat=PDF", other), 0) << slurp(folder + "/tarvex.log");
+    const std::string log = slurp(folder + "/tarvex.log");
+    const size_t said = log.find("KVX-4022");
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find("KVX-4022", said + 1), std::string::npos) << log;
+    const std::string pdf = folder + "/nool.pdf";
+    int status = -1;
+    run_command("qpdf --check '" + pdf + "' >/dev/null", &status);
+    EXPECT_EQ(status, 0);
+    const std::string text = run_command("pdftotext -layout '" + pdf + "' -", &status);
+    ASSERT_EQ(status, 0);
+    expect_rows_and_totals(text, std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'")));
+}
+
 // One block of a definition file: the DEFINE ... END around the object of this name.
 std::string definition_block(const std::string &text, const std::string &name)
 {
@@ -960,6 +980,51 @@ TEST_P(SampleReport, AnImageIsDrawnOncePerRecord)
     EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-32750"), std::string::npos) << slurp(folder + "/tarvex.log");
 }
 
+// An object as a compound file: a picture class with, when cached, the bitmap file's picture
+// in its presentation stream and, when linked, a link to a program's file; as the hex text
+// of a definition file's long value, 32 bytes a line.
+std::string object_file_hex(const std::string &file, bool cached, bool linked)
+{
+    cf_storage *stg = cf_create_memory();
+    const uint8_t dib_class[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    cf_set_class(stg, dib_class);
+    if (cached) {
+        const std::string dib = file.substr(14);
+        std::string pres;
+        auto word = [&](uint32_t v) { for (int i = 0; i < 4; i++) pres += char(v >> (8 * i)); };
+        word(0xFFFFFFFFu), word(8), word(4), word(1), word(0xFFFFFFFFu), word(2), word(0), word(1058), word(529);
+        word(uint32_t(dib.size()));
+        pres += dib;
+        cf_stream *s = cf_stream_create(stg, "\x02OlePres000");
+        cf_stream_write(s, 0, pres.data(), pres.size());
+        cf_stream_release(s);
+    }
+    if (linked) {
+        // A link, updated automatically, whose source names a program's file.
+        std::string ole;
+        auto word = [&](uint32_t v) { for (int i = 0; i < 4; i++) ole += char(v >> (8 * i)); };
+        const std::string source = "/usr/bin/xterm";
+        word(0x02000001u), word(1), word(1), word(0), word(0), word(0), word(uint32_t(source.size()));
+        ole += source;
+        cf_stream *s = cf_stream_create(stg, "\x01Ole");
+        cf_stream_write(s, 0, ole.data(), ole.size());
+        cf_stream_release(s);
+    }
+    void *bytes = nullptr;
+    size_t size = 0;
+    cf_image(stg, &bytes, &size);
+    cf_release(stg);
+    std::string hex;
+    for (size_t i = 0; i < size; i++) {
+        char h[4];
+        std::snprintf(h, sizeof h, "%02x", static_cast<unsigned char *>(bytes)[i]);
+        hex += h;
+        if ((i + 1) % 32 == 0) hex += "\n";
+    }
+    std::free(bytes);
+    return hex;
+}
+
 // An embedded object beside each employee's row, stored as a compound file in the report: one
 // that caches a bitmap (ImageMagick's, as a device-independent bitmap in its presentation
 // stream) is drawn from it once per row, filling the object's box; one that caches none is a
@@ -973,43 +1038,8 @@ TEST_P(SampleReport, AnEmbeddedObjectIsDrawnFromItsCachedBitmap)
     const std::string file = slurp(bmp);
     ASSERT_GT(file.size(), 54u);
     auto object = [&](bool cached, int id = 921, const char *name = "B_MARK", int x = 49152, bool linked = false) {
-        cf_storage *stg = cf_create_memory();
-        const uint8_t dib_class[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
-        cf_set_class(stg, dib_class);
-        if (cached) {
-            const std::string dib = file.substr(14);
-            std::string pres;
-            auto word = [&](uint32_t v) { for (int i = 0; i < 4; i++) pres += char(v >> (8 * i)); };
-            word(0xFFFFFFFFu), word(8), word(4), word(1), word(0xFFFFFFFFu), word(2), word(0), word(1058), word(529);
-            word(uint32_t(dib.size()));
-            pres += dib;
-            cf_stream *s = cf_stream_create(stg, "\x02OlePres000");
-            cf_stream_write(s, 0, pres.data(), pres.size());
-            cf_stream_release(s);
-        }
-        if (linked) {
-            // A link, updated automatically, whose source names a program's file.
-            std::string ole;
-            auto word = [&](uint32_t v) { for (int i = 0; i < 4; i++) ole += char(v >> (8 * i)); };
-            const std::string source = "/usr/bin/xterm";
-            word(0x02000001u), word(1), word(1), word(0), word(0), word(0), word(uint32_t(source.size()));
-            ole += source;
-            cf_stream *s = cf_stream_create(stg, "\x01Ole");
-            cf_stream_write(s, 0, ole.data(), ole.size());
-            cf_stream_release(s);
-        }
-        void *bytes = nullptr;
-        size_t size = 0;
-        cf_image(stg, &bytes, &size);
-        cf_release(stg);
-        std::string hex;
-        for (size_t i = 0; i < size; i++) {
-            char h[4];
-            std::snprintf(h, sizeof h, "%02x", static_cast<unsigned char *>(bytes)[i]);
-            hex += h;
-            if ((i + 1) % 32 == 0) hex += "\n";
-        }
-        std::free(bytes);
+        const std::string hex = object_file_hex(file, cached, linked);
+        const size_t size = (hex.size() - size_t(std::count(hex.begin(), hex.end(), '\n'))) / 2;
         std::string b = boilerplate(id, name, 904, 53, x, 10923, 3276, 1000, {});
         const std::string none = "OLE_LFID = (BLONG) NULLP\n   OLE_LEN = 0";
         return b.replace(b.find(none), none.size(),
@@ -1075,6 +1105,105 @@ TEST_P(SampleReport, AnEmbeddedObjectIsDrawnFromItsCachedBitmap)
     for (int y = 0; y < box.height; y++)
         drawn_on += box.is(left, y, 255, 255, 255) ? 0 : 1;
     EXPECT_GT(drawn_on, 50) << "the box's left edge";
+}
+
+// An OLE field beside each employee's row: the emp table gets a column of objects (BLOB in
+// SQLite, bytea in PostgreSQL, set by sqlite3 or psql), the query reads it and a field shows it
+// as a long raw column of the OLE file format. Each employee with a bonus has an object caching
+// ImageMagick's bitmap, which is drawn once per such row in the field's box, level with the row;
+// an employee without a bonus has no object and the field places nothing. A value that is no
+// object at all is drawn as the field's box, and the run still ends well.
+TEST_P(SampleReport, AnOleFieldDrawsEachRecordsObjectFromTheDatabase)
+{
+    const std::string bmp = folder + "/mark.bmp";
+    int status = -1;
+    run_command("convert -size 40x20 xc:'#0000ff' BMP3:'" + bmp + "'", &status);
+    ASSERT_EQ(status, 0);
+    std::string hex = object_file_hex(slurp(bmp), true, false);
+    hex.erase(std::remove(hex.begin(), hex.end(), '\n'), hex.end());
+    auto set_objects = [&](const std::string &value) {
+        const bool lite = GetParam() == Kind::sqlite;
+        const std::string sql = "update emp set pic = " + value + " where bonus is not null;";
+        const std::string tool = lite ? "sqlite3 '" + database_.substr(7) + "'"
+                                      : "psql -X -q -v ON_ERROR_STOP=1 \"" + base_ + " dbname=" + pgdb_ + "\"";
+        int done = -1;
+        run_command("printf '%s\\n' \"" + sql + "\" | " + tool, &done);
+        return done;
+    };
+    const bool lite = GetParam() == Kind::sqlite;
+    db.exec(std::string("alter table emp add column pic ") + (lite ? "blob" : "bytea"));
+    db.exec("commit");
+    ASSERT_EQ(set_objects(lite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')"), 0);
+
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    const size_t bonus = text.find("EXPR             = <<\"bonus\">>");
+    ASSERT_NE(bonus, std::string::npos);
+    const size_t element_at = text.rfind("DEFINE", bonus);
+    std::string element = text.substr(element_at, text.find("END\n", bonus) + 4 - element_at);
+    std::string pic = element;
+    for (auto [setting, value] : std::vector<std::pair<std::string, std::string>>{
+             {"ITEMID", "159"}, {"EXPR", "<<\"pic\">>"}, {"SEL_ORDER", "6"}})
+        pic = with_setting(pic, setting, value);
+    std::string column = definition_block(text, "EMP_NAME"), field = definition_block(text, "F_EMP_NAME");
+    std::string object_column = column;
+    for (auto [setting, value] : std::vector<std::pair<std::string, std::string>>{
+             {"ITEMID", "160"}, {"NAME", "<<\"EMP_PIC\">>"}, {"DISP_ORDER", "160"}, {"SOURCE_ID", "159"},
+             {"DATA_TYPE", "6"}, {"FILE_TYPE", "13"}, {"WIDTH", "100000"}})
+        object_column = with_setting(object_column, setting, value);
+    std::string shown = field;
+    for (auto [setting, value] : std::vector<std::pair<std::string, std::string>>{
+             {"ITEMID", "161"}, {"NAME", "<<\"F_PIC\">>"}, {"DISP_ORDER", "161"}, {"X", "49152"}, {"WD", "3276"},
+             {"HT", "1000"}, {"SOURCE_ID", "160"}})
+        shown = with_setting(shown, setting, value);
+    text = with_setting(text, "NEXT_ITEMID", "162");
+    const std::string query = "select dept_id, job, name, salary, bonus from emp";
+    text.replace(text.find(query), query.size(), "select dept_id, job, name, salary, bonus, pic from emp");
+    text.insert(text.find(element) + element.size(), "\n" + pic);
+    text.insert(text.find(column), object_column + "\n");
+    text.insert(text.find(field) + field.size(), "\n" + shown);
+    const std::string report = folder + "/olefield.rex";
+    std::ofstream(report, std::ios::trunc) << text;
+
+    ASSERT_EQ(run("olefield.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/olefield.pdf";
+    std::vector<std::string> names;
+    const auto rows = employee_rows(pdf, &names);
+    ASSERT_GE(rows.size(), 10u);
+    std::set<std::string> with_bonus;
+    for (auto &e : db.rows("select name from emp where bonus is not null"))
+        with_bonus.insert(e[0].substr(0, e[0].find(' ')));
+    std::vector<std::pair<double, double>> expected;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (with_bonus.count(names[i]))
+            expected.push_back(rows[i]);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_LT(expected.size(), rows.size());
+    std::istringstream list(run_command("pdfimages -f 1 -l 1 -list '" + pdf + "'"));
+    size_t drawn = 0;
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream f(line);
+        std::string page, num, type, width, height;
+        if (!(f >> page >> num >> type >> width >> height) || page != "1")
+            continue;
+        EXPECT_EQ(type + " " + width + "x" + height, "image 40x20") << line;
+        ++drawn;
+    }
+    EXPECT_EQ(drawn, expected.size());
+    const Pixels px = first_page_pixels(pdf, folder + "/olefield");
+    const auto runs = px.runs(36 + (49152 + 1638) * 72 / 8192, 0, 0, 255);
+    ASSERT_EQ(runs.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const double middle = (runs[i].first + runs[i].second) / 2.0;
+        EXPECT_GT(middle, expected[i].first - 4) << i;
+        EXPECT_LT(middle, expected[i].second + 4) << i;
+    }
+
+    // Plain text where the objects were: no picture, and the run goes on to its end.
+    ASSERT_EQ(set_objects(lite ? "cast('x'' DESNAME=''y' as blob)" : "convert_to('x'' DESNAME=''y', 'UTF8')"), 0);
+    ASSERT_EQ(run("text.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    EXPECT_EQ(run_command("pdfimages -f 1 -l 1 -list '" + folder + "/text.pdf' | tail -n +3 | wc -l"), "0\n");
+    EXPECT_GE(employee_rows(folder + "/text.pdf").size(), 10u);
 }
 
 // A metafile and a drawing file that the graphics library writes, each a red box, linked beside

@@ -400,6 +400,7 @@ void destroy_container(ut_context *context, kestrum_container *c)
     if (c->value_before_edit) uatuFreeUtplp(context, c->value_before_edit, 1);
     if (c->popup) uipud(context, c->popup);
     if (c->storage) c->storage->Release();
+    if (c->font) c->font->Release();
     delete c;
 }
 
@@ -422,6 +423,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *klass, ui_view *parent
     }
     c->foreground = (generic.mask & 0x4000) ? generic.foreground : 0;
     c->background = (generic.mask & 0x8000) ? generic.background : 0;
+    if (generic.mask & 0x20000) kestrum_set_ambient_font(context, c, generic.font);
     if ((generic.mask & 0x10000) && generic.pattern.text)
         c->pattern = generic.pattern.length < 0 ? std::string(generic.pattern.text)
                                                 : std::string(generic.pattern.text, size_t(generic.pattern.length));
@@ -458,6 +460,7 @@ int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
     if (kestrum_container *c = kestrum_container_of(context, view)) {
         if (generic.mask & 0x4000) c->foreground = generic.foreground;
         if (generic.mask & 0x8000) c->background = generic.background;
+        if (generic.mask & 0x20000) kestrum_set_ambient_font(context, c, generic.font);
         if ((generic.mask & 0x10000) && generic.pattern.text)
             c->pattern = generic.pattern.length < 0 ? std::string(generic.pattern.text)
                                                     : std::string(generic.pattern.text, size_t(generic.pattern.length));

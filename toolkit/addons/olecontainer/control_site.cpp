@@ -412,3 +412,31 @@ void kestrum_control_event(kestrum_container *c, int kind, DISPID id, DISPPARAMS
     default: return;
     }
 }
+
+// A font object of the controls runtime (a control's Font, the ambient font) made from the toolkit font's face,
+// its size (hundredths of a point) times 100, its weight, character set and styles (1 italic,
+// 4 underline, 64 strike-out). None when the font cannot be read.
+IDispatch *kestrum_font_object(ut_context *context, ui_font *font)
+{
+    ui_font_request r{};
+    r.mask = 0x2 | 0x4 | 0x8 | 0x10 | 0x400;
+    if (uifng(context, font, &r) != 0) return nullptr;
+    const std::string face = r.face.text ? (r.face.length < 0 ? std::string(r.face.text)
+                                                               : std::string(r.face.text, size_t(r.face.length)))
+                                         : std::string();
+    BSTR name = bstr_from_utf8(face);
+    FONTDESC d{sizeof(FONTDESC), name, int64_t(r.size) * 100, int16_t(r.weight * 100), int16_t(r.charset),
+               (r.style & 1) ? 1 : 0, (r.style & 4) ? 1 : 0, (r.style & 64) ? 1 : 0};
+    void *out = nullptr;
+    const HRESULT made = OleCreateFontIndirect(&d, IID_IDispatch, &out);
+    SysFreeString(name);
+    uifnf(context, &r);
+    return SUCCEEDED(made) ? static_cast<IDispatch *>(out) : nullptr;
+}
+
+void kestrum_set_ambient_font(ut_context *context, kestrum_container *c, void *font)
+{
+    IDispatch *made = font ? kestrum_font_object(context, static_cast<ui_font *>(font)) : nullptr;
+    if (c->font) c->font->Release();
+    c->font = made;
+}

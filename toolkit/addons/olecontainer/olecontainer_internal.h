@@ -129,6 +129,13 @@ struct kestrum_container {
     ut_prop_value *value_before_edit = nullptr;
 };
 
+// A font object made from a toolkit font: its face, size (hundredths of a point) times 100,
+// weight, character set and styles; none when the font cannot be read. The caller holds its
+// one reference.
+IDispatch *kestrum_font_object(ut_context *context, ui_font *font);
+// The font the container answers as its ambient font (-703), made from the view's toolkit
+// font; none for no font.
+void kestrum_set_ambient_font(ut_context *context, kestrum_container *c, void *font);
 // Takes a container that goes out of every group holding it.
 void kestrum_leave_groups(kestrum_container *c);
 // Frees a tenant handle and what it made.

@@ -294,10 +294,16 @@ int uidcts(ut_context *context, uidc_tenant *h, const uidc_tenant_attrs *a)
         if (put_stock(context, t, -502, v)) return 1;
     }
     if (a->mask & 0x20000) {
-        // Font objects come from the controls' runtime, which this platform does not have.
         if (!a->font) return 8;
         h->font = a->font;
-        return 1;
+        IDispatch *font = kestrum_font_object(context, static_cast<ui_font *>(a->font));
+        if (!font) return 1;
+        uat_object object{font, nullptr};
+        v.type = 24;
+        v.v.bytes.data = &object;
+        const int status = put_stock(context, t, -512, v);
+        font->Release();
+        if (status) return 1;
     }
     if (a->mask & 0x40000) {
         v.type = 1;

@@ -641,6 +641,81 @@ TEST_F(Activation, AControlsStockPropertiesMethodsAndAboutBox)
     EXPECT_EQ(uatlsh(cx), 0);
 }
 
+// A control's Font and the container's ambient font are font objects of the toolkit font: its
+// face, its size in points as a currency, bold from its weight, its italic and underline, and
+// without a font the ambient font is not there.
+TEST_F(Activation, AControlsFontAndTheAmbientFontAreFontObjectsOfTheToolkitFont)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    uidc_tenant *h = container(v)->handle;
+    Pane *pane = Pane::last;
+    ui_font_request request{};
+    request.mask = 0x2 | 0x4 | 0x8 | 0x10;
+    request.face = ui_string{const_cast<char *>("Arial"), -1, 0};
+    request.size = 1200;
+    request.style = 1 | 4;
+    request.weight = 7;
+    ui_font *font = uifnlk(cx, &request);
+    ASSERT_NE(font, nullptr);
+    ui_font_request actual{};
+    actual.mask = 0x2;
+    ASSERT_EQ(uifng(cx, font, &actual), 0);
+    const std::string face(actual.face.text, size_t(actual.face.length));
+    uifnf(cx, &actual);
+    ASSERT_FALSE(face.empty());
+
+    const IID none{};
+    auto property = [&](IDispatch *object, DISPID id) {
+        VARIANT out;
+        VariantInit(&out);
+        EXPECT_EQ(object->Invoke(id, none, 0, DISPATCH_PROPERTYGET, nullptr, &out, nullptr, nullptr), S_OK) << id;
+        return out;
+    };
+    auto expect_font = [&](IDispatch *object) {
+        VARIANT name = property(object, DISPID_FONT_NAME);
+        ASSERT_EQ(name.vt, VT_BSTR);
+        EXPECT_EQ(bstr_to_utf8(name.bstrVal), face);
+        VariantClear(&name);
+        VARIANT size = property(object, DISPID_FONT_SIZE);
+        EXPECT_EQ(size.vt, VT_CY);
+        EXPECT_EQ(size.cyVal, 120000) << "12 points";
+        EXPECT_EQ(property(object, DISPID_FONT_BOLD).boolVal, VARIANT_TRUE);
+        EXPECT_EQ(property(object, DISPID_FONT_ITALIC).boolVal, VARIANT_TRUE);
+        EXPECT_EQ(property(object, DISPID_FONT_UNDER).boolVal, VARIANT_TRUE);
+        EXPECT_EQ(property(object, DISPID_FONT_STRIKE).boolVal, 0);
+        EXPECT_EQ(property(object, DISPID_FONT_WEIGHT).iVal, 700);
+    };
+
+    uidc_tenant_attrs put{};
+    put.mask = 0x20000;
+    put.font = font;
+    ASSERT_EQ(uidcts(cx, h, &put), 0);
+    ASSERT_EQ(pane->stock[512].vt, VT_DISPATCH);
+    expect_font(pane->stock[512].pdispVal);
+    uidc_tenant_attrs got{};
+    got.mask = 0x20000;
+    ASSERT_EQ(uidctg(cx, h, &got), 0);
+    EXPECT_EQ(got.font, font);
+
+    IDispatch *ambient = pane->ask<IDispatch>(IID_IDispatch);
+    ASSERT_NE(ambient, nullptr);
+    VARIANT out;
+    EXPECT_EQ(ambient->Invoke(-703, none, 0, DISPATCH_PROPERTYGET, nullptr, &out, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND)
+        << "the view has no font";
+    ui_view_attrs view_font{};
+    view_font.mask = 0x20000;
+    view_font.font = font;
+    ASSERT_EQ(uivws(cx, v, &view_font), 0);
+    VARIANT made = property(ambient, -703);
+    ASSERT_EQ(made.vt, VT_DISPATCH);
+    expect_font(made.pdispVal);
+    VariantClear(&made);
+    ambient->Release();
+    destroy(v);
+}
+
 TEST_F(Activation, TheViewsEventsReachTheActiveObject)
 {
     Log log;
