@@ -12,6 +12,7 @@
 #include "mm_image_viewer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -301,6 +302,48 @@ void keep_for_undo(viewer_state *s)
     s->undo_available = true;
 }
 
+// The picture turned clockwise by degrees (0 < degrees < 360) into a raster that holds it
+// whole. Quarter turns move pixels exactly; other angles take, for each pixel of the result,
+// the picture's pixel under its centre, and leave white where there is none.
+bool rotated(const raster &in, int32_t degrees, raster *out)
+{
+    const int32_t w = in.width, h = in.height;
+    if (degrees % 90 == 0) {
+        const int32_t turns = degrees / 90;
+        out->width = turns == 2 ? w : h;
+        out->height = turns == 2 ? h : w;
+    } else {
+        const double a = degrees * 3.14159265358979323846 / 180.0, c = std::abs(std::cos(a)), n = std::abs(std::sin(a));
+        out->width = int32_t(std::ceil(w * c + h * n - 1e-9));
+        out->height = int32_t(std::ceil(w * n + h * c - 1e-9));
+    }
+    if (out->width > INT16_MAX || out->height > INT16_MAX) return false;
+    try {
+        out->rgb.assign(size_t(out->width) * size_t(out->height) * 3, 0xFF);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), n = std::sin(a);
+    for (int32_t y = 0; y < out->height; ++y)
+        for (int32_t x = 0; x < out->width; ++x) {
+            int32_t sx, sy;
+            switch (degrees) {
+            case 90: sx = y, sy = h - 1 - x; break;
+            case 180: sx = w - 1 - x, sy = h - 1 - y; break;
+            case 270: sx = w - 1 - y, sy = x; break;
+            default: {
+                // Back from the result's pixel centre, about both centres, to the picture.
+                const double dx = x + 0.5 - out->width / 2.0, dy = y + 0.5 - out->height / 2.0;
+                sx = int32_t(std::floor(dx * c + dy * n + w / 2.0));
+                sy = int32_t(std::floor(-dx * n + dy * c + h / 2.0));
+            }
+            }
+            if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+            std::memcpy(out->row(y) + size_t(x) * 3, in.row(sy) + size_t(sx) * 3, 3);
+        }
+    return true;
+}
+
 int32_t copy_selection(viewer_state *s)
 {
     const ui_image_rect part = selection_in_picture(s);
@@ -395,6 +438,24 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
         s->a.selection = in.selection;
         s->a.selection = selection_in_picture(s);
     }
+    if (in.mask & MMIV_ROTATION) {
+        const int32_t degrees = ((in.rotation % 360) + 360) % 360;
+        if (!s->a.sink) {
+            status = 103;
+        } else if (degrees != 0 && s->picture.width > 0 && s->picture.height > 0) {
+            raster turned;
+            if (!rotated(s->picture, degrees, &turned)) {
+                status = 12;
+            } else {
+                keep_for_undo(s);
+                if (turned.width != s->picture.width || turned.height != s->picture.height)
+                    s->a.selection = ui_image_rect{};
+                s->picture = std::move(turned);
+                s->a.changed = 1;
+                changed = true;
+            }
+        }
+    }
     if (changed) redraw(s);
     return status;
 }
@@ -404,8 +465,10 @@ int32_t mmivg(ut_context *ctx, ui_view *viewer, mmiv_attributes *attributes)
     viewer_state *s = state_of(ctx, viewer);
     if (!s || !attributes) return 1;
     const uint32_t mask = attributes->mask;
+    const int16_t rotation = attributes->rotation;
     *attributes = s->a;
     attributes->mask = mask;
+    attributes->rotation = rotation;
     attributes->picture_width = int16_t(s->picture.width);
     attributes->picture_height = int16_t(s->picture.height);
     return 0;

@@ -28,6 +28,7 @@ enum {
     MMIV_SOURCE = 0x40,          // the image source shown (null: no picture)
     MMIV_HIGH_QUALITY = 0x80,    // the high-quality switch
     MMIV_SECOND_SETTING = 0x200, // a second display setting, kept as given
+    MMIV_ROTATION = 0x800,       // set only: turns an editable picture by degrees (103 when not editable)
     MMIV_UNDO = 0x8000,          // 1 keeps the picture before each cut, clear or paste for mmivun
     MMIV_FIXED_B = 0x10000,      // a second fixed setting, kept as given
     MMIV_SINK = 0x40000,         // the image sink mmivkn writes through
@@ -48,6 +49,7 @@ typedef struct mmiv_attributes {
     int32_t undo;
     ui_image_sink *sink;
     int32_t changed;
+    int16_t rotation;
 } mmiv_attributes;
 
 // Registers the view class "ImageView" (nothing when it is there): 0, or 1 when it cannot be.
@@ -60,7 +62,10 @@ void mmivsd(ut_context *ctx);
 // viewer keeps a decoded copy of the picture.
 ui_view *mmivc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const mmiv_attributes *attributes);
 void mmivd(ut_context *ctx, ui_view *viewer);
-// 0, 1 for a view that is no viewer, 2 when a new source cannot be read.
+// 0, 1 for a view that is no viewer, 2 when a new source cannot be read, 103 for a rotation
+// of a viewer without a sink (the sink is what makes it editable). A rotation turns the
+// picture clockwise by its degrees modulo 360, on top of earlier turns; the picture grows to
+// hold the turned one, the corners left over white; undo takes a turn back.
 int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attributes);
 int32_t mmivg(ut_context *ctx, ui_view *viewer, mmiv_attributes *attributes);
 // 0, or nonzero when there is no sink or no picture, or the copy fails.

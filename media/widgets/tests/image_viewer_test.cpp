@@ -1,7 +1,11 @@
 // The image viewer on the headless window system: the zoom steps of the '+' and '-' keys and
 // their limits, the editing operations' refusals without a selection (103), clear and
-// one-level undo.
+// one-level undo, turns of the picture.
 #include "image_viewer_support.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 using mwtest::ImageViewer;
 
@@ -93,6 +97,72 @@ TEST_F(ImageViewer, EditingWithoutASelectionIsRefusedAndUndoTakesBackAClear)
     off.undo = 0;
     ASSERT_EQ(mmivs(cx, view, &off), 0);
     EXPECT_EQ(mmivun(cx, view), 103);
+}
+
+// Turns of an editable viewer written out through its sink and compared with ImageMagick's own
+// rotation of the rose; they add up, undo takes the last back, and a viewer without a sink
+// refuses them.
+TEST_F(ImageViewer, QuarterTurnsOfTheRoseEqualImageMagicksRotation)
+{
+    ui_view *view = viewer(100, 80, MMIV_UNDO);
+    ASSERT_NE(view, nullptr);
+    mmiv_attributes turn{};
+    turn.mask = MMIV_ROTATION;
+    turn.rotation = 90;
+    EXPECT_EQ(mmivs(cx, view, &turn), 103) << "not editable without a sink";
+    EXPECT_EQ(mmiv_pixel(cx, view, 45, 69), -1) << "unturned";
+    const std::string out = path("kept.bmp");
+    mmoi_write_request w{};
+    w.mask = MMOI_RQ_VALID | MMOI_RQ_CODE;
+    w.storage.kind = MMRP_FILE;
+    w.storage.u.path = mm_toolkit_string{const_cast<char *>(out.c_str()), -1, 0};
+    std::memcpy(w.code, "BMPF", 5);
+    auto kept_equals = [&](const char *rotation) {
+        ui_image_sink *sink = mmoikc(cx, &w);
+        EXPECT_NE(sink, nullptr);
+        mmiv_attributes target{};
+        target.mask = MMIV_SINK;
+        target.sink = sink;
+        EXPECT_EQ(mmivs(cx, view, &target), 0);
+        EXPECT_EQ(mmivkn(cx, view), 0);
+        uiimkd(cx, sink);
+        return imtest::sh("compare -metric AE '" + out + "' \\( rose: -rotate " + rotation + " \\) null:");
+    };
+    struct Case {
+        int16_t degrees;
+        const char *total;
+    } cases[] = {{90, "90"}, {90, "180"}, {-90, "90"}, {450, "180"}, {360, "180"}, {180, "0"}};
+    for (const Case &c : cases) {
+        ui_image_sink *sink = mmoikc(cx, &w);
+        mmiv_attributes a{};
+        a.mask = MMIV_SINK | MMIV_ROTATION;
+        a.sink = sink;
+        a.rotation = c.degrees;
+        EXPECT_EQ(mmivs(cx, view, &a), 0) << c.degrees;
+        uiimkd(cx, sink);
+        EXPECT_EQ(kept_equals(c.total), "0") << "turned by " << c.degrees << " to " << c.total;
+    }
+    turn.rotation = 90;
+    ASSERT_EQ(mmivs(cx, view, &turn), 0);
+    EXPECT_NE(mmiv_pixel(cx, view, 45, 69), -1) << "a quarter turn swaps the sides";
+    ASSERT_EQ(mmivun(cx, view), 0);
+    EXPECT_EQ(kept_equals("0"), "0") << "undo takes the turn back";
+    // Another angle holds the whole turned picture: its centre stays, its corners are white.
+    std::vector<int32_t> around;
+    for (int y = 22; y <= 24; ++y)
+        for (int x = 34; x <= 36; ++x)
+            around.push_back(mmiv_pixel(cx, view, x, y));
+    turn.rotation = 30;
+    ASSERT_EQ(mmivs(cx, view, &turn), 0);
+    mmiv_attributes size{};
+    size.mask = MMIV_PICTURE_SIZE;
+    ASSERT_EQ(mmivg(cx, view, &size), 0);
+    EXPECT_EQ(size.picture_width, 84);
+    EXPECT_EQ(size.picture_height, 75);
+    EXPECT_NE(std::find(around.begin(), around.end(), mmiv_pixel(cx, view, 42, 37)), around.end())
+        << "the centre stays where it was";
+    EXPECT_EQ(mmiv_pixel(cx, view, 0, 0), 0xFFFFFF);
+    EXPECT_EQ(mmiv_pixel(cx, view, 83, 74), 0xFFFFFF);
 }
 
 } // namespace
