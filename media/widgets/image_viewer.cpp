@@ -19,6 +19,8 @@
 
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
+#include "mm_widgets.h"
+#include "win.h"
 
 namespace {
 
@@ -40,6 +42,11 @@ struct viewer_state {
     // The picture before the last cut, clear or paste, while undo is enabled.
     raster undo;
     bool undo_available = false;
+    // The viewer's own scroll bars (scroll mode, mask 0x1 at creation: 1 horizontal, 2
+    // vertical, 3 both) and how far the picture is scrolled, in zoomed pixels.
+    bool creating = false;
+    ui_view *hbar = nullptr, *vbar = nullptr;
+    int32_t scroll_x = 0, scroll_y = 0;
 };
 
 // ---- a source over a raster (the whole raster or the region asked for)
@@ -206,32 +213,142 @@ void make_scaled(viewer_state *s)
     uiimsd(s->ctx, source);
 }
 
-// Draws the scaled picture centred in each direction in which it is smaller than the view,
-// else from the view's edge, cut at the view's size.
+// The picture's size at a zoom, as make_scaled makes it.
+int32_t zoomed(int32_t size, int32_t zoom) { return size > 0 ? std::max<int32_t>(1, int32_t(int64_t(size) * zoom / 100)) : 0; }
+
+// Where the picture is drawn: the view less its scroll bars; the vertical bar stands at the
+// right, or at the left when the items are laid out right to left.
+struct area {
+    int32_t x, y, width, height;
+};
+area drawing_area(const viewer_state *s)
+{
+    ui_view_attrs v{};
+    v.mask = 0x10;
+    uivwg(s->ctx, s->view, &v);
+    area a{0, 0, v.width, v.height};
+    if (s->hbar) a.height -= win_system_metric(WIN_METRIC_HSCROLL_HEIGHT);
+    if (s->vbar) {
+        const int32_t bar = win_system_metric(WIN_METRIC_VSCROLL_WIDTH);
+        a.width -= bar;
+        if (mmmw_direction(s->ctx) == 2) a.x = bar;
+    }
+    a.width = std::max(a.width, 0);
+    a.height = std::max(a.height, 0);
+    return a;
+}
+
+// Keeps the scroll position inside the picture and puts the bars where the area ends, their
+// thumbs the area's share of the zoomed picture.
+void place_bars(viewer_state *s)
+{
+    const area a = drawing_area(s);
+    const int32_t w = zoomed(s->picture.width, s->a.zoom), h = zoomed(s->picture.height, s->a.zoom);
+    s->scroll_x = std::clamp(s->scroll_x, 0, std::max(w - a.width, 0));
+    s->scroll_y = std::clamp(s->scroll_y, 0, std::max(h - a.height, 0));
+    ui_view_attrs v{};
+    v.mask = 0x10;
+    uivwg(s->ctx, s->view, &v);
+    auto set = [&](ui_view *bar, int32_t x, int32_t y, int32_t width, int32_t height, int32_t shown, int32_t whole,
+                   int32_t at) {
+        if (!bar) return;
+        ui_view_attrs place{};
+        place.mask = 0x4 | 0x10;
+        place.x = int16_t(x);
+        place.y = int16_t(y);
+        place.width = int16_t(std::max(width, 1));
+        place.height = int16_t(std::max(height, 1));
+        uivws(s->ctx, bar, &place);
+        ui_scrollbar_attrs r{};
+        r.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        r.minimum = 0;
+        r.maximum = int16_t(std::clamp(std::max(whole, shown), 1, int32_t(INT16_MAX)));
+        r.thumbsize = uint16_t(std::clamp(shown, 1, int32_t(r.maximum)));
+        r.thumbvalue = int16_t(std::min(at, r.maximum - int32_t(r.thumbsize)));
+        r.lineincrement = 8;
+        r.pageincrement = int16_t(std::max(shown, 1));
+        uisbs(s->ctx, bar, &r);
+    };
+    set(s->hbar, a.x, a.height, a.width, v.height - a.height, a.width, w, s->scroll_x);
+    set(s->vbar, a.x == 0 ? a.width : 0, 0, v.width - a.width, a.height, a.height, h, s->scroll_y);
+}
+
+// Draws the scaled picture in the area, centred in each direction in which it is smaller,
+// else from its scroll position, cut at the area's edge.
 void draw(viewer_state *s)
 {
     make_scaled(s);
     if (s->scaled.width <= 0 || s->scaled.height <= 0) return;
-    ui_view_attrs v{};
-    v.mask = 0x10;
-    uivwg(s->ctx, s->view, &v);
-    const int32_t w = std::min<int32_t>(s->scaled.width, v.width), h = std::min<int32_t>(s->scaled.height, v.height);
+    const area a = drawing_area(s);
+    const int32_t w = std::min<int32_t>(s->scaled.width - s->scroll_x, a.width);
+    const int32_t h = std::min<int32_t>(s->scaled.height - s->scroll_y, a.height);
     if (w <= 0 || h <= 0) return;
     raster_reader reader{&s->scaled};
     ui_image_source *source = make_reader(s->ctx, &reader);
     if (!source) return;
-    const ui_image_rect part{0, 0, int16_t(w), int16_t(h)};
-    const ui_image_rect shown{int16_t(s->scaled.width < v.width ? (v.width - s->scaled.width) / 2 : 0),
-                              int16_t(s->scaled.height < v.height ? (v.height - s->scaled.height) / 2 : 0),
+    const ui_image_rect part{int16_t(s->scroll_x), int16_t(s->scroll_y), int16_t(w), int16_t(h)};
+    const ui_image_rect shown{int16_t(a.x + (s->scaled.width < a.width ? (a.width - s->scaled.width) / 2 : 0)),
+                              int16_t(a.y + (s->scaled.height < a.height ? (a.height - s->scaled.height) / 2 : 0)),
                               int16_t(w), int16_t(h)};
     uioim(s->ctx, source, nullptr, &part, &shown);
     uiimsd(s->ctx, source);
 }
 
+// A zoom keeps the picture's point at the area's centre where it was, in each direction in
+// which the zoomed picture is larger than the area (the position before counts as the
+// centring offset when the picture fitted); in the others the picture starts at 0.
+void keep_centre(viewer_state *s, int32_t from, int32_t to)
+{
+    const area a = drawing_area(s);
+    auto axis = [&](int32_t size, int32_t shown, int32_t scroll) {
+        const int32_t before = zoomed(size, from), after = zoomed(size, to);
+        if (after <= shown) return 0;
+        const double half = shown / 2.0;
+        const double old = before < shown ? (shown - before) / 2 : -scroll;
+        const int32_t now = std::clamp(int32_t(half - double(to) / double(from) * (half - old)), shown - after, 0);
+        return -now;
+    };
+    s->scroll_x = axis(s->picture.width, a.width, s->scroll_x);
+    s->scroll_y = axis(s->picture.height, a.height, s->scroll_y);
+}
+
 void redraw(viewer_state *s)
 {
     s->scaled_valid = false;
+    place_bars(s);
     uivwad(s->ctx, s->view, nullptr);
+}
+
+// A scroll bar's callback: the picture follows the thumb, also while it is dragged.
+int bar_event(ut_context *, ui_event *event, void *user_data)
+{
+    auto *s = static_cast<viewer_state *>(user_data);
+    if (event->word[0] != UIEV_SCROLL) return 0;
+    const int32_t at = int16_t(event->word[5]);
+    if (reinterpret_cast<ui_view *>(event->word[1]) == s->hbar)
+        s->scroll_x = at;
+    else
+        s->scroll_y = at;
+    place_bars(s);
+    uivwad(s->ctx, s->view, nullptr);
+    return 0;
+}
+
+ui_view *make_bar(viewer_state *s, bool horizontal)
+{
+    ui_view_attrs a{};
+    a.mask = 0x1 | 0x4 | 0x10;
+    a.callback = bar_event;
+    a.user_data = s;
+    a.width = a.height = 1;
+    ui_scrollbar_attrs b{};
+    b.mask = 0x4 | 0x8;
+    b.minimum = 0;
+    b.maximum = 1;
+    b.horizontal = horizontal ? 1 : 0;
+    ui_view *bar = uisbc(s->ctx, s->view, &a, &b);
+    if (bar) uivwmp(s->ctx, bar);
+    return bar;
 }
 
 // The class's event entry: the viewer draws and zooms, then every event goes on to the
@@ -241,6 +358,7 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
     auto *s = static_cast<viewer_state *>(instance);
     if (!s) return uivrce(ctx, view, event);
     if (event->word[0] == UIEV_EXPOSE) draw(s);
+    if (event->word[0] == UIEV_RESIZE) redraw(s);
     if (event->word[0] == UIEV_KEY && (event->word[4] == '+' || event->word[4] == '-')) {
         mmiv_attributes z{};
         z.mask = MMIV_ZOOM;
@@ -275,10 +393,37 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
         delete s;
         return nullptr;
     }
-    if (data && mmivs(ctx, s->view, static_cast<const mmiv_attributes *>(data)) == 2) {
+    s->creating = true;
+    const auto *given = static_cast<const mmiv_attributes *>(data);
+    const int32_t status = given ? mmivs(ctx, s->view, given) : 0;
+    s->creating = false;
+    if (status == 2) {
         uivwd(ctx, s->view);
         return nullptr;
     }
+    const int32_t mode = given && (given->mask & MMIV_QUALITY) ? given->quality : 0;
+    if (mode == 1 || mode == 3) s->hbar = make_bar(s, true);
+    if (mode == 2 || mode == 3) s->vbar = make_bar(s, false);
+    if (((mode == 1 || mode == 3) && !s->hbar) || ((mode == 2 || mode == 3) && !s->vbar)) {
+        uivwd(ctx, s->view);
+        return nullptr;
+    }
+    // Without a size of its own the viewer takes the zoomed picture's (10 x 10 without one) and
+    // its bars' room.
+    if (!view_attrs || !(static_cast<ui_view_attrs *>(view_attrs)->mask & 0x10)) {
+        ui_view_attrs size{};
+        size.mask = 0x10;
+        const bool shown = s->picture.width > 0 && s->picture.height > 0;
+        int32_t w = shown ? zoomed(s->picture.width, s->a.zoom) : 10, h = shown ? zoomed(s->picture.height, s->a.zoom) : 10;
+        if (s->hbar) h += win_system_metric(WIN_METRIC_HSCROLL_HEIGHT);
+        if (s->vbar) w += win_system_metric(WIN_METRIC_VSCROLL_WIDTH);
+        size.width = int16_t(std::min<int32_t>(w, INT16_MAX));
+        size.height = int16_t(std::min<int32_t>(h, INT16_MAX));
+        uivws(ctx, s->view, &size);
+    }
+    // Under right-to-left layout a picture wider than the area shows its right edge first.
+    if (s->hbar && mmmw_direction(ctx) == 2) s->scroll_x = INT32_MAX;
+    place_bars(s);
     return s->view;
 }
 
@@ -404,6 +549,8 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
     viewer_state *s = state_of(ctx, viewer);
     if (!s || !attributes) return 1;
     const mmiv_attributes &in = *attributes;
+    // The scroll mode and the first fixed setting are the creation's: changed later, nothing is.
+    if (!s->creating && (in.mask & (MMIV_QUALITY | MMIV_FIXED_A))) return 4;
     int32_t status = 0;
     bool changed = false;
     if (in.mask & MMIV_QUALITY) s->a.quality = in.quality;
@@ -428,9 +575,12 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
             status = 2;
         }
         if (s->picture.width != width || s->picture.height != height) s->a.selection = ui_image_rect{};
+        s->scroll_x = s->hbar && mmmw_direction(ctx) == 2 ? INT32_MAX : 0;
+        s->scroll_y = 0;
         changed = true;
     }
     if ((in.mask & MMIV_ZOOM) && clamp_zoom(in.zoom) != s->a.zoom) {
+        keep_centre(s, s->a.zoom, clamp_zoom(in.zoom));
         s->a.zoom = clamp_zoom(in.zoom);
         changed = true;
     }

@@ -20,11 +20,11 @@ extern "C" {
 
 // Parts of the viewer attribute record.
 enum {
-    MMIV_QUALITY = 0x1,          // display quality
+    MMIV_QUALITY = 0x1,          // creation only: the scroll bars, 0 none, 1 horizontal, 2 vertical, 3 both
     MMIV_ZOOM = 0x2,             // percentage, kept between 12 and 800
     MMIV_SELECTION = 0x4,        // the selection rectangle in picture pixels (0 x 0: none)
     MMIV_PICTURE_SIZE = 0x8,     // read only: the picture's width and height
-    MMIV_FIXED_A = 0x10,         // a fixed setting the owner passes, kept as given
+    MMIV_FIXED_A = 0x10,         // creation only: a fixed setting the owner passes, kept as given
     MMIV_SOURCE = 0x40,          // the image source shown (null: no picture)
     MMIV_HIGH_QUALITY = 0x80,    // the high-quality switch
     MMIV_SECOND_SETTING = 0x200, // a second display setting, kept as given
@@ -62,7 +62,8 @@ void mmivsd(ut_context *ctx);
 // viewer keeps a decoded copy of the picture.
 ui_view *mmivc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const mmiv_attributes *attributes);
 void mmivd(ut_context *ctx, ui_view *viewer);
-// 0, 1 for a view that is no viewer, 2 when a new source cannot be read, 103 for a rotation
+// 0, 1 for a view that is no viewer, 2 when a new source cannot be read, 4 (and nothing
+// done) for a creation-only part after the creation, 103 for a rotation
 // of a viewer without a sink (the sink is what makes it editable). A rotation turns the
 // picture clockwise by its degrees modulo 360, on top of earlier turns; the picture grows to
 // hold the turned one, the corners left over white; undo takes a turn back.

@@ -1,6 +1,6 @@
 // The image viewer on the headless window system: the zoom steps of the '+' and '-' keys and
 // their limits, the editing operations' refusals without a selection (103), clear and
-// one-level undo, turns of the picture.
+// one-level undo, turns of the picture, the own scroll bars under a zoom.
 #include "image_viewer_support.h"
 
 #include <algorithm>
@@ -163,6 +163,61 @@ TEST_F(ImageViewer, QuarterTurnsOfTheRoseEqualImageMagicksRotation)
         << "the centre stays where it was";
     EXPECT_EQ(mmiv_pixel(cx, view, 0, 0), 0xFFFFFF);
     EXPECT_EQ(mmiv_pixel(cx, view, 83, 74), 0xFFFFFF);
+}
+
+// The own scroll bars of scroll mode 3: given at the creation only; a zoom keeps the picture's
+// point at the area's centre (the rose centred at 100 percent in an area of W x H), and the
+// bars' ranges are the zoomed picture, their thumbs the area.
+TEST_F(ImageViewer, AZoomKeepsTheCentreOfItsScrolledArea)
+{
+    ui_view *view = viewer(100, 80, MMIV_QUALITY, 3);
+    ASSERT_NE(view, nullptr);
+    ui_view *across = uivwgz(cx, view);
+    ASSERT_NE(across, nullptr);
+    ui_view *down = uivwga(cx, across);
+    ASSERT_NE(down, nullptr);
+    ui_view_attrs a{};
+    a.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(cx, across, &a), 0);
+    const int w = a.width, h = a.y;
+    ASSERT_LT(w, 100);
+    ASSERT_GT(w, 70);
+    ASSERT_GT(h, 46);
+    auto bar = [&](ui_view *v) {
+        ui_scrollbar_attrs b{};
+        b.mask = 0x1 | 0x2 | 0x4;
+        uisbg(cx, v, &b);
+        return std::vector<int>{b.minimum, b.maximum, b.thumbsize, b.thumbvalue};
+    };
+    mmiv_attributes again{};
+    again.mask = MMIV_QUALITY | MMIV_ZOOM;
+    again.quality = 0;
+    again.zoom = 200;
+    EXPECT_EQ(mmivs(cx, view, &again), 4);
+    EXPECT_EQ(zoom(view), 100) << "nothing done";
+    EXPECT_EQ(bar(across), (std::vector<int>{0, w, w, 0})) << "the whole picture shows";
+    // From centred at (W - 70) / 2 to 200 percent: half - 2 x (half - offset), truncated.
+    auto centred = [](int shown, double ratio, int old) {
+        const double half = shown / 2.0;
+        return -int(half - ratio * (half - old));
+    };
+    key(view, '+');
+    const int x200 = centred(w, 2, (w - 70) / 2), y200 = centred(h, 2, (h - 46) / 2);
+    EXPECT_EQ(bar(across), (std::vector<int>{0, 140, w, x200}));
+    EXPECT_EQ(bar(down), (std::vector<int>{0, 92, h, y200}));
+    key(view, '+');
+    EXPECT_EQ(bar(across)[3], std::min(centred(w, 2, -x200), 280 - w));
+    EXPECT_EQ(bar(down)[3], std::min(centred(h, 2, -y200), 184 - h));
+    // The bar scrolled to its end, the zoom back out keeps the right edge in sight.
+    ui_event e{};
+    e.word[0] = UIEV_SCROLL;
+    e.word[1] = reinterpret_cast<uintptr_t>(across);
+    e.word[5] = uint16_t(280 - w);
+    e.word[7] = UISB_RELEASED;
+    uiedvw(cx, across, &e);
+    EXPECT_EQ(bar(across)[3], 280 - w);
+    key(view, '-');
+    EXPECT_EQ(bar(across)[3], std::min(centred(w, 0.5, -(280 - w)), 140 - w));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "temporary_folder.h"
 #include "ui_image.h"
 #include "wave.h"
+#include "win.h"
 
 namespace {
 
@@ -201,7 +202,9 @@ TEST_F(ButtonMedia, AnImageOpensCentredAtMostThreeQuartersOfTheScreen)
         ui_window_attrs a{};
         a.mask = 0x10 | 0x20;
         ASSERT_EQ(uiwng(tk, w->window, &a), 0);
-        const int32_t want_w = std::min<int32_t>(sw * 3 / 4, t.width), want_h = std::min<int32_t>(sh * 3 / 4, t.height);
+        // The viewer's natural size holds the picture and its two scroll bars.
+        const int32_t want_w = std::min<int32_t>(sw * 3 / 4, t.width + win_system_metric(WIN_METRIC_VSCROLL_WIDTH));
+        const int32_t want_h = std::min<int32_t>(sh * 3 / 4, t.height + win_system_metric(WIN_METRIC_HSCROLL_HEIGHT));
         EXPECT_EQ(a.width, want_w) << name;
         EXPECT_EQ(a.height, want_h) << name;
         EXPECT_EQ(a.x, (sw - want_w) / 2) << name;
