@@ -3,6 +3,9 @@
 // one-level undo, turns of the picture, the own scroll bars under a zoom.
 #include "image_viewer_support.h"
 
+#include "win.h"
+#include "win_dc.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -218,6 +221,40 @@ TEST_F(ImageViewer, AZoomKeepsTheCentreOfItsScrolledArea)
     EXPECT_EQ(bar(across)[3], 280 - w);
     key(view, '-');
     EXPECT_EQ(bar(across)[3], std::min(centred(w, 0.5, -(280 - w)), 140 - w));
+}
+
+// Laid out right to left, the vertical bar stands at the left and a picture wider than the
+// area shows its right edge first.
+TEST_F(ImageViewer, RightToLeftPutsTheBarAtTheLeftAndShowsTheRightEdge)
+{
+    mmmwsd(cx);
+    use_messages("DIRECTION to_left\n");
+    ASSERT_EQ(mmmwst(cx), 0);
+    ui_view *view = viewer(50, 40, MMIV_QUALITY, 3);
+    ASSERT_NE(view, nullptr);
+    ui_view *across = uivwgz(cx, view);
+    ASSERT_NE(across, nullptr);
+    ui_view *down = uivwga(cx, across);
+    ASSERT_NE(down, nullptr);
+    ui_view_attrs h{}, v{};
+    h.mask = v.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(cx, across, &h), 0);
+    ASSERT_EQ(uivwg(cx, down, &v), 0);
+    EXPECT_EQ(v.x, 0);
+    EXPECT_EQ(h.x, v.width);
+    const int area_w = h.width;
+    ui_scrollbar_attrs b{};
+    b.mask = 0x1;
+    ASSERT_EQ(uisbg(cx, across, &b), 0);
+    EXPECT_EQ(b.thumbvalue, 70 - area_w);
+    uiwnsh(cx, window);
+    pump([] { return false; }, 100);
+    auto *system = static_cast<win_window *>(ui0mgvh(cx, view));
+    win_dc *dc = win_get_dc(system);
+    const uint32_t c = win_dc_get_pixel(dc, v.width, 0);
+    win_release_dc(system, dc);
+    EXPECT_EQ(int32_t((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF)), mmiv_pixel(cx, view, 70 - area_w, 0))
+        << "the area's first column is the picture's column " << 70 - area_w;
 }
 
 } // namespace
