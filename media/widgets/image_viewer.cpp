@@ -47,7 +47,17 @@ struct viewer_state {
     bool creating = false;
     ui_view *hbar = nullptr, *vbar = nullptr;
     int32_t scroll_x = 0, scroll_y = 0;
+    // The tool palette and the mouse: the tool (0 select, 1 zoom, 2 pan, 3 rotate), whether it
+    // falls back to select after its next use, and the drag under way.
+    ui_view *palette = nullptr;
+    int32_t tool = 0;
+    bool one_shot = false;
+    bool dragging = false, moved = false;
+    int32_t drag_x = 0, drag_y = 0;
 };
+
+constexpr int32_t kPaletteWidth = 34;
+constexpr int32_t kIcon = 32;
 
 // ---- a source over a raster (the whole raster or the region asked for)
 struct raster_reader {
@@ -227,11 +237,17 @@ area drawing_area(const viewer_state *s)
     v.mask = 0x10;
     uivwg(s->ctx, s->view, &v);
     area a{0, 0, v.width, v.height};
+    const bool right_to_left = mmmw_direction(s->ctx) == 2;
     if (s->hbar) a.height -= win_system_metric(WIN_METRIC_HSCROLL_HEIGHT);
     if (s->vbar) {
         const int32_t bar = win_system_metric(WIN_METRIC_VSCROLL_WIDTH);
         a.width -= bar;
-        if (mmmw_direction(s->ctx) == 2) a.x = bar;
+        if (right_to_left) a.x = bar;
+    }
+    // The palette stands at the left edge, or at the right one under right-to-left layout.
+    if (s->palette) {
+        a.width -= kPaletteWidth;
+        if (!right_to_left) a.x += kPaletteWidth;
     }
     a.width = std::max(a.width, 0);
     a.height = std::max(a.height, 0);
@@ -269,8 +285,19 @@ void place_bars(viewer_state *s)
         r.pageincrement = int16_t(std::max(shown, 1));
         uisbs(s->ctx, bar, &r);
     };
+    const bool right_to_left = mmmw_direction(s->ctx) == 2;
+    const int32_t bar = s->vbar ? win_system_metric(WIN_METRIC_VSCROLL_WIDTH) : 0;
     set(s->hbar, a.x, a.height, a.width, v.height - a.height, a.width, w, s->scroll_x);
-    set(s->vbar, a.x == 0 ? a.width : 0, 0, v.width - a.width, a.height, a.height, h, s->scroll_y);
+    set(s->vbar, right_to_left ? 0 : a.x + a.width, 0, bar, a.height, a.height, h, s->scroll_y);
+    if (s->palette) {
+        ui_view_attrs place{};
+        place.mask = 0x4 | 0x10;
+        place.x = int16_t(right_to_left ? a.x + a.width : 0);
+        place.y = 0;
+        place.width = kPaletteWidth;
+        place.height = int16_t(std::max<int32_t>(v.height, 1));
+        uivws(s->ctx, s->palette, &place);
+    }
 }
 
 // Draws the scaled picture in the area, centred in each direction in which it is smaller,
@@ -351,6 +378,213 @@ ui_view *make_bar(viewer_state *s, bool horizontal)
     return bar;
 }
 
+bool editable(const viewer_state *s) { return s->a.sink != nullptr; }
+
+// One icon of the palette as a 32 x 32 picture: select a dashed frame, zoom a lens, pan a
+// cross of arrows, rotate a turning arc; grey when it cannot be chosen.
+raster icon(int32_t which, bool grey)
+{
+    raster r;
+    r.width = r.height = kIcon;
+    r.rgb.assign(size_t(kIcon) * kIcon * 3, 0xD4);
+    const uint8_t ink = grey ? 0x90 : 0x00;
+    auto dot = [&](int32_t x, int32_t y) {
+        if (x >= 0 && y >= 0 && x < kIcon && y < kIcon) std::memset(r.row(y) + size_t(x) * 3, ink, 3);
+    };
+    switch (which) {
+    case 0:
+        for (int32_t i = 6; i <= 25; ++i)
+            if ((i / 3) % 2 == 0) dot(i, 6), dot(i, 25), dot(6, i), dot(25, i);
+        break;
+    case 1:
+        for (int32_t y = 0; y < kIcon; ++y)
+            for (int32_t x = 0; x < kIcon; ++x) {
+                const int32_t d = (x - 13) * (x - 13) + (y - 13) * (y - 13);
+                if (d >= 49 && d <= 72) dot(x, y);
+            }
+        for (int32_t i = 0; i < 8; ++i) dot(19 + i, 19 + i), dot(20 + i, 19 + i), dot(19 + i, 20 + i);
+        break;
+    case 2:
+        for (int32_t i = 4; i <= 27; ++i) dot(i, 16), dot(16, i);
+        for (int32_t i = 1; i <= 4; ++i)
+            for (int32_t j = -i; j <= i; ++j) dot(4 + i, 16 + j), dot(27 - i, 16 + j), dot(16 + j, 4 + i), dot(16 + j, 27 - i);
+        break;
+    default:
+        for (int32_t y = 0; y < kIcon; ++y)
+            for (int32_t x = 0; x < kIcon; ++x) {
+                const int32_t d = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+                if (d >= 81 && d <= 110 && !(x > 16 && y < 16)) dot(x, y);
+            }
+        for (int32_t i = 0; i <= 4; ++i)
+            for (int32_t j = -i; j <= i; ++j) dot(16 + i, 6 + j);
+        break;
+    }
+    return r;
+}
+
+// The palette: the chosen tool's icon inverted while it stays chosen, framed while it is
+// chosen for one use only.
+void draw_palette(viewer_state *s)
+{
+    for (int32_t which = 0; which < 4; ++which) {
+        raster r = icon(which, which == 3 && !editable(s));
+        if (which == s->tool) {
+            if (s->one_shot) {
+                for (int32_t i = 0; i < kIcon; ++i)
+                    for (int32_t y : {0, 1, kIcon - 2, kIcon - 1}) {
+                        std::memset(r.row(y) + size_t(i) * 3, 0, 3);
+                        std::memset(r.row(i) + size_t(y) * 3, 0, 3);
+                    }
+            } else {
+                for (uint8_t &b : r.rgb) b = uint8_t(~b);
+            }
+        }
+        raster_reader reader{&r};
+        ui_image_source *source = make_reader(s->ctx, &reader);
+        if (!source) return;
+        const ui_image_rect part{0, 0, int16_t(kIcon), int16_t(kIcon)};
+        const ui_image_rect shown{1, int16_t(which * kIcon), int16_t(kIcon), int16_t(kIcon)};
+        uioim(s->ctx, source, nullptr, &part, &shown);
+        uiimsd(s->ctx, source);
+    }
+}
+
+int palette_event(ut_context *, ui_event *event, void *user_data)
+{
+    auto *s = static_cast<viewer_state *>(user_data);
+    if (event->word[0] == UIEV_EXPOSE) {
+        draw_palette(s);
+    } else if (event->word[0] == UIEV_BUTTON_DOWN) {
+        const int32_t y = int16_t(event->word[3]);
+        if (y < 0 || y >= 4 * kIcon) return 0;
+        const int32_t which = y / kIcon;
+        if (which == 3 && !editable(s)) return 0;
+        s->tool = which;
+        // A double click, or the select tool, keeps the tool; a single click lends it once.
+        s->one_shot = which != 0 && event->word[5] != 2;
+        uivwad(s->ctx, s->palette, nullptr);
+    }
+    return 0;
+}
+
+bool show_palette(viewer_state *s, bool shown)
+{
+    if (!shown) {
+        if (s->palette) uivwd(s->ctx, s->palette);
+        s->palette = nullptr;
+        s->tool = 0;
+        s->one_shot = false;
+        return true;
+    }
+    if (s->palette) return true;
+    ui_view_attrs a{};
+    a.mask = 0x1 | 0x4 | 0x10;
+    a.callback = palette_event;
+    a.user_data = s;
+    a.width = kPaletteWidth;
+    a.height = 4 * kIcon;
+    ui_drawn_attrs d{};
+    s->palette = uidnc(s->ctx, s->view, &a, &d);
+    if (!s->palette) return false;
+    uivwmp(s->ctx, s->palette);
+    return true;
+}
+
+// Where the zoomed picture stands in the view: its left and top edge, scrolling included.
+void picture_origin(viewer_state *s, int32_t *x, int32_t *y)
+{
+    const area a = drawing_area(s);
+    const int32_t w = zoomed(s->picture.width, s->a.zoom), h = zoomed(s->picture.height, s->a.zoom);
+    *x = a.x + (w < a.width ? (a.width - w) / 2 : -s->scroll_x);
+    *y = a.y + (h < a.height ? (a.height - h) / 2 : -s->scroll_y);
+}
+
+bool inside_picture(viewer_state *s, int32_t x, int32_t y)
+{
+    int32_t ox, oy;
+    picture_origin(s, &ox, &oy);
+    const area a = drawing_area(s);
+    return x >= std::max(ox, a.x) && y >= std::max(oy, a.y) && x < std::min(ox + zoomed(s->picture.width, s->a.zoom), a.x + a.width) &&
+           y < std::min(oy + zoomed(s->picture.height, s->a.zoom), a.y + a.height);
+}
+
+// The rectangle between the drag's start and a point, in picture pixels, cut to the picture.
+ui_image_rect dragged_rect(viewer_state *s, int32_t x, int32_t y)
+{
+    int32_t ox, oy;
+    picture_origin(s, &ox, &oy);
+    auto to_picture = [&](int32_t v, int32_t origin, int32_t size) {
+        return std::clamp<int32_t>(int32_t(int64_t(v - origin) * 100 / s->a.zoom), 0, size);
+    };
+    const int32_t x0 = to_picture(std::min(s->drag_x, x), ox, s->picture.width);
+    const int32_t y0 = to_picture(std::min(s->drag_y, y), oy, s->picture.height);
+    const int32_t x1 = to_picture(std::max(s->drag_x, x), ox, s->picture.width);
+    const int32_t y1 = to_picture(std::max(s->drag_y, y), oy, s->picture.height);
+    return ui_image_rect{int16_t(x0), int16_t(y0), int16_t(x1 - x0), int16_t(y1 - y0)};
+}
+
+void pointer_pressed(viewer_state *s, const ui_event *event)
+{
+    // Only a press while no other button is held counts.
+    if (event->word[7] != event->word[4]) return;
+    const int32_t x = int16_t(event->word[2]), y = int16_t(event->word[3]);
+    const bool shift = event->word[6] & UIKY_SHIFT;
+    const bool shows = s->picture.width > 0 && s->picture.height > 0;
+    if (s->tool == 1 || s->tool == 3) {
+        mmiv_attributes a{};
+        if (s->tool == 1) {
+            a.mask = MMIV_ZOOM;
+            a.zoom = zoom_step(s->a.zoom, !shift);
+        } else {
+            a.mask = MMIV_ROTATION;
+            a.rotation = shift ? 270 : 90;
+        }
+        mmivs(s->ctx, s->view, &a);
+        s->dragging = true;
+        return;
+    }
+    if (shows && !inside_picture(s, x, y)) return;
+    const area a = drawing_area(s);
+    if (s->tool == 0) s->a.selection = ui_image_rect{};
+    if (s->tool == 0 || zoomed(s->picture.width, s->a.zoom) > a.width || zoomed(s->picture.height, s->a.zoom) > a.height) {
+        s->dragging = true;
+        s->moved = false;
+        s->drag_x = x;
+        s->drag_y = y;
+    }
+}
+
+void pointer_moved(viewer_state *s, const ui_event *event)
+{
+    if (!s->dragging || s->tool == 1 || s->tool == 3) return;
+    const int32_t x = int16_t(event->word[2]), y = int16_t(event->word[3]);
+    if (s->tool == 2) {
+        s->scroll_x -= x - s->drag_x;
+        s->scroll_y -= y - s->drag_y;
+        s->drag_x = x;
+        s->drag_y = y;
+        place_bars(s);
+        uivwad(s->ctx, s->view, nullptr);
+    }
+    s->moved = true;
+}
+
+void pointer_released(viewer_state *s, const ui_event *event)
+{
+    if (event->word[7] != 0 || !s->dragging) return;
+    s->dragging = false;
+    if (s->tool == 0) {
+        const ui_image_rect r = dragged_rect(s, int16_t(event->word[2]), int16_t(event->word[3]));
+        if (r.width > 0 && r.height > 0) s->a.selection = r;
+        return;
+    }
+    if (s->one_shot) {
+        s->tool = 0;
+        s->one_shot = false;
+        if (s->palette) uivwad(s->ctx, s->palette, nullptr);
+    }
+}
+
 // The class's event entry: the viewer draws and zooms, then every event goes on to the
 // callback of the view's attributes (the owner's).
 int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
@@ -359,6 +593,9 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
     if (!s) return uivrce(ctx, view, event);
     if (event->word[0] == UIEV_EXPOSE) draw(s);
     if (event->word[0] == UIEV_RESIZE) redraw(s);
+    if (event->word[0] == UIEV_BUTTON_DOWN) pointer_pressed(s, event);
+    if (event->word[0] == UIEV_MOTION) pointer_moved(s, event);
+    if (event->word[0] == UIEV_BUTTON_UP) pointer_released(s, event);
     if (event->word[0] == UIEV_KEY && (event->word[4] == '+' || event->word[4] == '-')) {
         mmiv_attributes z{};
         z.mask = MMIV_ZOOM;
@@ -404,7 +641,9 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
     const int32_t mode = given && (given->mask & MMIV_QUALITY) ? given->quality : 0;
     if (mode == 1 || mode == 3) s->hbar = make_bar(s, true);
     if (mode == 2 || mode == 3) s->vbar = make_bar(s, false);
-    if (((mode == 1 || mode == 3) && !s->hbar) || ((mode == 2 || mode == 3) && !s->vbar)) {
+    if (given && (given->mask & MMIV_PALETTE)) s->a.palette = given->palette;
+    if (((mode == 1 || mode == 3) && !s->hbar) || ((mode == 2 || mode == 3) && !s->vbar) ||
+        !show_palette(s, s->a.palette == 1)) {
         uivwd(ctx, s->view);
         return nullptr;
     }
@@ -417,6 +656,7 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
         int32_t w = shown ? zoomed(s->picture.width, s->a.zoom) : 10, h = shown ? zoomed(s->picture.height, s->a.zoom) : 10;
         if (s->hbar) h += win_system_metric(WIN_METRIC_HSCROLL_HEIGHT);
         if (s->vbar) w += win_system_metric(WIN_METRIC_VSCROLL_WIDTH);
+        if (s->palette) w += kPaletteWidth, h = std::max(h, 130);
         size.width = int16_t(std::min<int32_t>(w, INT16_MAX));
         size.height = int16_t(std::min<int32_t>(h, INT16_MAX));
         uivws(ctx, s->view, &size);
@@ -587,6 +827,11 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
     if (in.mask & MMIV_SELECTION) {
         s->a.selection = in.selection;
         s->a.selection = selection_in_picture(s);
+    }
+    if ((in.mask & MMIV_PALETTE) && !s->creating) {
+        s->a.palette = in.palette;
+        if (!show_palette(s, in.palette == 1)) status = 12;
+        changed = true;
     }
     if (in.mask & MMIV_ROTATION) {
         const int32_t degrees = ((in.rotation % 360) + 360) % 360;

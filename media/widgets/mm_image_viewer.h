@@ -33,6 +33,7 @@ enum {
     MMIV_FIXED_B = 0x10000,      // a second fixed setting, kept as given
     MMIV_SINK = 0x40000,         // the image sink mmivkn writes through
     MMIV_CHANGED = 0x80000,      // the picture was changed by a cut or a paste since set
+    MMIV_PALETTE = 0x100000,     // 1 shows the tool palette: select, zoom, pan, rotate
 };
 
 typedef struct mmiv_attributes {
@@ -50,6 +51,7 @@ typedef struct mmiv_attributes {
     ui_image_sink *sink;
     int32_t changed;
     int16_t rotation;
+    int32_t palette;
 } mmiv_attributes;
 
 // Registers the view class "ImageView" (nothing when it is there): 0, or 1 when it cannot be.

@@ -257,4 +257,111 @@ TEST_F(ImageViewer, RightToLeftPutsTheBarAtTheLeftAndShowsTheRightEdge)
         << "the area's first column is the picture's column " << 70 - area_w;
 }
 
+// The tool palette at the viewer's left: a single click lends a tool for one use in the
+// picture, a double click keeps it; rotate cannot be chosen without a sink; the select tool
+// drags a selection and the pan tool moves a zoomed picture.
+TEST_F(ImageViewer, ThePalettesToolsActOnThePicture)
+{
+    ui_view *view = viewer(160, 130, MMIV_PALETTE | MMIV_QUALITY, 3, 1);
+    ASSERT_NE(view, nullptr);
+    ui_view *across = uivwgz(cx, view);
+    ASSERT_NE(across, nullptr);
+    ui_view *down = uivwga(cx, across);
+    ASSERT_NE(down, nullptr);
+    ui_view *palette = uivwga(cx, down);
+    ASSERT_NE(palette, nullptr);
+    ui_view_attrs at{};
+    at.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(cx, palette, &at), 0);
+    EXPECT_EQ(at.x, 0);
+    EXPECT_EQ(at.width, 34);
+    ASSERT_EQ(uivwg(cx, across, &at), 0);
+    EXPECT_EQ(at.x, 34) << "the area starts right of the palette";
+    // The rose (70 x 46) stands centred in the area.
+    const int ox = 34 + (at.width - 70) / 2, oy = (at.y - 46) / 2;
+    auto mouse = [&](ui_view *v, uint32_t code, int x, int y, int clicks = 1, uint32_t keys = 0) {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = reinterpret_cast<uintptr_t>(v);
+        e.word[2] = uintptr_t(uint16_t(x));
+        e.word[3] = uintptr_t(uint16_t(y));
+        e.word[4] = 1;
+        e.word[5] = code == UIEV_BUTTON_DOWN ? uintptr_t(clicks) : 0;
+        e.word[6] = keys;
+        e.word[7] = code == UIEV_BUTTON_UP ? 0 : 1;
+        uiedvw(cx, v, &e);
+    };
+    auto click = [&](int x, int y, uint32_t keys = 0) {
+        mouse(view, UIEV_BUTTON_DOWN, x, y, 1, keys);
+        mouse(view, UIEV_BUTTON_UP, x, y);
+    };
+    auto thumb = [&](ui_view *bar) {
+        ui_scrollbar_attrs b{};
+        b.mask = 0x1;
+        uisbg(cx, bar, &b);
+        return int(b.thumbvalue);
+    };
+    mouse(palette, UIEV_BUTTON_DOWN, 16, 40);
+    click(ox + 30, oy + 20);
+    EXPECT_EQ(zoom(view), 200) << "the zoom tool lent once";
+    click(ox + 30, oy + 20);
+    EXPECT_EQ(zoom(view), 200) << "and back to select";
+    mouse(palette, UIEV_BUTTON_DOWN, 16, 40, 2);
+    click(ox + 30, oy + 20, UIKY_SHIFT);
+    click(ox + 30, oy + 20, UIKY_SHIFT);
+    EXPECT_EQ(zoom(view), 50) << "kept after a double click; Shift zooms out";
+    mouse(palette, UIEV_BUTTON_DOWN, 16, 0);
+    key(view, '+');
+    ASSERT_EQ(zoom(view), 100);
+    // Select: a drag across the picture is its rectangle in picture pixels.
+    mouse(view, UIEV_BUTTON_DOWN, ox + 10, oy + 10);
+    mouse(view, UIEV_MOTION, ox + 20, oy + 15);
+    mouse(view, UIEV_MOTION, ox + 30, oy + 20);
+    mouse(view, UIEV_BUTTON_UP, ox + 30, oy + 20);
+    mmiv_attributes sel{};
+    sel.mask = MMIV_SELECTION;
+    ASSERT_EQ(mmivg(cx, view, &sel), 0);
+    EXPECT_EQ(sel.selection.x, 10);
+    EXPECT_EQ(sel.selection.y, 10);
+    EXPECT_EQ(sel.selection.width, 20);
+    EXPECT_EQ(sel.selection.height, 10);
+    // Rotate is grey without a sink.
+    mouse(palette, UIEV_BUTTON_DOWN, 16, 100);
+    click(ox + 30, oy + 20);
+    mmiv_attributes size{};
+    size.mask = MMIV_PICTURE_SIZE;
+    ASSERT_EQ(mmivg(cx, view, &size), 0);
+    EXPECT_EQ(size.picture_width, 70) << "not turned";
+    ui_image_sink *sink = uiimckc(cx);
+    ASSERT_NE(sink, nullptr);
+    mmiv_attributes target{};
+    target.mask = MMIV_SINK;
+    target.sink = sink;
+    ASSERT_EQ(mmivs(cx, view, &target), 0);
+    mouse(palette, UIEV_BUTTON_DOWN, 16, 100);
+    click(ox + 30, oy + 20);
+    ASSERT_EQ(mmivg(cx, view, &size), 0);
+    EXPECT_EQ(size.picture_width, 46) << "a quarter turn";
+    // Pan: at 400 percent the picture is larger than the area; a drag 20 left and 10 up
+    // scrolls it 20 right and 10 down, and the tool goes back to select.
+    key(view, '+');
+    key(view, '+');
+    ASSERT_EQ(zoom(view), 400);
+    const int x0 = thumb(across), y0 = thumb(down);
+    mouse(palette, UIEV_BUTTON_DOWN, 16, 70);
+    mouse(view, UIEV_BUTTON_DOWN, 80, 40);
+    mouse(view, UIEV_MOTION, 70, 35);
+    mouse(view, UIEV_MOTION, 60, 30);
+    mouse(view, UIEV_BUTTON_UP, 60, 30);
+    EXPECT_EQ(thumb(across), x0 + 20);
+    EXPECT_EQ(thumb(down), y0 + 10);
+    mouse(view, UIEV_BUTTON_DOWN, 60, 30);
+    mouse(view, UIEV_MOTION, 40, 20);
+    mouse(view, UIEV_BUTTON_UP, 40, 20);
+    EXPECT_EQ(thumb(across), x0 + 20) << "the select tool does not pan";
+    target.sink = nullptr;
+    mmivs(cx, view, &target);
+    uiimkd(cx, sink);
+}
+
 } // namespace
