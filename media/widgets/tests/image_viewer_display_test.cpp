@@ -1,6 +1,6 @@
 // The image viewer on a private X server: the picture at 200 percent on the screen
 // (ImageMagick's import) against ImageMagick's scaling of the same file, a picture smaller
-// than the view centred in it, and the viewer's own scroll bars clicked.
+// than the view centred in it, the viewer's own scroll bars clicked, and its zoom tool.
 #include "image_viewer_support.h"
 
 #include "run_command.h"
@@ -122,6 +122,37 @@ TEST_F(ImageViewerOnADisplay, ItsScrollBarsScrollAZoomedPicture)
                &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(differ(view, 0, 0, want), "0");
+}
+
+// The palette as a person uses it: a click on the lens, then one on the picture, shows the rose
+// at 200 percent (ImageMagick's scaling) in the area right of the palette.
+TEST_F(ImageViewerOnADisplay, TheZoomToolClickedOnThePaletteAndThePictureDoublesIt)
+{
+    ui_view *view = viewer(174, 130, MMIV_PALETTE, 0, 1);
+    ASSERT_NE(view, nullptr);
+    uiwnsh(cx, window);
+    const std::string rose = path("rose.png");
+    int status = 0;
+    imtest::sh("convert '" + bmp + "' png:'" + rose + "'", &status);
+    ASSERT_EQ(status, 0);
+    // The rose centred in the 140 x 130 area right of the palette: at (34 + 35, 42).
+    ASSERT_EQ(differ(view, 69, 42, rose), "0");
+    auto click = [&](ui_view *v, int x, int y) {
+        ui_point p{int16_t(x), int16_t(y)}, screen{};
+        uivwtd(cx, v, &p, &screen);
+        run_command("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
+                    " sleep 0.1 click 1");
+        pump([] { return false; }, 200);
+    };
+    click(uivwgz(cx, view), 16, 48);
+    click(view, 104, 65);
+    EXPECT_EQ(zoom(view), 200);
+    const std::string want = path("want.png");
+    imtest::sh("convert '" + bmp + "' -scale 200% png:'" + want + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(differ(view, 34, 19, want), "0") << "the 140 x 92 picture fills the area's width, centred down";
+    click(view, 104, 65);
+    EXPECT_EQ(zoom(view), 200) << "the tool was lent for one click";
 }
 
 } // namespace
