@@ -54,6 +54,7 @@ struct viewer_state {
     bool one_shot = false;
     bool dragging = false, moved = false;
     int32_t drag_x = 0, drag_y = 0;
+    ui_image_rect rubber{};  // the select tool's rectangle while it is dragged, in picture pixels
 };
 
 constexpr int32_t kPaletteWidth = 34;
@@ -321,6 +322,46 @@ void draw(viewer_state *s)
     uiimsd(s->ctx, source);
 }
 
+// The frame of a rectangle of the picture (its width and height less one, at the zoom), drawn
+// in the inverse of the pixels under it so that it shows on any picture.
+void draw_frame(viewer_state *s, const ui_image_rect &r)
+{
+    if (r.width <= 0 || r.height <= 0 || s->scaled.width <= 0) return;
+    const area a = drawing_area(s);
+    const int32_t ox = a.x + (s->scaled.width < a.width ? (a.width - s->scaled.width) / 2 : -s->scroll_x);
+    const int32_t oy = a.y + (s->scaled.height < a.height ? (a.height - s->scaled.height) / 2 : -s->scroll_y);
+    const int32_t x0 = int32_t(int64_t(r.x) * s->a.zoom / 100), y0 = int32_t(int64_t(r.y) * s->a.zoom / 100);
+    const int32_t x1 = std::min(int32_t(int64_t(r.x + r.width) * s->a.zoom / 100), s->scaled.width) - 1;
+    const int32_t y1 = std::min(int32_t(int64_t(r.y + r.height) * s->a.zoom / 100), s->scaled.height) - 1;
+    // One side: the zoomed pixels from (fx, fy) over w x h, cut to the area, inverted.
+    auto side = [&](int32_t fx, int32_t fy, int32_t w, int32_t h) {
+        const int32_t left = std::max(fx, a.x - ox), top = std::max(fy, a.y - oy);
+        const int32_t right = std::min(fx + w, a.x + a.width - ox), bottom = std::min(fy + h, a.y + a.height - oy);
+        if (right <= left || bottom <= top) return;
+        raster line;
+        line.width = right - left;
+        line.height = bottom - top;
+        line.rgb.resize(size_t(line.width) * size_t(line.height) * 3);
+        for (int32_t y = 0; y < line.height; ++y)
+            for (int32_t x = 0; x < line.width * 3; ++x)
+                line.row(y)[x] = uint8_t(~s->scaled.row(top + y)[size_t(left) * 3 + size_t(x)]);
+        raster_reader reader{&line};
+        ui_image_source *source = make_reader(s->ctx, &reader);
+        if (!source) return;
+        const ui_image_rect part{0, 0, int16_t(line.width), int16_t(line.height)};
+        const ui_image_rect shown{int16_t(ox + left), int16_t(oy + top), int16_t(line.width), int16_t(line.height)};
+        uioim(s->ctx, source, nullptr, &part, &shown);
+        uiimsd(s->ctx, source);
+    };
+    if (x1 < x0 || y1 < y0) return;
+    side(x0, y0, x1 - x0 + 1, 1);
+    if (y1 > y0) side(x0, y1, x1 - x0 + 1, 1);
+    if (y1 - y0 > 1) {
+        side(x0, y0 + 1, 1, y1 - y0 - 1);
+        if (x1 > x0) side(x1, y0 + 1, 1, y1 - y0 - 1);
+    }
+}
+
 // A zoom keeps the picture's point at the area's centre where it was, in each direction in
 // which the zoomed picture is larger than the area (the position before counts as the
 // centring offset when the picture fitted); in the others the picture starts at 0.
@@ -545,7 +586,10 @@ void pointer_pressed(viewer_state *s, const ui_event *event)
     }
     if (shows && !inside_picture(s, x, y)) return;
     const area a = drawing_area(s);
-    if (s->tool == 0) s->a.selection = ui_image_rect{};
+    if (s->tool == 0) {
+        s->a.selection = s->rubber = ui_image_rect{};
+        uivwad(s->ctx, s->view, nullptr);
+    }
     if (s->tool == 0 || zoomed(s->picture.width, s->a.zoom) > a.width || zoomed(s->picture.height, s->a.zoom) > a.height) {
         s->dragging = true;
         s->moved = false;
@@ -558,7 +602,10 @@ void pointer_moved(viewer_state *s, const ui_event *event)
 {
     if (!s->dragging || s->tool == 1 || s->tool == 3) return;
     const int32_t x = int16_t(event->word[2]), y = int16_t(event->word[3]);
-    if (s->tool == 2) {
+    if (s->tool == 0) {
+        s->rubber = dragged_rect(s, x, y);
+        uivwad(s->ctx, s->view, nullptr);
+    } else if (s->tool == 2) {
         s->scroll_x -= x - s->drag_x;
         s->scroll_y -= y - s->drag_y;
         s->drag_x = x;
@@ -576,6 +623,8 @@ void pointer_released(viewer_state *s, const ui_event *event)
     if (s->tool == 0) {
         const ui_image_rect r = dragged_rect(s, int16_t(event->word[2]), int16_t(event->word[3]));
         if (r.width > 0 && r.height > 0) s->a.selection = r;
+        s->rubber = ui_image_rect{};
+        uivwad(s->ctx, s->view, nullptr);
         return;
     }
     if (s->one_shot) {
@@ -591,7 +640,10 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
 {
     auto *s = static_cast<viewer_state *>(instance);
     if (!s) return uivrce(ctx, view, event);
-    if (event->word[0] == UIEV_EXPOSE) draw(s);
+    if (event->word[0] == UIEV_EXPOSE) {
+        draw(s);
+        draw_frame(s, s->dragging && s->tool == 0 ? s->rubber : s->a.selection);
+    }
     if (event->word[0] == UIEV_RESIZE) redraw(s);
     if (event->word[0] == UIEV_BUTTON_DOWN) pointer_pressed(s, event);
     if (event->word[0] == UIEV_MOTION) pointer_moved(s, event);
@@ -827,6 +879,7 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
     if (in.mask & MMIV_SELECTION) {
         s->a.selection = in.selection;
         s->a.selection = selection_in_picture(s);
+        uivwad(ctx, s->view, nullptr);
     }
     if ((in.mask & MMIV_PALETTE) && !s->creating) {
         s->a.palette = in.palette;
@@ -886,6 +939,7 @@ int32_t mmivsa(ut_context *ctx, ui_view *viewer)
     viewer_state *s = state_of(ctx, viewer);
     if (!s || s->picture.width <= 0) return 1;
     s->a.selection = ui_image_rect{0, 0, int16_t(s->picture.width), int16_t(s->picture.height)};
+    uivwad(ctx, s->view, nullptr);
     return 0;
 }
 

@@ -155,4 +155,39 @@ TEST_F(ImageViewerOnADisplay, TheZoomToolClickedOnThePaletteAndThePictureDoubles
     EXPECT_EQ(zoom(view), 200) << "the tool was lent for one click";
 }
 
+// A rectangle dragged with the mouse shows as a frame in the inverse of the picture under it,
+// and is the viewer's selection.
+TEST_F(ImageViewerOnADisplay, ADraggedSelectionShowsAsAnInvertedFrame)
+{
+    ui_view *view = viewer(70, 46);
+    ASSERT_NE(view, nullptr);
+    uiwnsh(cx, window);
+    const std::string rose = path("rose.png");
+    int status = 0;
+    imtest::sh("convert '" + bmp + "' png:'" + rose + "'", &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(differ(view, 0, 0, rose), "0");
+    ui_point from{10, 10}, to{40, 30}, a{}, b{};
+    uivwtd(cx, view, &from, &a);
+    uivwtd(cx, view, &to, &b);
+    run_command("xdotool mousemove " + std::to_string(a.x) + " " + std::to_string(a.y) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " +
+                std::to_string(a.x + 15) + " " + std::to_string(a.y + 10) + " sleep 0.1 mousemove " + std::to_string(b.x) + " " +
+                std::to_string(b.y) + " sleep 0.1 mouseup 1");
+    pump([] { return false; }, 300);
+    mmiv_attributes sel{};
+    sel.mask = MMIV_SELECTION;
+    ASSERT_EQ(mmivg(cx, view, &sel), 0);
+    EXPECT_EQ(sel.selection.x, 10);
+    EXPECT_EQ(sel.selection.y, 10);
+    EXPECT_EQ(sel.selection.width, 30);
+    EXPECT_EQ(sel.selection.height, 20);
+    // ImageMagick's rose with the frame's pixels (10..39, 10..29) negated.
+    const std::string framed = path("framed.png");
+    imtest::sh("convert '" + bmp + "' -region 30x1+10+10 -negate -region 30x1+10+29 -negate -region 1x18+10+11 -negate "
+               "-region 1x18+39+11 -negate +region png:'" + framed + "'",
+               &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(differ(view, 0, 0, framed), "0");
+}
+
 } // namespace
