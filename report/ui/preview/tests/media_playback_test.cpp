@@ -160,6 +160,12 @@ TEST_F(ButtonMedia, ASoundButtonOpensTheDialogWhosePlayReachesTheDevice)
     EXPECT_FALSE(media_play_object(rc, &video, 1));
     EXPECT_EQ(g_heard, "");
     EXPECT_EQ(rc->media_playing_kind, MEDIA_PLAYING_VIDEO);
+    // A sound pressed during the video is refused the same way and the video stays.
+    void *player = rc->media_playing;
+    EXPECT_FALSE(media_play_object(rc, &sound, 0));
+    EXPECT_NE(g_heard.find("KVX-3200"), std::string::npos) << g_heard;
+    EXPECT_EQ(rc->media_playing_kind, MEDIA_PLAYING_VIDEO);
+    EXPECT_EQ(rc->media_playing, player);
     media_stop(rc);
     EXPECT_EQ(rc->media_playing_kind, MEDIA_NONE);
 }
