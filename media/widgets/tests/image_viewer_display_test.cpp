@@ -153,6 +153,10 @@ TEST_F(ImageViewerOnADisplay, TheZoomToolClickedOnThePaletteAndThePictureDoubles
     EXPECT_EQ(differ(view, 34, 19, want), "0") << "the 140 x 92 picture fills the area's width, centred down";
     click(view, 104, 65);
     EXPECT_EQ(zoom(view), 200) << "the tool was lent for one click";
+    // The click gave the viewer the keyboard: '-' typed zooms back out.
+    run_command("xdotool key minus");
+    pump([&] { return zoom(view) == 100; }, 2000);
+    EXPECT_EQ(zoom(view), 100);
 }
 
 // A rectangle dragged with the mouse shows as a frame in the inverse of the picture under it,
