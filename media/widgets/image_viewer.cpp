@@ -781,6 +781,30 @@ bool rotated(const raster &in, int32_t degrees, raster *out)
     return true;
 }
 
+// The raster cut, or widened with white, to a size around its centre.
+bool recentred(raster *r, int32_t width, int32_t height)
+{
+    raster out;
+    out.width = width;
+    out.height = height;
+    try {
+        out.rgb.assign(size_t(width) * size_t(height) * 3, 0xFF);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    const int32_t dx = (r->width - width) / 2, dy = (r->height - height) / 2;
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t from = y + dy;
+        if (from < 0 || from >= r->height) continue;
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t at = x + dx;
+            if (at >= 0 && at < r->width) std::memcpy(out.row(y) + size_t(x) * 3, r->row(from) + size_t(at) * 3, 3);
+        }
+    }
+    *r = std::move(out);
+    return true;
+}
+
 int32_t copy_selection(viewer_state *s)
 {
     const ui_image_rect part = selection_in_picture(s);
@@ -851,6 +875,7 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
     if (in.mask & MMIV_FIXED_A) s->a.fixed_a = in.fixed_a;
     if (in.mask & MMIV_FIXED_B) s->a.fixed_b = in.fixed_b;
     if (in.mask & MMIV_SINK) s->a.sink = in.sink;
+    if (in.mask & MMIV_KEEP_SIZE) s->a.keep_size = in.keep_size;
     if (in.mask & MMIV_UNDO) {
         s->a.undo = in.undo;
         if (!in.undo) s->undo = raster{}, s->undo_available = false;
@@ -892,7 +917,8 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
             status = 103;
         } else if (degrees != 0 && s->picture.width > 0 && s->picture.height > 0) {
             raster turned;
-            if (!rotated(s->picture, degrees, &turned)) {
+            if (!rotated(s->picture, degrees, &turned) ||
+                (s->a.keep_size && degrees % 180 == 90 && !recentred(&turned, s->picture.width, s->picture.height))) {
                 status = 12;
             } else {
                 keep_for_undo(s);

@@ -32,7 +32,7 @@ enum {
     MMIV_UNDO = 0x8000,          // 1 keeps the picture before each cut, clear or paste for mmivun
     MMIV_FIXED_B = 0x10000,      // a second fixed setting, kept as given
     MMIV_SINK = 0x40000,         // the image sink mmivkn writes through
-    MMIV_CHANGED = 0x80000,      // the picture was changed by a cut or a paste since set
+    MMIV_KEEP_SIZE = 0x80000,    // 1: a quarter or three-quarter turn keeps the picture's size, centred
     MMIV_PALETTE = 0x100000,     // 1 shows the tool palette: select, zoom, pan, rotate
 };
 
@@ -49,9 +49,10 @@ typedef struct mmiv_attributes {
     int32_t fixed_b;
     int32_t undo;
     ui_image_sink *sink;
-    int32_t changed;
+    int32_t changed;  // read only, always filled: the picture was changed since its source was set
     int16_t rotation;
     int32_t palette;
+    int32_t keep_size;
 } mmiv_attributes;
 
 // Registers the view class "ImageView" (nothing when it is there): 0, or 1 when it cannot be.

@@ -103,8 +103,8 @@ TEST_F(ImageViewer, EditingWithoutASelectionIsRefusedAndUndoTakesBackAClear)
 }
 
 // Turns of an editable viewer written out through its sink and compared with ImageMagick's own
-// rotation of the rose; they add up, undo takes the last back, and a viewer without a sink
-// refuses them.
+// rotation of the rose; they add up, undo takes the last back, a kept size is ImageMagick's
+// centred extent, and a viewer without a sink refuses them.
 TEST_F(ImageViewer, QuarterTurnsOfTheRoseEqualImageMagicksRotation)
 {
     ui_view *view = viewer(100, 80, MMIV_UNDO);
@@ -129,7 +129,9 @@ TEST_F(ImageViewer, QuarterTurnsOfTheRoseEqualImageMagicksRotation)
         EXPECT_EQ(mmivs(cx, view, &target), 0);
         EXPECT_EQ(mmivkn(cx, view), 0);
         uiimkd(cx, sink);
-        return imtest::sh("compare -metric AE '" + out + "' \\( rose: -rotate " + rotation + " \\) null:");
+        const std::string want = path("want.png");
+        return imtest::sh("convert rose: -rotate " + std::string(rotation) + " png:'" + want + "' && compare -metric AE '" + out +
+                          "' '" + want + "' null:");
     };
     struct Case {
         int16_t degrees;
@@ -150,6 +152,17 @@ TEST_F(ImageViewer, QuarterTurnsOfTheRoseEqualImageMagicksRotation)
     EXPECT_NE(mmiv_pixel(cx, view, 45, 69), -1) << "a quarter turn swaps the sides";
     ASSERT_EQ(mmivun(cx, view), 0);
     EXPECT_EQ(kept_equals("0"), "0") << "undo takes the turn back";
+    // Keeping the size, a quarter turn is cut and widened around the centre to 70 x 46.
+    mmiv_attributes keep{};
+    keep.mask = MMIV_KEEP_SIZE | MMIV_ROTATION;
+    keep.keep_size = 1;
+    keep.rotation = 90;
+    ASSERT_EQ(mmivs(cx, view, &keep), 0);
+    EXPECT_EQ(kept_equals("90 -background white -gravity center -extent 70x46"), "0");
+    ASSERT_EQ(mmivun(cx, view), 0);
+    keep.mask = MMIV_KEEP_SIZE;
+    keep.keep_size = 0;
+    ASSERT_EQ(mmivs(cx, view, &keep), 0);
     // Another angle holds the whole turned picture: its centre stays, its corners are white.
     std::vector<int32_t> around;
     for (int y = 22; y <= 24; ++y)
