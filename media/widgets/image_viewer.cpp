@@ -12,12 +12,15 @@
 #include "mm_image_viewer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
+#include "mm_widgets.h"
+#include "win.h"
 
 namespace {
 
@@ -39,7 +42,23 @@ struct viewer_state {
     // The picture before the last cut, clear or paste, while undo is enabled.
     raster undo;
     bool undo_available = false;
+    // The viewer's own scroll bars (scroll mode, mask 0x1 at creation: 1 horizontal, 2
+    // vertical, 3 both) and how far the picture is scrolled, in zoomed pixels.
+    bool creating = false;
+    ui_view *hbar = nullptr, *vbar = nullptr;
+    int32_t scroll_x = 0, scroll_y = 0;
+    // The tool palette and the mouse: the tool (0 select, 1 zoom, 2 pan, 3 rotate), whether it
+    // falls back to select after its next use, and the drag under way.
+    ui_view *palette = nullptr;
+    int32_t tool = 0;
+    bool one_shot = false;
+    bool dragging = false, moved = false;
+    int32_t drag_x = 0, drag_y = 0;
+    ui_image_rect rubber{};  // the select tool's rectangle while it is dragged, in picture pixels
 };
+
+constexpr int32_t kPaletteWidth = 34;
+constexpr int32_t kIcon = 32;
 
 // ---- a source over a raster (the whole raster or the region asked for)
 struct raster_reader {
@@ -205,32 +224,414 @@ void make_scaled(viewer_state *s)
     uiimsd(s->ctx, source);
 }
 
-// Draws the scaled picture centred in each direction in which it is smaller than the view,
-// else from the view's edge, cut at the view's size.
+// The picture's size at a zoom, as make_scaled makes it.
+int32_t zoomed(int32_t size, int32_t zoom) { return size > 0 ? std::max<int32_t>(1, int32_t(int64_t(size) * zoom / 100)) : 0; }
+
+// Where the picture is drawn: the view less its scroll bars; the vertical bar stands at the
+// right, or at the left when the items are laid out right to left.
+struct area {
+    int32_t x, y, width, height;
+};
+area drawing_area(const viewer_state *s)
+{
+    ui_view_attrs v{};
+    v.mask = 0x10;
+    uivwg(s->ctx, s->view, &v);
+    area a{0, 0, v.width, v.height};
+    const bool right_to_left = mmmw_direction(s->ctx) == 2;
+    if (s->hbar) a.height -= win_system_metric(WIN_METRIC_HSCROLL_HEIGHT);
+    if (s->vbar) {
+        const int32_t bar = win_system_metric(WIN_METRIC_VSCROLL_WIDTH);
+        a.width -= bar;
+        if (right_to_left) a.x = bar;
+    }
+    // The palette stands at the left edge, or at the right one under right-to-left layout.
+    if (s->palette) {
+        a.width -= kPaletteWidth;
+        if (!right_to_left) a.x += kPaletteWidth;
+    }
+    a.width = std::max(a.width, 0);
+    a.height = std::max(a.height, 0);
+    return a;
+}
+
+// Keeps the scroll position inside the picture and puts the bars where the area ends, their
+// thumbs the area's share of the zoomed picture.
+void place_bars(viewer_state *s)
+{
+    const area a = drawing_area(s);
+    const int32_t w = zoomed(s->picture.width, s->a.zoom), h = zoomed(s->picture.height, s->a.zoom);
+    s->scroll_x = std::clamp(s->scroll_x, 0, std::max(w - a.width, 0));
+    s->scroll_y = std::clamp(s->scroll_y, 0, std::max(h - a.height, 0));
+    ui_view_attrs v{};
+    v.mask = 0x10;
+    uivwg(s->ctx, s->view, &v);
+    auto set = [&](ui_view *bar, int32_t x, int32_t y, int32_t width, int32_t height, int32_t shown, int32_t whole,
+                   int32_t at) {
+        if (!bar) return;
+        ui_view_attrs place{};
+        place.mask = 0x4 | 0x10;
+        place.x = int16_t(x);
+        place.y = int16_t(y);
+        place.width = int16_t(std::max(width, 1));
+        place.height = int16_t(std::max(height, 1));
+        uivws(s->ctx, bar, &place);
+        ui_scrollbar_attrs r{};
+        r.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        r.minimum = 0;
+        r.maximum = int16_t(std::clamp(std::max(whole, shown), 1, int32_t(INT16_MAX)));
+        r.thumbsize = uint16_t(std::clamp(shown, 1, int32_t(r.maximum)));
+        r.thumbvalue = int16_t(std::min(at, r.maximum - int32_t(r.thumbsize)));
+        r.lineincrement = 8;
+        r.pageincrement = int16_t(std::max(shown, 1));
+        uisbs(s->ctx, bar, &r);
+    };
+    const bool right_to_left = mmmw_direction(s->ctx) == 2;
+    const int32_t bar = s->vbar ? win_system_metric(WIN_METRIC_VSCROLL_WIDTH) : 0;
+    set(s->hbar, a.x, a.height, a.width, v.height - a.height, a.width, w, s->scroll_x);
+    set(s->vbar, right_to_left ? 0 : a.x + a.width, 0, bar, a.height, a.height, h, s->scroll_y);
+    if (s->palette) {
+        ui_view_attrs place{};
+        place.mask = 0x4 | 0x10;
+        place.x = int16_t(right_to_left ? a.x + a.width : 0);
+        place.y = 0;
+        place.width = kPaletteWidth;
+        place.height = int16_t(std::max<int32_t>(v.height, 1));
+        uivws(s->ctx, s->palette, &place);
+    }
+}
+
+// Draws the scaled picture in the area, centred in each direction in which it is smaller,
+// else from its scroll position, cut at the area's edge.
 void draw(viewer_state *s)
 {
     make_scaled(s);
     if (s->scaled.width <= 0 || s->scaled.height <= 0) return;
-    ui_view_attrs v{};
-    v.mask = 0x10;
-    uivwg(s->ctx, s->view, &v);
-    const int32_t w = std::min<int32_t>(s->scaled.width, v.width), h = std::min<int32_t>(s->scaled.height, v.height);
+    const area a = drawing_area(s);
+    const int32_t w = std::min<int32_t>(s->scaled.width - s->scroll_x, a.width);
+    const int32_t h = std::min<int32_t>(s->scaled.height - s->scroll_y, a.height);
     if (w <= 0 || h <= 0) return;
     raster_reader reader{&s->scaled};
     ui_image_source *source = make_reader(s->ctx, &reader);
     if (!source) return;
-    const ui_image_rect part{0, 0, int16_t(w), int16_t(h)};
-    const ui_image_rect shown{int16_t(s->scaled.width < v.width ? (v.width - s->scaled.width) / 2 : 0),
-                              int16_t(s->scaled.height < v.height ? (v.height - s->scaled.height) / 2 : 0),
+    const ui_image_rect part{int16_t(s->scroll_x), int16_t(s->scroll_y), int16_t(w), int16_t(h)};
+    const ui_image_rect shown{int16_t(a.x + (s->scaled.width < a.width ? (a.width - s->scaled.width) / 2 : 0)),
+                              int16_t(a.y + (s->scaled.height < a.height ? (a.height - s->scaled.height) / 2 : 0)),
                               int16_t(w), int16_t(h)};
     uioim(s->ctx, source, nullptr, &part, &shown);
     uiimsd(s->ctx, source);
 }
 
+// The frame of a rectangle of the picture (its width and height less one, at the zoom), drawn
+// in the inverse of the pixels under it so that it shows on any picture.
+void draw_frame(viewer_state *s, const ui_image_rect &r)
+{
+    if (r.width <= 0 || r.height <= 0 || s->scaled.width <= 0) return;
+    const area a = drawing_area(s);
+    const int32_t ox = a.x + (s->scaled.width < a.width ? (a.width - s->scaled.width) / 2 : -s->scroll_x);
+    const int32_t oy = a.y + (s->scaled.height < a.height ? (a.height - s->scaled.height) / 2 : -s->scroll_y);
+    const int32_t x0 = int32_t(int64_t(r.x) * s->a.zoom / 100), y0 = int32_t(int64_t(r.y) * s->a.zoom / 100);
+    const int32_t x1 = std::min(int32_t(int64_t(r.x + r.width) * s->a.zoom / 100), s->scaled.width) - 1;
+    const int32_t y1 = std::min(int32_t(int64_t(r.y + r.height) * s->a.zoom / 100), s->scaled.height) - 1;
+    // One side: the zoomed pixels from (fx, fy) over w x h, cut to the area, inverted.
+    auto side = [&](int32_t fx, int32_t fy, int32_t w, int32_t h) {
+        const int32_t left = std::max(fx, a.x - ox), top = std::max(fy, a.y - oy);
+        const int32_t right = std::min(fx + w, a.x + a.width - ox), bottom = std::min(fy + h, a.y + a.height - oy);
+        if (right <= left || bottom <= top) return;
+        raster line;
+        line.width = right - left;
+        line.height = bottom - top;
+        line.rgb.resize(size_t(line.width) * size_t(line.height) * 3);
+        for (int32_t y = 0; y < line.height; ++y)
+            for (int32_t x = 0; x < line.width * 3; ++x)
+                line.row(y)[x] = uint8_t(~s->scaled.row(top + y)[size_t(left) * 3 + size_t(x)]);
+        raster_reader reader{&line};
+        ui_image_source *source = make_reader(s->ctx, &reader);
+        if (!source) return;
+        const ui_image_rect part{0, 0, int16_t(line.width), int16_t(line.height)};
+        const ui_image_rect shown{int16_t(ox + left), int16_t(oy + top), int16_t(line.width), int16_t(line.height)};
+        uioim(s->ctx, source, nullptr, &part, &shown);
+        uiimsd(s->ctx, source);
+    };
+    if (x1 < x0 || y1 < y0) return;
+    side(x0, y0, x1 - x0 + 1, 1);
+    if (y1 > y0) side(x0, y1, x1 - x0 + 1, 1);
+    if (y1 - y0 > 1) {
+        side(x0, y0 + 1, 1, y1 - y0 - 1);
+        if (x1 > x0) side(x1, y0 + 1, 1, y1 - y0 - 1);
+    }
+}
+
+// A zoom keeps the picture's point at the area's centre where it was, in each direction in
+// which the zoomed picture is larger than the area (the position before counts as the
+// centring offset when the picture fitted); in the others the picture starts at 0.
+void keep_centre(viewer_state *s, int32_t from, int32_t to)
+{
+    const area a = drawing_area(s);
+    auto axis = [&](int32_t size, int32_t shown, int32_t scroll) {
+        const int32_t before = zoomed(size, from), after = zoomed(size, to);
+        if (after <= shown) return 0;
+        const double half = shown / 2.0;
+        const double old = before < shown ? (shown - before) / 2 : -scroll;
+        const int32_t now = std::clamp(int32_t(half - double(to) / double(from) * (half - old)), shown - after, 0);
+        return -now;
+    };
+    s->scroll_x = axis(s->picture.width, a.width, s->scroll_x);
+    s->scroll_y = axis(s->picture.height, a.height, s->scroll_y);
+}
+
 void redraw(viewer_state *s)
 {
     s->scaled_valid = false;
+    place_bars(s);
     uivwad(s->ctx, s->view, nullptr);
+}
+
+// A scroll bar's callback: the picture follows the thumb, also while it is dragged.
+int bar_event(ut_context *, ui_event *event, void *user_data)
+{
+    auto *s = static_cast<viewer_state *>(user_data);
+    if (event->word[0] != UIEV_SCROLL) return 0;
+    const int32_t at = int16_t(event->word[5]);
+    if (reinterpret_cast<ui_view *>(event->word[1]) == s->hbar)
+        s->scroll_x = at;
+    else
+        s->scroll_y = at;
+    place_bars(s);
+    uivwad(s->ctx, s->view, nullptr);
+    return 0;
+}
+
+ui_view *make_bar(viewer_state *s, bool horizontal)
+{
+    ui_view_attrs a{};
+    a.mask = 0x1 | 0x4 | 0x10;
+    a.callback = bar_event;
+    a.user_data = s;
+    a.width = a.height = 1;
+    ui_scrollbar_attrs b{};
+    b.mask = 0x4 | 0x8;
+    b.minimum = 0;
+    b.maximum = 1;
+    b.horizontal = horizontal ? 1 : 0;
+    ui_view *bar = uisbc(s->ctx, s->view, &a, &b);
+    if (bar) uivwmp(s->ctx, bar);
+    return bar;
+}
+
+bool editable(const viewer_state *s) { return s->a.sink != nullptr; }
+
+// One icon of the palette as a 32 x 32 picture: select a dashed frame, zoom a lens, pan a
+// cross of arrows, rotate a turning arc; grey when it cannot be chosen.
+raster icon(int32_t which, bool grey)
+{
+    raster r;
+    r.width = r.height = kIcon;
+    r.rgb.assign(size_t(kIcon) * kIcon * 3, 0xD4);
+    const uint8_t ink = grey ? 0x90 : 0x00;
+    auto dot = [&](int32_t x, int32_t y) {
+        if (x >= 0 && y >= 0 && x < kIcon && y < kIcon) std::memset(r.row(y) + size_t(x) * 3, ink, 3);
+    };
+    switch (which) {
+    case 0:
+        for (int32_t i = 6; i <= 25; ++i)
+            if ((i / 3) % 2 == 0) dot(i, 6), dot(i, 25), dot(6, i), dot(25, i);
+        break;
+    case 1:
+        for (int32_t y = 0; y < kIcon; ++y)
+            for (int32_t x = 0; x < kIcon; ++x) {
+                const int32_t d = (x - 13) * (x - 13) + (y - 13) * (y - 13);
+                if (d >= 49 && d <= 72) dot(x, y);
+            }
+        for (int32_t i = 0; i < 8; ++i) dot(19 + i, 19 + i), dot(20 + i, 19 + i), dot(19 + i, 20 + i);
+        break;
+    case 2:
+        for (int32_t i = 4; i <= 27; ++i) dot(i, 16), dot(16, i);
+        for (int32_t i = 1; i <= 4; ++i)
+            for (int32_t j = -i; j <= i; ++j) dot(4 + i, 16 + j), dot(27 - i, 16 + j), dot(16 + j, 4 + i), dot(16 + j, 27 - i);
+        break;
+    default:
+        for (int32_t y = 0; y < kIcon; ++y)
+            for (int32_t x = 0; x < kIcon; ++x) {
+                const int32_t d = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+                if (d >= 81 && d <= 110 && !(x > 16 && y < 16)) dot(x, y);
+            }
+        for (int32_t i = 0; i <= 4; ++i)
+            for (int32_t j = -i; j <= i; ++j) dot(16 + i, 6 + j);
+        break;
+    }
+    return r;
+}
+
+// The palette: the chosen tool's icon inverted while it stays chosen, framed while it is
+// chosen for one use only.
+void draw_palette(viewer_state *s)
+{
+    for (int32_t which = 0; which < 4; ++which) {
+        raster r = icon(which, which == 3 && !editable(s));
+        if (which == s->tool) {
+            if (s->one_shot) {
+                for (int32_t i = 0; i < kIcon; ++i)
+                    for (int32_t y : {0, 1, kIcon - 2, kIcon - 1}) {
+                        std::memset(r.row(y) + size_t(i) * 3, 0, 3);
+                        std::memset(r.row(i) + size_t(y) * 3, 0, 3);
+                    }
+            } else {
+                for (uint8_t &b : r.rgb) b = uint8_t(~b);
+            }
+        }
+        raster_reader reader{&r};
+        ui_image_source *source = make_reader(s->ctx, &reader);
+        if (!source) return;
+        const ui_image_rect part{0, 0, int16_t(kIcon), int16_t(kIcon)};
+        const ui_image_rect shown{1, int16_t(which * kIcon), int16_t(kIcon), int16_t(kIcon)};
+        uioim(s->ctx, source, nullptr, &part, &shown);
+        uiimsd(s->ctx, source);
+    }
+}
+
+int palette_event(ut_context *, ui_event *event, void *user_data)
+{
+    auto *s = static_cast<viewer_state *>(user_data);
+    if (event->word[0] == UIEV_EXPOSE) {
+        draw_palette(s);
+    } else if (event->word[0] == UIEV_BUTTON_DOWN) {
+        const int32_t y = int16_t(event->word[3]);
+        if (y < 0 || y >= 4 * kIcon) return 0;
+        const int32_t which = y / kIcon;
+        if (which == 3 && !editable(s)) return 0;
+        s->tool = which;
+        // A double click, or the select tool, keeps the tool; a single click lends it once.
+        s->one_shot = which != 0 && event->word[5] != 2;
+        uivwad(s->ctx, s->palette, nullptr);
+    }
+    return 0;
+}
+
+bool show_palette(viewer_state *s, bool shown)
+{
+    if (!shown) {
+        if (s->palette) uivwd(s->ctx, s->palette);
+        s->palette = nullptr;
+        s->tool = 0;
+        s->one_shot = false;
+        return true;
+    }
+    if (s->palette) return true;
+    ui_view_attrs a{};
+    a.mask = 0x1 | 0x4 | 0x10;
+    a.callback = palette_event;
+    a.user_data = s;
+    a.width = kPaletteWidth;
+    a.height = 4 * kIcon;
+    ui_drawn_attrs d{};
+    s->palette = uidnc(s->ctx, s->view, &a, &d);
+    if (!s->palette) return false;
+    uivwmp(s->ctx, s->palette);
+    return true;
+}
+
+// Where the zoomed picture stands in the view: its left and top edge, scrolling included.
+void picture_origin(viewer_state *s, int32_t *x, int32_t *y)
+{
+    const area a = drawing_area(s);
+    const int32_t w = zoomed(s->picture.width, s->a.zoom), h = zoomed(s->picture.height, s->a.zoom);
+    *x = a.x + (w < a.width ? (a.width - w) / 2 : -s->scroll_x);
+    *y = a.y + (h < a.height ? (a.height - h) / 2 : -s->scroll_y);
+}
+
+bool inside_picture(viewer_state *s, int32_t x, int32_t y)
+{
+    int32_t ox, oy;
+    picture_origin(s, &ox, &oy);
+    const area a = drawing_area(s);
+    return x >= std::max(ox, a.x) && y >= std::max(oy, a.y) && x < std::min(ox + zoomed(s->picture.width, s->a.zoom), a.x + a.width) &&
+           y < std::min(oy + zoomed(s->picture.height, s->a.zoom), a.y + a.height);
+}
+
+// The rectangle between the drag's start and a point, in picture pixels, cut to the picture.
+ui_image_rect dragged_rect(viewer_state *s, int32_t x, int32_t y)
+{
+    int32_t ox, oy;
+    picture_origin(s, &ox, &oy);
+    auto to_picture = [&](int32_t v, int32_t origin, int32_t size) {
+        return std::clamp<int32_t>(int32_t(int64_t(v - origin) * 100 / s->a.zoom), 0, size);
+    };
+    const int32_t x0 = to_picture(std::min(s->drag_x, x), ox, s->picture.width);
+    const int32_t y0 = to_picture(std::min(s->drag_y, y), oy, s->picture.height);
+    const int32_t x1 = to_picture(std::max(s->drag_x, x), ox, s->picture.width);
+    const int32_t y1 = to_picture(std::max(s->drag_y, y), oy, s->picture.height);
+    return ui_image_rect{int16_t(x0), int16_t(y0), int16_t(x1 - x0), int16_t(y1 - y0)};
+}
+
+void pointer_pressed(viewer_state *s, const ui_event *event)
+{
+    // Only a press while no other button is held counts.
+    if (event->word[7] != event->word[4]) return;
+    const int32_t x = int16_t(event->word[2]), y = int16_t(event->word[3]);
+    const bool shift = event->word[6] & UIKY_SHIFT;
+    const bool shows = s->picture.width > 0 && s->picture.height > 0;
+    if (s->tool == 1 || s->tool == 3) {
+        mmiv_attributes a{};
+        if (s->tool == 1) {
+            a.mask = MMIV_ZOOM;
+            a.zoom = zoom_step(s->a.zoom, !shift);
+        } else {
+            a.mask = MMIV_ROTATION;
+            a.rotation = shift ? 270 : 90;
+        }
+        mmivs(s->ctx, s->view, &a);
+        s->dragging = true;
+        return;
+    }
+    if (shows && !inside_picture(s, x, y)) return;
+    const area a = drawing_area(s);
+    if (s->tool == 0) {
+        s->a.selection = s->rubber = ui_image_rect{};
+        uivwad(s->ctx, s->view, nullptr);
+    }
+    if (s->tool == 0 || zoomed(s->picture.width, s->a.zoom) > a.width || zoomed(s->picture.height, s->a.zoom) > a.height) {
+        s->dragging = true;
+        s->moved = false;
+        s->drag_x = x;
+        s->drag_y = y;
+    }
+}
+
+void pointer_moved(viewer_state *s, const ui_event *event)
+{
+    if (!s->dragging || s->tool == 1 || s->tool == 3) return;
+    const int32_t x = int16_t(event->word[2]), y = int16_t(event->word[3]);
+    if (s->tool == 0) {
+        s->rubber = dragged_rect(s, x, y);
+        uivwad(s->ctx, s->view, nullptr);
+    } else if (s->tool == 2) {
+        s->scroll_x -= x - s->drag_x;
+        s->scroll_y -= y - s->drag_y;
+        s->drag_x = x;
+        s->drag_y = y;
+        place_bars(s);
+        uivwad(s->ctx, s->view, nullptr);
+    }
+    s->moved = true;
+}
+
+void pointer_released(viewer_state *s, const ui_event *event)
+{
+    if (event->word[7] != 0 || !s->dragging) return;
+    s->dragging = false;
+    if (s->tool == 0) {
+        const ui_image_rect r = dragged_rect(s, int16_t(event->word[2]), int16_t(event->word[3]));
+        if (r.width > 0 && r.height > 0) s->a.selection = r;
+        s->rubber = ui_image_rect{};
+        uivwad(s->ctx, s->view, nullptr);
+        return;
+    }
+    if (s->one_shot) {
+        s->tool = 0;
+        s->one_shot = false;
+        if (s->palette) uivwad(s->ctx, s->palette, nullptr);
+    }
 }
 
 // The class's event entry: the viewer draws and zooms, then every event goes on to the
@@ -239,7 +640,14 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
 {
     auto *s = static_cast<viewer_state *>(instance);
     if (!s) return uivrce(ctx, view, event);
-    if (event->word[0] == UIEV_EXPOSE) draw(s);
+    if (event->word[0] == UIEV_EXPOSE) {
+        draw(s);
+        draw_frame(s, s->dragging && s->tool == 0 ? s->rubber : s->a.selection);
+    }
+    if (event->word[0] == UIEV_RESIZE) redraw(s);
+    if (event->word[0] == UIEV_BUTTON_DOWN) pointer_pressed(s, event);
+    if (event->word[0] == UIEV_MOTION) pointer_moved(s, event);
+    if (event->word[0] == UIEV_BUTTON_UP) pointer_released(s, event);
     if (event->word[0] == UIEV_KEY && (event->word[4] == '+' || event->word[4] == '-')) {
         mmiv_attributes z{};
         z.mask = MMIV_ZOOM;
@@ -274,10 +682,40 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
         delete s;
         return nullptr;
     }
-    if (data && mmivs(ctx, s->view, static_cast<const mmiv_attributes *>(data)) == 2) {
+    s->creating = true;
+    const auto *given = static_cast<const mmiv_attributes *>(data);
+    const int32_t status = given ? mmivs(ctx, s->view, given) : 0;
+    s->creating = false;
+    if (status == 2) {
         uivwd(ctx, s->view);
         return nullptr;
     }
+    const int32_t mode = given && (given->mask & MMIV_QUALITY) ? given->quality : 0;
+    if (mode == 1 || mode == 3) s->hbar = make_bar(s, true);
+    if (mode == 2 || mode == 3) s->vbar = make_bar(s, false);
+    if (given && (given->mask & MMIV_PALETTE)) s->a.palette = given->palette;
+    if (((mode == 1 || mode == 3) && !s->hbar) || ((mode == 2 || mode == 3) && !s->vbar) ||
+        !show_palette(s, s->a.palette == 1)) {
+        uivwd(ctx, s->view);
+        return nullptr;
+    }
+    // Without a size of its own the viewer takes the zoomed picture's (10 x 10 without one) and
+    // its bars' room.
+    if (!view_attrs || !(static_cast<ui_view_attrs *>(view_attrs)->mask & 0x10)) {
+        ui_view_attrs size{};
+        size.mask = 0x10;
+        const bool shown = s->picture.width > 0 && s->picture.height > 0;
+        int32_t w = shown ? zoomed(s->picture.width, s->a.zoom) : 10, h = shown ? zoomed(s->picture.height, s->a.zoom) : 10;
+        if (s->hbar) h += win_system_metric(WIN_METRIC_HSCROLL_HEIGHT);
+        if (s->vbar) w += win_system_metric(WIN_METRIC_VSCROLL_WIDTH);
+        if (s->palette) w += kPaletteWidth, h = std::max(h, 130);
+        size.width = int16_t(std::min<int32_t>(w, INT16_MAX));
+        size.height = int16_t(std::min<int32_t>(h, INT16_MAX));
+        uivws(ctx, s->view, &size);
+    }
+    // Under right-to-left layout a picture wider than the area shows its right edge first.
+    if (s->hbar && mmmw_direction(ctx) == 2) s->scroll_x = INT32_MAX;
+    place_bars(s);
     return s->view;
 }
 
@@ -299,6 +737,72 @@ void keep_for_undo(viewer_state *s)
     if (!s->a.undo) return;
     s->undo = s->picture;
     s->undo_available = true;
+}
+
+// The picture turned clockwise by degrees (0 < degrees < 360) into a raster that holds it
+// whole. Quarter turns move pixels exactly; other angles take, for each pixel of the result,
+// the picture's pixel under its centre, and leave white where there is none.
+bool rotated(const raster &in, int32_t degrees, raster *out)
+{
+    const int32_t w = in.width, h = in.height;
+    if (degrees % 90 == 0) {
+        const int32_t turns = degrees / 90;
+        out->width = turns == 2 ? w : h;
+        out->height = turns == 2 ? h : w;
+    } else {
+        const double a = degrees * 3.14159265358979323846 / 180.0, c = std::abs(std::cos(a)), n = std::abs(std::sin(a));
+        out->width = int32_t(std::ceil(w * c + h * n - 1e-9));
+        out->height = int32_t(std::ceil(w * n + h * c - 1e-9));
+    }
+    if (out->width > INT16_MAX || out->height > INT16_MAX) return false;
+    try {
+        out->rgb.assign(size_t(out->width) * size_t(out->height) * 3, 0xFF);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), n = std::sin(a);
+    for (int32_t y = 0; y < out->height; ++y)
+        for (int32_t x = 0; x < out->width; ++x) {
+            int32_t sx, sy;
+            switch (degrees) {
+            case 90: sx = y, sy = h - 1 - x; break;
+            case 180: sx = w - 1 - x, sy = h - 1 - y; break;
+            case 270: sx = w - 1 - y, sy = x; break;
+            default: {
+                // Back from the result's pixel centre, about both centres, to the picture.
+                const double dx = x + 0.5 - out->width / 2.0, dy = y + 0.5 - out->height / 2.0;
+                sx = int32_t(std::floor(dx * c + dy * n + w / 2.0));
+                sy = int32_t(std::floor(-dx * n + dy * c + h / 2.0));
+            }
+            }
+            if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+            std::memcpy(out->row(y) + size_t(x) * 3, in.row(sy) + size_t(sx) * 3, 3);
+        }
+    return true;
+}
+
+// The raster cut, or widened with white, to a size around its centre.
+bool recentred(raster *r, int32_t width, int32_t height)
+{
+    raster out;
+    out.width = width;
+    out.height = height;
+    try {
+        out.rgb.assign(size_t(width) * size_t(height) * 3, 0xFF);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    const int32_t dx = (r->width - width) / 2, dy = (r->height - height) / 2;
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t from = y + dy;
+        if (from < 0 || from >= r->height) continue;
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t at = x + dx;
+            if (at >= 0 && at < r->width) std::memcpy(out.row(y) + size_t(x) * 3, r->row(from) + size_t(at) * 3, 3);
+        }
+    }
+    *r = std::move(out);
+    return true;
 }
 
 int32_t copy_selection(viewer_state *s)
@@ -361,6 +865,8 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
     viewer_state *s = state_of(ctx, viewer);
     if (!s || !attributes) return 1;
     const mmiv_attributes &in = *attributes;
+    // The scroll mode and the first fixed setting are the creation's: changed later, nothing is.
+    if (!s->creating && (in.mask & (MMIV_QUALITY | MMIV_FIXED_A))) return 4;
     int32_t status = 0;
     bool changed = false;
     if (in.mask & MMIV_QUALITY) s->a.quality = in.quality;
@@ -369,6 +875,7 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
     if (in.mask & MMIV_FIXED_A) s->a.fixed_a = in.fixed_a;
     if (in.mask & MMIV_FIXED_B) s->a.fixed_b = in.fixed_b;
     if (in.mask & MMIV_SINK) s->a.sink = in.sink;
+    if (in.mask & MMIV_KEEP_SIZE) s->a.keep_size = in.keep_size;
     if (in.mask & MMIV_UNDO) {
         s->a.undo = in.undo;
         if (!in.undo) s->undo = raster{}, s->undo_available = false;
@@ -385,15 +892,43 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
             status = 2;
         }
         if (s->picture.width != width || s->picture.height != height) s->a.selection = ui_image_rect{};
+        s->scroll_x = s->hbar && mmmw_direction(ctx) == 2 ? INT32_MAX : 0;
+        s->scroll_y = 0;
         changed = true;
     }
     if ((in.mask & MMIV_ZOOM) && clamp_zoom(in.zoom) != s->a.zoom) {
+        keep_centre(s, s->a.zoom, clamp_zoom(in.zoom));
         s->a.zoom = clamp_zoom(in.zoom);
         changed = true;
     }
     if (in.mask & MMIV_SELECTION) {
         s->a.selection = in.selection;
         s->a.selection = selection_in_picture(s);
+        uivwad(ctx, s->view, nullptr);
+    }
+    if ((in.mask & MMIV_PALETTE) && !s->creating) {
+        s->a.palette = in.palette;
+        if (!show_palette(s, in.palette == 1)) status = 12;
+        changed = true;
+    }
+    if (in.mask & MMIV_ROTATION) {
+        const int32_t degrees = ((in.rotation % 360) + 360) % 360;
+        if (!s->a.sink) {
+            status = 103;
+        } else if (degrees != 0 && s->picture.width > 0 && s->picture.height > 0) {
+            raster turned;
+            if (!rotated(s->picture, degrees, &turned) ||
+                (s->a.keep_size && degrees % 180 == 90 && !recentred(&turned, s->picture.width, s->picture.height))) {
+                status = 12;
+            } else {
+                keep_for_undo(s);
+                if (turned.width != s->picture.width || turned.height != s->picture.height)
+                    s->a.selection = ui_image_rect{};
+                s->picture = std::move(turned);
+                s->a.changed = 1;
+                changed = true;
+            }
+        }
     }
     if (changed) redraw(s);
     return status;
@@ -404,8 +939,10 @@ int32_t mmivg(ut_context *ctx, ui_view *viewer, mmiv_attributes *attributes)
     viewer_state *s = state_of(ctx, viewer);
     if (!s || !attributes) return 1;
     const uint32_t mask = attributes->mask;
+    const int16_t rotation = attributes->rotation;
     *attributes = s->a;
     attributes->mask = mask;
+    attributes->rotation = rotation;
     attributes->picture_width = int16_t(s->picture.width);
     attributes->picture_height = int16_t(s->picture.height);
     return 0;
@@ -428,6 +965,7 @@ int32_t mmivsa(ut_context *ctx, ui_view *viewer)
     viewer_state *s = state_of(ctx, viewer);
     if (!s || s->picture.width <= 0) return 1;
     s->a.selection = ui_image_rect{0, 0, int16_t(s->picture.width), int16_t(s->picture.height)};
+    uivwad(ctx, s->view, nullptr);
     return 0;
 }
 

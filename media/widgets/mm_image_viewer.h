@@ -20,18 +20,20 @@ extern "C" {
 
 // Parts of the viewer attribute record.
 enum {
-    MMIV_QUALITY = 0x1,          // display quality
+    MMIV_QUALITY = 0x1,          // creation only: the scroll bars, 0 none, 1 horizontal, 2 vertical, 3 both
     MMIV_ZOOM = 0x2,             // percentage, kept between 12 and 800
     MMIV_SELECTION = 0x4,        // the selection rectangle in picture pixels (0 x 0: none)
     MMIV_PICTURE_SIZE = 0x8,     // read only: the picture's width and height
-    MMIV_FIXED_A = 0x10,         // a fixed setting the owner passes, kept as given
+    MMIV_FIXED_A = 0x10,         // creation only: a fixed setting the owner passes, kept as given
     MMIV_SOURCE = 0x40,          // the image source shown (null: no picture)
     MMIV_HIGH_QUALITY = 0x80,    // the high-quality switch
     MMIV_SECOND_SETTING = 0x200, // a second display setting, kept as given
+    MMIV_ROTATION = 0x800,       // set only: turns an editable picture by degrees (103 when not editable)
     MMIV_UNDO = 0x8000,          // 1 keeps the picture before each cut, clear or paste for mmivun
     MMIV_FIXED_B = 0x10000,      // a second fixed setting, kept as given
     MMIV_SINK = 0x40000,         // the image sink mmivkn writes through
-    MMIV_CHANGED = 0x80000,      // the picture was changed by a cut or a paste since set
+    MMIV_KEEP_SIZE = 0x80000,    // 1: a quarter or three-quarter turn keeps the picture's size, centred
+    MMIV_PALETTE = 0x100000,     // 1 shows the tool palette: select, zoom, pan, rotate
 };
 
 typedef struct mmiv_attributes {
@@ -47,7 +49,10 @@ typedef struct mmiv_attributes {
     int32_t fixed_b;
     int32_t undo;
     ui_image_sink *sink;
-    int32_t changed;
+    int32_t changed;  // read only, always filled: the picture was changed since its source was set
+    int16_t rotation;
+    int32_t palette;
+    int32_t keep_size;
 } mmiv_attributes;
 
 // Registers the view class "ImageView" (nothing when it is there): 0, or 1 when it cannot be.
@@ -60,7 +65,11 @@ void mmivsd(ut_context *ctx);
 // viewer keeps a decoded copy of the picture.
 ui_view *mmivc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const mmiv_attributes *attributes);
 void mmivd(ut_context *ctx, ui_view *viewer);
-// 0, 1 for a view that is no viewer, 2 when a new source cannot be read.
+// 0, 1 for a view that is no viewer, 2 when a new source cannot be read, 4 (and nothing
+// done) for a creation-only part after the creation, 103 for a rotation
+// of a viewer without a sink (the sink is what makes it editable). A rotation turns the
+// picture clockwise by its degrees modulo 360, on top of earlier turns; the picture grows to
+// hold the turned one, the corners left over white; undo takes a turn back.
 int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attributes);
 int32_t mmivg(ut_context *ctx, ui_view *viewer, mmiv_attributes *attributes);
 // 0, or nonzero when there is no sink or no picture, or the copy fails.

@@ -35,6 +35,9 @@ struct mmvp_player {
     int16_t picture_width, picture_height;
     int16_t window_width, window_height;
     int32_t length, last, first, step;
+    // The toolkit's scroll bars count in 16 bits, so a video longer than that shows its frames
+    // on the bar in groups: bar value v stands for frame bar_base + v * bar_frames.
+    int32_t bar_base, bar_frames, bar_maximum;
     ui_window *window;
     win_window *notify;
     ui_view *picture, *play, *mute, *bar;
@@ -269,12 +272,41 @@ void mute_pressed(mmvp_player *p)
     refresh_labels(p);
 }
 
-void scrolled(mmvp_player *p, int action, int32_t v)
+// Where the bar stands for a frame, and which frame a bar value stands for (the bar's last
+// value is the last frame, so a long video's end is reached from the bar).
+int16_t bar_value(const mmvp_player *p, int32_t frame)
+{
+    const int32_t v = (std::clamp(frame, p->first, p->last) - p->bar_base) / p->bar_frames;
+    return int16_t(frame >= p->last ? p->bar_maximum : std::min(v, p->bar_maximum));
+}
+int32_t bar_frame(const mmvp_player *p, int32_t v)
+{
+    if (v >= p->bar_maximum)
+        return p->last;
+    return std::max(p->first, p->bar_base + v * p->bar_frames);
+}
+
+void move_thumb(mmvp_player *p, int32_t frame)
+{
+    ui_scrollbar_attrs s{};
+    s.mask = 0x1;
+    s.thumbvalue = bar_value(p, frame);
+    if (p->bar)
+        uisbs(p->ctx, p->bar, &s);
+}
+
+void scrolled(mmvp_player *p, int action, int32_t bar)
 {
     if (action == UISB_TRACKING)
         return;
     const int32_t at = position(p);
     const long a = long(p->alias);
+    // The bar's value in frames; a grouped bar's line steps still move one frame.
+    int32_t v = bar_frame(p, bar);
+    if (p->bar_frames > 1 && action == UISB_LINE_FORWARD)
+        v = at + 1;
+    if (p->bar_frames > 1 && action == UISB_LINE_BACK)
+        v = at;
     switch (action) {
     case UISB_PAGE_FORWARD: command(p, "step %ld by %ld notify", a, long(std::min(p->last - at, p->step))); break;
     case UISB_PAGE_BACK: command(p, "step %ld by -%ld notify", a, long(std::min(at - p->first, p->step))); break;
@@ -294,6 +326,8 @@ void scrolled(mmvp_player *p, int action, int32_t v)
     case UISB_RELEASED: command(p, "seek %ld to %ld notify", a, long(v)); break;
     default: break;
     }
+    if (p->bar_frames > 1)
+        move_thumb(p, position(p));
     mmtubc_busycursor(p->ctx);
     update_picture(p);
     p->play_state = p->first < at && at < p->last ? 4 : 3;
@@ -419,12 +453,11 @@ bool make_views(mmvp_player *p)
     a.width = int16_t(p->window_width - 96);
     ui_scrollbar_attrs s{};
     s.mask = 0x1 | 0x4 | 0x8 | 0x40;
-    // The toolkit's scroll bars count in 16 bits: a longer video's bar stops at frame 32767.
-    s.thumbvalue = int16_t(std::min(p->first, 32767));
-    s.minimum = int16_t(std::min(p->first, 32767));
-    s.maximum = int16_t(std::min(p->last, 32767));
+    s.thumbvalue = bar_value(p, p->first);
+    s.minimum = bar_value(p, p->first);
+    s.maximum = int16_t(p->bar_maximum);
     s.horizontal = 1;
-    s.pageincrement = int16_t(p->step ? p->step : 1);
+    s.pageincrement = int16_t(std::max(1, p->step / p->bar_frames));
     p->bar = uisbc(ctx, content, &a, &s);
     if (!p->picture || !p->play || !p->mute || !p->bar)
         return false;
@@ -566,11 +599,7 @@ extern "C" intptr_t smmvpErrorProc(win_window *window, uint32_t message, uintptr
         return 0;
     }
     if (message == AVMCI_SIGNAL) {
-        ui_scrollbar_attrs s{};
-        s.mask = 0x1;
-        s.thumbvalue = int16_t(std::min<intptr_t>(lparam, 32767));
-        if (p->bar)
-            uisbs(p->ctx, p->bar, &s);
+        move_thumb(p, int32_t(lparam));
         if (int32_t(lparam) == p->last) {
             p->play_state = 2;
             refresh_labels(p);
@@ -668,6 +697,15 @@ extern "C" mmvp_player *mmvpc(ut_context *ctx, const mmvp_creation *creation, co
     p->first = int32_t(start);
     p->last = p->first == 0 ? p->length - 1 : p->length;
     p->step = p->length / 10;
+    if (p->last <= 32767) {
+        p->bar_base = 0;
+        p->bar_frames = 1;
+        p->bar_maximum = std::max(p->last, 0);
+    } else {
+        p->bar_base = p->first;
+        p->bar_frames = (p->last - p->first + 32766) / 32767;
+        p->bar_maximum = (p->last - p->first + p->bar_frames - 1) / p->bar_frames;
+    }
     p->source[0] = int16_t(x);
     p->source[1] = int16_t(y);
     p->source[2] = int16_t(w);

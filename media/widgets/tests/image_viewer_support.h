@@ -31,8 +31,9 @@ protected:
         mmmwsd(cx);
         WidgetHost::TearDown();
     }
-    // A window of the given content size holding a viewer of the rose at (0, 0).
-    ui_view *viewer(int16_t width, int16_t height, uint32_t more = 0)
+    // A window of the given content size holding a viewer of the rose at (0, 0), with the
+    // scroll bars asked for under MMIV_QUALITY.
+    ui_view *viewer(int16_t width, int16_t height, uint32_t more = 0, int32_t bars = 0, int32_t palette = 0)
     {
         ui_window_attrs w{};
         w.mask = 0x10 | 0x20 | 0x200;
@@ -53,6 +54,8 @@ protected:
         a.mask = MMIV_SOURCE | more;
         a.source = source;
         a.undo = 1;
+        a.quality = bars;
+        a.palette = palette;
         ui_view_attrs v{};
         v.mask = 0x4 | 0x10 | 0x40000000;
         v.width = width;

@@ -1,7 +1,14 @@
 // The image viewer on the headless window system: the zoom steps of the '+' and '-' keys and
 // their limits, the editing operations' refusals without a selection (103), clear and
-// one-level undo.
+// one-level undo, turns of the picture, the own scroll bars under a zoom.
 #include "image_viewer_support.h"
+
+#include "win.h"
+#include "win_dc.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 using mwtest::ImageViewer;
 
@@ -93,6 +100,281 @@ TEST_F(ImageViewer, EditingWithoutASelectionIsRefusedAndUndoTakesBackAClear)
     off.undo = 0;
     ASSERT_EQ(mmivs(cx, view, &off), 0);
     EXPECT_EQ(mmivun(cx, view), 103);
+}
+
+// Turns of an editable viewer written out through its sink and compared with ImageMagick's own
+// rotation of the rose; they add up, undo takes the last back, a kept size is ImageMagick's
+// centred extent, and a viewer without a sink refuses them.
+TEST_F(ImageViewer, QuarterTurnsOfTheRoseEqualImageMagicksRotation)
+{
+    ui_view *view = viewer(100, 80, MMIV_UNDO);
+    ASSERT_NE(view, nullptr);
+    mmiv_attributes turn{};
+    turn.mask = MMIV_ROTATION;
+    turn.rotation = 90;
+    EXPECT_EQ(mmivs(cx, view, &turn), 103) << "not editable without a sink";
+    EXPECT_EQ(mmiv_pixel(cx, view, 45, 69), -1) << "unturned";
+    const std::string out = path("kept.bmp");
+    mmoi_write_request w{};
+    w.mask = MMOI_RQ_VALID | MMOI_RQ_CODE;
+    w.storage.kind = MMRP_FILE;
+    w.storage.u.path = mm_toolkit_string{const_cast<char *>(out.c_str()), -1, 0};
+    std::memcpy(w.code, "BMPF", 5);
+    auto kept_equals = [&](const char *rotation) {
+        ui_image_sink *sink = mmoikc(cx, &w);
+        EXPECT_NE(sink, nullptr);
+        mmiv_attributes target{};
+        target.mask = MMIV_SINK;
+        target.sink = sink;
+        EXPECT_EQ(mmivs(cx, view, &target), 0);
+        EXPECT_EQ(mmivkn(cx, view), 0);
+        uiimkd(cx, sink);
+        const std::string want = path("want.png");
+        return imtest::sh("convert rose: -rotate " + std::string(rotation) + " png:'" + want + "' && compare -metric AE '" + out +
+                          "' '" + want + "' null:");
+    };
+    struct Case {
+        int16_t degrees;
+        const char *total;
+    } cases[] = {{90, "90"}, {90, "180"}, {-90, "90"}, {450, "180"}, {360, "180"}, {180, "0"}};
+    for (const Case &c : cases) {
+        ui_image_sink *sink = mmoikc(cx, &w);
+        mmiv_attributes a{};
+        a.mask = MMIV_SINK | MMIV_ROTATION;
+        a.sink = sink;
+        a.rotation = c.degrees;
+        EXPECT_EQ(mmivs(cx, view, &a), 0) << c.degrees;
+        uiimkd(cx, sink);
+        EXPECT_EQ(kept_equals(c.total), "0") << "turned by " << c.degrees << " to " << c.total;
+    }
+    turn.rotation = 90;
+    ASSERT_EQ(mmivs(cx, view, &turn), 0);
+    EXPECT_NE(mmiv_pixel(cx, view, 45, 69), -1) << "a quarter turn swaps the sides";
+    ASSERT_EQ(mmivun(cx, view), 0);
+    EXPECT_EQ(kept_equals("0"), "0") << "undo takes the turn back";
+    // Keeping the size, a quarter turn is cut and widened around the centre to 70 x 46.
+    mmiv_attributes keep{};
+    keep.mask = MMIV_KEEP_SIZE | MMIV_ROTATION;
+    keep.keep_size = 1;
+    keep.rotation = 90;
+    ASSERT_EQ(mmivs(cx, view, &keep), 0);
+    EXPECT_EQ(kept_equals("90 -background white -gravity center -extent 70x46"), "0");
+    ASSERT_EQ(mmivun(cx, view), 0);
+    keep.mask = MMIV_KEEP_SIZE;
+    keep.keep_size = 0;
+    ASSERT_EQ(mmivs(cx, view, &keep), 0);
+    // Another angle holds the whole turned picture: its centre stays, its corners are white.
+    std::vector<int32_t> around;
+    for (int y = 22; y <= 24; ++y)
+        for (int x = 34; x <= 36; ++x)
+            around.push_back(mmiv_pixel(cx, view, x, y));
+    turn.rotation = 30;
+    ASSERT_EQ(mmivs(cx, view, &turn), 0);
+    mmiv_attributes size{};
+    size.mask = MMIV_PICTURE_SIZE;
+    ASSERT_EQ(mmivg(cx, view, &size), 0);
+    EXPECT_EQ(size.picture_width, 84);
+    EXPECT_EQ(size.picture_height, 75);
+    EXPECT_NE(std::find(around.begin(), around.end(), mmiv_pixel(cx, view, 42, 37)), around.end())
+        << "the centre stays where it was";
+    EXPECT_EQ(mmiv_pixel(cx, view, 0, 0), 0xFFFFFF);
+    EXPECT_EQ(mmiv_pixel(cx, view, 83, 74), 0xFFFFFF);
+}
+
+// The own scroll bars of scroll mode 3: given at the creation only; a zoom keeps the picture's
+// point at the area's centre (the rose centred at 100 percent in an area of W x H), and the
+// bars' ranges are the zoomed picture, their thumbs the area.
+TEST_F(ImageViewer, AZoomKeepsTheCentreOfItsScrolledArea)
+{
+    ui_view *view = viewer(100, 80, MMIV_QUALITY, 3);
+    ASSERT_NE(view, nullptr);
+    ui_view *across = uivwgz(cx, view);
+    ASSERT_NE(across, nullptr);
+    ui_view *down = uivwga(cx, across);
+    ASSERT_NE(down, nullptr);
+    ui_view_attrs a{};
+    a.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(cx, across, &a), 0);
+    const int w = a.width, h = a.y;
+    ASSERT_LT(w, 100);
+    ASSERT_GT(w, 70);
+    ASSERT_GT(h, 46);
+    auto bar = [&](ui_view *v) {
+        ui_scrollbar_attrs b{};
+        b.mask = 0x1 | 0x2 | 0x4;
+        uisbg(cx, v, &b);
+        return std::vector<int>{b.minimum, b.maximum, b.thumbsize, b.thumbvalue};
+    };
+    mmiv_attributes again{};
+    again.mask = MMIV_QUALITY | MMIV_ZOOM;
+    again.quality = 0;
+    again.zoom = 200;
+    EXPECT_EQ(mmivs(cx, view, &again), 4);
+    EXPECT_EQ(zoom(view), 100) << "nothing done";
+    EXPECT_EQ(bar(across), (std::vector<int>{0, w, w, 0})) << "the whole picture shows";
+    // From centred at (W - 70) / 2 to 200 percent: half - 2 x (half - offset), truncated.
+    auto centred = [](int shown, double ratio, int old) {
+        const double half = shown / 2.0;
+        return -int(half - ratio * (half - old));
+    };
+    key(view, '+');
+    const int x200 = centred(w, 2, (w - 70) / 2), y200 = centred(h, 2, (h - 46) / 2);
+    EXPECT_EQ(bar(across), (std::vector<int>{0, 140, w, x200}));
+    EXPECT_EQ(bar(down), (std::vector<int>{0, 92, h, y200}));
+    key(view, '+');
+    EXPECT_EQ(bar(across)[3], std::min(centred(w, 2, -x200), 280 - w));
+    EXPECT_EQ(bar(down)[3], std::min(centred(h, 2, -y200), 184 - h));
+    // The bar scrolled to its end, the zoom back out keeps the right edge in sight.
+    ui_event e{};
+    e.word[0] = UIEV_SCROLL;
+    e.word[1] = reinterpret_cast<uintptr_t>(across);
+    e.word[5] = uint16_t(280 - w);
+    e.word[7] = UISB_RELEASED;
+    uiedvw(cx, across, &e);
+    EXPECT_EQ(bar(across)[3], 280 - w);
+    key(view, '-');
+    EXPECT_EQ(bar(across)[3], std::min(centred(w, 0.5, -(280 - w)), 140 - w));
+}
+
+// Laid out right to left, the vertical bar stands at the left and a picture wider than the
+// area shows its right edge first.
+TEST_F(ImageViewer, RightToLeftPutsTheBarAtTheLeftAndShowsTheRightEdge)
+{
+    mmmwsd(cx);
+    use_messages("DIRECTION to_left\n");
+    ASSERT_EQ(mmmwst(cx), 0);
+    ui_view *view = viewer(50, 40, MMIV_QUALITY, 3);
+    ASSERT_NE(view, nullptr);
+    ui_view *across = uivwgz(cx, view);
+    ASSERT_NE(across, nullptr);
+    ui_view *down = uivwga(cx, across);
+    ASSERT_NE(down, nullptr);
+    ui_view_attrs h{}, v{};
+    h.mask = v.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(cx, across, &h), 0);
+    ASSERT_EQ(uivwg(cx, down, &v), 0);
+    EXPECT_EQ(v.x, 0);
+    EXPECT_EQ(h.x, v.width);
+    const int area_w = h.width;
+    ui_scrollbar_attrs b{};
+    b.mask = 0x1;
+    ASSERT_EQ(uisbg(cx, across, &b), 0);
+    EXPECT_EQ(b.thumbvalue, 70 - area_w);
+    uiwnsh(cx, window);
+    pump([] { return false; }, 100);
+    auto *system = static_cast<win_window *>(ui0mgvh(cx, view));
+    win_dc *dc = win_get_dc(system);
+    const uint32_t c = win_dc_get_pixel(dc, v.width, 0);
+    win_release_dc(system, dc);
+    EXPECT_EQ(int32_t((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF)), mmiv_pixel(cx, view, 70 - area_w, 0))
+        << "the area's first column is the picture's column " << 70 - area_w;
+}
+
+// The tool palette at the viewer's left: a single click lends a tool for one use in the
+// picture, a double click keeps it; rotate cannot be chosen without a sink; the select tool
+// drags a selection and the pan tool moves a zoomed picture.
+TEST_F(ImageViewer, ThePalettesToolsActOnThePicture)
+{
+    ui_view *view = viewer(160, 130, MMIV_PALETTE | MMIV_QUALITY, 3, 1);
+    ASSERT_NE(view, nullptr);
+    ui_view *across = uivwgz(cx, view);
+    ASSERT_NE(across, nullptr);
+    ui_view *down = uivwga(cx, across);
+    ASSERT_NE(down, nullptr);
+    ui_view *palette = uivwga(cx, down);
+    ASSERT_NE(palette, nullptr);
+    ui_view_attrs at{};
+    at.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(cx, palette, &at), 0);
+    EXPECT_EQ(at.x, 0);
+    EXPECT_EQ(at.width, 34);
+    ASSERT_EQ(uivwg(cx, across, &at), 0);
+    EXPECT_EQ(at.x, 34) << "the area starts right of the palette";
+    // The rose (70 x 46) stands centred in the area.
+    const int ox = 34 + (at.width - 70) / 2, oy = (at.y - 46) / 2;
+    auto mouse = [&](ui_view *v, uint32_t code, int x, int y, int clicks = 1, uint32_t keys = 0) {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = reinterpret_cast<uintptr_t>(v);
+        e.word[2] = uintptr_t(uint16_t(x));
+        e.word[3] = uintptr_t(uint16_t(y));
+        e.word[4] = 1;
+        e.word[5] = code == UIEV_BUTTON_DOWN ? uintptr_t(clicks) : 0;
+        e.word[6] = keys;
+        e.word[7] = code == UIEV_BUTTON_UP ? 0 : 1;
+        uiedvw(cx, v, &e);
+    };
+    auto click = [&](int x, int y, uint32_t keys = 0) {
+        mouse(view, UIEV_BUTTON_DOWN, x, y, 1, keys);
+        mouse(view, UIEV_BUTTON_UP, x, y);
+    };
+    auto thumb = [&](ui_view *bar) {
+        ui_scrollbar_attrs b{};
+        b.mask = 0x1;
+        uisbg(cx, bar, &b);
+        return int(b.thumbvalue);
+    };
+    mouse(palette, UIEV_BUTTON_DOWN, 16, 40);
+    click(ox + 30, oy + 20);
+    EXPECT_EQ(zoom(view), 200) << "the zoom tool lent once";
+    click(ox + 30, oy + 20);
+    EXPECT_EQ(zoom(view), 200) << "and back to select";
+    mouse(palette, UIEV_BUTTON_DOWN, 16, 40, 2);
+    click(ox + 30, oy + 20, UIKY_SHIFT);
+    click(ox + 30, oy + 20, UIKY_SHIFT);
+    EXPECT_EQ(zoom(view), 50) << "kept after a double click; Shift zooms out";
+    mouse(palette, UIEV_BUTTON_DOWN, 16, 0);
+    key(view, '+');
+    ASSERT_EQ(zoom(view), 100);
+    // Select: a drag across the picture is its rectangle in picture pixels.
+    mouse(view, UIEV_BUTTON_DOWN, ox + 10, oy + 10);
+    mouse(view, UIEV_MOTION, ox + 20, oy + 15);
+    mouse(view, UIEV_MOTION, ox + 30, oy + 20);
+    mouse(view, UIEV_BUTTON_UP, ox + 30, oy + 20);
+    mmiv_attributes sel{};
+    sel.mask = MMIV_SELECTION;
+    ASSERT_EQ(mmivg(cx, view, &sel), 0);
+    EXPECT_EQ(sel.selection.x, 10);
+    EXPECT_EQ(sel.selection.y, 10);
+    EXPECT_EQ(sel.selection.width, 20);
+    EXPECT_EQ(sel.selection.height, 10);
+    // Rotate is grey without a sink.
+    mouse(palette, UIEV_BUTTON_DOWN, 16, 100);
+    click(ox + 30, oy + 20);
+    mmiv_attributes size{};
+    size.mask = MMIV_PICTURE_SIZE;
+    ASSERT_EQ(mmivg(cx, view, &size), 0);
+    EXPECT_EQ(size.picture_width, 70) << "not turned";
+    ui_image_sink *sink = uiimckc(cx);
+    ASSERT_NE(sink, nullptr);
+    mmiv_attributes target{};
+    target.mask = MMIV_SINK;
+    target.sink = sink;
+    ASSERT_EQ(mmivs(cx, view, &target), 0);
+    mouse(palette, UIEV_BUTTON_DOWN, 16, 100);
+    click(ox + 30, oy + 20);
+    ASSERT_EQ(mmivg(cx, view, &size), 0);
+    EXPECT_EQ(size.picture_width, 46) << "a quarter turn";
+    // Pan: at 400 percent the picture is larger than the area; a drag 20 left and 10 up
+    // scrolls it 20 right and 10 down, and the tool goes back to select.
+    key(view, '+');
+    key(view, '+');
+    ASSERT_EQ(zoom(view), 400);
+    const int x0 = thumb(across), y0 = thumb(down);
+    mouse(palette, UIEV_BUTTON_DOWN, 16, 70);
+    mouse(view, UIEV_BUTTON_DOWN, 80, 40);
+    mouse(view, UIEV_MOTION, 70, 35);
+    mouse(view, UIEV_MOTION, 60, 30);
+    mouse(view, UIEV_BUTTON_UP, 60, 30);
+    EXPECT_EQ(thumb(across), x0 + 20);
+    EXPECT_EQ(thumb(down), y0 + 10);
+    mouse(view, UIEV_BUTTON_DOWN, 60, 30);
+    mouse(view, UIEV_MOTION, 40, 20);
+    mouse(view, UIEV_BUTTON_UP, 40, 20);
+    EXPECT_EQ(thumb(across), x0 + 20) << "the select tool does not pan";
+    target.sink = nullptr;
+    mmivs(cx, view, &target);
+    uiimkd(cx, sink);
 }
 
 } // namespace

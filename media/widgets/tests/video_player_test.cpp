@@ -51,11 +51,11 @@ protected:
         mmmwsd(cx);
         WidgetHost::TearDown();
     }
-    std::string make(const std::string &name, int seconds)
+    std::string make(const std::string &name, int seconds, const char *picture = "size=64x48:rate=10")
     {
         const std::string file = path(name);
         int status = 0;
-        imtest::sh("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=10 -t " + std::to_string(seconds) +
+        imtest::sh("ffmpeg -loglevel error -y -f lavfi -i testsrc=" + std::string(picture) + " -t " + std::to_string(seconds) +
                        " -pix_fmt pal8 -c:v rawvideo \"" + file + "\"",
                    &status);
         EXPECT_EQ(status, 0);
@@ -291,6 +291,47 @@ TEST_F(VideoPlayer, StopPausesAndTheScrollBarStepsWithinTheFrames)
     EXPECT_EQ(label(view_of(p).mute), "Sound");
     press(view_of(p).mute);
     EXPECT_EQ(label(view_of(p).mute), "Mute");
+    mmvpd(cx, p);
+    pump([] { return false; }, 20);
+}
+
+// 40000 frames: more than a 16-bit scroll bar counts, so each bar value stands for two frames
+// and the bar's last value for the last frame.
+TEST_F(VideoPlayer, TheBarOfAVideoLongerThanSixteenBitsReachesEveryPartOfIt)
+{
+    const std::string movie = make("long.avi", 40, "size=16x16:rate=1000");
+    mmvp_player *p = open(movie);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(view_of(p).last, 39999);
+    auto thumb = [&] {
+        ui_scrollbar_attrs bar{};
+        bar.mask = 0x1 | 0x4;
+        EXPECT_EQ(uisbg(cx, view_of(p).bar, &bar), 0);
+        return std::vector<int>{bar.minimum, bar.maximum, bar.thumbvalue};
+    };
+    EXPECT_EQ(thumb(), (std::vector<int>{0, 20000, 0}));
+    scroll(p, UISB_TO_MAXIMUM, 0);
+    EXPECT_EQ(device_position(p), 39999);
+    EXPECT_EQ(thumb()[2], 20000);
+    EXPECT_EQ(shown(p, 16, 16), ffmpeg_frame(movie, 39999));
+    scroll(p, UISB_RELEASED, 17000);
+    EXPECT_EQ(device_position(p), 34000) << "a frame the bar could not reach before";
+    EXPECT_EQ(thumb()[2], 17000);
+    EXPECT_EQ(shown(p, 16, 16), ffmpeg_frame(movie, 34000));
+    scroll(p, UISB_LINE_FORWARD, 17001);
+    EXPECT_EQ(device_position(p), 34001) << "a line is still one frame";
+    scroll(p, UISB_LINE_BACK, 17000);
+    EXPECT_EQ(device_position(p), 34000);
+    scroll(p, UISB_PAGE_FORWARD, 0);
+    EXPECT_EQ(device_position(p), 38000) << "a page is a tenth of the length";
+    EXPECT_EQ(thumb()[2], 19000);
+    scroll(p, UISB_RELEASED, 19998);
+    ASSERT_EQ(device_position(p), 39996);
+    press(view_of(p).play);
+    pump([&] { return view_of(p).play_state == 2; });
+    EXPECT_EQ(view_of(p).play_state, 2);
+    EXPECT_EQ(device_position(p), 39999);
+    EXPECT_EQ(thumb()[2], 20000) << "the frames' signals move the thumb to the bar's end";
     mmvpd(cx, p);
     pump([] { return false; }, 20);
 }

@@ -404,7 +404,7 @@ media_image_window *media_image_window_open(run_context *rc, ui_image_source *im
     content.callback = media_image_view_event;
     content.user_data = w;
     uivws(tk, w->content, &content);
-    // The picture at its own size in the window's content, scrolled by the window's bars.
+    // The picture at its own size in the window's content, with the viewer's own scroll bars both ways.
     mmiv_attributes viewer{};
     viewer.mask = MMIV_SOURCE | MMIV_QUALITY | MMIV_FIXED_A | MMIV_FIXED_B | MMIV_SECOND_SETTING;
     viewer.source = image;
@@ -413,18 +413,19 @@ media_image_window *media_image_window_open(run_context *rc, ui_image_source *im
     viewer.fixed_b = 1;
     viewer.second_setting = 100;
     ui_view_attrs place{};
-    place.mask = 0x4 | 0x10;
+    place.mask = 0x4;
     w->viewer = mmivc(tk, w->content, &place, &viewer);
     if (!w->viewer)
         return fail();
     uivwmp(tk, w->viewer);
-    mmiv_attributes natural{};
-    natural.mask = MMIV_PICTURE_SIZE;
-    if (mmivg(tk, w->viewer, &natural) != 0)
+    // The viewer's natural size: the picture and its scroll bars.
+    ui_view_attrs natural{};
+    natural.mask = 0x10;
+    if (uivwg(tk, w->viewer, &natural) != 0)
         return fail();
     const int16_t sw = screen_size(tk, true), sh = screen_size(tk, false);
-    const int16_t width = int16_t(std::min<int32_t>(sw * 3 / 4, natural.picture_width));
-    const int16_t height = int16_t(std::min<int32_t>(sh * 3 / 4, natural.picture_height));
+    const int16_t width = int16_t(std::min<int32_t>(sw * 3 / 4, natural.width));
+    const int16_t height = int16_t(std::min<int32_t>(sh * 3 / 4, natural.height));
     ui_view_attrs size{};
     size.mask = 0x10;
     size.width = width;

@@ -21,6 +21,7 @@
 #include "temporary_folder.h"
 #include "ui_image.h"
 #include "wave.h"
+#include "win.h"
 
 namespace {
 
@@ -159,6 +160,12 @@ TEST_F(ButtonMedia, ASoundButtonOpensTheDialogWhosePlayReachesTheDevice)
     EXPECT_FALSE(media_play_object(rc, &video, 1));
     EXPECT_EQ(g_heard, "");
     EXPECT_EQ(rc->media_playing_kind, MEDIA_PLAYING_VIDEO);
+    // A sound pressed during the video is refused the same way and the video stays.
+    void *player = rc->media_playing;
+    EXPECT_FALSE(media_play_object(rc, &sound, 0));
+    EXPECT_NE(g_heard.find("KVX-3200"), std::string::npos) << g_heard;
+    EXPECT_EQ(rc->media_playing_kind, MEDIA_PLAYING_VIDEO);
+    EXPECT_EQ(rc->media_playing, player);
     media_stop(rc);
     EXPECT_EQ(rc->media_playing_kind, MEDIA_NONE);
 }
@@ -201,7 +208,9 @@ TEST_F(ButtonMedia, AnImageOpensCentredAtMostThreeQuartersOfTheScreen)
         ui_window_attrs a{};
         a.mask = 0x10 | 0x20;
         ASSERT_EQ(uiwng(tk, w->window, &a), 0);
-        const int32_t want_w = std::min<int32_t>(sw * 3 / 4, t.width), want_h = std::min<int32_t>(sh * 3 / 4, t.height);
+        // The viewer's natural size holds the picture and its two scroll bars.
+        const int32_t want_w = std::min<int32_t>(sw * 3 / 4, t.width + win_system_metric(WIN_METRIC_VSCROLL_WIDTH));
+        const int32_t want_h = std::min<int32_t>(sh * 3 / 4, t.height + win_system_metric(WIN_METRIC_HSCROLL_HEIGHT));
         EXPECT_EQ(a.width, want_w) << name;
         EXPECT_EQ(a.height, want_h) << name;
         EXPECT_EQ(a.x, (sw - want_w) / 2) << name;

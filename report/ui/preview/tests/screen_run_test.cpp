@@ -22,6 +22,7 @@
 #include "postgres_server.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "win.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
 
@@ -914,7 +915,7 @@ TEST_F(ScreenRun, TheReportsButtonsShowTheirPictureAndPlayTheirSound)
     ASSERT_TRUE(display.error.empty()) << display.error;
     int status = 0;
     run_command("cd " + dir + " && sox -r 22050 -n -c 1 -b 16 s.wav synth 0.5 sine 440 2>/dev/null && "
-                "convert -size 2000x1500 gradient:red-blue BMP3:i.bmp && mkdir -p log", &status);
+                "convert -size 2000x1500 radial-gradient:red-blue BMP3:i.bmp && mkdir -p log", &status);
     ASSERT_EQ(status, 0);
     auto button = [](int id, const char *name, int type, int x, const char *file, const char *label) {
         std::ostringstream b;
@@ -963,17 +964,30 @@ TEST_F(ScreenRun, TheReportsButtonsShowTheirPictureAndPlayTheirSound)
     EXPECT_EQ(height, sh * 3 / 4);
     EXPECT_EQ(x, (sw - width) / 2);
     EXPECT_EQ(y, (sh - height) / 2);
-    run_command("convert " + dir + "/i.bmp -crop " + std::to_string(width) + "x" + std::to_string(height) +
-                "+0+0 +repage " + dir + "/corner.png");
-    // The window is mapped before its picture is drawn into it.
-    std::string differ;
-    for (int i = 0; i < 100 && differ != "0"; ++i) {
-        const std::string shot = run.capture(image, "image");
-        differ = run_command("compare -metric AE " + shot + " " + dir + "/corner.png null: 2>&1");
-        if (differ != "0")
-            run_command("sleep 0.1");
-    }
-    EXPECT_EQ(differ, "0");
+    // The picture shows from its corner beside the viewer's own scroll bars; the bar's right
+    // arrow moves it 8 pixels, a click below the vertical thumb a page of the area's height.
+    const int area_w = width - win_system_metric(WIN_METRIC_VSCROLL_WIDTH);
+    const int area_h = height - win_system_metric(WIN_METRIC_HSCROLL_HEIGHT);
+    auto shows = [&](int from_x, int from_y) {
+        run_command("convert " + dir + "/i.bmp -crop " + std::to_string(area_w) + "x" + std::to_string(area_h) + "+" +
+                    std::to_string(from_x) + "+" + std::to_string(from_y) + " +repage " + dir + "/corner.png");
+        // The window is mapped before its picture is drawn into it.
+        std::string differ;
+        for (int i = 0; i < 100 && differ != "0"; ++i) {
+            const std::string shot = run.capture(image, "image");
+            run_command("convert " + shot + " -crop " + std::to_string(area_w) + "x" + std::to_string(area_h) +
+                        "+0+0 +repage " + shot);
+            differ = run_command("compare -metric AE " + shot + " " + dir + "/corner.png null: 2>&1");
+            if (differ != "0")
+                run_command("sleep 0.1");
+        }
+        return differ;
+    };
+    EXPECT_EQ(shows(0, 0), "0");
+    run.click(image, area_w - 3, area_h + 4);
+    EXPECT_EQ(shows(8, 0), "0") << "scrolled by the arrow";
+    run.click(image, area_w + 4, area_h - 40);
+    EXPECT_EQ(shows(8, std::min(area_h, 1500 - area_h)), "0") << "scrolled a page down";
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(image))));
     EXPECT_TRUE(run.gone("Image"));
 
