@@ -1150,13 +1150,36 @@ bool names_package(const std::string &source, const char *name)
     return false;
 }
 
+// The bits of the built-in packages the source names, as names_package tells them, from one
+// reading of the source: each whole word is held against the names of its length.
+uint32_t named_packages(const std::string &source)
+{
+    auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; };
+    uint32_t named = 0;
+    for (size_t at = 0; at < source.size();) {
+        if (!word_char(source[at])) {
+            ++at;
+            continue;
+        }
+        const size_t start = at;
+        while (at < source.size() && word_char(source[at]))
+            ++at;
+        for (const package_name &p : kPackages)
+            if (std::strlen(p.name) == at - start && strncasecmp(source.c_str() + start, p.name, at - start) == 0)
+                named |= p.bit;
+    }
+    return named;
+}
+
 } // namespace
 
 uint32_t dep_compile_named_packages(dep_session *session, const std::string *source)
 {
     dep_session_context *cx = dep_cx(session);
+    // The source stays as it is while the packages it names load, so it is read once for all.
+    const uint32_t named = cx->waiting_packages && source ? named_packages(*source) : 0;
     for (const package_name &p : kPackages) {
-        if (!(cx->waiting_packages & p.bit) || !source || !names_package(*source, p.name))
+        if (!(cx->waiting_packages & p.bit) || !(named & p.bit))
             continue;
         // Cleared first: the package's own source names it again.
         cx->waiting_packages &= ~p.bit;

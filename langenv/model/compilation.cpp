@@ -371,7 +371,7 @@ std::string subprogram_spec(ca_context *c, dep_progunit *u, const std::string &s
     if (!(dep_unit_kind(u) & (DEP_KIND_FUNCTION_BODY | DEP_KIND_PROCEDURE_BODY)))
         return {};
     uint32_t capacity = 0;
-    char *spec = depspspec(c, source.c_str(), nullptr, &capacity);
+    char *spec = dep_header_spec(dep_cx(u->session), c, source.c_str(), &capacity);
     std::string text = spec ? spec : "";
     dep_free(c, spec);
     return text;
@@ -403,9 +403,9 @@ uint32_t deppucompile(ca_context *c, dep_progunit *u)
     // The kind and the name come from the text as it stands now.
     u->name_known = false;
     if (u->fields.main_text || u->fields.head_text) {
-        uint32_t kind = u->fields.head_text ? depsptype(c, u->fields.head_text) : DEP_KIND_UNKNOWN;
+        uint32_t kind = u->fields.head_text ? dep_header_type(cx, c, u->fields.head_text) : DEP_KIND_UNKNOWN;
         if (kind == DEP_KIND_UNKNOWN && u->fields.main_text)
-            kind = depsptype(c, u->fields.main_text);
+            kind = dep_header_type(cx, c, u->fields.main_text);
         u->fields.kind = kind;
     }
     u->compiling = 1;

@@ -132,6 +132,8 @@ struct dep_session_context {
     ca_list *host_packages;  // the host's own packages: name, specification, waiting body
     int32_t waiting_host_packages;  // those of them not yet compiled
     dep_code_cache *code_cache;      // the host's kept code, or null
+    // The text the header readers tokenized last, with its tokens (dep_header_type).
+    struct dep_header_cache *header_cache;
     // What the compile under way asked of the host, kept while a compile may go into the code
     // cache; null otherwise.
     struct dep_compile_record *recording;
@@ -377,6 +379,14 @@ const unit_descriptor *dep_package_image(const char *name, bool body);
 // Registers a built-in package's interface table under its index; the package joins the
 // session's library when code first names it, from its images (else compiled from its source).
 int32_t dep_register_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table, int32_t rows);
+// A unit's kind, name and (for a function or procedure) specification as depsptype, depspname
+// (into a new block) and depspspec (into a new block) give them, from the session's last
+// tokenization when the text is the one it read: the steps of one compile read the same header
+// several times. dep_header_cache_free drops what is kept.
+uint32_t dep_header_type(dep_session_context *cx, ca_context *c, const char *text);
+char *dep_header_name(dep_session_context *cx, ca_context *c, const char *text);
+char *dep_header_spec(dep_session_context *cx, ca_context *c, const char *text, uint32_t *capacity);
+void dep_header_cache_free(dep_session_context *cx);
 // Closes STPROC's cursors and frees its statements with the session.
 void dep_stproc_free(dep_session_context *cx);
 // Compiles into the session each waiting built-in or host package that the source names (for a

@@ -165,9 +165,9 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
     }
     // Without a kind given the header says what the unit is: the prefix's, else the text's.
     if (!(m1 & 0x10000) && !f.compiled && (f.head_text || f.main_text)) {
-        f.kind = f.head_text ? depsptype(c, f.head_text) : DEP_KIND_UNKNOWN;
+        f.kind = f.head_text ? dep_header_type(cx, c, f.head_text) : DEP_KIND_UNKNOWN;
         if (f.kind == DEP_KIND_UNKNOWN && f.main_text)
-            f.kind = depsptype(c, f.main_text);
+            f.kind = dep_header_type(cx, c, f.main_text);
         m1 |= 0x10000;
     }
     u->allowed_kinds = (m2 & 0x100000) && r->allowed_kinds ? r->allowed_kinds : DEP_KIND_ANY;
@@ -854,7 +854,7 @@ const char *dep_unit_name(ca_context *c, dep_progunit *u)
             text += f.head_text;
         if (f.main_text)
             text += f.main_text;
-        if (char *parsed = text.empty() ? nullptr : depspname(c, text.c_str(), nullptr, nullptr)) {
+        if (char *parsed = text.empty() ? nullptr : dep_header_name(dep_cx(u->session), c, text.c_str())) {
             name = parsed;
             dep_free(c, parsed);
         } else {

@@ -758,6 +758,7 @@ void depcxfree(dep_session_context *cx)
         dephdshutdown(c, cx->handle);
     dep_host_objects_free(cx);
     dep_host_packages_free(cx);
+    dep_header_cache_free(cx);
     // Contexts the host left go before the units they run.
     while (cx->executions && calpnitems(c, cx->executions) > 0)
         depxcdestroy(c, reinterpret_cast<dep_execution *>(calpitem(c, cx->executions, 0)));

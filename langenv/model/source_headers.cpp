@@ -1,7 +1,9 @@
 // Light reading of Quarro source without the compiler: the kind of unit a text holds and the
 // name in its header, from the common area's token stream (comments and hints skipped).
 // Entry points: depsptype, depspname, depspownername, depspspec, depspreturntype, depspparams,
-// depspfreeparms, depspdifferent, depspaddowner, deppuextractspec.
+// depspfreeparms, depspdifferent, depspaddowner, deppuextractspec; for the model's own steps,
+// which read one unit's header several times, dep_header_type, dep_header_name and
+// dep_header_spec read it from the session's last tokenization of that text.
 #include "model_internal.h"
 
 #include "ca_sqltok.h"
@@ -46,13 +48,59 @@ bool tokens_of(ca_context *c, const char *text, std::vector<Token> &out)
     return true;
 }
 
+// A text as the readers take it: none, one the tokeniser could not read (its errors are on
+// the stack as the tokeniser left them), or its significant tokens.
+struct Reading {
+    enum { NO_TEXT, FAILED, READ } state = NO_TEXT;
+    const std::vector<Token> *tokens = nullptr;
+    std::vector<Token> own;
+};
+
+void read_text(ca_context *c, const char *text, Reading &r)
+{
+    if (!text)
+        return;
+    r.state = tokens_of(c, text, r.own) ? Reading::READ : Reading::FAILED;
+    r.tokens = &r.own;
+}
+
 } // namespace
 
-uint32_t depsptype(ca_context *c, const char *text)
-{
+// The session's last tokenized text, kept for the next reader of the same text in the same
+// context. A text the tokeniser could not read is not kept, so that each reader meets its
+// failure (and the errors it pushes) as it would alone.
+struct dep_header_cache {
+    ca_context *context = nullptr;
+    std::string text;
     std::vector<Token> tokens;
-    if (!text || !tokens_of(c, text, tokens) || tokens.empty())
+};
+
+namespace {
+
+void read_text(dep_session_context *cx, ca_context *c, const char *text, Reading &r)
+{
+    dep_header_cache *kept = cx->header_cache;
+    if (text && kept && kept->context == c && kept->text == text) {
+        r.state = Reading::READ;
+        r.tokens = &kept->tokens;
+        return;
+    }
+    read_text(c, text, r);
+    if (r.state != Reading::READ)
+        return;
+    if (!kept)
+        kept = cx->header_cache = new dep_header_cache;
+    kept->context = c;
+    kept->text = text;
+    kept->tokens = std::move(r.own);
+    r.tokens = &kept->tokens;
+}
+
+uint32_t type_of(const Reading &r)
+{
+    if (r.state != Reading::READ || r.tokens->empty())
         return DEP_KIND_UNKNOWN;
+    const std::vector<Token> &tokens = *r.tokens;
     const uint32_t first = tokens[0].code;
     if (first == TK_BEGIN || first == TK_DECLARE)
         return DEP_KIND_BLOCK;
@@ -76,6 +124,28 @@ uint32_t depsptype(ca_context *c, const char *text)
     if (first == TK_FUNCTION)
         return end == TK_SEMICOLON ? DEP_KIND_FUNCTION_SPEC : DEP_KIND_FUNCTION_BODY;
     return end == TK_SEMICOLON ? DEP_KIND_PROCEDURE_SPEC : DEP_KIND_PROCEDURE_BODY;
+}
+
+} // namespace
+
+uint32_t depsptype(ca_context *c, const char *text)
+{
+    Reading r;
+    read_text(c, text, r);
+    return type_of(r);
+}
+
+uint32_t dep_header_type(dep_session_context *cx, ca_context *c, const char *text)
+{
+    Reading r;
+    read_text(cx, c, text, r);
+    return type_of(r);
+}
+
+void dep_header_cache_free(dep_session_context *cx)
+{
+    delete cx->header_cache;
+    cx->header_cache = nullptr;
 }
 
 namespace {
@@ -139,17 +209,28 @@ char *put_text(ca_context *c, const std::string &text, char *buffer, uint32_t *c
     return copy;
 }
 
-// The tokens of a text, or false with the call's error pushed.
-bool read_tokens(ca_context *c, const char *text, std::vector<Token> &tokens)
+// Whether a text was read, with the call's error pushed when it was not.
+bool was_read(ca_context *c, const Reading &r)
 {
-    if (!text) {
+    if (r.state == Reading::NO_TEXT) {
         caxer0push(c, DEPSP_ERR_NO_TEXT);
         return false;
     }
-    if (!tokens_of(c, text, tokens)) {
+    if (r.state == Reading::FAILED) {
         caxer0push(c, DEPSP_ERR_TOKENS);
         return false;
     }
+    return true;
+}
+
+// The tokens of a text, or false with the call's error pushed.
+bool read_tokens(ca_context *c, const char *text, std::vector<Token> &tokens)
+{
+    Reading r;
+    read_text(c, text, r);
+    if (!was_read(c, r))
+        return false;
+    tokens = std::move(r.own);
     return true;
 }
 
@@ -170,16 +251,57 @@ size_t header_end(const std::vector<Token> &tokens, size_t from)
     return tokens.size();
 }
 
+char *name_from(ca_context *c, const Reading &r, char *buffer, uint32_t *capacity)
+{
+    if (!was_read(c, r))
+        return nullptr;
+    const std::vector<Token> &tokens = *r.tokens;
+    const size_t at = name_at(tokens);
+    return put_text(c, at < tokens.size() ? name_of(tokens[at]) : std::string(), buffer, capacity,
+                    DEPSP_ERR_CAPACITY);
+}
+
+char *spec_from(ca_context *c, const Reading &r, char *buffer, uint32_t *capacity)
+{
+    if (!was_read(c, r))
+        return nullptr;
+    const std::vector<Token> &tokens = *r.tokens;
+    if (tokens.empty() || !subprogram(tokens[0]))
+        return nullptr;
+    std::vector<const Token *> kept{&tokens[0]};
+    const size_t from = tokens.size() > 1 && tokens[1].code == TK_BODY ? 2 : 1;
+    const size_t end = header_end(tokens, from);
+    for (size_t i = from; i < end; ++i)
+        kept.push_back(&tokens[i]);
+    // One space between words; none inside parentheses' edges, before a comma or around a dot or
+    // an attribute's percent sign.
+    std::string spec;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const Token &t = *kept[i];
+        const bool tight = i == 0 || is(t, ")") || is(t, ",") || is(t, ".") || is(t, "%") ||
+                           is(*kept[i - 1], "(") || is(*kept[i - 1], ".") || is(*kept[i - 1], "%");
+        if (!tight)
+            spec += ' ';
+        spec += t.text;
+    }
+    spec += ';';
+    return put_text(c, spec, buffer, capacity, DEPSP_ERR_SPEC_CAPACITY);
+}
+
 } // namespace
 
 char *depspname(ca_context *c, const char *text, char *buffer, uint32_t *capacity)
 {
-    std::vector<Token> tokens;
-    if (!read_tokens(c, text, tokens))
-        return nullptr;
-    const size_t at = name_at(tokens);
-    return put_text(c, at < tokens.size() ? name_of(tokens[at]) : std::string(), buffer, capacity,
-                    DEPSP_ERR_CAPACITY);
+    Reading r;
+    read_text(c, text, r);
+    return name_from(c, r, buffer, capacity);
+}
+
+char *dep_header_name(dep_session_context *cx, ca_context *c, const char *text)
+{
+    Reading r;
+    read_text(cx, c, text, r);
+    return name_from(c, r, nullptr, nullptr);
 }
 
 uint32_t depspownername(ca_context *c, const char *text, char *owner, uint32_t *owner_capacity, char *name,
@@ -215,29 +337,16 @@ uint32_t depspownername(ca_context *c, const char *text, char *owner, uint32_t *
 
 char *depspspec(ca_context *c, const char *text, char *buffer, uint32_t *capacity)
 {
-    std::vector<Token> tokens;
-    if (!read_tokens(c, text, tokens))
-        return nullptr;
-    if (tokens.empty() || !subprogram(tokens[0]))
-        return nullptr;
-    std::vector<const Token *> kept{&tokens[0]};
-    const size_t from = tokens.size() > 1 && tokens[1].code == TK_BODY ? 2 : 1;
-    const size_t end = header_end(tokens, from);
-    for (size_t i = from; i < end; ++i)
-        kept.push_back(&tokens[i]);
-    // One space between words; none inside parentheses' edges, before a comma or around a dot or
-    // an attribute's percent sign.
-    std::string spec;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        const Token &t = *kept[i];
-        const bool tight = i == 0 || is(t, ")") || is(t, ",") || is(t, ".") || is(t, "%") ||
-                           is(*kept[i - 1], "(") || is(*kept[i - 1], ".") || is(*kept[i - 1], "%");
-        if (!tight)
-            spec += ' ';
-        spec += t.text;
-    }
-    spec += ';';
-    return put_text(c, spec, buffer, capacity, DEPSP_ERR_SPEC_CAPACITY);
+    Reading r;
+    read_text(c, text, r);
+    return spec_from(c, r, buffer, capacity);
+}
+
+char *dep_header_spec(dep_session_context *cx, ca_context *c, const char *text, uint32_t *capacity)
+{
+    Reading r;
+    read_text(cx, c, text, r);
+    return spec_from(c, r, nullptr, capacity);
 }
 
 char *depspreturntype(ca_context *c, const char *text, char *buffer, uint32_t *capacity)

@@ -181,6 +181,25 @@ TEST(PackageImages, ACompileReadsThePackagesFromTheirImagesNotTheirSources)
     EXPECT_EQ(dependents, 3) << "each compile of the unit depends on both packages' units";
 }
 
+// A registered package joins the session when a compile's source names it as a whole word,
+// in any case; a longer word holding its name leaves it waiting.
+TEST(PackageImages, APackageJoinsWhenACompileNamesItAsAWord)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedioregistericds(h.session), 0);
+    ASSERT_EQ(dedliregistericds(h.session), 0);
+    dep_progunit *none = h.unit("PROCEDURE a IS\n listx NUMBER;\n my_list NUMBER;\n text_io_x NUMBER;\n"
+                                "BEGIN\n listx := 1;\nEND;\n");
+    ASSERT_EQ(deppucompile(h.context, none), 0u);
+    EXPECT_EQ(library_unit_of(h.session, "LIST", 1), nullptr);
+    EXPECT_EQ(library_unit_of(h.session, "TEXT_IO", 1), nullptr);
+    dep_progunit *list = h.unit("procedure b is\n l list.listofchar;\nbegin\n l := list.make;\n"
+                                " list.destroy(l);\nend;\n");
+    ASSERT_EQ(deppucompile(h.context, list), 0u) << h.messages(list);
+    EXPECT_NE(library_unit_of(h.session, "LIST", 1), nullptr);
+    EXPECT_EQ(library_unit_of(h.session, "TEXT_IO", 1), nullptr);
+}
+
 // Sessions of one process compile against a package's image alike, whichever order their
 // packages joined them in (so whichever unit slots they took): each run gives the same output.
 TEST(PackageImages, SessionsAfterSessionsCompileAgainstTheImagesAlike)

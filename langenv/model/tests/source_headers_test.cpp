@@ -1,6 +1,7 @@
 // Reading subprogram headers without the compiler: owner and name, the specification, the
 // return type, the parameters, comparing specifications and putting an owner into a header.
 #include "model_fixture.h"
+#include "../model_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,102 @@ TEST(SourceHeaders, SpecificationUnitOfABody)
     deppudestroy(m.context, other);
     deppudestroy(m.context, spec);
     deppudestroy(m.context, unit);
+}
+
+} // namespace
+
+namespace {
+
+// What one reader made of a text: its result and the error codes it left on the stack.
+struct Read {
+    uint32_t kind;
+    std::string name, spec;
+    std::vector<uint32_t> errors;
+    bool operator==(const Read &) const = default;
+};
+
+std::string block(ca_context *c, char *text)
+{
+    std::string s = text ? text : "<null>";
+    dep_free(c, text);
+    return s;
+}
+
+std::vector<uint32_t> drained(ca_context *c)
+{
+    std::vector<uint32_t> codes;
+    while (caxernerrors(c) > 0) {
+        codes.push_back(caxercode(c));
+        caxerpop(c);
+    }
+    return codes;
+}
+
+// The session's readers take a text from its last tokenization when they can; whatever the
+// text, well formed or broken, and whatever was read before it, they answer as the plain
+// readers do, errors included.
+TEST(SourceHeaders, TheSessionsReadersAnswerAsThePlainOnesForEveryText)
+{
+    ModelSession m;
+    ca_context *c = m.context;
+    dep_session_context *cx = dep_cx(m.session);
+    const char *texts[] = {
+        "procedure show is begin null; end;",
+        "PROCEDURE show (a IN OUT number, b varchar2);",
+        "function f(a number) return number is begin return 'unterminated; end;",
+        "FUNCTION g /* a comment that never ends",
+        "package body k is end;",
+        "PACKAGE",
+        "package body",
+        "function",
+        "procedure p (a in number",
+        "procedure \"Quoted\".x as begin null; end;",
+        "-- only a comment",
+        "declare x number; begin null; end;",
+        "",
+        nullptr,
+    };
+    auto plain = [&](const char *text) {
+        Read r;
+        r.kind = depsptype(c, text);
+        r.errors = drained(c);
+        r.name = block(c, depspname(c, text, nullptr, nullptr));
+        uint32_t capacity = 0;
+        r.spec = block(c, depspspec(c, text, nullptr, &capacity));
+        auto more = drained(c);
+        r.errors.insert(r.errors.end(), more.begin(), more.end());
+        return r;
+    };
+    auto session = [&](const char *text) {
+        Read r;
+        r.kind = dep_header_type(cx, c, text);
+        r.errors = drained(c);
+        r.name = block(c, dep_header_name(cx, c, text));
+        uint32_t capacity = 0;
+        r.spec = block(c, dep_header_spec(cx, c, text, &capacity));
+        auto more = drained(c);
+        r.errors.insert(r.errors.end(), more.begin(), more.end());
+        return r;
+    };
+    std::vector<Read> expected;
+    for (const char *text : texts)
+        expected.push_back(plain(text));
+    EXPECT_EQ(expected[1].kind, DEP_KIND_PROCEDURE_SPEC);
+    EXPECT_EQ(expected[2].kind, DEP_KIND_FUNCTION_BODY);
+    EXPECT_EQ(expected.back().errors, (std::vector<uint32_t>{DEPSP_ERR_NO_TEXT, DEPSP_ERR_NO_TEXT}));
+    // Each text twice in a row (the second from what the first kept), then the whole list
+    // again backwards, so that every text follows a different one.
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(session(texts[i]), expected[i]) << (texts[i] ? texts[i] : "<null>");
+        EXPECT_EQ(session(texts[i]), expected[i]) << (texts[i] ? texts[i] : "<null>");
+    }
+    for (size_t i = std::size(texts); i-- > 0;)
+        EXPECT_EQ(session(texts[i]), expected[i]) << (texts[i] ? texts[i] : "<null>");
+    // A text changed in place after it was read is read again.
+    std::string text = "procedure one is begin null; end;";
+    EXPECT_EQ(block(c, dep_header_name(cx, c, text.c_str())), "ONE");
+    text.replace(10, 3, "two");
+    EXPECT_EQ(block(c, dep_header_name(cx, c, text.c_str())), "TWO");
 }
 
 } // namespace
