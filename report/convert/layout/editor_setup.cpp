@@ -20,6 +20,7 @@
 #include "ole_objects.h"
 #include "hfk_tools.h"
 #include "vgi_editor.h"
+#include "vgi_menus.h"
 #include "run_context.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
@@ -105,11 +106,13 @@ std::vector<vg_object *> selected_of(lay_editor *e)
 
 }  // namespace
 
-void lay_selection_observer(vg_context *ctx, int32_t event)
+namespace {
+
+void selection_changed_for_menus(lay_editor *e)
 {
-    lay_editor *e = lay_editor_of(ctx);
-    if (!e || event == 1 || event == 2 || !e->rc->ui_shell || !e->rc->ui_shell->current)
+    if (!e || !e->display || !e->rc->ui_shell || !e->rc->ui_shell->current)
         return;
+    vg_context *ctx = &e->display->graphics;
     run_context *rc = e->rc;
     int32_t counted = 0, third = 0;
     vg_object *one = nullptr, *ole = nullptr;
@@ -146,6 +149,39 @@ void lay_selection_observer(vg_context *ctx, int32_t event)
     enable_item(e, 910, counted == 1 && third == 1);
 }
 
+}  // namespace
+
+void lay_selection_observer(ut_context *, zom_event *event, void *editor)
+{
+    if (event && event->kind != 1 && event->kind != 2)
+        selection_changed_for_menus(static_cast<lay_editor *>(editor));
+}
+
+void lay_item_state_observer(ut_context *tk, zom_event *event, void *editor)
+{
+    auto *e = static_cast<lay_editor *>(editor);
+    if (!event || event->kind != 5 || !e || !e->window || !e->rc->ui_shell || !e->rc->ui_shell->current)
+        return;
+    ui_menu_item_record state{};
+    state.mask = 0x100;
+    int status = uiwngi(tk, e->window, 9, &state);
+    // A bar without item 9 has nothing to follow it.
+    if (status == 1)
+        return;
+    if (status == 0) {
+        ui_menu_item_record flipped{};
+        flipped.mask = 0x100;
+        flipped.enabled = state.enabled ? 0 : 1;
+        for (const uint16_t item : {uint16_t(9), uint16_t(10), uint16_t(32783), uint16_t(32769)})
+            if (const int set = uiwnsi(tk, e->window, item, &flipped); set != 0 && set != 1 && status == 0)
+                status = set;
+    }
+    if (status != 0) {
+        err_set_pending(e->rc, 2, uint32_t(status));
+        err_report_pending(e->rc);
+    }
+}
+
 void lay_selection_changed(vg_context *ctx, void *)
 {
     lay_editor *e = lay_editor_of(ctx);
@@ -168,7 +204,7 @@ void lay_selection_notify(lay_editor *e)
     if (!e || !e->display)
         return;
     lay_selection_changed(&e->display->graphics, e->rc);
-    lay_selection_observer(&e->display->graphics, 3);
+    selection_changed_for_menus(e);
 }
 
 // The view's transform: drawing units to pixels at the screen's resolution, times 2^zoom.
@@ -936,6 +972,78 @@ void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
     return nullptr;
 }
 
+namespace {
+
+// The graphics editor's menus of the window: the items' first states and the observer that is
+// the window's view id, and the command manager of the drawn view. Commands 32 and 20 take the
+// nodes of commands 12 and 11, so that their menu states follow those.
+int32_t start_menus(lay_editor *e)
+{
+    ut_context *tk = toolkit(e->rc);
+    vg_context *ctx = &e->display->graphics;
+    if (zomst(tk, nullptr) != 0)
+        return 2;
+    e->observers_started = 1;
+    void *block = nullptr;
+    if (vg_status s = vgimin(ctx, e->window, &e->view_id); failed(s) || !e->view_id)
+        return 8;
+    if (vg_status s = vg_alloc(ctx, &block, sizeof(vgi_document)); failed(s))
+        return 8;
+    e->menu_document = static_cast<vgi_document *>(block);
+    *e->menu_document = vgi_document{};
+    e->menu_document->ctx = ctx;
+    e->menu_document->view = e->view;
+    e->menu_document->drawing = e->root;
+    void **rows = nullptr;
+    if (vg_status s = vgdmin(e->menu_document, e->view_id, &rows); failed(s))
+        return 8;
+    ctx->command_observers = rows;
+    const struct {
+        uint32_t to, from;
+    } shared[] = {{32, 12}, {20, 11}};
+    for (const auto &m : shared) {
+        if (m.to >= ctx->command_count || m.from >= ctx->command_count)
+            continue;
+        if (auto *old = static_cast<vgi_command_node *>(rows[m.to]))
+            --old->references;
+        rows[m.to] = rows[m.from];
+        if (auto *node = static_cast<vgi_command_node *>(rows[m.to]))
+            ++node->references;
+    }
+    void *selection = ctx->command_count > 11 ? rows[11] : nullptr;
+    if (!e->menu_document->pane_observers || !selection ||
+        zomobs(tk, e->menu_document->pane_observers, 0, e->view_id, lay_item_state_observer, e) != 0 ||
+        zomobs(tk, selection, 0, e->view_id, lay_selection_observer, e) != 0 ||
+        zomobs(tk, selection, 0, e->view_id, [](ut_context *, zom_event *, void *) {}, nullptr) != 0)
+        return 2;
+    return 0;
+}
+
+// The observer goes first: the nodes it leaves without observers go with it once the command
+// manager no longer names them.
+void end_menus(lay_editor *e)
+{
+    vg_context *ctx = &e->display->graphics;
+    ut_context *tk = ctx->util.toolkit;
+    vgdmsh(ctx);
+    if (e->view_id)
+        zomods(tk, e->view_id);
+    e->view_id = nullptr;
+    if (e->menu_document) {
+        if (vgi_menu_observer *observer = e->menu_document->attribute_observer) {
+            vg_free(ctx, observer->snapshot);
+            vg_free(ctx, observer);
+        }
+        vg_free(ctx, e->menu_document);
+        e->menu_document = nullptr;
+    }
+    if (e->observers_started)
+        zomsh(tk);
+    e->observers_started = 0;
+}
+
+}  // namespace
+
 void lay_close_editor(run_context *rc, lay_editor *e)
 {
     if (!e)
@@ -945,6 +1053,7 @@ void lay_close_editor(run_context *rc, lay_editor *e)
         shell_listeners_remove(rc, document_open(rc, e->document) ? e->document->listeners : nullptr, e->listeners);
     if (e->display) {
         vg_context *ctx = &e->display->graphics;
+        end_menus(e);
         for (vg_object *&g : e->groups)
             if (g) {
                 vg_destroy(ctx, g);
@@ -1156,6 +1265,13 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
                     }
             },
             e, DEFK_BUTTON, 0xFFFFFFFFu);
+    }
+    if (const int32_t status = start_menus(e)) {
+        if (!(rc->pending_flags & ERR_PENDING_SET))
+            err_set_pending(rc, status, status == 2 ? 12u : 1u);
+        document->editor_state[1] = nullptr;
+        document->editor_words[1] = nullptr;
+        return fail(status);
     }
     if (show)
         uiwnsh(tk, window);

@@ -7,6 +7,7 @@
 //   editor_setup.cpp       lay_get_editor, lay_open_layout_editor, lay_apply_layout_settings,
 //                          lay_editor_window_handler, lay_set_object_rect, lay_close_editor,
 //                          lay_editor_opener, lh_view_double_click, lay_selection_observer,
+//                          lay_item_state_observer,
 //                          lay_selection_changed, lay_selection_notify
 //   class_tables.cpp       lay_class_table, lay_class_of_kind
 //   commands.cpp           lay_command_table, lay_run_command, lay_undo, lay_detach_definitions,
@@ -239,6 +240,12 @@ struct lay_editor {
     std::map<vg_object *, std::vector<uint8_t>> ole_objects;
     // The pictures OLE boilerplate cache (device-independent bitmaps), read on first drawing.
     std::map<defhandle *, std::vector<uint8_t>> ole_pictures;
+    // The graphics editor's menus on the window: the menu observer (the view id), the command
+    // manager's document record of the drawn view, and whether this editor started the
+    // observer manager.
+    zom_observer *view_id;
+    struct vgi_document *menu_document;
+    uint8_t observers_started;
 };
 
 // ---- Selection observers (editor_setup.cpp) --------------------------------------------------
@@ -248,7 +255,11 @@ struct lay_editor {
 // exactly one object that is neither; the first OLE object selected gives the window its
 // Object verbs; one field or linked file gives new texts its alignment and spacing. Events 1
 // and 2 are not the selection's.
-void lay_selection_observer(vg_context *ctx, int32_t event);
+// Registered with the editor as data on the command manager's list.
+void lay_selection_observer(ut_context *tk, zom_event *event, void *editor);
+// The window's item list, event 5 with a current document: the state of item 9 inverted and
+// set on items 9, 10, 32783 and 32769.
+void lay_item_state_observer(ut_context *tk, zom_event *event, void *editor);
 // The graphics context's selection callback: items 32771 and 32772 while something selected is
 // neither an anchor nor a page outline, 32774 while something is no page outline.
 void lay_selection_changed(vg_context *ctx, void *data);

@@ -37,6 +37,7 @@
 #include "win_dc.h"
 #include "win_dialogs.h"
 #include "ymbdlg.h"
+#include "vgi_menus.h"
 #include "ymbmenu.h"
 
 namespace {
@@ -4536,4 +4537,80 @@ TEST_F(ClipboardInTheEditor, ADuplicateKeepsTheDefinitionsSettingsUnderANameOfIt
     // Undo takes the copy and its definition out again.
     EXPECT_EQ(lay_undo(e) & 0xC0000000u, 0u);
     EXPECT_EQ(shown_in_body(e), before);
+}
+
+// The command manager of the window's view names the selection's node for commands 32 and 20
+// as for 12 and 11, each node counting the rows that name it.
+TEST_F(LayoutShell, CommandsThirtyTwoAndTwentyFollowTheMenuStatesOfTwelveAndEleven)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    ASSERT_NE(ctx->command_observers, nullptr);
+    ASSERT_NE(e->view_id, nullptr);
+    void **rows = ctx->command_observers;
+    ASSERT_NE(rows[11], nullptr);
+    EXPECT_EQ(rows[12], rows[11]);
+    EXPECT_EQ(rows[32], rows[12]);
+    EXPECT_EQ(rows[20], rows[11]);
+    std::map<void *, int> named;
+    for (uint32_t row = 0; row < ctx->command_count; ++row)
+        if (rows[row])
+            ++named[rows[row]];
+    for (const auto &[node, count] : named)
+        EXPECT_EQ(static_cast<vgi_command_node *>(node)->references, count);
+}
+
+// Event 5 on the window's item list turns item 9's state over on items 9, 10, 32783 and 32769,
+// and back again; without a current document it changes nothing. Only a document window holds
+// a bar, so the editor is pointed at one for the while.
+TEST_F(LayoutShell, EventFiveOnTheItemListInvertsItemNinesStateOnItsItems)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->menu_document, nullptr);
+    ASSERT_NE(e->menu_document->pane_observers, nullptr);
+    ui_window *layout_window = e->window;
+    ui_window *holder = uiwnzCreatePopup(tk, 2, "Items", 200, 100);
+    ASSERT_NE(holder, nullptr);
+    e->window = holder;
+    // A bar holding the four items, item 9 enabled and the others as they come.
+    std::vector<ui_menu_item_record> records(4);
+    const uint16_t ids[4] = {9, 10, 32783, 32769};
+    const char *labels[4] = {"Nine", "Ten", "Window", "Help"};
+    std::vector<ui_menu_item_record *> items;
+    for (int i = 0; i < 4; ++i) {
+        records[i].mask = 0x2 | 0x8 | 0x100;
+        records[i].id = ids[i];
+        records[i].label = ui_string{const_cast<char *>(labels[i]), -1, 0};
+        records[i].enabled = i == 0 ? 1 : (i % 2);
+        items.push_back(&records[i]);
+    }
+    const ui_menu_description bar{4, items.data()};
+    ASSERT_EQ(uiwnsm(tk, e->window, &bar), 0);
+    auto enabled = [&](uint16_t id) {
+        ui_menu_item_record r{};
+        r.mask = 0x100;
+        EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
+        return (r.mask & 0x100) ? r.enabled : 1;
+    };
+    auto notify = [&](uint32_t kind) {
+        zom_event event{};
+        event.kind = kind;
+        zomntf(tk, e->menu_document->pane_observers, 0, &event);
+    };
+    notify(3);
+    EXPECT_EQ(enabled(9), 1) << "only event 5 is the observer's";
+    notify(5);
+    for (uint16_t id : ids)
+        EXPECT_EQ(enabled(id), 0) << id;
+    notify(5);
+    for (uint16_t id : ids)
+        EXPECT_EQ(enabled(id), 1) << id;
+    rc->ui_shell->current = nullptr;
+    notify(5);
+    EXPECT_EQ(enabled(9), 1) << "no document is current";
+    rc->ui_shell->current = document;
+    e->window = layout_window;
+    uiwnd(tk, holder);
 }
