@@ -331,6 +331,10 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
     case 108: {  // FIND_ITEM (block.item)
         // The lookup's position is already the id: the block's place in the form's ring in
         // the upper half, the item's in its block in the lower.
+        if (const int32_t id = ipfbv_indexed_item_id(c, e->ifgc_cfm, in[0].text.data(), in[0].text.size())) {
+            out[0].integer = id;
+            return 0;
+        }
         iffih item = nullptr;
         int32_t at = 0;
         if (!e->ifgc_cfm || iffi_find_item(e, e->ifgc_cfm, in[0].text.c_str(), in[0].text.size(), &item, &at, 0)) {
