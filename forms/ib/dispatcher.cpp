@@ -100,11 +100,22 @@ bool read_arguments(call_state &s, int32_t *null_position)
         slot &v = s.in[i];
         const uint32_t at = s.at[i];
         if (s.params[i].type == DEP_ARG_CHAR) {
-            // The text goes straight into the slot: its length first, then its bytes.
+            // A short text comes in one read; a longer one is measured first and then read
+            // straight into the slot.
+            char head[64];
             depch_request q{};
-            q.mask = 0x1 | 0x4;
+            q.mask = 0x1 | 0x2 | 0x4;
+            q.text = head;
+            q.length = sizeof head - 1;
             v.null = depchget(s.ca, s.words, at, DEP_MODE_IN, &q) != 0 || q.null_flag || !q.length;
-            if (!v.null) {
+            if (!v.null && q.length < sizeof head - 1) {
+                v.text.assign(head, q.length);
+            } else if (!v.null) {
+                q = {};
+                q.mask = 0x1 | 0x4;
+                v.null = depchget(s.ca, s.words, at, DEP_MODE_IN, &q) != 0 || q.null_flag || !q.length;
+            }
+            if (!v.null && v.text.empty()) {
                 v.text.resize(q.length);
                 q.mask = 0x2 | 0x4;
                 q.text = v.text.data();

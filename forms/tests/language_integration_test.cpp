@@ -2553,3 +2553,14 @@ TEST_F(TriggerCode, FindItemAnswersAsTheFormsLookupDoes)
     EXPECT_EQ(code.items, nullptr);
     f.engine->ifgc_cfm = nullptr;
 }
+
+// A text argument reaches its built-in whole whatever its length, around the dispatcher's
+// one-read buffer too.
+TEST_F(TriggerCode, TextArgumentsArriveWholeAtEveryLength)
+{
+    for (const int length : {1, 62, 63, 64, 150}) {
+        ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(RPAD('a', " + std::to_string(length) + ", 'b') || 'z'); END;"), 0)
+            << length;
+        EXPECT_EQ(last_message(), "a" + std::string(size_t(length - 1), 'b') + "z") << length;
+    }
+}
