@@ -8,6 +8,7 @@
 // name the first in its ring is kept. Anything else, and every name without a block, goes to
 // the lookup. The record belongs to its form and goes with it, so the index never outlives the
 // items it points to.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,9 +22,20 @@ namespace {
 
 constexpr size_t kNameBuffer = 31;
 
+// Item names are short and a form holds few: the length and the first and last eight bytes
+// tell them apart well enough, at a fraction of the cost of hashing every byte.
 struct text_hash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    size_t operator()(std::string_view text) const
+    {
+        uint64_t head = 0, tail = 0;
+        const size_t n = text.size() < 8 ? text.size() : 8;
+        if (!n) return 0;
+        std::memcpy(&head, text.data(), n);
+        std::memcpy(&tail, text.data() + text.size() - n, n);
+        const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail + text.size()) * 0xC2B2AE3D27D4EB4Full;
+        return size_t(mixed ^ mixed >> 29);
+    }
 };
 
 std::string_view stored_name(const char *name, uint32_t length)
