@@ -64,6 +64,7 @@ void Quarro_FindItem(benchmark::State &state)
     auto *c = static_cast<ipgch>(out);
     ipfbv_form_code code{};
     code.module = "orders";
+    code.engine_form = &sample.form;  // as starting a loaded form's code records it
     f.run.form = &sample.form;
     f.engine->ifgc_cfm = &sample.form;
     if (ipfbv_start_form_session(c, f.engine, 1) != 0) {

@@ -14,7 +14,9 @@ struct ibfrun_value {
     int32_t integer = 0;
     std::string text;
     int32_t maximum = 0;
-    uint8_t number[22] = {};
+    // Only the first number_length bytes are ever read: the dispatcher makes a dozen of these
+    // on every call, and clearing the rest cost more than the call.
+    uint8_t number[22];
     uint32_t number_length = 0;
     uint8_t date[7] = {};
     double real = 0;  // a double argument

@@ -30,18 +30,22 @@ enum : int32_t { kNoAction = 2, kQueued = 2014, kTruncated = 3 };
 using slot = ibfrun_value;
 
 struct call_state {
-    void *call;
-    uint32_t arguments;
-    ipgch context;
-    pifgc engine;
-    ca_context *ca;
-    void *execution;
-    const ibfrun_descriptor *d;
+    void *call = nullptr;
+    uint32_t arguments = 0;
+    ipgch context = nullptr;
+    pifgc engine = nullptr;
+    ca_context *ca = nullptr;
+    void *execution = nullptr;
+    const ibfrun_descriptor *d = nullptr;
     slot in[8];
     slot out[4];
+    // The parameters and their words are filled for the descriptor's letters only, so they
+    // are left unset: clearing them cost more than the rest of a short call.
     depcr_param params[12];
+    uint32_t at[12];  // each parameter's first word
     int32_t count = 0;
-    dep_argword words[40] = {};
+    int32_t arity = 0;
+    dep_argword words[40];
     bool queued = false;
 };
 
@@ -69,36 +73,49 @@ bool integer_of(ca_context *ca, dep_argword *words, uint32_t at, int32_t *value)
     return true;
 }
 
-// The word index of each parameter in the loaded words.
-uint32_t word_index(const call_state &s, int32_t n)
+// The first word of each parameter in the loaded words.
+void index_words(call_state &s)
 {
     uint32_t at = 0;
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < s.count; ++i) {
         const depcr_param &p = s.params[i];
+        s.at[i] = at;
         const bool one = (p.type == DEP_ARG_CHAR || p.type == DEP_ARG_NUMBER) && p.mode == DEP_MODE_IN;
         at += one ? 1 : p.type == DEP_ARG_DATE ? 3 : 2;
     }
-    return at;
 }
 
 bool read_arguments(call_state &s, int32_t *null_position)
 {
     const char *a = s.d->arguments, *r = s.d->results;
     for (const char *p = a; *p; ++p) s.params[s.count++] = {type_of(*p, false), DEP_MODE_IN, nullptr, 0};
+    s.arity = s.count;
     for (const char *p = r; *p; ++p) s.params[s.count++] = {type_of(*p, true), DEP_MODE_OUT, nullptr, 0};
+    index_words(s);
     if (depcrload(s.call, s.arguments, s.params, s.count, s.words, sizeof s.words / sizeof s.words[0])) {
         caxerclear(s.ca);
         return false;
     }
     for (int32_t i = 0; a[i]; ++i) {
         slot &v = s.in[i];
-        const uint32_t at = word_index(s, i);
+        const uint32_t at = s.at[i];
         if (s.params[i].type == DEP_ARG_CHAR) {
-            // The text goes straight into the slot: its length first, then its bytes.
+            // A short text comes in one read; a longer one is measured first and then read
+            // straight into the slot.
+            char head[64];
             depch_request q{};
-            q.mask = 0x1 | 0x4;
+            q.mask = 0x1 | 0x2 | 0x4;
+            q.text = head;
+            q.length = sizeof head - 1;
             v.null = depchget(s.ca, s.words, at, DEP_MODE_IN, &q) != 0 || q.null_flag || !q.length;
-            if (!v.null) {
+            if (!v.null && q.length < sizeof head - 1) {
+                v.text.assign(head, q.length);
+            } else if (!v.null) {
+                q = {};
+                q.mask = 0x1 | 0x4;
+                v.null = depchget(s.ca, s.words, at, DEP_MODE_IN, &q) != 0 || q.null_flag || !q.length;
+            }
+            if (!v.null && v.text.empty()) {
                 v.text.resize(q.length);
                 q.mask = 0x2 | 0x4;
                 q.text = v.text.data();
@@ -142,11 +159,11 @@ bool read_arguments(call_state &s, int32_t *null_position)
         }
     }
     for (int32_t i = 0; r[i]; ++i) {
-        const int32_t n = int32_t(std::strlen(a)) + i;
+        const int32_t n = s.arity + i;
         if (s.params[n].type == DEP_ARG_CHAR) {
             depch_request q{};
             q.mask = 0x8;
-            depchget(s.ca, s.words, word_index(s, n), DEP_MODE_OUT, &q);
+            depchget(s.ca, s.words, s.at[n], DEP_MODE_OUT, &q);
             s.out[i].maximum = q.maximum == uint32_t(-1) || q.maximum == 0 ? (s.d->long_text ? 32767 : 255)
                                                                            : int32_t(q.maximum);
         }
@@ -158,11 +175,10 @@ bool read_arguments(call_state &s, int32_t *null_position)
 void write_results(call_state &s, bool all_null)
 {
     const char *r = s.d->results;
-    const int32_t first = int32_t(std::strlen(s.d->arguments));
     bool value_error = false;
     for (int32_t i = 0; r[i]; ++i) {
-        const int32_t n = first + i;
-        const uint32_t at = word_index(s, n);
+        const int32_t n = s.arity + i;
+        const uint32_t at = s.at[n];
         slot &v = s.out[i];
         const bool null = all_null || v.null;
         if (s.params[n].type == DEP_ARG_CHAR) {
@@ -258,7 +274,7 @@ int32_t act(call_state &s, int32_t code)
         ifzmsg_keep_text(s.engine, s.in[0].text.c_str(), 1);
         return 0;
     case 113: case 121: case 133: case 110: case 122: case 112: case 120: case 134: {
-        const int32_t arity = int32_t(std::strlen(s.d->arguments));
+        const int32_t arity = s.arity;
         const int32_t m1 = arity > 0 ? s.in[0].integer : 0, m2 = arity > 1 ? s.in[1].integer : 0,
                       m3 = arity > 2 ? s.in[2].integer : 0;
         if (ibf_push_mode_command(c, key, m1, m2, m3)) return 1;
@@ -307,7 +323,7 @@ static ipgch integration_of(void *call, ca_context **ca, void **execution)
 
 int32_t ibfrun_run_builtin(void *call, uint32_t arguments, int32_t code)
 {
-    call_state s{};
+    call_state s;
     s.call = call;
     s.arguments = arguments;
     s.context = integration_of(call, &s.ca, &s.execution);

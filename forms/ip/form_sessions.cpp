@@ -400,6 +400,7 @@ int32_t ipfbv_reset_block_code(ipgch c, ipfbv_form_code *code)
 int32_t ipfbv_close_form_code(ipgch c)
 {
     ipfbv_form_code *code = c->form_code;
+    ipfbv_free_item_index(code);
     if (!c->session_context || !code) return 0;
     ipfbv_close_form_cursors(c, code);
     if (code->pending.waiting && code->pending.waiting != code->cached) destroy_execution(c, code->pending.waiting);

@@ -233,6 +233,7 @@ struct ipfbv_form_code {
     ipfbv_program_unit *units;        // the module's program units (decoded into its namespace)
     struct ipfbv_trigger *triggers;   // the code records of the module's triggers (owned)
     void *engine_form;                // the engine's form the record belongs to
+    struct ipfbv_item_index *items;   // engine_form's items by "BLOCK.ITEM", made at the first FIND_ITEM (owned)
 };
 // A trigger's code: encoded until decoded, then its program unit.
 struct ipfbv_trigger {
@@ -276,6 +277,12 @@ dep_progunit *ipfbv_decode_trigger_code(ipgch context, void *form_module, ipfbv_
 // 0 success, 1 failed or not run, 7008 waiting.
 int32_t ipfbv_run_trigger_code(ipgch context, dep_execution *resume, ipfbv_trigger *trigger);
 int32_t ipfbv_close_form_code(ipgch context);
+// FIND_ITEM's id (block position << 16 | item position) of a "BLOCK.ITEM" name written as the
+// form stores it, looked up in the current form code's index of its own form, made at the
+// first call; 0 when the name is not there as written or the form is not the code's own:
+// the caller then searches the form as any lookup does.
+int32_t ipfbv_indexed_item_id(ipgch context, const void *form, const char *name, size_t length);
+void ipfbv_free_item_index(ipfbv_form_code *code);
 // The cursors of the form's code: 1 when the runtime closed some of the cached context's
 // cursors for the code namespace's unit, else 0; one cursor freed (0) or none left (1); every
 // open form's cursors freed (of close-at-commit forms only when asked).

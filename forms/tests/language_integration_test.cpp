@@ -2502,3 +2502,65 @@ TEST_F(TriggerCode, TheDebuggersNamesGetRowsAfterTheModulesOwn)
 }
 
 } // namespace
+
+// FIND_ITEM answers from the form code's index of its own form exactly what the form's lookup
+// answers (a failed call answers 0): names in other cases, without their block, ambiguous or
+// stored in lower case (which no upper-cased search can equal) go to the lookup, and the index
+// goes with the code.
+TEST_F(TriggerCode, FindItemAnswersAsTheFormsLookupDoes)
+{
+    iffi_item id{"CUSTOMER_ID", 0, nullptr}, name{"NAME", 0, nullptr};
+    iffi_item order{"CUSTOMER_ID", 0, nullptr}, amount{"AMOUNT", 6, nullptr}, lower{"status", 0, nullptr};
+    ifbk customers{"CUSTOMERS", 0, 0x100, &id, nullptr}, orders{"ORDERS", 6, 0x100, &order, nullptr};
+    id.next = &name, name.next = &id;
+    order.next = &amount, amount.next = &lower, lower.next = &order;
+    for (iffi_item *i : {&id, &name}) i->iffi_own = &customers;
+    for (iffi_item *i : {&order, &amount, &lower}) i->iffi_own = &orders;
+    customers.next = &orders, orders.next = &customers;
+    iffm form{};
+    form.blocks = &customers;
+    f.engine->ifgc_cfm = &form;
+    const struct {
+        const char *name, *shown;
+    } cases[] = {
+        {"ORDERS.AMOUNT", "131074"}, {"orders.Amount", "131074"}, {"AMOUNT", "131074"},
+        {"ORDERS.AMOUNT ", "0"},      {"CUSTOMERS.NAME", "65538"},  {"ORDERS.CUSTOMER_ID", "131073"},
+        {"CUSTOMER_ID", "0"},        {"ORDERS.status", "0"},       {"ORDERS.STATUS", "0"},
+        {"ORDERS.NOPE", "0"},
+    };
+    for (const bool indexed : {false, true}) {
+        code.engine_form = indexed ? &form : nullptr;
+        for (const auto &k : cases) {
+            ASSERT_EQ(run(std::string("DECLARE n NUMBER;\nBEGIN n := MERROW40.FIND_ITEM('") + k.name +
+                          "'); MERROW40.MESSAGE(NVL(TO_CHAR(n), 'none')); END;"),
+                      0)
+                << k.name;
+            EXPECT_EQ(last_message(), k.shown) << k.name << (indexed ? " indexed" : "");
+        }
+        EXPECT_EQ(code.items != nullptr, indexed);
+    }
+    // Another form current: the code's index is not asked.
+    iffm other{};
+    ifbk alone{"ORDERS", 0, 0x100, &amount, nullptr};
+    alone.next = &alone;
+    other.blocks = &alone;
+    f.engine->ifgc_cfm = &other;
+    ASSERT_EQ(run("DECLARE n NUMBER;\nBEGIN n := MERROW40.FIND_ITEM('ORDERS.AMOUNT'); "
+                  "MERROW40.MESSAGE(NVL(TO_CHAR(n), 'none')); END;"),
+              0);
+    EXPECT_EQ(last_message(), "65537");
+    ipfbv_close_form_code(c);
+    EXPECT_EQ(code.items, nullptr);
+    f.engine->ifgc_cfm = nullptr;
+}
+
+// A text argument reaches its built-in whole whatever its length, around the dispatcher's
+// one-read buffer too.
+TEST_F(TriggerCode, TextArgumentsArriveWholeAtEveryLength)
+{
+    for (const int length : {1, 62, 63, 64, 150}) {
+        ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(RPAD('a', " + std::to_string(length) + ", 'b') || 'z'); END;"), 0)
+            << length;
+        EXPECT_EQ(last_message(), "a" + std::string(size_t(length - 1), 'b') + "z") << length;
+    }
+}
