@@ -339,6 +339,14 @@ int32_t op_fetch(runtime_session *s, void *host, uint32_t, uint32_t cursor, int3
     return 0;
 }
 
+// A host whose callbacks give a define item's room and store it back after the fetch gets
+// the INTO targets among its bind variables compiled as define items of their own.
+int32_t op_fetches_into_variables(runtime_session *, void *host)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    return cx->callbacks.entries[6] && cx->callbacks.entries[7] ? 1 : 0;
+}
+
 // Interface calls of Quarro code reach the rows the session's packages registered; a code
 // without a row answers nothing, and the runtime raises PROGRAM_ERROR without a call.
 void *op_builtin(runtime_session *, void *host, execution_record *, int32_t number)
@@ -658,6 +666,7 @@ system_operations_table *depsdcreate(ca_context *context)
     t->parse = op_parse;
     t->execute = op_execute;
     t->fetch = op_fetch;
+    t->fetches_into_variables = op_fetches_into_variables;
     t->status = op_status;
     t->error_text = op_error_text;
     t->builtin = op_builtin;
