@@ -52,7 +52,7 @@ std::string quoted(const std::string &text)
     return std::regex_replace(text, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&");
 }
 
-// A NUMBER placeholder of the report, laid out as the store describes the sample's columns.
+// A NUMBER placeholder of the report (source 4 with the computed flag 0x10), laid out as the store describes the sample's columns.
 std::string placeholder_column(int id, const std::string &name)
 {
     const std::string n = std::to_string(id);
@@ -60,7 +60,7 @@ std::string placeholder_column(int id, const std::string &name)
            "   TAG              = 0\n   DISP_ORDER       = " + n + "\n   GROUP_ID         = 1\n   SOURCE           = 4\n"
            "   SOURCE_ID        = 0\n   COMPUTE_ID       = 0\n   PROD_ORDER       = NULLP\n   RESET_ID         = 0\n"
            "   NULL_VALUE       = NULLP\n   INPUT_MASK       = NULLP\n   OPERATOR         = 0\n   DATA_TYPE        = 1\n"
-           "   FILE_TYPE        = 1\n   WIDTH            = 22\n   FLAGS            = 0\n   PRECISION        = 0\n"
+           "   FILE_TYPE        = 1\n   WIDTH            = 22\n   FLAGS            = 16\n   PRECISION        = 0\n"
            "   SCALE            = 0\n   X                = 0\n   Y                = 0\n   WD               = 0\n"
            "   HT               = 0\n   DFLT_LBL         = NULLP\n   DFLT_WID         = 0\n   DEREF_ID         = 0\n"
            "   ODATA_TYPE       = 0\n   DFLT_HGT         = 0\n   PARA_TYPE        = 0\n   PLOV_RTYPE       = 0\n"
