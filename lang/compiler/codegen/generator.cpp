@@ -1401,10 +1401,11 @@ void Gen::bind_write(cog_block &bc, uint32_t bind, uint32_t v)
     cog_release_to(st, bc, pending);
 }
 
-// Host bind variables in a SQL statement's bind or INTO list are bound and defined through
-// slots of the frame, as variables are: a bind's slot takes the host's value before the
-// statement runs, an INTO target's slot goes to the host after the fetch. A character slot
-// holds what the host says the variable holds.
+// Host bind variables in a SQL statement's bind list, and in its INTO list where the host
+// does not fetch into its variables itself, are bound and defined through slots of the
+// frame, as variables are: a bind's slot takes the host's value before the statement runs,
+// an INTO target's slot goes to the host after the fetch. A character slot holds what the
+// host says the variable holds.
 void Gen::host_slots_in(cog_block &bc, const std::vector<uint32_t> &binds, bool read)
 {
     for (uint32_t bind : binds) {
