@@ -92,7 +92,11 @@ struct system_operations_table {
                                uint16_t *display_size, uint8_t *precision, int8_t *scale, uint8_t *nullable);  // 30
     int32_t (*error_text)(runtime_session *, void *host, uint32_t connection, char *buffer, int32_t size);  // 31
     void *(*status)(runtime_session *, void *host, uint32_t connection);                             // 32
-    void *place33, *place34, *place35, *place36;
+    // Nonzero when the host takes a fetch straight into its bind variables: it gives a define
+    // item's room at define time and stores it back after each fetch. Without it (or on 0) a
+    // SELECT or FETCH INTO a host variable goes through a frame slot and the write entry.
+    int32_t (*fetches_into_variables)(runtime_session *, void *host);                                // 33
+    void *place34, *place35, *place36;
     int32_t (*extended_describe_variable)(runtime_session *, void *host, int32_t number, int32_t *type,
                                           int32_t *max_length, int32_t *flag, int32_t *further);     // 37
     void *(*builtin)(runtime_session *, void *host, execution_record *, int32_t number);             // 38

@@ -339,6 +339,20 @@ int32_t op_fetch(runtime_session *s, void *host, uint32_t, uint32_t cursor, int3
     return 0;
 }
 
+// A host that installed its own entries giving a define item's room and storing it back
+// after the fetch gets the INTO targets among its bind variables compiled as define items of
+// their own. The default pair serves the session's own variables only: a host that replaced
+// the reading and writing entries but kept that pair (a form's items) would fetch into the
+// wrong objects, so it keeps the frame slots, and so do the language environment's tools.
+int32_t op_fetches_into_variables(runtime_session *, void *host)
+{
+    const depcb_table &t = static_cast<dep_session_context *>(host)->callbacks;
+    return t.entries[6] && t.entries[7] && t.entries[6] != reinterpret_cast<void *>(&depcb5bvfdefine) &&
+                   t.entries[7] != reinterpret_cast<void *>(&depcb6bvafterf)
+               ? 1
+               : 0;
+}
+
 // Interface calls of Quarro code reach the rows the session's packages registered; a code
 // without a row answers nothing, and the runtime raises PROGRAM_ERROR without a call.
 void *op_builtin(runtime_session *, void *host, execution_record *, int32_t number)
@@ -658,6 +672,7 @@ system_operations_table *depsdcreate(ca_context *context)
     t->parse = op_parse;
     t->execute = op_execute;
     t->fetch = op_fetch;
+    t->fetches_into_variables = op_fetches_into_variables;
     t->status = op_status;
     t->error_text = op_error_text;
     t->builtin = op_builtin;

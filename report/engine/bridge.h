@@ -277,8 +277,8 @@ qro_bridge *qro_bridge_of(run_context *rc);
 void qro_bridge_destroy(run_context *rc);
 
 // The bind callbacks that reach the report's objects through the host record's binding
-// (reference, information, get and set). The design set stands on them for a session whose
-// host record names no module.
+// (reference, information, get and set, and the room of a fetch with its store after it).
+// The design set stands on them for a session whose host record names no module.
 void qroenv_binding_callbacks(depcb_table *table);
 // The design set of modes 0 and 1 over the host record's module (design_callbacks.cpp): its
 // columns and parameters by their bind numbers, parameters' values read and written in mode

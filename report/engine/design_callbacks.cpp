@@ -302,13 +302,17 @@ int32_t bind_set_refused(ca_context *c, dep_session *s, uintptr_t data, int32_t 
     return report(host_of(data)->rc, col.parameter() ? 727 : 725, col.name, kNotBound);
 }
 
-// A fetch into a parameter: its room for the row's value, read back into the parameter after.
+// A fetch into a parameter: its room for the row's value, read back into the parameter after. A
+// session without a module fetches into the binding's objects, as it reads and writes them.
 int32_t bind_fetch_define(ca_context *c, dep_session *s, uintptr_t data, int32_t number, uint8_t **value,
                           uint32_t *capacity, uint16_t **returned, int16_t **indicator)
 {
     qro_host_record *h = host_of(data);
     defhandle *module = module_of(h);
-    if (!module || is_library(h->rc, module))
+    if (!module)
+        return reinterpret_cast<decltype(&depcb5bvfdefine)>(binding_entries().entries[6])(c, s, data, number, value,
+                                                                                           capacity, returned, indicator);
+    if (is_library(h->rc, module))
         return depcb5bvfdefine(c, s, data, number, value, capacity, returned, indicator);
     run_context *rc = h->rc;
     Column col;
@@ -337,7 +341,9 @@ int32_t bind_after_fetch(ca_context *c, dep_session *s, uintptr_t data, int32_t 
 {
     qro_host_record *h = host_of(data);
     defhandle *module = module_of(h);
-    if (!module || is_library(h->rc, module))
+    if (!module)
+        return reinterpret_cast<decltype(&depcb6bvafterf)>(binding_entries().entries[7])(c, s, data, number);
+    if (is_library(h->rc, module))
         return depcb6bvafterf(c, s, data, number);
     run_context *rc = h->rc;
     Column col;

@@ -751,17 +751,17 @@ void qroenv_binding_callbacks(depcb_table *table)
     table->entries[2] = reinterpret_cast<void *>(&guq_column_describe);
     table->entries[4] = reinterpret_cast<void *>(&guq_column_value);
     table->entries[5] = reinterpret_cast<void *>(&guq_column_assign);
+    table->entries[6] = reinterpret_cast<void *>(&guq_column_bind);
+    table->entries[7] = reinterpret_cast<void *>(&guq_column_store_bound);
 }
 
 namespace {
 
-// The run set's own entries beyond the binding's four: the direction answer and the fetch
-// straight into report objects; the run set finds no units.
+// The run set's own entries beyond the binding's: the direction answer; the run set finds
+// no units.
 void qroenv_run_callbacks(depcb_table *table)
 {
     table->entries[1] = reinterpret_cast<void *>(&guq_current_error);
-    table->entries[6] = reinterpret_cast<void *>(&guq_column_bind);
-    table->entries[7] = reinterpret_cast<void *>(&guq_column_store_bound);
     table->entries[8] = nullptr;
 }
 

@@ -169,6 +169,7 @@ struct Gen {
     void host_slots_in(cog_block &bc, const std::vector<uint32_t> &binds, bool read);
     void host_slots_out(cog_block &bc, const std::vector<uint32_t> &intos);
     std::map<uint32_t, cog_var> host_slots;  // host bind variables of SQL statements: their frame slots
+    bool host_defines();
     void reference(cog_block &bc, uint32_t formal, uint32_t n);
     uint8_t class_of(uint32_t id);
     uint32_t number_constant(const char *text, uint32_t at);
@@ -530,17 +531,31 @@ void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
 // an IN parameter's slot already holds.
 void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &given, bool binds)
 {
-    // A record target stands for its components, listed like the items, the last first.
+    // A record target stands for its components, listed like the items, the last first. A
+    // host variable target of a host that fetches into its variables is an item of its own:
+    // its bind number, which the host turns into room at define time.
     std::vector<cog_var> list_items;
+    std::vector<bool> hosted;
+    const bool defines_hosted = !binds && host_defines();
     for (uint32_t it : given) {
+        if (defines_hosted && kind(it) == Q_BIND) {
+            cog_var v;
+            v.node = it;
+            v.cls = host_class(it);
+            list_items.push_back(v);
+            hosted.push_back(true);
+            continue;
+        }
         if (auto host = host_slots.find(it); host != host_slots.end()) {
             list_items.push_back(host->second);
+            hosted.push_back(false);
             continue;
         }
         auto whole = selection_of.find(it);
         cog_var v = describe(bc, whole == selection_of.end() ? it : whole->second);
         if (v.cls != CLS_RECORD || binds) {
             list_items.push_back(v);
+            hosted.push_back(false);
             continue;
         }
         const std::vector<Component> &layout = value_layout(v.type);
@@ -550,10 +565,12 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
             component.cls = c->cls;
             component.type = c->type;
             list_items.push_back(component);
+            hosted.push_back(false);
         }
     }
     std::vector<uint8_t> types;
-    for (const cog_var &v : list_items) {
+    for (size_t i = 0; i < list_items.size(); ++i) {
+        const cog_var &v = list_items[i];
         uint32_t it = v.node;
         switch (v.cls) {
         case CLS_INTEGER:
@@ -571,7 +588,10 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
         default:
             pppjmp(s, 30815);
         }
-        if (binds && (v.cls == CLS_NUMBER || v.cls == 8)) {
+        if (hosted[i]) {
+            types.back() |= 0x80;
+            cogint(st, bc, static_cast<int64_t>(host_number(it)));
+        } else if (binds && (v.cls == CLS_NUMBER || v.cls == 8)) {
             uint8_t push = kind(it) != D_SELECTED && kind(it) != Q_BIND && by_address(definition(it)) ? 0
                            : v.cls == 8                                                            ? 53
                                                                                                    : 52;
@@ -663,7 +683,9 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
             pppjmp(s, 30823);
         const SqlCursor &c = found->second;
         host_slots_in(bc, c.binds, true);
-        host_slots_in(bc, c.intos, false);
+        const bool hosted = host_defines();
+        if (!hosted)
+            host_slots_in(bc, c.intos, false);
         if (!c.binds.empty())
             item_list(bc, c, c.binds, true);
         cursor_number(bc, c);
@@ -674,7 +696,8 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
             item_list(bc, c, c.intos, false);
             cursor_number(bc, c);
             cogins(st, bc, 155);
-            host_slots_out(bc, c.intos);
+            if (!hosted)
+                host_slots_out(bc, c.intos);
         }
         return;
     }
@@ -1378,10 +1401,11 @@ void Gen::bind_write(cog_block &bc, uint32_t bind, uint32_t v)
     cog_release_to(st, bc, pending);
 }
 
-// Host bind variables in a SQL statement's bind or INTO list are bound and defined through
-// slots of the frame, as variables are: a bind's slot takes the host's value before the
-// statement runs, an INTO target's slot goes to the host after the fetch. A character slot
-// holds what the host says the variable holds.
+// Host bind variables in a SQL statement's bind list, and in its INTO list where the host
+// does not fetch into its variables itself, are bound and defined through slots of the
+// frame, as variables are: a bind's slot takes the host's value before the statement runs,
+// an INTO target's slot goes to the host after the fetch. A character slot holds what the
+// host says the variable holds.
 void Gen::host_slots_in(cog_block &bc, const std::vector<uint32_t> &binds, bool read)
 {
     for (uint32_t bind : binds) {
@@ -1419,6 +1443,14 @@ void Gen::host_slots_in(cog_block &bc, const std::vector<uint32_t> &binds, bool 
         else
             store_date(bc, v, bind);
     }
+}
+
+// Whether the host gives the room of its variables' define items and stores it back after
+// each fetch; a host that does not gets the frame slots above.
+bool Gen::host_defines()
+{
+    const system_operations_table *ops = s->globals->ops;
+    return ops->fetches_into_variables && ops->fetches_into_variables(s, s->host) != 0;
 }
 
 void Gen::host_slots_out(cog_block &bc, const std::vector<uint32_t> &intos)

@@ -479,6 +479,85 @@ TEST_P(DoSql, AUnitsStatementsFollowTheRunsBusyAndCancelCallbacks)
     qroenv_destroy_module_namespace(r.rc, 1, ns);
 }
 
+// The run set's room for an object a unit's own SELECT or FETCH writes: counted on its way to
+// the run's entries, so a unit that writes its targets any other way shows here.
+struct CountedDefines {
+    static inline decltype(&depcb5bvfdefine) bind;
+    static inline decltype(&depcb6bvafterf) store;
+    static inline int binds, stores;
+    static int32_t counted_bind(ca_context *c, dep_session *s, uintptr_t data, int32_t number, uint8_t **value,
+                                uint32_t *capacity, uint16_t **returned, int16_t **indicator)
+    {
+        ++binds;
+        return bind(c, s, data, number, value, capacity, returned, indicator);
+    }
+    static int32_t counted_store(ca_context *c, dep_session *s, uintptr_t data, int32_t number)
+    {
+        ++stores;
+        return store(c, s, data, number);
+    }
+    // Puts the counters in the session's set, or takes both entries out of it.
+    static void install(dep_session *session, bool counted)
+    {
+        depcb_table table{};
+        depcx_request q{};
+        q.mask0 = 1u << 16;
+        q.callbacks = &table;
+        ASSERT_EQ(depcxget(session, &q), 0u);
+        if (counted) {
+            bind = reinterpret_cast<decltype(bind)>(table.entries[6]);
+            store = reinterpret_cast<decltype(store)>(table.entries[7]);
+            ASSERT_TRUE(bind && store);
+            table.entries[6] = reinterpret_cast<void *>(&counted_bind);
+            table.entries[7] = reinterpret_cast<void *>(&counted_store);
+        } else {
+            table.entries[6] = table.entries[7] = nullptr;
+        }
+        binds = stores = 0;
+        ASSERT_EQ(depcxset(session, &q), 0u);
+    }
+};
+
+// A unit's own SELECT INTO and FETCH INTO report objects: the run gives each target's room
+// when the statement defines its outputs and stores it into the object after every fetch; a
+// host without those entries still gets its objects written, through the unit's own slots.
+TEST_P(DoSql, SelectAndFetchIntoReportObjectsGoThroughTheRunsRoom)
+{
+    LanguageRun r(&db.lda);
+    dep_namespace *ns = nullptr;
+    ASSERT_EQ(qroenv_create_namespace(r.rc, 1, &ns, nullptr), 0u);
+    int32_t previous = 0;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_RUN, &previous), 0u);
+    CountedDefines::install(r.session(), true);
+    r.objects.text("WHO", "");
+    r.objects.text("WHAT", "");
+    r.objects.values["N"] = qro_value{2, "", true};
+    EXPECT_EQ(r.run("SELECT name, note INTO :who, :what FROM emp WHERE name = 'KING';"), "");
+    EXPECT_EQ(r.objects.values["WHO"].bytes, "KING");
+    EXPECT_EQ(r.objects.values["WHAT"].bytes, "none");
+    EXPECT_EQ(CountedDefines::binds, 2);
+    EXPECT_EQ(CountedDefines::stores, 2);
+    EXPECT_EQ(r.run("OPEN c; FETCH c INTO :who; FETCH c INTO :who; CLOSE c;", nullptr,
+                    " CURSOR c IS SELECT name FROM emp ORDER BY name;\n"),
+              "");
+    EXPECT_EQ(r.objects.values["WHO"].bytes, "O'NEIL");
+    EXPECT_EQ(CountedDefines::binds, 4);
+    EXPECT_EQ(CountedDefines::stores, 4);
+    EXPECT_EQ(r.run("SELECT count(*) INTO :n FROM emp; message(:n + 1, 'rows');"), "MSG-00003: rows\n");
+    EXPECT_FALSE(r.objects.values["N"].null);
+    EXPECT_EQ(CountedDefines::stores, 5);
+    // A null column makes the object null.
+    EXPECT_EQ(r.run("SELECT hired INTO :what FROM emp WHERE name = 'O''NEIL';"), "");
+    EXPECT_TRUE(r.objects.values["WHAT"].null);
+
+    CountedDefines::install(r.session(), false);
+    EXPECT_EQ(r.run("SELECT name INTO :who FROM emp WHERE name = 'KING';"), "");
+    EXPECT_EQ(r.objects.values["WHO"].bytes, "KING");
+    EXPECT_EQ(r.run("SELECT count(*) INTO :n FROM emp; message(:n + 2, 'rows');"), "MSG-00004: rows\n");
+    EXPECT_EQ(CountedDefines::binds + CountedDefines::stores, 0);
+    qroenv_destroy_module_namespace(r.rc, 1, ns);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DoSql, testing::Values(Kind::postgres), kind_name);
 
 // The run set's fetch straight into a report object: room of the object's width made once,
