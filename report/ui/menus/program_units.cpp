@@ -6,7 +6,7 @@
 // step with what the language environment does to the units.
 //
 // Entry points: fe_get_object_unit, pu_create_unit_object, pu_destroy_unit, pu_list_position,
-// pu_unit_observer, pu_compile_observer.
+// pu_unit_observer, pu_compile_observer, pu_open_session.
 #include <algorithm>
 #include <new>
 #include <string>
@@ -309,7 +309,7 @@ uint32_t pu_create_unit_object(run_context *rc, int32_t trigger_kind, uint32_t o
     *out = nullptr;
     defhandle *module = rc->current_module;
     qro_bridge *b = qro_bridge_of(rc);
-    if (!module || !b || (!b->session && qroenv_init_runtime(rc) != 0) || !b->session) {
+    if (!module || !b || pu_open_session(rc) != 0) {
         if (!(rc->pending_flags & ERR_PENDING_SET))
             err_set_pending(rc, ERR_KIND_COMMON_CODED, caxercode(rc->ca));
         return 1;
@@ -436,4 +436,15 @@ uint32_t pu_compile_observer(ca_context *, uintptr_t, uint32_t, uintptr_t subjec
     qroenv_switch_callbacks(rc, b->session, watch->saved_mode, &ignored);
     delete watch;
     return 0;
+}
+
+uint32_t pu_open_session(run_context *rc)
+{
+    // A report's run ends its session; the next one the dialogs make hears the units again.
+    if (uint32_t e = qroenv_set_unit_editor_observer(rc, pu_unit_observer))
+        return e;
+    if (!rc->bridge->session)
+        if (uint32_t e = qroenv_init_runtime(rc))
+            return e;
+    return rc->bridge->session ? 0 : 1;
 }

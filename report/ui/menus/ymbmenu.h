@@ -25,7 +25,8 @@
 //                   doc_create_module_document, doc_units_need_compiling, doc_open_completion,
 //                   doc_new
 //   program_units.cpp fe_get_object_unit, pu_create_unit_object, pu_destroy_unit,
-//                   pu_list_position, pu_unit_observer, pu_compile_observer
+//                   pu_list_position, pu_unit_observer, pu_compile_observer,
+//                   pu_open_session
 //   unit_editor.cpp pue_language_ui, pue_release_language_ui, pu_editor_open_for_object,
 //                   dlg_program_unit_editor, pue_editor_notification, pue_find_editor_for_unit,
 //                   pue_close_window, pue_selector_changed, pue_unit_for_selection,
@@ -344,6 +345,9 @@ int32_t pu_list_position(run_context *rc, const std::vector<qrounit_unit_lists::
 // lists in step while the lists exist and, in the designer, tells the shell's listeners
 // (event 3 with {module, object}, event 162 with {unit, module}); before a unit compiles (8192)
 // its declaration is generated for its trigger kind. Always 0.
+// The run's language session for the program-unit dialogs and editors: made when the run has
+// none, with pu_unit_observer on it. 0, or the error (pending).
+uint32_t pu_open_session(run_context *rc);
 struct pu_unit_event {
     void *first;
     void *second;
