@@ -8,7 +8,7 @@
 // Entry points: fe_get_object_unit, pu_create_unit_object, pu_destroy_unit, pu_list_position,
 // pu_unit_observer, pu_compile_observer, pu_open_session.
 #include <algorithm>
-#include <new>
+#include <cstdio>
 #include <string>
 
 #include "bridge.h"
@@ -22,11 +22,12 @@ template <class T> T *lock(run_context *rc, defhandle *h) { return static_cast<T
 
 using unit_list = std::vector<qrounit_unit_lists::entry>;
 
-// What a compile started at event 8192 needs at its end.
+// What a compile started at event 8192 needs at its end, in the run's memory: a compile that
+// never ends (its session goes first) leaves it to the run.
 struct compile_watch {
     run_context *rc;
     dep_progunit *unit;
-    std::string message;  // empty: the declaration was generated
+    char message[512];  // empty: the declaration was generated
     int32_t saved_mode;
 };
 
@@ -237,18 +238,14 @@ void compiling(run_context *rc, dep_progunit *unit)
     if (!module || kind == 0 || kind == DEFPU_BUTTON_ACTION)
         return;
     qro_bridge *b = rc->bridge;
-    auto *watch = new (std::nothrow) compile_watch{rc, unit, generate_declaration(rc, module, object, unit, kind), 0};
+    auto *watch = static_cast<compile_watch *>(rmem_alloc(rc, sizeof(compile_watch)));
     if (!watch)
         return;
+    const std::string message = generate_declaration(rc, module, object, unit, kind);
+    *watch = compile_watch{rc, unit, {}, 0};
+    std::snprintf(watch->message, sizeof watch->message, "%s", message.c_str());
     defobj_mark_modified(rc, object);
     defobj_mark_modified(rc, module);
-    if (ca_list *messages = deppumessages(unit)) {
-        while (calpnitems(rc->ca, messages) > 0) {
-            auto *m = reinterpret_cast<dep_message *>(calpitem(rc->ca, messages, 0));
-            calpdelete(rc->ca, messages, 0);
-            depmgdestroy(rc->ca, m);
-        }
-    }
     qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &watch->saved_mode);
     depcx_request r{};
     r.mask0 = 1u << 13;
@@ -261,7 +258,7 @@ void compiling(run_context *rc, dep_progunit *unit)
     if (depcxget(b->session, &r) || !r.observers || caobappend(rc->ca, r.observers, &observer)) {
         int32_t ignored;
         qroenv_switch_callbacks(rc, b->session, watch->saved_mode, &ignored);
-        delete watch;
+        rmem_free(rc, watch);
     }
 }
 
@@ -424,17 +421,17 @@ uint32_t pu_compile_observer(ca_context *, uintptr_t, uint32_t, uintptr_t subjec
     r.mask0 = 1u << 13;
     if (depcxget(b->session, &r) == 0 && r.observers)
         caobremove(rc->ca, r.observers, record);
-    if (!watch->message.empty()) {
+    if (watch->message[0]) {
         deppuinvalidate(rc->ca, watch->unit, 0, 0);
         depmg_request m{};
         m.mask = 0x1 | 0x10;
         m.number = 48;
-        m.text = watch->message.data();
+        m.text = watch->message;
         deppumessage(rc->ca, watch->unit, &m);
     }
     int32_t ignored;
     qroenv_switch_callbacks(rc, b->session, watch->saved_mode, &ignored);
-    delete watch;
+    rmem_free(rc, watch);
     return 0;
 }
 
