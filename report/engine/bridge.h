@@ -270,6 +270,10 @@ struct qro_bridge {
     // (qrounit_sync_objects), and each module's unit lists for the program-unit dialogs.
     std::set<defhandle *> adopting_modules;
     std::map<defhandle *, qrounit_unit_lists> unit_lists;
+    // The interactive programs' observer of the session's program-unit events (1, 16, 32, 64
+    // and 8192), which keeps the unit lists and the units' declarations in step; the session
+    // hears it before the engine's own observers.
+    caob_callback_fn unit_editor_observer = nullptr;
 };
 
 // Makes the bridge state of a run (once); null when memory fails.
@@ -288,6 +292,9 @@ void qroenv_design_callbacks(depcb_table *table, int32_t mode);
 // The run's session context with the built-in packages and GUQ, made once per run: a second
 // call keeps the session and clears its binding.
 uint32_t qroenv_init_runtime(run_context *rc);
+// Gives the run the program-unit editor's observer (qro_bridge::unit_editor_observer): a
+// session made later registers it first, a session already made at once. 0 or an error code.
+uint32_t qroenv_set_unit_editor_observer(run_context *rc, caob_callback_fn observer);
 uint32_t qroenv_register_builtin_packages(run_context *rc, dep_session **out);
 uint32_t qroenv_create_namespace(run_context *rc, int32_t module_type, dep_namespace **out, defhandle *module);
 char *qroenv_make_namespace_name(run_context *rc, const char *prefix);

@@ -559,6 +559,39 @@ uint32_t qroenv_register_builtin_packages(run_context *rc, dep_session **out)
     return 0;
 }
 
+namespace {
+
+// The editor's observer goes by its own key, so that removing it leaves the run's others.
+uint32_t register_unit_editor_observer(run_context *rc, ca_list *observers)
+{
+    caob_attributes observer{};
+    observer.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+    observer.event_mask = 0x2071;
+    observer.callback = rc->bridge->unit_editor_observer;
+    observer.key = reinterpret_cast<uintptr_t>(rc->bridge->unit_editor_observer);
+    observer.client = reinterpret_cast<uintptr_t>(rc);
+    return caobappend(rc->ca, observers, &observer);
+}
+
+}  // namespace
+
+uint32_t qroenv_set_unit_editor_observer(run_context *rc, caob_callback_fn callback)
+{
+    qro_bridge *b = qro_bridge_of(rc);
+    if (!b)
+        return kNoMemory;
+    if (b->unit_editor_observer == callback)
+        return 0;
+    b->unit_editor_observer = callback;
+    if (!b->session || !callback)
+        return 0;
+    depcx_request r{};
+    r.mask0 = 1u << 13;
+    if (depcxget(b->session, &r) || !r.observers)
+        return top_or(rc, kNoMemory);
+    return register_unit_editor_observer(rc, r.observers) ? top_or(rc, kNoMemory) : 0;
+}
+
 uint32_t qroenv_init_runtime(run_context *rc)
 {
     // A parameter's validation trigger may have started the run's session already.
@@ -582,7 +615,11 @@ uint32_t qroenv_init_runtime(run_context *rc)
     observer.callback = qrounit_sync_objects;
     observer.key = reinterpret_cast<uintptr_t>(rc);
     observer.client = reinterpret_cast<uintptr_t>(rc);
-    if (depcxget(session, &r) || !r.observers || caobappend(rc->ca, r.observers, &observer))
+    if (depcxget(session, &r) || !r.observers)
+        return top_or(rc, kNoMemory);
+    if (rc->bridge->unit_editor_observer && register_unit_editor_observer(rc, r.observers))
+        return top_or(rc, kNoMemory);
+    if (caobappend(rc->ca, r.observers, &observer))
         return top_or(rc, kNoMemory);
     // Library objects opened, renamed, saved and closed in the session have library modules.
     observer.event_mask = 0x10000 | 0x20000 | 0x1000 | 0x800000;

@@ -141,6 +141,10 @@ void menu_load(run_context *rc)
     shell->menu_table = t;
     // The editor windows' toolbars come from the same resource file as the menus.
     shell->toolbar = menu_load_toolbar;
+    // The unit lists of the program-unit dialogs follow the language environment's events
+    // (a session made later gets the observer where the dialogs make it, pu_open_session).
+    if (rc->bridge && qroenv_set_unit_editor_observer(rc, pu_unit_observer) != 0 && !pending(rc))
+        err_set_pending(rc, 1, caxercode(rc->ca));
     const bool designer = rc->program_type == 1;
     t->main_count = designer ? 12 : 4;
     const char *const *names = designer ? (qa_nv(rc) ? kDesignerNvMenus : kDesignerMenus) : kRuntimeMenus;

@@ -1095,7 +1095,7 @@ deu_context *pue_language_ui(run_context *rc)
     if (shell->language_ui)
         return static_cast<deu_context *>(shell->language_ui);
     qro_bridge *b = qro_bridge_of(rc);
-    if (!b || (!b->session && qroenv_init_runtime(rc) != 0) || !b->session) {
+    if (!b || pu_open_session(rc) != 0) {
         show_pending(rc);
         return nullptr;
     }

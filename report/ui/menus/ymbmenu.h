@@ -25,7 +25,8 @@
 //                   doc_create_module_document, doc_units_need_compiling, doc_open_completion,
 //                   doc_new
 //   program_units.cpp fe_get_object_unit, pu_create_unit_object, pu_destroy_unit,
-//                   pu_list_position
+//                   pu_list_position, pu_unit_observer, pu_compile_observer,
+//                   pu_open_session
 //   unit_editor.cpp pue_language_ui, pue_release_language_ui, pu_editor_open_for_object,
 //                   dlg_program_unit_editor, pue_editor_notification, pue_find_editor_for_unit,
 //                   pue_close_window, pue_selector_changed, pue_unit_for_selection,
@@ -339,6 +340,23 @@ uint32_t pu_create_unit_object(run_context *rc, int32_t trigger_kind, uint32_t o
 uint32_t pu_destroy_unit(run_context *rc, defhandle *object);
 // The index of the unit's entry in a sorted unit list, -1 when it has none.
 int32_t pu_list_position(run_context *rc, const std::vector<qrounit_unit_lists::entry> &list, dep_progunit *unit);
+// The session's observer of program-unit events (mask 0x2071), which menu_load gives the run:
+// a unit made (1), destroyed (16) or given new text (32, 64) keeps the module's sorted unit
+// lists in step while the lists exist and, in the designer, tells the shell's listeners
+// (event 3 with {module, object}, event 162 with {unit, module}); before a unit compiles (8192)
+// its declaration is generated for its trigger kind. Always 0.
+// The run's language session for the program-unit dialogs and editors: made when the run has
+// none, with pu_unit_observer on it. 0, or the error (pending).
+uint32_t pu_open_session(run_context *rc);
+struct pu_unit_event {
+    void *first;
+    void *second;
+};
+uint32_t pu_unit_observer(ca_context *context, uintptr_t ignored, uint32_t event, uintptr_t unit, uintptr_t rc);
+// The one-shot observer the unit's next compile (event 64) calls: a declaration that could not
+// be generated leaves its message on the unit, which stays invalid. Always 0.
+uint32_t pu_compile_observer(ca_context *context, uintptr_t observer, uint32_t event, uintptr_t unit,
+                             uintptr_t record);
 
 // The run's language context for the environment's editor windows, made at first use over the
 // run's language session (null, reported, when it cannot be made); every editor window it

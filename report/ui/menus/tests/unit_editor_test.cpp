@@ -316,3 +316,91 @@ TEST_F(UnitEditor, AClosedEditorWindowIsAdoptedAgainWhenItOpensAgain)
 }
 
 }  // namespace
+
+namespace {
+
+struct heard_events {
+    std::vector<std::pair<int32_t, void *>> events;  // event, first argument
+};
+void hear(run_context *, void *data, int32_t event, void *argument)
+{
+    static_cast<heard_events *>(data)->events.push_back({event, static_cast<pu_unit_event *>(argument)->first});
+}
+void hear_mask(run_context *rc, void *data, int32_t event, void *argument, uint32_t)
+{
+    hear(rc, data, event, argument);
+}
+
+}  // namespace
+
+// With the dialogs' lists made, a unit made in the module's namespace joins them under its
+// header text in sorted place and the designer's listeners hear 3 and 162; a new header moves
+// it; a unit destroyed leaves them with 162 again. Nothing calls the lists' builder between.
+TEST_F(UnitEditor, TheUnitListsFollowUnitsMadeRenamedAndDestroyedInTheNamespace)
+{
+    ui_window *w = open_empty();
+    ASSERT_NE(w, nullptr) << messages();
+    choose(w, 0, 0);
+    qro_bridge *b = rc->bridge;
+    ASSERT_EQ(b->unit_lists.count(module), 1u);
+    heard_events heard;
+    // The designer's shell has its listener list from the start; this one became the designer's
+    // after it started.
+    if (!rc->ui_shell->listeners)
+        rc->ui_shell->listeners = shell_listeners_create(rc);
+    struct Registry {
+        run_context *rc;
+        shell_listener_registry *r;
+        ~Registry() { shell_listeners_remove(rc, rc->ui_shell->listeners, r); }
+    } guard{rc, shell_listener_registry_create(rc)};
+    shell_listener_registry *registry = guard.r;
+    ASSERT_NE(registry, nullptr);
+    ASSERT_EQ(shell_listeners_add_c(rc, rc->ui_shell->listeners, registry, hear, &heard, 3), 0u);
+    ASSERT_EQ(shell_listeners_add_c(rc, rc->ui_shell->listeners, registry, hear, &heard, 162), 0u);
+    ASSERT_EQ(shell_listeners_add(rc, rc->ui_shell->listeners, registry, hear_mask, &heard, 162, 1), 0u);
+    ASSERT_EQ(shell_listeners_add_b(rc, rc->ui_shell->listeners, registry, hear, &heard, 162), 0u);
+    ASSERT_EQ(shell_listeners_add_b(rc, rc->ui_shell->listeners, registry, hear, &heard, 3), 0u);
+    const size_t before = b->unit_lists[module].all.size();
+
+    defhandle *made = nullptr;
+    ASSERT_EQ(pu_create_unit_object(rc, 0, 0, &made), 0u) << messages();
+    auto *u = static_cast<defobj_text *>(defmem_lock(rc, made));
+    auto *unit = reinterpret_cast<dep_progunit *>(u->live);
+    defmem_unlock(rc, made);
+    ASSERT_NE(unit, nullptr);
+    auto &lists = b->unit_lists[module];
+    ASSERT_EQ(lists.all.size(), before + 1);
+    const int32_t at = pu_list_position(rc, lists.all, unit);
+    ASSERT_GE(at, 0);
+    EXPECT_GE(pu_list_position(rc, lists.own, unit), 0);
+    for (size_t i = 1; i < lists.all.size(); ++i)
+        EXPECT_LE(defobj_compare_texts(rc, lists.all[i - 1].text.c_str(), lists.all[i].text.c_str()), 0);
+    ASSERT_GE(heard.events.size(), 1u);
+    EXPECT_EQ(heard.events.back(), (std::pair<int32_t, void *>{162, unit}));
+
+    // A new header moves the unit to its sorted place.
+    heard.events.clear();
+    std::string header = "procedure zzz_last is";
+    std::string body = "begin null; end;";
+    deppu_request r{};
+    r.mask1 = 0x1 | 0x2 | 0x100 | 0x200;
+    r.head_text = header.data();
+    r.head_length = uint32_t(header.size());
+    r.main_text = body.data();
+    r.main_length = uint32_t(body.size());
+    ASSERT_EQ(deppuset(rc->ca, unit, &r), 0u);
+    const int32_t moved = pu_list_position(rc, lists.all, unit);
+    ASSERT_GE(moved, 0);
+    EXPECT_EQ(lists.all[moved].text, header);
+    for (size_t i = 1; i < lists.all.size(); ++i)
+        EXPECT_LE(defobj_compare_texts(rc, lists.all[i - 1].text.c_str(), lists.all[i].text.c_str()), 0);
+    EXPECT_EQ(heard.events, (std::vector<std::pair<int32_t, void *>>{{162, unit}}));
+
+    heard.events.clear();
+    ASSERT_EQ(pu_destroy_unit(rc, made), 0u);
+    EXPECT_EQ(pu_list_position(rc, lists.all, unit), -1);
+    EXPECT_EQ(pu_list_position(rc, lists.own, unit), -1);
+    EXPECT_EQ(lists.all.size(), before);
+    ASSERT_FALSE(heard.events.empty());
+    EXPECT_EQ(heard.events.front(), (std::pair<int32_t, void *>{162, unit}));
+}
