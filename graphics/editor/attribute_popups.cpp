@@ -106,20 +106,6 @@ ui_rect cell_rect(const palette *p, int32_t cell) {
 
 int16_t grid_bottom(const palette *p) { return int16_t(kInset + kKinds[p->kind].rows * kKinds[p->kind].cell_height); }
 
-void set_pen(ut_context *tk, int32_t colour, const char *pattern = "solid", int32_t background = -1) {
-    ui_gc_attrs a{};
-    a.mask = 0x4 | 0x10 | (background >= 0 ? 0x8 : 0);
-    a.foreground = colour;
-    a.background = background;
-    a.pattern = ui_string{const_cast<char *>(pattern), int32_t(std::strlen(pattern)), 0};
-    uigrs(tk, &a);
-}
-
-int32_t colour_index(const vg_context *ctx, int32_t colour) {
-    const graphics_context &u = ctx->util;
-    return u.colour_values && u.colour_count ? u.colour_values[uint32_t(colour) % u.colour_count] : 0;
-}
-
 void paint(ut_context *tk, palette *p) {
     vg_context *ctx = p->doc->ctx;
     const kind_info &k = kKinds[p->kind];

@@ -33,6 +33,22 @@ inline int32_t area_height(const vgi_layout_view *lv) {
     return lv->visible_height + (lv->rulers_shown ? 0 : lv->ruler_width);
 }
 
+// The pen of the next drawing call: colour, pattern name and, when given, background.
+inline void set_pen(ut_context *tk, int32_t colour, const char *pattern = "solid", int32_t background = -1) {
+    ui_gc_attrs a{};
+    a.mask = 0x4 | 0x10 | (background >= 0 ? 0x8 : 0);
+    a.foreground = colour;
+    a.background = background;
+    a.pattern = ui_string{const_cast<char *>(pattern), int32_t(std::strlen(pattern)), 0};
+    uigrs(tk, &a);
+}
+
+// A drawing's colour number as the display colour of the context's table.
+inline int32_t colour_index(const vg_context *ctx, int32_t colour) {
+    const graphics_context &u = ctx->util;
+    return u.colour_values && u.colour_count ? u.colour_values[uint32_t(colour) % u.colour_count] : 0;
+}
+
 inline void send(ut_context *tk, ui_view *view, ui_event &event) {
     if (view)
         uiedvw(tk, view, &event);

@@ -68,20 +68,6 @@ const char *bare_name(const char *icon) {
     return close ? close + 1 : icon;
 }
 
-void set_colour(ut_context *tk, int32_t colour, const char *pattern = "solid", int32_t background = -1) {
-    ui_gc_attrs a{};
-    a.mask = 0x4 | 0x10 | (background >= 0 ? 0x8 : 0);
-    a.foreground = colour;
-    a.background = background;
-    a.pattern = ui_string{const_cast<char *>(pattern), int32_t(std::strlen(pattern)), 0};
-    uigrs(tk, &a);
-}
-
-int32_t colour_index(const vg_context *ctx, uint8_t colour) {
-    const graphics_context &u = ctx->util;
-    return u.colour_values && u.colour_count ? u.colour_values[colour % u.colour_count] : 0;
-}
-
 const char *pattern_text(const vg_context *ctx, uint8_t pattern) {
     vg_string name{};
     vgpnl(const_cast<graphics_context *>(&ctx->util), pattern, &name);
@@ -93,9 +79,9 @@ const char *pattern_text(const vg_context *ctx, uint8_t pattern) {
 void fill_with(ut_context *tk, const vgi_document *doc, const ui_rect &r, uint8_t pattern, uint8_t fg, uint8_t bg) {
     const vg_context *ctx = doc->ctx;
     if (pattern == 255)
-        set_colour(tk, doc->transparent_colours[0], "transparent", doc->transparent_colours[1]);
+        set_pen(tk, doc->transparent_colours[0], "transparent", doc->transparent_colours[1]);
     else
-        set_colour(tk, colour_index(ctx, fg), pattern_text(ctx, pattern), colour_index(ctx, bg));
+        set_pen(tk, colour_index(ctx, fg), pattern_text(ctx, pattern), colour_index(ctx, bg));
     uiofrt(tk, &r);
 }
 
@@ -542,7 +528,7 @@ void vgiibd(ut_context *tk, vgi_document *doc, ui_event *) {
     fill_with(tk, doc, inner, a[2], a[0], a[1]);
     if (buttons)
         fill_with(tk, doc, sample(0), a[2], a[0], a[1]);
-    set_colour(tk, colour_index(ctx, ctx->default_text_colour));
+    set_pen(tk, colour_index(ctx, ctx->default_text_colour));
     if (buttons) {
         const ui_rect s = sample(2);
         uiofrt(tk, &s);
@@ -551,7 +537,7 @@ void vgiibd(ut_context *tk, vgi_document *doc, ui_event *) {
     const ui_rect stem{int16_t(inner.x + inner.width / 2 - 2), int16_t(inner.y + 5), 5, int16_t(inner.height - 8)};
     uiofrt(tk, &bar);
     uiofrt(tk, &stem);
-    set_colour(tk, doc->transparent_colours[0]);
+    set_pen(tk, doc->transparent_colours[0]);
     const int rows = buttons ? (has(doc, SYMBOLS) ? 4 : 3) : 0;
     for (int r = 0; r < rows; ++r) {
         const ui_rect frame{2, int16_t(top + h + 3 + r * 21), 18, 18};
@@ -559,7 +545,7 @@ void vgiibd(ut_context *tk, vgi_document *doc, ui_event *) {
     }
     if (rows == 4 && ctx->current_symbol < ctx->symbol_count && ctx->symbol_names) {
         const ui_rect inside{3, int16_t(top + h + 3 + 3 * 21 + 1), 16, 16};
-        set_colour(tk, doc->transparent_colours[1]);
+        set_pen(tk, doc->transparent_colours[1]);
         uiofrt(tk, &inside);
         const std::string icon = std::string("<hasquel>") + ctx->symbol_names[ctx->current_symbol] + "s";
         const ui_string name{const_cast<char *>(icon.c_str()), int32_t(icon.size()), 0};
@@ -734,7 +720,7 @@ int vgiise(ut_context *tk, ui_event *event, void *record) {
     case UIEV_EXPOSE: {
         if (!doc->palette_scrolls)
             return 0;
-        set_colour(tk, doc->transparent_colours[0]);
+        set_pen(tk, doc->transparent_colours[0]);
         const ui_rect upper{0, 0, int16_t(kStripWidth + 1), kArrowArea};
         const ui_rect lower{0, int16_t(container - kArrowArea + 2), int16_t(kStripWidth + 1), kArrowArea};
         uiort(tk, &upper);

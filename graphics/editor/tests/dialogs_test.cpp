@@ -23,6 +23,7 @@
 #include "rem_ui.h"
 #include "ros.h"
 #include "run_command.h"
+#include "schema_script.h"
 #include "temporary_folder.h"
 #include "vgi_dialogs.h"
 #include "vgi_editor.h"
@@ -1088,7 +1089,7 @@ protected:
         {
             Session session;
             ASSERT_EQ(session.logon(logon), 0) << session.error();
-            for (const std::string &statement : schema())
+            for (const std::string &statement : schema_statements(DRAWING_TABLES))
                 session.exec(statement);
         }
         ros_options o{};
@@ -1112,23 +1113,6 @@ protected:
         ImportExport::TearDown();
         if (!pg_database.empty())
             admin("DROP DATABASE IF EXISTS " + pg_database + " WITH (FORCE)");
-    }
-    // The schema script's statements as the call interface takes them.
-    static std::vector<std::string> schema() {
-        std::ifstream in(std::string(DRAWING_TABLES));
-        std::vector<std::string> out;
-        std::string current, line;
-        while (std::getline(in, line)) {
-            if (line.rfind("--", 0) == 0)
-                continue;
-            current += line + "\n";
-            if (!line.empty() && line.back() == ';') {
-                current.erase(current.find_last_of(';'));
-                out.push_back(current);
-                current.clear();
-            }
-        }
-        return out;
     }
     void admin(const std::string &sql) {
         PGconn *c = PQconnectdb(pg_base.c_str());

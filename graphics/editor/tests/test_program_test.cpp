@@ -26,6 +26,7 @@
 #include "db_fixture.h"
 #include "display_program.h"
 #include "run_command.h"
+#include "schema_script.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
@@ -339,18 +340,8 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
 void make_store_tables(const std::string &logon) {
     Session session;
     ASSERT_EQ(session.logon(logon), 0) << session.error();
-    std::ifstream in(std::string(DRAWING_TABLES));
-    std::string current, line;
-    while (std::getline(in, line)) {
-        if (line.rfind("--", 0) == 0)
-            continue;
-        current += line + "\n";
-        if (!line.empty() && line.back() == ';') {
-            current.erase(current.find_last_of(';'));
-            session.exec(current);
-            current.clear();
-        }
-    }
+    for (const std::string &statement : schema_statements(DRAWING_TABLES))
+        session.exec(statement);
 }
 
 // Given a database login (VG1M_LOGON), Export Drawing offers the database: a name typed without

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-inline std::vector<std::string> schema_statements()
+inline std::vector<std::string> schema_statements(const std::string &path)
 {
-    std::ifstream in(std::string(QUENDAL_TEST_DIR) + "/drawing_tables.sql");
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     std::vector<std::string> out;
@@ -26,3 +26,10 @@ inline std::vector<std::string> schema_statements()
     }
     return out;
 }
+
+#ifdef QUENDAL_TEST_DIR
+inline std::vector<std::string> schema_statements()
+{
+    return schema_statements(std::string(QUENDAL_TEST_DIR) + "/drawing_tables.sql");
+}
+#endif
