@@ -28,6 +28,7 @@ uintptr_t rem_ole_bind(ut_context *ctx)
     // takes a reference of its own.
     if (!win_module_loaded(ole_module)) return 0;
     rec->ole_library = reinterpret_cast<uintptr_t>(win_module_load(ole_module));
+    if (rec->ole_library) rec->release_addons = rem_ole_release;
     return rec->ole_library;
 }
 

@@ -111,7 +111,7 @@ void remsd(ut_context *ctx)
         if (remfcl(ctx, rec->first_file) != 0) break;
     rem_cell_free_all(ctx, rec->name_cells);
     rem_pool_free(ctx, rec);
-    rem_ole_release(ctx);
+    if (rec->release_addons) rec->release_addons(ctx);
     sutmmfr(ctx, rec);
     sutmmsh(ctx);
     ctx->slot[UT_SLOT_RESOURCE_MANAGER] = nullptr;

@@ -1,9 +1,11 @@
-// The byte-for-byte copy of a file that resource-file copies use, with its own message boxes
-// for the failures.
+// Copies of resource files (remfcpy) and the byte-for-byte copy beneath them, with its own
+// message boxes for the failures: kept apart from the resource files themselves, which need
+// no windows.
 #include <cstdio>
 #include <string>
 
-#include "rem_internal.h"
+#include "rem_file.h"
+#include "ros.h"
 #include "ut_memory.h"
 #include "win.h"
 
@@ -53,4 +55,26 @@ int32_t sremfcp(ut_context *ctx, const char *source, const char *destination)
     // A write the system held back counts as a failed write.
     if (std::fclose(out) != 0 && result == 0) result = report(ctx, 1001, "Write failed in sremfcp().\n");
     return result;
+}
+
+int32_t remfcpy(ut_context *ctx, rem_resource_file *f, const char *new_path)
+{
+    if (!f || !f->store.store || !new_path) return -2;
+    int32_t shared = rorsmg(ctx, f->store.store);
+    if (rorcls(ctx, f->store.store) != 1) return -2;
+    f->store.store = nullptr;
+    bool copied = false;
+    char *p = rem_path_copy(ctx, new_path);
+    if (!p) remep(ctx, REM_NO_MEMORY);
+    else if (sremfcp(ctx, f->store.path, p) != 0) sutmmfr(ctx, p);
+    else {
+        sutmmfr(ctx, f->store.path);
+        f->store.path = p;
+        copied = true;
+    }
+    if (rem_file_reopen(ctx, f, shared)) return copied ? 0 : -2;
+    // Without its store the record is of no further use: it is released.
+    f->new_file = 0;
+    remfcl(ctx, f);
+    return copied ? -1 : -3;
 }

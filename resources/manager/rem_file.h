@@ -58,6 +58,12 @@ struct rem_resource_file {
     int32_t names_lf;
 };
 
+// A copy of a path from the memory manager; null when it has none.
+char *rem_path_copy(ut_context *ctx, const char *path);
+// Reopens the store under the file's current path after a rename or copy; false when it would
+// not.
+bool rem_file_reopen(ut_context *ctx, rem_resource_file *f, int32_t shared);
+
 rem_dir_entry *rem_dir_find(rem_resource_file *f, const char *name, const char *type);
 void rem_dir_insert(rem_resource_file *f, rem_dir_entry *e);
 void rem_dir_remove(rem_resource_file *f, rem_dir_entry *e);

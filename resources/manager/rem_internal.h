@@ -64,6 +64,9 @@ struct rem_record {
     int32_t use_count;
     int32_t conversion;
     uintptr_t ole_library;
+    // Set when an add-on library is bound, so that the last stop releases it without the
+    // manager's start and stop depending on the add-on hooks (ulsmere's build has none).
+    void (*release_addons)(ut_context *ctx);
     int32_t name_mode;
     int32_t save_private;
     int32_t font_matching;

@@ -1,9 +1,9 @@
 // Resource files: object-store files of type "RESFILE" holding a header, a directory of named
 // and typed resources (101 hash buckets) and a name table of node-tree member names.
 //
-// Entry points: remfop, remfcr, remfco, remfca, remfcl, remfrn, remfcpy, remfsd, remfgd; for the other
-// files of the library rem_dir_find / rem_dir_insert / rem_dir_remove, rem_name_number and
-// rem_name_text.
+// Entry points: remfop, remfcr, remfco, remfca, remfcl, remfrn, remfsd, remfgd (remfcpy is in
+// file_copy.cpp); for the other files of the library rem_dir_find / rem_dir_insert /
+// rem_dir_remove, rem_name_number, rem_name_text, rem_path_copy and rem_file_reopen.
 //
 // Invariants:
 //  1. Everything changed since the last commit lives in memory and in the store's uncommitted
@@ -372,13 +372,17 @@ int32_t write_names(ut_context *ctx, rem_resource_file *f)
     return r;
 }
 
-char *copy_path(ut_context *ctx, const char *path)
+}  // namespace
+
+char *rem_path_copy(ut_context *ctx, const char *path)
 {
     size_t len = std::strlen(path);
     auto *p = static_cast<char *>(sutmmal(ctx, len + 1));
     if (p) std::memcpy(p, path, len + 1);
     return p;
 }
+
+namespace {
 
 roi_store *open_store(ut_context *ctx, const char *path, int32_t write_mode, const char *sharing)
 {
@@ -411,14 +415,13 @@ void unlink_file(ut_context *ctx, rem_resource_file *f)
     else rec->last_file = f->prev;
 }
 
-// Reopens the store under the file's current path after a rename; false when it would not.
-bool reopen(ut_context *ctx, rem_resource_file *f, int32_t shared)
+}  // namespace
+
+bool rem_file_reopen(ut_context *ctx, rem_resource_file *f, int32_t shared)
 {
     f->store.store = open_store(ctx, f->store.path, f->write_mode, shared ? "s" : "n");
     return f->store.store != nullptr;
 }
-
-}  // namespace
 
 rem_dir_entry *rem_dir_find(rem_resource_file *f, const char *name, const char *type)
 {
@@ -494,7 +497,7 @@ rem_resource_file *remfop(ut_context *ctx, const rem_file_request *q)
         if (loaded == 0) remep(ctx, REM_NOT_RESOURCE_FILE);
         return nullptr;
     }
-    s.path = copy_path(ctx, q->path);
+    s.path = rem_path_copy(ctx, q->path);
     rem_resource_file *f = s.path ? new_file(ctx) : nullptr;
     if (!f) {
         if (!s.path) remep(ctx, REM_NO_MEMORY);
@@ -541,7 +544,7 @@ rem_resource_file *remfcr(ut_context *ctx, const rem_file_request *q)
     if (rem_current_language(language) == 0 && std::strlen(language) <= 3) std::memcpy(s.language, language, 4);
     else std::memcpy(s.language, "US", 3);
     s.write_class = s.read_class = 4;
-    s.path = copy_path(ctx, q->path);
+    s.path = rem_path_copy(ctx, q->path);
     rem_resource_file *f = s.path ? new_file(ctx) : nullptr;
     if (!f) {
         if (!s.path) remep(ctx, REM_NO_MEMORY);
@@ -633,7 +636,7 @@ int32_t remfrn(ut_context *ctx, rem_resource_file *f, const char *new_path)
     }
     f->store.store = nullptr;
     bool renamed = false;
-    char *p = copy_path(ctx, new_path);
+    char *p = rem_path_copy(ctx, new_path);
     if (!p) remep(ctx, REM_NO_MEMORY);
     else if (std::rename(f->store.path, p) != 0) {
         remep(ctx, REM_RENAME_REFUSED);
@@ -643,30 +646,8 @@ int32_t remfrn(ut_context *ctx, rem_resource_file *f, const char *new_path)
         f->store.path = p;
         renamed = true;
     }
-    bool reopened = reopen(ctx, f, shared);
+    bool reopened = rem_file_reopen(ctx, f, shared);
     return renamed && reopened ? 0 : 1;
-}
-
-int32_t remfcpy(ut_context *ctx, rem_resource_file *f, const char *new_path)
-{
-    if (!f || !f->store.store || !new_path) return -2;
-    int32_t shared = rorsmg(ctx, f->store.store);
-    if (rorcls(ctx, f->store.store) != 1) return -2;
-    f->store.store = nullptr;
-    bool copied = false;
-    char *p = copy_path(ctx, new_path);
-    if (!p) remep(ctx, REM_NO_MEMORY);
-    else if (sremfcp(ctx, f->store.path, p) != 0) sutmmfr(ctx, p);
-    else {
-        sutmmfr(ctx, f->store.path);
-        f->store.path = p;
-        copied = true;
-    }
-    if (reopen(ctx, f, shared)) return copied ? 0 : -2;
-    // Without its store the record is of no further use: it is released.
-    f->new_file = 0;
-    remfcl(ctx, f);
-    return copied ? -1 : -3;
 }
 
 int32_t remfsd(ut_context *, rem_resource_file *f, const char *text)
