@@ -480,6 +480,33 @@ TEST_F(Sequencer, OutcomeRulesOfTheScripts)
     finish();
 }
 
+// The script's texts beside it, written by the whole resource manager and read by the run
+// through ulsmere's build of it (this program loads no other resource manager).
+TEST_F(Sequencer, AnInstallationScriptReadsItsTextsInTheRunsLanguage)
+{
+    EXPECT_EQ(output_of("ldd /proc/" + std::to_string(getpid()) + "/exe | grep -E 'libquorvel|libkolvane' || true"), "");
+    write(dist + "/p3/p3.ins", "{\n  add(order, nls(\"greeting\", \"none\"));\n  add(order, nls(\"title\", \"none\"));\n"
+                               "  add(order, nls(\"missing\", \"fallback\"));\n}\n");
+    std::string texts = dist + "/p3/p3.us";
+    int status = system(("cd '" + folder.str() + "' && '" + std::string(TEXT_RESOURCE_WRITER) + "' '" + texts +
+                         "' 'greeting.default=Hello' 'greeting.us=Howdy' 'greeting.de=Hallo' 'title=Three'")
+                            .c_str());
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(start({"/install", "three", "/prd", dist, "/silent"}), 0) << error_text;
+    char *error = nullptr;
+    EXPECT_EQ(yvsqip(sequencer, "three", 0, &error), 0) << (error ? error : "");
+    keep(error);
+    EXPECT_EQ(order(), (std::vector<std::string>{"Howdy", "Three", "fallback"}));
+    finish();
+
+    // Without the text file every lookup gives its default.
+    fs::remove(texts);
+    ASSERT_EQ(start({"/install", "three", "/prd", dist, "/silent"}), 0) << error_text;
+    EXPECT_EQ(yvsqip(sequencer, "three", 0, &error), 0) << (error ? error : "");
+    keep(error);
+    EXPECT_EQ(order(), (std::vector<std::string>{"none", "none", "fallback"}));
+}
+
 TEST_F(Sequencer, SecondVerifyAddsNoSpaceAndScopesKeepTheirParents)
 {
     write(dist + "/p3/p3.vrf", "{\n  a = verify(five);\n  b = verify(five);\n"
