@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 extern "C" {
@@ -52,6 +53,26 @@ kg_service_vector *swrsfb(void *allocation_context, swr_allocate_fn allocate, sw
 uint8_t swrkin(char *error_text, size_t room, const char *language, kg_service_vector *block);
 void swrkend(void);
 
+// ---- The library cache's callbacks. The lock request of a load: the kernel's request flags
+// and a mode, 1 when the pin only asks whether the object exists, 3 when it builds it.
+typedef struct swr_lock_request {
+    uint8_t flags;
+    uint8_t mode;
+} swr_lock_request;
+// Loads a library object: built-in images, the units this run stored, the engine's unit
+// files; marks what none of them has (another owner's object among it).
+int32_t swrlod(kg_context *ctx, struct kgl_handle *handle, const swr_lock_request *request);
+// One step of a name's resolution: 0 with the owner to try next set, 1 when done.
+int swrnrs(kg_context *ctx, struct kgl_request *reference, struct kgl_handle *found, struct kgl_handle *referencing,
+           uint32_t *state);
+// The database's lookup of a database link's name: 1 or 2 when known (the value through
+// `value`), 0 when not.
+uint32_t swrdlk(kg_context *ctx, const char *name, uint32_t length, char *out, uint32_t size, uint16_t *value);
+// Unit load or edit on a temporary engine context: with `load` set the engine's pkilod,
+// otherwise pkiedt.
+intptr_t swr_unit_request(kg_context *ctx, struct kgl_handle *handle, uint8_t kind, uint8_t lock_flags,
+                          pl_library_unit *unit, uintptr_t load);
+
 } // extern "C"
 
 // The state objects the kernel keeps its per-process, session, call and transaction
@@ -62,6 +83,7 @@ struct swr_session {
     char user_name[30];
     uint8_t user_name_length;
     kgi_session_list instantiations;
+    unsigned char library_cache[20];    // the session's library-cache area
     uint32_t flags;             // 1 top session, 2 additional session
 };
 struct swr_call {
@@ -73,6 +95,15 @@ struct swr_call {
 struct swr_transaction {
     kgss_object state;
     swr_transaction *previous;
+};
+
+// The five state variables the kernel reaches the objects through, in this order.
+struct kgss {
+    void *process = nullptr;
+    void *current_call = nullptr;
+    void *top_session = nullptr;
+    void *current_transaction = nullptr;
+    uint32_t session_count = 0;
 };
 
 // Everything of the program: one kernel context, one engine context, one logon, one session.
@@ -94,8 +125,7 @@ struct swr_program {
     swr_session session{};
     swr_call call{};
     swr_transaction transaction{};
-    void *current_process = nullptr, *top_session = nullptr, *current_call = nullptr, *current_transaction = nullptr;
-    uint32_t session_count = 0;
+    kgss state;
     kgi_process_state instantiation{};
 
     // The engine.
@@ -117,6 +147,12 @@ struct swr_program {
     // The logon.
     upi_logon_area lda{};
     bool logged_on = false;
+
+    // The library cache: its latches (one process: never contended), the units this run
+    // stored by namespace, owner and name, and the message of a database link not known.
+    void *parent_latch = nullptr, *load_latch = nullptr;
+    std::unordered_map<std::string, pl_library_unit *> stored;
+    int32_t unknown_link_message = 2080;
 
     FILE *input = nullptr;
     FILE *output = nullptr;
@@ -156,6 +192,11 @@ bool swr_load_builtins(swr_program &p, const swr_builtin *builtins, size_t count
 // Wraps the program's input file into its output file: 0 at the end of the input, 3 when a
 // unit failed to compile with "aoe" set or the buffers could not be made.
 int swr_wrap_file(swr_program &p);
+// Stores a unit the run compiled, as a database stores the units it is given: later units
+// find it through the library cache (swrlod). One compiled again replaces it in the cache.
+void swr_store_unit(swr_program &p, pl_library_unit *unit);
+// Ends the locks and pins the compile of a unit took, pins first.
+void swr_end_unit_locks(swr_program &p);
 // The kernel's error text, and its error stack emptied.
 std::string swr_kernel_text(swr_program &p);
 void swr_close_down(swr_program &p);

@@ -109,6 +109,16 @@ int swr_wrap_file(swr_program &p)
                 return 3;
             swrprp(ectx, unit);
             const int32_t compiled = pci_analyse(ectx, unit, source, length);
+            // Units the compile found through the library cache stay there; what it locked and
+            // pinned ends with it. A unit that compiled is stored for the units after it.
+            kge_protected(
+                &p.kctx,
+                [&] {
+                    swr_end_unit_locks(p);
+                    if (compiled == 0)
+                        swr_store_unit(p, unit);
+                },
+                [](int) {});
             if (compiled == 0) {
                 swrwru(ectx, pkl2d(ectx, unit), &out);
                 std::fwrite(out.start, 1, out.filled, p.output);

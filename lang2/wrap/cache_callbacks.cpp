@@ -1,0 +1,296 @@
+// The wrapper's answers to the kernel's library cache: loading an object (swrlod), each step
+// of a name's resolution (swrnrs), the lookup of a database link's name (swrdlk), and the
+// unit load or edit request that hands a handle's unit to the engine (pkilod, pkiedt). Units
+// the script compiled are stored here as they are wrapped, so later units find them through
+// the cache as they would find stored units of a database.
+//
+// Entries: swrlod, swrnrs, swrdlk, swr_unit_request, swr_store_unit, swr_end_unit_locks.
+#include "orvesk.h"
+
+#include "library_cache.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+swr_program &of(kg_context *ctx) { return *reinterpret_cast<swr_program *>(ctx); }
+
+// The resolution's own flag in the request's spare byte: the name was qualified by the
+// resolution or goes through a database link. The kernel's remote flag stays the caller's.
+constexpr uint8_t kThroughLink = 2;
+
+uint32_t low32(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// The texts of a handle's name record: name, owner and link follow the record.
+struct handle_name {
+    std::string name, owner, link;
+};
+handle_name name_of(const kgl_handle *h)
+{
+    handle_name n;
+    if (const kgl_name_record *r = h ? h->name : nullptr) {
+        const char *t = reinterpret_cast<const char *>(r + 1);
+        n.name.assign(t, r->name_length);
+        n.owner.assign(t + r->name_length, r->owner_length);
+        n.link.assign(t + r->name_length + r->owner_length, r->link_length);
+    }
+    return n;
+}
+
+bool is_standard(const char *owner, size_t owner_length, const char *name, size_t name_length)
+{
+    return owner_length == 3 && name_length == 8 && std::memcmp(owner, "SYS", 3) == 0 &&
+           std::memcmp(name, "STANDARD", 8) == 0;
+}
+
+std::string key_of(uint8_t name_space, const std::string &owner, const std::string &name)
+{
+    return std::to_string(name_space) + "/" + owner + "." + name;
+}
+
+// A temporary engine context for one compile-side request, over the program's language data;
+// internal error `failure` when it cannot be set up.
+struct temporary_context {
+    psi_engine_context ectx{};
+    temporary_context(swr_program &p, int32_t failure)
+    {
+        if (!psiini(&ectx, &p.kctx, 0, 0, nullptr, p.env))
+            kgeasi(&p.kctx, nullptr, failure, 2, 0);
+    }
+};
+
+} // namespace
+
+void swr_store_unit(swr_program &p, pl_library_unit *unit)
+{
+    if (!unit || !unit->name)
+        return;
+    const uint8_t name_space = unit->kind == 11 ? 2 : 1;
+    const std::string key = key_of(name_space, unit->owner ? unit->owner : "", unit->name);
+    unit->flags |= PK_UNIT_STORED;
+    auto found = p.stored.find(key);
+    if (found != p.stored.end() && found->second != unit && found->second->object) {
+        // A unit of that name compiled again replaces the one the cache holds.
+        kgl_handle *h = found->second->object->handle;
+        swr_unit_request(&p.kctx, h, 0, 0, nullptr, 0);
+        swr_unit_request(&p.kctx, h, unit->kind, 0, unit, 1);
+        kglini(&p.kctx, h, 5, 1, unit->kind, nullptr, 0);
+    }
+    p.stored[key] = unit;
+}
+
+void swr_end_unit_locks(swr_program &p)
+{
+    // What the compile of a unit locked and pinned belongs to the call; pins go before the
+    // locks they stand under.
+    kglupa(&p.kctx, KGL_OWNER_CALL);
+    kglrla(&p.kctx, KGL_OWNER_CALL);
+}
+
+extern "C" {
+
+intptr_t swr_unit_request(kg_context *ctx, kgl_handle *handle, uint8_t kind, uint8_t lock_flags,
+                          pl_library_unit *unit, uintptr_t load)
+{
+    swr_program &p = of(ctx);
+    temporary_context t(p, 414);
+    // The unit is the program's, not the temporary context's: enter it in the program's
+    // engine context, whose units the session keeps.
+    (void)t;
+    if (load)
+        return pkilod(&p.ectx, handle, kind, lock_flags, unit, nullptr);
+    return pkiedt(&p.ectx, handle);
+}
+
+int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
+{
+    swr_program &p = of(ctx);
+    psi_engine_context *ectx = &p.ectx;
+    const handle_name n = name_of(h);
+    const bool standard = is_standard(n.owner.data(), n.owner.size(), n.name.data(), n.name.size());
+    if (request->mode == 1 || request->mode == 2 || !h->name) {
+        if (!h->name) {
+            kglini(ctx, h, 6, 1, 0, nullptr, 0);
+            return 0;
+        }
+        if (!n.owner.empty() && !standard)
+            pppjmp(ectx, 60601, 0, 0);
+        kglini(ctx, h, 5, 1, 0, nullptr, 0);
+        return 0;
+    }
+    const uint8_t kind = h->name_space == 2 ? 11 : 9;
+    if (n.owner.empty() || standard) {
+        // The built-in package images first.
+        pl_library_unit probe{};
+        std::string name = n.name, owner = n.owner;
+        probe.name = name.data();
+        probe.owner = owner.empty() ? nullptr : owner.data();
+        if (psifxplookup(ectx, &probe, kind)) {
+            kglini(ctx, h, 5, 1, kind, nullptr, 0);
+            h->flags &= ~(1u << 17);
+            pl_library_unit *unit = nullptr;
+            pkilod(ectx, h, kind, request->flags, nullptr, &unit);
+            pkgcl(ectx, unit, kind, request->flags);
+            if (request->flags == 8)
+                unit->decoded_code = nullptr;
+            return 1;
+        }
+        // Then the units this run stored, as the database keeps the units it was given.
+        auto stored = p.stored.find(key_of(h->name_space, n.owner, n.name));
+        if (stored != p.stored.end()) {
+            pl_library_unit *unit = stored->second;
+            kglini(ctx, h, 5, 1, unit->kind, nullptr, 0);
+            swr_unit_request(ctx, h, unit->kind, request->flags, unit, 1);
+            return 1;
+        }
+        // Then the engine's own loader, from the unit files of the unit directory.
+        if (p.sql_interface[12] && (h->name_space == 1 || h->name_space == 2)) {
+            pl_library_unit *unit = nullptr;
+            pkilod(ectx, h, kind, request->flags, nullptr, &unit);
+            const psu_load_request load{h->name_space, 1u << PK_SET_DIANA};
+            pl_library_unit *compiling = ectx->unit;
+            ectx->unit = unit;
+            const intptr_t loaded = p.sql_interface[12](ectx, 0, unit, &load);
+            ectx->unit = compiling;
+            if (loaded)
+                return static_cast<int32_t>(loaded);
+            pkiedt(ectx, h);
+        }
+    } else {
+        // Another owner's object is offered for a reload, which this program never wants.
+        p.sql_interface[3](ectx, 0);
+    }
+    if (h->name_space == 1)
+        kglini(ctx, h, 5, 1, 10, nullptr, 0);
+    else
+        kglini(ctx, h, 6, 1, 0, nullptr, 0);
+    return 0;
+}
+
+uint32_t swrdlk(kg_context *ctx, const char *name, uint32_t length, char *out, uint32_t size, uint16_t *value)
+{
+    swr_program &p = of(ctx);
+    if (out && size)
+        out[0] = '\0';
+    (void)name;
+    (void)length;
+    // The database's link names: this system's databases keep none, so a logon answers that
+    // the name is not known; without one the request fails as every database call does.
+    if (!p.logged_on) {
+        static const char text[] = "not logged on";
+        kgesem(ctx, p.errors, 1012, text, static_cast<int>(sizeof text - 1));
+    }
+    if (value)
+        *value = 0;
+    return 0;
+}
+
+int swrnrs(kg_context *ctx, kgl_request *reference, kgl_handle *found, kgl_handle *referencing, uint32_t *state)
+{
+    swr_program &p = of(ctx);
+    auto *name = const_cast<kgl_name *>(reference->name);
+    // The kernel resolves over its own copy of the name, whose texts have room for a part of
+    // KGL_NAME_PART_MAX bytes each.
+    char *owner = const_cast<char *>(name->owner), *link = const_cast<char *>(name->link);
+    const kgl_object *object = found ? found->object : nullptr;
+    int result = 0;
+    if (object && object->type == 5) {
+        if (!(reference->flags & 4))
+            kgeasi(ctx, nullptr, 423, 2, 3, 0, low32(found), 0, low32(referencing), 0, reference->flags & 0xFF);
+        temporary_context t(p, 421);
+        pl_library_unit *synonym = pk_cache_unit(&p.ectx, found);
+        char text[64], user[64], remote[128];
+        pci_name_record record{text, 64, 0, user, 64, 0, remote, 128, 0};
+        if (!synonym || pcisnm(&t.ectx, synonym, &record) != 0)
+            kgeasi(ctx, nullptr, 422, 2, 0);
+        if (!record.link_length && found->name && found->name->link_length) {
+            const handle_name own = name_of(found);
+            record.link_length = static_cast<uint8_t>(own.link.size());
+            std::memcpy(remote, own.link.data(), own.link.size());
+        }
+        std::memcpy(const_cast<char *>(name->name), text, record.name_length);
+        name->name_length = record.name_length;
+        std::memcpy(owner, user, record.owner_length);
+        name->owner_length = record.owner_length;
+        std::memcpy(link, remote, record.link_length);
+        name->link_length = record.link_length;
+        if (record.link_length)
+            reference->spare |= kThroughLink;
+        *state = 0;
+        return 0;
+    }
+    if (referencing && referencing->name && referencing->name->owner_length) {
+        const handle_name r = name_of(referencing);
+        if (!is_standard(r.owner.data(), r.owner.size(), r.name.data(), r.name.size()))
+            pppjmp(&p.ectx, 60603, 0, 0);
+    }
+    const bool standard = is_standard(name->owner, name->owner_length, name->name, name->name_length);
+    const bool owner_given = name->owner_length && !standard &&
+                             (!(reference->spare & kThroughLink) || !name->link_length);
+    if ((object && ((reference->flags & KGL_REQ_NO_TRANSLATION) || owner_given)) || *state != 0) {
+        const bool usable = object && (object->flags & KGL_OBJ_EXS) && !(object->flags & KGL_OBJ_NEX) &&
+                            object->type != KGL_TYPE_NEXS;
+        if (usable) {
+            result = 1;
+            *state = 0;
+        } else if (*state == 1) {
+            const swr_session &s = p.session;
+            if (s.user_name_length) {
+                std::memcpy(owner, s.user_name, s.user_name_length);
+                name->owner_length = s.user_name_length;
+                *state = 2;
+            } else {
+                result = 1;
+                *state = 0;
+            }
+        } else if (*state == 2) {
+            std::memcpy(owner, "PUBLIC", 6);
+            name->owner_length = 6;
+            *state = 3;
+        } else {
+            result = 1;
+            *state = 0;
+        }
+    } else if (name->link_length) {
+        char parsed[KGL_NAME_PART_MAX];
+        uint32_t parsed_length = 0, consumed = 0;
+        kglpdn(ctx, name->link, name->link_length, parsed, &parsed_length, &consumed);
+        if (parsed_length) {
+            char looked_up[64];
+            uint16_t value = 0;
+            const uint32_t answer = swrdlk(ctx, parsed, parsed_length, looked_up, sizeof looked_up, &value);
+            if (answer == 1 || answer == 2) {
+                reference->spare |= kThroughLink;
+            } else {
+                if (found)
+                    kgldmp(ctx, found, 0, 1);
+                kgesec1(ctx, p.errors, p.unknown_link_message, 1, static_cast<int>(parsed_length), parsed);
+            }
+            std::memcpy(link, parsed, parsed_length);
+            name->link_length = static_cast<uint8_t>(parsed_length);
+            if (name->owner_length) {
+                *state = 4;
+            } else {
+                const size_t l = std::strlen(looked_up);
+                const char *text = l ? looked_up : p.session.user_name;
+                const size_t length = l ? l : p.session.user_name_length;
+                std::memcpy(owner, text, length);
+                name->owner_length = static_cast<uint8_t>(length);
+                *state = 2;
+            }
+        } else {
+            name->link_length = 0;
+            reference->spare &= static_cast<uint8_t>(~kThroughLink);
+            *state = name->owner_length ? 4 : 1;
+        }
+    } else {
+        reference->spare &= static_cast<uint8_t>(~kThroughLink);
+        *state = standard ? 5 : name->owner_length ? 4 : 1;
+    }
+    if (*state == 2 || *state == 3 || *state == 4)
+        reference->spare |= kThroughLink;
+    return result;
+}
+
+} // extern "C"
