@@ -9,8 +9,12 @@
 
 #include "library_cache.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,7 +64,104 @@ struct temporary_context {
     }
 };
 
+// Raises an error of a callback with its message text, which the program keeps to print
+// with the failed unit: the compile that the error ends leaves the kernel's error stack empty.
+[[noreturn]] void raise_kept(swr_program &p, int32_t code, const std::string &text)
+{
+    p.callback_error = text;
+    kgesem(&p.kctx, p.errors, code, text.data(), static_cast<int>(text.size()));
+    std::abort();
+}
+
+// The text of the kernel's message `code` with one text argument.
+std::string message_text(swr_program &p, int32_t code, const char *argument, uint32_t length)
+{
+    kge_protected(&p.kctx, [&] { kgesec1(&p.kctx, p.errors, code, 1, static_cast<int>(length), argument); },
+                  [](int) {});
+    std::string text = swr_kernel_text(p);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// The columns of owner.name, a table or view of the database behind the logon, each with the
+// Quarro type that stands for its own; none when the database has no such object. The names
+// travel as bound values, so no name can change what the dictionary query does, and the
+// statement only reads. PostgreSQL keeps unquoted names in lower case, SQLite names its
+// schemas "main" and so on.
+std::vector<std::pair<std::string, std::string>> stored_columns(upi_logon_area *lda, std::string owner,
+                                                                 std::string name)
+{
+    for (std::string *text : {&owner, &name})
+        for (char &c : *text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const char *const queries[2] = {
+        "SELECT column_name, data_type, coalesce(character_maximum_length, 0) FROM information_schema.columns "
+        "WHERE table_schema = :1 AND table_name = :2 ORDER BY ordinal_position",
+        "SELECT name, type, 0 FROM pragma_table_info(:2, :1) ORDER BY cid"};
+    std::vector<std::pair<std::string, std::string>> out;
+    int c = 0;
+    if (upiopn(lda, &c, 0) != 0)
+        return out;
+    for (const char *query : queries) {
+        char column[129] = {}, type[129] = {};
+        int length = 0;
+        if (upiosq(lda, c, query, -1) != 0)
+            continue;
+        if (upibnd(lda, c, 1, owner.c_str(), static_cast<int>(owner.size()), UPI_VARCHAR2) != 0 ||
+            upibnd(lda, c, 2, name.c_str(), static_cast<int>(name.size()), UPI_VARCHAR2) != 0 ||
+            upidfn(lda, c, 1, column, sizeof column, UPI_STRING) != 0 ||
+            upidfn(lda, c, 2, type, sizeof type, UPI_STRING) != 0 ||
+            upidfn(lda, c, 3, &length, sizeof length, UPI_INTEGER) != 0 || upiexe(lda, c) != 0)
+            break;
+        while (upifch(lda, c) == 0) {
+            std::string declared = type;
+            for (char &ch : declared)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            // SQLite writes a column's length into its declared type: "varchar(20)".
+            const size_t open = declared.find('(');
+            const int width = open != std::string::npos ? std::atoi(declared.c_str() + open + 1) : length;
+            std::string quarro = "number";
+            if (declared.find("char") != std::string::npos || declared.find("text") != std::string::npos)
+                quarro = "varchar2(" + std::to_string(width > 0 && width <= 32767 ? width : 2000) + ")";
+            else if (declared.find("date") != std::string::npos || declared.find("time") != std::string::npos)
+                quarro = "date";
+            std::string quoted = "\"";
+            for (const char *ch = column; *ch; ++ch)
+                if (*ch != '"')
+                    quoted += static_cast<char>(std::toupper(static_cast<unsigned char>(*ch)));
+            out.push_back({quoted + "\"", quarro});
+        }
+        break;
+    }
+    upicls(lda, c);
+    return out;
+}
+
 } // namespace
+
+bool swr_describe_stored_object(swr_program &p, kgl_handle *handle, const std::string &owner,
+                                const std::string &name)
+{
+    const auto columns = stored_columns(&p.lda, owner, name);
+    if (columns.empty())
+        return false;
+    std::string source = "create table t (";
+    for (size_t i = 0; i < columns.size(); ++i)
+        source += (i ? ", " : "") + columns[i].first + " " + columns[i].second;
+    source += ");";
+    // The table compiles on an engine context of its own, as the unit that refers to it is
+    // still compiling on the program's.
+    temporary_context t(p, 414);
+    pl_library_unit *unit = nullptr;
+    pkilod(&t.ectx, handle, 2, 0, nullptr, &unit);
+    if (pci_analyse(&t.ectx, unit, source.data(), static_cast<uint32_t>(source.size())) != 0) {
+        pkiedt(&t.ectx, handle);
+        return false;
+    }
+    kglini(&p.kctx, handle, 5, 1, 2, nullptr, 0);
+    return true;
+}
 
 void swr_store_unit(swr_program &p, pl_library_unit *unit)
 {
@@ -158,8 +259,11 @@ int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
             pkiedt(ectx, h);
         }
     } else {
-        // Another owner's object is offered for a reload, which this program never wants.
+        // Another owner's object is offered for a reload, which this program never wants;
+        // with a logon the database describes its tables and views.
         p.sql_interface[3](ectx, 0);
+        if (p.logged_on && h->name_space == 1 && swr_describe_stored_object(p, h, n.owner, n.name))
+            return 1;
     }
     if (h->name_space == 1)
         kglini(ctx, h, 5, 1, 10, nullptr, 0);
@@ -177,10 +281,8 @@ uint32_t swrdlk(kg_context *ctx, const char *name, uint32_t length, char *out, u
     (void)length;
     // The database's link names: this system's databases keep none, so a logon answers that
     // the name is not known; without one the request fails as every database call does.
-    if (!p.logged_on) {
-        static const char text[] = "not logged on";
-        kgesem(ctx, p.errors, 1012, text, static_cast<int>(sizeof text - 1));
-    }
+    if (!p.logged_on)
+        raise_kept(p, 1012, "not logged on");
     if (value)
         *value = 0;
     return 0;
@@ -265,7 +367,7 @@ int swrnrs(kg_context *ctx, kgl_request *reference, kgl_handle *found, kgl_handl
             } else {
                 if (found)
                     kgldmp(ctx, found, 0, 1);
-                kgesec1(ctx, p.errors, p.unknown_link_message, 1, static_cast<int>(parsed_length), parsed);
+                raise_kept(p, p.unknown_link_message, message_text(p, p.unknown_link_message, parsed, parsed_length));
             }
             std::memcpy(link, parsed, parsed_length);
             name->link_length = static_cast<uint8_t>(parsed_length);

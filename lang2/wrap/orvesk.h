@@ -60,7 +60,8 @@ typedef struct swr_lock_request {
     uint8_t mode;
 } swr_lock_request;
 // Loads a library object: built-in images, the units this run stored, the engine's unit
-// files; marks what none of them has (another owner's object among it).
+// files, and another owner's table or view described by the database; marks what none of
+// them has.
 int32_t swrlod(kg_context *ctx, struct kgl_handle *handle, const swr_lock_request *request);
 // One step of a name's resolution: 0 with the owner to try next set, 1 when done.
 int swrnrs(kg_context *ctx, struct kgl_request *reference, struct kgl_handle *found, struct kgl_handle *referencing,
@@ -153,6 +154,8 @@ struct swr_program {
     void *parent_latch = nullptr, *load_latch = nullptr;
     std::unordered_map<std::string, pl_library_unit *> stored;
     int32_t unknown_link_message = 2080;
+    // The text of the last error a callback raised into a compile, printed with the unit.
+    std::string callback_error;
 
     FILE *input = nullptr;
     FILE *output = nullptr;
@@ -197,6 +200,10 @@ int swr_wrap_file(swr_program &p);
 void swr_store_unit(swr_program &p, pl_library_unit *unit);
 // Ends the locks and pins the compile of a unit took, pins first.
 void swr_end_unit_locks(swr_program &p);
+// With a logon: another owner's table or view as the database describes it, compiled into
+// the handle's unit; false when the database has no such object.
+bool swr_describe_stored_object(swr_program &p, struct kgl_handle *handle, const std::string &owner,
+                                const std::string &name);
 // The kernel's error text, and its error stack emptied.
 std::string swr_kernel_text(swr_program &p);
 void swr_close_down(swr_program &p);

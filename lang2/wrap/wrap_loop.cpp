@@ -108,6 +108,7 @@ int swr_wrap_file(swr_program &p)
                     [](int) {}) != 0)
                 return 3;
             swrprp(ectx, unit);
+            p.callback_error.clear();
             const int32_t compiled = pci_analyse(ectx, unit, source, length);
             // Units the compile found through the library cache stay there; what it locked and
             // pinned ends with it. A unit that compiled is stored for the units after it.
@@ -129,6 +130,8 @@ int swr_wrap_file(swr_program &p)
                 if (dot)
                     std::memcpy(text.start + first, header.data(), header.size());
                 std::fflush(stdout);
+                if (!p.callback_error.empty())
+                    std::fprintf(stderr, "%s\n", p.callback_error.c_str());
                 std::fprintf(stderr, "%s", swr_kernel_text(p).c_str());
                 std::fprintf(stderr,
                              "Quarro Wrapper error: Compilation error(s) for:\n%s\nOutputting source and continuing.\n",
