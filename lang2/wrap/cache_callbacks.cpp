@@ -194,14 +194,12 @@ extern "C" {
 intptr_t swr_unit_request(kg_context *ctx, kgl_handle *handle, uint8_t kind, uint8_t lock_flags,
                           pl_library_unit *unit, uintptr_t load)
 {
-    swr_program &p = of(ctx);
-    temporary_context t(p, 414);
-    // The unit is the program's, not the temporary context's: enter it in the program's
-    // engine context, whose units the session keeps.
-    (void)t;
+    // The unit table is the session's, so what the temporary context enters stays with the
+    // program's units.
+    temporary_context t(of(ctx), 414);
     if (load)
-        return pkilod(&p.ectx, handle, kind, lock_flags, unit, nullptr);
-    return pkiedt(&p.ectx, handle);
+        return pkilod(&t.ectx, handle, kind, lock_flags, unit, nullptr);
+    return pkiedt(&t.ectx, handle);
 }
 
 int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)

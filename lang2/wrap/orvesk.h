@@ -21,6 +21,9 @@
 
 extern "C" {
 
+// The program: its command line in, its exit code out (main calls it).
+int orvesk(int argc, char **argv);
+
 // ---- Source scanning: every entry takes the engine context and the unit text buffer.
 uint8_t swrrdl(psi_engine_context *ectx, bam_buffer *buffer);
 void swrcpl(psi_engine_context *ectx, bam_buffer *buffer);

@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <deque>
 #include <string>
 
 namespace {
@@ -30,7 +29,6 @@ int swr_wrap_file(swr_program &p)
 {
     psi_engine_context *ectx = &p.ectx;
     bam_buffer text{}, out{};
-    std::deque<std::string> names;
     pl_library_unit *unit = nullptr;
     if (kge_protected(
             &p.kctx,
@@ -102,8 +100,10 @@ int swr_wrap_file(swr_program &p)
                     &p.kctx,
                     [&] {
                         unit = pkalu(ectx, nullptr);
-                        names.push_back(unit_name);
-                        unit->name = names.back().data();
+                        // The name lives as long as the unit: stored units outlast the run.
+                        unit->name = static_cast<char *>(kghalp(&p.kctx, ectx->session_heap, unit_name.size() + 1,
+                                                                1, nullptr, "PK: Library Name"));
+                        std::memcpy(unit->name, unit_name.c_str(), unit_name.size() + 1);
                     },
                     [](int) {}) != 0)
                 return 3;

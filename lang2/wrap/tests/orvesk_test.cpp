@@ -2,6 +2,8 @@
 // text read back by an independent decoder, and its kernel host.
 #include "orvesk.h"
 
+#include "library_cache.h"
+
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -645,6 +647,138 @@ TEST_F(Engine, TheQuotaServesTheMinimumWhenTheWantedSizeDoesNotFit)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->default_fatal_code, 603);
     std::free(block);
+}
+
+// ---- Units that refer to other units: the engine finds what its session does not hold in
+// the program's library cache, which loads and resolves through the program's callbacks.
+struct LibraryCache : Engine {
+    // Each load the cache asked of the program: "namespace/OWNER.NAME", and whether the
+    // handle was locked and pinned by then.
+    struct load {
+        std::string name;
+        bool locked, pinned;
+        kgl_handle *handle;
+    };
+    static inline std::vector<load> loads;
+    static inline kg_lc_load_heaps_fn program_load = nullptr;
+    static void recording_load(kg_context *ctx, kgl_handle *h, const kgl_load_request *request)
+    {
+        std::string name;
+        if (const kgl_name_record *r = h->name) {
+            const char *t = reinterpret_cast<const char *>(r + 1);
+            name = std::to_string(h->name_space) + "/" + std::string(t + r->name_length, r->owner_length) + "." +
+                   std::string(t, r->name_length);
+        }
+        loads.push_back({name, h->lock_owners.next != &h->lock_owners, h->pin_owners.next != &h->pin_owners, h});
+        program_load(ctx, h, request);
+    }
+    void SetUp() override
+    {
+        kg_service_vector *v = swr_the_program().block;
+        if (!program_load)
+            program_load = v->lc_load_routines[1];
+        v->lc_load_routines[1] = v->lc_load_routines[2] = recording_load;
+        loads.clear();
+    }
+    void TearDown() override
+    {
+        kg_service_vector *v = swr_the_program().block;
+        v->lc_load_routines[1] = v->lc_load_routines[2] = program_load;
+    }
+    // Wraps the script in this process as the program does; the wrapped file and what went to
+    // standard error.
+    std::string wrap(const std::string &script, std::string *errors = nullptr)
+    {
+        TemporaryFolder dir("orvesk_cache");
+        const std::string in = (dir.path() / "s.sql").string(), out = (dir.path() / "s.plb").string();
+        write_file(in, script);
+        swr_program &p = swr_the_program();
+        p.input = std::fopen(in.c_str(), "r");
+        p.output = std::fopen(out.c_str(), "w");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(swr_wrap_file(p), 0);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (errors)
+            *errors = err;
+        std::fclose(p.input);
+        std::fclose(p.output);
+        p.input = p.output = nullptr;
+        return read_file(out);
+    }
+    static size_t count(const std::string &text, const std::string &word)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(LibraryCache, ALaterPackageReachesAnEarlierOneOnlyThroughTheCache)
+{
+    const std::string plb = wrap("create package cache1 is\n  procedure a(x number);\nend;\n/\n"
+                                 "create package body cache1 is\n  procedure a(x number) is begin null; end;\nend;\n/\n"
+                                 "create package cache2 is\n  procedure b;\nend;\n/\n"
+                                 "create package body cache2 is\n  procedure b is begin cache1.a(1); cache1.a(2); end;\nend;\n/\n");
+    EXPECT_EQ(count(plb, " wrapped \n"), 4u) << plb;
+    // Each specification is loaded once, when its body first names it, under a lock and a pin
+    // of the call; the second body's calls find CACHE1 in the cache without another load.
+    std::vector<std::string> names;
+    for (const load &l : loads) {
+        names.push_back(l.name);
+        EXPECT_TRUE(l.locked && l.pinned) << l.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"1/.CACHE1", "1/.CACHE2"}));
+    // The unit the cache holds is the one the script compiled, and it is not one of the
+    // session's own any more; what the compiles locked and pinned ended with them.
+    ASSERT_FALSE(loads.empty());
+    kgl_handle *h = loads[0].handle;
+    pl_library_unit *unit = pk_cache_unit(ectx, h);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_STREQ(unit->name, "CACHE1");
+    EXPECT_EQ(unit->kind, 9);
+    EXPECT_TRUE(unit->flags & PK_UNIT_STORED);
+    EXPECT_EQ(unit->object, h->object);
+    EXPECT_EQ(h->lock_owners.next, &h->lock_owners);
+    EXPECT_EQ(h->pin_owners.next, &h->pin_owners);
+}
+
+TEST_F(LibraryCache, AUnitCompiledAgainReplacesTheOneTheCacheHolds)
+{
+    std::string errors;
+    const std::string plb = wrap("create package cache3 is\n  procedure a(x number);\nend;\n/\n"
+                                 "create procedure one_arg is begin cache3.a(1); end;\n/\n"
+                                 "create or replace package cache3 is\n  procedure a(x number, y number);\nend;\n/\n"
+                                 "create procedure two_args is begin cache3.a(1, 2); end;\n/\n"
+                                 "create procedure stale is begin cache3.a(1); end;\n/\n",
+                                 &errors);
+    EXPECT_NE(plb.find("create procedure one_arg wrapped"), std::string::npos) << plb;
+    EXPECT_NE(plb.find("create procedure two_args wrapped"), std::string::npos) << plb;
+    EXPECT_NE(errors.find("Compilation error(s) for:\ncreate procedure stale\n"), std::string::npos) << errors;
+    EXPECT_EQ(count(errors, "Compilation error(s) for:"), 1u) << errors;
+}
+
+TEST_F(LibraryCache, ANameWithoutOwnerIsTriedForTheUserThenPublicThenGivenUp)
+{
+    swr_program &p = swr_the_program();
+    std::memcpy(p.session.user_name, "SCOTT", 5);
+    p.session.user_name_length = 5;
+    std::string errors;
+    const std::string plb = wrap("create procedure asks is begin nowhere_pkg.call; end;\n/\n", &errors);
+    p.session.user_name_length = 0;
+    std::vector<std::string> names;
+    for (const load &l : loads)
+        names.push_back(l.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"1/.NOWHERE_PKG", "1/SCOTT.NOWHERE_PKG", "1/PUBLIC.NOWHERE_PKG",
+                                               "1/NOWHERE_PKG.CALL"}));
+    EXPECT_NE(errors.find("Compilation error(s) for:\ncreate procedure asks\n"), std::string::npos) << errors;
+    EXPECT_EQ(plb.rfind("create procedure asks is begin nowhere_pkg.call; end;\n/\n", 0), 0u) << plb;
+    // Each object found missing is marked so: it exists in the cache as nothing.
+    for (const load &l : loads) {
+        ASSERT_NE(l.handle->object, nullptr);
+        EXPECT_EQ(l.handle->object->type, KGL_TYPE_NEXS) << l.name;
+        EXPECT_EQ(pk_cache_unit(ectx, l.handle), nullptr) << l.name;
+    }
 }
 
 // The images the program carries are what compiling their sources here gives, and hold the
