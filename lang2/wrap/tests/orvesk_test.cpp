@@ -288,6 +288,52 @@ TEST(Compiles, ALogonTheServerRefusesIsWarnedAndTheRunGoesOn)
     EXPECT_EQ((r.out + r.err).find("secret"), std::string::npos);
 }
 
+// Another owner's table is described by the database behind the logon (PostgreSQL's
+// information schema, the names bound); without a logon it is missing. A database link the
+// database does not know fails the unit with the kernel's message.
+TEST(Compiles, AnotherOwnersTableComesFromTheDatabaseOfTheLogon)
+{
+    const char *pg = std::getenv("QUENDAL_PG");
+    ASSERT_NE(pg, nullptr) << "QUENDAL_PG names the test server";
+    const std::string schema = "wrap_owner" + std::to_string(getpid());
+    const std::string make = "psql -qX " + quoted(pg) + " -c " +
+                             quoted("create schema " + schema + "; create table " + schema +
+                                    ".staff (id numeric(6), title varchar(20))");
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    TemporaryFolder dir("orvesk_owner");
+    write_file((dir.path() / "o.sql").string(),
+               "create procedure reads is\n  n number;\nbegin\n  select id into n from " + schema +
+                   ".staff where title = 'x';\nend;\n/\n"
+                   "create procedure misreads is\n  n number;\nbegin\n  select salary into n from " + schema +
+                   ".staff;\nend;\n/\n"
+                   "create procedure far_away is begin delete from " + schema + ".staff@far; end;\n/\n");
+    const Outcome on = run(dir.path().string(), {"iname=o", std::string("userid=quendal/x@pg:") + pg});
+    const std::string with_logon = read_file((dir.path() / "o.plb").string());
+    const Outcome off = run(dir.path().string(), {"iname=o"});
+    const std::string without = read_file((dir.path() / "o.plb").string());
+    const std::string drop = "psql -qX " + quoted(pg) + " -c " + quoted("set client_min_messages = warning; drop schema " + schema + " cascade");
+    EXPECT_EQ(std::system(drop.c_str()), 0);
+
+    EXPECT_EQ(on.code, 0) << on.err;
+    EXPECT_EQ(on.out.find("WARNING"), std::string::npos) << on.out;
+    EXPECT_NE(with_logon.find("create procedure reads wrapped"), std::string::npos) << on.out << on.err;
+    EXPECT_NE(on.out.find("Identifier 'SALARY' must be declared"), std::string::npos) << on.out;
+    EXPECT_NE(on.err.find("ZQN-02080: database link FAR is not known\nQuarro Wrapper error: Compilation error(s) for:\n"
+                          "create procedure far_away\n"),
+              std::string::npos)
+        << on.err;
+
+    EXPECT_EQ(off.code, 0) << off.err;
+    EXPECT_EQ(without.find(" wrapped "), std::string::npos) << without;
+    std::string upper = schema;
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(off.out.find("Identifier '" + upper + ".STAFF' must be declared"), std::string::npos) << off.out;
+    EXPECT_NE(off.err.find("not logged on\nQuarro Wrapper error: Compilation error(s) for:\ncreate procedure far_away\n"),
+              std::string::npos)
+        << off.err;
+}
+
 TEST(Compiles, ThePasswordLeavesTheProcessListAtOnce)
 {
     TemporaryFolder dir("orvesk_ps");
