@@ -166,11 +166,13 @@ void lc_init_latch(kg_context *, void *, void *) {}
 void lc_wait(kg_context *, uint32_t, uint32_t, kgl_handle *, void *, uint32_t) {}
 void lc_post(kg_context *, void *, uint32_t) {}
 
-// The kernel's load of an object's heaps, as the wrapper's load callback takes it.
+// The kernel's load of an object's heaps, as the host's load callback takes it.
 void lc_load_heaps(kg_context *ctx, kgl_handle *handle, const kgl_load_request *request)
 {
+    using load_fn = int32_t (*)(kg_context *, kgl_handle *, const swr_lock_request *);
+    const auto load = reinterpret_cast<load_fn>(of(ctx).operations->callbacks[SWR_OP_LOAD]);
     const swr_lock_request lock{request->flags, static_cast<uint8_t>(request->mode == KGL_MODE_NULL ? 1 : 3)};
-    swrlod(ctx, handle, &lock);
+    load(ctx, handle, &lock);
 }
 
 kg_lru_area shared_lru;
@@ -364,9 +366,9 @@ kg_service_vector *swrsfb(void *allocation_context, swr_allocate_fn allocate, sw
     v->lc_call_heap_field = offsetof(swr_call, heap);
     v->lc_session_field = offsetof(swr_session, id);
     // Specifications, procedures and functions in namespace 1, package bodies in 2.
-    v->lc_load_routines[1] = lc_load_heaps;
-    v->lc_load_routines[2] = lc_load_heaps;
-    v->lc_resolve_step = swrnrs;
+    if (operations->callbacks[SWR_OP_LOAD])
+        v->lc_load_routines[1] = v->lc_load_routines[2] = lc_load_heaps;
+    v->lc_resolve_step = reinterpret_cast<kg_lc_resolve_fn>(operations->callbacks[SWR_OP_RESOLVE]);
     // The heap callback table: the two extent pairs at byte offsets 28 and 36.
     heap_table[0].routine = reinterpret_cast<kg_routine>(kghckf);
     heap_table[1].routine = reinterpret_cast<kg_routine>(kghfex);

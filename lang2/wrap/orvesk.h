@@ -41,8 +41,10 @@ void swrprp(psi_engine_context *ectx, pl_library_unit *unit);
 void swrwru(psi_engine_context *ectx, uint16_t unit_index, bam_buffer *out);
 
 // ---- The kernel host. The operation record's version must be 1; its callbacks are those
-// a host of the kernel's library cache answers, which this engine, finding every unit among
-// the session's own, never asks for.
+// a host of the kernel's library cache answers, by index: 0 the library-object load (swrlod),
+// 1 the requests answered at once, 2 the SQL text, 3 the revalidation, 4 the name resolution
+// (swrnrs). This kernel asks for the load and the name resolution; null ones stay unset.
+enum { SWR_OP_LOAD, SWR_OP_NOTHING, SWR_OP_SQL_TEXT, SWR_OP_REVALIDATION, SWR_OP_RESOLVE };
 typedef struct swr_host_operations {
     uint32_t version;
     void (*callbacks[5])(void);
@@ -115,6 +117,7 @@ struct swr_program {
     // The kernel: its context first, so a callback finds the program from it.
     kg_context kctx{};
     kg_service_vector *block = nullptr;
+    const swr_host_operations *operations = nullptr;   // the record the block was built from
     kg_global_area global{};
     kg_message_facility *errors = nullptr;
     alignas(kg_heap) unsigned char process_heap[KGH_HEAP_SIZE(16)];
