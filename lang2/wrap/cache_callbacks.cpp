@@ -163,22 +163,38 @@ bool swr_describe_stored_object(swr_program &p, kgl_handle *handle, const std::s
     return true;
 }
 
-void swr_store_unit(swr_program &p, pl_library_unit *unit)
+void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid)
 {
     if (!unit || !unit->name)
         return;
     const uint8_t name_space = unit->kind == 11 ? 2 : 1;
     const std::string key = key_of(name_space, unit->owner ? unit->owner : "", unit->name);
     unit->flags |= PK_UNIT_STORED;
-    auto found = p.stored.find(key);
-    if (found != p.stored.end() && found->second != unit && found->second->object) {
-        // A unit of that name compiled again replaces the one the cache holds.
-        kgl_handle *h = found->second->object->handle;
-        swr_unit_request(&p.kctx, h, 0, 0, nullptr, 0);
-        swr_unit_request(&p.kctx, h, unit->kind, 0, unit, 1);
-        kglini(&p.kctx, h, 5, 1, unit->kind, nullptr, 0);
+    p.invalid[unit] = !valid;
+    pl_library_unit *&slot = p.stored[key];
+    pl_library_unit *earlier = slot;
+    slot = unit;
+    if (!earlier || earlier == unit || !earlier->object)
+        return;
+    // The cache holds the unit this one replaces: under an exclusive lock and pin of its
+    // handle (the transaction's, as an exclusive pin must be) the object lets it go and takes
+    // the new one. A cache that does not hold it loads the new one when it is next asked for.
+    kg_context *ctx = &p.kctx;
+    kgl_name name{};
+    kgl_request r{};
+    pkmds(&p.ectx, &r, unit->name, &name, unit->owner, nullptr, nullptr, KGL_BY_NAME, name_space);
+    r.heaps = 1;
+    kgl_lock *lock = nullptr;
+    kgl_pin *pin = nullptr;
+    kgl_handle *h = kglget(ctx, &r, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &lock);
+    kglpin(ctx, &r, lock, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &pin);
+    if (pk_cache_unit(&p.ectx, h) == earlier) {
+        swr_unit_request(ctx, h, 0, 0, nullptr, 0);
+        swr_unit_request(ctx, h, unit->kind, 0, unit, 1);
     }
-    p.stored[key] = unit;
+    kglini(ctx, h, 5, valid ? KGL_VALD : KGL_INVL, unit->kind, nullptr, 0);
+    kglunp(ctx, &pin);
+    kglrls(ctx, &lock);
 }
 
 void swr_end_unit_locks(swr_program &p)
@@ -239,7 +255,7 @@ int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
         auto stored = p.stored.find(key_of(h->name_space, n.owner, n.name));
         if (stored != p.stored.end()) {
             pl_library_unit *unit = stored->second;
-            kglini(ctx, h, 5, 1, unit->kind, nullptr, 0);
+            kglini(ctx, h, 5, p.invalid[unit] ? KGL_INVL : KGL_VALD, unit->kind, nullptr, 0);
             swr_unit_request(ctx, h, unit->kind, request->flags, unit, 1);
             return 1;
         }

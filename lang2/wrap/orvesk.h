@@ -159,6 +159,7 @@ struct swr_program {
     // stored by namespace, owner and name, and the message of a database link not known.
     void *parent_latch = nullptr, *load_latch = nullptr;
     std::unordered_map<std::string, pl_library_unit *> stored;
+    std::unordered_map<const pl_library_unit *, bool> invalid;
     int32_t unknown_link_message = 2080;
     // The text of the last error a callback raised into a compile, printed with the unit.
     std::string callback_error;
@@ -202,8 +203,9 @@ bool swr_load_builtins(swr_program &p, const swr_builtin *builtins, size_t count
 // unit failed to compile with "aoe" set or the buffers could not be made.
 int swr_wrap_file(swr_program &p);
 // Stores a unit the run compiled, as a database stores the units it is given: later units
-// find it through the library cache (swrlod). One compiled again replaces it in the cache.
-void swr_store_unit(swr_program &p, pl_library_unit *unit);
+// find it through the library cache (swrlod), a unit that failed to compile as invalid. One
+// compiled again replaces it in the cache.
+void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid);
 // Ends the locks and pins the compile of a unit took, pins first.
 void swr_end_unit_locks(swr_program &p);
 // With a logon: another owner's table or view as the database describes it, compiled into

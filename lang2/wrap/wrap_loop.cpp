@@ -111,15 +111,15 @@ int swr_wrap_file(swr_program &p)
             p.callback_error.clear();
             const int32_t compiled = pci_analyse(ectx, unit, source, length);
             // Units the compile found through the library cache stay there; what it locked and
-            // pinned ends with it. A unit that compiled is stored for the units after it.
+            // pinned ends with it. The unit is stored for the units after it, as invalid when it
+            // failed, so that none of them compiles against what did not compile.
             kge_protected(
                 &p.kctx,
                 [&] {
                     swr_end_unit_locks(p);
-                    if (compiled == 0)
-                        swr_store_unit(p, unit);
+                    swr_store_unit(p, unit, compiled == 0);
                 },
-                [](int) {});
+                [&](int) { std::fprintf(stderr, "%s", swr_kernel_text(p).c_str()); });
             if (compiled == 0) {
                 swrwru(ectx, pkl2d(ectx, unit), &out);
                 std::fwrite(out.start, 1, out.filled, p.output);

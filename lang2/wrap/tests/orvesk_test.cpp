@@ -741,9 +741,13 @@ struct LibraryCache : Engine {
         swr_program &p = swr_the_program();
         p.input = std::fopen(in.c_str(), "r");
         p.output = std::fopen(out.c_str(), "w");
+        std::fflush(stdout);
+        ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(swr_wrap_file(p), 0);
+        std::fflush(stdout);
         const std::string err = ::testing::internal::GetCapturedStderr();
+        messages = ::testing::internal::GetCapturedStdout();
         if (errors)
             *errors = err;
         std::fclose(p.input);
@@ -751,6 +755,7 @@ struct LibraryCache : Engine {
         p.input = p.output = nullptr;
         return read_file(out);
     }
+    std::string messages;   // the engine's messages of the last wrap
     static size_t count(const std::string &text, const std::string &word)
     {
         size_t n = 0;
@@ -802,6 +807,23 @@ TEST_F(LibraryCache, AUnitCompiledAgainReplacesTheOneTheCacheHolds)
     EXPECT_NE(plb.find("create procedure two_args wrapped"), std::string::npos) << plb;
     EXPECT_NE(errors.find("Compilation error(s) for:\ncreate procedure stale\n"), std::string::npos) << errors;
     EXPECT_EQ(count(errors, "Compilation error(s) for:"), 1u) << errors;
+}
+
+// A unit that did not compile is stored invalid: no later unit compiles against it, until a
+// unit of its name compiles and takes its place.
+TEST_F(LibraryCache, AUnitThatFailedIsInvalidForTheUnitsAfterIt)
+{
+    std::string errors;
+    const std::string plb = wrap("create package cache4 is\n  procedure a(x nosuchtype);\n  procedure b;\nend;\n/\n"
+                                 "create procedure before_fix is begin cache4.b; end;\n/\n"
+                                 "create package cache4 is\n  procedure b;\nend;\n/\n"
+                                 "create procedure after_fix is begin cache4.b; end;\n/\n",
+                                 &errors);
+    EXPECT_NE(messages.find("Object CACHE4.B is invalid"), std::string::npos) << messages;
+    EXPECT_NE(errors.find("Compilation error(s) for:\ncreate procedure before_fix\n"), std::string::npos) << errors;
+    EXPECT_EQ(count(errors, "Compilation error(s) for:"), 2u) << errors;
+    EXPECT_NE(plb.find("create procedure after_fix wrapped"), std::string::npos) << plb;
+    EXPECT_EQ(plb.find("create procedure before_fix wrapped"), std::string::npos) << plb;
 }
 
 TEST_F(LibraryCache, ANameWithoutOwnerIsTriedForTheUserThenPublicThenGivenUp)
