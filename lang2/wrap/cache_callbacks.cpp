@@ -247,6 +247,8 @@ int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
             pl_library_unit *unit = nullptr;
             pkilod(ectx, h, kind, request->flags, nullptr, &unit);
             pkgcl(ectx, unit, kind, request->flags);
+            // The image gives the unit its own flags; it stays the cache's.
+            unit->flags |= PK_UNIT_STORED;
             if (request->flags == 8)
                 unit->decoded_code = nullptr;
             return 1;
@@ -268,8 +270,10 @@ int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
             ectx->unit = unit;
             const intptr_t loaded = p.sql_interface[12](ectx, 0, unit, &load);
             ectx->unit = compiling;
-            if (loaded)
+            if (loaded) {
+                unit->flags |= PK_UNIT_STORED;
                 return static_cast<int32_t>(loaded);
+            }
             pkiedt(ectx, h);
         }
     } else {

@@ -171,7 +171,9 @@ void lc_load_heaps(kg_context *ctx, kgl_handle *handle, const kgl_load_request *
 {
     using load_fn = int32_t (*)(kg_context *, kgl_handle *, const swr_lock_request *);
     const auto load = reinterpret_cast<load_fn>(of(ctx).operations->callbacks[SWR_OP_LOAD]);
-    const swr_lock_request lock{request->flags, static_cast<uint8_t>(request->mode == KGL_MODE_NULL ? 1 : 3)};
+    // The kernel pins in share or exclusive mode, and every pin that finds a heap missing
+    // has it built: the load's mode is the building one.
+    const swr_lock_request lock{request->flags, 3};
     load(ctx, handle, &lock);
 }
 

@@ -59,7 +59,7 @@ uint8_t swrkin(char *error_text, size_t room, const char *language, kg_service_v
 void swrkend(void);
 
 // ---- The library cache's callbacks. The lock request of a load: the kernel's request flags
-// and a mode, 1 when the pin only asks whether the object exists, 3 when it builds it.
+// and a mode, 1 or 2 when only the object's existence is asked for, 3 when it is built.
 typedef struct swr_lock_request {
     uint8_t flags;
     uint8_t mode;

@@ -826,6 +826,43 @@ TEST_F(LibraryCache, AUnitThatFailedIsInvalidForTheUnitsAfterIt)
     EXPECT_EQ(plb.find("create procedure before_fix wrapped"), std::string::npos) << plb;
 }
 
+// The cache's load of SYS.STANDARD builds it from the built-in image: a unit of the handle's
+// name and owner holding the body's tree and symbol table, stored with the handle's object.
+TEST_F(LibraryCache, TheBuiltInImagesAreLoadedThroughTheCache)
+{
+    kg_context *k = ectx->kctx;
+    kgl_name n{};
+    kgl_request r{};
+    pkmds(ectx, &r, "STANDARD", &n, "SYS", nullptr, nullptr, KGL_BY_NAME, 2);
+    r.heaps = 1;
+    kgl_lock *lock = nullptr;
+    kgl_pin *pin = nullptr;
+    kgl_handle *h = nullptr;
+    ASSERT_EQ(kge_protected(k, [&] {
+        h = kglget(k, &r, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &lock);
+        kglpin(k, &r, lock, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &pin);
+    }, [](int) {}), 0) << swr_kernel_text(swr_the_program());
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].name, "2/SYS.STANDARD");
+    pl_library_unit *body = pk_cache_unit(ectx, h);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->kind, 11);
+    EXPECT_STREQ(body->name, "STANDARD");
+    EXPECT_STREQ(body->owner, "SYS");
+    EXPECT_EQ(body->object, h->object);
+    EXPECT_TRUE(body->flags & PK_UNIT_STORED);
+    EXPECT_NE(pl_udp(ectx, body), 0u);
+    const pl_part_ref *symbols = pkdlrf(ectx, body, PK_SET_DIANA, PL_SHSH);
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_NE(*static_cast<hsh_table *const *>(symbols->data), nullptr);
+    EXPECT_EQ(h->object->type, 11);
+    EXPECT_EQ(h->object->status, KGL_VALD);
+    kge_protected(k, [&] {
+        kglunp(k, &pin);
+        kglrls(k, &lock);
+    }, [](int) {});
+}
+
 TEST_F(LibraryCache, ANameWithoutOwnerIsTriedForTheUserThenPublicThenGivenUp)
 {
     swr_program &p = swr_the_program();
