@@ -3,6 +3,7 @@
 #include "orvesk.h"
 
 #include "library_cache.h"
+#include "sql_texts.h"
 
 #include "temporary_folder.h"
 
@@ -861,6 +862,44 @@ TEST_F(LibraryCache, TheBuiltInImagesAreLoadedThroughTheCache)
         kglunp(k, &pin);
         kglrls(k, &lock);
     }, [](int) {});
+}
+
+// A unit neither the images nor the script hold comes from its unit file in the unit
+// directory ($EXD), through the engine's own loader.
+TEST_F(LibraryCache, AUnitFileOfTheUnitDirectoryIsLoadedThroughTheCache)
+{
+    TemporaryFolder dir("orvesk_unit_files");
+    pl_library_unit *unit = nullptr;
+    static const char source[] = "create package filed_pkg is\n  procedure a(x number);\nend;";
+    ASSERT_EQ(kge_protected(ectx->kctx, [&] {
+                  unit = pkalu(ectx, nullptr);
+                  unit->name = const_cast<char *>("FILED_PKG");
+              }, [](int) {}), 0);
+    ASSERT_EQ(pci_analyse(ectx, unit, source, sizeof source - 1), 0);
+    const std::string directory = dir.path().string() + "/";
+    int32_t written = 1;
+    // The writer builds the image on a call heap, as a compile step has one.
+    ASSERT_EQ(kge_protected(ectx->kctx, [&] {
+                  hepcas(ectx);
+                  written = pss_write_unit_file(ectx, directory.c_str(), unit, 9, 1u << PK_SET_DIANA);
+                  hepcac(ectx, 1);
+              }, [](int) {}), 0);
+    ASSERT_EQ(written, 0);
+    // The unit compiled here is not the session's own any more: only its file is left.
+    unit->flags |= PK_UNIT_STORED;
+    setenv("EXD", directory.c_str(), 1);
+    std::string errors;
+    const std::string plb = wrap("create procedure uses_file is begin filed_pkg.a(1); end;\n/\n", &errors);
+    unsetenv("EXD");
+    EXPECT_NE(plb.find("create procedure uses_file wrapped"), std::string::npos) << errors << messages;
+    EXPECT_NE(messages.find("Read Flat File: name=FILED_PK, ext=exs"), std::string::npos) << messages;
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].name, "1/.FILED_PKG");
+    pl_library_unit *loaded = pk_cache_unit(ectx, loads[0].handle);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded, unit);
+    EXPECT_STREQ(loaded->name, "FILED_PKG");
+    EXPECT_TRUE(loaded->flags & PK_UNIT_STORED);
 }
 
 TEST_F(LibraryCache, ANameWithoutOwnerIsTriedForTheUserThenPublicThenGivenUp)
