@@ -373,9 +373,13 @@ int swrnrs(kg_context *ctx, kgl_request *reference, kgl_handle *found, kgl_handl
             *state = 0;
         }
     } else if (name->link_length) {
-        char parsed[KGL_NAME_PART_MAX];
+        // The canonical form may add the local site's domain to the link's 255 bytes; the
+        // name record keeps a link of at most 255.
+        char parsed[2 * KGL_NAME_PART_MAX + 1];
         uint32_t parsed_length = 0, consumed = 0;
         kglpdn(ctx, name->link, name->link_length, parsed, &parsed_length, &consumed);
+        if (parsed_length > 255)
+            parsed_length = 255;
         if (parsed_length) {
             char looked_up[64];
             uint16_t value = 0;
