@@ -120,11 +120,14 @@ void call_dump(kg_context *ctx, kgss_object *object, int level)
                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(c)),
                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(c->previous)));
 }
-void transaction_free(kg_context *ctx, kgss_object *object, int)
+void transaction_free(kg_context *ctx, kgss_object *object, int kind)
 {
     swr_program &p = of(ctx);
     auto *t = reinterpret_cast<swr_transaction *>(object);
     kgssrm(ctx, object);
+    // Deletion kind 1 also ends what the library cache keeps for the transaction.
+    if (kind == 1)
+        kglfls(ctx);
     object->flags &= static_cast<uint8_t>(~KGSS_LINKED);
     p.state.current_transaction = t->previous;
 }
