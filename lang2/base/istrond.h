@@ -244,7 +244,7 @@ struct pl_library_unit {
     char *link;
     uint8_t kind;             // unit state: 2 table, 7 procedure, 9 package spec, 11 package body ...
     uint8_t has_state;
-    uint8_t flags;            // 2: remote
+    uint8_t flags;            // 2: remote; 4: stored (PK_UNIT_STORED)
     pl_library_unit **dependencies;   // dependency n at n - 1
     uint16_t dependency_count;
     uint16_t dependency_capacity;
@@ -396,6 +396,24 @@ pl_library_unit *pk_resolve_name_parts(psi_engine_context *ectx, const pk_name_p
                                        const pk_name_part *link, int32_t selection1, int32_t selection2, uint32_t,
                                        uint32_t, int32_t *parts_used, uint16_t access, uint8_t mode);
 int pk_unit_state_check(psi_engine_context *ectx, pl_library_unit *unit);
+// A unit the host keeps in its library cache (flag 4): while the host resolves names through
+// its cache (a resolve step in its kernel vector and a cache set up), the session reaches
+// such a unit only through the cache, never by its own list of units.
+enum { PK_UNIT_STORED = 4 };
+// The unit a library-cache handle holds (heap 0's data of its object), or null when the
+// object does not exist or holds none.
+pl_library_unit *pk_cache_unit(psi_engine_context *ectx, struct kgl_handle *handle);
+// Unit load for the library cache: enters `unit` (a unit the host compiled and stored) or,
+// when it is null, a new empty unit named as the handle, into the handle's object as a unit
+// of that kind (9 specification, 11 body, ...), stored and in the unit table, for the host to
+// fill (pkgcl); the unit through `out` when given. 1 when entered, 0 for a handle without
+// an object.
+int32_t pkilod(psi_engine_context *ectx, struct kgl_handle *handle, uint8_t kind, uint8_t lock_flags,
+               pl_library_unit *unit, pl_library_unit **out);
+// Unit edit for the library cache: the handle's unit is being replaced (a unit of that name
+// compiled again), so the object lets go of it; the host then enters the new one with pkilod.
+// 1 when it held one.
+int32_t pkiedt(psi_engine_context *ectx, struct kgl_handle *handle);
 // The privilege check of the current unit on a unit: accessible also when there is no current
 // unit, no access is asked, the unit is a synonym (kind 5) or the session compiled it itself
 // (it has no library-cache object); otherwise by the cache object's state and the host's

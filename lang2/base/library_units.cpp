@@ -292,20 +292,50 @@ int pk_unit_state_check(psi_engine_context *ectx, pl_library_unit *unit)
 
 namespace {
 
+// Whether the host resolves names through its library cache: it gives the kernel a resolve
+// step and has set the cache up.
+bool host_resolves(const psi_engine_context *ectx)
+{
+    const kg_context *k = ectx->kctx;
+    return k && k->vector && k->vector->lc_resolve_step && k->global && k->global->library_cache;
+}
+
 // A session unit of that name (and owner, when one is given) whose analysed tree holds a
-// symbol table: the units the host has loaded into the library cache.
+// symbol table; a unit the host stored in its library cache is reached through the cache.
 pl_library_unit *loaded_unit(psi_engine_context *ectx, const char *owner, const char *name)
 {
     const psi_session_record *s = ectx->session;
+    const bool through_cache = host_resolves(ectx);
     for (uint32_t i = 0; s && i < s->unit_count; ++i) {
         pl_library_unit *u = s->units[i];
         if (!u || u == ectx->unit || !same_name(u->name, name) || (owner && !same_name(u->owner, owner)))
+            continue;
+        if (through_cache && (u->flags & PK_UNIT_STORED))
             continue;
         const pl_part_ref *symbols = pkdlrf(ectx, u, PK_SET_DIANA, PL_SHSH);
         if (symbols && symbols->data && *static_cast<hsh_table *const *>(symbols->data))
             return u;
     }
     return nullptr;
+}
+
+// The unit the host's library cache gives for owner.name@link (no owner: the host's
+// resolution picks the owners to try). The kernel resolves the name step by step through
+// the host, locking and then pinning each object it gets and loading it through the host
+// when it is not built; the lock and pin of the object found belong to the current call and
+// hold it until the host ends the call's locks and pins, pins first.
+pl_library_unit *cached_unit(psi_engine_context *ectx, const char *owner, const char *name, const char *link)
+{
+    kgl_name work{};
+    kgl_request r{};
+    pkmds(ectx, &r, name, &work, owner, link, nullptr, KGL_BY_NAME, 1);
+    if (work.link_length)
+        r.flags |= KGL_REQ_REM;
+    r.heaps = 1;
+    kgl_lock *lock = nullptr;
+    kgl_pin *pin = nullptr;
+    kgl_handle *h = kgl_resolve_through_host(ectx->kctx, &r, nullptr, 0, 0, nullptr, &lock, &pin, nullptr);
+    return pk_cache_unit(ectx, h);
 }
 
 } // namespace
@@ -405,7 +435,7 @@ pl_library_unit *pk_resolve_name_parts(psi_engine_context *ectx, const pk_name_p
 {
     if (parts_used)
         *parts_used = 0;
-    // A remote unit is never loaded here.
+    // A remote unit is never one of the session's own.
     pl_library_unit *unit = nullptr;
     int32_t used = 0;
     if (!link && first && first->text) {
@@ -414,6 +444,15 @@ pl_library_unit *pk_resolve_name_parts(psi_engine_context *ectx, const pk_name_p
         if (unit)
             used = 1;
         if (!unit && second && second->text && (unit = loaded_unit(ectx, first->text, second->text)))
+            used = 2;
+    }
+    // What the session does not hold itself, the host's library cache may: units the host
+    // stored, its built-in units and other owners' objects, and names over a database link.
+    if (!unit && first && first->text && host_resolves(ectx)) {
+        const char *remote = link && link->text && *link->text ? link->text : nullptr;
+        if (!(mode && second) && (unit = cached_unit(ectx, nullptr, first->text, remote)))
+            used = 1;
+        if (!unit && second && second->text && (unit = cached_unit(ectx, first->text, second->text, remote)))
             used = 2;
     }
     std::string dotted = first && first->text ? first->text : "";

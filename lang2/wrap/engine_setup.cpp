@@ -42,7 +42,9 @@ std::string swr_kernel_text(swr_program &p)
 
 int swr_start(swr_program &p, const swr_builtin *builtins, size_t count)
 {
-    static const swr_host_operations operations{1, {}};
+    static const swr_host_operations operations{
+        1, {reinterpret_cast<void (*)()>(swrlod), nullptr, nullptr, nullptr, reinterpret_cast<void (*)()>(swrnrs)}};
+    p.operations = &operations;
     p.block = swrsfb(nullptr, allocate, release, &operations);
     if (!p.block) {
         std::printf("KGSF initialization failure.  Terminated...\n");

@@ -3,6 +3,8 @@
 // transaction objects the kernel keeps its resources under. The program has one of each.
 #include "orvesk.h"
 
+#include "library_cache.h"
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -108,7 +110,7 @@ void call_free(kg_context *ctx, kgss_object *object, int)
         kghfrh(ctx, c->heap);
     c->heap = nullptr;
     object->flags &= static_cast<uint8_t>(~KGSS_LINKED);
-    p.current_call = c->previous;
+    p.state.current_call = c->previous;
 }
 void call_dump(kg_context *ctx, kgss_object *object, int level)
 {
@@ -118,13 +120,16 @@ void call_dump(kg_context *ctx, kgss_object *object, int level)
                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(c)),
                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(c->previous)));
 }
-void transaction_free(kg_context *ctx, kgss_object *object, int)
+void transaction_free(kg_context *ctx, kgss_object *object, int kind)
 {
     swr_program &p = of(ctx);
     auto *t = reinterpret_cast<swr_transaction *>(object);
     kgssrm(ctx, object);
+    // Deletion kind 1 also ends what the library cache keeps for the transaction.
+    if (kind == 1)
+        kglfls(ctx);
     object->flags &= static_cast<uint8_t>(~KGSS_LINKED);
-    p.current_transaction = t->previous;
+    p.state.current_transaction = t->previous;
 }
 void transaction_dump(kg_context *ctx, kgss_object *object, int level)
 {
@@ -149,12 +154,33 @@ const kgss_routine transaction_routines[] = {reinterpret_cast<kgss_routine>(tran
 const kgss_type state_types[] = {
     {1, session_routines, "session"},      {3, process_routines, "process"},
     {3, call_routines, "call"},            {3, transaction_routines, "transaction"},
-    {0, nullptr, "library object lock"},   {3, nullptr, "library object pin"},
-    {0, nullptr, "library object load lock"},
+    {0, kgllko, "library object lock"},    {0, kglpno, "library object pin"},
+    {0, kglllo, "library object load lock"},
 };
 const kgss_type_table state_table{state_types, 7};
 enum : uint8_t { TYPE_SESSION = 0, TYPE_PROCESS = 1, TYPE_CALL = 2, TYPE_TRANSACTION = 3 };
 
+// ---- The library cache. One process holds every latch there is, so a latch is always
+// granted and no wait is ever needed.
+int lc_child_get(kg_context *, void *, int, int32_t, uint32_t) { return 1; }
+int lc_parent_get(kg_context *, void *, const char *, int, uint32_t) { return 1; }
+void lc_parent_free(kg_context *, void *, const char *) {}
+void lc_init_latch(kg_context *, void *, void *) {}
+void lc_wait(kg_context *, uint32_t, uint32_t, kgl_handle *, void *, uint32_t) {}
+void lc_post(kg_context *, void *, uint32_t) {}
+
+// The kernel's load of an object's heaps, as the host's load callback takes it.
+void lc_load_heaps(kg_context *ctx, kgl_handle *handle, const kgl_load_request *request)
+{
+    using load_fn = int32_t (*)(kg_context *, kgl_handle *, const swr_lock_request *);
+    const auto load = reinterpret_cast<load_fn>(of(ctx).operations->callbacks[SWR_OP_LOAD]);
+    // The kernel pins in share or exclusive mode, and every pin that finds a heap missing
+    // has it built: the load's mode is the building one.
+    const swr_lock_request lock{request->flags, 3};
+    load(ctx, handle, &lock);
+}
+
+kg_lru_area shared_lru;
 kg_heap_callback heap_table[12];
 kg_heap_callback_record heap_record{heap_table, 28, 36};
 
@@ -181,52 +207,53 @@ void make_process(swr_program &p)
     p.process.flags = KGSS_LINKED;
     p.process.children.next = p.process.children.previous = &p.process.children;
     p.process.link.next = p.process.link.previous = &p.process.link;
-    p.current_process = &p.process;
+    p.state.process = &p.process;
 }
 
 void make_top_session(swr_program &p)
 {
-    if (p.top_session)
+    if (p.state.top_session)
         return;
-    if (!p.current_process)
+    if (!p.state.process)
         make_process(p);
     kg_context *ctx = &p.kctx;
     std::memset(&p.session, 0, sizeof p.session);
     kgssad(ctx, TYPE_SESSION, &p.session.state, &p.process);
-    p.top_session = &p.session;
-    p.session_count = 1;
+    p.state.top_session = &p.session;
+    p.state.session_count = 1;
     p.session.flags |= 1;
     // The user area: the user heap under the process heap.
     std::memset(p.user_heap, 0, sizeof p.user_heap);
     make_heap(ctx, heap_at(p.user_heap), 4096, heap_at(p.process_heap), KGH_ROUTINE_NONE, 16, "top-most UGA");
     p.instantiation.session_heap = heap_at(p.user_heap);
     kgisin(ctx, 0, &p.session.instantiations);
+    kglssi(ctx, p.session.library_cache);
 }
 
 void make_top_call(swr_program &p)
 {
-    if (p.current_call)
+    if (p.state.current_call)
         return;
-    if (!p.current_process)
+    if (!p.state.process)
         make_process(p);
     kg_context *ctx = &p.kctx;
     std::memset(&p.call, 0, sizeof p.call);
     kgssad(ctx, TYPE_CALL, &p.call.state, &p.process);
-    p.call.previous = static_cast<swr_call *>(p.current_call);
-    p.current_call = &p.call;
+    p.call.previous = static_cast<swr_call *>(p.state.current_call);
+    p.state.current_call = &p.call;
     p.call.heap = reinterpret_cast<kg_heap *>(p.call.heap_storage);
     make_heap(ctx, p.call.heap, 1024, heap_at(p.process_heap), KGH_ROUTINE_NONE, 8, "top-most CGA");
 }
 
 void make_top_transaction(swr_program &p)
 {
-    if (p.current_transaction)
+    if (p.state.current_transaction)
         return;
     kg_context *ctx = &p.kctx;
     std::memset(&p.transaction, 0, sizeof p.transaction);
     kgssad(ctx, TYPE_TRANSACTION, &p.transaction.state, &p.session.state);
-    p.transaction.previous = static_cast<swr_transaction *>(p.current_transaction);
-    p.current_transaction = &p.transaction;
+    p.transaction.previous = static_cast<swr_transaction *>(p.state.current_transaction);
+    p.state.current_transaction = &p.transaction;
 }
 
 // Deletes through the type's routine, asking the kernel first when the type says so.
@@ -245,9 +272,11 @@ void drop_sessions(swr_program &p)
     if (p.instantiation.session_heap)
         kghfrh(ctx, heap_at(p.user_heap));
     p.instantiation.session_heap = nullptr;
-    if (p.top_session)
+    if (p.state.top_session) {
+        kglssr(ctx, p.session.library_cache);
         delete_object(ctx, &p.session.state, 0);
-    p.top_session = nullptr;
+    }
+    p.state.top_session = nullptr;
 }
 
 } // namespace
@@ -331,7 +360,28 @@ kg_service_vector *swrsfb(void *allocation_context, swr_allocate_fn allocate, sw
     for (int i = 0; i < 8; ++i)
         v->kgi_messages[i] = 4060 + i;
     v->kgi_session_list_field = offsetof(swr_session, instantiations);
+    v->lc_get_child_latch = lc_child_get;
+    v->lc_free_child_latch = latch_free;
+    v->lc_get_parent_latch = lc_parent_get;
+    v->lc_free_parent_latch = lc_parent_free;
+    v->lc_init_latch = lc_init_latch;
+    v->lc_latch_size = 8;
+    v->lc_wait = lc_wait;
+    v->lc_post = lc_post;
+    v->lc_call_heap_field = offsetof(swr_call, heap);
+    v->lc_session_field = offsetof(swr_session, id);
+    // Specifications, procedures and functions in namespace 1, package bodies in 2.
+    if (operations->callbacks[SWR_OP_LOAD])
+        v->lc_load_routines[1] = v->lc_load_routines[2] = lc_load_heaps;
+    v->lc_resolve_step = reinterpret_cast<kg_lc_resolve_fn>(operations->callbacks[SWR_OP_RESOLVE]);
     // The heap callback table: the two extent pairs at byte offsets 28 and 36.
+    heap_table[0].routine = reinterpret_cast<kg_routine>(kghckf);
+    heap_table[1].routine = reinterpret_cast<kg_routine>(kghfex);
+    heap_table[2].routine = reinterpret_cast<kg_routine>(kglhpd);
+    heap_table[3].routine = reinterpret_cast<kg_routine>(kglhdd);
+    heap_table[4].name = "KGL handles";
+    heap_table[5].routine = reinterpret_cast<kg_routine>(kghxcb);
+    heap_table[6].name = "fixed allocation";
     heap_table[7].routine = reinterpret_cast<kg_routine>(system_allocate);
     heap_table[8].routine = reinterpret_cast<kg_routine>(system_free);
     heap_table[9].routine = reinterpret_cast<kg_routine>(swr_quota_allocate);
@@ -367,15 +417,22 @@ uint8_t swrkin(char *error_text, size_t room, const char *language, kg_service_v
         p.global.kgl_lock_type = 4;
         p.global.kgl_pin_type = 5;
         p.global.kgl_load_type = 6;
+        // The library cache in the shared heap: one child latch, the smallest directory.
+        p.global.kgl_parent_latch = &p.parent_latch;
+        p.global.kgl_load_latch = &p.load_latch;
+        kghlru(ctx, heap_at(p.shared_heap), &shared_lru);
+        kghxrsvfl(ctx, 8);
+        kglsgi(ctx, 1, 1);
+        kglpgi(ctx);
         p.errors = kgefaa(ctx, block->default_product, block->default_facility, 0, 0,
                           language && *language ? language : block->default_language, 0, 1024, 600, 603);
         ctx->default_facility = p.errors;
         // Step 3: the state variables the kernel reaches the owners through.
-        p.current_process = p.top_session = p.current_call = p.current_transaction = nullptr;
-        ctx->owner_cells[0] = &p.top_session;
-        ctx->owner_cells[1] = &p.top_session;
-        ctx->owner_cells[2] = &p.current_call;
-        ctx->owner_cells[3] = &p.current_transaction;
+        p.state.process = p.state.top_session = p.state.current_call = p.state.current_transaction = nullptr;
+        ctx->owner_cells[0] = &p.state.top_session;
+        ctx->owner_cells[1] = &p.state.top_session;
+        ctx->owner_cells[2] = &p.state.current_call;
+        ctx->owner_cells[3] = &p.state.current_transaction;
     }, [](int) {});
     if (started != 0) {
         if (error_text && room)
@@ -387,12 +444,12 @@ uint8_t swrkin(char *error_text, size_t room, const char *language, kg_service_v
     int failed = kge_protected(ctx, [&] { make_top_session(p); }, [&](int) { drop_sessions(p); });
     if (!failed)
         failed = kge_protected(ctx, [&] { make_top_call(p); }, [&](int) {
-            if (p.current_call)
+            if (p.state.current_call)
                 delete_object(ctx, &p.call.state, 0);
         });
     if (!failed)
         failed = kge_protected(ctx, [&] { make_top_transaction(p); }, [&](int) {
-            if (p.current_transaction)
+            if (p.state.current_transaction)
                 delete_object(ctx, &p.transaction.state, 2);
         });
     if (failed) {
@@ -408,9 +465,9 @@ void swrkend(void)
 {
     swr_program &p = the_program;
     kg_context *ctx = &p.kctx;
-    if (p.current_transaction)
+    if (p.state.current_transaction)
         delete_object(ctx, &p.transaction.state, 2);
-    if (p.current_call)
+    if (p.state.current_call)
         delete_object(ctx, &p.call.state, 0);
     drop_sessions(p);
     if (p.errors)

@@ -16,9 +16,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 extern "C" {
+
+// The program: its command line in, its exit code out (main calls it).
+int orvesk(int argc, char **argv);
 
 // ---- Source scanning: every entry takes the engine context and the unit text buffer.
 uint8_t swrrdl(psi_engine_context *ectx, bam_buffer *buffer);
@@ -37,8 +41,10 @@ void swrprp(psi_engine_context *ectx, pl_library_unit *unit);
 void swrwru(psi_engine_context *ectx, uint16_t unit_index, bam_buffer *out);
 
 // ---- The kernel host. The operation record's version must be 1; its callbacks are those
-// a host of the kernel's library cache answers, which this engine, finding every unit among
-// the session's own, never asks for.
+// a host of the kernel's library cache answers, by index: 0 the library-object load (swrlod),
+// 1 the requests answered at once, 2 the SQL text, 3 the revalidation, 4 the name resolution
+// (swrnrs). This kernel asks for the load and the name resolution; null ones stay unset.
+enum { SWR_OP_LOAD, SWR_OP_NOTHING, SWR_OP_SQL_TEXT, SWR_OP_REVALIDATION, SWR_OP_RESOLVE };
 typedef struct swr_host_operations {
     uint32_t version;
     void (*callbacks[5])(void);
@@ -52,6 +58,27 @@ kg_service_vector *swrsfb(void *allocation_context, swr_allocate_fn allocate, sw
 uint8_t swrkin(char *error_text, size_t room, const char *language, kg_service_vector *block);
 void swrkend(void);
 
+// ---- The library cache's callbacks. The lock request of a load: the kernel's request flags
+// and a mode, 1 or 2 when only the object's existence is asked for, 3 when it is built.
+typedef struct swr_lock_request {
+    uint8_t flags;
+    uint8_t mode;
+} swr_lock_request;
+// Loads a library object: built-in images, the units this run stored, the engine's unit
+// files, and another owner's table or view described by the database; marks what none of
+// them has.
+int32_t swrlod(kg_context *ctx, struct kgl_handle *handle, const swr_lock_request *request);
+// One step of a name's resolution: 0 with the owner to try next set, 1 when done.
+int swrnrs(kg_context *ctx, struct kgl_request *reference, struct kgl_handle *found, struct kgl_handle *referencing,
+           uint32_t *state);
+// The database's lookup of a database link's name: 1 or 2 when known (the value through
+// `value`), 0 when not.
+uint32_t swrdlk(kg_context *ctx, const char *name, uint32_t length, char *out, uint32_t size, uint16_t *value);
+// Unit load or edit on a temporary engine context: with `load` set the engine's pkilod,
+// otherwise pkiedt.
+intptr_t swr_unit_request(kg_context *ctx, struct kgl_handle *handle, uint8_t kind, uint8_t lock_flags,
+                          pl_library_unit *unit, uintptr_t load);
+
 } // extern "C"
 
 // The state objects the kernel keeps its per-process, session, call and transaction
@@ -62,6 +89,7 @@ struct swr_session {
     char user_name[30];
     uint8_t user_name_length;
     kgi_session_list instantiations;
+    unsigned char library_cache[20];    // the session's library-cache area
     uint32_t flags;             // 1 top session, 2 additional session
 };
 struct swr_call {
@@ -75,11 +103,21 @@ struct swr_transaction {
     swr_transaction *previous;
 };
 
+// The five state variables the kernel reaches the objects through, in this order.
+struct kgss {
+    void *process = nullptr;
+    void *current_call = nullptr;
+    void *top_session = nullptr;
+    void *current_transaction = nullptr;
+    uint32_t session_count = 0;
+};
+
 // Everything of the program: one kernel context, one engine context, one logon, one session.
 struct swr_program {
     // The kernel: its context first, so a callback finds the program from it.
     kg_context kctx{};
     kg_service_vector *block = nullptr;
+    const swr_host_operations *operations = nullptr;   // the record the block was built from
     kg_global_area global{};
     kg_message_facility *errors = nullptr;
     alignas(kg_heap) unsigned char process_heap[KGH_HEAP_SIZE(16)];
@@ -94,8 +132,7 @@ struct swr_program {
     swr_session session{};
     swr_call call{};
     swr_transaction transaction{};
-    void *current_process = nullptr, *top_session = nullptr, *current_call = nullptr, *current_transaction = nullptr;
-    uint32_t session_count = 0;
+    kgss state;
     kgi_process_state instantiation{};
 
     // The engine.
@@ -117,6 +154,15 @@ struct swr_program {
     // The logon.
     upi_logon_area lda{};
     bool logged_on = false;
+
+    // The library cache: its latches (one process: never contended), the units this run
+    // stored by namespace, owner and name, and the message of a database link not known.
+    void *parent_latch = nullptr, *load_latch = nullptr;
+    std::unordered_map<std::string, pl_library_unit *> stored;
+    std::unordered_map<const pl_library_unit *, bool> invalid;
+    int32_t unknown_link_message = 2080;
+    // The text of the last error a callback raised into a compile, printed with the unit.
+    std::string callback_error;
 
     FILE *input = nullptr;
     FILE *output = nullptr;
@@ -156,6 +202,16 @@ bool swr_load_builtins(swr_program &p, const swr_builtin *builtins, size_t count
 // Wraps the program's input file into its output file: 0 at the end of the input, 3 when a
 // unit failed to compile with "aoe" set or the buffers could not be made.
 int swr_wrap_file(swr_program &p);
+// Stores a unit the run compiled, as a database stores the units it is given: later units
+// find it through the library cache (swrlod), a unit that failed to compile as invalid. One
+// compiled again replaces it in the cache.
+void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid);
+// Ends the locks and pins the compile of a unit took, pins first.
+void swr_end_unit_locks(swr_program &p);
+// With a logon: another owner's table or view as the database describes it, compiled into
+// the handle's unit; false when the database has no such object.
+bool swr_describe_stored_object(swr_program &p, struct kgl_handle *handle, const std::string &owner,
+                                const std::string &name);
 // The kernel's error text, and its error stack emptied.
 std::string swr_kernel_text(swr_program &p);
 void swr_close_down(swr_program &p);

@@ -41,7 +41,7 @@ void banner()
 
 } // namespace
 
-int main(int argc, char **argv)
+int orvesk(int argc, char **argv)
 {
     swr_program &p = swr_the_program();
     size_t builtin_count = 0;
@@ -88,3 +88,5 @@ int main(int argc, char **argv)
         fatal(p);
     finish(p, 0);
 }
+
+int main(int argc, char **argv) { return orvesk(argc, argv); }

@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <deque>
 #include <string>
 
 namespace {
@@ -30,7 +29,6 @@ int swr_wrap_file(swr_program &p)
 {
     psi_engine_context *ectx = &p.ectx;
     bam_buffer text{}, out{};
-    std::deque<std::string> names;
     pl_library_unit *unit = nullptr;
     if (kge_protected(
             &p.kctx,
@@ -102,13 +100,26 @@ int swr_wrap_file(swr_program &p)
                     &p.kctx,
                     [&] {
                         unit = pkalu(ectx, nullptr);
-                        names.push_back(unit_name);
-                        unit->name = names.back().data();
+                        // The name lives as long as the unit: stored units outlast the run.
+                        unit->name = static_cast<char *>(kghalp(&p.kctx, ectx->session_heap, unit_name.size() + 1,
+                                                                1, nullptr, "PK: Library Name"));
+                        std::memcpy(unit->name, unit_name.c_str(), unit_name.size() + 1);
                     },
                     [](int) {}) != 0)
                 return 3;
             swrprp(ectx, unit);
+            p.callback_error.clear();
             const int32_t compiled = pci_analyse(ectx, unit, source, length);
+            // Units the compile found through the library cache stay there; what it locked and
+            // pinned ends with it. The unit is stored for the units after it, as invalid when it
+            // failed, so that none of them compiles against what did not compile.
+            kge_protected(
+                &p.kctx,
+                [&] {
+                    swr_end_unit_locks(p);
+                    swr_store_unit(p, unit, compiled == 0);
+                },
+                [&](int) { std::fprintf(stderr, "%s", swr_kernel_text(p).c_str()); });
             if (compiled == 0) {
                 swrwru(ectx, pkl2d(ectx, unit), &out);
                 std::fwrite(out.start, 1, out.filled, p.output);
@@ -119,6 +130,8 @@ int swr_wrap_file(swr_program &p)
                 if (dot)
                     std::memcpy(text.start + first, header.data(), header.size());
                 std::fflush(stdout);
+                if (!p.callback_error.empty())
+                    std::fprintf(stderr, "%s\n", p.callback_error.c_str());
                 std::fprintf(stderr, "%s", swr_kernel_text(p).c_str());
                 std::fprintf(stderr,
                              "Quarro Wrapper error: Compilation error(s) for:\n%s\nOutputting source and continuing.\n",

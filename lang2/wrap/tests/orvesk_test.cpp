@@ -2,6 +2,9 @@
 // text read back by an independent decoder, and its kernel host.
 #include "orvesk.h"
 
+#include "library_cache.h"
+#include "sql_texts.h"
+
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +287,52 @@ TEST(Compiles, ALogonTheServerRefusesIsWarnedAndTheRunGoesOn)
     EXPECT_NE(r.out.find("WARNING: connect failed with code "), std::string::npos) << r.out;
     EXPECT_NE(read_file((dir.path() / "l.plb").string()).find("create procedure p wrapped"), std::string::npos);
     EXPECT_EQ((r.out + r.err).find("secret"), std::string::npos);
+}
+
+// Another owner's table is described by the database behind the logon (PostgreSQL's
+// information schema, the names bound); without a logon it is missing. A database link the
+// database does not know fails the unit with the kernel's message.
+TEST(Compiles, AnotherOwnersTableComesFromTheDatabaseOfTheLogon)
+{
+    const char *pg = std::getenv("QUENDAL_PG");
+    ASSERT_NE(pg, nullptr) << "QUENDAL_PG names the test server";
+    const std::string schema = "wrap_owner" + std::to_string(getpid());
+    const std::string make = "psql -qX " + quoted(pg) + " -c " +
+                             quoted("create schema " + schema + "; create table " + schema +
+                                    ".staff (id numeric(6), title varchar(20))");
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    TemporaryFolder dir("orvesk_owner");
+    write_file((dir.path() / "o.sql").string(),
+               "create procedure reads is\n  n number;\nbegin\n  select id into n from " + schema +
+                   ".staff where title = 'x';\nend;\n/\n"
+                   "create procedure misreads is\n  n number;\nbegin\n  select salary into n from " + schema +
+                   ".staff;\nend;\n/\n"
+                   "create procedure far_away is begin delete from " + schema + ".staff@far; end;\n/\n");
+    const Outcome on = run(dir.path().string(), {"iname=o", std::string("userid=quendal/x@pg:") + pg});
+    const std::string with_logon = read_file((dir.path() / "o.plb").string());
+    const Outcome off = run(dir.path().string(), {"iname=o"});
+    const std::string without = read_file((dir.path() / "o.plb").string());
+    const std::string drop = "psql -qX " + quoted(pg) + " -c " + quoted("set client_min_messages = warning; drop schema " + schema + " cascade");
+    EXPECT_EQ(std::system(drop.c_str()), 0);
+
+    EXPECT_EQ(on.code, 0) << on.err;
+    EXPECT_EQ(on.out.find("WARNING"), std::string::npos) << on.out;
+    EXPECT_NE(with_logon.find("create procedure reads wrapped"), std::string::npos) << on.out << on.err;
+    EXPECT_NE(on.out.find("Identifier 'SALARY' must be declared"), std::string::npos) << on.out;
+    EXPECT_NE(on.err.find("ZQN-02080: database link FAR is not known\nQuarro Wrapper error: Compilation error(s) for:\n"
+                          "create procedure far_away\n"),
+              std::string::npos)
+        << on.err;
+
+    EXPECT_EQ(off.code, 0) << off.err;
+    EXPECT_EQ(without.find(" wrapped "), std::string::npos) << without;
+    std::string upper = schema;
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(off.out.find("Identifier '" + upper + ".STAFF' must be declared"), std::string::npos) << off.out;
+    EXPECT_NE(off.err.find("not logged on\nQuarro Wrapper error: Compilation error(s) for:\ncreate procedure far_away\n"),
+              std::string::npos)
+        << off.err;
 }
 
 TEST(Compiles, ThePasswordLeavesTheProcessListAtOnce)
@@ -645,6 +694,235 @@ TEST_F(Engine, TheQuotaServesTheMinimumWhenTheWantedSizeDoesNotFit)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->default_fatal_code, 603);
     std::free(block);
+}
+
+// ---- Units that refer to other units: the engine finds what its session does not hold in
+// the program's library cache, which loads and resolves through the program's callbacks.
+struct LibraryCache : Engine {
+    // Each load the cache asked of the program: "namespace/OWNER.NAME", and whether the
+    // handle was locked and pinned by then.
+    struct load {
+        std::string name;
+        bool locked, pinned;
+        kgl_handle *handle;
+    };
+    static inline std::vector<load> loads;
+    static inline kg_lc_load_heaps_fn program_load = nullptr;
+    static void recording_load(kg_context *ctx, kgl_handle *h, const kgl_load_request *request)
+    {
+        std::string name;
+        if (const kgl_name_record *r = h->name) {
+            const char *t = reinterpret_cast<const char *>(r + 1);
+            name = std::to_string(h->name_space) + "/" + std::string(t + r->name_length, r->owner_length) + "." +
+                   std::string(t, r->name_length);
+        }
+        loads.push_back({name, h->lock_owners.next != &h->lock_owners, h->pin_owners.next != &h->pin_owners, h});
+        program_load(ctx, h, request);
+    }
+    void SetUp() override
+    {
+        kg_service_vector *v = swr_the_program().block;
+        if (!program_load)
+            program_load = v->lc_load_routines[1];
+        v->lc_load_routines[1] = v->lc_load_routines[2] = recording_load;
+        loads.clear();
+    }
+    void TearDown() override
+    {
+        kg_service_vector *v = swr_the_program().block;
+        v->lc_load_routines[1] = v->lc_load_routines[2] = program_load;
+    }
+    // Wraps the script in this process as the program does; the wrapped file and what went to
+    // standard error.
+    std::string wrap(const std::string &script, std::string *errors = nullptr)
+    {
+        TemporaryFolder dir("orvesk_cache");
+        const std::string in = (dir.path() / "s.sql").string(), out = (dir.path() / "s.plb").string();
+        write_file(in, script);
+        swr_program &p = swr_the_program();
+        p.input = std::fopen(in.c_str(), "r");
+        p.output = std::fopen(out.c_str(), "w");
+        std::fflush(stdout);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(swr_wrap_file(p), 0);
+        std::fflush(stdout);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        messages = ::testing::internal::GetCapturedStdout();
+        if (errors)
+            *errors = err;
+        std::fclose(p.input);
+        std::fclose(p.output);
+        p.input = p.output = nullptr;
+        return read_file(out);
+    }
+    std::string messages;   // the engine's messages of the last wrap
+    static size_t count(const std::string &text, const std::string &word)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(LibraryCache, ALaterPackageReachesAnEarlierOneOnlyThroughTheCache)
+{
+    const std::string plb = wrap("create package cache1 is\n  procedure a(x number);\nend;\n/\n"
+                                 "create package body cache1 is\n  procedure a(x number) is begin null; end;\nend;\n/\n"
+                                 "create package cache2 is\n  procedure b;\nend;\n/\n"
+                                 "create package body cache2 is\n  procedure b is begin cache1.a(1); cache1.a(2); end;\nend;\n/\n");
+    EXPECT_EQ(count(plb, " wrapped \n"), 4u) << plb;
+    // Each specification is loaded once, when its body first names it, under a lock and a pin
+    // of the call; the second body's calls find CACHE1 in the cache without another load.
+    std::vector<std::string> names;
+    for (const load &l : loads) {
+        names.push_back(l.name);
+        EXPECT_TRUE(l.locked && l.pinned) << l.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"1/.CACHE1", "1/.CACHE2"}));
+    // The unit the cache holds is the one the script compiled, and it is not one of the
+    // session's own any more; what the compiles locked and pinned ended with them.
+    ASSERT_FALSE(loads.empty());
+    kgl_handle *h = loads[0].handle;
+    pl_library_unit *unit = pk_cache_unit(ectx, h);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_STREQ(unit->name, "CACHE1");
+    EXPECT_EQ(unit->kind, 9);
+    EXPECT_TRUE(unit->flags & PK_UNIT_STORED);
+    EXPECT_EQ(unit->object, h->object);
+    EXPECT_EQ(h->lock_owners.next, &h->lock_owners);
+    EXPECT_EQ(h->pin_owners.next, &h->pin_owners);
+}
+
+TEST_F(LibraryCache, AUnitCompiledAgainReplacesTheOneTheCacheHolds)
+{
+    std::string errors;
+    const std::string plb = wrap("create package cache3 is\n  procedure a(x number);\nend;\n/\n"
+                                 "create procedure one_arg is begin cache3.a(1); end;\n/\n"
+                                 "create or replace package cache3 is\n  procedure a(x number, y number);\nend;\n/\n"
+                                 "create procedure two_args is begin cache3.a(1, 2); end;\n/\n"
+                                 "create procedure stale is begin cache3.a(1); end;\n/\n",
+                                 &errors);
+    EXPECT_NE(plb.find("create procedure one_arg wrapped"), std::string::npos) << plb;
+    EXPECT_NE(plb.find("create procedure two_args wrapped"), std::string::npos) << plb;
+    EXPECT_NE(errors.find("Compilation error(s) for:\ncreate procedure stale\n"), std::string::npos) << errors;
+    EXPECT_EQ(count(errors, "Compilation error(s) for:"), 1u) << errors;
+}
+
+// A unit that did not compile is stored invalid: no later unit compiles against it, until a
+// unit of its name compiles and takes its place.
+TEST_F(LibraryCache, AUnitThatFailedIsInvalidForTheUnitsAfterIt)
+{
+    std::string errors;
+    const std::string plb = wrap("create package cache4 is\n  procedure a(x nosuchtype);\n  procedure b;\nend;\n/\n"
+                                 "create procedure before_fix is begin cache4.b; end;\n/\n"
+                                 "create package cache4 is\n  procedure b;\nend;\n/\n"
+                                 "create procedure after_fix is begin cache4.b; end;\n/\n",
+                                 &errors);
+    EXPECT_NE(messages.find("Object CACHE4.B is invalid"), std::string::npos) << messages;
+    EXPECT_NE(errors.find("Compilation error(s) for:\ncreate procedure before_fix\n"), std::string::npos) << errors;
+    EXPECT_EQ(count(errors, "Compilation error(s) for:"), 2u) << errors;
+    EXPECT_NE(plb.find("create procedure after_fix wrapped"), std::string::npos) << plb;
+    EXPECT_EQ(plb.find("create procedure before_fix wrapped"), std::string::npos) << plb;
+}
+
+// The cache's load of SYS.STANDARD builds it from the built-in image: a unit of the handle's
+// name and owner holding the body's tree and symbol table, stored with the handle's object.
+TEST_F(LibraryCache, TheBuiltInImagesAreLoadedThroughTheCache)
+{
+    kg_context *k = ectx->kctx;
+    kgl_name n{};
+    kgl_request r{};
+    pkmds(ectx, &r, "STANDARD", &n, "SYS", nullptr, nullptr, KGL_BY_NAME, 2);
+    r.heaps = 1;
+    kgl_lock *lock = nullptr;
+    kgl_pin *pin = nullptr;
+    kgl_handle *h = nullptr;
+    ASSERT_EQ(kge_protected(k, [&] {
+        h = kglget(k, &r, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &lock);
+        kglpin(k, &r, lock, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &pin);
+    }, [](int) {}), 0) << swr_kernel_text(swr_the_program());
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].name, "2/SYS.STANDARD");
+    pl_library_unit *body = pk_cache_unit(ectx, h);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->kind, 11);
+    EXPECT_STREQ(body->name, "STANDARD");
+    EXPECT_STREQ(body->owner, "SYS");
+    EXPECT_EQ(body->object, h->object);
+    EXPECT_TRUE(body->flags & PK_UNIT_STORED);
+    EXPECT_NE(pl_udp(ectx, body), 0u);
+    const pl_part_ref *symbols = pkdlrf(ectx, body, PK_SET_DIANA, PL_SHSH);
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_NE(*static_cast<hsh_table *const *>(symbols->data), nullptr);
+    EXPECT_EQ(h->object->type, 11);
+    EXPECT_EQ(h->object->status, KGL_VALD);
+    kge_protected(k, [&] {
+        kglunp(k, &pin);
+        kglrls(k, &lock);
+    }, [](int) {});
+}
+
+// A unit neither the images nor the script hold comes from its unit file in the unit
+// directory ($EXD), through the engine's own loader.
+TEST_F(LibraryCache, AUnitFileOfTheUnitDirectoryIsLoadedThroughTheCache)
+{
+    TemporaryFolder dir("orvesk_unit_files");
+    pl_library_unit *unit = nullptr;
+    static const char source[] = "create package filed_pkg is\n  procedure a(x number);\nend;";
+    ASSERT_EQ(kge_protected(ectx->kctx, [&] {
+                  unit = pkalu(ectx, nullptr);
+                  unit->name = const_cast<char *>("FILED_PKG");
+              }, [](int) {}), 0);
+    ASSERT_EQ(pci_analyse(ectx, unit, source, sizeof source - 1), 0);
+    const std::string directory = dir.path().string() + "/";
+    int32_t written = 1;
+    // The writer builds the image on a call heap, as a compile step has one.
+    ASSERT_EQ(kge_protected(ectx->kctx, [&] {
+                  hepcas(ectx);
+                  written = pss_write_unit_file(ectx, directory.c_str(), unit, 9, 1u << PK_SET_DIANA);
+                  hepcac(ectx, 1);
+              }, [](int) {}), 0);
+    ASSERT_EQ(written, 0);
+    // The unit compiled here is not the session's own any more: only its file is left.
+    unit->flags |= PK_UNIT_STORED;
+    setenv("EXD", directory.c_str(), 1);
+    std::string errors;
+    const std::string plb = wrap("create procedure uses_file is begin filed_pkg.a(1); end;\n/\n", &errors);
+    unsetenv("EXD");
+    EXPECT_NE(plb.find("create procedure uses_file wrapped"), std::string::npos) << errors << messages;
+    EXPECT_NE(messages.find("Read Flat File: name=FILED_PK, ext=exs"), std::string::npos) << messages;
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].name, "1/.FILED_PKG");
+    pl_library_unit *loaded = pk_cache_unit(ectx, loads[0].handle);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded, unit);
+    EXPECT_STREQ(loaded->name, "FILED_PKG");
+    EXPECT_TRUE(loaded->flags & PK_UNIT_STORED);
+}
+
+TEST_F(LibraryCache, ANameWithoutOwnerIsTriedForTheUserThenPublicThenGivenUp)
+{
+    swr_program &p = swr_the_program();
+    std::memcpy(p.session.user_name, "SCOTT", 5);
+    p.session.user_name_length = 5;
+    std::string errors;
+    const std::string plb = wrap("create procedure asks is begin nowhere_pkg.call; end;\n/\n", &errors);
+    p.session.user_name_length = 0;
+    std::vector<std::string> names;
+    for (const load &l : loads)
+        names.push_back(l.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"1/.NOWHERE_PKG", "1/SCOTT.NOWHERE_PKG", "1/PUBLIC.NOWHERE_PKG",
+                                               "1/NOWHERE_PKG.CALL"}));
+    EXPECT_NE(errors.find("Compilation error(s) for:\ncreate procedure asks\n"), std::string::npos) << errors;
+    EXPECT_EQ(plb.rfind("create procedure asks is begin nowhere_pkg.call; end;\n/\n", 0), 0u) << plb;
+    // Each object found missing is marked so: it exists in the cache as nothing.
+    for (const load &l : loads) {
+        ASSERT_NE(l.handle->object, nullptr);
+        EXPECT_EQ(l.handle->object->type, KGL_TYPE_NEXS) << l.name;
+        EXPECT_EQ(pk_cache_unit(ectx, l.handle), nullptr) << l.name;
+    }
 }
 
 // The images the program carries are what compiling their sources here gives, and hold the

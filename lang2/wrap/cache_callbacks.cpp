@@ -1,0 +1,420 @@
+// The wrapper's answers to the kernel's library cache: loading an object (swrlod), each step
+// of a name's resolution (swrnrs), the lookup of a database link's name (swrdlk), and the
+// unit load or edit request that hands a handle's unit to the engine (pkilod, pkiedt). Units
+// the script compiled are stored here as they are wrapped, so later units find them through
+// the cache as they would find stored units of a database.
+//
+// Entries: swrlod, swrnrs, swrdlk, swr_unit_request, swr_store_unit, swr_end_unit_locks.
+#include "orvesk.h"
+
+#include "library_cache.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+swr_program &of(kg_context *ctx) { return *reinterpret_cast<swr_program *>(ctx); }
+
+// The resolution's own flag in the request's spare byte: the name was qualified by the
+// resolution or goes through a database link. The kernel's remote flag stays the caller's.
+constexpr uint8_t kThroughLink = 2;
+
+uint32_t low32(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// The texts of a handle's name record: name, owner and link follow the record.
+struct handle_name {
+    std::string name, owner, link;
+};
+handle_name name_of(const kgl_handle *h)
+{
+    handle_name n;
+    if (const kgl_name_record *r = h ? h->name : nullptr) {
+        const char *t = reinterpret_cast<const char *>(r + 1);
+        n.name.assign(t, r->name_length);
+        n.owner.assign(t + r->name_length, r->owner_length);
+        n.link.assign(t + r->name_length + r->owner_length, r->link_length);
+    }
+    return n;
+}
+
+bool is_standard(const char *owner, size_t owner_length, const char *name, size_t name_length)
+{
+    return owner_length == 3 && name_length == 8 && std::memcmp(owner, "SYS", 3) == 0 &&
+           std::memcmp(name, "STANDARD", 8) == 0;
+}
+
+std::string key_of(uint8_t name_space, const std::string &owner, const std::string &name)
+{
+    return std::to_string(name_space) + "/" + owner + "." + name;
+}
+
+// A temporary engine context for one compile-side request, over the program's language data;
+// internal error `failure` when it cannot be set up.
+struct temporary_context {
+    psi_engine_context ectx{};
+    temporary_context(swr_program &p, int32_t failure)
+    {
+        if (!psiini(&ectx, &p.kctx, 0, 0, nullptr, p.env))
+            kgeasi(&p.kctx, nullptr, failure, 2, 0);
+    }
+};
+
+// Raises an error of a callback with its message text, which the program keeps to print
+// with the failed unit: the compile that the error ends leaves the kernel's error stack empty.
+[[noreturn]] void raise_kept(swr_program &p, int32_t code, const std::string &text)
+{
+    p.callback_error = text;
+    kgesem(&p.kctx, p.errors, code, text.data(), static_cast<int>(text.size()));
+    std::abort();
+}
+
+// The text of the kernel's message `code` with one text argument.
+std::string message_text(swr_program &p, int32_t code, const char *argument, uint32_t length)
+{
+    kge_protected(&p.kctx, [&] { kgesec1(&p.kctx, p.errors, code, 1, static_cast<int>(length), argument); },
+                  [](int) {});
+    std::string text = swr_kernel_text(p);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// The columns of owner.name, a table or view of the database behind the logon, each with the
+// Quarro type that stands for its own; none when the database has no such object. The names
+// travel as bound values, so no name can change what the dictionary query does, and the
+// statement only reads. PostgreSQL keeps unquoted names in lower case, SQLite names its
+// schemas "main" and so on.
+std::vector<std::pair<std::string, std::string>> stored_columns(upi_logon_area *lda, std::string owner,
+                                                                 std::string name)
+{
+    for (std::string *text : {&owner, &name})
+        for (char &c : *text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const char *const queries[2] = {
+        "SELECT column_name, data_type, coalesce(character_maximum_length, 0) FROM information_schema.columns "
+        "WHERE table_schema = :1 AND table_name = :2 ORDER BY ordinal_position",
+        "SELECT name, type, 0 FROM pragma_table_info(:2, :1) ORDER BY cid"};
+    std::vector<std::pair<std::string, std::string>> out;
+    int c = 0;
+    if (upiopn(lda, &c, 0) != 0)
+        return out;
+    for (const char *query : queries) {
+        char column[129] = {}, type[129] = {};
+        int length = 0;
+        if (upiosq(lda, c, query, -1) != 0)
+            continue;
+        if (upibnd(lda, c, 1, owner.c_str(), static_cast<int>(owner.size()), UPI_VARCHAR2) != 0 ||
+            upibnd(lda, c, 2, name.c_str(), static_cast<int>(name.size()), UPI_VARCHAR2) != 0 ||
+            upidfn(lda, c, 1, column, sizeof column, UPI_STRING) != 0 ||
+            upidfn(lda, c, 2, type, sizeof type, UPI_STRING) != 0 ||
+            upidfn(lda, c, 3, &length, sizeof length, UPI_INTEGER) != 0 || upiexe(lda, c) != 0)
+            break;
+        while (upifch(lda, c) == 0) {
+            std::string declared = type;
+            for (char &ch : declared)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            // SQLite writes a column's length into its declared type: "varchar(20)".
+            const size_t open = declared.find('(');
+            const int width = open != std::string::npos ? std::atoi(declared.c_str() + open + 1) : length;
+            std::string quarro = "number";
+            if (declared.find("char") != std::string::npos || declared.find("text") != std::string::npos)
+                quarro = "varchar2(" + std::to_string(width > 0 && width <= 32767 ? width : 2000) + ")";
+            else if (declared.find("date") != std::string::npos || declared.find("time") != std::string::npos)
+                quarro = "date";
+            std::string quoted = "\"";
+            for (const char *ch = column; *ch; ++ch)
+                if (*ch != '"')
+                    quoted += static_cast<char>(std::toupper(static_cast<unsigned char>(*ch)));
+            out.push_back({quoted + "\"", quarro});
+        }
+        break;
+    }
+    upicls(lda, c);
+    return out;
+}
+
+} // namespace
+
+bool swr_describe_stored_object(swr_program &p, kgl_handle *handle, const std::string &owner,
+                                const std::string &name)
+{
+    const auto columns = stored_columns(&p.lda, owner, name);
+    if (columns.empty())
+        return false;
+    std::string source = "create table t (";
+    for (size_t i = 0; i < columns.size(); ++i)
+        source += (i ? ", " : "") + columns[i].first + " " + columns[i].second;
+    source += ");";
+    // The table compiles on an engine context of its own, as the unit that refers to it is
+    // still compiling on the program's.
+    temporary_context t(p, 414);
+    pl_library_unit *unit = nullptr;
+    pkilod(&t.ectx, handle, 2, 0, nullptr, &unit);
+    if (pci_analyse(&t.ectx, unit, source.data(), static_cast<uint32_t>(source.size())) != 0) {
+        pkiedt(&t.ectx, handle);
+        return false;
+    }
+    kglini(&p.kctx, handle, 5, 1, 2, nullptr, 0);
+    return true;
+}
+
+void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid)
+{
+    if (!unit || !unit->name)
+        return;
+    const uint8_t name_space = unit->kind == 11 ? 2 : 1;
+    const std::string key = key_of(name_space, unit->owner ? unit->owner : "", unit->name);
+    unit->flags |= PK_UNIT_STORED;
+    p.invalid[unit] = !valid;
+    pl_library_unit *&slot = p.stored[key];
+    pl_library_unit *earlier = slot;
+    slot = unit;
+    if (!earlier || earlier == unit || !earlier->object)
+        return;
+    // The cache holds the unit this one replaces: under an exclusive lock and pin of its
+    // handle (the transaction's, as an exclusive pin must be) the object lets it go and takes
+    // the new one. A cache that does not hold it loads the new one when it is next asked for.
+    kg_context *ctx = &p.kctx;
+    kgl_name name{};
+    kgl_request r{};
+    pkmds(&p.ectx, &r, unit->name, &name, unit->owner, nullptr, nullptr, KGL_BY_NAME, name_space);
+    r.heaps = 1;
+    kgl_lock *lock = nullptr;
+    kgl_pin *pin = nullptr;
+    kgl_handle *h = kglget(ctx, &r, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &lock);
+    kglpin(ctx, &r, lock, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &pin);
+    if (pk_cache_unit(&p.ectx, h) == earlier) {
+        swr_unit_request(ctx, h, 0, 0, nullptr, 0);
+        swr_unit_request(ctx, h, unit->kind, 0, unit, 1);
+    }
+    kglini(ctx, h, 5, valid ? KGL_VALD : KGL_INVL, unit->kind, nullptr, 0);
+    kglunp(ctx, &pin);
+    kglrls(ctx, &lock);
+}
+
+void swr_end_unit_locks(swr_program &p)
+{
+    // What the compile of a unit locked and pinned belongs to the call; pins go before the
+    // locks they stand under.
+    kglupa(&p.kctx, KGL_OWNER_CALL);
+    kglrla(&p.kctx, KGL_OWNER_CALL);
+}
+
+extern "C" {
+
+intptr_t swr_unit_request(kg_context *ctx, kgl_handle *handle, uint8_t kind, uint8_t lock_flags,
+                          pl_library_unit *unit, uintptr_t load)
+{
+    // The unit table is the session's, so what the temporary context enters stays with the
+    // program's units.
+    temporary_context t(of(ctx), 414);
+    if (load)
+        return pkilod(&t.ectx, handle, kind, lock_flags, unit, nullptr);
+    return pkiedt(&t.ectx, handle);
+}
+
+int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
+{
+    swr_program &p = of(ctx);
+    psi_engine_context *ectx = &p.ectx;
+    const handle_name n = name_of(h);
+    const bool standard = is_standard(n.owner.data(), n.owner.size(), n.name.data(), n.name.size());
+    if (request->mode == 1 || request->mode == 2 || !h->name) {
+        if (!h->name) {
+            kglini(ctx, h, 6, 1, 0, nullptr, 0);
+            return 0;
+        }
+        if (!n.owner.empty() && !standard)
+            pppjmp(ectx, 60601, 0, 0);
+        kglini(ctx, h, 5, 1, 0, nullptr, 0);
+        return 0;
+    }
+    const uint8_t kind = h->name_space == 2 ? 11 : 9;
+    if (n.owner.empty() || standard) {
+        // The built-in package images first.
+        pl_library_unit probe{};
+        std::string name = n.name, owner = n.owner;
+        probe.name = name.data();
+        probe.owner = owner.empty() ? nullptr : owner.data();
+        if (psifxplookup(ectx, &probe, kind)) {
+            kglini(ctx, h, 5, 1, kind, nullptr, 0);
+            h->flags &= ~(1u << 17);
+            pl_library_unit *unit = nullptr;
+            pkilod(ectx, h, kind, request->flags, nullptr, &unit);
+            pkgcl(ectx, unit, kind, request->flags);
+            // The image gives the unit its own flags; it stays the cache's.
+            unit->flags |= PK_UNIT_STORED;
+            if (request->flags == 8)
+                unit->decoded_code = nullptr;
+            return 1;
+        }
+        // Then the units this run stored, as the database keeps the units it was given.
+        auto stored = p.stored.find(key_of(h->name_space, n.owner, n.name));
+        if (stored != p.stored.end()) {
+            pl_library_unit *unit = stored->second;
+            kglini(ctx, h, 5, p.invalid[unit] ? KGL_INVL : KGL_VALD, unit->kind, nullptr, 0);
+            swr_unit_request(ctx, h, unit->kind, request->flags, unit, 1);
+            return 1;
+        }
+        // Then the engine's own loader, from the unit files of the unit directory.
+        if (p.sql_interface[12] && (h->name_space == 1 || h->name_space == 2)) {
+            pl_library_unit *unit = nullptr;
+            pkilod(ectx, h, kind, request->flags, nullptr, &unit);
+            const psu_load_request load{h->name_space, 1u << PK_SET_DIANA};
+            pl_library_unit *compiling = ectx->unit;
+            ectx->unit = unit;
+            const intptr_t loaded = p.sql_interface[12](ectx, 0, unit, &load);
+            ectx->unit = compiling;
+            if (loaded) {
+                unit->flags |= PK_UNIT_STORED;
+                return static_cast<int32_t>(loaded);
+            }
+            pkiedt(ectx, h);
+        }
+    } else {
+        // Another owner's object is offered for a reload, which this program never wants;
+        // with a logon the database describes its tables and views.
+        p.sql_interface[3](ectx, 0);
+        if (p.logged_on && h->name_space == 1 && swr_describe_stored_object(p, h, n.owner, n.name))
+            return 1;
+    }
+    if (h->name_space == 1)
+        kglini(ctx, h, 5, 1, 10, nullptr, 0);
+    else
+        kglini(ctx, h, 6, 1, 0, nullptr, 0);
+    return 0;
+}
+
+uint32_t swrdlk(kg_context *ctx, const char *name, uint32_t length, char *out, uint32_t size, uint16_t *value)
+{
+    swr_program &p = of(ctx);
+    if (out && size)
+        out[0] = '\0';
+    (void)name;
+    (void)length;
+    // The database's link names: this system's databases keep none, so a logon answers that
+    // the name is not known; without one the request fails as every database call does.
+    if (!p.logged_on)
+        raise_kept(p, 1012, "not logged on");
+    if (value)
+        *value = 0;
+    return 0;
+}
+
+int swrnrs(kg_context *ctx, kgl_request *reference, kgl_handle *found, kgl_handle *referencing, uint32_t *state)
+{
+    swr_program &p = of(ctx);
+    auto *name = const_cast<kgl_name *>(reference->name);
+    // The kernel resolves over its own copy of the name, whose texts have room for a part of
+    // KGL_NAME_PART_MAX bytes each.
+    char *owner = const_cast<char *>(name->owner), *link = const_cast<char *>(name->link);
+    const kgl_object *object = found ? found->object : nullptr;
+    int result = 0;
+    if (object && object->type == 5) {
+        if (!(reference->flags & 4))
+            kgeasi(ctx, nullptr, 423, 2, 3, 0, low32(found), 0, low32(referencing), 0, reference->flags & 0xFF);
+        temporary_context t(p, 421);
+        pl_library_unit *synonym = pk_cache_unit(&p.ectx, found);
+        char text[64], user[64], remote[128];
+        pci_name_record record{text, 64, 0, user, 64, 0, remote, 128, 0};
+        if (!synonym || pcisnm(&t.ectx, synonym, &record) != 0)
+            kgeasi(ctx, nullptr, 422, 2, 0);
+        if (!record.link_length && found->name && found->name->link_length) {
+            const handle_name own = name_of(found);
+            record.link_length = static_cast<uint8_t>(own.link.size());
+            std::memcpy(remote, own.link.data(), own.link.size());
+        }
+        std::memcpy(const_cast<char *>(name->name), text, record.name_length);
+        name->name_length = record.name_length;
+        std::memcpy(owner, user, record.owner_length);
+        name->owner_length = record.owner_length;
+        std::memcpy(link, remote, record.link_length);
+        name->link_length = record.link_length;
+        if (record.link_length)
+            reference->spare |= kThroughLink;
+        *state = 0;
+        return 0;
+    }
+    if (referencing && referencing->name && referencing->name->owner_length) {
+        const handle_name r = name_of(referencing);
+        if (!is_standard(r.owner.data(), r.owner.size(), r.name.data(), r.name.size()))
+            pppjmp(&p.ectx, 60603, 0, 0);
+    }
+    const bool standard = is_standard(name->owner, name->owner_length, name->name, name->name_length);
+    const bool owner_given = name->owner_length && !standard &&
+                             (!(reference->spare & kThroughLink) || !name->link_length);
+    if ((object && ((reference->flags & KGL_REQ_NO_TRANSLATION) || owner_given)) || *state != 0) {
+        const bool usable = object && (object->flags & KGL_OBJ_EXS) && !(object->flags & KGL_OBJ_NEX) &&
+                            object->type != KGL_TYPE_NEXS;
+        if (usable) {
+            result = 1;
+            *state = 0;
+        } else if (*state == 1) {
+            const swr_session &s = p.session;
+            if (s.user_name_length) {
+                std::memcpy(owner, s.user_name, s.user_name_length);
+                name->owner_length = s.user_name_length;
+                *state = 2;
+            } else {
+                result = 1;
+                *state = 0;
+            }
+        } else if (*state == 2) {
+            std::memcpy(owner, "PUBLIC", 6);
+            name->owner_length = 6;
+            *state = 3;
+        } else {
+            result = 1;
+            *state = 0;
+        }
+    } else if (name->link_length) {
+        // The canonical form may add the local site's domain to the link's 255 bytes; the
+        // name record keeps a link of at most 255.
+        char parsed[2 * KGL_NAME_PART_MAX + 1];
+        uint32_t parsed_length = 0, consumed = 0;
+        kglpdn(ctx, name->link, name->link_length, parsed, &parsed_length, &consumed);
+        if (parsed_length > 255)
+            parsed_length = 255;
+        if (parsed_length) {
+            char looked_up[64];
+            uint16_t value = 0;
+            const uint32_t answer = swrdlk(ctx, parsed, parsed_length, looked_up, sizeof looked_up, &value);
+            if (answer == 1 || answer == 2) {
+                reference->spare |= kThroughLink;
+            } else {
+                if (found)
+                    kgldmp(ctx, found, 0, 1);
+                raise_kept(p, p.unknown_link_message, message_text(p, p.unknown_link_message, parsed, parsed_length));
+            }
+            std::memcpy(link, parsed, parsed_length);
+            name->link_length = static_cast<uint8_t>(parsed_length);
+            if (name->owner_length) {
+                *state = 4;
+            } else {
+                const size_t l = std::strlen(looked_up);
+                const char *text = l ? looked_up : p.session.user_name;
+                const size_t length = l ? l : p.session.user_name_length;
+                std::memcpy(owner, text, length);
+                name->owner_length = static_cast<uint8_t>(length);
+                *state = 2;
+            }
+        } else {
+            name->link_length = 0;
+            reference->spare &= static_cast<uint8_t>(~kThroughLink);
+            *state = name->owner_length ? 4 : 1;
+        }
+    } else {
+        reference->spare &= static_cast<uint8_t>(~kThroughLink);
+        *state = standard ? 5 : name->owner_length ? 4 : 1;
+    }
+    if (*state == 2 || *state == 3 || *state == 4)
+        reference->spare |= kThroughLink;
+    return result;
+}
+
+} // extern "C"
