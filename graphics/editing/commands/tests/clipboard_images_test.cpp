@@ -1,6 +1,7 @@
 // Images through the clipboard against libtiff's tools: "hfk_image" holds each image the copied
 // objects show once, as TIFF files that tiffinfo reads and tiffcmp finds equal to the images they
 // came from; pasting them back enters one image for the objects that shared one.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -188,12 +189,47 @@ TEST_F(ClipboardImages, CopiedImagesKeepTheirExactBytes) {
         const char *format;
         const char *golden;
     } formats[] = {
-        {"hfk_image", "784040:1902ad29ad56517e"},
+        {"hfk_image", "650461:dd03e5effc677176"},
         {"hfk_object", "265:6a8c4198b46c3609"},
         {"hfk_color", "0:cbf29ce484222325"},
     };
     for (const auto &f : formats)
         EXPECT_EQ(digest(format(f.format)), f.golden) << f.format;
+}
+
+// Each image on the clipboard is its TIFF file and nothing more: the file's last strip ends
+// where the image's length ends, and no heap bytes ride along to the clipboard's readers.
+TEST_F(ClipboardImages, ImagesEndWhereTheirFilesEnd) {
+    std::vector<vg_object *> objects{image_object(import_pattern("grey", 600, 350, 8, 1)),
+                                     image_object(import_pattern("colour", 420, 300, 24, 2))};
+    ASSERT_EQ(vgcytc(&ctx, objects.data(), uint32_t(objects.size())), 0u);
+    const std::string images = format("hfk_image");
+    ASSERT_EQ(be32(images, 0), 2u);
+    size_t at = 4;
+    for (int i = 0; i < 2; ++i) {
+        const uint32_t length = be32(images, at);
+        const std::string tiff = images.substr(at + 4, length);
+        at += 4 + length;
+        ASSERT_EQ(tiff.substr(0, 4), std::string("MM\0*", 4));
+        // The strips' offsets and byte counts (long arrays out of line) give the file's end.
+        const uint32_t ifd = be32(tiff, 4);
+        const uint32_t entries = uint32_t(uint8_t(tiff[ifd])) << 8 | uint8_t(tiff[ifd + 1]);
+        uint32_t offsets = 0, counts = 0, strips = 0;
+        for (uint32_t e = 0; e < entries; ++e) {
+            const size_t p = ifd + 2 + 12 * e;
+            const uint32_t tag = uint32_t(uint8_t(tiff[p])) << 8 | uint8_t(tiff[p + 1]);
+            if (tag == 273 || tag == 279) {
+                strips = be32(tiff, p + 4);
+                (tag == 273 ? offsets : counts) = be32(tiff, p + 8);
+            }
+        }
+        ASSERT_GT(strips, 1u);
+        uint64_t end = 0;
+        for (uint32_t k = 0; k < strips; ++k)
+            end = std::max<uint64_t>(end, uint64_t(be32(tiff, offsets + 4 * k)) + be32(tiff, counts + 4 * k));
+        EXPECT_EQ(end, length) << "image " << i;
+    }
+    EXPECT_EQ(at, images.size());
 }
 
 // Pasted back, every image at every depth gives the rows of the image it was copied from.
