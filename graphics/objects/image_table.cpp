@@ -122,17 +122,16 @@ vg_status vgoiin(vg_context *ctx, uint16_t *index, void *image, void *segment) {
     return acc;
 }
 
-vg_status vgoias(vg_context *ctx, uint16_t *index, const vg_image_piece *chain, uint32_t length) {
-    mmmm_segment *segment = new_segment(ctx, length);
-    if (!segment)
-        return VG_POOL_NO_MEMORY;
-    uint32_t offset = 0;
-    for (const vg_image_piece *p = chain; p && offset < length; p = p->next) {
-        const uint32_t n = length - offset > VG_IMAGE_PIECE ? uint32_t(VG_IMAGE_PIECE) : length - offset;
-        mmmmss(tk(ctx), segment, p->block, offset, n);
-        offset += n;
-    }
-    ui_image_source *image = offset == length ? read_segment(ctx, segment) : nullptr;
+void *vg_image_segment(vg_context *ctx, uint32_t size) { return new_segment(ctx, size); }
+
+void vg_image_segment_free(vg_context *ctx, void *segment) {
+    if (segment)
+        mmmmsf(tk(ctx), static_cast<mmmm_segment *>(segment));
+}
+
+vg_status vg_image_install_segment(vg_context *ctx, uint16_t *index, void *bytes) {
+    auto *segment = static_cast<mmmm_segment *>(bytes);
+    ui_image_source *image = read_segment(ctx, segment);
     if (!image) {
         mmmmsf(tk(ctx), segment);
         return VG_IMAGE_READ_FAILED;
@@ -145,6 +144,23 @@ vg_status vgoias(vg_context *ctx, uint16_t *index, const vg_image_piece *chain, 
     return s;
 }
 
+vg_status vgoias(vg_context *ctx, uint16_t *index, const vg_image_piece *chain, uint32_t length) {
+    mmmm_segment *segment = new_segment(ctx, length);
+    if (!segment)
+        return VG_POOL_NO_MEMORY;
+    uint32_t offset = 0;
+    for (const vg_image_piece *p = chain; p && offset < length; p = p->next) {
+        const uint32_t n = length - offset > VG_IMAGE_PIECE ? uint32_t(VG_IMAGE_PIECE) : length - offset;
+        mmmmss(tk(ctx), segment, p->block, offset, n);
+        offset += n;
+    }
+    if (offset != length) {
+        mmmmsf(tk(ctx), segment);
+        return VG_IMAGE_READ_FAILED;
+    }
+    return vg_image_install_segment(ctx, index, segment);
+}
+
 void vg_image_pieces_free(vg_context *ctx, vg_image_piece *chain) {
     while (chain) {
         vg_image_piece *next = chain->next;
@@ -154,8 +170,9 @@ void vg_image_pieces_free(vg_context *ctx, vg_image_piece *chain) {
     }
 }
 
-vg_status vgoipk(vg_context *ctx, uint16_t index, vg_image_piece **chain, uint32_t *length, uint16_t compression) {
-    *chain = nullptr;
+vg_status vg_image_pack_segment(vg_context *ctx, uint16_t index, void **packed, uint32_t *length,
+                                uint16_t compression) {
+    *packed = nullptr;
     *length = 0;
     vg_image_entry *e = entry_at(ctx, index);
     if (!e || !e->image)
@@ -189,8 +206,19 @@ vg_status vgoipk(vg_context *ctx, uint16_t index, vg_image_piece **chain, uint32
     }
     // Closing the writer completes the file in the segment.
     uiimkd(tk(ctx), writer);
-    const uint32_t total = mmmmgs(tk(ctx), segment);
-    *length = total;
+    *length = mmmmgs(tk(ctx), segment);
+    *packed = segment;
+    return acc;
+}
+
+vg_status vgoipk(vg_context *ctx, uint16_t index, vg_image_piece **chain, uint32_t *length, uint16_t compression) {
+    *chain = nullptr;
+    void *packed = nullptr;
+    vg_status acc = vg_image_pack_segment(ctx, index, &packed, length, compression);
+    if (!packed)
+        return acc;
+    auto *segment = static_cast<mmmm_segment *>(packed);
+    const uint32_t total = *length;
     vg_image_piece **tail = chain;
     for (uint32_t offset = 0; offset < total; offset += VG_IMAGE_PIECE) {
         const uint32_t n = total - offset > VG_IMAGE_PIECE ? uint32_t(VG_IMAGE_PIECE) : total - offset;
