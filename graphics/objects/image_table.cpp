@@ -48,6 +48,15 @@ int32_t colour_model(int32_t kind) {
     }
 }
 
+// About the size of the uncompressed TIFF file of an image: its rows, then room for the
+// directory, the out-of-line values, the colour map and the strip tables.
+uint32_t uncompressed_tiff_size(const ui_image_source_desc &d) {
+    const uint64_t w = d.width > 0 ? uint64_t(d.width) : 0, h = d.height > 0 ? uint64_t(d.height) : 0;
+    const uint64_t row = d.kind == UI_IM_BILEVEL ? (w + 7) / 8 : d.kind == UI_IM_RGB ? 3 * w : w;
+    const uint64_t size = row * h + 4096 + 8 * h;
+    return size > 0x7FFFFFFF ? 0 : uint32_t(size);
+}
+
 mmoi_write_request tiff_writer(mmmm_segment *segment, uint16_t compression) {
     mmoi_write_request w{};
     w.mask = MMOI_RQ_VALID | MMOI_RQ_CODE;
@@ -187,12 +196,14 @@ vg_status vg_image_pack_segment(vg_context *ctx, uint16_t index, void **packed, 
             return s;
         acc = s;
     }
-    mmmm_segment *segment = new_segment(ctx, 0);
-    if (!segment)
-        return VG_POOL_NO_MEMORY;
     const int32_t model = colour_model(d.kind);
     if (compression && !mmoikck(tk(ctx), "TIFF", uint32_t(model), compression))
         compression = 0;
+    // Room for the whole file up front, so that the writer's stream does not grow the segment
+    // (and copy its last block) as it goes; the writer cuts the segment to the file it wrote.
+    mmmm_segment *segment = new_segment(ctx, compression ? 0 : uncompressed_tiff_size(d));
+    if (!segment)
+        return VG_POOL_NO_MEMORY;
     const mmoi_write_request w = tiff_writer(segment, compression);
     ui_image_sink *writer = mmoikc(tk(ctx), &w);
     if (!writer) {
