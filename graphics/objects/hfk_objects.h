@@ -770,6 +770,15 @@ vg_status vgagsr(vg_context *ctx, void *unused, uint16_t **map);
 void vgagde(vg_context *ctx);
 // Frees a piece chain that vgoipk built.
 void vg_image_pieces_free(vg_context *ctx, vg_image_piece *chain);
+// The image bytes as one memory segment, for callers that move them on in pieces themselves
+// (the clipboard): vgoipk's TIFF file before it is cut into pieces, and a segment of the
+// table's kind that vg_image_install_segment reads and enters as vgoias does (taking the
+// segment over, also on failure).
+vg_status vg_image_pack_segment(vg_context *ctx, uint16_t index, void **segment, uint32_t *length,
+                                uint16_t compression);
+void *vg_image_segment(vg_context *ctx, uint32_t size);
+void vg_image_segment_free(vg_context *ctx, void *segment);
+vg_status vg_image_install_segment(vg_context *ctx, uint16_t *index, void *segment);
 
 // ---- Export of objects to images ----------------------------------------------------------------
 // Where an export writes: kind 1 a memory segment, 2 a file; the format code ("TIFF", "BMPF",

@@ -48,6 +48,15 @@ int32_t colour_model(int32_t kind) {
     }
 }
 
+// About the size of the uncompressed TIFF file of an image: its rows, then room for the
+// directory, the out-of-line values, the colour map and the strip tables.
+uint32_t uncompressed_tiff_size(const ui_image_source_desc &d) {
+    const uint64_t w = d.width > 0 ? uint64_t(d.width) : 0, h = d.height > 0 ? uint64_t(d.height) : 0;
+    const uint64_t row = d.kind == UI_IM_BILEVEL ? (w + 7) / 8 : d.kind == UI_IM_RGB ? 3 * w : w;
+    const uint64_t size = row * h + 4096 + 8 * h;
+    return size > 0x7FFFFFFF ? 0 : uint32_t(size);
+}
+
 mmoi_write_request tiff_writer(mmmm_segment *segment, uint16_t compression) {
     mmoi_write_request w{};
     w.mask = MMOI_RQ_VALID | MMOI_RQ_CODE;
@@ -122,17 +131,16 @@ vg_status vgoiin(vg_context *ctx, uint16_t *index, void *image, void *segment) {
     return acc;
 }
 
-vg_status vgoias(vg_context *ctx, uint16_t *index, const vg_image_piece *chain, uint32_t length) {
-    mmmm_segment *segment = new_segment(ctx, length);
-    if (!segment)
-        return VG_POOL_NO_MEMORY;
-    uint32_t offset = 0;
-    for (const vg_image_piece *p = chain; p && offset < length; p = p->next) {
-        const uint32_t n = length - offset > VG_IMAGE_PIECE ? uint32_t(VG_IMAGE_PIECE) : length - offset;
-        mmmmss(tk(ctx), segment, p->block, offset, n);
-        offset += n;
-    }
-    ui_image_source *image = offset == length ? read_segment(ctx, segment) : nullptr;
+void *vg_image_segment(vg_context *ctx, uint32_t size) { return new_segment(ctx, size); }
+
+void vg_image_segment_free(vg_context *ctx, void *segment) {
+    if (segment)
+        mmmmsf(tk(ctx), static_cast<mmmm_segment *>(segment));
+}
+
+vg_status vg_image_install_segment(vg_context *ctx, uint16_t *index, void *bytes) {
+    auto *segment = static_cast<mmmm_segment *>(bytes);
+    ui_image_source *image = read_segment(ctx, segment);
     if (!image) {
         mmmmsf(tk(ctx), segment);
         return VG_IMAGE_READ_FAILED;
@@ -145,6 +153,23 @@ vg_status vgoias(vg_context *ctx, uint16_t *index, const vg_image_piece *chain, 
     return s;
 }
 
+vg_status vgoias(vg_context *ctx, uint16_t *index, const vg_image_piece *chain, uint32_t length) {
+    mmmm_segment *segment = new_segment(ctx, length);
+    if (!segment)
+        return VG_POOL_NO_MEMORY;
+    uint32_t offset = 0;
+    for (const vg_image_piece *p = chain; p && offset < length; p = p->next) {
+        const uint32_t n = length - offset > VG_IMAGE_PIECE ? uint32_t(VG_IMAGE_PIECE) : length - offset;
+        mmmmss(tk(ctx), segment, p->block, offset, n);
+        offset += n;
+    }
+    if (offset != length) {
+        mmmmsf(tk(ctx), segment);
+        return VG_IMAGE_READ_FAILED;
+    }
+    return vg_image_install_segment(ctx, index, segment);
+}
+
 void vg_image_pieces_free(vg_context *ctx, vg_image_piece *chain) {
     while (chain) {
         vg_image_piece *next = chain->next;
@@ -154,8 +179,9 @@ void vg_image_pieces_free(vg_context *ctx, vg_image_piece *chain) {
     }
 }
 
-vg_status vgoipk(vg_context *ctx, uint16_t index, vg_image_piece **chain, uint32_t *length, uint16_t compression) {
-    *chain = nullptr;
+vg_status vg_image_pack_segment(vg_context *ctx, uint16_t index, void **packed, uint32_t *length,
+                                uint16_t compression) {
+    *packed = nullptr;
     *length = 0;
     vg_image_entry *e = entry_at(ctx, index);
     if (!e || !e->image)
@@ -170,12 +196,14 @@ vg_status vgoipk(vg_context *ctx, uint16_t index, vg_image_piece **chain, uint32
             return s;
         acc = s;
     }
-    mmmm_segment *segment = new_segment(ctx, 0);
-    if (!segment)
-        return VG_POOL_NO_MEMORY;
     const int32_t model = colour_model(d.kind);
     if (compression && !mmoikck(tk(ctx), "TIFF", uint32_t(model), compression))
         compression = 0;
+    // Room for the whole file up front, so that the writer's stream does not grow the segment
+    // (and copy its last block) as it goes; the writer cuts the segment to the file it wrote.
+    mmmm_segment *segment = new_segment(ctx, compression ? 0 : uncompressed_tiff_size(d));
+    if (!segment)
+        return VG_POOL_NO_MEMORY;
     const mmoi_write_request w = tiff_writer(segment, compression);
     ui_image_sink *writer = mmoikc(tk(ctx), &w);
     if (!writer) {
@@ -189,8 +217,19 @@ vg_status vgoipk(vg_context *ctx, uint16_t index, vg_image_piece **chain, uint32
     }
     // Closing the writer completes the file in the segment.
     uiimkd(tk(ctx), writer);
-    const uint32_t total = mmmmgs(tk(ctx), segment);
-    *length = total;
+    *length = mmmmgs(tk(ctx), segment);
+    *packed = segment;
+    return acc;
+}
+
+vg_status vgoipk(vg_context *ctx, uint16_t index, vg_image_piece **chain, uint32_t *length, uint16_t compression) {
+    *chain = nullptr;
+    void *packed = nullptr;
+    vg_status acc = vg_image_pack_segment(ctx, index, &packed, length, compression);
+    if (!packed)
+        return acc;
+    auto *segment = static_cast<mmmm_segment *>(packed);
+    const uint32_t total = *length;
     vg_image_piece **tail = chain;
     for (uint32_t offset = 0; offset < total; offset += VG_IMAGE_PIECE) {
         const uint32_t n = total - offset > VG_IMAGE_PIECE ? uint32_t(VG_IMAGE_PIECE) : total - offset;

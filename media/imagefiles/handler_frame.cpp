@@ -491,7 +491,13 @@ int WriterBase::finish(int st)
 {
     finished = true;
     image.reset();
+    // A segment stream grows its segment ahead of the writes; the file ends where the writes
+    // ended, so the segment is cut there and carries no bytes the file never wrote.
+    const uint32_t written = stream ? stream->length() : 0;
     stream.reset();
+    if (st == kOk && storage.kind == MMRP_SEGMENT && storage.u.segment &&
+        mmmmgs(context, storage.u.segment) > written && mmmmsr(context, storage.u.segment, written) != MM_OK)
+        st = kNoTable;
     return st;
 }
 

@@ -473,22 +473,40 @@ int TiffReader::row(uint8_t *out)
     if (current_ >= height)
         return kStream;
     const uint32_t stride = stored_row_bytes(pixel_kind_, width);
-    if (caching_ != 2) {
+    // A plain strip (no codec, no bit reversal) is its rows as stored: a row is read from the
+    // file where it stands, without first copying the whole strip aside.
+    const bool in_place = !codec_ && !reversed_ && caching_ != 2;
+    uint32_t file_offset = 0, available = 0;
+    if (in_place) {
+        const uint32_t strip = current_ / rows_per_strip_;
+        if (strip >= offsets_.size() || strip >= counts_.size() || offsets_[strip] > stream->length())
+            return kStream;
+        file_offset = offsets_[strip];
+        available = std::min(counts_[strip], stream->length() - file_offset);
+    } else if (caching_ != 2) {
         if (current_ % rows_per_strip_ == 0 || force_load_) {
             if (int st = load_strip(current_ / rows_per_strip_))
                 return st;
             force_load_ = false;
         }
     }
+    if (!in_place)
+        available = decoded_bytes_;
     const uint32_t in_strip = caching_ == 2 ? current_ : current_ % rows_per_strip_;
     const uint32_t offset = in_strip * stride;
     const uint32_t x = uint32_t(rect.x), w = uint32_t(rect.width);
     ++current_;
-    if (offset + stride > decoded_bytes_)
+    if (offset + stride > available)
         return kBadData;
+    // Bytes of the row's strip, from the file or from the decoded strip.
+    auto fetch = [&](uint8_t *into, uint32_t at, uint32_t n) {
+        if (in_place)
+            return stream->read_at(file_offset + at, into, n);
+        return mmmmsg(context, decoded.get(), into, at, n) == n;
+    };
     switch (pixel_kind_) {
     case kBilevel: {
-        if (mmmmsg(context, decoded.get(), line_.data(), offset, stride) != stride)
+        if (!fetch(line_.data(), offset, stride))
             return kStream;
         const uint32_t n = (w + 7) / 8;
         if (x % 8)
@@ -501,14 +519,14 @@ int TiffReader::row(uint8_t *out)
         return kOk;
     }
     case kGrey8:
-        if (mmmmsg(context, decoded.get(), out, offset + x, w) != w)
+        if (!fetch(out, offset + x, w))
             return kStream;
         if (white_is_zero_)
             for (uint32_t i = 0; i < w; ++i)
                 out[i] = uint8_t(~out[i]);
         return kOk;
     case kGrey4:
-        if (mmmmsg(context, decoded.get(), line_.data(), offset, stride) != stride)
+        if (!fetch(line_.data(), offset, stride))
             return kStream;
         unpack_indices(line_.data(), out, 4, x, w);
         for (uint32_t i = 0; i < w; ++i) {
@@ -519,14 +537,14 @@ int TiffReader::row(uint8_t *out)
         return kOk;
     case kPalette1:
     case kPalette4:
-        if (mmmmsg(context, decoded.get(), line_.data(), offset, stride) != stride)
+        if (!fetch(line_.data(), offset, stride))
             return kStream;
         unpack_indices(line_.data(), out, pixel_kind_ == kPalette1 ? 1 : 4, x, w);
         return kOk;
     case kPalette8:
-        return mmmmsg(context, decoded.get(), out, offset + x, w) == w ? kOk : kStream;
+        return fetch(out, offset + x, w) ? kOk : kStream;
     case kRgb:
-        return mmmmsg(context, decoded.get(), out, offset + 3 * x, 3 * w) == 3 * w ? kOk : kStream;
+        return fetch(out, offset + 3 * x, 3 * w) ? kOk : kStream;
     default:
         return kUnsupported;
     }

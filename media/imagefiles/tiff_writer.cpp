@@ -1,7 +1,7 @@
 // The TIFF writer: one big-endian image file directory with every out-of-line value laid out
 // at start with placeholders, strips of at most 32 KB appended (compressed when a codec was
-// asked for) with their offsets and byte counts patched in, and the description and the
-// resolution patched at the end. An uncompressed image written into a memory segment may be
+// asked for; uncompressed rows go to the file as they come) with their offsets and byte
+// counts patched in, and the description and the resolution patched at the end. An uncompressed image written into a memory segment may be
 // started again with a rectangle, which then rewrites those pixels in place.
 #include "handler_frame.h"
 
@@ -30,6 +30,8 @@ public:
 private:
     int start_update(const ui_image_point *origin, ui_image_format *format);
     int flush_strip();
+    int write_row(const uint8_t *buffer);
+    int patch_strip(uint32_t offset, uint32_t length);
     int write_properties();
     int update_row(const uint8_t *buffer);
     void free_segments();
@@ -38,7 +40,7 @@ private:
     Segment strip_ = segment_ptr(context, nullptr), packed_ = segment_ptr(context, nullptr);
     uint32_t row_bytes_ = 0, strip_size_ = 0, strips_ = 0, rows_per_strip_ = 0;
     uint64_t image_size_ = 0;
-    uint32_t in_strip_ = 0, strip_index_ = 0, rows_received_ = 0;
+    uint32_t in_strip_ = 0, strip_index_ = 0, rows_received_ = 0, strip_offset_ = 0;
     uint32_t pos_description_ = 0, pos_description_entry_ = 0, pos_offsets_ = 0, pos_counts_ = 0, pos_xres_ = 0, pos_yres_ = 0,
              pos_unit_ = 0, pos_colour_map_ = 0;
     ui_image_rect update_{};
@@ -137,10 +139,12 @@ int TiffWriter::start(const ui_image_point *origin, ui_image_format *format)
     }
 
     free_segments();
-    strip_.reset(new_segment(context, strip_size_));
-    if (compression_ != 1)
+    // Only a codec needs the strip gathered before it is written.
+    if (compression_ != 1) {
+        strip_.reset(new_segment(context, strip_size_));
         packed_.reset(new_segment(context, 0));
-    if (!strip_ || (compression_ != 1 && !packed_)) {
+    }
+    if (compression_ != 1 && (!strip_ || !packed_)) {
         free_segments();
         stream.reset();
         return kNoTable;
@@ -283,14 +287,9 @@ int TiffWriter::flush_strip()
         data = packed_.get();
     }
     const uint32_t offset = stream->length();
-    uint8_t word[4];
-    put_be32(word, offset);
-    const uint32_t slot = strips_ > 1 ? pos_offsets_ + 4 * strip_index_ : pos_offsets_;
-    const uint32_t count_slot = strips_ > 1 ? pos_counts_ + 4 * strip_index_ : pos_counts_;
-    if (!stream->write_at(slot, word, 4))
-        return kStream;
-    put_be32(word, length);
-    if (!stream->write_at(count_slot, word, 4) || !stream->seek(offset, 0))
+    if (int st = patch_strip(offset, length))
+        return st;
+    if (!stream->seek(offset, 0))
         return kStream;
     uint32_t done = 0;
     while (done < length) {
@@ -310,6 +309,40 @@ int TiffWriter::flush_strip()
     return kOk;
 }
 
+// The current strip's offset and byte count, into their tables.
+int TiffWriter::patch_strip(uint32_t offset, uint32_t length)
+{
+    uint8_t word[4];
+    put_be32(word, offset);
+    const uint32_t slot = strips_ > 1 ? pos_offsets_ + 4 * strip_index_ : pos_offsets_;
+    const uint32_t count_slot = strips_ > 1 ? pos_counts_ + 4 * strip_index_ : pos_counts_;
+    if (!stream->write_at(slot, word, 4))
+        return kStream;
+    put_be32(word, length);
+    return stream->write_at(count_slot, word, 4) ? kOk : kStream;
+}
+
+// An uncompressed row, appended to the file where its strip goes; the strip's place is
+// patched in when it is complete.
+int TiffWriter::write_row(const uint8_t *buffer)
+{
+    if (in_strip_ == 0) {
+        strip_offset_ = stream->length();
+        if (!stream->seek(strip_offset_, 0))
+            return kStream;
+    }
+    if (stream->write(buffer, row_bytes_) != row_bytes_)
+        return kStream;
+    in_strip_ += row_bytes_;
+    ++rows_received_;
+    if (in_strip_ < strip_size_ && rows_received_ < height)
+        return kOk;
+    const int st = patch_strip(strip_offset_, in_strip_);
+    ++strip_index_;
+    in_strip_ = 0;
+    return st;
+}
+
 int TiffWriter::row(uint8_t *buffer)
 {
     if (!stream)
@@ -318,6 +351,8 @@ int TiffWriter::row(uint8_t *buffer)
         return update_row(buffer);
     if (rows_received_ >= height)
         return kOk;
+    if (compression_ == 1)
+        return write_row(buffer);
     if (mmmmss(context, strip_.get(), buffer, in_strip_, row_bytes_) != row_bytes_)
         return kNoTable;
     in_strip_ += row_bytes_;

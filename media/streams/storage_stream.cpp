@@ -25,12 +25,12 @@ namespace {
 
 bool can_read(const mmrp_stream *s)
 {
-    return has(s, 'r') || has(s, '+');
+    return s->readable;
 }
 
 bool can_write(const mmrp_stream *s)
 {
-    return has(s, 'w') || has(s, '+');
+    return s->writable;
 }
 
 // The path of a file descriptor with either separator, as the C library wants it.
@@ -108,6 +108,9 @@ extern "C" mmrp_stream *mmrpo(ut_context *context, const mmrp_descriptor *descri
         return nullptr;
     }
     std::strncpy(s->mode, mode, sizeof s->mode - 1);
+    // Every read and write asks; the mode letters are looked at once.
+    s->readable = has(s, 'r') || has(s, '+');
+    s->writable = has(s, 'w') || has(s, '+');
     bool ok = false;
     switch (s->descriptor.kind) {
     case MMRP_SEGMENT:

@@ -9,6 +9,7 @@
 struct mmrp_stream {
     mmrp_descriptor descriptor;
     char mode[8];
+    bool readable, writable; // from the mode
     uint32_t position;
     uint32_t length;
     uint32_t capacity;

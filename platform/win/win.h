@@ -505,8 +505,19 @@ int win_clipboard_empty(void);  // 1, or 0 when it is not open
 int win_clipboard_sequence(void);
 // Sets a format's data (copied); 1, or 0 when the clipboard is not open.
 int win_clipboard_set(uint32_t format, const void *data, size_t size);
+// A buffer of size bytes (not cleared) that win_clipboard_set_buffer takes over, so that a
+// large block is filled in place instead of copied; null when there is no memory. One not
+// handed over is given back with free().
+void *win_clipboard_buffer(size_t size);
+// Sets a format's data to a buffer from win_clipboard_buffer, which it owns from now on (also
+// when it fails); 1, or 0 when the clipboard is not open.
+int win_clipboard_set_buffer(uint32_t format, void *buffer, size_t size);
 // The data of a format, or null; valid until the clipboard changes.
 const void *win_clipboard_get(uint32_t format, size_t *size);
+// The data of a format, or null, kept valid through changes of the clipboard until
+// win_clipboard_release(*held).
+const void *win_clipboard_hold(uint32_t format, size_t *size, void **held);
+void win_clipboard_release(void *held);
 
 // Scripted answers of the dialogs (tests and scripted runs): a first-in, first-out queue of
 // the calling thread. A dialog run takes the next answer; with none queued it answers by its

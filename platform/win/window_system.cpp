@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -2133,13 +2134,34 @@ int win_display_depth(void) { return g_display_depth; }
 
 std::mutex g_clipboard_lock;
 std::vector<std::string> g_clipboard_names;
-std::map<uint32_t, std::string> g_clipboard_data;
+// A format's data. Blocks are shared, so that a reader holding one (win_clipboard_hold) keeps
+// it while the clipboard changes under it.
+struct clipboard_block {
+    uint8_t *bytes = nullptr; // from malloc, owned
+    size_t size = 0;
+    clipboard_block(uint8_t *b, size_t n) : bytes(b), size(n) {}
+    clipboard_block(const clipboard_block &) = delete;
+    clipboard_block &operator=(const clipboard_block &) = delete;
+    ~clipboard_block() { std::free(bytes); }
+    std::string text() const { return std::string(reinterpret_cast<const char *>(bytes), size); }
+};
+using shared_block = std::shared_ptr<const clipboard_block>;
+shared_block make_block(const void *data, size_t size)
+{
+    auto *bytes = static_cast<uint8_t *>(std::malloc(size ? size : 1));
+    if (!bytes)
+        return nullptr;
+    if (size)
+        std::memcpy(bytes, data, size);
+    return std::make_shared<const clipboard_block>(bytes, size);
+}
+std::map<uint32_t, shared_block> g_clipboard_data;
 bool g_clipboard_open = false;
 // With a display: the process's data changed since it last took the X clipboard, and what a
 // get brought from another client's clipboard (valid until the next get of the format).
 bool g_clipboard_changed = false;
 int g_clipboard_sequence = 0;
-std::map<uint32_t, std::string> g_clipboard_fetched;
+std::map<uint32_t, shared_block> g_clipboard_fetched;
 
 // The process's clipboard as X selection targets, for the display to serve.
 void offer_clipboard(const win_display *shown)
@@ -2150,14 +2172,15 @@ void offer_clipboard(const win_display *shown)
     auto unicode = g_clipboard_data.find(WIN_CF_UNICODETEXT);
     auto text = g_clipboard_data.find(WIN_CF_TEXT);
     if (unicode != g_clipboard_data.end()) {
-        std::string utf8 = utf16_to_utf8(bytes(unicode->second), unicode->second.size());
+        std::string utf8 = utf16_to_utf8(unicode->second->bytes, unicode->second->size);
         offers.push_back({"UTF8_STRING", utf8});
         offers.push_back({"text/plain;charset=utf-8", utf8});
         if (text == g_clipboard_data.end())
             offers.push_back({"STRING", utf8_to_latin1(bytes(utf8), utf8.size())});
     }
     if (text != g_clipboard_data.end()) {
-        std::string latin1 = text->second.substr(0, text->second.find('\0'));
+        std::string latin1 = text->second->text();
+        latin1 = latin1.substr(0, latin1.find('\0'));
         offers.push_back({"STRING", latin1});
         if (unicode == g_clipboard_data.end()) {
             std::string utf8 = latin1_to_utf8(bytes(latin1), latin1.size());
@@ -2167,10 +2190,10 @@ void offer_clipboard(const win_display *shown)
     }
     for (const auto &[format, data] : g_clipboard_data) {
         std::string bmp;
-        if (format == WIN_CF_DIB && dib_to_bmp(bytes(data), data.size(), bmp))
+        if (format == WIN_CF_DIB && dib_to_bmp(data->bytes, data->size, bmp))
             offers.push_back({"image/bmp", bmp});
         else if (format >= 0xC000 && format - 0xC000 < g_clipboard_names.size())
-            offers.push_back({g_clipboard_names[format - 0xC000], data});
+            offers.push_back({g_clipboard_names[format - 0xC000], data->text()});
     }
     std::vector<win_display_target> targets;
     for (const auto &[name, data] : offers)
@@ -2282,17 +2305,43 @@ int win_clipboard_sequence(void)
 
 int win_clipboard_set(uint32_t format, const void *data, size_t size)
 {
+    void *buffer = win_clipboard_buffer(size);
+    if (!buffer)
+        return 0;
+    if (size)
+        std::memcpy(buffer, data, size);
+    return win_clipboard_set_buffer(format, buffer, size);
+}
+
+void *win_clipboard_buffer(size_t size)
+{
+    return std::malloc(size ? size : 1);
+}
+
+int win_clipboard_set_buffer(uint32_t format, void *buffer, size_t size)
+{
     std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    if (!buffer)
+        return 0;
+    shared_block block;
+    try {
+        block = std::make_shared<const clipboard_block>(static_cast<uint8_t *>(buffer), size);
+    } catch (const std::bad_alloc &) {
+        std::free(buffer);
+        return 0;
+    }
     if (!g_clipboard_open || !format)
         return 0;
-    g_clipboard_data[format] = std::string(static_cast<const char *>(data), size);
+    g_clipboard_data[format] = std::move(block);
     g_clipboard_changed = true;
     return 1;
 }
 
-const void *win_clipboard_get(uint32_t format, size_t *size)
+namespace {
+
+// The block of a format as a get finds it now; null when there is none.
+shared_block current_block(uint32_t format)
 {
-    std::lock_guard<std::mutex> hold(g_clipboard_lock);
     // While another X client holds the clipboard, its data is the clipboard's, also while this
     // program has it open to read (as every paste does), until it sets data of its own.
     choose_display();
@@ -2301,17 +2350,46 @@ const void *win_clipboard_get(uint32_t format, size_t *size)
         std::string fetched;
         if (!fetch_clipboard(shown, format, fetched))
             return nullptr;
-        std::string &kept = g_clipboard_fetched[format] = std::move(fetched);
-        if (size)
-            *size = kept.size();
-        return kept.data();
+        shared_block kept = make_block(fetched.data(), fetched.size());
+        g_clipboard_fetched[format] = kept;
+        return kept;
     }
     auto found = g_clipboard_data.find(format);
-    if (found == g_clipboard_data.end())
+    return found == g_clipboard_data.end() ? nullptr : found->second;
+}
+
+} // namespace
+
+const void *win_clipboard_get(uint32_t format, size_t *size)
+{
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    shared_block block = current_block(format);
+    if (!block)
         return nullptr;
     if (size)
-        *size = found->second.size();
-    return found->second.data();
+        *size = block->size;
+    return block->bytes;
+}
+
+const void *win_clipboard_hold(uint32_t format, size_t *size, void **held)
+{
+    *held = nullptr;
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    shared_block block = current_block(format);
+    if (!block)
+        return nullptr;
+    auto *keep = new (std::nothrow) shared_block(block);
+    if (!keep)
+        return nullptr;
+    *held = keep;
+    if (size)
+        *size = block->size;
+    return block->bytes;
+}
+
+void win_clipboard_release(void *held)
+{
+    delete static_cast<shared_block *>(held);
 }
 
 struct shown_box {

@@ -5,6 +5,7 @@
 // States: 0 closed, 1 open (uiclop), 2 reading (uiclrb .. uiclre), 3 writing (uiclwb ..
 // uiclwe); uiclcl returns to closed from any state.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -21,15 +22,33 @@ struct clipboard_format {
     clipboard_format *next;
 };
 
+// The block of the transfer under way. A read holds the clipboard's own block (no copy); a
+// write fills a buffer the clipboard takes over at its end.
 struct clipboard_state {
     clipboard_format *formats;
     int32_t state;
-    std::vector<uint8_t> block;
+    const uint8_t *reading;
+    void *held;
+    uint8_t *writing;
+    size_t size;
     size_t cursor;
     uint32_t write_id;
 };
 
 namespace {
+
+// Ends the transfer under way, giving back what it holds.
+void drop_transfer(clipboard_state *s)
+{
+    if (s->held)
+        win_clipboard_release(s->held);
+    std::free(s->writing);
+    s->reading = nullptr;
+    s->held = nullptr;
+    s->writing = nullptr;
+    s->size = s->cursor = 0;
+    s->write_id = 0;
+}
 
 clipboard_state *state_of(ut_context *context)
 {
@@ -79,6 +98,7 @@ void uiclzFreeFormats(ut_context *context)
         return;
     if (app->clipboard->state != 0)
         win_clipboard_close();
+    drop_transfer(app->clipboard);
     for (clipboard_format *f = app->clipboard->formats; f;) {
         clipboard_format *next = f->next;
         uizutStringFreeInternal(context, &f->name);
@@ -290,11 +310,13 @@ int uiclrb(ut_context *context, const ui_string *name, int32_t *size)
     if (!f)
         return 4115;
     size_t length = 0;
-    const void *data = win_clipboard_get(f->id, &length);
+    void *held = nullptr;
+    const void *data = win_clipboard_hold(f->id, &length, &held);
     if (!data)
         return 4114;
-    const auto *bytes = static_cast<const uint8_t *>(data);
-    s->block.assign(bytes, bytes + length);
+    s->reading = static_cast<const uint8_t *>(data);
+    s->held = held;
+    s->size = length;
     s->cursor = 0;
     s->state = 2;
     if (size)
@@ -307,9 +329,9 @@ int uiclrf(ut_context *context, void *buffer, int32_t length, int32_t *read)
     clipboard_state *s = state_of(context);
     if (!s || s->state != 2)
         return 9;
-    size_t n = std::min(size_t(std::max(length, 0)), s->block.size() - s->cursor);
+    size_t n = std::min(size_t(std::max(length, 0)), s->size - s->cursor);
     if (n)
-        std::memcpy(buffer, s->block.data() + s->cursor, n);
+        std::memcpy(buffer, s->reading + s->cursor, n);
     s->cursor += n;
     if (read)
         *read = int32_t(n);
@@ -320,8 +342,7 @@ int uiclre(ut_context *context)
 {
     clipboard_state *s = state_of(context);
     if (s && s->state == 2) {
-        s->block.clear();
-        s->cursor = 0;
+        drop_transfer(s);
         s->state = 1;
     }
     return 0;
@@ -337,7 +358,11 @@ int uiclwb(ut_context *context, const ui_string *name, int32_t size)
         return 4115;
     if (size < 0)
         return 1;
-    s->block.assign(size_t(size), 0);
+    void *buffer = win_clipboard_buffer(size_t(size));
+    if (!buffer)
+        return 12;
+    s->writing = static_cast<uint8_t *>(buffer);
+    s->size = size_t(size);
     s->cursor = 0;
     s->write_id = f->id;
     s->state = 3;
@@ -349,10 +374,10 @@ int uiclwo(ut_context *context, const void *data, int32_t length)
     clipboard_state *s = state_of(context);
     if (!s || s->state != 3)
         return 9;
-    if (length < 0 || size_t(length) > s->block.size() - s->cursor)
+    if (length < 0 || size_t(length) > s->size - s->cursor)
         return 8;
     if (length)
-        std::memcpy(s->block.data() + s->cursor, data, size_t(length));
+        std::memcpy(s->writing + s->cursor, data, size_t(length));
     s->cursor += size_t(length);
     return 0;
 }
@@ -362,10 +387,11 @@ int uiclwe(ut_context *context)
     clipboard_state *s = state_of(context);
     if (!s || s->state != 3)
         return 0;
-    int ok = win_clipboard_set(s->write_id, s->block.data(), s->block.size());
-    s->block.clear();
-    s->cursor = 0;
-    s->write_id = 0;
+    // What the writer left unwritten of the size it began with reads as zeros.
+    std::memset(s->writing + s->cursor, 0, s->size - s->cursor);
+    int ok = win_clipboard_set_buffer(s->write_id, s->writing, s->size);
+    s->writing = nullptr;
+    drop_transfer(s);
     s->state = 1;
     return ok ? 0 : 1;
 }
@@ -375,9 +401,7 @@ int uiclcl(ut_context *context)
     clipboard_state *s = state_of(context);
     if (!s || s->state == 0)
         return 0;
-    s->block.clear();
-    s->cursor = 0;
-    s->write_id = 0;
+    drop_transfer(s);
     win_clipboard_close();
     s->state = 0;
     return 0;

@@ -8,11 +8,13 @@
 //   vgcitc, vgcipc  the colour bytes of the context's table; pasted colours mapped onto it
 //   vgcitf, vgcipf  the font pool image of the context's font table; one read into a font list
 //   vgcimv  another source's colours, fonts and images mapped onto a tree
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "commands_internal.h"
 #include "kolvane.h"
+#include "mm_segment.h"
 #include "kolvane_drawing.h"
 #include "vgi_editor.h"
 #include "vgit.h"
@@ -197,14 +199,14 @@ vg_status read_format(vg_context *ctx, const char *format, std::vector<uint8_t> 
 // renumbered to that order (sequence numbers) while the tree is copied.
 struct packed_images {
     std::vector<uint16_t> table_index;     // by sequence number
-    std::vector<vg_image_piece *> chains;
+    std::vector<void *> files;             // each image's TIFF file, one memory segment
     std::vector<uint32_t> lengths;
     std::vector<uint16_t> forward, inverse; // maps of every table index, and back
     vg_context *ctx;
     explicit packed_images(vg_context *c) : ctx(c) {}
     ~packed_images() {
-        for (vg_image_piece *c : chains)
-            vg_image_pieces_free(ctx, c);
+        for (void *f : files)
+            vg_image_segment_free(ctx, f);
     }
 };
 
@@ -226,11 +228,13 @@ vg_status pack_images(vg_context *ctx, vg_object *group, packed_images &packed) 
         const uint16_t index = reinterpret_cast<vg_image_object *>(o)->index;
         if (index >= count || done[index] || !ctx->images->entries[index])
             continue;
-        vg_image_piece *chain = nullptr;
+        // The packed file goes to the clipboard straight from its segment, in pieces of at
+        // most 64000 bytes as the pieces vgoipk cuts would.
+        void *file = nullptr;
         uint32_t length = 0;
-        vgehfk(&status, vgoipk(ctx, index, &chain, &length, 0));
+        vgehfk(&status, vg_image_pack_segment(ctx, index, &file, &length, 0));
         if (vg_is_fatal(status)) {
-            vg_image_pieces_free(ctx, chain);
+            vg_image_segment_free(ctx, file);
             return status;
         }
         done[index] = true;
@@ -238,7 +242,7 @@ vg_status pack_images(vg_context *ctx, vg_object *group, packed_images &packed) 
         packed.forward[index] = sequence;
         packed.inverse[sequence] = index;
         packed.table_index.push_back(index);
-        packed.chains.push_back(chain);
+        packed.files.push_back(file);
         packed.lengths.push_back(length);
     }
     return status;
@@ -246,7 +250,7 @@ vg_status pack_images(vg_context *ctx, vg_object *group, packed_images &packed) 
 
 // Writes "hfk_image": the count, then each image's length and its pieces.
 bool write_images(writer &w, const packed_images &packed) {
-    if (packed.chains.empty())
+    if (packed.files.empty())
         return true;
     uint64_t size = 4;
     for (uint32_t l : packed.lengths)
@@ -256,19 +260,27 @@ bool write_images(writer &w, const packed_images &packed) {
         return false;
     }
     uint8_t word[4];
-    put32be(word, uint32_t(packed.chains.size()));
+    put32be(word, uint32_t(packed.files.size()));
     if (!w.begin(image_format, uint32_t(size)) || !w.put(word, 4))
         return false;
-    for (size_t i = 0; i < packed.chains.size(); ++i) {
+    for (size_t i = 0; i < packed.files.size(); ++i) {
         put32be(word, packed.lengths[i]);
         if (!w.put(word, 4))
             return false;
-        uint32_t left = packed.lengths[i];
-        for (const vg_image_piece *p = packed.chains[i]; p && left; p = p->next) {
-            const uint32_t n = left < uint32_t(VG_IMAGE_PIECE) ? left : uint32_t(VG_IMAGE_PIECE);
-            if (!w.put(p->block, n))
+        auto *file = static_cast<mmmm_segment *>(packed.files[i]);
+        for (uint32_t at = 0; at < packed.lengths[i];) {
+            void *run = nullptr;
+            uint32_t n = mmmmla(toolkit(w.ctx), file, &run, at);
+            if (n == 0 || !run) {
+                vgehfk(&w.status, VG_IMAGE_READ_FAILED);
                 return false;
-            left -= n;
+            }
+            n = std::min({n, packed.lengths[i] - at, uint32_t(VG_IMAGE_PIECE)});
+            const bool put = w.put(run, n);
+            mmmmua(toolkit(w.ctx), file, at);
+            if (!put)
+                return false;
+            at += n;
         }
     }
     return w.end();
@@ -689,33 +701,73 @@ vg_status text_group(vg_context *ctx, vg_object **out) {
 }
 
 // The images of "hfk_image" entered into the context's image table: the table index of each
-// sequence number. A count or length that runs past the format refuses the whole paste.
-vg_status read_images(vg_context *ctx, const std::vector<uint8_t> &bytes, std::vector<uint16_t> &indices) {
-    if (bytes.size() < 4)
-        return VG_BAD_STORED_RECORD;
-    const uint32_t n = get32be(bytes.data());
-    if (n > 0xFFFF || uint64_t(n) * 4 > bytes.size() - 4)
-        return VG_BAD_STORED_RECORD;
-    size_t at = 4;
+// sequence number. Each image is read from the clipboard straight into the segment the table
+// keeps, in pieces of at most 64000 bytes. A count or length that runs past the format
+// refuses the whole paste.
+vg_status read_images(vg_context *ctx, std::vector<uint16_t> &indices) {
+    ui_string name = format_name(image_format);
+    int32_t size = 0;
+    const int r = uiclrb(toolkit(ctx), &name, &size);
+    if (r == int(toolkit_absent) || r == 4115)
+        return 0;
+    if (r != 0)
+        return toolkit_status(ctx, r);
+    struct ender {
+        vg_context *ctx;
+        ~ender() { uiclre(toolkit(ctx)); }
+    } end_at_exit{ctx};
+    if (size <= 0)
+        return 0;
     vg_status status = 0;
+    size_t left = size_t(size);
+    // Exactly n bytes of the format, or false.
+    auto take = [&](void *into, uint32_t n) {
+        if (n > left)
+            return false;
+        for (uint32_t done = 0; done < n;) {
+            int32_t got = 0;
+            const int32_t want = int32_t(std::min(n - done, block_size));
+            vgehfk(&status, toolkit_status(ctx, uiclrf(toolkit(ctx), static_cast<uint8_t *>(into) + done, want, &got)));
+            if (vg_is_fatal(status) || got <= 0 || got > want)
+                return false;
+            done += uint32_t(got);
+        }
+        left -= n;
+        return true;
+    };
+    uint8_t word[4];
+    if (!take(word, 4))
+        return vg_is_fatal(status) ? status : VG_BAD_STORED_RECORD;
+    const uint32_t n = get32be(word);
+    if (n > 0xFFFF || uint64_t(n) * 4 > left)
+        return VG_BAD_STORED_RECORD;
     for (uint32_t i = 0; i < n; ++i) {
-        if (bytes.size() - at < 4)
+        if (!take(word, 4))
+            return vg_is_fatal(status) ? status : VG_BAD_STORED_RECORD;
+        const uint32_t length = get32be(word);
+        if (length == 0 || length > left)
             return VG_BAD_STORED_RECORD;
-        const uint32_t length = get32be(bytes.data() + at);
-        at += 4;
-        if (length == 0 || length > bytes.size() - at)
-            return VG_BAD_STORED_RECORD;
-        // The pieces point into the bytes read: the decoder only reads them.
-        std::vector<vg_image_piece> chain((length + VG_IMAGE_PIECE - 1) / VG_IMAGE_PIECE);
-        for (size_t k = 0; k < chain.size(); ++k)
-            chain[k] = {0, k + 1 < chain.size() ? &chain[k + 1] : nullptr,
-                        const_cast<uint8_t *>(bytes.data() + at + k * VG_IMAGE_PIECE)};
+        auto *file = static_cast<mmmm_segment *>(vg_image_segment(ctx, length));
+        if (!file)
+            return VG_POOL_NO_MEMORY;
+        for (uint32_t at = 0; at < length;) {
+            void *run = nullptr;
+            uint32_t got = mmmmla(toolkit(ctx), file, &run, at);
+            got = std::min(got, length - at);
+            const bool ok = got > 0 && run && take(run, got);
+            if (run)
+                mmmmua(toolkit(ctx), file, at);
+            if (!ok) {
+                vg_image_segment_free(ctx, file);
+                return vg_is_fatal(status) ? status : VG_BAD_STORED_RECORD;
+            }
+            at += got;
+        }
         uint16_t index = 0;
-        vgehfk(&status, vgoias(ctx, &index, chain.data(), length));
+        vgehfk(&status, vg_image_install_segment(ctx, &index, file));
         if (vg_is_fatal(status))
             return status;
         indices.push_back(index);
-        at += length;
     }
     return status;
 }
@@ -780,17 +832,10 @@ extern "C" vg_status vgdpfc(vg_context *ctx, vg_object **out) {
         ~font_list_owner() { vgc_font_list_free(ctx, list); }
     } fonts_at_end{ctx, fonts};
 
-    std::vector<uint8_t> image_bytes;
-    bool images_present = false;
-    vgehfk(&status, read_format(ctx, image_format, image_bytes, &images_present));
+    std::vector<uint16_t> image_indices;
+    vgehfk(&status, read_images(ctx, image_indices));
     if (vg_is_fatal(status))
         return status;
-    std::vector<uint16_t> image_indices;
-    if (images_present && !image_bytes.empty()) {
-        vgehfk(&status, read_images(ctx, image_bytes, image_indices));
-        if (vg_is_fatal(status))
-            return status;
-    }
 
     object_pool pool;
     vgehfk(&status, pool.open(ctx));

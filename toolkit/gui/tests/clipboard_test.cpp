@@ -69,6 +69,35 @@ TEST_F(Clipboard, StreamsInPiecesThroughTheStates)
     EXPECT_EQ(uiclcl(context), 0);
 }
 
+// A write that stops short of its size leaves zeros; a read under way keeps reading the block
+// it began on while the format is set again (under AddressSanitizer: nothing read after free).
+TEST_F(Clipboard, ShortWritesReadAsZerosAndAReadKeepsItsBlock)
+{
+    ui_string mine = name("my_format"), code = name("MINE");
+    ASSERT_EQ(uiclrg(context, &mine, &code, 1), 0);
+    ASSERT_EQ(uiclop(context, nullptr), 0);
+    ASSERT_EQ(uiclcr(context), 0);
+    ASSERT_EQ(uiclwb(context, &mine, 6), 0);
+    ASSERT_EQ(uiclwo(context, "ab", 2), 0);
+    ASSERT_EQ(uiclwe(context), 0);
+    int32_t size = -1;
+    ASSERT_EQ(uiclrb(context, &mine, &size), 0);
+    ASSERT_EQ(size, 6);
+    char first[3] = {}, rest[3] = {};
+    int32_t got = -1;
+    ASSERT_EQ(uiclrf(context, first, 3, &got), 0);
+    EXPECT_EQ(std::string(first, 3), std::string("ab\0", 3));
+    const uint32_t id = win_clipboard_register("my_format");
+    ASSERT_EQ(win_clipboard_set(id, "changed", 7), 1);
+    ASSERT_EQ(uiclrf(context, rest, 3, &got), 0);
+    EXPECT_EQ(got, 3);
+    EXPECT_EQ(std::string(rest, 3), std::string(3, '\0'));
+    EXPECT_EQ(uiclre(context), 0);
+    ASSERT_EQ(uiclrb(context, &mine, &size), 0);
+    EXPECT_EQ(size, 7) << "the next read sees the new block";
+    EXPECT_EQ(uiclcl(context), 0);
+}
+
 TEST_F(Clipboard, TextGoesWithCarriageReturnsAndComesBackWithout)
 {
     EXPECT_EQ(uitxclw(context, "a\nb", 0, -1), 9);
