@@ -1,9 +1,9 @@
 // deures_interp FILE: adds the interpreter window's two resource windows, "deuiw" and
 // "deuiw_modal", and the message window's, "deubw" and "deubw_modal", to the environment's
 // resource file FILE. Each holds, top to bottom, the
-// source pane (deuiwv5), the split bar under it (deuiwv6) and the console (deuiwv9); the
-// window loads them by name. The windows carry no navigator area (deuiwv7, deuiwv8) and no
-// toolbar: the debugger's commands are in the window's menu.
+// source pane (deuiwv5), the split bar under it (deuiwv6), the navigator area (deuiwv7), the
+// split bar under that (deuiwv8) and the console (deuiwv9); the window loads them by name.
+// The debugger's commands are in the window's menu.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,17 +54,24 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, bool moda
     if (!window)
         return false;
     ui_view *content = uiwngc(t, window);
-    const int16_t source = kHeight / 2;
+    // The three panes share the height with the navigator open; a modeless window closes it
+    // at load, handing its height to the source pane and the console.
+    const int16_t pane = int16_t((kHeight - 2 * kGrip) / 3);
+    const int16_t navigator = int16_t(kHeight - 2 * kGrip - 2 * pane);
     bool ok = true;
     ui_tedit_attrs e{};
     e.mask = 0x200;
     e.wrapstyle = 1;
-    ui_view_attrs sv = place("deuiwv5", 0, 0, kWidth, source);
+    ui_view_attrs sv = place("deuiwv5", 0, 0, kWidth, pane);
     ok &= uitec(t, content, &sv, &e) != nullptr;
     ui_drawn_attrs d{};
-    ui_view_attrs bar = place("deuiwv6", 0, source, kWidth, kGrip);
+    ui_view_attrs bar = place("deuiwv6", 0, pane, kWidth, kGrip);
     ok &= uidnc(t, content, &bar, &d) != nullptr;
-    ui_view_attrs cv = place("deuiwv9", 0, int16_t(source + kGrip), kWidth, int16_t(kHeight - source - kGrip));
+    ui_view_attrs area = place("deuiwv7", 0, int16_t(pane + kGrip), kWidth, navigator);
+    ok &= uidnc(t, content, &area, &d) != nullptr;
+    ui_view_attrs bar2 = place("deuiwv8", 0, int16_t(pane + kGrip + navigator), kWidth, kGrip);
+    ok &= uidnc(t, content, &bar2, &d) != nullptr;
+    ui_view_attrs cv = place("deuiwv9", 0, int16_t(pane + 2 * kGrip + navigator), kWidth, pane);
     ok &= uitec(t, content, &cv, &e) != nullptr;
     rem_node *root = ok ? remncr(t) : nullptr;
     ok = root && remuwsv(t, window, root, "w") == 0 && remrcr(t, f, name, "window") == 0 &&

@@ -233,6 +233,79 @@ TEST(InterpreterWindowOnADisplay, ReturnAnswersTheQuestionsFocusedButton)
 // The split bar under the source pane dragged with xdotool: the panes take the extents of the
 // release (the source pane's new height the release's place), the View menu's Source check
 // follows, and a drag to the top hides the source pane and unchecks it.
+// View > Navigator, chosen with the keyboard, opens the navigator area between the panes: the
+// outline shows the session's headings there, and the screen shows what the raster holds.
+TEST(InterpreterWindowOnADisplay, TheViewMenusNavigatorOpensTheOutlineBetweenThePanes)
+{
+    ASSERT_EQ(test_display().error, "");
+    debugger_program p;
+    ASSERT_NE(p.window, nullptr);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name 'Interpreter' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    auto navigator_checked = [&] {
+        ui_menu_item_record m{};
+        m.mask = 0x200;
+        return uiwngi(p.t, p.window, 24672, &m) == 0 && m.state != 0;
+    };
+    ASSERT_FALSE(navigator_checked());
+    std::atomic<bool> done{false};
+    std::thread person([&] {
+        run_command("xdotool windowfocus --sync " + id + "; for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" +
+                    id + "\" ] && break; sleep 0.01; done; xdotool key alt+v; "
+                    "menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1); "
+                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$menu\" ] && break; sleep 0.01; done; "
+                    "xdotool key n");
+        done = true;
+    });
+    while (!done) {
+        p.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    person.join();
+    ASSERT_TRUE(p.until([&] { return navigator_checked(); }, 5));
+    deuiw_request r{};
+    r.mask = 0x20;
+    ASSERT_EQ(deuiwget(p.t, p.window, &r), 0u);
+    ASSERT_NE(r.outline, nullptr);
+
+    TemporaryFolder folder("navigatorshot");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    auto *system = static_cast<win_window *>(ui0mgwh(p.t, p.window));
+    // The last paints may come late under load: look again until the screen has settled.
+    std::string difference;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        p.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        p.pump();
+        ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+        int status = 0;
+        run_command("import -window " + id + " png:" + shot, &status);
+        ASSERT_EQ(status, 0);
+        const std::string client = run_command("identify -format %wx%h " + raster);
+        run_command("convert " + shot + " -gravity South -crop " + client + "+0+0 +repage " + shot, &status);
+        ASSERT_EQ(status, 0);
+        difference = run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1");
+        if (difference == "0")
+            break;
+    }
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command(std::string("cp ") + shot + " " + keep);
+    EXPECT_EQ(difference, "0");
+    // The outline's headings are drawn in the area, not left blank.
+    ui_view_attrs area{};
+    area.mask = 0x4 | 0x10;
+    uivwg(p.t, uivwgp(p.t, r.outline), &area);
+    ASSERT_GT(area.height, 20);
+    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                             std::to_string(area.x) + "+" + std::to_string(area.y);
+    const std::string dark = run_command("convert " + shot + " -crop " + crop +
+                                         " +repage -threshold 50% -negate -format '%[fx:mean*w*h]' info:");
+    EXPECT_GT(std::stod(dark), 100.0) << crop;
+}
+
 TEST(InterpreterWindowOnADisplay, ADraggedSplitBarSharesThePanesAndTheSourceCheckFollows)
 {
     ASSERT_EQ(test_display().error, "");
