@@ -174,6 +174,16 @@ uint32_t deuiwprompt(ca_context *c, deu_context *ui, ui_view *view, char *prompt
     for (uint16_t item : {GO, RESET, STEP_DIALOG, STEP_INTO, STEP_OVER, STEP_OUT})
         deumnenable(t, window, item, depth > 0);
     deumnenable(t, window, HIDE, depth == 0);
+    if (ui_view *tools = sub(w, 0)) {
+        ui_menu_item_record on{};
+        on.mask = 0x100;
+        for (uint16_t item : {GO, RESET, STEP_INTO, STEP_OVER, STEP_OUT}) {
+            on.enabled = depth > 0;
+            uitbsi(t, tools, item, &on);
+        }
+        on.enabled = depth == 0;
+        uitbsi(t, tools, HIDE, &on);
+    }
     deiin_request log{};
     log.mask = 0x80000;
     if (dei_instance *in = interpreter_of(ui->session)) {
@@ -347,6 +357,8 @@ ui_window *deuiwload(deu_context *ui, deuiw_request *r)
     ut_context *t = ui->toolkit;
     const bool modal = is_modal(r);
     const char *name = modal ? "deuiw_modal" : "deuiw";
+    // The toolbar finds its buttons' icons when the window is made from its resource.
+    deuiw_register_tool_icons();
     ui_window *window = deucxwload(ui, name);
     if (!window)
         return nullptr;
@@ -465,6 +477,8 @@ ui_window *deuiwload(deu_context *ui, deuiw_request *r)
         }
     }
     uivwmt(t, content);
+    if (tools)
+        uivwmt(t, tools);
     if (!modal)
         deuiwiclose(t, window);
     ui_menu_description bar{};

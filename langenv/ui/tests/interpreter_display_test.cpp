@@ -112,6 +112,14 @@ struct debugger_program {
     }
 };
 
+int content_height(ut_context *t, ui_window *window)
+{
+    ui_view_attrs a{};
+    a.mask = 0x10;
+    uivwg(t, uiwngc(t, window), &a);
+    return a.height;
+}
+
 bool ends_with(const std::string &s, const std::string &end)
 {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -136,9 +144,10 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     auto person = [&](const std::string &commands) { return std::thread([commands] { run_command(commands); }); };
     // The developer double-clicks line 6 (xdotool): single clicks down the pane find where it
     // lies, then two clicks there set the breakpoint.
-    auto *shown = static_cast<win_window *>(ui0mgwh(p.t, p.window));
+    // The panes start below the menu bar, which stands above the client area, and below the
+    // toolbar and its line at the client area's top: the content view ends at its bottom.
     const int bar = std::stoi(run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^HEIGHT=//p'")) -
-                    win_dc_height(win_window_raster(shown));  // the menu bar above the client area
+                    content_height(p.t, p.window);
     int line6 = -1;
     for (int y = bar + 2; y < bar + 240 && line6 < 0; y += 3) {
         std::thread probe = person("xdotool mousemove --window " + id + " 60 " + std::to_string(y) + " click 1");
@@ -331,9 +340,10 @@ TEST(InterpreterWindowOnADisplay, ADraggedSplitBarSharesThePanesAndTheSourceChec
         return uiwngi(p.t, p.window, 24673, &m) == 0 && m.state != 0;
     };
     const int source = height(r.v5), total = height(r.v5) + height(r.v9);
-    auto *shown = static_cast<win_window *>(ui0mgwh(p.t, p.window));
+    // The panes start below the menu bar, which stands above the client area, and below the
+    // toolbar and its line at the client area's top: the content view ends at its bottom.
     const int bar = std::stoi(run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^HEIGHT=//p'")) -
-                    win_dc_height(win_window_raster(shown));
+                    content_height(p.t, p.window);
     auto drag = [&](int to) {
         const int before = height(r.v5);
         const std::string grip = std::to_string(bar + before + 2);

@@ -10,6 +10,7 @@
 #include "deue.h"
 #include "deo.h"
 #include "kolvane_controls.h"
+#include "rem_ui.h"
 #include "ui_host.h"
 #include "win_menu.h"
 
@@ -255,25 +256,49 @@ TEST_F(InterpreterWindow, ARunUnderTheModalWindowStopsAtTheBreakpointAndGoFinish
     exec = depxccreate(c, host.model->session, nullptr);
     ASSERT_NE(exec, nullptr);
     ASSERT_EQ(depxcinit(c, exec, four), 0u);
+    // The toolbar's buttons follow the stop as the menu's items do: go and the steps only at
+    // a stop, hide only outside one.
+    ui_view *tools = remuvf(t, uiwnght(t, w), "deuiwv0");
+    ASSERT_NE(tools, nullptr);
+    auto enabled = [&](uint16_t id) {
+        ui_menu_item_record m{};
+        m.mask = 0x100;
+        EXPECT_EQ(uitbgi(t, tools, id, &m), 0) << id;
+        return m.enabled;
+    };
+    EXPECT_EQ(enabled(24625), 0);
+    EXPECT_EQ(enabled(24694), 0);
+    EXPECT_EQ(enabled(24693), 1);
     // The developer's choice of go: a client event waiting in the queue reaches the host's
-    // handler chained into the window during its modal loop, which chooses go from the menu.
+    // handler chained into the window during its modal loop, which presses the toolbar's go.
     struct chooser {
+        ui_window *window;
+        ui_view *tools;
+        int go_enabled = -1, hide_enabled = -1;
         static int on_event(ut_context *t, ui_event *event, void *data)
         {
+            auto *self = static_cast<chooser *>(data);
             if (event->word[0] == 0x8100) {
+                ui_menu_item_record m{};
+                m.mask = 0x100;
+                uitbgi(t, self->tools, 24625, &m);
+                self->go_enabled = m.enabled;
+                uitbgi(t, self->tools, 24693, &m);
+                self->hide_enabled = m.enabled;
                 ui_event go{};
-                go.word[0] = 8205;
-                go.word[1] = reinterpret_cast<uintptr_t>(data);
+                go.word[0] = UIEV_WIN_TOOLBAR_COMMAND;
+                go.word[1] = reinterpret_cast<uintptr_t>(self->window);
                 go.word[2] = 24625;
-                uiedwn(t, static_cast<ui_window *>(data), &go);
+                uiedwn(t, self->window, &go);
             }
             return 0;
         }
     };
+    chooser person{w, tools};
     deuiw_request chain{};
     chain.mask = 0x40000;
     chain.chained = chooser::on_event;
-    chain.chained_data = reinterpret_cast<uintptr_t>(w);
+    chain.chained_data = reinterpret_cast<uintptr_t>(&person);
     ASSERT_EQ(deuiwset(t, w, &chain), 0u);
     ui_event later{};
     later.word[0] = 0x8100;
@@ -292,6 +317,10 @@ TEST_F(InterpreterWindow, ARunUnderTheModalWindowStopsAtTheBreakpointAndGoFinish
     EXPECT_EQ(text_of(t, panes.source_pane).find("=>"), std::string::npos);
     ASSERT_EQ(deuiwget(t, w, &state), 0u);
     EXPECT_EQ(state.running, 0);
+    EXPECT_EQ(person.go_enabled, 1);
+    EXPECT_EQ(person.hide_enabled, 0);
+    EXPECT_EQ(enabled(24625), 0);
+    EXPECT_EQ(enabled(24693), 1);
     depxcdestroy(c, exec);
     EXPECT_EQ(deuiwdestroy(t, w), 0u);
 }
