@@ -1,7 +1,7 @@
 // The interpreter window: the debugger and console of the environment. The source pane with
-// the unit being debugged sits above the console, a split bar between them, and the window's
-// menu carries the debugger's commands (go, reset, step), which it runs as interpreter command
-// lines. It comes as "deuiw", modeless, and "deuiw_modal", which hosts run modally while a
+// the unit being debugged sits above the object navigator's outline and the console, split
+// bars between them, and the window's menu carries the debugger's commands (go, reset, step),
+// which it runs as interpreter command lines. It comes as "deuiw", modeless, and "deuiw_modal", which hosts run modally while a
 // program stands at a debug stop (deuiwrun). The UI context writes the interpreter's messages
 // into the active window's console and asks its source pane for the position of a breakpoint.
 //
@@ -15,8 +15,10 @@
 #include "dei.h"
 #include "deud.h"
 #include "deue.h"
+#include "deo.h"
 #include "kolvane_controls.h"
 #include "model_internal.h"
+#include "navigator_internal.h"
 #include "rem_ui.h"
 
 namespace {
@@ -35,6 +37,8 @@ enum : uint16_t {
     STEP_INTO = 24694, STEP_OVER = 24695, STEP_OUT = 24696, WINDOW_HELP = 24704,
 };
 constexpr uint32_t kMenuCommand = 8205;
+// The outline's own menu commands, handed to it while the navigator is open.
+constexpr uint16_t kOutlineFirst = 25600, kOutlineLast = 25708;
 constexpr uint32_t kGoCommand = 0x19046701u, kResetCommand = 0x19051901u, kStepCommand = 0x19052981u;
 constexpr uint32_t kSessionUnitChanged = 0x80000, kExecutionEnded = 0x8000;
 constexpr uint32_t kSubviews = 10;
@@ -52,6 +56,20 @@ struct iw {
 };
 
 int deuiweventproc(ut_context *t, ui_event *event, void *data);
+
+// Where the outline sets the state of each of its commands: a command number (0: the
+// outline's own) and two bytes, the toolbars and the menus the state goes to.
+struct outline_command {
+    uint16_t id;
+    uint8_t targets, places;
+};
+constexpr outline_command kOutlineCommands[26] = {
+    {0, 2, 2},   {0, 2, 2},   {0, 2, 2},   {0, 2, 2},   {0, 2, 2},  {0, 2, 2},   {0, 1, 0},
+    {0, 1, 0},   {0, 0, 2},   {0, 0, 2},   {0, 0, 1},   {0, 0, 1},  {0, 0, 1},   {0, 0, 1},
+    {0, 0, 1},   {0, 0, 1},   {0, 0, 1},   {0, 0, 1},   {0, 0, 1},  {0, 0, 1},   {0, 0, 0},
+    {0, 0, 2},   {107, 0, 2}, {108, 0, 2}, {102, 0, 2}, {103, 0, 2},
+};
+static_assert(sizeof(outline_command) == 4, "the outline reads its table as four-byte rows");
 
 uint32_t toolkit_failed(ca_context *c, int status) { return deucxepush(c, DEUCX_ERR_TOOLKIT, status); }
 
@@ -156,6 +174,16 @@ uint32_t deuiwprompt(ca_context *c, deu_context *ui, ui_view *view, char *prompt
     for (uint16_t item : {GO, RESET, STEP_DIALOG, STEP_INTO, STEP_OVER, STEP_OUT})
         deumnenable(t, window, item, depth > 0);
     deumnenable(t, window, HIDE, depth == 0);
+    if (ui_view *tools = sub(w, 0)) {
+        ui_menu_item_record on{};
+        on.mask = 0x100;
+        for (uint16_t item : {GO, RESET, STEP_INTO, STEP_OVER, STEP_OUT}) {
+            on.enabled = depth > 0;
+            uitbsi(t, tools, item, &on);
+        }
+        on.enabled = depth == 0;
+        uitbsi(t, tools, HIDE, &on);
+    }
     deiin_request log{};
     log.mask = 0x80000;
     if (dei_instance *in = interpreter_of(ui->session)) {
@@ -242,6 +270,10 @@ void destroy_failed_load(deu_context *ui, ui_window *window, iw *w)
         deu::release(c, w->debug_prompt);
         remuwse(t, window, 0, nullptr, nullptr);
         remuvse(t, uiwngc(t, window), 0, nullptr, nullptr);
+        if (w->outline) {
+            remuvse(t, sub(w, V_NAVIGATOR), 0, nullptr, nullptr);
+            deo_forget(ui, w->outline);
+        }
         deuwnfree(c, &w->common);
     }
     remuwdp(t, window);
@@ -258,6 +290,43 @@ int32_t height_of(ut_context *t, ui_view *v)
     ui_view_attrs a{};
     a.mask = 0x10;
     return v && uivwg(t, v, &a) == 0 ? a.height : 0;
+}
+
+// A window laid out by hand stacks its shown panes and bars top to bottom after the
+// navigator opens or closes, as a box would; a box lays them out itself.
+void stack(ut_context *t, iw *w)
+{
+    ui_view *bar = sub(w, V_SPLIT);
+    if (bar && deubxgetbox(t, bar))
+        return;
+    const bool navigator = (w->common.flags & NAVIGATOR) != 0;
+    int32_t y = 0;
+    for (uint32_t i : {uint32_t(V_SOURCE), uint32_t(V_SPLIT), uint32_t(V_NAVIGATOR), uint32_t(V_SPLIT2),
+                       uint32_t(V_CONSOLE)}) {
+        ui_view *v = sub(w, i);
+        if (!v || (!navigator && (i == V_NAVIGATOR || i == V_SPLIT2)))
+            continue;
+        ui_view_attrs at{};
+        at.mask = 0x4 | 0x10;
+        if (uivwg(t, v, &at) != 0)
+            continue;
+        at.mask = 0x4;
+        at.y = int16_t(y);
+        uivws(t, v, &at);
+        y += at.height;
+    }
+}
+
+// The outline's place follows the navigator area's size.
+void fit_outline(ut_context *t, iw *w)
+{
+    ui_view *area = sub(w, V_NAVIGATOR);
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    if (!w->outline || !area || uivwg(t, area, &size) != 0)
+        return;
+    if (int status = uivws(t, w->outline, &size))
+        toolkit_failed(w->common.ui->context, status);
 }
 
 // A drag of a split bar ended: the panes take the new shares. The navigator closes when its
@@ -288,6 +357,8 @@ ui_window *deuiwload(deu_context *ui, deuiw_request *r)
     ut_context *t = ui->toolkit;
     const bool modal = is_modal(r);
     const char *name = modal ? "deuiw_modal" : "deuiw";
+    // The toolbar finds its buttons' icons when the window is made from its resource.
+    deuiw_register_tool_icons();
     ui_window *window = deucxwload(ui, name);
     if (!window)
         return nullptr;
@@ -355,6 +426,18 @@ ui_window *deuiwload(deu_context *ui, deuiw_request *r)
         if (deuslinit(ui, bar, &s) != 0)
             return fail();
     }
+    if (ui_view *bar = sub(w, V_SPLIT2); bar && sub(w, V_NAVIGATOR)) {
+        deusl_request s{};
+        s.mask = 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
+        s.first = sub(w, V_NAVIGATOR);
+        s.second = sub(w, V_CONSOLE);
+        s.first_extent = 50;
+        s.second_extent = 50;
+        s.resize = deuiwslidenotify;
+        s.resize_data = reinterpret_cast<uintptr_t>(w);
+        if (deuslinit(ui, bar, &s) != 0)
+            return fail();
+    }
     if (int status = remuwse(t, window, 0, deuiweventproc, w)) {
         toolkit_failed(c, status);
         return fail();
@@ -363,7 +446,39 @@ ui_window *deuiwload(deu_context *ui, deuiw_request *r)
         toolkit_failed(c, status);
         return fail();
     }
+    if (ui_view *area = sub(w, V_NAVIGATOR)) {
+        ui_view_attrs base{};
+        base.mask = 0x10;
+        uivwg(t, area, &base);
+        base.mask = 0x4 | 0x10;
+        base.x = base.y = 0;
+        vusk_attrs o{};
+        o.mask = 0x1 | 0x40 | 0x200 | 0x4000 | 0x8000 | 0x40000 | 0x800000;
+        o.direction = 4;
+        o.xordrag = 2;
+        o.splitmode = 1;
+        o.ascend = 1;
+        o.mbase = kOutlineFirst;
+        o.mlast = kOutlineLast;
+        o.search_field = sub(w, 1);
+        o.toolbar2 = sub(w, 3);
+        o.toolbar1 = sub(w, 4);
+        o.commands = const_cast<outline_command *>(kOutlineCommands);
+        o.command_count = 26;
+        w->outline = vuskc(t, area, &base, &o);
+        if (!w->outline) {
+            toolkit_failed(c, 1);
+            return fail();
+        }
+        vuskuss(t, w->outline, 0x2000, 1);
+        if (int status = remuvse(t, area, 0, deuiweventproc, w)) {
+            toolkit_failed(c, status);
+            return fail();
+        }
+    }
     uivwmt(t, content);
+    if (tools)
+        uivwmt(t, tools);
     if (!modal)
         deuiwiclose(t, window);
     ui_menu_description bar{};
@@ -372,6 +487,9 @@ ui_window *deuiwload(deu_context *ui, deuiw_request *r)
         if (int status = uiwnsm(t, window, &bar))
             toolkit_failed(c, status);
         remumfr(t, &bar);
+        // The menu comes after the layout: its navigator item follows what the load left.
+        check(t, window, NAVIGATOR_ITEM, (w->common.flags & NAVIGATOR) != 0);
+        deumnenable(t, window, 24675, (w->common.flags & NAVIGATOR) != 0);
     } else {
         while (caxernerrors(c) > depth)
             caxerpop(c);
@@ -544,6 +662,24 @@ uint32_t deuiwshow(ut_context *t, ui_window *window)
         return status;
     if (uint32_t status = observe_session(w))
         return status;
+    if (w->outline && !vuskgr(t, w->outline)) {
+        if (!deoscclasscreate(ui, w->outline))
+            return caxernerrors(c) ? caxercode(c) : DEUCX_ERR_TOOLKIT;
+        deo_argument none{};
+        vuskuss(t, w->outline, 0x2, 1);
+        vusk_node *root = deocxcreate(ui, w->outline, nullptr, 0, &none);
+        vuskuss(t, w->outline, 0x2, 0);
+        if (!root)
+            return caxernerrors(c) ? caxercode(c) : DEUCX_ERR_TOOLKIT;
+        vusk_attrs r{};
+        r.mask = 0x10;
+        r.root = root;
+        if (int status = vusks(t, w->outline, &r)) {
+            vusknd(t, w->outline, root);
+            return toolkit_failed(c, status);
+        }
+        vuskrf(t, w->outline, 1);
+    }
     deuiwsettitle(t, w);
     if (int status = uiwnsh(t, window))
         return toolkit_failed(c, status);
@@ -569,6 +705,14 @@ uint32_t deuiwhide(ut_context *t, ui_window *window)
     none.mask = 0x1;
     deuisset(t, w->source, &none);
     unobserve_session(w);
+    // The outline's nodes stand for the session's objects as they were: the next show reads
+    // them again.
+    if (vusk_node *root = w->outline ? vuskgr(t, w->outline) : nullptr) {
+        vusk_attrs r{};
+        r.mask = 0x10;
+        vusks(t, w->outline, &r);
+        vusknd(t, w->outline, root);
+    }
     if (int status = uiwnhi(t, window))
         toolkit_failed(c, status);
     w->common.flags &= uint8_t(~SHOWN);
@@ -775,6 +919,8 @@ uint32_t deuiwiopen(ut_context *t, ui_window *window)
     if (ui_view *v8 = sub(w, V_SPLIT2))
         deubxmapview(t, v8);
     w->common.flags |= NAVIGATOR;
+    stack(t, w);
+    fit_outline(t, w);
     check(t, window, NAVIGATOR_ITEM, 1);
     deumnenable(t, window, 24675, 1);
     for (uint32_t i = 1; i <= 4; ++i)
@@ -814,6 +960,7 @@ uint32_t deuiwiclose(ut_context *t, ui_window *window)
     if (ui_view *v8 = sub(w, V_SPLIT2))
         deubxunmapview(t, v8);
     w->common.flags &= uint8_t(~NAVIGATOR);
+    stack(t, w);
     check(t, window, NAVIGATOR_ITEM, 0);
     check(t, window, SOURCE_ITEM, 1);
     check(t, window, CONSOLE_ITEM, 1);
@@ -917,8 +1064,22 @@ int deuiweventproc(ut_context *t, ui_event *event, void *data)
     deu_context *ui = w->common.ui;
     ca_context *c = ui->context;
     switch (event->word[0]) {
-    case kMenuCommand:
-        command(t, w, uint16_t(event->word[2]), int32_t(event->word[3]));
+    case kMenuCommand: {
+        const auto id = uint16_t(event->word[2]);
+        if (id >= kOutlineFirst && id <= kOutlineLast && (w->common.flags & NAVIGATOR) && w->outline) {
+            vuskemh(t, w->outline, id, nullptr, 0);
+            break;
+        }
+        command(t, w, id, int32_t(event->word[3]));
+        break;
+    }
+    case UIEV_WIN_ACTIVATED:
+        if (w->outline)
+            vuskusm(t, w->outline, 1);
+        break;
+    case UIEV_RESIZE:
+        if (reinterpret_cast<ui_view *>(event->word[1]) == sub(w, V_NAVIGATOR))
+            fit_outline(t, w);
         break;
     case UIEV_WIN_CLOSED:
     case DEU_EV_CLOSE: {
@@ -952,6 +1113,13 @@ int deuiweventproc(ut_context *t, ui_event *event, void *data)
         w->window = nullptr;
         remuwse(t, window, 0, nullptr, nullptr);
         remuvse(t, uiwngc(t, window), 0, nullptr, nullptr);
+        // The toolkit destroys the views later: the outline's nodes and classes go now, while
+        // the UI context they hold is still there.
+        if (w->outline) {
+            remuvse(t, sub(w, V_NAVIGATOR), 0, nullptr, nullptr);
+            deo_forget(ui, w->outline);
+            w->outline = nullptr;
+        }
         deuwnfree(c, &w->common);
         return 0;
     }

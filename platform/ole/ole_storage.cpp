@@ -447,7 +447,9 @@ HRESULT CreateILockBytesOnHGlobal(HGLOBAL memory, int32_t delete_on_release, ILo
     const bool made = !memory;
     if (made && !(memory = GlobalAlloc(GMEM_MOVEABLE, 0)))
         return hr(OLE_E_OUTOFMEMORY);
-    auto *bytes = new (std::nothrow) GlobalBytes(memory, made || delete_on_release);
+    // A block made here and not deleted on release is the caller's, through
+    // GetHGlobalFromILockBytes, once the bytes object is gone.
+    auto *bytes = new (std::nothrow) GlobalBytes(memory, delete_on_release != 0);
     if (!bytes) {
         if (made)
             GlobalFree(memory);

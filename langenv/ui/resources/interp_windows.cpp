@@ -1,13 +1,15 @@
 // deures_interp FILE: adds the interpreter window's two resource windows, "deuiw" and
 // "deuiw_modal", and the message window's, "deubw" and "deubw_modal", to the environment's
 // resource file FILE. Each holds, top to bottom, the
-// source pane (deuiwv5), the split bar under it (deuiwv6) and the console (deuiwv9); the
-// window loads them by name. The windows carry no navigator area (deuiwv7, deuiwv8) and no
-// toolbar: the debugger's commands are in the window's menu.
+// source pane (deuiwv5), the split bar under it (deuiwv6), the navigator area (deuiwv7), the
+// split bar under that (deuiwv8) and the console (deuiwv9); the window loads them by name.
+// The window's toolbar holds the debugger's buttons (deuiwv0) and the navigator's search field
+// (deuiwv1), shown while the navigator is open; the debugger's commands are also in its menu.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "interp_tools.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "rem.h"
@@ -17,7 +19,7 @@
 
 namespace {
 
-constexpr int16_t kWidth = 640, kHeight = 480, kGrip = 6;
+constexpr int16_t kWidth = 640, kHeight = 480, kGrip = 6, kBar = 30;
 
 ui_string text(const char *s) { return ui_string{const_cast<char *>(s), -1, 0}; }
 
@@ -50,21 +52,61 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, bool moda
     w.height = kHeight;
     w.title = text("Interpreter");
     w.resizable = 1;
+    ui_view_attrs tools{};
+    tools.mask = 0x10;
+    tools.width = kWidth;
+    tools.height = kBar;
+    w.mask2 = 0x8 | 0x40;
+    w.horizontal_toolbar_kind = 2;
+    w.horizontal_toolbar = {nullptr, &tools, nullptr};
     ui_window *window = uiwnc(t, &w);
     if (!window)
         return false;
     ui_view *content = uiwngc(t, window);
-    const int16_t source = kHeight / 2;
     bool ok = true;
+    if (ui_view *strip = uiwnght(t, window)) {
+        ui_menu_item_record records[6];
+        ui_menu_item_record *pointers[6];
+        for (int i = 0; i < 6; ++i) {
+            records[i] = ui_menu_item_record{};
+            records[i].mask = 0x1 | 0x2 | 0x8 | 0x10 | 0x100;
+            records[i].type = 0;
+            // Until a run stands at a stop only Hide has anything to do.
+            records[i].enabled = kDeuiwTools[i].command == 24693;
+            records[i].id = kDeuiwTools[i].command;
+            records[i].label = text(kDeuiwTools[i].tip);
+            records[i].icon = text(kDeuiwTools[i].icon);
+            pointers[i] = &records[i];
+        }
+        ui_toolbar_attrs bar{};
+        bar.mask = 0x1 | 0x4;
+        bar.menu = ui_menu_description{6, pointers};
+        bar.showlabels = 1;
+        ui_view_attrs v0 = place("deuiwv0", 2, 2, 6 * 26, 26);
+        ok &= uitbc(t, strip, &v0, &bar) != nullptr;
+        ui_view_attrs v1 = place("deuiwv1", int16_t(kWidth - 200), 4, 192, 22);
+        ui_field_attrs find{};
+        ok &= uific(t, strip, &v1, &find) != nullptr;
+    } else {
+        ok = false;
+    }
+    // The three panes share the height with the navigator open; a modeless window closes it
+    // at load, handing its height to the source pane and the console.
+    const int16_t pane = int16_t((kHeight - 2 * kGrip) / 3);
+    const int16_t navigator = int16_t(kHeight - 2 * kGrip - 2 * pane);
     ui_tedit_attrs e{};
     e.mask = 0x200;
     e.wrapstyle = 1;
-    ui_view_attrs sv = place("deuiwv5", 0, 0, kWidth, source);
+    ui_view_attrs sv = place("deuiwv5", 0, 0, kWidth, pane);
     ok &= uitec(t, content, &sv, &e) != nullptr;
     ui_drawn_attrs d{};
-    ui_view_attrs bar = place("deuiwv6", 0, source, kWidth, kGrip);
+    ui_view_attrs bar = place("deuiwv6", 0, pane, kWidth, kGrip);
     ok &= uidnc(t, content, &bar, &d) != nullptr;
-    ui_view_attrs cv = place("deuiwv9", 0, int16_t(source + kGrip), kWidth, int16_t(kHeight - source - kGrip));
+    ui_view_attrs area = place("deuiwv7", 0, int16_t(pane + kGrip), kWidth, navigator);
+    ok &= uidnc(t, content, &area, &d) != nullptr;
+    ui_view_attrs bar2 = place("deuiwv8", 0, int16_t(pane + kGrip + navigator), kWidth, kGrip);
+    ok &= uidnc(t, content, &bar2, &d) != nullptr;
+    ui_view_attrs cv = place("deuiwv9", 0, int16_t(pane + 2 * kGrip + navigator), kWidth, pane);
     ok &= uitec(t, content, &cv, &e) != nullptr;
     rem_node *root = ok ? remncr(t) : nullptr;
     ok = root && remuwsv(t, window, root, "w") == 0 && remrcr(t, f, name, "window") == 0 &&

@@ -112,6 +112,14 @@ struct debugger_program {
     }
 };
 
+int content_height(ut_context *t, ui_window *window)
+{
+    ui_view_attrs a{};
+    a.mask = 0x10;
+    uivwg(t, uiwngc(t, window), &a);
+    return a.height;
+}
+
 bool ends_with(const std::string &s, const std::string &end)
 {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -136,9 +144,10 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     auto person = [&](const std::string &commands) { return std::thread([commands] { run_command(commands); }); };
     // The developer double-clicks line 6 (xdotool): single clicks down the pane find where it
     // lies, then two clicks there set the breakpoint.
-    auto *shown = static_cast<win_window *>(ui0mgwh(p.t, p.window));
+    // The panes start below the menu bar, which stands above the client area, and below the
+    // toolbar and its line at the client area's top: the content view ends at its bottom.
     const int bar = std::stoi(run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^HEIGHT=//p'")) -
-                    win_dc_height(win_window_raster(shown));  // the menu bar above the client area
+                    content_height(p.t, p.window);
     int line6 = -1;
     for (int y = bar + 2; y < bar + 240 && line6 < 0; y += 3) {
         std::thread probe = person("xdotool mousemove --window " + id + " 60 " + std::to_string(y) + " click 1");
@@ -233,6 +242,79 @@ TEST(InterpreterWindowOnADisplay, ReturnAnswersTheQuestionsFocusedButton)
 // The split bar under the source pane dragged with xdotool: the panes take the extents of the
 // release (the source pane's new height the release's place), the View menu's Source check
 // follows, and a drag to the top hides the source pane and unchecks it.
+// View > Navigator, chosen with the keyboard, opens the navigator area between the panes: the
+// outline shows the session's headings there, and the screen shows what the raster holds.
+TEST(InterpreterWindowOnADisplay, TheViewMenusNavigatorOpensTheOutlineBetweenThePanes)
+{
+    ASSERT_EQ(test_display().error, "");
+    debugger_program p;
+    ASSERT_NE(p.window, nullptr);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name 'Interpreter' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    auto navigator_checked = [&] {
+        ui_menu_item_record m{};
+        m.mask = 0x200;
+        return uiwngi(p.t, p.window, 24672, &m) == 0 && m.state != 0;
+    };
+    ASSERT_FALSE(navigator_checked());
+    std::atomic<bool> done{false};
+    std::thread person([&] {
+        run_command("xdotool windowfocus --sync " + id + "; for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" +
+                    id + "\" ] && break; sleep 0.01; done; xdotool key alt+v; "
+                    "menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1); "
+                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$menu\" ] && break; sleep 0.01; done; "
+                    "xdotool key n");
+        done = true;
+    });
+    while (!done) {
+        p.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    person.join();
+    ASSERT_TRUE(p.until([&] { return navigator_checked(); }, 5));
+    deuiw_request r{};
+    r.mask = 0x20;
+    ASSERT_EQ(deuiwget(p.t, p.window, &r), 0u);
+    ASSERT_NE(r.outline, nullptr);
+
+    TemporaryFolder folder("navigatorshot");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    auto *system = static_cast<win_window *>(ui0mgwh(p.t, p.window));
+    // The last paints may come late under load: look again until the screen has settled.
+    std::string difference;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        p.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        p.pump();
+        ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+        int status = 0;
+        run_command("import -window " + id + " png:" + shot, &status);
+        ASSERT_EQ(status, 0);
+        const std::string client = run_command("identify -format %wx%h " + raster);
+        run_command("convert " + shot + " -gravity South -crop " + client + "+0+0 +repage " + shot, &status);
+        ASSERT_EQ(status, 0);
+        difference = run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1");
+        if (difference == "0")
+            break;
+    }
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command(std::string("cp ") + shot + " " + keep);
+    EXPECT_EQ(difference, "0");
+    // The outline's headings are drawn in the area, not left blank.
+    ui_view_attrs area{};
+    area.mask = 0x4 | 0x10;
+    uivwg(p.t, uivwgp(p.t, r.outline), &area);
+    ASSERT_GT(area.height, 20);
+    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                             std::to_string(area.x) + "+" + std::to_string(area.y);
+    const std::string dark = run_command("convert " + shot + " -crop " + crop +
+                                         " +repage -threshold 50% -negate -format '%[fx:mean*w*h]' info:");
+    EXPECT_GT(std::stod(dark), 100.0) << crop;
+}
+
 TEST(InterpreterWindowOnADisplay, ADraggedSplitBarSharesThePanesAndTheSourceCheckFollows)
 {
     ASSERT_EQ(test_display().error, "");
@@ -258,9 +340,10 @@ TEST(InterpreterWindowOnADisplay, ADraggedSplitBarSharesThePanesAndTheSourceChec
         return uiwngi(p.t, p.window, 24673, &m) == 0 && m.state != 0;
     };
     const int source = height(r.v5), total = height(r.v5) + height(r.v9);
-    auto *shown = static_cast<win_window *>(ui0mgwh(p.t, p.window));
+    // The panes start below the menu bar, which stands above the client area, and below the
+    // toolbar and its line at the client area's top: the content view ends at its bottom.
     const int bar = std::stoi(run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^HEIGHT=//p'")) -
-                    win_dc_height(win_window_raster(shown));
+                    content_height(p.t, p.window);
     auto drag = [&](int to) {
         const int before = height(r.v5);
         const std::string grip = std::to_string(bar + before + 2);

@@ -10,6 +10,7 @@
 #include "deue.h"
 #include "deo.h"
 #include "kolvane_controls.h"
+#include "rem_ui.h"
 #include "ui_host.h"
 #include "win_menu.h"
 
@@ -214,6 +215,9 @@ TEST_F(InterpreterWindow, QuitTypedIntoTheConsoleRemovesEveryWindow)
 {
     ui_window *w = deuiwopen(ui, nullptr);
     ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    // The window's activation settles, as it has before anyone types into it.
+    int pending = 0;
+    uiwsrnb(t, &pending);
     // Outside an event loop the end of the loop cannot be asked for: only that is refused.
     deucxinterpret(ui, ".quit");
     EXPECT_EQ(deucxwfind(ui, "deuiw", nullptr, 0), nullptr);
@@ -252,25 +256,49 @@ TEST_F(InterpreterWindow, ARunUnderTheModalWindowStopsAtTheBreakpointAndGoFinish
     exec = depxccreate(c, host.model->session, nullptr);
     ASSERT_NE(exec, nullptr);
     ASSERT_EQ(depxcinit(c, exec, four), 0u);
+    // The toolbar's buttons follow the stop as the menu's items do: go and the steps only at
+    // a stop, hide only outside one.
+    ui_view *tools = remuvf(t, uiwnght(t, w), "deuiwv0");
+    ASSERT_NE(tools, nullptr);
+    auto enabled = [&](uint16_t id) {
+        ui_menu_item_record m{};
+        m.mask = 0x100;
+        EXPECT_EQ(uitbgi(t, tools, id, &m), 0) << id;
+        return m.enabled;
+    };
+    EXPECT_EQ(enabled(24625), 0);
+    EXPECT_EQ(enabled(24694), 0);
+    EXPECT_EQ(enabled(24693), 1);
     // The developer's choice of go: a client event waiting in the queue reaches the host's
-    // handler chained into the window during its modal loop, which chooses go from the menu.
+    // handler chained into the window during its modal loop, which presses the toolbar's go.
     struct chooser {
+        ui_window *window;
+        ui_view *tools;
+        int go_enabled = -1, hide_enabled = -1;
         static int on_event(ut_context *t, ui_event *event, void *data)
         {
+            auto *self = static_cast<chooser *>(data);
             if (event->word[0] == 0x8100) {
+                ui_menu_item_record m{};
+                m.mask = 0x100;
+                uitbgi(t, self->tools, 24625, &m);
+                self->go_enabled = m.enabled;
+                uitbgi(t, self->tools, 24693, &m);
+                self->hide_enabled = m.enabled;
                 ui_event go{};
-                go.word[0] = 8205;
-                go.word[1] = reinterpret_cast<uintptr_t>(data);
+                go.word[0] = UIEV_WIN_TOOLBAR_COMMAND;
+                go.word[1] = reinterpret_cast<uintptr_t>(self->window);
                 go.word[2] = 24625;
-                uiedwn(t, static_cast<ui_window *>(data), &go);
+                uiedwn(t, self->window, &go);
             }
             return 0;
         }
     };
+    chooser person{w, tools};
     deuiw_request chain{};
     chain.mask = 0x40000;
     chain.chained = chooser::on_event;
-    chain.chained_data = reinterpret_cast<uintptr_t>(w);
+    chain.chained_data = reinterpret_cast<uintptr_t>(&person);
     ASSERT_EQ(deuiwset(t, w, &chain), 0u);
     ui_event later{};
     later.word[0] = 0x8100;
@@ -289,6 +317,10 @@ TEST_F(InterpreterWindow, ARunUnderTheModalWindowStopsAtTheBreakpointAndGoFinish
     EXPECT_EQ(text_of(t, panes.source_pane).find("=>"), std::string::npos);
     ASSERT_EQ(deuiwget(t, w, &state), 0u);
     EXPECT_EQ(state.running, 0);
+    EXPECT_EQ(person.go_enabled, 1);
+    EXPECT_EQ(person.hide_enabled, 0);
+    EXPECT_EQ(enabled(24625), 0);
+    EXPECT_EQ(enabled(24693), 1);
     depxcdestroy(c, exec);
     EXPECT_EQ(deuiwdestroy(t, w), 0u);
 }
@@ -325,6 +357,118 @@ TEST_F(InterpreterWindow, TheViewMenuHidesAndShowsTheSourcePane)
     view_item(24673, 1);
     EXPECT_EQ(height(r.v5), total / 2);
     EXPECT_EQ(height(r.v9), total - total / 2);
+    EXPECT_EQ(deuiwdestroy(t, w), 0u);
+}
+
+// The navigator area between the source pane and the console: closed in a modeless window,
+// it opens from the View menu with half of each pane's height and the session's objects in
+// its outline, and closing it gives its height back, the odd pixel to the console.
+TEST_F(InterpreterWindow, TheNavigatorAreaOpensWithTheSessionsObjectsAndGivesItsHeightBack)
+{
+    ui_window *w = deuiwopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    deuiw_request r{};
+    r.mask = 0x2 | 0x8 | 0x10 | 0x20;
+    ASSERT_EQ(deuiwget(t, w, &r), 0u);
+    ASSERT_NE(r.outline, nullptr);
+    ui_view *area = uivwgp(t, r.outline);
+    ASSERT_NE(area, nullptr);
+    auto attrs = [&](ui_view *v) {
+        ui_view_attrs a{};
+        a.mask = 0x4 | 0x10 | 0x80000000u;
+        a.mask2 = 0x1;
+        uivwg(t, v, &a);
+        return a;
+    };
+    auto checked = [&](uint16_t id) {
+        ui_menu_item_record m{};
+        m.mask = 0x200;
+        uiwngi(t, w, id, &m);
+        return m.state;
+    };
+    auto view_item = [&](uint16_t id, int on) {
+        ui_event e{};
+        e.word[0] = 8205;
+        e.word[1] = reinterpret_cast<uintptr_t>(w);
+        e.word[2] = id;
+        e.word[3] = uintptr_t(on);
+        uiedwn(t, w, &e);
+    };
+    // The outline holds the session's headings as the navigator window shows them.
+    vusk_node *root = vuskgr(t, r.outline);
+    ASSERT_NE(root, nullptr);
+    vusk_node *first = vuskngn(t, r.outline, root, 0);
+    ASSERT_NE(first, nullptr);
+    vusk_node_attrs na{};
+    na.mask = 0x10;
+    ASSERT_EQ(vusknga(t, r.outline, first, &na), 0);
+    std::string heading;
+    for (int32_t i = 0; i < na.item_count; ++i)
+        if (na.items[i].kind == 1 && na.items[i].text.text)
+            heading = na.items[i].text.text;
+    EXPECT_EQ(heading, "Program Units");
+
+    EXPECT_EQ(checked(24672), 0);
+    EXPECT_EQ(attrs(area).mapped, 0);
+    const int h5 = attrs(r.v5).height, h9 = attrs(r.v9).height, grip = attrs(r.v6).height;
+    view_item(24672, 1);
+    EXPECT_EQ(checked(24672), 1);
+    EXPECT_NE(attrs(area).mapped, 0);
+    EXPECT_EQ(attrs(r.v5).height, h5 - h5 / 2);
+    EXPECT_EQ(attrs(r.v9).height, h9 - h9 / 2);
+    EXPECT_EQ(attrs(area).height, h5 / 2 + h9 / 2);
+    // Stacked top to bottom, and the outline fills its area.
+    EXPECT_EQ(attrs(area).y, attrs(r.v5).height + grip);
+    EXPECT_EQ(attrs(r.v9).y, attrs(area).y + attrs(area).height + grip);
+    EXPECT_EQ(attrs(r.outline).height, attrs(area).height);
+    EXPECT_EQ(attrs(r.outline).width, attrs(area).width);
+
+    // An area of 101 pixels gives 50 to the source pane and 51 to the console.
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    size.width = attrs(area).width;
+    size.height = 101;
+    ASSERT_EQ(uivws(t, area, &size), 0);
+    const int before5 = attrs(r.v5).height, before9 = attrs(r.v9).height;
+    view_item(24672, 0);
+    EXPECT_EQ(checked(24672), 0);
+    EXPECT_EQ(attrs(area).mapped, 0);
+    EXPECT_EQ(attrs(r.v5).height, before5 + 50);
+    EXPECT_EQ(attrs(r.v9).height, before9 + 51);
+    EXPECT_EQ(attrs(r.v9).y, attrs(r.v5).height + grip);
+    EXPECT_EQ(checked(24673), 1);
+    EXPECT_EQ(checked(24674), 1);
+
+    // A hidden window lets its outline go; shown again it reads the session anew.
+    EXPECT_EQ(deuiwhide(t, w), 0u);
+    EXPECT_EQ(vuskgr(t, r.outline), nullptr);
+    EXPECT_EQ(deuiwshow(t, w), 0u);
+    EXPECT_NE(vuskgr(t, r.outline), nullptr);
+    EXPECT_EQ(deuiwdestroy(t, w), 0u);
+}
+
+// The modal window keeps its navigator open, between the panes it was laid out with.
+TEST_F(InterpreterWindow, TheModalWindowKeepsItsNavigatorOpen)
+{
+    deuiw_request modal{};
+    modal.mask = 0x100000;
+    modal.modal = 1;
+    ui_window *w = deuiwinstantiate(ui, &modal);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    deuiw_request r{};
+    r.mask = 0x20;
+    ASSERT_EQ(deuiwget(t, w, &r), 0u);
+    ASSERT_NE(r.outline, nullptr);
+    ui_view_attrs a{};
+    a.mask = 0x10 | 0x80000000u;
+    a.mask2 = 0x1;
+    uivwg(t, uivwgp(t, r.outline), &a);
+    EXPECT_NE(a.mapped, 0);
+    EXPECT_GT(a.height, 0);
+    ui_menu_item_record m{};
+    m.mask = 0x200;
+    uiwngi(t, w, 24672, &m);
+    EXPECT_EQ(m.state, 1);
     EXPECT_EQ(deuiwdestroy(t, w), 0u);
 }
 

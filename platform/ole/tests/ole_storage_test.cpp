@@ -76,6 +76,30 @@ std::vector<uint8_t> bytes_of(ILockBytes *lb)
     return out;
 }
 
+TEST(OleStorage, AMadeBlockKeptOnReleaseOutlivesItsBytesObject)
+{
+    ILockBytes *lb = nullptr;
+    ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, 0, &lb), 0);
+    IStorage *root = nullptr;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(lb, 0x11012, 0, &root), 0);
+    put(root, "Tenant Info", "kept");
+    ASSERT_EQ(root->Commit(0), 0);
+    root->Release();
+    HGLOBAL memory = nullptr;
+    ASSERT_EQ(GetHGlobalFromILockBytes(lb, &memory), 0);
+    const std::vector<uint8_t> before = bytes_of(lb);
+    lb->Release();
+    // The block is the caller's now: it still holds the docfile, and a second bytes object
+    // over it opens it.
+    ASSERT_EQ(GlobalSize(memory), before.size());
+    ASSERT_EQ(CreateILockBytesOnHGlobal(memory, 1, &lb), 0);
+    IStorage *opened = nullptr;
+    ASSERT_EQ(StgOpenStorageOnILockBytes(lb, nullptr, 0x10, nullptr, 0, &opened), 0);
+    EXPECT_EQ(get(opened, "Tenant Info"), "kept");
+    opened->Release();
+    lb->Release();
+}
+
 TEST(OleStorage, ADocfileOnGlobalMemoryIsReadByOlefileAndOpensFromAValueOfUnknownSize)
 {
     TemporaryFolder folder{"ole-storage"};
