@@ -157,24 +157,9 @@ int pack(Work &w, uint8_t *out)
     return pack_digits(w.d, w.n, w.exp, w.negative, out);
 }
 
-int evncmp(const uint8_t *a, const uint8_t *b)
+int evncmp_general(const uint8_t *a, const uint8_t *b)
 {
-    // The stored bytes from the exponent on compare as the values do, the shorter value
-    // first where one is the other's start. Two values of eight bytes or more whose first
-    // digit bytes are not 0 (as the odd spelling of zero's is, and no digit's) nearly
-    // always differ in the exponent or the first digits: bytes 1 to 8 of each, read as
-    // big-endian words, decide without a branch on which.
-    if (((a[0] >= 8) & (b[0] >= 8)) && ((a[2] != 0) & (b[2] != 0))) {
-        uint64_t x, y;
-        std::memcpy(&x, a + 1, 8);
-        std::memcpy(&y, b + 1, 8);
-        if (x != y) {
-            x = __builtin_bswap64(x);
-            y = __builtin_bswap64(y);
-            return (x > y) - (x < y);
-        }
-    }
-    // Most other pairs differ in sign or exponent: the exponent bytes decide at once
+    // The pairs evncmp leaves here mostly differ in sign or exponent: the exponent bytes decide at once
     // unless one of them could be the odd spelling of zero.
     if (a[0] != 0 && b[0] != 0 && a[1] != b[1] && a[1] != 0xC0 && b[1] != 0xC0)
         return a[1] < b[1] ? -1 : 1;

@@ -97,7 +97,26 @@ evn_short_value evn_short_run_value(const evn_short_run &run);
 void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out);
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out); // EVN_DIVIDE_BY_ZERO, out untouched
 // Order of two values: -1, 0 or 1 (the stored bytes compare as unsigned strings).
-int evncmp(const uint8_t *a, const uint8_t *b);
+// evncmp decides the common case where it is called, without a call: two values of eight
+// bytes or more whose first digit bytes are not 0 (as the odd spelling of zero's is, and no
+// digit's) nearly always differ in the exponent or the first digits, and bytes 1 to 8 of
+// each, read as big-endian words, decide without a branch on which. evncmp_general is the
+// whole comparison, for every other pair.
+int evncmp_general(const uint8_t *a, const uint8_t *b);
+inline int evncmp(const uint8_t *a, const uint8_t *b)
+{
+    if (((a[0] >= 8) & (b[0] >= 8)) && ((a[2] != 0) & (b[2] != 0))) {
+        uint64_t x, y;
+        std::memcpy(&x, a + 1, 8);
+        std::memcpy(&y, b + 1, 8);
+        if (x != y) {
+            x = __builtin_bswap64(x);
+            y = __builtin_bswap64(y);
+            return (x > y) - (x < y);
+        }
+    }
+    return evncmp_general(a, b);
+}
 
 // Negates in place; zero is left as it is.
 void evnneg(uint8_t *v);

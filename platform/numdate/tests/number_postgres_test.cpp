@@ -166,3 +166,60 @@ TEST(NumberPostgres, ShortSumsAgreeWithNumeric)
     PQclear(res);
     EXPECT_EQ(checked, static_cast<int>(pairs.size()) * 2);
 }
+
+// The order of two values against PostgreSQL numeric's, through the inline comparison and
+// the whole one alike: random values of every length, and beside each 38-digit value the
+// ones that catch a comparison of too few bytes (the last digit one up or down, the value
+// cut short so that one is the other's start, the other sign, itself, an exponent apart).
+// Each operand is compared from a heap buffer of its own length, so that the sanitizer sees
+// any read past it.
+TEST(NumberPostgres, OrderAgreesWithNumeric)
+{
+    TestPgConnection connection = connect_test_postgres();
+    ASSERT_NE(connection, nullptr);
+    PGconn *pg = connection.get();
+    std::mt19937_64 rng(20270101);
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {"0", "-0"}, {"0", "1e-130"}, {"-1e-130", "0"}, {"1", "1.00000000000000000000000000000000000001"},
+        {"-1.5", "-1"}, {"99", "100"}, {"-99", "-100"}, {"0.01", "0.1"}, {"1e125", "9.9e125"}};
+    for (int i = 0; i < 200; ++i) {
+        pairs.emplace_back(random_number(rng), random_number(rng));
+        std::string s = (rng() & 1) ? "-" : "";
+        s += static_cast<char>('1' + rng() % 9);
+        for (int k = 1; k < 38; ++k)
+            s += static_cast<char>('0' + rng() % 10);
+        s.insert(s.size() - 1 - static_cast<size_t>(rng() % 37), ".");
+        std::string up = s, down = s;
+        up.back() = up.back() == '9' ? '8' : static_cast<char>(up.back() + 1);
+        down.back() = down.back() == '0' ? '1' : static_cast<char>(down.back() - 1);
+        const std::string cut = s.substr(0, s.size() - 1 - rng() % 20);
+        const std::string other = s[0] == '-' ? s.substr(1) : "-" + s;
+        for (const std::string &t : {up, down, cut, other, s, s + "e2"})
+            pairs.emplace_back(s, t.back() == '.' ? t + "0" : t);
+    }
+    // PostgreSQL is given the values as we hold them (a 38-digit text may round to 37).
+    std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> held;
+    std::string values;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        uint8_t a[EVN_VALUE_SIZE], b[EVN_VALUE_SIZE];
+        read(pairs[i].first.c_str(), a);
+        read(pairs[i].second.c_str(), b);
+        held.emplace_back(std::vector<uint8_t>(a, a + a[0] + 1), std::vector<uint8_t>(b, b + b[0] + 1));
+        values += (i ? "," : "") + std::string("('") + exact_text(a) + "'::numeric,'" + exact_text(b) +
+                  "'::numeric," + std::to_string(i) + ")";
+    }
+    const std::string sql =
+        "select (a > b)::int - (a < b)::int from (values " + values + ") v(a, b, n) order by n";
+    PGresult *res = PQexec(pg, sql.c_str());
+    ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQerrorMessage(pg);
+    ASSERT_EQ(static_cast<size_t>(PQntuples(res)), pairs.size());
+    for (int i = 0; i < PQntuples(res); ++i) {
+        const auto &[ta, tb] = pairs[static_cast<size_t>(i)];
+        const auto &[own_a, own_b] = held[static_cast<size_t>(i)];
+        const int want = std::atoi(PQgetvalue(res, i, 0));
+        EXPECT_EQ(evncmp(own_a.data(), own_b.data()), want) << ta << " <=> " << tb;
+        EXPECT_EQ(evncmp_general(own_a.data(), own_b.data()), want) << ta << " <=> " << tb;
+        EXPECT_EQ(evncmp(own_b.data(), own_a.data()), -want) << tb << " <=> " << ta;
+    }
+    PQclear(res);
+}
