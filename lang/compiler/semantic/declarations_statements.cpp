@@ -340,7 +340,7 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
     Decl *d = subprogram_spec(designator, header);
     d->has_body = true;
     uint32_t blk = node(body, A_BLOCK_STUB);
-    Decl *spec = matching_spec(*this, d);
+    Decl *spec = own(matching_spec(*this, d));
     if (spec)
         spec->has_body = true;
     else if (!unit_level || kind(designator) != 0)
@@ -519,6 +519,7 @@ void Pass::package_body(uint32_t body)
         spec = load_unit(name);
     if (!spec || !spec->members)
         report_at(304, 3, id, name);
+    spec = own(spec);
     link_body_table(body, spec->node);
     // The body records its specification's identifier, the specification and its block.
     uint32_t blk = node(body, A_BLOCK_STUB);
@@ -600,8 +601,14 @@ void Pass::declaration(uint32_t d)
     case D_TYPE: {
         uint32_t id = node(d, A_ID);
         Type *t = type_definition(node(d, A_TYPE_SPEC), sym(id));
-        if (!t->node)
+        if (!t->node) {
+            // A kept STANDARD type is not written: the declared type is a copy of it.
+            if (t->kept) {
+                t = types.emplace_back(std::make_unique<Type>(*t)).get();
+                t->kept = false;
+            }
             t->node = node(d, A_TYPE_SPEC);
+        }
         Decl *x = new_decl(DK::Type, sym(id), id);
         x->type = t;
         x->standard = scope == standard;
@@ -1063,7 +1070,7 @@ void Pass::pragma(uint32_t p, bool in_declarations)
             return;
         }
         // The pragma follows the declaration it names: the last one declared.
-        Decl *d = subs.back();
+        Decl *d = own(subs.back());
         if (name == "BUILTIN") {
             if (args.size() < 4)
                 pppjmp(s, 22106);
@@ -1096,7 +1103,7 @@ void Pass::pragma(uint32_t p, bool in_declarations)
             report_at(115, 2, args[1], sym(args[1]));
             return;
         }
-        Decl *d = subs.back();
+        Decl *d = own(subs.back());
         long long v = 0;
         if (args.size() > 2 && numeric_literal_value(*this, args[2], &v))
             d->interface_number = static_cast<int32_t>(v);
@@ -1136,6 +1143,7 @@ void Pass::pragma(uint32_t p, bool in_declarations)
         }
         int32_t number = code == 100 ? 1403 : (code == -1403 || code >= 0 || code < -1000000) ? -1
                                                                                                 : static_cast<int32_t>(-code);
+        e = own(e);
         e->exception_code_set = true;
         e->exception_number = number == -1 ? 0 : number;
         // The code stays on the exception for the code generator, which numbers it again.
@@ -1262,9 +1270,12 @@ void analyse_standard(ph2::Pass &p, library_unit *u)
 
 // What analysing STANDARD leaves in a pass, kept once per process for a STANDARD whose tree
 // lies in place in a built image: every session with that image reads the same tree at the
-// same node numbers, so the records are the same. Each pass takes copies of its own, so
-// nothing a unit's analysis does to them reaches another pass or session; the kept set is
-// never changed once made.
+// same node numbers, so the records are the same. Every later pass reads them in place and
+// never writes them (their `kept` flag): its STANDARD scope is a scope of its own that
+// continues the kept one, and a kept declaration the unit's analysis changes (a body for a
+// STANDARD subprogram, a pragma on one) is first copied into that scope (Pass::own), so
+// nothing a unit's analysis does reaches another pass or session.
+
 // Where each record of a kept set stands in its list.
 struct RecordPlaces {
     std::unordered_map<const ph2::Type *, uint32_t> types;
@@ -1309,14 +1320,16 @@ struct RecordCopy {
     std::unordered_map<const ph2::Scope *, ph2::Scope *> scopes;
     const RecordPlaces *places = nullptr;
     bool complete = true;
-    // A second kept set the records point into, whose copies a pass already holds in its
-    // lists from the given places on.
-    void outer(const RecordPlaces *kept, const ph2::Pass &p, size_t first_type, size_t first_decl, size_t first_scope)
+    // A second kept set the records point into (the kept STANDARD, which passes read in
+    // place), whose records stand for themselves.
+    void outer(const RecordPlaces *kept, const std::vector<std::unique_ptr<ph2::Type>> &kept_types,
+               const std::vector<std::unique_ptr<ph2::Decl>> &kept_decls,
+               const std::vector<std::unique_ptr<ph2::Scope>> &kept_scopes)
     {
         outer_places = kept;
-        outer_types = {&p.types, first_type};
-        outer_decls = {&p.decls, first_decl};
-        outer_scopes = {&p.scopes, first_scope};
+        outer_types = {&kept_types, 0};
+        outer_decls = {&kept_decls, 0};
+        outer_scopes = {&kept_scopes, 0};
     }
 
     ph2::Type *type(ph2::Type *from)
@@ -1475,12 +1488,18 @@ void keep_standard(ph2::Pass &p, const library_unit *u, size_t first_type, size_
     }
     if (!copy.complete || p.standard->parent)
         return;
+    for (auto &t : kept->types)
+        t->kept = true;
+    for (auto &d : kept->decls)
+        d->kept = true;
+    kept->unknown.kept = kept->null.kept = true;
     std::lock_guard<std::mutex> hold(g_standard_lock);
     if (!g_standard_records)
         g_standard_records = std::move(kept);
 }
 
-// Gives the pass its own copies of the kept records of this STANDARD: false when none are kept.
+// Lets the pass read the kept records of this STANDARD in place: its STANDARD scope continues
+// the kept one, and its base types are the kept ones. False when none are kept.
 bool take_kept_standard(ph2::Pass &p, const library_unit *u)
 {
     const StandardRecords *kept = nullptr;
@@ -1491,25 +1510,16 @@ bool take_kept_standard(ph2::Pass &p, const library_unit *u)
     if (!kept || kept->tree != image_tree(u) || kept->root != u->root)
         return false;
     p.kept_standard = kept;
-    p.standard_first_type = p.types.size();
-    p.standard_first_decl = p.decls.size();
-    p.standard_first_scope = p.scopes.size();
-    RecordCopy copy;
-    copy.places = &kept->places;
-    copy.types[&kept->unknown] = p.t_unknown;
-    copy.types[&kept->null] = p.t_null;
-    copy.scopes[&kept->standard] = p.standard;
-    copy.run(records_from(kept->types, 0), records_from(kept->decls, 0), records_from(kept->scopes, 0), p.types,
-             p.decls, p.scopes);
-    ph2::Scope *outer = p.standard->parent;
-    copy.names(kept->standard, *p.standard);
-    p.standard->parent = outer;
-    p.t_integer = copy.type(kept->t_integer);
-    p.t_number = copy.type(kept->t_number);
-    p.t_char = copy.type(kept->t_char);
-    p.t_date = copy.type(kept->t_date);
-    p.t_boolean = copy.type(kept->t_boolean);
-    p.conversion_package = copy.decl(kept->conversion_package);
+    p.kept_decls = &kept->decls;
+    p.standard->shared = &kept->standard;
+    p.t_unknown = const_cast<ph2::Type *>(&kept->unknown);
+    p.t_null = const_cast<ph2::Type *>(&kept->null);
+    p.t_integer = kept->t_integer;
+    p.t_number = kept->t_number;
+    p.t_char = kept->t_char;
+    p.t_date = kept->t_date;
+    p.t_boolean = kept->t_boolean;
+    p.conversion_package = kept->conversion_package;
     p.interface_counter += kept->interface_counter;
     if (p.report) {
         p.report->conversions.insert(p.report->conversions.end(), kept->conversions.begin(), kept->conversions.end());
@@ -1555,15 +1565,9 @@ void ph2_keep_package(ph2::Pass &p, const library_unit *u, const ph2::Decl *pack
     kept->root = u->root;
     kept->standard = standard;
     RecordCopy copy;
-    // The pass's copies of STANDARD's records stand for the kept ones they were made from.
-    for (size_t i = 0; i < standard->types.size(); ++i)
-        copy.types[p.types[p.standard_first_type + i].get()] = standard->types[i].get();
-    for (size_t i = 0; i < standard->decls.size(); ++i)
-        copy.decls[p.decls[p.standard_first_decl + i].get()] = standard->decls[i].get();
-    for (size_t i = 0; i < standard->scopes.size(); ++i)
-        copy.scopes[p.scopes[p.standard_first_scope + i].get()] = standard->scopes[i].get();
-    copy.types[p.t_unknown] = const_cast<ph2::Type *>(&standard->unknown);
-    copy.types[p.t_null] = const_cast<ph2::Type *>(&standard->null);
+    copy.outer(&standard->places, standard->types, standard->decls, standard->scopes);
+    copy.types[p.t_unknown] = p.t_unknown;
+    copy.types[p.t_null] = p.t_null;
     copy.scopes[p.standard] = const_cast<ph2::Scope *>(&standard->standard);
     copy.scopes[p.library] = &kept->library;
     copy.run(records_from(p.types, first_type), records_from(p.decls, first_decl), records_from(p.scopes, first_scope),
@@ -1605,9 +1609,9 @@ ph2::Decl *ph2_take_kept_package(ph2::Pass &p, const library_unit *u)
     const size_t types = p.types.size(), decls = p.decls.size(), scopes = p.scopes.size();
     RecordCopy copy;
     copy.places = &kept->places;
-    copy.outer(&standard->places, p, p.standard_first_type, p.standard_first_decl, p.standard_first_scope);
-    copy.types[const_cast<ph2::Type *>(&standard->unknown)] = p.t_unknown;
-    copy.types[const_cast<ph2::Type *>(&standard->null)] = p.t_null;
+    copy.outer(&standard->places, standard->types, standard->decls, standard->scopes);
+    copy.types[p.t_unknown] = p.t_unknown;
+    copy.types[p.t_null] = p.t_null;
     copy.scopes[const_cast<ph2::Scope *>(&standard->standard)] = p.standard;
     copy.scopes[const_cast<ph2::Scope *>(&kept->library)] = p.library;
     copy.run(records_from(kept->types, 0), records_from(kept->decls, 0), records_from(kept->scopes, 0), p.types,
