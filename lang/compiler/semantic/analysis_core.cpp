@@ -215,14 +215,18 @@ Decl *Pass::own(Decl *d)
 {
     if (!d || !d->kept)
         return d;
+    for (const auto &[kept, mine] : owned)
+        if (kept == d)
+            return mine;
     Decl *c = decls.emplace_back(std::make_unique<Decl>(*d)).get();
     c->kept = false;
-    // Under every name the kept scope gives it; a name the pass holds already keeps its
-    // other declarations as they are.
-    if (standard && standard->shared)
-        for (const auto &[name, found] : standard->shared->names)
+    owned.emplace_back(d, c);
+    // Under every name a kept scope gives it; a name the pass holds already keeps its other
+    // declarations as they are.
+    for (Scope *overlay : overlays)
+        for (const auto &[name, found] : overlay->shared->names)
             if (std::find(found.begin(), found.end(), d) != found.end()) {
-                std::vector<Decl *> &mine = standard->names.try_emplace(name, found).first->second;
+                std::vector<Decl *> &mine = overlay->names.try_emplace(name, found).first->second;
                 std::replace(mine.begin(), mine.end(), d, c);
             }
     // A package's members continue the kept ones in a scope of the pass's own, whose parent
@@ -232,6 +236,7 @@ Decl *Pass::own(Decl *d)
         mine->parent = c->members->parent;
         mine->shared = c->members;
         c->members = mine;
+        overlays.push_back(mine);
     }
     return c;
 }
@@ -1524,8 +1529,8 @@ Type *Pass::expression_kind_type(uint32_t e)
         // Fitted in by an earlier analysis of the same tree (STANDARD's, read by every pass):
         // its type is the conversion's result.
         uint32_t defn = node(node(e, A_NAME), S_DEFN);
-        if (kept_decls)
-            for (const auto &d : *kept_decls)
+        for (const KeptDecls &set : kept_decls)
+            for (const auto &d : *set.decls)
                 if (d->node == defn && d->type)
                     return d->type;
         for (const auto &d : decls)

@@ -1510,8 +1510,9 @@ bool take_kept_standard(ph2::Pass &p, const library_unit *u)
     if (!kept || kept->tree != image_tree(u) || kept->root != u->root)
         return false;
     p.kept_standard = kept;
-    p.kept_decls = &kept->decls;
+    p.kept_decls.push_back({p.decls.size(), &kept->decls});
     p.standard->shared = &kept->standard;
+    p.overlays.push_back(p.standard);
     p.t_unknown = const_cast<ph2::Type *>(&kept->unknown);
     p.t_null = const_cast<ph2::Type *>(&kept->null);
     p.t_integer = kept->t_integer;
@@ -1583,6 +1584,11 @@ void ph2_keep_package(ph2::Pass &p, const library_unit *u, const ph2::Decl *pack
         kept->places.scopes[kept->scopes[i].get()] = static_cast<uint32_t>(i);
     kept->package = kept->places.decls.at(made);
     kept->interface_counter = p.interface_counter - counter_before;
+    // Later passes read the set in place.
+    for (auto &t : kept->types)
+        t->kept = true;
+    for (auto &d : kept->decls)
+        d->kept = true;
     std::lock_guard<std::mutex> hold(g_package_lock);
     for (const auto &k : g_package_records)
         if (k->tree == tree && k->root == kept->root && k->standard == standard)
@@ -1606,24 +1612,21 @@ ph2::Decl *ph2_take_kept_package(ph2::Pass &p, const library_unit *u)
     }
     if (!kept)
         return nullptr;
-    const size_t types = p.types.size(), decls = p.decls.size(), scopes = p.scopes.size();
-    RecordCopy copy;
-    copy.places = &kept->places;
-    copy.outer(&standard->places, standard->types, standard->decls, standard->scopes);
-    copy.types[p.t_unknown] = p.t_unknown;
-    copy.types[p.t_null] = p.t_null;
-    copy.scopes[const_cast<ph2::Scope *>(&standard->standard)] = p.standard;
-    copy.scopes[const_cast<ph2::Scope *>(&kept->library)] = p.library;
-    copy.run(records_from(kept->types, 0), records_from(kept->decls, 0), records_from(kept->scopes, 0), p.types,
-             p.decls, p.scopes);
-    if (!copy.complete) {
-        p.types.resize(types);
-        p.decls.resize(decls);
-        p.scopes.resize(scopes);
+    // The pass reads the set in place: only the package's own record and its members' scope
+    // are the pass's, the scope continuing the kept members under the pass's library scope.
+    const ph2::Decl *package = kept->decls[kept->package].get();
+    if (!package->members || package->members->parent != &kept->library)
         return nullptr;
-    }
+    p.kept_decls.push_back({p.decls.size(), &kept->decls});
+    ph2::Decl *mine = p.decls.emplace_back(std::make_unique<ph2::Decl>(*package)).get();
+    mine->kept = false;
+    ph2::Scope *members = p.scopes.emplace_back(std::make_unique<ph2::Scope>()).get();
+    members->parent = p.library;
+    members->shared = package->members;
+    mine->members = members;
+    p.overlays.push_back(members);
     p.interface_counter += kept->interface_counter;
-    return p.decls[decls + kept->package].get();
+    return mine;
 }
 
 namespace {
@@ -1779,11 +1782,35 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
         result = p.errors ? 2 : 0;
         if (!result)
             p.tell_bind_usage(root);
-        if (report)
-            for (const auto &d : p.decls)
+        if (report) {
+            // In the order the pass met them: a kept set where the pass took it, and a kept
+            // declaration the pass made its own as its copy, in the kept one's place.
+            auto tell = [&](const ph2::Decl *d) {
                 if ((d->kind == ph2::DK::Function || d->kind == ph2::DK::Procedure) && !d->standard &&
                     (d->builtin_flags || d->interface_number))
                     report->subprograms.push_back({d->name, d->builtin_flags, d->interface_number});
+            };
+            auto copy_of = [&](const ph2::Decl *d) {
+                for (const auto &[kept, mine] : p.owned)
+                    if (kept == d)
+                        return static_cast<const ph2::Decl *>(mine);
+                return d;
+            };
+            auto is_copy = [&](const ph2::Decl *d) {
+                for (const auto &owned : p.owned)
+                    if (owned.second == d)
+                        return true;
+                return false;
+            };
+            auto set = p.kept_decls.begin();
+            for (size_t i = 0; i <= p.decls.size(); ++i) {
+                for (; set != p.kept_decls.end() && set->at == i; ++set)
+                    for (const auto &d : *set->decls)
+                        tell(copy_of(d.get()));
+                if (i < p.decls.size() && !is_copy(p.decls[i].get()))
+                    tell(p.decls[i].get());
+            }
+        }
     } catch (const ph2::Abandon &) {
         pcmsg2(s, 0, -1, 0, 0, 25, "Compilation unit analysis terminated");
         result = 3;

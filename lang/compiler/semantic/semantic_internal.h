@@ -126,9 +126,20 @@ struct Pass {
     // A library unit the host gave with its analysed tree (an image's, read-only) is read, never
     // written.
     bool in_image = false;
-    // The kept STANDARD the pass reads in place (declarations_statements.cpp), and its decls.
+    // The kept STANDARD the pass reads in place (declarations_statements.cpp).
     const void *kept_standard = nullptr;
-    const std::vector<std::unique_ptr<Decl>> *kept_decls = nullptr;
+    // The kept decls the pass reads in place: STANDARD's, then those of each built-in package it
+    // took, each set with the size `decls` had when it was taken (its place among the pass's).
+    struct KeptDecls {
+        size_t at;
+        const std::vector<std::unique_ptr<Decl>> *decls;
+    };
+    std::vector<KeptDecls> kept_decls;
+    // The pass's scopes that continue kept ones (STANDARD's, a taken package's members), where
+    // its own copies of kept declarations go.
+    std::vector<Scope *> overlays;
+    // The kept declarations the pass made its own copies of, with the copies.
+    std::vector<std::pair<const Decl *, Decl *>> owned;
     bool writes_tree() const { return (!in_standard || standard_fresh) && !in_image; }
     int32_t interface_counter = 0;
     Decl *conversion_package = nullptr;
