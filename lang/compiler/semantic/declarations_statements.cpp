@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -1300,7 +1301,69 @@ struct StandardRecords {
     // The places of types, decls and scopes: a pass's copy finds each record's copy by its
     // place instead of filling maps of its own.
     RecordPlaces places;
+    uint64_t digest = 0;  // of the records as kept (a test build's check)
 };
+
+// A test build proves that passes never write the kept sets they read in place: each set
+// keeps a digest of its records, which every pass that read it checks at its end.
+#ifdef QUENDAL_TEST_LIMITS
+struct Digest {
+    uint64_t h = 14695981039346656037ull;
+    void add(const void *bytes, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const uint8_t *>(bytes)[i]) * 1099511628211ull;
+    }
+    template <typename T> void value(const T &v) { add(&v, sizeof v); }
+    void text(const std::string &s)
+    {
+        value(s.size());
+        add(s.data(), s.size());
+    }
+    void type(const ph2::Type &t)
+    {
+        value(t.kind), text(t.name), value(t.length), value(t.precision), value(t.scale), value(t.not_null);
+        value(t.fields), value(t.origin), value(t.node), value(t.kept);
+        for (const ph2::Decl *d : t.field_order)
+            value(d);
+    }
+    void decl(const ph2::Decl &d)
+    {
+        value(d.kind), text(d.name), value(d.node), value(d.type), value(d.op), value(d.form), value(d.standard);
+        value(d.database), value(d.has_body), value(d.builtin_flags), value(d.interface_number), value(d.members);
+        value(d.row), value(d.for_update), value(d.labeled), value(d.label_link), value(d.region);
+        value(d.exception_code_set), value(d.exception_number), value(d.kept);
+        for (const ph2::Param &p : d.params)
+            text(p.name), value(p.mode), value(p.type), value(p.has_default), value(p.default_exp), value(p.node);
+    }
+    void scope(const ph2::Scope &sc)
+    {
+        value(sc.parent), value(sc.shared);
+        for (const auto &[name, found] : sc.names) {
+            text(name);
+            for (const ph2::Decl *d : found)
+                value(d);
+        }
+    }
+    template <typename Set> void records(const Set &set)
+    {
+        for (const auto &t : set.types)
+            type(*t);
+        for (const auto &d : set.decls)
+            decl(*d);
+        for (const auto &sc : set.scopes)
+            scope(*sc);
+    }
+};
+
+uint64_t digest_of(const StandardRecords &kept)
+{
+    Digest d;
+    d.records(kept);
+    d.scope(kept.standard), d.type(kept.unknown), d.type(kept.null);
+    return d.h;
+}
+#endif
 
 // The image's tree of a STANDARD used in place (its node kinds read where the image keeps
 // them; the rest of the tree is made from the image), or none.
@@ -1493,6 +1556,9 @@ void keep_standard(ph2::Pass &p, const library_unit *u, size_t first_type, size_
     for (auto &d : kept->decls)
         d->kept = true;
     kept->unknown.kept = kept->null.kept = true;
+#ifdef QUENDAL_TEST_LIMITS
+    kept->digest = digest_of(*kept);
+#endif
     std::lock_guard<std::mutex> hold(g_standard_lock);
     if (!g_standard_records)
         g_standard_records = std::move(kept);
@@ -1545,7 +1611,18 @@ struct PackageRecords {
     uint32_t package = 0;  // the package's place among the decls
     int32_t interface_counter = 0;
     RecordPlaces places;
+    uint64_t digest = 0;  // of the records as kept (a test build's check)
 };
+
+#ifdef QUENDAL_TEST_LIMITS
+uint64_t digest_of(const PackageRecords &kept)
+{
+    Digest d;
+    d.records(kept);
+    d.scope(kept.library);
+    return d.h;
+}
+#endif
 
 std::mutex g_package_lock;
 std::vector<std::unique_ptr<const PackageRecords>> g_package_records;
@@ -1589,6 +1666,9 @@ void ph2_keep_package(ph2::Pass &p, const library_unit *u, const ph2::Decl *pack
         t->kept = true;
     for (auto &d : kept->decls)
         d->kept = true;
+#ifdef QUENDAL_TEST_LIMITS
+    kept->digest = digest_of(*kept);
+#endif
     std::lock_guard<std::mutex> hold(g_package_lock);
     for (const auto &k : g_package_records)
         if (k->tree == tree && k->root == kept->root && k->standard == standard)
@@ -1726,6 +1806,29 @@ int32_t ph2_standard_tree(runtime_session *s)
     return slot1->root ? 0 : 1;
 }
 
+#ifdef QUENDAL_TEST_LIMITS
+namespace {
+
+// The kept sets the pass read in place are as they were kept.
+void check_kept(const ph2::Pass &p)
+{
+    auto written = [](const char *set) {
+        std::fprintf(stderr, "semantic pass: a pass wrote %s kept records\n", set);
+        std::abort();
+    };
+    if (const auto *standard = static_cast<const StandardRecords *>(p.kept_standard))
+        if (digest_of(*standard) != standard->digest)
+            written("STANDARD's");
+    std::lock_guard<std::mutex> hold(g_package_lock);
+    for (const auto &kept : g_package_records)
+        for (const ph2::Pass::KeptDecls &set : p.kept_decls)
+            if (set.decls == &kept->decls && digest_of(*kept) != kept->digest)
+                written("a package's");
+}
+
+}  // namespace
+#endif
+
 int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
 {
     ph2::Pass p;
@@ -1815,5 +1918,8 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
         pcmsg2(s, 0, -1, 0, 0, 25, "Compilation unit analysis terminated");
         result = 3;
     }
+#ifdef QUENDAL_TEST_LIMITS
+    check_kept(p);
+#endif
     return result;
 }
