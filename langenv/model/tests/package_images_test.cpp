@@ -285,4 +285,23 @@ TEST(PackageImages, AUnitsBodyForAStandardSubprogramStaysInItsOwnCompile)
     EXPECT_EQ(std::string(text, n), expected);
 }
 
+// A package body compiled from its source against the specification's image completes the
+// specification's subprograms for its own compile only: compiled again and again, in session
+// after session, it compiles alike.
+TEST(PackageImages, ABodyCompiledAgainstASpecificationsImageLeavesTheImageAsItWas)
+{
+    const std::string body = "PACKAGE BODY TOOL_ENV IS\n"
+                             " PROCEDURE GETVAR (VARNAME VARCHAR2, VARVALUE OUT VARCHAR2) IS\n"
+                             " BEGIN\n  VARVALUE := 'x';\n END;\nEND;\n";
+    for (int session = 0; session < 3; ++session) {
+        HostSession h(nullptr);
+        ASSERT_EQ(dedenregistericds(h.session), 0);
+        for (int run = 0; run < 2; ++run) {
+            dep_progunit *u = h.unit(body);
+            EXPECT_EQ(deppucompile(h.context, u), 0u) << session << " " << run << h.messages(u);
+            EXPECT_EQ(h.messages(u), "") << session << " " << run;
+        }
+    }
+}
+
 } // namespace
