@@ -162,7 +162,7 @@ const uint8_t *image_take(runtime_session *s, qro_image_reader *r, uint32_t n)
 }
 
 uint32_t image_read32(runtime_session *s, qro_image_reader *r) { return be32(image_take(s, r, 4)); }
-uint32_t image_read16(runtime_session *s, qro_image_reader *r) { return be16(image_take(s, r, 2)); }
+uint32_t image_read16(runtime_session *s, qro_image_reader *r) { return image_next16(s, r); }
 uint32_t image_read8(runtime_session *s, qro_image_reader *r) { return *image_take(s, r, 1); }
 
 void image_seek(runtime_session *s, qro_image_reader *r, uint32_t offset)

@@ -12,6 +12,16 @@ inline uint32_t be32(const uint8_t *p)
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
            static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
+// A checked 2-byte read of an image, inline for the readers that take an image's items one
+// by one at every session's start (image_read16 makes the same read for other callers).
+inline uint32_t image_next16(runtime_session *s, qro_image_reader *r)
+{
+    if (r->end - r->cursor < 2)
+        pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
+    const uint32_t v = be16(r->cursor);
+    r->cursor += 2;
+    return v;
+}
 inline void put16(uint8_t *p, uint32_t v)
 {
     p[0] = static_cast<uint8_t>(v >> 8);

@@ -447,19 +447,24 @@ static symbol_table *read_table(runtime_session *s, qro_image_reader *r, library
         t->parents[i] = static_cast<int16_t>(image_read16(s, r));
     for (uint32_t b = 0; b < buckets; ++b) {
         uint32_t n = image_read16(s, r);
+        if (n == 0)
+            continue;
+        // A bucket's entries are read and made together: 8 bytes each (position, number, scope
+        // and ordinal), a table being read at every session's start.
+        const uint8_t *p = image_take(s, r, 8 * n);
+        auto *entries = static_cast<hsh_entry *>(hepgro(s, &u->heap, n * sizeof(hsh_entry)));
         hsh_entry **tail = &t->buckets[b];
-        for (uint32_t i = 0; i < n; ++i) {
-            uint32_t position = image_read16(s, r);
-            uint32_t number = image_read16(s, r);
-            auto *e = static_cast<hsh_entry *>(hepgro(s, &u->heap, sizeof(hsh_entry)));
+        for (uint32_t i = 0; i < n; ++i, p += 8) {
+            uint32_t position = be16(p);
             int32_t slot = position == 0 ? u->slot
                            : static_cast<int32_t>(position) < u->dep_count ? u->deps[position]
                                                                           : -1;
             if (slot < 0)
                 pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
-            e->node = static_cast<uint32_t>(slot) << 16 | number;
-            e->scope = static_cast<int16_t>(image_read16(s, r));
-            e->ordinal = static_cast<int16_t>(image_read16(s, r));
+            hsh_entry *e = &entries[i];
+            e->node = static_cast<uint32_t>(slot) << 16 | be16(p + 2);
+            e->scope = static_cast<int16_t>(be16(p + 4));
+            e->ordinal = static_cast<int16_t>(be16(p + 6));
             e->next = nullptr;
             *tail = e;
             tail = &e->next;

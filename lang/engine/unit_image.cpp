@@ -159,14 +159,14 @@ void plp_read_lists(runtime_session *s, qro_image_reader *r, library_unit *u, co
         if (element >= elements)
             pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
         lis_cell *first = nullptr, **tail = &first;
-        for (uint32_t item = image_read16(s, &part); item != 0xFFFF; item = image_read16(s, &part)) {
+        for (uint32_t item = image_next16(s, &part); item != 0xFFFF; item = image_next16(s, &part)) {
             uint32_t slot = static_cast<uint32_t>(u->slot);
             if (item & 0x8000) {
                 uint32_t position = item & 0x7FFF;
                 if (position != 0 && static_cast<int32_t>(position) >= dep_count)
                     pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
                 slot = position ? static_cast<uint32_t>(deps[position]) : slot;
-                item = image_read16(s, &part);
+                item = image_next16(s, &part);
             }
             if (used >= cells)
                 pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);

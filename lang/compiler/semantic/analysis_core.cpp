@@ -10,6 +10,7 @@
 #include "units/units.h"
 #include "numdate.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -202,8 +203,42 @@ Scope *Pass::open_scope()
 
 std::vector<Decl *> Pass::lookup_in(Scope *sc, const std::string &name)
 {
-    auto it = sc->names.find(name);
-    return it == sc->names.end() ? std::vector<Decl *>{} : it->second;
+    if (auto it = sc->names.find(name); it != sc->names.end())
+        return it->second;
+    if (sc->shared)
+        if (auto it = sc->shared->names.find(name); it != sc->shared->names.end())
+            return it->second;
+    return {};
+}
+
+Decl *Pass::own(Decl *d)
+{
+    if (!d || !d->kept)
+        return d;
+    for (const auto &[kept, mine] : owned)
+        if (kept == d)
+            return mine;
+    Decl *c = decls.emplace_back(std::make_unique<Decl>(*d)).get();
+    c->kept = false;
+    owned.emplace_back(d, c);
+    // Under every name a kept scope gives it; a name the pass holds already keeps its other
+    // declarations as they are.
+    for (Scope *overlay : overlays)
+        for (const auto &[name, found] : overlay->shared->names)
+            if (std::find(found.begin(), found.end(), d) != found.end()) {
+                std::vector<Decl *> &mine = overlay->names.try_emplace(name, found).first->second;
+                std::replace(mine.begin(), mine.end(), d, c);
+            }
+    // A package's members continue the kept ones in a scope of the pass's own, whose parent
+    // its body may set.
+    if (c->members) {
+        Scope *mine = scopes.emplace_back(std::make_unique<Scope>()).get();
+        mine->parent = c->members->parent;
+        mine->shared = c->members;
+        c->members = mine;
+        overlays.push_back(mine);
+    }
+    return c;
 }
 
 // The innermost declarations of a name; subprograms of outer scopes join inner subprograms of
@@ -1494,6 +1529,10 @@ Type *Pass::expression_kind_type(uint32_t e)
         // Fitted in by an earlier analysis of the same tree (STANDARD's, read by every pass):
         // its type is the conversion's result.
         uint32_t defn = node(node(e, A_NAME), S_DEFN);
+        for (const KeptDecls &set : kept_decls)
+            for (const auto &d : *set.decls)
+                if (d->node == defn && d->type)
+                    return d->type;
         for (const auto &d : decls)
             if (d->node == defn && d->type)
                 return d->type;

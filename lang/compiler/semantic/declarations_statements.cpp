@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -340,7 +341,7 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
     Decl *d = subprogram_spec(designator, header);
     d->has_body = true;
     uint32_t blk = node(body, A_BLOCK_STUB);
-    Decl *spec = matching_spec(*this, d);
+    Decl *spec = own(matching_spec(*this, d));
     if (spec)
         spec->has_body = true;
     else if (!unit_level || kind(designator) != 0)
@@ -519,6 +520,7 @@ void Pass::package_body(uint32_t body)
         spec = load_unit(name);
     if (!spec || !spec->members)
         report_at(304, 3, id, name);
+    spec = own(spec);
     link_body_table(body, spec->node);
     // The body records its specification's identifier, the specification and its block.
     uint32_t blk = node(body, A_BLOCK_STUB);
@@ -600,8 +602,14 @@ void Pass::declaration(uint32_t d)
     case D_TYPE: {
         uint32_t id = node(d, A_ID);
         Type *t = type_definition(node(d, A_TYPE_SPEC), sym(id));
-        if (!t->node)
+        if (!t->node) {
+            // A kept STANDARD type is not written: the declared type is a copy of it.
+            if (t->kept) {
+                t = types.emplace_back(std::make_unique<Type>(*t)).get();
+                t->kept = false;
+            }
             t->node = node(d, A_TYPE_SPEC);
+        }
         Decl *x = new_decl(DK::Type, sym(id), id);
         x->type = t;
         x->standard = scope == standard;
@@ -1063,7 +1071,7 @@ void Pass::pragma(uint32_t p, bool in_declarations)
             return;
         }
         // The pragma follows the declaration it names: the last one declared.
-        Decl *d = subs.back();
+        Decl *d = own(subs.back());
         if (name == "BUILTIN") {
             if (args.size() < 4)
                 pppjmp(s, 22106);
@@ -1096,7 +1104,7 @@ void Pass::pragma(uint32_t p, bool in_declarations)
             report_at(115, 2, args[1], sym(args[1]));
             return;
         }
-        Decl *d = subs.back();
+        Decl *d = own(subs.back());
         long long v = 0;
         if (args.size() > 2 && numeric_literal_value(*this, args[2], &v))
             d->interface_number = static_cast<int32_t>(v);
@@ -1136,6 +1144,7 @@ void Pass::pragma(uint32_t p, bool in_declarations)
         }
         int32_t number = code == 100 ? 1403 : (code == -1403 || code >= 0 || code < -1000000) ? -1
                                                                                                 : static_cast<int32_t>(-code);
+        e = own(e);
         e->exception_code_set = true;
         e->exception_number = number == -1 ? 0 : number;
         // The code stays on the exception for the code generator, which numbers it again.
@@ -1262,9 +1271,12 @@ void analyse_standard(ph2::Pass &p, library_unit *u)
 
 // What analysing STANDARD leaves in a pass, kept once per process for a STANDARD whose tree
 // lies in place in a built image: every session with that image reads the same tree at the
-// same node numbers, so the records are the same. Each pass takes copies of its own, so
-// nothing a unit's analysis does to them reaches another pass or session; the kept set is
-// never changed once made.
+// same node numbers, so the records are the same. Every later pass reads them in place and
+// never writes them (their `kept` flag): its STANDARD scope is a scope of its own that
+// continues the kept one, and a kept declaration the unit's analysis changes (a body for a
+// STANDARD subprogram, a pragma on one) is first copied into that scope (Pass::own), so
+// nothing a unit's analysis does reaches another pass or session.
+
 // Where each record of a kept set stands in its list.
 struct RecordPlaces {
     std::unordered_map<const ph2::Type *, uint32_t> types;
@@ -1289,7 +1301,69 @@ struct StandardRecords {
     // The places of types, decls and scopes: a pass's copy finds each record's copy by its
     // place instead of filling maps of its own.
     RecordPlaces places;
+    uint64_t digest = 0;  // of the records as kept (a test build's check)
 };
+
+// A test build proves that passes never write the kept sets they read in place: each set
+// keeps a digest of its records, which every pass that read it checks at its end.
+#ifdef QUENDAL_TEST_LIMITS
+struct Digest {
+    uint64_t h = 14695981039346656037ull;
+    void add(const void *bytes, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const uint8_t *>(bytes)[i]) * 1099511628211ull;
+    }
+    template <typename T> void value(const T &v) { add(&v, sizeof v); }
+    void text(const std::string &s)
+    {
+        value(s.size());
+        add(s.data(), s.size());
+    }
+    void type(const ph2::Type &t)
+    {
+        value(t.kind), text(t.name), value(t.length), value(t.precision), value(t.scale), value(t.not_null);
+        value(t.fields), value(t.origin), value(t.node), value(t.kept);
+        for (const ph2::Decl *d : t.field_order)
+            value(d);
+    }
+    void decl(const ph2::Decl &d)
+    {
+        value(d.kind), text(d.name), value(d.node), value(d.type), value(d.op), value(d.form), value(d.standard);
+        value(d.database), value(d.has_body), value(d.builtin_flags), value(d.interface_number), value(d.members);
+        value(d.row), value(d.for_update), value(d.labeled), value(d.label_link), value(d.region);
+        value(d.exception_code_set), value(d.exception_number), value(d.kept);
+        for (const ph2::Param &p : d.params)
+            text(p.name), value(p.mode), value(p.type), value(p.has_default), value(p.default_exp), value(p.node);
+    }
+    void scope(const ph2::Scope &sc)
+    {
+        value(sc.parent), value(sc.shared);
+        for (const auto &[name, found] : sc.names) {
+            text(name);
+            for (const ph2::Decl *d : found)
+                value(d);
+        }
+    }
+    template <typename Set> void records(const Set &set)
+    {
+        for (const auto &t : set.types)
+            type(*t);
+        for (const auto &d : set.decls)
+            decl(*d);
+        for (const auto &sc : set.scopes)
+            scope(*sc);
+    }
+};
+
+uint64_t digest_of(const StandardRecords &kept)
+{
+    Digest d;
+    d.records(kept);
+    d.scope(kept.standard), d.type(kept.unknown), d.type(kept.null);
+    return d.h;
+}
+#endif
 
 // The image's tree of a STANDARD used in place (its node kinds read where the image keeps
 // them; the rest of the tree is made from the image), or none.
@@ -1309,14 +1383,16 @@ struct RecordCopy {
     std::unordered_map<const ph2::Scope *, ph2::Scope *> scopes;
     const RecordPlaces *places = nullptr;
     bool complete = true;
-    // A second kept set the records point into, whose copies a pass already holds in its
-    // lists from the given places on.
-    void outer(const RecordPlaces *kept, const ph2::Pass &p, size_t first_type, size_t first_decl, size_t first_scope)
+    // A second kept set the records point into (the kept STANDARD, which passes read in
+    // place), whose records stand for themselves.
+    void outer(const RecordPlaces *kept, const std::vector<std::unique_ptr<ph2::Type>> &kept_types,
+               const std::vector<std::unique_ptr<ph2::Decl>> &kept_decls,
+               const std::vector<std::unique_ptr<ph2::Scope>> &kept_scopes)
     {
         outer_places = kept;
-        outer_types = {&p.types, first_type};
-        outer_decls = {&p.decls, first_decl};
-        outer_scopes = {&p.scopes, first_scope};
+        outer_types = {&kept_types, 0};
+        outer_decls = {&kept_decls, 0};
+        outer_scopes = {&kept_scopes, 0};
     }
 
     ph2::Type *type(ph2::Type *from)
@@ -1475,12 +1551,21 @@ void keep_standard(ph2::Pass &p, const library_unit *u, size_t first_type, size_
     }
     if (!copy.complete || p.standard->parent)
         return;
+    for (auto &t : kept->types)
+        t->kept = true;
+    for (auto &d : kept->decls)
+        d->kept = true;
+    kept->unknown.kept = kept->null.kept = true;
+#ifdef QUENDAL_TEST_LIMITS
+    kept->digest = digest_of(*kept);
+#endif
     std::lock_guard<std::mutex> hold(g_standard_lock);
     if (!g_standard_records)
         g_standard_records = std::move(kept);
 }
 
-// Gives the pass its own copies of the kept records of this STANDARD: false when none are kept.
+// Lets the pass read the kept records of this STANDARD in place: its STANDARD scope continues
+// the kept one, and its base types are the kept ones. False when none are kept.
 bool take_kept_standard(ph2::Pass &p, const library_unit *u)
 {
     const StandardRecords *kept = nullptr;
@@ -1491,25 +1576,17 @@ bool take_kept_standard(ph2::Pass &p, const library_unit *u)
     if (!kept || kept->tree != image_tree(u) || kept->root != u->root)
         return false;
     p.kept_standard = kept;
-    p.standard_first_type = p.types.size();
-    p.standard_first_decl = p.decls.size();
-    p.standard_first_scope = p.scopes.size();
-    RecordCopy copy;
-    copy.places = &kept->places;
-    copy.types[&kept->unknown] = p.t_unknown;
-    copy.types[&kept->null] = p.t_null;
-    copy.scopes[&kept->standard] = p.standard;
-    copy.run(records_from(kept->types, 0), records_from(kept->decls, 0), records_from(kept->scopes, 0), p.types,
-             p.decls, p.scopes);
-    ph2::Scope *outer = p.standard->parent;
-    copy.names(kept->standard, *p.standard);
-    p.standard->parent = outer;
-    p.t_integer = copy.type(kept->t_integer);
-    p.t_number = copy.type(kept->t_number);
-    p.t_char = copy.type(kept->t_char);
-    p.t_date = copy.type(kept->t_date);
-    p.t_boolean = copy.type(kept->t_boolean);
-    p.conversion_package = copy.decl(kept->conversion_package);
+    p.kept_decls.push_back({p.decls.size(), &kept->decls});
+    p.standard->shared = &kept->standard;
+    p.overlays.push_back(p.standard);
+    p.t_unknown = const_cast<ph2::Type *>(&kept->unknown);
+    p.t_null = const_cast<ph2::Type *>(&kept->null);
+    p.t_integer = kept->t_integer;
+    p.t_number = kept->t_number;
+    p.t_char = kept->t_char;
+    p.t_date = kept->t_date;
+    p.t_boolean = kept->t_boolean;
+    p.conversion_package = kept->conversion_package;
     p.interface_counter += kept->interface_counter;
     if (p.report) {
         p.report->conversions.insert(p.report->conversions.end(), kept->conversions.begin(), kept->conversions.end());
@@ -1534,7 +1611,18 @@ struct PackageRecords {
     uint32_t package = 0;  // the package's place among the decls
     int32_t interface_counter = 0;
     RecordPlaces places;
+    uint64_t digest = 0;  // of the records as kept (a test build's check)
 };
+
+#ifdef QUENDAL_TEST_LIMITS
+uint64_t digest_of(const PackageRecords &kept)
+{
+    Digest d;
+    d.records(kept);
+    d.scope(kept.library);
+    return d.h;
+}
+#endif
 
 std::mutex g_package_lock;
 std::vector<std::unique_ptr<const PackageRecords>> g_package_records;
@@ -1555,15 +1643,9 @@ void ph2_keep_package(ph2::Pass &p, const library_unit *u, const ph2::Decl *pack
     kept->root = u->root;
     kept->standard = standard;
     RecordCopy copy;
-    // The pass's copies of STANDARD's records stand for the kept ones they were made from.
-    for (size_t i = 0; i < standard->types.size(); ++i)
-        copy.types[p.types[p.standard_first_type + i].get()] = standard->types[i].get();
-    for (size_t i = 0; i < standard->decls.size(); ++i)
-        copy.decls[p.decls[p.standard_first_decl + i].get()] = standard->decls[i].get();
-    for (size_t i = 0; i < standard->scopes.size(); ++i)
-        copy.scopes[p.scopes[p.standard_first_scope + i].get()] = standard->scopes[i].get();
-    copy.types[p.t_unknown] = const_cast<ph2::Type *>(&standard->unknown);
-    copy.types[p.t_null] = const_cast<ph2::Type *>(&standard->null);
+    copy.outer(&standard->places, standard->types, standard->decls, standard->scopes);
+    copy.types[p.t_unknown] = p.t_unknown;
+    copy.types[p.t_null] = p.t_null;
     copy.scopes[p.standard] = const_cast<ph2::Scope *>(&standard->standard);
     copy.scopes[p.library] = &kept->library;
     copy.run(records_from(p.types, first_type), records_from(p.decls, first_decl), records_from(p.scopes, first_scope),
@@ -1579,6 +1661,14 @@ void ph2_keep_package(ph2::Pass &p, const library_unit *u, const ph2::Decl *pack
         kept->places.scopes[kept->scopes[i].get()] = static_cast<uint32_t>(i);
     kept->package = kept->places.decls.at(made);
     kept->interface_counter = p.interface_counter - counter_before;
+    // Later passes read the set in place.
+    for (auto &t : kept->types)
+        t->kept = true;
+    for (auto &d : kept->decls)
+        d->kept = true;
+#ifdef QUENDAL_TEST_LIMITS
+    kept->digest = digest_of(*kept);
+#endif
     std::lock_guard<std::mutex> hold(g_package_lock);
     for (const auto &k : g_package_records)
         if (k->tree == tree && k->root == kept->root && k->standard == standard)
@@ -1602,24 +1692,21 @@ ph2::Decl *ph2_take_kept_package(ph2::Pass &p, const library_unit *u)
     }
     if (!kept)
         return nullptr;
-    const size_t types = p.types.size(), decls = p.decls.size(), scopes = p.scopes.size();
-    RecordCopy copy;
-    copy.places = &kept->places;
-    copy.outer(&standard->places, p, p.standard_first_type, p.standard_first_decl, p.standard_first_scope);
-    copy.types[const_cast<ph2::Type *>(&standard->unknown)] = p.t_unknown;
-    copy.types[const_cast<ph2::Type *>(&standard->null)] = p.t_null;
-    copy.scopes[const_cast<ph2::Scope *>(&standard->standard)] = p.standard;
-    copy.scopes[const_cast<ph2::Scope *>(&kept->library)] = p.library;
-    copy.run(records_from(kept->types, 0), records_from(kept->decls, 0), records_from(kept->scopes, 0), p.types,
-             p.decls, p.scopes);
-    if (!copy.complete) {
-        p.types.resize(types);
-        p.decls.resize(decls);
-        p.scopes.resize(scopes);
+    // The pass reads the set in place: only the package's own record and its members' scope
+    // are the pass's, the scope continuing the kept members under the pass's library scope.
+    const ph2::Decl *package = kept->decls[kept->package].get();
+    if (!package->members || package->members->parent != &kept->library)
         return nullptr;
-    }
+    p.kept_decls.push_back({p.decls.size(), &kept->decls});
+    ph2::Decl *mine = p.decls.emplace_back(std::make_unique<ph2::Decl>(*package)).get();
+    mine->kept = false;
+    ph2::Scope *members = p.scopes.emplace_back(std::make_unique<ph2::Scope>()).get();
+    members->parent = p.library;
+    members->shared = package->members;
+    mine->members = members;
+    p.overlays.push_back(members);
     p.interface_counter += kept->interface_counter;
-    return p.decls[decls + kept->package].get();
+    return mine;
 }
 
 namespace {
@@ -1719,6 +1806,29 @@ int32_t ph2_standard_tree(runtime_session *s)
     return slot1->root ? 0 : 1;
 }
 
+#ifdef QUENDAL_TEST_LIMITS
+namespace {
+
+// The kept sets the pass read in place are as they were kept.
+void check_kept(const ph2::Pass &p)
+{
+    auto written = [](const char *set) {
+        std::fprintf(stderr, "semantic pass: a pass wrote %s kept records\n", set);
+        std::abort();
+    };
+    if (const auto *standard = static_cast<const StandardRecords *>(p.kept_standard))
+        if (digest_of(*standard) != standard->digest)
+            written("STANDARD's");
+    std::lock_guard<std::mutex> hold(g_package_lock);
+    for (const auto &kept : g_package_records)
+        for (const ph2::Pass::KeptDecls &set : p.kept_decls)
+            if (set.decls == &kept->decls && digest_of(*kept) != kept->digest)
+                written("a package's");
+}
+
+}  // namespace
+#endif
+
 int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
 {
     ph2::Pass p;
@@ -1775,14 +1885,41 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
         result = p.errors ? 2 : 0;
         if (!result)
             p.tell_bind_usage(root);
-        if (report)
-            for (const auto &d : p.decls)
+        if (report) {
+            // In the order the pass met them: a kept set where the pass took it, and a kept
+            // declaration the pass made its own as its copy, in the kept one's place.
+            auto tell = [&](const ph2::Decl *d) {
                 if ((d->kind == ph2::DK::Function || d->kind == ph2::DK::Procedure) && !d->standard &&
                     (d->builtin_flags || d->interface_number))
                     report->subprograms.push_back({d->name, d->builtin_flags, d->interface_number});
+            };
+            auto copy_of = [&](const ph2::Decl *d) {
+                for (const auto &[kept, mine] : p.owned)
+                    if (kept == d)
+                        return static_cast<const ph2::Decl *>(mine);
+                return d;
+            };
+            auto is_copy = [&](const ph2::Decl *d) {
+                for (const auto &owned : p.owned)
+                    if (owned.second == d)
+                        return true;
+                return false;
+            };
+            auto set = p.kept_decls.begin();
+            for (size_t i = 0; i <= p.decls.size(); ++i) {
+                for (; set != p.kept_decls.end() && set->at == i; ++set)
+                    for (const auto &d : *set->decls)
+                        tell(copy_of(d.get()));
+                if (i < p.decls.size() && !is_copy(p.decls[i].get()))
+                    tell(p.decls[i].get());
+            }
+        }
     } catch (const ph2::Abandon &) {
         pcmsg2(s, 0, -1, 0, 0, 25, "Compilation unit analysis terminated");
         result = 3;
     }
+#ifdef QUENDAL_TEST_LIMITS
+    check_kept(p);
+#endif
     return result;
 }

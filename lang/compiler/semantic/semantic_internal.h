@@ -39,6 +39,7 @@ struct Type {
     std::vector<Decl *> field_order;
     Type *origin = nullptr;         // for a subtype of an enumeration, record or array: its type
     uint32_t node = 0;              // the type definition of a declared type (S_EXP_TYPE)
+    bool kept = false;              // one of the kept STANDARD's, which passes share: not written
 };
 
 enum class DK {
@@ -76,11 +77,17 @@ struct Decl {
     uint32_t region = 0;            // the declarative region (block or package node) of the decl
     bool exception_code_set = false;
     int32_t exception_number = 0;
+    // A record of the kept STANDARD that passes share: never written. A pass that changes one
+    // changes its own copy (Pass::own).
+    bool kept = false;
 };
 
 struct Scope {
     Scope *parent = nullptr;
     std::map<std::string, std::vector<Decl *>> names;
+    // The kept scope whose names this one continues, read-only: a name of its own hides the
+    // kept one. A pass's STANDARD scope continues the kept STANDARD's.
+    const Scope *shared = nullptr;
     void enter(const std::string &name, Decl *d) { names[name].push_back(d); }
 };
 
@@ -119,10 +126,20 @@ struct Pass {
     // A library unit the host gave with its analysed tree (an image's, read-only) is read, never
     // written.
     bool in_image = false;
-    // The kept STANDARD the pass took its copies from (declarations_statements.cpp), and where
-    // those copies start in its lists.
+    // The kept STANDARD the pass reads in place (declarations_statements.cpp).
     const void *kept_standard = nullptr;
-    size_t standard_first_type = 0, standard_first_decl = 0, standard_first_scope = 0;
+    // The kept decls the pass reads in place: STANDARD's, then those of each built-in package it
+    // took, each set with the size `decls` had when it was taken (its place among the pass's).
+    struct KeptDecls {
+        size_t at;
+        const std::vector<std::unique_ptr<Decl>> *decls;
+    };
+    std::vector<KeptDecls> kept_decls;
+    // The pass's scopes that continue kept ones (STANDARD's, a taken package's members), where
+    // its own copies of kept declarations go.
+    std::vector<Scope *> overlays;
+    // The kept declarations the pass made its own copies of, with the copies.
+    std::vector<std::pair<const Decl *, Decl *>> owned;
     bool writes_tree() const { return (!in_standard || standard_fresh) && !in_image; }
     int32_t interface_counter = 0;
     Decl *conversion_package = nullptr;
@@ -208,6 +225,9 @@ struct Pass {
     // ---- records
     Type *new_type(TK kind, const std::string &name = "");
     Decl *new_decl(DK kind, const std::string &name, uint32_t node);
+    // The declaration itself, or for one of the kept STANDARD the pass's own copy of it, which
+    // takes its place in the pass's STANDARD scope: what the pass writes is its own.
+    Decl *own(Decl *d);
     Scope *open_scope();
     void close_scope(Scope *saved) { scope = saved; }
 

@@ -245,4 +245,63 @@ TEST(PackageImages, SessionsAfterSessionsCompileAgainstTheImagesAlike)
     EXPECT_EQ(std::string(text, n), expected);
 }
 
+// A body a unit gives for a subprogram with STANDARD's name and parameters completes that
+// subprogram for the unit's compile alone: the STANDARD the passes of a process share is never
+// written, so every compile of the unit, in session after session, takes the body as the first
+// did, and a unit without one calls STANDARD's own.
+TEST(PackageImages, AUnitsBodyForAStandardSubprogramStaysInItsOwnCompile)
+{
+    const std::string path = testing::TempDir() + "package_images_standard.txt";
+    std::remove(path.c_str());
+    const std::string open = "BEGIN\n f := TEXT_IO.FOPEN('" + path + "', 'a');\n";
+    const std::string with_body = "PROCEDURE main IS\n f TEXT_IO.FILE_TYPE;\n"
+                                  " FUNCTION UPPER (CH CHAR) RETURN CHAR IS\n BEGIN\n  RETURN 'u';\n END;\n" +
+                                  open + " TEXT_IO.PUT_LINE(f, UPPER('a'));\n TEXT_IO.FCLOSE(f);\nEND;\n";
+    const std::string without = "PROCEDURE plain IS\n f TEXT_IO.FILE_TYPE;\n" + open +
+                                " TEXT_IO.PUT_LINE(f, UPPER('b'));\n TEXT_IO.FCLOSE(f);\nEND;\n";
+    constexpr int kSessions = 4, kRuns = 2;
+    for (int session = 0; session < kSessions; ++session) {
+        HostSession h(nullptr);
+        ASSERT_EQ(dedioregistericds(h.session), 0);
+        for (int run = 0; run < kRuns; ++run)
+            for (const std::string *source : {&with_body, &without}) {
+                dep_progunit *u = h.unit(*source);
+                ASSERT_EQ(deppucompile(h.context, u), 0u) << session << " " << run << h.messages(u);
+                HostSession::Outcome o = h.run(*source);
+                ASSERT_EQ(o.compiled, 0u) << session << " " << run;
+                EXPECT_EQ(o.run, 0u) << session << " " << run << h.stack();
+                EXPECT_EQ(o.exception, 0) << session << " " << run;
+            }
+    }
+    FILE *f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char text[512] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    std::remove(path.c_str());
+    std::string expected;
+    for (int i = 0; i < kSessions * kRuns; ++i)
+        expected += "A\nB\n";
+    EXPECT_EQ(std::string(text, n), expected);
+}
+
+// A package body compiled from its source against the specification's image completes the
+// specification's subprograms for its own compile only: compiled again and again, in session
+// after session, it compiles alike.
+TEST(PackageImages, ABodyCompiledAgainstASpecificationsImageLeavesTheImageAsItWas)
+{
+    const std::string body = "PACKAGE BODY TOOL_ENV IS\n"
+                             " PROCEDURE GETVAR (VARNAME VARCHAR2, VARVALUE OUT VARCHAR2) IS\n"
+                             " BEGIN\n  VARVALUE := 'x';\n END;\nEND;\n";
+    for (int session = 0; session < 3; ++session) {
+        HostSession h(nullptr);
+        ASSERT_EQ(dedenregistericds(h.session), 0);
+        for (int run = 0; run < 2; ++run) {
+            dep_progunit *u = h.unit(body);
+            EXPECT_EQ(deppucompile(h.context, u), 0u) << session << " " << run << h.messages(u);
+            EXPECT_EQ(h.messages(u), "") << session << " " << run;
+        }
+    }
+}
+
 } // namespace
