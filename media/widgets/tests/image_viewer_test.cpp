@@ -378,3 +378,101 @@ TEST_F(ImageViewer, ThePalettesToolsActOnThePicture)
 }
 
 } // namespace
+
+// Shown at the resolution a picture keeps (own resolution 0), a picture pixel takes the
+// screen's resolution over the picture's, per inch or per centimetre as the file says; at the
+// default (1) a pixel stays a pixel. The viewer made without a size takes the shown size.
+TEST_F(ImageViewer, AtItsOwnResolutionAPictureTakesTheScreensResolutionOverItsOwn)
+{
+    ui_surface_info screen{};
+    screen.mask = 0x40;
+    ASSERT_EQ(uisfg(cx, nullptr, &screen), 0);
+    ASSERT_GT(screen.x_resolution, 0);
+    const struct {
+        const char *file, *making;
+        int32_t own;
+        double per_inch;  // the picture's resolution in pixels per inch; 0: shown a pixel a pixel
+    } cases[] = {
+        {"inch.bmp", "-units PixelsPerInch -density 192 BMP3:", 0, 192},
+        {"cm.tif", "-units PixelsPerCentimeter -density 75 -compress none TIFF:", 0, 75 * 2.54},
+        {"inch1.bmp", "-units PixelsPerInch -density 192 BMP3:", 1, 0},
+    };
+    for (const auto &c : cases) {
+        int status = 0;
+        imtest::sh(std::string("convert rose: ") + c.making + "'" + path(c.file) + "'", &status);
+        ASSERT_EQ(status, 0);
+        mmoi_read_request q{};
+        q.mask = MMOI_RQ_VALID;
+        q.storage.kind = MMRP_FILE;
+        const std::string file = path(c.file);
+        q.storage.u.path = mm_toolkit_string{const_cast<char *>(file.c_str()), -1, 0};
+        ui_image_source *picture = mmoisc(cx, &q);
+        ASSERT_NE(picture, nullptr) << c.file;
+        ui_window_attrs w{};
+        w.mask = 0x10 | 0x20;
+        w.width = 300;
+        w.height = 200;
+        ui_window *holder = uiwnc(cx, &w);
+        ASSERT_NE(holder, nullptr);
+        mmiv_attributes a{};
+        a.mask = MMIV_SOURCE | MMIV_OWN_RESOLUTION;
+        a.source = picture;
+        a.own_resolution = c.own;
+        ui_view_attrs v{};
+        v.mask = 0x4;
+        ui_view *view = mmivc(cx, uiwnzContentView(holder), &v, &a);
+        ASSERT_NE(view, nullptr);
+        ui_view_attrs size{};
+        size.mask = 0x10;
+        ASSERT_EQ(uivwg(cx, view, &size), 0);
+        const int want_w = c.per_inch ? int(70 * screen.x_resolution / c.per_inch + 1e-9) : 70;
+        const int want_h = c.per_inch ? int(46 * screen.y_resolution / c.per_inch + 1e-9) : 46;
+        EXPECT_EQ(size.width, want_w) << c.file;
+        EXPECT_EQ(size.height, want_h) << c.file;
+        uiwnd(cx, holder);
+        uiimsd(cx, picture);
+    }
+}
+
+// Where a picture pixel takes two screen pixels or more, a dragged rectangle takes in every
+// picture pixel it touches (its far edge rounded up); below that its edges fall where the
+// pointer was.
+TEST_F(ImageViewer, ADraggedRectangleSnapsToWholePixelsFromTwoHundredPercent)
+{
+    ui_view *view = viewer(400, 300);
+    ASSERT_NE(view, nullptr);
+    const struct {
+        int32_t zoom;
+        int from, to;  // view pixels from the picture's corner, both ways
+        int16_t x, size;
+    } cases[] = {{100, 1, 5, 1, 4}, {200, 1, 5, 0, 3}, {200, 2, 4, 1, 1}, {400, 1, 5, 0, 2}, {400, 4, 12, 1, 2}};
+    for (const auto &c : cases) {
+        mmiv_attributes z{};
+        z.mask = MMIV_ZOOM;
+        z.zoom = c.zoom;
+        ASSERT_EQ(mmivs(cx, view, &z), 0);
+        const int ox = (400 - 70 * c.zoom / 100) / 2, oy = (300 - 46 * c.zoom / 100) / 2;
+        auto mouse = [&](uint32_t code, int x, int y) {
+            ui_event e{};
+            e.word[0] = code;
+            e.word[1] = reinterpret_cast<uintptr_t>(view);
+            e.word[2] = uintptr_t(uint16_t(x));
+            e.word[3] = uintptr_t(uint16_t(y));
+            e.word[4] = 1;
+            e.word[5] = code == UIEV_BUTTON_DOWN ? 1 : 0;
+            e.word[7] = code == UIEV_BUTTON_UP ? 0 : 1;
+            uiedvw(cx, view, &e);
+        };
+        mouse(UIEV_BUTTON_DOWN, ox + c.from, oy + c.from);
+        mouse(UIEV_MOTION, ox + c.to, oy + c.to);
+        mouse(UIEV_MOTION, ox + c.to, oy + c.to);
+        mouse(UIEV_BUTTON_UP, ox + c.to, oy + c.to);
+        mmiv_attributes sel{};
+        sel.mask = MMIV_SELECTION;
+        ASSERT_EQ(mmivg(cx, view, &sel), 0);
+        EXPECT_EQ(sel.selection.x, c.x) << c.zoom << " " << c.from << " " << c.to;
+        EXPECT_EQ(sel.selection.y, c.x) << c.zoom;
+        EXPECT_EQ(sel.selection.width, c.size) << c.zoom << " " << c.from << " " << c.to;
+        EXPECT_EQ(sel.selection.height, c.size) << c.zoom;
+    }
+}

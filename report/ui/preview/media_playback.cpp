@@ -449,12 +449,12 @@ media_image_window *media_image_window_open(run_context *rc, ui_image_source *im
     uivws(tk, w->content, &content);
     // The picture at its own size in the window's content, with the viewer's own scroll bars both ways.
     mmiv_attributes viewer{};
-    viewer.mask = MMIV_SOURCE | MMIV_QUALITY | MMIV_FIXED_A | MMIV_FIXED_B | MMIV_SECOND_SETTING;
+    viewer.mask = MMIV_SOURCE | MMIV_QUALITY | MMIV_COLOUR_MODE | MMIV_REDUCTION | MMIV_COLOUR_SHARE;
     viewer.source = image;
     viewer.quality = 3;
-    viewer.fixed_a = 3;
-    viewer.fixed_b = 1;
-    viewer.second_setting = 100;
+    viewer.colour_mode = 3;
+    viewer.reduction = 1;
+    viewer.colour_share = 100;
     ui_view_attrs place{};
     place.mask = 0x4;
     w->viewer = mmivc(tk, w->content, &place, &viewer);
