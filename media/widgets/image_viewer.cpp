@@ -246,6 +246,11 @@ int64_t to_picture(const viewer_state *s, int axis, int64_t v, bool up = false)
     const int64_t num = v * 100 * s->scale_den[axis], den = int64_t(s->a.zoom) * s->scale_num[axis];
     return up ? (num + den - 1) / den : num / den;
 }
+// Screen pixels at 100 percent to picture pixels along an axis.
+int64_t to_picture_at(const viewer_state *s, int axis, int64_t v)
+{
+    return v * s->scale_den[axis] / s->scale_num[axis];
+}
 // The picture's size along an axis at a zoom, as make_scaled makes it.
 int32_t zoomed(const viewer_state *s, int axis, int32_t zoom)
 {
@@ -887,7 +892,12 @@ int32_t copy_selection(viewer_state *s)
     if (uiclop(s->ctx, nullptr) == 0) {
         uiclcr(s->ctx);
         if (ui_image_sink *clip = uiimckc(s->ctx)) {
-            status = uiimcp(s->ctx, clip, source, nullptr, &part, nullptr) != 0 ? 1 : 0;
+            // Shown at its own resolution, the copy takes the size the screen shows it at
+            // (the zoom left out).
+            const ui_image_rect to{0, 0, int16_t(std::clamp<int64_t>(to_view(s, 0, part.width, 100), 1, INT16_MAX)),
+                                   int16_t(std::clamp<int64_t>(to_view(s, 1, part.height, 100), 1, INT16_MAX))};
+            const bool scaled = to.width != part.width || to.height != part.height;
+            status = uiimcp(s->ctx, clip, source, nullptr, &part, scaled ? &to : nullptr) != 0 ? 1 : 0;
             uiimkd(s->ctx, clip);
         }
         uiclcl(s->ctx);
@@ -1100,6 +1110,20 @@ int32_t mmivps(ut_context *ctx, ui_view *viewer)
         uiclcl(ctx);
     }
     if (status != 0 || pasted.width <= 0 || pasted.height <= 0) return 1;
+    // Into a picture shown at its own resolution the pasted one, in screen pixels, comes at the
+    // picture's (the zoom left out).
+    const int64_t w = std::max<int64_t>(1, to_picture_at(s, 0, pasted.width)), h = std::max<int64_t>(1, to_picture_at(s, 1, pasted.height));
+    if (shows_picture && (w != pasted.width || h != pasted.height) && w <= INT16_MAX && h <= INT16_MAX) {
+        raster_reader reader{&pasted};
+        ui_image_source *from = make_reader(ctx, &reader);
+        raster resized;
+        if (!from || read_into(ctx, from, &resized, int32_t(w), int32_t(h)) != 0) {
+            if (from) uiimsd(ctx, from);
+            return 1;
+        }
+        uiimsd(ctx, from);
+        pasted = std::move(resized);
+    }
     if (!shows_picture) {
         // An empty viewer takes the pasted picture as it is.
         s->picture = std::move(pasted);

@@ -476,3 +476,53 @@ TEST_F(ImageViewer, ADraggedRectangleSnapsToWholePixelsFromTwoHundredPercent)
         EXPECT_EQ(sel.selection.height, c.size) << c.zoom;
     }
 }
+
+// At its own resolution the viewer copies what the screen shows at 100 percent and pastes a
+// screen-sized picture back at the picture's resolution: the rose at twice the screen's
+// resolution copies as 35 x 23, which an ordinary empty viewer takes as it is, and pasted
+// back over the whole rose it covers all of its 70 x 46.
+TEST_F(ImageViewer, AtItsOwnResolutionCopyAndPasteGoBetweenScreenAndPicturePixels)
+{
+    ui_surface_info screen{};
+    screen.mask = 0x40;
+    ASSERT_EQ(uisfg(cx, nullptr, &screen), 0);
+    const std::string fine = path("fine.bmp");
+    int status = 0;
+    imtest::sh("convert rose: -units PixelsPerInch -density " + std::to_string(screen.x_resolution * 2) + " BMP3:'" +
+                   fine + "'",
+               &status);
+    ASSERT_EQ(status, 0);
+    bmp = fine;
+    ui_view *view = viewer(200, 120, MMIV_OWN_RESOLUTION);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(mmivsa(cx, view), 0);
+    ASSERT_EQ(mmivcp(cx, view), 0);
+    ui_window_attrs w{};
+    w.mask = 0x10 | 0x20;
+    w.width = 100;
+    w.height = 100;
+    ui_window *other = uiwnc(cx, &w);
+    ASSERT_NE(other, nullptr);
+    mmiv_attributes none{};
+    ui_view_attrs v{};
+    v.mask = 0x4 | 0x10;
+    v.width = 100;
+    v.height = 100;
+    ui_view *empty = mmivc(cx, uiwnzContentView(other), &v, &none);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_EQ(mmivps(cx, empty), 0);
+    mmiv_attributes size{};
+    size.mask = MMIV_PICTURE_SIZE;
+    ASSERT_EQ(mmivg(cx, empty, &size), 0);
+    EXPECT_EQ(size.picture_width, 35);
+    EXPECT_EQ(size.picture_height, 23);
+
+    const int32_t corner = mmiv_pixel(cx, empty, 34, 22);
+    ASSERT_EQ(mmivsa(cx, empty), 0);
+    ASSERT_EQ(mmivcp(cx, empty), 0);
+    ASSERT_EQ(mmivps(cx, view), 0);
+    ASSERT_EQ(mmivg(cx, view, &size), 0);
+    EXPECT_EQ(size.picture_width, 70);
+    EXPECT_EQ(mmiv_pixel(cx, view, 69, 45), corner) << "the pasted picture reaches the rose's far corner";
+    uiwnd(cx, other);
+}
