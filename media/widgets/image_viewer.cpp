@@ -20,6 +20,7 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "mm_widgets.h"
+#include "widgets_internal.h"
 #include "win.h"
 
 namespace {
@@ -637,6 +638,25 @@ ui_image_rect dragged_rect(viewer_state *s, int32_t x, int32_t y)
     return ui_image_rect{int16_t(x0), int16_t(y0), int16_t(x1 - x0), int16_t(y1 - y0)};
 }
 
+// An operation that failed inside an event: the owner's callback hears 32778 with the code,
+// and the cursor is the default one again; the viewer stays as it was.
+void report_failure(viewer_state *s, int32_t code)
+{
+    if (!code) return;
+    ui_event e{};
+    e.word[0] = MMIV_EV_FAILED;
+    e.word[1] = reinterpret_cast<uintptr_t>(s->view);
+    e.word[2] = uintptr_t(uint32_t(code));
+    uivrce(s->ctx, s->view, &e);
+    mmmw::named_cursor(s->ctx, "default");
+}
+
+// The pointer's cursor over the picture: the magnifier for the zoom tool, the hand for pan.
+void tool_cursor(viewer_state *s)
+{
+    if (s->tool == 1 || s->tool == 2) mmmw::named_cursor(s->ctx, s->tool == 1 ? "mmmagcur" : "mmhandcur");
+}
+
 void pointer_pressed(viewer_state *s, const ui_event *event)
 {
     // Only a press while no other button is held counts.
@@ -653,7 +673,7 @@ void pointer_pressed(viewer_state *s, const ui_event *event)
             a.mask = MMIV_ROTATION;
             a.rotation = shift ? 270 : 90;
         }
-        mmivs(s->ctx, s->view, &a);
+        report_failure(s, mmivs(s->ctx, s->view, &a));
         s->dragging = true;
         return;
     }
@@ -704,6 +724,7 @@ void pointer_released(viewer_state *s, const ui_event *event)
         s->tool = 0;
         s->one_shot = false;
         if (s->palette) uivwad(s->ctx, s->palette, nullptr);
+        mmmw::named_cursor(s->ctx, "default");
     }
 }
 
@@ -713,6 +734,8 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
 {
     auto *s = static_cast<viewer_state *>(instance);
     if (!s) return uivrce(ctx, view, event);
+    if (event->word[0] == UIEV_FOCUS_IN) tool_cursor(s);
+    if (event->word[0] == UIEV_FOCUS_OUT && s->tool != 0) mmmw::named_cursor(ctx, "default");
     if (event->word[0] == UIEV_EXPOSE) {
         draw(s);
         draw_frame(s, s->dragging && s->tool == 0 ? s->rubber : s->a.selection);
@@ -725,7 +748,7 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
         mmiv_attributes z{};
         z.mask = MMIV_ZOOM;
         z.zoom = zoom_step(s->a.zoom, event->word[4] == '+');
-        mmivs(ctx, s->view, &z);
+        report_failure(s, mmivs(ctx, s->view, &z));
     }
     const int status = uivrce(ctx, view, event);
     if (event->word[0] == UIEV_DESTROY) delete s;
@@ -914,6 +937,8 @@ int32_t mmivst(ut_context *ctx)
 {
     if (!ctx) return 1;
     if (viewer_class(ctx)) return 0;
+    // Without its own cursors the viewer shows the default one for every tool.
+    mmmw::register_cursors();
     ui_class_attrs attrs{};
     attrs.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x40;
     attrs.name = ui_string{const_cast<char *>(kClassName), -1, 0};

@@ -39,6 +39,9 @@ enum {
     MMIV_KEEP_SIZE = 0x80000,    // 1: a quarter or three-quarter turn keeps the picture's size, centred
     MMIV_PALETTE = 0x100000,     // 1 shows the tool palette: select, zoom, pan, rotate
 };
+// The event the owner's callback hears when an operation inside an event failed: the view,
+// then the code (the viewer stays usable).
+enum { MMIV_EV_FAILED = 32778 };
 
 typedef struct mmiv_attributes {
     uint32_t mask;

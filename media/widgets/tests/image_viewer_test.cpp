@@ -526,3 +526,81 @@ TEST_F(ImageViewer, AtItsOwnResolutionCopyAndPasteGoBetweenScreenAndPicturePixel
     EXPECT_EQ(mmiv_pixel(cx, view, 69, 45), corner) << "the pasted picture reaches the rose's far corner";
     uiwnd(cx, other);
 }
+
+// The zoom and pan tools show their own cursors over the picture, the window system's
+// registered "mmmagcur" and "mmhandcur" (32 x 32, hot spots in the lens and the palm), and
+// the default one when the pointer leaves. A tool's operation that fails inside its event
+// reaches the owner's callback as 32778 with the code, the default cursor back, the picture
+// as it was: the rotate tool taken while the viewer had a sink, clicked after it lost it.
+TEST_F(ImageViewer, ItsToolsShowTheirCursorsAndAFailureInsideAnEventReachesTheOwner)
+{
+    ui_view *view = viewer(160, 130, MMIV_PALETTE, 0, 1);
+    ASSERT_NE(view, nullptr);
+    win_cursor *magnifier = win_load_cursor(nullptr, "mmmagcur"), *hand = win_load_cursor(nullptr, "mmhandcur");
+    ASSERT_NE(magnifier, nullptr);
+    ASSERT_NE(hand, nullptr);
+    int w = 0, h = 0, hx = 0, hy = 0;
+    ASSERT_EQ(win_cursor_shape(hand, &w, &h, &hx, &hy), 0);
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(h, 32);
+    static std::vector<std::pair<uint32_t, uint32_t>> heard;
+    heard.clear();
+    ui_view_attrs owner{};
+    owner.mask = 0x1;
+    owner.callback = [](ut_context *, ui_event *e, void *) {
+        if (e->word[0] == MMIV_EV_FAILED) heard.emplace_back(uint32_t(e->word[0]), uint32_t(e->word[2]));
+        return 0;
+    };
+    ASSERT_EQ(uivws(cx, view, &owner), 0);
+    ui_view *palette = uivwgz(cx, view);
+    ASSERT_NE(palette, nullptr);
+    auto send = [&](ui_view *v, uint32_t code, int x = 0, int y = 0, int clicks = 1) {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = reinterpret_cast<uintptr_t>(v);
+        e.word[2] = uintptr_t(uint16_t(x));
+        e.word[3] = uintptr_t(uint16_t(y));
+        e.word[4] = 1;
+        e.word[5] = uintptr_t(clicks);
+        e.word[7] = code == UIEV_BUTTON_UP ? 0 : 1;
+        uiedvw(cx, v, &e);
+    };
+    const struct {
+        int palette_y;
+        win_cursor *shown;
+    } tools[] = {{40, magnifier}, {72, hand}};
+    ASSERT_EQ(mmtudc_defaultcursor(cx), 0);
+    win_cursor *plain = win_get_cursor();
+    for (const auto &t : tools) {
+        send(palette, UIEV_BUTTON_DOWN, 16, t.palette_y, 2);
+        send(view, UIEV_FOCUS_IN);
+        EXPECT_EQ(win_get_cursor(), t.shown) << t.palette_y;
+        send(view, UIEV_FOCUS_OUT);
+        EXPECT_EQ(win_get_cursor(), plain) << "the default cursor once the pointer left";
+    }
+
+    const std::string out = path("kept.bmp");
+    mmoi_write_request wr{};
+    wr.mask = MMOI_RQ_VALID | MMOI_RQ_CODE;
+    wr.storage.kind = MMRP_FILE;
+    wr.storage.u.path = mm_toolkit_string{const_cast<char *>(out.c_str()), -1, 0};
+    std::memcpy(wr.code, "BMPF", 5);
+    ui_image_sink *sink = mmoikc(cx, &wr);
+    ASSERT_NE(sink, nullptr);
+    mmiv_attributes a{};
+    a.mask = MMIV_SINK;
+    a.sink = sink;
+    ASSERT_EQ(mmivs(cx, view, &a), 0);
+    send(palette, UIEV_BUTTON_DOWN, 16, 100, 2);
+    send(view, UIEV_FOCUS_IN);
+    a.sink = nullptr;
+    ASSERT_EQ(mmivs(cx, view, &a), 0);
+    uiimkd(cx, sink);
+    const int32_t corner = mmiv_pixel(cx, view, 69, 0);
+    send(view, UIEV_BUTTON_DOWN, 34 + 63, 65);
+    send(view, UIEV_BUTTON_UP, 34 + 63, 65);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].second, 103u) << "not editable without a sink";
+    EXPECT_EQ(win_get_cursor(), plain) << "the default cursor";
+    EXPECT_EQ(mmiv_pixel(cx, view, 69, 0), corner) << "the picture stays unturned";
+}
