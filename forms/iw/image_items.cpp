@@ -437,12 +437,12 @@ int32_t iwim_create_widgets(pifgc c, iffih item)
     if (!tk || !parent) return 1;
     if (mmmw_direction(tk) == 0 && mmmwst(tk) != 0) return 1;
     mmiv_attributes a{};
-    a.mask = MMIV_QUALITY | MMIV_HIGH_QUALITY | MMIV_SECOND_SETTING | MMIV_FIXED_A | MMIV_FIXED_B;
+    a.mask = MMIV_QUALITY | MMIV_HIGH_QUALITY | MMIV_SECOND_SETTING | MMIV_COLOUR_MODE | MMIV_OWN_RESOLUTION;
     a.quality = d->part.quality;
     a.high_quality = d->part.quality == 3 ? 1 : 0;
     a.second_setting = d->part.second;
-    a.fixed_a = 3;
-    a.fixed_b = 1;
+    a.colour_mode = 3;
+    a.own_resolution = 1;
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwimrw &r = d->rows[size_t(row)];
         if (r.viewer) continue;

@@ -20,6 +20,7 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "mm_widgets.h"
+#include "widgets_internal.h"
 #include "win.h"
 
 namespace {
@@ -55,6 +56,11 @@ struct viewer_state {
     bool dragging = false, moved = false;
     int32_t drag_x = 0, drag_y = 0;
     ui_image_rect rubber{};  // the select tool's rectangle while it is dragged, in picture pixels
+    // A picture pixel's size on the screen, across and down, as a fraction: 1 unless the
+    // picture is shown at the resolution it keeps (own resolution 0), when it is the screen's
+    // resolution over the picture's.
+    int64_t scale_num[2] = {1, 1}, scale_den[2] = {1, 1};
+    uint16_t resolution[3] = {};  // the picture's own: across, down, unit (across 0: none)
 };
 
 constexpr int32_t kPaletteWidth = 34;
@@ -117,7 +123,25 @@ struct raster_writer {
     raster *r;
     int32_t next = 0;
     bool failed = false;
+    // The resolution the picture keeps (its tags' group 1: across, down, unit 0 per inch or
+    // 1 per centimetre); across 0 when it keeps none.
+    uint16_t across = 0, down = 0, unit = 0;
 };
+
+int writer_tags(ui_image_tags *tags, void *client)
+{
+    auto *k = static_cast<raster_writer *>(client);
+    for (int32_t i = 0; tags && i < tags->count; ++i) {
+        const ui_image_tag &t = tags->tags[i];
+        if (t.group != 1 || t.type != 3 || t.count != 3 || !t.value) continue;
+        const auto *b = static_cast<const uint8_t *>(t.value);
+        k->across = uint16_t(b[0] << 8 | b[1]);
+        k->down = uint16_t(b[2] << 8 | b[3]);
+        k->unit = uint16_t(b[4] << 8 | b[5]);
+        break;
+    }
+    return 0;
+}
 
 int writer_start(const ui_image_point *, ui_image_format *f, void *client)
 {
@@ -153,7 +177,9 @@ int writer_end(void *) { return 0; }
 ui_image_sink *make_writer(ut_context *ctx, raster_writer *writer)
 {
     ui_image_sink_desc d{};
-    d.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_CLIENT | UI_IMK_RESTRICT | UI_IMK_NEGOTIATE;
+    d.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_CLIENT | UI_IMK_RESTRICT | UI_IMK_NEGOTIATE |
+             UI_IMK_PUT_TAGS;
+    d.put_tags = writer_tags;
     d.start = writer_start;
     d.write_row = writer_row;
     d.end = writer_end;
@@ -163,8 +189,10 @@ ui_image_sink *make_writer(ut_context *ctx, raster_writer *writer)
     return uiimkc(ctx, &d);
 }
 
-// Reads a source into a raster, scaled to a width and height when they are given (0: its own).
-int32_t read_into(ut_context *ctx, ui_image_source *source, raster *out, int32_t width = 0, int32_t height = 0)
+// Reads a source into a raster, scaled to a width and height when they are given (0: its own),
+// with the resolution the picture keeps when asked (across 0: none).
+int32_t read_into(ut_context *ctx, ui_image_source *source, raster *out, int32_t width = 0, int32_t height = 0,
+                  uint16_t *resolution = nullptr)
 {
     raster_writer w{out};
     ui_image_sink *sink = make_writer(ctx, &w);
@@ -172,6 +200,11 @@ int32_t read_into(ut_context *ctx, ui_image_source *source, raster *out, int32_t
     const ui_image_rect to{0, 0, int16_t(width), int16_t(height)};
     const int st = uiimcp(ctx, sink, source, nullptr, nullptr, width > 0 && height > 0 ? &to : nullptr);
     uiimkd(ctx, sink);
+    if (resolution) {
+        resolution[0] = w.across;
+        resolution[1] = w.down;
+        resolution[2] = w.unit;
+    }
     return st != 0 || w.failed ? 1 : 0;
 }
 
@@ -203,19 +236,59 @@ int32_t zoom_step(int32_t zoom, bool in)
     return zoom > 25 ? zoom / 2 : 12;
 }
 
+// Picture pixels to view pixels along an axis (0 across, 1 down) at a zoom, and back: the
+// zoom and the resolution factor, truncated; back rounding up when asked.
+int64_t to_view(const viewer_state *s, int axis, int64_t v, int32_t zoom)
+{
+    return v * zoom * s->scale_num[axis] / (100 * s->scale_den[axis]);
+}
+int64_t to_picture(const viewer_state *s, int axis, int64_t v, bool up = false)
+{
+    const int64_t num = v * 100 * s->scale_den[axis], den = int64_t(s->a.zoom) * s->scale_num[axis];
+    return up ? (num + den - 1) / den : num / den;
+}
+// Screen pixels at 100 percent to picture pixels along an axis.
+int64_t to_picture_at(const viewer_state *s, int axis, int64_t v)
+{
+    return v * s->scale_den[axis] / s->scale_num[axis];
+}
+// The picture's size along an axis at a zoom, as make_scaled makes it.
+int32_t zoomed(const viewer_state *s, int axis, int32_t zoom)
+{
+    const int32_t size = axis ? s->picture.height : s->picture.width;
+    return size > 0 ? int32_t(std::clamp<int64_t>(to_view(s, axis, size, zoom), 1, INT32_MAX)) : 0;
+}
+int32_t shown_width(const viewer_state *s) { return zoomed(s, 0, s->a.zoom); }
+int32_t shown_height(const viewer_state *s) { return zoomed(s, 1, s->a.zoom); }
+
+// The resolution factor of the picture: the screen's resolution (per inch) over the one the
+// picture keeps (per inch, or per centimetre, 2.54 of which make an inch), when the viewer
+// shows pictures at their own resolution and the picture keeps one; else 1.
+void take_resolution(viewer_state *s)
+{
+    s->scale_num[0] = s->scale_num[1] = s->scale_den[0] = s->scale_den[1] = 1;
+    const int64_t across = s->resolution[0], down = s->resolution[1], unit = s->resolution[2];
+    if (s->a.own_resolution != 0 || across <= 0 || down <= 0) return;
+    ui_surface_info screen{};
+    screen.mask = 0x40;
+    if (uisfg(s->ctx, nullptr, &screen) != 0 || screen.x_resolution <= 0 || screen.y_resolution <= 0) return;
+    s->scale_num[0] = int64_t(screen.x_resolution) * (unit == 1 ? 100 : 1);
+    s->scale_num[1] = int64_t(screen.y_resolution) * (unit == 1 ? 100 : 1);
+    s->scale_den[0] = across * (unit == 1 ? 254 : 1);
+    s->scale_den[1] = down * (unit == 1 ? 254 : 1);
+}
+
 void make_scaled(viewer_state *s)
 {
     if (s->scaled_valid) return;
     s->scaled = raster{};
     s->scaled_valid = true;
     if (s->picture.width <= 0 || s->picture.height <= 0) return;
-    const int32_t zoom = s->a.zoom;
-    if (zoom == 100) {
+    const int64_t w = shown_width(s), h = shown_height(s);
+    if (w == s->picture.width && h == s->picture.height) {
         s->scaled = s->picture;
         return;
     }
-    const int64_t w = std::max<int64_t>(1, int64_t(s->picture.width) * zoom / 100);
-    const int64_t h = std::max<int64_t>(1, int64_t(s->picture.height) * zoom / 100);
     raster_reader reader{&s->picture};
     ui_image_source *source = make_reader(s->ctx, &reader);
     if (!source) return;
@@ -224,8 +297,6 @@ void make_scaled(viewer_state *s)
     uiimsd(s->ctx, source);
 }
 
-// The picture's size at a zoom, as make_scaled makes it.
-int32_t zoomed(int32_t size, int32_t zoom) { return size > 0 ? std::max<int32_t>(1, int32_t(int64_t(size) * zoom / 100)) : 0; }
 
 // Where the picture is drawn: the view less its scroll bars; the vertical bar stands at the
 // right, or at the left when the items are laid out right to left.
@@ -260,7 +331,7 @@ area drawing_area(const viewer_state *s)
 void place_bars(viewer_state *s)
 {
     const area a = drawing_area(s);
-    const int32_t w = zoomed(s->picture.width, s->a.zoom), h = zoomed(s->picture.height, s->a.zoom);
+    const int32_t w = shown_width(s), h = shown_height(s);
     s->scroll_x = std::clamp(s->scroll_x, 0, std::max(w - a.width, 0));
     s->scroll_y = std::clamp(s->scroll_y, 0, std::max(h - a.height, 0));
     ui_view_attrs v{};
@@ -330,9 +401,9 @@ void draw_frame(viewer_state *s, const ui_image_rect &r)
     const area a = drawing_area(s);
     const int32_t ox = a.x + (s->scaled.width < a.width ? (a.width - s->scaled.width) / 2 : -s->scroll_x);
     const int32_t oy = a.y + (s->scaled.height < a.height ? (a.height - s->scaled.height) / 2 : -s->scroll_y);
-    const int32_t x0 = int32_t(int64_t(r.x) * s->a.zoom / 100), y0 = int32_t(int64_t(r.y) * s->a.zoom / 100);
-    const int32_t x1 = std::min(int32_t(int64_t(r.x + r.width) * s->a.zoom / 100), s->scaled.width) - 1;
-    const int32_t y1 = std::min(int32_t(int64_t(r.y + r.height) * s->a.zoom / 100), s->scaled.height) - 1;
+    const int32_t x0 = int32_t(to_view(s, 0, r.x, s->a.zoom)), y0 = int32_t(to_view(s, 1, r.y, s->a.zoom));
+    const int32_t x1 = int32_t(std::min<int64_t>(to_view(s, 0, r.x + r.width, s->a.zoom), s->scaled.width)) - 1;
+    const int32_t y1 = int32_t(std::min<int64_t>(to_view(s, 1, r.y + r.height, s->a.zoom), s->scaled.height)) - 1;
     // One side: the zoomed pixels from (fx, fy) over w x h, cut to the area, inverted.
     auto side = [&](int32_t fx, int32_t fy, int32_t w, int32_t h) {
         const int32_t left = std::max(fx, a.x - ox), top = std::max(fy, a.y - oy);
@@ -368,16 +439,16 @@ void draw_frame(viewer_state *s, const ui_image_rect &r)
 void keep_centre(viewer_state *s, int32_t from, int32_t to)
 {
     const area a = drawing_area(s);
-    auto axis = [&](int32_t size, int32_t shown, int32_t scroll) {
-        const int32_t before = zoomed(size, from), after = zoomed(size, to);
+    auto axis = [&](int side, int32_t shown, int32_t scroll) {
+        const int32_t before = zoomed(s, side, from), after = zoomed(s, side, to);
         if (after <= shown) return 0;
         const double half = shown / 2.0;
         const double old = before < shown ? (shown - before) / 2 : -scroll;
         const int32_t now = std::clamp(int32_t(half - double(to) / double(from) * (half - old)), shown - after, 0);
         return -now;
     };
-    s->scroll_x = axis(s->picture.width, a.width, s->scroll_x);
-    s->scroll_y = axis(s->picture.height, a.height, s->scroll_y);
+    s->scroll_x = axis(0, a.width, s->scroll_x);
+    s->scroll_y = axis(1, a.height, s->scroll_y);
 }
 
 void redraw(viewer_state *s)
@@ -535,7 +606,7 @@ bool show_palette(viewer_state *s, bool shown)
 void picture_origin(viewer_state *s, int32_t *x, int32_t *y)
 {
     const area a = drawing_area(s);
-    const int32_t w = zoomed(s->picture.width, s->a.zoom), h = zoomed(s->picture.height, s->a.zoom);
+    const int32_t w = shown_width(s), h = shown_height(s);
     *x = a.x + (w < a.width ? (a.width - w) / 2 : -s->scroll_x);
     *y = a.y + (h < a.height ? (a.height - h) / 2 : -s->scroll_y);
 }
@@ -545,23 +616,45 @@ bool inside_picture(viewer_state *s, int32_t x, int32_t y)
     int32_t ox, oy;
     picture_origin(s, &ox, &oy);
     const area a = drawing_area(s);
-    return x >= std::max(ox, a.x) && y >= std::max(oy, a.y) && x < std::min(ox + zoomed(s->picture.width, s->a.zoom), a.x + a.width) &&
-           y < std::min(oy + zoomed(s->picture.height, s->a.zoom), a.y + a.height);
+    return x >= std::max(ox, a.x) && y >= std::max(oy, a.y) && x < std::min(ox + shown_width(s), a.x + a.width) &&
+           y < std::min(oy + shown_height(s), a.y + a.height);
 }
 
 // The rectangle between the drag's start and a point, in picture pixels, cut to the picture.
+// Where a picture pixel is two screen pixels or more (an effective scale of 200 percent) the
+// rectangle takes in every pixel it touches: its far edge is rounded up to the next whole one.
 ui_image_rect dragged_rect(viewer_state *s, int32_t x, int32_t y)
 {
     int32_t ox, oy;
     picture_origin(s, &ox, &oy);
-    auto to_picture = [&](int32_t v, int32_t origin, int32_t size) {
-        return std::clamp<int32_t>(int32_t(int64_t(v - origin) * 100 / s->a.zoom), 0, size);
+    auto picture_at = [&](int axis, int32_t v, int32_t origin, int32_t size, bool far) {
+        const bool snaps = far && s->picture.width > 0 && int64_t(shown_width(s)) * 100 / s->picture.width >= 200;
+        return int32_t(std::clamp<int64_t>(to_picture(s, axis, v - origin, snaps), 0, size));
     };
-    const int32_t x0 = to_picture(std::min(s->drag_x, x), ox, s->picture.width);
-    const int32_t y0 = to_picture(std::min(s->drag_y, y), oy, s->picture.height);
-    const int32_t x1 = to_picture(std::max(s->drag_x, x), ox, s->picture.width);
-    const int32_t y1 = to_picture(std::max(s->drag_y, y), oy, s->picture.height);
+    const int32_t x0 = picture_at(0, std::min(s->drag_x, x), ox, s->picture.width, false);
+    const int32_t y0 = picture_at(1, std::min(s->drag_y, y), oy, s->picture.height, false);
+    const int32_t x1 = picture_at(0, std::max(s->drag_x, x), ox, s->picture.width, true);
+    const int32_t y1 = picture_at(1, std::max(s->drag_y, y), oy, s->picture.height, true);
     return ui_image_rect{int16_t(x0), int16_t(y0), int16_t(x1 - x0), int16_t(y1 - y0)};
+}
+
+// An operation that failed inside an event: the owner's callback hears 32778 with the code,
+// and the cursor is the default one again; the viewer stays as it was.
+void report_failure(viewer_state *s, int32_t code)
+{
+    if (!code) return;
+    ui_event e{};
+    e.word[0] = MMIV_EV_FAILED;
+    e.word[1] = reinterpret_cast<uintptr_t>(s->view);
+    e.word[2] = uintptr_t(uint32_t(code));
+    uivrce(s->ctx, s->view, &e);
+    mmmw::named_cursor(s->ctx, "default");
+}
+
+// The pointer's cursor over the picture: the magnifier for the zoom tool, the hand for pan.
+void tool_cursor(viewer_state *s)
+{
+    if (s->tool == 1 || s->tool == 2) mmmw::named_cursor(s->ctx, s->tool == 1 ? "mmmagcur" : "mmhandcur");
 }
 
 void pointer_pressed(viewer_state *s, const ui_event *event)
@@ -580,7 +673,7 @@ void pointer_pressed(viewer_state *s, const ui_event *event)
             a.mask = MMIV_ROTATION;
             a.rotation = shift ? 270 : 90;
         }
-        mmivs(s->ctx, s->view, &a);
+        report_failure(s, mmivs(s->ctx, s->view, &a));
         s->dragging = true;
         return;
     }
@@ -590,7 +683,7 @@ void pointer_pressed(viewer_state *s, const ui_event *event)
         s->a.selection = s->rubber = ui_image_rect{};
         uivwad(s->ctx, s->view, nullptr);
     }
-    if (s->tool == 0 || zoomed(s->picture.width, s->a.zoom) > a.width || zoomed(s->picture.height, s->a.zoom) > a.height) {
+    if (s->tool == 0 || shown_width(s) > a.width || shown_height(s) > a.height) {
         s->dragging = true;
         s->moved = false;
         s->drag_x = x;
@@ -631,6 +724,7 @@ void pointer_released(viewer_state *s, const ui_event *event)
         s->tool = 0;
         s->one_shot = false;
         if (s->palette) uivwad(s->ctx, s->palette, nullptr);
+        mmmw::named_cursor(s->ctx, "default");
     }
 }
 
@@ -640,6 +734,8 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
 {
     auto *s = static_cast<viewer_state *>(instance);
     if (!s) return uivrce(ctx, view, event);
+    if (event->word[0] == UIEV_FOCUS_IN) tool_cursor(s);
+    if (event->word[0] == UIEV_FOCUS_OUT && s->tool != 0) mmmw::named_cursor(ctx, "default");
     if (event->word[0] == UIEV_EXPOSE) {
         draw(s);
         draw_frame(s, s->dragging && s->tool == 0 ? s->rubber : s->a.selection);
@@ -652,7 +748,7 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
         mmiv_attributes z{};
         z.mask = MMIV_ZOOM;
         z.zoom = zoom_step(s->a.zoom, event->word[4] == '+');
-        mmivs(ctx, s->view, &z);
+        report_failure(s, mmivs(ctx, s->view, &z));
     }
     const int status = uivrce(ctx, view, event);
     if (event->word[0] == UIEV_DESTROY) delete s;
@@ -676,6 +772,9 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
     if (!s) return nullptr;
     s->ctx = ctx;
     s->a.zoom = 100;
+    s->a.colour_mode = 1;
+    s->a.colour_share = 75;
+    s->a.own_resolution = 1;
     const ui_view_attrs generic = view_attrs ? *static_cast<ui_view_attrs *>(view_attrs) : ui_view_attrs{};
     s->view = uivrc(ctx, view_class, s, parent, &generic);
     if (!s->view) {
@@ -705,7 +804,7 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
         ui_view_attrs size{};
         size.mask = 0x10;
         const bool shown = s->picture.width > 0 && s->picture.height > 0;
-        int32_t w = shown ? zoomed(s->picture.width, s->a.zoom) : 10, h = shown ? zoomed(s->picture.height, s->a.zoom) : 10;
+        int32_t w = shown ? shown_width(s) : 10, h = shown ? shown_height(s) : 10;
         if (s->hbar) h += win_system_metric(WIN_METRIC_HSCROLL_HEIGHT);
         if (s->vbar) w += win_system_metric(WIN_METRIC_VSCROLL_WIDTH);
         if (s->palette) w += kPaletteWidth, h = std::max(h, 130);
@@ -816,7 +915,12 @@ int32_t copy_selection(viewer_state *s)
     if (uiclop(s->ctx, nullptr) == 0) {
         uiclcr(s->ctx);
         if (ui_image_sink *clip = uiimckc(s->ctx)) {
-            status = uiimcp(s->ctx, clip, source, nullptr, &part, nullptr) != 0 ? 1 : 0;
+            // Shown at its own resolution, the copy takes the size the screen shows it at
+            // (the zoom left out).
+            const ui_image_rect to{0, 0, int16_t(std::clamp<int64_t>(to_view(s, 0, part.width, 100), 1, INT16_MAX)),
+                                   int16_t(std::clamp<int64_t>(to_view(s, 1, part.height, 100), 1, INT16_MAX))};
+            const bool scaled = to.width != part.width || to.height != part.height;
+            status = uiimcp(s->ctx, clip, source, nullptr, &part, scaled ? &to : nullptr) != 0 ? 1 : 0;
             uiimkd(s->ctx, clip);
         }
         uiclcl(s->ctx);
@@ -833,6 +937,8 @@ int32_t mmivst(ut_context *ctx)
 {
     if (!ctx) return 1;
     if (viewer_class(ctx)) return 0;
+    // Without its own cursors the viewer shows the default one for every tool.
+    mmmw::register_cursors();
     ui_class_attrs attrs{};
     attrs.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x40;
     attrs.name = ui_string{const_cast<char *>(kClassName), -1, 0};
@@ -865,15 +971,22 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
     viewer_state *s = state_of(ctx, viewer);
     if (!s || !attributes) return 1;
     const mmiv_attributes &in = *attributes;
-    // The scroll mode and the first fixed setting are the creation's: changed later, nothing is.
-    if (!s->creating && (in.mask & (MMIV_QUALITY | MMIV_FIXED_A))) return 4;
+    // The scroll mode and the colour set-up are the creation's: changed later, nothing is.
+    if (!s->creating && (in.mask & (MMIV_QUALITY | MMIV_COLOUR_MODE | MMIV_REDUCTION | MMIV_COLOUR_SHARE))) return 4;
     int32_t status = 0;
     bool changed = false;
     if (in.mask & MMIV_QUALITY) s->a.quality = in.quality;
     if (in.mask & MMIV_HIGH_QUALITY) s->a.high_quality = in.high_quality;
     if (in.mask & MMIV_SECOND_SETTING) s->a.second_setting = in.second_setting;
-    if (in.mask & MMIV_FIXED_A) s->a.fixed_a = in.fixed_a;
-    if (in.mask & MMIV_FIXED_B) s->a.fixed_b = in.fixed_b;
+    if (in.mask & MMIV_COLOUR_MODE) s->a.colour_mode = in.colour_mode;
+    if (in.mask & MMIV_REDUCTION) s->a.reduction = in.reduction;
+    if (in.mask & MMIV_COLOUR_SHARE) s->a.colour_share = in.colour_share;
+    if ((in.mask & MMIV_OWN_RESOLUTION) && in.own_resolution != s->a.own_resolution) {
+        s->a.own_resolution = in.own_resolution;
+        take_resolution(s);
+        s->a.selection = ui_image_rect{};
+        changed = true;
+    }
     if (in.mask & MMIV_SINK) s->a.sink = in.sink;
     if (in.mask & MMIV_KEEP_SIZE) s->a.keep_size = in.keep_size;
     if (in.mask & MMIV_UNDO) {
@@ -887,10 +1000,12 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
         s->picture = raster{};
         s->undo = raster{};
         s->undo_available = false;
-        if (in.source && read_into(ctx, in.source, &s->picture) != 0) {
+        s->resolution[0] = s->resolution[1] = s->resolution[2] = 0;
+        if (in.source && read_into(ctx, in.source, &s->picture, 0, 0, s->resolution) != 0) {
             s->picture = raster{};
             status = 2;
         }
+        take_resolution(s);
         if (s->picture.width != width || s->picture.height != height) s->a.selection = ui_image_rect{};
         s->scroll_x = s->hbar && mmmw_direction(ctx) == 2 ? INT32_MAX : 0;
         s->scroll_y = 0;
@@ -1020,6 +1135,20 @@ int32_t mmivps(ut_context *ctx, ui_view *viewer)
         uiclcl(ctx);
     }
     if (status != 0 || pasted.width <= 0 || pasted.height <= 0) return 1;
+    // Into a picture shown at its own resolution the pasted one, in screen pixels, comes at the
+    // picture's (the zoom left out).
+    const int64_t w = std::max<int64_t>(1, to_picture_at(s, 0, pasted.width)), h = std::max<int64_t>(1, to_picture_at(s, 1, pasted.height));
+    if (shows_picture && (w != pasted.width || h != pasted.height) && w <= INT16_MAX && h <= INT16_MAX) {
+        raster_reader reader{&pasted};
+        ui_image_source *from = make_reader(ctx, &reader);
+        raster resized;
+        if (!from || read_into(ctx, from, &resized, int32_t(w), int32_t(h)) != 0) {
+            if (from) uiimsd(ctx, from);
+            return 1;
+        }
+        uiimsd(ctx, from);
+        pasted = std::move(resized);
+    }
     if (!shows_picture) {
         // An empty viewer takes the pasted picture as it is.
         s->picture = std::move(pasted);

@@ -17,6 +17,7 @@
 #include "mm_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -25,19 +26,34 @@
 
 namespace {
 
-enum Member { kImageImport, kImageExport, kSoundImport, kSoundExport, kVideoImport };
+// The members by their prefixes, and what each adds to the family: the library whose
+// formats it lists, whether it reads (import: "AUTO" first) or writes, and the lists of its
+// coding choices, each a row of its window in this order.
+enum Member { mmii, mmie, mmsi, mmse, mmvi };
+enum Library { kImages, kSounds, kVideos };
+enum Lists : unsigned { kEncodingList = 1, kDataTypeList = 2, kCompressionList = 4, kRateList = 8, kQualityList = 16 };
 
 struct MemberInfo {
+    Member member;
     const char *tag;
     const char *title;
+    Library library;
     bool import;
+    unsigned lists;
     const char *file_types;  // the message text of the file dialog's filter
+    const char *own_filter;  // the filter on platform code 2, or null
 };
 constexpr MemberInfo kMembers[] = {
-    {"MMII", "Import Image", true, "MSWINIIFILETYPE"}, {"MMIE", "Export Image", false, "MSWINIEFILETYPE"},
-    {"MMSI", "Import Sound", true, "MSWINSIFILETYPE"}, {"MMSE", "Export Sound", false, "MSWINSEFILETYPE"},
-    {"MMVI", "Import Video", true, "MSWINVIFILETYPE"},
+    {mmii, "MMII", "Import Image", kImages, true, kQualityList, "MSWINIIFILETYPE", nullptr},
+    {mmie, "MMIE", "Export Image", kImages, false, kDataTypeList | kCompressionList | kQualityList, "MSWINIEFILETYPE",
+     nullptr},
+    {mmsi, "MMSI", "Import Sound", kSounds, true, 0, "MSWINSIFILETYPE", nullptr},
+    {mmse, "MMSE", "Export Sound", kSounds, false, kEncodingList | kDataTypeList | kCompressionList | kRateList,
+     "MSWINSEFILETYPE", nullptr},
+    {mmvi, "MMVI", "Import Video", kVideos, true, 0, "MSWINVIFILETYPE", "MooV"},
 };
+static_assert(kMembers[mmii].member == mmii && kMembers[mmie].member == mmie && kMembers[mmsi].member == mmsi &&
+              kMembers[mmse].member == mmse && kMembers[mmvi].member == mmvi);
 
 struct Format {
     std::string code, text;
@@ -203,15 +219,14 @@ int32_t read_formats(mmio_dialog *d)
         std::string t;
         return exists(ctx, code, &t) ? t : std::string(description);
     };
-    switch (d->member) {
-    case kImageImport:
-    case kImageExport: {
+    switch (info(d).library) {
+    case kImages: {
         mmoi_format_table *t = mmoiftc(ctx, 0x7F);
         if (!t)
             return 12;
         for (uint16_t i = 0; i < t->count; ++i) {
             const mmoi_format_descriptor &f = t->entries[i];
-            if (d->member == kImageImport ? !f.read : !f.write)
+            if (info(d).import ? !f.read : !f.write)
                 continue;
             Format out;
             out.code = std::string(f.code, strnlen(f.code, 4));
@@ -224,14 +239,13 @@ int32_t read_formats(mmio_dialog *d)
         mmoiftd(ctx, t);
         return 0;
     }
-    case kSoundImport:
-    case kSoundExport: {
+    case kSounds: {
         mmos_format_list *t = mmosftc(ctx, 7);
         if (!t)
             return 12;
         for (uint16_t i = 0; i < t->count; ++i) {
             const mmos_format_descriptor &f = t->entries[i];
-            if (d->member == kSoundImport ? !f.handler.open : !f.handler.write)
+            if (info(d).import ? !f.handler.open : !f.handler.write)
                 continue;
             Format out;
             out.code = std::string(f.code, strnlen(f.code, 4));
@@ -246,7 +260,7 @@ int32_t read_formats(mmio_dialog *d)
         mmosftd(ctx, t);
         return 0;
     }
-    default: {
+    case kVideos: {
         mmov_format_list *t = mmovftc(ctx, 11);
         if (!t)
             return 12;
@@ -263,6 +277,7 @@ int32_t read_formats(mmio_dialog *d)
         return 0;
     }
     }
+    return 14;
 }
 
 int32_t read_codecs(mmio_dialog *d)
@@ -292,7 +307,7 @@ void quality_enabled(mmio_dialog *d)
 {
     const int32_t i = d->compressions.value();
     const bool takes = i >= 0 && size_t(i) < d->codecs.size() && d->codecs[size_t(i)].attribute_word != 0;
-    enable(d, d->qualities.view, d->member == kImageImport || takes);
+    enable(d, d->qualities.view, !(info(d).lists & kCompressionList) || takes);
 }
 
 int32_t image_compressions(mmio_dialog *d)
@@ -379,10 +394,13 @@ int32_t sound_format_changed(mmio_dialog *d)
 
 int32_t format_changed(mmio_dialog *d)
 {
-    if (d->member == kImageExport)
-        return image_datatypes(d);
-    if (d->member == kSoundExport)
-        return sound_format_changed(d);
+    switch (d->member) {
+    case mmie: return image_datatypes(d);
+    case mmse: return sound_format_changed(d);
+    case mmii:
+    case mmsi:
+    case mmvi: return 0;
+    }
     return 0;
 }
 
@@ -399,7 +417,7 @@ int32_t build_lists(mmio_dialog *d)
     if (!(info(d).import && d->format.texts.size() == 1))
         if (int32_t status = fill(d, d->format))
             return status;
-    if (d->member == kImageImport || d->member == kImageExport) {
+    if (info(d).lists & kQualityList) {
         clear_list(d->qualities);
         for (const Named &q : kQualities) {
             std::string text;
@@ -413,7 +431,7 @@ int32_t build_lists(mmio_dialog *d)
         d->qualities.index = int32_t(d->qualities.values.size() / 2);
         if (d->qualities.view && !d->qualities.values.empty())
             mmtupsi_poplistsetindex(d->ctx, d->qualities.view, d->qualities.index);
-        enable(d, d->qualities.view, d->member == kImageImport);
+        enable(d, d->qualities.view, !(info(d).lists & kCompressionList));
     }
     return format_changed(d);
 }
@@ -549,13 +567,13 @@ int32_t list_chosen(mmio_dialog *d, PopList *list, int32_t index)
     list->index = index;
     if (list == &d->format)
         return format_changed(d);
-    if (d->member == kImageExport && list == &d->datatypes)
+    if (d->member == mmie && list == &d->datatypes)
         return image_compressions(d);
-    if (d->member == kImageExport && list == &d->compressions)
+    if (d->member == mmie && list == &d->compressions)
         quality_enabled(d);
-    if (d->member == kSoundExport && list == &d->encodings)
+    if (d->member == mmse && list == &d->encodings)
         return sound_datatypes(d);
-    if (d->member == kSoundExport && list == &d->datatypes)
+    if (d->member == mmse && list == &d->datatypes)
         return sound_compressions(d);
     return 0;
 }
@@ -682,8 +700,8 @@ ui_view *make_view(mmio_dialog *d, ui_view *parent, int kind, int16_t x, int16_t
 bool make_window(mmio_dialog *d)
 {
     ut_context *ctx = d->ctx;
-    const bool image = d->member == kImageImport || d->member == kImageExport;
-    const int rows = d->member == kImageExport ? 4 : d->member == kSoundExport ? 5 : image ? 2 : 1;
+    const unsigned lists = info(d).lists;
+    const int rows = 1 + std::popcount(lists);
     const int16_t height = int16_t(110 + 30 * rows);
     ui_window_attrs w{};
     w.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x200 | 0x800 | 0x1000;
@@ -718,13 +736,18 @@ bool make_window(mmio_dialog *d)
         return list.view != nullptr;
     };
     bool ok = row(d->format, "Format:");
-    if (d->member == kSoundExport)
-        ok = row(d->encodings, "Encoding:") && row(d->datatypes, "Data type:") && row(d->compressions, "Compression:") &&
-             row(d->rates, "Rate:") && ok;
-    if (d->member == kImageExport)
-        ok = row(d->datatypes, "Data type:") && row(d->compressions, "Compression:") && ok;
-    if (image)
-        ok = row(d->qualities, "Quality:") && ok;
+    const struct {
+        unsigned list;
+        PopList *pop;
+        const char *label;
+    } rows_by_list[] = {{kEncodingList, &d->encodings, "Encoding:"},
+                        {kDataTypeList, &d->datatypes, "Data type:"},
+                        {kCompressionList, &d->compressions, "Compression:"},
+                        {kRateList, &d->rates, "Rate:"},
+                        {kQualityList, &d->qualities, "Quality:"}};
+    for (const auto &r : rows_by_list)
+        if (lists & r.list)
+            ok = row(*r.pop, r.label) && ok;
     d->ok = make_view(d, content, 1, 170, int16_t(height - 35), 95, 25, "OK");
     d->cancel = make_view(d, content, 1, 275, int16_t(height - 35), 95, 25, "Cancel");
     uivwmt(ctx, content);
@@ -763,10 +786,21 @@ int32_t copy_string(ut_context *ctx, const std::string &from, ut_tkstring *to)
     return 0;
 }
 
+// Each member's kind record: the item a member's export is given must be that member's, or
+// its record would be read or filled in another member's shape.
+template <class Kind> constexpr Member member_of;
+template <> constexpr Member member_of<mmii_kind> = mmii;
+template <> constexpr Member member_of<mmie_kind> = mmie;
+template <> constexpr Member member_of<mmsi_kind> = mmsi;
+template <> constexpr Member member_of<mmse_kind> = mmse;
+template <> constexpr Member member_of<mmvi_kind> = mmvi;
+
 template <class Kind> int32_t set_kind(ut_context *ctx, mmio_dialog *d, const Kind *k)
 {
     if (!d || !k)
         return 102;
+    if (d->member != member_of<Kind>)
+        return 1;
     if (k->mask & MMIO_FILE_NAME) {
         d->file_name = text_of(k->file_name);
         d->held |= MMIO_FILE_NAME;
@@ -847,6 +881,8 @@ template <class Kind> int32_t get_kind(ut_context *ctx, mmio_dialog *d, Kind *k)
 {
     if (!d || !k)
         return 102;
+    if (d->member != member_of<Kind>)
+        return 1;
     const uint32_t wanted = k->mask;
     if ((wanted & MMIO_FILE_NAME) && (d->held & MMIO_FILE_NAME))
         if (int32_t status = copy_string(ctx, d->file_name, &k->file_name))
@@ -921,9 +957,9 @@ mmio_dialog *create(ut_context *ctx, Member member, const mmmw_attributes *commo
         mmmw_text_free(ctx, t);
         f.mask |= 0x80;
         f.filetype = ut_tkstring{const_cast<char *>(types.c_str()), -1, 0};
-    } else if (uiapqp() == 2 && member == kVideoImport) {
+    } else if (uiapqp() == 2 && kMembers[member].own_filter) {
         f.mask |= 0x80;
-        f.filetype = ut_tkstring{const_cast<char *>("MooV"), -1, 0};
+        f.filetype = ut_tkstring{const_cast<char *>(kMembers[member].own_filter), -1, 0};
     }
     d->files = uifdc(ctx, &f);
     if (!d->files) {
@@ -949,15 +985,17 @@ mmio_dialog *create(ut_context *ctx, Member member, const mmmw_attributes *commo
     return d;
 }
 
-int32_t run(ut_context *ctx, mmio_dialog *d, int32_t *cancelled)
+int32_t run(ut_context *ctx, Member member, mmio_dialog *d, int32_t *cancelled)
 {
     if (!d || !d->window)
         return 102;
+    if (d->member != member)
+        return 1;
     d->cancelled = true;
     d->fetched = false;
     d->error = 0;
     int32_t status = read_formats(d);
-    if (!status && (d->member == kImageExport || d->member == kSoundExport))
+    if (!status && !info(d).import)
         status = read_codecs(d);
     if (!status)
         status = build_lists(d);
@@ -1014,7 +1052,7 @@ int32_t mmmw::import_export_get(ut_context *ctx, mmio_dialog *d, mmmw_attributes
 
 extern "C" mmio_dialog *mmiic(ut_context *ctx, const mmmw_attributes *common, const mmii_kind *record)
 {
-    return create(ctx, kImageImport, common, record);
+    return create(ctx, mmii, common, record);
 }
 extern "C" void mmiid(ut_context *ctx, mmio_dialog *dialog)
 {
@@ -1033,12 +1071,12 @@ extern "C" void mmiif(ut_context *ctx, mmii_kind *record) { free_kind(ctx, recor
 extern "C" void mmiiu(void) {}
 extern "C" int32_t mmiiru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled)
 {
-    return run(ctx, dialog, cancelled);
+    return run(ctx, mmii, dialog, cancelled);
 }
 
 extern "C" mmio_dialog *mmiec(ut_context *ctx, const mmmw_attributes *common, const mmie_kind *record)
 {
-    return create(ctx, kImageExport, common, record);
+    return create(ctx, mmie, common, record);
 }
 extern "C" void mmied(ut_context *ctx, mmio_dialog *dialog)
 {
@@ -1057,12 +1095,12 @@ extern "C" void mmief(ut_context *ctx, mmie_kind *record) { free_kind(ctx, recor
 extern "C" void mmieu(void) {}
 extern "C" int32_t mmieru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled)
 {
-    return run(ctx, dialog, cancelled);
+    return run(ctx, mmie, dialog, cancelled);
 }
 
 extern "C" mmio_dialog *mmsic(ut_context *ctx, const mmmw_attributes *common, const mmsi_kind *record)
 {
-    return create(ctx, kSoundImport, common, record);
+    return create(ctx, mmsi, common, record);
 }
 extern "C" void mmsid(ut_context *ctx, mmio_dialog *dialog)
 {
@@ -1081,12 +1119,12 @@ extern "C" void mmsif(ut_context *ctx, mmsi_kind *record) { free_kind(ctx, recor
 extern "C" void mmsiu(void) {}
 extern "C" int32_t mmsiru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled)
 {
-    return run(ctx, dialog, cancelled);
+    return run(ctx, mmsi, dialog, cancelled);
 }
 
 extern "C" mmio_dialog *mmsec(ut_context *ctx, const mmmw_attributes *common, const mmse_kind *record)
 {
-    return create(ctx, kSoundExport, common, record);
+    return create(ctx, mmse, common, record);
 }
 extern "C" void mmsed(ut_context *ctx, mmio_dialog *dialog)
 {
@@ -1105,12 +1143,12 @@ extern "C" void mmsef(ut_context *ctx, mmse_kind *record) { free_kind(ctx, recor
 extern "C" void mmseu(void) {}
 extern "C" int32_t mmseru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled)
 {
-    return run(ctx, dialog, cancelled);
+    return run(ctx, mmse, dialog, cancelled);
 }
 
 extern "C" mmio_dialog *mmvic(ut_context *ctx, const mmmw_attributes *common, const mmvi_kind *record)
 {
-    return create(ctx, kVideoImport, common, record);
+    return create(ctx, mmvi, common, record);
 }
 extern "C" void mmvid(ut_context *ctx, mmio_dialog *dialog)
 {
@@ -1129,7 +1167,7 @@ extern "C" void mmvif(ut_context *ctx, mmvi_kind *record) { free_kind(ctx, recor
 extern "C" void mmviu(void) {}
 extern "C" int32_t mmviru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled)
 {
-    return run(ctx, dialog, cancelled);
+    return run(ctx, mmvi, dialog, cancelled);
 }
 
 extern "C" int32_t mmio_describe(const mmio_dialog *d, mmio_view *view)

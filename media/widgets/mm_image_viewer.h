@@ -24,17 +24,24 @@ enum {
     MMIV_ZOOM = 0x2,             // percentage, kept between 12 and 800
     MMIV_SELECTION = 0x4,        // the selection rectangle in picture pixels (0 x 0: none)
     MMIV_PICTURE_SIZE = 0x8,     // read only: the picture's width and height
-    MMIV_FIXED_A = 0x10,         // creation only: a fixed setting the owner passes, kept as given
+    MMIV_COLOUR_MODE = 0x10,     // creation only: 1 the window's palette, 2 the default one, 3 the
+                                 // window's with the picture's colours added (on a colour-map screen)
+    MMIV_REDUCTION = 0x20,       // creation only: how the picture's colours are reduced (0, 1, 2)
     MMIV_SOURCE = 0x40,          // the image source shown (null: no picture)
     MMIV_HIGH_QUALITY = 0x80,    // the high-quality switch
     MMIV_SECOND_SETTING = 0x200, // a second display setting, kept as given
     MMIV_ROTATION = 0x800,       // set only: turns an editable picture by degrees (103 when not editable)
     MMIV_UNDO = 0x8000,          // 1 keeps the picture before each cut, clear or paste for mmivun
-    MMIV_FIXED_B = 0x10000,      // a second fixed setting, kept as given
+    MMIV_OWN_RESOLUTION = 0x10000,  // 1 (the default) shows a pixel a pixel; 0 the picture at the
+                                    // resolution it keeps, against the screen's
+    MMIV_COLOUR_SHARE = 0x20000, // creation only: percent of the colour map the picture may take
     MMIV_SINK = 0x40000,         // the image sink mmivkn writes through
     MMIV_KEEP_SIZE = 0x80000,    // 1: a quarter or three-quarter turn keeps the picture's size, centred
     MMIV_PALETTE = 0x100000,     // 1 shows the tool palette: select, zoom, pan, rotate
 };
+// The event the owner's callback hears when an operation inside an event failed: the view,
+// then the code (the viewer stays usable).
+enum { MMIV_EV_FAILED = 32778 };
 
 typedef struct mmiv_attributes {
     uint32_t mask;
@@ -42,11 +49,13 @@ typedef struct mmiv_attributes {
     int32_t zoom;
     ui_image_rect selection;
     int16_t picture_width, picture_height;
-    int32_t fixed_a;
+    int32_t colour_mode;
+    int32_t reduction;
     ui_image_source *source;
     int32_t high_quality;
     int32_t second_setting;
-    int32_t fixed_b;
+    int32_t own_resolution;
+    int32_t colour_share;
     int32_t undo;
     ui_image_sink *sink;
     int32_t changed;  // read only, always filled: the picture was changed since its source was set

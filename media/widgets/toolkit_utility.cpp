@@ -9,7 +9,10 @@
 #include "quorvel_controls.h"
 #include "rem_ui.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "win.h"
 
 namespace {
 
@@ -406,6 +409,58 @@ extern "C" int32_t mmtuqq_quitquery(ut_context *ctx)
     const int status = uialru(ctx, alert, &answer);
     uiald(ctx, alert);
     return status == 0 && answer == 1 ? 1 : 0;
+}
+
+int32_t mmmw::named_cursor(ut_context *ctx, const char *name)
+{
+    return set_cursor(ctx, name);
+}
+
+namespace {
+
+// A 32 x 32 monochrome cursor drawn from a shape: the pixels inside it white, those inside
+// with a neighbour outside black (its outline), the rest the screen.
+template <class Inside> win_cursor *drawn_cursor(const char *name, int hot_x, int hot_y, Inside inside)
+{
+    uint8_t and_plane[32 * 4] = {}, xor_plane[32 * 4] = {};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const uint8_t bit = uint8_t(0x80 >> (x % 8));
+            if (!inside(x, y)) {
+                and_plane[y * 4 + x / 8] |= bit;
+                continue;
+            }
+            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            if (!edge)
+                xor_plane[y * 4 + x / 8] |= bit;
+        }
+    // The program's own cursor resources, where the toolkit looks for a name it does not know.
+    return win_register_cursor(nullptr, name, 32, 32, hot_x, hot_y, and_plane, xor_plane);
+}
+
+} // namespace
+
+bool mmmw::register_cursors()
+{
+    if (win_load_cursor(nullptr, "mmmagcur") && win_load_cursor(nullptr, "mmhandcur"))
+        return true;
+    // The magnifier: a lens ring around its hot spot and a handle down to the right.
+    auto lens = [](int x, int y) {
+        const int dx = x - 11, dy = y - 11, r = dx * dx + dy * dy;
+        const bool ring = r <= 81 && r >= 36;
+        const bool handle = x >= 16 && y >= 16 && x <= 27 && y <= 27 && std::abs((x - 16) - (y - 16)) <= 2;
+        return ring || handle;
+    };
+    // The open hand: a palm, four fingers and a thumb, the hot spot in the palm.
+    auto hand = [](int x, int y) {
+        const bool palm = x >= 8 && x <= 23 && y >= 13 && y <= 26;
+        bool finger = false;
+        for (int f = 0; f < 4; ++f)
+            finger = finger || (x >= 8 + 4 * f && x <= 10 + 4 * f && y >= (f == 1 || f == 2 ? 3 : 5) && y <= 14);
+        const bool thumb = x >= 3 && x <= 8 && y >= 12 + (8 - x) && y <= 20;
+        return palm || finger || thumb;
+    };
+    return drawn_cursor("mmmagcur", 11, 11, lens) && drawn_cursor("mmhandcur", 15, 18, hand);
 }
 
 extern "C" int32_t mmtubc_busycursor(ut_context *ctx)

@@ -47,6 +47,13 @@ int32_t player_get(ut_context *ctx, mmvp_player *player, mmmw_attributes *attrib
 int32_t sound_dialog_set(ut_context *ctx, mmsd_dialog *dialog, const mmmw_attributes *attributes);
 int32_t sound_dialog_get(ut_context *ctx, mmsd_dialog *dialog, mmmw_attributes *attributes);
 
+// The window system's cursor by the toolkit's cursor name ("default", "busy", "mmmagcur",
+// "mmhandcur", ...): 0, or 1 when it cannot be set. The library's own cursors, the image
+// viewer's magnifier "mmmagcur" and hand "mmhandcur", are registered with the window system
+// by register_cursors (idempotent; false when it refuses them).
+int32_t named_cursor(ut_context *ctx, const char *name);
+bool register_cursors();
+
 int32_t import_export_set(ut_context *ctx, mmio_dialog *dialog, const mmmw_attributes *attributes);
 int32_t import_export_get(ut_context *ctx, mmio_dialog *dialog, mmmw_attributes *attributes);
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uint32_t kIntoCode = 51, kFromCode = 38, kCommaCode = 375, kColonCode = 391;
+constexpr uint32_t kIntoCode = 51, kFromCode = 38, kCommaCode = 375, kColonCode = 391, kSelectCode = 86;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -46,12 +46,18 @@ struct Tokens {
     }
 };
 
+// Only a query has an INTO list: the INTO of an INSERT names the table it writes.
+bool is_query(const Tokens &t)
+{
+    return t.count() > 0 && t.type(0) == kSelectCode;
+}
+
 // Where the INTO list lies in `text`: [begin, end), or begin = npos when there is none.
 void into_range(ca_context *ca, const char *text, size_t *begin, size_t *end)
 {
     Tokens t(ca, text);
     *begin = *end = std::string::npos;
-    for (int32_t i = 0; i < t.count(); ++i) {
+    for (int32_t i = 0; is_query(t) && i < t.count(); ++i) {
         if (t.type(i) == kIntoCode && *begin == std::string::npos)
             *begin = t.offset(i);
         else if (t.type(i) == kFromCode && *begin != std::string::npos) {
@@ -118,6 +124,8 @@ int32_t guq_into_targets(run_context *rc, const char *statement, std::vector<std
     Tokens t(rc->ca, statement);
     if (!t.stream)
         return 2310;
+    if (!is_query(t))
+        return 0;
     int32_t i = 0;
     while (i < t.count() && t.type(i) != kIntoCode)
         ++i;

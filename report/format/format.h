@@ -423,6 +423,15 @@ struct fmt_lobj {
     uint16_t action;
     rtm_column *const *action_columns;
     uint16_t action_column_count;
+    // A button whose source column holds the name of the file it plays (a character column
+    // read from a file), not the medium itself.
+    uint8_t source_names_file;
+    // A button's program unit, run when it is pressed on a page: the values its columns had on
+    // the button's record (fmt_button_values) are put into those columns for the run, and the
+    // columns' own values back after it. 0 or the unit's failure, reported.
+    uint32_t (*action_run)(run_context *rc, const fmt_lobj *button, const uint8_t *values, uint32_t length,
+                           void *user);
+    void *action_user;
     // Graphics displays: the columns mapped to the display's parameters, bound for the
     // object's group, and the groups whose rows it reads with their mapped columns.
     rtm_column *const *display_columns;
@@ -624,7 +633,25 @@ struct fmt_placed {
     // The direction its text reads in (1 left to right, 2 right to left), by which a character
     // page puts each of its lines into printing order.
     uint8_t direction;
+    // A button: the values of its record that its action plays or runs with (fmt_button_values),
+    // or null.
+    uint8_t *action_values;
+    uint32_t action_values_length;
 };
+// The values a button's action takes from the record it was placed on: its source column's,
+// or each column its program unit reads, in order. Each is kept as its type (8 bits), null
+// flag (8 bits), length (32 bits, little-endian) and bytes.
+struct fmt_button_value {
+    uint8_t type;
+    bool null;
+    const uint8_t *bytes;
+    uint32_t length;
+};
+// The values of the button's record as the placement keeps them; empty for a button that
+// takes none.
+std::string fmt_button_values(const fmt_lobj *button);
+// Value `index` of kept values; false past the last one or in a damaged run of bytes.
+bool fmt_button_value_at(const uint8_t *values, uint32_t length, uint32_t index, fmt_button_value *out);
 // Phases of a run.
 enum : uint16_t {
     FMT_STARTED = 0, FMT_HEADER = 1, FMT_BODY = 2, FMT_TRAILER = 3, FMT_COMPLETE = 4,

@@ -116,6 +116,8 @@ struct pending_text {
     bool in_margin = false;  // a margin's value filled in at the page's end, after the body's texts
     // The object's link texts (link tag, bookmark, action, hyperlink) its output takes.
     std::string links[4]{};
+    // A button's values of its record (fmt_button_values).
+    std::string action_values{};
 };
 
 // The progress snapshot: one node per layout object that has a formatting instance, in the
@@ -1973,6 +1975,8 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
         drawn.path = frame_path(run);
         drawn.layout = drawn_display ? drawn_display : object;
         drawn.drawn = true;
+        if (object->kind == LOBJ_BUTTON)
+            drawn.action_values = fmt_button_values(object);
         // The copy placed takes what the format trigger changed of its look this time.
         if (placed.attributes && placed.attributes->look.mask) {
             run->looks.push_back(placed.attributes->look);
@@ -2341,6 +2345,7 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
 void free_placed(fmt_placed &p)
 {
     std::free(p.text);
+    std::free(p.action_values);
     std::free(p.codes);
     for (char *link : p.links)
         std::free(link);
@@ -2361,10 +2366,21 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
         kept.entries.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x,
                                           p.centre_y, p.look, p.width, copy_codes(p.codes),
                                           static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {},
-                                          uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1)});
+                                          uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1), nullptr, 0});
         for (int32_t k = 0; k < 4; ++k)
             if (!p.links[k].empty())
                 kept.entries.back().links[k] = strdup(p.links[k].c_str());
+        if (!p.action_values.empty()) {
+            fmt_placed &entry = kept.entries.back();
+            entry.action_values = static_cast<uint8_t *>(std::malloc(p.action_values.size()));
+            if (!entry.action_values) {
+                for (output_tree &tree : trees)
+                    lout_release_all(rc, tree.finish());
+                return push(rc, FMT_ERR_ALLOC);
+            }
+            std::memcpy(entry.action_values, p.action_values.data(), p.action_values.size());
+            entry.action_values_length = uint32_t(p.action_values.size());
+        }
     }
     kept.trees[0] = trees[0].finish();
     kept.trees[1] = trees[1].finish();
@@ -2456,7 +2472,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         if (p.output) {
             fmt_placed &entry = kept.waiting.emplace_back(kept.first + i, fmt_placed{}).second;
             entry = fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), 0, 0, 0, nullptr, 0,
-                               nullptr, 0, nullptr, {}, 1};
+                               nullptr, 0, nullptr, {}, 1, nullptr, 0};
         }
         w.pointer(p.object, kAtObject);
         w.signed_number(p.x);
@@ -2481,6 +2497,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         w.number((p.drawn ? 1 : 0) | (p.in_margin ? 2 : 0));
         for (const std::string &link : p.links)
             w.text(link);
+        w.text(p.action_values);
     }
     kept.packed = true;
     kept.written = w.bytes.size();
@@ -2545,6 +2562,7 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         p.in_margin = flags & 2;
         for (std::string &link : p.links)
             r.text(link);
+        r.text(p.action_values);
         if (const fmt_placed *waiting = kept.waiting_entry(kept.first + i))
             p.text = waiting->text;
     }

@@ -1033,6 +1033,73 @@ struct Layout {
         }
     };
     std::vector<std::unique_ptr<Trigger>> triggers;
+    // Program units of buttons: run when a button is pressed on a page, with the values its
+    // columns had on the button's record put into those columns (the report's bind variables)
+    // for the run, and the columns' own values put back after it, the last first.
+    struct ButtonUnit {
+        rge_report *report;
+        dep_progunit *unit;
+        std::string name;
+        qro_formula_run *kept;
+        static uint32_t run(run_context *rc, const fmt_lobj *button, const uint8_t *values, uint32_t length, void *user)
+        {
+            auto *self = static_cast<ButtonUnit *>(user);
+            struct Held {
+                rtm_column *column;
+                rge_cache_field *field;
+                std::vector<uint8_t> value;
+                uint32_t length;
+                uint8_t null;
+                rge_value_descriptor descriptor;
+            };
+            std::vector<Held> held;
+            for (uint16_t k = 0; k < button->action_column_count; ++k) {
+                fmt_button_value v{};
+                if (!fmt_button_value_at(values, length, k, &v))
+                    break;
+                rtm_column *c = button->action_columns[k];
+                rge_cache_field *f = c ? rge_field_of_column(self->report, c) : nullptr;
+                if (!f)
+                    break;
+                Held &h = held.emplace_back(Held{c, f, c->value, c->value_length, c->null_indicator, {}});
+                rgcol_get_descriptor(rc, f, &h.descriptor);
+                c->value.assign(v.bytes, v.bytes + v.length);
+                c->value_length = v.length;
+                c->null_indicator = v.null ? 255 : 0;
+                rge_value_descriptor now{f, std::vector<uint8_t>(v.bytes, v.bytes + v.length), v.length,
+                                         int8_t(v.null ? -1 : 0)};
+                now.buffer.resize(std::max(now.buffer.size(), h.descriptor.buffer.size()));
+                rgcol_load_cached_value(rc, now);
+            }
+            uint8_t answer = 0;
+            const uint32_t e = run_unit(rc, self->unit, self->name.c_str(), self->kept, &answer);
+            for (auto h = held.rbegin(); h != held.rend(); ++h) {
+                rgcol_load_cached_value(rc, h->descriptor);
+                h->column->value = std::move(h->value);
+                h->column->value_length = h->length;
+                h->column->null_indicator = h->null;
+            }
+            return e;
+        }
+    };
+    std::vector<std::unique_ptr<ButtonUnit>> button_units;
+
+    // A button's compiled unit: its run, and its part naming the unit and the columns it reads.
+    void add_button_unit(fmt_lobj *o, const rtm_unit_ref &ref, void *graphic)
+    {
+        button_units.push_back(std::make_unique<ButtonUnit>(
+            ButtonUnit{report, static_cast<dep_progunit *>(ref.code), ref.name, qroenv_unit_run(&ref)}));
+        o->action_run = ButtonUnit::run;
+        o->action_user = button_units.back().get();
+        if (!graphic)
+            return;
+        std::vector<int32_t> columns;
+        for (uint16_t k = 0; k < o->action_column_count; ++k)
+            columns.push_back(o->action_columns[k] ? o->action_columns[k]->item_id : 0);
+        button_output part{};
+        button_store_unit(&part, ref.unit, columns.data(), uint16_t(columns.size()));
+        std::memcpy(static_cast<ymbly_object *>(graphic)->block, part.part, sizeof part.part);
+    }
 
     ~Layout()
     {
@@ -1457,8 +1524,11 @@ struct Layout {
                 o->source_kind = BUTTON_SOURCE_COLUMN;
                 o->source = i.source;
             }
-            if (const rtm_unit_ref *ref = d && i.action == BUTTON_ACTION_UNIT ? model_unit(13, d->action_unit) : nullptr)
+            o->source_names_file = i.file_source == 64 ? 1 : 0;
+            if (const rtm_unit_ref *ref = d && i.action == BUTTON_ACTION_UNIT ? model_unit(13, d->action_unit) : nullptr) {
                 o->action_column_count = unit_reads(*ref, &o->action_columns);
+                add_button_unit(o, *ref, i.graphic);
+            }
             o->graphic = i.graphic;
             o->graphic_x = cells_x(i.x);
             o->graphic_y = cells_y(i.y);
@@ -2045,6 +2115,19 @@ struct Pages {
                 vg_destroy(ctx, copy);
                 return status;
             }
+            // A button keeps the values of its record, and its layout object, for its press.
+            if (p.drawn->kind == LOBJ_BUTTON) {
+                const bool linked = p.links[0] || p.links[1] || p.links[2] || p.links[3];
+                const uint32_t handle =
+                    fmt_attach_button(&page, p.drawn, p.action_values, p.action_values_length, linked ? p.links : nullptr);
+                if (!handle) {
+                    vg_destroy(ctx, copy);
+                    return 1800;
+                }
+                copy->application_handle = handle;
+                *out = copy;
+                return 0;
+            }
             return with_links(p, copy, out);
         }
         ui_font *text_font = font;
@@ -2259,7 +2342,9 @@ struct Prototypes {
         vg_context *ctx = current->ctx;
         button_output button{};
         const uint16_t action = i.action;
-        if (!i.source_file.empty()) {
+        if (i.source && action != BUTTON_ACTION_TRIGGER) {
+            button_store_column(&button, action, i.source->item_id, i.source->value_type, i.file_source == 64 ? 1 : 0);
+        } else if (!i.source_file.empty()) {
             if (uint32_t status = button_store_file_name(rc, &button, action, i.source_file.data(),
                                                          static_cast<uint32_t>(i.source_file.size())))
                 return status;
@@ -2537,7 +2622,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             if ((result = sums.start(rc, report.get())) != 0)
                 result = fail(rc, result);
             Layout layout{rc, report.get(), &def, records, &kept, model->layout.page_numbers, &sums, {}, {}, {}, {}, {}, {}, {},
-                          {}, {}, {}};
+                          {}, {}, {}, {}};
             layout.graphics = bitmap ? &pages.page.graphics : nullptr;
             fmt_report fr{};
             fmt_lobj *regions[4] = {};

@@ -461,6 +461,7 @@ struct run_context {
     uint8_t media_started, media_failed;
     int32_t media_playing_kind;
     void *media_playing;
+    void *media_source;      // the memory segment a column's medium is read from, or null
     void *formatter_state;   // the current formatting run's state (report/format), or null
     // The converter's request beyond the run options: the mirror keyword (1 mirror the
     // layout left to right), and the dialog services of the run (null: none).

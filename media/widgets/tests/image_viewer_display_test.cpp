@@ -195,3 +195,28 @@ TEST_F(ImageViewerOnADisplay, ADraggedSelectionShowsAsAnInvertedFrame)
 }
 
 } // namespace
+
+// A rose that keeps half the screen's resolution, shown at its own resolution, takes two
+// screen pixels a picture pixel each way: ImageMagick's 200 percent scaling, pixel for pixel.
+TEST_F(ImageViewerOnADisplay, APictureAtHalfTheScreensResolutionShowsEachPixelTwice)
+{
+    ui_surface_info screen{};
+    screen.mask = 0x40;
+    ASSERT_EQ(uisfg(cx, nullptr, &screen), 0);
+    ASSERT_EQ(screen.x_resolution, screen.y_resolution);
+    const std::string half = path("half-resolution.bmp");
+    int status = 0;
+    imtest::sh("convert rose: -units PixelsPerInch -density " + std::to_string(screen.x_resolution / 2) + " BMP3:'" +
+                   half + "'",
+               &status);
+    ASSERT_EQ(status, 0);
+    bmp = half;
+    ui_view *view = viewer(140, 92, MMIV_OWN_RESOLUTION);
+    ASSERT_NE(view, nullptr);
+    uiwnsh(cx, window);
+    EXPECT_EQ(zoom(view), 100);
+    const std::string want = path("want.png");
+    imtest::sh("convert '" + half + "' -scale 200% png:'" + want + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(differ(view, 0, 0, want), "0");
+}

@@ -378,3 +378,229 @@ TEST_F(ImageViewer, ThePalettesToolsActOnThePicture)
 }
 
 } // namespace
+
+// Shown at the resolution a picture keeps (own resolution 0), a picture pixel takes the
+// screen's resolution over the picture's, per inch or per centimetre as the file says; at the
+// default (1) a pixel stays a pixel. The viewer made without a size takes the shown size.
+TEST_F(ImageViewer, AtItsOwnResolutionAPictureTakesTheScreensResolutionOverItsOwn)
+{
+    ui_surface_info screen{};
+    screen.mask = 0x40;
+    ASSERT_EQ(uisfg(cx, nullptr, &screen), 0);
+    ASSERT_GT(screen.x_resolution, 0);
+    const struct {
+        const char *file, *making;
+        int32_t own;
+        double per_inch;  // the picture's resolution in pixels per inch; 0: shown a pixel a pixel
+    } cases[] = {
+        {"inch.bmp", "-units PixelsPerInch -density 192 BMP3:", 0, 192},
+        {"cm.tif", "-units PixelsPerCentimeter -density 75 -compress none TIFF:", 0, 75 * 2.54},
+        {"inch1.bmp", "-units PixelsPerInch -density 192 BMP3:", 1, 0},
+    };
+    for (const auto &c : cases) {
+        int status = 0;
+        imtest::sh(std::string("convert rose: ") + c.making + "'" + path(c.file) + "'", &status);
+        ASSERT_EQ(status, 0);
+        mmoi_read_request q{};
+        q.mask = MMOI_RQ_VALID;
+        q.storage.kind = MMRP_FILE;
+        const std::string file = path(c.file);
+        q.storage.u.path = mm_toolkit_string{const_cast<char *>(file.c_str()), -1, 0};
+        ui_image_source *picture = mmoisc(cx, &q);
+        ASSERT_NE(picture, nullptr) << c.file;
+        ui_window_attrs w{};
+        w.mask = 0x10 | 0x20;
+        w.width = 300;
+        w.height = 200;
+        ui_window *holder = uiwnc(cx, &w);
+        ASSERT_NE(holder, nullptr);
+        mmiv_attributes a{};
+        a.mask = MMIV_SOURCE | MMIV_OWN_RESOLUTION;
+        a.source = picture;
+        a.own_resolution = c.own;
+        ui_view_attrs v{};
+        v.mask = 0x4;
+        ui_view *view = mmivc(cx, uiwnzContentView(holder), &v, &a);
+        ASSERT_NE(view, nullptr);
+        ui_view_attrs size{};
+        size.mask = 0x10;
+        ASSERT_EQ(uivwg(cx, view, &size), 0);
+        const int want_w = c.per_inch ? int(70 * screen.x_resolution / c.per_inch + 1e-9) : 70;
+        const int want_h = c.per_inch ? int(46 * screen.y_resolution / c.per_inch + 1e-9) : 46;
+        EXPECT_EQ(size.width, want_w) << c.file;
+        EXPECT_EQ(size.height, want_h) << c.file;
+        uiwnd(cx, holder);
+        uiimsd(cx, picture);
+    }
+}
+
+// Where a picture pixel takes two screen pixels or more, a dragged rectangle takes in every
+// picture pixel it touches (its far edge rounded up); below that its edges fall where the
+// pointer was.
+TEST_F(ImageViewer, ADraggedRectangleSnapsToWholePixelsFromTwoHundredPercent)
+{
+    ui_view *view = viewer(400, 300);
+    ASSERT_NE(view, nullptr);
+    const struct {
+        int32_t zoom;
+        int from, to;  // view pixels from the picture's corner, both ways
+        int16_t x, size;
+    } cases[] = {{100, 1, 5, 1, 4}, {200, 1, 5, 0, 3}, {200, 2, 4, 1, 1}, {400, 1, 5, 0, 2}, {400, 4, 12, 1, 2}};
+    for (const auto &c : cases) {
+        mmiv_attributes z{};
+        z.mask = MMIV_ZOOM;
+        z.zoom = c.zoom;
+        ASSERT_EQ(mmivs(cx, view, &z), 0);
+        const int ox = (400 - 70 * c.zoom / 100) / 2, oy = (300 - 46 * c.zoom / 100) / 2;
+        auto mouse = [&](uint32_t code, int x, int y) {
+            ui_event e{};
+            e.word[0] = code;
+            e.word[1] = reinterpret_cast<uintptr_t>(view);
+            e.word[2] = uintptr_t(uint16_t(x));
+            e.word[3] = uintptr_t(uint16_t(y));
+            e.word[4] = 1;
+            e.word[5] = code == UIEV_BUTTON_DOWN ? 1 : 0;
+            e.word[7] = code == UIEV_BUTTON_UP ? 0 : 1;
+            uiedvw(cx, view, &e);
+        };
+        mouse(UIEV_BUTTON_DOWN, ox + c.from, oy + c.from);
+        mouse(UIEV_MOTION, ox + c.to, oy + c.to);
+        mouse(UIEV_MOTION, ox + c.to, oy + c.to);
+        mouse(UIEV_BUTTON_UP, ox + c.to, oy + c.to);
+        mmiv_attributes sel{};
+        sel.mask = MMIV_SELECTION;
+        ASSERT_EQ(mmivg(cx, view, &sel), 0);
+        EXPECT_EQ(sel.selection.x, c.x) << c.zoom << " " << c.from << " " << c.to;
+        EXPECT_EQ(sel.selection.y, c.x) << c.zoom;
+        EXPECT_EQ(sel.selection.width, c.size) << c.zoom << " " << c.from << " " << c.to;
+        EXPECT_EQ(sel.selection.height, c.size) << c.zoom;
+    }
+}
+
+// At its own resolution the viewer copies what the screen shows at 100 percent and pastes a
+// screen-sized picture back at the picture's resolution: the rose at twice the screen's
+// resolution copies as 35 x 23, which an ordinary empty viewer takes as it is, and pasted
+// back over the whole rose it covers all of its 70 x 46.
+TEST_F(ImageViewer, AtItsOwnResolutionCopyAndPasteGoBetweenScreenAndPicturePixels)
+{
+    ui_surface_info screen{};
+    screen.mask = 0x40;
+    ASSERT_EQ(uisfg(cx, nullptr, &screen), 0);
+    const std::string fine = path("fine.bmp");
+    int status = 0;
+    imtest::sh("convert rose: -units PixelsPerInch -density " + std::to_string(screen.x_resolution * 2) + " BMP3:'" +
+                   fine + "'",
+               &status);
+    ASSERT_EQ(status, 0);
+    bmp = fine;
+    ui_view *view = viewer(200, 120, MMIV_OWN_RESOLUTION);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(mmivsa(cx, view), 0);
+    ASSERT_EQ(mmivcp(cx, view), 0);
+    ui_window_attrs w{};
+    w.mask = 0x10 | 0x20;
+    w.width = 100;
+    w.height = 100;
+    ui_window *other = uiwnc(cx, &w);
+    ASSERT_NE(other, nullptr);
+    mmiv_attributes none{};
+    ui_view_attrs v{};
+    v.mask = 0x4 | 0x10;
+    v.width = 100;
+    v.height = 100;
+    ui_view *empty = mmivc(cx, uiwnzContentView(other), &v, &none);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_EQ(mmivps(cx, empty), 0);
+    mmiv_attributes size{};
+    size.mask = MMIV_PICTURE_SIZE;
+    ASSERT_EQ(mmivg(cx, empty, &size), 0);
+    EXPECT_EQ(size.picture_width, 35);
+    EXPECT_EQ(size.picture_height, 23);
+
+    const int32_t corner = mmiv_pixel(cx, empty, 34, 22);
+    ASSERT_EQ(mmivsa(cx, empty), 0);
+    ASSERT_EQ(mmivcp(cx, empty), 0);
+    ASSERT_EQ(mmivps(cx, view), 0);
+    ASSERT_EQ(mmivg(cx, view, &size), 0);
+    EXPECT_EQ(size.picture_width, 70);
+    EXPECT_EQ(mmiv_pixel(cx, view, 69, 45), corner) << "the pasted picture reaches the rose's far corner";
+    uiwnd(cx, other);
+}
+
+// The zoom and pan tools show their own cursors over the picture, the window system's
+// registered "mmmagcur" and "mmhandcur" (32 x 32, hot spots in the lens and the palm), and
+// the default one when the pointer leaves. A tool's operation that fails inside its event
+// reaches the owner's callback as 32778 with the code, the default cursor back, the picture
+// as it was: the rotate tool taken while the viewer had a sink, clicked after it lost it.
+TEST_F(ImageViewer, ItsToolsShowTheirCursorsAndAFailureInsideAnEventReachesTheOwner)
+{
+    ui_view *view = viewer(160, 130, MMIV_PALETTE, 0, 1);
+    ASSERT_NE(view, nullptr);
+    win_cursor *magnifier = win_load_cursor(nullptr, "mmmagcur"), *hand = win_load_cursor(nullptr, "mmhandcur");
+    ASSERT_NE(magnifier, nullptr);
+    ASSERT_NE(hand, nullptr);
+    int w = 0, h = 0, hx = 0, hy = 0;
+    ASSERT_EQ(win_cursor_shape(hand, &w, &h, &hx, &hy), 0);
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(h, 32);
+    static std::vector<std::pair<uint32_t, uint32_t>> heard;
+    heard.clear();
+    ui_view_attrs owner{};
+    owner.mask = 0x1;
+    owner.callback = [](ut_context *, ui_event *e, void *) {
+        if (e->word[0] == MMIV_EV_FAILED) heard.emplace_back(uint32_t(e->word[0]), uint32_t(e->word[2]));
+        return 0;
+    };
+    ASSERT_EQ(uivws(cx, view, &owner), 0);
+    ui_view *palette = uivwgz(cx, view);
+    ASSERT_NE(palette, nullptr);
+    auto send = [&](ui_view *v, uint32_t code, int x = 0, int y = 0, int clicks = 1) {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = reinterpret_cast<uintptr_t>(v);
+        e.word[2] = uintptr_t(uint16_t(x));
+        e.word[3] = uintptr_t(uint16_t(y));
+        e.word[4] = 1;
+        e.word[5] = uintptr_t(clicks);
+        e.word[7] = code == UIEV_BUTTON_UP ? 0 : 1;
+        uiedvw(cx, v, &e);
+    };
+    const struct {
+        int palette_y;
+        win_cursor *shown;
+    } tools[] = {{40, magnifier}, {72, hand}};
+    ASSERT_EQ(mmtudc_defaultcursor(cx), 0);
+    win_cursor *plain = win_get_cursor();
+    for (const auto &t : tools) {
+        send(palette, UIEV_BUTTON_DOWN, 16, t.palette_y, 2);
+        send(view, UIEV_FOCUS_IN);
+        EXPECT_EQ(win_get_cursor(), t.shown) << t.palette_y;
+        send(view, UIEV_FOCUS_OUT);
+        EXPECT_EQ(win_get_cursor(), plain) << "the default cursor once the pointer left";
+    }
+
+    const std::string out = path("kept.bmp");
+    mmoi_write_request wr{};
+    wr.mask = MMOI_RQ_VALID | MMOI_RQ_CODE;
+    wr.storage.kind = MMRP_FILE;
+    wr.storage.u.path = mm_toolkit_string{const_cast<char *>(out.c_str()), -1, 0};
+    std::memcpy(wr.code, "BMPF", 5);
+    ui_image_sink *sink = mmoikc(cx, &wr);
+    ASSERT_NE(sink, nullptr);
+    mmiv_attributes a{};
+    a.mask = MMIV_SINK;
+    a.sink = sink;
+    ASSERT_EQ(mmivs(cx, view, &a), 0);
+    send(palette, UIEV_BUTTON_DOWN, 16, 100, 2);
+    send(view, UIEV_FOCUS_IN);
+    a.sink = nullptr;
+    ASSERT_EQ(mmivs(cx, view, &a), 0);
+    uiimkd(cx, sink);
+    const int32_t corner = mmiv_pixel(cx, view, 69, 0);
+    send(view, UIEV_BUTTON_DOWN, 34 + 63, 65);
+    send(view, UIEV_BUTTON_UP, 34 + 63, 65);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].second, 103u) << "not editable without a sink";
+    EXPECT_EQ(win_get_cursor(), plain) << "the default cursor";
+    EXPECT_EQ(mmiv_pixel(cx, view, 69, 0), corner) << "the picture stays unturned";
+}

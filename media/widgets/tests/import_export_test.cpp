@@ -391,3 +391,64 @@ TEST_F(Dialogs, TheClientSourceFetchesAndReleasesItsLocation)
 }
 
 } // namespace
+
+// Each member's exports take only that member's dialog: another member's item would have its
+// kind record read or filled in the wrong shape. The dialogs' own windows show the rows that
+// member adds (its coding lists), none of another's.
+TEST_F(Dialogs, EachMemberTakesOnlyItsOwnDialogAndShowsItsOwnLists)
+{
+    mmii_kind ii{};
+    mmie_kind ie{};
+    mmsi_kind si{};
+    mmse_kind se{};
+    mmvi_kind vi{};
+    mmio_dialog *dialogs[] = {mmiic(cx, nullptr, &ii), mmiec(cx, nullptr, &ie), mmsic(cx, nullptr, &si),
+                              mmsec(cx, nullptr, &se), mmvic(cx, nullptr, &vi)};
+    for (mmio_dialog *d : dialogs)
+        ASSERT_NE(d, nullptr);
+    struct Lists {
+        bool quality, datatype, compression, rate, encoding;
+    };
+    const Lists shown[] = {{true, false, false, false, false},
+                           {true, true, true, false, false},
+                           {false, false, false, false, false},
+                           {false, true, true, true, true},
+                           {false, false, false, false, false}};
+    for (int m = 0; m < 5; ++m) {
+        mmio_view v{};
+        ASSERT_EQ(mmio_describe(dialogs[m], &v), 0);
+        EXPECT_EQ(v.quality != nullptr, shown[m].quality) << m;
+        EXPECT_EQ(v.datatype != nullptr, shown[m].datatype) << m;
+        EXPECT_EQ(v.codec != nullptr, shown[m].compression) << m;
+        EXPECT_EQ(v.rate != nullptr, shown[m].rate) << m;
+        EXPECT_EQ(v.encoding != nullptr, shown[m].encoding) << m;
+        for (int other = 0; other < 5; ++other) {
+            const int32_t want = other == m ? 0 : 1;
+            mmio_dialog *d = dialogs[other];
+            EXPECT_EQ(m == 0 ? mmiis(cx, d, &ii) : m == 1 ? mmies(cx, d, &ie) : m == 2 ? mmsis(cx, d, &si)
+                      : m == 3                  ? mmses(cx, d, &se)
+                                                : mmvis(cx, d, &vi),
+                      want)
+                << m << " set on " << other;
+            EXPECT_EQ(m == 0 ? mmiig(cx, d, &ii) : m == 1 ? mmieg(cx, d, &ie) : m == 2 ? mmsig(cx, d, &si)
+                      : m == 3                  ? mmseg(cx, d, &se)
+                                                : mmvig(cx, d, &vi),
+                      want)
+                << m << " get on " << other;
+            if (want) {
+                int32_t cancelled = -1;
+                EXPECT_EQ(m == 0 ? mmiiru(cx, d, &cancelled) : m == 1 ? mmieru(cx, d, &cancelled)
+                          : m == 2                      ? mmsiru(cx, d, &cancelled)
+                          : m == 3                      ? mmseru(cx, d, &cancelled)
+                                                        : mmviru(cx, d, &cancelled),
+                          1);
+                EXPECT_EQ(cancelled, -1);
+            }
+        }
+    }
+    mmiid(cx, dialogs[0]);
+    mmied(cx, dialogs[1]);
+    mmsid(cx, dialogs[2]);
+    mmsed(cx, dialogs[3]);
+    mmvid(cx, dialogs[4]);
+}

@@ -163,6 +163,11 @@ TEST(DoSql, IntoListNamesReportObjectsAfterColons)
     EXPECT_EQ(guq_into_targets(r.rc, "select a into x from t", &t), 496);
     EXPECT_EQ(guq_into_targets(r.rc, "select 'into :z' from t", &t), 0);
     EXPECT_TRUE(t.empty());
+    // The INTO of an INSERT names its table: no report objects are read from it.
+    EXPECT_EQ(guq_into_targets(r.rc, "insert into t values (1)", &t), 0);
+    EXPECT_TRUE(t.empty());
+    EXPECT_EQ(guq_into_targets(r.rc, "insert into t select a from u", &t), 0);
+    EXPECT_TRUE(t.empty());
 }
 
 TEST(UserExits, CommandTextCollapsesBlanksOutsideQuotes)

@@ -1,5 +1,6 @@
-// Buttons on a page: the file-name source kept in a button's output and the button's graphic
-// object, a text of the formatter's class ymbly that carries the button part.
+// Buttons on a page: the file-name, column or program-unit source kept in a button's output
+// and the button's graphic object, a text of the formatter's class ymbly that carries the
+// button part.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +22,11 @@ void put16(uint8_t *p, uint16_t v)
     std::memcpy(p, &v, 2);
 }
 
+void put32(uint8_t *p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+
 }  // namespace
 
 uint32_t button_store_file_name(run_context *rc, button_output *out, uint16_t action, const char *name,
@@ -38,6 +44,29 @@ uint32_t button_store_file_name(run_context *rc, button_output *out, uint16_t ac
     put16(out->part + 2, BUTTON_SOURCE_FILE_NAME);
     std::memcpy(out->part + 4, name, length);
     return 0;
+}
+
+void button_store_column(button_output *out, uint16_t action, int32_t column, uint8_t value_type, uint8_t names_file)
+{
+    std::memset(out->part, 0, sizeof out->part);
+    put16(out->part, action);
+    put16(out->part + 2, BUTTON_SOURCE_VALUE);
+    put32(out->part + 4, uint32_t(column));
+    out->part[8] = value_type;
+    out->part[9] = names_file ? 1 : 0;
+}
+
+void button_store_unit(button_output *out, uint32_t unit, const int32_t *columns, uint16_t count)
+{
+    std::memset(out->part, 0, sizeof out->part);
+    if (count > BUTTON_MOST_UNIT_COLUMNS)
+        count = BUTTON_MOST_UNIT_COLUMNS;
+    put16(out->part, BUTTON_ACTION_TRIGGER);
+    put16(out->part + 2, BUTTON_SOURCE_FILE_NAME);
+    put32(out->part + 4, unit);
+    put16(out->part + 8, count);
+    for (uint16_t k = 0; k < count; ++k)
+        put32(out->part + 10 + 4 * k, uint32_t(columns[k]));
 }
 
 uint32_t button_build_object(run_context *rc, const button_output *button, const gob_look *look, const vg_rect *box,

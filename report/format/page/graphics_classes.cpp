@@ -221,7 +221,7 @@ void fmt_page_graphics_init(fmt_page_context *page, ut_context *toolkit, run_con
 uint32_t fmt_attach_record(fmt_page_context *page, uint16_t kind)
 {
     try {
-        page->attached.push_back({kind, {}});
+        page->attached.push_back({kind, {}, nullptr, {}});
     } catch (const std::bad_alloc &) {
         return 0;
     }
@@ -232,11 +232,29 @@ uint32_t fmt_attach_links(fmt_page_context *page, const char *const links[4])
 {
     auto text = [links](int32_t k) { return std::string(links[k] ? links[k] : ""); };
     try {
-        page->attached.push_back({FMT_ATTACHED_LINKS, {text(0), text(1), text(2), text(3)}});
+        page->attached.push_back({FMT_ATTACHED_LINKS, {text(0), text(1), text(2), text(3)}, nullptr, {}});
     } catch (const std::bad_alloc &) {
         return 0;
     }
     return uint32_t(page->attached.size());
+}
+
+uint32_t fmt_attach_button(fmt_page_context *page, const fmt_lobj *button, const uint8_t *values, uint32_t length,
+                           const char *const *links)
+{
+    auto text = [links](int32_t k) { return std::string(links && links[k] ? links[k] : ""); };
+    try {
+        page->attached.push_back({FMT_ATTACHED_BUTTON, {text(0), text(1), text(2), text(3)}, button,
+                                  values ? std::string(reinterpret_cast<const char *>(values), length) : std::string()});
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    return uint32_t(page->attached.size());
+}
+
+const fmt_attached_record *fmt_attached_button(const fmt_page_context *page, const vg_object *o)
+{
+    return fmt_attached_kind(page, o) == FMT_ATTACHED_BUTTON ? &page->attached[o->application_handle - 1] : nullptr;
 }
 
 uint16_t fmt_attached_kind(const fmt_page_context *page, const vg_object *o)
@@ -247,8 +265,9 @@ uint16_t fmt_attached_kind(const fmt_page_context *page, const vg_object *o)
 
 const fmt_object_links *fmt_attached_links(const fmt_page_context *page, const vg_object *o)
 {
-    return fmt_attached_kind(page, o) == FMT_ATTACHED_LINKS ? &page->attached[o->application_handle - 1].links
-                                                              : nullptr;
+    const uint16_t kind = fmt_attached_kind(page, o);
+    return kind == FMT_ATTACHED_LINKS || kind == FMT_ATTACHED_BUTTON ? &page->attached[o->application_handle - 1].links
+                                                                     : nullptr;
 }
 
 // The rectangle's stream part is 16 bytes; ymbll's follows: tenant (4 bytes), kind (1 byte),

@@ -25,13 +25,17 @@ struct fmt_object_links {
     std::string link_tag, bookmark, action, hyperlink;
 };
 // A formatter record a graphic object is attached to: its kind (11 a drawing group, 13 and 14
-// a linked drawing, 17 an embedded drawing, 20 an object with link texts) and, of kind 20, the
-// texts.
+// a linked drawing, 17 an embedded drawing, 20 an object with link texts, 21 a button placed
+// on a record) and, of kinds 20 and 21, the texts; of kind 21 the button's layout object and
+// the values of its record (fmt_button_values).
+struct fmt_lobj;
 struct fmt_attached_record {
     uint16_t kind;
     fmt_object_links links;
+    const fmt_lobj *button;
+    std::string values;
 };
-enum { FMT_ATTACHED_LINKS = 20 };
+enum { FMT_ATTACHED_LINKS = 20, FMT_ATTACHED_BUTTON = 21 };
 
 // A page context of the formatter: the graphics context first, so that a draw entry finds
 // the run from the context it is given. `writers` is null while no formatting run is current.
@@ -51,9 +55,15 @@ uint32_t fmt_attach_record(fmt_page_context *page, uint16_t kind);
 // A record of kind 20 holding a report object's link texts (link tag, bookmark, action,
 // hyperlink; null for one it has not); the handle as for fmt_attach_record.
 uint32_t fmt_attach_links(fmt_page_context *page, const char *const links[4]);
+// A record of kind 21 for a button placed with the values of its record and its link texts
+// (null, or four of which any may be null); the handle as for fmt_attach_record.
+uint32_t fmt_attach_button(fmt_page_context *page, const fmt_lobj *button, const uint8_t *values, uint32_t length,
+                           const char *const *links);
+// The record of kind 21 an object is attached to; null for none.
+const fmt_attached_record *fmt_attached_button(const fmt_page_context *page, const vg_object *o);
 // The kind of the record an object is attached to; 0 for none.
 uint16_t fmt_attached_kind(const fmt_page_context *page, const vg_object *o);
-// The link texts of the record of kind 20 an object is attached to; null for none.
+// The link texts of the record of kind 20 or 21 an object is attached to; null for none.
 const fmt_object_links *fmt_attached_links(const fmt_page_context *page, const vg_object *o);
 
 // The user-data conversion of the page contexts: an object's attached-record handle carried

@@ -1,13 +1,16 @@
 // The media of a report's buttons, played from the previewer. The sound, video and media
 // widget libraries start on the first press and stay up for the run; a press opens the medium
-// (a file found along the run's report search path) and shows it in the image window, the
-// sound dialog or the video player. One medium plays at a time: the playing kind in the run
+// (a file found along the run's report search path, or the value the button's column had on
+// the record the button stands on) and shows it in the image window, the sound dialog or the
+// video player, or runs the button's program unit with its record's values. One medium plays at a time: the playing kind in the run
 // context refuses a second press (3200) until the window, dialog or player has closed, which
 // its own event callback reports, or the previewer stops it.
 #include "media_playback.h"
 
 #include "format.h"
+#include "graphics_classes.h"
 #include "mm_image.h"
+#include "mm_segment.h"
 #include "mm_image_viewer.h"
 #include "mm_sound.h"
 #include "mm_video.h"
@@ -75,11 +78,52 @@ std::string find_media_file(run_context *rc, const char *name)
     return std::string(found);
 }
 
-// A column source: the run-time column gives the value; a button whose column has none in
-// this run opens nothing.
-int32_t column_source(const media_object *object)
+void free_source(run_context *rc)
 {
-    return object->column ? MSG_NOT_FOUND : -1;
+    if (rc->media_source)
+        mmmmsf(toolkit(rc), static_cast<mmmm_segment *>(rc->media_source));
+    rc->media_source = nullptr;
+}
+
+// Where a button's medium is read from: the file of a file source, or of a column whose value
+// names it, found along the report path; else the value the column had on the button's
+// record, in a memory segment the run keeps while the medium plays. 0; MSG_NOT_FOUND once
+// reported; -1 when the button's record gives nothing to open; 200 without memory.
+int32_t media_stream(run_context *rc, const media_object *object, mmrp_descriptor *stream, std::string *path)
+{
+    *stream = mmrp_descriptor{};
+    std::string name;
+    if (object->source == MEDIA_FROM_FILE) {
+        name = object->file_name;
+    } else {
+        fmt_button_value value{};
+        const fmt_attached_record *r = object->record;
+        if (!r || !fmt_button_value_at(reinterpret_cast<const uint8_t *>(r->values.data()), uint32_t(r->values.size()), 0,
+                                       &value) ||
+            value.null || !value.length)
+            return -1;
+        if (!object->names_file) {
+            free_source(rc);
+            mmmm_segment *segment = mmmmsa(toolkit(rc), value.length, nullptr);
+            if (!segment || mmmmss(toolkit(rc), segment, value.bytes, 0, value.length) != value.length) {
+                if (segment)
+                    mmmmsf(toolkit(rc), segment);
+                return MSG_OUT_OF_MEMORY;
+            }
+            rc->media_source = segment;
+            stream->kind = MMRP_SEGMENT;
+            stream->u.segment = segment;
+            return 0;
+        }
+        name.assign(reinterpret_cast<const char *>(value.bytes), value.length);
+        name.erase(name.find_last_not_of(' ') + 1);
+    }
+    *path = find_media_file(rc, name.c_str());
+    if (path->empty())
+        return MSG_NOT_FOUND;
+    stream->kind = MMRP_FILE;
+    stream->u.path = mm_toolkit_string{const_cast<char *>(path->c_str()), -1, 0};
+    return 0;
 }
 
 int32_t widget_message(int32_t code, int32_t otherwise)
@@ -234,15 +278,24 @@ void end_video(run_context *rc, mmvp_player *player)
 
 } // namespace
 
-void media_object_from_action(const uint8_t *block, uint32_t size, media_object *out)
+void media_object_from_action(const uint8_t *block, uint32_t size, const fmt_attached_record *record,
+                              media_object *out)
 {
     *out = media_object{};
     if (!block || size < 4)
         return;
-    // The block keeps its 16-bit words in the byte order the formatter wrote them.
+    // The block keeps its words in the byte order the formatter wrote them.
     std::memcpy(&out->kind, block, 2);
     std::memcpy(&out->source, block + 2, 2);
-    if (out->source == MEDIA_FROM_FILE && out->kind >= MEDIA_IMAGE && out->kind <= MEDIA_VIDEO) {
+    out->record = record;
+    if (out->kind == MEDIA_PROGRAM_UNIT && size >= 10) {
+        std::memcpy(&out->unit, block + 4, 4);
+        std::memcpy(&out->unit_columns, block + 8, 2);
+    } else if (out->source == MEDIA_FROM_COLUMN && size >= 10) {
+        std::memcpy(&out->column, block + 4, 4);
+        out->value_type = block[8];
+        out->names_file = block[9];
+    } else if (out->source == MEDIA_FROM_FILE && out->kind >= MEDIA_IMAGE && out->kind <= MEDIA_VIDEO) {
         const uint32_t room = std::min<uint32_t>(size - 4, sizeof out->file_name - 1);
         std::memcpy(out->file_name, block + 4, room);
         out->file_name[room] = '\0';
@@ -271,6 +324,7 @@ void media_start_libraries(run_context *rc)
 void media_stop_libraries(run_context *rc)
 {
     ut_context *tk = toolkit(rc);
+    free_source(rc);
     if (rc->media_started & MEDIA_WIDGETS_STARTED)
         mmmwsd(tk);
     if (rc->media_started & MEDIA_VIDEO_STARTED)
@@ -315,20 +369,17 @@ void media_stop(run_context *rc)
     case MEDIA_PLAYING_VIDEO: end_video(rc, static_cast<mmvp_player *>(playing)); break;
     default: break;
     }
+    free_source(rc);
 }
 
 int32_t media_open_sound(run_context *rc, const media_object *object, mmos_sound **out)
 {
     *out = nullptr;
-    if (object->source != MEDIA_FROM_FILE)
-        return column_source(object);
-    const std::string path = find_media_file(rc, object->file_name);
-    if (path.empty())
-        return MSG_NOT_FOUND;
+    std::string path;
     mmos_sound_attributes request{};
+    if (const int32_t error = media_stream(rc, object, &request.stream, &path))
+        return error;
     request.mask = MMOS_ATTR_STREAM;
-    request.stream.kind = MMRP_FILE;
-    request.stream.u.path = mm_toolkit_string{const_cast<char *>(path.c_str()), -1, 0};
     *out = mmosoc(toolkit(rc), &request);
     return 0;
 }
@@ -336,15 +387,11 @@ int32_t media_open_sound(run_context *rc, const media_object *object, mmos_sound
 int32_t media_open_video(run_context *rc, const media_object *object, mmov_video **out)
 {
     *out = nullptr;
-    if (object->source != MEDIA_FROM_FILE)
-        return column_source(object);
-    const std::string path = find_media_file(rc, object->file_name);
-    if (path.empty())
-        return MSG_NOT_FOUND;
+    std::string path;
     mmov_attributes request{};
+    if (const int32_t error = media_stream(rc, object, &request.stream, &path))
+        return error;
     request.mask = MMOV_ATTR_STREAM;
-    request.stream.kind = MMRP_FILE;
-    request.stream.u.path = mm_toolkit_string{const_cast<char *>(path.c_str()), -1, 0};
     *out = mmovoc(toolkit(rc), &request);
     return 0;
 }
@@ -352,15 +399,11 @@ int32_t media_open_video(run_context *rc, const media_object *object, mmov_video
 int32_t media_open_image(run_context *rc, const media_object *object, ui_image_source **out)
 {
     *out = nullptr;
-    if (object->source != MEDIA_FROM_FILE)
-        return column_source(object);
-    const std::string path = find_media_file(rc, object->file_name);
-    if (path.empty())
-        return MSG_NOT_FOUND;
+    std::string path;
     mmoi_read_request request{};
+    if (const int32_t error = media_stream(rc, object, &request.storage, &path))
+        return error;
     request.mask = MMOI_RQ_VALID;
-    request.storage.kind = MMRP_FILE;
-    request.storage.u.path = mm_toolkit_string{const_cast<char *>(path.c_str()), -1, 0};
     *out = mmoisc(toolkit(rc), &request);
     return 0;
 }
@@ -406,12 +449,12 @@ media_image_window *media_image_window_open(run_context *rc, ui_image_source *im
     uivws(tk, w->content, &content);
     // The picture at its own size in the window's content, with the viewer's own scroll bars both ways.
     mmiv_attributes viewer{};
-    viewer.mask = MMIV_SOURCE | MMIV_QUALITY | MMIV_FIXED_A | MMIV_FIXED_B | MMIV_SECOND_SETTING;
+    viewer.mask = MMIV_SOURCE | MMIV_QUALITY | MMIV_COLOUR_MODE | MMIV_REDUCTION | MMIV_COLOUR_SHARE;
     viewer.source = image;
     viewer.quality = 3;
-    viewer.fixed_a = 3;
-    viewer.fixed_b = 1;
-    viewer.second_setting = 100;
+    viewer.colour_mode = 3;
+    viewer.reduction = 1;
+    viewer.colour_share = 100;
     ui_view_attrs place{};
     place.mask = 0x4;
     w->viewer = mmivc(tk, w->content, &place, &viewer);
@@ -466,10 +509,18 @@ void media_image_window_close(run_context *rc, media_image_window *w)
     delete w;
 }
 
-int32_t media_run_program_unit(run_context *, const media_object *)
+int32_t media_run_program_unit(run_context *rc, const media_object *object)
 {
-    // The formatted button carries no reference to its action's program unit.
-    return -1;
+    const fmt_attached_record *r = object ? object->record : nullptr;
+    const fmt_lobj *button = r ? r->button : nullptr;
+    if (!button || !button->action_run || !object->unit)
+        return -1;
+    // The unit's own failure is reported by its run; the previewer goes on either way.
+    rc->media_playing_kind = MEDIA_PLAYING_UNIT;
+    const uint32_t status = button->action_run(rc, button, reinterpret_cast<const uint8_t *>(r->values.data()),
+                                               uint32_t(r->values.size()), button->action_user);
+    rc->media_playing_kind = MEDIA_NONE;
+    return int32_t(status);
 }
 
 int32_t media_sound_event(ut_context *, mmmw_event *event, void *data)

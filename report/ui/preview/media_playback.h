@@ -34,13 +34,22 @@ enum {
 enum { MEDIA_NONE = 0, MEDIA_PLAYING_IMAGE = 1, MEDIA_PLAYING_SOUND = 2, MEDIA_PLAYING_VIDEO = 3,
        MEDIA_PLAYING_UNIT = 4 };
 
-// A button's action: the kind, the source form and the file name (a file source), or the
-// run-time column of a column source (null when the column has none in this run).
+// A button's action: the kind, the source form and the file name (a file source); for a
+// column source the column's item id and value type and whether its value names the medium's
+// file; for a program unit the unit's item id and the count of the columns it reads. The
+// record is the button's record as its page keeps it: its layout object and the values its
+// action takes (null: the button stands on no record, so a column source has nothing to
+// play and a program unit nothing to run).
+struct fmt_attached_record;
 struct media_object {
     uint16_t kind;
     uint16_t source;
     char file_name[513];
-    void *column;
+    int32_t column;
+    uint8_t value_type, names_file;
+    uint32_t unit;
+    uint16_t unit_columns;
+    const fmt_attached_record *record;
 };
 
 // The image window: its run, window, content view and image viewer.
@@ -52,8 +61,10 @@ struct media_image_window {
     ui_image_source *image;
 };
 
-// Reads the action block a formatted button carries (its kind, source form and file name).
-void media_object_from_action(const uint8_t *block, uint32_t size, media_object *out);
+// Reads the action block a formatted button carries (its kind, source form and source), with
+// the record its page attached to the button (null: none).
+void media_object_from_action(const uint8_t *block, uint32_t size, const fmt_attached_record *record,
+                              media_object *out);
 
 void media_start_libraries(run_context *rc);
 // Stops the libraries the started bits name and clears both flag bytes.
@@ -62,7 +73,7 @@ void media_stop_libraries(run_context *rc);
 bool media_play_object(run_context *rc, const media_object *object, int32_t second_mode);
 void media_stop(run_context *rc);
 
-// 0, an error number, or -1 for a column source without a run-time column.
+// 0, an error number, or -1 for a column source without a value on the button's record.
 int32_t media_open_sound(run_context *rc, const media_object *object, mmos_sound **out);
 int32_t media_open_video(run_context *rc, const media_object *object, mmov_video **out);
 int32_t media_open_image(run_context *rc, const media_object *object, ui_image_source **out);

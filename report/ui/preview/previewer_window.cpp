@@ -652,7 +652,7 @@ int32_t to_pixels(const prev_record *p, int64_t units)
 void live_button_pressed(run_context *rc, prev_record *p, const prev_live_button *b)
 {
     media_object object{};
-    media_object_from_action(b->action, sizeof b->action, &object);
+    media_object_from_action(b->action, sizeof b->action, b->record, &object);
     if (!media_play_object(rc, &object, p->modal))
         return;
     std::vector<prev_record *> open = p->shared->open;
@@ -689,6 +689,7 @@ void prev_build_live_buttons(run_context *rc, prev_record *p, page_record *page)
             if (!live)
                 break;
             std::memcpy(live->action, button->block, sizeof live->action);
+            live->record = fmt_attached_button(s->pages->page, reinterpret_cast<const vg_object *>(button));
             // An iconic button is an image button, any other a push button with its label.
             live->view = button->flag ? pform_image_button(rc, p->page_views[v], x, y, w, h, label.c_str(), prev_view_event, p)
                                  : pform_push_button(rc, p->page_views[v], x, y, w, h, label.c_str(), prev_view_event, p);

@@ -103,9 +103,11 @@ struct prev_record {
 };
 
 // A live button: its view and a copy of its button's 528 bytes of action data.
+struct fmt_attached_record;
 struct prev_live_button {
     ui_view *view;
     uint8_t action[528];
+    const fmt_attached_record *record;  // the button's record on its page, or null
 };
 
 prev_record *prev_create(run_context *rc, const char *destination_name, const char *destination_format,

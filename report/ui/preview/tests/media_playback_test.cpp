@@ -9,8 +9,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "format.h"
+#include "graphics_classes.h"
 #include "kolvane_drawing.h"
 #include "media_playback.h"
 #include "mm_image.h"
@@ -257,3 +261,104 @@ TEST_F(ButtonMedia, WidgetsThatCannotStartRefuseEveryKindOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A button's record as its page keeps it: one value of the column's type.
+fmt_attached_record record_of(uint8_t type, const std::string &bytes)
+{
+    fmt_attached_record r{FMT_ATTACHED_BUTTON, {}, nullptr, {}};
+    const uint32_t n = uint32_t(bytes.size());
+    r.values.push_back(char(type));
+    r.values.push_back(0);
+    for (int k = 0; k < 4; ++k)
+        r.values.push_back(char((n >> (8 * k)) & 0xFF));
+    r.values += bytes;
+    return r;
+}
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// A sound held in the button's record (a LONG RAW value) plays from that value: the device
+// gets the frames sox reads from the file the value was made of. A column naming a file finds
+// it along the path like a file source, and names it when it is not there; a button on no
+// record of its column opens nothing.
+TEST_F(ButtonMedia, AColumnSourcePlaysTheValueOfTheButtonsRecord)
+{
+    make("sox -r 11025 -n -c 1 -b 16 r.wav synth 0.3 sine 660");
+    const fmt_attached_record held = record_of(24, slurp(dir + "/r.wav"));
+    uint8_t block[528] = {};
+    const uint16_t kind = MEDIA_SOUND, source = MEDIA_FROM_COLUMN;
+    std::memcpy(block, &kind, 2);
+    std::memcpy(block + 2, &source, 2);
+    block[8] = 24;
+    media_object sound{};
+    media_object_from_action(block, sizeof block, &held, &sound);
+    EXPECT_EQ(sound.names_file, 0);
+    EXPECT_FALSE(media_play_object(rc, &sound, 0));
+    EXPECT_EQ(g_heard, "");
+    ASSERT_EQ(rc->media_playing_kind, MEDIA_PLAYING_SOUND);
+    auto *dialog = static_cast<mmsd_dialog *>(rc->media_playing);
+    press_play(dialog);
+    mmsd_view v{};
+    pump([&] { return mmsd_describe(dialog, &v) == 0 && v.state == 0; });
+    EXPECT_EQ(run_command("sox " + log + "/play-1.wav -t raw - | md5sum"),
+              run_command("sox " + dir + "/r.wav -t raw - | md5sum"));
+    media_stop(rc);
+    EXPECT_EQ(rc->media_source, nullptr);
+
+    block[9] = 1;
+    const struct {
+        std::string value;
+        const char *heard;
+        int32_t playing;
+    } names[] = {{"r.wav   ", "", MEDIA_PLAYING_SOUND}, {"missing.wav", "missing.wav", MEDIA_NONE}};
+    for (const auto &n : names) {
+        g_heard.clear();
+        const fmt_attached_record named = record_of(1, n.value);
+        media_object o{};
+        media_object_from_action(block, sizeof block, &named, &o);
+        EXPECT_EQ(o.names_file, 1);
+        EXPECT_FALSE(media_play_object(rc, &o, 0));
+        EXPECT_EQ(rc->media_playing_kind, n.playing) << n.value;
+        if (*n.heard) {
+            EXPECT_NE(g_heard.find(std::string("KVX-3085")), std::string::npos) << g_heard;
+        }
+        EXPECT_NE(g_heard.find(n.heard), std::string::npos) << g_heard;
+        media_stop(rc);
+    }
+
+    g_heard.clear();
+    media_object none{};
+    media_object_from_action(block, sizeof block, nullptr, &none);
+    EXPECT_FALSE(media_play_object(rc, &none, 0));
+    EXPECT_EQ(g_heard, "");
+    EXPECT_EQ(rc->media_playing_kind, MEDIA_NONE);
+}
+
+// A program unit's button with nothing to run (no record, or a layout object without a unit)
+// answers -1 and leaves nothing playing.
+TEST_F(ButtonMedia, AProgramUnitButtonWithoutItsUnitRunsNothing)
+{
+    uint8_t block[528] = {};
+    const uint16_t kind = MEDIA_PROGRAM_UNIT;
+    const uint32_t unit = 943;
+    std::memcpy(block, &kind, 2);
+    std::memcpy(block + 4, &unit, 4);
+    fmt_lobj button{};
+    button.kind = LOBJ_BUTTON;
+    const fmt_attached_record held{FMT_ATTACHED_BUTTON, {}, &button, {}};
+    for (const fmt_attached_record *r : {static_cast<const fmt_attached_record *>(nullptr), &held}) {
+        media_object o{};
+        media_object_from_action(block, sizeof block, r, &o);
+        EXPECT_EQ(o.unit, 943u);
+        EXPECT_EQ(media_run_program_unit(rc, &o), -1);
+        EXPECT_EQ(rc->media_playing_kind, MEDIA_NONE);
+    }
+}

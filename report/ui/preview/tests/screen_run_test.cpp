@@ -1007,3 +1007,167 @@ TEST_F(ScreenRun, TheReportsButtonsShowTheirPictureAndPlayTheirSound)
     run.click(w, 385, 36);
     EXPECT_EQ(run.status(), 0) << run.said();
 }
+
+namespace {
+
+// The sample report with each department's picture from a LONG RAW column PIC of its row and
+// two buttons in the department's frame: "Picture" shows the record's PIC, "Press" runs a
+// program unit that writes the record's department into the table PRESSED through DO_SQL.
+std::string report_with_record_buttons()
+{
+    std::string report = slurp(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    const std::string query = "select dept_id, name from dept order by dept_id";
+    report.replace(report.find(query), query.size(), "select dept_id, name, pic from dept order by dept_id");
+    // DEPT_ID with the reference id by which compiled code names it, as the designer saves it.
+    const size_t dept_id = report.find("NAME             = <<\"DEPT_ID\">>");
+    const std::string unreferenced = "DEREF_ID         = 0";
+    report.replace(report.find(unreferenced, dept_id), unreferenced.size(), "DEREF_ID         = 107");
+    const std::string element = "DEFINE  GUQ2_ELEMENT\nBEGIN\n   ITEMID = 941\n   ALIAS = NULLP\n   EXPR = <<\"pic\">>\n"
+                                "   DESC_EXPR = NULLP\n   SEL_ORDER = 3\n   DATA_TYPE = 0\n   WIDTH = 0\n   SCALE = 0\n"
+                                "   PRECISION = 0\n   QUERYID = 103\n   ODATA_TYPE = 0\n   RELOPLST = 0\nEND\n\n";
+    const std::string column =
+        "DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID = 942\n   NAME = <<\"PIC\">>\n   TAG = 0\n   DISP_ORDER = 942\n"
+        "   GROUP_ID = 106\n   SOURCE = 0\n   SOURCE_ID = 941\n   COMPUTE_ID = 0\n   PROD_ORDER = NULLP\n   RESET_ID = 0\n"
+        "   NULL_VALUE = NULLP\n   INPUT_MASK = NULLP\n   OPERATOR = 0\n   DATA_TYPE = 6\n   FILE_TYPE = 4\n   WIDTH = 0\n"
+        "   FLAGS = 0\n   PRECISION = 0\n   SCALE = 0\n   X = 0\n   Y = 0\n   WD = 0\n   HT = 0\n   DFLT_LBL = NULLP\n"
+        "   DFLT_WID = 0\n   DEREF_ID = 0\n   ODATA_TYPE = 0\n   DFLT_HGT = 0\n   PARA_TYPE = 0\n   PLOV_RTYPE = 0\n"
+        "   PLOV_SLISTID = 0\n   PLOV_SELECT = NULLP\n   PLOV_COL = NULLP\n   REFDTYPE = 0\nEND\n\n";
+    auto button = [](int id, const char *name, int type, int x, int source, const char *label) {
+        std::ostringstream b;
+        b << "DEFINE  GUQ2_BUTTON\nBEGIN\n   ITEMID = " << id << "\n   NAME = <<\"" << name
+          << "\">>\n   TAG = 905\n   DISP_ORDER = " << id << "\n   FORMATFLAG = 0\n   PRE_CODE = NULLP\n"
+          << "   POST_CODE = NULLP\n   X = " << x << "\n   Y = 4915\n   WD = 8192\n   HT = 1638\n   PAGE = 0\n"
+          << "   TYPE = " << type << "\n   SOURCE = " << source << "\n   SRCFILE = NULLP\n   ICONIC = 0\n"
+          << "   LOOKSTR = <<\"" << label << "\">>\n   BIDI_DIR = 0\nEND\n\n";
+        return b.str();
+    };
+    const std::string unit = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID = 943\n   NAME = <<\"U_PRESSBUTTONACTION\">>\n"
+                             "   QROLFID_EP = (BLONG) NULLP\n   OBJECT_ID = 931\n   TYPE = 13\n   QROLFID_ST = (TLONG)\n"
+                             "<<\"procedure U_PRESSButtonAction is\nbegin\n"
+                             "  guq.do_sql('insert into pressed values (' || to_char(:dept_id) || ')');\nend;\">>\nEND\n\n";
+    const std::string tag = "DEFINE  GUQ2_DISPLAY_TAG\nBEGIN\n   ITEMID = 905\n   CM_TEXT = NULLP\n   CM_FILL = NULLP\n"
+                            "   CM_BORD = NULLP\n   PENWID = 0\n   ADD_FLAGS = 0\n   TEXTPAT = 0\n   TEXTFORE = 0\n"
+                            "   TEXTBACK = 0\n   LINEPAT = 255\n   LINEFORE = 0\n   LINEBACK = 1\n   FILLPAT = 255\n"
+                            "   FILLFORE = 1\n   FILLBACK = 1\n   FONTFACE = 0\n   FONTSIZE = 0\n   FONTSTYLE = 0\n"
+                            "   FONTWEIGHT = 0\n   CHARSET = 0\n   CHARWIDTH = 0\n   BASELINE = 0\n   KERNING = 0\n"
+                            "   DASHSTYLE = 0\n   CAPSTYLE = 0\n   JOINSTYLE = 0\nEND\n\n";
+    report.insert(report.find("DEFINE  GUQ2_ELEMENT"), element);
+    report.insert(report.find("DEFINE  GUQ2_COLUMN"), column);
+    report.insert(report.find("DEFINE  GUQ2_BOILERPLATE"),
+                  button(931, "U_PRESS", 4, 24576, 0, "Press") + button(932, "U_PICTURE", 1, 40960, 942, "Picture"));
+    report.insert(report.find("DEFINE  TOOL_QUARRO"), unit);
+    report.insert(report.find("DEFINE  GUQ2_DISPLAY_TAG"), tag);
+    return report;
+}
+
+// Presses the first department's two buttons in the previewer of a run of the report above:
+// the unit's button, then the picture's, whose window must show the top left corner of the
+// department's own picture `picture` (AE 0 against ImageMagick's crop of the file). Ends the
+// run; the run's messages.
+std::string press_the_first_departments_buttons(const std::string &dir, const std::string &command,
+                                                const std::string &picture)
+{
+    LiveRun run(dir, command);
+    const std::string w = run.window("Previewer");
+    EXPECT_FALSE(w.empty()) << run.said();
+    if (w.empty())
+        return run.said();
+    drawn_previewer(run, w, "page");
+    run.click(w, 384, 162);
+    run.click(w, 575, 162);
+    const std::string image = run.window("Image", 20);
+    EXPECT_FALSE(image.empty()) << run.said();
+    if (!image.empty()) {
+        std::istringstream geometry(run_command("xdotool getwindowgeometry --shell " + image +
+                                                " | sed -n 's/^[WIDTHEG]*=//p' | tr '\\n' ' '"));
+        int width = 0, height = 0;
+        geometry >> width >> height;
+        const int area_w = width - win_system_metric(WIN_METRIC_VSCROLL_WIDTH);
+        const int area_h = height - win_system_metric(WIN_METRIC_HSCROLL_HEIGHT);
+        run_command("convert " + picture + " -crop " + std::to_string(area_w) + "x" + std::to_string(area_h) +
+                    "+0+0 +repage " + dir + "/corner.png");
+        std::string differ;
+        for (int i = 0; i < 100 && differ != "0"; ++i) {
+            const std::string shot = run.capture(image, "image");
+            run_command("convert " + shot + " -crop " + std::to_string(area_w) + "x" + std::to_string(area_h) +
+                        "+0+0 +repage " + shot);
+            differ = run_command("compare -metric AE " + shot + " " + dir + "/corner.png null: 2>&1");
+            if (differ != "0")
+                run_command("sleep 0.1");
+        }
+        EXPECT_EQ(differ, "0") << "the window shows the record's own picture";
+        EXPECT_TRUE(send_delete_window(uint32_t(std::stoul(image))));
+        EXPECT_TRUE(run.gone("Image"));
+    }
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+    return run.said();
+}
+
+// Two pictures larger than three quarters of the screen, the first department's and the
+// others'; 8-bit BMPs, which both databases take as they are.
+void make_pictures(const std::string &dir)
+{
+    int status = 0;
+    run_command("cd " + dir + " && convert -size 1400x1100 radial-gradient:red-blue -colors 200 -type palette BMP3:a.bmp && "
+                "convert -size 1400x1100 gradient:green-yellow -colors 200 -type palette BMP3:b.bmp", &status);
+    ASSERT_EQ(status, 0);
+}
+
+} // namespace
+
+// On SQLite: the picture button shows the picture in its own record's PIC column, and the
+// program unit's button runs its unit with its own record's DEPT_ID, which DO_SQL writes
+// into the database; sqlite3 reads it back after the run.
+TEST_F(ScreenRun, ARecordsButtonsShowItsColumnsPictureAndRunTheirUnitWithItsValues)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    make_pictures(dir);
+    int status = 0;
+    run_command("cd " + dir + " && sqlite3 demo.db \"alter table dept add column pic blob; "
+                "update dept set pic = readfile('a.bmp') where dept_id = 10; "
+                "update dept set pic = readfile('b.bmp') where dept_id <> 10; "
+                "create table pressed (dept_id integer);\"", &status);
+    ASSERT_EQ(status, 0);
+    std::ofstream(dir + "/record.rex") << report_with_record_buttons();
+    std::string command = runner("destype=screen batch=no");
+    command.replace(command.find(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex"),
+                    (std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex").size(), dir + "/record.rex");
+    command.replace(command.find("QUENDAL_HOME="), 0, "mm20=" + std::string(MMMW_SHARE) + " ");
+    const std::string said = press_the_first_departments_buttons(dir, command, dir + "/a.bmp");
+    EXPECT_EQ(run_command("sqlite3 " + dir + "/demo.db 'select dept_id from pressed'"), "10\n") << said;
+}
+
+// The same on PostgreSQL, the pictures in a bytea column.
+TEST_F(ScreenRun, ARecordsButtonsOnPostgresShowItsColumnsPictureAndRunTheirUnitWithItsValues)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    make_pictures(dir);
+    const std::string database = "quendal_buttons_" + std::to_string(getpid());
+    const std::string psql = std::string("psql -X -q -A -t -v ON_ERROR_STOP=1 \"") + pg + "\" ";
+    int status = 0;
+    run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + "' -c 'CREATE DATABASE " + database + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string connect = std::string(pg) + " dbname=" + database;
+    const std::string into = "psql -X -q -v ON_ERROR_STOP=1 \"" + connect + "\" ";
+    run_command(into + "-f " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql > /dev/null", &status);
+    ASSERT_EQ(status, 0);
+    std::ofstream(dir + "/pictures.sql")
+        << "alter table dept add column pic bytea;\n"
+           "create table pressed (dept_id integer);\n"
+           "\\set a `xxd -p a.bmp | tr -d '\\n'`\n\\set b `xxd -p b.bmp | tr -d '\\n'`\n"
+           "update dept set pic = decode(:'a', 'hex') where dept_id = 10;\n"
+           "update dept set pic = decode(:'b', 'hex') where dept_id <> 10;\n";
+    run_command("cd " + dir + " && " + into + "-f pictures.sql", &status);
+    ASSERT_EQ(status, 0);
+    std::ofstream(dir + "/record.rex") << report_with_record_buttons();
+    const std::string command = "cd " + dir + " && mm20=" + std::string(MMMW_SHARE) + " QUENDAL_HOME=" +
+                                std::string(QUENDAL_TEST_HOME) + " " + std::string(BRISOLT) + " report=" + dir +
+                                "/record.rex 'userid=quendal/tiger@pg:" + connect + "' paramform=no destype=screen batch=no";
+    const std::string said = press_the_first_departments_buttons(dir, command, dir + "/a.bmp");
+    EXPECT_EQ(run_command(std::string("psql -X -q -A -t \"") + connect + "\" -c 'select dept_id from pressed'"), "10\n")
+        << said;
+    run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + "'");
+}
