@@ -394,6 +394,8 @@ struct pdt_generation_state {
     std::map<uint32_t, pdt::item *> external_items;   // other units' package variables
     std::vector<uint32_t> binds;  // host bind names by number - 1 (their L_SYMREP keys)
     std::vector<std::string> bind_names;
+    // A host's cursor variables, by bind number: the cells of the frame that holds them.
+    std::map<uint32_t, pdt::item *> host_cursors;
     uint32_t next_block = 1;
     std::map<std::string, int32_t> standard_exceptions;   // STANDARD's names and numbers
     bool in_handler = false;

@@ -50,13 +50,14 @@ namespace {
 enum {
     NOT_A_UNIT = 74101, UNIT_KIND = 74102, STATEMENT_KIND = 74104, EXPRESSION_KIND = 74105, UNKNOWN_NAME = 74106,
     TYPE_KIND = 74107, CALL_SHAPE = 74108, SQL_SHAPE = 74109, PACKAGE_CURSOR = 74405, TOO_MANY_FRAMES = 76121,
+    NOT_A_CURSOR = 74804,
     BUILTIN_CODE = 74501, UNARY_BUILTIN = 74502, BUILTIN_TYPES = 74504
 };
 
 // An impossible state ends the compile; a construct not translated ends only the generation.
 [[noreturn]] void fail(gen_t *g, int32_t number, uint32_t node)
 {
-    if (number == NOT_A_UNIT || number == TOO_MANY_FRAMES || number == PACKAGE_CURSOR) {
+    if (number == NOT_A_UNIT || number == TOO_MANY_FRAMES || number == PACKAGE_CURSOR || number == NOT_A_CURSOR) {
         pppjmp(g->ectx, number, node, 0);
         std::abort();
     }
@@ -969,6 +970,8 @@ item *pdt_row_define(gen_t *g, ty type, uint32_t max_length, int32_t precision, 
 void pdt_gen_defines(gen_t *g, const operand &cursor, const std::vector<item *> &targets);
 uint32_t sql_type_code(const item *it);
 operand cursor_record_word(explicit_cursor *x);
+operand cursor_word(item *v);
+void give_back_host_cursors(gen_t *g);
 void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none,
                item *variable = nullptr);
 item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched);
@@ -2447,6 +2450,7 @@ void pdt_gen_return(gen_t *g, uint32_t s)
     }
     for (size_t i = g->loop_cursors.size(); i-- > 0;)
         emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].cursor), num(1)});
+    give_back_host_cursors(g);
     emit(g, PMC_RET, {});
 }
 
@@ -3110,6 +3114,72 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         return pdt_gen_binary(g, code, r, d, pdt_gen_value(g, actuals[1], predefined(second)));
     }
     return pdt_gen_greatest_least(g, call, temp(g, inline_builtin_type(g, call, name)));
+}
+
+// The base of a cursor variable kept in its frame: the record the machine keeps a cursor
+// variable's state in (a record of the machine's cursor variables, 88 bytes), in the frame
+// that holds the variable, so that it is that frame's to close and free.
+item *pdt_cursor_base_of(gen_t *g, const item *variable, frame *owner)
+{
+    if (!variable || variable->type != ty::cursor)
+        fail(g, NOT_A_CURSOR, 0);
+    if (owner->number != g->current || variable->frame != owner->number)
+        fail(g, UNIT_KIND, 0);
+    item *base = new_item(g, "<cursor base>", ty::none, home::cursor);
+    base->size = PMC_REFCUR_VARIABLE;
+    return base;
+}
+
+// A host's cursor variable as a cursor variable of the frame: its cell, and its base, which
+// the frame takes from the host when it starts (GBCR: the host's cursor number, or 0 for the
+// machine to ask the host for a cursor at the OPEN); the cell then holds that record.
+item *pdt_host_cursor_context(gen_t *g, item *bind, frame *owner)
+{
+    item *cell = new_item(g, "<cursor context for host variable>", ty::cursor, home::local);
+    item *base = pdt_cursor_base_of(g, cell, owner);
+    emit(g, PMC_GBCR, {num(bind->host), val(base), cursor_word(cell)});
+    emit(g, PMC_MOVM, {val(int_constant(g, 0)), val(int_constant(g, 2)), val(cell)});
+    g->host_cursors[bind->host] = cell;
+    return cell;
+}
+
+// The unit's host binds, numbered in the order they first stand in the unit, as the analysis
+// had the host describe them; a bind the host describes as a cursor variable becomes a cursor
+// variable of the frame (`pdt_host_cursor_context`). The others stay in the host's bind area,
+// read and written there at each use.
+void pdt_host_var_items(gen_t *g, uint32_t comp_unit, frame *owner)
+{
+    std::vector<uint32_t> uses;
+    ptf_state *walk = ptf_state_new(g->ectx);
+    ptf_state_set(g->ectx, walk, comp_unit);
+    for (uint32_t n = ptf_state_next(g->ectx, walk); n; n = ptf_state_next(g->ectx, walk))
+        if (kind(g, n) == Q_BIND)
+            uses.push_back(n);
+    ptf_state_free(g->ectx, walk);
+    std::stable_sort(uses.begin(), uses.end(), [&](uint32_t a, uint32_t b) {
+        const uint32_t la = phdgln(g->ectx, a), lb = phdgln(g->ectx, b);
+        return la != lb ? la < lb : phdgco(g->ectx, a) < phdgco(g->ectx, b);
+    });
+    for (uint32_t use : uses) {
+        const uint32_t number = bind_number(g, use);
+        const uint32_t declaration = holds(g, use, S_DEFN) ? at(g, use, S_DEFN) : 0;
+        const uint32_t type = declaration && holds(g, declaration, S_OBJ_TY) ? at(g, declaration, S_OBJ_TY) : 0;
+        if (g->host_cursors.count(number) || kind(g, type) != D_CONSTR || !holds(g, type, S_BASE_T) ||
+            kind(g, at(g, type, S_BASE_T)) != Q_CURSOR)
+            continue;
+        pdt_host_cursor_context(g, pdt_bind_item(g, use, ty::cursor), owner);
+    }
+}
+
+// The frame's host cursors handed back at its end: each cursor's number stored into its bind
+// (SBCR, SBAS), so that the host fetches from the cursor the unit opened.
+void give_back_host_cursors(gen_t *g)
+{
+    for (const auto &[number, cell] : g->host_cursors)
+        if (cell->frame == g->current) {
+            emit(g, PMC_SBCR, {cursor_word(cell)});
+            emit(g, PMC_SBAS, {num(number)});
+        }
 }
 
 // A unit that uses host binds is entered through "<host variable frame>", frame 1 (the frames
@@ -3909,6 +3979,10 @@ void open_cursor(gen_t *g, explicit_cursor *x)
 // (0 while it holds none). The cursor instructions take the word, or the record through it.
 item *cursor_variable_named(gen_t *g, uint32_t name)
 {
+    if (kind(g, name) == Q_BIND) {
+        auto found = g->host_cursors.find(bind_number(g, name));
+        return found == g->host_cursors.end() ? nullptr : found->second;
+    }
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     return b && b->it && b->it->type == ty::cursor ? b->it : nullptr;
 }
@@ -4365,7 +4439,9 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         frame &f = pdt_new_frame(g, "<anonymous>", 0);
         f.main = true;
         open_frame(g, f.number);
+        pdt_host_var_items(g, comp_unit, &f);
         pdt_gen_block_body(g, body);
+        give_back_host_cursors(g);
         emit(g, PMC_RET, {});
     } else if (k == D_S_BODY) {
         // A stand-alone procedure or function: the host enters it with the arguments its

@@ -700,6 +700,24 @@ const action actions[] = {
             x.set(n, AS_P_ASS, x.sql(V(3)));
             return n;
         }())),
+    // A host's cursor variable is opened, fetched and closed by its bind.
+    ACT("unlabelled_statement: K_OPEN T_BIND K_FOR query T_SEMICOLON", ([&] {
+            const uint32_t n = x.at_token(Q_OPEN_S, V(0));
+            x.set(n, A_NAME, x.named(Q_BIND, V(1)));
+            x.set(n, AS_P_ASS, x.sql(V(3)));
+            return n;
+        }())),
+    ACT("unlabelled_statement: K_FETCH T_BIND K_INTO targets T_SEMICOLON", ([&] {
+            const uint32_t n = x.at_token(Q_FETCH_, V(0));
+            x.set(n, A_ID, x.named(Q_BIND, V(1)));
+            x.set(n, AS_INTO_, x.sequence(DS_NAME, V(3)));
+            return n;
+        }())),
+    ACT("unlabelled_statement: K_CLOSE T_BIND T_SEMICOLON", ([&] {
+            const uint32_t n = x.at_token(Q_CLOSE_, V(0));
+            x.set(n, A_ID, x.named(Q_BIND, V(1)));
+            return n;
+        }())),
     ACT("unlabelled_statement: K_FETCH name K_INTO targets T_SEMICOLON", ([&] {
             const uint32_t n = x.at_token(Q_FETCH_, V(0));
             x.set(n, A_ID, V(1));

@@ -2408,6 +2408,91 @@ TEST_F(Codegen, AHostBindIsReadAsTheTypeTheHostDescribesItWith)
     EXPECT_EQ(stored_date, (std::vector<uint8_t>{120, 127, 2, 28, 1, 1, 1}));
     callbacks[40] = callbacks[41] = nullptr;
 }
+// A host whose bind 1 is a cursor variable (type 102) holding no cursor yet, bind 2 a NUMBER;
+// the cursor number the unit hands back to bind 1 is kept.
+uint32_t host_cursor_in = 0;
+int64_t host_cursor_out = -1;
+intptr_t describe_cursor_and_number(psi_engine_context *, uint32_t, uint32_t position, uint32_t *type,
+                                    uint32_t *length, uint8_t *flags, uint32_t *, int32_t *precision, int32_t *scale)
+{
+    *type = position == 1 ? 102 : 2;
+    *length = position == 1 ? 4 : 22;
+    *flags = 0;
+    *precision = *scale = 0;
+    return 0;
+}
+intptr_t fetch_cursor_bind(psi_engine_context *, uint32_t, uint32_t w, void **data, void **length, void **indicator,
+                           void *, void *, uint32_t *word)
+{
+    static uint16_t four = 4;
+    static int16_t present = 0;
+    if (w != 1)
+        return 1007;
+    *data = &host_cursor_in;
+    *length = &four;
+    *indicator = &present;
+    *word = 0;
+    return 0;
+}
+intptr_t store_cursor_bind(psi_engine_context *ectx, uint32_t handle, uint32_t w, const uint8_t *data,
+                           uint32_t length, const int16_t *indicator)
+{
+    if (w != 1)
+        return store_bind(ectx, handle, w, data, length, indicator);
+    uint32_t n = 0;
+    if (length == 4)
+        std::memcpy(&n, data, 4);
+    host_cursor_out = *indicator ? -2 : n;
+    return 0;
+}
+
+// OPEN :c FOR gives the host's cursor variable a cursor (the host's own, asked for at the
+// OPEN), which the unit may fetch from and close, and whose number goes back to the host's bind
+// when the block ends.
+TEST_F(Codegen, AHostCursorVariableIsOpenedForAQueryFetchedAndHandedBack)
+{
+    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_cursor_and_number);
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_cursor_bind);
+        callbacks[42] = reinterpret_cast<psi_host_callback>(store_cursor_bind);
+        host_cursor_out = -1;
+        const std::string source = "declare x number; y number; lo number := 1; begin\n"
+                                   "  open :c for select a from " + table + " where a > lo order by a;\n"
+                                   "  lo := 7;\n"
+                                   "  fetch :c into x; fetch :c into y;\n"
+                                   "  :r := x * 10 + y;\n"
+                                   "end;\n";
+        pl_library_unit *unit = compile(source);
+        EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{2, "23"}}))
+            << kind << "\n" << messages() << listing(unit);
+        EXPECT_EQ(status, PEI_FINISHED) << kind << " " << pending << " " << ectx.internal_error;
+        EXPECT_EQ(h->variable_opens, 1) << kind;
+        // The cursor the host gave for the OPEN is the one handed back.
+        EXPECT_EQ(host_cursor_out, 1001) << kind;
+        // Closed by the unit, or by the end of the frame that holds it: no database cursor is
+        // left open either way.
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        EXPECT_EQ(result_of("declare x number; begin open :c for select a * 5 from " + table +
+                            " order by a desc; fetch :c into x; close :c; :r := x; end;"),
+                  "15") << kind << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        // A fetch after the close is refused as for any cursor variable.
+        EXPECT_EQ(result_of("declare x number; begin open :c for select a from " + table +
+                            "; close :c; fetch :c into x; :r := x; end;"),
+                  "error 1001") << kind << messages();
+        h->run("drop table " + table);
+    }
+    // The listing shows the variable taken from the host and given back.
+    pl_library_unit *unit = compile("declare x number; begin open :c for select a from t; end;");
+    const std::string text = listing(unit);
+    EXPECT_NE(text.find("GBCR"), std::string::npos) << text;
+    EXPECT_NE(text.find("SBCR"), std::string::npos) << text;
+    callbacks[40] = callbacks[41] = nullptr;
+    callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+}
+
 // Two blocks of one subprogram may each hold a label of one name: a GOTO goes to the label in
 // scope where it stands.
 TEST_F(Codegen, AGotoGoesToTheLabelOfItsNameInScope)
