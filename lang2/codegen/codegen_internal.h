@@ -72,6 +72,7 @@ struct item {
     uint16_t literal = 0;         // a literal constant's item kind (50 text, 52 integer, 53 null,
                                   // 54 number); 0 for every other item
     uint32_t host = 0;            // a host variable's number, from 1
+    const item *host_key = nullptr;   // an element of a host array: the item holding its key
     bool temporary = false;       // a statement's temporary, whose text the statement gives back
 };
 
@@ -679,6 +680,9 @@ void pdt_emit_assign_cursor(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_store_host(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_host_set(pdt_emission_state *e, pdt::ty type, const pdt::operand &value, const pdt::item *host);
 void pdt_emit_load_host(pdt_emission_state *e, const pdt::statement &s);
+// A host array: an element written at its key (SBAX), the whole array read into a table (GETFX).
+void pdt_emit_store_host_elem(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_load_host_table(pdt_emission_state *e, const pdt::statement &s);
 // Whether a text value is one kept until the run ends (a variable, parameter or result without
 // a maximum holds the address of its own copy), so that a target without a maximum may share it.
 inline bool pdt_text_kept(const pdt::item *value)

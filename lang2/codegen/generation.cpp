@@ -661,6 +661,56 @@ item *pdt_bind_item(gen_t *g, uint32_t bind, ty type)
     return it;
 }
 
+// A host array's index table: the elements the host describes (numbers, or texts of the
+// described length), keyed from 1; null for a bind that is no array.
+const table_type *host_table_of(gen_t *g, uint32_t bind)
+{
+    const uint32_t declaration = holds(g, bind, S_DEFN) ? at(g, bind, S_DEFN) : 0;
+    const uint32_t type = declaration && holds(g, declaration, S_OBJ_TY) ? at(g, declaration, S_OBJ_TY) : 0;
+    if (kind(g, type) != D_ARRAY)
+        return nullptr;
+    const std::string name = ":" + key(g, bind);
+    for (const auto &t : g->table_types)
+        if (t->name == name)
+            return t.get();
+    const uint32_t element = at(g, type, A_NAME);
+    const uint32_t family = phd_predef_family_spec(g->ectx, element);
+    auto made = std::make_unique<table_type>();
+    made->name = name;
+    if (family && (family == phd_predef_type_spec(g->ectx, 4) || family == phd_predef_type_spec(g->ectx, 5))) {
+        const uint32_t range = holds(g, element, S_CONSTR) ? at(g, element, S_CONSTR) : 0;
+        const uint32_t length = range && holds(g, range, A_EXP2) ? at(g, range, A_EXP2) : 0;
+        made->type = ty::character;
+        made->max_length = length ? phd_node_value(g->ectx, length) : 0;
+        made->padded = family == phd_predef_type_spec(g->ectx, 5);
+        if (made->max_length == 0 || made->max_length > 32767)
+            fail(g, TYPE_KIND, bind);
+    } else if (family && family == phd_predef_type_spec(g->ectx, 2)) {
+        made->type = ty::number;
+    } else {
+        // The machine moves a host array's elements as bytes with their length: a number's or a
+        // text's, which are such cells here; a date or an integer element is not.
+        fail(g, TYPE_KIND, bind);
+    }
+    g->table_types.push_back(std::move(made));
+    return g->table_types.back().get();
+}
+
+// A host array as a value or a target: its host variable, of its index table's type.
+item *host_table_item(gen_t *g, uint32_t bind)
+{
+    item *it = pdt_bind_item(g, bind, ty::table);
+    it->table = host_table_of(g, bind);
+    return it;
+}
+
+// A whole table moves between a host array and an index table of the same elements only.
+void check_host_table(gen_t *g, const item *host, const item *table, uint32_t node)
+{
+    if (!table->table || table->table->record || table->table->type != host->table->type)
+        fail(g, TYPE_KIND, node);
+}
+
 std::string operator_name(gen_t *g, uint32_t call)
 {
     // The analysis marks an operator it resolved to one of STANDARD's built-ins as a used
@@ -880,6 +930,8 @@ ty expr_type_of(gen_t *g, uint32_t node)
     case DI_U_BLT:
         return expr_type_of_builtin(g, node);
     case Q_BIND: {
+        if (host_table_of(g, node))
+            return ty::table;
         // A text or a date when the host describes the bind as one, else a number.
         const uint32_t spec = phd_expr_predef_spec(g->ectx, node);
         if (spec && (spec == phd_predef_type_spec(g->ectx, 4) || spec == phd_predef_type_spec(g->ectx, 5)))
@@ -988,6 +1040,11 @@ void move(gen_t *g, item *source, item *target)
 {
     if (target->type == ty::none)
         fail(g, TYPE_KIND, 0);
+    if (source->where == home::host && source->type == ty::table) {
+        if (target->type != ty::table)
+            fail(g, TYPE_KIND, 0);
+        check_host_table(g, source, target, 0);
+    }
     cur(g).statements.push_back(pdt_new_assign(g, target, source));
 }
 
@@ -1398,6 +1455,11 @@ item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *encl
             fail(g, EXPRESSION_KIND, node);
         break;
     case Q_BIND: {
+        // A host array is read whole into the table it is assigned to.
+        if (host_table_of(g, node)) {
+            v = host_table_item(g, node);
+            break;
+        }
         // Read as the text (up to 2000 bytes, the longest a VARCHAR2 column holds) or the date
         // the host describes it as, else as a number.
         const ty described = expr_type(g, node);
@@ -2372,9 +2434,37 @@ void gen_package(gen_t *g, uint32_t unit_body)
     emit(g, PMC_RET, {});
 }
 
+// An element of a host array as an assignment's target, by its key: the value first, then
+// the key, then the store, which the host checks against the array's capacity.
+void store_host_element(gen_t *g, uint32_t indexed, uint32_t value)
+{
+    const uint32_t bind = at(g, indexed, A_NAME);
+    const table_type *tt = host_table_of(g, bind);
+    const std::vector<uint32_t> keys = elements(g, indexed, kind(g, indexed) == D_APPLY ? AS_P_ASS : AS_EXP);
+    if (!tt || keys.size() != 1 || kind(g, keys[0]) == D_ASSOC)
+        fail(g, EXPRESSION_KIND, indexed);
+    item *v = pdt_gen_value(g, value, tt->type);
+    item *key_value = pdt_gen_value(g, keys[0], ty::integer);
+    item *element = new_item(g, ":" + key(g, bind) + "(i)", tt->type, home::host, tt->max_length);
+    element->host = pdt_bind_item(g, bind, ty::table)->host;
+    element->host_key = key_value;
+    element->indirect = false;
+    element->size = 0;
+    element->padded = tt->padded;
+    cur(g).statements.push_back(pdt_new_assign(g, element, v));
+}
+
 // A host bind as an assignment's target.
 void store_bind(gen_t *g, uint32_t bind, uint32_t value)
 {
+    if (host_table_of(g, bind)) {
+        // A host array takes a whole table, each element at its key.
+        item *v = pdt_gen_value(g, value, ty::table);
+        item *h = host_table_item(g, bind);
+        check_host_table(g, h, v, value);
+        cur(g).statements.push_back(pdt_new_assign(g, h, v));
+        return;
+    }
     // A bind takes numbers, texts and dates; integers go to it as numbers.
     const ty t = expr_type(g, value);
     item *v = pdt_gen_value(g, value, t == ty::character || t == ty::date ? t : ty::number);
@@ -2523,6 +2613,10 @@ void gen_statement_body(gen_t *g, uint32_t s)
         const uint32_t target = at(g, s, A_NAME);
         if (kind(g, target) == Q_BIND) {
             store_bind(g, target, at(g, s, A_EXP));
+            return;
+        }
+        if ((kind(g, target) == D_INDEXE || kind(g, target) == D_APPLY) && kind(g, at(g, target, A_NAME)) == Q_BIND) {
+            store_host_element(g, target, at(g, s, A_EXP));
             return;
         }
         // An index table's record element, or one of its fields: the value first (it may read
@@ -4571,6 +4665,14 @@ statement pdt_new_assign(pdt_generation_state *g, item *target, item *value, uin
         break;
     case ty::cursor:
         s.ops.push_back(val(int_constant(g, 0)));
+        break;
+    case ty::table:
+        // A host array read into the table: the longest element it takes, a text's maximum or
+        // a number's bytes.
+        if (value && value->where == home::host && target->table)
+            s.ops.push_back(val(int_constant(g, target->table->type == ty::character
+                                                    ? static_cast<int32_t>(target->table->max_length)
+                                                    : CORE_NUMBER_SIZE)));
         break;
     default:
         break;

@@ -2493,6 +2493,110 @@ TEST_F(Codegen, AHostCursorVariableIsOpenedForAQueryFetchedAndHandedBack)
     callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
 }
 
+// A host whose bind 1 is an array of five VARCHAR2(10) texts and bind 2 an array of five
+// numbers (each element its bytes, a length and an indicator, as the host keeps them), bind 3
+// a NUMBER.
+struct host_arrays_t {
+    char texts[5][10];
+    uint8_t numbers[5][CORE_NUMBER_SIZE];
+    uint16_t lengths[2][5];
+    int16_t indicators[2][5];
+    uint16_t codes[2][5];
+    uint32_t count[2];
+} host_arrays;
+intptr_t describe_arrays(psi_engine_context *, uint32_t, uint32_t position, uint32_t *type, uint32_t *length,
+                         uint8_t *flags, uint32_t *capacity, int32_t *precision, int32_t *scale)
+{
+    *type = position == 1 ? 1 : 2;
+    *length = position == 1 ? 10 : 22;
+    *flags = 0;
+    *capacity = position <= 2 ? 5 : 0;
+    *precision = *scale = 0;
+    return 0;
+}
+intptr_t fetch_arrays(psi_engine_context *, uint32_t, uint32_t w, void **data, void **lengths, void **indicators,
+                      void **codes, void **count, uint32_t *element_size)
+{
+    if (w != 1 && w != 2)
+        return 1007;
+    *data = w == 1 ? static_cast<void *>(host_arrays.texts) : static_cast<void *>(host_arrays.numbers);
+    *lengths = host_arrays.lengths[w - 1];
+    *indicators = host_arrays.indicators[w - 1];
+    *codes = host_arrays.codes[w - 1];
+    *count = &host_arrays.count[w - 1];
+    *element_size = w == 1 ? 10 : CORE_NUMBER_SIZE;
+    return 0;
+}
+intptr_t store_arrays(psi_engine_context *ectx, uint32_t handle, uint32_t w, const uint8_t *data, uint32_t length,
+                      const int16_t *indicator)
+{
+    // The machine tells the host of each element it writes; the arrays hold them already.
+    return w <= 2 ? 0 : store_bind(ectx, handle, w, data, length, indicator);
+}
+
+// A host array is read whole into an index table (GETFX) and written back from one (SETFX),
+// element by element at its key, and an element of it is written by its key (SBAX).
+TEST_F(Codegen, AHostArrayIsReadIntoAnIndexTableAndWrittenBackByKey)
+{
+    std::memset(&host_arrays, 0, sizeof host_arrays);
+    const char *texts[] = {"ab", "cde", "f"};
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(host_arrays.texts[i], texts[i], std::strlen(texts[i]));
+        host_arrays.lengths[0][i] = static_cast<uint16_t>(std::strlen(texts[i]));
+    }
+    host_arrays.count[0] = 3;
+    const char *numbers[] = {"1.5", "20"};
+    for (int i = 0; i < 2; ++i) {
+        size_t n = 0, consumed = 0;
+        ASSERT_EQ(core_text_to_number(numbers[i], std::strlen(numbers[i]), host_arrays.numbers[i], &n, &consumed),
+                  CORE_OK);
+        host_arrays.lengths[1][i] = static_cast<uint16_t>(n);
+    }
+    host_arrays.indicators[1][2] = -1;
+    host_arrays.count[1] = 3;
+    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_arrays);
+    callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_arrays);
+    callbacks[42] = reinterpret_cast<psi_host_callback>(store_arrays);
+    const std::string head = "declare type tt is table of varchar2(10) index by binary_integer; t tt;\n"
+                             "  type nt is table of number index by binary_integer; n nt;\nbegin\n";
+    // Read whole: the texts keyed 1 to 3, the numbers with the null third; written back with a
+    // fourth element.
+    EXPECT_EQ(result_of(head + "  t := :names; n := :nums;\n"
+                               "  t(4) := upper(t(1)) || t(3);\n"
+                               "  :names := t;\n"
+                               "  if n(3) is null then :r := t.count * 1000 + n(1) + n(2) + n.count / 10; end if;\n"
+                               "end;"),
+              "4021.8") << messages();
+    EXPECT_EQ(host_arrays.count[0], 4u);
+    EXPECT_EQ(std::string(host_arrays.texts[3], host_arrays.lengths[0][3]), "ABf");
+    EXPECT_EQ(std::string(host_arrays.texts[1], host_arrays.lengths[0][1]), "cde");
+    // One element written by its key, the array filled to it with nulls.
+    // (Each unit names its binds in the order :names, :nums, :r, which the host describes.)
+    EXPECT_EQ(result_of(head + "  :names(5) := 'e' || 'nd'; n := :nums; :r := 1; end;"), "1") << messages();
+    EXPECT_EQ(host_arrays.count[0], 5u);
+    EXPECT_EQ(std::string(host_arrays.texts[4], host_arrays.lengths[0][4]), "end");
+    // Past the host's capacity, and a text longer than the host's element.
+    EXPECT_EQ(result_of(head + "  :names(6) := 'x'; n := :nums; :r := 1; end;"), "error 6512");
+    EXPECT_EQ(result_of(head + "  t(1) := 'much too long'; :names := t; n := :nums; :r := 1; end;"), "error 6502");
+    // The listing shows each array instruction.
+    const std::string text = listing(compile(head + "  t := :names; :names := t; :names(2) := 'y'; n := :nums; :r := 1; end;"));
+    for (const char *op : {"GETFX", "SETFX", "SBAX"})
+        EXPECT_NE(text.find(op), std::string::npos) << op << "\n" << text;
+    // A host array meets only a table of its own elements: the analysis refuses another.
+    seen.clear();
+    pl_library_unit *unit = new_unit("U", 0);
+    const std::string wrong = head + "  n := :names; n := :nums; :r := 1; end;";
+    EXPECT_EQ(pcicmp(&ectx, unit, wrong.data(), static_cast<uint32_t>(wrong.size())), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 382) << messages();
+    EXPECT_EQ(seen[0].line, 4) << messages();
+    ectx.internal_error = 0;
+    ectx.pending_error = 0;
+    kgeres(&host.ctx);
+    callbacks[40] = callbacks[41] = nullptr;
+    callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+}
+
 // Two blocks of one subprogram may each hold a label of one name: a GOTO goes to the label in
 // scope where it stands.
 TEST_F(Codegen, AGotoGoesToTheLabelOfItsNameInScope)

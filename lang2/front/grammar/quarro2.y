@@ -315,6 +315,7 @@ targets: target
   ;
 target: name_expression
   | T_BIND
+  | T_BIND T_LPAREN expression T_RPAREN
   ;
 elsifs: %empty
   | elsifs K_ELSIF expression K_THEN statements
