@@ -587,22 +587,38 @@ record_value *record_named(gen_t *g, uint32_t name)
 
 item *external_variable(gen_t *g, uint32_t name);
 
-// The definition the last selector of a selected name resolves to.
-uint32_t pdt_selected_defn(gen_t *g, uint32_t selected)
-{
-    return at(g, at(g, selected, A_D_CHAR), S_DEFN);
-}
-
 item *pdt_gen_name_ex(gen_t *g, uint32_t name, const record_value *enclosing);
 
-// A record's field, selected by name: the selector looked up among the fields of the record
-// its prefix names (a record variable or parameter, a record field of one, an element of an
-// index table of records).
-item *pdt_gen_selected(gen_t *g, uint32_t selected)
+// A selected component. Without `definition`, the data item of the selected field: the
+// selector looked up among the fields of the record its prefix names (a record variable or
+// parameter, a record field of one, an element of an index table of records). With it,
+// nothing is selected and nothing generated: the definition the last selector resolves to
+// goes there, and the data item the prefix names is given when it names one (none for a
+// package, or a record, whose fields are items of their own).
+item *pdt_gen_selected_ex(gen_t *g, uint32_t selected, uint32_t *definition)
 {
+    if (definition) {
+        *definition = at(g, at(g, selected, A_D_CHAR), S_DEFN);
+        const uint32_t prefix = at(g, selected, A_NAME);
+        const binding *b = kind(g, prefix) == DI_U_NAM ? lookup(g, key(g, prefix)) : nullptr;
+        return b ? b->it : nullptr;
+    }
     if (record_value *r = record_named(g, at(g, selected, A_NAME)))
         return pdt_gen_name_ex(g, at(g, selected, A_D_CHAR), r);
     fail(g, UNKNOWN_NAME, selected);
+}
+
+// The definition the last selector of a selected name resolves to.
+uint32_t pdt_selected_defn(gen_t *g, uint32_t selected)
+{
+    uint32_t definition = 0;
+    pdt_gen_selected_ex(g, selected, &definition);
+    return definition;
+}
+
+item *pdt_gen_selected(gen_t *g, uint32_t selected)
+{
+    return pdt_gen_selected_ex(g, selected, nullptr);
 }
 
 // The data item a name denotes: a variable, constant, parameter or loop index of the unit, a
