@@ -390,6 +390,9 @@ struct pdt_generation_state {
     // A package's frames reserved for the subprograms its package specification declares, by
     // their DI_PROC or DI_FUNCT node there.
     std::map<uint32_t, uint32_t> spec_frames, spec_headers;   // and their headers
+    // The cursors package specifications declare whole, as this unit reaches them: by their
+    // declaration's node there.
+    std::map<uint32_t, pdt::explicit_cursor *> spec_cursors;
     // Subprograms of other units' packages, by their declaration's node.
     std::map<uint32_t, std::unique_ptr<pdt::subprogram>> externals;
     std::map<uint32_t, pdt::item *> external_items;   // other units' package variables

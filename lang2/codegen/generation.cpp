@@ -1015,7 +1015,8 @@ uint32_t label_block(gen_t *g, uint32_t label);
 void pdt_resolve_jumps(gen_t *g);
 void gen_case(gen_t *g, uint32_t s);
 void declare_cursor(gen_t *g, uint32_t d);
-void pdt_external_cursor(gen_t *g, uint32_t d);
+explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d);
+void spec_cursor_state(gen_t *g, uint32_t d);
 explicit_cursor *cursor_named(gen_t *g, uint32_t name);
 void open_cursor(gen_t *g, explicit_cursor *x);
 void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call);
@@ -2412,10 +2413,13 @@ void gen_package(gen_t *g, uint32_t unit_body)
             pdt_gen_declaration(g, d, bodies);
             g->package_level = false;
         } else if (k == Q_C_BODY) {
-            // A cursor the specification declares whole keeps its state in the body's
-            // variables, where the body's code reaches it.
-            if (is_body)
-                pdt_external_cursor(g, d);
+            // A cursor the specification declares whole keeps its state in the specification's
+            // variables, which the body's code reaches as any other unit does.
+            if (is_body) {
+                binding b;
+                b.cursor = pdt_external_cursor(g, d);
+                declare(g, key(g, at(g, d, A_D_)), b);
+            }
         } else if (k == D_SUBTYP ||
                    (k == D_TYPE && (kind(g, at(g, d, A_TYPE_S)) == D_RECORD || kind(g, at(g, d, A_TYPE_S)) == D_ARRAY ||
                                     kind(g, at(g, d, A_TYPE_S)) == Q_CURSOR))) {
@@ -2424,6 +2428,11 @@ void gen_package(gen_t *g, uint32_t unit_body)
             pdt_gen_declaration(g, d, bodies);
         }
     }
+    // The state of the cursors the specification declares whole follows its own variables.
+    if (!is_body)
+        for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST))
+            if (kind(g, d) == Q_C_BODY)
+                spec_cursor_state(g, d);
     if (is_body) {
         const uint32_t block = at(g, unit_body, A_BLOCK_);
         g->scopes.emplace_back();
@@ -3923,11 +3932,24 @@ item *pdt_cursor_base_item(gen_t *g, const item *context, home where)
 // select-list item of the type the analysis gave it (a column's type as its table declares
 // it, an expression's text up to 2000 bytes), so that no fetch's target narrows what the next
 // one gets. A row of other types is mirrored from the first fetch's targets instead.
+bool typed_select_list(gen_t *g, uint32_t query);
+
 void pdt_cursor_row(gen_t *g, explicit_cursor *x, uint32_t query)
+{
+    if (!typed_select_list(g, query))
+        return;
+    const uint32_t row = at(g, query, S_OBJ_TY);
+    for (const record_field &f : row_type(g, row, query)->fields)
+        x->defines.push_back(pdt_row_define(g, f.type, f.max_length, f.precision, f.scale, x->record));
+}
+
+// Whether the analysis gave each select-list item of the query a type this generator keeps a
+// row cell of: a column's type as its table declares it, an expression's.
+bool typed_select_list(gen_t *g, uint32_t query)
 {
     const uint32_t row = holds(g, query, S_OBJ_TY) ? at(g, query, S_OBJ_TY) : 0;
     if (kind(g, row) != D_RECORD)
-        return;
+        return false;
     static const char *const declared[] = {"NUMBER", "NUMERIC", "DECIMAL", "DEC", "FLOAT", "REAL", "INTEGER", "INT",
                                            "SMALLINT", "VARCHAR2", "VARCHAR", "STRING", "CHAR", "CHARACTER", "DATE"};
     for (uint32_t declaration : elements(g, row, AS_LIST))
@@ -3938,13 +3960,12 @@ void pdt_cursor_row(gen_t *g, explicit_cursor *x, uint32_t query)
                 const uint32_t mark = at(g, type, A_NAME);
                 if (kind(g, mark) != DI_U_NAM ||
                     std::none_of(std::begin(declared), std::end(declared), [&](const char *d) { return key(g, mark) == d; }))
-                    return;
+                    return false;
             } else if (k != Q_NUMBER && k != Q_DATE && k != Q_CHAR && k != Q_VARCHA) {
-                return;
+                return false;
             }
         }
-    for (const record_field &f : row_type(g, row, query)->fields)
-        x->defines.push_back(pdt_row_define(g, f.type, f.max_length, f.precision, f.scale, x->record));
+    return true;
 }
 
 explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name)
@@ -3971,17 +3992,163 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
 
 void declare_cursor(gen_t *g, uint32_t d);
 
-// A cursor of another unit, the package specification of the body being generated: its
-// context (its query's text rebuilt, the specification's values in it bound as another unit's
-// package variables), base and pointer made among the body's package variables, and its name
-// declared for the body's code.
-void pdt_external_cursor(gen_t *g, uint32_t d)
+// ---- A cursor a package specification declares whole is one cursor for every unit that
+// opens, fetches or closes it, the package's body and other units alike: its state lies in the
+// specification's package variables, after the specification's own variables, cursor by
+// cursor in the order the specification declares them: a place per parameter, then the
+// pointer, the record, whether the last fetch found a row, and a row cell per select-list
+// item (where the database keeps putting the columns, whichever unit fetches). The
+// specification makes them and clears them in its initialisation (`spec_cursor_state`); the
+// body and other units reach them through DL0's word for the specification, which INSTS binds
+// before each statement over the cursor (`pdt_external_cursor`), each unit with a descriptor
+// of the query of its own.
+
+// The query of a cursor declared with one.
+uint32_t spec_cursor_query(gen_t *g, uint32_t d)
+{
+    const std::vector<uint32_t> statements = elements(g, at(g, d, A_BLOCK_), AS_STM);
+    if (statements.size() != 1)
+        fail(g, STATEMENT_KIND, d);
+    const uint32_t query = at(g, statements[0], A_STM);
+    if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
+        fail(g, SQL_SHAPE, d);
+    return query;
+}
+
+// A cursor's parameters: each identifier with its formal and the type the formal gives it.
+struct cursor_parameter {
+    uint32_t id, formal;
+    type_info type;
+};
+std::vector<cursor_parameter> cursor_parameters(gen_t *g, uint32_t d)
+{
+    std::vector<cursor_parameter> out;
+    for (uint32_t p : elements(g, at(g, d, A_HEADER), AS_P_)) {
+        const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME));
+        if (kind(g, p) != D_IN || t.record || t.table || t.type == ty::cursor)
+            fail(g, STATEMENT_KIND, p);
+        for (uint32_t id : elements(g, p, AS_ID))
+            out.push_back({id, p, t});
+    }
+    return out;
+}
+
+// The places a specification's own variables take in its variable table: one per scalar or
+// index table, one per field of a record.
+uint32_t spec_variable_places(gen_t *g, uint32_t package_spec)
+{
+    uint32_t places = 0;
+    for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
+        if (kind(g, d) != D_VAR && kind(g, d) != D_CONSTA)
+            continue;
+        const type_info t = pdt_gen_type_item(g, at(g, d, A_TYPE_S));
+        places += static_cast<uint32_t>((t.record ? t.record->fields.size() : 1) * elements(g, d, AS_ID).size());
+    }
+    return places;
+}
+
+// The places one cursor's state takes.
+uint32_t spec_cursor_places(gen_t *g, uint32_t d)
+{
+    const uint32_t query = spec_cursor_query(g, d);
+    const size_t row = typed_select_list(g, query) ? row_type(g, at(g, query, S_OBJ_TY), query)->fields.size() : 0;
+    return static_cast<uint32_t>(cursor_parameters(g, d).size() + 3 + row);
+}
+
+// The specification's own side: the state of a cursor it declares whole, among its package
+// variables, cleared when the package is first bound in a run.
+void spec_cursor_state(gen_t *g, uint32_t d)
+{
+    const uint32_t query = spec_cursor_query(g, d);
+    const std::string name = key(g, at(g, d, A_D_));
+    g->package_level = true;
+    for (const cursor_parameter &p : cursor_parameters(g, d)) {
+        const type_info &t = p.type;
+        item *it = new_item(g, key(g, p.id), t.type, home::package, t.max_length);
+        it->precision = t.precision;
+        it->scale = t.scale;
+        it->padded = t.padded;
+    }
+    explicit_cursor x;
+    x.pointer = pdt_cursor_ptr_item(g, home::package, true);
+    x.record = new_item(g, name, ty::none, home::package);
+    x.record->size = PMC_CURSOR_RECORD;
+    x.found = new_item(g, name + "%FOUND", ty::boolean, home::package);
+    pdt_cursor_row(g, &x, query);
+    g->package_level = false;
+    emit(g, PMC_CLRC, {val(x.record)});
+    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x.found)});
+}
+
+// A cursor a package specification declares whole, as the body or another unit reaches it:
+// its state at its places among the specification's package variables, its context (the
+// query's text rebuilt here, the specification's values in it bound as its package variables,
+// its parameters as their places) a descriptor of this unit's.
+explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d)
 {
     if (kind(g, d) != Q_C_BODY)
         fail(g, STATEMENT_KIND, d);
-    g->package_level = true;
-    declare_cursor(g, d);
-    g->package_level = false;
+    if (auto known = g->spec_cursors.find(d); known != g->spec_cursors.end())
+        return known->second;
+    const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, d));
+    const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(d >> 16)) + 1;
+    if (!package_spec || dependency <= 0 || dependency >= PMC_DEPENDENCY_WORDS)
+        fail(g, SQL_SHAPE, d);
+    uint32_t index = spec_variable_places(g, package_spec);
+    for (uint32_t e : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
+        if (e == d)
+            break;
+        if (kind(g, e) == Q_C_BODY)
+            index += spec_cursor_places(g, e);
+    }
+    const uint32_t query = spec_cursor_query(g, d);
+    // A row this generator keeps no cells of would be each unit's own, which the database's
+    // defines cannot follow.
+    if (!typed_select_list(g, query))
+        fail(g, SQL_SHAPE, d);
+    const auto place = [&](const std::string &name, ty type, uint32_t max_length) {
+        item *it = new_item(g, name, type, home::external, max_length);
+        it->package_index = index++;
+        it->dependency = static_cast<uint16_t>(dependency);
+        return it;
+    };
+    const std::string name = key(g, at(g, d, A_D_));
+    g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
+    explicit_cursor *x = g->explicit_cursors.back().get();
+    g->scopes.emplace_back();
+    for (const cursor_parameter &p : cursor_parameters(g, d)) {
+        const type_info &t = p.type;
+        item *it = place(key(g, p.id), t.type, t.max_length);
+        it->precision = t.precision;
+        it->scale = t.scale;
+        it->padded = t.padded;
+        x->parameters.push_back(it);
+        x->defaults.push_back(at(g, p.formal, A_EXP_VO));
+        binding b;
+        b.it = it;
+        declare(g, it->name, b);
+    }
+    x->pointer = place("<cursor ptr>", ty::none, 0);
+    x->pointer->size = 8;
+    x->record = place(name, ty::none, 0);
+    x->record->size = PMC_CURSOR_RECORD;
+    x->found = place(name + "%FOUND", ty::boolean, 0);
+    for (const record_field &f : row_type(g, at(g, query, S_OBJ_TY), query)->fields) {
+        item *define = place("<define>", f.type, f.type == ty::character ? std::max<uint32_t>(f.max_length, 2000) : 0);
+        define->indirect = false;
+        if (f.type == ty::character)
+            define->size = cell_size(ty::character, define->max_length);
+        define->precision = f.precision;
+        define->scale = f.scale;
+        define->external = f.type == ty::date;
+        x->defines.push_back(define);
+    }
+    std::vector<uint32_t> into;
+    x->text = pdt_cursor_context_sql(g, d, query, &x->binds, &into, 0);
+    x->index = x->text->cursor - 1;
+    x->record->cursor = x->text->cursor;
+    g->scopes.pop_back();
+    return g->spec_cursors[d] = x;
 }
 
 void declare_cursor(gen_t *g, uint32_t d)
@@ -4130,9 +4297,23 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
 explicit_cursor *cursor_named(gen_t *g, uint32_t name)
 {
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-    if (!b || !b->cursor)
+    explicit_cursor *x = b ? b->cursor : nullptr;
+    if (!x && kind(g, name) == D_S_ED) {
+        // Another unit's cursor, one its package specification declares whole.
+        const uint32_t defn = pdt_selected_defn(g, name);
+        if (kind(g, defn) == QI_CURSO && (defn >> 16) != g->unit_slot) {
+            const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, defn));
+            for (uint32_t d : package_spec ? elements(g, at(g, package_spec, AS_DECL1), AS_LIST) : std::vector<uint32_t>{})
+                if (kind(g, d) == Q_C_BODY && at(g, d, A_D_) == defn)
+                    x = pdt_external_cursor(g, d);
+        }
+    }
+    if (!x)
         fail(g, UNKNOWN_NAME, name);
-    return b->cursor;
+    // A specification's cursor lives in its package variables, bound before they are reached.
+    if (x->record->where == home::external)
+        emit(g, PMC_INSTS, {num(x->record->dependency)});
+    return x;
 }
 
 void gen_open(gen_t *g, uint32_t statement)

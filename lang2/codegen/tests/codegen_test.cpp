@@ -2612,6 +2612,37 @@ TEST_F(Codegen, AGotoGoesToTheLabelOfItsNameInScope)
 // A cursor the specification declares whole lives in the body's variables: the body opens and
 // fetches it, the specification's values in its query bound at each open, and it stays open
 // from call to call of a run.
+// A cursor a package specification declares is one cursor for every unit: another unit opens
+// it, fetches from it and asks after it, and the body's code goes on fetching from where the
+// other unit stopped.
+TEST_F(Codegen, AnotherUnitOpensAndFetchesTheCursorASpecificationDeclares)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        compile_unit("SP", "create package sp is lim number := 3; n number; cursor c (k number) is select a, a * 2 from " +
+                               table + " where a > k and a <= lim order by a; cursor d is select a from " + table +
+                               " where a = lim; function g return number; end;");
+        compile_unit("SP", "create package body sp is\n"
+                           "  function g return number is x number; y number; begin fetch c into x, y;\n"
+                           "    if c%notfound then close c; return -1; end if; return x * 10 + y; end;\n"
+                           "end;");
+        EXPECT_EQ(result_of("declare x number; y number; begin open sp.c(0); fetch sp.c into x, y;\n"
+                            "  :r := (x * 10 + y) * 10000 + sp.g * 100 + sp.g; end;"),
+                  "122436") << kind << "\n" << messages();
+        // Past the last row the body closes it; the other unit sees it closed.
+        EXPECT_EQ(result_of("declare x number; y number; s number := 0; begin open sp.c(2); fetch sp.c into x, y;\n"
+                            "  if sp.c%found and sp.c%isopen then s := x * 10 + y; end if;\n"
+                            "  s := s * 100 + sp.g; if not sp.c%isopen then s := s * 10 + 7; end if;\n"
+                            "  sp.lim := 2; open sp.d; fetch sp.d into x; close sp.d; :r := s * 10 + x; end;"),
+                  "359972") << kind << "\n" << messages();
+        EXPECT_EQ(result_of("begin open sp.c(0); open sp.c(1); :r := 1; end;"), "error 6511") << kind;
+        EXPECT_EQ(result_of("begin close sp.d; :r := 1; end;"), "error 1001") << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
+}
+
 TEST_F(Codegen, ABodyOpensAndFetchesTheCursorItsSpecificationDeclares)
 {
     for (const std::string kind : {"sqlite", "postgres"}) {
