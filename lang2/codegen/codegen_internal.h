@@ -393,6 +393,7 @@ struct pdt_generation_state {
     // The cursors package specifications declare whole, as this unit reaches them: by their
     // declaration's node there.
     std::map<uint32_t, pdt::explicit_cursor *> spec_cursors;
+    uint32_t body_spec = 0;       // a package body's specification (its D_PACKAG_) while it is generated
     // Subprograms of other units' packages, by their declaration's node.
     std::map<uint32_t, std::unique_ptr<pdt::subprogram>> externals;
     std::map<uint32_t, pdt::item *> external_items;   // other units' package variables

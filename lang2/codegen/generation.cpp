@@ -1015,8 +1015,9 @@ uint32_t label_block(gen_t *g, uint32_t label);
 void pdt_resolve_jumps(gen_t *g);
 void gen_case(gen_t *g, uint32_t s);
 void declare_cursor(gen_t *g, uint32_t d);
-explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d);
+explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body);
 void spec_cursor_state(gen_t *g, uint32_t d);
+bool spec_cursor_declaration(gen_t *g, uint32_t d);
 explicit_cursor *cursor_named(gen_t *g, uint32_t name);
 void open_cursor(gen_t *g, explicit_cursor *x);
 void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call);
@@ -1870,6 +1871,15 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
 {
     const uint32_t k = kind(g, d);
     if (k == Q_C_BODY) {
+        // The body of a cursor its package specification declares: the specification's cursor.
+        if (g->package_level && g->body_spec)
+            for (uint32_t e : elements(g, at(g, g->body_spec, AS_DECL1), AS_LIST))
+                if (kind(g, e) == Q_C_DECL && key(g, at(g, e, A_D_)) == key(g, at(g, d, A_D_))) {
+                    binding b;
+                    b.cursor = pdt_external_cursor(g, e, d);
+                    declare(g, key(g, at(g, d, A_D_)), b);
+                    return;
+                }
         declare_cursor(g, d);
         return;
     }
@@ -2417,7 +2427,7 @@ void gen_package(gen_t *g, uint32_t unit_body)
             // variables, which the body's code reaches as any other unit does.
             if (is_body) {
                 binding b;
-                b.cursor = pdt_external_cursor(g, d);
+                b.cursor = pdt_external_cursor(g, d, d);
                 declare(g, key(g, at(g, d, A_D_)), b);
             }
         } else if (k == D_SUBTYP ||
@@ -2428,12 +2438,13 @@ void gen_package(gen_t *g, uint32_t unit_body)
             pdt_gen_declaration(g, d, bodies);
         }
     }
-    // The state of the cursors the specification declares whole follows its own variables.
+    // The state of the cursors the specification declares follows its own variables.
     if (!is_body)
         for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST))
-            if (kind(g, d) == Q_C_BODY)
+            if (spec_cursor_declaration(g, d))
                 spec_cursor_state(g, d);
     if (is_body) {
+        g->body_spec = package_spec;
         const uint32_t block = at(g, unit_body, A_BLOCK_);
         g->scopes.emplace_back();
         g->package_level = true;
@@ -4047,19 +4058,70 @@ uint32_t spec_variable_places(gen_t *g, uint32_t package_spec)
     return places;
 }
 
+// The row of a cursor a specification declares: its query's select list, typed as the
+// analysis gave it, or, for a cursor declared without its query, its return type (a record
+// type or a %ROWTYPE); null when this generator keeps no row cells of it.
+const record_type *spec_cursor_row(gen_t *g, uint32_t d)
+{
+    if (kind(g, d) == Q_C_BODY) {
+        const uint32_t query = spec_cursor_query(g, d);
+        return typed_select_list(g, query) ? row_type(g, at(g, query, S_OBJ_TY), query) : nullptr;
+    }
+    const uint32_t mark = at(g, at(g, d, A_HEADER), A_NAME_V);
+    if (kind(g, mark) == D_ATTRIB)
+        return pdt_rowtype_record(g, mark);
+    // A record type of the specification, which a unit other than the package does not declare:
+    // declared here for the row alone.
+    const uint32_t type = kind(g, mark) == DI_U_NAM ? at(g, mark, S_DEFN) : 0;
+    const uint32_t declaration = kind(g, type) == DI_TYPE ? at(g, type, A_UP) : 0;
+    if (!lookup(g, key(g, mark)) && kind(g, declaration) == D_TYPE && kind(g, at(g, declaration, A_TYPE_S)) == D_RECORD) {
+        g->scopes.emplace_back();
+        std::vector<uint32_t> none;
+        pdt_gen_declaration(g, declaration, none);
+        const record_type *row = pdt_gen_type_item(g, mark).record;
+        g->scopes.pop_back();
+        return row;
+    }
+    return pdt_gen_type_item(g, mark).record;
+}
+
 // The places one cursor's state takes.
 uint32_t spec_cursor_places(gen_t *g, uint32_t d)
 {
-    const uint32_t query = spec_cursor_query(g, d);
-    const size_t row = typed_select_list(g, query) ? row_type(g, at(g, query, S_OBJ_TY), query)->fields.size() : 0;
-    return static_cast<uint32_t>(cursor_parameters(g, d).size() + 3 + row);
+    const record_type *row = spec_cursor_row(g, d);
+    return static_cast<uint32_t>(cursor_parameters(g, d).size() + 3 + (row ? row->fields.size() : 0));
+}
+
+// The declarations of a specification that keep cursor state.
+bool spec_cursor_declaration(gen_t *g, uint32_t d)
+{
+    return kind(g, d) == Q_C_BODY || kind(g, d) == Q_C_DECL;
+}
+
+// The context of a cursor declared without its query, as a unit that does not hold the query
+// reaches it: no statement text of its own, so that such a unit fetches from the cursor, closes
+// it and asks after it, but cannot open it.
+item *pdt_cursor_context_decl(gen_t *g, uint32_t d)
+{
+    if (kind(g, d) != Q_C_DECL)
+        fail(g, NOT_A_CURSOR, d);
+    item *context = new_item(g, "<cursor context>", ty::none, home::constant);
+    context->cursor = 0;
+    return context;
 }
 
 // The specification's own side: the state of a cursor it declares whole, among its package
 // variables, cleared when the package is first bound in a run.
 void spec_cursor_state(gen_t *g, uint32_t d)
 {
-    const uint32_t query = spec_cursor_query(g, d);
+    // A row the specification cannot type keeps no cells; the units that name the cursor then
+    // cannot translate it.
+    const record_type *row = nullptr;
+    try {
+        row = spec_cursor_row(g, d);
+    } catch (const untranslated &) {
+        row = nullptr;
+    }
     const std::string name = key(g, at(g, d, A_D_));
     g->package_level = true;
     for (const cursor_parameter &p : cursor_parameters(g, d)) {
@@ -4074,7 +4136,8 @@ void spec_cursor_state(gen_t *g, uint32_t d)
     x.record = new_item(g, name, ty::none, home::package);
     x.record->size = PMC_CURSOR_RECORD;
     x.found = new_item(g, name + "%FOUND", ty::boolean, home::package);
-    pdt_cursor_row(g, &x, query);
+    for (const record_field &f : row ? row->fields : std::vector<record_field>{})
+        pdt_row_define(g, f.type, f.max_length, f.precision, f.scale, x.record);
     g->package_level = false;
     emit(g, PMC_CLRC, {val(x.record)});
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x.found)});
@@ -4084,9 +4147,9 @@ void spec_cursor_state(gen_t *g, uint32_t d)
 // its state at its places among the specification's package variables, its context (the
 // query's text rebuilt here, the specification's values in it bound as its package variables,
 // its parameters as their places) a descriptor of this unit's.
-explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d)
+explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body)
 {
-    if (kind(g, d) != Q_C_BODY)
+    if (!spec_cursor_declaration(g, d) || (body && kind(g, body) != Q_C_BODY))
         fail(g, STATEMENT_KIND, d);
     if (auto known = g->spec_cursors.find(d); known != g->spec_cursors.end())
         return known->second;
@@ -4098,13 +4161,13 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d)
     for (uint32_t e : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
         if (e == d)
             break;
-        if (kind(g, e) == Q_C_BODY)
+        if (spec_cursor_declaration(g, e))
             index += spec_cursor_places(g, e);
     }
-    const uint32_t query = spec_cursor_query(g, d);
     // A row this generator keeps no cells of would be each unit's own, which the database's
     // defines cannot follow.
-    if (!typed_select_list(g, query))
+    const record_type *row = spec_cursor_row(g, d);
+    if (!row)
         fail(g, SQL_SHAPE, d);
     const auto place = [&](const std::string &name, ty type, uint32_t max_length) {
         item *it = new_item(g, name, type, home::external, max_length);
@@ -4133,7 +4196,7 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d)
     x->record = place(name, ty::none, 0);
     x->record->size = PMC_CURSOR_RECORD;
     x->found = place(name + "%FOUND", ty::boolean, 0);
-    for (const record_field &f : row_type(g, at(g, query, S_OBJ_TY), query)->fields) {
+    for (const record_field &f : row->fields) {
         item *define = place("<define>", f.type, f.type == ty::character ? std::max<uint32_t>(f.max_length, 2000) : 0);
         define->indirect = false;
         if (f.type == ty::character)
@@ -4143,10 +4206,14 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d)
         define->external = f.type == ty::date;
         x->defines.push_back(define);
     }
-    std::vector<uint32_t> into;
-    x->text = pdt_cursor_context_sql(g, d, query, &x->binds, &into, 0);
-    x->index = x->text->cursor - 1;
-    x->record->cursor = x->text->cursor;
+    if (body) {
+        std::vector<uint32_t> into;
+        x->text = pdt_cursor_context_sql(g, body, spec_cursor_query(g, body), &x->binds, &into, 0);
+        x->index = x->text->cursor - 1;
+        x->record->cursor = x->text->cursor;
+    } else {
+        x->text = pdt_cursor_context_decl(g, d);
+    }
     g->scopes.pop_back();
     return g->spec_cursors[d] = x;
 }
@@ -4244,6 +4311,9 @@ void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call)
 // opened again is 6511, by the machine.
 void open_cursor(gen_t *g, explicit_cursor *x)
 {
+    // A cursor whose query this unit does not hold is opened where the query is.
+    if (!x->text->cursor)
+        fail(g, SQL_SHAPE, 0);
     operand words[2] = {cursor_record_word(x), cursor_record_word(x)};
     words[1].plus += 4;
     emit(g, PMC_INSTC3, {val(x->record), val(x->text), words[0], words[1]});
@@ -4305,7 +4375,9 @@ explicit_cursor *cursor_named(gen_t *g, uint32_t name)
             const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, defn));
             for (uint32_t d : package_spec ? elements(g, at(g, package_spec, AS_DECL1), AS_LIST) : std::vector<uint32_t>{})
                 if (kind(g, d) == Q_C_BODY && at(g, d, A_D_) == defn)
-                    x = pdt_external_cursor(g, d);
+                    x = pdt_external_cursor(g, d, d);
+                else if (kind(g, d) == Q_C_DECL && at(g, d, A_D_) == defn)
+                    x = pdt_external_cursor(g, d, 0);
         }
     }
     if (!x)
@@ -4467,7 +4539,7 @@ void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::v
     std::vector<std::pair<item *, item *>> fetched;
     std::vector<item *> defines;
     std::vector<item *> &row = x ? x->defines : g->cursor_rows[variable];
-    if (x) {
+    if (x && x->text->cursor) {
         cursor_text &c = g->cursors[x->index];
         c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
     }

@@ -2643,6 +2643,40 @@ TEST_F(Codegen, AnotherUnitOpensAndFetchesTheCursorASpecificationDeclares)
     }
 }
 
+// A cursor its specification declares by its return type alone takes its query from the body:
+// the body opens it, and another unit, which knows only the specification, fetches from it,
+// asks after it and closes it, but cannot open it.
+TEST_F(Codegen, ACursorDeclaredWithoutItsQueryIsOpenedByTheBodyAndFetchedElsewhere)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        compile_unit("SQ", "create package sq is lo number := 1; type rt is record (a number); cursor e return rt;\n"
+                           "  procedure open_e; end;");
+        compile_unit("SQ", "create package body sq is\n"
+                           "  cursor e return rt is select a from " + table + " where a > lo order by a desc;\n"
+                           "  procedure open_e is begin open e; end;\n"
+                           "end;");
+        EXPECT_EQ(result_of("declare x number; y number; s number := 0; begin sq.open_e;\n"
+                            "  fetch sq.e into x; fetch sq.e into y; s := x * 10 + y; fetch sq.e into x;\n"
+                            "  if sq.e%notfound then s := s * 10 + sq.e%rowcount; end if;\n"
+                            "  close sq.e; if not sq.e%isopen then s := s * 10 + 7; end if; :r := s; end;"),
+                  "3227") << kind << "\n" << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
+    // Its query is the body's: a unit that holds only the specification does not open it.
+    seen.clear();
+    pl_library_unit *unit = new_unit("U", 0);
+    const std::string source = "begin open sq.e; end;";
+    EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 707) << messages();
+    ectx.internal_error = 0;
+    ectx.pending_error = 0;
+    kgeres(&host.ctx);
+}
+
 TEST_F(Codegen, ABodyOpensAndFetchesTheCursorItsSpecificationDeclares)
 {
     for (const std::string kind : {"sqlite", "postgres"}) {
