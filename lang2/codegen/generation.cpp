@@ -948,6 +948,8 @@ ty expr_type_of(gen_t *g, uint32_t node)
     case Q_BIND: {
         if (host_table_of(g, node))
             return ty::table;
+        if (g->host_cursors.count(bind_number(g, node)))
+            return ty::cursor;
         // A text or a date when the host describes the bind as one, else a number.
         const uint32_t spec = phd_expr_predef_spec(g->ectx, node);
         if (spec && (spec == phd_predef_type_spec(g->ectx, 4) || spec == phd_predef_type_spec(g->ectx, 5)))
@@ -1042,6 +1044,7 @@ uint32_t sql_type_code(const item *it);
 operand cursor_record_word(explicit_cursor *x);
 operand cursor_word(item *v);
 void give_back_host_cursors(gen_t *g);
+item *pdt_gen_cursor_context(gen_t *g, uint32_t bind);
 void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none,
                item *variable = nullptr);
 item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched);
@@ -1476,6 +1479,10 @@ item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *encl
         // A host array is read whole into the table it is assigned to.
         if (host_table_of(g, node)) {
             v = host_table_item(g, node);
+            break;
+        }
+        if (g->host_cursors.count(bind_number(g, node))) {
+            v = pdt_gen_cursor_context(g, node);
             break;
         }
         // Read as the text (up to 2000 bytes, the longest a VARCHAR2 column holds) or the date
@@ -2823,6 +2830,10 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         else
             initialise(g, slot);
         if (formal->mode & 2) {
+            if (formal->type == ty::cursor && kind(g, actual) == Q_BIND) {
+                copy_back.push_back({slot, pdt_gen_cursor_context(g, actual)});
+                continue;
+            }
             if (kind(g, actual) != DI_U_NAM)
                 fail(g, CALL_SHAPE, actual);
             copy_back.push_back({slot, pdt_gen_name(g, actual)});
@@ -3271,6 +3282,16 @@ item *pdt_host_cursor_context(gen_t *g, item *bind, frame *owner)
     emit(g, PMC_MOVM, {val(int_constant(g, 0)), val(int_constant(g, 2)), val(cell)});
     g->host_cursors[bind->host] = cell;
     return cell;
+}
+
+// A host's cursor variable as the actual of a cursor formal: the frame's cell that holds it,
+// passed as any cursor variable is, so that a subprogram opens it for the host.
+item *pdt_gen_cursor_context(gen_t *g, uint32_t bind)
+{
+    auto found = kind(g, bind) == Q_BIND ? g->host_cursors.find(bind_number(g, bind)) : g->host_cursors.end();
+    if (found == g->host_cursors.end())
+        fail(g, NOT_A_CURSOR, bind);
+    return found->second;
 }
 
 // The unit's host binds, numbered in the order they first stand in the unit, as the analysis

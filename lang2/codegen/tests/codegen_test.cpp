@@ -2478,6 +2478,13 @@ TEST_F(Codegen, AHostCursorVariableIsOpenedForAQueryFetchedAndHandedBack)
                             " order by a desc; fetch :c into x; close :c; :r := x; end;"),
                   "15") << kind << messages();
         EXPECT_TRUE(h->cursors.empty()) << kind;
+        // A procedure of the unit opens it for the host through its formal.
+        EXPECT_EQ(result_of("declare type rc is ref cursor; x number;\n"
+                            "  procedure opened(v in out rc) is begin open v for select a * 7 from " + table +
+                                " where a = 2; end;\n"
+                            "begin opened(:c); fetch :c into x; :r := x; end;"),
+                  "14") << kind << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
         // A fetch after the close is refused as for any cursor variable.
         EXPECT_EQ(result_of("declare x number; begin open :c for select a from " + table +
                             "; close :c; fetch :c into x; :r := x; end;"),
