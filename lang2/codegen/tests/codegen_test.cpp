@@ -2648,6 +2648,21 @@ TEST_F(Codegen, AnotherUnitOpensAndFetchesTheCursorASpecificationDeclares)
         EXPECT_TRUE(h->cursors.empty()) << kind;
         h->run("drop table " + table);
     }
+    // The cursor's places follow a record's fields and a table among the specification's
+    // variables (which the specification's own initialisation writes beside it).
+    auto h = host_for("sqlite");
+    ASSERT_NE(h, nullptr);
+    compile_unit("SR", "create package sr is q number := 4; type pr is record (a number := 5, b varchar2(5) := 'xy');\n"
+                       "  p pr; type nt is table of number index by binary_integer; t nt;\n"
+                       "  cursor c is select a from " + table + " where a < q order by a; function f return number; end;");
+    compile_unit("SR", "create package body sr is\n"
+                       "  function f return number is x number; y number; begin\n"
+                       "    open c; fetch c into x; q := q - 1; fetch c into y; close c; return x * 10 + y; end;\n"
+                       "end;");
+    // Each OPEN binds the value q has then: 4, then 3.
+    EXPECT_EQ(result_of("begin :r := sr.f * 100 + sr.f + sr.q; end;"), "1214") << messages();
+    EXPECT_TRUE(h->cursors.empty());
+    h->run("drop table " + table);
 }
 
 // A cursor its specification declares by its return type alone takes its query from the body:
