@@ -3315,7 +3315,9 @@ void pdt_host_var_items(gen_t *g, uint32_t comp_unit, frame *owner)
         const uint32_t number = bind_number(g, use);
         const uint32_t declaration = holds(g, use, S_DEFN) ? at(g, use, S_DEFN) : 0;
         const uint32_t type = declaration && holds(g, declaration, S_OBJ_TY) ? at(g, declaration, S_OBJ_TY) : 0;
-        if (g->host_cursors.count(number) || kind(g, type) != D_CONSTR || !holds(g, type, S_BASE_T) ||
+        // Without a frame to hold them (a stand-alone subprogram's binds), a host's cursor
+        // variable is not translated where it is used.
+        if (!owner || g->host_cursors.count(number) || kind(g, type) != D_CONSTR || !holds(g, type, S_BASE_T) ||
             kind(g, at(g, type, S_BASE_T)) != Q_CURSOR)
             continue;
         pdt_host_cursor_context(g, pdt_bind_item(g, use, ty::cursor), owner);
@@ -4838,6 +4840,7 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         b.sub = g->subprograms.back().get();
         declare(g, key(g, at(g, body, A_D_)), b);
         g->depth = -1;
+        pdt_host_var_items(g, comp_unit, nullptr);
         pdt_gen_subprogram(g, body);
         g->frames[g->subprograms.front()->frame]->main = true;
         // The host variable frame calls the unit's frame without arguments.

@@ -2604,6 +2604,17 @@ TEST_F(Codegen, AHostArrayIsReadIntoAnIndexTableAndWrittenBackByKey)
     callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
 }
 
+// The binds are numbered as the analysis had the host describe them, in the order they first
+// stand in the unit, also when a nested subprogram that uses one is generated after the
+// statements that use the others.
+TEST_F(Codegen, HostBindsAreNumberedInTheOrderTheyStandInTheUnit)
+{
+    pl_library_unit *unit = compile("declare procedure p is begin :a := 1; end; begin :b := 2; p; end;");
+    EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{2, "2"}, {1, "1"}})) << listing(unit);
+    unit = compile("create procedure q is procedure p is begin :a := 1; end; begin :b := 2; p; end;");
+    EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{2, "2"}, {1, "1"}})) << listing(unit);
+}
+
 // Two blocks of one subprogram may each hold a label of one name: a GOTO goes to the label in
 // scope where it stands.
 TEST_F(Codegen, AGotoGoesToTheLabelOfItsNameInScope)
