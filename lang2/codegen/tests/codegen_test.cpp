@@ -2485,6 +2485,11 @@ TEST_F(Codegen, AHostCursorVariableIsOpenedForAQueryFetchedAndHandedBack)
                             "begin opened(:c); fetch :c into x; :r := x; end;"),
                   "14") << kind << messages();
         EXPECT_TRUE(h->cursors.empty()) << kind;
+        // A nested procedure reaches it in the block's frame.
+        EXPECT_EQ(result_of("declare x number; procedure o is begin open :c for select a * 3 from " + table +
+                            " where a = 3; end;\nbegin o; fetch :c into x; :r := x; end;"),
+                  "9") << kind << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
         // A fetch after the close is refused as for any cursor variable.
         EXPECT_EQ(result_of("declare x number; begin open :c for select a from " + table +
                             "; close :c; fetch :c into x; :r := x; end;"),
