@@ -5,6 +5,7 @@
 
 #include "builtins.h"
 #include "core.h"
+#include "semantic.h"
 
 #include <algorithm>
 #include <cctype>
@@ -3300,6 +3301,11 @@ item *pdt_gen_cursor_context(gen_t *g, uint32_t bind)
 // read and written there at each use.
 void pdt_host_var_items(gen_t *g, uint32_t comp_unit, frame *owner)
 {
+    // Without the host's descriptions the analysis declared no binds: they are numbered as
+    // they are met.
+    const psi_process_record *process = g->ectx->process;
+    if (!process || !process->callbacks || !process->callbacks[PH2_BIND_DECLARE_SLOT])
+        return;
     std::vector<uint32_t> uses;
     ptf_state *walk = ptf_state_new(g->ectx);
     ptf_state_set(g->ectx, walk, comp_unit);
