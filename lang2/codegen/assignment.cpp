@@ -12,7 +12,8 @@ using node_t = pdt_emission_state::node;
 
 namespace {
 
-enum { NO_VALUE = 75101, MOVE_TYPE = 75102, HOST_TYPE = 75106, HOST_READ = 75109 };
+enum { NO_VALUE = 75101, MOVE_TYPE = 75102, HOST_ELEMENT = 75105, HOST_TYPE = 75106, HOST_TABLE = 75107,
+       HOST_READ = 75109 };
 
 [[noreturn]] void fail(emit_t *e, int32_t number)
 {
@@ -94,7 +95,10 @@ void pdt_emit_assign_ex(pdt_emission_state *e, const statement &s, const item *l
         return;
     }
     if (value && value->where == home::host) {
-        pdt_emit_load_host(e, s);
+        if (target->type == ty::table)
+            pdt_emit_load_host_table(e, s);
+        else
+            pdt_emit_load_host(e, s);
         return;
     }
     if (!value) {
@@ -208,8 +212,27 @@ void pdt_emit_assign_cursor(pdt_emission_state *e, const statement &s)
     instruction(e, PMC_MOVCR, {from, value_op(literal_at(e, s, 2)), number_op(0), to_word});
 }
 
-void pdt_emit_host_set(pdt_emission_state *e, ty type, const operand &value, const item *)
+// The datatype code of a host array's elements, by the element type of its table: a number
+// 2, a text its own code (1, or 96 for CHAR). The machine moves a host array's elements as
+// bytes with their length, so only these two, whose cells are such bytes, are taken.
+int64_t host_element_code(emit_t *e, const item *table, int32_t error)
 {
+    if (!table->table)
+        fail(e, error);
+    switch (table->table->type) {
+    case ty::number: return 2;
+    case ty::character: return table->table->padded ? 96 : 1;
+    default: fail(e, error);
+    }
+}
+
+void pdt_emit_host_set(pdt_emission_state *e, ty type, const operand &value, const item *host)
+{
+    if (type == ty::table) {
+        // The whole table into the host's array, element by element at its key.
+        instruction(e, PMC_SETFX, {number_op(host->host), value, number_op(host_element_code(e, host, HOST_ELEMENT))});
+        return;
+    }
     switch (type) {
     case ty::character: instruction(e, PMC_SBAC, {value}); return;
     case ty::number: instruction(e, PMC_SBAN, {value}); return;
@@ -222,8 +245,34 @@ void pdt_emit_host_set(pdt_emission_state *e, ty type, const operand &value, con
 void pdt_emit_store_host(pdt_emission_state *e, const statement &s)
 {
     const item *host = s.ops[1].it;
+    if (host->host_key) {
+        pdt_emit_store_host_elem(e, s);
+        return;
+    }
     pdt_emit_host_set(e, host->type, s.ops[0], host);
-    instruction(e, PMC_SBAS, {number_op(host->host)});
+    // SETFX stores each element itself.
+    if (host->type != ty::table)
+        instruction(e, PMC_SBAS, {number_op(host->host)});
+}
+
+// An element of a host array written by its key: the value set in the bind area as a value of
+// the element's type, then stored at the key (SBAX), which the host checks against the array's
+// capacity (6512 beyond it).
+void pdt_emit_store_host_elem(pdt_emission_state *e, const statement &s)
+{
+    const item *element = s.ops[1].it;
+    pdt_emit_host_set(e, element->type, s.ops[0], element);
+    instruction(e, PMC_SBAX, {number_op(element->host), value_op(element->host_key)});
+}
+
+// A host array read whole into an index table (GETFX): the table made anew, an element per
+// element the host holds, keyed from 1; a text longer than the element's maximum raises 6502.
+void pdt_emit_load_host_table(pdt_emission_state *e, const statement &s)
+{
+    const item *host = s.ops[0].it, *target = s.ops[1].it;
+    const int64_t code = host_element_code(e, target, HOST_TABLE);
+    // The element's longest value (a text's maximum, a number's bytes), which the assignment names.
+    instruction(e, PMC_GETFX, {number_op(host->host), s.ops[1], number_op(code), value_op(literal_at(e, s, 2))});
 }
 
 void pdt_emit_load_host(pdt_emission_state *e, const statement &s)

@@ -72,6 +72,7 @@ struct item {
     uint16_t literal = 0;         // a literal constant's item kind (50 text, 52 integer, 53 null,
                                   // 54 number); 0 for every other item
     uint32_t host = 0;            // a host variable's number, from 1
+    const item *host_key = nullptr;   // an element of a host array: the item holding its key
     bool temporary = false;       // a statement's temporary, whose text the statement gives back
 };
 
@@ -389,11 +390,17 @@ struct pdt_generation_state {
     // A package's frames reserved for the subprograms its package specification declares, by
     // their DI_PROC or DI_FUNCT node there.
     std::map<uint32_t, uint32_t> spec_frames, spec_headers;   // and their headers
+    // The cursors package specifications declare whole, as this unit reaches them: by their
+    // declaration's node there.
+    std::map<uint32_t, pdt::explicit_cursor *> spec_cursors;
+    uint32_t body_spec = 0;       // a package body's specification (its D_PACKAG_) while it is generated
     // Subprograms of other units' packages, by their declaration's node.
     std::map<uint32_t, std::unique_ptr<pdt::subprogram>> externals;
     std::map<uint32_t, pdt::item *> external_items;   // other units' package variables
     std::vector<uint32_t> binds;  // host bind names by number - 1 (their L_SYMREP keys)
     std::vector<std::string> bind_names;
+    // A host's cursor variables, by bind number: the cells of the frame that holds them.
+    std::map<uint32_t, pdt::item *> host_cursors;
     uint32_t next_block = 1;
     std::map<std::string, int32_t> standard_exceptions;   // STANDARD's names and numbers
     bool in_handler = false;
@@ -677,6 +684,9 @@ void pdt_emit_assign_cursor(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_store_host(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_host_set(pdt_emission_state *e, pdt::ty type, const pdt::operand &value, const pdt::item *host);
 void pdt_emit_load_host(pdt_emission_state *e, const pdt::statement &s);
+// A host array: an element written at its key (SBAX), the whole array read into a table (GETFX).
+void pdt_emit_store_host_elem(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_load_host_table(pdt_emission_state *e, const pdt::statement &s);
 // Whether a text value is one kept until the run ends (a variable, parameter or result without
 // a maximum holds the address of its own copy), so that a target without a maximum may share it.
 inline bool pdt_text_kept(const pdt::item *value)

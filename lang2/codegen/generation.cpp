@@ -5,6 +5,7 @@
 
 #include "builtins.h"
 #include "core.h"
+#include "semantic.h"
 
 #include <algorithm>
 #include <cctype>
@@ -50,13 +51,14 @@ namespace {
 enum {
     NOT_A_UNIT = 74101, UNIT_KIND = 74102, STATEMENT_KIND = 74104, EXPRESSION_KIND = 74105, UNKNOWN_NAME = 74106,
     TYPE_KIND = 74107, CALL_SHAPE = 74108, SQL_SHAPE = 74109, PACKAGE_CURSOR = 74405, TOO_MANY_FRAMES = 76121,
+    NOT_A_CURSOR = 74804,
     BUILTIN_CODE = 74501, UNARY_BUILTIN = 74502, BUILTIN_TYPES = 74504
 };
 
 // An impossible state ends the compile; a construct not translated ends only the generation.
 [[noreturn]] void fail(gen_t *g, int32_t number, uint32_t node)
 {
-    if (number == NOT_A_UNIT || number == TOO_MANY_FRAMES || number == PACKAGE_CURSOR) {
+    if (number == NOT_A_UNIT || number == TOO_MANY_FRAMES || number == PACKAGE_CURSOR || number == NOT_A_CURSOR) {
         pppjmp(g->ectx, number, node, 0);
         std::abort();
     }
@@ -586,22 +588,38 @@ record_value *record_named(gen_t *g, uint32_t name)
 
 item *external_variable(gen_t *g, uint32_t name);
 
-// The definition the last selector of a selected name resolves to.
-uint32_t pdt_selected_defn(gen_t *g, uint32_t selected)
-{
-    return at(g, at(g, selected, A_D_CHAR), S_DEFN);
-}
-
 item *pdt_gen_name_ex(gen_t *g, uint32_t name, const record_value *enclosing);
 
-// A record's field, selected by name: the selector looked up among the fields of the record
-// its prefix names (a record variable or parameter, a record field of one, an element of an
-// index table of records).
-item *pdt_gen_selected(gen_t *g, uint32_t selected)
+// A selected component. Without `definition`, the data item of the selected field: the
+// selector looked up among the fields of the record its prefix names (a record variable or
+// parameter, a record field of one, an element of an index table of records). With it,
+// nothing is selected and nothing generated: the definition the last selector resolves to
+// goes there, and the data item the prefix names is given when it names one (none for a
+// package, or a record, whose fields are items of their own).
+item *pdt_gen_selected_ex(gen_t *g, uint32_t selected, uint32_t *definition)
 {
+    if (definition) {
+        *definition = at(g, at(g, selected, A_D_CHAR), S_DEFN);
+        const uint32_t prefix = at(g, selected, A_NAME);
+        const binding *b = kind(g, prefix) == DI_U_NAM ? lookup(g, key(g, prefix)) : nullptr;
+        return b ? b->it : nullptr;
+    }
     if (record_value *r = record_named(g, at(g, selected, A_NAME)))
         return pdt_gen_name_ex(g, at(g, selected, A_D_CHAR), r);
     fail(g, UNKNOWN_NAME, selected);
+}
+
+// The definition the last selector of a selected name resolves to.
+uint32_t pdt_selected_defn(gen_t *g, uint32_t selected)
+{
+    uint32_t definition = 0;
+    pdt_gen_selected_ex(g, selected, &definition);
+    return definition;
+}
+
+item *pdt_gen_selected(gen_t *g, uint32_t selected)
+{
+    return pdt_gen_selected_ex(g, selected, nullptr);
 }
 
 // The data item a name denotes: a variable, constant, parameter or loop index of the unit, a
@@ -658,6 +676,56 @@ item *pdt_bind_item(gen_t *g, uint32_t bind, ty type)
     it->indirect = false;
     it->size = 0;
     return it;
+}
+
+// A host array's index table: the elements the host describes (numbers, or texts of the
+// described length), keyed from 1; null for a bind that is no array.
+const table_type *host_table_of(gen_t *g, uint32_t bind)
+{
+    const uint32_t declaration = holds(g, bind, S_DEFN) ? at(g, bind, S_DEFN) : 0;
+    const uint32_t type = declaration && holds(g, declaration, S_OBJ_TY) ? at(g, declaration, S_OBJ_TY) : 0;
+    if (kind(g, type) != D_ARRAY)
+        return nullptr;
+    const std::string name = ":" + key(g, bind);
+    for (const auto &t : g->table_types)
+        if (t->name == name)
+            return t.get();
+    const uint32_t element = at(g, type, A_NAME);
+    const uint32_t family = phd_predef_family_spec(g->ectx, element);
+    auto made = std::make_unique<table_type>();
+    made->name = name;
+    if (family && (family == phd_predef_type_spec(g->ectx, 4) || family == phd_predef_type_spec(g->ectx, 5))) {
+        const uint32_t range = holds(g, element, S_CONSTR) ? at(g, element, S_CONSTR) : 0;
+        const uint32_t length = range && holds(g, range, A_EXP2) ? at(g, range, A_EXP2) : 0;
+        made->type = ty::character;
+        made->max_length = length ? phd_node_value(g->ectx, length) : 0;
+        made->padded = family == phd_predef_type_spec(g->ectx, 5);
+        if (made->max_length == 0 || made->max_length > 32767)
+            fail(g, TYPE_KIND, bind);
+    } else if (family && family == phd_predef_type_spec(g->ectx, 2)) {
+        made->type = ty::number;
+    } else {
+        // The machine moves a host array's elements as bytes with their length: a number's or a
+        // text's, which are such cells here; a date or an integer element is not.
+        fail(g, TYPE_KIND, bind);
+    }
+    g->table_types.push_back(std::move(made));
+    return g->table_types.back().get();
+}
+
+// A host array as a value or a target: its host variable, of its index table's type.
+item *host_table_item(gen_t *g, uint32_t bind)
+{
+    item *it = pdt_bind_item(g, bind, ty::table);
+    it->table = host_table_of(g, bind);
+    return it;
+}
+
+// A whole table moves between a host array and an index table of the same elements only.
+void check_host_table(gen_t *g, const item *host, const item *table, uint32_t node)
+{
+    if (!table->table || table->table->record || table->table->type != host->table->type)
+        fail(g, TYPE_KIND, node);
 }
 
 std::string operator_name(gen_t *g, uint32_t call)
@@ -879,6 +947,10 @@ ty expr_type_of(gen_t *g, uint32_t node)
     case DI_U_BLT:
         return expr_type_of_builtin(g, node);
     case Q_BIND: {
+        if (host_table_of(g, node))
+            return ty::table;
+        if (g->host_cursors.count(bind_number(g, node)))
+            return ty::cursor;
         // A text or a date when the host describes the bind as one, else a number.
         const uint32_t spec = phd_expr_predef_spec(g->ectx, node);
         if (spec && (spec == phd_predef_type_spec(g->ectx, 4) || spec == phd_predef_type_spec(g->ectx, 5)))
@@ -946,7 +1018,9 @@ uint32_t label_block(gen_t *g, uint32_t label);
 void pdt_resolve_jumps(gen_t *g);
 void gen_case(gen_t *g, uint32_t s);
 void declare_cursor(gen_t *g, uint32_t d);
-void pdt_external_cursor(gen_t *g, uint32_t d);
+explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body);
+void spec_cursor_state(gen_t *g, uint32_t d);
+bool spec_cursor_declaration(gen_t *g, uint32_t d);
 explicit_cursor *cursor_named(gen_t *g, uint32_t name);
 void open_cursor(gen_t *g, explicit_cursor *x);
 void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call);
@@ -969,6 +1043,9 @@ item *pdt_row_define(gen_t *g, ty type, uint32_t max_length, int32_t precision, 
 void pdt_gen_defines(gen_t *g, const operand &cursor, const std::vector<item *> &targets);
 uint32_t sql_type_code(const item *it);
 operand cursor_record_word(explicit_cursor *x);
+operand cursor_word(item *v);
+void give_back_host_cursors(gen_t *g);
+item *pdt_gen_cursor_context(gen_t *g, uint32_t bind);
 void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none,
                item *variable = nullptr);
 item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched);
@@ -985,6 +1062,11 @@ void move(gen_t *g, item *source, item *target)
 {
     if (target->type == ty::none)
         fail(g, TYPE_KIND, 0);
+    if (source->where == home::host && source->type == ty::table) {
+        if (target->type != ty::table)
+            fail(g, TYPE_KIND, 0);
+        check_host_table(g, source, target, 0);
+    }
     cur(g).statements.push_back(pdt_new_assign(g, target, source));
 }
 
@@ -1395,6 +1477,15 @@ item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *encl
             fail(g, EXPRESSION_KIND, node);
         break;
     case Q_BIND: {
+        // A host array is read whole into the table it is assigned to.
+        if (host_table_of(g, node)) {
+            v = host_table_item(g, node);
+            break;
+        }
+        if (g->host_cursors.count(bind_number(g, node))) {
+            v = pdt_gen_cursor_context(g, node);
+            break;
+        }
         // Read as the text (up to 2000 bytes, the longest a VARCHAR2 column holds) or the date
         // the host describes it as, else as a number.
         const ty described = expr_type(g, node);
@@ -1788,6 +1879,15 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
 {
     const uint32_t k = kind(g, d);
     if (k == Q_C_BODY) {
+        // The body of a cursor its package specification declares: the specification's cursor.
+        if (g->package_level && g->body_spec)
+            for (uint32_t e : elements(g, at(g, g->body_spec, AS_DECL1), AS_LIST))
+                if (kind(g, e) == Q_C_DECL && key(g, at(g, e, A_D_)) == key(g, at(g, d, A_D_))) {
+                    binding b;
+                    b.cursor = pdt_external_cursor(g, e, d);
+                    declare(g, key(g, at(g, d, A_D_)), b);
+                    return;
+                }
         declare_cursor(g, d);
         return;
     }
@@ -2331,10 +2431,13 @@ void gen_package(gen_t *g, uint32_t unit_body)
             pdt_gen_declaration(g, d, bodies);
             g->package_level = false;
         } else if (k == Q_C_BODY) {
-            // A cursor the specification declares whole keeps its state in the body's
-            // variables, where the body's code reaches it.
-            if (is_body)
-                pdt_external_cursor(g, d);
+            // A cursor the specification declares whole keeps its state in the specification's
+            // variables, which the body's code reaches as any other unit does.
+            if (is_body) {
+                binding b;
+                b.cursor = pdt_external_cursor(g, d, d);
+                declare(g, key(g, at(g, d, A_D_)), b);
+            }
         } else if (k == D_SUBTYP ||
                    (k == D_TYPE && (kind(g, at(g, d, A_TYPE_S)) == D_RECORD || kind(g, at(g, d, A_TYPE_S)) == D_ARRAY ||
                                     kind(g, at(g, d, A_TYPE_S)) == Q_CURSOR))) {
@@ -2343,7 +2446,13 @@ void gen_package(gen_t *g, uint32_t unit_body)
             pdt_gen_declaration(g, d, bodies);
         }
     }
+    // The state of the cursors the specification declares follows its own variables.
+    if (!is_body)
+        for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST))
+            if (spec_cursor_declaration(g, d))
+                spec_cursor_state(g, d);
     if (is_body) {
+        g->body_spec = package_spec;
         const uint32_t block = at(g, unit_body, A_BLOCK_);
         g->scopes.emplace_back();
         g->package_level = true;
@@ -2369,9 +2478,37 @@ void gen_package(gen_t *g, uint32_t unit_body)
     emit(g, PMC_RET, {});
 }
 
+// An element of a host array as an assignment's target, by its key: the value first, then
+// the key, then the store, which the host checks against the array's capacity.
+void store_host_element(gen_t *g, uint32_t indexed, uint32_t value)
+{
+    const uint32_t bind = at(g, indexed, A_NAME);
+    const table_type *tt = host_table_of(g, bind);
+    const std::vector<uint32_t> keys = elements(g, indexed, kind(g, indexed) == D_APPLY ? AS_P_ASS : AS_EXP);
+    if (!tt || keys.size() != 1 || kind(g, keys[0]) == D_ASSOC)
+        fail(g, EXPRESSION_KIND, indexed);
+    item *v = pdt_gen_value(g, value, tt->type);
+    item *key_value = pdt_gen_value(g, keys[0], ty::integer);
+    item *element = new_item(g, ":" + key(g, bind) + "(i)", tt->type, home::host, tt->max_length);
+    element->host = pdt_bind_item(g, bind, ty::table)->host;
+    element->host_key = key_value;
+    element->indirect = false;
+    element->size = 0;
+    element->padded = tt->padded;
+    cur(g).statements.push_back(pdt_new_assign(g, element, v));
+}
+
 // A host bind as an assignment's target.
 void store_bind(gen_t *g, uint32_t bind, uint32_t value)
 {
+    if (host_table_of(g, bind)) {
+        // A host array takes a whole table, each element at its key.
+        item *v = pdt_gen_value(g, value, ty::table);
+        item *h = host_table_item(g, bind);
+        check_host_table(g, h, v, value);
+        cur(g).statements.push_back(pdt_new_assign(g, h, v));
+        return;
+    }
     // A bind takes numbers, texts and dates; integers go to it as numbers.
     const ty t = expr_type(g, value);
     item *v = pdt_gen_value(g, value, t == ty::character || t == ty::date ? t : ty::number);
@@ -2447,6 +2584,7 @@ void pdt_gen_return(gen_t *g, uint32_t s)
     }
     for (size_t i = g->loop_cursors.size(); i-- > 0;)
         emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].cursor), num(1)});
+    give_back_host_cursors(g);
     emit(g, PMC_RET, {});
 }
 
@@ -2519,6 +2657,10 @@ void gen_statement_body(gen_t *g, uint32_t s)
         const uint32_t target = at(g, s, A_NAME);
         if (kind(g, target) == Q_BIND) {
             store_bind(g, target, at(g, s, A_EXP));
+            return;
+        }
+        if ((kind(g, target) == D_INDEXE || kind(g, target) == D_APPLY) && kind(g, at(g, target, A_NAME)) == Q_BIND) {
+            store_host_element(g, target, at(g, s, A_EXP));
             return;
         }
         // An index table's record element, or one of its fields: the value first (it may read
@@ -2689,6 +2831,10 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         else
             initialise(g, slot);
         if (formal->mode & 2) {
+            if (formal->type == ty::cursor && kind(g, actual) == Q_BIND) {
+                copy_back.push_back({slot, pdt_gen_cursor_context(g, actual)});
+                continue;
+            }
             if (kind(g, actual) != DI_U_NAM)
                 fail(g, CALL_SHAPE, actual);
             copy_back.push_back({slot, pdt_gen_name(g, actual)});
@@ -3110,6 +3256,89 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         return pdt_gen_binary(g, code, r, d, pdt_gen_value(g, actuals[1], predefined(second)));
     }
     return pdt_gen_greatest_least(g, call, temp(g, inline_builtin_type(g, call, name)));
+}
+
+// The base of a cursor variable kept in its frame: the record the machine keeps a cursor
+// variable's state in (a record of the machine's cursor variables, 88 bytes), in the frame
+// that holds the variable, so that it is that frame's to close and free.
+item *pdt_cursor_base_of(gen_t *g, const item *variable, frame *owner)
+{
+    if (!variable || variable->type != ty::cursor)
+        fail(g, NOT_A_CURSOR, 0);
+    if (owner->number != g->current || variable->frame != owner->number)
+        fail(g, UNIT_KIND, 0);
+    item *base = new_item(g, "<cursor base>", ty::none, home::cursor);
+    base->size = PMC_REFCUR_VARIABLE;
+    return base;
+}
+
+// A host's cursor variable as a cursor variable of the frame: its cell, and its base, which
+// the frame takes from the host when it starts (GBCR: the host's cursor number, or 0 for the
+// machine to ask the host for a cursor at the OPEN); the cell then holds that record.
+item *pdt_host_cursor_context(gen_t *g, item *bind, frame *owner)
+{
+    item *cell = new_item(g, "<cursor context for host variable>", ty::cursor, home::local);
+    item *base = pdt_cursor_base_of(g, cell, owner);
+    emit(g, PMC_GBCR, {num(bind->host), val(base), cursor_word(cell)});
+    emit(g, PMC_MOVM, {val(int_constant(g, 0)), val(int_constant(g, 2)), val(cell)});
+    g->host_cursors[bind->host] = cell;
+    return cell;
+}
+
+// A host's cursor variable as the actual of a cursor formal: the frame's cell that holds it,
+// passed as any cursor variable is, so that a subprogram opens it for the host.
+item *pdt_gen_cursor_context(gen_t *g, uint32_t bind)
+{
+    auto found = kind(g, bind) == Q_BIND ? g->host_cursors.find(bind_number(g, bind)) : g->host_cursors.end();
+    if (found == g->host_cursors.end())
+        fail(g, NOT_A_CURSOR, bind);
+    return found->second;
+}
+
+// The unit's host binds, numbered in the order they first stand in the unit, as the analysis
+// had the host describe them; a bind the host describes as a cursor variable becomes a cursor
+// variable of the frame (`pdt_host_cursor_context`). The others stay in the host's bind area,
+// read and written there at each use.
+void pdt_host_var_items(gen_t *g, uint32_t comp_unit, frame *owner)
+{
+    // Without the host's descriptions the analysis declared no binds: they are numbered as
+    // they are met.
+    const psi_process_record *process = g->ectx->process;
+    if (!process || !process->callbacks || !process->callbacks[PH2_BIND_DECLARE_SLOT])
+        return;
+    std::vector<uint32_t> uses;
+    ptf_state *walk = ptf_state_new(g->ectx);
+    ptf_state_set(g->ectx, walk, comp_unit);
+    for (uint32_t n = ptf_state_next(g->ectx, walk); n; n = ptf_state_next(g->ectx, walk))
+        if (kind(g, n) == Q_BIND)
+            uses.push_back(n);
+    ptf_state_free(g->ectx, walk);
+    std::stable_sort(uses.begin(), uses.end(), [&](uint32_t a, uint32_t b) {
+        const uint32_t la = phdgln(g->ectx, a), lb = phdgln(g->ectx, b);
+        return la != lb ? la < lb : phdgco(g->ectx, a) < phdgco(g->ectx, b);
+    });
+    for (uint32_t use : uses) {
+        const uint32_t number = bind_number(g, use);
+        const uint32_t declaration = holds(g, use, S_DEFN) ? at(g, use, S_DEFN) : 0;
+        const uint32_t type = declaration && holds(g, declaration, S_OBJ_TY) ? at(g, declaration, S_OBJ_TY) : 0;
+        // Without a frame to hold them (a stand-alone subprogram's binds), a host's cursor
+        // variable is not translated where it is used.
+        if (!owner || g->host_cursors.count(number) || kind(g, type) != D_CONSTR || !holds(g, type, S_BASE_T) ||
+            kind(g, at(g, type, S_BASE_T)) != Q_CURSOR)
+            continue;
+        pdt_host_cursor_context(g, pdt_bind_item(g, use, ty::cursor), owner);
+    }
+}
+
+// The frame's host cursors handed back at its end: each cursor's number stored into its bind
+// (SBCR, SBAS), so that the host fetches from the cursor the unit opened.
+void give_back_host_cursors(gen_t *g)
+{
+    for (const auto &[number, cell] : g->host_cursors)
+        if (cell->frame == g->current) {
+            emit(g, PMC_SBCR, {cursor_word(cell)});
+            emit(g, PMC_SBAS, {num(number)});
+        }
 }
 
 // A unit that uses host binds is entered through "<host variable frame>", frame 1 (the frames
@@ -3743,11 +3972,24 @@ item *pdt_cursor_base_item(gen_t *g, const item *context, home where)
 // select-list item of the type the analysis gave it (a column's type as its table declares
 // it, an expression's text up to 2000 bytes), so that no fetch's target narrows what the next
 // one gets. A row of other types is mirrored from the first fetch's targets instead.
+bool typed_select_list(gen_t *g, uint32_t query);
+
 void pdt_cursor_row(gen_t *g, explicit_cursor *x, uint32_t query)
+{
+    if (!typed_select_list(g, query))
+        return;
+    const uint32_t row = at(g, query, S_OBJ_TY);
+    for (const record_field &f : row_type(g, row, query)->fields)
+        x->defines.push_back(pdt_row_define(g, f.type, f.max_length, f.precision, f.scale, x->record));
+}
+
+// Whether the analysis gave each select-list item of the query a type this generator keeps a
+// row cell of: a column's type as its table declares it, an expression's.
+bool typed_select_list(gen_t *g, uint32_t query)
 {
     const uint32_t row = holds(g, query, S_OBJ_TY) ? at(g, query, S_OBJ_TY) : 0;
     if (kind(g, row) != D_RECORD)
-        return;
+        return false;
     static const char *const declared[] = {"NUMBER", "NUMERIC", "DECIMAL", "DEC", "FLOAT", "REAL", "INTEGER", "INT",
                                            "SMALLINT", "VARCHAR2", "VARCHAR", "STRING", "CHAR", "CHARACTER", "DATE"};
     for (uint32_t declaration : elements(g, row, AS_LIST))
@@ -3758,13 +4000,12 @@ void pdt_cursor_row(gen_t *g, explicit_cursor *x, uint32_t query)
                 const uint32_t mark = at(g, type, A_NAME);
                 if (kind(g, mark) != DI_U_NAM ||
                     std::none_of(std::begin(declared), std::end(declared), [&](const char *d) { return key(g, mark) == d; }))
-                    return;
+                    return false;
             } else if (k != Q_NUMBER && k != Q_DATE && k != Q_CHAR && k != Q_VARCHA) {
-                return;
+                return false;
             }
         }
-    for (const record_field &f : row_type(g, row, query)->fields)
-        x->defines.push_back(pdt_row_define(g, f.type, f.max_length, f.precision, f.scale, x->record));
+    return true;
 }
 
 explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name)
@@ -3791,17 +4032,219 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
 
 void declare_cursor(gen_t *g, uint32_t d);
 
-// A cursor of another unit, the package specification of the body being generated: its
-// context (its query's text rebuilt, the specification's values in it bound as another unit's
-// package variables), base and pointer made among the body's package variables, and its name
-// declared for the body's code.
-void pdt_external_cursor(gen_t *g, uint32_t d)
+// ---- A cursor a package specification declares whole is one cursor for every unit that
+// opens, fetches or closes it, the package's body and other units alike: its state lies in the
+// specification's package variables, after the specification's own variables, cursor by
+// cursor in the order the specification declares them: a place per parameter, then the
+// pointer, the record, whether the last fetch found a row, and a row cell per select-list
+// item (where the database keeps putting the columns, whichever unit fetches). The
+// specification makes them and clears them in its initialisation (`spec_cursor_state`); the
+// body and other units reach them through DL0's word for the specification, which INSTS binds
+// before each statement over the cursor (`pdt_external_cursor`), each unit with a descriptor
+// of the query of its own.
+
+// The query of a cursor declared with one.
+uint32_t spec_cursor_query(gen_t *g, uint32_t d)
 {
-    if (kind(g, d) != Q_C_BODY)
+    const std::vector<uint32_t> statements = elements(g, at(g, d, A_BLOCK_), AS_STM);
+    if (statements.size() != 1)
         fail(g, STATEMENT_KIND, d);
+    const uint32_t query = at(g, statements[0], A_STM);
+    if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
+        fail(g, SQL_SHAPE, d);
+    return query;
+}
+
+// A cursor's parameters: each identifier with its formal and the type the formal gives it.
+struct cursor_parameter {
+    uint32_t id, formal;
+    type_info type;
+};
+std::vector<cursor_parameter> cursor_parameters(gen_t *g, uint32_t d)
+{
+    std::vector<cursor_parameter> out;
+    for (uint32_t p : elements(g, at(g, d, A_HEADER), AS_P_)) {
+        const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME));
+        if (kind(g, p) != D_IN || t.record || t.table || t.type == ty::cursor)
+            fail(g, STATEMENT_KIND, p);
+        for (uint32_t id : elements(g, p, AS_ID))
+            out.push_back({id, p, t});
+    }
+    return out;
+}
+
+// The places a specification's own variables take in its variable table: one per scalar or
+// index table, one per field of a record.
+uint32_t spec_variable_places(gen_t *g, uint32_t package_spec)
+{
+    uint32_t places = 0;
+    for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
+        if (kind(g, d) != D_VAR && kind(g, d) != D_CONSTA)
+            continue;
+        const type_info t = pdt_gen_type_item(g, at(g, d, A_TYPE_S));
+        places += static_cast<uint32_t>((t.record ? t.record->fields.size() : 1) * elements(g, d, AS_ID).size());
+    }
+    return places;
+}
+
+// The row of a cursor a specification declares: its query's select list, typed as the
+// analysis gave it, or, for a cursor declared without its query, its return type (a record
+// type or a %ROWTYPE); null when this generator keeps no row cells of it.
+const record_type *spec_cursor_row(gen_t *g, uint32_t d)
+{
+    if (kind(g, d) == Q_C_BODY) {
+        const uint32_t query = spec_cursor_query(g, d);
+        return typed_select_list(g, query) ? row_type(g, at(g, query, S_OBJ_TY), query) : nullptr;
+    }
+    const uint32_t mark = at(g, at(g, d, A_HEADER), A_NAME_V);
+    if (kind(g, mark) == D_ATTRIB)
+        return pdt_rowtype_record(g, mark);
+    // A record type of the specification, which a unit other than the package does not declare:
+    // declared here for the row alone.
+    const uint32_t type = kind(g, mark) == DI_U_NAM ? at(g, mark, S_DEFN) : 0;
+    const uint32_t declaration = kind(g, type) == DI_TYPE ? at(g, type, A_UP) : 0;
+    if (!lookup(g, key(g, mark)) && kind(g, declaration) == D_TYPE && kind(g, at(g, declaration, A_TYPE_S)) == D_RECORD) {
+        g->scopes.emplace_back();
+        std::vector<uint32_t> none;
+        pdt_gen_declaration(g, declaration, none);
+        const record_type *row = pdt_gen_type_item(g, mark).record;
+        g->scopes.pop_back();
+        return row;
+    }
+    return pdt_gen_type_item(g, mark).record;
+}
+
+// The places one cursor's state takes.
+uint32_t spec_cursor_places(gen_t *g, uint32_t d)
+{
+    const record_type *row = spec_cursor_row(g, d);
+    return static_cast<uint32_t>(cursor_parameters(g, d).size() + 3 + (row ? row->fields.size() : 0));
+}
+
+// The declarations of a specification that keep cursor state.
+bool spec_cursor_declaration(gen_t *g, uint32_t d)
+{
+    return kind(g, d) == Q_C_BODY || kind(g, d) == Q_C_DECL;
+}
+
+// The context of a cursor declared without its query, as a unit that does not hold the query
+// reaches it: no statement text of its own, so that such a unit fetches from the cursor, closes
+// it and asks after it, but cannot open it.
+item *pdt_cursor_context_decl(gen_t *g, uint32_t d)
+{
+    if (kind(g, d) != Q_C_DECL)
+        fail(g, NOT_A_CURSOR, d);
+    item *context = new_item(g, "<cursor context>", ty::none, home::constant);
+    context->cursor = 0;
+    return context;
+}
+
+// The specification's own side: the state of a cursor it declares whole, among its package
+// variables, cleared when the package is first bound in a run.
+void spec_cursor_state(gen_t *g, uint32_t d)
+{
+    // A row the specification cannot type keeps no cells; the units that name the cursor then
+    // cannot translate it.
+    const record_type *row = nullptr;
+    try {
+        row = spec_cursor_row(g, d);
+    } catch (const untranslated &) {
+        row = nullptr;
+    }
+    const std::string name = key(g, at(g, d, A_D_));
     g->package_level = true;
-    declare_cursor(g, d);
+    for (const cursor_parameter &p : cursor_parameters(g, d)) {
+        const type_info &t = p.type;
+        item *it = new_item(g, key(g, p.id), t.type, home::package, t.max_length);
+        it->precision = t.precision;
+        it->scale = t.scale;
+        it->padded = t.padded;
+    }
+    explicit_cursor x;
+    x.pointer = pdt_cursor_ptr_item(g, home::package, true);
+    x.record = new_item(g, name, ty::none, home::package);
+    x.record->size = PMC_CURSOR_RECORD;
+    x.found = new_item(g, name + "%FOUND", ty::boolean, home::package);
+    for (const record_field &f : row ? row->fields : std::vector<record_field>{})
+        pdt_row_define(g, f.type, f.max_length, f.precision, f.scale, x.record);
     g->package_level = false;
+    emit(g, PMC_CLRC, {val(x.record)});
+    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x.found)});
+}
+
+// A cursor a package specification declares whole, as the body or another unit reaches it:
+// its state at its places among the specification's package variables, its context (the
+// query's text rebuilt here, the specification's values in it bound as its package variables,
+// its parameters as their places) a descriptor of this unit's.
+explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body)
+{
+    if (!spec_cursor_declaration(g, d) || (body && kind(g, body) != Q_C_BODY))
+        fail(g, STATEMENT_KIND, d);
+    if (auto known = g->spec_cursors.find(d); known != g->spec_cursors.end())
+        return known->second;
+    const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, d));
+    const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(d >> 16)) + 1;
+    if (!package_spec || dependency <= 0 || dependency >= PMC_DEPENDENCY_WORDS)
+        fail(g, SQL_SHAPE, d);
+    uint32_t index = spec_variable_places(g, package_spec);
+    for (uint32_t e : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
+        if (e == d)
+            break;
+        if (spec_cursor_declaration(g, e))
+            index += spec_cursor_places(g, e);
+    }
+    // A row this generator keeps no cells of would be each unit's own, which the database's
+    // defines cannot follow.
+    const record_type *row = spec_cursor_row(g, d);
+    if (!row)
+        fail(g, SQL_SHAPE, d);
+    const auto place = [&](const std::string &name, ty type, uint32_t max_length) {
+        item *it = new_item(g, name, type, home::external, max_length);
+        it->package_index = index++;
+        it->dependency = static_cast<uint16_t>(dependency);
+        return it;
+    };
+    const std::string name = key(g, at(g, d, A_D_));
+    g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
+    explicit_cursor *x = g->explicit_cursors.back().get();
+    g->scopes.emplace_back();
+    for (const cursor_parameter &p : cursor_parameters(g, d)) {
+        const type_info &t = p.type;
+        item *it = place(key(g, p.id), t.type, t.max_length);
+        it->precision = t.precision;
+        it->scale = t.scale;
+        it->padded = t.padded;
+        x->parameters.push_back(it);
+        x->defaults.push_back(at(g, p.formal, A_EXP_VO));
+        binding b;
+        b.it = it;
+        declare(g, it->name, b);
+    }
+    x->pointer = place("<cursor ptr>", ty::none, 0);
+    x->pointer->size = 8;
+    x->record = place(name, ty::none, 0);
+    x->record->size = PMC_CURSOR_RECORD;
+    x->found = place(name + "%FOUND", ty::boolean, 0);
+    for (const record_field &f : row->fields) {
+        item *define = place("<define>", f.type, f.type == ty::character ? std::max<uint32_t>(f.max_length, 2000) : 0);
+        define->indirect = false;
+        if (f.type == ty::character)
+            define->size = cell_size(ty::character, define->max_length);
+        define->precision = f.precision;
+        define->scale = f.scale;
+        define->external = f.type == ty::date;
+        x->defines.push_back(define);
+    }
+    if (body) {
+        std::vector<uint32_t> into;
+        x->text = pdt_cursor_context_sql(g, body, spec_cursor_query(g, body), &x->binds, &into, 0);
+        x->index = x->text->cursor - 1;
+        x->record->cursor = x->text->cursor;
+    } else {
+        x->text = pdt_cursor_context_decl(g, d);
+    }
+    g->scopes.pop_back();
+    return g->spec_cursors[d] = x;
 }
 
 void declare_cursor(gen_t *g, uint32_t d)
@@ -3897,6 +4340,9 @@ void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call)
 // opened again is 6511, by the machine.
 void open_cursor(gen_t *g, explicit_cursor *x)
 {
+    // A cursor whose query this unit does not hold is opened where the query is.
+    if (!x->text->cursor)
+        fail(g, SQL_SHAPE, 0);
     operand words[2] = {cursor_record_word(x), cursor_record_word(x)};
     words[1].plus += 4;
     emit(g, PMC_INSTC3, {val(x->record), val(x->text), words[0], words[1]});
@@ -3909,6 +4355,10 @@ void open_cursor(gen_t *g, explicit_cursor *x)
 // (0 while it holds none). The cursor instructions take the word, or the record through it.
 item *cursor_variable_named(gen_t *g, uint32_t name)
 {
+    if (kind(g, name) == Q_BIND) {
+        auto found = g->host_cursors.find(bind_number(g, name));
+        return found == g->host_cursors.end() ? nullptr : found->second;
+    }
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     return b && b->it && b->it->type == ty::cursor ? b->it : nullptr;
 }
@@ -3946,9 +4396,25 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
 explicit_cursor *cursor_named(gen_t *g, uint32_t name)
 {
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-    if (!b || !b->cursor)
+    explicit_cursor *x = b ? b->cursor : nullptr;
+    if (!x && kind(g, name) == D_S_ED) {
+        // Another unit's cursor, one its package specification declares whole.
+        const uint32_t defn = pdt_selected_defn(g, name);
+        if (kind(g, defn) == QI_CURSO && (defn >> 16) != g->unit_slot) {
+            const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, defn));
+            for (uint32_t d : package_spec ? elements(g, at(g, package_spec, AS_DECL1), AS_LIST) : std::vector<uint32_t>{})
+                if (kind(g, d) == Q_C_BODY && at(g, d, A_D_) == defn)
+                    x = pdt_external_cursor(g, d, d);
+                else if (kind(g, d) == Q_C_DECL && at(g, d, A_D_) == defn)
+                    x = pdt_external_cursor(g, d, 0);
+        }
+    }
+    if (!x)
         fail(g, UNKNOWN_NAME, name);
-    return b->cursor;
+    // A specification's cursor lives in its package variables, bound before they are reached.
+    if (x->record->where == home::external)
+        emit(g, PMC_INSTS, {num(x->record->dependency)});
+    return x;
 }
 
 void gen_open(gen_t *g, uint32_t statement)
@@ -4102,7 +4568,7 @@ void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::v
     std::vector<std::pair<item *, item *>> fetched;
     std::vector<item *> defines;
     std::vector<item *> &row = x ? x->defines : g->cursor_rows[variable];
-    if (x) {
+    if (x && x->text->cursor) {
         cursor_text &c = g->cursors[x->index];
         c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
     }
@@ -4365,7 +4831,9 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         frame &f = pdt_new_frame(g, "<anonymous>", 0);
         f.main = true;
         open_frame(g, f.number);
+        pdt_host_var_items(g, comp_unit, &f);
         pdt_gen_block_body(g, body);
+        give_back_host_cursors(g);
         emit(g, PMC_RET, {});
     } else if (k == D_S_BODY) {
         // A stand-alone procedure or function: the host enters it with the arguments its
@@ -4378,6 +4846,7 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         b.sub = g->subprograms.back().get();
         declare(g, key(g, at(g, body, A_D_)), b);
         g->depth = -1;
+        pdt_host_var_items(g, comp_unit, nullptr);
         pdt_gen_subprogram(g, body);
         g->frames[g->subprograms.front()->frame]->main = true;
         // The host variable frame calls the unit's frame without arguments.
@@ -4495,6 +4964,14 @@ statement pdt_new_assign(pdt_generation_state *g, item *target, item *value, uin
         break;
     case ty::cursor:
         s.ops.push_back(val(int_constant(g, 0)));
+        break;
+    case ty::table:
+        // A host array read into the table: the longest element it takes, a text's maximum or
+        // a number's bytes.
+        if (value && value->where == home::host && target->table)
+            s.ops.push_back(val(int_constant(g, target->table->type == ty::character
+                                                    ? static_cast<int32_t>(target->table->max_length)
+                                                    : CORE_NUMBER_SIZE)));
         break;
     default:
         break;

@@ -700,6 +700,24 @@ const action actions[] = {
             x.set(n, AS_P_ASS, x.sql(V(3)));
             return n;
         }())),
+    // A host's cursor variable is opened, fetched and closed by its bind.
+    ACT("unlabelled_statement: K_OPEN T_BIND K_FOR query T_SEMICOLON", ([&] {
+            const uint32_t n = x.at_token(Q_OPEN_S, V(0));
+            x.set(n, A_NAME, x.named(Q_BIND, V(1)));
+            x.set(n, AS_P_ASS, x.sql(V(3)));
+            return n;
+        }())),
+    ACT("unlabelled_statement: K_FETCH T_BIND K_INTO targets T_SEMICOLON", ([&] {
+            const uint32_t n = x.at_token(Q_FETCH_, V(0));
+            x.set(n, A_ID, x.named(Q_BIND, V(1)));
+            x.set(n, AS_INTO_, x.sequence(DS_NAME, V(3)));
+            return n;
+        }())),
+    ACT("unlabelled_statement: K_CLOSE T_BIND T_SEMICOLON", ([&] {
+            const uint32_t n = x.at_token(Q_CLOSE_, V(0));
+            x.set(n, A_ID, x.named(Q_BIND, V(1)));
+            return n;
+        }())),
     ACT("unlabelled_statement: K_FETCH name K_INTO targets T_SEMICOLON", ([&] {
             const uint32_t n = x.at_token(Q_FETCH_, V(0));
             x.set(n, A_ID, V(1));
@@ -735,6 +753,14 @@ const action actions[] = {
     ACT("targets: target", x.list(V(0))),
     ACT("targets: targets T_COMMA target", x.push(V(0), V(2))),
     ACT("target: T_BIND", x.named(Q_BIND, V(0))),
+    // An element of a host array, by its key.
+    ACT("target: T_BIND T_LPAREN expression T_RPAREN", ([&] {
+            const uint32_t bind = x.named(Q_BIND, V(0));
+            const uint32_t n = x.at_node(D_APPLY, bind);
+            x.set(n, A_NAME, bind);
+            x.set(n, AS_P_ASS, x.sequence(DS_P_ASS, x.list(V(2))));
+            return n;
+        }())),
     ACT("elsifs: elsifs K_ELSIF expression K_THEN statements", x.push(V(0), condition(x, V(1), V(2), V(4)))),
     ACT("opt_else: K_ELSE statements", condition(x, V(0), 0, V(1))),
     ACT("loop_head: K_WHILE expression", ([&] {

@@ -207,6 +207,14 @@ void ph2_analyse_cursor_stmt(ph2_context *ctx, uint32_t stmt)
         // A host's cursor is read and written by the statement.
         ph2_mark_bind_use(ctx, name, 2);
         ph2_mark_bind_use(ctx, name, 1);
+        // OPEN :c FOR takes the query the host's cursor is to run, without an INTO list.
+        const uint32_t passed = kind == Q_OPEN_S ? nd(ectx, stmt, AS_P_ASS) : 0;
+        if (passed && trekin(ectx, passed) == Q_SQL_ST) {
+            const uint32_t select = nd(ectx, passed, A_STM);
+            if (select && ph2_holds(ectx, select, AS_INTO_))
+                pip_store_nd(ectx, &pl_diana, select, AS_INTO_, 0);
+            ph2_analyse_sql_guarded(ctx, passed);
+        }
         return;
     }
     ph2_resolve_name(ctx, name);

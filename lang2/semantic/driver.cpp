@@ -147,6 +147,16 @@ uint32_t ph2_declare_bind(ph2_context *ctx, uint32_t bind, uint16_t position)
     const uint32_t subtype = ph2_column_subtype(ctx, static_cast<int32_t>(type), static_cast<int32_t>(length), bind,
                                                 static_cast<int16_t>(precision),
                                                 static_cast<int16_t>(scale));
+    // A bind the host describes with a capacity is a host array: an index table of the
+    // described elements, keyed from 1. Its elements are values of the subtype's base type;
+    // the subtype, which holds the described length, stands beside it.
+    if (word) {
+        const uint32_t table = pid_alloc_node(ectx, &pl_diana, D_ARRAY, static_cast<uint16_t>(bind >> 16));
+        pip_store_nd(ectx, &pl_diana, table, A_NAME, subtype);
+        pip_store_nd(ectx, &pl_diana, declaration, S_OBJ_TY, table);
+        pip_store_nd(ectx, &pl_diana, declaration, S_EXP_TY, table);
+        return declaration;
+    }
     // The bind is an object of the constrained subtype; as a value it has its base type.
     pip_store_nd(ectx, &pl_diana, declaration, S_OBJ_TY, subtype);
     const uint32_t base = ptg_nd(ectx, &pl_diana, subtype, S_BASE_T);

@@ -665,7 +665,9 @@ int ph2_type_match(psi_engine_context *ectx, uint32_t value, uint32_t target, ui
                 if (!ph2_held_nd(ectx, ev, A_NAME) || !ph2_held_nd(ectx, et, A_NAME)) {
                     uint8_t g2 = 0;
                     int32_t c2 = 0;
-                    const uint32_t a = phd_type_of(ectx, ev), b = phd_type_of(ectx, et);
+                    // A host array's element is a subtype itself, with no mark to name it.
+                    const uint32_t ta = phd_type_of(ectx, ev), tb = phd_type_of(ectx, et);
+                    const uint32_t a = ta ? ta : ev, b = tb ? tb : et;
                     level = ph2_type_match(ectx, a, b, &g2, &c2, nullptr) == 2 && phd_conversion_code(ectx, a, b) == 0
                                 ? 2 : 0;
                 }

@@ -507,9 +507,12 @@ uint32_t ph2_name_type(ph2_context *ctx, uint32_t node)
         return 0;
     switch (trekin(ectx, node)) {
     case D_ATTRIB: {
-        const std::string key = ph2_name_key(ectx, ptg_nd(ectx, &pl_diana, node, A_NAME));
-        if (key == "LAST" || key == "ROWCOUNT")
-            return predefined(ctx, PH2_TC_BINARY_INTEGER);
+        // By the attribute's own name: its prefix may be a selected name, which has no text.
+        const std::string key = ph2_name_key(ectx, ptg_nd(ectx, &pl_diana, node, A_ID));
+        if (key == "LAST" || key == "ROWCOUNT") {
+            const uint32_t typed = ph2_held_nd(ectx, node, S_EXP_TY);
+            return typed ? typed : predefined(ctx, PH2_TC_BINARY_INTEGER);
+        }
         if (key == "TYPE")
             return ph2_name_type(ctx, ptg_nd(ectx, &pl_diana, node, A_NAME_V));
         return ph2_held_nd(ectx, node, S_EXP_TY);

@@ -13,6 +13,20 @@ namespace {
 
 intptr_t ignore_message(psi_engine_context *, uint32_t, ...) { return 0; }
 
+// The host's description of each bind, by its position: a cursor variable, a host array of
+// VARCHAR2(10) texts, a NUMBER, in turn, so that every kind of host variable reaches the
+// generator.
+intptr_t describe_bind(psi_engine_context *, uint32_t, uint32_t position, uint32_t *type, uint32_t *length,
+                       uint8_t *flags, uint32_t *capacity, int32_t *precision, int32_t *scale)
+{
+    *type = position % 3 == 1 ? 102 : position % 3 == 2 ? 1 : 2;
+    *length = position % 3 == 1 ? 4 : position % 3 == 2 ? 10 : 22;
+    *flags = 0;
+    *capacity = position % 3 == 2 ? 5 : 0;
+    *precision = *scale = 0;
+    return 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -21,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     psi_host_callback callbacks[PSI_HOST_SLOTS] = {};
     callbacks[1] = ignore_message;
+    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_bind);
     fuzz_engine engine(callbacks);
     psi_engine_context &ectx = engine.ectx;
     if (ectx.call_heap)

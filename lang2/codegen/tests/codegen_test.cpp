@@ -2408,6 +2408,218 @@ TEST_F(Codegen, AHostBindIsReadAsTheTypeTheHostDescribesItWith)
     EXPECT_EQ(stored_date, (std::vector<uint8_t>{120, 127, 2, 28, 1, 1, 1}));
     callbacks[40] = callbacks[41] = nullptr;
 }
+// A host whose bind 1 is a cursor variable (type 102) holding no cursor yet, bind 2 a NUMBER;
+// the cursor number the unit hands back to bind 1 is kept.
+uint32_t host_cursor_in = 0;
+int64_t host_cursor_out = -1;
+intptr_t describe_cursor_and_number(psi_engine_context *, uint32_t, uint32_t position, uint32_t *type,
+                                    uint32_t *length, uint8_t *flags, uint32_t *, int32_t *precision, int32_t *scale)
+{
+    *type = position == 1 ? 102 : 2;
+    *length = position == 1 ? 4 : 22;
+    *flags = 0;
+    *precision = *scale = 0;
+    return 0;
+}
+intptr_t fetch_cursor_bind(psi_engine_context *, uint32_t, uint32_t w, void **data, void **length, void **indicator,
+                           void *, void *, uint32_t *word)
+{
+    static uint16_t four = 4;
+    static int16_t present = 0;
+    if (w != 1)
+        return 1007;
+    *data = &host_cursor_in;
+    *length = &four;
+    *indicator = &present;
+    *word = 0;
+    return 0;
+}
+intptr_t store_cursor_bind(psi_engine_context *ectx, uint32_t handle, uint32_t w, const uint8_t *data,
+                           uint32_t length, const int16_t *indicator)
+{
+    if (w != 1)
+        return store_bind(ectx, handle, w, data, length, indicator);
+    uint32_t n = 0;
+    if (length == 4)
+        std::memcpy(&n, data, 4);
+    host_cursor_out = *indicator ? -2 : n;
+    return 0;
+}
+
+// OPEN :c FOR gives the host's cursor variable a cursor (the host's own, asked for at the
+// OPEN), which the unit may fetch from and close, and whose number goes back to the host's bind
+// when the block ends.
+TEST_F(Codegen, AHostCursorVariableIsOpenedForAQueryFetchedAndHandedBack)
+{
+    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_cursor_and_number);
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_cursor_bind);
+        callbacks[42] = reinterpret_cast<psi_host_callback>(store_cursor_bind);
+        host_cursor_out = -1;
+        const std::string source = "declare x number; y number; lo number := 1; begin\n"
+                                   "  open :c for select a from " + table + " where a > lo order by a;\n"
+                                   "  lo := 7;\n"
+                                   "  fetch :c into x; fetch :c into y;\n"
+                                   "  :r := x * 10 + y;\n"
+                                   "end;\n";
+        pl_library_unit *unit = compile(source);
+        EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{2, "23"}}))
+            << kind << "\n" << messages() << listing(unit);
+        EXPECT_EQ(status, PEI_FINISHED) << kind << " " << pending << " " << ectx.internal_error;
+        EXPECT_EQ(h->variable_opens, 1) << kind;
+        // The cursor the host gave for the OPEN is the one handed back.
+        EXPECT_EQ(host_cursor_out, 1001) << kind;
+        // Closed by the unit, or by the end of the frame that holds it: no database cursor is
+        // left open either way.
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        EXPECT_EQ(result_of("declare x number; begin open :c for select a * 5 from " + table +
+                            " order by a desc; fetch :c into x; close :c; :r := x; end;"),
+                  "15") << kind << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        // A procedure of the unit opens it for the host through its formal.
+        EXPECT_EQ(result_of("declare type rc is ref cursor; x number;\n"
+                            "  procedure opened(v in out rc) is begin open v for select a * 7 from " + table +
+                                " where a = 2; end;\n"
+                            "begin opened(:c); fetch :c into x; :r := x; end;"),
+                  "14") << kind << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        // A nested procedure reaches it in the block's frame.
+        EXPECT_EQ(result_of("declare x number; procedure o is begin open :c for select a * 3 from " + table +
+                            " where a = 3; end;\nbegin o; fetch :c into x; :r := x; end;"),
+                  "9") << kind << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        // A fetch after the close is refused as for any cursor variable.
+        EXPECT_EQ(result_of("declare x number; begin open :c for select a from " + table +
+                            "; close :c; fetch :c into x; :r := x; end;"),
+                  "error 1001") << kind << messages();
+        h->run("drop table " + table);
+    }
+    // The listing shows the variable taken from the host and given back.
+    pl_library_unit *unit = compile("declare x number; begin open :c for select a from t; end;");
+    const std::string text = listing(unit);
+    EXPECT_NE(text.find("GBCR"), std::string::npos) << text;
+    EXPECT_NE(text.find("SBCR"), std::string::npos) << text;
+    callbacks[40] = callbacks[41] = nullptr;
+    callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+}
+
+// A host whose bind 1 is an array of five VARCHAR2(10) texts and bind 2 an array of five
+// numbers (each element its bytes, a length and an indicator, as the host keeps them), bind 3
+// a NUMBER.
+struct host_arrays_t {
+    char texts[5][10];
+    uint8_t numbers[5][CORE_NUMBER_SIZE];
+    uint16_t lengths[2][5];
+    int16_t indicators[2][5];
+    uint16_t codes[2][5];
+    uint32_t count[2];
+} host_arrays;
+intptr_t describe_arrays(psi_engine_context *, uint32_t, uint32_t position, uint32_t *type, uint32_t *length,
+                         uint8_t *flags, uint32_t *capacity, int32_t *precision, int32_t *scale)
+{
+    *type = position == 1 ? 1 : 2;
+    *length = position == 1 ? 10 : 22;
+    *flags = 0;
+    *capacity = position <= 2 ? 5 : 0;
+    *precision = *scale = 0;
+    return 0;
+}
+intptr_t fetch_arrays(psi_engine_context *, uint32_t, uint32_t w, void **data, void **lengths, void **indicators,
+                      void **codes, void **count, uint32_t *element_size)
+{
+    if (w != 1 && w != 2)
+        return 1007;
+    *data = w == 1 ? static_cast<void *>(host_arrays.texts) : static_cast<void *>(host_arrays.numbers);
+    *lengths = host_arrays.lengths[w - 1];
+    *indicators = host_arrays.indicators[w - 1];
+    *codes = host_arrays.codes[w - 1];
+    *count = &host_arrays.count[w - 1];
+    *element_size = w == 1 ? 10 : CORE_NUMBER_SIZE;
+    return 0;
+}
+intptr_t store_arrays(psi_engine_context *ectx, uint32_t handle, uint32_t w, const uint8_t *data, uint32_t length,
+                      const int16_t *indicator)
+{
+    // The machine tells the host of each element it writes; the arrays hold them already.
+    return w <= 2 ? 0 : store_bind(ectx, handle, w, data, length, indicator);
+}
+
+// A host array is read whole into an index table (GETFX) and written back from one (SETFX),
+// element by element at its key, and an element of it is written by its key (SBAX).
+TEST_F(Codegen, AHostArrayIsReadIntoAnIndexTableAndWrittenBackByKey)
+{
+    std::memset(&host_arrays, 0, sizeof host_arrays);
+    const char *texts[] = {"ab", "cde", "f"};
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(host_arrays.texts[i], texts[i], std::strlen(texts[i]));
+        host_arrays.lengths[0][i] = static_cast<uint16_t>(std::strlen(texts[i]));
+    }
+    host_arrays.count[0] = 3;
+    const char *numbers[] = {"1.5", "20"};
+    for (int i = 0; i < 2; ++i) {
+        size_t n = 0, consumed = 0;
+        ASSERT_EQ(core_text_to_number(numbers[i], std::strlen(numbers[i]), host_arrays.numbers[i], &n, &consumed),
+                  CORE_OK);
+        host_arrays.lengths[1][i] = static_cast<uint16_t>(n);
+    }
+    host_arrays.indicators[1][2] = -1;
+    host_arrays.count[1] = 3;
+    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_arrays);
+    callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_arrays);
+    callbacks[42] = reinterpret_cast<psi_host_callback>(store_arrays);
+    const std::string head = "declare type tt is table of varchar2(10) index by binary_integer; t tt;\n"
+                             "  type nt is table of number index by binary_integer; n nt;\nbegin\n";
+    // Read whole: the texts keyed 1 to 3, the numbers with the null third; written back with a
+    // fourth element.
+    EXPECT_EQ(result_of(head + "  t := :names; n := :nums;\n"
+                               "  t(4) := upper(t(1)) || t(3);\n"
+                               "  :names := t;\n"
+                               "  if n(3) is null then :r := t.count * 1000 + n(1) + n(2) + n.count / 10; end if;\n"
+                               "end;"),
+              "4021.8") << messages();
+    EXPECT_EQ(host_arrays.count[0], 4u);
+    EXPECT_EQ(std::string(host_arrays.texts[3], host_arrays.lengths[0][3]), "ABf");
+    EXPECT_EQ(std::string(host_arrays.texts[1], host_arrays.lengths[0][1]), "cde");
+    // One element written by its key, the array filled to it with nulls.
+    // (Each unit names its binds in the order :names, :nums, :r, which the host describes.)
+    EXPECT_EQ(result_of(head + "  :names(5) := 'e' || 'nd'; n := :nums; :r := 1; end;"), "1") << messages();
+    EXPECT_EQ(host_arrays.count[0], 5u);
+    EXPECT_EQ(std::string(host_arrays.texts[4], host_arrays.lengths[0][4]), "end");
+    // Past the host's capacity, and a text longer than the host's element.
+    EXPECT_EQ(result_of(head + "  :names(6) := 'x'; n := :nums; :r := 1; end;"), "error 6512");
+    EXPECT_EQ(result_of(head + "  t(1) := 'much too long'; :names := t; n := :nums; :r := 1; end;"), "error 6502");
+    // The listing shows each array instruction.
+    const std::string text = listing(compile(head + "  t := :names; :names := t; :names(2) := 'y'; n := :nums; :r := 1; end;"));
+    for (const char *op : {"GETFX", "SETFX", "SBAX"})
+        EXPECT_NE(text.find(op), std::string::npos) << op << "\n" << text;
+    // A host array meets only a table of its own elements: the analysis refuses another.
+    seen.clear();
+    pl_library_unit *unit = new_unit("U", 0);
+    const std::string wrong = head + "  n := :names; n := :nums; :r := 1; end;";
+    EXPECT_EQ(pcicmp(&ectx, unit, wrong.data(), static_cast<uint32_t>(wrong.size())), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 382) << messages();
+    EXPECT_EQ(seen[0].line, 4) << messages();
+    ectx.internal_error = 0;
+    ectx.pending_error = 0;
+    kgeres(&host.ctx);
+    callbacks[40] = callbacks[41] = nullptr;
+    callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+}
+
+// The binds are numbered as the analysis had the host describe them, in the order they first
+// stand in the unit, also when a nested subprogram that uses one is generated after the
+// statements that use the others.
+TEST_F(Codegen, HostBindsAreNumberedInTheOrderTheyStandInTheUnit)
+{
+    pl_library_unit *unit = compile("declare procedure p is begin :a := 1; end; begin :b := 2; p; end;");
+    EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{2, "2"}, {1, "1"}})) << listing(unit);
+    unit = compile("create procedure q is procedure p is begin :a := 1; end; begin :b := 2; p; end;");
+    EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{2, "2"}, {1, "1"}})) << listing(unit);
+}
+
 // Two blocks of one subprogram may each hold a label of one name: a GOTO goes to the label in
 // scope where it stands.
 TEST_F(Codegen, AGotoGoesToTheLabelOfItsNameInScope)
@@ -2423,6 +2635,86 @@ TEST_F(Codegen, AGotoGoesToTheLabelOfItsNameInScope)
 // A cursor the specification declares whole lives in the body's variables: the body opens and
 // fetches it, the specification's values in its query bound at each open, and it stays open
 // from call to call of a run.
+// A cursor a package specification declares is one cursor for every unit: another unit opens
+// it, fetches from it and asks after it, and the body's code goes on fetching from where the
+// other unit stopped.
+TEST_F(Codegen, AnotherUnitOpensAndFetchesTheCursorASpecificationDeclares)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        compile_unit("SP", "create package sp is lim number := 3; n number; cursor c (k number) is select a, a * 2 from " +
+                               table + " where a > k and a <= lim order by a; cursor d is select a from " + table +
+                               " where a = lim; function g return number; end;");
+        compile_unit("SP", "create package body sp is\n"
+                           "  function g return number is x number; y number; begin fetch c into x, y;\n"
+                           "    if c%notfound then close c; return -1; end if; return x * 10 + y; end;\n"
+                           "end;");
+        EXPECT_EQ(result_of("declare x number; y number; begin open sp.c(0); fetch sp.c into x, y;\n"
+                            "  :r := (x * 10 + y) * 10000 + sp.g * 100 + sp.g; end;"),
+                  "122436") << kind << "\n" << messages();
+        // Past the last row the body closes it; the other unit sees it closed.
+        EXPECT_EQ(result_of("declare x number; y number; s number := 0; begin open sp.c(2); fetch sp.c into x, y;\n"
+                            "  if sp.c%found and sp.c%isopen then s := x * 10 + y; end if;\n"
+                            "  s := s * 100 + sp.g; if not sp.c%isopen then s := s * 10 + 7; end if;\n"
+                            "  sp.lim := 2; open sp.d; fetch sp.d into x; close sp.d; :r := s * 10 + x; end;"),
+                  "359972") << kind << "\n" << messages();
+        EXPECT_EQ(result_of("begin open sp.c(0); open sp.c(1); :r := 1; end;"), "error 6511") << kind;
+        EXPECT_EQ(result_of("begin close sp.d; :r := 1; end;"), "error 1001") << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
+    // The cursor's places follow a record's fields and a table among the specification's
+    // variables (which the specification's own initialisation writes beside it).
+    auto h = host_for("sqlite");
+    ASSERT_NE(h, nullptr);
+    compile_unit("SR", "create package sr is q number := 4; type pr is record (a number := 5, b varchar2(5) := 'xy');\n"
+                       "  p pr; type nt is table of number index by binary_integer; t nt;\n"
+                       "  cursor c is select a from " + table + " where a < q order by a; function f return number; end;");
+    compile_unit("SR", "create package body sr is\n"
+                       "  function f return number is x number; y number; begin\n"
+                       "    open c; fetch c into x; q := q - 1; fetch c into y; close c; return x * 10 + y; end;\n"
+                       "end;");
+    // Each OPEN binds the value q has then: 4, then 3.
+    EXPECT_EQ(result_of("begin :r := sr.f * 100 + sr.f + sr.q; end;"), "1214") << messages();
+    EXPECT_TRUE(h->cursors.empty());
+    h->run("drop table " + table);
+}
+
+// A cursor its specification declares by its return type alone takes its query from the body:
+// the body opens it, and another unit, which knows only the specification, fetches from it,
+// asks after it and closes it, but cannot open it.
+TEST_F(Codegen, ACursorDeclaredWithoutItsQueryIsOpenedByTheBodyAndFetchedElsewhere)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        compile_unit("SQ", "create package sq is lo number := 1; type rt is record (a number); cursor e return rt;\n"
+                           "  procedure open_e; end;");
+        compile_unit("SQ", "create package body sq is\n"
+                           "  cursor e return rt is select a from " + table + " where a > lo order by a desc;\n"
+                           "  procedure open_e is begin open e; end;\n"
+                           "end;");
+        EXPECT_EQ(result_of("declare x number; y number; s number := 0; begin sq.open_e;\n"
+                            "  fetch sq.e into x; fetch sq.e into y; s := x * 10 + y; fetch sq.e into x;\n"
+                            "  if sq.e%notfound then s := s * 10 + sq.e%rowcount; end if;\n"
+                            "  close sq.e; if not sq.e%isopen then s := s * 10 + 7; end if; :r := s; end;"),
+                  "3227") << kind << "\n" << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
+    // Its query is the body's: a unit that holds only the specification does not open it.
+    seen.clear();
+    pl_library_unit *unit = new_unit("U", 0);
+    const std::string source = "begin open sq.e; end;";
+    EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 707) << messages();
+    ectx.internal_error = 0;
+    ectx.pending_error = 0;
+    kgeres(&host.ctx);
+}
+
 TEST_F(Codegen, ABodyOpensAndFetchesTheCursorItsSpecificationDeclares)
 {
     for (const std::string kind : {"sqlite", "postgres"}) {

@@ -289,8 +289,11 @@ unlabelled_statement: K_NULL T_SEMICOLON
   | K_GOTO identifier T_SEMICOLON
   | K_OPEN name opt_arguments T_SEMICOLON
   | K_OPEN name K_FOR query T_SEMICOLON
+  | K_OPEN T_BIND K_FOR query T_SEMICOLON
   | K_FETCH name K_INTO targets T_SEMICOLON
+  | K_FETCH T_BIND K_INTO targets T_SEMICOLON
   | K_CLOSE name T_SEMICOLON
+  | K_CLOSE T_BIND T_SEMICOLON
   | K_CASE opt_expression case_alternatives opt_else K_END K_CASE T_SEMICOLON
   | sql_statement T_SEMICOLON
   | K_DECLARE declarations K_BEGIN statements handlers K_END opt_name T_SEMICOLON
@@ -312,6 +315,7 @@ targets: target
   ;
 target: name_expression
   | T_BIND
+  | T_BIND T_LPAREN expression T_RPAREN
   ;
 elsifs: %empty
   | elsifs K_ELSIF expression K_THEN statements
