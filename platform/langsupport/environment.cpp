@@ -185,6 +185,18 @@ extern "C" size_t ls_env_size(void)
     return sizeof(ls_env);
 }
 
+namespace {
+
+// Unicode's character classes and cases, read once for the process: opening the locale maps
+// its file, a cost every environment would pay again for the same read-only tables.
+locale_t shared_ctype()
+{
+    static const locale_t ctype = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    return ctype;
+}
+
+}  // namespace
+
 extern "C" int ls_env_init(ls_env *memory, const char *setting)
 {
     if (!memory || !setting)
@@ -194,7 +206,7 @@ extern "C" int ls_env_init(ls_env *memory, const char *setting)
         return 1;
     ls_env *env = new (memory) ls_env;
     env->default_handle = own;
-    env->ctype = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    env->ctype = shared_ctype();
     if (!env->ctype) {
         ls_env_end(env);
         return 1;
@@ -216,8 +228,6 @@ extern "C" void ls_env_end(ls_env *env)
 {
     if (!valid_env(env))
         return;
-    if (env->ctype)
-        freelocale(env->ctype);
     env->~ls_env();
     // The memory stays the caller's; a stale mark would let it pass for a live environment.
     std::memset(static_cast<void *>(env), 0, sizeof(uint32_t));

@@ -439,6 +439,27 @@ TEST_F(InterpreterWindow, TheNavigatorAreaOpensWithTheSessionsObjectsAndGivesIts
     EXPECT_EQ(checked(24673), 1);
     EXPECT_EQ(checked(24674), 1);
 
+    // Dragging the lower bar up to the source pane gives the navigator's share to the console,
+    // which closes the navigator and unchecks its item.
+    view_item(24672, 1);
+    ASSERT_EQ(checked(24672), 1);
+    ui_view *v8 = remuvf(t, uiwngc(t, w), "deuiwv8");
+    ASSERT_NE(v8, nullptr);
+    auto pointer = [&](uint32_t code, int16_t y) {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = reinterpret_cast<uintptr_t>(v8);
+        e.word[2] = 10;
+        e.word[3] = static_cast<uint16_t>(y);
+        uivrce(t, v8, &e);
+    };
+    pointer(4122, 2);
+    pointer(4124, -400);
+    pointer(4123, -400);
+    EXPECT_EQ(checked(24672), 0);
+    EXPECT_EQ(attrs(area).mapped, 0);
+    EXPECT_EQ(attrs(r.v9).y, attrs(r.v5).height + grip);
+
     // A hidden window lets its outline go; shown again it reads the session anew.
     EXPECT_EQ(deuiwhide(t, w), 0u);
     EXPECT_EQ(vuskgr(t, r.outline), nullptr);
