@@ -1043,6 +1043,49 @@ TEST_F(Designer, PrinterSetUpGivesTheShellThePageFrameOfEachPaper)
     shell->printer = nullptr;
 }
 
+// A printer chosen in the designer goes to the layout editor's window, whose font chooser then
+// offers that printer's fonts; the form's window is not laid out for it. A printer that goes
+// away leaves no window holding it.
+TEST_F(Designer, APrinterChosenReachesTheLayoutWindowAndItsFonts)
+{
+    shell_record *shell = rc->ui_shell;
+    document = new_report();
+    ASSERT_NE(document, nullptr);
+    menu_toggle_editor_window(rc, 307, 1);
+    ASSERT_NE(open(document), nullptr);
+    ui_window *layout = shell_find_window(rc, 100, nullptr);
+    ui_window *form = shell_find_window(rc, 102, nullptr);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_NE(form, nullptr);
+    auto printer_of = [&](ui_window *w) {
+        ui_window_attrs got{};
+        got.mask = 0x80000000u;
+        got.mask2 = 0x4000;
+        EXPECT_EQ(uiwng(tk, w, &got), 0);
+        return got.printer;
+    };
+    auto fonts_of = [&](ui_window *w) {
+        ui_font_selection_attrs got{};
+        got.mask = 0x1;
+        EXPECT_EQ(uifmg(tk, uiwngf(tk, w), &got), 0);
+        return got.surface;
+    };
+    EXPECT_EQ(printer_of(layout), nullptr);
+    ui_surface *screen = fonts_of(layout);
+
+    ASSERT_EQ(designer_command_handler(rc, 32780, nullptr), 1);
+    auto *printer = static_cast<ui_surface *>(shell->printer);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(printer_of(layout), printer);
+    EXPECT_EQ(fonts_of(layout), printer) << "the font chooser of the layout offers the printer's fonts";
+    EXPECT_EQ(printer_of(form), nullptr);
+
+    EXPECT_EQ(uiprd(tk, printer), 0);
+    shell->printer = nullptr;
+    EXPECT_EQ(printer_of(layout), nullptr);
+    EXPECT_EQ(fonts_of(layout), screen);
+}
+
 }  // namespace
 
 namespace {
