@@ -6,7 +6,7 @@
 // have no operations and nothing here makes a node.
 //
 // Entry points: objtree_add_node, objtree_build_report_tree, objtree_build_group_nodes,
-// objtree_build_node_list.
+// objtree_build_node_list, objtree_kind_handler_row, objtree_listen_for_additions.
 #include <map>
 #include <vector>
 
@@ -397,3 +397,200 @@ int32_t objtree_build_report_tree(run_context *rc, objtree_view *view, defhandle
     report(rc);
     return walked ? 1 : 0;
 }
+
+// ---- Per-kind handlers --------------------------------------------------------------------------
+// They keep a built tree in step with the definition: an object added gets its node (or, for a
+// part of the report, its headings and the nodes of what it holds, through the shell's listener
+// list, which reaches the row of each kind), an object removed loses every node it has, and a
+// change of the groups or links builds the Group heading again.
+
+namespace {
+
+constexpr uint8_t kGroupHeading = 66, kFormHeading = 64, kFormField = 56;
+// The parameter form's headings under its own, in the order they show.
+constexpr uint8_t kFormHeadings[] = {96, 95, 97, 98};
+
+// Deletes a node with its subtree, forgetting their keys first.
+void delete_subtree(run_context *rc, objtree_view *view, void *node)
+{
+    const objtree_navigator_ops *o = ops(view);
+    if (!node || !o->next_node || !o->delete_node)
+        return;
+    ut_context *tk = toolkit(rc);
+    void *const after = o->next_node(tk, view->handle, node, 4);
+    for (void *n = node; n && n != after; n = o->next_node(tk, view->handle, n, 3))
+        tree_table_forget(rc, view, n);
+    if (const int32_t status = o->delete_node(tk, view->handle, node))
+        err_set_pending(rc, 2, static_cast<uint32_t>(status));
+}
+
+// The node kind an object of a handler row's kind has: the row's own for an object kind, else
+// the kind the object's fields give.
+uint8_t node_kind(run_context *rc, objtree_view *view, uint8_t kind, defhandle *object)
+{
+    return kind >= OBJTREE_FIRST_OBJECT && kind <= OBJTREE_LAST_OBJECT ? kind : kind_of(rc, view, object);
+}
+
+// The Group heading built again in the form the view shows it.
+void rebuild_groups(run_context *rc, objtree_view *view, defhandle *module)
+{
+    void *heading = heading_node(rc, view, module, kGroupHeading);
+    if (!heading)
+        return;
+    const int32_t columns = (view->options & OBJTREE_SHOW_COLUMNS_UNDER_GROUPS) ? 1 : 0;
+    if (view->options & OBJTREE_NESTED_GROUPS) {
+        objtree_build_node_list(rc, view, module, heading, 0, columns, nullptr);
+        return;
+    }
+    delete_children(rc, view, heading);
+    objtree_build_group_nodes(rc, view, module, heading, columns);
+}
+
+// Each object of a definition list told to the shell's listeners under a kind.
+void fire_each(run_context *rc, defhandle *module, ca_list *list, uint8_t kind)
+{
+    shell_record *shell = rc->ui_shell;
+    if (!shell || !shell->listeners || !list)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, list) && !pending(rc); ++i) {
+        objtree_notification note{module, reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i))};
+        if (const uint32_t status = shell_listeners_fire(rc, shell->listeners, kind, &note); status != 0 && !pending(rc))
+            err_set_pending(rc, 1, status);
+    }
+}
+
+void updating(objtree_view *view, bool on)
+{
+    view->options = on ? view->options | OBJTREE_UPDATING : view->options & ~OBJTREE_UPDATING;
+}
+
+void added_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    objtree_add_node(rc, view, note->module, node_kind(rc, view, kind, note->object), note->object);
+}
+
+void added_group_or_link(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    if (kind == DEFK_LINK || kind == OBJTREE_LINK)
+        objtree_add_node(rc, view, note->module, OBJTREE_LINK, note->object);
+    rebuild_groups(rc, view, note->module);
+}
+
+// The parameter form: its heading with its four headings, then its fields and boilerplate.
+void added_form(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    if (!objtree_add_node(rc, view, note->module, kFormHeading, nullptr))
+        return;
+    for (uint8_t heading : kFormHeadings)
+        objtree_add_node(rc, view, note->module, heading, nullptr);
+    auto *form = note->object ? lock<defobj_param_form>(rc, note->object) : nullptr;
+    if (!form)
+        return;
+    ca_list *fields = form->lists[DEFFORM_FIELDS], *boilerplate = form->lists[DEFFORM_BOILERPLATE];
+    defmem_unlock(rc, note->object);
+    fire_each(rc, note->module, fields, kFormField);
+    fire_each(rc, note->module, boilerplate, DEFK_BOILERPLATE);
+}
+
+void removed_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    auto *found = static_cast<ca_list *>(
+        tree_find_nodes(rc, view, note->module, note->object, node_kind(rc, view, kind, note->object)));
+    if (found) {
+        for (int32_t i = 0; i < calpnitems(rc->ca, found) && !pending(rc); ++i)
+            delete_subtree(rc, view, reinterpret_cast<void *>(calpitem(rc->ca, found, i)));
+        calpdestroy(rc->ca, found);
+    }
+    if (kind == DEFK_GROUP || kind == kGroupNode || kind == DEFK_LINK || kind == OBJTREE_LINK)
+        rebuild_groups(rc, view, note->module);
+}
+
+// The data model's code 2 (its groups changed) builds the Group heading again.
+void changed_data_model(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note, int32_t code)
+{
+    if (code == 2)
+        rebuild_groups(rc, view, note->module);
+}
+
+// Every entry brackets its work with the view's update bit and reports what failed once.
+template <auto entry, class... A> void framed(run_context *rc, objtree_view *view, A... a)
+{
+    if (!rc || !view || pending(rc))
+        return;
+    updating(view, true);
+    entry(rc, view, a...);
+    updating(view, false);
+    report(rc);
+}
+
+void on_added_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_object>(rc, view, kind, note);
+}
+void on_added_group(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_group_or_link>(rc, view, kind, note);
+}
+void on_added_form(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_form>(rc, view, kind, note);
+}
+void on_removed(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<removed_object>(rc, view, kind, note);
+}
+void on_changed_data_model(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                           int32_t code)
+{
+    framed<changed_data_model>(rc, view, kind, note, code);
+}
+
+const objtree_kind_handler kHandlers[] = {
+    {DEFK_QUERY, on_added_object, nullptr, on_removed},
+    {DEFK_GROUP, on_added_group, nullptr, on_removed},
+    {DEFK_LINK, on_added_group, nullptr, on_removed},
+    {DEFK_DATA_MODEL, nullptr, on_changed_data_model, nullptr},
+    {DEFK_PARAM_FORM, on_added_form, nullptr, nullptr},
+    {27, on_added_object, nullptr, on_removed},
+    {29, on_added_object, nullptr, on_removed},
+    {kGroupNode, on_added_group, nullptr, on_removed},
+    {36, on_added_object, nullptr, on_removed},
+    {OBJTREE_USER_PARAMETER, on_added_object, nullptr, on_removed},
+    {OBJTREE_LINK, on_added_group, nullptr, on_removed},
+    {55, on_added_object, nullptr, on_removed},
+    {kFormField, on_added_object, nullptr, on_removed},
+    {57, on_added_object, nullptr, on_removed},
+    {58, on_added_object, nullptr, on_removed},
+};
+
+}  // namespace
+
+const objtree_kind_handler *objtree_kind_handler_row(uint8_t kind)
+{
+    for (const objtree_kind_handler &row : kHandlers)
+        if (row.kind == kind)
+            return &row;
+    return nullptr;
+}
+
+namespace {
+
+void heard_addition(run_context *rc, void *view, int32_t event, void *argument)
+{
+    const objtree_kind_handler *row = objtree_kind_handler_row(uint8_t(event));
+    if (row && row->added && argument)
+        row->added(rc, static_cast<objtree_view *>(view), uint8_t(event), static_cast<const objtree_notification *>(argument));
+}
+
+}  // namespace
+
+uint32_t objtree_listen_for_additions(run_context *rc, objtree_view *view, shell_listener_list *list,
+                                      shell_listener_registry *registry)
+{
+    for (const objtree_kind_handler &row : kHandlers)
+        if (row.added)
+            if (const uint32_t status = shell_listeners_add_c(rc, list, registry, heard_addition, view, row.kind))
+                return status;
+    return 0;
+}
+
