@@ -492,6 +492,42 @@ void added_form(run_context *rc, objtree_view *view, uint8_t, const objtree_noti
     fire_each(rc, note->module, boilerplate, DEFK_BOILERPLATE);
 }
 
+// The data model: its headings in their order, its queries and its columns and parameters told
+// to the listeners, the Group heading built and a Link node for each link.
+constexpr uint8_t kModelHeadings[] = {62, 73, 74, 65, 66, 69, 70, 71, 72, 68};
+constexpr uint8_t kLinkHeading = 68;
+
+void added_data_model(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    for (uint8_t heading : kModelHeadings)
+        objtree_add_node(rc, view, note->module, heading, nullptr);
+    auto *m = lock<defobj_module>(rc, note->module);
+    if (!m)
+        return;
+    ca_list *queries = m->kind_lists[DEFK_QUERY], *columns = m->kind_lists[DEFK_COLUMN],
+            *links = m->kind_lists[DEFK_LINK];
+    defmem_unlock(rc, note->module);
+    fire_each(rc, note->module, queries, 29);
+    fire_each(rc, note->module, columns, DEFK_COLUMN);
+    rebuild_groups(rc, view, note->module);
+    void *heading = heading_node(rc, view, note->module, kLinkHeading);
+    delete_children(rc, view, heading);
+    for (int32_t i = 0; heading && links && i < calpnitems(rc->ca, links) && !pending(rc); ++i)
+        objtree_add_node(rc, view, note->module, OBJTREE_LINK, reinterpret_cast<defhandle *>(calpitem(rc->ca, links, i)));
+}
+
+// A column or parameter is told to the listeners again under the kind of its node.
+void added_column(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    const uint8_t kind = kind_of(rc, view, note->object);
+    shell_record *shell = rc->ui_shell;
+    if (!kind || !shell || !shell->listeners)
+        return;
+    objtree_notification again = *note;
+    if (const uint32_t status = shell_listeners_fire(rc, shell->listeners, kind, &again); status != 0 && !pending(rc))
+        err_set_pending(rc, 1, status);
+}
+
 void removed_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
 {
     auto *found = static_cast<ca_list *>(
@@ -535,6 +571,14 @@ void on_added_form(run_context *rc, objtree_view *view, uint8_t kind, const objt
 {
     framed<added_form>(rc, view, kind, note);
 }
+void on_added_data_model(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_data_model>(rc, view, kind, note);
+}
+void on_added_column(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_column>(rc, view, kind, note);
+}
 void on_removed(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
 {
     framed<removed_object>(rc, view, kind, note);
@@ -548,12 +592,17 @@ void on_changed_data_model(run_context *rc, objtree_view *view, uint8_t kind, co
 const objtree_kind_handler kHandlers[] = {
     {DEFK_QUERY, on_added_object, nullptr, on_removed},
     {DEFK_GROUP, on_added_group, nullptr, on_removed},
+    {DEFK_COLUMN, on_added_column, nullptr, on_removed},
     {DEFK_LINK, on_added_group, nullptr, on_removed},
-    {DEFK_DATA_MODEL, nullptr, on_changed_data_model, nullptr},
+    {DEFK_DATA_MODEL, on_added_data_model, on_changed_data_model, nullptr},
     {DEFK_PARAM_FORM, on_added_form, nullptr, nullptr},
     {27, on_added_object, nullptr, on_removed},
     {29, on_added_object, nullptr, on_removed},
     {kGroupNode, on_added_group, nullptr, on_removed},
+    {32, on_added_object, nullptr, on_removed},
+    {33, on_added_object, nullptr, on_removed},
+    {34, on_added_object, nullptr, on_removed},
+    {35, on_added_object, nullptr, on_removed},
     {36, on_added_object, nullptr, on_removed},
     {OBJTREE_USER_PARAMETER, on_added_object, nullptr, on_removed},
     {OBJTREE_LINK, on_added_group, nullptr, on_removed},

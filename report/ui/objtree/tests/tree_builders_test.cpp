@@ -353,6 +353,40 @@ TEST_F(TreeBuilders, AnAddedParameterFormGetsItsHeadingsAndItsFieldsNodes)
     shell_listeners_destroy(rc, list);
 }
 
+// The data model added: its headings in their order under the report, its queries and columns
+// (told to the listeners, which reach the rows of their kinds) under their headings, the Group
+// heading built and the links under theirs.
+TEST_F(TreeBuilders, AnAddedDataModelFillsItsHeadingsThroughTheListeners)
+{
+    objtree_add_node(rc, &view, module, 26, nullptr);
+    shell_listener_list *list = shell_listeners_create(rc);
+    shell_listener_registry *registry = shell_listener_registry_create(rc);
+    ASSERT_NE(list, nullptr);
+    rc->ui_shell->listeners = list;
+    ASSERT_EQ(objtree_listen_for_additions(rc, &view, list, registry), 0u);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    const objtree_notification note{module, m->data_model};
+    defmem_unlock(rc, module);
+    objtree_kind_handler_row(DEFK_DATA_MODEL)->added(rc, &view, DEFK_DATA_MODEL, &note);
+    Node *model = heading(62);
+    ASSERT_NE(model, nullptr);
+    std::vector<uint8_t> kinds;
+    for (const auto &c : model->children)
+        kinds.push_back(c->data.kind);
+    EXPECT_EQ(kinds, (std::vector<uint8_t>{73, 74, 65, 66, 69, 70, 71, 72, 68}));
+    EXPECT_EQ(listed(rc, heading(65)).size(), 2u) << "the demo's two queries";
+    EXPECT_EQ(listed(rc, heading(66)),
+              (std::vector<std::string>{"Group:Tarvex G_DEPT", "Group:Tarvex G_JOB", "Group:Tarvex G_EMP"}));
+    const std::vector<std::string> database = listed(rc, heading(69));
+    EXPECT_NE(std::find(database.begin(), database.end(), "DatabaseColumn:Tarvex EMP_NAME"), database.end());
+    EXPECT_EQ(listed(rc, heading(70)), (std::vector<std::string>{"FormulaColumn:Tarvex CF_PAY"}));
+    EXPECT_FALSE(heading(68)->children.empty()) << "the demo's links";
+    EXPECT_FALSE(pending());
+    shell_listeners_remove(rc, list, registry);
+    rc->ui_shell->listeners = nullptr;
+    shell_listeners_destroy(rc, list);
+}
+
 // The runner's views have no navigator operations: nothing is made and no error arises.
 TEST_F(TreeBuilders, WithoutANavigatorNothingIsBuiltAndNothingFails)
 {
