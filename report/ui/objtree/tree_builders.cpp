@@ -516,6 +516,45 @@ void added_data_model(run_context *rc, objtree_view *view, uint8_t, const objtre
         objtree_add_node(rc, view, note->module, OBJTREE_LINK, reinterpret_cast<defhandle *>(calpitem(rc->ca, links, i)));
 }
 
+// The module is told to the listeners again as the report, query or library it is.
+void added_module(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    const uint8_t kind = kind_of(rc, view, note->module);
+    shell_record *shell = rc->ui_shell;
+    if (!kind || !shell || !shell->listeners)
+        return;
+    objtree_notification again{note->module, note->module};
+    if (const uint32_t status = shell_listeners_fire(rc, shell->listeners, kind, &again); status != 0 && !pending(rc))
+        err_set_pending(rc, 1, status);
+}
+
+// The report: its node, its data model, layout and parameter form told to the listeners in
+// that order, and the Report Triggers heading with the five trigger headings under it.
+constexpr uint8_t kTriggersHeading = 100, kTriggerHeadings[] = {101, 102, 103, 104, 105};
+
+void added_report(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    void *report_node = objtree_add_node(rc, view, note->module, kReportNode, nullptr);
+    if (!report_node)
+        return;
+    auto *m = lock<defobj_module>(rc, note->module);
+    if (!m)
+        return;
+    defhandle *const parts[3] = {m->data_model, m->layout, m->param_form};
+    defmem_unlock(rc, note->module);
+    shell_record *shell = rc->ui_shell;
+    const uint8_t kinds[3] = {DEFK_DATA_MODEL, DEFK_LAYOUT, DEFK_PARAM_FORM};
+    for (int i = 0; i < 3 && shell && shell->listeners && !pending(rc); ++i) {
+        objtree_notification part{note->module, parts[i]};
+        if (const uint32_t status = shell_listeners_fire(rc, shell->listeners, kinds[i], &part);
+            status != 0 && !pending(rc))
+            err_set_pending(rc, 1, status);
+    }
+    void *triggers = add(rc, view, note->module, nullptr, kTriggersHeading, report_node, 1, 0);
+    for (uint8_t heading : kTriggerHeadings)
+        add(rc, view, note->module, nullptr, heading, triggers, 1, 0);
+}
+
 // A column or parameter is told to the listeners again under the kind of its node.
 void added_column(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
 {
@@ -553,9 +592,12 @@ template <auto entry, class... A> void framed(run_context *rc, objtree_view *vie
 {
     if (!rc || !view || pending(rc))
         return;
+    // An entry reached through another one's listeners leaves the outer one's bit set.
+    const bool outer = (view->options & OBJTREE_UPDATING) != 0;
     updating(view, true);
     entry(rc, view, a...);
-    updating(view, false);
+    if (!outer)
+        updating(view, false);
     report(rc);
 }
 
@@ -574,6 +616,14 @@ void on_added_form(run_context *rc, objtree_view *view, uint8_t kind, const objt
 void on_added_data_model(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
 {
     framed<added_data_model>(rc, view, kind, note);
+}
+void on_added_module(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_module>(rc, view, kind, note);
+}
+void on_added_report(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_report>(rc, view, kind, note);
 }
 void on_added_column(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
 {
@@ -596,6 +646,8 @@ const objtree_kind_handler kHandlers[] = {
     {DEFK_LINK, on_added_group, nullptr, on_removed},
     {DEFK_DATA_MODEL, on_added_data_model, on_changed_data_model, nullptr},
     {DEFK_PARAM_FORM, on_added_form, nullptr, nullptr},
+    {DEFK_MODULE, on_added_module, nullptr, nullptr},
+    {kReportNode, on_added_report, nullptr, on_removed},
     {27, on_added_object, nullptr, on_removed},
     {29, on_added_object, nullptr, on_removed},
     {kGroupNode, on_added_group, nullptr, on_removed},

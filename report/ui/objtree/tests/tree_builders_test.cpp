@@ -387,6 +387,37 @@ TEST_F(TreeBuilders, AnAddedDataModelFillsItsHeadingsThroughTheListeners)
     shell_listeners_destroy(rc, list);
 }
 
+// The module told to the listeners builds the report's outline through the rows: the report
+// node with its data model and parameter form headings filled, and the Report Triggers heading
+// with its five trigger headings.
+TEST_F(TreeBuilders, AnAddedReportModuleBuildsItsOutlineThroughTheRows)
+{
+    shell_listener_list *list = shell_listeners_create(rc);
+    shell_listener_registry *registry = shell_listener_registry_create(rc);
+    ASSERT_NE(list, nullptr);
+    rc->ui_shell->listeners = list;
+    ASSERT_EQ(objtree_listen_for_additions(rc, &view, list, registry), 0u);
+    objtree_notification note{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, list, DEFK_MODULE, &note), 0u);
+    ASSERT_EQ(listed(rc, top()), (std::vector<std::string>{"Report:Tarvex DEMO"}));
+    auto kinds = [](const Node *n) {
+        std::vector<uint8_t> out;
+        for (const auto &c : n->children)
+            out.push_back(c->data.kind);
+        return out;
+    };
+    const Node *report = top()->children[0].get();
+    EXPECT_EQ(kinds(report), (std::vector<uint8_t>{62, 64, 100}));
+    EXPECT_EQ(kinds(report->children[2].get()), (std::vector<uint8_t>{101, 102, 103, 104, 105}));
+    EXPECT_EQ(kinds(heading(62)).size(), 9u);
+    EXPECT_EQ(kinds(heading(64)), (std::vector<uint8_t>{96, 95, 97, 98}));
+    EXPECT_EQ(view.options & OBJTREE_UPDATING, 0u);
+    EXPECT_FALSE(pending());
+    shell_listeners_remove(rc, list, registry);
+    rc->ui_shell->listeners = nullptr;
+    shell_listeners_destroy(rc, list);
+}
+
 // The runner's views have no navigator operations: nothing is made and no error arises.
 TEST_F(TreeBuilders, WithoutANavigatorNothingIsBuiltAndNothingFails)
 {
