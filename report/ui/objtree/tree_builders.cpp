@@ -7,6 +7,7 @@
 //
 // Entry points: objtree_add_node, objtree_build_report_tree, objtree_build_group_nodes,
 // objtree_build_node_list, objtree_kind_handler_row, objtree_listen_for_additions.
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -555,6 +556,65 @@ void added_report(run_context *rc, objtree_view *view, uint8_t, const objtree_no
         add(rc, view, note->module, nullptr, heading, triggers, 1, 0);
 }
 
+// The layout: its heading, then by kind its twelve headings and its objects told to the
+// listeners kind by kind, or by structure the four structure headings, left to be built when
+// the navigator opens the heading.
+constexpr uint8_t kKindHeadings[] = {77, 78, 79, 75, 82, 83, 86, 76, 80, 81, 84, 85};
+constexpr struct {
+    int list;
+    uint8_t kind;
+} kLayoutLists[] = {{DEFLAYOUT_FRAMES, DEFK_FRAME}, {DEFLAYOUT_FIELDS, 43},   {DEFLAYOUT_BOILERPLATE, DEFK_BOILERPLATE},
+                    {DEFLAYOUT_GRAPHICS, 40},       {DEFLAYOUT_MATRICES, 44}, {DEFLAYOUT_BUTTONS, 50},
+                    {DEFLAYOUT_ANCHORS, 45}};
+
+void added_layout(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    void *layout = objtree_add_node(rc, view, note->module, kLayoutHeading, nullptr);
+    if (!layout)
+        return;
+    if (view->modes & OBJTREE_MODE_BY_STRUCTURE) {
+        for (uint8_t heading : {88, 89, 90, 91})
+            objtree_add_node(rc, view, note->module, heading, nullptr);
+        set_pending_bit(rc, view, layout, true);
+        return;
+    }
+    for (uint8_t heading : kKindHeadings)
+        objtree_add_node(rc, view, note->module, heading, nullptr);
+    auto *l = note->object ? lock<defobj_layout>(rc, note->object) : nullptr;
+    if (!l)
+        return;
+    ca_list *lists[std::size(kLayoutLists)];
+    for (size_t i = 0; i < std::size(kLayoutLists); ++i)
+        lists[i] = l->lists[kLayoutLists[i].list];
+    defmem_unlock(rc, note->object);
+    for (size_t i = 0; i < std::size(kLayoutLists); ++i)
+        fire_each(rc, note->module, lists[i], kLayoutLists[i].kind);
+}
+
+// A layout object: a field or boilerplate that stands on the parameter form is told to the
+// listeners as the form's; any other gets its node by kind, or, while the layout shows by
+// structure with the structure open, the structure is built again.
+void added_layout_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    const uint8_t node = node_kind(rc, view, kind, note->object);
+    if (node >= 55 && node <= 58) {
+        shell_record *shell = rc->ui_shell;
+        objtree_notification again = *note;
+        if (shell && shell->listeners)
+            if (const uint32_t status = shell_listeners_fire(rc, shell->listeners, node, &again);
+                status != 0 && !pending(rc))
+                err_set_pending(rc, 1, status);
+        return;
+    }
+    if (!(view->modes & OBJTREE_MODE_BY_STRUCTURE)) {
+        if (node)
+            objtree_add_node(rc, view, note->module, node, note->object);
+        return;
+    }
+    if (view->options & OBJTREE_STRUCTURE_EXPANDED)
+        objtree_build_report_tree(rc, view, note->module, 0, 0);
+}
+
 // A column or parameter is told to the listeners again under the kind of its node.
 void added_column(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
 {
@@ -625,6 +685,14 @@ void on_added_report(run_context *rc, objtree_view *view, uint8_t kind, const ob
 {
     framed<added_report>(rc, view, kind, note);
 }
+void on_added_layout(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_layout>(rc, view, kind, note);
+}
+void on_added_layout_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_layout_object>(rc, view, kind, note);
+}
 void on_added_column(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
 {
     framed<added_column>(rc, view, kind, note);
@@ -646,6 +714,25 @@ const objtree_kind_handler kHandlers[] = {
     {DEFK_LINK, on_added_group, nullptr, on_removed},
     {DEFK_DATA_MODEL, on_added_data_model, on_changed_data_model, nullptr},
     {DEFK_PARAM_FORM, on_added_form, nullptr, nullptr},
+    {DEFK_LAYOUT, on_added_layout, nullptr, nullptr},
+    {DEFK_BOILERPLATE, on_added_layout_object, nullptr, on_removed},
+    {DEFK_GRAPHICS, on_added_layout_object, nullptr, on_removed},
+    {DEFK_FRAME, on_added_layout_object, nullptr, on_removed},
+    {DEFK_MATRIX, on_added_layout_object, nullptr, on_removed},
+    {DEFK_FIELD, on_added_layout_object, nullptr, on_removed},
+    {DEFK_ANCHOR, on_added_layout_object, nullptr, on_removed},
+    {39, on_added_layout_object, nullptr, on_removed},
+    {40, on_added_layout_object, nullptr, on_removed},
+    {41, on_added_layout_object, nullptr, on_removed},
+    {42, on_added_layout_object, nullptr, on_removed},
+    {43, on_added_layout_object, nullptr, on_removed},
+    {44, on_added_layout_object, nullptr, on_removed},
+    {45, on_added_layout_object, nullptr, on_removed},
+    {48, on_added_layout_object, nullptr, on_removed},
+    {49, on_added_layout_object, nullptr, on_removed},
+    {50, on_added_layout_object, nullptr, on_removed},
+    {51, on_added_layout_object, nullptr, on_removed},
+    {52, on_added_layout_object, nullptr, on_removed},
     {DEFK_MODULE, on_added_module, nullptr, nullptr},
     {kReportNode, on_added_report, nullptr, on_removed},
     {27, on_added_object, nullptr, on_removed},

@@ -407,11 +407,45 @@ TEST_F(TreeBuilders, AnAddedReportModuleBuildsItsOutlineThroughTheRows)
         return out;
     };
     const Node *report = top()->children[0].get();
-    EXPECT_EQ(kinds(report), (std::vector<uint8_t>{62, 64, 100}));
-    EXPECT_EQ(kinds(report->children[2].get()), (std::vector<uint8_t>{101, 102, 103, 104, 105}));
+    EXPECT_EQ(kinds(report), (std::vector<uint8_t>{62, 63, 64, 100}));
+    EXPECT_EQ(kinds(report->children[3].get()), (std::vector<uint8_t>{101, 102, 103, 104, 105}));
+    // The layout by kind: its twelve headings, each object under the heading of its kind.
+    EXPECT_EQ(kinds(heading(63)), (std::vector<uint8_t>{77, 78, 79, 75, 82, 83, 86, 76, 80, 81, 84, 85}));
+    EXPECT_EQ(listed(rc, heading(78)),
+              (std::vector<std::string>{"Repeating Frame:Tarvex R_DEPT", "Repeating Frame:Tarvex R_JOB",
+                                        "Repeating Frame:Tarvex R_EMP"}));
+    const std::vector<std::string> fields = listed(rc, heading(79));
+    EXPECT_NE(std::find(fields.begin(), fields.end(), "Field:Tarvex F_DEPT_NAME"), fields.end());
+    const std::vector<std::string> texts = listed(rc, heading(82));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Text Boilerplate:Tarvex B_TITLE"), texts.end());
     EXPECT_EQ(kinds(heading(62)).size(), 9u);
     EXPECT_EQ(kinds(heading(64)), (std::vector<uint8_t>{96, 95, 97, 98}));
     EXPECT_EQ(view.options & OBJTREE_UPDATING, 0u);
+    EXPECT_FALSE(pending());
+    shell_listeners_remove(rc, list, registry);
+    rc->ui_shell->listeners = nullptr;
+    shell_listeners_destroy(rc, list);
+}
+
+// Shown by structure, the layout gets the four structure headings and stays pending until the
+// navigator opens it; its objects then make no nodes by kind.
+TEST_F(TreeBuilders, ALayoutShownByStructureIsLeftPendingWithItsFourHeadings)
+{
+    view.modes = OBJTREE_MODE_BY_STRUCTURE;
+    shell_listener_list *list = shell_listeners_create(rc);
+    shell_listener_registry *registry = shell_listener_registry_create(rc);
+    ASSERT_NE(list, nullptr);
+    rc->ui_shell->listeners = list;
+    ASSERT_EQ(objtree_listen_for_additions(rc, &view, list, registry), 0u);
+    objtree_notification note{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, list, DEFK_MODULE, &note), 0u);
+    Node *layout = heading(63);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(listed(rc, layout), (std::vector<std::string>{"Layout Struct Header:H:Report", "Layout Struct Trailer:H:Report",
+                                                            "Layout Struct Body:H:Report", "Layout Struct Margin:H:Report"}));
+    EXPECT_TRUE(layout->data.flags & OBJTREE_NODE_PENDING);
+    for (const auto &c : layout->children)
+        EXPECT_TRUE(c->children.empty()) << c->tag;
     EXPECT_FALSE(pending());
     shell_listeners_remove(rc, list, registry);
     rc->ui_shell->listeners = nullptr;
