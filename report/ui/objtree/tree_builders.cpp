@@ -567,17 +567,8 @@ constexpr struct {
                     {DEFLAYOUT_GRAPHICS, 40},       {DEFLAYOUT_MATRICES, 44}, {DEFLAYOUT_BUTTONS, 50},
                     {DEFLAYOUT_ANCHORS, 45}};
 
-void added_layout(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+void layout_by_kind(run_context *rc, objtree_view *view, const objtree_notification *note)
 {
-    void *layout = objtree_add_node(rc, view, note->module, kLayoutHeading, nullptr);
-    if (!layout)
-        return;
-    if (view->modes & OBJTREE_MODE_BY_STRUCTURE) {
-        for (uint8_t heading : {88, 89, 90, 91})
-            objtree_add_node(rc, view, note->module, heading, nullptr);
-        set_pending_bit(rc, view, layout, true);
-        return;
-    }
     for (uint8_t heading : kKindHeadings)
         objtree_add_node(rc, view, note->module, heading, nullptr);
     auto *l = note->object ? lock<defobj_layout>(rc, note->object) : nullptr;
@@ -589,6 +580,20 @@ void added_layout(run_context *rc, objtree_view *view, uint8_t, const objtree_no
     defmem_unlock(rc, note->object);
     for (size_t i = 0; i < std::size(kLayoutLists); ++i)
         fire_each(rc, note->module, lists[i], kLayoutLists[i].kind);
+}
+
+void added_layout(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    void *layout = objtree_add_node(rc, view, note->module, kLayoutHeading, nullptr);
+    if (!layout)
+        return;
+    if (view->modes & OBJTREE_MODE_BY_STRUCTURE) {
+        for (uint8_t heading : {88, 89, 90, 91})
+            objtree_add_node(rc, view, note->module, heading, nullptr);
+        set_pending_bit(rc, view, layout, true);
+        return;
+    }
+    layout_by_kind(rc, view, note);
 }
 
 // A layout object: a field or boilerplate that stands on the parameter form is told to the
@@ -638,6 +643,42 @@ void removed_object(run_context *rc, objtree_view *view, uint8_t kind, const obj
     }
     if (kind == DEFK_GROUP || kind == kGroupNode || kind == DEFK_LINK || kind == OBJTREE_LINK)
         rebuild_groups(rc, view, note->module);
+}
+
+// The layout's code 2: shown by kind its headings are made again with their objects; shown by
+// structure, and on code 3 while the structure is open, the structure is built again when it
+// is open and left pending when it is not.
+void changed_layout(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note, int32_t code)
+{
+    void *layout = heading_node(rc, view, note->module, kLayoutHeading);
+    if (!layout)
+        return;
+    const bool by_structure = view->modes & OBJTREE_MODE_BY_STRUCTURE;
+    if (code == 2 && !by_structure) {
+        delete_children(rc, view, layout);
+        layout_by_kind(rc, view, note);
+        return;
+    }
+    if (code != 2 && !(code == 3 && (view->options & OBJTREE_STRUCTURE_EXPANDED)))
+        return;
+    if (view->options & OBJTREE_STRUCTURE_EXPANDED)
+        objtree_build_report_tree(rc, view, note->module, 0, 0);
+    else
+        set_pending_bit(rc, view, layout, true);
+}
+
+// The parameter form changed: its headings emptied, its fields and boilerplate told again.
+void changed_form(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note, int32_t)
+{
+    for (uint8_t heading : kFormHeadings)
+        delete_children(rc, view, heading_node(rc, view, note->module, heading));
+    auto *form = note->object ? lock<defobj_param_form>(rc, note->object) : nullptr;
+    if (!form)
+        return;
+    ca_list *fields = form->lists[DEFFORM_FIELDS], *boilerplate = form->lists[DEFFORM_BOILERPLATE];
+    defmem_unlock(rc, note->object);
+    fire_each(rc, note->module, fields, kFormField);
+    fire_each(rc, note->module, boilerplate, DEFK_BOILERPLATE);
 }
 
 // The data model's code 2 (its groups changed) builds the Group heading again.
@@ -706,6 +747,16 @@ void on_changed_data_model(run_context *rc, objtree_view *view, uint8_t kind, co
 {
     framed<changed_data_model>(rc, view, kind, note, code);
 }
+void on_changed_layout(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                       int32_t code)
+{
+    framed<changed_layout>(rc, view, kind, note, code);
+}
+void on_changed_form(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                     int32_t code)
+{
+    framed<changed_form>(rc, view, kind, note, code);
+}
 
 const objtree_kind_handler kHandlers[] = {
     {DEFK_QUERY, on_added_object, nullptr, on_removed},
@@ -713,8 +764,8 @@ const objtree_kind_handler kHandlers[] = {
     {DEFK_COLUMN, on_added_column, nullptr, on_removed},
     {DEFK_LINK, on_added_group, nullptr, on_removed},
     {DEFK_DATA_MODEL, on_added_data_model, on_changed_data_model, nullptr},
-    {DEFK_PARAM_FORM, on_added_form, nullptr, nullptr},
-    {DEFK_LAYOUT, on_added_layout, nullptr, nullptr},
+    {DEFK_PARAM_FORM, on_added_form, on_changed_form, nullptr},
+    {DEFK_LAYOUT, on_added_layout, on_changed_layout, nullptr},
     {DEFK_BOILERPLATE, on_added_layout_object, nullptr, on_removed},
     {DEFK_GRAPHICS, on_added_layout_object, nullptr, on_removed},
     {DEFK_FRAME, on_added_layout_object, nullptr, on_removed},

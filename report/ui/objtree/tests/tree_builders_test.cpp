@@ -418,6 +418,14 @@ TEST_F(TreeBuilders, AnAddedReportModuleBuildsItsOutlineThroughTheRows)
     EXPECT_NE(std::find(fields.begin(), fields.end(), "Field:Tarvex F_DEPT_NAME"), fields.end());
     const std::vector<std::string> texts = listed(rc, heading(82));
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Text Boilerplate:Tarvex B_TITLE"), texts.end());
+    // A change of the layout (code 2) makes its headings again: the same nodes, none twice.
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    const objtree_notification layout{module, m->layout};
+    defmem_unlock(rc, module);
+    objtree_kind_handler_row(DEFK_LAYOUT)->changed(rc, &view, DEFK_LAYOUT, &layout, 2);
+    EXPECT_EQ(kinds(heading(63)), (std::vector<uint8_t>{77, 78, 79, 75, 82, 83, 86, 76, 80, 81, 84, 85}));
+    EXPECT_EQ(listed(rc, heading(79)), fields);
+    EXPECT_EQ(listed(rc, heading(82)), texts);
     EXPECT_EQ(kinds(heading(62)).size(), 9u);
     EXPECT_EQ(kinds(heading(64)), (std::vector<uint8_t>{96, 95, 97, 98}));
     EXPECT_EQ(view.options & OBJTREE_UPDATING, 0u);
