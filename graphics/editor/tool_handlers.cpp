@@ -17,6 +17,7 @@
 
 #include "hfk_text.h"
 #include "kolvane.h"
+#include "vgi_document.h"
 #include "vgi_editor.h"
 
 namespace {
@@ -57,6 +58,19 @@ void feedback(vg_context *ctx, vg_object *layer, const vg_tool_event *te, uint32
     e.word[5] = uintptr_t(uint16_t(-1));
     e.word[6] = uintptr_t(uint16_t(-1));
     uiedvw(ctx->util.toolkit, document, &e);
+}
+
+// A polygon drawn click by click holds the document between its first click and its double
+// click: the document's observers hear code 5 at both ends, so that they can take the commands
+// that would cut into the gesture away and give them back.
+void notify_polygon_gesture(vg_context *ctx, const vg_tool_event *te) {
+    ui_view *view = document_view(ctx, te);
+    auto *doc = view ? static_cast<vgi_document *>(uivrgi(view)) : nullptr;
+    if (!doc || !doc->pane_observers)
+        return;
+    zom_event note{};
+    note.kind = 5;
+    zomntf(ctx->util.toolkit, doc->pane_observers, 5, &note);
 }
 
 // A feedback event handed back by a pane: the gesture's tracker, drawn on the content view.
@@ -198,6 +212,7 @@ vg_status polygon_event(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui
                 return status;
             state()->closing = 0;
             state()->point_added = 0;
+            notify_polygon_gesture(ctx, te);
             feedback(ctx, layer, te, VGI_EVENT_SHOW_TRACKER);
         }
         if (clicks > 1) {
@@ -232,6 +247,7 @@ vg_status polygon_event(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui
         }
         if (row->release)
             vgehfk(&status, row->release(ctx, argument));
+        notify_polygon_gesture(ctx, te);
         return status;
     }
     case motion:

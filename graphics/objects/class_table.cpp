@@ -7,6 +7,7 @@
 #include "objects_internal.h"
 
 using namespace hfk;
+namespace names = hfk_class_names;
 
 namespace {
 
@@ -17,37 +18,37 @@ constexpr uint32_t ids(uint8_t parent, uint8_t id) { return uint32_t(parent) | u
 // Slots: cr st gt cn de dr hl mv sc ro pi pn ch bb mu cf gc rb mp (19) ta cs ce.
 const vg_class hfkast[VG_CLASS_COUNT] = {
     {vgobcr, vgobst, vgobgt, vgobcn, vgobde, nullptr, nullptr, vgobmv, vgobsc, vgobro, nullptr, nullptr, nullptr,
-     nullptr, vgobmu, vgobcf, nullptr, nullptr, nullptr, nullptr, vgobta, nullptr, vgobce, "vgob", 0,
+     nullptr, vgobmu, vgobcf, nullptr, nullptr, nullptr, nullptr, vgobta, nullptr, vgobce, names::vgob, 0,
      sizeof(vg_object), sizeof(vgob_record), 16, ids(0, 0)},
     {vgohcr, vgohst, vgohgt, vgohcn, vgohde, nullptr, nullptr, vgobmv, vgobsc, vgobro, nullptr, nullptr, nullptr,
-     nullptr, vgohmu, vgohcf, nullptr, nullptr, vgohmp, nullptr, vgobta, nullptr, vgohce, "vgoh", 0,
+     nullptr, vgohmu, vgohcf, nullptr, nullptr, vgohmp, nullptr, vgobta, nullptr, vgohce, names::vgoh, 0,
      sizeof(vg_shape), sizeof(vgoh_record), 30, ids(0, 1)},
     {vgogcr, vgogst, vgoggt, vgogcn, vgogde, vgogdr, vgoghl, vgogmv, vgogsc, vgogro, vgogpi, vgogpn, vgogch,
-     vgogbb, vgogmu, vgogcf, vgoggc, vgogrb, vgogmp, nullptr, vgobta, vgogcs, vgogce, "vgog", 0,
+     vgogbb, vgogmu, vgogcf, vgoggc, vgogrb, vgogmp, nullptr, vgobta, vgogcs, vgogce, names::vgog, 0,
      sizeof(vg_group), sizeof(vgog_record), 25, ids(0, 2)},
     {vgoacr, vgoast, vgoagt, vgoacn, vgoade, vgoadr, vgoahl, vgoamv, vgoasc, vgoaro, vgoapi, vgoapn, vgoach,
-     vgoabb, vgoamu, vgohcf, vgoagc, vgoarb, vgohmp, nullptr, vgobta, vgohcs, vgobce, "vgoa", 0,
+     vgoabb, vgoamu, vgohcf, vgoagc, vgoarb, vgohmp, nullptr, vgobta, vgohcs, vgobce, names::vgoa, 0,
      sizeof(vg_arc_object), sizeof(vgoa_record), 52, ids(1, 3)},
     {vgoicr, vgoist, vgoigt, vgoicn, vgoide, vgoidr, vgoihl, vgoimv, vgoisc, vgoiro, vgoipi, vgoipn, vgoich,
-     vgoibb, vgoimu, vgoicf, vgoigc, vgoirb, vgoimp, nullptr, vgobta, nullptr, vgobce, "vgoi", 0,
+     vgoibb, vgoimu, vgoicf, vgoigc, vgoirb, vgoimp, nullptr, vgobta, nullptr, vgobce, names::vgoi, 0,
      sizeof(vg_image_object), sizeof(vgoi_record), 53, ids(0, 4)},
     {vgolcr, vgolst, vgolgt, vgolcn, vgohde, vgoldr, vgolhl, vgolmv, vgolsc, vgolro, vgolpi, vgolpn, vgolch,
-     vgolbb, vgolmu, vgohcf, vgolgc, vgolrb, vgohmp, nullptr, vgobta, nullptr, vgobce, "vgol", 0,
+     vgolbb, vgolmu, vgohcf, vgolgc, vgolrb, vgohmp, nullptr, vgobta, nullptr, vgobce, names::vgol, 0,
      sizeof(vg_line_object), sizeof(vgol_record), 47, ids(1, 5)},
     {vgoocr, vgoost, vgoogt, vgoocn, vgoode, vgoodr, vgoohl, vgoomv, vgoosc, vgooro, vgoopi, vgoopn, vgooch,
-     vgoobb, vgoomu, vgohcf, vgoogc, vgoorb, vgohmp, nullptr, vgobta, vgohcs, vgobce, "vgoo", 0,
+     vgoobb, vgoomu, vgohcf, vgoogc, vgoorb, vgohmp, nullptr, vgobta, vgohcs, vgobce, names::vgoo, 0,
      sizeof(vg_oval_object), sizeof(vgoo_record), 54, ids(1, 6)},
     {vgopcr, vgopst, vgopgt, vgopcn, vgopde, vgopdr, vgophl, vgopmv, vgopsc, vgopro, vgoppi, vgoppn, vgopch,
-     vgopbb, vgopmu, vgopcf, vgopgc, vgoprb, vgohmp, nullptr, vgobta, nullptr, vgobce, "vgop", 0,
+     vgopbb, vgopmu, vgopcf, vgopgc, vgoprb, vgohmp, nullptr, vgobta, nullptr, vgobce, names::vgop, 0,
      sizeof(vg_polygon_object), sizeof(vgop_record), 39, ids(1, 7)},
     {vgorcr, vgorst, vgorgt, vgorcn, vgohde, vgordr, vgorhl, vgormv, vgorsc, vgorro, vgorpi, vgorpn, vgorch,
-     vgorbb, vgormu, vgohcf, vgorgc, vgorrb, vgohmp, nullptr, vgobta, vgohcs, vgobce, "vgor", 0,
+     vgorbb, vgormu, vgohcf, vgorgc, vgorrb, vgohmp, nullptr, vgobta, vgohcs, vgobce, names::vgor, 0,
      sizeof(vg_rectangle_object), sizeof(vgor_record), 46, ids(1, 8)},
     {vgotcr, vgotst, vgotgt, vgotcn, vgotde, vgotdr, vgothl, vgotmv, vgotsc, vgotro, vgotpi, vgotpn, vgotch,
-     vgotbb, vgotmu, vgotcf, vgotgc, vgotrb, vgotmp, nullptr, vgobta, vgotcs, vgotce, "vgot", 0,
+     vgotbb, vgotmu, vgotcf, vgotgc, vgotrb, vgotmp, nullptr, vgobta, vgotcs, vgotce, names::vgot, 0,
      sizeof(vg_text_object), sizeof(vgot_record), 61, ids(1, 9)},
     {vgoscr, vgosst, vgosgt, vgoscn, vgohde, vgosdr, vgoshl, vgosmv, vgossc, vgosro, vgospi, vgospn, vgosch,
-     vgosbb, vgosmu, vgohcf, vgosgc, vgosrb, vgohmp, nullptr, vgobta, nullptr, vgobce, "vgos", 0,
+     vgosbb, vgosmu, vgohcf, vgosgc, vgosrb, vgohmp, nullptr, vgobta, nullptr, vgobce, names::vgos, 0,
      sizeof(vg_symbol_object), sizeof(vgos_record), 40, ids(1, 10)},
 };
 

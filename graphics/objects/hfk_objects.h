@@ -817,4 +817,12 @@ vg_status vgbddc(vg_context *ctx, void *window, int32_t direction);
 
 #ifdef __cplusplus
 }
+
+// The names of the eleven classes, which name their rows in every class table built on this
+// one (the report programs' tables among them).
+namespace hfk_class_names {
+inline constexpr char vgob[] = "vgob", vgoh[] = "vgoh", vgog[] = "vgog", vgoa[] = "vgoa", vgoi[] = "vgoi",
+                      vgol[] = "vgol", vgoo[] = "vgoo", vgop[] = "vgop", vgor[] = "vgor", vgot[] = "vgot",
+                      vgos[] = "vgos";
+}
 #endif

@@ -1001,7 +1001,11 @@ void win_enable(win_window *window, int enable)
         return;
     window->style = enable ? window->style & ~uint32_t(WIN_STYLE_DISABLED) : window->style | WIN_STYLE_DISABLED;
     window->procedure(window, WIN_ENABLE, enable != 0, 0);
-    win_invalidate(window);
+    // The window's paint covers its children's pixels (they share its raster), and their look
+    // follows the state too: they paint again after it. Otherwise a window disabled under a
+    // modal one shows its bare background.
+    if (live(window))
+        invalidate(window, {rect{0, 0, window->width, window->height}}, WIN_INVALIDATE_ERASE | WIN_INVALIDATE_CHILDREN);
 }
 
 int win_is_enabled(win_window *window)

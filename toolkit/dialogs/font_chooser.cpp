@@ -128,7 +128,8 @@ ui_font_selection *uiwngf(ut_context *context, ui_window *window)
     if (!app || !window)
         return nullptr;
     if (!window->font_selection)
-        uifnzNewFontRecord(context, app->current_surface, 0, nullptr, 0, &window->font_selection);
+        uifnzNewFontRecord(context, window->printer ? window->printer : app->current_surface, 0, nullptr, 0,
+                           &window->font_selection);
     return window->font_selection;
 }
 
@@ -283,8 +284,9 @@ int uifmzRunFontChooser(ut_context *context, int32_t application, int32_t *answe
     if (!application && !window)
         return 0;
     ui_font_selection **slot = application ? &app->font_selection : &window->font_selection;
+    ui_surface *surface = !application && window->printer ? window->printer : app->current_surface;
     if (!*slot)
-        if (int status = uifnzNewFontRecord(context, app->current_surface, application ? 1 : 0, nullptr, 0, slot);
+        if (int status = uifnzNewFontRecord(context, surface, application ? 1 : 0, nullptr, 0, slot);
             status != 0)
             return status;
     ui_font_selection *record = *slot;

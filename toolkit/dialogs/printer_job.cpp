@@ -661,6 +661,15 @@ int uiprd(ut_context *context, ui_surface *surface)
     // on freed memory: its drawing ends first.
     if (uigrgsu(context) == surface)
         uisfde(context);
+    // Nor may a window stay laid out for a printer that is gone: it goes back to the screen.
+    if (ui_application *app = gui::application(context))
+        for (ui_window *window = app->windows; window; window = window->next)
+            if (window->printer == surface) {
+                ui_window_attrs none{};
+                none.mask = 0x80000000u;
+                none.mask2 = 0x4000;
+                uiwns(context, window, &none);
+            }
     destroy_cancel_dialog(printer);
     win_dc_destroy(printer->surface.dc);
     win_close_printer(printer->handle);

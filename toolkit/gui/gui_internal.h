@@ -193,6 +193,7 @@ struct ui_window {
     ui_view *selection_owner;  // the view holding the window's selection
     ui_view *paste_target;     // the view that takes the Paste command
     ui_font_selection *font_selection;   // made on first request (uiwngf)
+    ui_surface *printer;       // the printer the window is laid out for (M2 0x4000), null for none
     uint32_t font_items[4];    // its menu's font items (gui::FONT_ITEM_PRESENT)
     ui_palette *palette;       // the colour record its views' colour indexes name (null: the default)
     int32_t background, foreground;   // indexes in that record: at first its white and black

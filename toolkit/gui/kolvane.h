@@ -370,6 +370,9 @@ typedef struct ui_window_attrs {
     int32_t further;                               // 0x800
     uint32_t dialog_look;                          // 0x1000
     void *system_handle;                           // 0x2000
+    // The printer the window's work is laid out for: its font chooser offers that printer's
+    // fonts beside the screen's (null: the application's current surface).
+    ui_surface *printer;                           // 0x4000
 } ui_window_attrs;
 // Sets a window's attributes: 4 for a bit only creation takes, 7 for maximised together with
 // a position or size (nothing is stored then), 17 without a window or record; the bits a

@@ -287,6 +287,18 @@ int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attr
     }
     if (mask2 & 0x400)
         gui::set_reading_order(context, window, attrs->reading_order);
+    if (mask2 & 0x4000) {
+        // The window's font record, once made, offers the fonts of the surface it is laid out for.
+        window->printer = attrs->printer;
+        ui_application *app = gui::application(context);
+        if (window->font_selection && app) {
+            ui_font_selection_attrs surface{};
+            surface.mask = 0x1;
+            surface.surface = attrs->printer ? attrs->printer : app->current_surface;
+            if (int status = uifms(context, window->font_selection, &surface); status != 0)
+                return status;
+        }
+    }
     bool shown = window->flags & WN_SHOWN;
     if (mask2 & 0x300) {
         bool minimise = (mask2 & 0x200) && attrs->minimised;
@@ -546,6 +558,8 @@ int uiwng(ut_context *context, ui_window *window, ui_window_attrs *attrs)
         if (handle->flags & 0x1)
             handle->handle = window->system;
     }
+    if (mask2 & 0x4000)
+        attrs->printer = window->printer;
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "class_slots.h"
 #include "definition.h"
+#include "graphics_classes.h"
 #include "ymbdlg.h"
 
 namespace {
@@ -90,8 +91,8 @@ struct layout_class_table {
         static const own_row own[int(LAY_CLASS_COUNT) - int(VG_CLASS_COUNT)] = {
             {"ymblm", VG_CLASS_RECTANGLE}, {"ymblr", VG_CLASS_RECTANGLE}, {"ymblf", VG_CLASS_TEXT},
             {"ymbla", VG_CLASS_POLYGON},   {"ymbln", VG_CLASS_RECTANGLE}, {"ymblx", VG_CLASS_RECTANGLE},
-            {"ymblw", VG_CLASS_TEXT},      {"ymblh", VG_CLASS_RECTANGLE}, {"ymbly", VG_CLASS_TEXT},
-            {"ymbll", VG_CLASS_RECTANGLE},
+            {"ymblw", VG_CLASS_TEXT},      {"ymblh", VG_CLASS_RECTANGLE}, {ymbly, VG_CLASS_TEXT},
+            {ymbll, VG_CLASS_RECTANGLE},
         };
         for (int i = VG_CLASS_COUNT; i < LAY_CLASS_COUNT; ++i) {
             const own_row &r = own[i - VG_CLASS_COUNT];

@@ -192,6 +192,14 @@ int32_t start_command_manager(pform_editor *e)
     ctx->command_observers = rows;
     if (zomobs(tk, e->selection_node, 0, e->observer, pform_selection_observer, e) != 0)
         return 2;
+    // The view's own list, which the graphics document keeps for the tools to notify.
+    auto *doc = e->view ? static_cast<vgi_document *>(uivrgi(e->view)) : nullptr;
+    if (!doc)
+        return 0;
+    e->view_node = zomnew(tk, e->node_class, nullptr, nullptr, nullptr);
+    if (!e->view_node || zomobs(tk, e->view_node, 0, e->observer, pform_view_observer, e) != 0)
+        return 2;
+    doc->pane_observers = e->view_node;
     return 0;
 }
 
@@ -201,11 +209,22 @@ void end_command_manager(pform_editor *e)
     ut_context *tk = ctx->util.toolkit;
     if (ctx->command_observers)
         std::fill(ctx->command_observers, ctx->command_observers + ctx->command_count, nullptr);
+    if (e->view_node) {
+        auto *doc = e->view ? static_cast<vgi_document *>(uivrgi(e->view)) : nullptr;
+        if (doc && doc->pane_observers == e->view_node)
+            doc->pane_observers = nullptr;
+    }
     if (e->observer) {
         if (e->selection_node)
             zomuob(tk, e->selection_node, 0, e->observer);
+        if (e->view_node)
+            zomuob(tk, e->view_node, 0, e->observer);
         zomods(tk, e->observer);
         e->observer = nullptr;
+    }
+    if (e->view_node) {
+        zomdsp(tk, e->view_node);
+        e->view_node = nullptr;
     }
     if (e->selection_node) {
         zomdsp(tk, e->selection_node);
@@ -978,6 +997,35 @@ int32_t disp_register_view_window(run_context *rc, pform_editor *display)
     display->window_entry = w;
     uiwnzSetCallback(display->window, display_window_entry, w);
     return 0;
+}
+
+void pform_view_observer(ut_context *tk, zom_event *event, void *data)
+{
+    if (!event || event->kind != 5)
+        return;
+    auto *e = static_cast<pform_editor *>(data);
+    run_context *rc = e->field.rc;
+    shell_document_record *document = rc->ui_shell ? rc->ui_shell->current : nullptr;
+    ui_window *window = document ? static_cast<ui_window *>(document->editor_state[2]) : nullptr;
+    if (!window)
+        return;
+    // The form window is no document window of the toolkit, which gives it no bar of its own:
+    // the bar it shows is the application's. A bar without the File menu has nothing to take
+    // away.
+    ui_menu_item_record item{};
+    item.mask = 0x100;
+    const bool own = uiwngi(tk, window, 9, &item) == 0;
+    if (!own && uiwsgi(tk, 9, &item) != 0)
+        return;
+    ui_menu_item_record flipped{};
+    flipped.mask = 0x100;
+    flipped.enabled = item.enabled ? 0 : 1;
+    uimnif(tk, &item);
+    for (const uint16_t id : {uint16_t(9), uint16_t(10), uint16_t(32783), uint16_t(32769)})
+        if (const int status = own ? uiwnsi(tk, window, id, &flipped) : uiwssi(tk, id, &flipped); status != 0) {
+            err_set_pending(rc, 2, uint32_t(status));
+            return;
+        }
 }
 
 void pform_selection_observer(ut_context *, zom_event *event, void *data)

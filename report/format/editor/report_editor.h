@@ -11,6 +11,7 @@
 //                        pform_apply_view_settings, gob_raise_object_window,
 //                        pform_text_tool_finish, pform_field_tool_finish, pform_select_tool_event,
 //                        disp_register_view_window, pform_selection_observer,
+//                        pform_view_observer,
 //                        pform_editor_of, pform_select_tool
 //   documents.cpp        doc_close_all_reports, doc_close_report, editor_commit_layout_changes,
 //                        editor_store_view_state, layout_compute_object_page,
@@ -75,6 +76,9 @@ struct pform_editor {
     void *selection_node;
     zom_observer *observer;
     int32_t observers_started;
+    // The view's observed node (the graphics document's observer list, which the drawing tools
+    // notify), made with the command manager.
+    void *view_node;
     void *window_entry;          // the window entry's record once the window is registered
     int32_t colours[16];
     vg_class classes[GOB_EDITOR_CLASS_COUNT];
@@ -119,6 +123,10 @@ int32_t disp_register_view_window(run_context *rc, pform_editor *display);
 // The observer of the display's commands: Properties (203) and the selection's program units
 // (910) are enabled while a selected object is not a group.
 void pform_selection_observer(ut_context *toolkit, zom_event *event, void *data);
+// The observer of the display's view: while a polygon is drawn click by click (event 5 at its
+// first click and again when it is finished), the form window's File, Edit, Window and Help
+// menus (items 9, 10, 32783, 32769) are turned off, and then on again.
+void pform_view_observer(ut_context *toolkit, zom_event *event, void *data);
 // The display's current tool, as the tool palette's choice sets it.
 void pform_select_tool(pform_editor *editor, int32_t tool);
 // The definition an object of the display stands for (null: none).

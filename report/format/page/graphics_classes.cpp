@@ -18,12 +18,14 @@
 
 using namespace hfk;
 
+using namespace hfk_class_names;
+
 const fmt_class_row fmt_class_rows[FMT_CLASS_COUNT] = {
-    {"vgob", 0, 0, 56, 56, 16},      {"vgoh", 0, 1, 72, 116, 30},     {"vgog", 0, 2, 68, 108, 25},
-    {"vgoa", 1, 3, 104, 144, 52},    {"vgoi", 0, 4, 96, 136, 53},     {"vgol", 1, 5, 108, 140, 47},
-    {"vgoo", 1, 6, 112, 144, 54},    {"vgop", 1, 7, 88, 132, 39},     {"vgor", 1, 8, 120, 136, 46},
-    {"vgot", 1, 9, 120, 240, 61},    {"vgos", 1, 10, 84, 132, 40},    {"ymbll", 8, 8, 672, 136, 592},
-    {"ymbly", 9, 9, 652, 240, 594},  {"ymfvt", 1, 1, 200, 116, 89},
+    {vgob, 0, 0, 56, 56, 16},        {vgoh, 0, 1, 72, 116, 30},       {vgog, 0, 2, 68, 108, 25},
+    {vgoa, 1, 3, 104, 144, 52},      {vgoi, 0, 4, 96, 136, 53},       {vgol, 1, 5, 108, 140, 47},
+    {vgoo, 1, 6, 112, 144, 54},      {vgop, 1, 7, 88, 132, 39},       {vgor, 1, 8, 120, 136, 46},
+    {vgot, 1, 9, 120, 240, 61},      {vgos, 1, 10, 84, 132, 40},      {ymbll, 8, 8, 672, 136, 592},
+    {ymbly, 9, 9, 652, 240, 594},    {"ymfvt", 1, 1, 200, 116, 89},
 };
 
 namespace {
@@ -99,7 +101,7 @@ struct table {
         ll.de = ymbll_destroy;
         ll.dr = draw_ymbll;
         ll.ro = nullptr;
-        ll.name = "ymbll";
+        ll.name = ymbll;
         ll.object_size = sizeof(ymbll_object);
         ll.stored_size = fmt_class_rows[FMT_CLASS_YMBLL].stream_size;
         ll.parent_and_id = parent_and_id(8, 8);
@@ -114,7 +116,7 @@ struct table {
         ly.mp = hfkast[VG_CLASS_HEADER].mp;
         ly.cs = vgohcs;
         ly.ce = hfkast[VG_CLASS_BASE].ce;
-        ly.name = "ymbly";
+        ly.name = ymbly;
         ly.object_size = sizeof(ymbly_object);
         ly.stored_size = fmt_class_rows[FMT_CLASS_YMBLY].stream_size;
         ly.parent_and_id = parent_and_id(9, 9);

@@ -88,6 +88,10 @@ extern const fmt_class_row fmt_class_rows[FMT_CLASS_COUNT];
 // the page contexts of the previewer and of the output runs.
 void disp_get_method_table(run_context *rc, const vg_class **table, uint8_t *count);
 
+// The names of the report programs' own classes of embedded objects and buttons, which name
+// their rows in the formatter's class table and in the layout editor's.
+inline constexpr char ymbll[] = "ymbll", ymbly[] = "ymbly";
+
 // The parts that ymbll and ymbly add to their parents.
 struct ymbll_object {
     vg_rectangle_object rectangle;

@@ -84,6 +84,9 @@ int32_t printer_setup(run_context *rc, int32_t command)
     shell_document_record *document = shell->current;
     if (command == 32780 && !cancelled && document && document->parameter_form)
         pform_take_printer(static_cast<pform_record *>(document->parameter_form), uiprzDeviceName(printer));
+    // The designer's layouts are laid out for the printer: their windows follow the new one.
+    if (!cancelled && rc->program_type == 1)
+        menu_printer_changed(rc);
     return 1;
 }
 

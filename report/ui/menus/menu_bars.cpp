@@ -324,6 +324,51 @@ void menu_set_item_everywhere(run_context *rc, int32_t command, const ui_menu_it
             menu_set_item_in_windows(rc, d->windows, command, attrs);
 }
 
+void menu_printer_changed(run_context *rc)
+{
+    shell_record *shell = rc->ui_shell;
+    if (!shell)
+        return;
+    // A report's layout is laid out for the printer it will go to, so its editor window takes
+    // the printer the user just chose; the other editors draw no pages.
+    ui_window_attrs printer{};
+    printer.mask = 0x80000000u;
+    printer.mask2 = 0x4000;
+    printer.printer = static_cast<ui_surface *>(shell->printer);
+    const int32_t documents = calpnitems(rc->ca, shell->documents);
+    for (int32_t i = 0; i < documents; ++i) {
+        auto *d = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
+        if (!d) {
+            err_pending_from_common_area(rc);
+            if (!pending(rc))
+                err_set_pending(rc, 1, 1);
+            return;
+        }
+        auto *module = d->module ? static_cast<defobj_module *>(defmem_lock(rc, d->module)) : nullptr;
+        const int32_t type = module ? module->module_type : 0;
+        if (module)
+            defmem_unlock(rc, d->module);
+        if (type != 1 || !d->windows)
+            continue;
+        const int32_t n = calpnitems(rc->ca, d->windows);
+        for (int32_t w = 0; w < n; ++w) {
+            auto *record = reinterpret_cast<shell_window_record *>(calpitem(rc->ca, d->windows, w));
+            if (!record) {
+                err_pending_from_common_area(rc);
+                if (!pending(rc))
+                    err_set_pending(rc, 1, 1);
+                return;
+            }
+            if (record->kind != 100 || !record->window)
+                continue;
+            if (const int status = uiwns(toolkit(rc), record->window, &printer); status != 0) {
+                err_set_pending(rc, 2, static_cast<uint32_t>(status));
+                return;
+            }
+        }
+    }
+}
+
 int32_t shell_check_windows_saved(run_context *rc)
 {
     shell_record *shell = rc->ui_shell;

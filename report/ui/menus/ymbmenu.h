@@ -4,8 +4,8 @@
 //
 // Entry points by file:
 //   menu_bars.cpp   menu_load, menu_free, menu_build_window_bar, menu_set_item_in_windows,
-//                   menu_set_item_everywhere, shell_check_windows_saved, menu_commit_editor_edits,
-//                   menu_load_toolbar
+//                   menu_set_item_everywhere, menu_printer_changed, shell_check_windows_saved,
+//                   menu_commit_editor_edits, menu_load_toolbar
 //   commands.cpp    menu_runtime_command, menu_dispatch, menu_toggle_editor_window,
 //                   menu_shell_main, menu_shell_main_with_editors, doc_open_and_run_file,
 //                   doc_run_named_file
@@ -72,6 +72,9 @@ void menu_build_window_bar(run_context *rc, int32_t kind, ui_window *window);
 void menu_set_item_in_windows(run_context *rc, ca_list *windows, int32_t command, const ui_menu_item_record *attrs);
 // The application's bar, the shell's windows and every document's windows.
 void menu_set_item_everywhere(run_context *rc, int32_t command, const ui_menu_item_record *attrs);
+// Gives the layout editor window of every open report the shell's printer (the toolkit
+// window's printer part), after the user changed it; a failure is left pending.
+void menu_printer_changed(run_context *rc);
 // 1 when no editor window of the current document holds changes not yet committed.
 int32_t shell_check_windows_saved(run_context *rc);
 // The toolbar of an editor window (kinds 100, 101, 102) read from the resource file into

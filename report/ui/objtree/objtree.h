@@ -5,7 +5,8 @@
 // Entry points (object_kinds.cpp): objtree_node_kind, objtree_kind_tag, objtree_kind_heading,
 // objtree_trigger_state_code; (navigator_follow.cpp) nav_follow_display_selection,
 // nav_param_form_selection_listener; (tree_builders.cpp) objtree_add_node,
-// objtree_build_report_tree, objtree_build_group_nodes, objtree_build_node_list.
+// objtree_build_report_tree, objtree_build_group_nodes, objtree_build_node_list,
+// objtree_kind_handler_row, objtree_listen_for_additions.
 #pragma once
 
 #include <stdint.h>
@@ -124,3 +125,32 @@ void objtree_build_group_nodes(run_context *rc, objtree_view *view, defhandle *m
 // group, and the heading is marked pending (0).
 int32_t objtree_build_node_list(run_context *rc, objtree_view *view, defhandle *module, void *heading, int32_t reset,
                                 int32_t with_columns, void *walk_argument);
+
+// ---- Per-kind handlers (tree_builders.cpp) ----------------------------------------------------
+// What a handler is told: the module and the object added, changed or removed.
+struct objtree_notification {
+    defhandle *module;
+    defhandle *object;
+};
+typedef void (*objtree_added_fn)(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note);
+typedef void (*objtree_changed_fn)(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                                   int32_t code);
+// One row per kind: the entries that keep a navigator's tree in step when an object of that
+// kind is added, changed or removed (none where the kind has nothing to do). A host that binds
+// a navigator registers them with its listener lists; the runner registers none.
+struct objtree_kind_handler {
+    uint8_t kind;
+    objtree_added_fn added;
+    objtree_changed_fn changed;
+    objtree_added_fn removed;
+};
+// The row of a kind, or null for a kind without one.
+const objtree_kind_handler *objtree_kind_handler_row(uint8_t kind);
+// Registers the rows' on-added entries with a listener list under their kinds, so that firing
+// the list with a kind and a notification reaches the row of that kind: 0, or the listener
+// list's error code.
+struct shell_listener_list;
+struct shell_listener_registry;
+uint32_t objtree_listen_for_additions(run_context *rc, objtree_view *view, shell_listener_list *list,
+                                      shell_listener_registry *registry);
+

@@ -6,7 +6,8 @@
 // have no operations and nothing here makes a node.
 //
 // Entry points: objtree_add_node, objtree_build_report_tree, objtree_build_group_nodes,
-// objtree_build_node_list.
+// objtree_build_node_list, objtree_kind_handler_row, objtree_listen_for_additions.
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -397,3 +398,438 @@ int32_t objtree_build_report_tree(run_context *rc, objtree_view *view, defhandle
     report(rc);
     return walked ? 1 : 0;
 }
+
+// ---- Per-kind handlers --------------------------------------------------------------------------
+// They keep a built tree in step with the definition: an object added gets its node (or, for a
+// part of the report, its headings and the nodes of what it holds, through the shell's listener
+// list, which reaches the row of each kind), an object removed loses every node it has, and a
+// change of the groups or links builds the Group heading again.
+
+namespace {
+
+constexpr uint8_t kGroupHeading = 66, kFormHeading = 64, kFormField = 56;
+// The parameter form's headings under its own, in the order they show.
+constexpr uint8_t kFormHeadings[] = {96, 95, 97, 98};
+
+// Deletes a node with its subtree, forgetting their keys first.
+void delete_subtree(run_context *rc, objtree_view *view, void *node)
+{
+    const objtree_navigator_ops *o = ops(view);
+    if (!node || !o->next_node || !o->delete_node)
+        return;
+    ut_context *tk = toolkit(rc);
+    void *const after = o->next_node(tk, view->handle, node, 4);
+    for (void *n = node; n && n != after; n = o->next_node(tk, view->handle, n, 3))
+        tree_table_forget(rc, view, n);
+    if (const int32_t status = o->delete_node(tk, view->handle, node))
+        err_set_pending(rc, 2, static_cast<uint32_t>(status));
+}
+
+// The node kind an object of a handler row's kind has: the row's own for an object kind, else
+// the kind the object's fields give.
+uint8_t node_kind(run_context *rc, objtree_view *view, uint8_t kind, defhandle *object)
+{
+    return kind >= OBJTREE_FIRST_OBJECT && kind <= OBJTREE_LAST_OBJECT ? kind : kind_of(rc, view, object);
+}
+
+// The Group heading built again in the form the view shows it.
+void rebuild_groups(run_context *rc, objtree_view *view, defhandle *module)
+{
+    void *heading = heading_node(rc, view, module, kGroupHeading);
+    if (!heading)
+        return;
+    const int32_t columns = (view->options & OBJTREE_SHOW_COLUMNS_UNDER_GROUPS) ? 1 : 0;
+    if (view->options & OBJTREE_NESTED_GROUPS) {
+        objtree_build_node_list(rc, view, module, heading, 0, columns, nullptr);
+        return;
+    }
+    delete_children(rc, view, heading);
+    objtree_build_group_nodes(rc, view, module, heading, columns);
+}
+
+// Each object of a definition list told to the shell's listeners under a kind.
+void fire_each(run_context *rc, defhandle *module, ca_list *list, uint8_t kind)
+{
+    shell_record *shell = rc->ui_shell;
+    if (!shell || !shell->listeners || !list)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, list) && !pending(rc); ++i) {
+        objtree_notification note{module, reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i))};
+        if (const uint32_t status = shell_listeners_fire(rc, shell->listeners, kind, &note); status != 0 && !pending(rc))
+            err_set_pending(rc, 1, status);
+    }
+}
+
+void updating(objtree_view *view, bool on)
+{
+    view->options = on ? view->options | OBJTREE_UPDATING : view->options & ~OBJTREE_UPDATING;
+}
+
+void added_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    objtree_add_node(rc, view, note->module, node_kind(rc, view, kind, note->object), note->object);
+}
+
+void added_group_or_link(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    if (kind == DEFK_LINK || kind == OBJTREE_LINK)
+        objtree_add_node(rc, view, note->module, OBJTREE_LINK, note->object);
+    rebuild_groups(rc, view, note->module);
+}
+
+// The parameter form: its heading with its four headings, then its fields and boilerplate.
+void added_form(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    if (!objtree_add_node(rc, view, note->module, kFormHeading, nullptr))
+        return;
+    for (uint8_t heading : kFormHeadings)
+        objtree_add_node(rc, view, note->module, heading, nullptr);
+    auto *form = note->object ? lock<defobj_param_form>(rc, note->object) : nullptr;
+    if (!form)
+        return;
+    ca_list *fields = form->lists[DEFFORM_FIELDS], *boilerplate = form->lists[DEFFORM_BOILERPLATE];
+    defmem_unlock(rc, note->object);
+    fire_each(rc, note->module, fields, kFormField);
+    fire_each(rc, note->module, boilerplate, DEFK_BOILERPLATE);
+}
+
+// The data model: its headings in their order, its queries and its columns and parameters told
+// to the listeners, the Group heading built and a Link node for each link.
+constexpr uint8_t kModelHeadings[] = {62, 73, 74, 65, 66, 69, 70, 71, 72, 68};
+constexpr uint8_t kLinkHeading = 68;
+
+void added_data_model(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    for (uint8_t heading : kModelHeadings)
+        objtree_add_node(rc, view, note->module, heading, nullptr);
+    auto *m = lock<defobj_module>(rc, note->module);
+    if (!m)
+        return;
+    ca_list *queries = m->kind_lists[DEFK_QUERY], *columns = m->kind_lists[DEFK_COLUMN],
+            *links = m->kind_lists[DEFK_LINK];
+    defmem_unlock(rc, note->module);
+    fire_each(rc, note->module, queries, 29);
+    fire_each(rc, note->module, columns, DEFK_COLUMN);
+    rebuild_groups(rc, view, note->module);
+    void *heading = heading_node(rc, view, note->module, kLinkHeading);
+    delete_children(rc, view, heading);
+    for (int32_t i = 0; heading && links && i < calpnitems(rc->ca, links) && !pending(rc); ++i)
+        objtree_add_node(rc, view, note->module, OBJTREE_LINK, reinterpret_cast<defhandle *>(calpitem(rc->ca, links, i)));
+}
+
+// The module is told to the listeners again as the report, query or library it is.
+void added_module(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    const uint8_t kind = kind_of(rc, view, note->module);
+    shell_record *shell = rc->ui_shell;
+    if (!kind || !shell || !shell->listeners)
+        return;
+    objtree_notification again{note->module, note->module};
+    if (const uint32_t status = shell_listeners_fire(rc, shell->listeners, kind, &again); status != 0 && !pending(rc))
+        err_set_pending(rc, 1, status);
+}
+
+// The report: its node, its data model, layout and parameter form told to the listeners in
+// that order, and the Report Triggers heading with the five trigger headings under it.
+constexpr uint8_t kTriggersHeading = 100, kTriggerHeadings[] = {101, 102, 103, 104, 105};
+
+void added_report(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    void *report_node = objtree_add_node(rc, view, note->module, kReportNode, nullptr);
+    if (!report_node)
+        return;
+    auto *m = lock<defobj_module>(rc, note->module);
+    if (!m)
+        return;
+    defhandle *const parts[3] = {m->data_model, m->layout, m->param_form};
+    defmem_unlock(rc, note->module);
+    shell_record *shell = rc->ui_shell;
+    const uint8_t kinds[3] = {DEFK_DATA_MODEL, DEFK_LAYOUT, DEFK_PARAM_FORM};
+    for (int i = 0; i < 3 && shell && shell->listeners && !pending(rc); ++i) {
+        objtree_notification part{note->module, parts[i]};
+        if (const uint32_t status = shell_listeners_fire(rc, shell->listeners, kinds[i], &part);
+            status != 0 && !pending(rc))
+            err_set_pending(rc, 1, status);
+    }
+    void *triggers = add(rc, view, note->module, nullptr, kTriggersHeading, report_node, 1, 0);
+    for (uint8_t heading : kTriggerHeadings)
+        add(rc, view, note->module, nullptr, heading, triggers, 1, 0);
+}
+
+// The layout: its heading, then by kind its twelve headings and its objects told to the
+// listeners kind by kind, or by structure the four structure headings, left to be built when
+// the navigator opens the heading.
+constexpr uint8_t kKindHeadings[] = {77, 78, 79, 75, 82, 83, 86, 76, 80, 81, 84, 85};
+constexpr struct {
+    int list;
+    uint8_t kind;
+} kLayoutLists[] = {{DEFLAYOUT_FRAMES, DEFK_FRAME}, {DEFLAYOUT_FIELDS, 43},   {DEFLAYOUT_BOILERPLATE, DEFK_BOILERPLATE},
+                    {DEFLAYOUT_GRAPHICS, 40},       {DEFLAYOUT_MATRICES, 44}, {DEFLAYOUT_BUTTONS, 50},
+                    {DEFLAYOUT_ANCHORS, 45}};
+
+void layout_by_kind(run_context *rc, objtree_view *view, const objtree_notification *note)
+{
+    for (uint8_t heading : kKindHeadings)
+        objtree_add_node(rc, view, note->module, heading, nullptr);
+    auto *l = note->object ? lock<defobj_layout>(rc, note->object) : nullptr;
+    if (!l)
+        return;
+    ca_list *lists[std::size(kLayoutLists)];
+    for (size_t i = 0; i < std::size(kLayoutLists); ++i)
+        lists[i] = l->lists[kLayoutLists[i].list];
+    defmem_unlock(rc, note->object);
+    for (size_t i = 0; i < std::size(kLayoutLists); ++i)
+        fire_each(rc, note->module, lists[i], kLayoutLists[i].kind);
+}
+
+void added_layout(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    void *layout = objtree_add_node(rc, view, note->module, kLayoutHeading, nullptr);
+    if (!layout)
+        return;
+    if (view->modes & OBJTREE_MODE_BY_STRUCTURE) {
+        for (uint8_t heading : {88, 89, 90, 91})
+            objtree_add_node(rc, view, note->module, heading, nullptr);
+        set_pending_bit(rc, view, layout, true);
+        return;
+    }
+    layout_by_kind(rc, view, note);
+}
+
+// A layout object: a field or boilerplate that stands on the parameter form is told to the
+// listeners as the form's; any other gets its node by kind, or, while the layout shows by
+// structure with the structure open, the structure is built again.
+void added_layout_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    const uint8_t node = node_kind(rc, view, kind, note->object);
+    if (node >= 55 && node <= 58) {
+        shell_record *shell = rc->ui_shell;
+        objtree_notification again = *note;
+        if (shell && shell->listeners)
+            if (const uint32_t status = shell_listeners_fire(rc, shell->listeners, node, &again);
+                status != 0 && !pending(rc))
+                err_set_pending(rc, 1, status);
+        return;
+    }
+    if (!(view->modes & OBJTREE_MODE_BY_STRUCTURE)) {
+        if (node)
+            objtree_add_node(rc, view, note->module, node, note->object);
+        return;
+    }
+    if (view->options & OBJTREE_STRUCTURE_EXPANDED)
+        objtree_build_report_tree(rc, view, note->module, 0, 0);
+}
+
+// A column or parameter is told to the listeners again under the kind of its node.
+void added_column(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    const uint8_t kind = kind_of(rc, view, note->object);
+    shell_record *shell = rc->ui_shell;
+    if (!kind || !shell || !shell->listeners)
+        return;
+    objtree_notification again = *note;
+    if (const uint32_t status = shell_listeners_fire(rc, shell->listeners, kind, &again); status != 0 && !pending(rc))
+        err_set_pending(rc, 1, status);
+}
+
+void removed_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    auto *found = static_cast<ca_list *>(
+        tree_find_nodes(rc, view, note->module, note->object, node_kind(rc, view, kind, note->object)));
+    if (found) {
+        for (int32_t i = 0; i < calpnitems(rc->ca, found) && !pending(rc); ++i)
+            delete_subtree(rc, view, reinterpret_cast<void *>(calpitem(rc->ca, found, i)));
+        calpdestroy(rc->ca, found);
+    }
+    if (kind == DEFK_GROUP || kind == kGroupNode || kind == DEFK_LINK || kind == OBJTREE_LINK)
+        rebuild_groups(rc, view, note->module);
+}
+
+// The layout's code 2: shown by kind its headings are made again with their objects; shown by
+// structure, and on code 3 while the structure is open, the structure is built again when it
+// is open and left pending when it is not.
+void changed_layout(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note, int32_t code)
+{
+    void *layout = heading_node(rc, view, note->module, kLayoutHeading);
+    if (!layout)
+        return;
+    const bool by_structure = view->modes & OBJTREE_MODE_BY_STRUCTURE;
+    if (code == 2 && !by_structure) {
+        delete_children(rc, view, layout);
+        layout_by_kind(rc, view, note);
+        return;
+    }
+    if (code != 2 && !(code == 3 && (view->options & OBJTREE_STRUCTURE_EXPANDED)))
+        return;
+    if (view->options & OBJTREE_STRUCTURE_EXPANDED)
+        objtree_build_report_tree(rc, view, note->module, 0, 0);
+    else
+        set_pending_bit(rc, view, layout, true);
+}
+
+// The parameter form changed: its headings emptied, its fields and boilerplate told again.
+void changed_form(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note, int32_t)
+{
+    for (uint8_t heading : kFormHeadings)
+        delete_children(rc, view, heading_node(rc, view, note->module, heading));
+    auto *form = note->object ? lock<defobj_param_form>(rc, note->object) : nullptr;
+    if (!form)
+        return;
+    ca_list *fields = form->lists[DEFFORM_FIELDS], *boilerplate = form->lists[DEFFORM_BOILERPLATE];
+    defmem_unlock(rc, note->object);
+    fire_each(rc, note->module, fields, kFormField);
+    fire_each(rc, note->module, boilerplate, DEFK_BOILERPLATE);
+}
+
+// The data model's code 2 (its groups changed) builds the Group heading again.
+void changed_data_model(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note, int32_t code)
+{
+    if (code == 2)
+        rebuild_groups(rc, view, note->module);
+}
+
+// Every entry brackets its work with the view's update bit and reports what failed once.
+template <auto entry, class... A> void framed(run_context *rc, objtree_view *view, A... a)
+{
+    if (!rc || !view || pending(rc))
+        return;
+    // An entry reached through another one's listeners leaves the outer one's bit set.
+    const bool outer = (view->options & OBJTREE_UPDATING) != 0;
+    updating(view, true);
+    entry(rc, view, a...);
+    if (!outer)
+        updating(view, false);
+    report(rc);
+}
+
+void on_added_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_object>(rc, view, kind, note);
+}
+void on_added_group(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_group_or_link>(rc, view, kind, note);
+}
+void on_added_form(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_form>(rc, view, kind, note);
+}
+void on_added_data_model(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_data_model>(rc, view, kind, note);
+}
+void on_added_module(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_module>(rc, view, kind, note);
+}
+void on_added_report(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_report>(rc, view, kind, note);
+}
+void on_added_layout(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_layout>(rc, view, kind, note);
+}
+void on_added_layout_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_layout_object>(rc, view, kind, note);
+}
+void on_added_column(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_column>(rc, view, kind, note);
+}
+void on_removed(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<removed_object>(rc, view, kind, note);
+}
+void on_changed_data_model(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                           int32_t code)
+{
+    framed<changed_data_model>(rc, view, kind, note, code);
+}
+void on_changed_layout(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                       int32_t code)
+{
+    framed<changed_layout>(rc, view, kind, note, code);
+}
+void on_changed_form(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                     int32_t code)
+{
+    framed<changed_form>(rc, view, kind, note, code);
+}
+
+const objtree_kind_handler kHandlers[] = {
+    {DEFK_QUERY, on_added_object, nullptr, on_removed},
+    {DEFK_GROUP, on_added_group, nullptr, on_removed},
+    {DEFK_COLUMN, on_added_column, nullptr, on_removed},
+    {DEFK_LINK, on_added_group, nullptr, on_removed},
+    {DEFK_DATA_MODEL, on_added_data_model, on_changed_data_model, nullptr},
+    {DEFK_PARAM_FORM, on_added_form, on_changed_form, nullptr},
+    {DEFK_LAYOUT, on_added_layout, on_changed_layout, nullptr},
+    {DEFK_BOILERPLATE, on_added_layout_object, nullptr, on_removed},
+    {DEFK_GRAPHICS, on_added_layout_object, nullptr, on_removed},
+    {DEFK_FRAME, on_added_layout_object, nullptr, on_removed},
+    {DEFK_MATRIX, on_added_layout_object, nullptr, on_removed},
+    {DEFK_FIELD, on_added_layout_object, nullptr, on_removed},
+    {DEFK_ANCHOR, on_added_layout_object, nullptr, on_removed},
+    {39, on_added_layout_object, nullptr, on_removed},
+    {40, on_added_layout_object, nullptr, on_removed},
+    {41, on_added_layout_object, nullptr, on_removed},
+    {42, on_added_layout_object, nullptr, on_removed},
+    {43, on_added_layout_object, nullptr, on_removed},
+    {44, on_added_layout_object, nullptr, on_removed},
+    {45, on_added_layout_object, nullptr, on_removed},
+    {48, on_added_layout_object, nullptr, on_removed},
+    {49, on_added_layout_object, nullptr, on_removed},
+    {50, on_added_layout_object, nullptr, on_removed},
+    {51, on_added_layout_object, nullptr, on_removed},
+    {52, on_added_layout_object, nullptr, on_removed},
+    {DEFK_MODULE, on_added_module, nullptr, nullptr},
+    {kReportNode, on_added_report, nullptr, on_removed},
+    {27, on_added_object, nullptr, on_removed},
+    {29, on_added_object, nullptr, on_removed},
+    {kGroupNode, on_added_group, nullptr, on_removed},
+    {32, on_added_object, nullptr, on_removed},
+    {33, on_added_object, nullptr, on_removed},
+    {34, on_added_object, nullptr, on_removed},
+    {35, on_added_object, nullptr, on_removed},
+    {36, on_added_object, nullptr, on_removed},
+    {OBJTREE_USER_PARAMETER, on_added_object, nullptr, on_removed},
+    {OBJTREE_LINK, on_added_group, nullptr, on_removed},
+    {55, on_added_object, nullptr, on_removed},
+    {kFormField, on_added_object, nullptr, on_removed},
+    {57, on_added_object, nullptr, on_removed},
+    {58, on_added_object, nullptr, on_removed},
+};
+
+}  // namespace
+
+const objtree_kind_handler *objtree_kind_handler_row(uint8_t kind)
+{
+    for (const objtree_kind_handler &row : kHandlers)
+        if (row.kind == kind)
+            return &row;
+    return nullptr;
+}
+
+namespace {
+
+void heard_addition(run_context *rc, void *view, int32_t event, void *argument)
+{
+    const objtree_kind_handler *row = objtree_kind_handler_row(uint8_t(event));
+    if (row && row->added && argument)
+        row->added(rc, static_cast<objtree_view *>(view), uint8_t(event), static_cast<const objtree_notification *>(argument));
+}
+
+}  // namespace
+
+uint32_t objtree_listen_for_additions(run_context *rc, objtree_view *view, shell_listener_list *list,
+                                      shell_listener_registry *registry)
+{
+    for (const objtree_kind_handler &row : kHandlers)
+        if (row.added)
+            if (const uint32_t status = shell_listeners_add_c(rc, list, registry, heard_addition, view, row.kind))
+                return status;
+    return 0;
+}
+

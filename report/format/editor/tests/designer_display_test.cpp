@@ -613,6 +613,40 @@ TEST_F(DesignerDriven, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
     stop_designer(child);
 }
 
+// The designer's own form window keeps its drawing while Run Report shows the runtime form:
+// the tool palette and the vertical ruler, left of where the runtime form lies over the
+// window, show as they did before the run.
+TEST_F(DesignerDriven, TheFormWindowKeepsItsDrawingWhileTheRuntimeFormShows)
+{
+    int status = 0;
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
+    ASSERT_EQ(status, 0);
+    const pid_t child = start_designer_program(dir.str(), "paramform=yes");
+    ASSERT_GT(child, 0);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 48);
+    choose_location(false);
+    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
+    usleep(2000000);
+    file_menu(main, 190, 3000);
+    const std::string form = window_named(": Parameter Form", 20);
+    ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    shot(form, dir.str() + "/before.png");
+    const int drawn = dark_in(dir.str() + "/before.png", 0, 0, 100, 440);
+    ASSERT_GT(drawn, 1000) << "the palette and the ruler show nothing to compare";
+    file_menu(main, 216, 3000);
+    const std::string runtime = window_named("Runtime Parameter Form", 20);
+    ASSERT_FALSE(runtime.empty()) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    shot(form, dir.str() + "/during.png");
+    keep_screen("form-during-run");
+    EXPECT_EQ(dark_in(dir.str() + "/during.png", 0, 0, 100, 440), drawn) << "the form window went blank";
+    stop_designer(child);
+}
+
 // The field tool chosen in the parameter form window's tool palette (its button beside the
 // text tool's) draws a field with a drag: a new "PF_" field that shows no parameter yet, so
 // Run Report with the runtime form asked for is refused at once with 773.

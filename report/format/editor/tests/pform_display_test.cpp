@@ -623,6 +623,67 @@ TEST_F(Designer, APressOnAFieldSelectsIt)
     menu_free(rc);
 }
 
+// A polygon drawn click by click on the form: from its first click to its double click the
+// File, Edit, Window and Help menus of the bar the form window shows (the application's) are
+// off, and the finished polygon gives them back.
+TEST_F(Designer, APolygonInTheDrawingTakesTheMenusAwayUntilItIsFinished)
+{
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    menu_load(rc);
+    menu_build_window_bar(rc, PFORM_WINDOW, nullptr);
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    auto *doc = static_cast<vgi_document *>(uivrgi(e->view));
+    ASSERT_NE(doc, nullptr);
+    auto *lv = static_cast<vgi_layout_view *>(uivrgi(doc->panes[0]));
+    ASSERT_NE(lv, nullptr);
+    auto states = [&] {
+        std::vector<int> out;
+        for (const uint16_t id : {uint16_t(9), uint16_t(10), uint16_t(32783), uint16_t(32769)}) {
+            ui_menu_item_record item{};
+            item.mask = 0x100;
+            if (uiwsgi(tk, id, &item) != 0) {
+                out.push_back(-1);
+                continue;
+            }
+            out.push_back(item.enabled ? 1 : 0);
+            uimnif(tk, &item);
+        }
+        return out;
+    };
+    const std::vector<int> on{1, 1, 1, 1}, off{0, 0, 0, 0};
+    ASSERT_EQ(states(), on);
+    const int32_t before = reinterpret_cast<vg_group *>(e->root)->count;
+    pform_select_tool(e, VG_MODE_POLYGON);
+    auto click = [&](int x, int y, int clicks) {
+        ui_event ev{};
+        ev.word[0] = UIEV_BUTTON_DOWN;
+        ev.word[1] = reinterpret_cast<uintptr_t>(lv->content);
+        ev.word[2] = uint16_t(lv->origin_x + x);
+        ev.word[3] = uint16_t(lv->origin_y + y);
+        ev.word[4] = 1;
+        ev.word[5] = uintptr_t(clicks);
+        ev.word[7] = 1;
+        uiedvw(tk, lv->content, &ev);
+        ev.word[0] = UIEV_BUTTON_UP;
+        ev.word[5] = 0;
+        ev.word[7] = 0;
+        uiedvw(tk, lv->content, &ev);
+    };
+    click(100, 100, 1);
+    EXPECT_EQ(states(), off) << "the first click starts the polygon";
+    click(200, 100, 1);
+    EXPECT_EQ(states(), off);
+    click(150, 200, 2);
+    EXPECT_EQ(states(), on) << "the double click finishes it";
+    ASSERT_EQ(reinterpret_cast<vg_group *>(e->root)->count, before + 1);
+    EXPECT_EQ(reinterpret_cast<vg_group *>(e->root)->members[before]->cls, VG_CLASS_POLYGON);
+    shell_destroy_window(rc, d);
+    menu_free(rc);
+}
+
 }  // namespace
 
 namespace {
@@ -1041,6 +1102,49 @@ TEST_F(Designer, PrinterSetUpGivesTheShellThePageFrameOfEachPaper)
     }
     EXPECT_EQ(uiprd(tk, printer), 0);
     shell->printer = nullptr;
+}
+
+// A printer chosen in the designer goes to the layout editor's window, whose font chooser then
+// offers that printer's fonts; the form's window is not laid out for it. A printer that goes
+// away leaves no window holding it.
+TEST_F(Designer, APrinterChosenReachesTheLayoutWindowAndItsFonts)
+{
+    shell_record *shell = rc->ui_shell;
+    document = new_report();
+    ASSERT_NE(document, nullptr);
+    menu_toggle_editor_window(rc, 307, 1);
+    ASSERT_NE(open(document), nullptr);
+    ui_window *layout = shell_find_window(rc, 100, nullptr);
+    ui_window *form = shell_find_window(rc, 102, nullptr);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_NE(form, nullptr);
+    auto printer_of = [&](ui_window *w) {
+        ui_window_attrs got{};
+        got.mask = 0x80000000u;
+        got.mask2 = 0x4000;
+        EXPECT_EQ(uiwng(tk, w, &got), 0);
+        return got.printer;
+    };
+    auto fonts_of = [&](ui_window *w) {
+        ui_font_selection_attrs got{};
+        got.mask = 0x1;
+        EXPECT_EQ(uifmg(tk, uiwngf(tk, w), &got), 0);
+        return got.surface;
+    };
+    EXPECT_EQ(printer_of(layout), nullptr);
+    ui_surface *screen = fonts_of(layout);
+
+    ASSERT_EQ(designer_command_handler(rc, 32780, nullptr), 1);
+    auto *printer = static_cast<ui_surface *>(shell->printer);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(printer_of(layout), printer);
+    EXPECT_EQ(fonts_of(layout), printer) << "the font chooser of the layout offers the printer's fonts";
+    EXPECT_EQ(printer_of(form), nullptr);
+
+    EXPECT_EQ(uiprd(tk, printer), 0);
+    shell->printer = nullptr;
+    EXPECT_EQ(printer_of(layout), nullptr);
+    EXPECT_EQ(fonts_of(layout), screen);
 }
 
 }  // namespace

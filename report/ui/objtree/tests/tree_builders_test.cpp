@@ -271,6 +271,195 @@ TEST_F(TreeBuilders, TheLayoutStructureFollowsTheLayoutOrdering)
     EXPECT_FALSE(pending());
 }
 
+// A group removed from the data model loses its node and the nested Group heading is built
+// again without it; the object-tree table forgets the node.
+TEST_F(TreeBuilders, ARemovedGroupLeavesTheTreeAndTheGroupHeadingIsBuiltAgain)
+{
+    view.options = OBJTREE_NESTED_GROUPS;
+    objtree_add_node(rc, &view, module, 26, nullptr);
+    objtree_add_node(rc, &view, module, 62, nullptr);
+    Node *groups = static_cast<Node *>(objtree_add_node(rc, &view, module, 66, nullptr));
+    ASSERT_NE(groups, nullptr);
+    ASSERT_EQ(objtree_build_node_list(rc, &view, module, groups, 0, 0, nullptr), 1);
+    ASSERT_EQ(listed(rc, groups->children[1].get()), (std::vector<std::string>{"Group:Tarvex G_EMP"}));
+    defhandle *emp = group("G_EMP");
+    auto *g = static_cast<defobj_header *>(defmem_lock(rc, emp));
+    g->state |= DEFS_DETACHED;
+    defmem_unlock(rc, emp);
+    const objtree_kind_handler *row = objtree_kind_handler_row(DEFK_GROUP);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->removed, nullptr);
+    const objtree_notification note{module, emp};
+    row->removed(rc, &view, DEFK_GROUP, &note);
+    EXPECT_EQ(listed(rc, groups), (std::vector<std::string>{"Group:Tarvex G_DEPT", "Group:Tarvex G_JOB"}));
+    EXPECT_TRUE(groups->children[1]->children.empty());
+    auto *gone = static_cast<ca_list *>(tree_find_nodes(rc, &view, module, emp, 30));
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(calpnitems(rc->ca, gone), 0);
+    calpdestroy(rc->ca, gone);
+    EXPECT_EQ(view.options & OBJTREE_UPDATING, 0u) << "the update bit is cleared again";
+    EXPECT_FALSE(pending());
+}
+
+// The parameter form added: its heading under the report with its four headings in their
+// order, and its fields told to the listeners under their kind, which the rows registered for
+// additions hear and put under the form's field heading; its boilerplate is told under 9.
+TEST_F(TreeBuilders, AnAddedParameterFormGetsItsHeadingsAndItsFieldsNodes)
+{
+    objtree_add_node(rc, &view, module, 26, nullptr);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    defhandle *form_h = m->param_form;
+    defmem_unlock(rc, module);
+    ASSERT_NE(form_h, nullptr);
+    // A field of the layout moved onto the form stands for a form field.
+    defhandle *field = defobj_find_by_name(rc, module, DEFK_FIELD, "F_DEPT_NAME");
+    ASSERT_NE(field, nullptr);
+    static_cast<defobj_header *>(defmem_lock(rc, field))->format_flags |= 0x10;
+    defmem_unlock(rc, field);
+    auto *form = static_cast<defobj_param_form *>(defmem_lock(rc, form_h));
+    if (!form->lists[DEFFORM_FIELDS])
+        form->lists[DEFFORM_FIELDS] = calpcreate(rc->ca, 0, nullptr);
+    ASSERT_EQ(calpinsert(rc->ca, form->lists[DEFFORM_FIELDS], -2, reinterpret_cast<uintptr_t>(field)), 0);
+    defmem_unlock(rc, form_h);
+
+    shell_listener_list *list = shell_listeners_create(rc);
+    shell_listener_registry *registry = shell_listener_registry_create(rc);
+    ASSERT_NE(list, nullptr);
+    rc->ui_shell->listeners = list;
+    ASSERT_EQ(objtree_listen_for_additions(rc, &view, list, registry), 0u);
+    static std::vector<int32_t> heard;
+    heard.clear();
+    const auto hear = [](run_context *, void *, int32_t event, void *) { heard.push_back(event); };
+    ASSERT_EQ(shell_listeners_add_c(rc, list, registry, hear, nullptr, 56), 0u);
+
+    const objtree_kind_handler *row = objtree_kind_handler_row(DEFK_PARAM_FORM);
+    ASSERT_NE(row, nullptr);
+    const objtree_notification note{module, form_h};
+    row->added(rc, &view, DEFK_PARAM_FORM, &note);
+    Node *form_heading = heading(64);
+    ASSERT_NE(form_heading, nullptr);
+    EXPECT_EQ(form_heading->parent, top()->children[0].get());
+    std::vector<std::string> headings;
+    for (const auto &c : form_heading->children)
+        headings.push_back(c->tag);
+    ASSERT_EQ(headings.size(), 4u);
+    EXPECT_EQ(heard, (std::vector<int32_t>{56}));
+    EXPECT_EQ(listed(rc, heading(96)), (std::vector<std::string>{"PF Field:Tarvex F_DEPT_NAME"}));
+    EXPECT_EQ(form_heading->children[0].get(), heading(96)) << "the field heading comes first";
+    EXPECT_FALSE(pending());
+
+    shell_listeners_remove(rc, list, registry);
+    rc->ui_shell->listeners = nullptr;
+    shell_listeners_destroy(rc, list);
+}
+
+// The data model added: its headings in their order under the report, its queries and columns
+// (told to the listeners, which reach the rows of their kinds) under their headings, the Group
+// heading built and the links under theirs.
+TEST_F(TreeBuilders, AnAddedDataModelFillsItsHeadingsThroughTheListeners)
+{
+    objtree_add_node(rc, &view, module, 26, nullptr);
+    shell_listener_list *list = shell_listeners_create(rc);
+    shell_listener_registry *registry = shell_listener_registry_create(rc);
+    ASSERT_NE(list, nullptr);
+    rc->ui_shell->listeners = list;
+    ASSERT_EQ(objtree_listen_for_additions(rc, &view, list, registry), 0u);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    const objtree_notification note{module, m->data_model};
+    defmem_unlock(rc, module);
+    objtree_kind_handler_row(DEFK_DATA_MODEL)->added(rc, &view, DEFK_DATA_MODEL, &note);
+    Node *model = heading(62);
+    ASSERT_NE(model, nullptr);
+    std::vector<uint8_t> kinds;
+    for (const auto &c : model->children)
+        kinds.push_back(c->data.kind);
+    EXPECT_EQ(kinds, (std::vector<uint8_t>{73, 74, 65, 66, 69, 70, 71, 72, 68}));
+    EXPECT_EQ(listed(rc, heading(65)).size(), 2u) << "the demo's two queries";
+    EXPECT_EQ(listed(rc, heading(66)),
+              (std::vector<std::string>{"Group:Tarvex G_DEPT", "Group:Tarvex G_JOB", "Group:Tarvex G_EMP"}));
+    const std::vector<std::string> database = listed(rc, heading(69));
+    EXPECT_NE(std::find(database.begin(), database.end(), "DatabaseColumn:Tarvex EMP_NAME"), database.end());
+    EXPECT_EQ(listed(rc, heading(70)), (std::vector<std::string>{"FormulaColumn:Tarvex CF_PAY"}));
+    EXPECT_FALSE(heading(68)->children.empty()) << "the demo's links";
+    EXPECT_FALSE(pending());
+    shell_listeners_remove(rc, list, registry);
+    rc->ui_shell->listeners = nullptr;
+    shell_listeners_destroy(rc, list);
+}
+
+// The module told to the listeners builds the report's outline through the rows: the report
+// node with its data model and parameter form headings filled, and the Report Triggers heading
+// with its five trigger headings.
+TEST_F(TreeBuilders, AnAddedReportModuleBuildsItsOutlineThroughTheRows)
+{
+    shell_listener_list *list = shell_listeners_create(rc);
+    shell_listener_registry *registry = shell_listener_registry_create(rc);
+    ASSERT_NE(list, nullptr);
+    rc->ui_shell->listeners = list;
+    ASSERT_EQ(objtree_listen_for_additions(rc, &view, list, registry), 0u);
+    objtree_notification note{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, list, DEFK_MODULE, &note), 0u);
+    ASSERT_EQ(listed(rc, top()), (std::vector<std::string>{"Report:Tarvex DEMO"}));
+    auto kinds = [](const Node *n) {
+        std::vector<uint8_t> out;
+        for (const auto &c : n->children)
+            out.push_back(c->data.kind);
+        return out;
+    };
+    const Node *report = top()->children[0].get();
+    EXPECT_EQ(kinds(report), (std::vector<uint8_t>{62, 63, 64, 100}));
+    EXPECT_EQ(kinds(report->children[3].get()), (std::vector<uint8_t>{101, 102, 103, 104, 105}));
+    // The layout by kind: its twelve headings, each object under the heading of its kind.
+    EXPECT_EQ(kinds(heading(63)), (std::vector<uint8_t>{77, 78, 79, 75, 82, 83, 86, 76, 80, 81, 84, 85}));
+    EXPECT_EQ(listed(rc, heading(78)),
+              (std::vector<std::string>{"Repeating Frame:Tarvex R_DEPT", "Repeating Frame:Tarvex R_JOB",
+                                        "Repeating Frame:Tarvex R_EMP"}));
+    const std::vector<std::string> fields = listed(rc, heading(79));
+    EXPECT_NE(std::find(fields.begin(), fields.end(), "Field:Tarvex F_DEPT_NAME"), fields.end());
+    const std::vector<std::string> texts = listed(rc, heading(82));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Text Boilerplate:Tarvex B_TITLE"), texts.end());
+    // A change of the layout (code 2) makes its headings again: the same nodes, none twice.
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    const objtree_notification layout{module, m->layout};
+    defmem_unlock(rc, module);
+    objtree_kind_handler_row(DEFK_LAYOUT)->changed(rc, &view, DEFK_LAYOUT, &layout, 2);
+    EXPECT_EQ(kinds(heading(63)), (std::vector<uint8_t>{77, 78, 79, 75, 82, 83, 86, 76, 80, 81, 84, 85}));
+    EXPECT_EQ(listed(rc, heading(79)), fields);
+    EXPECT_EQ(listed(rc, heading(82)), texts);
+    EXPECT_EQ(kinds(heading(62)).size(), 9u);
+    EXPECT_EQ(kinds(heading(64)), (std::vector<uint8_t>{96, 95, 97, 98}));
+    EXPECT_EQ(view.options & OBJTREE_UPDATING, 0u);
+    EXPECT_FALSE(pending());
+    shell_listeners_remove(rc, list, registry);
+    rc->ui_shell->listeners = nullptr;
+    shell_listeners_destroy(rc, list);
+}
+
+// Shown by structure, the layout gets the four structure headings and stays pending until the
+// navigator opens it; its objects then make no nodes by kind.
+TEST_F(TreeBuilders, ALayoutShownByStructureIsLeftPendingWithItsFourHeadings)
+{
+    view.modes = OBJTREE_MODE_BY_STRUCTURE;
+    shell_listener_list *list = shell_listeners_create(rc);
+    shell_listener_registry *registry = shell_listener_registry_create(rc);
+    ASSERT_NE(list, nullptr);
+    rc->ui_shell->listeners = list;
+    ASSERT_EQ(objtree_listen_for_additions(rc, &view, list, registry), 0u);
+    objtree_notification note{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, list, DEFK_MODULE, &note), 0u);
+    Node *layout = heading(63);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(listed(rc, layout), (std::vector<std::string>{"Layout Struct Header:H:Report", "Layout Struct Trailer:H:Report",
+                                                            "Layout Struct Body:H:Report", "Layout Struct Margin:H:Report"}));
+    EXPECT_TRUE(layout->data.flags & OBJTREE_NODE_PENDING);
+    for (const auto &c : layout->children)
+        EXPECT_TRUE(c->children.empty()) << c->tag;
+    EXPECT_FALSE(pending());
+    shell_listeners_remove(rc, list, registry);
+    rc->ui_shell->listeners = nullptr;
+    shell_listeners_destroy(rc, list);
+}
+
 // The runner's views have no navigator operations: nothing is made and no error arises.
 TEST_F(TreeBuilders, WithoutANavigatorNothingIsBuiltAndNothingFails)
 {
