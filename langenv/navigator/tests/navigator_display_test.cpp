@@ -4,12 +4,20 @@
 // raster holds (ImageMagick's import and compare).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "deo.h"
+#include "model_internal.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "win.h"
@@ -85,6 +93,58 @@ struct navigator_program {
         return done();
     }
     vusk_node *units() { return vuskngn(ctx, outliner, vuskgr(ctx, outliner), 0); }
+    vusk_node *child(vusk_node *parent, const char *label)
+    {
+        for (vusk_node *n = vuskngn(ctx, outliner, parent, 0); n; n = vuskngn(ctx, outliner, n, 3)) {
+            vusk_node_attrs a{};
+            a.mask = 0x10;
+            if (vusknga(ctx, outliner, n, &a) != 0)
+                continue;
+            for (int32_t i = 0; i < a.item_count; ++i)
+                if (a.items[i].kind == 1 && a.items[i].text.text) {
+                    const ui_string &t = a.items[i].text;
+                    if ((t.length < 0 ? std::string(t.text) : std::string(t.text, size_t(t.length))) == label)
+                        return n;
+                }
+        }
+        return nullptr;
+    }
+    // Where on the window an item of a node is, as xdotool takes it: the pane stands after
+    // the split handles, 5 pixels from the view's left and top.
+    std::string at(vusk_node *n, int kind)
+    {
+        vuskrf(ctx, outliner, 0);
+        pump();
+        vusk_node_attrs a{};
+        a.mask = 0x10;
+        if (vusknga(ctx, outliner, n, &a) != 0)
+            return "0 0";
+        vusk_attrs place{};
+        place.mask = 0x2000;
+        vuskg(ctx, outliner, &place);
+        for (int32_t i = 0; i < a.item_count; ++i)
+            if (a.items[i].kind == kind) {
+                const vusk_item &it = a.items[i];
+                return std::to_string(5 - place.scroll_x + it.x + it.width / 2) + " " +
+                       std::to_string(5 - place.scroll_y + it.y + it.height / 2);
+            }
+        return "0 0";
+    }
+    // Runs a person's xdotool line while the program reads its events.
+    void person(const std::string &line)
+    {
+        std::atomic<bool> done{false};
+        std::thread hand([&] {
+            run_command(line);
+            done = true;
+        });
+        until([&] { return done.load(); });
+        hand.join();
+        for (int i = 0; i < 10; ++i) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 };
 
 TEST(NavigatorOnADisplay, AClickOpensTheProgramUnitsAndTheScreenShowsTheOutline)
@@ -185,6 +245,102 @@ TEST(NavigatorOnADisplay, TheDatabaseObjectsShowAnOwnersTablesWithTheirTriggersA
         run_command(std::string("cp ") + shot + " " + keep);
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
     deucxinterpret(p.ui, ".disconnect\n");
+}
+
+// The second environment process of the clipboard test: started by it on its display (never
+// on a server of its own), it pastes what the X clipboard holds into a new namespace and
+// writes the names of the units made, one a line, to QUENDAL_PASTE_OUT.
+TEST(NavigatorOnADisplay, DISABLED_PastesWhatAnotherProcessCopied)
+{
+    const char *out = std::getenv("QUENDAL_PASTE_OUT");
+    ASSERT_NE(out, nullptr);
+    navigator_program p;
+    ASSERT_NE(p.outliner, nullptr);
+    ASSERT_EQ(deucxinterpret(p.ui, ".create namespace OTHER\n"), 0u);
+    ca_context *c = p.model->context;
+    dep_namespace *other = nullptr;
+    ca_list *all = dep_cx(p.model->session)->namespaces;
+    for (int32_t i = 0; i < calpnitems(c, all); ++i) {
+        auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, all, i));
+        if (ns->name && std::strcmp(ns->name, "OTHER") == 0)
+            other = ns;
+    }
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(deopupaste(c, p.ui, other), 0u) << std::hex << caxercode(c);
+    std::ofstream names(out);
+    for (int32_t i = 0; i < calpnitems(c, other->units); ++i)
+        names << dep_unit_name(c, reinterpret_cast<dep_progunit *>(calpitem(c, other->units, i))) << "\n";
+}
+
+// Three units selected by clicks and copied go on the X clipboard as
+// "vusk_object", which xclip reads back as the tag, the count and three length-prefixed units
+// (od shows the little-endian words); another environment process on the same display pastes
+// them in the order of the outliner's selection.
+TEST(NavigatorOnADisplay, CopiedUnitsGoOnTheXClipboardAndPasteInAnotherProcess)
+{
+    ASSERT_EQ(test_display().error, "");
+    navigator_program p;
+    ASSERT_NE(p.outliner, nullptr);
+    for (const char *line : {"PROCEDURE KILO IS BEGIN NULL; END;\n", "PROCEDURE BRAVO IS BEGIN NULL; END;\n"})
+        ASSERT_EQ(deucxinterpret(p.ui, line), 0u);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    vusk_node *units = p.units();
+    ASSERT_NE(units, nullptr);
+    const std::string window = "xdotool mousemove --window " + id + " ";
+    p.person("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id);
+    p.person(window + p.at(units, 3) + " click 1");
+    ASSERT_TRUE(p.until([&] { return vuskngs(p.ctx, p.outliner, units) == 1; }));
+    vusk_node *zulu = p.child(units, "ZULU"), *bravo = p.child(units, "BRAVO"), *kilo = p.child(units, "KILO");
+    ASSERT_TRUE(zulu && bravo && kilo);
+    p.person(window + p.at(zulu, 1) + " click 1");
+    p.person(window + p.at(bravo, 1) + " keydown ctrl click 1 keyup ctrl");
+    p.person(window + p.at(kilo, 1) + " keydown ctrl click 1 keyup ctrl");
+    // The copy of the selection as the node commands are given it, in the selection's order.
+    int32_t count = 0;
+    vusk_node **picked = vuskgsa(p.ctx, p.outliner, &count, 0, 1, 0);
+    ASSERT_EQ(count, 3);
+    std::vector<vusk_node *> nodes(picked, picked + count);
+    vuskfre(p.ctx, nullptr, picked);
+    std::string order;
+    for (vusk_node *n : nodes)
+        order += n == zulu ? "ZULU\n" : n == bravo ? "BRAVO\n" : n == kilo ? "KILO\n" : "?\n";
+    nodes.push_back(nullptr);
+    ASSERT_EQ(deopucopyselected(p.model->context, p.ctx, p.outliner, nodes.data()), 0u);
+
+    TemporaryFolder folder("navigatorclip");
+    const std::string blob = folder.file("blob"), pasted = folder.file("pasted");
+    p.person("timeout 10 xclip -selection clipboard -t vusk_object -o > " + blob);
+    // The tag and the count, as od reads little-endian words.
+    EXPECT_EQ(run_command("od -An -t x4 -N 8 --endian=little " + blob + " | tr -s ' '"), " 191efa00 00000003\n");
+    std::ifstream in(blob, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto word = [&](size_t at) {
+        uint32_t w = 0;
+        for (int i = 0; i < 4; ++i)
+            w |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
+        return w;
+    };
+    ASSERT_GE(bytes.size(), 8u);
+    size_t at = 8;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_LE(at + 4, bytes.size());
+        const uint32_t length = word(at);
+        EXPECT_GT(length, 0u);
+        EXPECT_EQ(run_command("od -An -t u4 -j " + std::to_string(at) + " -N 4 --endian=little " + blob + " | tr -d ' \\n'"),
+                  std::to_string(length));
+        at += 4 + length;
+    }
+    EXPECT_EQ(at, bytes.size());
+
+    p.person("QUENDAL_PASTE_OUT=" + pasted + " timeout 60 /proc/" + std::to_string(getpid()) +
+             "/exe --gtest_also_run_disabled_tests --gtest_filter=NavigatorOnADisplay.DISABLED_PastesWhatAnotherProcessCopied"
+             " > " + folder.file("paste.log") + " 2>&1; echo $? > " + folder.file("paste.status"));
+    EXPECT_EQ(run_command("cat " + folder.file("paste.status")), "0\n") << run_command("tail -20 " + folder.file("paste.log"));
+    EXPECT_EQ(run_command("cat " + pasted), order);
 }
 
 }  // namespace
