@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "deo.h"
 #include "model_internal.h"
+#include "db_fixture.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "win.h"
@@ -93,21 +95,32 @@ struct navigator_program {
         return done();
     }
     vusk_node *units() { return vuskngn(ctx, outliner, vuskgr(ctx, outliner), 0); }
-    vusk_node *child(vusk_node *parent, const char *label)
+    vusk_node *child(vusk_node *parent, const char *text)
     {
-        for (vusk_node *n = vuskngn(ctx, outliner, parent, 0); n; n = vuskngn(ctx, outliner, n, 3)) {
-            vusk_node_attrs a{};
-            a.mask = 0x10;
-            if (vusknga(ctx, outliner, n, &a) != 0)
-                continue;
-            for (int32_t i = 0; i < a.item_count; ++i)
-                if (a.items[i].kind == 1 && a.items[i].text.text) {
-                    const ui_string &t = a.items[i].text;
-                    if ((t.length < 0 ? std::string(t.text) : std::string(t.text, size_t(t.length))) == label)
-                        return n;
-                }
-        }
+        for (vusk_node *n = vuskngn(ctx, outliner, parent, 0); n; n = vuskngn(ctx, outliner, n, 3))
+            if (label(n) == text)
+                return n;
         return nullptr;
+    }
+    std::vector<std::string> children(vusk_node *parent)
+    {
+        std::vector<std::string> out;
+        for (vusk_node *n = vuskngn(ctx, outliner, parent, 0); n; n = vuskngn(ctx, outliner, n, 3))
+            out.push_back(label(n));
+        return out;
+    }
+    std::string label(vusk_node *n)
+    {
+        vusk_node_attrs a{};
+        a.mask = 0x10;
+        if (vusknga(ctx, outliner, n, &a) != 0)
+            return "";
+        for (int32_t i = 0; i < a.item_count; ++i)
+            if (a.items[i].kind == 1 && a.items[i].text.text) {
+                const ui_string &t = a.items[i].text;
+                return t.length < 0 ? std::string(t.text) : std::string(t.text, size_t(t.length));
+            }
+        return "";
     }
     // Where on the window an item of a node is, as xdotool takes it: the pane stands after
     // the split handles, 5 pixels from the view's left and top.
@@ -129,6 +142,26 @@ struct navigator_program {
                        std::to_string(5 - place.scroll_y + it.y + it.height / 2);
             }
         return "0 0";
+    }
+    void open(vusk_node *n)
+    {
+        vuskese(ctx, outliner, n, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+        vuskne(ctx, outliner, n, 1);
+    }
+    // A person's drag with the first button from one node's text to another's, in steps, as
+    // one xdotool chain (once the drag begins its loop holds the pointer until the release).
+    void drag(const std::string &id, vusk_node *from, vusk_node *to)
+    {
+        const std::string w = " --window " + id + " ", start = at(from, 1), end = at(to, 1);
+        int fx = 0, fy = 0, tx = 0, ty = 0;
+        std::sscanf(start.c_str(), "%d %d", &fx, &fy);
+        std::sscanf(end.c_str(), "%d %d", &tx, &ty);
+        std::string chain = "xdotool mousemove" + w + start + " mousedown 1";
+        for (int step = 1; step <= 8; ++step)
+            chain += " sleep 0.05 mousemove" + w + std::to_string(fx + (tx - fx) * step / 8) + " " +
+                     std::to_string(fy + (ty - fy) * step / 8);
+        chain += " sleep 0.1 mousemove" + w + std::to_string(tx + 1) + " " + std::to_string(ty) + " sleep 0.1 mouseup 1";
+        person(chain + " >/dev/null 2>&1");
     }
     // Runs a person's xdotool line while the program reads its events.
     void person(const std::string &line)
@@ -342,5 +375,68 @@ TEST(NavigatorOnADisplay, CopiedUnitsGoOnTheXClipboardAndPasteInAnotherProcess)
     EXPECT_EQ(run_command("cat " + folder.file("paste.status")), "0\n") << run_command("tail -20 " + folder.file("paste.log"));
     EXPECT_EQ(run_command("cat " + pasted), order);
 }
+
+// Drags on a display against a server whose statements are logged: a unit dropped on a unit of
+// its own list without the copy key changes nothing; a session unit dropped on the owner's
+// stored units is created in the database (the server's log has the statement and pg_proc the
+// routine); a stored unit dragged onto the session's program units is loaded from it.
+class NavigatorDragOnADisplay : public DbTest {};
+
+TEST_P(NavigatorDragOnADisplay, UnitsDroppedOnTheStoredUnitsAreStoredAndStoredUnitsDroppedOnTheSessionLoaded)
+{
+    ASSERT_EQ(test_display().error, "");
+    admin("ALTER DATABASE " + pgdb_ + " SET log_statement = 'all'");
+    auto psql = [&](const std::string &sql) {
+        return run_command("psql '" + base_ + " dbname=" + pgdb_ + "' -X -q -At -c \"" + sql + "\"");
+    };
+    psql("CREATE FUNCTION add_one(n integer) RETURNS integer LANGUAGE plpgsql AS \\$\\$ BEGIN RETURN n + 1; END; \\$\\$");
+    const std::string data = psql("SHOW data_directory");
+    ASSERT_FALSE(data.empty());
+    auto logged = [&](const std::string &part) {
+        const std::string log = psql("SELECT pg_read_file('" + data.substr(0, data.size() - 1) + "/../server.log')");
+        int n = 0;
+        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    navigator_program p;
+    ASSERT_NE(p.outliner, nullptr);
+    ASSERT_EQ(deucxinterpret(p.ui, (".connect db \"" + connect() + "\"\n").c_str()), 0u);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    p.person("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id);
+    vusk_node *root = vuskgr(p.ctx, p.outliner), *units = p.units();
+    p.open(units);
+    vusk_node *db = p.child(root, "Database Objects");
+    ASSERT_NE(db, nullptr);
+    p.open(db);
+    vusk_node *owner = p.child(db, user().c_str());
+    ASSERT_NE(owner, nullptr) << testing::PrintToString(p.children(db));
+    p.open(owner);
+    vusk_node *stored = p.child(owner, "Stored Program Units");
+    ASSERT_NE(stored, nullptr) << testing::PrintToString(p.children(owner));
+    p.open(stored);
+    const std::vector<std::string> session_units{"ALPHA", "MIKE", "ZULU"};
+    ASSERT_EQ(p.children(units), session_units);
+
+    p.drag(id, p.child(units, "ALPHA"), p.child(units, "MIKE"));
+    EXPECT_EQ(p.children(units), session_units);
+
+    EXPECT_EQ(logged("PROCEDURE ZULU"), 0);
+    p.drag(id, p.child(units, "ZULU"), stored);
+    EXPECT_TRUE(p.until([&] { return psql("SELECT proname FROM pg_proc WHERE proname = 'zulu'") == "zulu\n"; }));
+    EXPECT_EQ(logged("PROCEDURE ZULU"), 1);
+
+    ASSERT_NE(p.child(stored, "ADD_ONE (Function)"), nullptr) << testing::PrintToString(p.children(stored));
+    p.drag(id, p.child(stored, "ADD_ONE (Function)"), units);
+    EXPECT_TRUE(p.until([&] { return p.child(units, "ADD_ONE") != nullptr; })) << testing::PrintToString(p.children(units));
+    EXPECT_NE(deppufind(p.model->session, "ADD_ONE", DEP_KIND_ANY), nullptr);
+    deucxinterpret(p.ui, ".disconnect\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, NavigatorDragOnADisplay, testing::Values(Kind::postgres), kind_name);
 
 }  // namespace
