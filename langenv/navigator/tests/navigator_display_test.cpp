@@ -380,6 +380,87 @@ TEST(NavigatorOnADisplay, CopiedUnitsGoOnTheXClipboardAndPasteInAnotherProcess)
 // its own list without the copy key changes nothing; a session unit dropped on the owner's
 // stored units is created in the database (the server's log has the statement and pg_proc the
 // routine); a stored unit dragged onto the session's program units is loaded from it.
+// A stopped run's variable edited in place on the screen: a click on the selected value opens
+// the edit, the typed value and Return assign it in the run, which goes on with it (the next
+// stop shows what it made of it); a value the interpreter refuses leaves the old one.
+TEST(NavigatorOnADisplay, AStoppedFramesValueEditedInPlaceIsAssignedInTheRun)
+{
+    ASSERT_EQ(test_display().error, "");
+    navigator_program p;
+    ASSERT_NE(p.outliner, nullptr);
+    // The values are set through the DEBUG package, which the environment's program registers.
+    ASSERT_EQ(deddbregistericds(p.model->session), 0);
+    for (const char *line : {"PROCEDURE INNER IS\n  X NUMBER := 2.5;\nBEGIN\n  X := X + 1;\n  X := X * 2;\nEND;\n",
+                             ".break procedure INNER line 4\n", ".break procedure INNER line 5\n"})
+        ASSERT_EQ(deucxinterpret(p.ui, line), 0u) << line;
+    deucxinterpret(p.ui, "BEGIN INNER; END;\n");
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    p.person("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id);
+    vusk_node *stack = p.child(vuskgr(p.ctx, p.outliner), "Stack");
+    ASSERT_NE(stack, nullptr);
+    auto newest = [&] {
+        vusk_node *frame = nullptr;
+        for (vusk_node *n = vuskngn(p.ctx, p.outliner, stack, 0); n; n = vuskngn(p.ctx, p.outliner, n, 3))
+            frame = n;
+        return frame;
+    };
+    // The value of X: the last text item of the frame's first variable.
+    auto value = [&](vusk_node *frame) {
+        vusk_node *x = vuskngn(p.ctx, p.outliner, frame, 0);
+        vusk_node_attrs a{};
+        a.mask = 0x10;
+        if (!x || vusknga(p.ctx, p.outliner, x, &a) != 0 || a.item_count < 3 || !a.items[2].text.text)
+            return std::string("?");
+        return std::string(a.items[2].text.text);
+    };
+    p.open(stack);
+    vusk_node *frame = newest();
+    ASSERT_NE(frame, nullptr);
+    p.open(frame);
+    ASSERT_EQ(value(frame), "2.5");
+    const std::string window = "xdotool mousemove --window " + id + " ";
+    // Where the value item is on the window.
+    auto value_at = [&](vusk_node *x) {
+        vuskrf(p.ctx, p.outliner, 0);
+        p.pump();
+        vusk_node_attrs a{};
+        a.mask = 0x10;
+        vusk_attrs place{};
+        place.mask = 0x2000;
+        vuskg(p.ctx, p.outliner, &place);
+        if (vusknga(p.ctx, p.outliner, x, &a) != 0 || a.item_count < 3)
+            return std::string("0 0");
+        const vusk_item &it = a.items[2];
+        return std::to_string(5 - place.scroll_x + it.x + 4) + " " + std::to_string(5 - place.scroll_y + it.y + it.height / 2);
+    };
+    auto edit = [&](const std::string &typed) {
+        vusk_node *x = vuskngn(p.ctx, p.outliner, newest(), 0);
+        const std::string where = value_at(x);
+        p.person(window + where + " click 1 sleep 0.8");
+        p.person(window + where + " click 1 sleep 0.3");
+        p.person("xdotool key End key --repeat 16 BackSpace type '" + typed + "'");
+        p.person("xdotool key Return");
+    };
+
+    edit("not a number");
+    p.person("xdotool key Escape");
+    EXPECT_EQ(value(newest()), "2.5");
+
+    edit("7");
+    EXPECT_TRUE(p.until([&] { return value(newest()) == "7"; })) << value(newest());
+    // The run goes on with 7 and stops at the next line, where X is 8.
+    deucxinterpret(p.ui, ".go\n");
+    frame = newest();
+    ASSERT_NE(frame, nullptr);
+    p.open(frame);
+    EXPECT_EQ(value(frame), "8");
+    deucxinterpret(p.ui, ".reset\n");
+}
+
 class NavigatorDragOnADisplay : public DbTest {};
 
 TEST_P(NavigatorDragOnADisplay, UnitsDroppedOnTheStoredUnitsAreStoredAndStoredUnitsDroppedOnTheSessionLoaded)
