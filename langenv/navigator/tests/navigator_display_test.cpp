@@ -379,7 +379,8 @@ TEST(NavigatorOnADisplay, CopiedUnitsGoOnTheXClipboardAndPasteInAnotherProcess)
 // Drags on a display against a server whose statements are logged: a unit dropped on a unit of
 // its own list without the copy key changes nothing; a session unit dropped on the owner's
 // stored units is created in the database (the server's log has the statement and pg_proc the
-// routine); a stored unit dragged onto the session's program units is loaded from it.
+// routine); a stored unit dragged onto the session's program units is loaded from it (the log
+// has the read of its source).
 // A stopped run's variable edited in place on the screen: a click on the selected value opens
 // the edit, the typed value and Return assign it in the run, which goes on with it (the next
 // stop shows what it made of it); a value the interpreter refuses leaves the old one.
@@ -475,9 +476,13 @@ TEST_P(NavigatorDragOnADisplay, UnitsDroppedOnTheStoredUnitsAreStoredAndStoredUn
     ASSERT_FALSE(data.empty());
     auto logged = [&](const std::string &part) {
         const std::string log = psql("SELECT pg_read_file('" + data.substr(0, data.size() - 1) + "/../server.log')");
+        // The statements of this test's database: their first lines name it.
         int n = 0;
-        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
-            ++n;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(" " + pgdb_ + " [") != std::string::npos && line.find(part) != std::string::npos &&
+                line.find("pg_read_file") == std::string::npos)
+                ++n;
         return n;
     };
     navigator_program p;
@@ -512,9 +517,13 @@ TEST_P(NavigatorDragOnADisplay, UnitsDroppedOnTheStoredUnitsAreStoredAndStoredUn
     EXPECT_EQ(logged("PROCEDURE ZULU"), 1);
 
     ASSERT_NE(p.child(stored, "ADD_ONE (Function)"), nullptr) << testing::PrintToString(p.children(stored));
+    // The load reads the unit's source from the dictionary, naming it by bound values.
+    const std::string source = "SELECT TEXT   FROM ALL_SOURCE";
+    EXPECT_EQ(logged(source), 0);
     p.drag(id, p.child(stored, "ADD_ONE (Function)"), units);
     EXPECT_TRUE(p.until([&] { return p.child(units, "ADD_ONE") != nullptr; })) << testing::PrintToString(p.children(units));
     EXPECT_NE(deppufind(p.model->session, "ADD_ONE", DEP_KIND_ANY), nullptr);
+    EXPECT_EQ(logged(source), 1);
     deucxinterpret(p.ui, ".disconnect\n");
 }
 
