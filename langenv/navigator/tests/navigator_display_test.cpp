@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <cstdlib>
@@ -72,6 +73,10 @@ struct navigator_program {
     {
         deucxdestroy(ui);
         pump();
+        // The session's attached libraries close their stores through the toolkit context, so
+        // it goes while the context still names the toolkit.
+        depcxdestroy(model->session);
+        model->session = nullptr;
         model->context->rem_context = nullptr;
         delete model;
         uiwssh(ctx);
@@ -460,6 +465,59 @@ TEST(NavigatorOnADisplay, AStoppedFramesValueEditedInPlaceIsAssignedInTheRun)
     p.open(frame);
     EXPECT_EQ(value(frame), "8");
     deucxinterpret(p.ui, ".reset\n");
+}
+
+// Libraries dragged on a display: a library dropped on itself changes nothing; one dropped on
+// another library of the session's attached libraries is attached again before it.
+TEST(NavigatorOnADisplay, ALibraryDroppedOnItselfStaysAndOnAnotherMovesBeforeIt)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder("navigatorlibs");
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    {
+        navigator_program p;
+        ASSERT_NE(p.outliner, nullptr);
+        for (const char *name : {"a", "b", "c"}) {
+            std::ofstream(folder.file(std::string("m") + name + ".qrd"))
+                << "PROCEDURE P" << name << " IS BEGIN NULL; END;\n";
+            for (const std::string &line : {std::string(".create library ") + name + " source m" + name,
+                                             std::string(".save library ") + name, std::string(".close library ") + name,
+                                             std::string(".attach library ") + name + " filesystem end"})
+                ASSERT_EQ(deucxinterpret(p.ui, (line + "\n").c_str()), 0u) << line;
+        }
+        const std::string id =
+            run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
+        ASSERT_FALSE(id.empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        p.pump();
+        p.person("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id);
+        vusk_node *attached = p.child(vuskgr(p.ctx, p.outliner), "Attached Libraries");
+        ASSERT_NE(attached, nullptr);
+        p.open(attached);
+        ASSERT_EQ(p.children(attached), (std::vector<std::string>{"a", "b", "c"}));
+        // The search order the session keeps.
+        auto order = [&] {
+            std::vector<std::string> names;
+            ca_list *list = dep_cx(p.model->session)->root->attached;
+            for (int32_t i = 0; i < calpnitems(p.model->context, list); ++i)
+                if (auto *a = reinterpret_cast<dep_attached *>(calpitem(p.model->context, list, i)); a && a->text) names.push_back(a->text);
+            return names;
+        };
+        ASSERT_EQ(order(), (std::vector<std::string>{"a", "b", "c"}));
+
+        p.drag(id, p.child(attached, "b"), p.child(attached, "b"));
+        EXPECT_EQ(p.children(attached), (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(order(), (std::vector<std::string>{"a", "b", "c"}));
+
+        // The move detaches the library, which frees its attachment and node, then attaches it
+        // again before the other.
+        p.drag(id, p.child(attached, "c"), p.child(attached, "a"));
+        EXPECT_TRUE(p.until([&] { return p.children(attached) == std::vector<std::string>{"c", "a", "b"}; }))
+            << testing::PrintToString(p.children(attached));
+        EXPECT_EQ(order(), (std::vector<std::string>{"c", "a", "b"}));
+    }
+    std::filesystem::current_path(was);
 }
 
 class NavigatorDragOnADisplay : public DbTest {};
