@@ -468,8 +468,10 @@ TEST(NavigatorOnADisplay, AStoppedFramesValueEditedInPlaceIsAssignedInTheRun)
 }
 
 // Libraries dragged on a display: a library dropped on itself changes nothing; one dropped on
-// another library of the session's attached libraries is attached again before it.
-TEST(NavigatorOnADisplay, ALibraryDroppedOnItselfStaysAndOnAnotherMovesBeforeIt)
+// another library of the session's attached libraries is attached again before it; another
+// namespace's attached-libraries heading dropped on a library attaches all its libraries
+// before it, in order.
+TEST(NavigatorOnADisplay, LibrariesDroppedOnALibraryAreAttachedBeforeItAndOnItselfStay)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder("navigatorlibs");
@@ -478,14 +480,18 @@ TEST(NavigatorOnADisplay, ALibraryDroppedOnItselfStaysAndOnAnotherMovesBeforeIt)
     {
         navigator_program p;
         ASSERT_NE(p.outliner, nullptr);
-        for (const char *name : {"a", "b", "c"}) {
+        for (const char *name : {"a", "b", "c", "d", "e"}) {
             std::ofstream(folder.file(std::string("m") + name + ".qrd"))
                 << "PROCEDURE P" << name << " IS BEGIN NULL; END;\n";
             for (const std::string &line : {std::string(".create library ") + name + " source m" + name,
-                                             std::string(".save library ") + name, std::string(".close library ") + name,
-                                             std::string(".attach library ") + name + " filesystem end"})
+                                             std::string(".save library ") + name, std::string(".close library ") + name})
                 ASSERT_EQ(deucxinterpret(p.ui, (line + "\n").c_str()), 0u) << line;
         }
+        for (const char *line : {".attach library a filesystem end\n", ".attach library b filesystem end\n",
+                                 ".attach library c filesystem end\n", ".create library holder\n",
+                                 ".attach library d filesystem end namespace \"holder\"\n",
+                                 ".attach library e filesystem end namespace \"holder\"\n"})
+            EXPECT_EQ(deucxinterpret(p.ui, line), 0u) << line;
         const std::string id =
             run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
         ASSERT_FALSE(id.empty());
@@ -516,6 +522,25 @@ TEST(NavigatorOnADisplay, ALibraryDroppedOnItselfStaysAndOnAnotherMovesBeforeIt)
         EXPECT_TRUE(p.until([&] { return p.children(attached) == std::vector<std::string>{"c", "a", "b"}; }))
             << testing::PrintToString(p.children(attached));
         EXPECT_EQ(order(), (std::vector<std::string>{"c", "a", "b"}));
+
+        // The open library's attached-libraries heading dropped on a: its libraries are
+        // attached before a, in their order, and stay attached to the library too.
+        vusk_node *libraries = p.child(vuskgr(p.ctx, p.outliner), "Libraries");
+        ASSERT_NE(libraries, nullptr);
+        p.open(libraries);
+        vusk_node *holder = p.child(libraries, "holder");
+        ASSERT_NE(holder, nullptr) << testing::PrintToString(p.children(libraries));
+        p.open(holder);
+        vusk_node *held = p.child(holder, "Attached Libraries");
+        ASSERT_NE(held, nullptr) << testing::PrintToString(p.children(holder));
+        p.open(held);
+        ASSERT_EQ(p.children(held), (std::vector<std::string>{"d", "e"}));
+        p.drag(id, held, p.child(attached, "a"));
+        EXPECT_TRUE(p.until([&] { return order() == std::vector<std::string>{"c", "d", "e", "a", "b"}; }))
+            << testing::PrintToString(order());
+        EXPECT_EQ(p.children(attached), (std::vector<std::string>{"c", "d", "e", "a", "b"}));
+        EXPECT_EQ(p.children(held), (std::vector<std::string>{"d", "e"}));
+        ASSERT_EQ(deucxinterpret(p.ui, ".save library holder\n"), 0u);
     }
     std::filesystem::current_path(was);
 }
