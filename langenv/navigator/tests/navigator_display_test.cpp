@@ -310,8 +310,8 @@ TEST(NavigatorOnADisplay, DISABLED_PastesWhatAnotherProcessCopied)
         names << dep_unit_name(c, reinterpret_cast<dep_progunit *>(calpitem(c, other->units, i))) << "\n";
 }
 
-// Three units selected by clicks and copied go on the X clipboard as
-// "vusk_object", which xclip reads back as the tag, the count and three length-prefixed units
+// Three units selected by clicks (Control adds to the selection) and copied go on the X
+// clipboard as "vusk_object", which xclip reads back as the tag, the count and three length-prefixed units
 // (od shows the little-endian words); another environment process on the same display pastes
 // them in the order of the outliner's selection.
 TEST(NavigatorOnADisplay, CopiedUnitsGoOnTheXClipboardAndPasteInAnotherProcess)
@@ -337,17 +337,20 @@ TEST(NavigatorOnADisplay, CopiedUnitsGoOnTheXClipboardAndPasteInAnotherProcess)
     p.person(window + p.at(zulu, 1) + " click 1");
     p.person(window + p.at(bravo, 1) + " keydown ctrl click 1 keyup ctrl");
     p.person(window + p.at(kilo, 1) + " keydown ctrl click 1 keyup ctrl");
-    // The copy of the selection as the node commands are given it, in the selection's order.
+    // The outliner's copy command on the selection, as its menu entry and key give it (keys
+    // reach no pane on a display); the node classes take the selection in this order.
     int32_t count = 0;
     vusk_node **picked = vuskgsa(p.ctx, p.outliner, &count, 0, 1, 0);
     ASSERT_EQ(count, 3);
-    std::vector<vusk_node *> nodes(picked, picked + count);
-    vuskfre(p.ctx, nullptr, picked);
     std::string order;
-    for (vusk_node *n : nodes)
-        order += n == zulu ? "ZULU\n" : n == bravo ? "BRAVO\n" : n == kilo ? "KILO\n" : "?\n";
-    nodes.push_back(nullptr);
-    ASSERT_EQ(deopucopyselected(p.model->context, p.ctx, p.outliner, nodes.data()), 0u);
+    for (int32_t i = 0; i < count; ++i)
+        order += picked[i] == zulu ? "ZULU\n" : picked[i] == bravo ? "BRAVO\n" : picked[i] == kilo ? "KILO\n" : "?\n";
+    vusk_node *first = picked[0];
+    vuskfre(p.ctx, nullptr, picked);
+    int32_t out[2] = {};
+    vuskese(p.ctx, p.outliner, first, 0x803A, 0, 0, 0, nullptr, 0x20, out);
+    EXPECT_EQ(out[0] & 0x1, 1);  // handled
+    EXPECT_EQ(deoclmatch(p.model->context, p.ctx, DEOPU_KIND), 1);
 
     TemporaryFolder folder("navigatorclip");
     const std::string blob = folder.file("blob"), pasted = folder.file("pasted");
