@@ -518,14 +518,15 @@ uint32_t deolimove(deu_context *ui, ui_view *outliner, vusk_node *node, dep_name
     }
     if (anchor == d->attached)
         return 0;
+    // All that the attachment tells is taken before the detach, which frees it and the node.
     const std::string name = d->name;
+    const bool in_database = d->attached->library && d->attached->library->location &&
+                             dep_element_kind(c, d->attached->library->location) == CAELD_DATABASE;
+    const std::string before = anchor ? attached_name(anchor) : std::string();
     if (!other_heading)
         if (uint32_t status = run_command(ui, caxidencode("decdt", 1), caxidencode("deikw", 22), name.c_str()))
             return status;
     // Attached again where it goes: before the anchor, else at the end, from where it was stored.
-    const bool in_database = d->attached->library && d->attached->library->location &&
-                             dep_element_kind(c, d->attached->library->location) == CAELD_DATABASE;
-    const std::string before = anchor ? attached_name(anchor) : std::string();
     depns_request r{};
     r.mask = 0x800;
     if (depnsget(c, ns, &r))
