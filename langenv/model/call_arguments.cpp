@@ -741,8 +741,16 @@ uint32_t depcrload(void *frame, uint32_t arguments, const depcr_param *params, i
         caxer0push(c, DEPCH_ERR_TOO_LONG);
         return DEPCH_ERR_TOO_LONG;
     }
-    std::vector<uint32_t> cells(total);
-    if (peiarg(record, arguments, total, cells.data()) != 0)
+    // A built-in's few words are read onto the stack: this runs on every interface call, and
+    // an allocation there cost as much as the rest of the load.
+    uint32_t near[64];
+    std::vector<uint32_t> far;
+    uint32_t *cells = near;
+    if (total > sizeof near / sizeof near[0]) {
+        far.resize(total);
+        cells = far.data();
+    }
+    if (peiarg(record, arguments, total, cells) != 0)
         return missing_block(c, params[0]);
     uint32_t index = 0;
     for (int32_t p = 0; p < count; ++p) {
