@@ -13,6 +13,7 @@
 #include "session_services.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -330,6 +331,14 @@ void text_result(slot &v, const char *text, int32_t length)
     v.null = length == 0;
 }
 
+// The groups of actions kept beside the dispatcher, and for each code the first that may
+// answer it.
+using action_group = int32_t (*)(ipgch, pifgc, int32_t, ibfrun_value *, ibfrun_value *);
+constexpr action_group action_groups[] = {ibrg_run_group_builtin, ibpl_run_list_builtin, ibact_run_builtin,
+                                          ibev_run_builtin};
+constexpr uint8_t kGroups = sizeof action_groups / sizeof action_groups[0];
+std::atomic<uint8_t> first_group[IBFRUN_CODES];
+
 int32_t act(call_state &s, int32_t code)
 {
     ipgch c = s.context;
@@ -376,10 +385,13 @@ int32_t act(call_state &s, int32_t code)
         return 0;
     }
     default:
-        if (const int32_t r = ibrg_run_group_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
-        if (const int32_t r = ibpl_run_list_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
-        if (const int32_t r = ibact_run_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
-        if (const int32_t r = ibev_run_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
+        // The groups are asked in order; each answers its own codes only, so a code starts at
+        // the group that last answered it, past those that never will.
+        for (uint8_t g = first_group[code].load(std::memory_order_relaxed); g < kGroups; ++g)
+            if (const int32_t r = action_groups[g](c, s.engine, code, s.in, s.out); r != kNoAction) {
+                first_group[code].store(g, std::memory_order_relaxed);
+                return r;
+            }
         break;
     }
     // A built-in that only runs its engine command queues it.
