@@ -20,6 +20,18 @@ struct ibfrun_value {
     uint32_t number_length = 0;
     uint8_t date[7] = {};
     double real = 0;  // a double argument
+    // As newly made, keeping the text's storage: the dispatcher's slots are made once for
+    // each level of nested calls and cleared for every call.
+    void clear()
+    {
+        null = 0;
+        integer = 0;
+        text.clear();
+        maximum = 0;
+        number_length = 0;
+        for (uint8_t &b : date) b = 0;
+        real = 0;
+    }
 };
 
 // The record-group built-ins: 2 when the code is not one of them, else 0 or the failure.

@@ -12,9 +12,12 @@
 #include "parameter_lists.h"
 #include "session_services.h"
 
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "dep.h"
@@ -39,14 +42,81 @@ struct call_state {
     const ibfrun_descriptor *d = nullptr;
     slot in[8];
     slot out[4];
-    // The parameters and their words are filled for the descriptor's letters only, so they
-    // are left unset: clearing them cost more than the rest of a short call.
-    depcr_param params[12];
-    uint32_t at[12];  // each parameter's first word
+    // The parameters of the descriptor's letters and each one's first word (call_layout).
+    const depcr_param *params = nullptr;
+    const uint32_t *at = nullptr;
     int32_t count = 0;
     int32_t arity = 0;
     dep_argword words[40];
     bool queued = false;
+
+    // Ready for a call, as a newly made state.
+    void start(void *frame, uint32_t vector)
+    {
+        call = frame;
+        arguments = vector;
+        context = nullptr;
+        engine = nullptr;
+        ca = nullptr;
+        execution = nullptr;
+        d = nullptr;
+        params = nullptr;
+        at = nullptr;
+        for (slot &v : in) v.clear();
+        for (slot &v : out) v.clear();
+        count = 0;
+        arity = 0;
+        queued = false;
+    }
+};
+
+} // namespace
+
+// The states of the calls in progress in a session, one for each level of built-ins that run
+// code calling built-ins: making a state's dozen slots on every call cost more than most
+// built-ins' work. A level deeper than these has a state of its own.
+struct ibfrun_states {
+    call_state states[6];
+    bool busy[6] = {};
+};
+
+void ibfrun_free_states(ipgch context)
+{
+    delete context->builtin_states;
+    context->builtin_states = nullptr;
+}
+
+namespace {
+
+class claimed_state {
+public:
+    explicit claimed_state(ipgch context)
+    {
+        if (!context->builtin_states) context->builtin_states = new ibfrun_states;
+        states = context->builtin_states;
+        for (int32_t k = 0; k < 6; ++k)
+            if (!states->busy[k]) {
+                states->busy[k] = true;
+                taken = k;
+                state = &states->states[k];
+                return;
+            }
+        own = std::make_unique<call_state>();
+        state = own.get();
+    }
+    ~claimed_state()
+    {
+        if (taken >= 0) states->busy[taken] = false;
+    }
+    claimed_state(const claimed_state &) = delete;
+    claimed_state &operator=(const claimed_state &) = delete;
+    call_state &operator*() const { return *state; }
+
+private:
+    ibfrun_states *states = nullptr;
+    int32_t taken = -1;
+    call_state *state = nullptr;
+    std::unique_ptr<call_state> own;
 };
 
 // Numbers come in as language numbers; integer results and object ids travel as integers.
@@ -73,25 +143,50 @@ bool integer_of(ca_context *ca, dep_argword *words, uint32_t at, int32_t *value)
     return true;
 }
 
-// The first word of each parameter in the loaded words.
-void index_words(call_state &s)
+// The parameters a descriptor's letters name, in the layout of the loaded words, made once
+// for every code: building them on each call cost as much as a short built-in's work.
+struct call_layout {
+    depcr_param params[12];
+    uint32_t at[12];  // each parameter's first word
+    int32_t count = 0;
+    int32_t arity = 0;
+};
+
+call_layout layout_for(const ibfrun_descriptor &d)
 {
+    call_layout l;
+    if (!d.name) return l;
+    for (const char *p = d.arguments; *p; ++p) l.params[l.count++] = {type_of(*p, false), DEP_MODE_IN, nullptr, 0};
+    l.arity = l.count;
+    for (const char *p = d.results; *p; ++p) l.params[l.count++] = {type_of(*p, true), DEP_MODE_OUT, nullptr, 0};
     uint32_t at = 0;
-    for (int32_t i = 0; i < s.count; ++i) {
-        const depcr_param &p = s.params[i];
-        s.at[i] = at;
+    for (int32_t i = 0; i < l.count; ++i) {
+        const depcr_param &p = l.params[i];
+        l.at[i] = at;
         const bool one = (p.type == DEP_ARG_CHAR || p.type == DEP_ARG_NUMBER) && p.mode == DEP_MODE_IN;
         at += one ? 1 : p.type == DEP_ARG_DATE ? 3 : 2;
     }
+    return l;
+}
+
+const call_layout &layout_of(int32_t code)
+{
+    static const std::array<call_layout, IBFRUN_CODES> layouts = [] {
+        std::array<call_layout, IBFRUN_CODES> all{};
+        for (int32_t k = 0; k < IBFRUN_CODES; ++k) all[size_t(k)] = layout_for(ibfrun_descriptors[k]);
+        return all;
+    }();
+    return layouts[size_t(code)];
 }
 
 bool read_arguments(call_state &s, int32_t *null_position)
 {
     const char *a = s.d->arguments, *r = s.d->results;
-    for (const char *p = a; *p; ++p) s.params[s.count++] = {type_of(*p, false), DEP_MODE_IN, nullptr, 0};
-    s.arity = s.count;
-    for (const char *p = r; *p; ++p) s.params[s.count++] = {type_of(*p, true), DEP_MODE_OUT, nullptr, 0};
-    index_words(s);
+    const call_layout &l = layout_of(int32_t(s.d - ibfrun_descriptors));
+    s.params = l.params;
+    s.at = l.at;
+    s.count = l.count;
+    s.arity = l.arity;
     if (depcrload(s.call, s.arguments, s.params, s.count, s.words, sizeof s.words / sizeof s.words[0])) {
         caxerclear(s.ca);
         return false;
@@ -236,6 +331,14 @@ void text_result(slot &v, const char *text, int32_t length)
     v.null = length == 0;
 }
 
+// The groups of actions kept beside the dispatcher, and for each code the first that may
+// answer it.
+using action_group = int32_t (*)(ipgch, pifgc, int32_t, ibfrun_value *, ibfrun_value *);
+constexpr action_group action_groups[] = {ibrg_run_group_builtin, ibpl_run_list_builtin, ibact_run_builtin,
+                                          ibev_run_builtin};
+constexpr uint8_t kGroups = sizeof action_groups / sizeof action_groups[0];
+std::atomic<uint8_t> first_group[IBFRUN_CODES];
+
 int32_t act(call_state &s, int32_t code)
 {
     ipgch c = s.context;
@@ -282,10 +385,13 @@ int32_t act(call_state &s, int32_t code)
         return 0;
     }
     default:
-        if (const int32_t r = ibrg_run_group_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
-        if (const int32_t r = ibpl_run_list_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
-        if (const int32_t r = ibact_run_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
-        if (const int32_t r = ibev_run_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
+        // The groups are asked in order; each answers its own codes only, so a code starts at
+        // the group that last answered it, past those that never will.
+        for (uint8_t g = first_group[code].load(std::memory_order_relaxed); g < kGroups; ++g)
+            if (const int32_t r = action_groups[g](c, s.engine, code, s.in, s.out); r != kNoAction) {
+                first_group[code].store(g, std::memory_order_relaxed);
+                return r;
+            }
         break;
     }
     // A built-in that only runs its engine command queues it.
@@ -323,15 +429,20 @@ static ipgch integration_of(void *call, ca_context **ca, void **execution)
 
 int32_t ibfrun_run_builtin(void *call, uint32_t arguments, int32_t code)
 {
-    call_state s;
-    s.call = call;
-    s.arguments = arguments;
-    s.context = integration_of(call, &s.ca, &s.execution);
-    s.engine = s.context ? static_cast<pifgc>(s.context->form) : nullptr;
-    if (!s.context || !s.engine) {
+    ca_context *ca = nullptr;
+    void *execution = nullptr;
+    const ipgch context = integration_of(call, &ca, &execution);
+    if (!context || !context->form) {
         depcrraise(call, kInactive);
         return 1;
     }
+    const claimed_state claimed(context);
+    call_state &s = *claimed;
+    s.start(call, arguments);
+    s.context = context;
+    s.ca = ca;
+    s.execution = execution;
+    s.engine = static_cast<pifgc>(context->form);
     if (code < 0 || code >= IBFRUN_CODES || !ibfrun_descriptors[code].name) {
         ifzmsg_issue(s.engine, 115);
         ifz_set_result(s.engine, 2);

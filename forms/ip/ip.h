@@ -67,8 +67,11 @@ struct ipgc_context {
     int32_t menu_counter;
     dep_execution *menu_cached;
     int32_t menu_cached_in_use;
+    struct ibfrun_states *builtin_states;  // the dispatcher's call states, made at its first call
 };
 using ipgch = ipgc_context *;
+// Frees the dispatcher's call states of a context that is destroyed (forms/ib/dispatcher.cpp).
+void ibfrun_free_states(ipgch context);
 
 // 0, or 7 with out untouched.
 int32_t ipgc_create(void **out, hicgc services);

@@ -71,6 +71,7 @@ void ipgc_destroy(void *context)
 {
     auto *c = static_cast<ipgch>(context);
     if (!c) return;
+    ibfrun_free_states(c);
     sif_free(c->library_list);
     if (c->application_libraries) {
         for (char **name = c->application_libraries; *name; ++name) sif_free(*name);

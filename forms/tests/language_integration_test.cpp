@@ -2554,6 +2554,24 @@ TEST_F(TriggerCode, FindItemAnswersAsTheFormsLookupDoes)
     f.engine->ifgc_cfm = nullptr;
 }
 
+// Each call's arguments start as new ones: what an earlier call in the same code passed, long
+// or short, is not seen again by a later one.
+TEST_F(TriggerCode, EachBuiltInCallSeesOnlyItsOwnArguments)
+{
+    const struct {
+        const char *statements, *shown;
+    } cases[] = {
+        {"MERROW40.MESSAGE('first'); MERROW40.MESSAGE(NULL);", ""},
+        {"MERROW40.MESSAGE(RPAD('a', 100, 'b')); MERROW40.MESSAGE('z');", "z"},
+        {"MERROW40.MESSAGE(RPAD('a', 100, 'b')); MERROW40.MESSAGE(NULL);", ""},
+        {"MERROW40.MESSAGE('ab'); MERROW40.MESSAGE(RPAD('c', 70, 'd'));", nullptr},
+    };
+    for (const auto &k : cases) {
+        ASSERT_EQ(run(std::string("BEGIN ") + k.statements + " END;"), 0) << k.statements;
+        EXPECT_EQ(last_message(), k.shown ? std::string(k.shown) : "c" + std::string(69, 'd')) << k.statements;
+    }
+}
+
 // A text argument reaches its built-in whole whatever its length, around the dispatcher's
 // one-read buffer too.
 TEST_F(TriggerCode, TextArgumentsArriveWholeAtEveryLength)

@@ -4182,6 +4182,10 @@ general_call:
     } else if (q[0] == QOP_CALL_BUILTIN_SHORT) {
         ++ip;
         after = call_builtin(static_cast<int8_t>(q[1]));
+    } else if (q[0] == QOP_CALL_BUILTIN && q + 3 <= code_last) {
+        // A host's built-in (its number in two bytes): the call without core()'s dispatch.
+        ip += 2;
+        after = call_builtin(static_cast<int16_t>(q[1] << 8 | q[2]));
     } else {
         after = core(q[0]);
     }

@@ -733,17 +733,26 @@ uint32_t depcrload(void *frame, uint32_t arguments, const depcr_param *params, i
                    uint32_t capacity)
 {
     auto *record = static_cast<execution_record *>(frame);
-    ca_context *c = dep_cx(peigpc(record))->context;
+    // The session's context is looked up only where it is needed: this runs on every call.
+    const auto c = [record] { return dep_cx(peigpc(record))->context; };
     uint32_t total = 0;
     if (const depcr_param *refused = vector_words(params, count, &total))
-        return missing_block(c, *refused);
+        return missing_block(c(), *refused);
     if (total > capacity) {
-        caxer0push(c, DEPCH_ERR_TOO_LONG);
+        caxer0push(c(), DEPCH_ERR_TOO_LONG);
         return DEPCH_ERR_TOO_LONG;
     }
-    std::vector<uint32_t> cells(total);
-    if (peiarg(record, arguments, total, cells.data()) != 0)
-        return missing_block(c, params[0]);
+    // A built-in's few words are read onto the stack: this runs on every interface call, and
+    // an allocation there cost as much as the rest of the load.
+    uint32_t near[64];
+    std::vector<uint32_t> far;
+    uint32_t *cells = near;
+    if (total > sizeof near / sizeof near[0]) {
+        far.resize(total);
+        cells = far.data();
+    }
+    if (peiarg(record, arguments, total, cells) != 0)
+        return missing_block(c(), params[0]);
     uint32_t index = 0;
     for (int32_t p = 0; p < count; ++p) {
         const uint32_t n = run_words(params[p]);
@@ -755,7 +764,7 @@ uint32_t depcrload(void *frame, uint32_t arguments, const depcr_param *params, i
             const uint8_t *block = in ? peiavb(record, static_cast<uint32_t>(words[index]), number)
                                       : peiavs(record, index, number);
             if (!block)
-                return missing_block(c, params[p]);
+                return missing_block(c(), params[p]);
             if (!in) {
                 // The maximum length: a number's bytes, or the target's declared length (none
                 // for a result, whose storage the runtime makes as long as the value).
@@ -768,7 +777,7 @@ uint32_t depcrload(void *frame, uint32_t arguments, const depcr_param *params, i
         index += n;
     }
     if (count > 0 && trailing_record(params, count, count - 1))
-        return load_record(record, c, arguments + 4 * total, params[count - 1], words + total, capacity - total);
+        return load_record(record, c(), arguments + 4 * total, params[count - 1], words + total, capacity - total);
     return 0;
 }
 
@@ -776,10 +785,11 @@ uint32_t depcrstore(void *frame, uint32_t arguments, const depcr_param *params, 
                     const dep_argword *words)
 {
     auto *record = static_cast<execution_record *>(frame);
-    ca_context *c = dep_cx(peigpc(record))->context;
+    // The session's context is looked up only for an error: this runs after every call.
+    const auto context = [record] { return dep_cx(peigpc(record))->context; };
     uint32_t total = 0;
     if (const depcr_param *refused = vector_words(params, count, &total))
-        return missing_block(c, *refused);
+        return missing_block(context(), *refused);
     uint32_t index = 0;
     for (int32_t p = 0; p < count && !trailing_record(params, count, p); ++p) {
         const uint32_t n = run_words(params[p]);
@@ -790,7 +800,7 @@ uint32_t depcrstore(void *frame, uint32_t arguments, const depcr_param *params, 
             for (uint32_t k = 0; k < n; ++k)
                 cells[k] = static_cast<uint32_t>(words[index + k]);
             if (peiapt(record, arguments + 4 * index, n, cells) != 0)
-                return missing_block(c, params[p]);
+                return missing_block(context(), params[p]);
         }
         index += n;
     }

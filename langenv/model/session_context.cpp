@@ -1422,6 +1422,96 @@ uint32_t depcxset(dep_session *session, depcx_request *r)
     return 0;
 }
 
+namespace {
+
+// The fields of a depcxget request that are copied as they are, by bit of mask0 and mask1.
+using plain_copy = void (*)(const dep_session_context &, depcx_request &);
+constexpr plain_copy plain0[32] = {
+    [](const dep_session_context &cx, depcx_request &r) { r.host_data = cx.host_data; },          // 0
+    [](const dep_session_context &cx, depcx_request &r) { r.sysops = cx.sysops; },                // 1
+    nullptr, nullptr, nullptr,                                                                     // 2-4
+    [](const dep_session_context &cx, depcx_request &r) { r.host_word2 = cx.host_word2; },        // 5
+    [](const dep_session_context &cx, depcx_request &r) { r.suspended = cx.suspended; },          // 6
+    [](const dep_session_context &cx, depcx_request &r) { r.current_execution = cx.current_execution; },
+    nullptr, nullptr,                                                                              // 8-9
+    [](const dep_session_context &cx, depcx_request &r) { r.connection = cx.connection; },        // 10
+    [](const dep_session_context &cx, depcx_request &r) { r.debugger = cx.debugger; },            // 11
+    [](const dep_session_context &cx, depcx_request &r) { r.interpreter = cx.interpreter; },      // 12
+    [](const dep_session_context &cx, depcx_request &r) { r.observers = cx.observers; },          // 13
+    nullptr,                                                                                       // 14
+    [](const dep_session_context &cx, depcx_request &r) { r.search_path = cx.search_path; },      // 15
+    [](const dep_session_context &cx, depcx_request &r) {                                         // 16
+        std::memcpy(r.callbacks->entries, cx.callbacks.entries, sizeof cx.callbacks.entries);
+    },
+    [](const dep_session_context &cx, depcx_request &r) { r.bind_variables = cx.bind_variables; }, // 17
+    [](const dep_session_context &cx, depcx_request &r) { r.confirm = cx.confirm; },              // 18
+    [](const dep_session_context &cx, depcx_request &r) { r.confirm_data = cx.confirm_data; },    // 19
+    [](const dep_session_context &cx, depcx_request &r) {                                         // 20
+        r.encoding_options[0] = cx.encoding_options[0];
+        r.encoding_options[1] = cx.encoding_options[1];
+    },
+    [](const dep_session_context &cx, depcx_request &r) { r.suppressed = cx.suppressed; },        // 21
+    [](const dep_session_context &cx, depcx_request &r) { r.line_hook = cx.line_hook; },          // 22
+    nullptr,                                                                                       // 23
+    [](const dep_session_context &cx, depcx_request &r) {                                         // 24
+        r.perrors = cx.perrors;
+        r.perrors_data = cx.perrors_data;
+    },
+    [](const dep_session_context &cx, depcx_request &r) {                                         // 25
+        r.message = cx.message;
+        r.message_data = cx.message_data;
+    },
+    [](const dep_session_context &cx, depcx_request &r) { r.host_lookup = (cx.flags & DEPCX_HOST_LOOKUP) != 0; },
+    nullptr, nullptr,                                                                              // 27-28
+    [](const dep_session_context &cx, depcx_request &r) { r.convert_texts = (cx.flags & DEPCX_CONVERT) != 0; },
+    [](const dep_session_context &cx, depcx_request &r) { r.flag08 = (cx.flags & DEPCX_CLASH_CHECK) != 0; },
+    nullptr,                                                                                       // 31
+};
+constexpr plain_copy plain1[32] = {
+    [](const dep_session_context &cx, depcx_request &r) {                                         // 0
+        r.properties = cx.properties;
+        r.property_word = cx.property_word;
+    },
+    [](const dep_session_context &cx, depcx_request &r) { r.current_namespace = cx.current; },    // 1
+    [](const dep_session_context &cx, depcx_request &r) { r.namespaces = cx.namespaces; },        // 2
+    [](const dep_session_context &cx, depcx_request &r) { r.root_namespace = cx.root; },          // 3
+    [](const dep_session_context &cx, depcx_request &r) { r.ff_libraries = cx.ff_libraries; },    // 4
+    nullptr,                                                                                       // 5
+    [](const dep_session_context &cx, depcx_request &r) { r.stack_scope = cx.stack_scope; },      // 6
+    [](const dep_session_context &cx, depcx_request &r) { r.current_unit = cx.current_unit; },    // 7
+    [](const dep_session_context &cx, depcx_request &r) { r.connection_object = cx.connection_object; },
+    [](const dep_session_context &cx, depcx_request &r) { r.flag10 = (cx.flags & DEPCX_FLAG10) != 0; }, // 9
+    nullptr,                                                                                       // 10
+    [](const dep_session_context &cx, depcx_request &r) { r.mode_value = (cx.flags & DEPCX_RUN_ONLY) == 0; },
+    [](const dep_session_context &cx, depcx_request &r) { r.mode_value = (cx.flags & DEPCX_HOST_UNITS) == 0; },
+    [](const dep_session_context &cx, depcx_request &r) { r.open_connection_word = cx.open_connection_word; },
+    [](const dep_session_context &cx, depcx_request &r) {                                         // 14
+        r.server_id[0] = cx.server_id[0];
+        r.server_id[1] = cx.server_id[1];
+    },
+    [](const dep_session_context &cx, depcx_request &r) { r.mode_value = (cx.flags & DEPCX_SIZE_GUARD) != 0; },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,                                          // 16-21
+    [](const dep_session_context &cx, depcx_request &r) {                                         // 22
+        r.unit_call = cx.unit_call;
+        r.unit_call_word = cx.unit_call_word;
+    },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,               // 23-31
+};
+
+constexpr uint32_t bits_of(const plain_copy (&table)[32])
+{
+    uint32_t bits = 0;
+    for (uint32_t b = 0; b < 32; ++b)
+        if (table[b])
+            bits |= 1u << b;
+    return bits;
+}
+constexpr uint32_t plain0_bits = bits_of(plain0);
+constexpr uint32_t plain1_bits = bits_of(plain1);
+static_assert(plain0_bits == 0x677FBCE3u && plain1_bits == 0x0040FBDFu);
+
+} // namespace
+
 uint32_t depcxget(dep_session *session, depcx_request *r)
 {
     dep_session_context *cx = dep_cx(session);
@@ -1432,6 +1522,15 @@ uint32_t depcxget(dep_session *session, depcx_request *r)
         caxer0push(c, DEPCX_ERR_MODES);
         return DEPCX_ERR_MODES;
     }
+    // The fields that are only copied come from the table, one step per requested bit; the
+    // interface calls of every built-in ask for two of them, and walking all the bits cost
+    // more than the rest of the request.
+    for (uint32_t bits = m0 & plain0_bits; bits; bits &= bits - 1)
+        plain0[__builtin_ctz(bits)](*cx, *r);
+    for (uint32_t bits = m1 & plain1_bits; bits; bits &= bits - 1)
+        plain1[__builtin_ctz(bits)](*cx, *r);
+    if (!(m0 & ~(plain0_bits | DEPCX_MASK1_PRESENT)) && !(m1 & ~plain1_bits))
+        return 0;
     auto refill = [&](ca_list *all, uint32_t ns_mask, ca_list *depns_request::*field) {
         calpclear(c, all);
         for (int32_t i = 0; i < calpnitems(c, cx->namespaces); ++i) {
@@ -1443,23 +1542,11 @@ uint32_t depcxget(dep_session *session, depcx_request *r)
         }
         return true;
     };
-    if (m0 & 1u)
-        r->host_data = cx->host_data;
-    if (m0 & (1u << 16))
-        std::memcpy(r->callbacks->entries, cx->callbacks.entries, sizeof cx->callbacks.entries);
-    if (m0 & (1u << 1))
-        r->sysops = cx->sysops;
     if (m0 & (1u << 4)) {
         if (!refill(cx->all_units, 0x20, &depns_request::units))
             return top(c);
         r->units = cx->all_units;
     }
-    if (m0 & (1u << 5))
-        r->host_word2 = cx->host_word2;
-    if (m0 & (1u << 6))
-        r->suspended = cx->suspended;
-    if (m0 & (1u << 7))
-        r->current_execution = cx->current_execution;
     if (m0 & ((1u << 8) | (1u << 9))) {
         uint32_t v = 0, second = 0;
         const char *text = psivsn(nullptr, &v, &second);
@@ -1473,14 +1560,6 @@ uint32_t depcxget(dep_session *session, depcx_request *r)
             r->version_length = n;
         }
     }
-    if (m0 & (1u << 10))
-        r->connection = cx->connection;
-    if (m0 & (1u << 11))
-        r->debugger = cx->debugger;
-    if (m0 & (1u << 12))
-        r->interpreter = cx->interpreter;
-    if (m0 & (1u << 13))
-        r->observers = cx->observers;
     if (m0 & (1u << 14)) {
         if (!refill(cx->all_attached, 0x40, &depns_request::attached))
             return top(c);
@@ -1491,82 +1570,16 @@ uint32_t depcxget(dep_session *session, depcx_request *r)
             return top(c);
         r->open_libraries = cx->all_open;
     }
-    if (m0 & (1u << 15))
-        r->search_path = cx->search_path;
-    if (m0 & (1u << 17))
-        r->bind_variables = cx->bind_variables;
-    if (m1 & 1u) {
-        r->properties = cx->properties;
-        r->property_word = cx->property_word;
-    }
-    if (m0 & (1u << 18))
-        r->confirm = cx->confirm;
-    if (m0 & (1u << 19))
-        r->confirm_data = cx->confirm_data;
-    if (m0 & (1u << 20)) {
-        r->encoding_options[0] = cx->encoding_options[0];
-        r->encoding_options[1] = cx->encoding_options[1];
-    }
-    if (m0 & (1u << 21))
-        r->suppressed = cx->suppressed;
-    if (m0 & (1u << 22))
-        r->line_hook = cx->line_hook;
-    if (m1 & (1u << 22)) {
-        r->unit_call = cx->unit_call;
-        r->unit_call_word = cx->unit_call_word;
-    }
     if (m0 & (1u << 23)) {
         if (!cx->private_properties && !make_list(c, cx->private_properties))
             return top(c);
         r->private_properties = cx->private_properties;
     }
-    if (m0 & (1u << 24)) {
-        r->perrors = cx->perrors;
-        r->perrors_data = cx->perrors_data;
-    }
-    if (m0 & (1u << 25)) {
-        r->message = cx->message;
-        r->message_data = cx->message_data;
-    }
-    if (m0 & (1u << 26))
-        r->host_lookup = (cx->flags & DEPCX_HOST_LOOKUP) != 0;
     if (m0 & (1u << 27)) {
         if (cau_copytext(c, &r->language_tag, &r->language_tag_length, (m0 & (1u << 28)) != 0, cx->language_tag))
             return top(c);
     } else if (m0 & (1u << 28)) {
         r->language_tag_length = static_cast<uint32_t>(std::strlen(cx->language_tag));
-    }
-    if (m0 & (1u << 29))
-        r->convert_texts = (cx->flags & DEPCX_CONVERT) != 0;
-    if (m0 & (1u << 30))
-        r->flag08 = (cx->flags & DEPCX_CLASH_CHECK) != 0;
-    if (m1 & (1u << 1))
-        r->current_namespace = cx->current;
-    if (m1 & (1u << 2))
-        r->namespaces = cx->namespaces;
-    if (m1 & (1u << 3))
-        r->root_namespace = cx->root;
-    if (m1 & (1u << 4))
-        r->ff_libraries = cx->ff_libraries;
-    if (m1 & (1u << 6))
-        r->stack_scope = cx->stack_scope;
-    if (m1 & (1u << 7))
-        r->current_unit = cx->current_unit;
-    if (m1 & (1u << 8))
-        r->connection_object = cx->connection_object;
-    if (m1 & (1u << 11))
-        r->mode_value = (cx->flags & DEPCX_RUN_ONLY) == 0;
-    if (m1 & (1u << 12))
-        r->mode_value = (cx->flags & DEPCX_HOST_UNITS) == 0;
-    if (m1 & (1u << 15))
-        r->mode_value = (cx->flags & DEPCX_SIZE_GUARD) != 0;
-    if (m1 & (1u << 9))
-        r->flag10 = (cx->flags & DEPCX_FLAG10) != 0;
-    if (m1 & (1u << 13))
-        r->open_connection_word = cx->open_connection_word;
-    if (m1 & (1u << 14)) {
-        r->server_id[0] = cx->server_id[0];
-        r->server_id[1] = cx->server_id[1];
     }
     return 0;
 }

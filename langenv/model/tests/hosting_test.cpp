@@ -493,6 +493,133 @@ TEST(Hosting, InterfaceCallsReachRegisteredRowsOnly)
     }
 }
 
+// Each field a session request names comes back, from a request of its bit alone (which
+// leaves every other field as it was) and from one naming them all with a field that is
+// worked out rather than copied.
+TEST(Hosting, SessionRequestsAnswerEachNamedFieldAndNoOther)
+{
+    HostSession h(nullptr);
+    depcx_request set{};
+    set.mask0 = DEPCX_MASK1_PRESENT | 1u | 1u << 5 | 1u << 19 | 1u << 20 | 1u << 24 | 1u << 25;
+    set.mask1 = 1u << 13 | 1u << 14;
+    set.host_data = 0x1001;
+    set.host_word2 = 0x2002;
+    set.confirm_data = 0x3003;
+    set.encoding_options[0] = 0x4004;
+    set.encoding_options[1] = 0x4005;
+    set.perrors_data = 0x5005;
+    set.message_data = 0x6006;
+    set.open_connection_word = 0x7007;
+    set.server_id[0] = 0x8008;
+    set.server_id[1] = 0x8009;
+    ASSERT_EQ(depcxset(h.session, &set), 0u);
+    const struct {
+        uint32_t mask0, mask1;
+        uint64_t (*field)(const depcx_request &);
+        uint64_t expected;
+    } cases[] = {
+        {1u, 0, [](const depcx_request &r) -> uint64_t { return r.host_data; }, 0x1001},
+        {1u << 5, 0, [](const depcx_request &r) -> uint64_t { return r.host_word2; }, 0x2002},
+        {1u << 19, 0, [](const depcx_request &r) -> uint64_t { return r.confirm_data; }, 0x3003},
+        {1u << 20, 0, [](const depcx_request &r) -> uint64_t { return r.encoding_options[0] << 16 | r.encoding_options[1]; },
+         0x40044005},
+        {1u << 24, 0, [](const depcx_request &r) -> uint64_t { return r.perrors_data; }, 0x5005},
+        {1u << 25, 0, [](const depcx_request &r) -> uint64_t { return r.message_data; }, 0x6006},
+        {0, 1u << 13, [](const depcx_request &r) -> uint64_t { return r.open_connection_word; }, 0x7007},
+        {0, 1u << 14, [](const depcx_request &r) -> uint64_t { return uint64_t{r.server_id[0]} << 16 | r.server_id[1]; },
+         0x80088009},
+        {1u << 7, 0, [](const depcx_request &r) -> uint64_t { return uintptr_t(r.current_execution); }, 0},
+    };
+    depcx_request untouched;
+    std::memset(&untouched, 0xAB, sizeof untouched);
+    depcx_request all = untouched;
+    all.mask0 = DEPCX_MASK1_PRESENT | 1u << 28;
+    all.mask1 = 0;
+    for (const auto &k : cases) {
+        depcx_request r = untouched;
+        r.mask0 = DEPCX_MASK1_PRESENT | k.mask0;
+        r.mask1 = k.mask1;
+        ASSERT_EQ(depcxget(h.session, &r), 0u) << k.expected;
+        EXPECT_EQ(k.field(r), k.expected);
+        for (const auto &other : cases)
+            if (&other != &k) {
+                EXPECT_EQ(other.field(r), other.field(untouched)) << k.expected << " touched another field";
+            }
+        all.mask0 |= k.mask0;
+        all.mask1 |= k.mask1;
+    }
+    ASSERT_EQ(depcxget(h.session, &all), 0u);
+    for (const auto &k : cases) EXPECT_EQ(k.field(all), k.expected) << "together";
+    depcx_request tag{};
+    tag.mask0 = 1u << 28;
+    ASSERT_EQ(depcxget(h.session, &tag), 0u);
+    EXPECT_EQ(all.language_tag_length, tag.language_tag_length);
+    EXPECT_NE(all.language_tag_length, 0xABABABABu);
+}
+
+// The integers the interface function below read, and how many it takes.
+std::vector<int32_t> wide_read;
+int32_t wide_count = 0;
+uint32_t wide_load = 99;
+
+// PROCEDURE wide(a1 .. aN QRO_INTEGER, total OUT QRO_INTEGER): reads every integer and sets
+// total to the sum of k * ak.
+void wide(void *call, uint32_t arguments)
+{
+    depcr_request cr{};
+    cr.mask = 0x2;
+    depcrget(call, &cr);
+    std::vector<depcr_param> params(size_t(wide_count), depcr_param{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN});
+    params.push_back({DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT});
+    std::vector<dep_argword> w(params.size() * 2);
+    wide_read.clear();
+    const int32_t count = int32_t(params.size());
+    if ((wide_load = depcrload(call, arguments, params.data(), count, w.data(), uint32_t(w.size()))) != 0)
+        return;
+    int32_t total = 0;
+    for (int32_t k = 0; k < wide_count; ++k) {
+        depbi_request r{};
+        r.mask = 0x2;
+        depbiget(cr.context, w.data(), uint32_t(2 * k), DEP_MODE_IN, &r);
+        wide_read.push_back(r.value);
+        total += (k + 1) * r.value;
+    }
+    depbi_request out{};
+    out.mask = 0x2;
+    out.value = total;
+    depbiset(cr.context, w.data(), uint32_t(2 * wide_count), DEP_MODE_OUT, &out);
+    depcrstore(call, arguments, params.data(), count, w.data());
+}
+const depcd_row kWide[1] = {{wide, 0}};
+
+// Every word of a long argument list reaches the interface function and its OUT integer comes
+// back, below, at and past the room the load reads on the stack (64 words).
+TEST(Hosting, LongArgumentListsArriveWholeAndTheirResultComesBack)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(depcxregistericds(h.session, 5, kWide, 1), 0u);
+    for (const int32_t n : {1, 31, 32, 40}) {
+        wide_count = n;
+        std::string declared, passed;
+        int32_t expected = 0;
+        for (int32_t k = 1; k <= n; ++k) {
+            declared += "a" + std::to_string(k) + " QRO_INTEGER, ";
+            passed += std::to_string(7 * k - 3) + ", ";
+            expected += k * (7 * k - 3);
+        }
+        const HostSession::Outcome o =
+            h.run("PROCEDURE main IS\n PROCEDURE wide(" + declared + "total OUT QRO_INTEGER); " +
+                  "PRAGMA INTERFACE (C, wide, 2561);\n t QRO_INTEGER;\nBEGIN\n wide(" + passed + "t);\n IF t <> " +
+                  std::to_string(expected) + " THEN RAISE VALUE_ERROR; END IF;\nEND;\n");
+        ASSERT_EQ(o.compiled, 0u) << n;
+        EXPECT_EQ(o.run, 0u) << n;
+        EXPECT_EQ(o.exception, 0) << n << " words: " << 2 * n + 2;
+        EXPECT_EQ(wide_load, 0u) << n;
+        ASSERT_EQ(wide_read.size(), size_t(n));
+        for (int32_t k = 1; k <= n; ++k) EXPECT_EQ(wide_read[size_t(k - 1)], 7 * k - 3) << n << " at " << k;
+    }
+}
+
 // What the interface function below read of a record argument's fields, each as
 // "declared size or precision,scale:value", "-" for a null value; or the load's refusal.
 std::vector<std::string> fields_read;
