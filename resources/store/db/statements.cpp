@@ -11,6 +11,7 @@
 //
 // Entry points: robssel, robsins, robsdel, robsupd, robbnd (bind a record), robdfn (define a
 // fetch buffer), robbqv and robbq1 (predicate values), robtxs (text width of a field).
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -138,9 +139,45 @@ int robssel(ut_context *ctx, ros_store *st, const rosQDesc *qd, const char *tabl
     return parse(ctx, st, s);
 }
 
+namespace {
+
+// An insert text kept for its table and descriptor (descriptor-cache kind 108): the
+// descriptor's signature, then the predicates' shape and the text, each ending in a zero.
+// A save writes the same tables module after module, and the text depends on nothing else.
+struct InsertText {
+    uint32_t signature;
+    char texts[1];
+};
+
+// What of the predicates an insert text carries: column texts, operators, the date form of a
+// placeholder and the SQL expression of comparison 8.
+std::string predicate_shape(const rosQDesc *qd)
+{
+    std::string shape;
+    for (int i = 0; qd && i < qd->qdnpreds; i++) {
+        const rosQPred &p = qd->qdpredsP[i];
+        shape += p.qdcolnmP ? p.qdcolnmP : "";
+        shape += '\x1f';
+        shape += (char)('0' + p.qdcompop % 16);
+        shape += (p.qdtype & 0xF800) == rosTYPE_DATEP ? 'D' : '-';
+        if (p.qdcompop == 8 && p.qdvalueP) shape += static_cast<const char *>(p.qdvalueP);
+        shape += '\x1e';
+    }
+    return shape;
+}
+
+}  // namespace
+
 int robsins(ut_context *ctx, ros_store *st, const rosQDesc *qd, const char *table, const rosStrcD *bd)
 {
     if (!names_ok(st, table, bd)) return 0;
+    const std::string key = db::cache_key(table, bd), shape = predicate_shape(qd);
+    const uint32_t signature = db::signature(bd);
+    TableEntry *kept = table_find(ctx, st->cache, robKIND_INSERT_TEXT, key.c_str());
+    if (kept && kept->ptr) {
+        const auto *t = static_cast<const InsertText *>(kept->ptr);
+        if (t->signature == signature && shape == t->texts) return parse(ctx, st, t->texts + shape.size() + 1);
+    }
     std::string s = std::string("insert ") + " into " + table + " (";
     int npreds = qd ? qd->qdnpreds : 0;
     for (int i = 0; i < npreds; i++) s += std::string(qd->qdpredsP[i].qdcolnmP ? qd->qdpredsP[i].qdcolnmP : "") + ", ";
@@ -166,6 +203,19 @@ int robsins(ut_context *ctx, ros_store *st, const rosQDesc *qd, const char *tabl
         s += std::string(n > 1 ? ", " : "") + placeholder(":B", n, db::type_of(f) == rosTYPE_DATEP);
     }
     s += ")\n";
+    // Kept when there is room; a store that has none builds the text each time.
+    const size_t size = offsetof(InsertText, texts) + shape.size() + 1 + s.size() + 1;
+    if (auto *t = static_cast<InsertText *>(rosmal(ctx, st, size))) {
+        t->signature = signature;
+        std::memcpy(t->texts, shape.c_str(), shape.size() + 1);
+        std::memcpy(t->texts + shape.size() + 1, s.c_str(), s.size() + 1);
+        if (kept) {
+            rosmfr(ctx, st, kept->ptr);
+            kept->ptr = t;
+        } else if (!table_add(ctx, st->cache, robKIND_INSERT_TEXT, key.c_str(), 0, t)) {
+            rosmfr(ctx, st, t);
+        }
+    }
     return parse(ctx, st, s);
 }
 
