@@ -28,10 +28,27 @@ const char *const date_format = "YY.MM.DD HH24:MI:SS";
 
 const char *op_word(int op) { return op >= 0 && op <= 10 ? op_words[op] : " "; }
 
+// A placeholder's name: the prefix and the number in at least three digits ("%s%.3d"),
+// written here rather than by snprintf, since a save names every field of every row it binds.
+void placeholder_name(char (&out)[32], const char *prefix, int number)
+{
+    size_t n = std::strlen(prefix);
+    if (number < 0 || n > sizeof out - 12) {
+        std::snprintf(out, sizeof out, "%s%.3d", prefix, number);
+        return;
+    }
+    std::memcpy(out, prefix, n);
+    char digits[12];
+    int k = 0;
+    for (unsigned v = (unsigned)number; v || k < 3; v /= 10) digits[k++] = (char)('0' + v % 10);
+    while (k) out[n++] = digits[--k];
+    out[n] = 0;
+}
+
 std::string placeholder(const char *prefix, int number, bool date)
 {
     char ph[32];
-    std::snprintf(ph, sizeof ph, "%s%.3d", prefix, number);
+    placeholder_name(ph, prefix, number);
     if (!date) return ph;
     return std::string("TO_DATE(") + ph + ",'" + date_format + "')";
 }
@@ -324,7 +341,7 @@ int32_t robbnd(ut_context *ctx, ros_store *st, void *rec, int nfields, const ros
         }
         if (!value) indicator = -1;
         char name[32];
-        std::snprintf(name, sizeof name, "%s%.3d", prefix, n);
+        placeholder_name(name, prefix, n);
         int r = upibrv(db::area(st), cursor, name, -1, value, (int)size, type, &indicator);
         if (r && strict) {
             roberr(ctx, st, "upibrv", name, r);
@@ -337,7 +354,7 @@ int32_t robbnd(ut_context *ctx, ros_store *st, void *rec, int nfields, const ros
 int32_t robbq1(ut_context *ctx, ros_store *st, const rosQPred &p, int number, int cursor, const char *prefix)
 {
     char name[32];
-    std::snprintf(name, sizeof name, "%s%.3d", prefix, number);
+    placeholder_name(name, prefix, number);
     int r = upibrv(db::area(st), cursor, name, -1, p.qdvalueP, p.qdvallen, db::external_type(p.qdtype),
                    reinterpret_cast<const int16_t *>(&p.qdzero));
     if (r) {
