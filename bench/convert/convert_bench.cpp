@@ -102,12 +102,7 @@ void write_report(Run &run, int n)
     defmod_free(run.rc, module);
 }
 
-void sql(upi_logon_area *lda, int cursor, const std::string &text)
-{
-    if (upipse(lda, cursor, text.c_str(), -1) != 0) fail(text.c_str());
-}
-
-// A fresh database with the definition tables as an installation makes them.
+// A fresh database with the definition tables as the installation makes them.
 void install(Run &run, const std::string &path)
 {
     unlink(path.c_str());
@@ -121,33 +116,12 @@ void install(Run &run, const std::string &path)
     ros_store *st = rosopn(run.ctx, &c);
     if (!st) fail("rosopn");
     upi_logon_area lda{};
-    int cursor = 0;
-    if (upilon(&lda, logon.c_str(), -1, "", 0, 0) != 0 || upiopn(&lda, &cursor, -1) != 0) fail("logon");
-    std::vector<const rosStrcD *> tables;
-    for (int32_t code = 1; code <= 23; ++code)
-        if (code != DEFK_STRINGS) tables.push_back(defdb_table_descriptor(code));
-    for (int32_t code = DEFDB_BODY_LOCATION; code <= DEFDB_LISTS; ++code) tables.push_back(defdb_table_descriptor(code));
-    for (const rosStrcD *bd : tables) {
-        if (rostcr(run.ctx, st, bd->sdnameP, "", bd) <= 0) fail(bd->sdnameP);
-        const std::string name = bd->sdnameP;
-        if (name == "TOOL_MODULE" || name == "GUQ2_MODULE") continue;
-        sql(&lda, cursor, "alter table " + name + " add OWNER varchar2(30)");
-        sql(&lda, cursor, "alter table " + name + " add MODID integer");
-        if (name == "TOOL_ACCESS") sql(&lda, cursor, "alter table TOOL_ACCESS add PRODUCT varchar2(30)");
+    std::string failed;
+    if (upilon(&lda, logon.c_str(), -1, "", 0, 0) != 0) fail("logon");
+    if (defdb_install_tables(run.ctx, st, &lda, &failed) != 1 || roscmt(run.ctx, st) != 1) {
+        std::fprintf(stderr, "%s\n", failed.c_str());
+        fail("the definition tables");
     }
-    for (const char *lf : {"TOOL_LTEXT", "TOOL_LRAW"}) {
-        sql(&lda, cursor, std::string("create table ") + lf + " (owner varchar(30), modid decimal(10), id decimal(10) "
-                          "not null, lpageid decimal(10) not null, lflen decimal(10), n decimal(10), datalen decimal(10) "
-                          "not null, data " + (std::string(lf) == "TOOL_LTEXT" ? "long" : "long raw") + ")");
-        sql(&lda, cursor, std::string("create sequence ") + lf + "_ID maxvalue 1073741824 cache 40");
-    }
-    sql(&lda, cursor, "create sequence tool_modid");
-    const std::string type = "case MODTYPE when 'REPORT' then 1 when 'QUERY' then 2 when 'LIBRARY' then 4 else 5 end";
-    sql(&lda, cursor, "create view GUQ2_MODULE as select MODNAME, " + type + " as MODTYPE, 0 as GENERIC, MODID, OWNER "
-                      "from TOOL_MODULE union all select OWNER || '.' || MODNAME, " + type + ", 0, MODID, OWNER from "
-                      "TOOL_MODULE");
-    sql(&lda, cursor, "commit");
-    upicls(&lda, cursor);
     upilof(&lda);
     roscls(run.ctx, st);
 }

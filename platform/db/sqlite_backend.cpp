@@ -161,6 +161,7 @@ private:
     std::vector<std::string> more_;  // further statements of a rewrite that split one in several
     bool first_row_ready_ = false;
     bool done_ = false;
+    bool bound_ = false;  // an execute has bound the caller's values
 };
 
 class SqliteBackend : public Backend {
@@ -489,8 +490,12 @@ int SqliteStatement::describe(std::vector<ColumnInfo> &out, DbError &err) {
             for (char &ch : c.name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (c.type == 0) {
             // An expression: its type is that of the value it gives. Look at the first row
-            // when nothing runs yet (read-only statements only), else default to text.
-            if (!first_row_ready_ && !stepped && !done_ && sqlite3_stmt_readonly(stmt_) &&
+            // when nothing runs yet (read-only statements only), else default to text. A
+            // statement with parameters is not run before its execute binds them: with every
+            // parameter null its rows are not the caller's, and a query of a view would read
+            // the whole view for nothing before its execute reads it again.
+            const bool unbound = !bound_ && sqlite3_bind_parameter_count(stmt_) > 0;
+            if (!first_row_ready_ && !stepped && !done_ && !unbound && sqlite3_stmt_readonly(stmt_) &&
                 std::strstr(sqlite3_sql(stmt_), "upi_nextval") == nullptr) {
                 int rc = sqlite3_step(stmt_);
                 if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -552,6 +557,7 @@ int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_cha
         if (int r = owner_.write_lock(nowait_, err)) return r;
     }
     if (int r = bind(params, err)) return r;
+    bound_ = true;
     if (definition_) {
         owner_.forget_idle();
         owner_.shadow_views(false);

@@ -1,7 +1,9 @@
 // The definition tables of a database store made in a database that has none: the store's
 // own schema, one table per definition table with the owner and module id of every row, the
 // long-value tables with their id sequences, the module id sequence and the list of modules
-// (a view over the module table, so that it never falls out of step with it).
+// (a view over the module table, so that it never falls out of step with it) with the
+// indexes its lookup by name needs.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,9 +73,22 @@ int32_t defdb_install_tables(ut_context *ctx, ros_store *st, upi_logon_area *lda
     // The language environment keeps its libraries under a type name of its own.
     const std::string type = "case MODTYPE when 'REPORT' then 1 when 'QUERY' then 2 when 'LIBRARY' then 4 "
                              "when 'Quarro Library' then 4 else 5 end";
+    // Both halves give the name as the same type: PostgreSQL takes a condition on the view
+    // into the halves of a union only then.
     statements.push_back("create view GUQ2_MODULE as select MODNAME, " + type +
-                         " as MODTYPE, 0 as GENERIC, MODID, OWNER from TOOL_MODULE union all select OWNER || '.' || "
-                         "MODNAME, " + type + ", 0, MODID, OWNER from TOOL_MODULE");
+                         " as MODTYPE, 0 as GENERIC, MODID, OWNER from TOOL_MODULE union all select cast(OWNER || '.' || "
+                         "MODNAME as varchar), " + type + ", 0, MODID, OWNER from TOOL_MODULE");
+    // A module is looked up by upper(modname) of the view: one index per half of the union,
+    // on the very expression each half gives, lets both databases seek the name instead of
+    // reading every module (a save of each of n modules would otherwise read n^2 rows).
+    // SQLite hands a view's computed column to the condition with its collation attached, so
+    // only an index that names the collation matches the qualified half there.
+    char banner[512] = {};
+    upivsn(lda, banner, sizeof banner);
+    const bool sqlite = std::strstr(banner, "(SQLite ") != nullptr;
+    statements.push_back("create index TOOL_MODULE_UNAME on TOOL_MODULE (upper(MODNAME))");
+    statements.push_back(std::string("create index TOOL_MODULE_UQNAME on TOOL_MODULE (upper(cast(OWNER || '.' || "
+                                     "MODNAME as varchar)") + (sqlite ? " collate binary" : "") + "))");
     bool ok = true;
     for (const std::string &s : statements)
         if (!(ok = run(lda, cursor, s, failed)))

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,49 @@ TEST_P(Catalogue, LookupFindsReportsBeforeQueriesAndOtherUsersByOwner)
         EXPECT_EQ(name, c.found_name) << c.name;
         EXPECT_EQ(mask, c.type) << c.name;
         EXPECT_EQ(user, this->user()) << "the user is put in its stored case";
+    }
+}
+
+// The catalogue as the installation makes it, a view over the module table: the lookup's
+// condition reaches both halves of the view through an index on each, in the database's own
+// plan, and still finds own and other users' modules.
+TEST_P(Catalogue, LookupOverTheInstalledViewSeeksBothHalvesByIndex)
+{
+    Session s;
+    ASSERT_EQ(s.logon(logon), 0) << s.error();
+    std::string failed;
+    ASSERT_EQ(defdb_install_tables(ctx, st, &s.lda, &failed), 1) << failed;
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    const std::string u = user();
+    for (const std::string &row : {"'EMP', 'REPORT', 10, '" + u + "'", "'EMP', 'QUERY', 11, '" + u + "'",
+                                   std::string("'PAY', 'REPORT', 20, 'ZED'")})
+        sql("insert into TOOL_MODULE (MODNAME, MODTYPE, MODID, OWNER) values (" + row + ")");
+    const std::string query = "select MODNAME, MODTYPE, GENERIC, MODID, OWNER from GUQ2_MODULE where upper(modname) = 'ZED.PAY'";
+    std::vector<std::string> plan = tool(GetParam() == Kind::sqlite ? "explain query plan " + query
+                                                                    : "set enable_seqscan = off; explain " + query);
+    std::string text;
+    for (const std::string &line : plan) text += line + "\n";
+    for (char &c : text) c = (char)std::toupper((unsigned char)c);
+    EXPECT_NE(text.find("TOOL_MODULE_UNAME"), std::string::npos) << text;
+    EXPECT_NE(text.find("TOOL_MODULE_UQNAME"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SCAN TOOL_MODULE\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SEQ SCAN"), std::string::npos) << text;
+
+    struct Case {
+        std::string name;
+        uint32_t modid;
+        int32_t own;
+        std::string found_name;
+    } cases[] = {{"zed.pay", 20, 0, "ZED.PAY"}, {"emp", 10, 1, "EMP"}, {"nope", 0, 1, "nope"}};
+    for (const Case &c : cases) {
+        std::string me = u, name = c.name;
+        uint32_t modid = 0, mask = 0;
+        int32_t found = -1, own = -1;
+        ASSERT_EQ(defdb_lookup_module(run.rc, ctx, st, me, name, &modid, &found, &own, &mask), 1) << c.name;
+        EXPECT_EQ(found, c.modid != 0) << c.name;
+        EXPECT_EQ(modid, c.modid) << c.name;
+        EXPECT_EQ(own, c.own) << c.name;
+        EXPECT_EQ(name, c.found_name) << c.name;
     }
 }
 

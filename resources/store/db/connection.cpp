@@ -278,6 +278,7 @@ void release(ut_context *ctx, ros_store *st)
             case robKIND_AFETCH: case robKIND_AINSERT: case robKIND_ADELETE: robcfr(ctx, st, e->ptr); break;
             case robKIND_PRIMARY: case robKIND_REFERENCED: free_keys(ctx, e->ptr, 1); break;
             case robKIND_FOREIGN: case robKIND_REFERENCING: free_keys(ctx, e->ptr, e->value); break;
+            case robKIND_INSERT_TEXT: rosmfr(ctx, st, e->ptr); break;
             default: continue;
             }
             e->ptr = nullptr;

@@ -27,6 +27,7 @@ struct rob_fetch_cache {
 enum {
     robKIND_AFETCH = 100, robKIND_AINSERT = 101, robKIND_ADELETE = 103,
     robKIND_PRIMARY = 104, robKIND_FOREIGN = 105, robKIND_REFERENCED = 106, robKIND_REFERENCING = 107,
+    robKIND_INSERT_TEXT = 108,
 };
 
 namespace ros::db {
@@ -63,6 +64,12 @@ bool plain_name(const char *name, bool list);
 
 // Records a failure that the store itself finds (a bad name, a null varying text).
 void refuse(ros_store *st, int32_t status, int32_t detail, const char *text);
+
+// A hash of a descriptor's fields (offsets, types, lengths, masks, names): a cached statement
+// made for a descriptor at the same address is taken again only when this is unchanged.
+uint32_t signature(const rosStrcD *bd);
+// The cache name of a statement of a table and descriptor.
+std::string cache_key(const char *table, const rosStrcD *bd);
 
 // Fetch-cache arena.
 void *cache_take(ros_store *st, uint32_t bytes);

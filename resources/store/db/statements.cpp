@@ -11,6 +11,7 @@
 //
 // Entry points: robssel, robsins, robsdel, robsupd, robbnd (bind a record), robdfn (define a
 // fetch buffer), robbqv and robbq1 (predicate values), robtxs (text width of a field).
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,10 +28,27 @@ const char *const date_format = "YY.MM.DD HH24:MI:SS";
 
 const char *op_word(int op) { return op >= 0 && op <= 10 ? op_words[op] : " "; }
 
+// A placeholder's name: the prefix and the number in at least three digits ("%s%.3d"),
+// written here rather than by snprintf, since a save names every field of every row it binds.
+void placeholder_name(char (&out)[32], const char *prefix, int number)
+{
+    size_t n = std::strlen(prefix);
+    if (number < 0 || n > sizeof out - 12) {
+        std::snprintf(out, sizeof out, "%s%.3d", prefix, number);
+        return;
+    }
+    std::memcpy(out, prefix, n);
+    char digits[12];
+    int k = 0;
+    for (unsigned v = (unsigned)number; v || k < 3; v /= 10) digits[k++] = (char)('0' + v % 10);
+    while (k) out[n++] = digits[--k];
+    out[n] = 0;
+}
+
 std::string placeholder(const char *prefix, int number, bool date)
 {
     char ph[32];
-    std::snprintf(ph, sizeof ph, "%s%.3d", prefix, number);
+    placeholder_name(ph, prefix, number);
     if (!date) return ph;
     return std::string("TO_DATE(") + ph + ",'" + date_format + "')";
 }
@@ -138,9 +156,45 @@ int robssel(ut_context *ctx, ros_store *st, const rosQDesc *qd, const char *tabl
     return parse(ctx, st, s);
 }
 
+namespace {
+
+// An insert text kept for its table and descriptor (descriptor-cache kind 108): the
+// descriptor's signature, then the predicates' shape and the text, each ending in a zero.
+// A save writes the same tables module after module, and the text depends on nothing else.
+struct InsertText {
+    uint32_t signature;
+    char texts[1];
+};
+
+// What of the predicates an insert text carries: column texts, operators, the date form of a
+// placeholder and the SQL expression of comparison 8.
+std::string predicate_shape(const rosQDesc *qd)
+{
+    std::string shape;
+    for (int i = 0; qd && i < qd->qdnpreds; i++) {
+        const rosQPred &p = qd->qdpredsP[i];
+        shape += p.qdcolnmP ? p.qdcolnmP : "";
+        shape += '\x1f';
+        shape += (char)('0' + p.qdcompop % 16);
+        shape += (p.qdtype & 0xF800) == rosTYPE_DATEP ? 'D' : '-';
+        if (p.qdcompop == 8 && p.qdvalueP) shape += static_cast<const char *>(p.qdvalueP);
+        shape += '\x1e';
+    }
+    return shape;
+}
+
+}  // namespace
+
 int robsins(ut_context *ctx, ros_store *st, const rosQDesc *qd, const char *table, const rosStrcD *bd)
 {
     if (!names_ok(st, table, bd)) return 0;
+    const std::string key = db::cache_key(table, bd), shape = predicate_shape(qd);
+    const uint32_t signature = db::signature(bd);
+    TableEntry *kept = table_find(ctx, st->cache, robKIND_INSERT_TEXT, key.c_str());
+    if (kept && kept->ptr) {
+        const auto *t = static_cast<const InsertText *>(kept->ptr);
+        if (t->signature == signature && shape == t->texts) return parse(ctx, st, t->texts + shape.size() + 1);
+    }
     std::string s = std::string("insert ") + " into " + table + " (";
     int npreds = qd ? qd->qdnpreds : 0;
     for (int i = 0; i < npreds; i++) s += std::string(qd->qdpredsP[i].qdcolnmP ? qd->qdpredsP[i].qdcolnmP : "") + ", ";
@@ -166,6 +220,19 @@ int robsins(ut_context *ctx, ros_store *st, const rosQDesc *qd, const char *tabl
         s += std::string(n > 1 ? ", " : "") + placeholder(":B", n, db::type_of(f) == rosTYPE_DATEP);
     }
     s += ")\n";
+    // Kept when there is room; a store that has none builds the text each time.
+    const size_t size = offsetof(InsertText, texts) + shape.size() + 1 + s.size() + 1;
+    if (auto *t = static_cast<InsertText *>(rosmal(ctx, st, size))) {
+        t->signature = signature;
+        std::memcpy(t->texts, shape.c_str(), shape.size() + 1);
+        std::memcpy(t->texts + shape.size() + 1, s.c_str(), s.size() + 1);
+        if (kept) {
+            rosmfr(ctx, st, kept->ptr);
+            kept->ptr = t;
+        } else if (!table_add(ctx, st->cache, robKIND_INSERT_TEXT, key.c_str(), 0, t)) {
+            rosmfr(ctx, st, t);
+        }
+    }
     return parse(ctx, st, s);
 }
 
@@ -274,7 +341,7 @@ int32_t robbnd(ut_context *ctx, ros_store *st, void *rec, int nfields, const ros
         }
         if (!value) indicator = -1;
         char name[32];
-        std::snprintf(name, sizeof name, "%s%.3d", prefix, n);
+        placeholder_name(name, prefix, n);
         int r = upibrv(db::area(st), cursor, name, -1, value, (int)size, type, &indicator);
         if (r && strict) {
             roberr(ctx, st, "upibrv", name, r);
@@ -287,7 +354,7 @@ int32_t robbnd(ut_context *ctx, ros_store *st, void *rec, int nfields, const ros
 int32_t robbq1(ut_context *ctx, ros_store *st, const rosQPred &p, int number, int cursor, const char *prefix)
 {
     char name[32];
-    std::snprintf(name, sizeof name, "%s%.3d", prefix, number);
+    placeholder_name(name, prefix, number);
     int r = upibrv(db::area(st), cursor, name, -1, p.qdvalueP, p.qdvallen, db::external_type(p.qdtype),
                    reinterpret_cast<const int16_t *>(&p.qdzero));
     if (r) {

@@ -47,16 +47,6 @@ struct StmtEntry {
     int position0;      // positional number of the first bound column, less one
 };
 
-uint32_t signature(const rosStrcD *bd)
-{
-    uint32_t h = 2166136261u ^ bd->sdnflds ^ (bd->sdnbytes << 16);
-    for (int i = 0; i < bd->sdnflds; i++) {
-        const rosFldD &f = bd->sdfldsP[i];
-        for (uint32_t w : {(uint32_t)f.fdoffs, f.fdtype, f.fdmaxl, f.fdmask}) h = (h ^ w) * 16777619u;
-        for (const char *p = f.fdnameP; p && *p; p++) h = (h ^ (uint8_t)*p) * 16777619u;
-    }
-    return h;
-}
 
 bool is_long(uint32_t t) { return t == rosTYPE_LTEXTP || t == rosTYPE_LBINARYP; }
 
@@ -196,7 +186,7 @@ StmtEntry *find_entry(ut_context *ctx, ros_store *st, int kind, const std::strin
     StmtEntry *e = static_cast<StmtEntry *>(te->ptr);
     // A query descriptor of more than 4 predicates is not kept, so its entry is never reused.
     int np = qd ? qd->qdnpreds : 0;
-    bool usable = np <= 4 && e->bd == bd && e->signature == signature(bd) && e->qd == qd && e->npreds == np &&
+    bool usable = np <= 4 && e->bd == bd && e->signature == db::signature(bd) && e->qd == qd && e->npreds == np &&
                   e->rows == rows;
     for (int i = 0; usable && i < np; i++) {
         const rosQPred &p = qd->qdpredsP[i];
@@ -230,7 +220,7 @@ StmtEntry *new_entry(ut_context *ctx, ros_store *st, const std::string &key, con
     std::memset(static_cast<void *>(e), 0, sizeof *e);
     std::snprintf(e->key, sizeof e->key, "%s", key.c_str());
     e->bd = bd;
-    e->signature = signature(bd);
+    e->signature = db::signature(bd);
     e->capacity = st->arraysize > 2 ? (int)st->arraysize : 2;
     if (qd && qd->qdnpreds <= 4) {
         e->qd = qd;
@@ -254,14 +244,6 @@ void register_entry(ut_context *ctx, ros_store *st, int kind, const std::string 
     if (!table_add(ctx, st->cache, kind, key.c_str(), 0, e)) robcfr(ctx, st, e);
 }
 
-// The cache name of an array statement: the table and the descriptor's address, in full (a
-// longer table name must not meet another one's statement).
-std::string cache_key(const char *table, const rosStrcD *bd)
-{
-    char id[32];
-    std::snprintf(id, sizeof id, ".%lX", (unsigned long)(uintptr_t)bd);
-    return std::string(table ? table : "") + id;
-}
 
 // Builds the column descriptors of an entry over its first nfields fields: kind 2 defines
 // them for an array fetch, kind 1 binds them for an array insert or delete.
@@ -414,6 +396,27 @@ int bound_predicates(const rosQDesc *qd)
 
 namespace ros::db {
 
+uint32_t signature(const rosStrcD *bd)
+{
+    uint32_t h = 2166136261u ^ bd->sdnflds ^ (bd->sdnbytes << 16);
+    for (int i = 0; i < bd->sdnflds; i++) {
+        const rosFldD &f = bd->sdfldsP[i];
+        for (uint32_t w : {(uint32_t)f.fdoffs, f.fdtype, f.fdmaxl, f.fdmask}) h = (h ^ w) * 16777619u;
+        for (const char *p = f.fdnameP; p && *p; p++) h = (h ^ (uint8_t)*p) * 16777619u;
+    }
+    return h;
+}
+
+// The cache name of an array statement: the table and the descriptor's address, in full (a
+// longer table name must not meet another one's statement).
+std::string cache_key(const char *table, const rosStrcD *bd)
+{
+    char id[32];
+    std::snprintf(id, sizeof id, ".%lX", (unsigned long)(uintptr_t)bd);
+    return std::string(table ? table : "") + id;
+}
+
+
 int32_t column_transfer(ut_context *ctx, ros_store *st, const void *src, int nfields, const rosStrcD *bd, void *dst,
                         int16_t *ind, int cursor)
 {
@@ -553,7 +556,7 @@ int32_t robaft(ut_context *ctx, ros_store *st, const char *table, rosRArr **out,
 {
     *out = nullptr;
     if (!bd || !qd || rows <= 0 || (uint32_t)rows > st->arraysize || st->fetchsize == 0) return rosBADARG;
-    const std::string key = cache_key(table, bd);
+    const std::string key = db::cache_key(table, bd);
     StmtEntry *e = find_entry(ctx, st, robKIND_AFETCH, key, bd, qd, rows, ":B");
     if (!e) {
         e = new_entry(ctx, st, key, bd, qd, rows);
@@ -707,7 +710,7 @@ static int32_t array_write(ut_context *ctx, ros_store *st, int kind, const char 
     if (!bd || rows < 1 || (uint32_t)rows > st->arraysize || st->fetchsize == 0) return rosBADARG;
     if (kind == robKIND_AINSERT && !arr) return rosBADARG;
     const char *prefix = kind == robKIND_AINSERT ? ":Q" : ":B";
-    const std::string key = cache_key(table, bd);
+    const std::string key = db::cache_key(table, bd);
     StmtEntry *e = find_entry(ctx, st, kind, key, bd, qd, rows, prefix);
     if (!e) {
         e = new_entry(ctx, st, key, bd, qd, rows);

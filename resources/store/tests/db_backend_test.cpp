@@ -478,6 +478,52 @@ TEST_P(DbBackend, ACachedStatementFollowsItsDescriptorsLayout)
     roscls(ctx, st);
 }
 
+// An insert's text is built once for its table and descriptor and kept by the handle: an
+// insert after a change of the descriptor's fields (one freed and made again at the same
+// address) or of the predicates' columns or SQL expressions takes a text of its own.
+TEST_P(DbBackend, AKeptInsertTextFollowsItsDescriptorAndPredicates)
+{
+    ASSERT_EQ(create(), 1);
+    ros_store *st = open(3);
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(rostcr(ctx, st, "ITEMS", "", &item_bind), 1);
+    struct Pair {
+        int32_t first;
+        int32_t second;
+    };
+    rosFldD fields[2] = {{"id", 0, rosTYPE_SB4, 0, 4, 0, 0}, {"small", 4, rosTYPE_SB4, 0, 4, 0, 0}};
+    rosStrcD pair = {"ITEMS", 2, sizeof(Pair), fields};
+    rosQPred p[1];
+    rosQDesc qd{1, 0, p};
+    uint32_t big = 77;
+    rosqds(ctx, &qd, 1, "big", 1, &big, rosTYPE_UB4, 0);
+    Pair a{1, 11}, b{2, 12};
+    List one{1, {&a}}, two{1, {&b}};
+    ASSERT_EQ(rosinf(ctx, st, "ITEMS", reinterpret_cast<rosRArr *>(&one), &pair, &qd), 1) << st->text;
+    big = 78;
+    ASSERT_EQ(rosinf(ctx, st, "ITEMS", reinterpret_cast<rosRArr *>(&two), &pair, &qd), 1) << st->text;
+    fields[0].fdnameP = "small";
+    fields[1].fdnameP = "id";
+    Pair c{13, 3};
+    List three{1, {&c}};
+    ASSERT_EQ(rosinf(ctx, st, "ITEMS", reinterpret_cast<rosRArr *>(&three), &pair, &qd), 1) << st->text;
+    // Comparison 8 puts its value in the text as an SQL expression.
+    rosqds(ctx, &qd, 1, "big", 8, "40 + 2", rosTYPE_TEXTP, 0);
+    Pair d{14, 4}, e{15, 5};
+    List four{1, {&d}}, five{1, {&e}};
+    ASSERT_EQ(rosinf(ctx, st, "ITEMS", reinterpret_cast<rosRArr *>(&four), &pair, &qd), 1) << st->text;
+    rosqds(ctx, &qd, 1, "big", 8, "50 + 5", rosTYPE_TEXTP, 0);
+    ASSERT_EQ(rosinf(ctx, st, "ITEMS", reinterpret_cast<rosRArr *>(&five), &pair, &qd), 1) << st->text;
+    rosqds(ctx, &qd, 1, "price", 1, &big, rosTYPE_UB4, 0);
+    Pair f{16, 6};
+    List six{1, {&f}};
+    ASSERT_EQ(rosinf(ctx, st, "ITEMS", reinterpret_cast<rosRArr *>(&six), &pair, &qd), 1) << st->text;
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool("select id, small, big, price from ITEMS order by id"),
+              (std::vector<std::string>{"1|11|77|", "2|12|78|", "3|13|78|", "4|14|42|", "5|15|55|", "6|16||78"}));
+    roscls(ctx, st);
+}
+
 TEST_P(DbBackend, StatementTextsCarryNoDataAndRefuseOddNames)
 {
     ASSERT_EQ(create(), 1);
