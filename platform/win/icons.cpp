@@ -1,5 +1,6 @@
 // Icons, module icon and raw resources, and stretched block transfers of the headless window
 // system. An icon keeps, per pixel, whether the raster shows through and the colour XORed in.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -500,8 +501,15 @@ void win_dc_stretch_blt(win_dc *dc, int x, int y, int width, int height, const w
     win_internal::record_block(dc, x, y, width, height, source, sx, sy, sw, sh, rop3);
     win_internal::unrecorded quiet(dc);
     unsigned code = (rop3 >> 16) & 0xFF;
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col) {
+    // Only the rows and columns that land on the raster are visited: a block stretched far
+    // beyond it (a metafile's record may ask for that) costs no more than the raster.
+    const int64_t left = int64_t(x) + dc->origin_x, top = int64_t(y) + dc->origin_y;
+    const int first_row = int(std::clamp<int64_t>(-top, 0, height));
+    const int last_row = int(std::clamp<int64_t>(dc->height - top, 0, height));
+    const int first_col = int(std::clamp<int64_t>(-left, 0, width));
+    const int last_col = int(std::clamp<int64_t>(dc->width - left, 0, width));
+    for (int row = first_row; row < last_row; ++row)
+        for (int col = first_col; col < last_col; ++col) {
             uint32_t s = win_dc_get_pixel(source, sx + int(int64_t(col) * sw / width),
                                           sy + int(int64_t(row) * sh / height));
             if (s == 0xFFFFFFFF)
