@@ -15,6 +15,7 @@
 
 #include "compound_file.h"
 #include "win_dc.h"
+#include "win_metafile.h"
 
 namespace {
 
@@ -878,6 +879,35 @@ bool presentation_dib(const uint8_t *p, uint32_t size, uint32_t aspect, Dib *out
     return true;
 }
 
+// The metafile a presentation stream of format 3 holds for the aspect: its bits and their
+// size, checked against the stream's.
+bool presentation_metafile(const uint8_t *p, uint32_t size, uint32_t aspect, const uint8_t **bits, uint32_t *length)
+{
+    uint64_t at = 0;
+    auto word = [&](uint32_t *v) {
+        if (at + 4 > size)
+            return false;
+        *v = word_at(p + at);
+        at += 4;
+        return true;
+    };
+    uint32_t marker = 0, format = 0, device = 0, cached = 0, skip = 0;
+    if (!p || !word(&marker) || marker != 0xFFFFFFFFu || !word(&format) || format != 3)
+        return false;
+    if (!word(&device) || device < 4 || device - 4 > size - at)
+        return false;
+    at += device - 4;
+    if (!word(&cached) || cached != aspect)
+        return false;
+    for (int i = 0; i < 5; i++)  // index, advise flags, reserved, width, height
+        if (!word(&skip))
+            return false;
+    if (!word(length) || *length > size - at)
+        return false;
+    *bits = p + at;
+    return true;
+}
+
 uint32_t dib_pixel(const Dib &d, int32_t x, int32_t y)
 {
     const int32_t rows = d.height < 0 ? -d.height : d.height;
@@ -905,6 +935,17 @@ HRESULT OleDraw(IOleObject *object, uint32_t aspect, win_dc *dc, const int32_t b
         return hr(OLE_E_INVALIDARG);
     uint32_t size = 0;
     const uint8_t *presentation = object->Presentation(&size);
+    const uint8_t *bits = nullptr;
+    uint32_t length = 0;
+    if (presentation_metafile(presentation, size, aspect, &bits, &length)) {
+        win_metafile *mf = win_metafile_from_bits(bits, length);
+        if (!mf)
+            return hr(OLE_E_BLANK);
+        // A damaged record ends the playing; what came before it stays drawn.
+        win_metafile_play(dc, mf, bounds[0], bounds[1], bounds[2], bounds[3]);
+        win_metafile_delete(mf);
+        return 0;
+    }
     Dib d;
     if (!presentation_dib(presentation, size, aspect, &d))
         return hr(OLE_E_BLANK);

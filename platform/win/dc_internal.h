@@ -10,6 +10,10 @@
 #include "region_internal.h"
 #include "win_dc.h"
 
+namespace win_internal {
+struct recorder;
+}
+
 struct win_dc {
     // The raster, reached through win_internal::raster: a new or cleared one is white, painted
     // when first read or drawn on, so a context nothing draws on never touches its pixels.
@@ -72,6 +76,8 @@ struct win_dc {
     int place_x = 0, place_y = 0;
     win_region::rect taken{}, drawn{};
     mutable std::vector<win_dc *> borrowers;
+    // a metafile context: the records of what is drawn (metafile.cpp)
+    win_internal::recorder *recorder = nullptr;
 };
 
 namespace win_internal {
@@ -107,5 +113,49 @@ void replay_text(win_dc *dc, cairo_t *cr);
 uint32_t device_colour(const win_dc *dc, uint32_t reference);
 void reset_system_palette(int bits);
 void release_palette(win_dc *dc);
+
+// The records a metafile context keeps of each drawing call (metafile.cpp); each does nothing
+// for a context that is not recording. The pen, brush and font are recorded as objects made,
+// selected and deleted; coordinates are logical units of the picture.
+void record_pen(win_dc *dc);
+void record_brush(win_dc *dc);
+void record_word(win_dc *dc, uint16_t function, uint16_t value);
+void record_colour(win_dc *dc, uint16_t function, uint32_t colour);
+void record_point(win_dc *dc, uint16_t function, int x, int y);
+void record_pixel(win_dc *dc, int x, int y, uint32_t colour);
+void record_points(win_dc *dc, uint16_t function, const int *xy, int count);
+void record_box(win_dc *dc, uint16_t function, int left, int top, int right, int bottom);
+void record_block(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy, int sw,
+                  int sh, uint32_t rop3);
+void record_text(win_dc *dc, struct win_font *font, int x, int baseline, const uint32_t *codes, size_t count);
+void drop_recorder(win_dc *dc);
+// While one is held, what is drawn on the context is not recorded: a call that draws through
+// other calls records itself once.
+struct unrecorded {
+    explicit unrecorded(win_dc *d) : dc(d), kept(d ? d->recorder : nullptr)
+    {
+        if (dc)
+            dc->recorder = nullptr;
+    }
+    ~unrecorded()
+    {
+        if (dc)
+            dc->recorder = kept;
+    }
+    unrecorded(const unrecorded &) = delete;
+    unrecorded &operator=(const unrecorded &) = delete;
+    win_dc *dc;
+    recorder *kept;
+};
+enum : uint16_t {
+    META_SETBKCOLOR = 0x0201, META_SETBKMODE = 0x0102, META_SETMAPMODE = 0x0103, META_SETROP2 = 0x0104,
+    META_SETTEXTCOLOR = 0x0209, META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C, META_LINETO = 0x0213,
+    META_MOVETO = 0x0214, META_ELLIPSE = 0x0418, META_RECTANGLE = 0x041B, META_SETPIXEL = 0x041F,
+    META_TEXTOUT = 0x0521, META_POLYGON = 0x0324, META_POLYLINE = 0x0325, META_EXTTEXTOUT = 0x0A32,
+    META_STRETCHDIB = 0x0F43, META_SELECTOBJECT = 0x012D, META_DELETEOBJECT = 0x01F0,
+    META_CREATEPENINDIRECT = 0x02FA, META_CREATEFONTINDIRECT = 0x02FB, META_CREATEBRUSHINDIRECT = 0x02FC,
+    META_CREATEPALETTE = 0x00F7, META_CREATEPATTERNBRUSH = 0x01F9, META_DIBCREATEPATTERNBRUSH = 0x0142,
+    META_CREATEREGION = 0x06FF
+};
 
 }  // namespace win_internal

@@ -624,6 +624,7 @@ void win_dc_destroy(win_dc *dc)
 {
     if (!dc)
         return;
+    win_internal::drop_recorder(dc);
     // Contexts still borrowing from this raster take their pixels while it is there; one
     // going without its release owes nothing.
     while (!dc->borrowers.empty())
@@ -653,20 +654,27 @@ void win_dc_set_pen(win_dc *dc, int style, int width, uint32_t colour)
     dc->pen_style = style;
     dc->pen_width = width;
     dc->pen_colour = win_internal::device_colour(dc, colour);
+    win_internal::record_pen(dc);
 }
 
-void win_dc_set_brush_null(win_dc *dc) { dc->brush_kind = 0; }
+void win_dc_set_brush_null(win_dc *dc)
+{
+    dc->brush_kind = 0;
+    win_internal::record_brush(dc);
+}
 
 void win_dc_set_brush_solid(win_dc *dc, uint32_t colour)
 {
     dc->brush_kind = 1;
     dc->brush_colour = win_internal::device_colour(dc, colour);
+    win_internal::record_brush(dc);
 }
 
 void win_dc_set_brush_pattern(win_dc *dc, const uint8_t rows[8])
 {
     dc->brush_kind = 2;
     std::memcpy(dc->pattern, rows, 8);
+    win_internal::record_brush(dc);
 }
 
 void win_dc_get_pen(const win_dc *dc, win_pen *pen)
@@ -716,6 +724,7 @@ void win_dc_set_brush(win_dc *dc, const win_brush *brush)
     dc->brush_kind = brush->kind;
     dc->brush_colour = win_internal::device_colour(dc, brush->colour);
     std::memcpy(dc->pattern, brush->pattern, 8);
+    win_internal::record_brush(dc);
 }
 
 void win_dc_set_brush_origin(win_dc *dc, int x, int y)
@@ -724,13 +733,29 @@ void win_dc_set_brush_origin(win_dc *dc, int x, int y)
     dc->brush_y = y;
 }
 
-void win_dc_set_text_colour(win_dc *dc, uint32_t colour) { dc->text_colour = win_internal::device_colour(dc, colour); }
-void win_dc_set_bk_colour(win_dc *dc, uint32_t colour) { dc->bk_colour = win_internal::device_colour(dc, colour); }
+void win_dc_set_text_colour(win_dc *dc, uint32_t colour)
+{
+    dc->text_colour = win_internal::device_colour(dc, colour);
+    win_internal::record_colour(dc, win_internal::META_SETTEXTCOLOR, dc->text_colour);
+}
+void win_dc_set_bk_colour(win_dc *dc, uint32_t colour)
+{
+    dc->bk_colour = win_internal::device_colour(dc, colour);
+    win_internal::record_colour(dc, win_internal::META_SETBKCOLOR, dc->bk_colour);
+}
 uint32_t win_dc_text_colour(const win_dc *dc) { return dc->text_colour; }
 uint32_t win_dc_bk_colour(const win_dc *dc) { return dc->bk_colour; }
-void win_dc_set_bk_mode(win_dc *dc, int mode) { dc->bk_mode = mode; }
+void win_dc_set_bk_mode(win_dc *dc, int mode)
+{
+    dc->bk_mode = mode;
+    win_internal::record_word(dc, win_internal::META_SETBKMODE, uint16_t(mode));
+}
 int win_dc_bk_mode(const win_dc *dc) { return dc->bk_mode; }
-void win_dc_set_rop2(win_dc *dc, int rop) { dc->rop = rop; }
+void win_dc_set_rop2(win_dc *dc, int rop)
+{
+    dc->rop = rop;
+    win_internal::record_word(dc, win_internal::META_SETROP2, uint16_t(rop));
+}
 int win_dc_rop2(const win_dc *dc) { return dc->rop; }
 
 void win_dc_viewport_origin(const win_dc *dc, int *x, int *y)
@@ -779,6 +804,7 @@ void win_dc_clip_box(const win_dc *dc, int *left, int *top, int *right, int *bot
 
 void win_dc_move_to(win_dc *dc, int x, int y)
 {
+    win_internal::record_point(dc, win_internal::META_MOVETO, x, y);
     dc->pos_x = x;
     dc->pos_y = y;
 }
@@ -791,6 +817,7 @@ void win_dc_current_position(const win_dc *dc, int *x, int *y)
 
 void win_dc_line_to(win_dc *dc, int x, int y)
 {
+    win_internal::record_point(dc, win_internal::META_LINETO, x, y);
     if (pen_drawn(dc)) {
         if (dc->pen_width <= 1) {
             thin_line(dc, dc->pos_x, dc->pos_y, x, y);
@@ -818,6 +845,7 @@ void win_dc_line_to(win_dc *dc, int x, int y)
 
 void win_dc_set_pixel(win_dc *dc, int x, int y, uint32_t colour)
 {
+    win_internal::record_pixel(dc, x, y, colour);
     x += dc->origin_x;
     y += dc->origin_y;
     if (!std::any_of(dc->clip.begin(), dc->clip.end(), [&](const win_region::rect &r) {
@@ -850,6 +878,8 @@ void win_dc_polyline(win_dc *dc, const int *xy, int count)
 {
     if (count < 2)
         return;
+    win_internal::record_points(dc, win_internal::META_POLYLINE, xy, count);
+    win_internal::unrecorded quiet(dc);
     int x = dc->pos_x, y = dc->pos_y;
     win_dc_move_to(dc, xy[0], xy[1]);
     for (int i = 1; i < count; ++i)
@@ -862,6 +892,7 @@ void win_dc_polygon(win_dc *dc, const int *xy, int count)
 {
     if (count < 2)
         return;
+    win_internal::record_points(dc, win_internal::META_POLYGON, xy, count);
     cairo_t *cr = begin_mask(dc);
     cairo_move_to(cr, xy[0] + 0.5, xy[1] + 0.5);
     for (int i = 1; i < count; ++i)
@@ -872,6 +903,7 @@ void win_dc_polygon(win_dc *dc, const int *xy, int count)
 
 void win_dc_rectangle(win_dc *dc, int left, int top, int right, int bottom)
 {
+    win_internal::record_box(dc, win_internal::META_RECTANGLE, left, top, right, bottom);
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
     if (right == left || bottom == top)
@@ -942,6 +974,7 @@ void win_dc_round_rect(win_dc *dc, int left, int top, int right, int bottom, int
 
 void win_dc_ellipse(win_dc *dc, int left, int top, int right, int bottom)
 {
+    win_internal::record_box(dc, win_internal::META_ELLIPSE, left, top, right, bottom);
     ellipse_box b = box_of(dc, left, top, right, bottom);
     cairo_t *cr = begin_mask(dc);
     cairo_new_sub_path(cr);
@@ -976,6 +1009,9 @@ static void copy_pixels(uint32_t *to, const uint32_t *from, int count)
 void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy,
                 int rop)
 {
+    // Recorded as the ternary operation of the same effect: copy, or exclusive or.
+    win_internal::record_block(dc, x, y, width, height, source, sx, sy, width, height,
+                               rop == WIN_R2_XORPEN ? 0x00660046u : 0x00CC0020u);
     // Pixel by pixel in the order a reading and writing of each would go, so a copy within
     // one raster reads what it already wrote; the rasters are flushed and marked once.
     // The source first: a context borrowing from the destination takes its pixels before

@@ -513,6 +513,8 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
 {
     if (!dc || !font || count == 0)
         return 0;
+    win_internal::record_text(dc, font, x, y, codes, count);
+    win_internal::unrecorded quiet(dc);
     double pen = 0;
     std::vector<cairo_glyph_t> glyphs = glyphs_of(font, codes, count, &pen, dc);
     if (dc->document) {

@@ -1,5 +1,6 @@
 // Icons, module icon and raw resources, and stretched block transfers of the headless window
 // system. An icon keeps, per pixel, whether the raster shows through and the colour XORed in.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -22,6 +23,28 @@ struct win_icon {
 };
 
 namespace {
+
+// An icon recorded into a metafile: its mask ANDed in, then its colours XORed in, each a block
+// of its own, so a player draws it as the platform draws icons.
+void record_icon(win_dc *dc, int x, int y, const win_icon *icon)
+{
+    win_dc *mask = win_dc_create(icon->width, icon->height);
+    win_dc *colour = win_dc_create(icon->width, icon->height);
+    if (mask && colour) {
+        for (int row = 0; row < icon->height; ++row)
+            for (int col = 0; col < icon->width; ++col) {
+                const size_t at = size_t(row) * size_t(icon->width) + size_t(col);
+                win_dc_set_pixel(mask, col, row, icon->keep[at] ? 0xFFFFFF : 0);
+                win_dc_set_pixel(colour, col, row, icon->colour[at] & 0xFFFFFF);
+            }
+        win_internal::record_block(dc, x, y, icon->width, icon->height, mask, 0, 0, icon->width, icon->height,
+                                   0x008800C6u);
+        win_internal::record_block(dc, x, y, icon->width, icon->height, colour, 0, 0, icon->width, icon->height,
+                                   0x00660046u);
+    }
+    win_dc_destroy(mask);
+    win_dc_destroy(colour);
+}
 
 std::atomic<size_t> g_icons{0};
 std::mutex g_lock;
@@ -384,6 +407,9 @@ void win_draw_icon(win_dc *dc, int x, int y, const win_icon *icon)
 {
     if (!dc || !icon)
         return;
+    if (dc->recorder)
+        record_icon(dc, x, y, icon);
+    win_internal::unrecorded quiet(dc);
     for (int row = 0; row < icon->height; ++row)
         for (int col = 0; col < icon->width; ++col) {
             uint32_t d = win_dc_get_pixel(dc, x + col, y + row);
@@ -472,9 +498,18 @@ void win_dc_stretch_blt(win_dc *dc, int x, int y, int width, int height, const w
 {
     if (!dc || !source || width <= 0 || height <= 0 || sw <= 0 || sh <= 0)
         return;
+    win_internal::record_block(dc, x, y, width, height, source, sx, sy, sw, sh, rop3);
+    win_internal::unrecorded quiet(dc);
     unsigned code = (rop3 >> 16) & 0xFF;
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col) {
+    // Only the rows and columns that land on the raster are visited: a block stretched far
+    // beyond it (a metafile's record may ask for that) costs no more than the raster.
+    const int64_t left = int64_t(x) + dc->origin_x, top = int64_t(y) + dc->origin_y;
+    const int first_row = int(std::clamp<int64_t>(-top, 0, height));
+    const int last_row = int(std::clamp<int64_t>(dc->height - top, 0, height));
+    const int first_col = int(std::clamp<int64_t>(-left, 0, width));
+    const int last_col = int(std::clamp<int64_t>(dc->width - left, 0, width));
+    for (int row = first_row; row < last_row; ++row)
+        for (int col = first_col; col < last_col; ++col) {
             uint32_t s = win_dc_get_pixel(source, sx + int(int64_t(col) * sw / width),
                                           sy + int(int64_t(row) * sh / height));
             if (s == 0xFFFFFFFF)

@@ -3,12 +3,15 @@
 // and the OLE clipboard over the system clipboard.
 #include "win_ole_objects.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "win.h"
 #include "win_dc.h"
+#include "win_font.h"
+#include "win_icon.h"
 #include "win_ole_sites.h"
 
 const IID IID_IOleObject = {0x00000112, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -65,11 +68,11 @@ std::vector<uint8_t> read_all(IStream *stream)
     return out;
 }
 
-// A picture object: a bitmap without a server, drawn from its presentation; its verbs are
-// refused as a static object refuses them.
+// A picture object: a bitmap or a metafile picture without a server, drawn from its
+// presentation; its verbs are refused as a static object refuses them.
 class Picture final : public IPersistStorage, public IOleObject, public IViewObject, public IDataObject {
 public:
-    explicit Picture(std::vector<uint8_t> dib) : dib_(std::move(dib)) {}
+    Picture(uint16_t format, std::vector<uint8_t> bytes) : format_(format), bytes_(std::move(bytes)) {}
     HRESULT QueryInterface(const IID &iid, void **out) override
     {
         if (!out) return E_POINTER;
@@ -94,7 +97,7 @@ public:
     // persistence
     HRESULT GetClassID(CLSID *out) override
     {
-        *out = CLSID_StaticDib;
+        *out = metafile() ? CLSID_StaticMetafile : CLSID_StaticDib;
         return S_OK;
     }
     HRESULT IsDirty() override { return S_FALSE; }
@@ -106,25 +109,33 @@ public:
             return h;
         std::vector<uint8_t> bytes = read_all(stream);
         stream->Release();
-        if (bytes.size() < 28 || rd32(&bytes[0]) != CF_DIB || rd32(&bytes[24]) != bytes.size() - 28)
+        if (bytes.size() < 28 || (rd32(&bytes[0]) != CF_DIB && rd32(&bytes[0]) != CF_METAFILEPICT) ||
+            rd32(&bytes[24]) != bytes.size() - 28)
             return STG_E_INVALIDHEADER;
-        dib_.assign(bytes.begin() + 28, bytes.end());
+        format_ = uint16_t(rd32(&bytes[0]));
+        bytes_.assign(bytes.begin() + 28, bytes.end());
         return S_OK;
     }
     HRESULT Save(IStorage *storage, int) override
     {
-        win_dc *dc = win_dib_to_dc(dib_.data(), dib_.size());
-        const int32_t width = dc ? win_dc_width(dc) : 0, height = dc ? win_dc_height(dc) : 0;
-        win_dc_destroy(dc);
+        int32_t width = 0, height = 0;
+        if (metafile()) {
+            int32_t mode = 0;
+            win_metafile_delete(win_metafile_pict_read(bytes_.data(), bytes_.size(), &mode, &width, &height));
+        } else {
+            win_dc *dc = win_dib_to_dc(bytes_.data(), bytes_.size());
+            width = dc ? win_dc_width(dc) : 0, height = dc ? win_dc_height(dc) : 0;
+            win_dc_destroy(dc);
+        }
         std::vector<uint8_t> bytes;
-        put32(bytes, CF_DIB);
+        put32(bytes, format_);
         put32(bytes, DVASPECT_CONTENT);
         put32(bytes, 0xFFFFFFFF);
         put32(bytes, 2);
         put32(bytes, uint32_t(width));
         put32(bytes, uint32_t(height));
-        put32(bytes, uint32_t(dib_.size()));
-        bytes.insert(bytes.end(), dib_.begin(), dib_.end());
+        put32(bytes, uint32_t(bytes_.size()));
+        bytes.insert(bytes.end(), bytes_.begin(), bytes_.end());
         IStream *stream = nullptr;
         if (HRESULT h = storage->CreateStream(presentation_stream, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
                                               &stream);
@@ -140,15 +151,17 @@ public:
     HRESULT Close(uint32_t) override { return S_OK; }
     HRESULT DoVerb(int32_t) override { return OLE_E_STATIC; }
     HRESULT Verbs(std::vector<win_ole_verb> *) override { return OLE_E_STATIC; }
-    HRESULT GetUserClassID(CLSID *out) override
-    {
-        *out = CLSID_StaticDib;
-        return S_OK;
-    }
+    HRESULT GetUserClassID(CLSID *out) override { return GetClassID(out); }
     HRESULT SetExtent(uint32_t, int32_t, int32_t) override { return OLE_E_STATIC; }
     HRESULT GetExtent(uint32_t, int32_t *width, int32_t *height) override
     {
-        win_dc *dc = win_dib_to_dc(dib_.data(), dib_.size());
+        if (metafile()) {
+            int32_t mode = 0;
+            win_metafile *mf = win_metafile_pict_read(bytes_.data(), bytes_.size(), &mode, width, height);
+            win_metafile_delete(mf);
+            return mf && *width > 0 && *height > 0 ? S_OK : E_FAIL;
+        }
+        win_dc *dc = win_dib_to_dc(bytes_.data(), bytes_.size());
         if (!dc) return E_FAIL;
         // Pictures are kept at 96 pixels to the inch: 2540 HIMETRIC units over 96 pixels.
         *width = win_dc_width(dc) * 2540 / 96;
@@ -166,7 +179,8 @@ public:
     // drawing
     HRESULT Draw(uint32_t, win_dc *dc, int32_t left, int32_t top, int32_t right, int32_t bottom) override
     {
-        win_dc *picture = win_dib_to_dc(dib_.data(), dib_.size());
+        if (metafile()) return win_metafile_pict_draw(dc, bytes_.data(), bytes_.size(), left, top, right, bottom);
+        win_dc *picture = win_dib_to_dc(bytes_.data(), bytes_.size());
         if (!picture) return E_FAIL;
         const int w = win_dc_width(picture), h = win_dc_height(picture);
         for (int y = top; y < bottom; ++y)
@@ -177,15 +191,30 @@ public:
         win_dc_destroy(picture);
         return S_OK;
     }
-    // data: the bitmap, and the same bitmap as the picture a metafile would carry elsewhere
+    // data: the bitmap and the metafile picture, whichever the object keeps and the other made
+    // from it
     HRESULT GetData(FORMATETC *format, STGMEDIUM *medium) override
     {
         if (!format || !medium) return E_INVALIDARG;
         if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
-        win_global *block = win_global_alloc(GMEM_MOVEABLE, dib_.size());
+        win_global *block = nullptr;
+        if (format->cfFormat == format_) {
+            block = win_global_alloc(GMEM_MOVEABLE, bytes_.size());
+            if (block) {
+                std::memcpy(win_global_lock(block), bytes_.data(), bytes_.size());
+                win_global_unlock(block);
+            }
+        } else if (format->cfFormat == CF_METAFILEPICT) {
+            block = win_metafile_pict_from_dib(bytes_.data(), bytes_.size());
+        } else {
+            const std::vector<uint8_t> dib = win_metafile_pict_to_dib(bytes_.data(), bytes_.size());
+            block = dib.empty() ? nullptr : win_global_alloc(GMEM_MOVEABLE, dib.size());
+            if (block) {
+                std::memcpy(win_global_lock(block), dib.data(), dib.size());
+                win_global_unlock(block);
+            }
+        }
         if (!block) return E_OUTOFMEMORY;
-        std::memcpy(win_global_lock(block), dib_.data(), dib_.size());
-        win_global_unlock(block);
         medium->tymed = format->cfFormat == CF_DIB ? TYMED_HGLOBAL : TYMED_MFPICT;
         medium->hGlobal = block;
         medium->pUnkForRelease = nullptr;
@@ -212,7 +241,9 @@ public:
 
 private:
     ~Picture() = default;
-    std::vector<uint8_t> dib_;
+    bool metafile() const { return format_ == CF_METAFILEPICT; }
+    uint16_t format_;
+    std::vector<uint8_t> bytes_;   // the bitmap, or the metafile picture
     uint32_t refs_ = 1;
 };
 
@@ -404,78 +435,6 @@ HRESULT win_clsid_from_string(const char *text, CLSID *out)
     return S_OK;
 }
 
-win_dc *win_dib_to_dc(const uint8_t *bytes, size_t size)
-{
-    if (!bytes || size < 40) return nullptr;
-    const uint32_t header = rd32(bytes);
-    if (header < 40 || header > size) return nullptr;
-    const int32_t width = int32_t(rd32(bytes + 4)), raw_height = int32_t(rd32(bytes + 8));
-    const uint16_t bits = rd16(bytes + 14);
-    const uint32_t compression = rd32(bytes + 16), used = rd32(bytes + 32);
-    if (width <= 0 || width > 16384 || raw_height == 0 || raw_height < -16384 || raw_height > 16384) return nullptr;
-    if (compression != 0 && !(compression == 3 && bits == 32)) return nullptr;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return nullptr;
-    const int height = raw_height < 0 ? -raw_height : raw_height;
-    size_t at = header + (compression == 3 && header == 40 ? 12 : 0);
-    uint32_t palette[256] = {};
-    if (bits <= 8) {
-        const uint32_t entries = used ? used : (1u << bits);
-        if (entries > 256 || at + size_t(entries) * 4 > size) return nullptr;
-        for (uint32_t i = 0; i < entries; ++i, at += 4)
-            palette[i] = uint32_t(bytes[at + 2]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at]) << 16;
-    }
-    const size_t stride = (size_t(width) * bits + 31) / 32 * 4;
-    if (at > size || (size - at) / stride < size_t(height)) return nullptr;
-    win_dc *dc = win_dc_create(width, height);
-    if (!dc) return nullptr;
-    for (int row = 0; row < height; ++row) {
-        const uint8_t *line = bytes + at + stride * size_t(raw_height < 0 ? row : height - 1 - row);
-        for (int x = 0; x < width; ++x) {
-            uint32_t colour;
-            if (bits == 24 || bits == 32) {
-                const uint8_t *p = line + size_t(x) * (bits / 8);
-                colour = uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
-            } else {
-                const size_t bit = size_t(x) * bits;
-                const unsigned index = (line[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-                colour = palette[index];
-            }
-            win_dc_set_pixel(dc, x, row, colour);
-        }
-    }
-    return dc;
-}
-
-std::vector<uint8_t> win_dc_to_dib(const win_dc *dc)
-{
-    std::vector<uint8_t> out;
-    if (!dc) return out;
-    const int width = win_dc_width(dc), height = win_dc_height(dc);
-    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
-    put32(out, 40);
-    put32(out, uint32_t(width));
-    put32(out, uint32_t(height));
-    put16(out, 1);
-    put16(out, 24);
-    put32(out, 0);
-    put32(out, uint32_t(stride * size_t(height)));
-    put32(out, 3780);
-    put32(out, 3780);
-    put32(out, 0);
-    put32(out, 0);
-    for (int row = height - 1; row >= 0; --row) {
-        const size_t start = out.size();
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = win_dc_get_pixel(dc, x, row);
-            out.push_back(uint8_t(c >> 16));
-            out.push_back(uint8_t(c >> 8));
-            out.push_back(uint8_t(c));
-        }
-        out.resize(start + stride, 0);
-    }
-    return out;
-}
-
 HRESULT win_ole_create_static(const uint8_t *dib, size_t size, IStorage *storage, IUnknown **out)
 {
     if (!out) return E_POINTER;
@@ -483,7 +442,7 @@ HRESULT win_ole_create_static(const uint8_t *dib, size_t size, IStorage *storage
     win_dc *check = win_dib_to_dc(dib, size);
     if (!check) return DV_E_FORMATETC;
     win_dc_destroy(check);
-    Picture *picture = new (std::nothrow) Picture(std::vector<uint8_t>(dib, dib + size));
+    Picture *picture = new (std::nothrow) Picture(CF_DIB, std::vector<uint8_t>(dib, dib + size));
     if (!picture) return E_OUTOFMEMORY;
     if (storage) {
         if (HRESULT h = win_ole_save(picture, storage, 1); FAILED(h)) {
@@ -493,6 +452,135 @@ HRESULT win_ole_create_static(const uint8_t *dib, size_t size, IStorage *storage
     }
     *out = static_cast<IOleObject *>(picture);
     return S_OK;
+}
+
+HRESULT win_ole_create_static_metafile(const uint8_t *picture, size_t size, IStorage *storage, IUnknown **out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    int32_t mode = 0, x = 0, y = 0;
+    win_metafile *check = win_metafile_pict_read(picture, size, &mode, &x, &y);
+    if (!check) return DV_E_FORMATETC;
+    win_metafile_delete(check);
+    Picture *object = new (std::nothrow) Picture(CF_METAFILEPICT, std::vector<uint8_t>(picture, picture + size));
+    if (!object) return E_OUTOFMEMORY;
+    if (storage) {
+        if (HRESULT h = win_ole_save(object, storage, 1); FAILED(h)) {
+            static_cast<IOleObject *>(object)->Release();
+            return h;
+        }
+    }
+    *out = static_cast<IOleObject *>(object);
+    return S_OK;
+}
+
+win_global *win_metafile_pict_create(int32_t mode, int32_t x_ext, int32_t y_ext, const win_metafile *metafile)
+{
+    size_t size = 0;
+    const uint8_t *bits = win_metafile_bits(metafile, &size);
+    if (!bits) return nullptr;
+    win_global *block = win_global_alloc(GMEM_MOVEABLE, 12 + size);
+    if (!block) return nullptr;
+    auto *p = static_cast<uint8_t *>(win_global_lock(block));
+    for (int i = 0; i < 4; ++i) {
+        p[i] = uint8_t(uint32_t(mode) >> (8 * i));
+        p[4 + i] = uint8_t(uint32_t(x_ext) >> (8 * i));
+        p[8 + i] = uint8_t(uint32_t(y_ext) >> (8 * i));
+    }
+    std::memcpy(p + 12, bits, size);
+    win_global_unlock(block);
+    return block;
+}
+
+win_metafile *win_metafile_pict_read(const uint8_t *bytes, size_t size, int32_t *mode, int32_t *x_ext,
+                                     int32_t *y_ext)
+{
+    if (!bytes || size < 12) return nullptr;
+    *mode = int32_t(rd32(bytes));
+    *x_ext = int32_t(rd32(bytes + 4));
+    *y_ext = int32_t(rd32(bytes + 8));
+    return win_metafile_from_bits(bytes + 12, size - 12);
+}
+
+win_global *win_metafile_pict_from_dib(const uint8_t *dib, size_t size)
+{
+    win_dc *picture = win_dib_to_dc(dib, size);
+    if (!picture) return nullptr;
+    const int w = win_dc_width(picture), h = win_dc_height(picture);
+    win_global *block = nullptr;
+    if (win_dc *recording = win_dc_create_metafile(w, h)) {
+        win_dc_stretch_blt(recording, 0, 0, w, h, picture, 0, 0, w, h, 0x00CC0020u);
+        win_metafile *mf = win_dc_close_metafile(recording);
+        block = win_metafile_pict_create(WIN_MM_ANISOTROPIC, w * 2540 / 96, h * 2540 / 96, mf);
+        win_metafile_delete(mf);
+    }
+    win_dc_destroy(picture);
+    return block;
+}
+
+HRESULT win_metafile_pict_draw(win_dc *dc, const uint8_t *bytes, size_t size, int32_t left, int32_t top, int32_t right,
+                               int32_t bottom)
+{
+    int32_t mode = 0, x = 0, y = 0;
+    win_metafile *mf = win_metafile_pict_read(bytes, size, &mode, &x, &y);
+    if (!mf) return E_FAIL;
+    // A damaged record ends the playing; what it drew before stays, as a player leaves it.
+    win_metafile_play(dc, mf, left, top, right, bottom);
+    win_metafile_delete(mf);
+    return S_OK;
+}
+
+std::vector<uint8_t> win_metafile_pict_to_dib(const uint8_t *bytes, size_t size)
+{
+    std::vector<uint8_t> out;
+    int32_t mode = 0, x = 0, y = 0;
+    win_metafile *mf = win_metafile_pict_read(bytes, size, &mode, &x, &y);
+    if (!mf) return out;
+    const int w = std::clamp<int32_t>(x > 0 ? int32_t(int64_t(x) * 96 / 2540) : 96, 1, 4096);
+    const int h = std::clamp<int32_t>(y > 0 ? int32_t(int64_t(y) * 96 / 2540) : 96, 1, 4096);
+    if (win_dc *dc = win_dc_create(w, h)) {
+        win_metafile_play(dc, mf, 0, 0, w, h);
+        out = win_dc_to_dib(dc);
+        win_dc_destroy(dc);
+    }
+    win_metafile_delete(mf);
+    return out;
+}
+
+win_global *win_ole_metafile_pict_from_icon_and_label(const win_icon *icon, const char *label)
+{
+    if (!icon) return nullptr;
+    win_logfont lf{};
+    win_system_font(WIN_FONT_ICON_TITLE, &lf);
+    win_font *font = win_font_create(&lf, 96);
+    std::vector<uint32_t> codes;
+    for (const char *c = label ? label : ""; *c; ++c) codes.push_back(uint8_t(*c));
+    win_textmetric m{};
+    if (font) win_font_metrics(font, &m);
+    const int text = font && !codes.empty() ? win_font_extent(font, codes.data(), codes.size()) : 0;
+    const int iw = win_icon_width(icon), ih = win_icon_height(icon);
+    const int width = std::max(iw, text + 2), height = ih + (text ? 2 + m.height : 0);
+    win_global *block = nullptr;
+    if (win_dc *recording = win_dc_create_metafile(width, height)) {
+        win_draw_icon(recording, (width - iw) / 2, 0, icon);
+        if (text) {
+            win_dc_set_bk_mode(recording, WIN_TRANSPARENT);
+            win_dc_set_text_colour(recording, 0);
+            win_dc_text_out(recording, font, (width - text) / 2, ih + 2 + m.ascent, codes.data(), codes.size(), 0);
+        }
+        win_metafile *mf = win_dc_close_metafile(recording);
+        block = win_metafile_pict_create(WIN_MM_ANISOTROPIC, width * 2540 / 96, height * 2540 / 96, mf);
+        win_metafile_delete(mf);
+    }
+    if (font) win_font_destroy(font);
+    return block;
+}
+
+win_global *win_ole_get_icon_of_class(const CLSID &clsid)
+{
+    std::string label;
+    if (FAILED(win_progid_from_clsid(clsid, &label))) label = "Object";
+    return win_ole_metafile_pict_from_icon_and_label(win_load_system_icon(WIN_IDI_APPLICATION), label.c_str());
 }
 
 HRESULT win_ole_create(const CLSID &clsid, IStorage *storage, IUnknown **out)
@@ -520,7 +608,7 @@ HRESULT win_ole_load(IStorage *storage, IUnknown **out)
     win_read_class_stg(storage, &clsid);
     IPersistStorage *persist = nullptr;
     if (clsid == CLSID_StaticDib || clsid == CLSID_StaticMetafile) {
-        Picture *picture = new (std::nothrow) Picture({});
+        Picture *picture = new (std::nothrow) Picture(CF_DIB, {});
         if (!picture) return E_OUTOFMEMORY;
         persist = picture;
     } else if (HRESULT h = win_co_create_instance(clsid, IID_IPersistStorage, reinterpret_cast<void **>(&persist));
@@ -700,13 +788,19 @@ HRESULT win_ole_set_clipboard(IDataObject *data)
     if (data) {
         data->AddRef();
         clipboard_object = data;
-        // Other programs see the picture.
+        // Other programs see the picture: the bitmap, or the bitmap the metafile picture draws.
         for (uint16_t format : {uint16_t(CF_DIB), uint16_t(CF_METAFILEPICT)}) {
             STGMEDIUM medium;
             if (FAILED(get_medium(data, format, format == CF_DIB ? TYMED_HGLOBAL : TYMED_MFPICT, medium))) continue;
-            if (medium.hGlobal && (medium.tymed == TYMED_HGLOBAL || medium.tymed == TYMED_MFPICT)) {
+            if (medium.hGlobal && medium.tymed == TYMED_HGLOBAL) {
                 win_clipboard_set(WIN_CF_DIB, win_global_lock(medium.hGlobal), win_global_size(medium.hGlobal));
                 win_global_unlock(medium.hGlobal);
+            } else if (medium.hGlobal && medium.tymed == TYMED_MFPICT) {
+                // A picture reaches other programs as the bitmap it draws.
+                const auto *p = static_cast<const uint8_t *>(win_global_lock(medium.hGlobal));
+                const std::vector<uint8_t> dib = win_metafile_pict_to_dib(p, win_global_size(medium.hGlobal));
+                win_global_unlock(medium.hGlobal);
+                if (!dib.empty()) win_clipboard_set(WIN_CF_DIB, dib.data(), dib.size());
             }
             win_release_stg_medium(&medium);
             break;

@@ -5,8 +5,8 @@
 // program registers; a picture object needs no class.
 //
 // Entry points: win_co_register_class, win_co_revoke_class, win_co_create_instance,
-// win_clsid_from_progid, win_progid_from_clsid, win_clsid_from_string; win_dib_to_dc,
-// win_dc_to_dib; win_ole_create_static, win_ole_create, win_ole_create_from_data,
+// win_clsid_from_progid, win_progid_from_clsid, win_clsid_from_string;
+// win_ole_create_static, win_ole_create, win_ole_create_from_data,
 // win_ole_create_link_from_data, win_ole_load, win_ole_save; win_ole_set_clipboard,
 // win_ole_get_clipboard, win_ole_query_create_from_data, win_ole_query_link_from_data.
 #pragma once
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "win_ole.h"
+#include "win_metafile.h"
 #include "win_storage.h"
 
 struct win_dc;
@@ -107,16 +108,34 @@ HRESULT win_progid_from_clsid(const CLSID &clsid, std::string *out);
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" to an identifier; CO_E_CLASSSTRING otherwise.
 HRESULT win_clsid_from_string(const char *text, CLSID *out);
 
-// ---- pictures ------------------------------------------------------------------------
-// A device-independent bitmap (header, colour table, rows) as a new raster; none for bytes
-// this reader does not take (1, 4, 8, 24 and 32 bits, uncompressed, at most 16384 on a side).
-win_dc *win_dib_to_dc(const uint8_t *bytes, size_t size);
-// The raster as a 24-bit bottom-up device-independent bitmap.
-std::vector<uint8_t> win_dc_to_dib(const win_dc *dc);
+// ---- metafile pictures ---------------------------------------------------------------------
+// A metafile picture is what a format-3 medium (TYMED_MFPICT) holds in its global memory block:
+// the mapping mode, the x and y extents (32-bit little-endian each; HIMETRIC for the picture
+// modes) and then the metafile's bytes.
+struct win_icon;
+win_global *win_metafile_pict_create(int32_t mode, int32_t x_ext, int32_t y_ext, const win_metafile *metafile);
+// The picture's metafile (new), mode and extents from its bytes; null when they hold none.
+win_metafile *win_metafile_pict_read(const uint8_t *bytes, size_t size, int32_t *mode, int32_t *x_ext,
+                                     int32_t *y_ext);
+// A bitmap's picture: a metafile drawing it over its extent, its size at 96 pixels an inch.
+win_global *win_metafile_pict_from_dib(const uint8_t *dib, size_t size);
+// Plays the picture into the rectangle: S_OK, or E_FAIL for bytes holding no picture.
+HRESULT win_metafile_pict_draw(win_dc *dc, const uint8_t *bytes, size_t size, int32_t left, int32_t top,
+                               int32_t right, int32_t bottom);
+// The picture rendered as a bitmap of its extent at 96 pixels an inch (at most 4096 on a side),
+// on white; empty for bytes holding no picture.
+std::vector<uint8_t> win_metafile_pict_to_dib(const uint8_t *bytes, size_t size);
+// An object shown as an icon: the icon with its label centred under it in the icon-title font,
+// as a picture of their size. The icon of a class is the system's application icon labelled
+// with the class's programmatic identifier ("Object" for a class without one).
+win_global *win_ole_metafile_pict_from_icon_and_label(const win_icon *icon, const char *label);
+win_global *win_ole_get_icon_of_class(const CLSID &clsid);
 
 // ---- creation and persistence ----------------------------------------------------------
 // A static picture object in the storage from a device-independent bitmap.
 HRESULT win_ole_create_static(const uint8_t *dib, size_t size, IStorage *storage, IUnknown **out);
+// A static metafile object in the storage from a metafile picture's bytes.
+HRESULT win_ole_create_static_metafile(const uint8_t *picture, size_t size, IStorage *storage, IUnknown **out);
 // A new object of the class, initialised in the storage.
 HRESULT win_ole_create(const CLSID &clsid, IStorage *storage, IUnknown **out);
 // An object made from data: an "Embedded Object" storage copied into the storage and loaded.

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ole_storage.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "win_dc.h"
 
 namespace {
 
@@ -194,6 +196,68 @@ TEST(OleStorage, ChangesReachTheLockBytesAndATemporaryDocfileLeavesNoFile)
     pool->Release();
     EXPECT_EQ(run_command("ls " + folder.str()), "");
     EXPECT_EQ(ole_standin_live_objects(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels an object caching a presentation of a format draws at 40 by 20.
+std::vector<uint32_t> drawn_presentation(uint32_t format, const std::string &data)
+{
+    std::vector<uint32_t> pixels;
+    ILockBytes *lb = nullptr;
+    EXPECT_EQ(CreateILockBytesOnHGlobal(nullptr, 1, &lb), 0);
+    IStorage *root = nullptr;
+    EXPECT_EQ(StgCreateDocfileOnILockBytes(lb, 0x11012, 0, &root), 0);
+    std::string pres;
+    auto word = [&](uint32_t v) { for (int i = 0; i < 4; i++) pres += char(v >> (8 * i)); };
+    word(0xFFFFFFFFu), word(format), word(4), word(1), word(0xFFFFFFFFu), word(2), word(0), word(1058), word(529);
+    word(uint32_t(data.size()));
+    put(root, "\x02OlePres000", pres + data);
+    void *loaded = nullptr;
+    if (OleLoad(root, OLE_IID_OLEOBJECT, nullptr, &loaded) == 0) {
+        auto *o = static_cast<IOleObject *>(loaded);
+        win_dc *dc = win_dc_create(40, 20);
+        const int32_t bounds[4] = {0, 0, 40, 20};
+        EXPECT_EQ(OleDraw(o, 1, dc, bounds), 0) << format;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) pixels.push_back(win_dc_get_pixel(dc, x, y));
+        win_dc_destroy(dc);
+        o->Release();
+    }
+    root->Release();
+    lb->Release();
+    return pixels;
+}
+
+// An object caching a metafile (Inkscape's, of two squares) draws what the same object caching
+// the bitmap of that drawing (rsvg-convert's) draws.
+TEST(OleStorage, AMetafilePresentationDrawsAsItsBitmapDoes)
+{
+    TemporaryFolder folder{"ole-metafile"};
+    const std::string svg = folder.file("squares.svg"), wmf = folder.file("squares.wmf"), bmp = folder.file("squares.bmp");
+    std::ofstream(svg) << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20' viewBox='0 0 40 20'>"
+                          "<rect width='20' height='20' fill='#0000ff'/><rect x='20' width='20' height='20' "
+                          "fill='#ff0000'/></svg>";
+    int status = -1;
+    run_command("inkscape '" + svg + "' --export-type=wmf --export-filename='" + wmf + "' 2>/dev/null", &status);
+    ASSERT_EQ(status, 0) << "inkscape is needed";
+    run_command("rsvg-convert '" + svg + "' | convert png:- BMP3:'" + bmp + "'", &status);
+    ASSERT_EQ(status, 0);
+    auto slurp = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::vector<uint32_t> from_bitmap = drawn_presentation(8, slurp(bmp).substr(14));
+    const std::vector<uint32_t> from_metafile = drawn_presentation(3, slurp(wmf).substr(22));
+    ASSERT_EQ(from_bitmap.size(), 800u);
+    EXPECT_EQ(from_metafile, from_bitmap);
+    EXPECT_EQ(from_metafile[10 * 40 + 5], 0xFF0000u) << "blue, as 0x00BBGGRR";
+    EXPECT_EQ(from_metafile[10 * 40 + 35], 0x0000FFu) << "red";
+    // A metafile cut short draws what its whole records drew, and is no failure of the object.
+    const std::vector<uint32_t> cut = drawn_presentation(3, slurp(wmf).substr(22, 200));
+    EXPECT_EQ(cut.size(), 800u);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // Pictures of embedded objects from their cached presentations. The presentation stream is
 // read field by field, little-endian: clipboard format (-1 then a standard format number, or a
 // counted name), target device (its size counts itself), aspect, index, advise flags, a
-// reserved word, width and height, the data's size and the data. Only a device-independent
-// bitmap (format 8) is drawn; its bitmap file gets the 14-byte file header in front.
+// reserved word, width and height, the data's size and the data. A device-independent bitmap
+// (format 8) gets the 14-byte file header in front; a metafile (format 3) is played into a
+// bitmap of its extent (HIMETRIC, at 96 pixels an inch), the size its bitmap would have.
 #include "ole_pictures.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "ole_storage.h"
+#include "win_dc.h"
+#include "win_metafile.h"
 
 namespace {
 
@@ -22,7 +26,49 @@ void put32(uint8_t *p, uint32_t v)
     for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
 }
 
-constexpr uint32_t kDib = 8;
+constexpr uint32_t kDib = 8, kMetafile = 3;
+// The largest side of a metafile's bitmap: an extent claiming more is drawn no larger.
+constexpr int64_t kLargestSide = 4096;
+
+// The bitmap file of a raster.
+int32_t bitmap_file_of(const win_dc *dc, std::vector<uint8_t> *bitmap)
+{
+    const std::vector<uint8_t> dib = win_dc_to_dib(dc);
+    try {
+        bitmap->resize(14 + dib.size());
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
+    uint8_t *b = bitmap->data();
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b + 2, uint32_t(14 + dib.size()));
+    put32(b + 6, 0);
+    put32(b + 10, 14 + 40);
+    std::memcpy(b + 14, dib.data(), dib.size());
+    return 0;
+}
+
+int32_t played_metafile(const uint8_t *bits, uint32_t length, uint32_t x_ext, uint32_t y_ext,
+                        std::vector<uint8_t> *bitmap)
+{
+    const int64_t w = (int64_t(int32_t(x_ext)) * 96 + 1270) / 2540, h = (int64_t(int32_t(y_ext)) * 96 + 1270) / 2540;
+    if (w <= 0 || h <= 0)
+        return 1;
+    win_metafile *mf = win_metafile_from_bits(bits, length);
+    if (!mf)
+        return 1;
+    win_dc *dc = win_dc_create(int(std::min(w, kLargestSide)), int(std::min(h, kLargestSide)));
+    int32_t result = 1;
+    if (dc) {
+        // A damaged record ends the playing; what came before it is the picture.
+        win_metafile_play(dc, mf, 0, 0, win_dc_width(dc), win_dc_height(dc));
+        result = bitmap_file_of(dc, bitmap);
+        win_dc_destroy(dc);
+    }
+    win_metafile_delete(mf);
+    return result;
+}
 
 }  // namespace
 
@@ -37,16 +83,20 @@ int32_t fmt_ole_presentation_bitmap(const uint8_t *stream, uint32_t size, std::v
         at += 4;
         return true;
     };
-    uint32_t marker = 0, format = 0, device = 0, skip = 0, length = 0;
-    if (!stream || !word(&marker) || marker != 0xFFFFFFFFu || !word(&format) || format != kDib)
+    uint32_t marker = 0, format = 0, device = 0, skip = 0, length = 0, x_ext = 0, y_ext = 0;
+    if (!stream || !word(&marker) || marker != 0xFFFFFFFFu || !word(&format) || (format != kDib && format != kMetafile))
         return 1;
     // The target device's size counts its own word; 4 is no device.
     if (!word(&device) || device < 4 || at + (device - 4) > size)
         return 1;
     at += device - 4;
-    for (int i = 0; i < 6; i++)  // aspect, index, advise flags, reserved, width, height
+    for (int i = 0; i < 4; i++)  // aspect, index, advise flags, reserved
         if (!word(&skip))
             return 1;
+    if (!word(&x_ext) || !word(&y_ext))
+        return 1;
+    if (format == kMetafile)
+        return word(&length) && at + length <= size ? played_metafile(stream + at, length, x_ext, y_ext, bitmap) : 1;
     if (!word(&length) || length < 40 || at + length > size)
         return 1;
     const uint8_t *dib = stream + at;

@@ -1,14 +1,14 @@
 // The picture of an embedded object on a report page: no object server runs here, so an
-// object is drawn from the presentation it caches (a device-independent bitmap in its stream
-// "\x02OlePres000"), turned into a bitmap file the image library reads.
+// object is drawn from the presentation it caches (a device-independent bitmap or a metafile in
+// its stream "\x02OlePres000"), turned into a bitmap file the image library reads.
 #pragma once
 
 #include <stdint.h>
 
 #include <vector>
 
-// The bitmap file of a presentation stream holding a device-independent bitmap: 0, or 1
-// when the stream holds another format or is damaged.
+// The bitmap file of a presentation stream holding a device-independent bitmap or a metafile
+// (played at its extent): 0, or 1 when the stream holds another format or is damaged.
 int32_t fmt_ole_presentation_bitmap(const uint8_t *stream, uint32_t size, std::vector<uint8_t> *bitmap);
 // The bitmap file of an object kept as a compound file (the object's storage at its root, or
 // in its sub-storage "Tenant Object"): 0, or 1 when it caches no bitmap to draw, and the

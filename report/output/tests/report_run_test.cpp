@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "compound_file.h"
@@ -983,16 +984,19 @@ TEST_P(SampleReport, AnImageIsDrawnOncePerRecord)
 // An object as a compound file: a picture class with, when cached, the bitmap file's picture
 // in its presentation stream and, when linked, a link to a program's file; as the hex text
 // of a definition file's long value, 32 bytes a line.
-std::string object_file_hex(const std::string &file, bool cached, bool linked)
+// With format 3 the file is a metafile (without its placeable header), cached as a static
+// metafile's presentation of 40 by 20 pixels.
+std::string object_file_hex(const std::string &file, bool cached, bool linked, uint32_t format = 8)
 {
     cf_storage *stg = cf_create_memory();
-    const uint8_t dib_class[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
-    cf_set_class(stg, dib_class);
+    const uint8_t picture_class[16] = {uint8_t(format == 3 ? 0x15 : 0x16), 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0,
+                                       0x46};
+    cf_set_class(stg, picture_class);
     if (cached) {
-        const std::string dib = file.substr(14);
+        const std::string dib = format == 3 ? file : file.substr(14);
         std::string pres;
         auto word = [&](uint32_t v) { for (int i = 0; i < 4; i++) pres += char(v >> (8 * i)); };
-        word(0xFFFFFFFFu), word(8), word(4), word(1), word(0xFFFFFFFFu), word(2), word(0), word(1058), word(529);
+        word(0xFFFFFFFFu), word(format), word(4), word(1), word(0xFFFFFFFFu), word(2), word(0), word(1058), word(529);
         word(uint32_t(dib.size()));
         pres += dib;
         cf_stream *s = cf_stream_create(stg, "\x02OlePres000");
@@ -1105,6 +1109,53 @@ TEST_P(SampleReport, AnEmbeddedObjectIsDrawnFromItsCachedBitmap)
     for (int y = 0; y < box.height; y++)
         drawn_on += box.is(left, y, 255, 255, 255) ? 0 : 1;
     EXPECT_GT(drawn_on, 50) << "the box's left edge";
+}
+
+// An embedded object whose presentation is a metafile (Inkscape's, of a drawing of two
+// squares) is played into the page: the PDF shows what the same object caching the bitmap
+// of that drawing (rsvg-convert's) shows.
+TEST_P(SampleReport, AnEmbeddedObjectsMetafileIsPlayedOnThePageAsItsBitmapIsDrawn)
+{
+    const std::string svg = folder + "/squares.svg", wmf = folder + "/squares.wmf", bmp = folder + "/squares.bmp";
+    std::ofstream(svg) << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20' viewBox='0 0 40 20'>"
+                          "<rect width='20' height='20' fill='#0000ff'/><rect x='20' width='20' height='20' "
+                          "fill='#ff0000'/></svg>";
+    int status = -1;
+    run_command("inkscape '" + svg + "' --export-type=wmf --export-filename='" + wmf + "' 2>/dev/null", &status);
+    ASSERT_EQ(status, 0) << "inkscape is needed";
+    run_command("rsvg-convert '" + svg + "' | convert png:- BMP3:'" + bmp + "'", &status);
+    ASSERT_EQ(status, 0) << "rsvg-convert and ImageMagick are needed";
+    std::string metafile = slurp(wmf);
+    // A file's placeable header goes; a presentation holds the metafile alone.
+    ASSERT_EQ(metafile.substr(0, 4), std::string("\xD7\xCD\xC6\x9A", 4));
+    metafile = metafile.substr(22);
+    auto object = [&](const std::string &file, uint32_t format) {
+        const std::string hex = object_file_hex(file, true, false, format);
+        const size_t size = (hex.size() - size_t(std::count(hex.begin(), hex.end(), '\n'))) / 2;
+        std::string b = boilerplate(921, "B_MARK", 904, 53, 49152, 10923, 3276, 1000, {});
+        const std::string none = "OLE_LFID = (BLONG) NULLP\n   OLE_LEN = 0";
+        return b.replace(b.find(none), none.size(),
+                         "OLE_LFID = (BLONG) <<\"\n" + hex + "\n\">>\n   OLE_LEN = " + std::to_string(size));
+    };
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string tag = display_tag(904, 0, 255, 0, 255, 1);
+    const std::string report = folder + "/metafile.rex";
+    for (auto [name, file, format] : {std::tuple<const char *, std::string, uint32_t>{"bitmap", slurp(bmp), 8},
+                                      {"metafile", metafile, 3}}) {
+        std::ofstream(report, std::ios::trunc) << with_layout(definition, object(file, format), tag);
+        ASSERT_EQ(run(std::string(name) + ".pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+            << name << slurp(folder + "/tarvex.log");
+        run_command("pdftoppm -r 144 -f 1 -l 1 -png '" + folder + "/" + name + ".pdf' '" + folder + "/" + name + "'");
+    }
+    const std::string a = folder + "/bitmap-1.png", b = folder + "/metafile-1.png";
+    EXPECT_EQ(run_command("compare -metric AE '" + a + "' '" + b + "' null: 2>&1"), "0");
+    // And the picture is there: blue then red along the object's row, level with each employee.
+    const Pixels px = first_page_pixels(folder + "/metafile.pdf", folder + "/metafile");
+    const auto rows = employee_rows(folder + "/metafile.pdf");
+    const int x = 36 + 49152 * 72 / 8192;
+    const auto blue = px.runs(x + 7, 0, 0, 255), red = px.runs(x + 21, 255, 0, 0);
+    EXPECT_EQ(blue.size(), rows.size());
+    EXPECT_EQ(red.size(), rows.size());
 }
 
 // An OLE field beside each employee's row: the emp table gets a column of objects (BLOB in

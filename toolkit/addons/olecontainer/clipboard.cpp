@@ -286,7 +286,18 @@ int kestrum_copy(kestrum_container *c)
     }
     FORMATETC picture{CF_METAFILEPICT, nullptr, t->format.aspect, -1, TYMED_MFPICT};
     STGMEDIUM medium{};
-    if (SUCCEEDED(source->GetData(&picture, &medium))) append(data, CF_METAFILEPICT, t->format.aspect, TYMED_MFPICT, medium);
+    if (t->format.aspect == DVASPECT_ICON && !t->icon_picture.empty()) {
+        // The icon presentation kept for the tenant, as OLE's cache would give it.
+        medium.tymed = TYMED_MFPICT;
+        medium.hGlobal = win_global_alloc(GMEM_MOVEABLE, t->icon_picture.size());
+        if (medium.hGlobal) {
+            std::memcpy(win_global_lock(medium.hGlobal), t->icon_picture.data(), t->icon_picture.size());
+            win_global_unlock(medium.hGlobal);
+            append(data, CF_METAFILEPICT, t->format.aspect, TYMED_MFPICT, medium);
+        }
+    } else if (SUCCEEDED(source->GetData(&picture, &medium))) {
+        append(data, CF_METAFILEPICT, t->format.aspect, TYMED_MFPICT, medium);
+    }
     if (t->kind == TENANT_LINK) {
         IOleLink *link = nullptr;
         std::string name;
@@ -377,6 +388,7 @@ int kestrum_make_from_data(kestrum_container *c, IDataObject *data, const tenant
 {
     if (!data || (!given.format && kind != 34 && kind != 36)) return 1;
     tenant_format format = given;
+    STGMEDIUM icon{};
     if (read_descriptors) {
         for (const char *name : {"Object Descriptor", "Link Source Descriptor"}) {
             FORMATETC request{kestrum_format(name), nullptr, 1, -1, TYMED_HGLOBAL};
@@ -389,10 +401,15 @@ int kestrum_make_from_data(kestrum_container *c, IDataObject *data, const tenant
                 if (aspect == 1 || aspect == 4) format.aspect = aspect;
             }
             win_release_stg_medium(&medium);
+            // The object's icon presentation, when the data has one, is the icon it shows.
+            FORMATETC wanted{CF_METAFILEPICT, nullptr, DVASPECT_ICON, -1, TYMED_MFPICT};
+            if (FAILED(data->GetData(&wanted, &icon))) icon = STGMEDIUM{};
             break;
         }
     }
-    const int status = kestrum_make_tenant(c, kind, data, format, nullptr, 0);
+    const int status = kestrum_make_tenant(c, kind, data, format, nullptr, 0,
+                                           icon.tymed == TYMED_MFPICT ? icon.hGlobal : nullptr);
+    win_release_stg_medium(&icon);
     if (status == 0) c->modified = true;
     return status;
 }

@@ -384,8 +384,7 @@ int kestrum_convert(kestrum_tenant *t, int activate)
     if (answer == "icon" || answer == "content") {
         const uint32_t aspect = answer == "icon" ? uint32_t(DVASPECT_ICON) : 1u;
         if (aspect != t->format.aspect) {
-            t->format.aspect = aspect;
-            t->display_state = aspect == DVASPECT_ICON ? 2 : 1;
+            kestrum_take_icon(t, aspect, nullptr, 0);
             kestrum_size_tenant(t);
             changed = true;
         }

@@ -83,6 +83,9 @@ struct kestrum_tenant {
     bool control_info_valid = false, property_notifications = true;
     win_control_info control_info{};
     bool link_valid = true;  // the link's source was found when last set or updated
+    // The icon presentation shown for the icon aspect (a metafile picture's bytes), which
+    // OLE's presentation cache would keep: none while the tenant shows its content.
+    std::vector<uint8_t> icon_picture;
 };
 
 // ---- the container (container_view.cpp) ----------------------------------------------
@@ -155,9 +158,14 @@ void kestrum_repaint(kestrum_container *c);
 // ---- tenants (tenant.cpp) ------------------------------------------------------------
 // Creation kinds: 1 static from data, 2 link from moniker, 4 new of a class, 18 link to a
 // file, 20 embedded from a file, 34 link from data, 36 embedded from data.
+// The icon is a metafile picture (a global memory block) for the icon aspect, or none.
 int kestrum_make_tenant(kestrum_container *c, int kind, const void *source, const tenant_format &format,
-                        IStorage *storage, int open);
-int kestrum_load_tenant(kestrum_container *c, int display, IStorage *storage);
+                        IStorage *storage, int open, win_global *icon = nullptr);
+int kestrum_load_tenant(kestrum_container *c, int display, IStorage *storage, win_global *icon = nullptr);
+// Switches the tenant to the aspect: for the icon aspect the given icon picture, or without one
+// the icon OLE supplies for the creation kind (0 for a loaded or converted object); a tenant
+// without an icon at hand shows its content.
+void kestrum_take_icon(kestrum_tenant *t, uint32_t aspect, win_global *icon, int kind);
 int kestrum_save_tenant(kestrum_container *c);
 int kestrum_revert_tenant(kestrum_container *c);
 int kestrum_delete_tenant(kestrum_container *c);
@@ -165,7 +173,7 @@ void kestrum_free_tenant(kestrum_tenant *t);
 int16_t kestrum_tenant_kind(const kestrum_tenant *t);
 // Draws the tenant's presentation into the view at the rectangle.
 int kestrum_draw_tenant(kestrum_container *c, win_dc *dc, int x, int y, int width, int height);
-// The tenant's picture as a device-independent bitmap (none without one).
+// The tenant's picture for its aspect as a metafile picture's bytes (none without one).
 std::vector<uint8_t> kestrum_tenant_picture(const kestrum_tenant *t);
 int kestrum_tenant_verb(kestrum_container *c, int32_t verb);
 // The tenant's size by the container's sizing rule.

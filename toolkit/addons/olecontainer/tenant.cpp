@@ -11,6 +11,8 @@
 #include <new>
 
 #include "olecontainer_internal.h"
+
+#include "win_icon.h"
 #include "win_dc.h"
 
 namespace {
@@ -109,8 +111,13 @@ void size_tenant(kestrum_tenant *t)
     if (!c) return;
     int32_t w = 0, h = 0;
     if (c->resizestyle != 2 && t->ole) {
-        int32_t hw = 0, hh = 0;
-        if (FAILED(t->ole->GetExtent(t->format.aspect, &hw, &hh)) || (!hw && !hh)) hw = hh = 5080;
+        int32_t hw = 0, hh = 0, mode = 0;
+        // Shown as an icon, the object's extent is its icon's.
+        win_metafile *icon = t->format.aspect == DVASPECT_ICON
+                                 ? win_metafile_pict_read(t->icon_picture.data(), t->icon_picture.size(), &mode, &hw, &hh)
+                                 : nullptr;
+        win_metafile_delete(icon);
+        if (!icon && (FAILED(t->ole->GetExtent(t->format.aspect, &hw, &hh)) || (!hw && !hh))) hw = hh = 5080;
         if (hh < 0) hh = -hh;
         w = (hw * 96 + 1270) / 2540;
         h = (hh * 96 + 1270) / 2540;
@@ -179,8 +186,11 @@ int create_object(kestrum_tenant *t, int kind, const void *source, const tenant_
             bytes.assign(p, p + win_global_size(medium.hGlobal));
             win_global_unlock(medium.hGlobal);
         }
+        const bool metafile = medium.tymed == TYMED_MFPICT;
         win_release_stg_medium(&medium);
-        h = win_ole_create_static(bytes.data(), bytes.size(), t->object_storage, &object);
+        // OLE's static metafile class for a metafile picture, its static bitmap class otherwise.
+        h = metafile ? win_ole_create_static_metafile(bytes.data(), bytes.size(), t->object_storage, &object)
+                     : win_ole_create_static(bytes.data(), bytes.size(), t->object_storage, &object);
         break;
     }
     case 4: h = win_ole_create(*static_cast<const CLSID *>(source), t->object_storage, &object); break;
@@ -334,7 +344,7 @@ void kestrum_free_tenant(kestrum_tenant *t)
 }
 
 int kestrum_make_tenant(kestrum_container *c, int kind, const void *source, const tenant_format &format,
-                        IStorage *storage, int open)
+                        IStorage *storage, int open, win_global *icon)
 {
     const bool allowed = (kind & c->tenanttypes) || (kind == 4 && c->tenanttypes == 8);
     if (!allowed) return 1;
@@ -347,6 +357,7 @@ int kestrum_make_tenant(kestrum_container *c, int kind, const void *source, cons
     const bool shared = c->tenant && root && c->tenant->root == root;
     int status = prepare(t, shared ? nullptr : root);
     if (status == 0) status = create_object(t, kind, source, format);
+    if (status == 0) kestrum_take_icon(t, format.aspect, icon, kind);
     if (status != 0) {
         t->container = nullptr;
         kestrum_free_tenant(t);
@@ -381,7 +392,7 @@ int kestrum_make_tenant(kestrum_container *c, int kind, const void *source, cons
     return 0;
 }
 
-int kestrum_load_tenant(kestrum_container *c, int display, IStorage *storage)
+int kestrum_load_tenant(kestrum_container *c, int display, IStorage *storage, win_global *icon)
 {
     IStorage *root = storage ? storage : c->storage;
     if (!root) return 1;
@@ -420,12 +431,12 @@ int kestrum_load_tenant(kestrum_container *c, int display, IStorage *storage)
         kestrum_free_tenant(t);
         return 1;
     }
+    kestrum_take_icon(t, format.aspect, display == 2 ? icon : nullptr, 0);
     size_tenant(t);
     if (c->resizestyle != 1 || !t->width) {
         t->width = width;
         t->height = height;
     }
-    t->display_state = format.aspect == DVASPECT_ICON ? 2 : 1;
     install(c, t, true);
     return 0;
 }
@@ -517,6 +528,41 @@ int kestrum_delete_tenant(kestrum_container *c)
     return 0;
 }
 
+void kestrum_take_icon(kestrum_tenant *t, uint32_t aspect, win_global *icon, int kind)
+{
+    t->icon_picture.clear();
+    if (aspect == DVASPECT_ICON && icon) {
+        const auto *p = static_cast<const uint8_t *>(win_global_lock(icon));
+        int32_t mode = 0, x = 0, y = 0;
+        win_metafile *picture = win_metafile_pict_read(p, win_global_size(icon), &mode, &x, &y);
+        if (picture) t->icon_picture.assign(p, p + win_global_size(icon));
+        win_metafile_delete(picture);
+        win_global_unlock(icon);
+    }
+    if (aspect == DVASPECT_ICON && t->icon_picture.empty() && kind != 2) {
+        // What OLE supplies: a linked file's icon labelled with the file's name, else the
+        // class's icon labelled with its name. A link to a moniker takes only a given icon.
+        win_global *made = nullptr;
+        if (kind == 18) {
+            const std::string name = t->file_name.substr(t->file_name.find_last_of("/\\") + 1);
+            made = win_ole_metafile_pict_from_icon_and_label(win_load_system_icon(WIN_IDI_APPLICATION), name.c_str());
+        } else {
+            CLSID clsid{};
+            if (t->ole) t->ole->GetUserClassID(&clsid);
+            made = win_ole_get_icon_of_class(clsid);
+        }
+        if (made) {
+            const auto *p = static_cast<const uint8_t *>(win_global_lock(made));
+            t->icon_picture.assign(p, p + win_global_size(made));
+            win_global_unlock(made);
+            win_global_free(made);
+        }
+    }
+    t->format.aspect = aspect == DVASPECT_ICON && !t->icon_picture.empty() ? uint32_t(DVASPECT_ICON)
+                                                                          : uint32_t(DVASPECT_CONTENT);
+    t->display_state = t->format.aspect == DVASPECT_ICON ? 2 : 1;
+}
+
 int kestrum_draw_tenant(kestrum_container *c, win_dc *dc, int x, int y, int width, int height)
 {
     kestrum_tenant *t = c->tenant;
@@ -524,7 +570,11 @@ int kestrum_draw_tenant(kestrum_container *c, win_dc *dc, int x, int y, int widt
     IViewObject *view = nullptr;
     if (FAILED(t->object->QueryInterface(IID_IViewObject, reinterpret_cast<void **>(&view)))) return 1;
     const int w = t->width > 0 ? t->width : width, h = t->height > 0 ? t->height : height;
-    const HRESULT result = view->Draw(t->format.aspect, dc, x, y, x + w, y + h);
+    // Shown as an icon, the tenant draws the icon presentation kept for it.
+    const HRESULT result = t->format.aspect == DVASPECT_ICON && !t->icon_picture.empty()
+                               ? win_metafile_pict_draw(dc, t->icon_picture.data(), t->icon_picture.size(), x, y,
+                                                        x + w, y + h)
+                               : view->Draw(t->format.aspect, dc, x, y, x + w, y + h);
     view->Release();
     return FAILED(result) ? 1 : 0;
 }
@@ -533,6 +583,7 @@ std::vector<uint8_t> kestrum_tenant_picture(const kestrum_tenant *t)
 {
     std::vector<uint8_t> out;
     if (!t || !t->object) return out;
+    if (t->format.aspect == DVASPECT_ICON && !t->icon_picture.empty()) return t->icon_picture;
     IDataObject *data = nullptr;
     if (FAILED(t->object->QueryInterface(IID_IDataObject, reinterpret_cast<void **>(&data)))) return out;
     FORMATETC request{CF_METAFILEPICT, nullptr, t->format.aspect, -1, TYMED_MFPICT};

@@ -199,11 +199,12 @@ int uidctc(ut_context *context, ui_view *view, const uidc_tenant_attrs *a, uidc_
     if (out) *out = nullptr;
     const uint32_t m = a->mask;
     IStorage *storage = (m & 0x2) ? a->storage : nullptr;
+    win_global *icon = (m & 0x40) ? static_cast<win_global *>(a->icon) : nullptr;
     tenant_format format;
     const int16_t aspect = (m & 0x20) ? a->aspect : c->aspect;
     format.aspect = aspect == 2 ? uint32_t(DVASPECT_ICON) : uint32_t(DVASPECT_CONTENT);
     if ((m & 0x80) && a->reload) {
-        const int status = kestrum_load_tenant(c, aspect == 2 ? 2 : 1, storage);
+        const int status = kestrum_load_tenant(c, aspect == 2 ? 2 : 1, storage, icon);
         if (status) return kestrum_raise(status);
         if (c->handle) c->handle->reload = 1;
         if (out) *out = c->handle;
@@ -231,24 +232,24 @@ int uidctc(ut_context *context, ui_view *view, const uidc_tenant_attrs *a, uidc_
         if ((m & 0x10) && a->moniker) {
             IMoniker *moniker = nullptr;
             if (FAILED(a->moniker->QueryInterface(IID_IMoniker, reinterpret_cast<void **>(&moniker)))) return 1;
-            status = kestrum_make_tenant(c, 2, moniker, format, storage, 1);
+            status = kestrum_make_tenant(c, 2, moniker, format, storage, 1, icon);
             moniker->Release();
         } else if (!file.empty()) {
-            status = kestrum_make_tenant(c, 18, file.c_str(), format, storage, 1);
+            status = kestrum_make_tenant(c, 18, file.c_str(), format, storage, 1, icon);
         } else {
             return 0;
         }
         break;
     case 4: case 8: {
         if (!file.empty()) {
-            status = kestrum_make_tenant(c, 20, file.c_str(), format, storage, 1);
+            status = kestrum_make_tenant(c, 20, file.c_str(), format, storage, 1, icon);
             break;
         }
         if (klass.empty()) return 1;
         CLSID clsid{};
         if (win_clsid_from_string(klass.c_str(), &clsid) != S_OK && win_clsid_from_progid(klass.c_str(), &clsid) != S_OK)
             return kestrum_raise(110);
-        status = kestrum_make_tenant(c, 4, &clsid, format, storage, 1);
+        status = kestrum_make_tenant(c, 4, &clsid, format, storage, 1, icon);
         break;
     }
     default: return 1;
@@ -348,7 +349,17 @@ int uidctg(ut_context *context, uidc_tenant *h, uidc_tenant_attrs *a)
     }
     if (m & 0x10) a->moniker = nullptr;
     if (m & 0x20) a->aspect = int16_t(t->display_state);
-    if (m & 0x40) a->icon = nullptr;
+    if (m & 0x40) {
+        // A copy of the icon presentation while the tenant is shown as an icon.
+        a->icon = nullptr;
+        if (t->display_state == 2 && !t->icon_picture.empty()) {
+            win_global *copy = win_global_alloc(GMEM_MOVEABLE, t->icon_picture.size());
+            if (!copy) return 12;
+            std::memcpy(win_global_lock(copy), t->icon_picture.data(), t->icon_picture.size());
+            win_global_unlock(copy);
+            a->icon = copy;
+        }
+    }
     if (m & 0x100) a->editable = t->editable;
     if (m & 0x200) {
         a->verbcnt = 0;
@@ -404,6 +415,10 @@ int uidctf(ut_context *context, uidc_tenant_attrs *a)
     }
     if (a->mask & 0x4) uizutStringFreeClient(context, &a->classname);
     if (a->mask & 0x8) uizutStringFreeClient(context, &a->filename);
+    if ((a->mask & 0x40) && a->icon) {
+        win_global_free(static_cast<win_global *>(a->icon));
+        a->icon = nullptr;
+    }
     if (a->mask & 0x200) {
         uiapcfr(context, a->verbarr);
         a->verbarr = nullptr;

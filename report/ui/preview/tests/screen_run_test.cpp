@@ -307,70 +307,86 @@ TEST_F(ScreenRun, TheLastPageAndThenThePreviousOneKeepThePreviewerOpen)
 }
 
 // An embedded object beside each employee's row, a compound file that gsf createole makes
-// with one presentation stream caching ImageMagick's blue bitmap: the previewer shows it in the
-// page as poppler shows the batch run's PDF: one blue mark beside each row.
+// with one presentation stream caching ImageMagick's blue bitmap, or Inkscape's metafile of a
+// blue box: the previewer shows it in the page as poppler shows the batch run's PDF: one blue
+// mark beside each row.
 TEST_F(ScreenRun, AnEmbeddedObjectsCachedBitmapShowsInThePreviewerAsInThePdf)
 {
     const TestDisplay &display = test_display();
     ASSERT_TRUE(display.error.empty()) << display.error;
-    int status = -1;
-    run_command("cd " + dir + " && convert -size 40x20 xc:'#0000ff' BMP3:mark.bmp && python3 -c \"import struct; "
-                "d = open('mark.bmp', 'rb').read()[14:]; open('\\x02OlePres000', 'wb').write(struct.pack('<10I', "
-                "0xFFFFFFFF, 8, 4, 1, 0xFFFFFFFF, 2, 0, 1058, 529, len(d)) + d)\" && gsf createole object.ole "
-                "\"$(printf '\\002OlePres000')\"",
-                &status);
-    ASSERT_EQ(status, 0);
-    const std::string hex = run_command("xxd -p -c 32 " + dir + "/object.ole");
-    const std::string size = run_command("stat -c %s " + dir + "/object.ole");
-    ASSERT_FALSE(hex.empty());
-    std::string text = slurp(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
-    const size_t first = text.find("DEFINE  GUQ2_BOILERPLATE");
-    std::string object = text.substr(first, text.find("END\n", first) + 4 - first);
-    auto set = [&](const std::string &setting, const std::string &value) {
-        const size_t at = object.find("\n   " + setting + " ");
-        const size_t eq = object.find("= ", at), end = object.find('\n', at + 1);
-        object.replace(eq + 2, end - eq - 2, value);
+    struct {
+        const char *kind;
+        std::string make;  // writes mark.bin (the presentation's data)
+        int format;
+        int skip;  // bytes of the file before the data
+    } presentations[] = {
+        {"bitmap", "convert -size 40x20 xc:'#0000ff' BMP3:mark.bin", 8, 14},
+        {"metafile",
+         "printf '%s' \"<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><rect width='40' height='20' "
+         "fill='#0000ff'/></svg>\" > mark.svg && inkscape mark.svg --export-type=wmf --export-filename=mark.wmf "
+         "2>/dev/null && mv mark.wmf mark.bin",
+         3, 22},
     };
-    for (auto [setting, value] : std::vector<std::pair<std::string, std::string>>{
-             {"ITEMID", "921"}, {"NAME", "<<\"B_MARK\">>"}, {"DISP_ORDER", "921"}, {"FORMATFLAG", "0"},
-             {"X", "49152"}, {"Y", "10923"}, {"WD", "3276"}, {"HT", "1000"}, {"TYPE", "53"},
-             {"OLE_LFID", "(BLONG) <<\"\n" + hex + "\">>"}, {"OLE_LEN", size.substr(0, size.find('\n'))}})
-        set(setting, value);
-    text.insert(first, object + "\n");
-    std::ofstream(dir + "/embedded.rex") << text;
-    std::string command = runner("destype=file desname=embedded.pdf desformat=PDF batch=yes");
-    const std::string demo = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
-    command.replace(command.find(demo), demo.size(), dir + "/embedded.rex");
-    const std::string said = run_command(command + " 2>&1", &status);
-    ASSERT_EQ(status, 0) << said;
+    for (const auto &p : presentations) {
+        int status = -1;
+        run_command("cd " + dir + " && rm -f object.ole && " + p.make + " && python3 -c \"import struct; "
+                    "d = open('mark.bin', 'rb').read()[" + std::to_string(p.skip) + ":]; open('\\x02OlePres000', "
+                    "'wb').write(struct.pack('<10I', 0xFFFFFFFF, " + std::to_string(p.format) + ", 4, 1, 0xFFFFFFFF, "
+                    "2, 0, 1058, 529, len(d)) + d)\" && gsf createole object.ole \"$(printf '\\002OlePres000')\"",
+                    &status);
+        ASSERT_EQ(status, 0) << p.kind;
+        const std::string hex = run_command("xxd -p -c 32 " + dir + "/object.ole");
+        const std::string size = run_command("stat -c %s " + dir + "/object.ole");
+        ASSERT_FALSE(hex.empty());
+        std::string text = slurp(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+        const size_t first = text.find("DEFINE  GUQ2_BOILERPLATE");
+        std::string object = text.substr(first, text.find("END\n", first) + 4 - first);
+        auto set = [&](const std::string &setting, const std::string &value) {
+            const size_t at = object.find("\n   " + setting + " ");
+            const size_t eq = object.find("= ", at), end = object.find('\n', at + 1);
+            object.replace(eq + 2, end - eq - 2, value);
+        };
+        for (auto [setting, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"ITEMID", "921"}, {"NAME", "<<\"B_MARK\">>"}, {"DISP_ORDER", "921"}, {"FORMATFLAG", "0"},
+                 {"X", "49152"}, {"Y", "10923"}, {"WD", "3276"}, {"HT", "1000"}, {"TYPE", "53"},
+                 {"OLE_LFID", "(BLONG) <<\"\n" + hex + "\">>"}, {"OLE_LEN", size.substr(0, size.find('\n'))}})
+            set(setting, value);
+        text.insert(first, object + "\n");
+        std::ofstream(dir + "/embedded.rex", std::ios::trunc) << text;
+        std::string command = runner("destype=file desname=embedded.pdf desformat=PDF batch=yes");
+        const std::string demo = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+        command.replace(command.find(demo), demo.size(), dir + "/embedded.rex");
+        const std::string said = run_command(command + " 2>&1", &status);
+        ASSERT_EQ(status, 0) << p.kind << said;
 
-    // The stretches of blue down the column through the objects' middle.
-    auto marks = [](const std::string &png) {
-        std::istringstream pixels(run_command("convert " + png + " -crop 1x600+640+0 +repage -fuzz 25% -fill '#0000ff' "
-                                              "-opaque '#0000ff' txt:-"));
-        int count = 0;
-        bool inside = false;
-        for (std::string line; std::getline(pixels, line);) {
-            if (line.empty() || line[0] == '#')
-                continue;
-            const bool is_blue = line.find("#0000FF") != std::string::npos;
-            count += is_blue && !inside ? 1 : 0;
-            inside = is_blue;
-        }
-        return count;
-    };
-    std::string screen_command = runner("destype=screen batch=no");
-    screen_command.replace(screen_command.find(demo), demo.size(), dir + "/embedded.rex");
-    LiveRun run(dir, screen_command);
-    const std::string w = run.window("Previewer");
-    ASSERT_FALSE(w.empty()) << run.said();
-    const std::string screen = run.settled(w, "embedded");
-    page_difference(dir, screen, dir + "/embedded.pdf", 1);
-    const int on_paper = marks(dir + "/paper-1.page.png");
-    EXPECT_GE(on_paper, 20) << "one beside each row of the page";
-    EXPECT_EQ(marks(screen + ".page.png"), on_paper);
-    run.click(w, 385, 36);
-    EXPECT_EQ(run.status(), 0) << run.said();
+        // The stretches of blue down the column through the objects' middle.
+        auto marks = [](const std::string &png) {
+            std::istringstream pixels(run_command("convert " + png + " -crop 1x600+640+0 +repage -fuzz 25% -fill "
+                                                  "'#0000ff' -opaque '#0000ff' txt:-"));
+            int count = 0;
+            bool inside = false;
+            for (std::string line; std::getline(pixels, line);) {
+                if (line.empty() || line[0] == '#')
+                    continue;
+                const bool is_blue = line.find("#0000FF") != std::string::npos;
+                count += is_blue && !inside ? 1 : 0;
+                inside = is_blue;
+            }
+            return count;
+        };
+        std::string screen_command = runner("destype=screen batch=no");
+        screen_command.replace(screen_command.find(demo), demo.size(), dir + "/embedded.rex");
+        LiveRun run(dir, screen_command);
+        const std::string w = run.window("Previewer");
+        ASSERT_FALSE(w.empty()) << p.kind << run.said();
+        const std::string screen = run.settled(w, std::string("embedded-") + p.kind);
+        page_difference(dir, screen, dir + "/embedded.pdf", 1);
+        const int on_paper = marks(dir + "/paper-1.page.png");
+        EXPECT_GE(on_paper, 20) << p.kind << ": one beside each row of the page";
+        EXPECT_EQ(marks(screen + ".page.png"), on_paper) << p.kind;
+        run.click(w, 385, 36);
+        EXPECT_EQ(run.status(), 0) << p.kind << run.said();
+    }
 }
 
 // Mail (control 8) from the previewer of a run not in batch: one message through a local SMTP

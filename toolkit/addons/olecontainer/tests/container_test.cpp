@@ -3,6 +3,7 @@
 // enumerator, and the faults the container mends (storage under a tenant, a failed creation,
 // a save during a notification).
 #include "kestrum_fixture.h"
+#include "win_icon.h"
 
 namespace kt {
 namespace {
@@ -680,3 +681,157 @@ TEST_F(Container, TheViewPaintsItsBackgroundTheTenantAndItsKindBorder)
 
 } // namespace
 } // namespace kt
+
+// Pictures travel as metafiles: the picture a copy offers is a metafile picture that draws the
+// tenant, a metafile pasted makes a static metafile tenant, and a tenant shown as an icon draws
+// its icon with its label.
+namespace kt {
+namespace {
+
+// The pixels a metafile picture's bytes draw on white at a size.
+std::vector<uint32_t> played(const std::vector<uint8_t> &picture, int width, int height)
+{
+    win_dc *dc = win_dc_create(width, height);
+    EXPECT_EQ(win_metafile_pict_draw(dc, picture.data(), picture.size(), 0, 0, width, height), S_OK);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out.push_back(win_dc_get_pixel(dc, x, y));
+    win_dc_destroy(dc);
+    return out;
+}
+
+std::vector<uint32_t> drawn(kestrum_container *c, int width, int height)
+{
+    win_dc *dc = win_dc_create(width, height);
+    EXPECT_EQ(kestrum_draw_tenant(c, dc, 0, 0, width, height), 0);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out.push_back(win_dc_get_pixel(dc, x, y));
+    win_dc_destroy(dc);
+    return out;
+}
+
+// The clipboard's format-3 picture of an aspect, as bytes.
+std::vector<uint8_t> clipboard_picture(uint32_t aspect)
+{
+    IDataObject *data = nullptr;
+    std::vector<uint8_t> out;
+    if (FAILED(win_ole_get_clipboard(&data))) return out;
+    FORMATETC f{CF_METAFILEPICT, nullptr, aspect, -1, TYMED_MFPICT};
+    STGMEDIUM m{};
+    if (SUCCEEDED(data->GetData(&f, &m)) && m.tymed == TYMED_MFPICT) {
+        const auto *p = static_cast<const uint8_t *>(win_global_lock(m.hGlobal));
+        out.assign(p, p + win_global_size(m.hGlobal));
+        win_global_unlock(m.hGlobal);
+    }
+    win_release_stg_medium(&m);
+    data->Release();
+    return out;
+}
+
+TEST_F(Container, TheCopiedPictureIsAMetafileOfTheTenantAndPastesAsAStaticMetafile)
+{
+    const std::vector<uint8_t> dib = picture(6, 4);
+    win_dc *expected = win_dib_to_dc(dib.data(), dib.size());
+    std::vector<uint32_t> bitmap;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) bitmap.push_back(win_dc_get_pixel(expected, x, y));
+    win_dc_destroy(expected);
+
+    put_on_clipboard(dib);
+    ui_view *v = view();
+    ASSERT_EQ(kestrum_paste(container(v)), 0);
+    ASSERT_EQ(kestrum_copy(container(v)), 0);
+    const std::vector<uint8_t> picture_bytes = clipboard_picture(DVASPECT_CONTENT);
+    int32_t mode = 0, x_ext = 0, y_ext = 0;
+    win_metafile *mf = win_metafile_pict_read(picture_bytes.data(), picture_bytes.size(), &mode, &x_ext, &y_ext);
+    ASSERT_NE(mf, nullptr) << "format 3 holds a metafile picture";
+    win_metafile_delete(mf);
+    EXPECT_EQ(mode, WIN_MM_ANISOTROPIC);
+    EXPECT_EQ(x_ext, 6 * 2540 / 96);
+    EXPECT_EQ(y_ext, 4 * 2540 / 96);
+    EXPECT_EQ(played(picture_bytes, 6, 4), bitmap);
+
+    // Pasted in a second view, the metafile comes first: a static metafile tenant that draws the
+    // same, and does so again once saved and loaded from its storage.
+    ui_view *w = view();
+    kestrum_container *c = container(w);
+    ASSERT_EQ(kestrum_paste(c), 0);
+    ASSERT_NE(c->tenant, nullptr);
+    EXPECT_EQ(c->tenant->format.format, CF_METAFILEPICT);
+    EXPECT_EQ(kestrum_tenant_kind(c->tenant), TENANT_STATIC);
+    CLSID klass{};
+    c->tenant->ole->GetUserClassID(&klass);
+    EXPECT_TRUE(klass == CLSID_StaticMetafile);
+    EXPECT_EQ(drawn(c, 6, 4), bitmap);
+    ASSERT_EQ(kestrum_save_tenant(c), 0);
+    ASSERT_EQ(kestrum_revert_tenant(c), 0);
+    ASSERT_NE(c->tenant, nullptr);
+    c->tenant->ole->GetUserClassID(&klass);
+    EXPECT_TRUE(klass == CLSID_StaticMetafile);
+    EXPECT_EQ(drawn(c, 6, 4), bitmap);
+}
+
+TEST_F(Container, ATenantShownAsAnIconDrawsItsIconAndLabelAndOffersThemAsItsPicture)
+{
+    ui_view *v = view();
+    kestrum_container *c = container(v);
+    CLSID clsid = sketch_class;
+    tenant_format icon_aspect;
+    icon_aspect.aspect = DVASPECT_ICON;
+    ASSERT_EQ(kestrum_make_tenant(c, 4, &clsid, icon_aspect, nullptr, 0), 0);
+    kestrum_tenant *t = c->tenant;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->display_state, 2);
+    EXPECT_EQ(t->format.aspect, uint32_t(DVASPECT_ICON));
+
+    // Without an icon given, the class's: the application icon over the class's name.
+    win_global *own = win_ole_get_icon_of_class(sketch_class);
+    ASSERT_NE(own, nullptr);
+    const auto *p = static_cast<const uint8_t *>(win_global_lock(own));
+    const std::vector<uint8_t> class_icon(p, p + win_global_size(own));
+    win_global_unlock(own);
+    win_global_free(own);
+    EXPECT_EQ(t->icon_picture, class_icon);
+    int32_t mode = 0, x_ext = 0, y_ext = 0;
+    win_metafile_delete(win_metafile_pict_read(class_icon.data(), class_icon.size(), &mode, &x_ext, &y_ext));
+    const int w = (x_ext * 96 + 1270) / 2540, h = (y_ext * 96 + 1270) / 2540;
+    EXPECT_EQ(t->width, w) << "the tenant takes its icon's size";
+    EXPECT_EQ(t->height, h);
+    EXPECT_GT(h, 32) << "the label lies under the 32-pixel icon";
+    const std::vector<uint32_t> shown = drawn(c, w, h);
+    EXPECT_EQ(shown, played(class_icon, w, h));
+    int red = 0, label = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            red += shown[size_t(y * w + x)] == 0x0000FF;
+            label += y > 33 && shown[size_t(y * w + x)] != 0xFFFFFF;
+        }
+    EXPECT_EQ(red, 0) << "the object's content is not drawn";
+    EXPECT_GT(label, 10) << "the label is drawn";
+
+    // The copy offers the icon as its picture, of the icon aspect.
+    ASSERT_EQ(kestrum_copy(c), 0);
+    EXPECT_EQ(clipboard_picture(DVASPECT_ICON), class_icon);
+
+    // An icon given is the one shown; the tenant call hands a copy of it out and frees it.
+    win_global *given = win_ole_metafile_pict_from_icon_and_label(win_load_system_icon(WIN_IDI_QUESTION), "Asked");
+    ASSERT_EQ(kestrum_make_tenant(c, 4, &clsid, icon_aspect, nullptr, 0, given), 0);
+    p = static_cast<const uint8_t *>(win_global_lock(given));
+    const std::vector<uint8_t> given_bytes(p, p + win_global_size(given));
+    win_global_unlock(given);
+    win_global_free(given);
+    EXPECT_EQ(c->tenant->icon_picture, given_bytes);
+    const int live = win_global_live();
+    uidc_tenant_attrs got{};
+    got.mask = 0x20 | 0x40;
+    ASSERT_EQ(uidctg(cx, c->handle, &got), 0);
+    EXPECT_EQ(got.aspect, 2);
+    ASSERT_NE(got.icon, nullptr);
+    EXPECT_EQ(win_global_size(static_cast<win_global *>(got.icon)), given_bytes.size());
+    uidctf(cx, &got);
+    EXPECT_EQ(win_global_live(), live);
+}
+
+}  // namespace
+}  // namespace kt

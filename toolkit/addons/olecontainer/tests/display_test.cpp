@@ -2,7 +2,8 @@
 // put on the X clipboard (xclip) is pasted through the view's pop-up menu (xdotool's right
 // click, then a click on "&Paste") and shows pixel for pixel as ImageMagick's import sees the
 // screen; saved into a compound file, another process draws it the same; a verb on the
-// static tenant beeps and gives the status of text 116.
+// static tenant beeps and gives the status of text 116. A tenant shown as an icon shows its
+// icon and label on the screen as they draw headless.
 #include "kestrum_fixture.h"
 
 #include <chrono>
@@ -88,6 +89,45 @@ TEST_F(ContainerOnADisplay, APictureOnTheXClipboardPastedFromThePopUpShowsAsItIs
                                          &status);
     ASSERT_EQ(status, 0) << said;
     EXPECT_EQ(run_command("compare -metric AE " + pic + " " + redrawn + " null: 2>&1"), "0");
+}
+
+TEST_F(ContainerOnADisplay, ATenantShownAsAnIconShowsItsIconAndLabel)
+{
+    win_global *icon = win_ole_get_icon_of_class(sketch_class);
+    ASSERT_NE(icon, nullptr);
+    const auto *p = static_cast<const uint8_t *>(win_global_lock(icon));
+    const std::vector<uint8_t> picture(p, p + win_global_size(icon));
+    win_global_unlock(icon);
+    win_global_free(icon);
+    int32_t mode = 0, x_ext = 0, y_ext = 0;
+    win_metafile_delete(win_metafile_pict_read(picture.data(), picture.size(), &mode, &x_ext, &y_ext));
+    const int width = (x_ext * 96 + 1270) / 2540, height = (y_ext * 96 + 1270) / 2540;
+    win_dc *expected = win_dc_create(width, height);
+    ASSERT_EQ(win_metafile_pict_draw(expected, picture.data(), picture.size(), 0, 0, width, height), S_OK);
+    const std::string headless = folder.file("icon.png"), shot = folder.file("icon-shot.png");
+    ASSERT_EQ(win_dc_write_png(expected, headless.c_str()), 0);
+    win_dc_destroy(expected);
+
+    ui_view *v = view(nullptr, nullptr, nullptr, width, height);
+    kestrum_container *c = container(v);
+    CLSID clsid = sketch_class;
+    tenant_format icon_aspect;
+    icon_aspect.aspect = DVASPECT_ICON;
+    ASSERT_EQ(kestrum_make_tenant(c, 4, &clsid, icon_aspect, nullptr, 0), 0);
+    uivwmp(cx, v);
+    ASSERT_EQ(uiwnsh(cx, window), 0);
+    uivwad(cx, v, nullptr);
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    ui_point origin{0, 0}, screen{};
+    uivwtd(cx, v, &origin, &screen);
+    int status = -1;
+    run_command("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" +
+                    std::to_string(screen.x) + "+" + std::to_string(screen.y) + " +repage png:" + shot,
+                &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("compare -metric AE " + headless + " " + shot + " null: 2>&1"), "0");
 }
 
 } // namespace

@@ -138,9 +138,7 @@ public:
         const std::vector<uint8_t> dib = win_dc_to_dib(dc);
         win_dc_destroy(dc);
         m->tymed = TYMED_MFPICT;
-        m->hGlobal = win_global_alloc(GMEM_MOVEABLE, dib.size());
-        std::memcpy(win_global_lock(m->hGlobal), dib.data(), dib.size());
-        win_global_unlock(m->hGlobal);
+        m->hGlobal = win_metafile_pict_from_dib(dib.data(), dib.size());
         m->pUnkForRelease = nullptr;
         return S_OK;
     }
