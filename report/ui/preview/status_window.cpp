@@ -56,13 +56,13 @@ void fill(ut_context *tk, int32_t pixel, int16_t x, int16_t y, int16_t width, in
 // animated bar of four frames, one of whose quarters is lit.
 void draw_activity(stw_record *s, int32_t mode, bool exposed = false, uint32_t now = 0)
 {
-    ut_context *tk = toolkit(s->rc);
     if (mode == 0) {
         if (now - s->last_tick < kFrameMilliseconds)
             return;
         s->frame = (s->frame + 1) % 4;
         s->last_tick = now;
     }
+    ut_context *tk = toolkit(s->rc);
     if (!exposed && uivwdb(tk, s->activity) != 0)
         return;
     const int16_t y = static_cast<int16_t>(s->labels_shown ? 56 : 48);
@@ -288,10 +288,11 @@ int32_t stw_pump(run_context *rc)
     // system's last tick rather than from the clock source, and the queue once a millisecond at
     // most, as often as anybody can press a key, so that a long run pays little for its window.
     const uint32_t now = win_clock_coarse();
-    draw_activity(s, 0, false, now);
     if (now == s->last_pump && rc->interrupt_flag != 2)
         return 0;
     s->last_pump = now;
+    // The picture moves a frame every 250 ms at most: a millisecond already seen moves nothing.
+    draw_activity(s, 0, false, now);
     if (s->pending_page && now - s->label_time >= kLabelMilliseconds)
         stw_set_status(rc, s->pending_page, 0);
     win_window *cancel = native(tk, s->cancel), *interrupt = native(tk, s->interrupt);
