@@ -230,19 +230,28 @@ void cross_reference(run_context *rc, objtree_view *view, defhandle *module, def
     calpdestroy(rc->ca, found);
 }
 
+// Both ends of one anchor: the head under the tail's nodes as anchoring, the tail under the
+// head's as anchored; an implicit anchor (flag 8) gets the implicit kinds.
+void anchor_cross_references(run_context *rc, objtree_view *view, defhandle *module, uint32_t head_id,
+                             uint32_t tail_id, uint8_t flags)
+{
+    defhandle *head = defobj_find_by_id(rc, module, head_id);
+    defhandle *tail = defobj_find_by_id(rc, module, tail_id);
+    if (!head || !tail)
+        return;
+    const bool implicit = (flags & 0x8) != 0;
+    cross_reference(rc, view, module, tail, head, implicit ? 53 : 46);
+    cross_reference(rc, view, module, head, tail, implicit ? 54 : 47);
+}
+
 void anchors(run_context *rc, objtree_view *view, defhandle *module, const rtm_definition &def)
 {
     for (uint32_t id : def.anchors) {
         const rtm_defobj *a = dm_find_live_object(def, id);
         if (!a || pending(rc))
             continue;
-        defhandle *head = defobj_find_by_id(rc, module, static_cast<uint32_t>(a->n("HEAD_ID")));
-        defhandle *tail = defobj_find_by_id(rc, module, static_cast<uint32_t>(a->n("TAIL_ID")));
-        if (!head || !tail)
-            continue;
-        const bool implicit = (a->flags & 0x8) != 0;
-        cross_reference(rc, view, module, tail, head, implicit ? 53 : 46);
-        cross_reference(rc, view, module, head, tail, implicit ? 54 : 47);
+        anchor_cross_references(rc, view, module, static_cast<uint32_t>(a->n("HEAD_ID")),
+                                static_cast<uint32_t>(a->n("TAIL_ID")), a->flags);
     }
 }
 
@@ -465,6 +474,153 @@ void updating(objtree_view *view, bool on)
     view->options = on ? view->options | OBJTREE_UPDATING : view->options & ~OBJTREE_UPDATING;
 }
 
+// ---- Building the structure again ----------------------------------------------------------
+// An open structure keeps what the user had open and selected: those nodes, from the header
+// heading up to the Parameter Form heading, are remembered by (object, kind), found again in
+// the new structure, shown, and the selected ones selected again in their display order.
+
+constexpr uint8_t kStructureHeader = 88;
+constexpr int32_t kExpanded = 1, kCollapsed = 2, kForce = 0x2;
+// The view flags that selecting through the navigator would change.
+constexpr uint32_t kSelectionFlags = 2048 | 4096;
+
+struct kept_node {
+    defhandle *object;
+    uint8_t kind;
+    bool selected;
+};
+
+int32_t node_state(run_context *rc, objtree_view *view, void *node, int32_t *selected)
+{
+    const objtree_navigator_ops *o = ops(view);
+    *selected = 0;
+    return node && o->node_state ? o->node_state(toolkit(rc), view->handle, node, selected) : 0;
+}
+
+// The node found again for a remembered (object, kind): a heading by its key, an object's
+// first node.
+void *find_again(run_context *rc, objtree_view *view, defhandle *module, const kept_node &k)
+{
+    if (k.kind >= OBJTREE_FIRST_HEADING)
+        return heading_node(rc, view, module, k.kind, k.object);
+    return object_node(rc, view, module, k.object, k.kind);
+}
+
+void rebuild_structure(run_context *rc, objtree_view *view, defhandle *module, int32_t flags)
+{
+    void *layout = heading_node(rc, view, module, kLayoutHeading);
+    if (!layout || pending(rc))
+        return;
+    const objtree_navigator_ops *o = ops(view);
+    ut_context *tk = toolkit(rc);
+    int32_t selected = 0;
+    const int32_t state = node_state(rc, view, layout, &selected);
+    if (!(view->options & OBJTREE_REBUILD_STRUCTURE) || (state == kCollapsed && !(flags & kForce))) {
+        set_pending_bit(rc, view, layout, true);
+        return;
+    }
+    std::vector<kept_node> kept;
+    if (state == kExpanded && o->next_node) {
+        void *end = heading_node(rc, view, module, 64);
+        if (!end)
+            end = o->next_node(tk, view->handle, layout, 4);
+        for (void *n = heading_node(rc, view, module, kStructureHeader); n && n != end;
+             n = o->next_node(tk, view->handle, n, 3)) {
+            const int32_t open = node_state(rc, view, n, &selected);
+            objtree_node_data *data = o->node_data ? o->node_data(tk, view->handle, n) : nullptr;
+            if (data && (open == kExpanded || selected))
+                kept.push_back({data->object, data->kind, selected != 0});
+        }
+    }
+    const int32_t built = objtree_build_report_tree(rc, view, module, 0, 0);
+    if (kept.empty() || pending(rc))
+        return;
+    const uint32_t saved = o->view_flags ? o->view_flags(tk, view->handle) : 0;
+    if (!built) {
+        if (o->make_visible)
+            o->make_visible(tk, view->handle, layout);
+        if (o->select_node)
+            o->select_node(tk, view->handle, layout, 1);
+    } else {
+        bool first = true;
+        for (const kept_node &k : kept) {
+            void *node = find_again(rc, view, module, k);
+            if (!node)
+                continue;
+            if (o->make_visible)
+                o->make_visible(tk, view->handle, node);
+            if (k.selected && o->select_node) {
+                o->select_node(tk, view->handle, node, first ? 1 : 4);
+                first = false;
+            }
+        }
+    }
+    if (o->view_flags && o->set_view_flags)
+        o->set_view_flags(tk, view->handle,
+                          (o->view_flags(tk, view->handle) & ~kSelectionFlags) | (saved & kSelectionFlags));
+}
+
+// ---- Program units -----------------------------------------------------------------------------
+// A unit added or removed marks the nodes it belongs to in their attribute group 16: a report
+// trigger's heading, else the nodes of the object that owns the unit (the module for 0).
+
+void mark_node(run_context *rc, objtree_view *view, void *node, int32_t code)
+{
+    const objtree_navigator_ops *o = ops(view);
+    if (!node || !o->set_attribute16 || pending(rc))
+        return;
+    // A node the navigator keeps no record for is not marked.
+    if (!o->node_data || !o->node_data(toolkit(rc), view->handle, node))
+        return;
+    if (const int32_t status = o->set_attribute16(toolkit(rc), view->handle, node, code))
+        err_set_pending(rc, 2, static_cast<uint32_t>(status));
+}
+
+void unit_changed(run_context *rc, objtree_view *view, const objtree_notification *note, bool added)
+{
+    auto *unit = note->object ? lock<defobj_text>(rc, note->object) : nullptr;
+    if (!unit)
+        return;
+    const uint8_t type = unit->type;
+    const uint32_t owner_id = unit->object_id;
+    defmem_unlock(rc, note->object);
+    const int32_t code = objtree_trigger_state_code(rc, added ? 1 : 0);
+    if (type >= DEFPU_REPORT_FIRST && type <= DEFPU_REPORT_LAST) {
+        mark_node(rc, view, heading_node(rc, view, note->module, uint8_t(101 + type - DEFPU_REPORT_FIRST)), code);
+        return;
+    }
+    if (type == 0 || type == 1 || type == 3 || type == DEFPU_FRAME)
+        return;
+    defhandle *owner = owner_id ? defobj_find_by_id(rc, note->module, owner_id) : note->module;
+    auto *h = owner ? lock<defobj_header>(rc, owner) : nullptr;
+    if (!h)
+        return;
+    bool keep = false;
+    if (!added && h->kind == DEFK_BUTTON) {
+        // A button keeps its mark while another of its units is left.
+        const auto *b = reinterpret_cast<const defobj_button *>(h);
+        keep = (b->h.format_trigger && b->h.format_trigger != note->object) || (b->action && b->action != note->object);
+    }
+    defmem_unlock(rc, owner);
+    if (keep)
+        return;
+    auto *found = static_cast<ca_list *>(tree_find_nodes(rc, view, note->module, owner, kind_of(rc, view, owner)));
+    if (!found)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, found) && !pending(rc); ++i)
+        mark_node(rc, view, reinterpret_cast<void *>(calpitem(rc->ca, found, i)), code);
+    calpdestroy(rc->ca, found);
+}
+
+void added_unit(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    unit_changed(rc, view, note, true);
+}
+void removed_unit(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    unit_changed(rc, view, note, false);
+}
+
 void added_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
 {
     objtree_add_node(rc, view, note->module, node_kind(rc, view, kind, note->object), note->object);
@@ -616,8 +772,21 @@ void added_layout_object(run_context *rc, objtree_view *view, uint8_t kind, cons
             objtree_add_node(rc, view, note->module, node, note->object);
         return;
     }
+    if (node == 45) {
+        // Shown by structure, an anchor is its two cross-references.
+        auto *a = note->object ? lock<defobj_anchor>(rc, note->object) : nullptr;
+        if (!a)
+            return;
+        uint32_t tail = 0;
+        defobj_stored_int_get(rc, &a->h, "TAIL_ID", &tail);
+        const uint32_t head = a->head_id;
+        const uint8_t flags = a->h.flags;
+        defmem_unlock(rc, note->object);
+        anchor_cross_references(rc, view, note->module, head, tail, flags);
+        return;
+    }
     if (view->options & OBJTREE_STRUCTURE_EXPANDED)
-        objtree_build_report_tree(rc, view, note->module, 0, 0);
+        rebuild_structure(rc, view, note->module, 0);
 }
 
 // A column or parameter is told to the listeners again under the kind of its node.
@@ -659,12 +828,8 @@ void changed_layout(run_context *rc, objtree_view *view, uint8_t, const objtree_
         layout_by_kind(rc, view, note);
         return;
     }
-    if (code != 2 && !(code == 3 && (view->options & OBJTREE_STRUCTURE_EXPANDED)))
-        return;
-    if (view->options & OBJTREE_STRUCTURE_EXPANDED)
-        objtree_build_report_tree(rc, view, note->module, 0, 0);
-    else
-        set_pending_bit(rc, view, layout, true);
+    if (code == 2 || (code == 3 && (view->options & OBJTREE_STRUCTURE_EXPANDED)))
+        rebuild_structure(rc, view, note->module, 0);
 }
 
 // The parameter form changed: its headings emptied, its fields and boilerplate told again.
@@ -742,6 +907,14 @@ void on_removed(run_context *rc, objtree_view *view, uint8_t kind, const objtree
 {
     framed<removed_object>(rc, view, kind, note);
 }
+void on_added_unit(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_unit>(rc, view, kind, note);
+}
+void on_removed_unit(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<removed_unit>(rc, view, kind, note);
+}
 void on_changed_data_model(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
                            int32_t code)
 {
@@ -759,6 +932,7 @@ void on_changed_form(run_context *rc, objtree_view *view, uint8_t kind, const ob
 }
 
 const objtree_kind_handler kHandlers[] = {
+    {DEFK_PROGRAM_UNIT, on_added_unit, nullptr, on_removed_unit},
     {DEFK_QUERY, on_added_object, nullptr, on_removed},
     {DEFK_GROUP, on_added_group, nullptr, on_removed},
     {DEFK_COLUMN, on_added_column, nullptr, on_removed},

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "ca_list.h"
@@ -29,12 +30,20 @@ struct Node {
     std::string tag;
     objtree_node_data data{};
     int32_t state = 0;
+    // What the user did with the node: opened it (1) or closed it (2), selected it; the
+    // value of its attribute group 16.
+    int32_t expansion = 0;
+    bool selected = false;
+    int32_t attribute16 = 0;
 };
 
 struct Navigator {
     Node root;
     uint32_t flags = 0;
     uint32_t options = 0;
+    // The selection calls with their modes and the nodes made visible, in call order.
+    std::vector<std::pair<Node *, int32_t>> selections;
+    std::vector<Node *> shown;
 };
 
 Navigator *nav(void *view) { return static_cast<Navigator *>(view); }
@@ -114,8 +123,25 @@ uint32_t view_flags(ut_context *, void *view) { return nav(view)->flags; }
 void set_view_flags(ut_context *, void *view, uint32_t flags) { nav(view)->flags = flags; }
 uint32_t class_options(ut_context *, void *view, const char *) { return nav(view)->options; }
 
-const objtree_navigator_ops kOps{add_node, first_child, next_node, delete_node, node_data,
-                                 set_state, view_flags, set_view_flags, class_options};
+int32_t node_state(ut_context *, void *, void *node, int32_t *selected)
+{
+    *selected = static_cast<Node *>(node)->selected ? 1 : 0;
+    return static_cast<Node *>(node)->expansion;
+}
+int32_t set_attribute16(ut_context *, void *, void *node, int32_t value)
+{
+    static_cast<Node *>(node)->attribute16 = value;
+    return 0;
+}
+void select_node(ut_context *, void *view, void *node, int32_t mode)
+{
+    nav(view)->selections.emplace_back(static_cast<Node *>(node), mode);
+}
+void make_visible(ut_context *, void *view, void *node) { nav(view)->shown.push_back(static_cast<Node *>(node)); }
+
+const objtree_navigator_ops kOps{add_node,  first_child, next_node,      delete_node,   node_data,
+                                 set_state, view_flags,  set_view_flags, class_options, node_state,
+                                 set_attribute16, select_node, make_visible};
 
 // The children's tags, with the names of the objects they stand for.
 std::vector<std::string> listed(run_context *rc, const Node *n)
@@ -458,6 +484,200 @@ TEST_F(TreeBuilders, ALayoutShownByStructureIsLeftPendingWithItsFourHeadings)
     shell_listeners_remove(rc, list, registry);
     rc->ui_shell->listeners = nullptr;
     shell_listeners_destroy(rc, list);
+}
+
+// The listener list of the shell with the rows' on-added entries registered, for the life of
+// one test.
+struct Listening {
+    run_context *rc;
+    shell_listener_list *list;
+    shell_listener_registry *registry;
+    Listening(run_context *r, objtree_view *view)
+        : rc(r), list(shell_listeners_create(r)), registry(shell_listener_registry_create(r))
+    {
+        rc->ui_shell->listeners = list;
+        EXPECT_EQ(objtree_listen_for_additions(rc, view, list, registry), 0u);
+    }
+    ~Listening()
+    {
+        shell_listeners_remove(rc, list, registry);
+        rc->ui_shell->listeners = nullptr;
+        shell_listeners_destroy(rc, list);
+    }
+};
+
+// The node in a list of children that stands for the object with the name.
+Node *child_named(run_context *rc, Node *parent, const std::string &name)
+{
+    for (const auto &c : parent->children)
+        if (c->data.object &&
+            defmem_text(rc, static_cast<defobj_header *>(defmem_lock(rc, c->data.object))->name) == name) {
+            defmem_unlock(rc, c->data.object);
+            return c.get();
+        }
+    return nullptr;
+}
+
+// The open structure, built again after a change of the layout, opens and selects again what
+// the user had open and selected: the body heading, the department frame (open and selected)
+// and the report total (selected), found in the new structure, shown, the first selected alone
+// and the next added; the view's selection flags are as they were.
+TEST_F(TreeBuilders, TheOpenStructureBuiltAgainKeepsItsOpenAndSelectedNodes)
+{
+    view.modes = OBJTREE_MODE_BY_STRUCTURE;
+    view.options = OBJTREE_REBUILD_STRUCTURE | OBJTREE_STRUCTURE_EXPANDED;
+    Listening listening(rc, &view);
+    objtree_notification note{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_MODULE, &note), 0u);
+    ASSERT_EQ(objtree_build_report_tree(rc, &view, module, 0, 1), 1);
+    Node *body = heading(90);
+    ASSERT_NE(body, nullptr);
+    heading(63)->expansion = 1;
+    body->expansion = 1;
+    Node *dept = child_named(rc, body, "R_DEPT");
+    Node *total = child_named(rc, body, "F_REPORT_PAY");
+    ASSERT_NE(dept, nullptr);
+    ASSERT_NE(total, nullptr);
+    dept->expansion = 1;
+    dept->selected = true;
+    total->selected = true;
+    navigator.flags = 2048;
+
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    const objtree_notification layout{module, m->layout};
+    defmem_unlock(rc, module);
+    objtree_kind_handler_row(DEFK_LAYOUT)->changed(rc, &view, DEFK_LAYOUT, &layout, 2);
+    ASSERT_FALSE(pending());
+    EXPECT_EQ(heading(90), body) << "the headings stay; their children are new";
+    Node *dept2 = child_named(rc, body, "R_DEPT");
+    Node *total2 = child_named(rc, body, "F_REPORT_PAY");
+    ASSERT_NE(dept2, nullptr);
+    ASSERT_NE(total2, nullptr);
+    EXPECT_FALSE(dept2->selected) << "a node of the new structure";
+    EXPECT_EQ(navigator.shown, (std::vector<Node *>{body, dept2, total2}));
+    EXPECT_EQ(navigator.selections, (std::vector<std::pair<Node *, int32_t>>{{dept2, 1}, {total2, 4}}));
+    EXPECT_EQ(navigator.flags, 2048u);
+    EXPECT_FALSE(heading(63)->data.flags & OBJTREE_NODE_PENDING);
+}
+
+// The structure is only marked pending, its old nodes left, when the view does not rebuild it
+// or the navigator shows the Layout heading closed.
+TEST_F(TreeBuilders, AClosedOrNotRebuiltStructureIsOnlyMarkedPending)
+{
+    const struct {
+        uint32_t options;
+        int32_t expansion;
+    } cases[] = {
+        {OBJTREE_STRUCTURE_EXPANDED, 1},
+        {OBJTREE_STRUCTURE_EXPANDED | OBJTREE_REBUILD_STRUCTURE, 2},
+    };
+    view.modes = OBJTREE_MODE_BY_STRUCTURE;
+    Listening listening(rc, &view);
+    objtree_notification note{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_MODULE, &note), 0u);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    const objtree_notification layout{module, m->layout};
+    defmem_unlock(rc, module);
+    for (const auto &c : cases) {
+        view.options = c.options;
+        ASSERT_EQ(objtree_build_report_tree(rc, &view, module, 0, 1), 1);
+        Node *body = heading(90);
+        Node *first = body->children.front().get();
+        heading(63)->expansion = c.expansion;
+        first->selected = true;
+        objtree_kind_handler_row(DEFK_LAYOUT)->changed(rc, &view, DEFK_LAYOUT, &layout, 2);
+        EXPECT_TRUE(heading(63)->data.flags & OBJTREE_NODE_PENDING) << c.options << " " << c.expansion;
+        EXPECT_EQ(body->children.front().get(), first) << "nothing built";
+        EXPECT_TRUE(navigator.selections.empty());
+    }
+    EXPECT_FALSE(pending());
+}
+
+// A program unit added marks the node it belongs to with 38 in its attribute group 16, and
+// removed with 37: a report trigger its heading, a formula or format trigger the nodes of the
+// object that owns it; a group filter or a frame's unit marks nothing. A button keeps its mark
+// while another of its units is left.
+TEST_F(TreeBuilders, ProgramUnitsMarkTheirNodesAddedAndRemoved)
+{
+    Listening listening(rc, &view);
+    objtree_notification outline{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_MODULE, &outline), 0u);
+    const auto id = [&](int32_t kind, const char *name) {
+        defhandle *o = defobj_find_by_name(rc, module, kind, name);
+        uint32_t item = static_cast<defobj_header *>(defmem_lock(rc, o))->item_id;
+        defmem_unlock(rc, o);
+        return item;
+    };
+    const auto unit = [&](uint8_t type, uint32_t owner) {
+        defhandle *u = nullptr;
+        defobj_create(rc, module, DEFK_PROGRAM_UNIT, &u);
+        auto *t = static_cast<defobj_text *>(defmem_lock(rc, u));
+        t->type = type;
+        t->object_id = owner;
+        defmem_unlock(rc, u);
+        return u;
+    };
+    Node *pay = child_named(rc, heading(70), "CF_PAY");
+    Node *dept_name = child_named(rc, heading(79), "F_DEPT_NAME");
+    Node *emp = child_named(rc, heading(66), "G_EMP");
+    Node *dept = child_named(rc, heading(78), "R_DEPT");
+    ASSERT_TRUE(pay && dept_name && emp && dept);
+    const struct {
+        uint8_t type;
+        uint32_t owner;
+        Node *marked;
+    } cases[] = {
+        {7, 0, heading(101)},
+        {11, 0, heading(105)},
+        {DEFPU_COLUMN_FORMULA, id(DEFK_COLUMN, "CF_PAY"), pay},
+        {DEFPU_FORMAT_TRIGGER, id(DEFK_FIELD, "F_DEPT_NAME"), dept_name},
+        {1, id(DEFK_GROUP, "G_EMP"), nullptr},
+        {DEFPU_FRAME, id(DEFK_FRAME, "R_DEPT"), nullptr},
+    };
+    const objtree_kind_handler *row = objtree_kind_handler_row(DEFK_PROGRAM_UNIT);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->changed, nullptr);
+    for (const auto &c : cases) {
+        objtree_notification note{module, unit(c.type, c.owner)};
+        ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_PROGRAM_UNIT, &note), 0u);
+        if (c.marked) {
+            EXPECT_EQ(c.marked->attribute16, 38) << int(c.type);
+        }
+        row->removed(rc, &view, DEFK_PROGRAM_UNIT, &note);
+        if (c.marked) {
+            EXPECT_EQ(c.marked->attribute16, 37) << int(c.type);
+        }
+    }
+    EXPECT_EQ(emp->attribute16, 0);
+    EXPECT_EQ(dept->attribute16, 0);
+
+    defhandle *button = nullptr;
+    defobj_create(rc, module, DEFK_BUTTON, &button);
+    ASSERT_NE(button, nullptr);
+    auto *node = static_cast<Node *>(objtree_add_node(rc, &view, module, 50, button));
+    ASSERT_NE(node, nullptr);
+    const uint32_t button_id = static_cast<defobj_header *>(defmem_lock(rc, button))->item_id;
+    defmem_unlock(rc, button);
+    defhandle *action = unit(DEFPU_BUTTON_ACTION, button_id), *trigger = unit(DEFPU_FORMAT_TRIGGER, button_id);
+    auto *b = static_cast<defobj_button *>(defmem_lock(rc, button));
+    b->action = action;
+    b->h.format_trigger = trigger;
+    defmem_unlock(rc, button);
+    objtree_notification added{module, trigger};
+    row->added(rc, &view, DEFK_PROGRAM_UNIT, &added);
+    EXPECT_EQ(node->attribute16, 38);
+    row->removed(rc, &view, DEFK_PROGRAM_UNIT, &added);
+    EXPECT_EQ(node->attribute16, 38) << "the action is left";
+    b = static_cast<defobj_button *>(defmem_lock(rc, button));
+    b->h.format_trigger = nullptr;
+    defmem_unlock(rc, button);
+    objtree_notification last{module, action};
+    row->removed(rc, &view, DEFK_PROGRAM_UNIT, &last);
+    EXPECT_EQ(node->attribute16, 37);
+    b = static_cast<defobj_button *>(defmem_lock(rc, button));
+    b->action = nullptr;
+    defmem_unlock(rc, button);
+    EXPECT_FALSE(pending());
 }
 
 // The runner's views have no navigator operations: nothing is made and no error arises.
