@@ -680,6 +680,59 @@ TEST_F(TreeBuilders, ProgramUnitsMarkTheirNodesAddedAndRemoved)
     EXPECT_FALSE(pending());
 }
 
+// An anchor added while the layout shows by structure is its cross-references: under the
+// tail's node a heading keyed by the tail with the head as anchoring, under the head's node one
+// keyed by the head with the tail as anchored; an implicit anchor (flag 8) gets the implicit
+// kinds.
+TEST_F(TreeBuilders, AnAnchorAddedToTheStructureCrossReferencesItsEnds)
+{
+    view.modes = OBJTREE_MODE_BY_STRUCTURE;
+    Listening listening(rc, &view);
+    objtree_notification outline{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_MODULE, &outline), 0u);
+    ASSERT_EQ(objtree_build_report_tree(rc, &view, module, 0, 1), 1);
+    Node *dept = child_named(rc, heading(90), "R_DEPT");
+    ASSERT_NE(dept, nullptr);
+    Node *job = child_named(rc, dept, "R_JOB"), *name = child_named(rc, dept, "F_DEPT_NAME");
+    ASSERT_TRUE(job && name);
+    const auto id = [&](defhandle *o) {
+        const uint32_t item = static_cast<defobj_header *>(defmem_lock(rc, o))->item_id;
+        defmem_unlock(rc, o);
+        return item;
+    };
+    defhandle *head = job->data.object, *tail = name->data.object;
+    const struct {
+        uint8_t flags;
+        std::string anchoring, anchored;
+    } cases[] = {
+        {0, "XRefExtAnchoring:Tarvex R_JOB", "XRefExtAnchored:Tarvex F_DEPT_NAME"},
+        {0x8, "XRefImpAnchoring:Tarvex R_JOB", "XRefImpAnchored:Tarvex F_DEPT_NAME"},
+    };
+    for (const auto &c : cases) {
+        defhandle *anchor = nullptr;
+        defobj_create(rc, module, DEFK_ANCHOR, &anchor);
+        ASSERT_NE(anchor, nullptr);
+        auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, anchor));
+        a->head_id = id(head);
+        a->h.flags = c.flags;
+        ASSERT_TRUE(defobj_stored_int_set(rc, &a->h, "TAIL_ID", id(tail)));
+        defmem_unlock(rc, anchor);
+        objtree_notification note{module, anchor};
+        ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_ANCHOR, &note), 0u);
+        Node *at_tail = static_cast<Node *>(tree_find_nodes(rc, &view, module, tail, 99));
+        Node *at_head = static_cast<Node *>(tree_find_nodes(rc, &view, module, head, 99));
+        ASSERT_TRUE(at_tail && at_head);
+        EXPECT_EQ(at_tail->parent, name);
+        EXPECT_EQ(at_head->parent, job);
+        EXPECT_EQ(listed(rc, at_tail).back(), c.anchoring);
+        EXPECT_EQ(listed(rc, at_head).back(), c.anchored);
+    }
+    EXPECT_EQ(listed(rc, static_cast<Node *>(tree_find_nodes(rc, &view, module, tail, 99))).size(), 2u)
+        << "one heading per end";
+    EXPECT_TRUE(heading(81) == nullptr) << "no Anchor heading by structure";
+    EXPECT_FALSE(pending());
+}
+
 // The runner's views have no navigator operations: nothing is made and no error arises.
 TEST_F(TreeBuilders, WithoutANavigatorNothingIsBuiltAndNothingFails)
 {
