@@ -99,6 +99,14 @@ struct objtree_navigator_ops {
     void (*select_node)(ut_context *tk, void *view, void *node, int32_t mode);
     // Scrolls and opens the outline so that the node shows.
     void (*make_visible)(ut_context *tk, void *view, void *node);
+    // The parent of a node, null for a top node.
+    void *(*parent)(ut_context *tk, void *view, void *node);
+    // Moves a node with its subtree: how 0 the first child of `relative`, 2 the sibling before
+    // it, 3 the sibling after it; a non-zero navigator status on failure.
+    int32_t (*move_node)(ut_context *tk, void *view, void *node, void *relative, int32_t how);
+    // Sets the label of a node and its sort copy; the navigator keeps its own copies, which
+    // the node data record then points at.
+    void (*set_label)(ut_context *tk, void *view, void *node, const char *label, const char *sort_label);
 };
 
 // The navigator view record of one navigator window: its display options and view modes,

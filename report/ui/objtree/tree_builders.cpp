@@ -9,6 +9,7 @@
 // objtree_build_node_list, objtree_kind_handler_row, objtree_listen_for_additions.
 #include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "ca_list.h"
@@ -79,6 +80,43 @@ void *object_node(run_context *rc, objtree_view *view, defhandle *module, defhan
     return node;
 }
 
+// The label of an object's node: its name, for a module the name its document shows (with the
+// copy number from the second copy on).
+std::string label_of(run_context *rc, defhandle *module, defhandle *object, uint8_t kind)
+{
+    if (kind >= 26 && kind <= 28) {
+        shell_record *shell = rc->ui_shell;
+        for (int32_t i = 0; shell && shell->documents && i < calpnitems(rc->ca, shell->documents); ++i) {
+            auto *document = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
+            if (document->module != module)
+                continue;
+            char *name = fe_object_display_name(rc, document);
+            std::string label = name ? name : "";
+            if (name)
+                rmem_free(rc, name);
+            return label;
+        }
+        return defmod_name_text(rc, module);
+    }
+    auto *h = object ? lock<defobj_header>(rc, object) : nullptr;
+    if (!h)
+        return "";
+    std::string name = defmem_text(rc, h->name);
+    defmem_unlock(rc, object);
+    return name;
+}
+
+void set_label(run_context *rc, objtree_view *view, defhandle *module, void *node, defhandle *object, uint8_t kind)
+{
+    const objtree_navigator_ops *o = ops(view);
+    if (!node || !o->set_label)
+        return;
+    const std::string label = label_of(rc, module, object, kind);
+    std::vector<char> sort(label.size() * 4 + 1);
+    shell_text_upper(rc, sort.data(), sort.size(), label.c_str());
+    o->set_label(toolkit(rc), view->handle, node, label.c_str(), sort.data());
+}
+
 // A node made through the navigator and entered under its key.
 void *add(run_context *rc, objtree_view *view, defhandle *module, defhandle *object, uint8_t kind, void *given,
           int32_t placement, int32_t object_flag)
@@ -95,6 +133,9 @@ void *add(run_context *rc, objtree_view *view, defhandle *module, defhandle *obj
         data->object = object;
         data->kind = kind;
     }
+    // A link's node is labelled by the navigator's host.
+    if ((object_flag && kind != OBJTREE_LINK) || (kind >= 26 && kind <= 28))
+        set_label(rc, view, module, node, object, kind);
     if (tree_table_enter(rc, view, module, kind, object, node) != 0)
         err_set_pending(rc, 1, 65);
     return node;
@@ -416,7 +457,7 @@ int32_t objtree_build_report_tree(run_context *rc, objtree_view *view, defhandle
 
 namespace {
 
-constexpr uint8_t kGroupHeading = 66, kFormHeading = 64, kFormField = 56;
+constexpr uint8_t kGroupHeading = 66, kFormHeading = 64, kFormField = 56, kLinkHeading = 68, kAnchorHeading = 81;
 // The parameter form's headings under its own, in the order they show.
 constexpr uint8_t kFormHeadings[] = {96, 95, 97, 98};
 
@@ -649,10 +690,18 @@ void added_form(run_context *rc, objtree_view *view, uint8_t, const objtree_noti
     fire_each(rc, note->module, boilerplate, DEFK_BOILERPLATE);
 }
 
+// The Link heading emptied and a node made for each link of the list.
+void rebuild_links(run_context *rc, objtree_view *view, defhandle *module, ca_list *links)
+{
+    void *heading = heading_node(rc, view, module, kLinkHeading);
+    delete_children(rc, view, heading);
+    for (int32_t i = 0; heading && links && i < calpnitems(rc->ca, links) && !pending(rc); ++i)
+        objtree_add_node(rc, view, module, OBJTREE_LINK, reinterpret_cast<defhandle *>(calpitem(rc->ca, links, i)));
+}
+
 // The data model: its headings in their order, its queries and its columns and parameters told
 // to the listeners, the Group heading built and a Link node for each link.
 constexpr uint8_t kModelHeadings[] = {62, 73, 74, 65, 66, 69, 70, 71, 72, 68};
-constexpr uint8_t kLinkHeading = 68;
 
 void added_data_model(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
 {
@@ -667,10 +716,7 @@ void added_data_model(run_context *rc, objtree_view *view, uint8_t, const objtre
     fire_each(rc, note->module, queries, 29);
     fire_each(rc, note->module, columns, DEFK_COLUMN);
     rebuild_groups(rc, view, note->module);
-    void *heading = heading_node(rc, view, note->module, kLinkHeading);
-    delete_children(rc, view, heading);
-    for (int32_t i = 0; heading && links && i < calpnitems(rc->ca, links) && !pending(rc); ++i)
-        objtree_add_node(rc, view, note->module, OBJTREE_LINK, reinterpret_cast<defhandle *>(calpitem(rc->ca, links, i)));
+    rebuild_links(rc, view, note->module, links);
 }
 
 // The module is told to the listeners again as the report, query or library it is.
@@ -853,6 +899,133 @@ void changed_data_model(run_context *rc, objtree_view *view, uint8_t, const objt
         rebuild_groups(rc, view, note->module);
 }
 
+// ---- Relabelling -------------------------------------------------------------------------------
+// A renamed object's nodes take the new name and move to their sorted place among their
+// siblings: columns before groups, else by the sort copies of the labels, a node without a
+// label first. Links and anchors keep the place they were given.
+
+int32_t compare_nodes(run_context *rc, const objtree_node_data *a, const objtree_node_data *b)
+{
+    const auto column = [](uint8_t k) { return k >= 32 && k <= 35; };
+    const auto group = [](uint8_t k) { return k == kGroupNode || k == 31; };
+    if (column(a->kind) && group(b->kind))
+        return -1;
+    if (group(a->kind) && column(b->kind))
+        return 1;
+    if (!a->sort_label || !b->sort_label)
+        return (a->sort_label ? 1 : 0) - (b->sort_label ? 1 : 0);
+    return shell_text_collate(rc, a->sort_label, b->sort_label);
+}
+
+void resort(run_context *rc, objtree_view *view, void *node)
+{
+    const objtree_navigator_ops *o = ops(view);
+    if (!o->parent || !o->first_child || !o->next_node || !o->move_node || !o->node_data || pending(rc))
+        return;
+    ut_context *tk = toolkit(rc);
+    const objtree_node_data *data = o->node_data(tk, view->handle, node);
+    void *parent = o->parent(tk, view->handle, node);
+    if (!data || !parent || data->kind == OBJTREE_LINK || data->kind == 45)
+        return;
+    void *before = nullptr, *last = nullptr;
+    for (void *s = o->first_child(tk, view->handle, parent); s && o->parent(tk, view->handle, s) == parent;
+         s = o->next_node(tk, view->handle, s, 4)) {
+        if (s == node)
+            continue;
+        const objtree_node_data *other = o->node_data(tk, view->handle, s);
+        if (!other || compare_nodes(rc, data, other) <= 0) {
+            before = s;
+            break;
+        }
+        last = s;
+    }
+    const int32_t status = before ? o->move_node(tk, view->handle, node, before, 2)
+                           : last ? o->move_node(tk, view->handle, node, last, 3)
+                                  : 0;
+    if (status)
+        err_set_pending(rc, 2, static_cast<uint32_t>(status));
+}
+
+// Every node of the object takes its label again, and with sorted its sorted place.
+void relabel(run_context *rc, objtree_view *view, defhandle *module, defhandle *object, uint8_t kind, bool sorted)
+{
+    auto *found = static_cast<ca_list *>(tree_find_nodes(rc, view, module, object, kind));
+    if (!found)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, found) && !pending(rc); ++i) {
+        void *node = reinterpret_cast<void *>(calpitem(rc->ca, found, i));
+        set_label(rc, view, module, node, object, kind);
+        if (sorted)
+            resort(rc, view, node);
+    }
+    calpdestroy(rc->ca, found);
+}
+
+// A query or group renamed: its nodes, then the link nodes, whose labels name them.
+void changed_query_or_group(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                            int32_t)
+{
+    relabel(rc, view, note->module, note->object, node_kind(rc, view, kind, note->object), true);
+    auto *m = lock<defobj_module>(rc, note->module);
+    if (!m)
+        return;
+    ca_list *links = m->kind_lists[DEFK_LINK];
+    defmem_unlock(rc, note->module);
+    rebuild_links(rc, view, note->module, links);
+}
+
+void changed_column(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note, int32_t code)
+{
+    if (code == 1)
+        relabel(rc, view, note->module, note->object, node_kind(rc, view, kind, note->object), true);
+}
+
+void changed_form_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note, int32_t)
+{
+    relabel(rc, view, note->module, note->object, kind, true);
+}
+
+// A layout object: its nodes relabelled and sorted, the Anchor heading made again; one that
+// stands on the parameter form is the form's to relabel.
+void changed_layout_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                           int32_t code)
+{
+    const uint8_t node = node_kind(rc, view, kind, note->object);
+    if (node >= 55 && node <= 58) {
+        changed_form_object(rc, view, node, note, code);
+        return;
+    }
+    relabel(rc, view, note->module, note->object, node, true);
+    void *heading = heading_node(rc, view, note->module, kAnchorHeading);
+    if (!heading)
+        return;
+    delete_children(rc, view, heading);
+    auto *m = lock<defobj_module>(rc, note->module);
+    defhandle *layout_h = m ? m->layout : nullptr;
+    if (m)
+        defmem_unlock(rc, note->module);
+    auto *l = layout_h ? lock<defobj_layout>(rc, layout_h) : nullptr;
+    if (!l)
+        return;
+    ca_list *anchors = l->lists[DEFLAYOUT_ANCHORS];
+    defmem_unlock(rc, layout_h);
+    for (int32_t i = 0; anchors && i < calpnitems(rc->ca, anchors) && !pending(rc); ++i)
+        objtree_add_node(rc, view, note->module, 45, reinterpret_cast<defhandle *>(calpitem(rc->ca, anchors, i)));
+}
+
+// A module changed is the report's or the query's change; those relabel their nodes.
+void changed_module_node(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note, int32_t)
+{
+    relabel(rc, view, note->module, note->module, kind, false);
+}
+
+void changed_module(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note, int32_t code)
+{
+    const uint8_t kind = kind_of(rc, view, note->module);
+    if (kind == kReportNode || kind == 27)
+        changed_module_node(rc, view, kind, note, code);
+}
+
 // Every entry brackets its work with the view's update bit and reports what failed once.
 template <auto entry, class... A> void framed(run_context *rc, objtree_view *view, A... a)
 {
@@ -930,50 +1103,80 @@ void on_changed_form(run_context *rc, objtree_view *view, uint8_t kind, const ob
 {
     framed<changed_form>(rc, view, kind, note, code);
 }
+void on_changed_query_or_group(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                               int32_t code)
+{
+    framed<changed_query_or_group>(rc, view, kind, note, code);
+}
+void on_changed_column(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                       int32_t code)
+{
+    framed<changed_column>(rc, view, kind, note, code);
+}
+void on_changed_form_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                            int32_t code)
+{
+    framed<changed_form_object>(rc, view, kind, note, code);
+}
+void on_changed_layout_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                              int32_t code)
+{
+    framed<changed_layout_object>(rc, view, kind, note, code);
+}
+void on_changed_module(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                       int32_t code)
+{
+    framed<changed_module>(rc, view, kind, note, code);
+}
+void on_changed_module_node(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                            int32_t code)
+{
+    framed<changed_module_node>(rc, view, kind, note, code);
+}
 
 const objtree_kind_handler kHandlers[] = {
     {DEFK_PROGRAM_UNIT, on_added_unit, nullptr, on_removed_unit},
-    {DEFK_QUERY, on_added_object, nullptr, on_removed},
-    {DEFK_GROUP, on_added_group, nullptr, on_removed},
-    {DEFK_COLUMN, on_added_column, nullptr, on_removed},
+    {DEFK_QUERY, on_added_object, on_changed_query_or_group, on_removed},
+    {DEFK_GROUP, on_added_group, on_changed_query_or_group, on_removed},
+    {DEFK_COLUMN, on_added_column, on_changed_column, on_removed},
     {DEFK_LINK, on_added_group, nullptr, on_removed},
     {DEFK_DATA_MODEL, on_added_data_model, on_changed_data_model, nullptr},
     {DEFK_PARAM_FORM, on_added_form, on_changed_form, nullptr},
     {DEFK_LAYOUT, on_added_layout, on_changed_layout, nullptr},
-    {DEFK_BOILERPLATE, on_added_layout_object, nullptr, on_removed},
-    {DEFK_GRAPHICS, on_added_layout_object, nullptr, on_removed},
-    {DEFK_FRAME, on_added_layout_object, nullptr, on_removed},
-    {DEFK_MATRIX, on_added_layout_object, nullptr, on_removed},
-    {DEFK_FIELD, on_added_layout_object, nullptr, on_removed},
-    {DEFK_ANCHOR, on_added_layout_object, nullptr, on_removed},
-    {39, on_added_layout_object, nullptr, on_removed},
-    {40, on_added_layout_object, nullptr, on_removed},
-    {41, on_added_layout_object, nullptr, on_removed},
-    {42, on_added_layout_object, nullptr, on_removed},
-    {43, on_added_layout_object, nullptr, on_removed},
-    {44, on_added_layout_object, nullptr, on_removed},
-    {45, on_added_layout_object, nullptr, on_removed},
-    {48, on_added_layout_object, nullptr, on_removed},
-    {49, on_added_layout_object, nullptr, on_removed},
-    {50, on_added_layout_object, nullptr, on_removed},
-    {51, on_added_layout_object, nullptr, on_removed},
-    {52, on_added_layout_object, nullptr, on_removed},
-    {DEFK_MODULE, on_added_module, nullptr, nullptr},
-    {kReportNode, on_added_report, nullptr, on_removed},
-    {27, on_added_object, nullptr, on_removed},
-    {29, on_added_object, nullptr, on_removed},
-    {kGroupNode, on_added_group, nullptr, on_removed},
-    {32, on_added_object, nullptr, on_removed},
-    {33, on_added_object, nullptr, on_removed},
-    {34, on_added_object, nullptr, on_removed},
-    {35, on_added_object, nullptr, on_removed},
-    {36, on_added_object, nullptr, on_removed},
-    {OBJTREE_USER_PARAMETER, on_added_object, nullptr, on_removed},
+    {DEFK_BOILERPLATE, on_added_layout_object, on_changed_layout_object, on_removed},
+    {DEFK_GRAPHICS, on_added_layout_object, on_changed_layout_object, on_removed},
+    {DEFK_FRAME, on_added_layout_object, on_changed_layout_object, on_removed},
+    {DEFK_MATRIX, on_added_layout_object, on_changed_layout_object, on_removed},
+    {DEFK_FIELD, on_added_layout_object, on_changed_layout_object, on_removed},
+    {DEFK_ANCHOR, on_added_layout_object, on_changed_layout_object, on_removed},
+    {39, on_added_layout_object, on_changed_layout_object, on_removed},
+    {40, on_added_layout_object, on_changed_layout_object, on_removed},
+    {41, on_added_layout_object, on_changed_layout_object, on_removed},
+    {42, on_added_layout_object, on_changed_layout_object, on_removed},
+    {43, on_added_layout_object, on_changed_layout_object, on_removed},
+    {44, on_added_layout_object, on_changed_layout_object, on_removed},
+    {45, on_added_layout_object, on_changed_layout_object, on_removed},
+    {48, on_added_layout_object, on_changed_layout_object, on_removed},
+    {49, on_added_layout_object, on_changed_layout_object, on_removed},
+    {50, on_added_layout_object, on_changed_layout_object, on_removed},
+    {51, on_added_layout_object, on_changed_layout_object, on_removed},
+    {52, on_added_layout_object, on_changed_layout_object, on_removed},
+    {DEFK_MODULE, on_added_module, on_changed_module, nullptr},
+    {kReportNode, on_added_report, on_changed_module_node, on_removed},
+    {27, on_added_object, on_changed_module_node, on_removed},
+    {29, on_added_object, on_changed_query_or_group, on_removed},
+    {kGroupNode, on_added_group, on_changed_query_or_group, on_removed},
+    {32, on_added_object, on_changed_column, on_removed},
+    {33, on_added_object, on_changed_column, on_removed},
+    {34, on_added_object, on_changed_column, on_removed},
+    {35, on_added_object, on_changed_column, on_removed},
+    {36, on_added_object, on_changed_column, on_removed},
+    {OBJTREE_USER_PARAMETER, on_added_object, on_changed_column, on_removed},
     {OBJTREE_LINK, on_added_group, nullptr, on_removed},
-    {55, on_added_object, nullptr, on_removed},
-    {kFormField, on_added_object, nullptr, on_removed},
-    {57, on_added_object, nullptr, on_removed},
-    {58, on_added_object, nullptr, on_removed},
+    {55, on_added_object, on_changed_form_object, on_removed},
+    {kFormField, on_added_object, on_changed_form_object, on_removed},
+    {57, on_added_object, on_changed_form_object, on_removed},
+    {58, on_added_object, on_changed_form_object, on_removed},
 };
 
 }  // namespace

@@ -35,6 +35,7 @@ struct Node {
     int32_t expansion = 0;
     bool selected = false;
     int32_t attribute16 = 0;
+    std::string label, sort_label;
 };
 
 struct Navigator {
@@ -139,9 +140,37 @@ void select_node(ut_context *, void *view, void *node, int32_t mode)
 }
 void make_visible(ut_context *, void *view, void *node) { nav(view)->shown.push_back(static_cast<Node *>(node)); }
 
+void *parent_of(ut_context *, void *, void *node) { return static_cast<Node *>(node)->parent; }
+
+int32_t move_node(ut_context *, void *, void *node, void *relative, int32_t how)
+{
+    auto *n = static_cast<Node *>(node), *at = static_cast<Node *>(relative);
+    auto &from = n->parent->children;
+    auto i = std::find_if(from.begin(), from.end(), [&](const auto &c) { return c.get() == n; });
+    std::unique_ptr<Node> moved = std::move(*i);
+    from.erase(i);
+    Node *parent = how == 0 ? at : at->parent;
+    auto &to = parent->children;
+    auto j = how == 0 ? to.begin() : std::find_if(to.begin(), to.end(), [&](const auto &c) { return c.get() == at; });
+    if (how == 3)
+        ++j;
+    moved->parent = parent;
+    to.insert(j, std::move(moved));
+    return 0;
+}
+
+void set_label(ut_context *, void *, void *node, const char *label, const char *sort_label)
+{
+    auto *n = static_cast<Node *>(node);
+    n->label = label;
+    n->sort_label = sort_label;
+    n->data.label = n->label.c_str();
+    n->data.sort_label = n->sort_label.c_str();
+}
+
 const objtree_navigator_ops kOps{add_node,  first_child, next_node,      delete_node,   node_data,
                                  set_state, view_flags,  set_view_flags, class_options, node_state,
-                                 set_attribute16, select_node, make_visible};
+                                 set_attribute16, select_node, make_visible, parent_of, move_node, set_label};
 
 // The children's tags, with the names of the objects they stand for.
 std::vector<std::string> listed(run_context *rc, const Node *n)
@@ -730,6 +759,87 @@ TEST_F(TreeBuilders, AnAnchorAddedToTheStructureCrossReferencesItsEnds)
     EXPECT_EQ(listed(rc, static_cast<Node *>(tree_find_nodes(rc, &view, module, tail, 99))).size(), 2u)
         << "one heading per end";
     EXPECT_TRUE(heading(81) == nullptr) << "no Anchor heading by structure";
+    EXPECT_FALSE(pending());
+}
+
+// A renamed object's nodes take the new name and their sorted place: a column renamed (code 1)
+// moves among the columns of its heading; a group renamed in the flat Group heading moves
+// among the groups, after its columns when they are listed with it; the report renamed is
+// relabelled with its document's copy number.
+TEST_F(TreeBuilders, ARenamedObjectIsRelabelledAndSortedAgain)
+{
+    Listening listening(rc, &view);
+    objtree_notification outline{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_MODULE, &outline), 0u);
+    const auto labels = [](const Node *n) {
+        std::vector<std::string> out;
+        for (const auto &c : n->children)
+            out.push_back(c->label);
+        return out;
+    };
+    const auto rename = [&](defhandle *o, const char *name) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, o));
+        defmem_free_clear(rc, &h->name);
+        h->name = defmem_strdup(rc, name);
+        defmem_unlock(rc, o);
+    };
+    Node *database = heading(69);
+    ASSERT_NE(database, nullptr);
+    ASSERT_EQ(labels(database), (std::vector<std::string>{"DEPT_ID", "DEPT_NAME", "JOB", "EMP_DEPT_ID", "EMP_NAME",
+                                                          "SALARY", "BONUS"}));
+    ASSERT_EQ(child_named(rc, database, "SALARY")->sort_label, "SALARY");
+
+    // Each moves before the first sibling it does not sort after, else after the last.
+    const struct {
+        int32_t kind;
+        const char *name, *renamed, *sort_label;
+        uint8_t heading;
+        std::vector<std::string> after;
+    } cases[] = {
+        {DEFK_COLUMN, "SALARY", "AA_SALARY", "AA_SALARY", 69,
+         {"AA_SALARY", "DEPT_ID", "DEPT_NAME", "JOB", "EMP_DEPT_ID", "EMP_NAME", "BONUS"}},
+        {DEFK_COLUMN, "JOB", "DEPT_IE", "DEPT_IE", 69,
+         {"AA_SALARY", "DEPT_ID", "DEPT_IE", "DEPT_NAME", "EMP_DEPT_ID", "EMP_NAME", "BONUS"}},
+        {DEFK_COLUMN, "BONUS", "zz_bonus", "ZZ_BONUS", 69,
+         {"AA_SALARY", "DEPT_ID", "DEPT_IE", "DEPT_NAME", "EMP_DEPT_ID", "EMP_NAME", "zz_bonus"}},
+        {DEFK_GROUP, "G_DEPT", "G_ZONE", "G_ZONE", 66, {"G_JOB", "G_EMP", "G_ZONE"}},
+    };
+    for (const auto &c : cases) {
+        defhandle *o = defobj_find_by_name(rc, module, c.kind, c.name);
+        ASSERT_NE(o, nullptr) << c.name;
+        rename(o, c.renamed);
+        objtree_notification note{module, o};
+        objtree_kind_handler_row(uint8_t(c.kind))->changed(rc, &view, uint8_t(c.kind), &note, 1);
+        EXPECT_EQ(labels(heading(c.heading)), c.after) << c.renamed;
+        EXPECT_EQ(child_named(rc, heading(c.heading), c.renamed)->sort_label, c.sort_label);
+    }
+    // A column told of another change than its name (code 3) keeps its label.
+    defhandle *emp_name = defobj_find_by_name(rc, module, DEFK_COLUMN, "EMP_NAME");
+    rename(emp_name, "A_NAME");
+    objtree_notification other{module, emp_name};
+    objtree_kind_handler_row(DEFK_COLUMN)->changed(rc, &view, DEFK_COLUMN, &other, 3);
+    EXPECT_NE(child_named(rc, database, "A_NAME"), nullptr);
+    EXPECT_EQ(child_named(rc, database, "A_NAME")->label, "EMP_NAME");
+    // A column listed under its group sorts before the groups beside it.
+    Node *groups = heading(66);
+    Node *job = child_named(rc, groups, "G_JOB");
+    ASSERT_NE(job, nullptr);
+    defhandle *salary = defobj_find_by_name(rc, module, DEFK_COLUMN, "AA_SALARY");
+    auto *column_node = static_cast<Node *>(add_node(nullptr, nullptr, "DatabaseColumn:Tarvex", module, salary, 32,
+                                                      job, 3, 1));
+    set_label(nullptr, nullptr, column_node, "ZZZ", "ZZZ");
+    column_node->data.kind = 32;
+    ASSERT_EQ(tree_table_enter(rc, &view, module, 32, salary, column_node), 0);
+    objtree_notification moved{module, salary};
+    objtree_kind_handler_row(DEFK_COLUMN)->changed(rc, &view, DEFK_COLUMN, &moved, 1);
+    EXPECT_EQ(groups->children.front().get(), column_node);
+    EXPECT_EQ(column_node->label, "AA_SALARY");
+
+    shell_document_record *document = shell_document_create(rc, module, "DEMO");
+    ASSERT_NE(document, nullptr);
+    document->instance = 2;
+    objtree_kind_handler_row(DEFK_MODULE)->changed(rc, &view, DEFK_MODULE, &outline, 1);
+    EXPECT_EQ(top()->children.front()->label, "DEMO (2)");
     EXPECT_FALSE(pending());
 }
 
