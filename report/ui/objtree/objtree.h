@@ -112,10 +112,11 @@ struct objtree_navigator_ops {
 // The navigator view record of one navigator window: its display options and view modes,
 // the navigator's own view handle and its operations (null: none, as in the runner).
 // OBJTREE_REBUILD_STRUCTURE: a change of the layout builds the open structure again at once
-// instead of leaving it pending.
+// instead of leaving it pending; OBJTREE_MOVE_CHANGED_COLUMNS: with the columns shown under
+// their groups, a column given another group moves under that group's node.
 enum : uint32_t {
-    OBJTREE_SHOW_COLUMNS_UNDER_GROUPS = 0x1, OBJTREE_REBUILD_STRUCTURE = 0x40, OBJTREE_NESTED_GROUPS = 0x10000,
-    OBJTREE_STRUCTURE_EXPANDED = 0x20000, OBJTREE_UPDATING = 0x40000,
+    OBJTREE_SHOW_COLUMNS_UNDER_GROUPS = 0x1, OBJTREE_REBUILD_STRUCTURE = 0x40, OBJTREE_MOVE_CHANGED_COLUMNS = 0x80,
+    OBJTREE_NESTED_GROUPS = 0x10000, OBJTREE_STRUCTURE_EXPANDED = 0x20000, OBJTREE_UPDATING = 0x40000,
 };
 enum : uint8_t { OBJTREE_MODE_BY_STRUCTURE = 0x2 };
 struct objtree_view {

@@ -976,10 +976,45 @@ void changed_query_or_group(run_context *rc, objtree_view *view, uint8_t kind, c
     rebuild_links(rc, view, note->module, links);
 }
 
+// A column given another group (code 2): its nodes under a group node move under the new
+// group's node, at their sorted place.
+void move_to_group(run_context *rc, objtree_view *view, defhandle *module, defhandle *column, uint8_t kind)
+{
+    const objtree_navigator_ops *o = ops(view);
+    auto *c = lock<defobj_column>(rc, column);
+    if (!c || !o->parent || !o->move_node || !o->node_data)
+        return;
+    const uint32_t group_id = c->group_id;
+    defmem_unlock(rc, column);
+    defhandle *group = group_id ? defobj_find_by_id(rc, module, group_id) : nullptr;
+    void *target = group ? object_node(rc, view, module, group, kGroupNode) : nullptr;
+    auto *found = target ? static_cast<ca_list *>(tree_find_nodes(rc, view, module, column, kind)) : nullptr;
+    if (!found)
+        return;
+    ut_context *tk = toolkit(rc);
+    for (int32_t i = 0; i < calpnitems(rc->ca, found) && !pending(rc); ++i) {
+        void *node = reinterpret_cast<void *>(calpitem(rc->ca, found, i));
+        void *parent = o->parent(tk, view->handle, node);
+        const objtree_node_data *under = parent ? o->node_data(tk, view->handle, parent) : nullptr;
+        if (!under || under->kind != kGroupNode || parent == target)
+            continue;
+        if (const int32_t status = o->move_node(tk, view->handle, node, target, 0)) {
+            err_set_pending(rc, 2, static_cast<uint32_t>(status));
+            break;
+        }
+        resort(rc, view, node);
+    }
+    calpdestroy(rc->ca, found);
+}
+
 void changed_column(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note, int32_t code)
 {
+    const uint8_t node = node_kind(rc, view, kind, note->object);
+    constexpr uint32_t kMoving = OBJTREE_SHOW_COLUMNS_UNDER_GROUPS | OBJTREE_MOVE_CHANGED_COLUMNS;
     if (code == 1)
-        relabel(rc, view, note->module, note->object, node_kind(rc, view, kind, note->object), true);
+        relabel(rc, view, note->module, note->object, node, true);
+    else if (code == 2 && (view->options & kMoving) == kMoving)
+        move_to_group(rc, view, note->module, note->object, node);
 }
 
 void changed_form_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note, int32_t)

@@ -843,6 +843,58 @@ TEST_F(TreeBuilders, ARenamedObjectIsRelabelledAndSortedAgain)
     EXPECT_FALSE(pending());
 }
 
+// With the columns shown under their groups and moved with them, a column given another group
+// (code 2) moves under that group's node at its sorted place; without the moving bit it stays.
+TEST_F(TreeBuilders, AColumnGivenAnotherGroupMovesUnderItsNode)
+{
+    objtree_add_node(rc, &view, module, 26, nullptr);
+    objtree_add_node(rc, &view, module, 62, nullptr);
+    Node *groups = static_cast<Node *>(objtree_add_node(rc, &view, module, 66, nullptr));
+    ASSERT_NE(groups, nullptr);
+    objtree_build_group_nodes(rc, &view, module, groups, 1);
+    Node *job = child_named(rc, groups, "G_JOB"), *emp = child_named(rc, groups, "G_EMP");
+    ASSERT_TRUE(job && emp);
+    const uint32_t job_id = static_cast<defobj_header *>(defmem_lock(rc, group("G_JOB")))->item_id;
+    defmem_unlock(rc, group("G_JOB"));
+    const auto regroup = [&](const char *name) {
+        defhandle *column = defobj_find_by_name(rc, module, DEFK_COLUMN, name);
+        static_cast<defobj_column *>(defmem_lock(rc, column))->group_id = job_id;
+        defmem_unlock(rc, column);
+        return objtree_notification{module, column};
+    };
+    const auto labels = [](const Node *n) {
+        std::vector<std::string> out;
+        for (const auto &c : n->children)
+            out.push_back(c->label);
+        return out;
+    };
+    const objtree_kind_handler *row = objtree_kind_handler_row(DEFK_COLUMN);
+    ASSERT_EQ(labels(job), (std::vector<std::string>{"JOB", "CS_JOB_PAY"}));
+
+    view.options = OBJTREE_SHOW_COLUMNS_UNDER_GROUPS;
+    objtree_notification note = regroup("BONUS");
+    row->changed(rc, &view, DEFK_COLUMN, &note, 2);
+    EXPECT_NE(child_named(rc, emp, "BONUS"), nullptr) << "not moved without the moving bit";
+
+    // Each is placed before the first child it does not sort after, else after the last.
+    view.options = OBJTREE_SHOW_COLUMNS_UNDER_GROUPS | OBJTREE_MOVE_CHANGED_COLUMNS;
+    const struct {
+        const char *name;
+        std::vector<std::string> under_job;
+    } cases[] = {
+        {"BONUS", {"BONUS", "JOB", "CS_JOB_PAY"}},
+        {"SALARY", {"BONUS", "JOB", "CS_JOB_PAY", "SALARY"}},
+    };
+    for (const auto &c : cases) {
+        note = regroup(c.name);
+        row->changed(rc, &view, DEFK_COLUMN, &note, 2);
+        EXPECT_EQ(child_named(rc, emp, c.name), nullptr) << c.name;
+        EXPECT_EQ(labels(job), c.under_job) << c.name;
+        EXPECT_EQ(child_named(rc, job, c.name)->parent, job);
+    }
+    EXPECT_FALSE(pending());
+}
+
 // The runner's views have no navigator operations: nothing is made and no error arises.
 TEST_F(TreeBuilders, WithoutANavigatorNothingIsBuiltAndNothingFails)
 {
