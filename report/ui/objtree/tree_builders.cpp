@@ -4,8 +4,8 @@
 // anchors' cross-references), and the per-kind handlers that keep a built tree in step with the
 // definition (nodes added, removed, relabelled and sorted again, the open structure built again
 // with its open and selected nodes, program units marking their nodes). Every node made is
-// entered in the object-tree table under its key, and every node deleted is forgotten there. The runner binds no navigator, so its views
-// have no operations and nothing here makes a node.
+// entered in the object-tree table under its key, and every node deleted is forgotten there.
+// The runner binds no navigator, so its views have no operations and nothing here makes a node.
 //
 // Entry points: objtree_add_node, objtree_build_report_tree, objtree_build_group_nodes,
 // objtree_build_node_list, objtree_kind_handler_row, objtree_listen_for_additions.
@@ -135,7 +135,8 @@ void *add(run_context *rc, objtree_view *view, defhandle *module, defhandle *obj
         data->object = object;
         data->kind = kind;
     }
-    // A link's node is labelled by the navigator's host.
+    // A link's node carries no label here: its label is composed from the groups and columns it
+    // joins, which this tree does not do.
     if ((object_flag && kind != OBJTREE_LINK) || (kind >= 26 && kind <= 28))
         set_label(rc, view, module, node, object, kind);
     if (tree_table_enter(rc, view, module, kind, object, node) != 0)
