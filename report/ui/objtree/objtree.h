@@ -90,13 +90,33 @@ struct objtree_navigator_ops {
     void (*set_view_flags)(ut_context *tk, void *view, uint32_t flags);
     // The options word of the navigator class with the tag, 0 when there is none.
     uint32_t (*class_options)(ut_context *tk, void *view, const char *tag);
+    // The expansion state of a node (1 expanded, 2 collapsed) and, through *selected, whether
+    // it is selected (1) or not (0).
+    int32_t (*node_state)(ut_context *tk, void *view, void *node, int32_t *selected);
+    // Sets the value of a node's attribute group 16; a non-zero navigator status on failure.
+    int32_t (*set_attribute16)(ut_context *tk, void *view, void *node, int32_t value);
+    // Selects a node: mode 1 alone, 4 added to the selection.
+    void (*select_node)(ut_context *tk, void *view, void *node, int32_t mode);
+    // Scrolls and opens the outline so that the node shows.
+    void (*make_visible)(ut_context *tk, void *view, void *node);
+    // The parent of a node, null for a top node.
+    void *(*parent)(ut_context *tk, void *view, void *node);
+    // Moves a node with its subtree: how 0 the first child of `relative`, 2 the sibling before
+    // it, 3 the sibling after it; a non-zero navigator status on failure.
+    int32_t (*move_node)(ut_context *tk, void *view, void *node, void *relative, int32_t how);
+    // Sets the label of a node and its sort copy; the navigator keeps its own copies, which
+    // the node data record then points at.
+    void (*set_label)(ut_context *tk, void *view, void *node, const char *label, const char *sort_label);
 };
 
 // The navigator view record of one navigator window: its display options and view modes,
 // the navigator's own view handle and its operations (null: none, as in the runner).
+// OBJTREE_REBUILD_STRUCTURE: a change of the layout builds the open structure again at once
+// instead of leaving it pending; OBJTREE_MOVE_CHANGED_COLUMNS: with the columns shown under
+// their groups, a column given another group moves under that group's node.
 enum : uint32_t {
-    OBJTREE_SHOW_COLUMNS_UNDER_GROUPS = 0x1, OBJTREE_NESTED_GROUPS = 0x10000, OBJTREE_STRUCTURE_EXPANDED = 0x20000,
-    OBJTREE_UPDATING = 0x40000,
+    OBJTREE_SHOW_COLUMNS_UNDER_GROUPS = 0x1, OBJTREE_REBUILD_STRUCTURE = 0x40, OBJTREE_MOVE_CHANGED_COLUMNS = 0x80,
+    OBJTREE_NESTED_GROUPS = 0x10000, OBJTREE_STRUCTURE_EXPANDED = 0x20000, OBJTREE_UPDATING = 0x40000,
 };
 enum : uint8_t { OBJTREE_MODE_BY_STRUCTURE = 0x2 };
 struct objtree_view {

@@ -1,14 +1,17 @@
 // The builders of the report object tree: the node of one kind put under its heading, the
 // Group heading in its flat and nested forms, and the layout part of a report (its objects
 // under the four layout-structure headings, as the layout ordering places them, with the
-// anchors' cross-references). Every node made is entered in the object-tree table under its
-// key, and every node deleted is forgotten there. The runner binds no navigator, so its views
-// have no operations and nothing here makes a node.
+// anchors' cross-references), and the per-kind handlers that keep a built tree in step with the
+// definition (nodes added, removed, relabelled and sorted again, the open structure built again
+// with its open and selected nodes, program units marking their nodes). Every node made is
+// entered in the object-tree table under its key, and every node deleted is forgotten there.
+// The runner binds no navigator, so its views have no operations and nothing here makes a node.
 //
 // Entry points: objtree_add_node, objtree_build_report_tree, objtree_build_group_nodes,
 // objtree_build_node_list, objtree_kind_handler_row, objtree_listen_for_additions.
 #include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "ca_list.h"
@@ -79,6 +82,43 @@ void *object_node(run_context *rc, objtree_view *view, defhandle *module, defhan
     return node;
 }
 
+// The label of an object's node: its name, for a module the name its document shows (with the
+// copy number from the second copy on).
+std::string label_of(run_context *rc, defhandle *module, defhandle *object, uint8_t kind)
+{
+    if (kind >= 26 && kind <= 28) {
+        shell_record *shell = rc->ui_shell;
+        for (int32_t i = 0; shell && shell->documents && i < calpnitems(rc->ca, shell->documents); ++i) {
+            auto *document = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
+            if (document->module != module)
+                continue;
+            char *name = fe_object_display_name(rc, document);
+            std::string label = name ? name : "";
+            if (name)
+                rmem_free(rc, name);
+            return label;
+        }
+        return defmod_name_text(rc, module);
+    }
+    auto *h = object ? lock<defobj_header>(rc, object) : nullptr;
+    if (!h)
+        return "";
+    std::string name = defmem_text(rc, h->name);
+    defmem_unlock(rc, object);
+    return name;
+}
+
+void set_label(run_context *rc, objtree_view *view, defhandle *module, void *node, defhandle *object, uint8_t kind)
+{
+    const objtree_navigator_ops *o = ops(view);
+    if (!node || !o->set_label)
+        return;
+    const std::string label = label_of(rc, module, object, kind);
+    std::vector<char> sort(label.size() * 4 + 1);
+    shell_text_upper(rc, sort.data(), sort.size(), label.c_str());
+    o->set_label(toolkit(rc), view->handle, node, label.c_str(), sort.data());
+}
+
 // A node made through the navigator and entered under its key.
 void *add(run_context *rc, objtree_view *view, defhandle *module, defhandle *object, uint8_t kind, void *given,
           int32_t placement, int32_t object_flag)
@@ -95,6 +135,10 @@ void *add(run_context *rc, objtree_view *view, defhandle *module, defhandle *obj
         data->object = object;
         data->kind = kind;
     }
+    // A link's node carries no label here: its label is composed from the groups and columns it
+    // joins, which this tree does not do.
+    if ((object_flag && kind != OBJTREE_LINK) || (kind >= 26 && kind <= 28))
+        set_label(rc, view, module, node, object, kind);
     if (tree_table_enter(rc, view, module, kind, object, node) != 0)
         err_set_pending(rc, 1, 65);
     return node;
@@ -230,19 +274,28 @@ void cross_reference(run_context *rc, objtree_view *view, defhandle *module, def
     calpdestroy(rc->ca, found);
 }
 
+// Both ends of one anchor: the head under the tail's nodes as anchoring, the tail under the
+// head's as anchored; an implicit anchor (flag 8) gets the implicit kinds.
+void anchor_cross_references(run_context *rc, objtree_view *view, defhandle *module, uint32_t head_id,
+                             uint32_t tail_id, uint8_t flags)
+{
+    defhandle *head = defobj_find_by_id(rc, module, head_id);
+    defhandle *tail = defobj_find_by_id(rc, module, tail_id);
+    if (!head || !tail)
+        return;
+    const bool implicit = (flags & 0x8) != 0;
+    cross_reference(rc, view, module, tail, head, implicit ? 53 : 46);
+    cross_reference(rc, view, module, head, tail, implicit ? 54 : 47);
+}
+
 void anchors(run_context *rc, objtree_view *view, defhandle *module, const rtm_definition &def)
 {
     for (uint32_t id : def.anchors) {
         const rtm_defobj *a = dm_find_live_object(def, id);
         if (!a || pending(rc))
             continue;
-        defhandle *head = defobj_find_by_id(rc, module, static_cast<uint32_t>(a->n("HEAD_ID")));
-        defhandle *tail = defobj_find_by_id(rc, module, static_cast<uint32_t>(a->n("TAIL_ID")));
-        if (!head || !tail)
-            continue;
-        const bool implicit = (a->flags & 0x8) != 0;
-        cross_reference(rc, view, module, tail, head, implicit ? 53 : 46);
-        cross_reference(rc, view, module, head, tail, implicit ? 54 : 47);
+        anchor_cross_references(rc, view, module, static_cast<uint32_t>(a->n("HEAD_ID")),
+                                static_cast<uint32_t>(a->n("TAIL_ID")), a->flags);
     }
 }
 
@@ -407,7 +460,7 @@ int32_t objtree_build_report_tree(run_context *rc, objtree_view *view, defhandle
 
 namespace {
 
-constexpr uint8_t kGroupHeading = 66, kFormHeading = 64, kFormField = 56;
+constexpr uint8_t kGroupHeading = 66, kFormHeading = 64, kFormField = 56, kLinkHeading = 68, kAnchorHeading = 81;
 // The parameter form's headings under its own, in the order they show.
 constexpr uint8_t kFormHeadings[] = {96, 95, 97, 98};
 
@@ -465,6 +518,153 @@ void updating(objtree_view *view, bool on)
     view->options = on ? view->options | OBJTREE_UPDATING : view->options & ~OBJTREE_UPDATING;
 }
 
+// ---- Building the structure again ----------------------------------------------------------
+// An open structure keeps what the user had open and selected: those nodes, from the header
+// heading up to the Parameter Form heading, are remembered by (object, kind), found again in
+// the new structure, shown, and the selected ones selected again in their display order.
+
+constexpr uint8_t kStructureHeader = 88;
+constexpr int32_t kExpanded = 1, kCollapsed = 2, kForce = 0x2;
+// The view flags that selecting through the navigator would change.
+constexpr uint32_t kSelectionFlags = 2048 | 4096;
+
+struct kept_node {
+    defhandle *object;
+    uint8_t kind;
+    bool selected;
+};
+
+int32_t node_state(run_context *rc, objtree_view *view, void *node, int32_t *selected)
+{
+    const objtree_navigator_ops *o = ops(view);
+    *selected = 0;
+    return node && o->node_state ? o->node_state(toolkit(rc), view->handle, node, selected) : 0;
+}
+
+// The node found again for a remembered (object, kind): a heading by its key, an object's
+// first node.
+void *find_again(run_context *rc, objtree_view *view, defhandle *module, const kept_node &k)
+{
+    if (k.kind >= OBJTREE_FIRST_HEADING)
+        return heading_node(rc, view, module, k.kind, k.object);
+    return object_node(rc, view, module, k.object, k.kind);
+}
+
+void rebuild_structure(run_context *rc, objtree_view *view, defhandle *module, int32_t flags)
+{
+    void *layout = heading_node(rc, view, module, kLayoutHeading);
+    if (!layout || pending(rc))
+        return;
+    const objtree_navigator_ops *o = ops(view);
+    ut_context *tk = toolkit(rc);
+    int32_t selected = 0;
+    const int32_t state = node_state(rc, view, layout, &selected);
+    if (!(view->options & OBJTREE_REBUILD_STRUCTURE) || (state == kCollapsed && !(flags & kForce))) {
+        set_pending_bit(rc, view, layout, true);
+        return;
+    }
+    std::vector<kept_node> kept;
+    if (state == kExpanded && o->next_node) {
+        void *end = heading_node(rc, view, module, 64);
+        if (!end)
+            end = o->next_node(tk, view->handle, layout, 4);
+        for (void *n = heading_node(rc, view, module, kStructureHeader); n && n != end;
+             n = o->next_node(tk, view->handle, n, 3)) {
+            const int32_t open = node_state(rc, view, n, &selected);
+            objtree_node_data *data = o->node_data ? o->node_data(tk, view->handle, n) : nullptr;
+            if (data && (open == kExpanded || selected))
+                kept.push_back({data->object, data->kind, selected != 0});
+        }
+    }
+    const int32_t built = objtree_build_report_tree(rc, view, module, 0, 0);
+    if (kept.empty() || pending(rc))
+        return;
+    const uint32_t saved = o->view_flags ? o->view_flags(tk, view->handle) : 0;
+    if (!built) {
+        if (o->make_visible)
+            o->make_visible(tk, view->handle, layout);
+        if (o->select_node)
+            o->select_node(tk, view->handle, layout, 1);
+    } else {
+        bool first = true;
+        for (const kept_node &k : kept) {
+            void *node = find_again(rc, view, module, k);
+            if (!node)
+                continue;
+            if (o->make_visible)
+                o->make_visible(tk, view->handle, node);
+            if (k.selected && o->select_node) {
+                o->select_node(tk, view->handle, node, first ? 1 : 4);
+                first = false;
+            }
+        }
+    }
+    if (o->view_flags && o->set_view_flags)
+        o->set_view_flags(tk, view->handle,
+                          (o->view_flags(tk, view->handle) & ~kSelectionFlags) | (saved & kSelectionFlags));
+}
+
+// ---- Program units -----------------------------------------------------------------------------
+// A unit added or removed marks the nodes it belongs to in their attribute group 16: a report
+// trigger's heading, else the nodes of the object that owns the unit (the module for 0).
+
+void mark_node(run_context *rc, objtree_view *view, void *node, int32_t code)
+{
+    const objtree_navigator_ops *o = ops(view);
+    if (!node || !o->set_attribute16 || pending(rc))
+        return;
+    // A node the navigator keeps no record for is not marked.
+    if (!o->node_data || !o->node_data(toolkit(rc), view->handle, node))
+        return;
+    if (const int32_t status = o->set_attribute16(toolkit(rc), view->handle, node, code))
+        err_set_pending(rc, 2, static_cast<uint32_t>(status));
+}
+
+void unit_changed(run_context *rc, objtree_view *view, const objtree_notification *note, bool added)
+{
+    auto *unit = note->object ? lock<defobj_text>(rc, note->object) : nullptr;
+    if (!unit)
+        return;
+    const uint8_t type = unit->type;
+    const uint32_t owner_id = unit->object_id;
+    defmem_unlock(rc, note->object);
+    const int32_t code = objtree_trigger_state_code(rc, added ? 1 : 0);
+    if (type >= DEFPU_REPORT_FIRST && type <= DEFPU_REPORT_LAST) {
+        mark_node(rc, view, heading_node(rc, view, note->module, uint8_t(101 + type - DEFPU_REPORT_FIRST)), code);
+        return;
+    }
+    if (type == 0 || type == 1 || type == 3 || type == DEFPU_FRAME)
+        return;
+    defhandle *owner = owner_id ? defobj_find_by_id(rc, note->module, owner_id) : note->module;
+    auto *h = owner ? lock<defobj_header>(rc, owner) : nullptr;
+    if (!h)
+        return;
+    bool keep = false;
+    if (!added && h->kind == DEFK_BUTTON) {
+        // A button keeps its mark while another of its units is left.
+        const auto *b = reinterpret_cast<const defobj_button *>(h);
+        keep = (b->h.format_trigger && b->h.format_trigger != note->object) || (b->action && b->action != note->object);
+    }
+    defmem_unlock(rc, owner);
+    if (keep)
+        return;
+    auto *found = static_cast<ca_list *>(tree_find_nodes(rc, view, note->module, owner, kind_of(rc, view, owner)));
+    if (!found)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, found) && !pending(rc); ++i)
+        mark_node(rc, view, reinterpret_cast<void *>(calpitem(rc->ca, found, i)), code);
+    calpdestroy(rc->ca, found);
+}
+
+void added_unit(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    unit_changed(rc, view, note, true);
+}
+void removed_unit(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
+{
+    unit_changed(rc, view, note, false);
+}
+
 void added_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
 {
     objtree_add_node(rc, view, note->module, node_kind(rc, view, kind, note->object), note->object);
@@ -493,10 +693,18 @@ void added_form(run_context *rc, objtree_view *view, uint8_t, const objtree_noti
     fire_each(rc, note->module, boilerplate, DEFK_BOILERPLATE);
 }
 
+// The Link heading emptied and a node made for each link of the list.
+void rebuild_links(run_context *rc, objtree_view *view, defhandle *module, ca_list *links)
+{
+    void *heading = heading_node(rc, view, module, kLinkHeading);
+    delete_children(rc, view, heading);
+    for (int32_t i = 0; heading && links && i < calpnitems(rc->ca, links) && !pending(rc); ++i)
+        objtree_add_node(rc, view, module, OBJTREE_LINK, reinterpret_cast<defhandle *>(calpitem(rc->ca, links, i)));
+}
+
 // The data model: its headings in their order, its queries and its columns and parameters told
 // to the listeners, the Group heading built and a Link node for each link.
 constexpr uint8_t kModelHeadings[] = {62, 73, 74, 65, 66, 69, 70, 71, 72, 68};
-constexpr uint8_t kLinkHeading = 68;
 
 void added_data_model(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note)
 {
@@ -511,10 +719,7 @@ void added_data_model(run_context *rc, objtree_view *view, uint8_t, const objtre
     fire_each(rc, note->module, queries, 29);
     fire_each(rc, note->module, columns, DEFK_COLUMN);
     rebuild_groups(rc, view, note->module);
-    void *heading = heading_node(rc, view, note->module, kLinkHeading);
-    delete_children(rc, view, heading);
-    for (int32_t i = 0; heading && links && i < calpnitems(rc->ca, links) && !pending(rc); ++i)
-        objtree_add_node(rc, view, note->module, OBJTREE_LINK, reinterpret_cast<defhandle *>(calpitem(rc->ca, links, i)));
+    rebuild_links(rc, view, note->module, links);
 }
 
 // The module is told to the listeners again as the report, query or library it is.
@@ -616,8 +821,21 @@ void added_layout_object(run_context *rc, objtree_view *view, uint8_t kind, cons
             objtree_add_node(rc, view, note->module, node, note->object);
         return;
     }
+    if (node == 45) {
+        // Shown by structure, an anchor is its two cross-references.
+        auto *a = note->object ? lock<defobj_anchor>(rc, note->object) : nullptr;
+        if (!a)
+            return;
+        uint32_t tail = 0;
+        defobj_stored_int_get(rc, &a->h, "TAIL_ID", &tail);
+        const uint32_t head = a->head_id;
+        const uint8_t flags = a->h.flags;
+        defmem_unlock(rc, note->object);
+        anchor_cross_references(rc, view, note->module, head, tail, flags);
+        return;
+    }
     if (view->options & OBJTREE_STRUCTURE_EXPANDED)
-        objtree_build_report_tree(rc, view, note->module, 0, 0);
+        rebuild_structure(rc, view, note->module, 0);
 }
 
 // A column or parameter is told to the listeners again under the kind of its node.
@@ -659,12 +877,8 @@ void changed_layout(run_context *rc, objtree_view *view, uint8_t, const objtree_
         layout_by_kind(rc, view, note);
         return;
     }
-    if (code != 2 && !(code == 3 && (view->options & OBJTREE_STRUCTURE_EXPANDED)))
-        return;
-    if (view->options & OBJTREE_STRUCTURE_EXPANDED)
-        objtree_build_report_tree(rc, view, note->module, 0, 0);
-    else
-        set_pending_bit(rc, view, layout, true);
+    if (code == 2 || (code == 3 && (view->options & OBJTREE_STRUCTURE_EXPANDED)))
+        rebuild_structure(rc, view, note->module, 0);
 }
 
 // The parameter form changed: its headings emptied, its fields and boilerplate told again.
@@ -686,6 +900,168 @@ void changed_data_model(run_context *rc, objtree_view *view, uint8_t, const objt
 {
     if (code == 2)
         rebuild_groups(rc, view, note->module);
+}
+
+// ---- Relabelling -------------------------------------------------------------------------------
+// A renamed object's nodes take the new name and move to their sorted place among their
+// siblings: columns before groups, else by the sort copies of the labels, a node without a
+// label first. Links and anchors keep the place they were given.
+
+int32_t compare_nodes(run_context *rc, const objtree_node_data *a, const objtree_node_data *b)
+{
+    const auto column = [](uint8_t k) { return k >= 32 && k <= 35; };
+    const auto group = [](uint8_t k) { return k == kGroupNode || k == 31; };
+    if (column(a->kind) && group(b->kind))
+        return -1;
+    if (group(a->kind) && column(b->kind))
+        return 1;
+    if (!a->sort_label || !b->sort_label)
+        return (a->sort_label ? 1 : 0) - (b->sort_label ? 1 : 0);
+    return shell_text_collate(rc, a->sort_label, b->sort_label);
+}
+
+void resort(run_context *rc, objtree_view *view, void *node)
+{
+    const objtree_navigator_ops *o = ops(view);
+    if (!o->parent || !o->first_child || !o->next_node || !o->move_node || !o->node_data || pending(rc))
+        return;
+    ut_context *tk = toolkit(rc);
+    const objtree_node_data *data = o->node_data(tk, view->handle, node);
+    void *parent = o->parent(tk, view->handle, node);
+    if (!data || !parent || data->kind == OBJTREE_LINK || data->kind == 45)
+        return;
+    void *before = nullptr, *last = nullptr;
+    for (void *s = o->first_child(tk, view->handle, parent); s && o->parent(tk, view->handle, s) == parent;
+         s = o->next_node(tk, view->handle, s, 4)) {
+        if (s == node)
+            continue;
+        const objtree_node_data *other = o->node_data(tk, view->handle, s);
+        if (!other || compare_nodes(rc, data, other) <= 0) {
+            before = s;
+            break;
+        }
+        last = s;
+    }
+    const int32_t status = before ? o->move_node(tk, view->handle, node, before, 2)
+                           : last ? o->move_node(tk, view->handle, node, last, 3)
+                                  : 0;
+    if (status)
+        err_set_pending(rc, 2, static_cast<uint32_t>(status));
+}
+
+// Every node of the object takes its label again, and with sorted its sorted place.
+void relabel(run_context *rc, objtree_view *view, defhandle *module, defhandle *object, uint8_t kind, bool sorted)
+{
+    auto *found = static_cast<ca_list *>(tree_find_nodes(rc, view, module, object, kind));
+    if (!found)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, found) && !pending(rc); ++i) {
+        void *node = reinterpret_cast<void *>(calpitem(rc->ca, found, i));
+        set_label(rc, view, module, node, object, kind);
+        if (sorted)
+            resort(rc, view, node);
+    }
+    calpdestroy(rc->ca, found);
+}
+
+// A query or group renamed: its nodes, then the link nodes, whose labels name them.
+void changed_query_or_group(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                            int32_t)
+{
+    relabel(rc, view, note->module, note->object, node_kind(rc, view, kind, note->object), true);
+    auto *m = lock<defobj_module>(rc, note->module);
+    if (!m)
+        return;
+    ca_list *links = m->kind_lists[DEFK_LINK];
+    defmem_unlock(rc, note->module);
+    rebuild_links(rc, view, note->module, links);
+}
+
+// A column given another group (code 2): its nodes under a group node move under the new
+// group's node, at their sorted place.
+void move_to_group(run_context *rc, objtree_view *view, defhandle *module, defhandle *column, uint8_t kind)
+{
+    const objtree_navigator_ops *o = ops(view);
+    auto *c = lock<defobj_column>(rc, column);
+    if (!c || !o->parent || !o->move_node || !o->node_data)
+        return;
+    const uint32_t group_id = c->group_id;
+    defmem_unlock(rc, column);
+    defhandle *group = group_id ? defobj_find_by_id(rc, module, group_id) : nullptr;
+    void *target = group ? object_node(rc, view, module, group, kGroupNode) : nullptr;
+    auto *found = target ? static_cast<ca_list *>(tree_find_nodes(rc, view, module, column, kind)) : nullptr;
+    if (!found)
+        return;
+    ut_context *tk = toolkit(rc);
+    for (int32_t i = 0; i < calpnitems(rc->ca, found) && !pending(rc); ++i) {
+        void *node = reinterpret_cast<void *>(calpitem(rc->ca, found, i));
+        void *parent = o->parent(tk, view->handle, node);
+        const objtree_node_data *under = parent ? o->node_data(tk, view->handle, parent) : nullptr;
+        if (!under || under->kind != kGroupNode || parent == target)
+            continue;
+        if (const int32_t status = o->move_node(tk, view->handle, node, target, 0)) {
+            err_set_pending(rc, 2, static_cast<uint32_t>(status));
+            break;
+        }
+        resort(rc, view, node);
+    }
+    calpdestroy(rc->ca, found);
+}
+
+void changed_column(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note, int32_t code)
+{
+    const uint8_t node = node_kind(rc, view, kind, note->object);
+    constexpr uint32_t kMoving = OBJTREE_SHOW_COLUMNS_UNDER_GROUPS | OBJTREE_MOVE_CHANGED_COLUMNS;
+    if (code == 1)
+        relabel(rc, view, note->module, note->object, node, true);
+    else if (code == 2 && (view->options & kMoving) == kMoving)
+        move_to_group(rc, view, note->module, note->object, node);
+}
+
+void changed_form_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note, int32_t)
+{
+    relabel(rc, view, note->module, note->object, kind, true);
+}
+
+// A layout object: its nodes relabelled and sorted, the Anchor heading made again; one that
+// stands on the parameter form is the form's to relabel.
+void changed_layout_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                           int32_t code)
+{
+    const uint8_t node = node_kind(rc, view, kind, note->object);
+    if (node >= 55 && node <= 58) {
+        changed_form_object(rc, view, node, note, code);
+        return;
+    }
+    relabel(rc, view, note->module, note->object, node, true);
+    void *heading = heading_node(rc, view, note->module, kAnchorHeading);
+    if (!heading)
+        return;
+    delete_children(rc, view, heading);
+    auto *m = lock<defobj_module>(rc, note->module);
+    defhandle *layout_h = m ? m->layout : nullptr;
+    if (m)
+        defmem_unlock(rc, note->module);
+    auto *l = layout_h ? lock<defobj_layout>(rc, layout_h) : nullptr;
+    if (!l)
+        return;
+    ca_list *anchors = l->lists[DEFLAYOUT_ANCHORS];
+    defmem_unlock(rc, layout_h);
+    for (int32_t i = 0; anchors && i < calpnitems(rc->ca, anchors) && !pending(rc); ++i)
+        objtree_add_node(rc, view, note->module, 45, reinterpret_cast<defhandle *>(calpitem(rc->ca, anchors, i)));
+}
+
+// A module changed is the report's or the query's change; those relabel their nodes.
+void changed_module_node(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note, int32_t)
+{
+    relabel(rc, view, note->module, note->module, kind, false);
+}
+
+void changed_module(run_context *rc, objtree_view *view, uint8_t, const objtree_notification *note, int32_t code)
+{
+    const uint8_t kind = kind_of(rc, view, note->module);
+    if (kind == kReportNode || kind == 27)
+        changed_module_node(rc, view, kind, note, code);
 }
 
 // Every entry brackets its work with the view's update bit and reports what failed once.
@@ -742,6 +1118,14 @@ void on_removed(run_context *rc, objtree_view *view, uint8_t kind, const objtree
 {
     framed<removed_object>(rc, view, kind, note);
 }
+void on_added_unit(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<added_unit>(rc, view, kind, note);
+}
+void on_removed_unit(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note)
+{
+    framed<removed_unit>(rc, view, kind, note);
+}
 void on_changed_data_model(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
                            int32_t code)
 {
@@ -757,49 +1141,80 @@ void on_changed_form(run_context *rc, objtree_view *view, uint8_t kind, const ob
 {
     framed<changed_form>(rc, view, kind, note, code);
 }
+void on_changed_query_or_group(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                               int32_t code)
+{
+    framed<changed_query_or_group>(rc, view, kind, note, code);
+}
+void on_changed_column(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                       int32_t code)
+{
+    framed<changed_column>(rc, view, kind, note, code);
+}
+void on_changed_form_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                            int32_t code)
+{
+    framed<changed_form_object>(rc, view, kind, note, code);
+}
+void on_changed_layout_object(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                              int32_t code)
+{
+    framed<changed_layout_object>(rc, view, kind, note, code);
+}
+void on_changed_module(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                       int32_t code)
+{
+    framed<changed_module>(rc, view, kind, note, code);
+}
+void on_changed_module_node(run_context *rc, objtree_view *view, uint8_t kind, const objtree_notification *note,
+                            int32_t code)
+{
+    framed<changed_module_node>(rc, view, kind, note, code);
+}
 
 const objtree_kind_handler kHandlers[] = {
-    {DEFK_QUERY, on_added_object, nullptr, on_removed},
-    {DEFK_GROUP, on_added_group, nullptr, on_removed},
-    {DEFK_COLUMN, on_added_column, nullptr, on_removed},
+    {DEFK_PROGRAM_UNIT, on_added_unit, nullptr, on_removed_unit},
+    {DEFK_QUERY, on_added_object, on_changed_query_or_group, on_removed},
+    {DEFK_GROUP, on_added_group, on_changed_query_or_group, on_removed},
+    {DEFK_COLUMN, on_added_column, on_changed_column, on_removed},
     {DEFK_LINK, on_added_group, nullptr, on_removed},
     {DEFK_DATA_MODEL, on_added_data_model, on_changed_data_model, nullptr},
     {DEFK_PARAM_FORM, on_added_form, on_changed_form, nullptr},
     {DEFK_LAYOUT, on_added_layout, on_changed_layout, nullptr},
-    {DEFK_BOILERPLATE, on_added_layout_object, nullptr, on_removed},
-    {DEFK_GRAPHICS, on_added_layout_object, nullptr, on_removed},
-    {DEFK_FRAME, on_added_layout_object, nullptr, on_removed},
-    {DEFK_MATRIX, on_added_layout_object, nullptr, on_removed},
-    {DEFK_FIELD, on_added_layout_object, nullptr, on_removed},
-    {DEFK_ANCHOR, on_added_layout_object, nullptr, on_removed},
-    {39, on_added_layout_object, nullptr, on_removed},
-    {40, on_added_layout_object, nullptr, on_removed},
-    {41, on_added_layout_object, nullptr, on_removed},
-    {42, on_added_layout_object, nullptr, on_removed},
-    {43, on_added_layout_object, nullptr, on_removed},
-    {44, on_added_layout_object, nullptr, on_removed},
-    {45, on_added_layout_object, nullptr, on_removed},
-    {48, on_added_layout_object, nullptr, on_removed},
-    {49, on_added_layout_object, nullptr, on_removed},
-    {50, on_added_layout_object, nullptr, on_removed},
-    {51, on_added_layout_object, nullptr, on_removed},
-    {52, on_added_layout_object, nullptr, on_removed},
-    {DEFK_MODULE, on_added_module, nullptr, nullptr},
-    {kReportNode, on_added_report, nullptr, on_removed},
-    {27, on_added_object, nullptr, on_removed},
-    {29, on_added_object, nullptr, on_removed},
-    {kGroupNode, on_added_group, nullptr, on_removed},
-    {32, on_added_object, nullptr, on_removed},
-    {33, on_added_object, nullptr, on_removed},
-    {34, on_added_object, nullptr, on_removed},
-    {35, on_added_object, nullptr, on_removed},
-    {36, on_added_object, nullptr, on_removed},
-    {OBJTREE_USER_PARAMETER, on_added_object, nullptr, on_removed},
+    {DEFK_BOILERPLATE, on_added_layout_object, on_changed_layout_object, on_removed},
+    {DEFK_GRAPHICS, on_added_layout_object, on_changed_layout_object, on_removed},
+    {DEFK_FRAME, on_added_layout_object, on_changed_layout_object, on_removed},
+    {DEFK_MATRIX, on_added_layout_object, on_changed_layout_object, on_removed},
+    {DEFK_FIELD, on_added_layout_object, on_changed_layout_object, on_removed},
+    {DEFK_ANCHOR, on_added_layout_object, on_changed_layout_object, on_removed},
+    {39, on_added_layout_object, on_changed_layout_object, on_removed},
+    {40, on_added_layout_object, on_changed_layout_object, on_removed},
+    {41, on_added_layout_object, on_changed_layout_object, on_removed},
+    {42, on_added_layout_object, on_changed_layout_object, on_removed},
+    {43, on_added_layout_object, on_changed_layout_object, on_removed},
+    {44, on_added_layout_object, on_changed_layout_object, on_removed},
+    {45, on_added_layout_object, on_changed_layout_object, on_removed},
+    {48, on_added_layout_object, on_changed_layout_object, on_removed},
+    {49, on_added_layout_object, on_changed_layout_object, on_removed},
+    {50, on_added_layout_object, on_changed_layout_object, on_removed},
+    {51, on_added_layout_object, on_changed_layout_object, on_removed},
+    {52, on_added_layout_object, on_changed_layout_object, on_removed},
+    {DEFK_MODULE, on_added_module, on_changed_module, nullptr},
+    {kReportNode, on_added_report, on_changed_module_node, on_removed},
+    {27, on_added_object, on_changed_module_node, on_removed},
+    {29, on_added_object, on_changed_query_or_group, on_removed},
+    {kGroupNode, on_added_group, on_changed_query_or_group, on_removed},
+    {32, on_added_object, on_changed_column, on_removed},
+    {33, on_added_object, on_changed_column, on_removed},
+    {34, on_added_object, on_changed_column, on_removed},
+    {35, on_added_object, on_changed_column, on_removed},
+    {36, on_added_object, on_changed_column, on_removed},
+    {OBJTREE_USER_PARAMETER, on_added_object, on_changed_column, on_removed},
     {OBJTREE_LINK, on_added_group, nullptr, on_removed},
-    {55, on_added_object, nullptr, on_removed},
-    {kFormField, on_added_object, nullptr, on_removed},
-    {57, on_added_object, nullptr, on_removed},
-    {58, on_added_object, nullptr, on_removed},
+    {55, on_added_object, on_changed_form_object, on_removed},
+    {kFormField, on_added_object, on_changed_form_object, on_removed},
+    {57, on_added_object, on_changed_form_object, on_removed},
+    {58, on_added_object, on_changed_form_object, on_removed},
 };
 
 }  // namespace

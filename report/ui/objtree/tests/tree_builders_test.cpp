@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "ca_list.h"
@@ -29,12 +30,21 @@ struct Node {
     std::string tag;
     objtree_node_data data{};
     int32_t state = 0;
+    // What the user did with the node: opened it (1) or closed it (2), selected it; the
+    // value of its attribute group 16.
+    int32_t expansion = 0;
+    bool selected = false;
+    int32_t attribute16 = 0;
+    std::string label, sort_label;
 };
 
 struct Navigator {
     Node root;
     uint32_t flags = 0;
     uint32_t options = 0;
+    // The selection calls with their modes and the nodes made visible, in call order.
+    std::vector<std::pair<Node *, int32_t>> selections;
+    std::vector<Node *> shown;
 };
 
 Navigator *nav(void *view) { return static_cast<Navigator *>(view); }
@@ -114,8 +124,53 @@ uint32_t view_flags(ut_context *, void *view) { return nav(view)->flags; }
 void set_view_flags(ut_context *, void *view, uint32_t flags) { nav(view)->flags = flags; }
 uint32_t class_options(ut_context *, void *view, const char *) { return nav(view)->options; }
 
-const objtree_navigator_ops kOps{add_node, first_child, next_node, delete_node, node_data,
-                                 set_state, view_flags, set_view_flags, class_options};
+int32_t node_state(ut_context *, void *, void *node, int32_t *selected)
+{
+    *selected = static_cast<Node *>(node)->selected ? 1 : 0;
+    return static_cast<Node *>(node)->expansion;
+}
+int32_t set_attribute16(ut_context *, void *, void *node, int32_t value)
+{
+    static_cast<Node *>(node)->attribute16 = value;
+    return 0;
+}
+void select_node(ut_context *, void *view, void *node, int32_t mode)
+{
+    nav(view)->selections.emplace_back(static_cast<Node *>(node), mode);
+}
+void make_visible(ut_context *, void *view, void *node) { nav(view)->shown.push_back(static_cast<Node *>(node)); }
+
+void *parent_of(ut_context *, void *, void *node) { return static_cast<Node *>(node)->parent; }
+
+int32_t move_node(ut_context *, void *, void *node, void *relative, int32_t how)
+{
+    auto *n = static_cast<Node *>(node), *at = static_cast<Node *>(relative);
+    auto &from = n->parent->children;
+    auto i = std::find_if(from.begin(), from.end(), [&](const auto &c) { return c.get() == n; });
+    std::unique_ptr<Node> moved = std::move(*i);
+    from.erase(i);
+    Node *parent = how == 0 ? at : at->parent;
+    auto &to = parent->children;
+    auto j = how == 0 ? to.begin() : std::find_if(to.begin(), to.end(), [&](const auto &c) { return c.get() == at; });
+    if (how == 3)
+        ++j;
+    moved->parent = parent;
+    to.insert(j, std::move(moved));
+    return 0;
+}
+
+void set_label(ut_context *, void *, void *node, const char *label, const char *sort_label)
+{
+    auto *n = static_cast<Node *>(node);
+    n->label = label;
+    n->sort_label = sort_label;
+    n->data.label = n->label.c_str();
+    n->data.sort_label = n->sort_label.c_str();
+}
+
+const objtree_navigator_ops kOps{add_node,  first_child, next_node,      delete_node,   node_data,
+                                 set_state, view_flags,  set_view_flags, class_options, node_state,
+                                 set_attribute16, select_node, make_visible, parent_of, move_node, set_label};
 
 // The children's tags, with the names of the objects they stand for.
 std::vector<std::string> listed(run_context *rc, const Node *n)
@@ -458,6 +513,386 @@ TEST_F(TreeBuilders, ALayoutShownByStructureIsLeftPendingWithItsFourHeadings)
     shell_listeners_remove(rc, list, registry);
     rc->ui_shell->listeners = nullptr;
     shell_listeners_destroy(rc, list);
+}
+
+// The listener list of the shell with the rows' on-added entries registered, for the life of
+// one test.
+struct Listening {
+    run_context *rc;
+    shell_listener_list *list;
+    shell_listener_registry *registry;
+    Listening(run_context *r, objtree_view *view)
+        : rc(r), list(shell_listeners_create(r)), registry(shell_listener_registry_create(r))
+    {
+        rc->ui_shell->listeners = list;
+        EXPECT_EQ(objtree_listen_for_additions(rc, view, list, registry), 0u);
+    }
+    ~Listening()
+    {
+        shell_listeners_remove(rc, list, registry);
+        rc->ui_shell->listeners = nullptr;
+        shell_listeners_destroy(rc, list);
+    }
+};
+
+// The node in a list of children that stands for the object with the name.
+Node *child_named(run_context *rc, Node *parent, const std::string &name)
+{
+    for (const auto &c : parent->children)
+        if (c->data.object &&
+            defmem_text(rc, static_cast<defobj_header *>(defmem_lock(rc, c->data.object))->name) == name) {
+            defmem_unlock(rc, c->data.object);
+            return c.get();
+        }
+    return nullptr;
+}
+
+// The open structure, built again after a change of the layout, opens and selects again what
+// the user had open and selected: the body heading, the department frame (open and selected)
+// and the report total (selected), found in the new structure, shown, the first selected alone
+// and the next added; the view's selection flags are as they were.
+TEST_F(TreeBuilders, TheOpenStructureBuiltAgainKeepsItsOpenAndSelectedNodes)
+{
+    view.modes = OBJTREE_MODE_BY_STRUCTURE;
+    view.options = OBJTREE_REBUILD_STRUCTURE | OBJTREE_STRUCTURE_EXPANDED;
+    Listening listening(rc, &view);
+    objtree_notification note{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_MODULE, &note), 0u);
+    ASSERT_EQ(objtree_build_report_tree(rc, &view, module, 0, 1), 1);
+    Node *body = heading(90);
+    ASSERT_NE(body, nullptr);
+    heading(63)->expansion = 1;
+    body->expansion = 1;
+    Node *dept = child_named(rc, body, "R_DEPT");
+    Node *total = child_named(rc, body, "F_REPORT_PAY");
+    ASSERT_NE(dept, nullptr);
+    ASSERT_NE(total, nullptr);
+    dept->expansion = 1;
+    dept->selected = true;
+    total->selected = true;
+    navigator.flags = 2048;
+
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    const objtree_notification layout{module, m->layout};
+    defmem_unlock(rc, module);
+    objtree_kind_handler_row(DEFK_LAYOUT)->changed(rc, &view, DEFK_LAYOUT, &layout, 2);
+    ASSERT_FALSE(pending());
+    EXPECT_EQ(heading(90), body) << "the headings stay; their children are new";
+    Node *dept2 = child_named(rc, body, "R_DEPT");
+    Node *total2 = child_named(rc, body, "F_REPORT_PAY");
+    ASSERT_NE(dept2, nullptr);
+    ASSERT_NE(total2, nullptr);
+    EXPECT_FALSE(dept2->selected) << "a node of the new structure";
+    EXPECT_EQ(navigator.shown, (std::vector<Node *>{body, dept2, total2}));
+    EXPECT_EQ(navigator.selections, (std::vector<std::pair<Node *, int32_t>>{{dept2, 1}, {total2, 4}}));
+    EXPECT_EQ(navigator.flags, 2048u);
+    EXPECT_FALSE(heading(63)->data.flags & OBJTREE_NODE_PENDING);
+}
+
+// The structure is only marked pending, its old nodes left, when the view does not rebuild it
+// or the navigator shows the Layout heading closed.
+TEST_F(TreeBuilders, AClosedOrNotRebuiltStructureIsOnlyMarkedPending)
+{
+    const struct {
+        uint32_t options;
+        int32_t expansion;
+    } cases[] = {
+        {OBJTREE_STRUCTURE_EXPANDED, 1},
+        {OBJTREE_STRUCTURE_EXPANDED | OBJTREE_REBUILD_STRUCTURE, 2},
+    };
+    view.modes = OBJTREE_MODE_BY_STRUCTURE;
+    Listening listening(rc, &view);
+    objtree_notification note{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_MODULE, &note), 0u);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    const objtree_notification layout{module, m->layout};
+    defmem_unlock(rc, module);
+    for (const auto &c : cases) {
+        view.options = c.options;
+        ASSERT_EQ(objtree_build_report_tree(rc, &view, module, 0, 1), 1);
+        Node *body = heading(90);
+        Node *first = body->children.front().get();
+        heading(63)->expansion = c.expansion;
+        first->selected = true;
+        objtree_kind_handler_row(DEFK_LAYOUT)->changed(rc, &view, DEFK_LAYOUT, &layout, 2);
+        EXPECT_TRUE(heading(63)->data.flags & OBJTREE_NODE_PENDING) << c.options << " " << c.expansion;
+        EXPECT_EQ(body->children.front().get(), first) << "nothing built";
+        EXPECT_TRUE(navigator.selections.empty());
+    }
+    EXPECT_FALSE(pending());
+}
+
+// A program unit added marks the node it belongs to with 38 in its attribute group 16, and
+// removed with 37: a report trigger its heading, a formula or format trigger the nodes of the
+// object that owns it; a group filter or a frame's unit marks nothing. A button keeps its mark
+// while another of its units is left.
+TEST_F(TreeBuilders, ProgramUnitsMarkTheirNodesAddedAndRemoved)
+{
+    Listening listening(rc, &view);
+    objtree_notification outline{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_MODULE, &outline), 0u);
+    const auto id = [&](int32_t kind, const char *name) {
+        defhandle *o = defobj_find_by_name(rc, module, kind, name);
+        uint32_t item = static_cast<defobj_header *>(defmem_lock(rc, o))->item_id;
+        defmem_unlock(rc, o);
+        return item;
+    };
+    const auto unit = [&](uint8_t type, uint32_t owner) {
+        defhandle *u = nullptr;
+        defobj_create(rc, module, DEFK_PROGRAM_UNIT, &u);
+        auto *t = static_cast<defobj_text *>(defmem_lock(rc, u));
+        t->type = type;
+        t->object_id = owner;
+        defmem_unlock(rc, u);
+        return u;
+    };
+    Node *pay = child_named(rc, heading(70), "CF_PAY");
+    Node *dept_name = child_named(rc, heading(79), "F_DEPT_NAME");
+    Node *emp = child_named(rc, heading(66), "G_EMP");
+    Node *dept = child_named(rc, heading(78), "R_DEPT");
+    ASSERT_TRUE(pay && dept_name && emp && dept);
+    const struct {
+        uint8_t type;
+        uint32_t owner;
+        Node *marked;
+    } cases[] = {
+        {7, 0, heading(101)},
+        {11, 0, heading(105)},
+        {DEFPU_COLUMN_FORMULA, id(DEFK_COLUMN, "CF_PAY"), pay},
+        {DEFPU_FORMAT_TRIGGER, id(DEFK_FIELD, "F_DEPT_NAME"), dept_name},
+        {1, id(DEFK_GROUP, "G_EMP"), nullptr},
+        {DEFPU_FRAME, id(DEFK_FRAME, "R_DEPT"), nullptr},
+    };
+    const objtree_kind_handler *row = objtree_kind_handler_row(DEFK_PROGRAM_UNIT);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->changed, nullptr);
+    for (const auto &c : cases) {
+        objtree_notification note{module, unit(c.type, c.owner)};
+        ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_PROGRAM_UNIT, &note), 0u);
+        if (c.marked) {
+            EXPECT_EQ(c.marked->attribute16, 38) << int(c.type);
+        }
+        row->removed(rc, &view, DEFK_PROGRAM_UNIT, &note);
+        if (c.marked) {
+            EXPECT_EQ(c.marked->attribute16, 37) << int(c.type);
+        }
+    }
+    EXPECT_EQ(emp->attribute16, 0);
+    EXPECT_EQ(dept->attribute16, 0);
+
+    defhandle *button = nullptr;
+    defobj_create(rc, module, DEFK_BUTTON, &button);
+    ASSERT_NE(button, nullptr);
+    auto *node = static_cast<Node *>(objtree_add_node(rc, &view, module, 50, button));
+    ASSERT_NE(node, nullptr);
+    const uint32_t button_id = static_cast<defobj_header *>(defmem_lock(rc, button))->item_id;
+    defmem_unlock(rc, button);
+    defhandle *action = unit(DEFPU_BUTTON_ACTION, button_id), *trigger = unit(DEFPU_FORMAT_TRIGGER, button_id);
+    auto *b = static_cast<defobj_button *>(defmem_lock(rc, button));
+    b->action = action;
+    b->h.format_trigger = trigger;
+    defmem_unlock(rc, button);
+    objtree_notification added{module, trigger};
+    row->added(rc, &view, DEFK_PROGRAM_UNIT, &added);
+    EXPECT_EQ(node->attribute16, 38);
+    row->removed(rc, &view, DEFK_PROGRAM_UNIT, &added);
+    EXPECT_EQ(node->attribute16, 38) << "the action is left";
+    b = static_cast<defobj_button *>(defmem_lock(rc, button));
+    b->h.format_trigger = nullptr;
+    defmem_unlock(rc, button);
+    objtree_notification last{module, action};
+    row->removed(rc, &view, DEFK_PROGRAM_UNIT, &last);
+    EXPECT_EQ(node->attribute16, 37);
+    b = static_cast<defobj_button *>(defmem_lock(rc, button));
+    b->action = nullptr;
+    defmem_unlock(rc, button);
+    EXPECT_FALSE(pending());
+}
+
+// An anchor added while the layout shows by structure is its cross-references: under the
+// tail's node a heading keyed by the tail with the head as anchoring, under the head's node one
+// keyed by the head with the tail as anchored; an implicit anchor (flag 8) gets the implicit
+// kinds.
+TEST_F(TreeBuilders, AnAnchorAddedToTheStructureCrossReferencesItsEnds)
+{
+    view.modes = OBJTREE_MODE_BY_STRUCTURE;
+    Listening listening(rc, &view);
+    objtree_notification outline{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_MODULE, &outline), 0u);
+    ASSERT_EQ(objtree_build_report_tree(rc, &view, module, 0, 1), 1);
+    Node *dept = child_named(rc, heading(90), "R_DEPT");
+    ASSERT_NE(dept, nullptr);
+    Node *job = child_named(rc, dept, "R_JOB"), *name = child_named(rc, dept, "F_DEPT_NAME");
+    ASSERT_TRUE(job && name);
+    const auto id = [&](defhandle *o) {
+        const uint32_t item = static_cast<defobj_header *>(defmem_lock(rc, o))->item_id;
+        defmem_unlock(rc, o);
+        return item;
+    };
+    defhandle *head = job->data.object, *tail = name->data.object;
+    const struct {
+        uint8_t flags;
+        std::string anchoring, anchored;
+    } cases[] = {
+        {0, "XRefExtAnchoring:Tarvex R_JOB", "XRefExtAnchored:Tarvex F_DEPT_NAME"},
+        {0x8, "XRefImpAnchoring:Tarvex R_JOB", "XRefImpAnchored:Tarvex F_DEPT_NAME"},
+    };
+    for (const auto &c : cases) {
+        defhandle *anchor = nullptr;
+        defobj_create(rc, module, DEFK_ANCHOR, &anchor);
+        ASSERT_NE(anchor, nullptr);
+        auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, anchor));
+        a->head_id = id(head);
+        a->h.flags = c.flags;
+        ASSERT_TRUE(defobj_stored_int_set(rc, &a->h, "TAIL_ID", id(tail)));
+        defmem_unlock(rc, anchor);
+        objtree_notification note{module, anchor};
+        ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_ANCHOR, &note), 0u);
+        Node *at_tail = static_cast<Node *>(tree_find_nodes(rc, &view, module, tail, 99));
+        Node *at_head = static_cast<Node *>(tree_find_nodes(rc, &view, module, head, 99));
+        ASSERT_TRUE(at_tail && at_head);
+        EXPECT_EQ(at_tail->parent, name);
+        EXPECT_EQ(at_head->parent, job);
+        EXPECT_EQ(listed(rc, at_tail).back(), c.anchoring);
+        EXPECT_EQ(listed(rc, at_head).back(), c.anchored);
+    }
+    EXPECT_EQ(listed(rc, static_cast<Node *>(tree_find_nodes(rc, &view, module, tail, 99))).size(), 2u)
+        << "one heading per end";
+    EXPECT_TRUE(heading(81) == nullptr) << "no Anchor heading by structure";
+    EXPECT_FALSE(pending());
+}
+
+// A renamed object's nodes take the new name and their sorted place: a column renamed (code 1)
+// moves among the columns of its heading; a group renamed in the flat Group heading moves
+// among the groups, after its columns when they are listed with it; the report renamed is
+// relabelled with its document's copy number.
+TEST_F(TreeBuilders, ARenamedObjectIsRelabelledAndSortedAgain)
+{
+    Listening listening(rc, &view);
+    objtree_notification outline{module, module};
+    ASSERT_EQ(shell_listeners_fire(rc, listening.list, DEFK_MODULE, &outline), 0u);
+    const auto labels = [](const Node *n) {
+        std::vector<std::string> out;
+        for (const auto &c : n->children)
+            out.push_back(c->label);
+        return out;
+    };
+    const auto rename = [&](defhandle *o, const char *name) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, o));
+        defmem_free_clear(rc, &h->name);
+        h->name = defmem_strdup(rc, name);
+        defmem_unlock(rc, o);
+    };
+    Node *database = heading(69);
+    ASSERT_NE(database, nullptr);
+    ASSERT_EQ(labels(database), (std::vector<std::string>{"DEPT_ID", "DEPT_NAME", "JOB", "EMP_DEPT_ID", "EMP_NAME",
+                                                          "SALARY", "BONUS"}));
+    ASSERT_EQ(child_named(rc, database, "SALARY")->sort_label, "SALARY");
+
+    // Each moves before the first sibling it does not sort after, else after the last.
+    const struct {
+        int32_t kind;
+        const char *name, *renamed, *sort_label;
+        uint8_t heading;
+        std::vector<std::string> after;
+    } cases[] = {
+        {DEFK_COLUMN, "SALARY", "AA_SALARY", "AA_SALARY", 69,
+         {"AA_SALARY", "DEPT_ID", "DEPT_NAME", "JOB", "EMP_DEPT_ID", "EMP_NAME", "BONUS"}},
+        {DEFK_COLUMN, "JOB", "DEPT_IE", "DEPT_IE", 69,
+         {"AA_SALARY", "DEPT_ID", "DEPT_IE", "DEPT_NAME", "EMP_DEPT_ID", "EMP_NAME", "BONUS"}},
+        {DEFK_COLUMN, "BONUS", "zz_bonus", "ZZ_BONUS", 69,
+         {"AA_SALARY", "DEPT_ID", "DEPT_IE", "DEPT_NAME", "EMP_DEPT_ID", "EMP_NAME", "zz_bonus"}},
+        {DEFK_GROUP, "G_DEPT", "G_ZONE", "G_ZONE", 66, {"G_JOB", "G_EMP", "G_ZONE"}},
+    };
+    for (const auto &c : cases) {
+        defhandle *o = defobj_find_by_name(rc, module, c.kind, c.name);
+        ASSERT_NE(o, nullptr) << c.name;
+        rename(o, c.renamed);
+        objtree_notification note{module, o};
+        objtree_kind_handler_row(uint8_t(c.kind))->changed(rc, &view, uint8_t(c.kind), &note, 1);
+        EXPECT_EQ(labels(heading(c.heading)), c.after) << c.renamed;
+        EXPECT_EQ(child_named(rc, heading(c.heading), c.renamed)->sort_label, c.sort_label);
+    }
+    // A column told of another change than its name (code 3) keeps its label.
+    defhandle *emp_name = defobj_find_by_name(rc, module, DEFK_COLUMN, "EMP_NAME");
+    rename(emp_name, "A_NAME");
+    objtree_notification other{module, emp_name};
+    objtree_kind_handler_row(DEFK_COLUMN)->changed(rc, &view, DEFK_COLUMN, &other, 3);
+    EXPECT_NE(child_named(rc, database, "A_NAME"), nullptr);
+    EXPECT_EQ(child_named(rc, database, "A_NAME")->label, "EMP_NAME");
+    // A column listed under its group sorts before the groups beside it.
+    Node *groups = heading(66);
+    Node *job = child_named(rc, groups, "G_JOB");
+    ASSERT_NE(job, nullptr);
+    defhandle *salary = defobj_find_by_name(rc, module, DEFK_COLUMN, "AA_SALARY");
+    auto *column_node = static_cast<Node *>(add_node(nullptr, nullptr, "DatabaseColumn:Tarvex", module, salary, 32,
+                                                      job, 3, 1));
+    set_label(nullptr, nullptr, column_node, "ZZZ", "ZZZ");
+    column_node->data.kind = 32;
+    ASSERT_EQ(tree_table_enter(rc, &view, module, 32, salary, column_node), 0);
+    objtree_notification moved{module, salary};
+    objtree_kind_handler_row(DEFK_COLUMN)->changed(rc, &view, DEFK_COLUMN, &moved, 1);
+    EXPECT_EQ(groups->children.front().get(), column_node);
+    EXPECT_EQ(column_node->label, "AA_SALARY");
+
+    shell_document_record *document = shell_document_create(rc, module, "DEMO");
+    ASSERT_NE(document, nullptr);
+    document->instance = 2;
+    objtree_kind_handler_row(DEFK_MODULE)->changed(rc, &view, DEFK_MODULE, &outline, 1);
+    EXPECT_EQ(top()->children.front()->label, "DEMO (2)");
+    EXPECT_FALSE(pending());
+}
+
+// With the columns shown under their groups and moved with them, a column given another group
+// (code 2) moves under that group's node at its sorted place; without the moving bit it stays.
+TEST_F(TreeBuilders, AColumnGivenAnotherGroupMovesUnderItsNode)
+{
+    objtree_add_node(rc, &view, module, 26, nullptr);
+    objtree_add_node(rc, &view, module, 62, nullptr);
+    Node *groups = static_cast<Node *>(objtree_add_node(rc, &view, module, 66, nullptr));
+    ASSERT_NE(groups, nullptr);
+    objtree_build_group_nodes(rc, &view, module, groups, 1);
+    Node *job = child_named(rc, groups, "G_JOB"), *emp = child_named(rc, groups, "G_EMP");
+    ASSERT_TRUE(job && emp);
+    const uint32_t job_id = static_cast<defobj_header *>(defmem_lock(rc, group("G_JOB")))->item_id;
+    defmem_unlock(rc, group("G_JOB"));
+    const auto regroup = [&](const char *name) {
+        defhandle *column = defobj_find_by_name(rc, module, DEFK_COLUMN, name);
+        static_cast<defobj_column *>(defmem_lock(rc, column))->group_id = job_id;
+        defmem_unlock(rc, column);
+        return objtree_notification{module, column};
+    };
+    const auto labels = [](const Node *n) {
+        std::vector<std::string> out;
+        for (const auto &c : n->children)
+            out.push_back(c->label);
+        return out;
+    };
+    const objtree_kind_handler *row = objtree_kind_handler_row(DEFK_COLUMN);
+    ASSERT_EQ(labels(job), (std::vector<std::string>{"JOB", "CS_JOB_PAY"}));
+
+    view.options = OBJTREE_SHOW_COLUMNS_UNDER_GROUPS;
+    objtree_notification note = regroup("BONUS");
+    row->changed(rc, &view, DEFK_COLUMN, &note, 2);
+    EXPECT_NE(child_named(rc, emp, "BONUS"), nullptr) << "not moved without the moving bit";
+
+    // Each is placed before the first child it does not sort after, else after the last.
+    view.options = OBJTREE_SHOW_COLUMNS_UNDER_GROUPS | OBJTREE_MOVE_CHANGED_COLUMNS;
+    const struct {
+        const char *name;
+        std::vector<std::string> under_job;
+    } cases[] = {
+        {"BONUS", {"BONUS", "JOB", "CS_JOB_PAY"}},
+        {"SALARY", {"BONUS", "JOB", "CS_JOB_PAY", "SALARY"}},
+    };
+    for (const auto &c : cases) {
+        note = regroup(c.name);
+        row->changed(rc, &view, DEFK_COLUMN, &note, 2);
+        EXPECT_EQ(child_named(rc, emp, c.name), nullptr) << c.name;
+        EXPECT_EQ(labels(job), c.under_job) << c.name;
+        EXPECT_EQ(child_named(rc, job, c.name)->parent, job);
+    }
+    EXPECT_FALSE(pending());
 }
 
 // The runner's views have no navigator operations: nothing is made and no error arises.
