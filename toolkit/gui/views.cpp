@@ -361,6 +361,10 @@ intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam,
             view->window->focus != view)
             uifst(context, view);   // a click gives the keyboard focus, as the platform does
         mouse_message(context, view, message, lparam);
+        // The platform turns a right release into the request for a context menu; a view in
+        // instance mode has already made it its context click.
+        if (message == WIN_RBUTTONUP && !(view->flags & VW_MODE1))
+            win_default_proc(system, message, wparam, lparam);
         return 0;
     case WIN_SETFOCUS:
         // The platform's focus reached the view: the window's focus follows it.

@@ -398,6 +398,13 @@ TEST_F(Views, MouseMessagesBecomeButtonEventsWithTheToolkitFocus)
     EXPECT_EQ(codes, (std::vector<uint32_t>{UIEV_FOCUS_IN, UIEV_BUTTON_DOWN, UIEV_BUTTON_UP}));
     EXPECT_EQ(win_get_capture(), nullptr) << "the last release gives the capture back";
 
+    // A right click asks for the context menu once the button is up.
+    g_events.clear();
+    win_mouse_input(system, WIN_RBUTTONDOWN, 3, 4);
+    win_mouse_input(system, WIN_RBUTTONUP, 3, 4);
+    drain();
+    EXPECT_EQ(codes_for(view), (std::vector<uint32_t>{UIEV_BUTTON_DOWN, UIEV_BUTTON_UP, UIEV_CONTEXT_CLICK}));
+
     ui_view_attrs mode{};
     mode.mask = 0x2000;
     mode.mode = 1;
