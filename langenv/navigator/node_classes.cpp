@@ -1,6 +1,7 @@
 // The navigator's node-class framework: every kind of entry is an outliner node class named
 // "deo" + two letters, made on first use on an outliner below the superclass "DE", whose image
-// set the icon items index and which refuses cut and copy of a selection mixing classes.
+// set the icon items index and which refuses cut and copy of a selection mixing classes; and
+// the context menu the nodes pop up from the resource file.
 //
 // Entry points: deoid, deoscclasscreate, deognclasscreate, deognfinalclassproc, deognuicontext,
 // deognrelnodepos, deogndchildren, deognisexpanded, deogngethandles.
