@@ -142,6 +142,12 @@ int action_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e
         if (d)
             e->param[0] |= d->action->enabled ? 0x2000000 : 0x4000000;
         break;
+    case 0x8048:
+        // Disable for an enabled action, enable for a disabled one.
+        if (d && context_menu(ui, outliner, e, "deumn_disable",
+                              {{25702, d->action->enabled != 0}, {25703, d->action->enabled == 0}}) == 0)
+            e->flags |= 0x1;
+        break;
     case 0x8047:
         // The action's icon item opens the action's own dialog.
         if (d) {

@@ -7,6 +7,7 @@
 #include "model_internal.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,11 +91,28 @@ std::string message_text(deu_context *ui, uint32_t id);
 uint32_t run_command(deu_context *ui, uint32_t command, uint32_t keyword, const char *value,
                      uint32_t keyword2 = 0, const char *value2 = nullptr);
 
+// A node's context menu (event 0x8048): the menu resource as a pop-up at the event's point in
+// the event's view, each listed item made sensitive or not. The item chosen comes back to the
+// outliner as its menu command, so it may free the node: the caller reads nothing of the node
+// after this. 0 or the error code (deucx-9 for a toolkit failure).
+uint32_t context_menu(deu_context *ui, ui_view *outliner, const vusk_event *e, const char *menu,
+                      std::initializer_list<std::pair<uint16_t, bool>> sensitive = {});
+
 } // namespace deo
 
 // Removes the navigator from an outliner whose owner goes before it: its tree, its classes
 // and the superclass, each finalised while the UI context is there.
 void deo_forget(deu_context *ui, ui_view *outliner);
+
+// The context menu a navigator window keeps: made from its resource the first time, shown
+// again while the nodes ask for the same resource, so that the platform keeps the items' ids;
+// it goes when another resource is asked for and with the window.
+struct deo_kept_menu {
+    ui_popup *popup;
+    const char *name;
+};
+// The navigator window's kept menu for this outliner, or null for an outliner of another host.
+deo_kept_menu *deo_kept_popup(deu_context *ui, ui_view *outliner);
 
 // The clipboard's program units, each whole (common-area blocks), or none with the error.
 uint32_t deo_read_items(ca_context *c, ut_context *t, std::vector<std::pair<uint8_t *, int32_t>> &items);

@@ -24,6 +24,7 @@ constexpr uint16_t kFirstNodeCommand = 25600, kLastNodeCommand = 25708;
 struct ow_descriptor {
     deuwn_descriptor common;
     ui_view *outliner;
+    deo_kept_menu menu;   // the nodes' context menu
 };
 
 ow_descriptor *descriptor_of(ut_context *t, ui_window *window)
@@ -178,6 +179,8 @@ int window_events(ut_context *t, ui_event *event, void *data)
         if (d->outliner)
             deo_forget(ui, d->outliner);
         d->outliner = nullptr;
+        uipud(t, d->menu.popup);
+        d->menu = deo_kept_menu{};
         ui_window_attrs a{};
         a.mask = 0x2;
         uiwns(t, window, &a);
@@ -395,6 +398,13 @@ uint32_t deuowdestroy(ut_context *t, ui_window *window)
     if (uint32_t status = deucxwremove(ui, window))
         return status;
     return caxernerrors(c) ? caxercode(c) : 0;
+}
+
+deo_kept_menu *deo_kept_popup(deu_context *ui, ui_view *outliner)
+{
+    ui_window *window = deuowfind(ui);
+    ow_descriptor *d = window ? descriptor_of(deucxtoolkit(ui), window) : nullptr;
+    return d && outliner && d->outliner == outliner ? &d->menu : nullptr;
 }
 
 ui_view *deuowoutliner(ut_context *t, ui_window *window)

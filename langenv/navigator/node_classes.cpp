@@ -1,6 +1,7 @@
 // The navigator's node-class framework: every kind of entry is an outliner node class named
 // "deo" + two letters, made on first use on an outliner below the superclass "DE", whose image
-// set the icon items index and which refuses cut and copy of a selection mixing classes.
+// set the icon items index and which refuses cut and copy of a selection mixing classes; and
+// the context menu the nodes pop up from the resource file.
 //
 // Entry points: deoid, deoscclasscreate, deognclasscreate, deognfinalclassproc, deognuicontext,
 // deognrelnodepos, deogndchildren, deognisexpanded, deogngethandles.
@@ -11,6 +12,8 @@
 #include "navigator_internal.h"
 
 #include <cstring>
+
+#include "rem_ui.h"
 
 uint32_t deoid(const char *letters, uint32_t number)
 {
@@ -279,4 +282,42 @@ void deo_forget(deu_context *ui, ui_view *outliner)
             vuskcd(t, outliner, cls);
     if (vusk_superclass *s = vusksfd(t, outliner, "DE"))
         vusksdt(t, outliner, s);
+}
+
+uint32_t deo::context_menu(deu_context *ui, ui_view *outliner, const vusk_event *e, const char *menu,
+                           std::initializer_list<std::pair<uint16_t, bool>> sensitive)
+{
+    ca_context *c = deucxsyscontext(ui);
+    ut_context *t = deucxtoolkit(ui);
+    deo_kept_menu *kept = deo_kept_popup(ui, outliner);
+    ui_popup *popup = kept && kept->popup && std::strcmp(kept->name, menu) == 0 ? kept->popup : nullptr;
+    if (!popup) {
+        ui_menu_description items{};
+        if (deucxmload(ui, menu, &items))
+            return caxercode(c);
+        ui_popup_record record{};
+        record.mask = 0x1;
+        record.menu = items;
+        popup = uipuc(t, &record);
+        remumfr(t, &items);
+        if (!popup)
+            return deucxepush(c, DEUCX_ERR_TOOLKIT, 1);
+        if (kept) {
+            uipud(t, kept->popup);
+            *kept = deo_kept_menu{popup, menu};
+        }
+    }
+    int status = 0;
+    for (const auto &[id, on] : sensitive) {
+        ui_menu_item_record item{};
+        item.mask = 0x100;
+        item.enabled = on ? 1 : 0;
+        if ((status = uipusi(t, popup, id, &item)) != 0)
+            break;
+    }
+    if (status == 0)
+        status = uipupop(t, popup, e->view, static_cast<int32_t>(e->param[0]), static_cast<int32_t>(e->param[1]), 0);
+    if (!kept)
+        uipud(t, popup);
+    return status ? deucxepush(c, DEUCX_ERR_TOOLKIT, status) : 0;
 }

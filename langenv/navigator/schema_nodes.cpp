@@ -909,6 +909,14 @@ int trigger_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
         if (open_trigger_editor(ui, tr, nullptr, (e->modifiers & 0x1) != 0) == 0)
             e->flags |= 0x1;
         break;
+    case 0x8048: {
+        deptr_request r{};
+        r.mask = 0x10;
+        if (deptrget(c, tr, &r) == 0 &&
+            context_menu(ui, outliner, e, "deumn_disable", {{25702, r.status == 1}, {25703, r.status == 2}}) == 0)
+            e->flags |= 0x1;
+        break;
+    }
     case VUSK_SENSITIVITY: {
         // An enabled trigger offers disable, a disabled one enable.
         deptr_request r{};

@@ -310,6 +310,16 @@ int subprogram_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_even
             e->param[0] |= 0x800000 | 0x1000000;
         break;
     }
+    case 0x8048: {
+        // The calls paste into the current editor: without one they are offered greyed.
+        deucx_request r{};
+        r.mask = 0x40000;
+        deucxget(ui, &r);
+        const bool editor = r.current_field != nullptr;
+        if (context_menu(ui, outliner, e, "deumn_paste", {{25707, editor}, {25708, editor}}) == 0)
+            e->flags |= 0x1;
+        break;
+    }
     case 0x8089:
     case 0x808A:
         if (d && paste_call(ui, d, e->code == 0x808A) == 0)

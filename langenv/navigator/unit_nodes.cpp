@@ -195,6 +195,15 @@ std::vector<vusk_node *> unit_children(ut_context *t, ui_view *outliner, vusk_no
     return out;
 }
 
+// Every unit of a list in display order, each with its question; the first failure stops.
+bool delete_all(deu_context *ui, ui_view *outliner, vusk_node *list)
+{
+    for (vusk_node *n : unit_children(deucxtoolkit(ui), outliner, list))
+        if (deopudelete(ui, outliner, n, 1))
+            return false;
+    return true;
+}
+
 int list_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
 {
     auto *ui = reinterpret_cast<deu_context *>(user);
@@ -210,19 +219,20 @@ int list_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
         release(c, d);
         return 0;
     case 0x802E:
-    case 0x803B: {
-        bool all = true;
-        for (vusk_node *n : unit_children(t, outliner, e->node))
-            if (deopudelete(ui, outliner, n, 1)) {
-                all = false;
-                break;
-            }
-        if (all)
+    case 0x803B:
+        if (delete_all(ui, outliner, e->node))
             e->flags |= 0x1;
         break;
-    }
+    case 0x8039:
+        if (deopsallcopy(c, t, outliner, e->node) == 0 && delete_all(ui, outliner, e->node))
+            e->flags |= 0x1;
+        break;
     case 0x803A:
         if (deopsallcopy(c, t, outliner, e->node) == 0)
+            e->flags |= 0x1;
+        break;
+    case 0x8048:
+        if (context_menu(ui, outliner, e, "deumn_clip") == 0)
             e->flags |= 0x1;
         break;
     case 0x803C:
@@ -416,12 +426,34 @@ int unit_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
         if (deopudelete(ui, outliner, e->node, 1) == 0)
             e->flags |= 0x1;
         break;
+    case 0x8039: {
+        // The clipboard keeps every unit copied, whatever the deletes then do; a unit whose
+        // question is answered no stays and the cut goes on, a failing delete stops it.
+        vusk_node *one[2] = {e->node, nullptr};
+        vusk_node **picked = e->selection ? e->selection : one;
+        if (deopucopyselected(c, t, outliner, picked))
+            break;
+        std::vector<vusk_node *> nodes;
+        for (vusk_node **n = picked; *n; ++n)
+            nodes.push_back(*n);
+        bool all = true;
+        for (auto n = nodes.rbegin(); all && n != nodes.rend(); ++n)
+            all = deopudelete(ui, outliner, *n, 1) == 0;
+        if (all)
+            e->flags |= 0x1 | 0x4;
+        break;
+    }
     case 0x803A: {
         vusk_node *one[2] = {e->node, nullptr};
         if (deopucopyselected(c, t, outliner, e->selection ? e->selection : one) == 0)
             e->flags |= 0x1 | 0x4;
         break;
     }
+    case 0x8048:
+        // Nothing of the node is read after the pop-up: its command may have removed it.
+        if (context_menu(ui, outliner, e, "deumn_clip") == 0)
+            e->flags |= 0x1;
+        break;
     case 0x803C:
         if (deopupaste(c, ui, namespace_of(t, outliner, e->node)) == 0)
             e->flags |= 0x1;

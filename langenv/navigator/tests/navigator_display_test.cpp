@@ -229,6 +229,46 @@ TEST(NavigatorOnADisplay, AClickOpensTheProgramUnitsAndTheScreenShowsTheOutline)
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
 }
 
+// A unit's context menu on the display: asked for at the unit's text as the platform asks
+// for it after a right click, it shows at that point as a menu window; a click on its Copy
+// entry (xdotool) runs the outliner's copy, which puts the unit on the clipboard.
+TEST(NavigatorOnADisplay, AUnitsContextMenuShowsAtThePointAndItsCopyPutsTheUnitOnTheClipboard)
+{
+    ASSERT_EQ(test_display().error, "");
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    navigator_program p;
+    ASSERT_NE(p.outliner, nullptr);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    p.open(p.units());
+    vusk_node *alpha = p.child(p.units(), "ALPHA");
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(deoclmatch(p.model->context, p.ctx, DEOPU_KIND), 0);
+    int x = 0, y = 0;
+    std::sscanf(p.at(alpha, 1).c_str(), "%d %d", &x, &y);
+    win_client_to_screen(static_cast<win_window *>(ui0mgwh(p.ctx, p.window)), &x, &y);
+    win_window *under = win_window_from_point(x, y);
+    ASSERT_NE(under, nullptr);
+    // The menu holds Cut, Copy, Paste and Delete, 18 pixels each: Copy is the second entry.
+    const std::string where = std::to_string(x) + " " + std::to_string(y);
+    std::string shown_at;
+    std::thread person([&shown_at] {
+        shown_at = run_command("menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | "
+                               "head -1); eval $(xdotool getwindowgeometry --shell $menu); echo -n $X $Y; "
+                               "xdotool mousemove --sync $((X + 30)) $((Y + 27)) sleep 0.2 click 1");
+    });
+    win_send(under, WIN_CONTEXTMENU, reinterpret_cast<uintptr_t>(under),
+             intptr_t((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF)));
+    EXPECT_TRUE(p.until([&] { return deoclmatch(p.model->context, p.ctx, DEOPU_KIND) == 1; }));
+    person.join();
+    EXPECT_EQ(shown_at, where) << "the menu's corner is at the point asked for";
+    EXPECT_EQ(p.children(p.units()), (std::vector<std::string>{"ALPHA", "MIKE", "ZULU"}));
+    unsetenv("ZQNDERESDIR");
+}
+
 // Connected to a database, the navigator shows an owner's headings and, opened, a table with
 // its triggers and columns; the screen shows what the window's raster holds.
 TEST(NavigatorOnADisplay, TheDatabaseObjectsShowAnOwnersTablesWithTheirTriggersAndColumns)

@@ -11,6 +11,8 @@
 #include "model_internal.h"
 #include "../../ui/tests/ui_host.h"
 #include "temporary_folder.h"
+#include "win.h"
+#include "win_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,74 @@ vusk_node *child(ut_context *t, ui_view *o, vusk_node *n, const std::string &tex
             return c;
     return nullptr;
 }
+
+// A pop-up's entries as the platform shows them, "~" before a greyed one, and the command
+// the platform gives an entry of that label.
+std::string entries(const win_menu *menu, const char *pick = nullptr, uint32_t *command = nullptr)
+{
+    std::string out;
+    uint32_t flags = 0, id = 0;
+    win_menu *sub = nullptr;
+    const char *text = nullptr;
+    for (int i = 0; menu && win_menu_entry(menu, i, &flags, &id, &sub, &text); ++i) {
+        out += std::string(i ? "|" : "") + (flags & WIN_MF_GRAYED ? "~" : "") + (text ? text : "-");
+        if (pick && command && text && std::strcmp(text, pick) == 0)
+            *command = id;
+    }
+    return out;
+}
+
+// A right click on a node's text as the platform reports it to the window under the pointer:
+// it asks that window for its context menu at the point on the screen. What the pop-up showed
+// comes back; with `pick`, that entry is then chosen from the same pop-up shown again.
+std::string right_click(ut_context *t, ui_window *window, ui_view *outliner, vusk_node *n,
+                        const char *pick = nullptr)
+{
+    vusknv(t, outliner, n);
+    vuskrf(t, outliner, 0);
+    vusk_node_attrs a{};
+    a.mask = 0x10;
+    vusk_attrs place{};
+    place.mask = 0x2000;
+    if (vusknga(t, outliner, n, &a) != 0 || vuskg(t, outliner, &place) != 0)
+        return "?";
+    int x = -1, y = -1;
+    for (int32_t i = 0; i < a.item_count; ++i)
+        if (a.items[i].kind == 1) {
+            // The pane stands after the split handles, 5 pixels from the window's corner.
+            x = 5 - place.scroll_x + a.items[i].x + a.items[i].width / 2;
+            y = 5 - place.scroll_y + a.items[i].y + a.items[i].height / 2;
+        }
+    win_client_to_screen(static_cast<win_window *>(ui0mgwh(t, window)), &x, &y);
+    win_window *under = win_window_from_point(x, y);
+    if (!under)
+        return "nothing under the point";
+    std::string shown;
+    uint32_t command = 0;
+    for (int round = 0; round < (pick ? 2 : 1); ++round) {
+        const int before = win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (round == 1)
+            win_menu_script_popup(command);
+        win_send(under, WIN_CONTEXTMENU, reinterpret_cast<uintptr_t>(under),
+                 intptr_t((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF)));
+        for (int i = 0; i < 3; ++i) {
+            int quit = 0;
+            uiwsrnb(t, &quit);
+        }
+        win_menu *menu = nullptr;
+        if (win_menu_last_popup(&menu, nullptr, nullptr, nullptr, nullptr) == before)
+            return "no pop-up";
+        if (round == 0)
+            shown = entries(menu, pick, &command);
+    }
+    return shown;
+}
+
+// The environment's resource file, where the pop-up menus are, for one test.
+struct resource_files {
+    resource_files() { setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1); }
+    ~resource_files() { unsetenv("ZQNDERESDIR"); }
+};
 
 // The error report of the UI context: the codes on the stack, kept for the test, then cleared.
 uint32_t keep_errors(ca_context *c, deu_context *, uintptr_t data, int32_t clear)
@@ -869,6 +939,22 @@ TEST_F(NavigatorDatabase, ATriggerOpensInTheTriggerEditorAndADroppedTableGoes)
     unsetenv("ZQNDERESDIR");
 }
 
+// An enabled trigger's menu offers Disable only (SQLite keeps no disabled triggers).
+TEST_F(NavigatorDatabase, ATriggersMenuOffersWhatItsStateAllows)
+{
+    resource_files resources;
+    vusk_node *tables = child(t, outliner, owner, "Tables");
+    open(tables);
+    vusk_node *emp = child(t, outliner, tables, "EMP");
+    open(emp);
+    vusk_node *triggers = child(t, outliner, emp, "Triggers");
+    open(triggers);
+    vusk_node *bu = vuskngn(t, outliner, triggers, 0);
+    ASSERT_NE(bu, nullptr);
+    EXPECT_EQ(right_click(t, window, outliner, bu), "Disable|~Enable");
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
 // ---- The clipboard
 
 // The format's name in the toolkit's own character set, as it keeps registered names.
@@ -1005,6 +1091,115 @@ TEST_F(Navigator, ForeignClipboardDataIsRefusedWithoutMakingUnits)
         EXPECT_EQ(calpnitems(c, ns->units), before) << k.what;
         caxerclear(c);
     }
+}
+
+// A right click on a unit, the unit list, a debug action or a subprogram pops up that class's
+// menu; items that cannot act now are greyed: disable or enable by the action's state, the
+// call pastes without a current editor.
+TEST_F(Navigator, EachClassPopsUpItsMenuWithTheItemsThatCanActNow)
+{
+    resource_files resources;
+    run("PACKAGE PKG IS PROCEDURE P (X NUMBER); END;\n");
+    run("PROCEDURE HELLO IS\n  X NUMBER;\nBEGIN\n  X := 1;\nEND;\n");
+    run(".break procedure HELLO line 4\n");
+    vuskese(t, outliner, units(), VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    vusk_node *pkg = child(t, outliner, units(), "PKG");
+    vuskese(t, outliner, pkg, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    vusk_node *subprograms = child(t, outliner, pkg, "Subprograms");
+    vuskese(t, outliner, subprograms, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    vusk_node *actions = child(t, outliner, root(), "Debug Actions");
+    vuskese(t, outliner, actions, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    vusk_node *action = vuskngn(t, outliner, actions, 0);
+    vusk_node *call = child(t, outliner, subprograms, "P (X IN NUMBER);");
+    ASSERT_NE(action, nullptr);
+    ASSERT_NE(call, nullptr);
+
+    const std::string clip = "Cut|Copy|Paste|Delete";
+    EXPECT_EQ(right_click(t, window, outliner, child(t, outliner, units(), "HELLO")), clip);
+    EXPECT_EQ(right_click(t, window, outliner, units()), clip);
+    EXPECT_EQ(right_click(t, window, outliner, action), "Disable|~Enable");
+    vuskese(t, outliner, action, 0x8084, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(right_click(t, window, outliner, action), "~Disable|Enable");
+    EXPECT_EQ(right_click(t, window, outliner, call), "~Paste Call|~Paste Call with Parameter Names");
+
+    ui_window *w = host.window(300, 100);
+    ui_view_attrs va{};
+    va.mask = 0x10;
+    va.width = 280;
+    va.height = 60;
+    ui_tedit_attrs ta{};
+    ta.mask = 0x8;
+    ta.editable = 1;
+    ui_view *editor = uitec(t, uiwngc(t, w), &va, &ta);
+    ASSERT_NE(editor, nullptr);
+    deucx_request focus{};
+    focus.mask = 0x40000;
+    focus.current_field = editor;
+    deucxset(host.ui, &focus);
+    EXPECT_EQ(right_click(t, window, outliner, call), "Paste Call|Paste Call with Parameter Names");
+    focus.current_field = nullptr;
+    deucxset(host.ui, &focus);
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+// The item chosen reaches the outliner as its menu command and runs the class's command:
+// the interpreter disables the action (its label shows "*"), then enables it again.
+TEST_F(Navigator, ChoosingDisableOrEnableOnADebugActionRunsTheInterpretersCommand)
+{
+    resource_files resources;
+    run("PROCEDURE HELLO IS\n  X NUMBER;\nBEGIN\n  X := 1;\nEND;\n");
+    run(".break procedure HELLO line 4\n");
+    vusk_node *actions = child(t, outliner, root(), "Debug Actions");
+    vuskese(t, outliner, actions, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    vusk_node *action = vuskngn(t, outliner, actions, 0);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(right_click(t, window, outliner, action, "Disable"), "Disable|~Enable");
+    EXPECT_EQ(children(t, outliner, actions), (std::vector<std::string>{"*1: breakpoint at Procedure Body HELLO, line 4"}));
+    EXPECT_EQ(vuskngn(t, outliner, actions, 0), action);
+    right_click(t, window, outliner, action, "Enable");
+    EXPECT_EQ(children(t, outliner, actions), (std::vector<std::string>{"1: breakpoint at Procedure Body HELLO, line 4"}));
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+// Copy puts the unit on the clipboard and keeps it; Cut puts it there and deletes it; Delete
+// only deletes it; Paste makes the clipboard's unit again. A command that frees the node the
+// menu was shown for leaves nothing reading it (AddressSanitizer).
+TEST_F(Navigator, TheClipboardItemsOfAUnitRunTheOutlinersCommandsOnIt)
+{
+    resource_files resources;
+    depsusuppress(host.model->session, 0, DEPSU_ANY_CODE);
+    vuskese(t, outliner, units(), VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    const struct {
+        const char *pick;
+        bool on_clipboard, kept;
+    } cases[] = {{"Copy", true, true}, {"Cut", true, false}, {"Delete", false, false}};
+    for (const auto &k : cases) {
+        put_clipboard(t, {});
+        run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");
+        vusk_node *alpha = child(t, outliner, units(), "ALPHA");
+        ASSERT_NE(alpha, nullptr);
+        right_click(t, window, outliner, alpha, k.pick);
+        EXPECT_EQ(deoclmatch(c, t, DEOPU_KIND), k.on_clipboard ? 1 : 0) << k.pick;
+        if (k.on_clipboard) {
+            const std::vector<uint8_t> bytes = clipboard_bytes(t);
+            ASSERT_GE(bytes.size(), 12u);
+            EXPECT_EQ(word_at(bytes, 0), 0x191EFA00u);
+            EXPECT_EQ(word_at(bytes, 4), 1u);
+            EXPECT_EQ(bytes.size(), 12u + word_at(bytes, 8));
+        }
+        EXPECT_EQ(deppufind(host.model->session, "ALPHA", DEP_KIND_ANY) != nullptr, k.kept) << k.pick;
+        EXPECT_EQ(children(t, outliner, units()), k.kept ? std::vector<std::string>{"ALPHA"} : std::vector<std::string>{})
+            << k.pick;
+        if (k.kept)
+            run(".delete procedure ALPHA\n");
+    }
+    // Cut left ALPHA on the clipboard: Paste on the list makes it again.
+    run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");
+    right_click(t, window, outliner, child(t, outliner, units(), "ALPHA"), "Cut");
+    run("PROCEDURE OMEGA IS BEGIN NULL; END;\n");
+    right_click(t, window, outliner, units(), "Paste");
+    EXPECT_EQ(children(t, outliner, units()), (std::vector<std::string>{"ALPHA", "OMEGA"}));
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
 }
 
 TEST_F(Navigator, AnEmptyClipboardItemListPastesNothingAndMatchesNothing)
