@@ -1956,9 +1956,7 @@ int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbE
 // the CALL finds it. A name with overloads has no one list of modes: only when every argument
 // comes back is the answer plain.
 int PgBackend::call_results(const Rewritten &rw, PgStatement &s, DbError &err) {
-    const std::string &sql = rw.sql;
-    const size_t open = sql.find('(');
-    const std::string name = sql.substr(5, open - 5);
+    const std::string &name = rw.call_name;
     const char *values[] = {name.c_str()};
     PGresult *r = pq.PQexecParams(conn_, "SELECT coalesce(array_to_string(proargmodes, ''), '') FROM pg_proc "
                                          "WHERE oid = to_regproc($1) AND prokind = 'p'",

@@ -269,6 +269,7 @@ private:
         for (int a : args) r_.call_binds.push_back(bind_number(text(a)) - 1);
         r_.kind = StatementKind::other;
         r_.call_block = result >= 0 ? 2 : 1;
+        r_.call_name = name;
         r_.sql = (result >= 0 ? "SELECT " : "CALL ") + name + "(";
         for (size_t k = 0; k < args.size(); ++k) r_.sql += (k ? ", $" : "$") + std::to_string(k + 1);
         r_.sql += ")";

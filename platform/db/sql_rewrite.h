@@ -45,8 +45,10 @@ struct Rewritten {
     // PostgreSQL: a block of one call, "BEGIN name(:a, ...); END;" (1, sent as CALL) or
     // "BEGIN :r := name(:a, ...); END;" (2, sent as a SELECT of the function). The text's
     // $N is the N-th argument; call_binds holds, per argument, the index of its bind name,
-    // and result_bind the bind the function's value is written into.
+    // and result_bind the bind the function's value is written into; call_name is the
+    // routine's name as written.
     int call_block = 0;
+    std::string call_name;
     std::vector<int> call_binds;
     int result_bind = -1;
     int error = 0;                        // non-zero: the text cannot be run (1737, 900)

@@ -110,7 +110,7 @@ TEST(Rewrite, CallBlocksBecomeTheServersCall) {
     };
     const Case cases[] = {
         {"BEGIN p(:1, :2); END;", "CALL p($1, $2)", 1, {0, 1}, -1, {"1", "2"}},
-        {"begin  Sch.\"Mixed Name\" ( :b , :a , :b ) ; end", "CALL Sch.\"Mixed Name\"($1, $2, $3)", 1, {0, 1, 0}, -1,
+        {"begin  Sch.\"Mixed (Name\" ( :b , :a , :b ) ; end", "CALL Sch.\"Mixed (Name\"($1, $2, $3)", 1, {0, 1, 0}, -1,
          {"B", "A"}},
         {"BEGIN p(); END;", "CALL p()", 1, {}, -1, {}},
         {"BEGIN :r := f(:x); END;", "SELECT f($1)", 2, {1}, 0, {"R", "X"}},
@@ -131,6 +131,7 @@ TEST(Rewrite, CallBlocksBecomeTheServersCall) {
         EXPECT_EQ(pg.call_block, c.block);
         EXPECT_EQ(pg.call_binds, c.binds);
         EXPECT_EQ(pg.result_bind, c.result);
+        EXPECT_EQ(pg.call_name, c.block != 0 ? pg.sql.substr(c.block == 1 ? 5 : 7, pg.sql.rfind('(') - (c.block == 1 ? 5 : 7)) : "");
         EXPECT_EQ(pg.bind_names, c.names);
         upi::Rewritten lite = rewrite_sql(c.in, Dialect::sqlite);
         EXPECT_EQ(lite.call_block, 0);
