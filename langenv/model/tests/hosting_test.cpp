@@ -1229,7 +1229,8 @@ TEST_P(Hosting, StprocRunsAServerProcedureWithInAndInOutValuesAndAFunctionResult
         EXPECT_EQ(tool("SELECT count(*) FROM src"), "2\n");
         return;
     }
-    const std::filesystem::path routines = dir_ / "routines.sql";
+    TemporaryFolder folder("stproc-routines");
+    const std::filesystem::path routines = folder.path() / "routines.sql";
     std::ofstream(routines) << "CREATE PROCEDURE pad(a IN int, b INOUT text) LANGUAGE plpgsql AS $$\n"
                                "BEGIN b := b || repeat('-', a) || a; END $$;\n"
                                "CREATE FUNCTION \"Scaled\"(x numeric) RETURNS numeric LANGUAGE plpgsql AS $$\n"
