@@ -56,6 +56,9 @@ public:
         }
         return 0;
     }
+    // A call block's result columns (Rewritten::call_block 1): for each, the 0-based argument
+    // whose value it gives back.
+    virtual std::vector<int> returned_arguments() const { return {}; }
     // Moves to the next row: 0, 1403 at the end, 3123 while waiting, or an error.
     virtual int next(DbError &err) = 0;
     // Column i (0-based) of the current row; valid until the next call of next().

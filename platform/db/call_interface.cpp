@@ -242,6 +242,47 @@ int collect_params(upi_logon_area *lda, int function, Cursor *cur, int row, std:
     return 0;
 }
 
+// A call block's answer written back into the bound buffers, as the server kind writes the
+// values of a block's OUT and IN OUT placeholders (and of the function's result) into them:
+// the value and its indicator (-1 null, 0 whole, the full length when cut).
+int write_back(upi_logon_area *lda, int function, Cursor *cur, int row) {
+    if (int r = describe(lda, function, cur)) return r;
+    std::vector<int> targets;
+    if (cur->rw->call_block == 2) {
+        targets.push_back(cur->rw->result_bind);
+    } else {
+        for (int a : cur->statement->returned_arguments()) targets.push_back(cur->rw->call_binds[static_cast<size_t>(a)]);
+    }
+    const int n = static_cast<int>(std::min(targets.size(), cur->columns.size()));
+    if (n == 0) return 0;
+    std::vector<Cell> cells(static_cast<size_t>(n));
+    DbError e;
+    int r = cur->statement->next_row(cells.data(), n, e);
+    if (r == UPI_NO_DATA) return 0;
+    if (r != 0) return fail_db(lda, function, e, cur);
+    for (int j = 0; j < n; ++j) {
+        const BindSlot &b = cur->binds[static_cast<size_t>(targets[static_cast<size_t>(j)])];
+        // The caller's buffers: bound for the block to read and to write.
+        char *slot = static_cast<char *>(const_cast<void *>(b.value));
+        int16_t *ind = const_cast<int16_t *>(b.indicator);
+        if (b.array) {
+            if (slot != nullptr) slot += static_cast<ptrdiff_t>(row) * b.length;
+            if (ind != nullptr) ind += row;
+        }
+        if (cells[static_cast<size_t>(j)].kind == Cell::null) {
+            if (ind != nullptr) *ind = -1;
+            continue;
+        }
+        if (slot == nullptr) continue;
+        int delivered = 0, full = 0;
+        int c = cell_to_external(cells[static_cast<size_t>(j)], cur->columns[static_cast<size_t>(j)].type, slot, b.length,
+                                 b.type, &delivered, &full);
+        if (c != 0 && c != UPI_TRUNCATED) return fail_own(lda, function, c);
+        if (ind != nullptr) *ind = static_cast<int16_t>(c == 0 ? 0 : (full > 32767 ? 32767 : full));
+    }
+    return 0;
+}
+
 int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, int row, int64_t &rows) {
     rows = 0;
     switch (cur->kind) {
@@ -275,6 +316,12 @@ int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, i
     }
     std::vector<Value> params;
     if (int r = collect_params(lda, function, cur, row, params)) return r;
+    if (cur->rw->call_block != 0) {
+        // A call block sends one value per argument, in the order of the arguments.
+        std::vector<Value> arguments;
+        for (int b : cur->rw->call_binds) arguments.push_back(params[static_cast<size_t>(b)]);
+        params = std::move(arguments);
+    }
     DbError e;
     // Definitions commit, before and after, as on the server kind callers expect: a table
     // made stays made whatever the session does next.
@@ -284,6 +331,7 @@ int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, i
     if (r == UPI_STILL_RUNNING) return finish(lda, function, r);
     if (r != 0) return fail_db(lda, function, e, cur);
     if (ddl && c->backend->commit(e) != 0) return fail_db(lda, function, e);
+    if (cur->rw->call_block != 0) return write_back(lda, function, cur, row);
     return 0;
 }
 
@@ -679,7 +727,7 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
         // The statement decides: a text the rewriter took for something else may still
         // return rows (VALUES, a PRAGMA); one it took for a query always does.
         std::vector<ColumnInfo> cols;
-        if (cur->kind != StatementKind::query) {
+        if (cur->kind != StatementKind::query && cur->rw->call_block == 0) {
             DbError d;
             if (cur->statement->describe(cols, d) == 0 && !cols.empty()) cur->kind = StatementKind::query;
         }

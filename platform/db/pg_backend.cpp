@@ -350,6 +350,8 @@ public:
     // ALL_OBJECTS gives the routine INVALID until it is stored without fault.
     void routine_compiled(const RoutineOrigin &o, const DbError *refusal);
     int simple(const char *sql, DbError &err);
+    // Which argument of a call block's CALL each of its result columns gives back.
+    int call_results(const Rewritten &rw, PgStatement &s, DbError &err);
     // BEGIN unless a transaction is open.
     int begin(DbError &err) { return open_transaction(err); }
 
@@ -690,7 +692,8 @@ int reset_lock_timeout(PGconn *c) {
 class PgStatement : public Statement {
 public:
     PgStatement(PgBackend &b, std::string name, const Rewritten &rw)
-        : b_(b), name_(std::move(name)), sql_(rw.sql), for_update_(rw.for_update), nowait_(rw.nowait) {}
+        : b_(b), name_(std::move(name)), sql_(rw.sql), for_update_(rw.for_update), nowait_(rw.nowait),
+          call_(rw.call_block != 0) {}
     ~PgStatement() override {
         stop_stream();
         DbError ignored;
@@ -772,7 +775,7 @@ public:
                 binary_ = false;
         // A text ending in a semicolon cannot be wrapped in COPY ( ... ): it keeps to a cursor.
         size_t last = sql_.find_last_not_of(" \t\r\n");
-        streams_ = query_ && !for_update_ && nparams_ == 0 && binary_ && last != std::string::npos && sql_[last] != ';';
+        streams_ = query_ && !for_update_ && !call_ && nparams_ == 0 && binary_ && last != std::string::npos && sql_[last] != ';';
         plain_insert_ = !query_ && plain_insert_shape(sql_, shape_);
         pipe_.clear();
         return 0;
@@ -782,6 +785,10 @@ public:
         out = columns_;
         return 0;
     }
+
+    std::vector<int> returned_arguments() const override { return returned_; }
+    void set_returned_arguments(std::vector<int> r) { returned_ = std::move(r); }
+    size_t column_count() const { return columns_.size(); }
 
     int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) override {
         *rows_changed = 0;
@@ -793,7 +800,8 @@ public:
             rows_ = nullptr;
             row_ = -1;
             eof_ = false;
-            cursor_mode_ = query_ && !for_update_;
+            // A CALL cannot be a cursor's query; a call block's one row comes with its answer.
+            cursor_mode_ = query_ && !for_update_ && !call_;
             set_params(params);
             std::vector<std::function<int(PGconn *)>> cmds;
             prefix_ = 0;
@@ -1586,6 +1594,8 @@ private:
     PgBackend &b_;
     std::string name_, sql_;
     bool for_update_, nowait_;
+    bool call_;                  // a call block (see Rewritten::call_block)
+    std::vector<int> returned_;  // a CALL's result columns: the argument each gives back
     bool prepared_ = false;
     bool query_ = false;
     bool cursor_mode_ = false;
@@ -1933,8 +1943,42 @@ int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbE
     if (rw.long_types)
         if (int r = long_domains(err)) return r;
     auto s = std::make_unique<PgStatement>(*this, next_name("upi_p"), rw);
-    if (int r = s->prepare(static_cast<int>(rw.bind_names.size()), err)) return r;
+    const size_t params = rw.call_block != 0 ? rw.call_binds.size() : rw.bind_names.size();
+    if (int r = s->prepare(static_cast<int>(params), err)) return r;
+    if (rw.call_block == 1 && s->column_count() > 0)
+        if (int r = call_results(rw, *s, err)) return r;
     out = std::move(s);
+    return 0;
+}
+
+// A CALL answers with one column per INOUT or OUT argument, in order: which arguments those
+// are the procedure's argument modes say. The name goes as written, so that it is found as
+// the CALL finds it. A name with overloads has no one list of modes: only when every argument
+// comes back is the answer plain.
+int PgBackend::call_results(const Rewritten &rw, PgStatement &s, DbError &err) {
+    const std::string &name = rw.call_name;
+    const char *values[] = {name.c_str()};
+    PGresult *r = pq.PQexecParams(conn_, "SELECT coalesce(array_to_string(proargmodes, ''), '') FROM pg_proc "
+                                         "WHERE oid = to_regproc($1) AND prokind = 'p'",
+                                  1, nullptr, values, nullptr, nullptr, 0);
+    std::string modes;
+    const bool found = pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1;
+    if (found) modes = pq.PQgetvalue(r, 0, 0);
+    pq.PQclear(r);
+    std::vector<int> returned;
+    const size_t arguments = rw.call_binds.size();
+    if (!found) {
+        for (size_t k = 0; k < arguments && returned.size() < s.column_count(); ++k) returned.push_back(static_cast<int>(k));
+    } else {
+        for (size_t k = 0; k < modes.size() && k < arguments; ++k)
+            if (modes[k] == 'b' || modes[k] == 'o') returned.push_back(static_cast<int>(k));
+    }
+    if (returned.size() != s.column_count() || (!found && arguments != s.column_count())) {
+        err.code = 600;
+        err.message = "cannot tell which arguments of " + name + " come back: it has overloads";
+        return err.code;
+    }
+    s.set_returned_arguments(std::move(returned));
     return 0;
 }
 

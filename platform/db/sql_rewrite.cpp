@@ -15,6 +15,8 @@
 //   V$SESSION, SERIAL#   the client sessions of pg_stat_activity (PostgreSQL)
 //   BEGIN SYS.DBMS_QUENDAL_TRACE_AGENT.SET_QUENDAL_TRACE_IN_SESSION(...); END;
 //                        PostgreSQL: CALL dbms_quendal_trace_agent.set_quendal_trace_in_session(...)
+//   BEGIN name(:a, ...); END;         PostgreSQL: CALL name($1, ...), the binds as parameters
+//   BEGIN :r := name(:a, ...); END;   PostgreSQL: SELECT name($1, ...), its value for :r
 //   ROWID                PostgreSQL ctid
 //   MINUS                EXCEPT
 //   FOR UPDATE [OF cols] [NOWAIT]   PostgreSQL FOR UPDATE [NOWAIT]; SQLite: removed, flagged
@@ -131,6 +133,7 @@ public:
         if (d_ == Dialect::sqlite && sequence_ddl()) return std::move(r_);
         if (d_ == Dialect::postgres && distributed_sync()) return std::move(r_);
         if (d_ == Dialect::postgres && trace_agent_call()) return std::move(r_);
+        if (d_ == Dialect::postgres && routine_call()) return std::move(r_);
         if (alter_add_list()) return std::move(r_);
         if (d_ == Dialect::sqlite) mark_null_order();
         emit_range(0, static_cast<int>(t_.size()), r_.sql, true);
@@ -218,6 +221,67 @@ private:
         emit_range(open + 1, close, r_.sql, false);
         r_.sql += ")";
         return true;
+    }
+
+    // A block that only calls one stored routine with placeholders for its arguments: the
+    // server's own call of it. Only names and placeholders are taken, so nothing of the
+    // text but the routine's name reaches the statement, and every value stays a parameter.
+    bool routine_call() {
+        int i = first();
+        if (!is(i, "BEGIN")) return false;
+        i = next(i);
+        int result = -1;
+        if (i < size() && t_[i].kind == Tok::placeholder && is(next(i), ":") && is(next(next(i)), "=")) {
+            result = i;
+            i = next(next(next(i)));
+        }
+        std::string name;
+        for (int parts = 0;; ++parts) {
+            if (parts == 3 || i >= size() || (t_[i].kind != Tok::word && t_[i].kind != Tok::quoted)) return false;
+            if (t_[i].kind == Tok::word && is_reserved(i)) return false;
+            name += text(i);
+            i = next(i);
+            if (!is(i, ".")) break;
+            name += '.';
+            i = next(i);
+        }
+        std::vector<int> args;
+        if (!is(i, "(")) return false;
+        i = next(i);
+        if (!is(i, ")")) {
+            while (true) {
+                if (i >= size() || t_[i].kind != Tok::placeholder) return false;
+                args.push_back(i);
+                i = next(i);
+                if (is(i, ")")) break;
+                if (!is(i, ",")) return false;
+                i = next(i);
+            }
+        }
+        i = next(i);
+        for (const char *w : {";", "END"}) {
+            if (!is(i, w)) return false;
+            i = next(i);
+        }
+        if (is(i, ";")) i = next(i);
+        if (i < size()) return false;
+        if (result >= 0) r_.result_bind = bind_number(text(result)) - 1;
+        for (int a : args) r_.call_binds.push_back(bind_number(text(a)) - 1);
+        r_.kind = StatementKind::other;
+        r_.call_block = result >= 0 ? 2 : 1;
+        r_.call_name = name;
+        r_.sql = (result >= 0 ? "SELECT " : "CALL ") + name + "(";
+        for (size_t k = 0; k < args.size(); ++k) r_.sql += (k ? ", $" : "$") + std::to_string(k + 1);
+        r_.sql += ")";
+        return true;
+    }
+
+    // Words that open a statement of a block rather than name a routine.
+    bool is_reserved(int i) const {
+        for (const char *w : {"BEGIN", "END", "IF", "DECLARE", "NULL", "COMMIT", "ROLLBACK", "SELECT", "INSERT",
+                              "UPDATE", "DELETE", "RETURN", "RAISE", "EXECUTE", "LOOP", "WHILE", "FOR", "CASE"})
+            if (is(i, w)) return true;
+        return false;
     }
 
     // "ALTER TABLE t ADD (c1 type, c2 type, ...)": neither database takes a list of

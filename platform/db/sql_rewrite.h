@@ -42,6 +42,15 @@ struct Rewritten {
     bool dictionary = false;              // PostgreSQL: names a dictionary view or a function of the interface
     bool kept_dictionary = false;         // PostgreSQL: a definition that reads them from upi_dictionary
     bool long_types = false;              // PostgreSQL: a CREATE or ALTER with LONG or LONG RAW columns
+    // PostgreSQL: a block of one call, "BEGIN name(:a, ...); END;" (1, sent as CALL) or
+    // "BEGIN :r := name(:a, ...); END;" (2, sent as a SELECT of the function). The text's
+    // $N is the N-th argument; call_binds holds, per argument, the index of its bind name,
+    // and result_bind the bind the function's value is written into; call_name is the
+    // routine's name as written.
+    int call_block = 0;
+    std::string call_name;
+    std::vector<int> call_binds;
+    int result_bind = -1;
     int error = 0;                        // non-zero: the text cannot be run (1737, 900)
     int error_position = 0;               // offset in the original text
     // Pieces of the target text and the original offsets they came from, so that a

@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -1211,6 +1212,49 @@ TEST_P(Hosting, StprocRefusesWhatItCannotBind)
     HostSession alone(nullptr);
     ASSERT_EQ(dedstregistericds(alone.session), 0);
     EXPECT_EQ(noted_run(alone, "", " STPROC.INIT('select 1 from dual');\n"), " exception 3114");
+}
+
+// A block of one procedure call reaches the server as its CALL, the IN OUT value coming back
+// into its bind; a block assigning a function's value, to a quoted name, as a SELECT of it.
+// The values read back are the ones psql gives for the same calls. A block with anything
+// more is refused and runs nothing; SQLite refuses every block.
+TEST_P(Hosting, StprocRunsAServerProcedureWithInAndInOutValuesAndAFunctionResult)
+{
+    HostSession h(&db.lda);
+    ASSERT_EQ(dedstregistericds(h.session), 0);
+    const std::string refused = " STPROC.INIT('BEGIN pad(:1, :2); DELETE FROM src; END;');\n"
+                                " STPROC.BIND_I(1);\n STPROC.BIND_IO(t);\n STPROC.EXECUTE;\n note('ran');\n";
+    if (GetParam() == Kind::sqlite) {
+        EXPECT_NE(noted_run(h, " t VARCHAR2(20) := 'x';\n", refused).find("exception"), std::string::npos);
+        EXPECT_EQ(tool("SELECT count(*) FROM src"), "2\n");
+        return;
+    }
+    TemporaryFolder folder("stproc-routines");
+    const std::filesystem::path routines = folder.path() / "routines.sql";
+    std::ofstream(routines) << "CREATE PROCEDURE pad(a IN int, b INOUT text) LANGUAGE plpgsql AS $$\n"
+                               "BEGIN b := b || repeat('-', a) || a; END $$;\n"
+                               "CREATE FUNCTION \"Scaled\"(x numeric) RETURNS numeric LANGUAGE plpgsql AS $$\n"
+                               "BEGIN RETURN x * 2.5; END $$;\n";
+    int status = -1;
+    run_command("psql -q -v ON_ERROR_STOP=1 '" + base_ + " dbname=" + pgdb_ + "' -f '" + routines.string() + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string got = noted_run(
+        h, " t VARCHAR2(20) := 'ab'; u VARCHAR2(20) := 'z'; r NUMBER; n NUMBER := 3;\n",
+        " STPROC.INIT('BEGIN pad(:1, :2); END;');\n STPROC.BIND_I(n);\n STPROC.BIND_IO(t);\n STPROC.EXECUTE;\n"
+        " STPROC.RETRIEVE(2, t);\n note(t);\n STPROC.RETRIEVE(1, n);\n noten(n);\n"
+        " STPROC.INIT('begin PAD(:count, :Text); end');\n STPROC.BIND_I(0);\n STPROC.BIND_IO(u);\n STPROC.EXECUTE;\n"
+        " STPROC.RETRIEVE(2, u);\n note(u);\n"
+        " STPROC.INIT('BEGIN :r := \"Scaled\"(:x); END;');\n STPROC.BIND_O(r);\n STPROC.BIND_I(7.25);\n"
+        " STPROC.EXECUTE;\n STPROC.RETRIEVE(1, r);\n noten(r);\n" +
+            refused);
+    auto answer = [&](const std::string &sql) {
+        std::string line = tool(sql);
+        while (!line.empty() && line.back() == '\n') line.pop_back();
+        return line;
+    };
+    EXPECT_EQ(got, answer("CALL pad(3, 'ab')") + " " + answer("SELECT 3") + " " + answer("CALL pad(0, 'z')") + " " +
+                       answer("SELECT \\\"Scaled\\\"(7.25)") + " exception 900");
+    EXPECT_EQ(tool("SELECT count(*) FROM src"), "2\n");
 }
 
 // GETVAR reads a variable of the process environment; an undefined one leaves a null variable

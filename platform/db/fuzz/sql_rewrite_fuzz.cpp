@@ -20,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (p < 0 || static_cast<size_t>(p) > size + r.sql.size()) std::abort();
         }
         if (d != upi::Dialect::postgres) continue;
+        // A call block's arguments and result name binds the text has.
+        const int binds = static_cast<int>(r.bind_names.size());
+        for (int b : r.call_binds)
+            if (b < 0 || b >= binds) std::abort();
+        if ((r.call_block == 2) != (r.result_bind >= 0) || r.result_bind >= binds) std::abort();
         upi::InsertShape shape;
         if (upi::plain_insert_shape(r.sql, shape))
             for (const upi::InsertValue &v : shape.values)

@@ -513,6 +513,44 @@ TEST(PostgresOnly, AStatementInsideATransactionIsOneRoundTrip) {
               (std::vector<std::vector<std::string>>{{"RELEASE SAVEPOINT upi_s"}, {"SAVEPOINT upi_s"}}));
 }
 
+// A call block's OUT and INOUT values come back into their buffers by the procedure's own
+// argument modes, whatever order IN, OUT and INOUT come in; a null comes back as indicator
+// -1 and a value too long for its buffer as the cut value and its full length. A name whose
+// overloads leave the modes unknown is refused rather than written back by guess.
+TEST(PostgresOnly, CallBlocksWriteOutAndInOutValuesBackByTheProceduresModes) {
+    const char *pg = std::getenv("QUENDAL_PG");
+    if (pg == nullptr) GTEST_SKIP() << "QUENDAL_PG is not set";
+    Session s;
+    ASSERT_EQ(s.logon(std::string("quendal/tiger@pg:") + pg), 0) << s.error();
+    s.exec("CREATE OR REPLACE PROCEDURE pg_temp.mix(OUT c int, a int, INOUT b text, INOUT z text) LANGUAGE plpgsql "
+           "AS 'BEGIN c := a * 2; b := b || a; z := NULL; END'");
+    int32_t c = -1, a = 21;
+    char b[8] = "ab", z[8] = "kept";
+    int16_t ci = -1, ai = 0, bi = 0, zi = 0;
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "BEGIN pg_temp.mix(:c, :a, :b, :z); END;", -1), 0) << s.error();
+    ASSERT_EQ(upibnd(&s.lda, s.cursor, 1, &c, 4, UPI_INTEGER, &ci), 0) << s.error();
+    ASSERT_EQ(upibnd(&s.lda, s.cursor, 2, &a, 4, UPI_INTEGER, &ai), 0) << s.error();
+    ASSERT_EQ(upibnd(&s.lda, s.cursor, 3, b, sizeof b, UPI_STRING, &bi), 0) << s.error();
+    ASSERT_EQ(upibnd(&s.lda, s.cursor, 4, z, sizeof z, UPI_STRING, &zi), 0) << s.error();
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    EXPECT_EQ(c, 42);
+    EXPECT_EQ(ci, 0);
+    EXPECT_EQ(a, 21);
+    EXPECT_STREQ(b, "ab21");
+    EXPECT_EQ(bi, 0);
+    EXPECT_EQ(zi, -1);
+    // Again with b at its buffer's end: the value is cut, the indicator says how long it was.
+    std::strcpy(b, "abcdefg");
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    EXPECT_STREQ(b, "abcdefg");
+    EXPECT_EQ(bi, 9);
+
+    s.exec("CREATE OR REPLACE PROCEDURE pg_temp.twin(a int, INOUT b text) LANGUAGE plpgsql AS 'BEGIN b := b || a; END'");
+    s.exec("CREATE OR REPLACE PROCEDURE pg_temp.twin(INOUT b text) LANGUAGE plpgsql AS 'BEGIN b := b; END'");
+    EXPECT_EQ(upiosq(&s.lda, s.cursor, "BEGIN pg_temp.twin(:1, :2); END;", -1), 600);
+    EXPECT_NE(s.error().find("overloads"), std::string::npos) << s.error();
+}
+
 // A text parsed again (SQLite keeps the statements of closed cursors inside a transaction)
 // reads the table as it is now: the same rows again, the rows the transaction added, and
 // the columns a change of the table added, in the transaction and after it.

@@ -96,6 +96,48 @@ TEST(Rewrite, ConstructsForEachDatabase) {
 
 // ALTER TABLE ... ADD of a list of columns: one ADD COLUMN each on PostgreSQL in one
 // statement, on SQLite one statement each; a rowid in block.row.file text names SQLite's row.
+// A block of one routine call with placeholder arguments becomes the server's call on
+// PostgreSQL, each argument a parameter in order; anything else in a block, or any other
+// argument, is left as written (placeholders aside) for the server to refuse, and SQLite never rewrites blocks.
+TEST(Rewrite, CallBlocksBecomeTheServersCall) {
+    struct Case {
+        const char *in;
+        const char *pg;     // the text sent
+        int block;          // Rewritten::call_block
+        std::vector<int> binds;
+        int result;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"BEGIN p(:1, :2); END;", "CALL p($1, $2)", 1, {0, 1}, -1, {"1", "2"}},
+        {"begin  Sch.\"Mixed (Name\" ( :b , :a , :b ) ; end", "CALL Sch.\"Mixed (Name\"($1, $2, $3)", 1, {0, 1, 0}, -1,
+         {"B", "A"}},
+        {"BEGIN p(); END;", "CALL p()", 1, {}, -1, {}},
+        {"BEGIN :r := f(:x); END;", "SELECT f($1)", 2, {1}, 0, {"R", "X"}},
+        {"BEGIN :r := f(:r); END;", "SELECT f($1)", 2, {0}, 0, {"R"}},
+        {"BEGIN p(:1, 'x'); END;", "BEGIN p($1, 'x'); END;", 0, {}, -1, {"1"}},
+        {"BEGIN p(:1); DELETE FROM t; END;", "BEGIN p($1); DELETE FROM t; END;", 0, {}, -1, {"1"}},
+        {"BEGIN p(:1) END;", "BEGIN p($1) END;", 0, {}, -1, {"1"}},
+        {"BEGIN p(:1 + 1); END;", "BEGIN p($1 + 1); END;", 0, {}, -1, {"1"}},
+        {"BEGIN p; END;", "BEGIN p; END;", 0, {}, -1, {}},
+        {"BEGIN NULL(:1); END;", "BEGIN NULL($1); END;", 0, {}, -1, {"1"}},
+        {"BEGIN a.b.c.d(:1); END;", "BEGIN a.b.c.d($1); END;", 0, {}, -1, {"1"}},
+        {"BEGIN :r := f(:x) + 1; END;", "BEGIN $1 := f($2) + 1; END;", 0, {}, -1, {"R", "X"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        upi::Rewritten pg = rewrite_sql(c.in, Dialect::postgres);
+        EXPECT_EQ(pg.sql, c.pg);
+        EXPECT_EQ(pg.call_block, c.block);
+        EXPECT_EQ(pg.call_binds, c.binds);
+        EXPECT_EQ(pg.result_bind, c.result);
+        EXPECT_EQ(pg.call_name, c.block != 0 ? pg.sql.substr(c.block == 1 ? 5 : 7, pg.sql.rfind('(') - (c.block == 1 ? 5 : 7)) : "");
+        EXPECT_EQ(pg.bind_names, c.names);
+        upi::Rewritten lite = rewrite_sql(c.in, Dialect::sqlite);
+        EXPECT_EQ(lite.call_block, 0);
+    }
+}
+
 TEST(Rewrite, ColumnListsAndRowidTexts) {
     const char *alter = "Alter table s.t add(a number, b varchar2 (20), c long )";
     upi::Rewritten pg = rewrite_sql(alter, Dialect::postgres);
