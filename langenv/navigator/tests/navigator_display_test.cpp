@@ -250,19 +250,19 @@ TEST(NavigatorOnADisplay, AUnitsContextMenuShowsAtThePointAndItsCopyPutsTheUnitO
     int x = 0, y = 0;
     std::sscanf(p.at(alpha, 1).c_str(), "%d %d", &x, &y);
     win_client_to_screen(static_cast<win_window *>(ui0mgwh(p.ctx, p.window)), &x, &y);
-    win_window *under = win_window_from_point(x, y);
-    ASSERT_NE(under, nullptr);
-    // The menu holds Cut, Copy, Paste and Delete, 18 pixels each: Copy is the second entry.
+    // The user right-clicks the node; the menu holds Cut, Copy, Paste and Delete, 18 pixels each:
+    // Copy is the second entry.
     const std::string where = std::to_string(x) + " " + std::to_string(y);
     std::string shown_at;
-    std::thread person([&shown_at] {
-        shown_at = run_command("menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | "
+    std::atomic<bool> done{false};
+    std::thread person([&shown_at, &done, where] {
+        shown_at = run_command("xdotool mousemove --sync " + where + " sleep 0.2 click 3; "
+                               "menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | "
                                "head -1); eval $(xdotool getwindowgeometry --shell $menu); echo -n $X $Y; "
                                "xdotool mousemove --sync $((X + 30)) $((Y + 27)) sleep 0.2 click 1");
+        done = true;
     });
-    win_send(under, WIN_CONTEXTMENU, reinterpret_cast<uintptr_t>(under),
-             intptr_t((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF)));
-    EXPECT_TRUE(p.until([&] { return deoclmatch(p.model->context, p.ctx, DEOPU_KIND) == 1; }));
+    EXPECT_TRUE(p.until([&] { return done && deoclmatch(p.model->context, p.ctx, DEOPU_KIND) == 1; }));
     person.join();
     EXPECT_EQ(shown_at, where) << "the menu's corner is at the point asked for";
     EXPECT_EQ(p.children(p.units()), (std::vector<std::string>{"ALPHA", "MIKE", "ZULU"}));
