@@ -16,6 +16,7 @@
 // Nodes are never freed; phd_copy_attrs moves a node's slots to the end of PL_ATT when its
 // new kind needs more of them.
 #include "tree_internal.h"
+#include "held_attributes.h"
 
 #include <cstdarg>
 
@@ -151,6 +152,31 @@ lis_cell *sequence_cells(psi_engine_context *ectx, const node_place &at, uint32_
         list = lis_new_value_cell(ectx, store, decode_node(ectx, at, pl_get<uint16_t>(at.parts, PL_SEQ, start + i)),
                                   list);
     return list;
+}
+
+// The place of a node and its slot for the attribute, after the checks pid_attr_slot makes;
+// false when the kind lacks the attribute.
+bool held_index(psi_engine_context *ectx, uint32_t node, uint32_t attribute, node_place &at, uint32_t &index)
+{
+    if (!locate(ectx, node, at) || kind_of(at) == 0)
+        pppjmp(ectx, 1802, node, 0);
+    const int slot = pl_attribute_slot(kind_of(at), attribute);
+    if (slot < 0)
+        return false;
+    index = base_of(at) + static_cast<uint32_t>(slot);
+    return true;
+}
+
+void sequence_nodes(psi_engine_context *ectx, const node_place &at, uint32_t start, std::vector<uint32_t> &out)
+{
+    if (start == 0)
+        return;
+    const uint32_t n = pl_get<uint16_t>(at.parts, PL_SEQ, start);
+    if (n == 0)
+        return;
+    ph2_require_ptr(ectx, ectx->list_cells);
+    for (uint32_t i = 1; i <= n; ++i)
+        out.push_back(decode_node(ectx, at, pl_get<uint16_t>(at.parts, PL_SEQ, start + i)));
 }
 
 struct store_place {
@@ -628,3 +654,42 @@ void phd_copy_attrs(psi_engine_context *ectx, const pl_tree_description *, uint3
 }
 
 } // extern "C"
+
+uint32_t pl_held_nd(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    uint32_t i = 0;
+    return node && held_index(ectx, node, attribute, at, i) ? decode_node(ectx, at, word_at(at, i)) : 0;
+}
+
+uint32_t pl_held_u4(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    uint32_t i = 0;
+    return node && held_index(ectx, node, attribute, at, i) ? decode_value(at.parts, word_at(at, i)) : 0;
+}
+
+const char *pl_held_tx(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    uint32_t i = 0;
+    if (!node || !held_index(ectx, node, attribute, at, i))
+        return nullptr;
+    const uint32_t e = decode_value(at.parts, word_at(at, i));
+    return e && e < count_of(at.parts, PL_STR) ? pl_get<const char *>(at.parts, PL_STR, e) : nullptr;
+}
+
+void pl_held_sequence(psi_engine_context *ectx, uint32_t node, uint32_t attribute, std::vector<uint32_t> &out)
+{
+    node_place at;
+    uint32_t i = 0;
+    if (!node || !held_index(ectx, node, attribute, at, i))
+        return;
+    if (attribute == AS_LIST) {
+        sequence_nodes(ectx, at, decode_value(at.parts, word_at(at, i)), out);
+        return;
+    }
+    node_place seq;
+    const uint32_t start = sequence_of(ectx, decode_node(ectx, at, word_at(at, i)), seq);
+    sequence_nodes(ectx, seq, start, out);
+}

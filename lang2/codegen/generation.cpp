@@ -2,6 +2,7 @@
 // becomes frames ("PKG INIT", then one per subprogram), their items and their statements:
 // declarations, assignments, IF, loops, calls, RETURN, host binds and SELECT INTO.
 #include "codegen_internal.h"
+#include "held_attributes.h"
 
 #include "builtins.h"
 #include "core.h"
@@ -79,18 +80,18 @@ bool holds(gen_t *g, uint32_t node, uint32_t attribute)
 
 uint32_t at(gen_t *g, uint32_t node, uint32_t attribute)
 {
-    return holds(g, node, attribute) ? ptg_nd(g->ectx, &pl_diana, node, attribute) : 0;
+    return pl_held_nd(g->ectx, node, attribute);
 }
 
 std::string text(gen_t *g, uint32_t node)
 {
-    const char *t = holds(g, node, L_SYMREP) ? ptg_tx(g->ectx, &pl_diana, node, L_SYMREP) : nullptr;
+    const char *t = pl_held_tx(g->ectx, node, L_SYMREP);
     return t ? t : "";
 }
 
 std::string numeral(gen_t *g, uint32_t node)
 {
-    const char *t = holds(g, node, L_NUMREP) ? ptg_tx(g->ectx, &pl_diana, node, L_NUMREP) : nullptr;
+    const char *t = pl_held_tx(g->ectx, node, L_NUMREP);
     return t ? t : "";
 }
 
@@ -105,10 +106,7 @@ std::string key(gen_t *g, uint32_t node)
 std::vector<uint32_t> elements(gen_t *g, uint32_t node, uint32_t attribute)
 {
     std::vector<uint32_t> out;
-    if (!holds(g, node, attribute))
-        return out;
-    for (lis_cell *c = ptglnd(g->ectx, &pl_diana, node, attribute); c; c = c->next)
-        out.push_back(static_cast<uint32_t>(c->value));
+    pl_held_sequence(g->ectx, node, attribute, out);
     return out;
 }
 
