@@ -175,6 +175,7 @@ void sequence_nodes(psi_engine_context *ectx, const node_place &at, uint32_t sta
     if (n == 0)
         return;
     ph2_require_ptr(ectx, ectx->list_cells);
+    out.reserve(out.size() + n);
     for (uint32_t i = 1; i <= n; ++i)
         out.push_back(decode_node(ectx, at, pl_get<uint16_t>(at.parts, PL_SEQ, start + i)));
 }
