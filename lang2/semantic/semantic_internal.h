@@ -79,7 +79,7 @@ inline bool ph2_flagging(psi_engine_context *ectx)
 // A node's own text (L_SYMREP), "" for a kind that holds none.
 inline const char *ph2_text_of(psi_engine_context *ectx, uint32_t node)
 {
-    const char *t = node && ph2_holds(ectx, node, L_SYMREP) ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
+    const char *t = pl_held_tx(ectx, node, L_SYMREP);
     return t ? t : "";
 }
 
