@@ -16,3 +16,5 @@ const char *pl_held_tx(psi_engine_context *ectx, uint32_t node, uint32_t attribu
 // The nodes of the sequence the attribute holds (AS_LIST its own, another the list node it
 // links to), in order, appended to `out` without making list cells.
 void pl_held_sequence(psi_engine_context *ectx, uint32_t node, uint32_t attribute, std::vector<uint32_t> &out);
+// Stores the nodes as the node's sequence attribute, as pip_store_ls stores a cell list of them.
+void pl_store_sequence(psi_engine_context *ectx, uint32_t node, uint32_t attribute, const std::vector<uint32_t> &nodes);

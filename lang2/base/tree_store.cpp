@@ -694,3 +694,23 @@ void pl_held_sequence(psi_engine_context *ectx, uint32_t node, uint32_t attribut
     const uint32_t start = sequence_of(ectx, decode_node(ectx, at, word_at(at, i)), seq);
     sequence_nodes(ectx, seq, start, out);
 }
+
+void pl_store_sequence(psi_engine_context *ectx, uint32_t node, uint32_t attribute, const std::vector<uint32_t> &nodes)
+{
+    store_place p = store_target(ectx, node, attribute, false);
+    const size_t n = nodes.size();
+    if (n == 0) {
+        put_word(p, 0);
+        return;
+    }
+    if (n > 0xFFFF)
+        pppjmp(ectx, 2704, node, 0);
+    const int set = pl_tree_set(ectx);
+    const uint32_t start = pl_append(ectx, p.at.unit, set, PL_SEQ, static_cast<uint32_t>(n) + 1);
+    pl_part_ref *parts = p.at.unit->sets[set].parts;
+    pl_put<uint16_t>(parts, PL_SEQ, start, static_cast<uint16_t>(n));
+    uint32_t i = start + 1;
+    for (const uint32_t v : nodes)
+        pl_put<uint16_t>(parts, PL_SEQ, i++, encode_node(ectx, p.at, v));
+    put_word(p, encode_value(ectx, p.at.unit, start));
+}
