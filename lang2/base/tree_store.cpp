@@ -18,6 +18,7 @@
 #include "tree_internal.h"
 #include "held_attributes.h"
 
+#include <array>
 #include <cstdarg>
 
 namespace {
@@ -513,8 +514,8 @@ void pip_merge_flags(psi_engine_context *ectx, const pl_tree_description *desc, 
 
 uint32_t pid_alloc_node(psi_engine_context *ectx, const pl_tree_description *, uint32_t kind, uint16_t slot)
 {
-    pl_library_unit *unit = pk_unit_of_node(ectx, static_cast<uint32_t>(slot) << 16);
-    pl_part_ref *parts = pl_tree_parts(ectx, static_cast<uint32_t>(slot) << 16, nullptr);
+    pl_library_unit *unit = nullptr;
+    pl_part_ref *parts = pl_tree_parts(ectx, static_cast<uint32_t>(slot) << 16, &unit);
     if (!parts)
         pppjmp(ectx, 1723, 0, 0);
     if (kind < 1 || kind > PL_KIND_COUNT)
@@ -523,9 +524,15 @@ uint32_t pid_alloc_node(psi_engine_context *ectx, const pl_tree_description *, u
     const uint32_t n = pl_append(ectx, unit, set, PL_AT1, 1);
     if (n > 0xFFFF)
         pppjmp(ectx, 2704, 0, 0);
-    uint32_t slots = 0;
-    for (const uint8_t *a = pl_kind_attributes(kind); *a; ++a)
-        ++slots;
+    // Every node the parser makes asks how many slots its kind has: counted once per kind.
+    static const auto slot_counts = [] {
+        std::array<uint8_t, PL_KIND_COUNT + 1> counts{};
+        for (uint32_t k = 1; k <= PL_KIND_COUNT; ++k)
+            for (const uint8_t *a = pl_kind_attributes(k); *a; ++a)
+                ++counts[k];
+        return counts;
+    }();
+    const uint32_t slots = slot_counts[kind];
     const uint32_t base = slots ? pl_append(ectx, unit, set, PL_ATT, slots) : 0;
     if (base > 0xFFFFF)
         pppjmp(ectx, 2704, 0, 0);
