@@ -26,6 +26,29 @@ uint32_t name_of(psi_engine_context *ectx, const hsh_table *table, const char *t
     return table && table->unit ? pl_text_lookup(ectx, table->unit, set_of(ectx), text, false) : 0;
 }
 
+// A name's text number in the units a walk up the regions reads, looked up once per unit: the
+// walk asks for it in every region it passes.
+struct names_seen {
+    pl_library_unit *units[2] = {};
+    uint32_t names[2] = {};
+    int count = 0;
+
+    uint32_t of(psi_engine_context *ectx, const hsh_table *table, const char *text)
+    {
+        if (!table || !table->unit)
+            return 0;
+        for (int i = 0; i < count; ++i)
+            if (units[i] == table->unit)
+                return names[i];
+        const uint32_t name = name_of(ectx, table, text);
+        if (count < 2) {
+            units[count] = table->unit;
+            names[count++] = name;
+        }
+        return name;
+    }
+};
+
 // Appends to a list kept with its tail, so cells stay in chain order.
 struct cell_list {
     lis_cell *head = nullptr;
@@ -44,9 +67,10 @@ void append(psi_engine_context *ectx, cell_list &list, uint32_t value)
 }
 
 // Every declaration of the name in the region (any region when region is negative).
-bool collect(psi_engine_context *ectx, const hsh_table *table, const char *text, int region, cell_list &out)
+bool collect(psi_engine_context *ectx, const hsh_table *table, const char *text, int region, cell_list &out,
+             names_seen *seen = nullptr)
 {
-    const uint32_t name = name_of(ectx, table, text);
+    const uint32_t name = seen ? seen->of(ectx, table, text) : name_of(ectx, table, text);
     if (!name || !table->bucket_count)
         return false;
     const uint32_t slot = trel2d(ectx, table->unit);
@@ -60,12 +84,13 @@ bool collect(psi_engine_context *ectx, const hsh_table *table, const char *text,
 }
 
 // The region and, for a body, the specification's region mapped to it.
-bool collect_region(psi_engine_context *ectx, const hsh_table *table, const char *text, int region, cell_list &out)
+bool collect_region(psi_engine_context *ectx, const hsh_table *table, const char *text, int region, cell_list &out,
+                    names_seen *seen = nullptr)
 {
-    bool found = collect(ectx, table, text, region, out);
+    bool found = collect(ectx, table, text, region, out, seen);
     if (table->specification && table->spec_regions && region > 0 && region <= table->region_count &&
         table->spec_regions[region])
-        found |= collect(ectx, table->specification, text, table->spec_regions[region], out);
+        found |= collect(ectx, table->specification, text, table->spec_regions[region], out, seen);
     return found;
 }
 
@@ -186,9 +211,10 @@ lis_cell *hsh_find_name(psi_engine_context *ectx, const char *text, const hsh_ta
 {
     cell_list out;
     if (table) {
+        names_seen seen;
         int32_t r = mode == 1 ? 1 : region;
         for (int steps = 0; r > 0 && r <= table->region_count && steps <= table->region_count; ++steps) {
-            if (collect_region(ectx, table, text, r, out))
+            if (collect_region(ectx, table, text, r, out, &seen))
                 return out.head;
             if (mode == 1)
                 break;
@@ -206,9 +232,10 @@ lis_cell *hsh_find_name_all(psi_engine_context *ectx, const char *text, const hs
 {
     cell_list out;
     if (mode == 1) {
+        names_seen seen;
         for (int32_t r = region, steps = 0; table && r > 0 && r <= table->region_count && steps <= table->region_count;
              r = table->parents[r], ++steps)
-            collect_region(ectx, table, text, r, out);
+            collect_region(ectx, table, text, r, out, &seen);
         collect_further(ectx, text, out, false);
         collect_base(ectx, base, text, out);
         return out.head;

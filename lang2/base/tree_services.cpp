@@ -465,7 +465,10 @@ int32_t phd_special_builtin(psi_engine_context *ectx, uint32_t definition, uint3
 {
     const char *name = text_attr(ectx, definition, L_SYMREP);
     static const char *const names[5] = {"GREATEST", "LEAST", "LEAST_UB", "GREATEST_LB", "DECODE"};
-    for (int i = 0; name && i < 5; ++i)
+    // Asked of every candidate of every call: most names start with another letter.
+    if (!name || (name[0] != 'G' && name[0] != 'L' && name[0] != 'D'))
+        return 0;
+    for (int i = 0; i < 5; ++i)
         if (std::strcmp(name, names[i]) == 0)
             return i + 1;
     return 0;

@@ -16,7 +16,9 @@
 // Nodes are never freed; phd_copy_attrs moves a node's slots to the end of PL_ATT when its
 // new kind needs more of them.
 #include "tree_internal.h"
+#include "held_attributes.h"
 
+#include <array>
 #include <cstdarg>
 
 namespace {
@@ -151,6 +153,32 @@ lis_cell *sequence_cells(psi_engine_context *ectx, const node_place &at, uint32_
         list = lis_new_value_cell(ectx, store, decode_node(ectx, at, pl_get<uint16_t>(at.parts, PL_SEQ, start + i)),
                                   list);
     return list;
+}
+
+// The place of a node and its slot for the attribute, after the checks pid_attr_slot makes;
+// false when the kind lacks the attribute.
+bool held_index(psi_engine_context *ectx, uint32_t node, uint32_t attribute, node_place &at, uint32_t &index)
+{
+    if (!locate(ectx, node, at) || kind_of(at) == 0)
+        pppjmp(ectx, 1802, node, 0);
+    const int slot = pl_attribute_slot(kind_of(at), attribute);
+    if (slot < 0)
+        return false;
+    index = base_of(at) + static_cast<uint32_t>(slot);
+    return true;
+}
+
+void sequence_nodes(psi_engine_context *ectx, const node_place &at, uint32_t start, std::vector<uint32_t> &out)
+{
+    if (start == 0)
+        return;
+    const uint32_t n = pl_get<uint16_t>(at.parts, PL_SEQ, start);
+    if (n == 0)
+        return;
+    ph2_require_ptr(ectx, ectx->list_cells);
+    out.reserve(out.size() + n);
+    for (uint32_t i = 1; i <= n; ++i)
+        out.push_back(decode_node(ectx, at, pl_get<uint16_t>(at.parts, PL_SEQ, start + i)));
 }
 
 struct store_place {
@@ -486,8 +514,8 @@ void pip_merge_flags(psi_engine_context *ectx, const pl_tree_description *desc, 
 
 uint32_t pid_alloc_node(psi_engine_context *ectx, const pl_tree_description *, uint32_t kind, uint16_t slot)
 {
-    pl_library_unit *unit = pk_unit_of_node(ectx, static_cast<uint32_t>(slot) << 16);
-    pl_part_ref *parts = pl_tree_parts(ectx, static_cast<uint32_t>(slot) << 16, nullptr);
+    pl_library_unit *unit = nullptr;
+    pl_part_ref *parts = pl_tree_parts(ectx, static_cast<uint32_t>(slot) << 16, &unit);
     if (!parts)
         pppjmp(ectx, 1723, 0, 0);
     if (kind < 1 || kind > PL_KIND_COUNT)
@@ -496,9 +524,15 @@ uint32_t pid_alloc_node(psi_engine_context *ectx, const pl_tree_description *, u
     const uint32_t n = pl_append(ectx, unit, set, PL_AT1, 1);
     if (n > 0xFFFF)
         pppjmp(ectx, 2704, 0, 0);
-    uint32_t slots = 0;
-    for (const uint8_t *a = pl_kind_attributes(kind); *a; ++a)
-        ++slots;
+    // Every node the parser makes asks how many slots its kind has: counted once per kind.
+    static const auto slot_counts = [] {
+        std::array<uint8_t, PL_KIND_COUNT + 1> counts{};
+        for (uint32_t k = 1; k <= PL_KIND_COUNT; ++k)
+            for (const uint8_t *a = pl_kind_attributes(k); *a; ++a)
+                ++counts[k];
+        return counts;
+    }();
+    const uint32_t slots = slot_counts[kind];
     const uint32_t base = slots ? pl_append(ectx, unit, set, PL_ATT, slots) : 0;
     if (base > 0xFFFFF)
         pppjmp(ectx, 2704, 0, 0);
@@ -628,3 +662,62 @@ void phd_copy_attrs(psi_engine_context *ectx, const pl_tree_description *, uint3
 }
 
 } // extern "C"
+
+uint32_t pl_held_nd(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    uint32_t i = 0;
+    return node && held_index(ectx, node, attribute, at, i) ? decode_node(ectx, at, word_at(at, i)) : 0;
+}
+
+uint32_t pl_held_u4(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    uint32_t i = 0;
+    return node && held_index(ectx, node, attribute, at, i) ? decode_value(at.parts, word_at(at, i)) : 0;
+}
+
+const char *pl_held_tx(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    uint32_t i = 0;
+    if (!node || !held_index(ectx, node, attribute, at, i))
+        return nullptr;
+    const uint32_t e = decode_value(at.parts, word_at(at, i));
+    return e && e < count_of(at.parts, PL_STR) ? pl_get<const char *>(at.parts, PL_STR, e) : nullptr;
+}
+
+void pl_held_sequence(psi_engine_context *ectx, uint32_t node, uint32_t attribute, std::vector<uint32_t> &out)
+{
+    node_place at;
+    uint32_t i = 0;
+    if (!node || !held_index(ectx, node, attribute, at, i))
+        return;
+    if (attribute == AS_LIST) {
+        sequence_nodes(ectx, at, decode_value(at.parts, word_at(at, i)), out);
+        return;
+    }
+    node_place seq;
+    const uint32_t start = sequence_of(ectx, decode_node(ectx, at, word_at(at, i)), seq);
+    sequence_nodes(ectx, seq, start, out);
+}
+
+void pl_store_sequence(psi_engine_context *ectx, uint32_t node, uint32_t attribute, const std::vector<uint32_t> &nodes)
+{
+    store_place p = store_target(ectx, node, attribute, false);
+    const size_t n = nodes.size();
+    if (n == 0) {
+        put_word(p, 0);
+        return;
+    }
+    if (n > 0xFFFF)
+        pppjmp(ectx, 2704, node, 0);
+    const int set = pl_tree_set(ectx);
+    const uint32_t start = pl_append(ectx, p.at.unit, set, PL_SEQ, static_cast<uint32_t>(n) + 1);
+    pl_part_ref *parts = p.at.unit->sets[set].parts;
+    pl_put<uint16_t>(parts, PL_SEQ, start, static_cast<uint16_t>(n));
+    uint32_t i = start + 1;
+    for (const uint32_t v : nodes)
+        pl_put<uint16_t>(parts, PL_SEQ, i++, encode_node(ectx, p.at, v));
+    put_word(p, encode_value(ectx, p.at.unit, start));
+}

@@ -367,8 +367,20 @@ uint16_t pdt_statement_kind(uint8_t opcode);
 
 } // namespace pdt
 
+struct pes_standard_routine;
+
+// What the generator knows of a name node that may call one of STANDARD's built-ins, worked out
+// once per node: the checks are asked again by each expression over it.
+struct pdt_standard_name {
+    bool standard = false;          // a used built-in the analysis resolved to STANDARD
+    bool computed_inline = false;   // one the machine computes with instructions of its own
+    const pes_standard_routine *routine = nullptr;   // its C handler, null for none
+    uint16_t number = 0;            // the handler's routine number
+};
+
 struct pdt_generation_state {
     std::unordered_map<uint32_t, pdt::ty> expression_types;   // by tree node, once worked out
+    std::unordered_map<uint32_t, pdt_standard_name> standard_names;   // by name node
     psi_engine_context *ectx = nullptr;
     uint16_t unit_slot = 0;
     uint16_t next_exception = 3;

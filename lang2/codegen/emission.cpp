@@ -135,6 +135,10 @@ uint32_t pdt_emit_frame_code(emit_t *e, size_t fi, std::vector<fixup> &fixups, s
 {
     std::vector<uint8_t> &code = e->code;
     bool first = true;
+    // One instruction's bytes and jump targets at a time, their room kept from one to the next.
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<uint32_t, uint32_t>> targets;   // displacement position, block
+    bytes.reserve(64);
     for (const node_t &n : e->frames[fi]) {
         if (n.block) {
             pending_blocks.push_back(n.block_number);
@@ -145,8 +149,8 @@ uint32_t pdt_emit_frame_code(emit_t *e, size_t fi, std::vector<fixup> &fixups, s
             continue;
         }
         const char *kinds = pmc_opcode_table[n.opcode].kinds;
-        std::vector<uint8_t> bytes;
-        std::vector<std::pair<uint32_t, uint32_t>> targets;   // displacement position, block
+        bytes.clear();
+        targets.clear();
         bytes.push_back(n.opcode);
         for (size_t i = 0; kinds[i]; ++i) {
             const opnd_t &o = n.ops[i];

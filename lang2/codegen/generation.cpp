@@ -2,6 +2,7 @@
 // becomes frames ("PKG INIT", then one per subprogram), their items and their statements:
 // declarations, assignments, IF, loops, calls, RETURN, host binds and SELECT INTO.
 #include "codegen_internal.h"
+#include "held_attributes.h"
 
 #include "builtins.h"
 #include "core.h"
@@ -79,18 +80,18 @@ bool holds(gen_t *g, uint32_t node, uint32_t attribute)
 
 uint32_t at(gen_t *g, uint32_t node, uint32_t attribute)
 {
-    return holds(g, node, attribute) ? ptg_nd(g->ectx, &pl_diana, node, attribute) : 0;
+    return pl_held_nd(g->ectx, node, attribute);
 }
 
 std::string text(gen_t *g, uint32_t node)
 {
-    const char *t = holds(g, node, L_SYMREP) ? ptg_tx(g->ectx, &pl_diana, node, L_SYMREP) : nullptr;
+    const char *t = pl_held_tx(g->ectx, node, L_SYMREP);
     return t ? t : "";
 }
 
 std::string numeral(gen_t *g, uint32_t node)
 {
-    const char *t = holds(g, node, L_NUMREP) ? ptg_tx(g->ectx, &pl_diana, node, L_NUMREP) : nullptr;
+    const char *t = pl_held_tx(g->ectx, node, L_NUMREP);
     return t ? t : "";
 }
 
@@ -105,10 +106,7 @@ std::string key(gen_t *g, uint32_t node)
 std::vector<uint32_t> elements(gen_t *g, uint32_t node, uint32_t attribute)
 {
     std::vector<uint32_t> out;
-    if (!holds(g, node, attribute))
-        return out;
-    for (lis_cell *c = ptglnd(g->ectx, &pl_diana, node, attribute); c; c = c->next)
-        out.push_back(static_cast<uint32_t>(c->value));
+    pl_held_sequence(g->ectx, node, attribute, out);
     return out;
 }
 
@@ -181,10 +179,17 @@ void put_le(std::vector<uint8_t> &out, uint64_t v, int n)
 
 item *int_constant(gen_t *g, int32_t v)
 {
-    std::vector<uint8_t> b;
-    put_le(b, 0, 4);
-    put_le(b, static_cast<uint32_t>(v), 4);
-    item *it = constant(g, "i" + std::to_string(v), ty::integer, b);
+    // Most integers a unit uses it used before: their bytes are made only for a new one.
+    const std::string k = "i" + std::to_string(v);
+    auto found = g->shared_constants.find(k);
+    item *it = found != g->shared_constants.end() ? found->second : nullptr;
+    if (!it) {
+        std::vector<uint8_t> b;
+        b.reserve(8);
+        put_le(b, 0, 4);
+        put_le(b, static_cast<uint32_t>(v), 4);
+        it = constant(g, k, ty::integer, std::move(b));
+    }
     it->literal = 52;
     return it;
 }
@@ -766,31 +771,49 @@ ty kind_type(char k)
 
 // A call of one of STANDARD's functions that the machine implements in C (the analysis marks
 // its name a used built-in): its routine and the routine's number, else null.
-// Whether a name is a used built-in the analysis resolved to one of STANDARD's functions.
-bool standard_builtin(gen_t *g, uint32_t name)
+// Whether a name is a used built-in the analysis resolved to one of STANDARD's functions, its
+// handler and whether the machine computes it inline.
+const pdt_standard_name &standard_name(gen_t *g, uint32_t name)
 {
+    const auto known = g->standard_names.find(name);
+    if (known != g->standard_names.end())
+        return known->second;
+    pdt_standard_name facts;
     // GREATEST and LEAST keep their plain name: the analysis checks their actuals itself.
     const uint32_t k = kind(g, name);
-    if (k != DI_U_BLT && k != D_USED_B && k != DI_U_NAM)
-        return false;
-    const uint32_t chosen = at(g, name, S_DEFN);
-    pl_library_unit *u = chosen ? pk_unit_of_node(g->ectx, chosen) : nullptr;
-    return u && u->name && std::strcmp(u->name, "STANDARD") == 0;
+    if (k == DI_U_BLT || k == D_USED_B || k == DI_U_NAM) {
+        const uint32_t chosen = at(g, name, S_DEFN);
+        pl_library_unit *u = chosen ? pk_unit_of_node(g->ectx, chosen) : nullptr;
+        facts.standard = u && u->name && std::strcmp(u->name, "STANDARD") == 0;
+    }
+    if (facts.standard) {
+        const std::string n = key(g, name);
+        facts.routine = pes_standard_routine_named(n.c_str(), &facts.number);
+        // The built-ins the machine computes with instructions of their own rather than a C
+        // handler.
+        facts.computed_inline = n == "SQLCODE" || n == "SQLERRM" || n == "GREATEST" || n == "LEAST" ||
+                                n == "ADD_MONTHS" || n == "LAST_DAY" || n == "MONTHS_BETWEEN" || n == "NEXT_DAY" ||
+                                n == "CONCAT" || n == "NVL" || n == "ABS";
+    }
+    return g->standard_names.emplace(name, facts).first->second;
+}
+
+bool standard_builtin(gen_t *g, uint32_t name)
+{
+    return standard_name(g, name).standard;
 }
 
 const pes_standard_routine *standard_routine(gen_t *g, uint32_t name, uint16_t *number)
 {
-    return standard_builtin(g, name) ? pes_standard_routine_named(key(g, name).c_str(), number) : nullptr;
+    const pdt_standard_name &facts = standard_name(g, name);
+    if (facts.routine && number)
+        *number = facts.number;
+    return facts.routine;
 }
 
-// The built-ins the machine computes with instructions of their own rather than a C handler.
 bool inline_builtin(gen_t *g, uint32_t name)
 {
-    if (!standard_builtin(g, name))
-        return false;
-    const std::string k = key(g, name);
-    return k == "SQLCODE" || k == "SQLERRM" || k == "GREATEST" || k == "LEAST" || k == "ADD_MONTHS" ||
-           k == "LAST_DAY" || k == "MONTHS_BETWEEN" || k == "NEXT_DAY" || k == "CONCAT" || k == "NVL" || k == "ABS";
+    return standard_name(g, name).computed_inline;
 }
 
 // A call's actuals by formal, as the analysis normalised them (named actuals in their formal's

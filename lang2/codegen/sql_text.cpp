@@ -14,6 +14,7 @@
 //     an INTO target, a bind counted in table position, or a name (aliases). A rule that sets
 //     the state for a part puts it back, so the clause after it starts where it should.
 #include "codegen_internal.h"
+#include "held_attributes.h"
 #include "front.h"
 
 #include <cctype>
@@ -51,25 +52,24 @@ bool holds(pun_text_builder *b, uint32_t node, uint32_t attribute)
 
 uint32_t at(pun_text_builder *b, uint32_t node, uint32_t attribute)
 {
-    return holds(b, node, attribute) ? ptg_nd(b->ectx, &pl_diana, node, attribute) : 0;
+    return pl_held_nd(b->ectx, node, attribute);
 }
 
 const char *symbol(pun_text_builder *b, uint32_t node, uint32_t attribute = L_SYMREP)
 {
-    const char *t = holds(b, node, attribute) ? ptg_tx(b->ectx, &pl_diana, node, attribute) : nullptr;
+    const char *t = pl_held_tx(b->ectx, node, attribute);
     return t ? t : "";
 }
 
 uint32_t value_of(pun_text_builder *b, uint32_t node, uint32_t attribute)
 {
-    return holds(b, node, attribute) ? ptg_u4(b->ectx, &pl_diana, node, attribute) : 0;
+    return pl_held_u4(b->ectx, node, attribute);
 }
 
 std::vector<uint32_t> elements(pun_text_builder *b, uint32_t node, uint32_t attribute = AS_LIST)
 {
     std::vector<uint32_t> out;
-    for (lis_cell *c = holds(b, node, attribute) ? ptglnd(b->ectx, &pl_diana, node, attribute) : nullptr; c; c = c->next)
-        out.push_back(static_cast<uint32_t>(c->value));
+    pl_held_sequence(b->ectx, node, attribute, out);
     return out;
 }
 

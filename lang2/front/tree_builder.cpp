@@ -5,6 +5,7 @@
 #include "tree_builder.h"
 
 #include "diana.h"
+#include "held_attributes.h"
 #include "lalr_tables.h"
 
 #include <algorithm>
@@ -104,23 +105,19 @@ struct B {
         return out;
     }
     // Stores the list's elements as the node's AS_LIST, each pointing back at the node.
-    void set_list(uint32_t n, uint32_t list_value) const
+    void set_list(uint32_t n, uint32_t list_value) const { set_items(n, elements(list_value)); }
+    void set_items(uint32_t n, const std::vector<uint32_t> &items) const
     {
-        const std::vector<uint32_t> items = elements(list_value);
-        lis_cell *cells = nullptr;
-        auto *store = static_cast<lis_cell_store *>(e()->list_cells);
-        for (auto it = items.rbegin(); it != items.rend(); ++it) {
-            cells = lis_new_value_cell(e(), store, *it, cells);
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
             pip_store_nd(e(), &pl_diana, *it, A_UP, n);
-        }
-        pip_store_ls(e(), &pl_diana, n, AS_LIST, cells);
+        pl_store_sequence(e(), n, AS_LIST, items);
     }
     // A sequence node (DS_*) of the list, standing at its first element.
     uint32_t sequence(uint32_t kind, uint32_t list_value) const
     {
         const std::vector<uint32_t> items = elements(list_value);
         const uint32_t n = at_node(kind, items.empty() ? 0 : items.front());
-        set_list(n, list_value);
+        set_items(n, items);
         return n;
     }
     // A list of used names of a list of identifier tokens.

@@ -6,6 +6,7 @@
 
 #include "numdate.h"
 
+#include <cctype>
 #include <cstring>
 #include <strings.h>
 
@@ -937,9 +938,12 @@ int ph2_is_sql_only_name(ph2_context *ctx, uint32_t node)
     static const char *const names[] = {"DECODE", "EXISTS", "DUMP", "=ANY", "!=ANY", "<ANY", ">ANY", ">=ANY",
                                         "<=ANY", "VSIZE", "LEVEL", "ROWID", "ROWLABEL", "ROWNUM", "MIN", "MAX",
                                         "AVG", "STDDEV", "VARIANCE", "SUM", "COUNT"};
+    // Every name the analysis meets is asked about: only those of a first letter in the list
+    // are compared whole.
     const char *text = ph2_text_of(ectx, node);
+    const int first = std::tolower(static_cast<unsigned char>(text[0]));
     for (const char *n : names)
-        if (strcasecmp(n, text) == 0)
+        if (std::tolower(static_cast<unsigned char>(n[0])) == first && strcasecmp(n, text) == 0)
             return 1;
     return 0;
 }

@@ -48,10 +48,45 @@ bool is_object(uint32_t kind)
 
 // The declarations of a name in the unit's regions from the current one outward, then in
 // STANDARD; a name declared twice in its region as other than subprograms is refused.
+// Keys of the identifiers met, by the interned text they are spelt with: a unit names the same
+// few identifiers over and over, and each key is made letter by letter in the session's language.
+// A direct-mapped table in the call heap; an entry is trusted only when its text is the same.
+struct name_key {
+    const char *text;      // the interned text it was made from
+    char *source;          // a copy of that text
+    char *key;
+    uint32_t length;
+};
+constexpr uint32_t NAME_KEY_SLOTS = 512;
+
+std::string cached_key_of(ph2_context *ctx, uint32_t name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const char *text = name ? ptg_tx(ectx, &pl_diana, name, L_SYMREP) : nullptr;
+    if (!text)
+        return key_of(ectx, name);
+    auto *slots = static_cast<name_key *>(ctx->name_keys);
+    if (!slots) {
+        slots = static_cast<name_key *>(ph2_call_alloc(ectx, sizeof(name_key) * NAME_KEY_SLOTS, "ph2nky"));
+        std::memset(slots, 0, sizeof(name_key) * NAME_KEY_SLOTS);
+        ctx->name_keys = slots;
+    }
+    name_key &e = slots[(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text) >> 3) * 2654435761u) >> 23];
+    if (e.text == text && std::strcmp(e.source, text) == 0)
+        return std::string(e.key, e.length);
+    std::string key = key_of(ectx, name);
+    const size_t n = std::strlen(text);
+    auto *copy = static_cast<char *>(ph2_call_alloc(ectx, n + 1 + key.size() + 1, "ph2nky"));
+    std::memcpy(copy, text, n + 1);
+    std::memcpy(copy + n + 1, key.c_str(), key.size() + 1);
+    e = {text, copy, copy + n + 1, static_cast<uint32_t>(key.size())};
+    return key;
+}
+
 uint32_t lookup(ph2_context *ctx, uint32_t name)
 {
     psi_engine_context *ectx = ctx->ectx;
-    std::string key = key_of(ectx, name);
+    std::string key = cached_key_of(ctx, name);
     // Inside the SQL clauses whose names are columns, schema objects or select items, the row
     // identifier is the pseudo-column, which STANDARD declares under "ROWID " (with a blank no
     // source name can have); elsewhere the word names the type.

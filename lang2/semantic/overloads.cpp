@@ -96,6 +96,9 @@ struct ovl_record {
     uint16_t actual_count;
     const uint32_t *actual_nodes;
     const uint32_t *actual_types;
+    // Each actual's class against its own type, worked out when a candidate first takes it:
+    // it is the same for every candidate. Bit 31 of an entry marks it known.
+    uint32_t *actual_classes;
     const char *const *actual_names;
     const int32_t *name_lengths;
     const uint32_t *actual_flags;
@@ -185,7 +188,10 @@ void take_actual(psi_engine_context *ectx, ovl_record &r, formal_slot &f, uint16
     f.actual = static_cast<uint16_t>(i + 1);
     f.passed_type = r.actual_types[i];
     f.passed_flags = static_cast<uint16_t>(r.actual_flags[i]);
-    f.match |= extra | actual_class(ectx, r.actual_nodes ? r.actual_nodes[i] : 0, f.passed_type);
+    uint32_t &known = r.actual_classes[i];
+    if (!(known & 0x80000000u))
+        known = 0x80000000u | actual_class(ectx, r.actual_nodes ? r.actual_nodes[i] : 0, f.passed_type);
+    f.match |= extra | (known & 0x7FFFFFFFu);
 }
 
 // A formal as a candidate's header declares it: its declaration, type and mode.
@@ -746,6 +752,8 @@ int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t ca
     static const int32_t no_length = 0;
     r->actual_nodes = call ? nodes : nullptr;
     r->actual_types = types;
+    r->actual_classes = static_cast<uint32_t *>(ph2_call_alloc(ectx, sizeof(uint32_t) * actual_count, "ph2os:PH2OALLOC"));
+    std::memset(r->actual_classes, 0, sizeof(uint32_t) * actual_count);
     r->actual_names = actual_names ? actual_names : nullptr;
     r->name_lengths = name_lengths;
     r->actual_flags = actual_flags;

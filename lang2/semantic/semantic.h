@@ -43,6 +43,7 @@ typedef struct ph2_context {
     void *closed_scope;              // the FROM tables of the query level closed last
     void *building_scope;            // the query level whose FROM items are being resolved
     void *spec_index;                // subprograms by name per declaration list (ph2_match_spec)
+    void *name_keys;                 // identifiers' keys by their text, from the call heap
 } ph2_context;
 
 // Messages of the driver, passed to the host as plain text (message number 0).

@@ -4,6 +4,7 @@
 #include "semantic.h"
 
 #include "diana.h"
+#include "held_attributes.h"
 
 #include <cstring>
 #include <string>
@@ -17,13 +18,13 @@ inline bool ph2_holds(psi_engine_context *ectx, uint32_t node, uint32_t attribut
 // The node an attribute links to, 0 for a kind that does not hold it.
 inline uint32_t ph2_held_nd(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
-    return ph2_holds(ectx, node, attribute) ? ptg_nd(ectx, &pl_diana, node, attribute) : 0;
+    return pl_held_nd(ectx, node, attribute);
 }
 
 // The attribute's value, 0 for a kind that does not hold it.
 inline uint32_t ph2_held_u4(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
-    return ph2_holds(ectx, node, attribute) ? ptg_u4(ectx, &pl_diana, node, attribute) : 0;
+    return pl_held_u4(ectx, node, attribute);
 }
 
 // The entries of the standard type cache, in its order.
@@ -78,7 +79,7 @@ inline bool ph2_flagging(psi_engine_context *ectx)
 // A node's own text (L_SYMREP), "" for a kind that holds none.
 inline const char *ph2_text_of(psi_engine_context *ectx, uint32_t node)
 {
-    const char *t = node && ph2_holds(ectx, node, L_SYMREP) ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
+    const char *t = pl_held_tx(ectx, node, L_SYMREP);
     return t ? t : "";
 }
 

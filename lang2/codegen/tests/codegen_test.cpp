@@ -2733,3 +2733,42 @@ TEST_F(Codegen, ABodyOpensAndFetchesTheCursorItsSpecificationDeclares)
         h->run("drop table " + table);
     }
 }
+
+// Each unit of a fixed corpus compiles to the very bytes of m-code it compiled to when the
+// golden was taken: the generator's speed-ups must never change what it produces. The corpus
+// (`units.qro`, units opened by "-- unit NAME") is compiled in order into one session; the
+// golden (`units.mcode`) holds, for each unit and each part of its m-code part set, the part's
+// size and the 64-bit FNV-1a digest of its bytes. On a mismatch the test prints the golden the
+// compiler gives now.
+TEST_F(Codegen, EachCorpusUnitCompilesToTheMcodeBytesOfItsGolden)
+{
+    const std::string dir = CODEGEN_GOLDEN_DIR;
+    std::istringstream corpus(read_source(dir + "/units.qro"));
+    std::vector<std::pair<std::string, std::string>> units;
+    for (std::string line; std::getline(corpus, line);) {
+        if (line.rfind("-- unit ", 0) == 0)
+            units.push_back({line.substr(8), ""});
+        else if (!units.empty())
+            units.back().second += line + "\n";
+    }
+    ASSERT_EQ(units.size(), 9u);
+    std::list<std::string> names;   // the units keep pointers to their names
+    std::string got;
+    for (const auto &[name, source] : units) {
+        names.push_back(name);
+        pl_library_unit *unit = compile_unit(names.back().c_str(), source);
+        ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr) << name << "\n" << messages();
+        for (uint32_t part = PMC_PART_CODE; part <= PMC_PART_VERSION; ++part) {
+            const pl_part_ref *ref = pmc_part(&ectx, unit, part);
+            uint64_t digest = 14695981039346656037ull;
+            const auto *bytes = ref ? static_cast<const uint8_t *>(ref->data) : nullptr;
+            for (uint32_t i = 0; ref && i < ref->size; ++i)
+                digest = (digest ^ bytes[i]) * 1099511628211ull;
+            char entry[96];
+            std::snprintf(entry, sizeof entry, "%s %u %u %016llx\n", name.c_str(), part, ref ? ref->size : 0u,
+                          static_cast<unsigned long long>(ref ? digest : 0));
+            got += entry;
+        }
+    }
+    EXPECT_EQ(got, read_source(dir + "/units.mcode"));
+}
