@@ -835,6 +835,22 @@ void win_get_rect(win_window *window, int *x, int *y, int *width, int *height)
         *height = ok ? window->height : 0;
 }
 
+void win_get_normal_rect(win_window *window, int *x, int *y, int *width, int *height)
+{
+    if (!live(window) || window->state == WIN_SIZE_RESTORED) {
+        win_get_rect(window, x, y, width, height);
+        return;
+    }
+    if (x)
+        *x = window->normal_x;
+    if (y)
+        *y = window->normal_y;
+    if (width)
+        *width = window->normal_width;
+    if (height)
+        *height = window->normal_height;
+}
+
 void win_client_to_screen(win_window *window, int *x, int *y)
 {
     if (!live(window) || !x || !y)
