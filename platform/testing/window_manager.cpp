@@ -67,3 +67,30 @@ bool send_pointer_motion(uint32_t window, int16_t x, int16_t y)
     xcb_disconnect(connection);
     return sent;
 }
+
+bool maximise_window(uint32_t window)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_atom_t marks[] = {atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                                atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ")};
+    xcb_generic_error_t *error = xcb_request_check(
+        connection, xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window,
+                                                atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, marks));
+    if (!error) {
+        const uint32_t place[] = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        error = xcb_request_check(
+            connection, xcb_configure_window_checked(connection, window,
+                                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                                     place));
+    }
+    const bool done = error == nullptr;
+    std::free(error);
+    xcb_disconnect(connection);
+    return done;
+}

@@ -1,5 +1,5 @@
 // What a window manager does that the display tests need without one on their Xvfb: the
-// close request a person makes from a window's frame.
+// close request a person makes from a window's frame, and its maximise.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +11,7 @@ bool send_delete_window(uint32_t window);
 // the server would for a move there (a move to where the pointer already is makes the server
 // send none); false when the display cannot be reached or refuses the event.
 bool send_pointer_motion(uint32_t window, int16_t x, int16_t y);
+// Maximises the X window as a window manager does: marks it maximised both ways in its
+// _NET_WM_STATE, then gives it the whole screen; false when the display cannot be reached or
+// refuses either.
+bool maximise_window(uint32_t window);

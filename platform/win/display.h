@@ -26,6 +26,7 @@ enum {
     WIN_DISPLAY_FOCUS,          // the display gave the window the keyboard focus
     WIN_DISPLAY_LOST,           // the connection to the server is gone
     WIN_DISPLAY_STRIP,          // a button pressed in the menu strip at x (y above the client area)
+    WIN_DISPLAY_STATE,          // a window manager minimised, maximised or restored it (state)
 };
 
 struct win_display_event {
@@ -38,6 +39,7 @@ struct win_display_event {
     int x, y, width, height;
     int root_x, root_y;         // buttons and motion: the pointer on the screen
     uint32_t time;              // the server's milliseconds
+    int state;                  // WIN_DISPLAY_STATE: 0 restored, 1 minimised, 2 maximised
 };
 
 // A shown top-level window's pixels: 32-bit words 0x00RRGGBB, rows `stride` bytes apart. The

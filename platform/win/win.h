@@ -212,6 +212,9 @@ win_proc win_set_proc(win_window *window, win_proc procedure);
 // with the new width in the low and height in the high 16 bits.
 void win_move(win_window *window, int x, int y, int width, int height);
 void win_get_rect(win_window *window, int *x, int *y, int *width, int *height);
+// Where the window comes back to when it is restored (its normal placement): while minimised
+// or maximised the rectangle it had before, otherwise the one it has now.
+void win_get_normal_rect(win_window *window, int *x, int *y, int *width, int *height);
 
 // Converts a point of the window's client area to screen coordinates and back (the
 // window's position plus its parents').

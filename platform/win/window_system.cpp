@@ -814,8 +814,9 @@ void win_move(win_window *window, int x, int y, int width, int height)
         display()->move(window->display, x, y, width, height, strip_rows(window));
     if (moved)
         window->procedure(window, WIN_MOVE, 0, intptr_t((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF)));
+    // a maximised window a display resizes stays maximised, and says so
     if (resized && live(window))
-        window->procedure(window, WIN_SIZE, 0,
+        window->procedure(window, WIN_SIZE, window->state == WIN_SIZE_MAXIMIZED ? uintptr_t(WIN_SIZE_MAXIMIZED) : 0,
                           intptr_t((uint32_t(height & 0xFFFF) << 16) | uint32_t(width & 0xFFFF)));
     // the window's parts laid out for the new size may change what it can be given
     if (resized && live(window) && window->display)
@@ -833,6 +834,22 @@ void win_get_rect(win_window *window, int *x, int *y, int *width, int *height)
         *width = ok ? window->width : 0;
     if (height)
         *height = ok ? window->height : 0;
+}
+
+void win_get_normal_rect(win_window *window, int *x, int *y, int *width, int *height)
+{
+    if (!live(window) || window->state == WIN_SIZE_RESTORED) {
+        win_get_rect(window, x, y, width, height);
+        return;
+    }
+    if (x)
+        *x = window->normal_x;
+    if (y)
+        *y = window->normal_y;
+    if (width)
+        *width = window->normal_width;
+    if (height)
+        *height = window->normal_height;
 }
 
 void win_client_to_screen(win_window *window, int *x, int *y)
@@ -3011,6 +3028,26 @@ void take_event(thread_queue *queue, const win_display_event &e)
         // and the X window is held to it too
         if ((width != e.width || height != e.height) && live(e.window) && e.window->display)
             display()->move(e.window->display, e.x, e.y, width, height, strip_rows(e.window));
+        break;
+    }
+    case WIN_DISPLAY_STATE: {
+        // The window manager minimised, maximised or restored the window; its rectangle comes
+        // by its own configure. What it had as a normal window is its placement to come back to.
+        const int wanted = std::clamp(e.state, int(WIN_SIZE_RESTORED), int(WIN_SIZE_MAXIMIZED));
+        win_window *w = e.window;
+        if (wanted == w->state)
+            break;
+        if (w->state == WIN_SIZE_RESTORED) {
+            w->normal_x = w->x;
+            w->normal_y = w->y;
+            w->normal_width = w->width;
+            w->normal_height = w->height;
+        }
+        w->state = wanted;
+        const int width = wanted == WIN_SIZE_MINIMIZED ? 0 : w->width;
+        const int height = wanted == WIN_SIZE_MINIMIZED ? 0 : w->height;
+        w->procedure(w, WIN_SIZE, uintptr_t(wanted),
+                     intptr_t((uint32_t(height & 0xFFFF) << 16) | uint32_t(width & 0xFFFF)));
         break;
     }
     case WIN_DISPLAY_CLOSE:

@@ -116,6 +116,9 @@ TEST_F(WindowSystem, MinimisedAndMaximisedWindowsComeBackToTheirRectangle)
         win_get_rect(document, &x, &y, &width, &height);
         EXPECT_EQ((std::vector<int>{x, y, width, height}),
                   (std::vector<int>{step.x, step.y, step.width, step.height})) << step.command;
+        // whatever its state, the window comes back to where it was placed
+        win_get_normal_rect(document, &x, &y, &width, &height);
+        EXPECT_EQ((std::vector<int>{x, y, width, height}), (std::vector<int>{10, 20, 100, 50})) << step.command;
     }
     EXPECT_EQ(g_sizes, (std::vector<std::pair<uintptr_t, intptr_t>>{
                            {WIN_SIZE_MAXIMIZED, (200 << 16) | 300},

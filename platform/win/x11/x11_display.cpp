@@ -51,6 +51,7 @@ struct x_window {
     int x = 0, y = 0, width = 0, height = 0, strip = 0;   // client size; strip rows above it
     int min_width = 0, min_height = 0, max_width = 0, max_height = 0;   // client size limits (0: none told)
     bool mapped = false, shown = false, focus_when_mapped = false, framed = false;
+    int wm_state = 0;                                      // as _NET_WM_STATE last said (WIN_DISPLAY_STATE)
     // width x (strip + height); on a screen of the window system's own pixel layout with
     // shared memory the shadow is the segment itself, so a changed row is copied only once
     std::vector<uint32_t> shadow;
@@ -82,6 +83,7 @@ struct state {
     xcb_screen_t *screen = nullptr;
     xcb_gcontext_t gc = 0;
     xcb_atom_t wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8_string = 0;
+    xcb_atom_t net_wm_state = 0, state_maximized_vert = 0, state_maximized_horz = 0, state_hidden = 0;
     bool shm = false;
     int bits_per_pixel = 32;
     uint32_t red_mask = 0xFF0000, green_mask = 0xFF00, blue_mask = 0xFF;
@@ -555,7 +557,7 @@ void *display_create(win_window *window, const char *program, const char *class_
     const uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
                             XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                             XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                            XCB_EVENT_MASK_FOCUS_CHANGE;
+                            XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
     const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, events, g.picture ? g.picture : g.cursors[g.cursor]};
     xcb_create_window(g.connection, XCB_COPY_FROM_PARENT, w->id, g.screen->root, int16_t(x), int16_t(y),
                       uint16_t(w->width), uint16_t(w->height + strip), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -795,6 +797,34 @@ void serve_request(const xcb_selection_request_event_t *e)
         property = XCB_NONE;
     }
     notify_requestor(e, property);
+}
+
+// The window manager's state of a window changed (_NET_WM_STATE): hidden is minimised, both
+// maximised marks maximised, anything else restored. The window system hears of a change.
+void window_state_changed(x_window *w)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        g.connection, xcb_get_property(g.connection, 0, w->id, g.net_wm_state, XCB_ATOM_ATOM, 0, 64), nullptr);
+    bool vertical = false, horizontal = false, hidden = false;
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < count; ++i) {
+            vertical |= atoms[i] == g.state_maximized_vert;
+            horizontal |= atoms[i] == g.state_maximized_horz;
+            hidden |= atoms[i] == g.state_hidden;
+        }
+    }
+    std::free(reply);
+    const int state = hidden ? 1 : vertical && horizontal ? 2 : 0;
+    if (state == w->wm_state)
+        return;
+    w->wm_state = state;
+    win_display_event out{};
+    out.kind = WIN_DISPLAY_STATE;
+    out.window = w->window;
+    out.state = state;
+    g.ready.push_back(out);
 }
 
 // The requestor took the last piece (deleted the property): the next one, or the empty end.
@@ -1040,10 +1070,16 @@ void read_event(xcb_generic_event_t *event)
             g.offered.clear();
         }
         break;
-    case XCB_PROPERTY_NOTIFY:
-        continue_transfer(reinterpret_cast<xcb_property_notify_event_t *>(event));
+    case XCB_PROPERTY_NOTIFY: {
+        auto *e = reinterpret_cast<xcb_property_notify_event_t *>(event);
+        if (x_window *w = e->atom == g.net_wm_state ? find(e->window) : nullptr) {
+            window_state_changed(w);
+            break;
+        }
+        continue_transfer(e);
         xcb_flush(g.connection);
         break;
+    }
     case XCB_MAPPING_NOTIFY:
         // The keyboard extension tells of the same change itself (its map notify), once.
         break;
@@ -1426,6 +1462,10 @@ extern "C" const win_display *win_x11_open(char *error, size_t size)
     g.wm_protocols = intern("WM_PROTOCOLS");
     g.wm_delete = intern("WM_DELETE_WINDOW");
     g.net_wm_name = intern("_NET_WM_NAME");
+    g.net_wm_state = intern("_NET_WM_STATE");
+    g.state_maximized_vert = intern("_NET_WM_STATE_MAXIMIZED_VERT");
+    g.state_maximized_horz = intern("_NET_WM_STATE_MAXIMIZED_HORZ");
+    g.state_hidden = intern("_NET_WM_STATE_HIDDEN");
     g.utf8_string = intern("UTF8_STRING");
     g.clipboard = intern("CLIPBOARD");
     g.targets = intern("TARGETS");

@@ -635,6 +635,36 @@ TEST_F(Windows, DocumentsFollowThePlatformsMinimiseAndMaximise)
     uiwnzCloseWindow(context, doc);
 }
 
+// What uiwng says of a maximised and a minimised window: the state, and for a maximised one
+// the content a display's later resize gives it while it stays maximised; the platform keeps
+// the rectangle the window comes back to either way.
+TEST_F(Windows, AMaximisedWindowResizedByTheDisplayStaysMaximised)
+{
+    ui_window *doc = document("Doc");
+    int x = 0, y = 0, width = 0, height = 0;
+    win_get_rect(system_of(doc), &x, &y, &width, &height);
+    const std::vector<int> normal{x, y, width, height};
+    const auto state = [&] {
+        ui_window_attrs a{};
+        a.mask = 0x20 | 0x80000000u;
+        a.mask2 = 0x100 | 0x200;
+        EXPECT_EQ(uiwng(context, doc, &a), 0);
+        return std::vector<int>{int(a.maximised), int(a.minimised), a.width, a.height};
+    };
+    win_show_as(system_of(doc), WIN_SW_SHOWMAXIMIZED);
+    drain();
+    EXPECT_EQ(state(), (std::vector<int>{1, 0, 640, 480}));
+    win_move(system_of(doc), 0, 0, 600, 400);
+    drain();
+    EXPECT_EQ(state(), (std::vector<int>{1, 0, 600, 400}));
+    win_show_as(system_of(doc), WIN_SW_SHOWMINIMIZED);
+    drain();
+    EXPECT_EQ(state()[1], 1);
+    win_get_normal_rect(system_of(doc), &x, &y, &width, &height);
+    EXPECT_EQ((std::vector<int>{x, y, width, height}), normal);
+    uiwnzCloseWindow(context, doc);
+}
+
 // The part layout puts a horizontal toolbar and a status bar round the content view, with the
 // separator lines the window keeps; showing or hiding a bar lays the parts out again.
 TEST_F(Windows, BarsTakeTheirRoomFromTheContentView)

@@ -10,6 +10,7 @@
 
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -826,6 +827,44 @@ TEST_F(Display, AHugeConfigureIsHeldToTheLargestRaster)
     EXPECT_EQ(win_dc_width(win_window_raster(w)), 8192);
     settle();
     EXPECT_EQ(run_command("xwininfo -id " + x_id("huge") + " | grep -E 'Width|Height'"), "  Width: 8192\n  Height: 8192\n");
+}
+
+std::vector<uintptr_t> g_size_states;
+
+intptr_t state_logging_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == WIN_SIZE)
+        g_size_states.push_back(wparam);
+    return test_proc(window, message, wparam, lparam);
+}
+
+// A window manager's maximise (the state marked, then the whole screen given) makes the window
+// maximised, each size it then hears says so, and the rectangle it had before is kept as the
+// one it comes back to.
+TEST_F(Display, AWindowManagersMaximiseKeepsTheRestoredRectangle)
+{
+    win_register_class("maximised_test", state_logging_proc);
+    win_window *w = win_create("maximised_test", "maximised", 0, 30, 40, 200, 100, nullptr);
+    made.push_back(w);
+    win_show(w, 1);
+    settle();
+    g_size_states.clear();
+    ASSERT_TRUE(maximise_window(uint32_t(std::stoul(x_id("maximised")))));
+    ASSERT_TRUE(run_until([&] {
+        int width = 0;
+        win_get_rect(w, nullptr, nullptr, &width, nullptr);
+        return win_is_maximised(w) && width > 200;
+    }));
+    int x, y, width, height;
+    win_get_rect(w, &x, &y, &width, &height);
+    EXPECT_EQ((std::vector<int>{x, y, width, height}),
+              (std::vector<int>{0, 0, win_system_metric(WIN_METRIC_SCREEN_WIDTH),
+                                win_system_metric(WIN_METRIC_SCREEN_HEIGHT)}));
+    win_get_normal_rect(w, &x, &y, &width, &height);
+    EXPECT_EQ((std::vector<int>{x, y, width, height}), (std::vector<int>{30, 40, 200, 100}));
+    ASSERT_FALSE(g_size_states.empty());
+    EXPECT_EQ(std::count(g_size_states.begin(), g_size_states.end(), uintptr_t(WIN_SIZE_MAXIMIZED)),
+              std::ptrdiff_t(g_size_states.size()));
 }
 
 // The limits a window answers for its size reach the window manager as its size hints (the

@@ -22,6 +22,7 @@
 #include "run_command.h"
 #include "runctl.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
@@ -429,6 +430,70 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     stop_designer(second);
 }
 
+
+// The parameter form window placed at 100,150 700x500 and then maximised by the window manager
+// (marked maximised and given the whole screen, as a window manager does)
+// is saved into the SQLite database with its restored rectangle, and the report opened from the
+// database by a fresh designer shows its form window restored there.
+TEST_F(DesignerDriven, AMaximisedFormWindowIsSavedWithItsRestoredRectangle)
+{
+    int status = 0;
+    run_command(std::string(DEFINITION_TABLES) + " userid=scott/tiger@" + dir.str() + "/demo.db", &status);
+    ASSERT_EQ(status, 0);
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
+    ASSERT_EQ(status, 0);
+    const pid_t child = start_designer(dir.str());
+    ASSERT_GT(child, 0);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 48);
+    choose_location(false);
+    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
+    usleep(2000000);
+    file_menu(main, 190, 2000);
+    const std::string form = window_named("demo: Parameter Form");
+    ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
+    run_command("xdotool windowmove " + form + " 100 150 windowsize " + form + " 700 500");
+    usleep(1000000);
+    ASSERT_TRUE(maximise_window(uint32_t(std::stoul(form))));
+    usleep(1000000);
+    const std::string screen = run_command("xdotool getdisplaygeometry | tr ' ' 'x' | tr -d '\\n'");
+    const std::string maximised = run_command("xdotool getwindowgeometry " + form);
+    ASSERT_NE(maximised.find("Geometry: " + screen), std::string::npos) << maximised;
+    // the main window's menu is under the maximised window until it is brought up
+    run_command("xdotool windowraise " + main);
+    usleep(500000);
+    keep_screen("maximised");
+    file_menu(main, 110);
+    choose_location(true);
+    keep_screen("save-as");
+    run_command("xdotool mousemove 680 658 click 1");
+    usleep(2500000);
+    const std::string stored =
+        run_command("sqlite3 " + dir.str() + "/demo.db \"select WINDOW_X, WINDOW_Y, WINDOW_WD, WINDOW_HT "
+                    "from GUQ2_PARAM_FORM\"");
+    EXPECT_EQ(stored, "100|150|700|500\n") << slurp(dir.str() + "/said.txt");
+    stop_designer(child);
+
+    const pid_t second = start_designer(dir.str());
+    ASSERT_GT(second, 0);
+    const std::string main2 = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main2.empty());
+    usleep(3000000);
+    file_menu(main2, 48);
+    choose_location(true);
+    run_command("xdotool mousemove 640 618 click 1 sleep 0.3 type demo");
+    run_command("xdotool mousemove 680 658 click 1");
+    usleep(2500000);
+    file_menu(main2, 190, 2000);
+    const std::string again = window_named("demo: Parameter Form");
+    ASSERT_FALSE(again.empty()) << slurp(dir.str() + "/said.txt");
+    const std::string geometry = run_command("xdotool getwindowgeometry " + again);
+    EXPECT_NE(geometry.find("Position: 100,150"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 700x500"), std::string::npos) << geometry;
+    stop_designer(second);
+}
 
 // A field drawn on the sample report's form and saved into the SQLite database (Save As, the
 // database, the module's name) is a row of GUQ2_FIELD; the report opened from the database by

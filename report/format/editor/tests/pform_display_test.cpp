@@ -270,6 +270,63 @@ TEST_F(Designer, TheWindowRectangleIsStoredAndTakenAgainOnOpening)
     EXPECT_EQ(uint32_t(now.x), x);
 }
 
+// A maximised or minimised form window stores the rectangle it comes back to when restored,
+// not the maximised one (nor a minimised one's): the toolkit's own maximise and minimise, and
+// a window minimised from maximised.
+TEST_F(Designer, AMaximisedOrMinimisedWindowStoresItsRestoredRectangle)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    const struct {
+        const char *name;
+        std::vector<uint32_t> states;  // M2 0x100 maximised, 0x200 minimised, in turn
+    } cases[] = {
+        {"maximised", {0x100}},
+        {"minimised", {0x200}},
+        {"minimised from maximised", {0x100, 0x200}},
+    };
+    for (const auto &c : cases) {
+        ui_window_attrs place{};
+        place.mask = 0x10 | 0x20;
+        place.x = 40;
+        place.y = 50;
+        place.width = 420;
+        place.height = 330;
+        ASSERT_EQ(uiwns(tk, e->window, &place), 0) << c.name;
+        for (uint32_t state : c.states) {
+            ui_window_attrs a{};
+            a.mask = 0x80000000u;
+            a.mask2 = state;
+            a.maximised = state == 0x100;
+            a.minimised = state == 0x200;
+            ASSERT_EQ(uiwns(tk, e->window, &a), 0) << c.name;
+        }
+        ui_window_attrs now{};
+        now.mask = 0x20 | 0x80000000u;
+        now.mask2 = 0x100 | 0x200;
+        ASSERT_EQ(uiwng(tk, e->window, &now), 0);
+        EXPECT_EQ(c.states.back() == 0x100 ? now.maximised : now.minimised, 1u) << c.name;
+        if (c.states.front() == 0x100) {
+            EXPECT_GT(now.width, 420) << c.name << ": the content is not the maximised one";
+        }
+        ASSERT_EQ(editor_commit_layout_changes(rc, d), 0u);
+        defobj_param_form *f = form(d);
+        std::vector<uint32_t> stored;
+        for (const char *column : {"WINDOW_X", "WINDOW_Y", "WINDOW_WD", "WINDOW_HT"}) {
+            uint32_t v = 0;
+            defobj_stored_int_get(rc, &f->h, column, &v);
+            stored.push_back(v);
+        }
+        EXPECT_EQ(stored, (std::vector<uint32_t>{40, 50, 420, 330})) << c.name;
+        ui_window_attrs restore{};
+        restore.mask = 0x80000000u;
+        restore.mask2 = 0x100 | 0x200;
+        ASSERT_EQ(uiwns(tk, e->window, &restore), 0) << c.name;
+    }
+}
+
 // A stored window width of 0 (a definition whose window was never saved) keeps the display's
 // own defaults: the window's place and size and the rounded corners of new rectangles.
 TEST_F(Designer, AWindowWidthOfZeroKeepsTheDisplaysDefaults)
