@@ -2454,8 +2454,8 @@ void gen_package(gen_t *g, uint32_t unit_body)
             pdt_gen_declaration(g, d, bodies);
             g->package_level = false;
         } else if (k == Q_C_BODY) {
-            // A cursor the specification declares whole keeps its state in the specification's
-            // variables, which the body's code reaches as any other unit does.
+            // A cursor the package specification declares whole keeps its state in the package
+            // specification's variables, which the body's code reaches as any other unit does.
             if (is_body) {
                 binding b;
                 b.cursor = pdt_external_cursor(g, d, d);

@@ -165,18 +165,26 @@ struct writer {
     }
 };
 
-// Reads one format into memory: absent (or empty) leaves the bytes empty without an error.
-vg_status read_format(vg_context *ctx, const char *format, std::vector<uint8_t> &bytes, bool *present) {
-    bytes.clear();
+// Begins reading one format: *present false, and no error, when the clipboard has none.
+vg_status begin_format(vg_context *ctx, const char *format, int32_t *size, bool *present) {
     *present = false;
+    *size = 0;
     ui_string name = format_name(format);
-    int32_t size = 0;
-    const int r = uiclrb(toolkit(ctx), &name, &size);
+    const int r = uiclrb(toolkit(ctx), &name, size);
     if (r == int(toolkit_absent) || r == 4115)
         return 0;
     if (r != 0)
         return toolkit_status(ctx, r);
     *present = true;
+    return 0;
+}
+
+// Reads one format into memory: absent (or empty) leaves the bytes empty without an error.
+vg_status read_format(vg_context *ctx, const char *format, std::vector<uint8_t> &bytes, bool *present) {
+    bytes.clear();
+    int32_t size = 0;
+    if (vg_status s = begin_format(ctx, format, &size, present); s || !*present)
+        return s;
     vg_status status = 0;
     if (size > 0) {
         bytes.resize(size_t(size));
@@ -705,13 +713,10 @@ vg_status text_group(vg_context *ctx, vg_object **out) {
 // keeps, in pieces of at most 64000 bytes. A count or length that runs past the format
 // refuses the whole paste.
 vg_status read_images(vg_context *ctx, std::vector<uint16_t> &indices) {
-    ui_string name = format_name(image_format);
     int32_t size = 0;
-    const int r = uiclrb(toolkit(ctx), &name, &size);
-    if (r == int(toolkit_absent) || r == 4115)
-        return 0;
-    if (r != 0)
-        return toolkit_status(ctx, r);
+    bool present = false;
+    if (vg_status s = begin_format(ctx, image_format, &size, &present); s || !present)
+        return s;
     struct ender {
         vg_context *ctx;
         ~ender() { uiclre(toolkit(ctx)); }

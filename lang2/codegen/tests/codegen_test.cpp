@@ -2632,8 +2632,8 @@ TEST_F(Codegen, AGotoGoesToTheLabelOfItsNameInScope)
               "40044")
         << messages();
 }
-// A cursor the specification declares whole lives in the body's variables: the body opens and
-// fetches it, the specification's values in its query bound at each open, and it stays open
+// A cursor the package specification declares whole lives in the body's variables: the body
+// opens and fetches it, the package's values in its query bound at each open, and it stays open
 // from call to call of a run.
 // A cursor a package specification declares is one cursor for every unit: another unit opens
 // it, fetches from it and asks after it, and the body's code goes on fetching from where the
