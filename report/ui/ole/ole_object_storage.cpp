@@ -241,13 +241,6 @@ HRESULT ole_copy_storage_stream(uint32_t tenant, IStorage *source, IStorage *des
     return r;
 }
 
-HRESULT ole_tenant_save_substorage(ole_tenant *tenant, void *, IStorage *destination)
-{
-    if (!tenant || !tenant->storage || !destination)
-        return hr(OLE_E_FAIL);
-    return tenant->storage->CopyTo(destination);
-}
-
 // ---- Holders ----------------------------------------------------------------------------------
 
 int32_t ole_open_object_storage(run_context *rc, defobj_module *module)

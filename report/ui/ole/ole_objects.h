@@ -314,7 +314,12 @@ int32_t ole_tenant_create(run_context *rc, const void *source, int32_t kind, ole
 // directory; any other drive's as it is.
 std::string ole_complete_file_name(const char *name);
 HRESULT ole_copy_storage_stream(uint32_t tenant, IStorage *source, IStorage *destination);
+// The copy-out of a tenant's sub-storage is a module of its own, shared by the container and
+// the layout's object store.
+namespace ymnolvcw {
 HRESULT ole_tenant_save_substorage(ole_tenant *tenant, void *ignored, IStorage *destination);
+}
+using ymnolvcw::ole_tenant_save_substorage;
 HRESULT field_bytes_new(run_context *rc, const void *value, ILockBytes **out);
 void field_bytes_release(ILockBytes **bytes);
 
