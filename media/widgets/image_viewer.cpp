@@ -728,6 +728,29 @@ void pointer_released(viewer_state *s, const ui_event *event)
     }
 }
 
+// A cut, copy, paste or clear from the window's Edit menu: the owner may hold back a cut,
+// paste or clear (a picture it must not lose), and a refusal reaches it as a failure, since
+// nobody else hears the menu command's result.
+void menu_edit(viewer_state *s, uintptr_t command)
+{
+    if (command != UIEV_EDIT_COPY) {
+        ui_event ask{};
+        ask.word[0] = MMIV_EV_EDIT_ASKED;
+        ask.word[1] = reinterpret_cast<uintptr_t>(s->view);
+        ask.word[2] = 1;
+        uivrce(s->ctx, s->view, &ask);
+        if (ask.word[2] != 1) return;
+    }
+    int32_t status = 0;
+    switch (command) {
+    case UIEV_EDIT_CUT: status = mmivct(s->ctx, s->view); break;
+    case UIEV_EDIT_COPY: status = mmivcp(s->ctx, s->view); break;
+    case UIEV_EDIT_PASTE: status = mmivps(s->ctx, s->view); break;
+    default: status = mmivcl(s->ctx, s->view); break;
+    }
+    report_failure(s, status);
+}
+
 // The class's event entry: the viewer draws and zooms, then every event goes on to the
 // callback of the view's attributes (the owner's).
 int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
@@ -744,6 +767,7 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
     if (event->word[0] == UIEV_BUTTON_DOWN) pointer_pressed(s, event);
     if (event->word[0] == UIEV_MOTION) pointer_moved(s, event);
     if (event->word[0] == UIEV_BUTTON_UP) pointer_released(s, event);
+    if (event->word[0] >= UIEV_EDIT_CUT && event->word[0] <= UIEV_EDIT_CLEAR) menu_edit(s, event->word[0]);
     if (event->word[0] == UIEV_KEY && (event->word[4] == '+' || event->word[4] == '-')) {
         mmiv_attributes z{};
         z.mask = MMIV_ZOOM;

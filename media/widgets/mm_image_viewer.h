@@ -42,6 +42,10 @@ enum {
 // The event the owner's callback hears when an operation inside an event failed: the view,
 // then the code (the viewer stays usable).
 enum { MMIV_EV_FAILED = 32778 };
+// What the owner's callback hears before a cut, paste or clear that a menu command (toolkit
+// events 4111 to 4114) started: the view, then the value 1 in word 2; the operation runs only
+// when the value is still 1 afterwards.
+enum { MMIV_EV_EDIT_ASKED = 32779 };
 
 typedef struct mmiv_attributes {
     uint32_t mask;

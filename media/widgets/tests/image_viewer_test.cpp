@@ -102,6 +102,60 @@ TEST_F(ImageViewer, EditingWithoutASelectionIsRefusedAndUndoTakesBackAClear)
     EXPECT_EQ(mmivun(cx, view), 103);
 }
 
+// The Edit menu's commands reach the viewer as toolkit events: the owner is asked first for a
+// cut, paste or clear and may hold it back; a refused one reaches it as a failure.
+TEST_F(ImageViewer, EditMenuCommandsAskTheOwnerAndReportARefusal)
+{
+    ui_view *view = viewer(100, 80, MMIV_UNDO);
+    ASSERT_NE(view, nullptr);
+    static std::vector<std::pair<uint32_t, uint32_t>> heard;
+    static bool hold;
+    heard.clear();
+    hold = false;
+    ui_view_attrs owner{};
+    owner.mask = 0x1;
+    owner.callback = [](ut_context *, ui_event *e, void *) {
+        if (e->word[0] == MMIV_EV_EDIT_ASKED) {
+            heard.emplace_back(uint32_t(e->word[0]), uint32_t(e->word[2]));
+            if (hold) e->word[2] = 0;
+        }
+        if (e->word[0] == MMIV_EV_FAILED) heard.emplace_back(uint32_t(e->word[0]), uint32_t(e->word[2]));
+        return 0;
+    };
+    ASSERT_EQ(uivws(cx, view, &owner), 0);
+    auto menu = [&](uint32_t command) {
+        ui_event e{};
+        e.word[0] = command;
+        e.word[1] = reinterpret_cast<uintptr_t>(view);
+        uiedvw(cx, view, &e);
+    };
+    using Heard = std::vector<std::pair<uint32_t, uint32_t>>;
+    menu(UIEV_EDIT_CUT);
+    EXPECT_EQ(heard, (Heard{{32779, 1}, {32778, 103}})) << "no selection: asked, then refused";
+    heard.clear();
+    menu(UIEV_EDIT_COPY);
+    EXPECT_EQ(heard, (Heard{{32778, 103}})) << "a copy is never held back";
+
+    mmiv_attributes sel{};
+    sel.mask = MMIV_SELECTION;
+    sel.selection = ui_image_rect{5, 5, 20, 10};
+    ASSERT_EQ(mmivs(cx, view, &sel), 0);
+    const int32_t before = mmiv_pixel(cx, view, 10, 10);
+    ASSERT_NE(before, 0xFFFFFF);
+    heard.clear();
+    hold = true;
+    menu(UIEV_EDIT_CLEAR);
+    EXPECT_EQ(heard, (Heard{{32779, 1}}));
+    EXPECT_EQ(mmiv_pixel(cx, view, 10, 10), before) << "held back by the owner";
+    heard.clear();
+    hold = false;
+    menu(UIEV_EDIT_CLEAR);
+    EXPECT_EQ(heard, (Heard{{32779, 1}}));
+    EXPECT_EQ(mmiv_pixel(cx, view, 10, 10), 0xFFFFFF);
+    ASSERT_EQ(mmivun(cx, view), 0);
+    EXPECT_EQ(mmiv_pixel(cx, view, 10, 10), before);
+}
+
 // Turns of an editable viewer written out through its sink and compared with ImageMagick's own
 // rotation of the rose; they add up, undo takes the last back, a kept size is ImageMagick's
 // centred extent, and a viewer without a sink refuses them.
