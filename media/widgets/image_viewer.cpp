@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "kolvane_controls.h"
@@ -47,6 +48,10 @@ struct viewer_state {
     // vertical, 3 both) and how far the picture is scrolled, in zoomed pixels.
     bool creating = false;
     ui_view *hbar = nullptr, *vbar = nullptr;
+    // As a window's content view the viewer scrolls with the window's own bars, which it does
+    // not place or size; mode is the creation's bar request (1 across, 2 down, 3 both).
+    bool window_bars = false, bars_connected = false;
+    int32_t bar_mode = 0;
     int32_t scroll_x = 0, scroll_y = 0;
     // The tool palette and the mouse: the tool (0 select, 1 zoom, 2 pan, 3 rotate), whether it
     // falls back to select after its next use, and the drag under way.
@@ -310,8 +315,8 @@ area drawing_area(const viewer_state *s)
     uivwg(s->ctx, s->view, &v);
     area a{0, 0, v.width, v.height};
     const bool right_to_left = mmmw_direction(s->ctx) == 2;
-    if (s->hbar) a.height -= win_system_metric(WIN_METRIC_HSCROLL_HEIGHT);
-    if (s->vbar) {
+    if (s->hbar && !s->window_bars) a.height -= win_system_metric(WIN_METRIC_HSCROLL_HEIGHT);
+    if (s->vbar && !s->window_bars) {
         const int32_t bar = win_system_metric(WIN_METRIC_VSCROLL_WIDTH);
         a.width -= bar;
         if (right_to_left) a.x = bar;
@@ -340,13 +345,15 @@ void place_bars(viewer_state *s)
     auto set = [&](ui_view *bar, int32_t x, int32_t y, int32_t width, int32_t height, int32_t shown, int32_t whole,
                    int32_t at) {
         if (!bar) return;
-        ui_view_attrs place{};
-        place.mask = 0x4 | 0x10;
-        place.x = int16_t(x);
-        place.y = int16_t(y);
-        place.width = int16_t(std::max(width, 1));
-        place.height = int16_t(std::max(height, 1));
-        uivws(s->ctx, bar, &place);
+        if (!s->window_bars) {
+            ui_view_attrs place{};
+            place.mask = 0x4 | 0x10;
+            place.x = int16_t(x);
+            place.y = int16_t(y);
+            place.width = int16_t(std::max(width, 1));
+            place.height = int16_t(std::max(height, 1));
+            uivws(s->ctx, bar, &place);
+        }
         ui_scrollbar_attrs r{};
         r.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
         r.minimum = 0;
@@ -358,7 +365,7 @@ void place_bars(viewer_state *s)
         uisbs(s->ctx, bar, &r);
     };
     const bool right_to_left = mmmw_direction(s->ctx) == 2;
-    const int32_t bar = s->vbar ? win_system_metric(WIN_METRIC_VSCROLL_WIDTH) : 0;
+    const int32_t bar = s->vbar && !s->window_bars ? win_system_metric(WIN_METRIC_VSCROLL_WIDTH) : 0;
     set(s->hbar, a.x, a.height, a.width, v.height - a.height, a.width, w, s->scroll_x);
     set(s->vbar, right_to_left ? 0 : a.x + a.width, 0, bar, a.height, a.height, h, s->scroll_y);
     if (s->palette) {
@@ -728,6 +735,55 @@ void pointer_released(viewer_state *s, const ui_event *event)
     }
 }
 
+// Once made, a content view takes its window's bars for the directions it scrolls in; a
+// window without such a bar, or with a bar of another kind there, is a failure the owner hears.
+void connect_window_bars(viewer_state *s)
+{
+    // A content view hears of its creation from the window as well as from its own making.
+    if (std::exchange(s->bars_connected, true)) return;
+    ui_window *window = uivwzWindow(s->view);
+    auto take = [&](bool horizontal) -> ui_view * {
+        ui_view *bar = window ? (horizontal ? uiwngh(s->ctx, window) : uiwngv(s->ctx, window)) : nullptr;
+        if (!bar || uivwgc(s->ctx, bar) != uisbvc(s->ctx)) {
+            report_failure(s, 14);
+            return nullptr;
+        }
+        ui_scrollbar_attrs b{};
+        b.mask = 0x80 | 0x20;
+        b.scrollee = s->view;
+        b.lineincrement = 8;
+        return uisbs(s->ctx, bar, &b) == 0 ? bar : nullptr;
+    };
+    if (s->bar_mode == 1 || s->bar_mode == 3) s->hbar = take(true);
+    if (s->bar_mode == 2 || s->bar_mode == 3) s->vbar = take(false);
+    if (s->hbar && mmmw_direction(s->ctx) == 2) s->scroll_x = INT32_MAX;
+    redraw(s);
+}
+
+// The window's bars tell their scrollee where their thumb went.
+void window_bar_scrolled(viewer_state *s, const ui_event *event)
+{
+    const int32_t at = int16_t(event->word[5]);
+    if (event->word[2])
+        s->scroll_x = at;
+    else
+        s->scroll_y = at;
+    place_bars(s);
+    uivwad(s->ctx, s->view, nullptr);
+}
+
+// The window's bars outlive their content view only while the window goes down; until then
+// they must not scroll a view that is gone.
+void release_window_bars(viewer_state *s)
+{
+    ui_scrollbar_attrs b{};
+    b.mask = 0x80;
+    b.scrollee = nullptr;
+    for (ui_view *bar : {s->hbar, s->vbar})
+        if (bar) uisbs(s->ctx, bar, &b);
+    s->hbar = s->vbar = nullptr;
+}
+
 // A cut, copy, paste or clear from the window's Edit menu: the owner may hold back a cut,
 // paste or clear (a picture it must not lose), and a refusal reaches it as a failure, since
 // nobody else hears the menu command's result.
@@ -768,12 +824,16 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
     if (event->word[0] == UIEV_MOTION) pointer_moved(s, event);
     if (event->word[0] == UIEV_BUTTON_UP) pointer_released(s, event);
     if (event->word[0] >= UIEV_EDIT_CUT && event->word[0] <= UIEV_EDIT_CLEAR) menu_edit(s, event->word[0]);
+    if (s->window_bars && event->word[0] == UIEV_CREATED) connect_window_bars(s);
+    if (s->window_bars && event->word[0] == UIEV_SCROLL && event->word[1] == reinterpret_cast<uintptr_t>(view))
+        window_bar_scrolled(s, event);
     if (event->word[0] == UIEV_KEY && (event->word[4] == '+' || event->word[4] == '-')) {
         mmiv_attributes z{};
         z.mask = MMIV_ZOOM;
         z.zoom = zoom_step(s->a.zoom, event->word[4] == '+');
         report_failure(s, mmivs(ctx, s->view, &z));
     }
+    if (s->window_bars && event->word[0] == UIEV_DESTROY) release_window_bars(s);
     const int status = uivrce(ctx, view, event);
     if (event->word[0] == UIEV_DESTROY) delete s;
     return status;
@@ -790,7 +850,7 @@ int get_entry(ut_context *ctx, ui_view *view, void *, void *attrs)
 }
 
 // The create entry: the instance, the generic view, then the image attributes given.
-ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *parent, void *view_attrs, void *data, int)
+ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *parent, void *view_attrs, void *data, int role)
 {
     auto *s = new (std::nothrow) viewer_state;
     if (!s) return nullptr;
@@ -814,10 +874,14 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
         return nullptr;
     }
     const int32_t mode = given && (given->mask & MMIV_QUALITY) ? given->quality : 0;
-    if (mode == 1 || mode == 3) s->hbar = make_bar(s, true);
-    if (mode == 2 || mode == 3) s->vbar = make_bar(s, false);
+    s->bar_mode = mode;
+    // The window's content is made under its own view before the window holds it.
+    ui_window *window = uivwzWindow(parent);
+    s->window_bars = role == 1 || (window && !uiwnzContentView(window) && !uivwzParent(parent));
+    if (!s->window_bars && (mode == 1 || mode == 3)) s->hbar = make_bar(s, true);
+    if (!s->window_bars && (mode == 2 || mode == 3)) s->vbar = make_bar(s, false);
     if (given && (given->mask & MMIV_PALETTE)) s->a.palette = given->palette;
-    if (((mode == 1 || mode == 3) && !s->hbar) || ((mode == 2 || mode == 3) && !s->vbar) ||
+    if ((!s->window_bars && (((mode == 1 || mode == 3) && !s->hbar) || ((mode == 2 || mode == 3) && !s->vbar))) ||
         !show_palette(s, s->a.palette == 1)) {
         uivwd(ctx, s->view);
         return nullptr;

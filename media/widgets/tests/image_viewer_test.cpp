@@ -290,6 +290,83 @@ TEST_F(ImageViewer, AZoomKeepsTheCentreOfItsScrolledArea)
     EXPECT_EQ(bar(across)[3], std::min(centred(w, 0.5, -(280 - w)), 140 - w));
 }
 
+// As a window's content view the viewer scrolls with the window's own bars: their ranges are
+// the zoomed picture, their thumbs move the picture; a window without the bar it asks for is a
+// failure its owner hears (14).
+TEST_F(ImageViewer, AsAWindowsContentItScrollsWithTheWindowsBars)
+{
+    const ui_string name{const_cast<char *>("ImageView"), -1, 0};
+    mmoi_read_request q{};
+    q.mask = MMOI_RQ_VALID;
+    q.storage.kind = MMRP_FILE;
+    q.storage.u.path = mm_toolkit_string{const_cast<char *>(bmp.c_str()), -1, 0};
+    source = mmoisc(cx, &q);
+    ASSERT_NE(source, nullptr);
+    static std::vector<uint32_t> failures;
+    failures.clear();
+    auto window_with = [&](uint32_t horizontal_kind) {
+        mmiv_attributes a{};
+        a.mask = MMIV_SOURCE | MMIV_QUALITY;
+        a.source = source;
+        a.quality = 3;
+        ui_view_attrs content{};
+        content.mask = 0x1;
+        content.callback = [](ut_context *, ui_event *e, void *) {
+            if (e->word[0] == MMIV_EV_FAILED) failures.push_back(uint32_t(e->word[2]));
+            return 0;
+        };
+        ui_window_attrs w{};
+        w.mask = 0x10 | 0x20 | 0x200 | 0x800000 | 0x1000000 | 0x2000000;
+        w.x = 30;
+        w.y = 30;
+        w.width = 50;
+        w.height = 40;
+        w.title = ut_tkstring{const_cast<char *>("Viewer"), -1, 0};
+        w.vertical_bar_kind = 2;
+        w.horizontal_bar_kind = horizontal_kind;
+        w.content = ui_view_class_request{uivcfd(cx, &name), &content, &a};
+        ui_window *made = uiwnc(cx, &w);
+        EXPECT_NE(made, nullptr);
+        pump([] { return false; }, 20);
+        return made;
+    };
+    window = window_with(2);
+    ASSERT_NE(window, nullptr);
+    ui_view *view = uiwngc(cx, window);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(uivwgc(cx, view), uivcfd(cx, &name));
+    EXPECT_TRUE(failures.empty());
+    ui_view *across = uiwngh(cx, window), *down = uiwngv(cx, window);
+    auto bar = [&](ui_view *v) {
+        ui_scrollbar_attrs b{};
+        b.mask = 0x1 | 0x2 | 0x4 | 0x80;
+        uisbg(cx, v, &b);
+        EXPECT_EQ(b.scrollee, view);
+        return std::vector<int>{b.maximum, b.thumbsize, b.thumbvalue};
+    };
+    ui_view_attrs area{};
+    area.mask = 0x10;
+    ASSERT_EQ(uivwg(cx, view, &area), 0);
+    EXPECT_EQ(bar(across), (std::vector<int>{70, area.width, 0})) << "the rose is 70 x 46";
+    EXPECT_EQ(bar(down), (std::vector<int>{46, area.height, 0}));
+    key(view, '+');
+    EXPECT_EQ(bar(across)[0], 140);
+    EXPECT_EQ(bar(down)[0], 92);
+    // The window's bar scrolled to its end moves the picture there.
+    ui_event e{};
+    e.word[0] = UIEV_SCROLL;
+    e.word[1] = reinterpret_cast<uintptr_t>(view);
+    e.word[2] = 1;
+    e.word[5] = uint16_t(140 - area.width);
+    e.word[7] = UISB_RELEASED;
+    uiedvw(cx, view, &e);
+    EXPECT_EQ(bar(across)[2], 140 - area.width);
+    uiwnd(cx, window);
+    window = window_with(1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(failures, std::vector<uint32_t>{14}) << "no horizontal bar in the window";
+}
+
 // Laid out right to left, the vertical bar stands at the left and a picture wider than the
 // area shows its right edge first.
 TEST_F(ImageViewer, RightToLeftPutsTheBarAtTheLeftAndShowsTheRightEdge)
