@@ -823,6 +823,11 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
     if (event->word[0] == UIEV_BUTTON_DOWN) pointer_pressed(s, event);
     if (event->word[0] == UIEV_MOTION) pointer_moved(s, event);
     if (event->word[0] == UIEV_BUTTON_UP) pointer_released(s, event);
+    // With the focus, the window's Edit menu and its selection are the viewer's.
+    if (event->word[0] == UIEV_FOCUS_PATH_IN) {
+        uitgta(ctx, view);
+        uiseta(ctx, view);
+    }
     if (event->word[0] >= UIEV_EDIT_CUT && event->word[0] <= UIEV_EDIT_CLEAR) menu_edit(s, event->word[0]);
     if (s->window_bars && event->word[0] == UIEV_CREATED) connect_window_bars(s);
     if (s->window_bars && event->word[0] == UIEV_SCROLL && event->word[1] == reinterpret_cast<uintptr_t>(view))

@@ -102,8 +102,8 @@ TEST_F(ImageViewer, EditingWithoutASelectionIsRefusedAndUndoTakesBackAClear)
     EXPECT_EQ(mmivun(cx, view), 103);
 }
 
-// The Edit menu's commands reach the viewer as toolkit events: the owner is asked first for a
-// cut, paste or clear and may hold it back; a refused one reaches it as a failure.
+// With the focus the viewer becomes its window's edit target and selection owner, and the Edit
+// menu's commands reach it as toolkit events: the owner is asked first for a cut, paste or clear and may hold it back; a refused one reaches it as a failure.
 TEST_F(ImageViewer, EditMenuCommandsAskTheOwnerAndReportARefusal)
 {
     ui_view *view = viewer(100, 80, MMIV_UNDO);
@@ -130,6 +130,9 @@ TEST_F(ImageViewer, EditMenuCommandsAskTheOwnerAndReportARefusal)
         uiedvw(cx, view, &e);
     };
     using Heard = std::vector<std::pair<uint32_t, uint32_t>>;
+    menu(UIEV_FOCUS_PATH_IN);
+    EXPECT_EQ(uitgow(cx, window), view) << "the Edit menu's target once the focus came in";
+    EXPECT_EQ(uiseow(cx, window), view);
     menu(UIEV_EDIT_CUT);
     EXPECT_EQ(heard, (Heard{{32779, 1}, {32778, 103}})) << "no selection: asked, then refused";
     heard.clear();
