@@ -66,6 +66,7 @@ struct viewer_state {
     // resolution over the picture's.
     int64_t scale_num[2] = {1, 1}, scale_den[2] = {1, 1};
     uint16_t resolution[3] = {};  // the picture's own: across, down, unit (across 0: none)
+    bool bilevel = false;         // the source is a two-colour picture
 };
 
 constexpr int32_t kPaletteWidth = 34;
@@ -911,6 +912,63 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
     return s->view;
 }
 
+// The colours a picture is shown in on a screen with a colour map: mode 2 the window system's
+// default palette, mode 3 the window's own; a two-colour picture needs only black and white,
+// any other has its colours reduced into what the colour share leaves of the map. Mode 1 shows
+// it in the window's palette as it is.
+void colour_setup(viewer_state *s)
+{
+    const int32_t mode = s->a.colour_mode;
+    if ((mode != 2 && mode != 3) || s->picture.width <= 0 || s->picture.height <= 0) return;
+    ui_palette *palette = uiwngp(s->ctx, mode == 2 ? nullptr : uivwzWindow(s->view));
+    if (!palette) return;
+    ui_surface_info info{};
+    info.mask = 0x8 | 0x10;
+    if (uisfg(s->ctx, uigrgsu(s->ctx), &info) != 0 || info.colour_class == 3 || info.colours == 0) return;
+    auto allocate = [&](uint16_t r, uint16_t g, uint16_t b, int32_t kind, int32_t *index) {
+        ui_colour c{};
+        c.mask = 0x1 | 0x2;
+        c.kind = kind;
+        c.red = r;
+        c.green = g;
+        c.blue = b;
+        return uicoad(s->ctx, palette, &c, index);
+    };
+    if (s->bilevel) {
+        allocate(0, 0, 0, 1, nullptr);
+        allocate(65535, 65535, 65535, 1, nullptr);
+        return;
+    }
+    if (mode == 3) {
+        int32_t index = -1;
+        if (allocate(0, 0, 0, 3, &index) != 0) return;
+        uicore(s->ctx, palette, index);
+    }
+    const int32_t cells = info.colour_class == 1 ? info.colours * 4 : info.colours;
+    const int32_t used = uicpgs(s->ctx, palette);
+    const int32_t want = s->a.colour_share * cells / 100 - used;
+    if (want <= 0 || cells <= used) return;
+    // The image library reduces to a percentage of the screen's cells, which rounds: the
+    // colours are made in a palette of their own, the most frequent first, and as many as are
+    // wanted go into the one shown with (a colour cube is asked for no more than fits).
+    raster_reader reader{&s->picture};
+    ui_image_source *source = make_reader(s->ctx, &reader);
+    if (!source) return;
+    const int64_t share = int64_t(want) * 100;
+    ui_palette *reduced = nullptr;
+    mmclnct(s->ctx, source, s->a.reduction,
+            &reduced, int32_t(s->a.reduction == 0 ? share / cells : (share + cells - 1) / cells));
+    uiimsd(s->ctx, source);
+    if (!reduced) return;
+    const int32_t n = std::min(uicpgs(s->ctx, reduced), want);
+    for (int32_t i = 0; i < n; ++i) {
+        ui_colour c{};
+        c.mask = 0x2;
+        if (uicofx(s->ctx, reduced, i, &c) != 0 || allocate(c.red, c.green, c.blue, 1, nullptr) != 0) break;
+    }
+    uicpd(s->ctx, reduced);
+}
+
 bool has_selection(const viewer_state *s) { return s->a.selection.width > 0 && s->a.selection.height > 0; }
 
 // The selection cut to the picture.
@@ -1094,10 +1152,18 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
         s->undo = raster{};
         s->undo_available = false;
         s->resolution[0] = s->resolution[1] = s->resolution[2] = 0;
+        s->bilevel = false;
+        if (in.source) {
+            ui_image_format f{};
+            f.mask = UI_IMF_KIND;
+            if (uiimst(ctx, in.source, &f) == 0) s->bilevel = f.kind == UI_IM_BILEVEL;
+            uiimsn(ctx, in.source);
+        }
         if (in.source && read_into(ctx, in.source, &s->picture, 0, 0, s->resolution) != 0) {
             s->picture = raster{};
             status = 2;
         }
+        if (status == 0) colour_setup(s);
         take_resolution(s);
         if (s->picture.width != width || s->picture.height != height) s->a.selection = ui_image_rect{};
         s->scroll_x = s->hbar && mmmw_direction(ctx) == 2 ? INT32_MAX : 0;

@@ -370,6 +370,78 @@ TEST_F(ImageViewer, AsAWindowsContentItScrollsWithTheWindowsBars)
     EXPECT_EQ(failures, std::vector<uint32_t>{14}) << "no horizontal bar in the window";
 }
 
+// On a screen with a colour map the picture's colours go into a palette before it shows: the
+// window's own in mode 3, the application's in mode 2, none in mode 1; a two-colour picture
+// takes only black and white, another its most frequent colours up to the colour share.
+TEST_F(ImageViewer, OnAColourMapScreenThePicturesColoursAreAllocatedByItsColourMode)
+{
+    win_set_display_depth(8);
+    const std::string mono = path("mono.bmp");
+    int status = 0;
+    imtest::sh("convert rose: -monochrome BMP3:'" + mono + "'", &status);
+    ASSERT_EQ(status, 0);
+    ui_palette *application = uiwngp(cx, nullptr);
+    ASSERT_NE(application, nullptr);
+    struct Case {
+        int32_t mode;
+        const char *file;
+        int32_t own, shared;  // the window's palette's colours after, and the application's
+    } cases[] = {{1, nullptr, 0, -1}, {3, nullptr, 128, -1}, {2, nullptr, 0, 128}, {3, "mono", 2, -1}};
+    for (const Case &c : cases) {
+        ui_palette_request request{0x1, nullptr, 0};
+        ui_palette *own = uicpc(cx, &request);
+        ASSERT_NE(own, nullptr);
+        ui_window_attrs w{};
+        w.mask = 0x10 | 0x20 | 0x200 | 0x100000;
+        w.x = 30;
+        w.y = 30;
+        w.width = 100;
+        w.height = 80;
+        w.title = ut_tkstring{const_cast<char *>("Viewer"), -1, 0};
+        w.colour_map = own;
+        ui_window *made = uiwnc(cx, &w);
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(uiwngp(cx, made), own);
+        mmoi_read_request q{};
+        q.mask = MMOI_RQ_VALID;
+        q.storage.kind = MMRP_FILE;
+        const std::string file = c.file ? mono : bmp;
+        q.storage.u.path = mm_toolkit_string{const_cast<char *>(file.c_str()), -1, 0};
+        ui_image_source *picture = mmoisc(cx, &q);
+        ASSERT_NE(picture, nullptr);
+        const int32_t shared_before = uicpgs(cx, application);
+        mmiv_attributes a{};
+        a.mask = MMIV_SOURCE | MMIV_COLOUR_MODE | MMIV_REDUCTION | MMIV_COLOUR_SHARE;
+        a.source = picture;
+        a.colour_mode = c.mode;
+        a.reduction = 1;
+        a.colour_share = 50;
+        ui_view *view = mmivc(cx, uiwnzContentView(made), nullptr, &a);
+        ASSERT_NE(view, nullptr);
+        const int32_t added = uicpgs(cx, own), shared = uicpgs(cx, application);
+        if (c.own == 2) {
+            ASSERT_EQ(added, 2) << "a two-colour picture";
+            std::vector<uint32_t> colours;
+            for (int32_t i = 0; i < 2; ++i) {
+                ui_colour k{};
+                k.mask = 0x2;
+                ASSERT_EQ(uicofx(cx, own, i, &k), 0);
+                colours.push_back(uint32_t(k.red >> 8) << 16 | uint32_t(k.green >> 8) << 8 | uint32_t(k.blue >> 8));
+            }
+            std::sort(colours.begin(), colours.end());
+            EXPECT_EQ(colours, (std::vector<uint32_t>{0, 0xFFFFFF}));
+        } else {
+            // Half of the 256 cells in all.
+            EXPECT_EQ(added, c.own) << "mode " << c.mode;
+            EXPECT_EQ(shared, c.shared < 0 ? shared_before : c.shared) << "mode " << c.mode;
+        }
+        uiwnd(cx, made);
+        pump([] { return false; }, 20);
+        uiimsd(cx, picture);
+    }
+    win_set_display_depth(24);
+}
+
 // Laid out right to left, the vertical bar stands at the left and a picture wider than the
 // area shows its right edge first.
 TEST_F(ImageViewer, RightToLeftPutsTheBarAtTheLeftAndShowsTheRightEdge)
