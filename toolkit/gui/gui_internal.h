@@ -201,6 +201,7 @@ struct ui_window {
     int16_t min_width, min_height, max_width, max_height;
     int16_t vertical_bar_width, horizontal_bar_height;   // room the scroll bars take
     int16_t frame_width, frame_height;   // what frame, caption and menu bar add round the content
+    int16_t border_space[4];   // left, top, right, bottom: room an object active in place took
     uint32_t vertical_bar_kind, horizontal_bar_kind;   // 1 none, 2 standard, 3 a custom view
     uint32_t vertical_toolbar_kind, horizontal_toolbar_kind, status_bar_kind;
     uint32_t further;          // reported, never changed: 7

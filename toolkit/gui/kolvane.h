@@ -283,6 +283,12 @@ int ui0wahi(ut_context *context, win_window *bar);
 ui_view *uiwnzTopView(ui_window *window);
 // The platform window that holds the window (its frame, caption and views).
 win_window *uiwnzSystemWindow(ui_window *window);
+// The room an object active in place keeps for its tools at the window's edges (left, top,
+// right, bottom, in pixels, none below 0): the part layout (uiwnzAdjustApiSize) puts the
+// bars and the content inside what is left. The application's main window, or none.
+void uiwnzSetBorderSpace(ui_window *window, int16_t left, int16_t top, int16_t right, int16_t bottom);
+void uiwnzGetBorderSpace(ui_window *window, int16_t widths[4]);
+ui_window *uiwnzRoot(ut_context *context);
 // Window attributes used by the core: event callback (uiwnzSetCallback) and focus traversal.
 void uiwnzSetCallback(ui_window *window, ui_event_callback callback, void *user_data);
 

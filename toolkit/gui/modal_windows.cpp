@@ -455,6 +455,10 @@ int uiwnzAdjustApiSize(ut_context *context, ui_window *window)
     bool R = window->top && window->top->reading_order == 2;
     int CW = 0, CH = 0;
     win_get_rect(window->system, nullptr, nullptr, &CW, &CH);
+    // An object active in place keeps its tools at the edges; everything else moves inside.
+    const int BL = window->border_space[0], BT = window->border_space[1];
+    CW = std::max(CW - BL - window->border_space[2], 0);
+    CH = std::max(CH - BT - window->border_space[3], 0);
     int CWc = CW - V - Bv - sV, CHc = CH - Bh - S - T - sS - sT;
     window->content_width = int16_t(CWc);
     window->content_height = int16_t(CHc);
@@ -477,14 +481,14 @@ int uiwnzAdjustApiSize(ut_context *context, ui_window *window)
     for (const placement &p : places) {
         if (!p.view)
             continue;
-        int placed = gui::view_place(context, p.view, int16_t(p.x), int16_t(p.y), int16_t(p.width),
+        int placed = gui::view_place(context, p.view, int16_t(p.x + BL), int16_t(p.y + BT), int16_t(p.width),
                                      int16_t(p.height));
         if (placed != 0 && !first && status == 0)
             status = placed;
         first = false;
     }
     if (window == app->root && app->mdi_client)
-        win_move(app->mdi_client, R ? 0 : sV + V, sT + T, CWc, CHc);
+        win_move(app->mdi_client, (R ? 0 : sV + V) + BL, sT + T + BT, CWc, CHc);
     return status;
 }
 

@@ -13,6 +13,7 @@
 #include "win_menu.h"
 #include "win_mdi.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core.h"
@@ -977,6 +978,27 @@ ui_view *uiwnzTopView(ui_window *window)
 win_window *uiwnzSystemWindow(ui_window *window)
 {
     return window ? window->system : nullptr;
+}
+
+void uiwnzSetBorderSpace(ui_window *window, int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
+    if (!window)
+        return;
+    const int16_t given[4] = {left, top, right, bottom};
+    for (int i = 0; i < 4; ++i)
+        window->border_space[i] = std::max<int16_t>(given[i], 0);
+}
+
+void uiwnzGetBorderSpace(ui_window *window, int16_t widths[4])
+{
+    for (int i = 0; i < 4; ++i)
+        widths[i] = window ? window->border_space[i] : 0;
+}
+
+ui_window *uiwnzRoot(ut_context *context)
+{
+    ui_application *app = gui::application(context);
+    return app ? app->root : nullptr;
 }
 
 void uiwnzSetCallback(ui_window *window, ui_event_callback callback, void *user_data)

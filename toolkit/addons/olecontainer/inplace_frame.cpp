@@ -4,9 +4,11 @@
 // IOleInPlaceUIWindow) through which the object reaches them. Menu merging, border space and
 // the window titles go through the hooks; the in-place active view's `inplacestyle` decides
 // what the toolkit lets the object have.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
+#include <utility>
 
 #include "olecontainer_internal.h"
 #include "win_menu.h"
@@ -340,6 +342,32 @@ int client_rect(win_window *window, win_ole_rect *out)
     return 0;
 }
 
+// The widths an object was given stay with the toolkit window, whose layout makes room for them.
+void keep_border_space(ui_window *window, const win_border_widths &w)
+{
+    auto clamp = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, 0, INT16_MAX)); };
+    uiwnzSetBorderSpace(window, clamp(w.left), clamp(w.top), clamp(w.right), clamp(w.bottom));
+}
+
+// Hides the window's scroll bars that show (remembering them), or shows again those hidden.
+void show_scroll_bars(ut_context *context, ui_window *window, int restore, ui_view *hidden[2])
+{
+    if (restore) {
+        for (int i = 0; i < 2; ++i)
+            if (hidden[i]) uivwmp(context, std::exchange(hidden[i], nullptr));
+        return;
+    }
+    if (!window) return;
+    ui_view *bars[2] = {uiwngv(context, window), uiwngh(context, window)};
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs a{};
+        a.mask = 0x800000;
+        if (!bars[i] || hidden[i] || uivwg(context, bars[i], &a) != 0 || !a.shown) continue;
+        uivwun(context, bars[i]);
+        hidden[i] = bars[i];
+    }
+}
+
 std::map<ui_window *, struct toolkit_frame *> &frames()
 {
     static std::map<ui_window *, struct toolkit_frame *> f;
@@ -386,10 +414,13 @@ struct toolkit_frame final : frame_host {
         const int style = active_style(context, &c);
         if (style < 0) return 1;
         widths = (style & 0x1) ? *given : win_border_widths{};
+        // The frame's toolkit window, or with documents in one main window that window.
+        ui_window *laid_out = window ? window : uiwnzRoot(context);
+        keep_border_space(laid_out, widths);
         if (style & 0x3) {
             ui_point origin{0, 0}, before{}, after{};
             uivwtd(context, c->view, &origin, &before);
-            if (window) uiwnzAdjustApiSize(context, window);
+            if (laid_out) uiwnzAdjustApiSize(context, laid_out);
             show_tools(given->left == 0 && given->top == 0 && given->right == 0 && given->bottom == 0, 0);
             uivwtd(context, c->view, &origin, &after);
             const int dx = before.x - after.x, dy = before.y - after.y;
@@ -429,9 +460,19 @@ struct toolkit_frame final : frame_host {
     }
     void show_tools(int restore, int) override
     {
-        if (active_style(context) < 0) return;
+        kestrum_container *c = nullptr;
+        const int style = active_style(context, &c);
+        if (style < 0) return;
         if (restore) iface.SetMenu(nullptr, nullptr, nullptr);
+        if (style & 0x2) {
+            show_scroll_bars(context, window ? window : uivwzWindow(c->view), restore, hidden);
+            // With documents in one main window, the main window's document does the same.
+            if (mdi && window != uiwnzRoot(context))
+                show_scroll_bars(context, uiwnzRoot(context), restore, root_hidden);
+        }
     }
+    // The scroll bars hidden while an object held border space, to be shown again.
+    ui_view *hidden[2] = {}, *root_hidden[2] = {};
     void restore_ui() override
     {
         const win_border_widths none{};
@@ -470,6 +511,7 @@ struct toolkit_document final : document_host {
         const int style = active_style(context);
         if (style < 0) return 1;
         widths = (style & 0x1) ? *given : win_border_widths{};
+        keep_border_space(ui_win, widths);
         if (style & 0x3) uiwnzAdjustApiSize(context, ui_win);
         return (style & 0x1) ? 0 : 1;
     }

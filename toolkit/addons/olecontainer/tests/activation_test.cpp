@@ -909,6 +909,87 @@ TEST_F(Activation, AnObjectActiveWhenVisibleIsActivatedAtOnceInAnInsideOutView)
     Pane::next_misc = 0;
 }
 
+// The border space an object takes stays with the toolkit windows: the document window lays
+// its content inside what is left, the main window keeps the frame's; style 2 gives none, and
+// the window's scroll bars stay (the toolkit never hides a window's own bars).
+TEST_F(Activation, BorderSpaceMovesTheWindowsContentInsideWhatIsLeft)
+{
+    for (int16_t style : {3, 2}) {
+        ui_window_attrs w{};
+        w.mask = 0x10 | 0x20 | 0x200 | 0x800000 | 0x1000000;
+        w.x = 20;
+        w.y = 20;
+        w.width = 200;
+        w.height = 150;
+        w.title = ut_tkstring{const_cast<char *>("document"), -1, 0};
+        w.vertical_bar_kind = w.horizontal_bar_kind = 2;
+        ui_window *document = uiwnc(cx, &w);
+        ASSERT_NE(document, nullptr);
+        uiwnsh(cx, document);
+        pump();
+        Log log;
+        uidc_attrs a{};
+        a.mask = 0x400 | 0x2000 | 0x4;
+        a.doinplace = 1;
+        a.inplacestyle = style;
+        a.resizestyle = 1;
+        ui_view_attrs g{};
+        g.mask = 0x1 | 0x10;
+        g.callback = log_events;
+        g.user_data = &log;
+        g.width = g.height = 100;
+        ui_view *v = uidcc(cx, uiwnzContentView(document), &g, &a);
+        ASSERT_NE(v, nullptr);
+        uidc_tenant_attrs t{};
+        t.mask = 0x4;
+        t.classname = ui_string{const_cast<char *>("Quendal.Pane"), -1, 0};
+        uidc_tenant *h = nullptr;
+        ASSERT_EQ(uidctc(cx, v, &t, &h), 0);
+        Pane *pane = Pane::last;
+        ASSERT_EQ(uidctdv(cx, container(v)->handle, OLEIVERB_INPLACEACTIVATE), 0);
+        ASSERT_NE(pane->document, nullptr);
+        auto place = [&] {
+            ui_view_attrs p{};
+            p.mask = 0x4 | 0x10;
+            EXPECT_EQ(uivwg(cx, uiwnzContentView(document), &p), 0);
+            return std::vector<int>{p.x, p.y, p.width, p.height};
+        };
+        auto shown = [&](ui_view *bar) {
+            ui_view_attrs p{};
+            p.mask = 0x800000;
+            EXPECT_EQ(uivwg(cx, bar, &p), 0);
+            return p.shown;
+        };
+        const std::vector<int> before = place();
+        const win_border_widths widths{10, 20, 0, 5}, none{};
+        int16_t kept[4] = {};
+        if (style == 3) {
+            EXPECT_EQ(pane->document->SetBorderSpace(&widths), S_OK);
+            EXPECT_EQ(place(), (std::vector<int>{before[0] + 10, before[1] + 20, before[2] - 10, before[3] - 25}));
+            EXPECT_EQ(pane->frame->SetBorderSpace(&widths), S_OK);
+            uiwnzGetBorderSpace(uiwnzRoot(cx), kept);
+            EXPECT_EQ(std::vector<int>(kept, kept + 4), (std::vector<int>{10, 20, 0, 5})) << "the main window's";
+            EXPECT_EQ(pane->document->SetBorderSpace(&none), S_OK);
+            EXPECT_EQ(pane->frame->SetBorderSpace(&none), S_OK);
+            EXPECT_EQ(place(), before);
+        } else {
+            const int bars = shown(uiwngv(cx, document)) + shown(uiwngh(cx, document));
+            EXPECT_EQ(pane->frame->SetBorderSpace(&widths), INPLACE_E_NOTOOLSPACE);
+            EXPECT_EQ(place(), before) << "no space given";
+            uiwnzGetBorderSpace(uiwnzRoot(cx), kept);
+            EXPECT_EQ(std::vector<int>(kept, kept + 4), (std::vector<int>{0, 0, 0, 0}));
+            EXPECT_EQ(shown(uiwngv(cx, document)) + shown(uiwngh(cx, document)), bars);
+            EXPECT_EQ(pane->frame->SetBorderSpace(&none), INPLACE_E_NOTOOLSPACE);
+        }
+        pane->frame->Release();
+        pane->document->Release();
+        uivwd(cx, v);
+        pump();
+        uiwnd(cx, document);
+        pump();
+    }
+}
+
 TEST_F(Activation, InPlaceStyle0GivesNoBorderSpace)
 {
     Log log;
