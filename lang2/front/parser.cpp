@@ -236,7 +236,7 @@ uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *rea
     // The tree goes into the current unit when it has its tree parts.
     pl_library_unit *unit = ectx->unit;
     pl_part_ref *root_part = pkdlrf(ectx, unit, PK_SET_DIANA, PL_UDP);
-    pxn_builder builder{ectx, &lx, 0, {}, {}, 0, {}};
+    pxn_builder builder{ectx, &lx, 0, {}, {}, 0, {}, {}, {}};
     if (root_part && root_part->data) {
         builder.slot = trel2d(ectx, unit);
         p.builder = &builder;

@@ -18,6 +18,11 @@ struct pxn_builder {
     std::vector<cell> cells;                 // a list's value is its newest cell's index + 1
     uint32_t root;                           // the D_COMP_U once the unit is reduced
     std::unordered_map<uint32_t, uint32_t> into_of;  // a SELECT's INTO list until its query takes it
+    // Where each node of the unit stands (line << 16 | column, by the node's number within the
+    // unit), as the builder placed it: a node placed where another starts reads it here
+    // instead of from the tree store.
+    std::vector<uint32_t> places;
+    std::vector<uint32_t> items;             // the elements of the sequence being stored
 };
 
 // The value a shifted token passes up.
