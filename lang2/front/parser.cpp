@@ -240,6 +240,9 @@ uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *rea
     if (root_part && root_part->data) {
         builder.slot = trel2d(ectx, unit);
         p.builder = &builder;
+        // Every token is kept until the unit is built; room for a unit of some pages from the
+        // start spares the copies of growing to it.
+        builder.tokens.reserve(1024);
     }
     uint32_t errors = 0;
     int quiet = 0;
