@@ -1033,6 +1033,17 @@ uint32_t pxn_token_value(pxn_builder *b, const ph1_token &token)
     return static_cast<uint32_t>(b->tokens.size());
 }
 
+const uint8_t *pxn_rules_acting()
+{
+    static const std::vector<uint8_t> acting = [] {
+        std::vector<uint8_t> out(static_cast<size_t>(rule_count()), 0);
+        for (size_t r = 0; r < out.size(); ++r)
+            out[r] = bound_actions()[r] != nullptr;
+        return out;
+    }();
+    return acting.data();
+}
+
 uint32_t pxn_reduce(pxn_builder *b, int rule, const uint32_t *values)
 {
     const action_fn run = bound_actions()[static_cast<size_t>(rule)];
