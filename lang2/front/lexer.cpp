@@ -96,34 +96,41 @@ constexpr struct byte_table {
     }
 } bytes;
 
-// Steps over the ASCII bytes from the scan position on until one that `stop` names, one from
-// 0x80 up or the end of the source, reading the source as it goes. An ASCII byte is one
-// character in every character set, so a run moves the column by its length and the
-// iterator by as many bytes, which is what advance() would do a byte at a time; a newline
-// starts the next line. The count of bytes stepped over.
-template <class Stop>
+// Steps over the ASCII bytes from the scan position on until one that `stop` names or the end
+// of the source, reading the source as it goes; `stop` names every byte from 0x80 up, which
+// belongs to the session's character set. An ASCII byte is one character in every character
+// set, so a run moves the column by its length and the iterator by as many bytes, which is
+// what advance() would do a byte at a time; a newline starts the next line. A run whose stop
+// names the newline (`Newlines` false) counts no lines. The count of bytes stepped over.
+template <bool Newlines, class Stop>
 uint32_t ascii_run(ph1_lexer_state *lx, Stop stop)
 {
     uint32_t total = 0;
     for (;;) {
         const char *const from = lx->scan, *const end = lx->buffer_start + lx->buffer_used;
         const char *at = from;
-        int32_t line = lx->line, column = lx->column;
-        for (; at < end; ++at) {
-            const unsigned char c = static_cast<unsigned char>(*at);
-            if (c >= 0x80 || stop(c))
-                break;
-            if (c == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
+        if constexpr (Newlines) {
+            int32_t line = lx->line, column = lx->column;
+            for (; at < end; ++at) {
+                const unsigned char c = static_cast<unsigned char>(*at);
+                if (stop(c))
+                    break;
+                if (c == '\n') {
+                    ++line;
+                    column = 1;
+                } else {
+                    ++column;
+                }
             }
+            lx->line = line;
+            lx->column = column;
+        } else {
+            while (at < end && !stop(static_cast<unsigned char>(*at)))
+                ++at;
+            lx->column += static_cast<int32_t>(at - from);
         }
         const uint32_t n = static_cast<uint32_t>(at - from);
         lx->scan += n;
-        lx->line = line;
-        lx->column = column;
         total += n;
         if (!lx->byte_semantics && n)
             ls_scan_advance(&lx->iterator, n);
@@ -140,7 +147,7 @@ int32_t name_chars(ph1_lexer_state *lx)
 {
     int32_t count = 0;
     for (;;) {
-        count += static_cast<int32_t>(ascii_run(lx, [](unsigned char c) { return !(bytes.of[c] & BYTE_NAME); }));
+        count += static_cast<int32_t>(ascii_run<false>(lx, [](unsigned char c) { return !(bytes.of[c] & BYTE_NAME); }));
         const unsigned char c = peek(lx);
         if (c < 0x80 || !is_name_char(lx, c))
             return count;
@@ -151,17 +158,17 @@ int32_t name_chars(ph1_lexer_state *lx)
 
 void digits(ph1_lexer_state *lx)
 {
-    ascii_run(lx, [](unsigned char c) { return !(bytes.of[c] & BYTE_DIGIT); });
+    ascii_run<false>(lx, [](unsigned char c) { return !(bytes.of[c] & BYTE_DIGIT); });
 }
 
 void skip_blanks_and_comments(ph1_lexer_state *lx)
 {
     for (;;) {
-        ascii_run(lx, [](unsigned char c) { return !(bytes.of[c] & BYTE_BLANK); });
+        ascii_run<true>(lx, [](unsigned char c) { return !(bytes.of[c] & BYTE_BLANK); });
         const unsigned char c = peek(lx);
         if (c == '-' && peek(lx, 1) == '-') {
             for (;;) {
-                ascii_run(lx, [](unsigned char b) { return b == '\n'; });
+                ascii_run<false>(lx, [](unsigned char b) { return b == '\n' || b >= 0x80; });
                 if (at_end(lx) || peek(lx) == '\n')
                     break;
                 advance(lx);
@@ -171,7 +178,7 @@ void skip_blanks_and_comments(ph1_lexer_state *lx)
             advance(lx);
             advance(lx);
             for (;;) {
-                ascii_run(lx, [](unsigned char b) { return b == '*'; });
+                ascii_run<true>(lx, [](unsigned char b) { return b == '*' || b >= 0x80; });
                 if (at_end(lx) || (peek(lx) == '*' && peek(lx, 1) == '/'))
                     break;
                 advance(lx);
@@ -216,7 +223,9 @@ void number(ph1_lexer_state *lx, ph1_token *t)
 bool quoted(ph1_lexer_state *lx, unsigned char quote, bool one_line)
 {
     for (;;) {
-        ascii_run(lx, [quote, one_line](unsigned char c) { return c == quote || (one_line && c == '\n'); });
+        ascii_run<true>(lx, [quote, one_line](unsigned char c) {
+            return c == quote || c >= 0x80 || (one_line && c == '\n');
+        });
         if (at_end(lx))
             return false;
         const unsigned char c = peek(lx);
