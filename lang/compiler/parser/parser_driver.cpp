@@ -21,7 +21,8 @@
 //  4. The parse never recurses: nesting depth is bounded by the 200 entries of the stack, and
 //     the 201st push ends the run with message 102.
 //  5. Most reductions are plain moves (a chain rule handing $1 up, an empty rule, an empty
-//     tail); replay does those itself, without a grammar action call (ph1_rule_shortcut).
+//     tail); replay does those itself, without a grammar action call (ph1_rule_shortcut), and
+//     of a run of chain rules over one entry writes only the last.
 #include "lurvick.h"
 #include "parse_tables.h"
 
