@@ -78,21 +78,111 @@ void report(ph1_lexer_state *lx, int32_t number, int32_t line, int32_t column, c
 
 uint32_t offset_of(const ph1_lexer_state *lx) { return static_cast<uint32_t>(lx->scan - lx->buffer_start); }
 
+// What each byte is to the runs below; bytes from 0x80 up are none of these, as they belong
+// to the session's character set and go one character at a time through advance().
+enum : uint8_t { BYTE_NAME = 1, BYTE_DIGIT = 2, BYTE_BLANK = 4 };
+
+constexpr struct byte_table {
+    uint8_t of[256];
+    constexpr byte_table() : of{}
+    {
+        for (int c = 0; c < 128; ++c) {
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'), digit = c >= '0' && c <= '9';
+            of[c] = static_cast<uint8_t>((letter || digit || c == '_' || c == '$' || c == '#' ? BYTE_NAME : 0) |
+                                         (digit ? BYTE_DIGIT : 0));
+        }
+        for (const char *p = " \t\r\n\f\v"; *p; ++p)
+            of[static_cast<unsigned char>(*p)] |= BYTE_BLANK;
+    }
+} bytes;
+
+// Steps over the ASCII bytes from the scan position on until one that `stop` names or the end
+// of the source, reading the source as it goes; `stop` names every byte from 0x80 up, which
+// belongs to the session's character set. An ASCII byte is one character in every character
+// set, so a run moves the column by its length and the iterator by as many bytes, which is
+// what advance() would do a byte at a time; a newline starts the next line. A run whose stop
+// names the newline (`Newlines` false) counts no lines. The count of bytes stepped over.
+template <bool Newlines, class Stop>
+uint32_t ascii_run(ph1_lexer_state *lx, Stop stop)
+{
+    uint32_t total = 0;
+    for (;;) {
+        const char *const from = lx->scan, *const end = lx->buffer_start + lx->buffer_used;
+        const char *at = from;
+        if constexpr (Newlines) {
+            int32_t line = lx->line, column = lx->column;
+            for (; at < end; ++at) {
+                const unsigned char c = static_cast<unsigned char>(*at);
+                if (stop(c))
+                    break;
+                if (c == '\n') {
+                    ++line;
+                    column = 1;
+                } else {
+                    ++column;
+                }
+            }
+            lx->line = line;
+            lx->column = column;
+        } else {
+            while (at < end && !stop(static_cast<unsigned char>(*at)))
+                ++at;
+            lx->column += static_cast<int32_t>(at - from);
+        }
+        const uint32_t n = static_cast<uint32_t>(at - from);
+        lx->scan += n;
+        total += n;
+        if (!lx->byte_semantics && n)
+            ls_scan_advance(&lx->iterator, n);
+        if (at < end || lx->source_ended)
+            return total;
+        ensure(lx, 1);
+        if (held(lx) == 0)
+            return total;
+    }
+}
+
+// Letters, digits, '_', '$' and '#' after the first letter; the count of characters.
+int32_t name_chars(ph1_lexer_state *lx)
+{
+    int32_t count = 0;
+    for (;;) {
+        count += static_cast<int32_t>(ascii_run<false>(lx, [](unsigned char c) { return !(bytes.of[c] & BYTE_NAME); }));
+        const unsigned char c = peek(lx);
+        if (c < 0x80 || !is_name_char(lx, c))
+            return count;
+        advance(lx);
+        ++count;
+    }
+}
+
+void digits(ph1_lexer_state *lx)
+{
+    ascii_run<false>(lx, [](unsigned char c) { return !(bytes.of[c] & BYTE_DIGIT); });
+}
+
 void skip_blanks_and_comments(ph1_lexer_state *lx)
 {
     for (;;) {
+        ascii_run<true>(lx, [](unsigned char c) { return !(bytes.of[c] & BYTE_BLANK); });
         const unsigned char c = peek(lx);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
-            advance(lx);
-        } else if (c == '-' && peek(lx, 1) == '-') {
-            while (!at_end(lx) && peek(lx) != '\n')
+        if (c == '-' && peek(lx, 1) == '-') {
+            for (;;) {
+                ascii_run<false>(lx, [](unsigned char b) { return b == '\n' || b >= 0x80; });
+                if (at_end(lx) || peek(lx) == '\n')
+                    break;
                 advance(lx);
+            }
         } else if (c == '/' && peek(lx, 1) == '*') {
             const int32_t line = lx->line, column = lx->column;
             advance(lx);
             advance(lx);
-            while (!at_end(lx) && !(peek(lx) == '*' && peek(lx, 1) == '/'))
+            for (;;) {
+                ascii_run<true>(lx, [](unsigned char b) { return b == '*' || b >= 0x80; });
+                if (at_end(lx) || (peek(lx) == '*' && peek(lx, 1) == '/'))
+                    break;
                 advance(lx);
+            }
             if (at_end(lx)) {
                 report(lx, PH1_MSG_OPEN_COMMENT, line, column, nullptr);
                 return;
@@ -105,28 +195,15 @@ void skip_blanks_and_comments(ph1_lexer_state *lx)
     }
 }
 
-// Letters, digits, '_', '$' and '#' after the first letter; the count of characters.
-int32_t name_chars(ph1_lexer_state *lx)
-{
-    int32_t count = 0;
-    while (is_name_char(lx, peek(lx))) {
-        advance(lx);
-        ++count;
-    }
-    return count;
-}
-
 void number(ph1_lexer_state *lx, ph1_token *t)
 {
     t->kind = PXN_T_INTEGER;
-    while (is_digit(peek(lx)))
-        advance(lx);
+    digits(lx);
     // "1..10" is a range, not a real.
     if (peek(lx) == '.' && peek(lx, 1) != '.') {
         t->kind = PXN_T_REAL;
         advance(lx);
-        while (is_digit(peek(lx)))
-            advance(lx);
+        digits(lx);
     }
     const unsigned char e = peek(lx);
     if (e == 'E' || e == 'e') {
@@ -136,8 +213,7 @@ void number(ph1_lexer_state *lx, ph1_token *t)
             t->kind = PXN_T_REAL;
             for (uint32_t i = 0; i < digit_at; ++i)
                 advance(lx);
-            while (is_digit(peek(lx)))
-                advance(lx);
+            digits(lx);
         }
     }
 }
@@ -147,6 +223,9 @@ void number(ph1_lexer_state *lx, ph1_token *t)
 bool quoted(ph1_lexer_state *lx, unsigned char quote, bool one_line)
 {
     for (;;) {
+        ascii_run<true>(lx, [quote, one_line](unsigned char c) {
+            return c == quote || c >= 0x80 || (one_line && c == '\n');
+        });
         if (at_end(lx))
             return false;
         const unsigned char c = peek(lx);
@@ -164,16 +243,23 @@ bool quoted(ph1_lexer_state *lx, unsigned char quote, bool one_line)
     }
 }
 
-struct symbol_pair {
-    char first, second;
-    int32_t kind;
-};
-constexpr symbol_pair pairs[] = {
-    {'*', '*', PXN_T_POWER}, {'|', '|', PXN_T_CONCAT}, {':', '=', PXN_T_ASSIGN}, {'=', '>', PXN_T_ARROW},
-    {'.', '.', PXN_T_RANGE}, {'<', '>', PXN_T_NE},     {'!', '=', PXN_T_NE},     {'~', '=', PXN_T_NE},
-    {'^', '=', PXN_T_NE},    {'<', '=', PXN_T_LE},     {'>', '=', PXN_T_GE},     {'<', '<', PXN_T_LABEL_OPEN},
-    {'>', '>', PXN_T_LABEL_CLOSE},
-};
+// The two-character symbols, 0 for a pair that is none.
+int32_t pair_symbol(unsigned char c, unsigned char next)
+{
+    switch (c) {
+    case '*': return next == '*' ? PXN_T_POWER : 0;
+    case '|': return next == '|' ? PXN_T_CONCAT : 0;
+    case ':': return next == '=' ? PXN_T_ASSIGN : 0;
+    case '=': return next == '>' ? PXN_T_ARROW : 0;
+    case '.': return next == '.' ? PXN_T_RANGE : 0;
+    case '!':
+    case '~':
+    case '^': return next == '=' ? PXN_T_NE : 0;
+    case '<': return next == '>' ? PXN_T_NE : next == '=' ? PXN_T_LE : next == '<' ? PXN_T_LABEL_OPEN : 0;
+    case '>': return next == '=' ? PXN_T_GE : next == '>' ? PXN_T_LABEL_CLOSE : 0;
+    default: return 0;
+    }
+}
 
 int32_t single_symbol(unsigned char c)
 {
@@ -311,15 +397,12 @@ void ph1_next_token(ph1_lexer_state *lx, ph1_token *t)
             t->kind = PXN_T_BIND;
             return;
         }
-        const unsigned char next = peek(lx, 1);
-        for (const symbol_pair &p : pairs) {
-            if (p.first == static_cast<char>(c) && p.second == static_cast<char>(next)) {
-                advance(lx);
-                advance(lx);
-                t->kind = p.kind;
-                t->length = 2;
-                return;
-            }
+        if (const int32_t kind = pair_symbol(c, peek(lx, 1))) {
+            advance(lx);
+            advance(lx);
+            t->kind = kind;
+            t->length = 2;
+            return;
         }
         t->kind = single_symbol(c);
         advance(lx);

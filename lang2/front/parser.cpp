@@ -88,7 +88,11 @@ step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, i
             return step::error;
         if (*top + 1 >= PXN_STACK_DEPTH)
             return step::overflow;
-        const uint32_t built = builder ? pxn_reduce(builder, value, values + *top + 1) : 0;
+        uint32_t built = 0;
+        if (builder) {
+            const uint32_t *right = values + *top + 1;
+            built = builder->acting[value] ? pxn_reduce(builder, value, right) : rule.length ? right[0] : 0;
+        }
         if (undo)
             undo->keep(states, builder ? values : nullptr, *top + 1);
         states[++*top] = static_cast<int16_t>(next);
@@ -236,10 +240,13 @@ uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *rea
     // The tree goes into the current unit when it has its tree parts.
     pl_library_unit *unit = ectx->unit;
     pl_part_ref *root_part = pkdlrf(ectx, unit, PK_SET_DIANA, PL_UDP);
-    pxn_builder builder{ectx, &lx, 0, {}, {}, 0, {}};
+    pxn_builder builder{ectx, &lx, 0, {}, {}, 0, {}, {}, {}, pxn_rules_acting()};
     if (root_part && root_part->data) {
         builder.slot = trel2d(ectx, unit);
         p.builder = &builder;
+        // Every token is kept until the unit is built; room for a unit of some pages from the
+        // start spares the copies of growing to it.
+        builder.tokens.reserve(1024);
     }
     uint32_t errors = 0;
     int quiet = 0;

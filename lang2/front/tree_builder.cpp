@@ -37,8 +37,16 @@ struct B {
     uint32_t node(uint32_t kind) const { return pid_alloc_node(e(), &pl_diana, kind, b.slot); }
     void place(uint32_t n, int32_t line, int32_t column) const
     {
-        phd_set_line(e(), n, static_cast<uint16_t>(line > 0xFFFF ? 0xFFFF : line));
-        phd_set_column(e(), n, static_cast<uint16_t>(column > 0xFFFF ? 0xFFFF : column));
+        const auto l = static_cast<uint16_t>(line > 0xFFFF ? 0xFFFF : line);
+        const auto c = static_cast<uint16_t>(column > 0xFFFF ? 0xFFFF : column);
+        phd_set_line(e(), n, l);
+        phd_set_column(e(), n, c);
+        if (n >> 16 == b.slot) {
+            const uint32_t at = n & 0xFFFF;
+            if (at >= b.places.size())
+                b.places.resize(at + 1 > 2 * b.places.size() ? at + 1 : 2 * b.places.size());
+            b.places[at] = static_cast<uint32_t>(l) << 16 | c;
+        }
     }
     // A node standing at a token.
     uint32_t at_token(uint32_t kind, uint32_t token_value) const
@@ -52,8 +60,16 @@ struct B {
     uint32_t at_node(uint32_t kind, uint32_t other) const
     {
         const uint32_t n = node(kind);
-        if (other)
+        if (!other)
+            return n;
+        if (other >> 16 == b.slot) {
+            // A node never placed stands at line 0, column 0, as the store has it.
+            const uint32_t at = other & 0xFFFF;
+            const uint32_t where = at < b.places.size() ? b.places[at] : 0;
+            place(n, static_cast<int32_t>(where >> 16), static_cast<int32_t>(where & 0xFFFF));
+        } else {
             place(n, phdgln(e(), other), phdgco(e(), other));
+        }
         return n;
     }
     void set(uint32_t parent, uint32_t attribute, uint32_t child) const
@@ -67,11 +83,26 @@ struct B {
     {
         pip_store_tx(e(), &pl_diana, n, attribute, text.c_str());
     }
+    // A token's text, as text() gives it, without a string for the usual short name.
+    void set_token_text(uint32_t n, uint32_t attribute, uint32_t token_value) const
+    {
+        const ph1_token *t = token(token_value);
+        char small[64];
+        if (t && t->length >= sizeof small) {
+            set_text(n, attribute, text(token_value));
+            return;
+        }
+        const uint32_t length = t ? t->length : 0;
+        if (length)
+            std::memcpy(small, b.lexer->buffer_start + t->offset, length);
+        small[length] = '\0';
+        pip_store_tx(e(), &pl_diana, n, attribute, small);
+    }
     // A name node (DI_U_NAM, a defining identifier, ...) of a token's text.
     uint32_t named(uint32_t kind, uint32_t token_value) const
     {
         const uint32_t n = at_token(kind, token_value);
-        set_text(n, L_SYMREP, text(token_value));
+        set_token_text(n, L_SYMREP, token_value);
         return n;
     }
     // A defining identifier for a name that may be dotted (owner.object): its last part.
@@ -115,7 +146,12 @@ struct B {
     // A sequence node (DS_*) of the list, standing at its first element.
     uint32_t sequence(uint32_t kind, uint32_t list_value) const
     {
-        const std::vector<uint32_t> items = elements(list_value);
+        // The builder's own vector, reused from sequence to sequence: nothing below stores one.
+        std::vector<uint32_t> &items = b.items;
+        items.clear();
+        for (uint32_t c = list_value; c; c = b.cells[c - 1].next)
+            items.push_back(b.cells[c - 1].value);
+        std::reverse(items.begin(), items.end());
         const uint32_t n = at_node(kind, items.empty() ? 0 : items.front());
         set_items(n, items);
         return n;
@@ -224,7 +260,7 @@ struct B {
     uint32_t numeral(uint32_t token_value) const
     {
         const uint32_t n = at_token(D_NUMERI, token_value);
-        set_text(n, L_NUMREP, text(token_value));
+        set_token_text(n, L_NUMREP, token_value);
         return n;
     }
     uint32_t created(uint32_t at, uint32_t name, uint32_t object) const
@@ -298,7 +334,7 @@ struct B {
     {
         const uint32_t n = at_node(Q_ALIAS_, item);
         set(n, A_NAME, item);
-        set_text(n, L_SYMREP, text(name));
+        set_token_text(n, L_SYMREP, name);
         return n;
     }
     uint32_t order(uint32_t expression, uint32_t descending) const
@@ -995,6 +1031,17 @@ uint32_t pxn_token_value(pxn_builder *b, const ph1_token &token)
 {
     b->tokens.push_back(token);
     return static_cast<uint32_t>(b->tokens.size());
+}
+
+const uint8_t *pxn_rules_acting()
+{
+    static const std::vector<uint8_t> acting = [] {
+        std::vector<uint8_t> out(static_cast<size_t>(rule_count()), 0);
+        for (size_t r = 0; r < out.size(); ++r)
+            out[r] = bound_actions()[r] != nullptr;
+        return out;
+    }();
+    return acting.data();
 }
 
 uint32_t pxn_reduce(pxn_builder *b, int rule, const uint32_t *values)

@@ -18,12 +18,21 @@ struct pxn_builder {
     std::vector<cell> cells;                 // a list's value is its newest cell's index + 1
     uint32_t root;                           // the D_COMP_U once the unit is reduced
     std::unordered_map<uint32_t, uint32_t> into_of;  // a SELECT's INTO list until its query takes it
+    // Where each node of the unit stands (line << 16 | column, by the node's number within the
+    // unit), as the builder placed it: a node placed where another starts reads it here
+    // instead of from the tree store.
+    std::vector<uint32_t> places;
+    std::vector<uint32_t> items;             // the elements of the sequence being stored
+    const uint8_t *acting;                   // pxn_rules_acting(), for the parser's reductions
 };
 
 // The value a shifted token passes up.
 uint32_t pxn_token_value(pxn_builder *b, const ph1_token &token);
 // Runs the rule's action over the values of its right side; the value of its left side.
 uint32_t pxn_reduce(pxn_builder *b, int rule, const uint32_t *values);
+// By rule number, 1 for a rule with an action; a rule without one passes its first value up
+// (0 for an empty rule), which the parser does itself.
+const uint8_t *pxn_rules_acting();
 // The rule numbers of the grammar that have no action although they need one (a rule of more
 // than one symbol), and the action texts that name no rule of the grammar.
 std::vector<int> pxn_rules_without_action();

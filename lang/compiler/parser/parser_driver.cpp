@@ -21,7 +21,8 @@
 //  4. The parse never recurses: nesting depth is bounded by the 200 entries of the stack, and
 //     the 201st push ends the run with message 102.
 //  5. Most reductions are plain moves (a chain rule handing $1 up, an empty rule, an empty
-//     tail); replay does those itself, without a grammar action call (ph1_rule_shortcut).
+//     tail); replay does those itself, without a grammar action call (ph1_rule_shortcut), and
+//     of a run of chain rules over one entry writes only the last.
 #include "lurvick.h"
 #include "parse_tables.h"
 
@@ -193,6 +194,10 @@ struct recording {
     int16_t rules[kMaxReductions];
     int16_t gotos[kMaxReductions];  // the state each reduction goes to
     int16_t shift_to;
+    // What replay reads: the arrays above, or those of the remembered recording that answered
+    // (record_token), which nothing changes before the replay ends.
+    const int16_t *replay_rules;
+    const int16_t *replay_gotos;
 };
 
 record_result record(view *v, int token, int start, recording *out)
@@ -257,10 +262,15 @@ bool records_cleanly(const view &from, int token, int start)
 
 // ---- One run
 
+struct memo_bucket;
+
 struct run {
     ph1_parse_stack *stack;
     syntax_pass_state *state;
     ph1_lexer *lexer;
+    // The thread's remembered recordings (record_token), found once per run: a thread-local
+    // of a shared library costs a call at every use.
+    memo_bucket *memo;
     // The entries' states side by side, so that recording a token walks a plain array. Every
     // push and every in-place change writes both; a recording that fails puts back what it
     // overwrote.
@@ -462,10 +472,14 @@ struct memo_bucket {
 
 thread_local memo_bucket memo[kMemoBuckets];
 
+memo_bucket *thread_memo() { return memo; }
+
 record_result record_token(run &r, int token, recording *out)
 {
     int row = terminal_row(token);
     if (r.stack->start_symbol != 0 || row < 0) {
+        out->replay_rules = out->rules;
+        out->replay_gotos = out->gotos;
         record_reach reach;
         return record_on<false>(r, token, row, out, &reach);
     }
@@ -474,7 +488,7 @@ record_result record_token(run &r, int token, recording *out)
     const int16_t below_top = top >= 1 ? states[top - 1] : -1;
     uint32_t hash = (static_cast<uint32_t>(row) * 0x9E3779B1u) ^ (static_cast<uint32_t>(states[top]) * 0x85EBCA77u) ^
                     (static_cast<uint32_t>(below_top) * 0xC2B2AE3Du);
-    memo_bucket &bucket = memo[(hash ^ (hash >> 16)) & (kMemoBuckets - 1)];
+    memo_bucket &bucket = r.memo[(hash ^ (hash >> 16)) & (kMemoBuckets - 1)];
     for (memo_slot &m : bucket.ways) {
         // A remembered recording must also not push past the stack's depth from here.
         if (m.tag != row + 1 || m.below > top || top + m.above >= PH1_STACK_DEPTH)
@@ -486,10 +500,12 @@ record_result record_token(run &r, int token, recording *out)
             continue;
         out->count = m.count;
         out->shift_to = m.shift_to;
-        std::memcpy(out->rules, m.rules, sizeof(int16_t) * m.count);
-        std::memcpy(out->gotos, m.gotos, sizeof(int16_t) * m.count);
+        out->replay_rules = m.rules;
+        out->replay_gotos = m.gotos;
         return static_cast<record_result>(m.result);
     }
+    out->replay_rules = out->rules;
+    out->replay_gotos = out->gotos;
     record_reach reach;
     record_result result = record_on<true>(r, token, row, out, &reach);
     if ((result == REC_SHIFT || result == REC_ACCEPT) && reach.below < kMemoDepth &&
@@ -511,64 +527,89 @@ record_result record_token(run &r, int token, recording *out)
     return result;
 }
 
-// Replays a clean recording on the real stack, running the grammar actions.
+// Replays a clean recording on the real stack, running the grammar actions. The top's index
+// stays in a local between the calls that read the stack (the actions, pops and pushes).
 void replay(run &r, const recording &rec, ph1_token *t, record_result how)
 {
-    ph1_parse_stack *stack = r.stack;
+    ph1_parse_stack *const stack = r.stack;
+    ph1_stack_entry *const entries = stack->entries;
+    int16_t *const states = r.states;
+    const int16_t *const rules = rec.replay_rules;
+    const int16_t *const gotos = rec.replay_gotos;
     const bool building = r.state->result == 0;
-    for (int i = 0; i < rec.count; ++i) {
-        int rule = rec.rules[i];
-        int length = ph1_rules[rule].length;
-        int lhs = ph1_rules[rule].lhs + PH1_NONTERMINAL_BASE;
-        if (stack->top + 1 < length) {
+    const int count = rec.count;
+    int sp = stack->top;
+    for (int i = 0; i < count; ++i) {
+        const int rule = rules[i];
+        const ph1_rule info = ph1_rules[rule];
+        int length = info.length;
+        const int lhs = info.lhs + PH1_NONTERMINAL_BASE;
+        if (sp + 1 < length) {
+            stack->top = static_cast<int16_t>(sp);
             stack->status = PH1_FATAL;
             return;
         }
         // Plain moves without the call; a token text never passes, so an entry holding one
         // takes the ordinary way, which frees it.
-        ph1_stack_entry *top = &stack->entries[stack->top];
+        ph1_stack_entry *top = &entries[sp];
         int shortcut = ph1_rule_shortcut(rule);
         if (shortcut == PH1_RULE_PASSES_EMPTY_TAIL) {
             shortcut = PH1_RULE_ACTS;
             if (length == 2 && !(building && top->value) && !holds_text(top[0]) && !holds_text(top[-1])) {
                 // The empty $2 goes; what is left is a pass.
-                --stack->top;
+                --sp;
                 --top;
                 shortcut = PH1_RULE_PASSES;
                 length = 1;
             }
         }
         switch (shortcut) {
-        case PH1_RULE_PASSES:
+        case PH1_RULE_PASSES: {
             if (length != 1 || holds_text(*top))
                 break;
-            // The entry becomes the left side's, in place.
-            top->state = rec.gotos[i];
-            top->symbol = static_cast<int16_t>(lhs);
-            r.states[stack->top] = rec.gotos[i];
+            // The entry becomes the left side's, in place; passes straight after it (chain
+            // rules, each of one symbol) change it again, so only the last one is written.
+            int last = i, last_lhs = lhs;
+            while (last + 1 < count) {
+                const int next = rules[last + 1];
+                if (ph1_rules[next].length != 1 || ph1_rule_shortcut(next) != PH1_RULE_PASSES)
+                    break;
+                ++last;
+                last_lhs = ph1_rules[next].lhs + PH1_NONTERMINAL_BASE;
+            }
+            i = last;
+            top->state = gotos[last];
+            top->symbol = static_cast<int16_t>(last_lhs);
+            states[sp] = gotos[last];
             if (!building)
                 top->value = 0;
             continue;
+        }
         case PH1_RULE_EMPTY: {
-            const ph1_stack_entry &first = stack->entries[length ? stack->top - length + 1 : stack->top];
-            int line = first.line, column = first.column;
+            const ph1_stack_entry &first = entries[length ? sp - length + 1 : sp];
+            const int line = first.line, column = first.column;
+            stack->top = static_cast<int16_t>(sp);
             pop_entries(r, length);
-            push_entry(r, rec.gotos[i], lhs, line, column, 0);
+            push_entry(r, gotos[i], lhs, line, column, 0);
+            sp = stack->top;
             continue;
         }
         default:
             break;
         }
-        const ph1_stack_entry &first = stack->entries[length ? stack->top - length + 1 : stack->top];
-        int line = first.line, column = first.column;
+        const ph1_stack_entry &first = entries[length ? sp - length + 1 : sp];
+        const int line = first.line, column = first.column;
+        stack->top = static_cast<int16_t>(sp);
         uintptr_t result = 0;
         if (building) {
             ph1_rule_record rr{rule, lhs, length};
             ph1_action(stack, &rr, &result, r.state);
         }
         pop_entries(r, length);
-        push_entry(r, rec.gotos[i], lhs, line, column, result);
+        push_entry(r, gotos[i], lhs, line, column, result);
+        sp = stack->top;
     }
+    stack->top = static_cast<int16_t>(sp);
     if (how == REC_ACCEPT) {
         stack->status = PH1_ACCEPTED;
         return;
@@ -585,22 +626,22 @@ void process(run &r, ph1_token *t)
     ph1_parse_stack *stack = r.stack;
     if (stack->status != PH1_RUNNING)
         return;
-    recording rec;
+    recording rec, again;
+    const recording *taken = &rec;
     record_result how = record_token(r, t->code, &rec);
     if (how == REC_ERROR && ph1_may_be_name(t->code)) {
-        recording again;
         record_result retry = record_token(r, kIdentifier, &again);
         if (retry == REC_SHIFT || retry == REC_ACCEPT) {
             t->code = kIdentifier;
             how = retry;
-            rec = again;
+            taken = &again;
         }
     }
     switch (how) {
     case REC_ERROR: stack->status = PH1_SYNTAX_ERROR; return;
     case REC_FATAL: stack->status = PH1_FATAL; return;
     case REC_OVERFLOW: stack->status = PH1_OVERFLOW; return;
-    default: replay(r, rec, t, how);
+    default: replay(r, *taken, t, how);
     }
 }
 
@@ -1061,7 +1102,7 @@ char *ph1_parse(const char *, syntax_pass_state *state, uint8_t mode, ph1_alloca
     stack->allocate = allocate;
     stack->free = free;
     stack->start_symbol = 0;
-    run r{stack, state, scanner, {}};
+    run r{stack, state, scanner, thread_memo(), {}};
     scanner->syntax = state;
     if (start_name) {
         const named_start *s = named_starts;

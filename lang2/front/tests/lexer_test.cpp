@@ -172,17 +172,29 @@ struct Utf8LexerTest : LexerTest {
 
 TEST_F(Utf8LexerTest, ColumnsCountCharactersAndTextsKeepTheSourceBytes)
 {
-    const std::string source = "gr\xC3\xB6\xC3\x9F" "e := '\xE2\x82\xAC\xE2\x82\xAC'; z";
-    for (uint32_t piece : {4096u, 1u, 2u}) {
-        const std::vector<Tok> got = scan(source, piece);
-        const std::vector<Tok> want = {{PXN_T_IDENTIFIER, "gr\xC3\xB6\xC3\x9F" "e", 1, 1},
-                                       {PXN_T_ASSIGN, ":=", 1, 7},
-                                       {PXN_T_STRING, "\xE2\x82\xAC\xE2\x82\xAC", 1, 10},
-                                       {PXN_T_SEMICOLON, ";", 1, 14},
-                                       {PXN_T_IDENTIFIER, "z", 1, 16},
-                                       {PXN_T_END, "", 1, 17}};
-        EXPECT_EQ(got, want) << "pieces of " << piece;
-    }
+    struct Case {
+        std::string source;
+        std::vector<Tok> tokens;
+    } cases[] = {
+        {"gr\xC3\xB6\xC3\x9F" "e := '\xE2\x82\xAC\xE2\x82\xAC'; z",
+         {{PXN_T_IDENTIFIER, "gr\xC3\xB6\xC3\x9F" "e", 1, 1},
+          {PXN_T_ASSIGN, ":=", 1, 7},
+          {PXN_T_STRING, "\xE2\x82\xAC\xE2\x82\xAC", 1, 10},
+          {PXN_T_SEMICOLON, ";", 1, 14},
+          {PXN_T_IDENTIFIER, "z", 1, 16},
+          {PXN_T_END, "", 1, 17}}},
+        // Characters of several bytes among runs of ASCII in comments, names and strings: the
+        // runs step the character iterator too, so what follows them still counts right.
+        {"-- \xC3\xA9t\xC3\xA9 ab\n x\xC3\xA9 /* \xE2\x82\xAC\n\xE2\x82\xAC */ y 'a\xC3\xA9" "b'\xC3\xA9",
+         {{PXN_T_IDENTIFIER, "x\xC3\xA9", 2, 2},
+          {PXN_T_IDENTIFIER, "y", 3, 6},
+          {PXN_T_STRING, "a\xC3\xA9" "b", 3, 8},
+          {PXN_T_IDENTIFIER, "\xC3\xA9", 3, 13},
+          {PXN_T_END, "", 3, 14}}},
+    };
+    for (const Case &c : cases)
+        for (uint32_t piece : {4096u, 1u, 2u})
+            EXPECT_EQ(scan(c.source, piece), c.tokens) << c.source << " in pieces of " << piece;
 }
 
 // Growing the buffer keeps the scan, and on a multi-byte set the iterator, at the same offset;
