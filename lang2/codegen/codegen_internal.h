@@ -74,6 +74,8 @@ struct item {
     uint32_t host = 0;            // a host variable's number, from 1
     const item *host_key = nullptr;   // an element of a host array: the item holding its key
     bool temporary = false;       // a statement's temporary, whose text the statement gives back
+    bool set_up = false;          // its slot holds the address of storage set up for its cell
+                                  // (a parameter's copy), a text's of its maximum
 };
 
 // An operand of a generated statement.
@@ -679,6 +681,10 @@ void pdt_emit_create_table(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_instantiate(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_row_read(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_row_write(pdt_emission_state *e, const pdt::statement &s);
+// Item kind 20, storage set up for a value (GRWM, or GRWC for a text) into the target's slot;
+// its list form over a record's values, one after another.
+void pdt_emit_alloc(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_alloc_list(pdt_emission_state *e, const pdt::statement &s);
 // MOVA of a register's value into a value item's slot; RLSM of a register back to the
 // address a value item's slot holds.
 void pdt_emit_move_addr(pdt_emission_state *e, const pdt::statement &s);
