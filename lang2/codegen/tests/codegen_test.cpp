@@ -5,6 +5,7 @@
 #include "disassembler.h"
 #include "front.h"
 #include "mcode.h"
+#include "remote.h"
 #include "semantic.h"
 #include "cursor_host.h"
 #include "temporary_folder.h"
@@ -2870,3 +2871,29 @@ TEST_F(Codegen, AnExceptionInsideACalleeLeavesItsCallersActualsAsTheyWere)
     }
 }
 
+
+TEST_F(Codegen, AnOutParameterAHostLeavesUnsetStartsNull)
+{
+    // Served through the remote entry driver, which hands the entry an argument block of the
+    // host's values: an OUT parameter the procedure does not set comes back null, an IN OUT one
+    // as the procedure left it.
+    pl_library_unit *unit = compile("declare procedure p(c out number, n in out number) is begin n := n + 1; end;\n"
+                                    "begin null; end;");
+    uint8_t c[22], n[22];
+    size_t nc = 0, nn = 0, used = 0;
+    core_text_to_number("7", 1, c, &nc, &used);
+    core_text_to_number("4", 1, n, &nn, &used);
+    pri_argument_node nodes[2] = {};
+    nodes[0] = {&nodes[1], 0, {0, 0}, c, 22, static_cast<uint32_t>(nc), 0};
+    nodes[1] = {nullptr, 0, {0, 0}, n, 22, static_cast<uint32_t>(nn), 0};
+    per_request request{};
+    request.arguments = nodes;
+    hepcas(&ectx);
+    // Frames "PKG INIT", "<anonymous>", then the procedure: entry 3.
+    ASSERT_EQ(peirep(&ectx, unit, &request, 3), 0u) << messages();
+    EXPECT_TRUE(nodes[0].flags & PRI_NODE_NULL);
+    ASSERT_FALSE(nodes[1].flags & PRI_NODE_NULL);
+    char text[100];
+    const int k = core_number_to_text(n, nodes[1].length, text);
+    EXPECT_EQ(std::string(text + 100 - k, static_cast<size_t>(k)), "5");
+}
