@@ -769,6 +769,7 @@ pdt_emission_state *pdt_gen_block(psi_engine_context *ectx, pdt_generation_state
     e->cell = pdt_new_node<record_descriptor_node>(e);
     e->cell->bytes = true;
     e->frames.resize(g->frames.size());
+    pdt_lower_frame_items(e, g->external_list);
     for (auto &f : g->frames)
         e->frame_sizes.push_back(layout_frame(e, *f));
     for (auto &f : g->frames)

@@ -2488,6 +2488,7 @@ item *pdt_external_item(pdt_generation_state *g, uint32_t defn)
             it->high = t.high;
             it->package_index = index;
             it->dependency = static_cast<uint16_t>(dependency);
+            g->external_list.push_back(it);
             return g->external_items[defn] = it;
         }
     }
@@ -4349,6 +4350,10 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body)
     } else {
         x->text = pdt_cursor_context_decl(g, d);
     }
+    g->external_list.insert(g->external_list.end(), {x->pointer, x->record, x->text});
+    g->external_list.insert(g->external_list.end(), x->parameters.begin(), x->parameters.end());
+    g->external_list.push_back(x->found);
+    g->external_list.insert(g->external_list.end(), x->defines.begin(), x->defines.end());
     g->scopes.pop_back();
     return g->spec_cursors[d] = x;
 }
