@@ -2824,6 +2824,14 @@ TEST_F(Codegen, AnExceptionInsideACalleeLeavesItsCallersActualsAsTheyWere)
           "create or replace procedure pg_temp.cg_nest_p(inout a numeric) language plpgsql as $$ begin a := a + 10;\n"
           "  call pg_temp.cg_nest_q(a); end $$"},
          "declare x numeric := 1; begin begin call pg_temp.cg_nest_p(x); exception when data_exception then null; end; return x; end"},
+        // A user exception of the caller's block, raised by a function whose result is never
+        // taken.
+        {"declare e exception; x number := 1; function f(a in out number) return number is begin a := 5; raise e; end;\n"
+         "begin begin x := f(x) + x; exception when e then x := x + 100; end; :r := x; end;",
+         {"create or replace function pg_temp.cg_user_f(inout a numeric) language plpgsql as $$ begin a := 5;\n"
+          "  raise exception 'e' using errcode = 'U0001'; end $$"},
+         "declare x numeric := 1; begin begin x := pg_temp.cg_user_f(x) + x; exception when sqlstate 'U0001' then\n"
+         "  x := x + 100; end; return x; end"},
         // An exception the callee handles itself: what it did comes back.
         {"declare x number := 1; procedure p(a in out number) is begin a := a + 10;\n"
          "  begin raise value_error; exception when value_error then a := a * 2; end; end; begin p(x); :r := x; end;",
