@@ -2307,8 +2307,11 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
     // passed by handle and are not kept.
     std::vector<std::pair<item *, item *>> kept;
     for (size_t i = 0; i < sub->formals.size(); ++i) {
-        std::vector<item *> values = sub->records[i] ? sub->records[i]->fields : std::vector<item *>{sub->formals[i]};
-        if (!(values[0]->mode & 2) || values[0]->type == ty::table || values[0]->type == ty::cursor)
+        std::vector<item *> values;
+        for (item *v : sub->records[i] ? sub->records[i]->fields : std::vector<item *>{sub->formals[i]})
+            if ((v->mode & 2) && v->type != ty::table && v->type != ty::cursor)
+                values.push_back(v);
+        if (values.empty())
             continue;
         if (values[0]->mode == 2) {
             // What an OUT parameter's cell held is no value of the subprogram's: it starts null.
