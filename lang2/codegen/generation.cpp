@@ -2303,8 +2303,9 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
     }
     // The values the IN OUT parameters came in with are kept in copies, so that an exception
     // leaving the subprogram hands its caller's argument block back as it was; an OUT parameter
-    // starts null whatever the caller's block held. Index tables and cursor variables are
-    // passed by handle and are not kept.
+    // starts null whatever the caller's block held. Index tables and cursor variables are not
+    // kept: a table copied onto the frame stack would lie past every frame's cells, where the
+    // machine owns no table, and a cursor variable's copy would share its cursor record.
     std::vector<std::pair<item *, item *>> kept;
     for (size_t i = 0; i < sub->formals.size(); ++i) {
         std::vector<item *> values;
