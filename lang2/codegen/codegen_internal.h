@@ -74,6 +74,8 @@ struct item {
     uint32_t host = 0;            // a host variable's number, from 1
     const item *host_key = nullptr;   // an element of a host array: the item holding its key
     bool temporary = false;       // a statement's temporary, whose text the statement gives back
+    bool set_up = false;          // its slot holds the address of storage set up for its cell
+                                  // (a parameter's copy), a text's of its maximum
 };
 
 // An operand of a generated statement.
@@ -409,6 +411,10 @@ struct pdt_generation_state {
     // Subprograms of other units' packages, by their declaration's node.
     std::map<uint32_t, std::unique_ptr<pdt::subprogram>> externals;
     std::map<uint32_t, pdt::item *> external_items;   // other units' package variables
+    // The unit's external item list: the items of the objects other units' package
+    // specifications declare, in the order this unit first names them; a cursor's pointer,
+    // record and context stand together, its parameters, found flag and row cells after them.
+    std::vector<pdt::item *> external_list;
     std::vector<uint32_t> binds;  // host bind names by number - 1 (their L_SYMREP keys)
     std::vector<std::string> bind_names;
     // A host's cursor variables, by bind number: the cells of the frame that holds them.
@@ -530,6 +536,10 @@ struct pdt_emission_state {
     std::vector<pdt::record_descriptor_node *> record_types;
     std::map<const pdt::record_type *, uint32_t> record_positions;
     uint16_t greatest_depth = 0;
+    // The lowered external items, and the cursor define links: the lowered row of each cursor of
+    // another unit's specification whose context this unit keeps.
+    std::vector<pdt::lowered_item_node *> external_items;
+    std::vector<std::vector<pdt::frame_slot_node *>> cursor_define_links;
     std::vector<uint32_t> frame_sizes;
     std::vector<uint8_t> descriptor;
     std::vector<uint8_t> code;
@@ -651,6 +661,10 @@ std::vector<pdt::frame_slot_node *> pdt_lower_item_list(pdt_emission_state *e, c
 // A record type's fields as slot entries, in field order.
 std::vector<pdt::frame_slot_node *> pdt_lower_record_fields(pdt_emission_state *e, const pdt::record_type &type);
 pdt::lowered_item_node *pdt_lower_item(pdt_emission_state *e, const pdt::item *it, bool external);
+// Lowers the unit's external item list: each cursor's context checked against the descriptor
+// its query was written to and its row kept as a cursor define link, then its pointer and
+// record; the other items lowered as they are.
+void pdt_lower_frame_items(pdt_emission_state *e, const std::vector<pdt::item *> &items);
 // An item's lowered type; a record element's type registers its record once.
 pdt::lowered_type_node *pdt_lower_type(pdt_emission_state *e, pdt::ty type, int32_t first, int32_t second,
                                        const pdt::table_type *table, bool cursor_record);
@@ -679,6 +693,10 @@ void pdt_emit_create_table(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_instantiate(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_row_read(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_row_write(pdt_emission_state *e, const pdt::statement &s);
+// Item kind 20, storage set up for a value (GRWM, or GRWC for a text) into the target's slot;
+// its list form over a record's values, one after another.
+void pdt_emit_alloc(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_alloc_list(pdt_emission_state *e, const pdt::statement &s);
 // MOVA of a register's value into a value item's slot; RLSM of a register back to the
 // address a value item's slot holds.
 void pdt_emit_move_addr(pdt_emission_state *e, const pdt::statement &s);

@@ -480,6 +480,31 @@ void pdt_emit_close(pdt_emission_state *e, const statement &s)
     emit_shaped(e, s, {PMC_CLOSC}, {});
 }
 
+// Storage set up for a value: GRWC for a text (a cell of the length the size operand gives),
+// GRWM for any other (that many bytes, zero-filled), on the stack of the register operand, its
+// address stored into the target's slot. A list item sets up each of its values in turn.
+void pdt_emit_alloc(pdt_emission_state *e, const statement &s)
+{
+    if (!s.fields.empty()) {
+        pdt_emit_alloc_list(e, s);
+        return;
+    }
+    if (s.ops.size() != 3 || s.ops[0].kind != operand::number || s.ops[2].kind != operand::value || !s.ops[2].it)
+        fail(e, OPERAND_SHAPE);
+    statement t = s;
+    t.opcode = s.ops[2].it->type == ty::character ? PMC_GRWC : PMC_GRWM;
+    emit_shaped(e, t, {PMC_GRWM, PMC_GRWC}, {{1, false}, {2, true}});
+}
+
+void pdt_emit_alloc_list(pdt_emission_state *e, const statement &s)
+{
+    for (const statement &value : s.fields) {
+        if (!value.fields.empty())
+            fail(e, OPERAND_SHAPE);
+        pdt_emit_alloc(e, value);
+    }
+}
+
 // A mark: the register's value into the mark's slot.
 void pdt_emit_move_addr(pdt_emission_state *e, const statement &s)
 {
@@ -707,6 +732,9 @@ void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
     case 36:
         pdt_emit_release(e, s);
         return;
+    case 20:
+        pdt_emit_alloc(e, s);
+        return;
     case 11:
         if (s.opcode == PMC_MOVA && !s.ops.empty() && s.ops[0].reg >= 0)
             pdt_emit_move_addr(e, s);
@@ -741,6 +769,7 @@ pdt_emission_state *pdt_gen_block(psi_engine_context *ectx, pdt_generation_state
     e->cell = pdt_new_node<record_descriptor_node>(e);
     e->cell->bytes = true;
     e->frames.resize(g->frames.size());
+    pdt_lower_frame_items(e, g->external_list);
     for (auto &f : g->frames)
         e->frame_sizes.push_back(layout_frame(e, *f));
     for (auto &f : g->frames)

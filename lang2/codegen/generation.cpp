@@ -2207,6 +2207,49 @@ uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f
     return offset;
 }
 
+// pdt_param_copy_type: the copies in which a subprogram keeps the values its IN OUT
+// parameters came in with, one per value of `values` (a record parameter's fields, in field
+// order), each a new item of frame `owner` appended to `list`. A copy's slot is a word: the
+// address of storage set up for a value of a fixed cell, or of the text itself for a text
+// without a maximum, which each assignment gives a copy of its own.
+void pdt_param_copy_type(gen_t *g, const std::vector<item *> &values, uint32_t owner, std::vector<item *> &list)
+{
+    const uint32_t outer = std::exchange(g->current, owner);
+    for (const item *v : values) {
+        item *copy = new_item(g, "<parameter copy>", v->type, home::local, v->max_length);
+        copy->precision = v->precision;
+        copy->scale = v->scale;
+        copy->padded = v->padded;
+        copy->indirect = true;
+        copy->set_up = copy->type != ty::character || copy->max_length > 0;
+        copy->size = 4;
+        list.push_back(copy);
+    }
+    g->current = outer;
+}
+
+// The storage of the copies whose cells are fixed (GRWM, or GRWC for a text of a maximum),
+// reserved on the frame stack so that the subprogram's return gives it back: one set-up item,
+// a list item over a record's fields.
+void pdt_gen_param_setup(gen_t *g, const std::vector<item *> &copies)
+{
+    statement list;
+    list.opcode = PMC_GRWM;
+    for (item *c : copies) {
+        if (!c->set_up)
+            continue;
+        statement s;
+        s.opcode = PMC_GRWM;
+        const uint32_t size = c->type == ty::character ? c->max_length : cell_size(c->type, c->max_length);
+        s.ops = {num(PMC_SP), val(int_constant(g, static_cast<int32_t>(size))), slot_of(c)};
+        list.fields.push_back(std::move(s));
+    }
+    if (list.fields.size() == 1)
+        cur(g).statements.push_back(std::move(list.fields[0]));
+    else if (!list.fields.empty())
+        cur(g).statements.push_back(std::move(list));
+}
+
 void pdt_gen_subprogram(gen_t *g, uint32_t body)
 {
     binding *b = lookup(g, key(g, at(g, body, A_D_)));
@@ -2258,11 +2301,55 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
         r->offset = static_cast<int32_t>(offset);
         f.result = sub->result = r;
     }
+    // The values the IN OUT parameters came in with are kept in copies, so that an exception
+    // leaving the subprogram hands its caller's argument block back as it was; an OUT parameter
+    // starts null whatever the caller's block held. Index tables and cursor variables are not
+    // kept: a table copied onto the frame stack would lie past every frame's cells, where the
+    // machine owns no table, and a cursor variable's copy would share its cursor record.
+    std::vector<std::pair<item *, item *>> kept;
+    for (size_t i = 0; i < sub->formals.size(); ++i) {
+        std::vector<item *> values;
+        for (item *v : sub->records[i] ? sub->records[i]->fields : std::vector<item *>{sub->formals[i]})
+            if ((v->mode & 2) && v->type != ty::table && v->type != ty::cursor)
+                values.push_back(v);
+        if (values.empty())
+            continue;
+        if (values[0]->mode == 2) {
+            // What an OUT parameter's cell held is no value of the subprogram's: it starts null.
+            for (item *v : values)
+                initialise(g, v);
+            continue;
+        }
+        std::vector<item *> copies;
+        pdt_param_copy_type(g, values, f.number, copies);
+        pdt_gen_param_setup(g, copies);
+        for (size_t j = 0; j < values.size(); ++j) {
+            move(g, values[j], copies[j]);
+            kept.push_back({values[j], copies[j]});
+        }
+    }
+    const uint32_t protected_from = pdt_new_block(g);
+    pdt_start_block(g, protected_from);
     pdt_gen_block_body(g, at(g, body, A_BLOCK_));
     if (f.result || f.result_record)
         emit(g, PMC_RASIX, {num(6503)});   // the end of a function reached without RETURN
     else
         emit(g, PMC_RET, {});
+    if (!kept.empty()) {
+        // Outermost of the frame's handlers: the copies put back, the exception raised again.
+        const uint32_t protected_to = pdt_new_block(g), restore = pdt_new_block(g);
+        pdt_start_block(g, protected_to);
+        handler h;
+        h.exception = 2;
+        h.first = protected_from;
+        h.end = protected_to;
+        h.code = restore;
+        cur(g).handlers.push_back(h);
+        pdt_start_block(g, restore);
+        for (auto &[parameter, copy] : kept)
+            move(g, copy, parameter);
+        emit(g, PMC_RASRX, {});
+    }
     g->scopes.pop_back();
     --g->depth;
     g->current = outer;
@@ -2405,6 +2492,7 @@ item *pdt_external_item(pdt_generation_state *g, uint32_t defn)
             it->high = t.high;
             it->package_index = index;
             it->dependency = static_cast<uint16_t>(dependency);
+            g->external_list.push_back(it);
             return g->external_items[defn] = it;
         }
     }
@@ -4266,6 +4354,10 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body)
     } else {
         x->text = pdt_cursor_context_decl(g, d);
     }
+    g->external_list.insert(g->external_list.end(), {x->pointer, x->record, x->text});
+    g->external_list.insert(g->external_list.end(), x->parameters.begin(), x->parameters.end());
+    g->external_list.push_back(x->found);
+    g->external_list.insert(g->external_list.end(), x->defines.begin(), x->defines.end());
     g->scopes.pop_back();
     return g->spec_cursors[d] = x;
 }
@@ -4982,7 +5074,7 @@ statement pdt_new_assign(pdt_generation_state *g, item *target, item *value, uin
                                    val(int_constant(g, target->precision ? target->scale : -127))});
         break;
     case ty::character:
-        if (!target->indirect)
+        if (!target->indirect || target->set_up)
             s.ops.push_back(val(int_constant(g, static_cast<int32_t>(target->max_length))));
         break;
     case ty::cursor:

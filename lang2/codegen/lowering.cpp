@@ -12,7 +12,8 @@ using emit_t = pdt_emission_state;
 
 namespace {
 
-enum { NOT_A_FRAME = 75301, TYPE_KIND = 75302, RECORD_POSITION = 75305 };
+enum { NOT_A_FRAME = 75301, TYPE_KIND = 75302, NOT_A_CURSOR_DESCRIPTOR = 75303, DEFINE_COUNT = 75304,
+       RECORD_POSITION = 75305 };
 
 [[noreturn]] void fail(emit_t *e, int32_t number)
 {
@@ -218,4 +219,70 @@ void pdt_lower_subprogram(emit_t *e, frame &f)
         l->handlers.push_back(x);
     }
     e->lowered_frames.push_back(l);
+}
+
+namespace {
+
+// The places of an external cursor's state: its context (a descriptor of this unit's, or no
+// text when the query lies in another unit's body), its record and its pointer.
+bool cursor_context(const item *it)
+{
+    return it->where == home::constant && it->literal == 0;
+}
+bool cursor_record(const item *it)
+{
+    return it->where == home::external && it->type == ty::none && it->size == PMC_CURSOR_RECORD;
+}
+bool cursor_pointer(const item *it)
+{
+    return it->where == home::external && it->type == ty::none && !cursor_record(it);
+}
+
+// The column count of a context's cursor descriptor, which must have been written as one.
+uint32_t cursor_defines(emit_t *e, const item *context)
+{
+    pdt_generation_state *g = e->gen;
+    if (context->cursor > g->cursors.size() || context->offset < 0 ||
+        g->cursors[context->cursor - 1].offset != context->offset)
+        fail(e, NOT_A_CURSOR_DESCRIPTOR);
+    return g->cursors[context->cursor - 1].defines;
+}
+
+} // namespace
+
+void pdt_lower_frame_items(emit_t *e, const std::vector<item *> &items)
+{
+    pdt_generation_state *g = e->gen;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const item *it = items[i];
+        if (cursor_context(it))
+            continue;   // lowered before its pointer and record, below
+        if (cursor_pointer(it) && i + 2 < items.size() && cursor_context(items[i + 2])) {
+            const item *context = items[i + 2];
+            const explicit_cursor *x = nullptr;
+            for (const auto &known : g->spec_cursors)
+                if (known.second->text == context)
+                    x = known.second;
+            if (!x)
+                fail(e, NOT_A_CURSOR_DESCRIPTOR);
+            std::vector<frame_slot_node *> row;
+            for (const item *define : x->defines) {
+                auto *s = pdt_new_node<frame_slot_node>(e);
+                s->it = define;
+                s->lowered = pdt_lower_item(e, define, true);
+                row.push_back(s);
+            }
+            // A query rebuilt here is a cursor descriptor of this unit's; once it defines more
+            // than one column (a unit that only opens or closes the cursor defines none), it
+            // defines one per row cell, which its fetches store from.
+            const uint32_t defines = context->cursor ? cursor_defines(e, context) : 0;
+            if (defines > 1) {
+                if (defines != row.size())
+                    fail(e, DEFINE_COUNT);
+                e->cursor_define_links.push_back(std::move(row));
+            }
+        }
+        if (cursor_pointer(it) || cursor_record(it) || it->type == ty::table || it->type == ty::cursor)
+            e->external_items.push_back(pdt_lower_item(e, it, true));
+    }
 }

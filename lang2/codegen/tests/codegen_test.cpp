@@ -5,6 +5,7 @@
 #include "disassembler.h"
 #include "front.h"
 #include "mcode.h"
+#include "remote.h"
 #include "semantic.h"
 #include "cursor_host.h"
 #include "temporary_folder.h"
@@ -1595,6 +1596,19 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
         // A call of the unit's own procedure is a CALL to its frame's ENTER.
         {"declare procedure p is begin null; end; begin p; end;",
          {"CALL     PC+8 =00015:=", "RET    ", "ENTER    68, 1", "RET    "}},
+        // The callee keeps the values its IN OUT parameters came in with: storage set up on the
+        // frame stack (GRWM, GRWC for a text, one per field of a record), the incoming values
+        // copied there; an OUT parameter starts null; an exception leaving it puts the kept
+        // values back and is raised again.
+        {"declare type pair is record (n number, t char(3)); q pair; k binary_integer;\n"
+         "  procedure p(a out binary_integer, r in out pair) is begin null; end; begin p(k, q); end;",
+         {"MOVN     DS+32 =NULL=, DS+60 =126=, DS+68 =-127=, FP+112", "MOVC     DS+76 =NULL=, DS+84 =3=, TRUE, FP+140",
+          "MOVI     DS+76 =NULL=, FP+148", "MOVI     DS+76 =NULL=, FP+68", "MOVN     FP+112, DS+60 =126=, DS+68 =-127=, FP+76",
+          "MOVC     FP+140, DS+84 =3=, TRUE, FP+104", "CALL     PC+66 =00189:=", "MOVI     FP+68, FP+148",
+          "MOVN     FP+76, DS+60 =126=, DS+68 =-127=, FP+112", "MOVC     FP+104, DS+84 =3=, TRUE, FP+140", "RET    ",
+          "ENTER    76, 1", "MOVI     DS+76 =NULL=, AP+68", "GRWM     SP, DS+100 =26=, FP+68", "GRWC     SP, DS+84 =3=, FP+72",
+          "MOVN     AP+76, DS+60 =126=, DS+68 =-127=, FP[68]", "MOVC     AP+104, DS+84 =3=, TRUE, FP[72]", "RET    ",
+          "MOVN     FP[68], DS+60 =126=, DS+68 =-127=, AP+76", "MOVC     FP[72], DS+84 =3=, TRUE, AP+104", "RASRX  "}},
     };
     for (const Case &c : cases) {
         pl_library_unit *unit = compile(c.source);
@@ -2771,4 +2785,123 @@ TEST_F(Codegen, EachCorpusUnitCompilesToTheMcodeBytesOfItsGolden)
         }
     }
     EXPECT_EQ(got, read_source(dir + "/units.mcode"));
+}
+
+TEST_F(Codegen, AnExceptionInsideACalleeLeavesItsCallersActualsAsTheyWere)
+{
+    // Each procedure changes its OUT and IN OUT parameters and then fails; the caller handles
+    // the error and reads its actuals. The twins are the same procedures in PL/pgSQL, called
+    // with CALL; the units with SQL run over both databases.
+    struct Case {
+        const char *unit;
+        std::vector<std::string> setup;
+        const char *twin;
+        bool text = false, sql = false;
+    } cases[] = {
+        // A number IN OUT, another OUT: neither comes back.
+        {"declare x number := 1; y number := 2; procedure p(a in out number, b out number) is begin a := a + 10; b := 7;\n"
+         "  raise value_error; end; begin begin p(x, y); exception when value_error then x := x + 100; end; :r := x * 1000 + y; end;",
+         {"create or replace procedure pg_temp.cg_out_p(inout a numeric, out b numeric) language plpgsql as $$ begin a := a + 10;\n"
+          "  b := 7; raise exception 'bad' using errcode = '22000'; end $$"},
+         "declare x numeric := 1; y numeric := 2; begin begin call pg_temp.cg_out_p(x, y); exception when data_exception then\n"
+         "  x := x + 100; end; return x * 1000 + y; end"},
+        // A text and the fields of a record, IN OUT, changed before a division by zero.
+        {"declare type pair is record (n number, t varchar2(10)); s varchar2(20) := 'ab'; q pair;\n"
+         "  procedure p(a in out varchar2, r in out pair) is begin a := a || 'cd'; r.n := 5; r.t := 'changed'; r.n := 1 / 0; end;\n"
+         "begin q.n := 3; q.t := 'kept'; begin p(s, q); exception when zero_divide then null; end; :r := s || q.n || q.t; end;",
+         {"set client_min_messages = warning", "drop type if exists pg_temp.pair cascade",
+          "create type pg_temp.pair as (n numeric, t varchar(10))",
+          "create or replace procedure pg_temp.cg_pair_p(inout a text, inout r pg_temp.pair) language plpgsql as $$ begin\n"
+          "  a := a || 'cd'; r.n := 5; r.t := 'changed'; r.n := 1 / 0; end $$"},
+         "declare s text := 'ab'; q pg_temp.pair; begin q.n := 3; q.t := 'kept'; begin call pg_temp.cg_pair_p(s, q);\n"
+         "  exception when division_by_zero then null; end; return s || q.n || q.t; end", true},
+        // The exception raised by a procedure the callee calls passes through it.
+        {"declare x number := 1; procedure q(a in out number) is begin a := a * 3; raise value_error; end;\n"
+         "  procedure p(a in out number) is begin a := a + 10; q(a); end;\n"
+         "begin begin p(x); exception when value_error then null; end; :r := x; end;",
+         {"create or replace procedure pg_temp.cg_nest_q(inout a numeric) language plpgsql as $$ begin a := a * 3;\n"
+          "  raise exception 'bad' using errcode = '22000'; end $$",
+          "create or replace procedure pg_temp.cg_nest_p(inout a numeric) language plpgsql as $$ begin a := a + 10;\n"
+          "  call pg_temp.cg_nest_q(a); end $$"},
+         "declare x numeric := 1; begin begin call pg_temp.cg_nest_p(x); exception when data_exception then null; end; return x; end"},
+        // A user exception of the caller's block, raised by a function whose result is never
+        // taken.
+        {"declare e exception; x number := 1; function f(a in out number) return number is begin a := 5; raise e; end;\n"
+         "begin begin x := f(x) + x; exception when e then x := x + 100; end; :r := x; end;",
+         {"create or replace function pg_temp.cg_user_f(inout a numeric) language plpgsql as $$ begin a := 5;\n"
+          "  raise exception 'e' using errcode = 'U0001'; end $$"},
+         "declare x numeric := 1; begin begin x := pg_temp.cg_user_f(x) + x; exception when sqlstate 'U0001' then\n"
+         "  x := x + 100; end; return x; end"},
+        // An exception the callee handles itself: what it did comes back.
+        {"declare x number := 1; procedure p(a in out number) is begin a := a + 10;\n"
+         "  begin raise value_error; exception when value_error then a := a * 2; end; end; begin p(x); :r := x; end;",
+         {"create or replace procedure pg_temp.cg_self_p(inout a numeric) language plpgsql as $$ begin a := a + 10;\n"
+          "  begin raise exception 'bad' using errcode = '22000'; exception when data_exception then a := a * 2; end; end $$"},
+         "declare x numeric := 1; begin call pg_temp.cg_self_p(x); return x; end"},
+        // A query sets the IN OUT parameter, the next one finds no row.
+        {"declare x number := 0; procedure p(b in out number) is begin select max(a) into b from {T};\n"
+         "  select a into b from {T} where a > 100; end; begin begin p(x); exception when no_data_found then x := x + 50; end;\n"
+         "  :r := x; end;",
+         {"create or replace procedure pg_temp.cg_sql_p(inout a numeric) language plpgsql as $$ begin select max(t.a) into a from {T} t;\n"
+          "  select t.a into strict a from {T} t where t.a > 100; end $$"},
+         "declare x numeric := 0; begin begin call pg_temp.cg_sql_p(x); exception when no_data_found then x := x + 50; end; return x; end",
+         false, true},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto with_table = [&](std::string text) {
+        for (size_t at = text.find("{T}"); at != std::string::npos; at = text.find("{T}"))
+            text.replace(at, 3, table);
+        return text;
+    };
+    for (const Case &c : cases) {
+        for (const std::string &kind : c.sql ? std::vector<std::string>{"postgres", "sqlite"} : std::vector<std::string>{""}) {
+            std::unique_ptr<mcasm::CursorHost> h;
+            if (!kind.empty()) {
+                h = host_for(kind);
+                ASSERT_NE(h, nullptr) << kind;
+            }
+            static std::string twin;
+            if (kind != "sqlite") {
+                std::vector<std::string> setup;
+                for (const std::string &statement : c.setup)
+                    setup.push_back(with_table(statement));
+                twin = plpgsql_text(pg.get(), setup, with_table(c.twin));
+                ASSERT_EQ(twin.rfind("error", 0), std::string::npos) << c.twin << "\n" << twin;
+            }
+            EXPECT_EQ(result_of(with_table(c.unit)), c.text ? "'" + twin + "'" : twin) << kind << ": " << c.unit << "\n" << messages();
+            if (h) {
+                h->run("drop table " + table);
+                for (int slot : {2, 20, 28, 29, 30})
+                    callbacks[slot] = nullptr;
+            }
+        }
+    }
+}
+
+
+TEST_F(Codegen, AnOutParameterAHostLeavesUnsetStartsNull)
+{
+    // Served through the remote entry driver, which hands the entry an argument block of the
+    // host's values: an OUT parameter the procedure does not set comes back null, an IN OUT one
+    // as the procedure left it.
+    pl_library_unit *unit = compile("declare procedure p(c out number, n in out number) is begin n := n + 1; end;\n"
+                                    "begin null; end;");
+    uint8_t c[22], n[22];
+    size_t nc = 0, nn = 0, used = 0;
+    core_text_to_number("7", 1, c, &nc, &used);
+    core_text_to_number("4", 1, n, &nn, &used);
+    pri_argument_node nodes[2] = {};
+    nodes[0] = {&nodes[1], 0, {0, 0}, c, 22, static_cast<uint32_t>(nc), 0};
+    nodes[1] = {nullptr, 0, {0, 0}, n, 22, static_cast<uint32_t>(nn), 0};
+    per_request request{};
+    request.arguments = nodes;
+    hepcas(&ectx);
+    // Frames "PKG INIT", "<anonymous>", then the procedure: entry 3.
+    ASSERT_EQ(peirep(&ectx, unit, &request, 3), 0u) << messages();
+    EXPECT_TRUE(nodes[0].flags & PRI_NODE_NULL);
+    ASSERT_FALSE(nodes[1].flags & PRI_NODE_NULL);
+    char text[100];
+    const int k = core_number_to_text(n, nodes[1].length, text);
+    EXPECT_EQ(std::string(text + 100 - k, static_cast<size_t>(k)), "5");
 }

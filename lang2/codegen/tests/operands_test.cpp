@@ -515,4 +515,90 @@ TEST_F(Operands, EachCursorAndTableStatementTakesItsOwnInstructions)
     EXPECT_EQ(internal([&] { pdt_emit_row_write(&emit, statement_of(PMC_GETX, {})); }), 75101);
 }
 
+TEST_F(Operands, ASetUpItemReservesEachOfItsValuesInOrder)
+{
+    // A list of a number, a CHAR(5) and a date: GRWM, GRWC, GRWM, each in its own slot, on the
+    // frame stack, the block's address stored into the value's slot itself.
+    std::vector<item *> values;
+    for (auto [type, length, at] : {std::tuple{ty::number, 0u, 72}, {ty::character, 5u, 76}, {ty::date, 0u, 80}}) {
+        item *v = make(home::local, 1, at);
+        v->type = type;
+        v->max_length = length;
+        v->indirect = v->set_up = true;
+        values.push_back(v);
+    }
+    auto word = [&](int32_t n, int32_t at) {
+        return literal(52, {0, 0, 0, 0, static_cast<uint8_t>(n), 0, 0, 0}, at);
+    };
+    const int32_t sizes[] = {26, 5, 10};
+    statement list;
+    list.opcode = PMC_GRWM;
+    for (size_t k = 0; k < values.size(); ++k) {
+        statement one;
+        one.opcode = PMC_GRWM;
+        pdt::operand reg, size, target;
+        reg.kind = pdt::operand::number;
+        reg.n = PMC_SP;
+        size.kind = target.kind = pdt::operand::value;
+        size.it = word(sizes[k], 32 + 8 * static_cast<int32_t>(k));
+        target.it = values[k];
+        target.slot = true;
+        one.ops = {reg, size, target};
+        list.fields.push_back(one);
+    }
+    const size_t before = emit.frames[1].size();
+    pdt_emit_alloc(&emit, list);
+    ASSERT_EQ(emit.frames[1].size(), before + 3);
+    const uint8_t opcodes[] = {PMC_GRWM, PMC_GRWC, PMC_GRWM};
+    for (size_t k = 0; k < 3; ++k) {
+        const auto &n = emit.frames[1][before + k];
+        EXPECT_EQ(n.opcode, opcodes[k]) << k;
+        EXPECT_EQ(n.ops[0].n, PMC_SP);
+        EXPECT_EQ(bytes_of(n.ops[2].tree), operand(PMC_FP, {{72 + 4 * static_cast<int32_t>(k), 0}})) << k;
+    }
+    // One value alone is the same instruction; an allocation without its target is no item.
+    pdt_emit_alloc(&emit, list.fields[1]);
+    EXPECT_EQ(emit.frames[1].back().opcode, PMC_GRWC);
+    statement broken = list.fields[0];
+    broken.ops.pop_back();
+    EXPECT_EQ(internal([&] { pdt_emit_alloc(&emit, broken); }), 75101);
+}
+
+TEST_F(Operands, AnExternalCursorsRowIsCheckedAgainstItsDescriptor)
+{
+    // Another unit's cursor as this unit keeps it: pointer, record and context together, then
+    // its row cells; its query's descriptor written at 40 with two columns.
+    explicit_cursor x;
+    x.pointer = make(home::external, 0, -1);
+    x.pointer->size = 8;
+    x.record = make(home::external, 0, -1);
+    x.record->size = PMC_CURSOR_RECORD;
+    x.text = make(home::constant, 0, 40);
+    x.text->cursor = 1;
+    for (ty type : {ty::number, ty::date}) {
+        item *define = make(home::external, 0, -1);
+        define->type = type;
+        x.defines.push_back(define);
+    }
+    gen.spec_cursors[1] = &x;
+    cursor_text t;
+    t.defines = 2;
+    t.offset = 40;
+    gen.cursors.push_back(t);
+    const std::vector<item *> list = {x.pointer, x.record, x.text, x.defines[0], x.defines[1]};
+    pdt_lower_frame_items(&emit, list);
+    ASSERT_EQ(emit.cursor_define_links.size(), 1u);
+    ASSERT_EQ(emit.cursor_define_links[0].size(), 2u);
+    EXPECT_EQ(emit.cursor_define_links[0][1]->lowered->type->kind, LT_DATE);
+    EXPECT_EQ(emit.external_items.size(), 2u);   // the pointer and the record
+    // A unit that only opens or closes the cursor defines no column and keeps no link.
+    gen.cursors[0].defines = 0;
+    pdt_lower_frame_items(&emit, list);
+    EXPECT_EQ(emit.cursor_define_links.size(), 1u);
+    gen.cursors[0].defines = 3;
+    EXPECT_EQ(internal([&] { pdt_lower_frame_items(&emit, list); }), 75304);
+    gen.cursors[0].offset = 48;
+    EXPECT_EQ(internal([&] { pdt_lower_frame_items(&emit, list); }), 75303);
+}
+
 } // namespace
