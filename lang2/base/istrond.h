@@ -207,6 +207,10 @@ int ppitrm(void);
 void psiist(void);
 
 psi_engine_context *psi_clear_status(psi_engine_context *ectx);
+// The name at the start of the kernel context's current call area (the empty text without
+// one), and the byte kept with it, which callers take as that name's length.
+const char *psi_call_area(psi_engine_context *ectx);
+uint8_t psi_call_area_flag(psi_engine_context *ectx);
 
 // The unit table: the slot of a library unit (null: the no-unit entry), found or appended.
 uint16_t trel2d(psi_engine_context *ectx, pl_library_unit *unit);

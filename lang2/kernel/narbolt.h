@@ -97,7 +97,15 @@ struct kg_context {
     void **owner_cells[4];           // current owners: user, session, call, transaction
     const struct kgss_type_table *state_types; // the host's state-object types
     struct kgi_process_state *kgi_state; // instantiation kinds, session heap and cursor cache
+    // The current call's area, set by the host that runs the call: the name the call runs
+    // under at its start, and the byte kept with it that gives the name's length.
+    const struct kg_call_area *call_area;
 };
+
+typedef struct kg_call_area {
+    char name[30];
+    uint8_t length;
+} kg_call_area;
 
 // A protected region's frame: a local of the code that opens the region.
 enum { KGE_FRAME_CATCHES_FATAL = 1, KGE_FRAME_OWNER_MARK = 2 };

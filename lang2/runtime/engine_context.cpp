@@ -8,6 +8,7 @@
 #include "langsupport.h"
 #include "kernel_services.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -346,6 +347,19 @@ psi_engine_context *psi_clear_status(psi_engine_context *ectx)
 {
     ectx->raise_suppressed = 0;
     return ectx;
+}
+
+const char *psi_call_area(psi_engine_context *ectx)
+{
+    const kg_call_area *area = ectx && ectx->kctx ? ectx->kctx->call_area : nullptr;
+    return area ? area->name : "";
+}
+
+uint8_t psi_call_area_flag(psi_engine_context *ectx)
+{
+    const kg_call_area *area = ectx && ectx->kctx ? ectx->kctx->call_area : nullptr;
+    // A length past the name's room would read beyond it.
+    return area ? static_cast<uint8_t>(std::min<size_t>(area->length, sizeof area->name)) : 0;
 }
 
 // The standard type cache: the twelve predefined declarations of STANDARD by node number,

@@ -721,7 +721,11 @@ int32_t prirpc(pei_context *ictx, const uint8_t *d, per_remote_state *r)
     uint32_t used = 0;
     const char *text = reinterpret_cast<const char *>(d + 20);
     const char *parts[4] = {text + lengths[0], text, text + lengths[0] + lengths[1] + lengths[2], ""};
-    const uint32_t sizes[4] = {lengths[1], lengths[0], lengths[3], 0};
+    uint32_t sizes[4] = {lengths[1], lengths[0], lengths[3], 0};
+    if (lengths[1] == 0) {
+        parts[0] = psi_call_area(ectx);
+        sizes[0] = psi_call_area_flag(ectx);
+    }
     for (int i = 0; i < 4; ++i)
         used += kpgenc(0, area + used, parts[i], sizeof area - used, sizes[i], ectx->language, ectx->language_env);
     // The third text follows as it stands; the host is told where.

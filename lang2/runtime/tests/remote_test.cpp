@@ -755,6 +755,27 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
                                                   "2147483647", "2.5", ".33333333333333333333333333333333333333",
                                                   "error 1476", "1", "hello world", "hello ", "abab", "open 1", "5 abx",
                                                   "-.5 x", "1=10;3=6;5=50;", "-2=-4;", "5"}));
+    // A descriptor without its unit's name calls the unit the current call runs under.
+    {
+        const kg_call_area area{"CALLEE", 6};
+        const Loaded::entry &e = callee_unit.of("add");
+        pei_context *ictx = caller();
+        ASSERT_NE(ictx, nullptr);
+        ectx.kctx->call_area = &area;
+        std::string remote;
+        {
+            Call call(ictx, e.words, {number("1"), number("2")});
+            const std::vector<uint8_t> d = descriptor("SCOTT", "", "add", e.number, e.words);
+            per_remote_state record;
+            per_init_remote_state(&record);
+            record.protocol_level = 2;
+            const int32_t r = prirpc(ictx, d.data(), &record);
+            remote = r ? "error " + std::to_string(r) : call.text(2);
+        }
+        ectx.kctx->call_area = nullptr;
+        peidcs(&ectx, ictx);
+        EXPECT_EQ(remote, "3");
+    }
     close(ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
