@@ -1,7 +1,7 @@
 // The builders of the report object tree: the node of one kind put under its heading, the
 // Group heading in its flat and nested forms, and the layout part of a report (its objects
-// under the four layout-structure headings, as the layout ordering places them, with the
-// anchors' cross-references), and the per-kind handlers that keep a built tree in step with the
+// under the four layout-structure headings, as the layout ordering places them, a cross-tab's
+// grid under its matrix headings, with the anchors' cross-references), and the per-kind handlers that keep a built tree in step with the
 // definition (nodes added, removed, relabelled and sorted again, the open structure built again
 // with its open and selected nodes, program units marking their nodes). Every node made is
 // entered in the object-tree table under its key, and every node deleted is forgotten there.
