@@ -1,6 +1,7 @@
 // Resource windows and the window opener. Every window of the runner is a named "window"
 // resource of the runner's one user-interface resource file; the opener enters it in a window
-// list, attaches the shell's event callback, centres, titles and shows it.
+// list, attaches the shell's event callback, centres it (a document window opens at the top
+// left of the main window's client area), titles and shows it.
 //
 // A window resource holds "title", "width", "height", "type" (toolkit window kind, 5 when
 // absent), "placement" (1: keep the stored "x" and "y") and a list "views" whose elements have
