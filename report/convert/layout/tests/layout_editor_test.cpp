@@ -4617,8 +4617,9 @@ TEST_F(LayoutShell, EventFiveOnTheItemListInvertsItemNinesStateOnItsItems)
 
 // The layout window is a document of the main window, so it holds the layout's bar: chosen
 // from it, the graphics editor's arranging and selecting commands act on the current region
-// through the layout's rows (the field sent to the back is drawn first), and
-// Undo takes the last of them back.
+// through the layout's rows (the field sent to the back is drawn first), and the Undo item,
+// which the graphics editor's observer labels Undo or Redo, takes the last of them back and
+// does it again.
 TEST_F(LayoutShell, TheWindowsBarArrangesAndSelectsTheRegionsObjectsAndUndoes)
 {
     // The designer's menus, which give each window it opens its bar.
@@ -4661,10 +4662,24 @@ TEST_F(LayoutShell, TheWindowsBarArrangesAndSelectsTheRegionsObjectsAndUndoes)
     const int32_t before = index_of(pay);
     ASSERT_GT(before, 0);
     pay->flags |= VG_FLAG_SELECTED;
+    // The graphics editor's undo observer labels the bar's item after each command.
+    auto undo_item = [&] {
+        char text[64] = {};
+        ui_menu_item_record r{};
+        r.mask = 0x8 | 0x100;
+        r.label = ui_string{text, sizeof text, 0};
+        EXPECT_EQ(uiwngi(tk, e->window, 32784, &r), 0);
+        const size_t length = r.label.text && r.label.length > 0 ? size_t(r.label.length) : 0;
+        return std::to_string(r.enabled) + " " + std::string(r.label.text ? r.label.text : "", length);
+    };
     EXPECT_EQ(choose(28686), 0);
     EXPECT_EQ(index_of(pay), 0) << "Send to Back";
+    EXPECT_EQ(undo_item(), "1 Undo");
     EXPECT_EQ(choose(32784), 0);
     EXPECT_EQ(index_of(pay), before) << "Undo";
+    EXPECT_EQ(undo_item(), "1 Redo");
+    EXPECT_EQ(choose(32784), 0);
+    EXPECT_EQ(index_of(pay), 0) << "Redo";
     EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
     shell_document_close(rc, document);
     document = nullptr;
