@@ -340,6 +340,11 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
 
 // ---- Layout ordering and matrix expansion -------------------------------------------------
 
+// The group hierarchy of the view's data model (mode 0 at design time, 1 for a run), which
+// the ordering needs before it expands a matrix over one query's line of groups; 0, or the
+// data model's message number with the pending error set.
+int32_t dm_build_group_hierarchy(run_context *rc, rtm_definition &def, int32_t mode);
+
 // Expands every cross-tab of the layout into its generated grid; 0, or the message number of
 // the first problem with the pending error set.
 int32_t matrix_expand_layout(run_context *rc, rtm_definition &def);

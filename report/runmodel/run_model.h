@@ -45,7 +45,6 @@ int32_t rtm_check_page_geometry(run_context *rc, const rtm_definition &def, int3
                                 int32_t option_hgt, rtm_page_size *out);
 
 int32_t dmcheck_validate_data_model(run_context *rc, rtm_definition &def, int32_t mode);
-int32_t dm_build_group_hierarchy(run_context *rc, rtm_definition &def, int32_t mode);
 void dm_sort_group_tree(rtm_definition &def);
 // Every group from the start group (0: the first top-level group), depth first: the group,
 // its members, its children, then its next sibling.

@@ -18,6 +18,7 @@
 #include "kolvane_drawing.h"
 #include "layout_graphics.h"
 #include "ole_objects.h"
+#include "hfk_commands.h"
 #include "hfk_tools.h"
 #include "vgi_editor.h"
 #include "vgi_menus.h"
@@ -805,6 +806,22 @@ int content_event(ut_context *tk, ui_event *event, void *data)
     return 1;
 }
 
+// The row of the graphics editor's command table that a drawing menu command runs (the undo
+// item's row is the pending command's), or -1 for a command of the shell.
+int32_t drawing_command_row(int32_t command)
+{
+    switch (command) {
+    case 32784: case 28711: return 0;
+    case 28682: return 1;
+    case 28674: return 11;
+    case 28685: return 6;
+    case 28686: return 18;
+    case 28687: return 22;
+    case 28688: return 2;
+    default: return -1;
+    }
+}
+
 int window_event(ut_context *, ui_event *event, void *data)
 {
     auto *e = static_cast<lay_editor *>(data);
@@ -817,12 +834,26 @@ int window_event(ut_context *, ui_event *event, void *data)
         shell_close_window(e->rc, e->window, document, 0);
         return 1;
     }
-    // Menu commands: 401 makes matrices of the selected repeating frames; the shell runs the
-    // others.
+    // Menu commands: 401 makes matrices of the selected repeating frames; the graphics
+    // editor's commands on a drawing run on the current region as that editor runs them on a
+    // drawing's active layer, through the layout's own rows, which keep the definitions in
+    // step; the shell runs the others.
     if (event->word[0] == 4137 || event->word[0] == 8205) {
         const int32_t command = int32_t(event->word[2] & 0xFFFF);
         if (command == 401) {
             lay_create_matrices(&e->display->graphics, e->root);
+            return 1;
+        }
+        if (int32_t row = drawing_command_row(command); row >= 0) {
+            vg_point_argument nothing{nullptr, 3};
+            const vg_status s = command == 32784 || command == 28711
+                                    ? lay_undo(e)
+                                    : lay_run_command(e, uint32_t(row), VGI_DO, command == 28674 ? &nothing : nullptr);
+            // Nothing to undo is no failure.
+            if (failed(s) && s != VG_NO_PENDING_COMMAND) {
+                err_set_pending(e->rc, 8, s);
+                err_report_pending(e->rc);
+            }
             return 1;
         }
         if (e->rc->ui_shell && e->rc->ui_shell->menu_command)

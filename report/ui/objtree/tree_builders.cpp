@@ -1,7 +1,7 @@
 // The builders of the report object tree: the node of one kind put under its heading, the
 // Group heading in its flat and nested forms, and the layout part of a report (its objects
-// under the four layout-structure headings, as the layout ordering places them, with the
-// anchors' cross-references), and the per-kind handlers that keep a built tree in step with the
+// under the four layout-structure headings, as the layout ordering places them, a cross-tab's
+// grid under its matrix headings, with the anchors' cross-references), and the per-kind handlers that keep a built tree in step with the
 // definition (nodes added, removed, relabelled and sorted again, the open structure built again
 // with its open and selected nodes, program units marking their nodes). Every node made is
 // entered in the object-tree table under its key, and every node deleted is forgotten there.
@@ -9,6 +9,7 @@
 //
 // Entry points: objtree_add_node, objtree_build_report_tree, objtree_build_group_nodes,
 // objtree_build_node_list, objtree_kind_handler_row, objtree_listen_for_additions.
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <string>
@@ -234,26 +235,122 @@ std::vector<defhandle *> live_groups(run_context *rc, defhandle *module)
     return groups;
 }
 
+// A matrix in the walk: the ordering has put each cross-tab's generated grid in place of its
+// repeating frames, each frame of the grid linked to the frame it copies (SOURCE_FRAME). The
+// first one of a cross-tab met opens its Matrix Structure heading, keyed by the frame it
+// copies; the repeating frames met in the grid are its dimensions, each once; every other
+// object of the grid goes under the Matrix Frequency Frames heading of the pair of down and
+// across frames it lies in. The grid's fillers (printing no way) stand for no dimension.
+struct matrix_walk {
+    void *structure = nullptr, *dimensions = nullptr;
+    std::vector<uint32_t> met;  // the dimensions, in the order met
+    std::map<std::pair<uint32_t, uint32_t>, void *> frequency;
+};
+
+// The walk's place: the cross-tabs opened so far by the frame that names each, and inside a
+// grid its cross-tab with the down and across frames around.
+struct walk_place {
+    std::map<uint32_t, matrix_walk> *crosstabs = nullptr;
+    matrix_walk *matrix = nullptr;
+    uint32_t down = 0, across = 0;
+};
+
+constexpr uint8_t kMatrixStructure = 92, kMatrixDimensions = 93, kMatrixFrequency = 94, kRepeatingFrame = 42;
+
+// The cross-tab of a repeating frame: the least item id of the frames that matrices join to
+// it, directly or through other frames (0 when no matrix names it); `down` tells whether a
+// matrix takes its rows from it.
+uint32_t crosstab_of(const rtm_definition &def, uint32_t frame, bool *down)
+{
+    std::vector<uint32_t> joined{frame};
+    bool named = false;
+    for (size_t i = 0; i < joined.size(); ++i)
+        for (uint32_t id : def.matrices) {
+            const rtm_defobj *m = dm_find_live_object(def, id, DEFK_MATRIX);
+            if (!m)
+                continue;
+            const auto d = static_cast<uint32_t>(m->n("DOWN_ID")), a = static_cast<uint32_t>(m->n("ACROSS_ID"));
+            if (d != joined[i] && a != joined[i])
+                continue;
+            if (i == 0) {
+                named = true;
+                *down = *down || d == frame;
+            }
+            for (uint32_t f : {d, a})
+                if (std::find(joined.begin(), joined.end(), f) == joined.end())
+                    joined.push_back(f);
+        }
+    return named ? *std::min_element(joined.begin(), joined.end()) : 0;
+}
+
+void walk(run_context *rc, objtree_view *view, defhandle *module, const rtm_definition &def,
+          const std::vector<uint32_t> &ids, void *parent, walk_place place);
+
+// A frame of a generated grid: its cross-tab opened when it is the first of it, its repeating
+// frame noted as a dimension, then what it encloses walked inside that dimension.
+void walk_grid_frame(run_context *rc, objtree_view *view, defhandle *module, const rtm_definition &def,
+                     const rtm_defobj &frame, const rtm_layout_links &links, void *parent, walk_place place)
+{
+    const uint32_t source = static_cast<uint32_t>(frame.n("SOURCE_FRAME"));
+    bool down = false;
+    const uint32_t crosstab = crosstab_of(def, source, &down);
+    defhandle *copied = defobj_find_by_id(rc, module, source);
+    if (!crosstab || !copied || !place.crosstabs)
+        return;
+    matrix_walk &m = (*place.crosstabs)[crosstab];
+    if (!m.structure) {
+        m.structure = add(rc, view, module, copied, kMatrixStructure, parent, 1, 0);
+        m.dimensions = m.structure ? add(rc, view, module, copied, kMatrixDimensions, m.structure, 1, 0) : nullptr;
+    }
+    place.matrix = &m;
+    if (frame.n("DIRECTION") != 0) {
+        if (std::find(m.met.begin(), m.met.end(), source) == m.met.end()) {
+            add(rc, view, module, copied, kRepeatingFrame, m.dimensions, 1, 1);
+            m.met.push_back(source);
+        }
+        (down ? place.down : place.across) = source;
+    }
+    walk(rc, view, module, def, links.enclosed, parent, place);
+}
+
 // The layout ordering's walk of one list under a parent node: an object's node, its enclosed
 // objects under it when it is a frame, then the objects anchored to it beside it.
 void walk(run_context *rc, objtree_view *view, defhandle *module, const rtm_definition &def,
-          const std::vector<uint32_t> &ids, void *parent)
+          const std::vector<uint32_t> &ids, void *parent, walk_place place)
 {
     for (uint32_t id : ids) {
         if (pending(rc))
             return;
+        const auto links = def.placement.find(id);
+        const rtm_defobj *any = def.find(id);
+        if (any && any->kind == DEFK_FRAME && (any->state & 0x08) && any->n("SOURCE_FRAME")) {
+            if (links != def.placement.end()) {
+                walk_grid_frame(rc, view, module, def, *any, links->second, parent, place);
+                walk(rc, view, module, def, links->second.children, parent, place);
+            }
+            continue;
+        }
         const rtm_defobj *o = dm_find_live_object(def, id);
         defhandle *object = o ? defobj_find_by_id(rc, module, id) : nullptr;
         if (!object || !live(rc, object))
             continue;
         const uint8_t kind = kind_of(rc, view, object);
-        void *node = kind ? add(rc, view, module, object, kind, parent, 1, 1) : nullptr;
-        const auto links = def.placement.find(id);
+        void *under = parent;
+        if (place.matrix && place.matrix->structure) {
+            void *&heading = place.matrix->frequency[{place.down, place.across}];
+            if (!heading)
+                heading = add(rc, view, module, object, kMatrixFrequency, place.matrix->structure, 1, 0);
+            under = heading;
+        }
+        void *node = kind ? add(rc, view, module, object, kind, under, 1, 1) : nullptr;
         if (links == def.placement.end())
             continue;
+        // Inside a frame of its own the grid's objects are that frame's.
+        walk_place inside = place;
+        inside.matrix = nullptr;
         if (node && o->kind == DEFK_FRAME)
-            walk(rc, view, module, def, links->second.enclosed, node);
-        walk(rc, view, module, def, links->second.children, parent);
+            walk(rc, view, module, def, links->second.enclosed, node, inside);
+        walk(rc, view, module, def, links->second.children, parent, place);
     }
 }
 
@@ -419,6 +516,8 @@ int32_t objtree_build_report_tree(run_context *rc, objtree_view *view, defhandle
         if (status == 0)
             status = rtm_definition_read(rc, store.ctx, store.st, nullptr, 0, def);
         if (status == 0)
+            status = dm_build_group_hierarchy(rc, def, 0);
+        if (status == 0)
             status = layout_order_objects(rc, def, (options & 0x4) ? 1 : 2, 1);
         if (status != 0) {
             caxer0push(rc->ca, static_cast<uint32_t>(status));
@@ -428,9 +527,11 @@ int32_t objtree_build_report_tree(run_context *rc, objtree_view *view, defhandle
             const uint32_t flags = o->view_flags ? o->view_flags(tk, view->handle) : 0;
             if (!(flags & 16) && o->set_view_flags)
                 o->set_view_flags(tk, view->handle, flags | 16);
+            std::map<uint32_t, matrix_walk> crosstabs;
             for (int i = 0; i < 4 && !pending(rc); ++i)
                 if (structure[i])
-                    walk(rc, view, module, def, def.regions[kStructure[i].region], structure[i]);
+                    walk(rc, view, module, def, def.regions[kStructure[i].region], structure[i],
+                         walk_place{&crosstabs});
             if (options & 0x4)
                 anchors(rc, view, module, def);
             if (!(flags & 16) && o->set_view_flags)

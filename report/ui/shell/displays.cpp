@@ -510,7 +510,7 @@ int32_t disp_setup_graphics_window_on(run_context *rc, vg_context *g, ui_event_c
     shell_document_record *doc = current_document(rc);
     if (doc && doc->palette)
         disp_window_colors(rc, &attrs, doc->palette);
-    // A window of its own, as the editors made from the resource file are, rather than a
+    // A window of its own, as the data-model and parameter-form editors are, rather than a
     // document inside the main window's client; modeless, so that the main window's menus
     // stay live beside it.
     attrs.mask |= 0x1 | 0x2 | 0x4 | 0x40;

@@ -1,6 +1,7 @@
 // Resource windows and the window opener. Every window of the runner is a named "window"
 // resource of the runner's one user-interface resource file; the opener enters it in a window
-// list, attaches the shell's event callback, centres, titles and shows it.
+// list, attaches the shell's event callback, centres it (a document window opens at the top
+// left of the main window's client area), titles and shows it.
 //
 // A window resource holds "title", "width", "height", "type" (toolkit window kind, 5 when
 // absent), "placement" (1: keep the stored "x" and "y") and a list "views" whose elements have
@@ -357,7 +358,8 @@ int32_t shell_open_window(run_context *rc, ui_window *window, int32_t kind, shel
     int status = uiwng(tk, window, &geometry);
     if (status == 0 && geometry.kind == 2 && kind != 154 && shell->window_menu)
         shell->window_menu(rc, kind, window);
-    if (status == 0) {
+    // A document window opens where the main window's client area puts it, at its top left.
+    if (status == 0 && geometry.kind != 2) {
         // Centred on the screen (the current drawing surface) unless the resource placed it
         // itself. The root window is no measure: in the shell it is the main window, and a
         // window larger than that went off the screen's top left, its bar out of reach.

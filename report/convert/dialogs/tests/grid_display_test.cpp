@@ -136,7 +136,7 @@ TEST(GraphicsDocumentPageOnADisplay, ItsListsShowTheColumnsAClickMarksARowAndThe
             _exit(126);
         run_shell();
     }
-    const std::string layout = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
+    const std::string layout = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
                                            "2>/dev/null | head -1 | tr -d '\\n'");
     if (!layout.empty()) {
         usleep(800000);

@@ -1,5 +1,5 @@
 // The layout editor as a person sees it: a shell on a private X server holds the sample
-// report as its document, Layout (307) opens the editor, and ImageMagick's import shows the
+// report as its document, Layout (307) opens the editor inside the main window, and ImageMagick's import shows the
 // body drawn: frame outlines and field names on the white view; a field dragged with the
 // mouse is drawn where it was dropped, Ctrl+Z puts it back, and Delete clears a field.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -86,6 +87,30 @@ int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
     return n;
 }
 
+// The layout editor is a document of the shell's main window, opened at the top left of its
+// client area: the main window made the layout's size shows the layout alone, so that points and
+// pictures of the main window are the layout's. The layout is there once it has drawn (its tool
+// palette and the report's objects).
+std::string layout_window()
+{
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    if (id.empty())
+        return id;
+    run_command("xdotool windowsize " + id + " 820 600");
+    const std::string probe = "/tmp/layout-probe-" + std::to_string(getpid()) + ".png";
+    for (int i = 0; i < 60; ++i) {
+        usleep(500000);
+        run_command("import -window " + id + " " + probe);
+        if (dark_in(probe, 0, 0, 820, 600) > 1500) {
+            std::remove(probe.c_str());
+            return id;
+        }
+    }
+    std::remove(probe.c_str());
+    return "";
+}
+
 TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMouse)
 {
     ASSERT_EQ(test_display().error, "");
@@ -97,8 +122,7 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
             _exit(126);
         run_shell();
     }
-    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
-                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
         usleep(500000);
@@ -163,8 +187,7 @@ TEST(LayoutOnADisplay, AClickedFieldCopiedAndPastedWithTheKeysShowsItsCopyBelowI
             _exit(126);
         run_shell();
     }
-    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
-                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
         usleep(500000);
@@ -206,8 +229,7 @@ TEST(LayoutOnADisplay, ACtrlDragPushesTheRowAndShowsTheFramesGrowing)
             _exit(126);
         run_shell();
     }
-    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
-                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
         usleep(500000);
@@ -262,8 +284,7 @@ TEST(LayoutOnADisplay, ABitmapCopiedByAnotherProgramPastesAsAnOleObjectShowingIt
         run_shell();
     }
     g_sales = false;
-    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
-                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
         usleep(500000);
@@ -311,8 +332,7 @@ TEST(LayoutOnADisplay, TheAnchorToolDrawsAnAnchorBetweenTwoFields)
             _exit(126);
         run_shell();
     }
-    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
-                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
         usleep(500000);
@@ -369,8 +389,7 @@ TEST(LayoutOnADisplay, TheAreaToolOpensTheDefaultLayoutDialogAndOkLaysTheReportO
         run_shell();
     }
     g_sales = false;
-    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
-                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
         usleep(500000);

@@ -4614,3 +4614,74 @@ TEST_F(LayoutShell, EventFiveOnTheItemListInvertsItemNinesStateOnItsItems)
     e->window = layout_window;
     uiwnd(tk, holder);
 }
+
+// The layout window is a document of the main window, so it holds the layout's bar: chosen
+// from it, the graphics editor's arranging and selecting commands act on the current region
+// through the layout's rows (the field sent to the back is drawn first), and the Undo item,
+// which the graphics editor's observer labels Undo or Redo, takes the last of them back and
+// does it again.
+TEST_F(LayoutShell, TheWindowsBarArrangesAndSelectsTheRegionsObjectsAndUndoes)
+{
+    // The designer's menus, which give each window it opens its bar.
+    rc->program_type = RUN_TYPE_DESIGN;
+    menu_load(rc);
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    for (uint16_t id : {uint16_t(32784), uint16_t(28682), uint16_t(28674), uint16_t(28685), uint16_t(28686),
+                        uint16_t(28687), uint16_t(28688)}) {
+        ui_menu_item_record r{};
+        r.mask = 0x2;
+        EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
+        EXPECT_EQ(r.id, id);
+    }
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    auto index_of = [&](vg_object *o) {
+        for (int32_t i = 0; i < body->count; ++i)
+            if (body->members[i] == o)
+                return i;
+        return -1;
+    };
+    auto selected = [&] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < body->count; ++i)
+            n += (body->members[i]->flags & VG_FLAG_SELECTED) != 0;
+        return n;
+    };
+    auto choose = [&](uint16_t id) {
+        const int answer = uiwnmno(tk, e->window, id);
+        pump(tk);
+        return answer;
+    };
+    EXPECT_EQ(choose(28682), 0);
+    EXPECT_EQ(selected(), body->count) << "Select All";
+    EXPECT_EQ(choose(28674), 0);
+    EXPECT_EQ(selected(), 0) << "Deselect All";
+    vg_object *pay = field(e, "F_REPORT_PAY");
+    ASSERT_NE(pay, nullptr);
+    const int32_t before = index_of(pay);
+    ASSERT_GT(before, 0);
+    pay->flags |= VG_FLAG_SELECTED;
+    // The graphics editor's undo observer labels the bar's item after each command.
+    auto undo_item = [&] {
+        char text[64] = {};
+        ui_menu_item_record r{};
+        r.mask = 0x8 | 0x100;
+        r.label = ui_string{text, sizeof text, 0};
+        EXPECT_EQ(uiwngi(tk, e->window, 32784, &r), 0);
+        const size_t length = r.label.text && r.label.length > 0 ? size_t(r.label.length) : 0;
+        return std::to_string(r.enabled) + " " + std::string(r.label.text ? r.label.text : "", length);
+    };
+    EXPECT_EQ(choose(28686), 0);
+    EXPECT_EQ(index_of(pay), 0) << "Send to Back";
+    EXPECT_EQ(undo_item(), "1 Undo");
+    EXPECT_EQ(choose(32784), 0);
+    EXPECT_EQ(index_of(pay), before) << "Undo";
+    EXPECT_EQ(undo_item(), "1 Redo");
+    EXPECT_EQ(choose(32784), 0);
+    EXPECT_EQ(index_of(pay), 0) << "Redo";
+    EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+    shell_document_close(rc, document);
+    document = nullptr;
+    menu_free(rc);
+}

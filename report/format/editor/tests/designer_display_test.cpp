@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +26,8 @@
 #include "window_manager.h"
 #include "xvfb_server.h"
 #include "ymbmenu.h"
+#include "win.h"
+#include "win_dc.h"
 #include "ymbsh.h"
 
 namespace {
@@ -96,6 +99,49 @@ std::string slurp(const std::string &file)
     s << in.rdbuf();
     return s.str();
 }
+
+// What the designer's own rasters hold and what the server shows, taken together once a
+// pull-down has opened and stayed the same a second: the pull-down's raster and the main
+// window's are written, the server's pictures of both taken with `import` while the loop
+// waits, and the designer ends there.
+namespace menu_capture {
+std::string folder;
+std::string last;
+int same = 0;
+
+intptr_t tick(win_window *, uint32_t, uintptr_t, uint32_t)
+{
+    static std::chrono::steady_clock::time_point previous;
+    const auto moment = std::chrono::steady_clock::now();
+    if (moment - previous < std::chrono::milliseconds(150))
+        return 0;
+    previous = moment;
+    win_window *menu = win_find_window("#menu"), *main = win_find_window("ui23MDIroot_W32");
+    win_dc *menu_raster = menu ? win_window_raster(menu) : nullptr;
+    win_dc *main_raster = main ? win_window_raster(main) : nullptr;
+    if (!menu_raster || !main_raster)
+        return 0;
+    win_display_flush();
+    if (win_dc_write_png(menu_raster, (folder + "/menu-raster.png").c_str()) != 0 ||
+        win_dc_write_png(main_raster, (folder + "/main-raster.png").c_str()) != 0)
+        return 0;
+    const std::string now = slurp(folder + "/menu-raster.png") + slurp(folder + "/main-raster.png");
+    same = now == last ? same + 1 : 0;
+    last = now;
+    if (same < 5)
+        return 0;
+    const std::string pull_down = run_command("xdotool search --onlyvisible --class '#menu' 2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string designer = run_command("xdotool search --onlyvisible --name '^Tarvex Designer$' 2>/dev/null | head -1 | tr -d '\\n'");
+    if (pull_down.empty() || designer.empty())
+        return 0;
+    run_command("import -window " + pull_down + " png:" + folder + "/menu-shot.png");
+    run_command("import -window " + designer + " png:" + folder + "/main-shot.png");
+    for (const auto &[id, name] : {std::pair{pull_down, "menu"}, std::pair{designer, "main"}})
+        run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^[XY]=//p' | tr '\\n' ' ' > " + folder +
+                    "/" + name + "-place.txt");
+    _exit(0);
+}
+}  // namespace menu_capture
 
 TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAField)
 {
@@ -753,6 +799,93 @@ TEST_F(DesignerDriven, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWithoutAP
     EXPECT_EQ(windows_named("Runtime Parameter Form"), 0);
     run_command("xdotool key Return");
     stop_designer(child);
+}
+
+
+// The layout opens as a document of the designer's main window, and while it is the active
+// document the main window's bar is the layout's: File, Edit, View, Format, Arrange, Tools,
+// Window and Help. Arrange opened with the pointer shows the graphics editor's ordering
+// commands above Layout Settings; what the server shows of the pull-down and of the main window
+// (the layout's palette and drawing inside it, below the bar) is the designer's own rasters,
+// pixel for pixel.
+TEST(DesignerOnADisplay, TheLayoutInTheMainWindowShowsItsBarAndItsArrangeMenu)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("designer-layout-menu");
+    int status = 0;
+    run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
+    ASSERT_EQ(status, 0);
+    setenv("WIN_DISPLAY", "x11", 1);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(90);
+        if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "w", stderr))
+            _exit(126);
+        menu_capture::folder = dir.str();
+        win_set_thread_timer(200, menu_capture::tick);
+        run_designer(dir.str() + "/demo.db");
+    }
+    const std::string main = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Designer$' "
+                                         "2>/dev/null | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    // File > New Report, then File > Layout; then Arrange on the bar the layout gives the main
+    // window.
+    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
+                " 50 30 click 1");
+    usleep(1500000);
+    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
+                " 60 172 click 1");
+    usleep(2500000);
+    run_command("xdotool mousemove --window " + main + " 190 10 click 1");
+    for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i)
+        usleep(100000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir.str() + "/said.txt");
+    const std::string menu_raster = dir.str() + "/menu-raster.png", menu_shot = dir.str() + "/menu-shot.png";
+    const std::string main_raster = dir.str() + "/main-raster.png", main_shot = dir.str() + "/main-shot.png";
+    if (const char *keep = std::getenv("DESIGNER_SHOTS"))
+        run_command("cp " + menu_shot + " " + std::string(keep) + ".menu.png && cp " + main_shot + " " +
+                    std::string(keep) + ".main.png");
+    EXPECT_EQ(run_command("compare -metric AE " + menu_raster + " " + menu_shot + " null: 2>&1"), "0");
+    // The main window's picture holds the bar's strip above what its raster holds.
+    std::istringstream raster_size(run_command("identify -format '%w %h' " + main_raster));
+    std::istringstream shot_size(run_command("identify -format '%w %h' " + main_shot));
+    int rw = 0, rh = 0, sw = 0, sh = 0;
+    raster_size >> rw >> rh;
+    shot_size >> sw >> sh;
+    ASSERT_EQ(sw, rw);
+    ASSERT_GT(sh, rh) << "the main window shows a bar";
+    const std::string strip = std::to_string(sh - rh);
+    run_command("convert " + main_shot + " -crop " + std::to_string(rw) + "x" + std::to_string(rh) + "+0+" + strip +
+                " +repage " + dir.str() + "/client-shot.png");
+    // Where the pull-down lies over the main window the server keeps none of the main window's
+    // pixels: that rectangle is left out of both.
+    int mx = 0, my = 0, wx = 0, wy = 0, mw = 0, mh = 0;
+    std::istringstream(slurp(dir.str() + "/menu-place.txt")) >> mx >> my;
+    std::istringstream(slurp(dir.str() + "/main-place.txt")) >> wx >> wy;
+    std::istringstream(run_command("identify -format '%w %h' " + menu_shot)) >> mw >> mh;
+    ASSERT_GT(mw, 0);
+    const int left = mx - wx, top = my - wy - (sh - rh);
+    const std::string cover = " -fill black -draw 'rectangle " + std::to_string(left) + "," + std::to_string(top) + " " +
+                              std::to_string(left + mw - 1) + "," + std::to_string(top + mh - 1) + "' ";
+    for (const std::string &png : {main_raster, dir.str() + "/client-shot.png"})
+        run_command("convert " + png + cover + png + ".covered.png");
+    EXPECT_EQ(run_command("compare -metric AE " + main_raster + ".covered.png " + dir.str() +
+                          "/client-shot.png.covered.png null: 2>&1"),
+              "0");
+    // The layout is drawn inside the main window: its tool palette at the client area's left.
+    EXPECT_GT(dark_in(main_raster, 0, 0, 32, 300), 300) << "the layout's palette";
+    // The pull-down's rows: the four ordering commands and Layout Settings, each drawn.
+    for (int row = 0; row < 4; ++row)
+        EXPECT_GT(dark_in(menu_shot, 10, 4 + 18 * row, 120, 18 + 18 * row), 20) << "row " << row;
+    // The bar holds the layout's eight menus: Help ends it before 380 pixels.
+    EXPECT_GT(dark_in(main_shot, 320, 2, 360, std::atoi(strip.c_str()) - 2), 10) << "Help";
 }
 
 }  // namespace

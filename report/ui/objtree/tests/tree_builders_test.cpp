@@ -906,4 +906,65 @@ TEST_F(TreeBuilders, WithoutANavigatorNothingIsBuiltAndNothingFails)
     EXPECT_FALSE(pending());
 }
 
+
+// A cross-tab in the structure: the matrix report the default layout makes of years (across)
+// and departments (down) gets one Matrix Structure heading in the group frame, its two
+// repeating frames once each under Matrix Dimensions, and the grid's other objects under one
+// Matrix Frequency Frames heading per pair of down and across frames they lie in: the cell's
+// sum in both, a department's sum and name in the department only, a year's sum and the
+// year in the year only. The layout ordering that puts the generated grid in place of the
+// frames needs the group hierarchy first, without which the cross-tab of one query's line of
+// groups was refused and no structure was built at all.
+TEST_F(TreeBuilders, AMatrixGetsItsStructureDimensionsAndFrequencyHeadings)
+{
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    module = defmod_read_text_file(rc, static_cast<ut_context *>(rc->store_context),
+                                   (std::string(OBJTREE_FIXTURES) + "/matrix.rex").c_str(), folder.c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    for (uint8_t kind : {26, 62, 63, 88, 89, 90, 91})
+        ASSERT_NE(objtree_add_node(rc, &view, module, kind, nullptr), nullptr) << int(kind);
+    ASSERT_EQ(objtree_build_report_tree(rc, &view, module, 0, 1), 1);
+    EXPECT_FALSE(pending());
+    ASSERT_EQ(listed(rc, heading(90)), (std::vector<std::string>{"Frame:Tarvex M_MATRIX_GRPFR"}));
+    Node *group = heading(90)->children[0].get();
+    EXPECT_EQ(listed(rc, group), (std::vector<std::string>{"Frame:Tarvex M_DEPT_HDR", "Frame:Tarvex M_YEAR_HDR",
+                                                           "Matrix Structure:H:Report R_DEPT"}));
+    Node *structure = group->children[2].get();
+    ASSERT_EQ(structure->children.size(), 5u);
+    EXPECT_EQ(structure->children[0]->tag, "Matrix Dimensions:H:Report");
+    EXPECT_EQ(listed(rc, structure->children[0].get()),
+              (std::vector<std::string>{"Repeating Frame:Tarvex R_DEPT", "Repeating Frame:Tarvex R_YEAR"}));
+    // Each object of the grid once, under the heading of its pair.
+    auto frequency_of = [&](const std::string &object) -> const Node * {
+        const Node *found = nullptr;
+        int times = 0;
+        for (size_t i = 1; i < structure->children.size(); ++i) {
+            const Node *h = structure->children[i].get();
+            EXPECT_EQ(h->tag, "Matrix Frequency Frames:H:Report");
+            for (const std::string &l : listed(rc, h))
+                if (l.substr(l.find(' ') + 1) == object) {
+                    found = h;
+                    ++times;
+                }
+        }
+        EXPECT_EQ(times, 1) << object;
+        return found;
+    };
+    const Node *cell = frequency_of("F_CS_CELL"), *dept = frequency_of("F_DEPT"), *year = frequency_of("F_YR");
+    EXPECT_TRUE(cell && dept && year && cell != dept && cell != year && dept != year);
+    EXPECT_EQ(frequency_of("F_CS_DEPT"), dept);
+    EXPECT_EQ(frequency_of("F_CS_YEAR"), year);
+    // The headings are entered under their keys: the structure and dimensions under the
+    // department frame they open with.
+    defhandle *r_dept = defobj_find_by_name(rc, module, DEFK_FRAME, "R_DEPT");
+    EXPECT_EQ(tree_find_nodes(rc, &view, module, r_dept, 92), structure);
+    EXPECT_EQ(tree_find_nodes(rc, &view, module, r_dept, 93), structure->children[0].get());
+    // Built again, the structure is replaced, not added to.
+    ASSERT_EQ(objtree_build_report_tree(rc, &view, module, 0, 1), 1);
+    ASSERT_EQ(heading(90)->children.size(), 1u);
+    EXPECT_EQ(heading(90)->children[0]->children.size(), 3u);
+}
+
 }  // namespace
