@@ -44,6 +44,95 @@ void split_internal(const uint8_t internal[8], uint8_t date[7])
     evd_make(date, year, internal[2], internal[3], internal[4], internal[5], internal[6]);
 }
 
+// "00" to "99", for the two-digit elements of the fast writer below.
+struct two_digits {
+    char pairs[200];
+    constexpr two_digits() : pairs()
+    {
+        for (int i = 0; i < 100; ++i) {
+            pairs[2 * i] = static_cast<char>('0' + i / 10);
+            pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr two_digits kTwoDigits;
+
+int month_days(int year, int month)
+{
+    static constexpr uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && evdlpy(year) ? 29 : kDays[month - 1];
+}
+
+// The compiled masks of fetched columns hold only a few plain elements (day, month, year,
+// hours, minutes, seconds, month abbreviation, literals): those are written here straight
+// from the rows, digits from a table, for a date that is surely valid. Anything else (a
+// spelled or suffixed element, a name with padding, a year before 0, the days of the 1582
+// change) answers -1 and the general formatter runs, whose output this one equals.
+int fast_date_to_text(const uint8_t internal[8], const uint8_t *compiled, char *out, size_t capacity)
+{
+    int16_t year;
+    std::memcpy(&year, internal, 2);
+    const int m = internal[2], d = internal[3], hh = internal[4], mi = internal[5], ss = internal[6];
+    if (year < 0 || year > 4712 || m < 1 || m > 12 || d < 1 || d > month_days(year, m) || hh > 23 || mi > 59 ||
+        ss > 59 || (year == 1582 && m == 10 && d > 4 && d < 15))
+        return -1;
+    char text[CORE_DATE_MASK_SIZE * 4];
+    size_t n = 0, at = 1;
+    const auto two = [&](int v) {
+        std::memcpy(text + n, kTwoDigits.pairs + 2 * v, 2);
+        n += 2;
+    };
+    for (int i = 0; i < compiled[0]; ++i) {
+        if (at + 3 > CORE_DATE_MASK_SIZE)
+            return -1;
+        const int code = compiled[at];
+        const uint8_t modifier = compiled[at + 1];
+        const size_t length = compiled[at + 2];
+        at += 3;
+        if (at + length > CORE_DATE_MASK_SIZE || n + 4 + length > sizeof text)
+            return -1;
+        if (modifier & (EVD_TH | EVD_SP | EVD_PAD))
+            return -1;
+        switch (code) {
+        case EVD_QUOTED: case EVD_LITERAL:
+            // The general writer stops a literal at its first NUL.
+            for (size_t k = 0; k < length && compiled[at + k]; ++k)
+                text[n++] = static_cast<char>(compiled[at + k]);
+            break;
+        case EVD_DD: two(d); break;
+        case EVD_MM: two(m); break;
+        case EVD_YY: case EVD_RR: two(year % 100); break;
+        case EVD_YYYY:
+            two(year / 100);
+            two(year % 100);
+            break;
+        case EVD_HH24: two(hh); break;
+        case EVD_HH: two(hh > 12 ? hh - 12 : hh == 0 ? 12 : hh); break;
+        case EVD_MI: two(mi); break;
+        case EVD_SS: two(ss); break;
+        case EVD_MON: {
+            const char *name = evd_english().month_abbreviations[m - 1];
+            const size_t k = std::strlen(name);
+            if (k != 3)
+                return -1;
+            for (size_t j = 0; j < 3; ++j) {
+                const char ch = name[j];
+                if (ch < 'a' || ch > 'z')
+                    return -1;
+                const bool capital = (modifier & EVD_ALL_CAPITALS) || ((modifier & EVD_INITIAL_CAPITAL) && j == 0);
+                text[n++] = capital ? static_cast<char>(ch - 'a' + 'A') : ch;
+            }
+            break;
+        }
+        default: return -1;
+        }
+        at += length;
+    }
+    const size_t written = n < capacity ? n : capacity;
+    std::memcpy(out, text, written);
+    return static_cast<int>(written);
+}
+
 } // namespace
 
 extern "C" int core_current_date(core_date_record *record)
@@ -156,6 +245,11 @@ extern "C" int core_date_mask_compile(const char *mask, size_t length,
 extern "C" int core_internal_date_to_text(const uint8_t internal[8], const uint8_t *compiled,
                                           char *out, size_t capacity)
 {
+    if (compiled) {
+        const int n = fast_date_to_text(internal, compiled, out, capacity);
+        if (n >= 0)
+            return n;
+    }
     uint8_t date[EVD_DATE_SIZE];
     split_internal(internal, date);
     if (!evd_is_valid(date))
