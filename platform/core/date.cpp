@@ -57,78 +57,134 @@ struct two_digits {
 };
 constexpr two_digits kTwoDigits;
 
-int month_days(int year, int month)
-{
-    static constexpr uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && evdlpy(year) ? 29 : kDays[month - 1];
-}
+// A compiled mask made only of plain elements (day, month, year, hours, minutes, seconds,
+// the month's abbreviation, literals) also carries a program of one byte per element (two
+// for a literal character) at the end of its area, behind its rows: the last byte is the
+// program's length, 0 for none. Each value of a fetched column is written by that program, digits from a
+// table, when the date is surely valid; anything else (a spelled or suffixed element, a
+// padded name, a year before 0, the days of the 1582 change) takes the general formatter,
+// whose output the program's equals.
+enum : uint8_t {
+    kDay = 1, kMonth, kYear4, kYear2, kHour24, kHour12, kMinute, kSecond, kMonUpper, kMonLower, kMonInitial,
+    kCharacter,
+};
+constexpr size_t kProgramLength = CORE_DATE_MASK_SIZE - 1;
 
-// The compiled masks of fetched columns hold only a few plain elements (day, month, year,
-// hours, minutes, seconds, month abbreviation, literals): those are written here straight
-// from the rows, digits from a table, for a date that is surely valid. Anything else (a
-// spelled or suffixed element, a name with padding, a year before 0, the days of the 1582
-// change) answers -1 and the general formatter runs, whose output this one equals.
-int fast_date_to_text(const uint8_t internal[8], const uint8_t *compiled, char *out, size_t capacity)
+// The program of the rows form[1..rows_end), placed at the end of the area when it fits.
+void make_program(uint8_t form[CORE_DATE_MASK_SIZE], size_t rows_end)
 {
-    int16_t year;
-    std::memcpy(&year, internal, 2);
-    const int m = internal[2], d = internal[3], hh = internal[4], mi = internal[5], ss = internal[6];
-    if (year < 0 || year > 4712 || m < 1 || m > 12 || d < 1 || d > month_days(year, m) || hh > 23 || mi > 59 ||
-        ss > 59 || (year == 1582 && m == 10 && d > 4 && d < 15))
-        return -1;
-    char text[CORE_DATE_MASK_SIZE * 4];
+    uint8_t program[CORE_DATE_MASK_SIZE];
     size_t n = 0, at = 1;
-    const auto two = [&](int v) {
-        std::memcpy(text + n, kTwoDigits.pairs + 2 * v, 2);
-        n += 2;
-    };
-    for (int i = 0; i < compiled[0]; ++i) {
-        if (at + 3 > CORE_DATE_MASK_SIZE)
-            return -1;
-        const int code = compiled[at];
-        const uint8_t modifier = compiled[at + 1];
-        const size_t length = compiled[at + 2];
-        at += 3;
-        if (at + length > CORE_DATE_MASK_SIZE || n + 4 + length > sizeof text)
-            return -1;
-        if (modifier & (EVD_TH | EVD_SP | EVD_PAD))
-            return -1;
+    for (int i = 0; i < form[0]; ++i) {
+        const int code = form[at];
+        const uint8_t modifier = form[at + 1];
+        const size_t length = form[at + 2];
+        const uint8_t *text = form + at + 3;
+        at += 3 + length;
+        if (modifier & (EVD_TH | EVD_SP | EVD_PAD) || n + 2 * length + 1 > sizeof program)
+            return;
         switch (code) {
         case EVD_QUOTED: case EVD_LITERAL:
             // The general writer stops a literal at its first NUL.
-            for (size_t k = 0; k < length && compiled[at + k]; ++k)
-                text[n++] = static_cast<char>(compiled[at + k]);
-            break;
-        case EVD_DD: two(d); break;
-        case EVD_MM: two(m); break;
-        case EVD_YY: case EVD_RR: two(year % 100); break;
-        case EVD_YYYY:
-            two(year / 100);
-            two(year % 100);
-            break;
-        case EVD_HH24: two(hh); break;
-        case EVD_HH: two(hh > 12 ? hh - 12 : hh == 0 ? 12 : hh); break;
-        case EVD_MI: two(mi); break;
-        case EVD_SS: two(ss); break;
-        case EVD_MON: {
-            const char *name = evd_english().month_abbreviations[m - 1];
-            const size_t k = std::strlen(name);
-            if (k != 3)
-                return -1;
-            for (size_t j = 0; j < 3; ++j) {
-                const char ch = name[j];
-                if (ch < 'a' || ch > 'z')
-                    return -1;
-                const bool capital = (modifier & EVD_ALL_CAPITALS) || ((modifier & EVD_INITIAL_CAPITAL) && j == 0);
-                text[n++] = capital ? static_cast<char>(ch - 'a' + 'A') : ch;
+            for (size_t k = 0; k < length && text[k]; ++k) {
+                program[n++] = kCharacter;
+                program[n++] = text[k];
             }
             break;
+        case EVD_DD: program[n++] = kDay; break;
+        case EVD_MM: program[n++] = kMonth; break;
+        case EVD_YY: case EVD_RR: program[n++] = kYear2; break;
+        case EVD_YYYY: program[n++] = kYear4; break;
+        case EVD_HH24: program[n++] = kHour24; break;
+        case EVD_HH: program[n++] = kHour12; break;
+        case EVD_MI: program[n++] = kMinute; break;
+        case EVD_SS: program[n++] = kSecond; break;
+        case EVD_MON:
+            program[n++] = (modifier & EVD_ALL_CAPITALS) ? kMonUpper : (modifier & EVD_INITIAL_CAPITAL) ? kMonInitial
+                                                                                                    : kMonLower;
+            break;
+        default: return;
         }
+    }
+    if (n == 0 || rows_end + n > kProgramLength)
+        return;
+    std::memcpy(form + kProgramLength - n, program, n);
+    form[kProgramLength] = static_cast<uint8_t>(n);
+}
+
+// The month abbreviations of the built-in language in the three cases, when each is three
+// lower-case letters (else no month is written by the program).
+struct month_words {
+    char lower[12][3], upper[12][3], initial[12][3];
+    bool usable = true;
+    month_words()
+    {
+        for (int m = 0; m < 12; ++m) {
+            const char *name = evd_english().month_abbreviations[m];
+            usable = usable && std::strlen(name) == 3;
+            for (int j = 0; usable && j < 3; ++j) {
+                const char ch = name[j];
+                usable = ch >= 'a' && ch <= 'z';
+                lower[m][j] = ch;
+                upper[m][j] = static_cast<char>(ch - 'a' + 'A');
+                initial[m][j] = j == 0 ? upper[m][j] : ch;
+            }
+        }
+    }
+};
+
+int run_program(const uint8_t internal[8], const uint8_t *compiled, char *out, size_t capacity)
+{
+    // The rows may reach the last byte, which then is none of the program's.
+    size_t rows_end = 1;
+    for (int i = 0; i < compiled[0] && rows_end + 3 <= CORE_DATE_MASK_SIZE; ++i)
+        rows_end += 3 + compiled[rows_end + 2];
+    const size_t length = rows_end <= kProgramLength ? compiled[kProgramLength] : 0;
+    if (rows_end + length > kProgramLength)
+        return -1;
+    int16_t year;
+    std::memcpy(&year, internal, 2);
+    const int m = internal[2], d = internal[3], hh = internal[4], mi = internal[5], ss = internal[6];
+    static constexpr uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (length == 0 || year < 0 || year > 4712 || m < 1 || m > 12 || d < 1 || hh > 23 || mi > 59 || ss > 59 ||
+        (d > kDays[m - 1] && !(m == 2 && d == 29 && evdlpy(year))) || (year == 1582 && m == 10 && d > 4 && d < 15))
+        return -1;
+    static const month_words months;
+    const uint8_t *op = compiled + kProgramLength - length, *end = compiled + kProgramLength;
+    char text[2 * CORE_DATE_MASK_SIZE];
+    char *at = text;
+    const char *pairs = kTwoDigits.pairs;
+    for (; op < end; ++op) {
+        const char *two;
+        switch (*op) {
+        case kDay: two = pairs + 2 * d; break;
+        case kMonth: two = pairs + 2 * m; break;
+        case kYear2: two = pairs + 2 * (year % 100); break;
+        case kYear4:
+            std::memcpy(at, pairs + 2 * (year / 100), 2);
+            at += 2;
+            two = pairs + 2 * (year % 100);
+            break;
+        case kHour24: two = pairs + 2 * hh; break;
+        case kHour12: two = pairs + 2 * (hh > 12 ? hh - 12 : hh == 0 ? 12 : hh); break;
+        case kMinute: two = pairs + 2 * mi; break;
+        case kSecond: two = pairs + 2 * ss; break;
+        case kMonUpper: case kMonLower: case kMonInitial:
+            if (!months.usable)
+                return -1;
+            std::memcpy(at, *op == kMonUpper ? months.upper[m - 1] : *op == kMonLower ? months.lower[m - 1]
+                                                                                     : months.initial[m - 1], 3);
+            at += 3;
+            continue;
+        case kCharacter:
+            *at++ = static_cast<char>(*++op);
+            continue;
         default: return -1;
         }
-        at += length;
+        std::memcpy(at, two, 2);
+        at += 2;
     }
-    const size_t written = n < capacity ? n : capacity;
+    const size_t n = static_cast<size_t>(at - text), written = n < capacity ? n : capacity;
     std::memcpy(out, text, written);
     return static_cast<int>(written);
 }
@@ -238,6 +294,7 @@ extern "C" int core_date_mask_compile(const char *mask, size_t length,
         ++count;
     }
     form[0] = static_cast<uint8_t>(count);
+    make_program(form, at);
     std::memcpy(compiled, form, CORE_DATE_MASK_SIZE);
     return 0;
 }
@@ -246,7 +303,7 @@ extern "C" int core_internal_date_to_text(const uint8_t internal[8], const uint8
                                           char *out, size_t capacity)
 {
     if (compiled) {
-        const int n = fast_date_to_text(internal, compiled, out, capacity);
+        const int n = run_program(internal, compiled, out, capacity);
         if (n >= 0)
             return n;
     }

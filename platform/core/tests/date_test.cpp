@@ -270,7 +270,14 @@ TEST(CoreDate, CompiledPlainMasksWriteAsTheGeneralFormatter)
 {
     const char *masks[] = {"DD-MON-YYYY HH24:MI:SS", "dd-mon-yyyy", "Dd Mon Yy", "mon", "Mon", "YYYY-MM-DD",
                            "HH:MI:SS", "HH24\"h\"MI", "DD.MM.YYYY", "DD-MON-YYYY HH24:MI", "MM/DD/YY",
-                           "\"day \"DD\" of \"MON", "DD-MONTH-YYYY", "DDTH MON", "SYYYY-MM-DD", "Day DD"};
+                           "\"day \"DD\" of \"MON", "DD-MONTH-YYYY", "DDTH MON", "SYYYY-MM-DD", "Day DD", nullptr};
+    // A mask whose rows fill the whole compiled area, one with room for a short program only.
+    std::string full, near_full;
+    for (int k = 0; k < 35; ++k) full += "DD-";
+    near_full = full + "YYYY";
+    full += "YYYYMISS";
+    masks[std::size(masks) - 1] = full.c_str();
+    const std::string more[] = {near_full};
     struct When {
         int y, m, d, hh, mi, ss;
     } dates[] = {{2020, 1, 1, 0, 0, 37},  {2000, 2, 29, 23, 59, 59}, {1900, 2, 28, 12, 0, 0}, {0, 1, 1, 0, 0, 0},
@@ -281,10 +288,12 @@ TEST(CoreDate, CompiledPlainMasksWriteAsTheGeneralFormatter)
         make(date, w.y, w.m, w.d, w.hh, w.mi, w.ss);
         uint8_t internal[8];
         core_date_to_internal(date, internal);
-        for (const char *mask : masks) {
+        std::vector<const char *> all(std::begin(masks), std::end(masks));
+        for (const std::string &m : more) all.push_back(m.c_str());
+        for (const char *mask : all) {
             const Mask compiled(mask);
-            for (size_t room : {size_t(64), size_t(5), size_t(0)}) {
-                char general[64] = {}, fast[64] = {};
+            for (size_t room : {size_t(256), size_t(5), size_t(0)}) {
+                char general[256] = {}, fast[256] = {};
                 int error = 0;
                 const int g = numdate::evdtoc(general, room, date, mask, numdate::evd_english(), &error);
                 const int f = core_internal_date_to_text(internal, compiled.form, fast, room);
