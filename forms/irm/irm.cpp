@@ -608,12 +608,44 @@ irm_group *new_group(irm_context *c, uint16_t cache, const irmf *columns, uint16
     return g;
 }
 
-void free_list(irm_group *g, irm_list &list, bool images)
+// Record handles come from blocks of the context, a thousand at a time, so that a query of a
+// million rows does not allocate a million times; a released handle goes to the spare list
+// and the blocks go with the context.
+constexpr uint32_t kHandlesPerBlock = 1024;
+struct handle_block {
+    handle_block *next;
+    irmrh handles[kHandlesPerBlock];
+};
+
+irmrh *new_handle(irm_context *c)
+{
+    if (irmrh *r = c->spare.head) {
+        unlink_record(c->spare, r);
+        return r;
+    }
+    if (c->handles_left == 0) {
+        auto *block = static_cast<handle_block *>(sif_alloc(sizeof(handle_block)));
+        if (!block) return IRM_FAIL(c, IRM_NO_MEMORY), nullptr;
+        block->next = static_cast<handle_block *>(c->handle_blocks);
+        c->handle_blocks = block;
+        c->handles_left = kHandlesPerBlock;
+    }
+    irmrh *r = &static_cast<handle_block *>(c->handle_blocks)->handles[--c->handles_left];
+    *r = irmrh{};
+    return r;
+}
+
+// Frees the images of a group's list of records (when asked) and gives the handles to the
+// context's spare list.
+void free_list(irm_group *g, irm_list &list, bool images, irm_context *c)
 {
     for (irmrh *r = list.head; r;) {
         irmrh *next = r->next;
         if (images) free_image(g, r->image);
-        sif_free(r);
+        r->image = nullptr;
+        r->status = 0;
+        r->position = -1;
+        push_front(c->spare, r);
         r = next;
     }
     list = {};
@@ -647,7 +679,12 @@ int32_t irmres(irm_context *c)
         sif_free(c->chunk_group->descriptors);
         sif_free(c->chunk_group);
     }
-    free_list(nullptr, c->spare, false);
+    c->spare = {};
+    for (auto *block = static_cast<handle_block *>(c->handle_blocks); block;) {
+        handle_block *next = block->next;
+        sif_free(block);
+        block = next;
+    }
     if (c->map) ::munmap(c->map, c->mapped);
     const bool closed = c->file < 0 || ::close(c->file) == 0;
     sif_free(c->page_map);
@@ -674,9 +711,9 @@ int32_t irmgdr(irm_group *g)
     while (*link && *link != g) link = &(*link)->next;
     if (!*link) return IRM_FAIL(c, IRM_GROUP);
     *link = g->next;
-    free_list(g, g->locked, true);
-    free_list(g, g->resident, true);
-    free_list(g, g->swapped, false);
+    free_list(g, g->locked, true, c);
+    free_list(g, g->resident, true, c);
+    free_list(g, g->swapped, false, c);
     uint32_t lowest = 0xffffffffu;
     for (uint32_t byte = 0; byte < g->own_page_count / 8u; ++byte) {
         if (!g->own_pages[byte]) continue;
@@ -694,11 +731,8 @@ irmrh *irmrcr(irm_group *g)
 {
     irm_context *c = g->context;
     if (!make_room(g)) return nullptr;
-    irmrh *r = c->spare.head;
-    if (r)
-        unlink_record(c->spare, r);
-    else if (!(r = static_cast<irmrh *>(sif_alloc(sizeof(irmrh)))))
-        return IRM_FAIL(c, IRM_NO_MEMORY), nullptr;
+    irmrh *r = new_handle(c);
+    if (!r) return nullptr;
     r->image = static_cast<unsigned char *>(sif_alloc(image_size(g)));
     if (!r->image) {
         push_front(c->spare, r);
@@ -716,11 +750,8 @@ irmrh *irm_create_swapped(irm_group *g, const irm_value *values)
     irm_context *c = g->context;
     const size_t table = size_t(g->fixed) + 8u * g->columns;
     if (!fits_plain_slot(g, values, table)) return nullptr;
-    irmrh *r = c->spare.head;
-    if (r)
-        unlink_record(c->spare, r);
-    else if (!(r = static_cast<irmrh *>(sif_alloc(sizeof(irmrh)))))
-        return IRM_FAIL(c, IRM_NO_MEMORY), nullptr;
+    irmrh *r = new_handle(c);
+    if (!r) return nullptr;
     const int64_t first = take_slot(g);
     if (first < 0 || !write_plain_slot(g, first, nullptr, values, table)) {
         if (first >= 0) give_slot(g, first);
