@@ -262,6 +262,10 @@ bool write_plain_slot(irm_group *g, int64_t first, const unsigned char *fixed, c
     else
         std::memset(out, 0, g->fixed);
     size_t offset = table;
+    // Values that lie one after another in the caller's memory (a row laid out at once) are
+    // copied in one move.
+    const unsigned char *run = nullptr;
+    size_t run_length = 0, run_at = offset;
     for (uint16_t k = 0; k < g->columns; ++k) {
         const irm_value &v = values[k];
         unsigned char *entry = out + g->fixed + 8 * k;
@@ -270,11 +274,20 @@ bool write_plain_slot(irm_group *g, int64_t first, const unsigned char *fixed, c
             put_le32(entry + 4, 0);
             continue;
         }
-        std::memcpy(out + offset, v.address, v.length);
+        const auto *bytes = static_cast<const unsigned char *>(v.address);
+        if (run && run + run_length == bytes) {
+            run_length += v.length;
+        } else {
+            if (run_length) std::memcpy(out + run_at, run, run_length);
+            run = bytes;
+            run_length = v.length;
+            run_at = offset;
+        }
         put_le32(entry, v.length);
         put_le32(entry + 4, uint32_t(first));
         offset += v.length;
     }
+    if (run_length) std::memcpy(out + run_at, run, run_length);
     std::memset(out + offset, 0, g->slot_size - offset);
     return true;
 }

@@ -104,17 +104,31 @@ int put_bytes(const char *p, size_t n, void *slot, int width, int *length) {
 
 int double_text(double d, char *out) {
     // Most fetched doubles are short decimals (an amount of two places): the smallest number
-    // of places k whose integer d * 10^k gives d back exactly names the decimal whose nearest
-    // double d is. With at most 15 digits that decimal is what "%.15g" prints, since d lies
+    // of places k whose integer d * 10^k gives d back exactly (at most 8 places, at most 15
+    // digits) names the decimal whose nearest double d is. With at most 15 digits that decimal is what "%.15g" prints, since d lies
     // far nearer to it than half a unit of its 15th digit; it is written by hand.
     static constexpr double kTens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     if (d != 0 && std::isfinite(d)) {
-        for (int k = 0; k < 9; ++k) {
+        // Two places are tried first: a decimal of fewer places passes that test too (as the
+        // same decimal), and its trailing zeros are then dropped; only when it fails are more
+        // places tried.
+        int k = 2;
+        int64_t s = 0;
+        for (; k < 9; k = k == 2 ? 3 : k + 1) {
             const double scaled = d * kTens[k];
-            if (!(std::fabs(scaled) < 1e15)) break;
-            const double r = std::nearbyint(scaled);
-            const int64_t s = static_cast<int64_t>(r);
-            if (static_cast<double>(s) / kTens[k] != d) continue;
+            if (!(std::fabs(scaled) < 1e15)) {
+                k = 9;
+                break;
+            }
+            s = static_cast<int64_t>(std::nearbyint(scaled));
+            if (static_cast<double>(s) / kTens[k] == d) break;
+        }
+        if (k == 2)
+            while (k > 0 && s % 10 == 0) {
+                s /= 10;
+                --k;
+            }
+        if (k < 9) {
             char digits[24];
             uint64_t u = s < 0 ? uint64_t(0) - static_cast<uint64_t>(s) : static_cast<uint64_t>(s);
             int n = 0;
@@ -122,9 +136,10 @@ int double_text(double d, char *out) {
                 digits[n++] = static_cast<char>('0' + u % 10);
                 u /= 10;
             } while (u);
-            // The decimal's exponent: "%.15g" writes it in this plain form from -4 to 14.
+            // The decimal's exponent: "%.15g" writes it in this plain form from -4 to 14 only.
             const int exponent = n - 1 - k;
-            if (exponent < -4 || exponent > 14) break;
+            if (exponent < -4 || exponent > 14)
+                return static_cast<int>(std::to_chars(out, out + 32, d, std::chars_format::general, 15).ptr - out);
             char *at = out;
             if (s < 0) *at++ = '-';
             if (n <= k) {
