@@ -71,20 +71,8 @@ int cell_to_external_general(const Cell &cell, int column_type, void *slot, int 
 inline int cell_to_external(const Cell &cell, int column_type, void *slot, int width, int type,
                             int *length, int *full_length) {
     // The common cases of an array fetch, inline since every fetched value passes here:
-    // integers (as integers or as NUMBER), doubles and plain text.
+    // values as strings, integers (as integers or as NUMBER), doubles and plain text.
     auto *out = static_cast<unsigned char *>(slot);
-    if (cell.kind == Cell::integer && type == 3 && width == 8) {
-        for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(static_cast<uint64_t>(cell.i) >> (8 * k));
-        *length = *full_length = 8;
-        return 0;
-    }
-    if (cell.kind == Cell::integer && (type == 2 || type == 6))
-        return integer_to_number(cell.i, slot, width, type == 6, length, full_length);
-    if (cell.kind == Cell::real && type == 4 && width == 8) {
-        std::memcpy(out, &cell.d, 8);
-        *length = *full_length = 8;
-        return 0;
-    }
     if (type == 5) {
         // A fetched value as a string, the engine's usual define: numbers written straight
         // into the slot, plain text copied.
@@ -105,6 +93,18 @@ inline int cell_to_external(const Cell &cell, int column_type, void *slot, int w
             return deliver_string(cell.p, cell.n, slot, width, length, full_length);
         default: break;
         }
+    }
+    if (cell.kind == Cell::integer && type == 3 && width == 8) {
+        for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(static_cast<uint64_t>(cell.i) >> (8 * k));
+        *length = *full_length = 8;
+        return 0;
+    }
+    if (cell.kind == Cell::integer && (type == 2 || type == 6))
+        return integer_to_number(cell.i, slot, width, type == 6, length, full_length);
+    if (cell.kind == Cell::real && type == 4 && width == 8) {
+        std::memcpy(out, &cell.d, 8);
+        *length = *full_length = 8;
+        return 0;
     }
     if (cell.kind == Cell::text && type == 1 && column_type != 12 && column_type != 2 && width >= 0) {
         size_t k = cell.n < static_cast<size_t>(width) ? cell.n : static_cast<size_t>(width);

@@ -547,6 +547,9 @@ struct fetch_column {
     size_t width;
     bool date, trim;
     const char *mask;
+    // A date column's mask, compiled once for the rows of a fetch.
+    bool compiled_ok = false;
+    uint8_t compiled[255] = {};
 };
 
 std::vector<fetch_column> fetch_plan(pifgc c, ifkr *s, ifbk *block)
@@ -559,6 +562,8 @@ std::vector<fetch_column> fetch_plan(pifgc c, ifkr *s, ifbk *block)
         const bool date = date_class(i->datatype);
         plan.push_back({i, slot, date ? 7 : iffix_item_column_length(c, i), date,
                         i->datatype == ICT_ALPHA || i->datatype == ICT_CHAR, item_mask(c->common, i)});
+        fetch_column &f = plan.back();
+        if (date) f.compiled_ok = icts_compile_date_mask(c->common, f.mask, i->datatype, f.compiled) == 0;
     }
     return plan;
 }
@@ -688,7 +693,8 @@ bool lay_out_row(pifgc c, const std::vector<fetch_column> &plan, int32_t row, if
             uint8_t internal[8];
             icts_stored_to_date(c->common, f.item->datatype, value, internal);
             char text[128];
-            if (icts_date_to_text(c->common, text, sizeof text, f.mask, internal, f.item->datatype) != 0) text[0] = '\0';
+            if (!f.compiled_ok || icts_compiled_date_to_text(c->common, text, sizeof text, f.compiled, internal) != 0)
+                text[0] = '\0';
             at = put_value(at, 0x4, true, text, strlen(text));
         } else {
             if (indicator > 0) ifzmsg_issue(c, 121, f.item->name);
