@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include <endian.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -73,10 +74,18 @@ void push_front(irm_list &list, irmrh *r)
     list.head = r;
 }
 
-uint32_t le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+// The file's words are little-endian whatever the machine: one store of the word in that
+// order (a slot's column table is written for every record swapped out).
+uint32_t le32(const unsigned char *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return le32toh(v);
+}
 void put_le32(unsigned char *p, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    const uint32_t le = htole32(v);
+    std::memcpy(p, &le, 4);
 }
 
 size_t fixed_room(uint32_t fixed) { return (size_t(fixed) + 7) & ~size_t(7); }
