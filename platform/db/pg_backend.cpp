@@ -1529,30 +1529,20 @@ private:
         return dt;
     }
 
-    // A date or timestamp as the text the databases give ("YYYY-MM-DD HH:MM:SS").
+    // A date or timestamp of the years 0 to 9999 as the seven bytes of the DATE form, which
+    // the conversions read as they read the text the databases give ("YYYY-MM-DD HH:MM:SS"),
+    // at a fraction of its cost; any other year as that text.
     void datetime_cell(int i, const DateTime &dt, Cell &c) {
         if (dt.year >= 0 && dt.year <= 9999) {
-            char text[19];
-            auto two = [&](int at, int v) {
-                text[at] = static_cast<char>('0' + v / 10);
-                text[at + 1] = static_cast<char>('0' + v % 10);
-            };
-            two(0, dt.year / 100);
-            two(2, dt.year % 100);
-            text[4] = '-';
-            two(5, dt.month);
-            text[7] = '-';
-            two(8, dt.day);
-            text[10] = ' ';
-            two(11, dt.hour);
-            text[13] = ':';
-            two(14, dt.minute);
-            text[16] = ':';
-            two(17, dt.second);
-            bytes_[i].assign(text, sizeof text);
-        } else {
-            bytes_[i] = iso_datetime(dt);
+            unsigned char form[7];
+            date_to_bytes(dt, form);
+            bytes_[i].assign(reinterpret_cast<const char *>(form), sizeof form);
+            c.kind = Cell::blob;
+            c.p = bytes_[i].data();
+            c.n = bytes_[i].size();
+            return;
         }
+        bytes_[i] = iso_datetime(dt);
         text_cell(i, c);
     }
 
