@@ -120,7 +120,9 @@ int double_text(double d, char *out) {
                 k = 9;
                 break;
             }
-            s = static_cast<int64_t>(std::nearbyint(scaled));
+            // Any integer next to scaled does: a half way case is no short decimal of k places
+            // whichever way it rounds, and the test below refuses it.
+            s = static_cast<int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
             if (static_cast<double>(s) / kTens[k] == d) break;
         }
         if (k == 2)
@@ -169,18 +171,6 @@ std::string_view plain_number_view(std::string_view t) {
         if (r.empty() || r == "-") return "0";
     }
     return r;
-}
-
-int deliver_string(const char *p, size_t n, void *slot, int width, int *length, int *full_length) {
-    *full_length = static_cast<int>(n);
-    *length = 0;
-    if (width <= 0) return kTruncated;
-    const size_t room = static_cast<size_t>(width - 1);
-    const size_t k = n < room ? n : room;
-    if (k > 0) std::memcpy(slot, p, k);
-    static_cast<char *>(slot)[k] = '\0';
-    *length = static_cast<int>(k);
-    return n > room ? kTruncated : 0;
 }
 
 int number_from_text(std::string_view text, unsigned char *out, int *length) {

@@ -64,8 +64,18 @@ int double_text(double d, char *out);
 // into the text (or of a constant "0").
 std::string_view plain_number_view(std::string_view text);
 // n bytes as a NUL-terminated string (external type 5) in a slot of width bytes, as
-// cell_to_external answers.
-int deliver_string(const char *p, size_t n, void *slot, int width, int *length, int *full_length);
+// cell_to_external answers (1406 when cut).
+inline int deliver_string(const char *p, size_t n, void *slot, int width, int *length, int *full_length) {
+    *full_length = static_cast<int>(n);
+    *length = 0;
+    if (width <= 0) return 1406;
+    const size_t room = static_cast<size_t>(width - 1);
+    const size_t k = n < room ? n : room;
+    if (k > 0) std::memcpy(slot, p, k);
+    static_cast<char *>(slot)[k] = '\0';
+    *length = static_cast<int>(k);
+    return n > room ? 1406 : 0;
+}
 int cell_to_external_general(const Cell &cell, int column_type, void *slot, int width, int type,
                              int *length, int *full_length);
 inline int cell_to_external(const Cell &cell, int column_type, void *slot, int width, int type,
