@@ -1559,29 +1559,41 @@ private:
             return;
         }
         // Every value of a fetched numeric column comes through here: digits are written by
-        // hand into the column's buffer, which keeps its room from value to value.
-        auto put = [&out](unsigned d, bool pad) {
-            char buf[12];
-            const size_t len = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, d).ptr - buf);
-            if (pad && len < 4) out.append(4 - len, '0');
-            out.append(buf, len);
+        // hand straight into the column's buffer, which keeps its room from value to value.
+        const size_t groups = static_cast<size_t>(weight >= 0 ? weight + 1 : 0);
+        out.resize(2 + 5 * groups + 1 + static_cast<size_t>(dscale > 0 ? dscale : 0) + 5);
+        char *const start = out.data();
+        char *at = start;
+        // A base-10000 digit, padded to four places when asked (a damaged one above 9999 takes
+        // all its digits).
+        auto put = [&at](unsigned d, bool pad) {
+            if (d > 9999 || !pad) {
+                at = std::to_chars(at, at + 5, d).ptr;
+                return;
+            }
+            at[0] = static_cast<char>('0' + d / 1000);
+            at[1] = static_cast<char>('0' + d / 100 % 10);
+            at[2] = static_cast<char>('0' + d / 10 % 10);
+            at[3] = static_cast<char>('0' + d % 10);
+            at += 4;
         };
-        out.clear();
-        if (sign == 0x4000) out.push_back('-');
-        const size_t integer = out.size();
+        if (sign == 0x4000) *at++ = '-';
+        char *const integer = at;
         for (int k = 0; k <= weight; ++k) {
             unsigned d = k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
-            if (!(out.size() == integer && d == 0)) put(d, out.size() != integer);
+            if (!(at == integer && d == 0)) put(d, at != integer);
         }
-        if (out.size() == integer) out.push_back('0');
-        if (dscale <= 0) return;
-        out.push_back('.');
-        const size_t point = out.size();
-        for (int k = weight + 1; static_cast<int>(out.size() - point) < dscale; ++k) {
-            unsigned d = k >= 0 && k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
-            put(d, true);
+        if (at == integer) *at++ = '0';
+        if (dscale > 0) {
+            *at++ = '.';
+            char *const point = at;
+            for (int k = weight + 1; at - point < dscale; ++k) {
+                unsigned d = k >= 0 && k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
+                put(d, true);
+            }
+            at = point + dscale;
         }
-        out.resize(point + static_cast<size_t>(dscale));
+        out.resize(static_cast<size_t>(at - start));
     }
 
     void set_params(const std::vector<Value> &params) {
