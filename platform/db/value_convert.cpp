@@ -165,7 +165,13 @@ int double_text(double d, char *out) {
 
 std::string_view plain_number_view(std::string_view t) {
     std::string_view r = trim(t);
-    if (r.find('.') != std::string_view::npos && r.find_first_of("eE") == std::string_view::npos) {
+    // One pass for the point and any exponent: every fetched numeric's text passes here.
+    bool point = false;
+    for (char ch : r) {
+        if (ch == 'e' || ch == 'E') return r;
+        point = point || ch == '.';
+    }
+    if (point) {
         while (!r.empty() && r.back() == '0') r.remove_suffix(1);
         if (!r.empty() && r.back() == '.') r.remove_suffix(1);
         if (r.empty() || r == "-") return "0";
