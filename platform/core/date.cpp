@@ -1,6 +1,7 @@
 // DATE services of the core-library stand-in: the current date, validity, dates as text, the
 // internal date form and compiled date masks applied both ways, over the shared numdate library.
-// A compiled mask is a count byte followed by (code, modifier, text length, text) rows.
+// A compiled mask is a count byte followed by (code, modifier, text length, text) rows, and,
+// for a mask of plain elements, a short program at the area's end (see make_program).
 #include "core.h"
 
 #include "numdate.h"
@@ -44,7 +45,7 @@ void split_internal(const uint8_t internal[8], uint8_t date[7])
     evd_make(date, year, internal[2], internal[3], internal[4], internal[5], internal[6]);
 }
 
-// "00" to "99", for the two-digit elements of the fast writer below.
+// "00" to "99", for the two-digit elements of the programs below.
 struct two_digits {
     char pairs[200];
     constexpr two_digits() : pairs()
@@ -60,10 +61,10 @@ constexpr two_digits kTwoDigits;
 // A compiled mask made only of plain elements (day, month, year, hours, minutes, seconds,
 // the month's abbreviation, literals) also carries a program of one byte per element (two
 // for a literal character) at the end of its area, behind its rows: the last byte is the
-// program's length, 0 for none. Each value of a fetched column is written by that program, digits from a
-// table, when the date is surely valid; anything else (a spelled or suffixed element, a
-// padded name, a year before 0, the days of the 1582 change) takes the general formatter,
-// whose output the program's equals.
+// program's length, 0 for none. Each value of a fetched column is written by that program,
+// digits from a table, when the date is surely valid; anything else (a spelled or suffixed
+// element, a padded name, a year before 0, the days of the 1582 change) takes the general
+// formatter, whose output the program's equals.
 enum : uint8_t {
     kDay = 1, kMonth, kYear4, kYear2, kHour24, kHour12, kMinute, kSecond, kMonUpper, kMonLower, kMonInitial,
     kCharacter,
