@@ -155,6 +155,11 @@ int32_t ictd_parse_one_mask(hicgc c, const char *text, size_t length, uint8_t *i
 void ictd_map_date_error(hicgc c, int32_t type, int32_t core_error, const char *mask);
 int32_t icts_text_to_date(hicgc c, const char *text, size_t length, const char *mask, uint8_t *internal);
 int32_t icts_date_to_text(hicgc c, char *text, size_t size, const char *mask, const uint8_t *internal, int32_t type);
+// For a caller that writes many dates under one mask (a fetched column): the mask (none: the
+// datatype's kind-10 mask) compiled once into the caller's 255 bytes, then each date written
+// with it as icts_date_to_text writes it. 0 or the core error number.
+int32_t icts_compile_date_mask(hicgc c, const char *mask, int32_t type, uint8_t *compiled);
+int32_t icts_compiled_date_to_text(hicgc c, char *text, size_t size, const uint8_t *compiled, const uint8_t *internal);
 int32_t ictc_current_date(hicgc c, uint8_t *internal);
 int32_t icts_current_date(hicgc c, uint8_t *internal);
 int32_t ictc_date_difference(hicgc c, const uint8_t *first, const uint8_t *second, ictd_parts *out);

@@ -394,6 +394,27 @@ int32_t icts_date_to_text(hicgc c, char *text, size_t size, const char *mask, co
     return 0;
 }
 
+int32_t icts_compile_date_mask(hicgc c, const char *mask, int32_t type, uint8_t *compiled)
+{
+    const char *m = mask ? mask : ict_default_mask(c, type, 10);
+    const uint8_t *form = m ? compile(c, m, std::strlen(m)) : nullptr;
+    if (!form)
+        return CORE_VALUE_ERROR;
+    std::memcpy(compiled, form, CORE_DATE_MASK_SIZE);
+    return 0;
+}
+
+int32_t icts_compiled_date_to_text(hicgc, char *text, size_t size, const uint8_t *compiled, const uint8_t *internal)
+{
+    if (!size)
+        return CORE_VALUE_ERROR;
+    const int n = core_internal_date_to_text(internal, compiled, text, size - 1);
+    if (n <= 0)
+        return CORE_VALUE_ERROR;
+    text[n] = '\0';
+    return 0;
+}
+
 void ictd_free_mask_cache(hicgc c)
 {
     delete c->date_masks;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include <endian.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -73,10 +74,18 @@ void push_front(irm_list &list, irmrh *r)
     list.head = r;
 }
 
-uint32_t le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+// The file's words are little-endian whatever the machine: one store of the word in that
+// order (a slot's column table is written for every record swapped out).
+uint32_t le32(const unsigned char *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return le32toh(v);
+}
 void put_le32(unsigned char *p, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    const uint32_t le = htole32(v);
+    std::memcpy(p, &le, 4);
 }
 
 size_t fixed_room(uint32_t fixed) { return (size_t(fixed) + 7) & ~size_t(7); }
@@ -262,6 +271,10 @@ bool write_plain_slot(irm_group *g, int64_t first, const unsigned char *fixed, c
     else
         std::memset(out, 0, g->fixed);
     size_t offset = table;
+    // Values that lie one after another in the caller's memory (a row laid out at once) are
+    // copied in one move.
+    const unsigned char *run = nullptr;
+    size_t run_length = 0, run_at = offset;
     for (uint16_t k = 0; k < g->columns; ++k) {
         const irm_value &v = values[k];
         unsigned char *entry = out + g->fixed + 8 * k;
@@ -270,11 +283,20 @@ bool write_plain_slot(irm_group *g, int64_t first, const unsigned char *fixed, c
             put_le32(entry + 4, 0);
             continue;
         }
-        std::memcpy(out + offset, v.address, v.length);
+        const auto *bytes = static_cast<const unsigned char *>(v.address);
+        if (run && run + run_length == bytes) {
+            run_length += v.length;
+        } else {
+            if (run_length) std::memcpy(out + run_at, run, run_length);
+            run = bytes;
+            run_length = v.length;
+            run_at = offset;
+        }
         put_le32(entry, v.length);
         put_le32(entry + 4, uint32_t(first));
         offset += v.length;
     }
+    if (run_length) std::memcpy(out + run_at, run, run_length);
     std::memset(out + offset, 0, g->slot_size - offset);
     return true;
 }
@@ -608,12 +630,44 @@ irm_group *new_group(irm_context *c, uint16_t cache, const irmf *columns, uint16
     return g;
 }
 
-void free_list(irm_group *g, irm_list &list, bool images)
+// Record handles come from blocks of the context, a thousand at a time, so that a query of a
+// million rows does not allocate a million times; a released handle goes to the spare list
+// and the blocks go with the context.
+constexpr uint32_t kHandlesPerBlock = 1024;
+struct handle_block {
+    handle_block *next;
+    irmrh handles[kHandlesPerBlock];
+};
+
+irmrh *new_handle(irm_context *c)
+{
+    if (irmrh *r = c->spare.head) {
+        unlink_record(c->spare, r);
+        return r;
+    }
+    if (c->handles_left == 0) {
+        auto *block = static_cast<handle_block *>(sif_alloc(sizeof(handle_block)));
+        if (!block) return IRM_FAIL(c, IRM_NO_MEMORY), nullptr;
+        block->next = static_cast<handle_block *>(c->handle_blocks);
+        c->handle_blocks = block;
+        c->handles_left = kHandlesPerBlock;
+    }
+    irmrh *r = &static_cast<handle_block *>(c->handle_blocks)->handles[--c->handles_left];
+    *r = irmrh{};
+    return r;
+}
+
+// Frees the images of a group's list of records (when asked) and gives the handles to the
+// context's spare list.
+void free_list(irm_group *g, irm_list &list, bool images, irm_context *c)
 {
     for (irmrh *r = list.head; r;) {
         irmrh *next = r->next;
         if (images) free_image(g, r->image);
-        sif_free(r);
+        r->image = nullptr;
+        r->status = 0;
+        r->position = -1;
+        push_front(c->spare, r);
         r = next;
     }
     list = {};
@@ -647,7 +701,12 @@ int32_t irmres(irm_context *c)
         sif_free(c->chunk_group->descriptors);
         sif_free(c->chunk_group);
     }
-    free_list(nullptr, c->spare, false);
+    c->spare = {};
+    for (auto *block = static_cast<handle_block *>(c->handle_blocks); block;) {
+        handle_block *next = block->next;
+        sif_free(block);
+        block = next;
+    }
     if (c->map) ::munmap(c->map, c->mapped);
     const bool closed = c->file < 0 || ::close(c->file) == 0;
     sif_free(c->page_map);
@@ -674,9 +733,9 @@ int32_t irmgdr(irm_group *g)
     while (*link && *link != g) link = &(*link)->next;
     if (!*link) return IRM_FAIL(c, IRM_GROUP);
     *link = g->next;
-    free_list(g, g->locked, true);
-    free_list(g, g->resident, true);
-    free_list(g, g->swapped, false);
+    free_list(g, g->locked, true, c);
+    free_list(g, g->resident, true, c);
+    free_list(g, g->swapped, false, c);
     uint32_t lowest = 0xffffffffu;
     for (uint32_t byte = 0; byte < g->own_page_count / 8u; ++byte) {
         if (!g->own_pages[byte]) continue;
@@ -694,11 +753,8 @@ irmrh *irmrcr(irm_group *g)
 {
     irm_context *c = g->context;
     if (!make_room(g)) return nullptr;
-    irmrh *r = c->spare.head;
-    if (r)
-        unlink_record(c->spare, r);
-    else if (!(r = static_cast<irmrh *>(sif_alloc(sizeof(irmrh)))))
-        return IRM_FAIL(c, IRM_NO_MEMORY), nullptr;
+    irmrh *r = new_handle(c);
+    if (!r) return nullptr;
     r->image = static_cast<unsigned char *>(sif_alloc(image_size(g)));
     if (!r->image) {
         push_front(c->spare, r);
@@ -716,11 +772,8 @@ irmrh *irm_create_swapped(irm_group *g, const irm_value *values)
     irm_context *c = g->context;
     const size_t table = size_t(g->fixed) + 8u * g->columns;
     if (!fits_plain_slot(g, values, table)) return nullptr;
-    irmrh *r = c->spare.head;
-    if (r)
-        unlink_record(c->spare, r);
-    else if (!(r = static_cast<irmrh *>(sif_alloc(sizeof(irmrh)))))
-        return IRM_FAIL(c, IRM_NO_MEMORY), nullptr;
+    irmrh *r = new_handle(c);
+    if (!r) return nullptr;
     const int64_t first = take_slot(g);
     if (first < 0 || !write_plain_slot(g, first, nullptr, values, table)) {
         if (first >= 0) give_slot(g, first);

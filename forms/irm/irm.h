@@ -117,6 +117,8 @@ struct irm_context {
     unsigned char *map;  // the file's mapping
     uint64_t mapped;     // its size
     uint64_t populated;  // the mapping's pages below this are present
+    void *handle_blocks;     // the blocks record handles are taken from, freed with the context
+    uint32_t handles_left;   // handles of the newest block not yet taken
 };
 
 irm_context *irmini(hicgc services, uint32_t *failure);

@@ -979,8 +979,15 @@ int upiflg(upi_logon_area *lda, int cursor, int position, void *buffer, int piec
     std::string holder;
     const char *p = cell.p;
     size_t n = cell.n;
+    DateTime dt;
     if (cell.kind == Cell::integer || cell.kind == Cell::real) {
         holder = cell_text(cell, cur->columns[position - 1].type);
+        p = holder.data();
+        n = holder.size();
+    } else if (cell.kind == Cell::blob && cur->columns[position - 1].type == 12 && cell.n == 7 &&
+               date_from_bytes(reinterpret_cast<const unsigned char *>(cell.p), dt)) {
+        // A date the server gave in the seven bytes is read in pieces as the text it stands for.
+        holder = iso_datetime(dt);
         p = holder.data();
         n = holder.size();
     }

@@ -1485,10 +1485,10 @@ private:
             c.d = f;
             return;
         }
-        case kNumeric: return text_cell(i, numeric_text(v, n), c);
+        case kNumeric: numeric_text(v, n, bytes_[i]); return text_cell(i, c);
         case kDate: {
             DateTime dt = from_days(static_cast<int32_t>(be(4)));
-            return text_cell(i, iso_datetime(dt), c);
+            return datetime_cell(i, dt, c);
         }
         case kTimestamp: {
             int64_t us = static_cast<int64_t>(be(8));
@@ -1499,15 +1499,16 @@ private:
             dt.hour = static_cast<int>(rest / 3600);
             dt.minute = static_cast<int>(rest / 60 % 60);
             dt.second = static_cast<int>(rest % 60);
-            return text_cell(i, iso_datetime(dt), c);
+            return datetime_cell(i, dt, c);
         }
         case kBytea: c.kind = Cell::blob; c.p = v; c.n = n; return;
         default: c.kind = Cell::text; c.p = v; c.n = n; return;
         }
     }
 
-    void text_cell(int i, std::string text, Cell &c) {
-        bytes_[i] = std::move(text);
+    // The column's text in bytes_[i] as the cell; the buffer keeps its room from row to row,
+    // so that a converted value costs no allocation.
+    void text_cell(int i, Cell &c) {
         c.kind = Cell::text;
         c.p = bytes_[i].data();
         c.n = bytes_[i].size();
@@ -1528,37 +1529,71 @@ private:
         return dt;
     }
 
+    // A date or timestamp of the years 0 to 9999 as the seven bytes of the DATE form, which
+    // the conversions read as they read the text the databases give ("YYYY-MM-DD HH:MM:SS"),
+    // at a fraction of its cost; any other year as that text.
+    void datetime_cell(int i, const DateTime &dt, Cell &c) {
+        if (dt.year >= 0 && dt.year <= 9999) {
+            unsigned char form[7];
+            date_to_bytes(dt, form);
+            bytes_[i].assign(reinterpret_cast<const char *>(form), sizeof form);
+            c.kind = Cell::blob;
+            c.p = bytes_[i].data();
+            c.n = bytes_[i].size();
+            return;
+        }
+        bytes_[i] = iso_datetime(dt);
+        text_cell(i, c);
+    }
+
     // Decimal text of a numeric in binary form: digit count, weight, sign, display scale and
     // base-10000 digits, all big-endian 16-bit.
-    static std::string numeric_text(const char *v, size_t n) {
+    static void numeric_text(const char *v, size_t n, std::string &out) {
         auto u16 = [&](size_t at) { return at + 1 < n ? static_cast<unsigned>(static_cast<unsigned char>(v[at]) << 8 | static_cast<unsigned char>(v[at + 1])) : 0u; };
         int ndigits = static_cast<int16_t>(u16(0));
         int weight = static_cast<int16_t>(u16(2));
         unsigned sign = u16(4);
         int dscale = static_cast<int16_t>(u16(6));
-        if (sign == 0xC000) return "NaN";
+        if (sign == 0xC000) {
+            out.assign("NaN");
+            return;
+        }
         // Every value of a fetched numeric column comes through here: digits are written by
-        // hand rather than through the printf machinery.
-        auto put = [](std::string &to, unsigned d, bool pad) {
-            char buf[12];
-            const size_t len = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, d).ptr - buf);
-            if (pad && len < 4) to.append(4 - len, '0');
-            to.append(buf, len);
+        // hand straight into the column's buffer, which keeps its room from value to value.
+        const size_t groups = static_cast<size_t>(weight >= 0 ? weight + 1 : 0);
+        out.resize(2 + 5 * groups + 1 + static_cast<size_t>(dscale > 0 ? dscale : 0) + 5);
+        char *const start = out.data();
+        char *at = start;
+        // A base-10000 digit, padded to four places when asked (a damaged one above 9999 takes
+        // all its digits).
+        auto put = [&at](unsigned d, bool pad) {
+            if (d > 9999 || !pad) {
+                at = std::to_chars(at, at + 5, d).ptr;
+                return;
+            }
+            at[0] = static_cast<char>('0' + d / 1000);
+            at[1] = static_cast<char>('0' + d / 100 % 10);
+            at[2] = static_cast<char>('0' + d / 10 % 10);
+            at[3] = static_cast<char>('0' + d % 10);
+            at += 4;
         };
-        std::string ip, fp;
+        if (sign == 0x4000) *at++ = '-';
+        char *const integer = at;
         for (int k = 0; k <= weight; ++k) {
             unsigned d = k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
-            if (!(ip.empty() && d == 0)) put(ip, d, !ip.empty());
+            if (!(at == integer && d == 0)) put(d, at != integer);
         }
-        if (ip.empty()) ip.assign(1, '0');
-        for (int k = weight + 1; static_cast<int>(fp.size()) < dscale; ++k) {
-            unsigned d = k >= 0 && k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
-            put(fp, d, true);
+        if (at == integer) *at++ = '0';
+        if (dscale > 0) {
+            *at++ = '.';
+            char *const point = at;
+            for (int k = weight + 1; at - point < dscale; ++k) {
+                unsigned d = k >= 0 && k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
+                put(d, true);
+            }
+            at = point + dscale;
         }
-        fp.resize(static_cast<size_t>(dscale > 0 ? dscale : 0));
-        std::string r = (sign == 0x4000 ? "-" : "") + ip;
-        if (!fp.empty()) r += "." + fp;
-        return r;
+        out.resize(static_cast<size_t>(at - start));
     }
 
     void set_params(const std::vector<Value> &params) {

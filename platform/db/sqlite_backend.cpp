@@ -130,7 +130,15 @@ public:
     int describe(std::vector<ColumnInfo> &out, DbError &err) override;
     int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) override;
     int next(DbError &err) override;
-    Cell cell(int i) override {
+    Cell cell(int i) override { return column(i); }
+
+    // A fetched row's cells in one call, each built in its place.
+    void cells(Cell *out, int n) override {
+        for (int i = 0; i < n; ++i) ::new (static_cast<void *>(out + i)) Cell(column(i));
+    }
+
+private:
+    Cell column(int i) {
         Cell c;
         switch (sqlite3_column_type(stmt_, i)) {
         case SQLITE_INTEGER: c.kind = Cell::integer; c.i = sqlite3_column_int64(stmt_, i); break;
@@ -150,7 +158,6 @@ public:
         return c;
     }
 
-private:
     int bind(const std::vector<Value> &params, DbError &err);
 
     SqliteBackend &owner_;

@@ -51,12 +51,9 @@ uint64_t get_le(const void *p, int width) {
     return v;
 }
 
-// The text "%.15g" gives, made by to_chars, which is bound to the same result but does
-// without the formatted-output machinery (several thousand instructions a fetched value).
 std::string format_double(double d) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
-    return std::string(buf, r.ptr);
+    return std::string(buf, static_cast<size_t>(double_text(d, buf)));
 }
 
 // Decimal text of a numeric cell, or empty with false when the cell holds no number.
@@ -105,6 +102,83 @@ int put_bytes(const char *p, size_t n, void *slot, int width, int *length) {
 
 }  // namespace
 
+int double_text(double d, char *out) {
+    // Most fetched doubles are short decimals (an amount of two places): the smallest number
+    // of places k whose integer d * 10^k gives d back exactly (at most 8 places, at most 15
+    // digits) names the decimal whose nearest double d is. With at most 15 digits that decimal is what "%.15g" prints, since d lies
+    // far nearer to it than half a unit of its 15th digit; it is written by hand.
+    static constexpr double kTens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (d != 0 && std::isfinite(d)) {
+        // Two places are tried first: a decimal of fewer places passes that test too (as the
+        // same decimal), and its trailing zeros are then dropped; only when it fails are more
+        // places tried.
+        int k = 2;
+        int64_t s = 0;
+        for (; k < 9; k = k == 2 ? 3 : k + 1) {
+            const double scaled = d * kTens[k];
+            if (!(std::fabs(scaled) < 1e15)) {
+                k = 9;
+                break;
+            }
+            // Any integer next to scaled does: a half way case is no short decimal of k places
+            // whichever way it rounds, and the test below refuses it.
+            s = static_cast<int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
+            if (static_cast<double>(s) / kTens[k] == d) break;
+        }
+        if (k == 2)
+            while (k > 0 && s % 10 == 0) {
+                s /= 10;
+                --k;
+            }
+        if (k < 9) {
+            char digits[24];
+            uint64_t u = s < 0 ? uint64_t(0) - static_cast<uint64_t>(s) : static_cast<uint64_t>(s);
+            int n = 0;
+            do {
+                digits[n++] = static_cast<char>('0' + u % 10);
+                u /= 10;
+            } while (u);
+            // The decimal's exponent: "%.15g" writes it in this plain form from -4 to 14 only.
+            const int exponent = n - 1 - k;
+            if (exponent < -4 || exponent > 14)
+                return static_cast<int>(std::to_chars(out, out + 32, d, std::chars_format::general, 15).ptr - out);
+            char *at = out;
+            if (s < 0) *at++ = '-';
+            if (n <= k) {
+                *at++ = '0';
+                *at++ = '.';
+                for (int z = 0; z < k - n; ++z) *at++ = '0';
+                while (n > 0) *at++ = digits[--n];
+            } else {
+                while (n > k) *at++ = digits[--n];
+                if (k > 0) {
+                    *at++ = '.';
+                    while (n > 0) *at++ = digits[--n];
+                }
+            }
+            return static_cast<int>(at - out);
+        }
+    }
+    // Anything else as "%.15g" prints it, by to_chars, which is bound to the same text.
+    return static_cast<int>(std::to_chars(out, out + 32, d, std::chars_format::general, 15).ptr - out);
+}
+
+std::string_view plain_number_view(std::string_view t) {
+    std::string_view r = trim(t);
+    // One pass for the point and any exponent: every fetched numeric's text passes here.
+    bool point = false;
+    for (char ch : r) {
+        if (ch == 'e' || ch == 'E') return r;
+        point = point || ch == '.';
+    }
+    if (point) {
+        while (!r.empty() && r.back() == '0') r.remove_suffix(1);
+        if (!r.empty() && r.back() == '.') r.remove_suffix(1);
+        if (r.empty() || r == "-") return "0";
+    }
+    return r;
+}
+
 int number_from_text(std::string_view text, unsigned char *out, int *length) {
     uint8_t value[numdate::EVN_VALUE_SIZE];
     size_t consumed = 0;
@@ -140,6 +214,21 @@ int number_to_text(const unsigned char *b, int length, std::string &out) {
 }
 
 bool parse_datetime(std::string_view text, DateTime &dt) {
+    // The form the databases give, "YYYY-MM-DD HH:MM:SS", read by position; any other text
+    // by the general reader below.
+    if (text.size() == 19) {
+        const char *t = text.data();
+        static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+        bool shaped = t[4] == '-' && t[7] == '-' && (t[10] == ' ' || t[10] == 'T') && t[13] == ':' && t[16] == ':';
+        for (int k : kDigits) shaped = shaped && t[k] >= '0' && t[k] <= '9';
+        if (shaped) {
+            auto two = [t](int at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+            const int y = two(0) * 100 + two(2), mo = two(5), d = two(8), h = two(11), mi = two(14), se = two(17);
+            if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59) return false;
+            dt = {y, mo, d, h, mi, se};
+            return true;
+        }
+    }
     std::string_view s = trim(text);
     int v[6] = {0, 1, 1, 0, 0, 0};
     size_t i = 0;
@@ -222,15 +311,7 @@ std::string default_date_text(const DateTime &dt) {
 }
 
 // A number the database gave as text ("-1234.50") in its plain form ("-1234.5").
-std::string plain_number(std::string_view t) {
-    std::string r(trim(t));
-    if (r.find('.') != std::string::npos && r.find_first_of("eE") == std::string::npos) {
-        while (!r.empty() && r.back() == '0') r.pop_back();
-        if (!r.empty() && r.back() == '.') r.pop_back();
-        if (r.empty() || r == "-") r.assign(1, '0');
-    }
-    return r;
-}
+std::string plain_number(std::string_view t) { return std::string(plain_number_view(t)); }
 
 std::string cell_text(const Cell &c, int column_type) {
     switch (c.kind) {
@@ -362,8 +443,8 @@ int cell_to_external_general(const Cell &c, int column_type, void *slot, int wid
                 holder = default_date_text(dt);
                 p = holder.data(); n = holder.size();
             } else if (column_type == 2 && c.kind == Cell::text) {
-                holder = plain_number(std::string_view(c.p, c.n));
-                p = holder.data(); n = holder.size();
+                const std::string_view plain = plain_number_view(std::string_view(c.p, c.n));
+                p = plain.data(); n = plain.size();
             } else {
                 p = c.p; n = c.n;
             }

@@ -5,6 +5,7 @@
 // NUMBER and DATE library (platform/numdate); DATE bytes through the DateTime helpers.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -57,13 +58,52 @@ int value_from_external(const void *value, int value_length, int type, Value &ou
 // An integer as NUMBER (type 2) or as NUMBER with its length byte first (type 6), answering
 // as cell_to_external does.
 int integer_to_number(int64_t value, void *slot, int width, bool length_byte, int *length, int *full_length);
+// A double as "%.15g" writes it, into out (room for 32 characters); answers the length.
+int double_text(double d, char *out);
+// A number the database gave as text ("-1234.50") in its plain form ("-1234.5"), as a view
+// into the text (or of a constant "0").
+std::string_view plain_number_view(std::string_view text);
+// n bytes as a NUL-terminated string (external type 5) in a slot of width bytes, as
+// cell_to_external answers (1406 when cut).
+inline int deliver_string(const char *p, size_t n, void *slot, int width, int *length, int *full_length) {
+    *full_length = static_cast<int>(n);
+    *length = 0;
+    if (width <= 0) return 1406;
+    const size_t room = static_cast<size_t>(width - 1);
+    const size_t k = n < room ? n : room;
+    if (k > 0) std::memcpy(slot, p, k);
+    static_cast<char *>(slot)[k] = '\0';
+    *length = static_cast<int>(k);
+    return n > room ? 1406 : 0;
+}
 int cell_to_external_general(const Cell &cell, int column_type, void *slot, int width, int type,
                              int *length, int *full_length);
 inline int cell_to_external(const Cell &cell, int column_type, void *slot, int width, int type,
                             int *length, int *full_length) {
     // The common cases of an array fetch, inline since every fetched value passes here:
-    // integers (as integers or as NUMBER), doubles and plain text.
+    // values as strings, integers (as integers or as NUMBER), doubles and plain text.
     auto *out = static_cast<unsigned char *>(slot);
+    if (type == 5) {
+        // A fetched value as a string, the engine's usual define: numbers written straight
+        // into the slot, plain text copied.
+        char digits[32];
+        switch (cell.kind) {
+        case Cell::integer:
+            return deliver_string(digits, static_cast<size_t>(std::to_chars(digits, digits + 32, cell.i).ptr - digits),
+                                  slot, width, length, full_length);
+        case Cell::real:
+            return deliver_string(digits, static_cast<size_t>(double_text(cell.d, digits)), slot, width, length,
+                                  full_length);
+        case Cell::text:
+            if (column_type == 12) break;
+            if (column_type == 2) {
+                const std::string_view plain = plain_number_view(std::string_view(cell.p, cell.n));
+                return deliver_string(plain.data(), plain.size(), slot, width, length, full_length);
+            }
+            return deliver_string(cell.p, cell.n, slot, width, length, full_length);
+        default: break;
+        }
+    }
     if (cell.kind == Cell::integer && type == 3 && width == 8) {
         for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(static_cast<uint64_t>(cell.i) >> (8 * k));
         *length = *full_length = 8;

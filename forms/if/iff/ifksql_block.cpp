@@ -547,6 +547,9 @@ struct fetch_column {
     size_t width;
     bool date, trim;
     const char *mask;
+    // A date column's mask, compiled once for the rows of a fetch.
+    bool compiled_ok = false;
+    uint8_t compiled[255] = {};
 };
 
 std::vector<fetch_column> fetch_plan(pifgc c, ifkr *s, ifbk *block)
@@ -559,6 +562,8 @@ std::vector<fetch_column> fetch_plan(pifgc c, ifkr *s, ifbk *block)
         const bool date = date_class(i->datatype);
         plan.push_back({i, slot, date ? 7 : iffix_item_column_length(c, i), date,
                         i->datatype == ICT_ALPHA || i->datatype == ICT_CHAR, item_mask(c->common, i)});
+        fetch_column &f = plan.back();
+        if (date) f.compiled_ok = icts_compile_date_mask(c->common, f.mask, i->datatype, f.compiled) == 0;
     }
     return plan;
 }
@@ -645,52 +650,61 @@ int32_t ifkzqn_copy_row(pifgc c, ifkr *s, int32_t row, ifrc_record *record, ifbk
 
 namespace {
 
-// One value in the buffer's layout at the end of a row's bytes: 16 bytes of header (marks,
-// present), the text and a zero byte.
-void append_value(std::vector<unsigned char> &bytes, uint8_t marks, bool present, const char *text, size_t n)
+// One value in the buffer's layout at `at`: 16 bytes of header (marks, present, the text's
+// length), the text and a zero byte; answers the end.
+unsigned char *put_value(unsigned char *at, uint8_t marks, bool present, const char *text, size_t n)
 {
-    const size_t at = bytes.size();
-    bytes.resize(at + 16 + n + 1, 0);
-    unsigned char *p = bytes.data() + at;
-    p[1] = marks;
-    p[2] = present ? 1 : 0;
-    p[8] = uint8_t(n);
-    p[9] = uint8_t(n >> 8);
-    p[10] = uint8_t(n >> 16);
-    p[11] = uint8_t(n >> 24);
-    if (n) std::memcpy(p + 16, text, n);
+    std::memset(at, 0, 16);
+    at[1] = marks;
+    at[2] = present ? 1 : 0;
+    at[8] = uint8_t(n);
+    at[9] = uint8_t(n >> 8);
+    at[10] = uint8_t(n >> 16);
+    at[11] = uint8_t(n >> 24);
+    if (n) std::memcpy(at + 16, text, n);
+    at[16 + n] = 0;
+    return at + 16 + n + 1;
 }
 
-// A fetched row's values, laid out one after another in `bytes` with each column's place and
-// length in `places`; false when a value cannot be read.
-bool lay_out_row(pifgc c, const std::vector<fetch_column> &plan, int32_t row, ifbk *block,
-                 std::vector<unsigned char> &bytes, std::vector<std::pair<size_t, size_t>> &places)
+// The most bytes a fetched row's values take in the buffer's layout.
+size_t row_room(const std::vector<fetch_column> &plan)
+{
+    size_t room = 0;
+    for (const fetch_column &f : plan) room += 16 + (f.date ? 128 : f.width) + 1;
+    return room;
+}
+
+// A fetched row's values, laid out one after another in `bytes` (room for row_room) with each
+// column's length and address in `values`; false when a value cannot be read.
+bool lay_out_row(pifgc c, const std::vector<fetch_column> &plan, int32_t row, ifbk *block, unsigned char *bytes,
+                 irm_value *values, size_t columns)
 {
     ifbk_runtime &rt = *block->runtime;
-    bytes.clear();
-    std::fill(places.begin(), places.end(), std::pair<size_t, size_t>{0, 0});
+    for (size_t k = 0; k < columns; ++k) values[k] = {0, nullptr};
+    unsigned char *at = bytes;
     for (const fetch_column &f : plan) {
-        if (f.slot >= places.size()) continue;
-        const size_t at = bytes.size();
+        if (f.slot >= columns) continue;
+        unsigned char *start = at;
         const int16_t indicator = rt.indicators[f.slot][row];
         const char *value = rt.values[f.slot].data() + static_cast<size_t>(row) * f.width;
         if (indicator < 0) {
-            append_value(bytes, 0x14, false, nullptr, 0);
+            at = put_value(at, 0x14, false, nullptr, 0);
         } else if (f.date) {
             uint8_t internal[8];
             icts_stored_to_date(c->common, f.item->datatype, value, internal);
             char text[128];
-            if (icts_date_to_text(c->common, text, sizeof text, f.mask, internal, f.item->datatype) != 0) text[0] = '\0';
-            append_value(bytes, 0x4, true, text, strlen(text));
+            if (!f.compiled_ok || icts_compiled_date_to_text(c->common, text, sizeof text, f.compiled, internal) != 0)
+                text[0] = '\0';
+            at = put_value(at, 0x4, true, text, strlen(text));
         } else {
             if (indicator > 0) ifzmsg_issue(c, 121, f.item->name);
             size_t n = rt.lengths[f.slot][row];
             if (n == 0 || n > f.width) n = strnlen(value, f.width);
             if (f.trim)
                 while (n > 0 && value[n - 1] == ' ') --n;
-            append_value(bytes, 0x4, true, value, n);
+            at = put_value(at, 0x4, true, value, n);
         }
-        places[f.slot] = {at, bytes.size() - at};
+        values[f.slot] = {uint32_t(at - start), start};
     }
     return true;
 }
@@ -702,17 +716,13 @@ int32_t ifkzqn_copy_rows(pifgc c, ifkr *s, int32_t count, ifrc_record *const *re
     const std::vector<fetch_column> plan = fetch_plan(c, s, block);
     // One row's bytes at a time, reused for every row: the record takes them in one store.
     const size_t columns = block->runtime->record_class ? block->runtime->record_class->columns : 0;
-    std::vector<unsigned char> bytes;
-    std::vector<std::pair<size_t, size_t>> places(columns);
+    std::vector<unsigned char> bytes(row_room(plan));
     std::vector<irm_value> values(columns);
     for (int32_t row = 0; row < count; ++row) {
         unsigned char *image = nullptr;
         bool stored = false;
-        if (columns && lay_out_row(c, plan, row, block, bytes, places)) {
-            for (size_t k = 0; k < columns; ++k)
-                values[k] = {uint32_t(places[k].second), places[k].second ? bytes.data() + places[k].first : nullptr};
+        if (columns && lay_out_row(c, plan, row, block, bytes.data(), values.data(), columns))
             stored = ifrc_buffer_store(records[row], values.data());
-        }
         if (stored) continue;
         irm_group *group = ifrc_buffer_image(records[row], &image);
         const int32_t status = group ? copy_row_to_image(c, plan, row, group, image, block)

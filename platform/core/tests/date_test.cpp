@@ -261,3 +261,57 @@ TEST(CoreDate, AddsSecondsAcrossDaysMonthsAndLeapYears)
         EXPECT_EQ(out.second, c.to.second) << c.seconds;
     }
 }
+
+// Compiled masks of plain elements take a short road of their own; over every kind of date
+// (leap days, year 0, the last year, the days of the 1582 change, years before 0, damaged
+// times) and masks in each case and with cut room, it must write what the general formatter
+// writes from the mask's text.
+TEST(CoreDate, CompiledPlainMasksWriteAsTheGeneralFormatter)
+{
+    const char *masks[] = {"DD-MON-YYYY HH24:MI:SS", "dd-mon-yyyy", "Dd Mon Yy", "mon", "Mon", "YYYY-MM-DD",
+                           "HH:MI:SS", "HH24\"h\"MI", "DD.MM.YYYY", "DD-MON-YYYY HH24:MI", "MM/DD/YY",
+                           "\"day \"DD\" of \"MON", "DD-MONTH-YYYY", "DDTH MON", "SYYYY-MM-DD", "Day DD", nullptr};
+    // A mask whose rows fill the whole compiled area, one with room for a short program only.
+    std::string full, near_full;
+    for (int k = 0; k < 35; ++k) full += "DD-";
+    near_full = full + "YYYY";
+    full += "YYYYMISS";
+    masks[std::size(masks) - 1] = full.c_str();
+    const std::string more[] = {near_full};
+    struct When {
+        int y, m, d, hh, mi, ss;
+    } dates[] = {{2020, 1, 1, 0, 0, 37},  {2000, 2, 29, 23, 59, 59}, {1900, 2, 28, 12, 0, 0}, {0, 1, 1, 0, 0, 0},
+                 {4712, 12, 31, 11, 30, 1}, {1582, 10, 4, 1, 2, 3},  {1582, 10, 15, 1, 2, 3}, {-44, 3, 15, 0, 0, 0},
+                 {1999, 12, 31, 13, 5, 6}, {2023, 7, 9, 0, 1, 0}};
+    for (const When &w : dates) {
+        uint8_t date[7];
+        make(date, w.y, w.m, w.d, w.hh, w.mi, w.ss);
+        uint8_t internal[8];
+        core_date_to_internal(date, internal);
+        std::vector<const char *> all(std::begin(masks), std::end(masks));
+        for (const std::string &m : more) all.push_back(m.c_str());
+        for (const char *mask : all) {
+            const Mask compiled(mask);
+            for (size_t room : {size_t(256), size_t(5), size_t(0)}) {
+                char general[256] = {}, fast[256] = {};
+                int error = 0;
+                const int g = numdate::evdtoc(general, room, date, mask, numdate::evd_english(), &error);
+                const int f = core_internal_date_to_text(internal, compiled.form, fast, room);
+                EXPECT_EQ(std::string(fast, static_cast<size_t>(f)), error ? std::string() : std::string(general, size_t(g)))
+                    << mask << " " << w.y << "-" << w.m << "-" << w.d << " room " << room;
+            }
+        }
+    }
+    // A time of day out of range is refused whichever road the mask takes.
+    uint8_t damaged[8] = {};
+    const int16_t year = 2020;
+    std::memcpy(damaged, &year, 2);
+    damaged[2] = 1;
+    damaged[3] = 1;
+    damaged[4] = 24;
+    char out[64];
+    EXPECT_EQ(core_internal_date_to_text(damaged, Mask("DD-MON-YYYY HH24:MI:SS").form, out, sizeof out), 0);
+    damaged[4] = 0;
+    damaged[3] = 32;
+    EXPECT_EQ(core_internal_date_to_text(damaged, Mask("DD-MON-YYYY").form, out, sizeof out), 0);
+}

@@ -1900,3 +1900,56 @@ TEST_P(DbTest, TriggerDropsDefinitionsAndRoutineBodiesInTheServerKindsFormRunOnP
     EXPECT_EQ(s.one("SELECT p.proname FROM pg_trigger t JOIN pg_proc p ON p.oid = t.tgfoid WHERE t.tgname = 'w_bi'"),
               "keep_row");
 }
+
+// Dates and timestamps of a query without placeholders (streamed on PostgreSQL, in binary
+// form) reach the DATE define, the string define and a piecewise read as the database's own
+// text says: years from 1 to 9999, midnight and the last second of a day.
+TEST_P(DbTest, StreamedDatesReachEveryDefineAsTheDatabaseWritesThem) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    const bool pg = GetParam() == Kind::postgres;
+    s.exec(pg ? "CREATE TABLE stamps (k INT, ts TIMESTAMP(0), d DATE)" : "CREATE TABLE stamps (k INT, ts DATE, d DATE)");
+    const char *stamps[] = {"0001-01-01 00:00:00", "1969-07-20 20:17:40", "2000-02-29 23:59:59", "9999-12-31 23:59:59"};
+    for (int k = 0; k < 4; ++k)
+        s.exec(std::string("INSERT INTO stamps VALUES (") + std::to_string(k) +
+               (pg ? ", TIMESTAMP '" : ", '") + stamps[k] + (pg ? "', DATE '" : "', '") +
+               std::string(stamps[k], 10) + (pg ? "')" : " 00:00:00')"));
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT ts, d, ts FROM stamps ORDER BY k", -1), 0);
+    unsigned char date[7], day[7];
+    char text[40];
+    upidfn(&s.lda, s.cursor, 1, date, 7, UPI_DATE);
+    upidfn(&s.lda, s.cursor, 2, day, 7, UPI_DATE);
+    upidfn(&s.lda, s.cursor, 3, text, sizeof text, UPI_STRING);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    static const char *const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    for (const char *stamp : stamps) {
+        SCOPED_TRACE(stamp);
+        ASSERT_EQ(upifch(&s.lda, s.cursor), 0) << s.error();
+        upi::DateTime want, got, got_day;
+        ASSERT_TRUE(upi::parse_datetime(stamp, want));
+        ASSERT_TRUE(upi::date_from_bytes(date, got));
+        ASSERT_TRUE(upi::date_from_bytes(day, got_day));
+        EXPECT_EQ(upi::iso_datetime(got), stamp);
+        EXPECT_EQ(upi::iso_datetime(got_day), std::string(stamp, 10) + " 00:00:00");
+        char default_form[16];
+        std::snprintf(default_form, sizeof default_form, "%.2s-%s-%.2s", stamp + 8, kMonths[want.month - 1], stamp + 2);
+        EXPECT_STREQ(text, default_form);
+        std::string pieces;
+        char piece[8];
+        int n = 0, offset = 0, r;
+        while ((r = upiflg(&s.lda, s.cursor, 1, piece, sizeof piece, UPI_LONG, &n, offset)) == 0) {
+            pieces.append(piece, static_cast<size_t>(n));
+            offset += n;
+        }
+        EXPECT_EQ(r, UPI_NO_DATA);
+        EXPECT_EQ(pieces, stamp);
+    }
+    EXPECT_EQ(upifch(&s.lda, s.cursor), UPI_NO_DATA);
+    if (pg) {
+        // The server's own text of the same rows.
+        const std::string theirs = run_command("psql -X -q -A -t \"" + base_ + " dbname=" + pgdb_ +
+                                               "\" -c \"SELECT to_char(ts, 'YYYY-MM-DD HH24:MI:SS') FROM stamps ORDER BY k\"");
+        EXPECT_EQ(theirs, std::string(stamps[0]) + "\n" + stamps[1] + "\n" + stamps[2] + "\n" + stamps[3] + "\n");
+    }
+}

@@ -172,8 +172,12 @@ TEST(ExternalTypes, RealCellsAreTheirFifteenDigitTexts) {
                                   9999999999999995.0, 123456789012345678.0, 1e21, 1e-300,
                                   std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()};
     std::mt19937_64 random(31);
+    static const double kTens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     for (int k = 0; k < 20000; ++k) {
         values.push_back(static_cast<double>(random() % 100000000) / 100.0);
+        // Short decimals of every number of places, either sign, up to 15 digits and past.
+        const int64_t digits = static_cast<int64_t>(random() % 10000000000000000ull) >> (random() % 40);
+        values.push_back((k % 2 ? -1 : 1) * static_cast<double>(digits) / kTens[k % 10]);
         const uint64_t bits = random();
         double d;
         std::memcpy(&d, &bits, sizeof d);
@@ -189,6 +193,8 @@ TEST(ExternalTypes, RealCellsAreTheirFifteenDigitTexts) {
         int len = 0, full = 0;
         ASSERT_EQ(upi::cell_to_external(c, 1, slot, 63, 1, &len, &full), 0) << want;
         ASSERT_EQ(std::string(slot, static_cast<size_t>(len)), want);
+        ASSERT_EQ(upi::cell_to_external(c, 2, slot, 63, 5, &len, &full), 0) << want;
+        ASSERT_EQ(std::string(slot), want);
         unsigned char form[22];
         int form_length = 0;
         const int rc = upi::number_from_text(want, form, &form_length);
@@ -197,6 +203,74 @@ TEST(ExternalTypes, RealCellsAreTheirFifteenDigitTexts) {
             ASSERT_EQ(len, form_length) << want;
             ASSERT_EQ(std::memcmp(slot, form, static_cast<size_t>(len)), 0) << want;
         }
+    }
+}
+
+// The string define (external type 5) of every kind of cell and column answers as the general
+// conversion does: the same bytes, lengths and cut, the terminator inside the slot.
+TEST(ExternalTypes, StringDefinesAnswerAsTheGeneralConversion) {
+    auto text = [](const char *t) {
+        upi::Cell c;
+        c.kind = upi::Cell::text;
+        c.p = t;
+        c.n = std::strlen(t);
+        return c;
+    };
+    upi::Cell integer, negative, real;
+    integer.kind = negative.kind = upi::Cell::integer;
+    integer.i = 1234567;
+    negative.i = std::numeric_limits<int64_t>::min();
+    real.kind = upi::Cell::real;
+    real.d = 2450.5;
+    const struct {
+        upi::Cell cell;
+        int column_type;
+    } cells[] = {{integer, 2}, {negative, 2}, {real, 2}, {text("text of row 7"), 1}, {text(" -1234.50 "), 2},
+                 {text("12.000"), 2}, {text("-0.0"), 2}, {text("1.50E+3"), 2}, {text("2020-01-01 00:00:37"), 12},
+                 {text(""), 1}};
+    for (const auto &c : cells)
+        for (int width : {64, 8, 4, 1, 0}) {
+            char fast[64], general[64];
+            std::memset(fast, 'x', sizeof fast);
+            std::memset(general, 'x', sizeof general);
+            int fast_length = -1, fast_full = -1, general_length = -1, general_full = -1;
+            const int a = upi::cell_to_external(c.cell, c.column_type, fast, width, 5, &fast_length, &fast_full);
+            const int b = upi::cell_to_external_general(c.cell, c.column_type, general, width, 5, &general_length,
+                                                        &general_full);
+            SCOPED_TRACE(testing::Message() << "column type " << c.column_type << " width " << width);
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(fast_length, general_length);
+            EXPECT_EQ(fast_full, general_full);
+            EXPECT_EQ(std::memcmp(fast, general, sizeof fast), 0);
+        }
+}
+
+// Dates as the databases give them are read by position; texts of any other shape by the
+// general reader, with the same answers for what both read.
+TEST(DateForm, DatabaseTextsByPositionAndOthersInFull) {
+    const struct {
+        const char *text;
+        bool read;
+        upi::DateTime dt;
+    } cases[] = {{"2020-01-01 00:00:37", true, {2020, 1, 1, 0, 0, 37}},
+                 {"1999-12-31T23:59:59", true, {1999, 12, 31, 23, 59, 59}},
+                 {"0001-02-03 04:05:06", true, {1, 2, 3, 4, 5, 6}},
+                 {"2020-13-01 00:00:00", false, {}},
+                 {"2020-01-32 00:00:00", false, {}},
+                 {"2020-01-01 24:00:00", false, {}},
+                 {"2020-01-01 00:60:00", false, {}},
+                 {"2020/01/01 00:00:00", false, {}},
+                 {"2020-01-01 0a:00:00", false, {}},
+                 {" 2020-01-01 00:00:3", true, {2020, 1, 1, 0, 0, 3}},
+                 {"2020-01-01", true, {2020, 1, 1, 0, 0, 0}},
+                 {"2020-01-01 10:11:12.5", true, {2020, 1, 1, 10, 11, 12}}};
+    for (const auto &c : cases) {
+        upi::DateTime dt{-1, -1, -1, -1, -1, -1};
+        EXPECT_EQ(upi::parse_datetime(c.text, dt), c.read) << c.text;
+        if (!c.read) continue;
+        EXPECT_EQ(std::vector<int>({dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second}),
+                  std::vector<int>({c.dt.year, c.dt.month, c.dt.day, c.dt.hour, c.dt.minute, c.dt.second}))
+            << c.text;
     }
 }
 
