@@ -231,6 +231,12 @@ uint32_t depnu_no_block(ca_context *c)
     return DEPNU_ERR_NO_BLOCK;
 }
 
+uint32_t depch_no_block(ca_context *c)
+{
+    caxer0push(c, DEPCH_ERR_NO_BLOCK);
+    return DEPCH_ERR_NO_BLOCK;
+}
+
 uint32_t depnuset(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depnu_request *r)
 {
     if (!(r->mask & 0x3))
