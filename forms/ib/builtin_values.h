@@ -40,6 +40,8 @@ int32_t ibrg_run_group_builtin(ipgch context, pifgc engine, int32_t code, ibfrun
 int32_t ibact_run_builtin(ipgch context, pifgc engine, int32_t code, ibfrun_value *in, ibfrun_value *out);
 // The item built-ins' helpers: an item by its id, its properties by public constant.
 struct iffi_item;
+// FIND_ITEM: the id of the item the "BLOCK.ITEM" text names in the current form, or 1.
+int32_t ibm_find_item(ipgch context, pifgc engine, const char *name, size_t length, int32_t *id);
 iffi_item *ibm_item_from_id(ipgch context, int32_t id);
 int32_t ibm_get_item_property(ipgch context, int32_t id, int32_t constant, std::string *text);
 int32_t ibm_set_item_property(ipgch context, int32_t id, int32_t constant, const char *text, size_t length,
