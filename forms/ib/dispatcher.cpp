@@ -90,7 +90,7 @@ struct call_state {
 // built-ins' work. A level deeper than these has a state of its own.
 struct ibfrun_states {
     call_state states[6];
-    bool busy[6] = {};
+    int32_t depth = 0;  // the states in use: calls nest, so they are always the first ones
 };
 
 void ibfrun_free_states(ipgch context)
@@ -107,19 +107,17 @@ public:
     {
         if (!context->builtin_states) context->builtin_states = new ibfrun_states;
         states = context->builtin_states;
-        for (int32_t k = 0; k < 6; ++k)
-            if (!states->busy[k]) {
-                states->busy[k] = true;
-                taken = k;
-                state = &states->states[k];
-                return;
-            }
+        if (states->depth < 6) {
+            taken = states->depth++;
+            state = &states->states[taken];
+            return;
+        }
         own = std::make_unique<call_state>();
         state = own.get();
     }
     ~claimed_state()
     {
-        if (taken >= 0) states->busy[taken] = false;
+        if (taken >= 0) --states->depth;
     }
     claimed_state(const claimed_state &) = delete;
     claimed_state &operator=(const claimed_state &) = delete;
@@ -289,7 +287,10 @@ void write_results(call_state &s, bool all_null)
             q.mask = 0x1 | 0x2;
             q.null_flag = null;
             q.value = null ? 0 : v.integer;
-            (s.params[n].type == DEP_ARG_BOOLEAN ? depboset : depbiset)(s.ca, s.words, at, DEP_MODE_OUT, &q);
+            if (s.params[n].type == DEP_ARG_BOOLEAN)
+                depboset(s.ca, s.words, at, DEP_MODE_OUT, &q);
+            else
+                depbiset(s.ca, s.words, at, DEP_MODE_OUT, &q);
         } else if (s.params[n].type == DEP_ARG_NUMBER && (r[i] | 0x20) == 'o') {
             depnu_request q{};
             q.mask = 0x1 | 0x2 | 0x20 | 0x40;
