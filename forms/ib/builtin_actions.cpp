@@ -228,15 +228,6 @@ int32_t show_lov(pifgc e, int32_t code, const ibfrun_value *in, ibfrun_value *ou
 
 int32_t ibfrun_noop_builtin() { return 0; }
 
-int32_t ibm_find_item(ipgch c, pifgc e, const char *name, size_t length, int32_t *id)
-{
-    // The lookup's position is already the id: the block's place in the form's ring in the
-    // upper half, the item's in its block in the lower.
-    if ((*id = ipfbv_indexed_item_id(c, e->ifgc_cfm, name, length))) return 0;
-    iffih item = nullptr;
-    return !e->ifgc_cfm || iffi_find_item(e, e->ifgc_cfm, name, length, &item, id, 0) ? 1 : 0;
-}
-
 int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
 {
     switch (code) {

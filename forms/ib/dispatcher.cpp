@@ -263,7 +263,7 @@ bool read_arguments(call_state &s, int32_t *null_position)
     return true;
 }
 
-void write_results(call_state &s, bool all_null)
+[[gnu::always_inline]] inline void write_results(call_state &s, bool all_null)
 {
     const char *r = s.d->results;
     bool value_error = false;
@@ -412,7 +412,7 @@ int32_t act(call_state &s, int32_t code)
 } // namespace
 
 // The integration context the session carries as its host data, and the running context.
-static ipgch integration_of(void *call, ca_context **ca, void **execution)
+[[gnu::always_inline]] static inline ipgch integration_of(void *call, ca_context **ca, void **execution)
 {
     depcr_request r{};
     r.mask = 0x1 | 0x2;
