@@ -136,7 +136,8 @@ std::vector<std::pair<std::string, int32_t>> ring_names(pifgc engine, const iffm
     return names;
 }
 
-ipfbv_item_index *build_index(pifgc engine, const iffm *form)
+// Made once per form code record, away from the lookup that every FIND_ITEM runs.
+[[gnu::noinline, gnu::cold]] ipfbv_item_index *build_index(pifgc engine, const iffm *form)
 {
     auto names = ring_names(engine, form);
     auto *index = new ipfbv_item_index(names.size());
