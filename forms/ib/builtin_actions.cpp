@@ -328,12 +328,6 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         const char *name = in[0].null ? "" : in[0].text.c_str(), *type = in[1].null ? "" : in[1].text.c_str();
         return (code == 195 ? iwimeh_read_image(e, item, name, type) : iwimeh_write_image(e, item, name, type)) ? 1 : 0;
     }
-    case 108:  // FIND_ITEM (block.item)
-        if (ibm_find_item(c, e, in[0].text.c_str(), in[0].text.size(), &out[0].integer)) {
-            out[0].null = 1;
-            return 1;
-        }
-        return 0;
     case 144:  // GET_ITEM_PROPERTY
         if (ibm_get_item_property(c, in[0].integer, in[1].integer, &out[0].text)) return 1;
         out[0].null = out[0].text.empty();

@@ -6,7 +6,8 @@
 //
 // Actions kept here are those that stand on what the runtime has: built-ins that queue their
 // engine command (with the modes of the query and clear built-ins), the outcome and
-// last-message readers, and MESSAGE. Any other code fails as a code without an action.
+// last-message readers, MESSAGE, and FIND_ITEM (which triggers call in loops, so it is asked
+// here before the groups of actions). Any other code fails as a code without an action.
 #include "ib.h"
 #include "builtin_values.h"
 #include "parameter_lists.h"
