@@ -10,6 +10,7 @@
 #include "langsupport.h"
 
 #include <cstdlib>
+#include <new>
 #include <cstring>
 
 qrm_space *qrm_space_create();
@@ -556,6 +557,22 @@ int32_t peisex(runtime_session *s, execution_record *er, int32_t exception)
         er->pending = exception;
         return exception;
     });
+}
+
+int32_t qro_mark_plain_entry(runtime_session *s, void (*entry)(void *call, uint32_t arguments))
+{
+    if (!s || !s->globals || !qrt_state(s) || !entry)
+        return 1;
+    auto &marked = qrt_state(s)->plain_entries;
+    for (auto *e : marked)
+        if (e == entry)
+            return 0;
+    try {
+        marked.push_back(entry);
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
+    return 0;
 }
 
 int32_t peigex(runtime_session *s, execution_record *er)
