@@ -328,22 +328,6 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         const char *name = in[0].null ? "" : in[0].text.c_str(), *type = in[1].null ? "" : in[1].text.c_str();
         return (code == 195 ? iwimeh_read_image(e, item, name, type) : iwimeh_write_image(e, item, name, type)) ? 1 : 0;
     }
-    case 108: {  // FIND_ITEM (block.item)
-        // The lookup's position is already the id: the block's place in the form's ring in
-        // the upper half, the item's in its block in the lower.
-        if (const int32_t id = ipfbv_indexed_item_id(c, e->ifgc_cfm, in[0].text.data(), in[0].text.size())) {
-            out[0].integer = id;
-            return 0;
-        }
-        iffih item = nullptr;
-        int32_t at = 0;
-        if (!e->ifgc_cfm || iffi_find_item(e, e->ifgc_cfm, in[0].text.c_str(), in[0].text.size(), &item, &at, 0)) {
-            out[0].null = 1;
-            return 1;
-        }
-        out[0].integer = at;
-        return 0;
-    }
     case 144:  // GET_ITEM_PROPERTY
         if (ibm_get_item_property(c, in[0].integer, in[1].integer, &out[0].text)) return 1;
         out[0].null = out[0].text.empty();

@@ -40,6 +40,15 @@ int32_t ibrg_run_group_builtin(ipgch context, pifgc engine, int32_t code, ibfrun
 int32_t ibact_run_builtin(ipgch context, pifgc engine, int32_t code, ibfrun_value *in, ibfrun_value *out);
 // The item built-ins' helpers: an item by its id, its properties by public constant.
 struct iffi_item;
+// FIND_ITEM: 0 with the id of the item the "BLOCK.ITEM" text names in the current form, or 1.
+// The lookup's position is already the id: the block's place in the form's ring in the upper
+// half, the item's in its block in the lower. Inline, as triggers call it in loops.
+inline int32_t ibm_find_item(ipgch context, pifgc engine, const char *name, size_t length, int32_t *id)
+{
+    if ((*id = ipfbv_indexed_item_id(context, engine->ifgc_cfm, name, length))) return 0;
+    iffih item = nullptr;
+    return !engine->ifgc_cfm || iffi_find_item(engine, engine->ifgc_cfm, name, length, &item, id, 0) ? 1 : 0;
+}
 iffi_item *ibm_item_from_id(ipgch context, int32_t id);
 int32_t ibm_get_item_property(ipgch context, int32_t id, int32_t constant, std::string *text);
 int32_t ibm_set_item_property(ipgch context, int32_t id, int32_t constant, const char *text, size_t length,

@@ -6,7 +6,8 @@
 //
 // Actions kept here are those that stand on what the runtime has: built-ins that queue their
 // engine command (with the modes of the query and clear built-ins), the outcome and
-// last-message readers, and MESSAGE. Any other code fails as a code without an action.
+// last-message readers, MESSAGE, and FIND_ITEM (which triggers call in loops, so it is asked
+// here before the groups of actions). Any other code fails as a code without an action.
 #include "ib.h"
 #include "builtin_values.h"
 #include "parameter_lists.h"
@@ -49,8 +50,10 @@ struct call_state {
     int32_t arity = 0;
     dep_argword words[40];
     bool queued = false;
+    // How many slots of each side the last call used: those past them are as newly made.
+    uint8_t used_in = 0, used_out = 0;
 
-    // Ready for a call, as a newly made state.
+    // Ready for a call, as a newly made state but for the slots (see slots_for).
     void start(void *frame, uint32_t vector)
     {
         call = frame;
@@ -62,11 +65,22 @@ struct call_state {
         d = nullptr;
         params = nullptr;
         at = nullptr;
-        for (slot &v : in) v.clear();
-        for (slot &v : out) v.clear();
         count = 0;
         arity = 0;
         queued = false;
+    }
+
+    // The slots a call of `arguments` and `results` reads, as newly made. An action reads and
+    // writes only the slots its signature names, so clearing those the last call used as well
+    // leaves every slot as a fresh state has it, at a fraction of clearing all twelve.
+    void slots_for(int32_t arguments_used, int32_t results_used)
+    {
+        const int32_t n_in = arguments_used > used_in ? arguments_used : used_in;
+        const int32_t n_out = results_used > used_out ? results_used : used_out;
+        for (int32_t k = 0; k < n_in; ++k) in[k].clear();
+        for (int32_t k = 0; k < n_out; ++k) out[k].clear();
+        used_in = uint8_t(arguments_used);
+        used_out = uint8_t(results_used);
     }
 };
 
@@ -77,7 +91,7 @@ struct call_state {
 // built-ins' work. A level deeper than these has a state of its own.
 struct ibfrun_states {
     call_state states[6];
-    bool busy[6] = {};
+    int32_t depth = 0;  // the states in use: calls nest, so they are always the first ones
 };
 
 void ibfrun_free_states(ipgch context)
@@ -94,19 +108,17 @@ public:
     {
         if (!context->builtin_states) context->builtin_states = new ibfrun_states;
         states = context->builtin_states;
-        for (int32_t k = 0; k < 6; ++k)
-            if (!states->busy[k]) {
-                states->busy[k] = true;
-                taken = k;
-                state = &states->states[k];
-                return;
-            }
+        if (states->depth < 6) {
+            taken = states->depth++;
+            state = &states->states[taken];
+            return;
+        }
         own = std::make_unique<call_state>();
         state = own.get();
     }
     ~claimed_state()
     {
-        if (taken >= 0) states->busy[taken] = false;
+        if (taken >= 0) --states->depth;
     }
     claimed_state(const claimed_state &) = delete;
     claimed_state &operator=(const claimed_state &) = delete;
@@ -187,6 +199,7 @@ bool read_arguments(call_state &s, int32_t *null_position)
     s.at = l.at;
     s.count = l.count;
     s.arity = l.arity;
+    s.slots_for(l.arity, l.count - l.arity);
     if (depcrload(s.call, s.arguments, s.params, s.count, s.words, sizeof s.words / sizeof s.words[0])) {
         caxerclear(s.ca);
         return false;
@@ -195,28 +208,12 @@ bool read_arguments(call_state &s, int32_t *null_position)
         slot &v = s.in[i];
         const uint32_t at = s.at[i];
         if (s.params[i].type == DEP_ARG_CHAR) {
-            // A short text comes in one read; a longer one is measured first and then read
-            // straight into the slot.
-            char head[64];
-            depch_request q{};
-            q.mask = 0x1 | 0x2 | 0x4;
-            q.text = head;
-            q.length = sizeof head - 1;
-            v.null = depchget(s.ca, s.words, at, DEP_MODE_IN, &q) != 0 || q.null_flag || !q.length;
-            if (!v.null && q.length < sizeof head - 1) {
-                v.text.assign(head, q.length);
-            } else if (!v.null) {
-                q = {};
-                q.mask = 0x1 | 0x4;
-                v.null = depchget(s.ca, s.words, at, DEP_MODE_IN, &q) != 0 || q.null_flag || !q.length;
-            }
-            if (!v.null && v.text.empty()) {
-                v.text.resize(q.length);
-                q.mask = 0x2 | 0x4;
-                q.text = v.text.data();
-                v.null = depchget(s.ca, s.words, at, DEP_MODE_IN, &q) != 0 || !q.length;
-                v.text.resize(v.null ? 0 : q.length);
-            }
+            // The text is copied once, from where the call keeps it into the slot.
+            const char *text = nullptr;
+            uint32_t length = 0;
+            int32_t null = 1;
+            v.null = depchview(s.ca, s.words, at, DEP_MODE_IN, &text, &length, &null) != 0 || null;
+            if (!v.null) v.text.assign(text, length);
         } else if (s.params[i].type == DEP_ARG_BINARY_INTEGER || s.params[i].type == DEP_ARG_BOOLEAN) {
             depbi_request q{};
             q.mask = 0x1 | 0x2;
@@ -267,7 +264,7 @@ bool read_arguments(call_state &s, int32_t *null_position)
     return true;
 }
 
-void write_results(call_state &s, bool all_null)
+[[gnu::always_inline]] inline void write_results(call_state &s, bool all_null)
 {
     const char *r = s.d->results;
     bool value_error = false;
@@ -291,7 +288,10 @@ void write_results(call_state &s, bool all_null)
             q.mask = 0x1 | 0x2;
             q.null_flag = null;
             q.value = null ? 0 : v.integer;
-            (s.params[n].type == DEP_ARG_BOOLEAN ? depboset : depbiset)(s.ca, s.words, at, DEP_MODE_OUT, &q);
+            if (s.params[n].type == DEP_ARG_BOOLEAN)
+                depboset(s.ca, s.words, at, DEP_MODE_OUT, &q);
+            else
+                depbiset(s.ca, s.words, at, DEP_MODE_OUT, &q);
         } else if (s.params[n].type == DEP_ARG_NUMBER && (r[i] | 0x20) == 'o') {
             depnu_request q{};
             q.mask = 0x1 | 0x2 | 0x20 | 0x40;
@@ -371,6 +371,13 @@ int32_t act(call_state &s, int32_t code)
         text_result(s.out[0], text.data(), int32_t(length));
         return cut;
     }
+    case 108:
+        // FIND_ITEM: the form's own lookup, asked straight, as triggers call it in loops.
+        if (ibm_find_item(c, s.engine, s.in[0].text.data(), s.in[0].text.size(), &s.out[0].integer)) {
+            s.out[0].null = 1;
+            return 1;
+        }
+        return 0;
     case 67: case 137:
         // MESSAGE shows its text on the message line and keeps it as the last message.
         ifzmsg_show_text(s.engine, s.in[0].text.c_str(), 1);
@@ -406,7 +413,7 @@ int32_t act(call_state &s, int32_t code)
 } // namespace
 
 // The integration context the session carries as its host data, and the running context.
-static ipgch integration_of(void *call, ca_context **ca, void **execution)
+[[gnu::always_inline]] static inline ipgch integration_of(void *call, ca_context **ca, void **execution)
 {
     depcr_request r{};
     r.mask = 0x1 | 0x2;
@@ -422,8 +429,9 @@ static ipgch integration_of(void *call, ca_context **ca, void **execution)
     if (depcxget(r.session, &x)) return nullptr;
     *execution = x.current_execution;
     void *host = reinterpret_cast<void *>(x.host_data);
-    IFZ_CHECK(icci(host), "ibm");
-    return icci(host) ? static_cast<ipgch>(host) : nullptr;
+    const bool integration = icci(host);
+    IFZ_CHECK(integration, "ibm");
+    return integration ? static_cast<ipgch>(host) : nullptr;
 }
 
 

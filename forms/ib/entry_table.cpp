@@ -3,10 +3,12 @@
 // (rows 40-302) as set 8, so number N reaches set (N - 1) / 512, index (N - 1) % 512. Rows
 // never move: compiled packages bind by number.
 //
-// Entry points: ibm_icd_table, ibm_builtin_forwarder, ibm_find_entry, icci.
+// Entry points: ibm_icd_table, ibm_builtin_forwarder, ibm_find_entry, ibm_register,
+// ibm_mark_plain_entries, icci.
 #include "ib.h"
 
 #include "dep.h"
+#include "sulvane.h"
 
 namespace {
 
@@ -351,7 +353,17 @@ uint32_t ibm_register(dep_session *session)
 {
     for (const ibm_registration &r : ibm_registrations)
         if (uint32_t e = depcxregistericds(session, r.set, ibm_icd_table + r.first_row, r.count)) return e;
+    ibm_mark_plain_entries(session);
     return 0;
+}
+
+void ibm_mark_plain_entries(dep_session *session)
+{
+    // FIND_ITEM reads its text, asks the form's lookup and writes the id back, raising at most
+    // through the runtime: no message (its descriptor reports nothing and its text may be
+    // null), no engine command, no code run. The mark only saves the run's registers a trip
+    // through the record, so a session without it (out of memory) calls the entry as any other.
+    qro_mark_plain_entry(session, &forward<108>);
 }
 
 int32_t icci(const void *host) { return host && static_cast<const ipgc_context *>(host)->type == IPGC_TYPE; }

@@ -39,6 +39,8 @@ extern const ibm_registration ibm_registrations[2];
 const depcd_row *ibm_find_entry(const ibm_registration *sets, int32_t set_count, uint32_t number);
 // Registers both slices with a language session: 0, or the session's error.
 uint32_t ibm_register(runtime_session *session);
+// Tells the session's runtime which entries never re-enter a run (qro_mark_plain_entry).
+void ibm_mark_plain_entries(runtime_session *session);
 // 1 when the session's host data is the language-integration context.
 int32_t icci(const void *host);
 

@@ -146,6 +146,7 @@ int32_t ipfbv_register_form_entries(ipgch c)
         pop_errors(c);
         return 1;
     }
+    ibm_mark_plain_entries(session_of(c));
     return 0;
 }
 

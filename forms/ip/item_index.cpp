@@ -12,7 +12,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ic.h"
 #include "ifgc.h"
@@ -25,16 +26,18 @@ constexpr size_t kNameBuffer = 31;
 // Item names are short and a form holds few: the length and the first and last eight bytes
 // tell them apart well enough, at a fraction of the cost of hashing every byte.
 struct text_hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const
+    uint64_t operator()(std::string_view text) const
     {
         uint64_t head = 0, tail = 0;
-        const size_t n = text.size() < 8 ? text.size() : 8;
-        if (!n) return 0;
-        std::memcpy(&head, text.data(), n);
-        std::memcpy(&tail, text.data() + text.size() - n, n);
+        if (text.size() >= 8) {
+            std::memcpy(&head, text.data(), 8);
+            std::memcpy(&tail, text.data() + text.size() - 8, 8);
+        } else {
+            for (size_t k = 0; k < text.size(); ++k) head |= uint64_t(uint8_t(text[k])) << 8 * k;
+            tail = head;
+        }
         const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail + text.size()) * 0xC2B2AE3D27D4EB4Full;
-        return size_t(mixed ^ mixed >> 29);
+        return mixed ^ mixed >> 29;
     }
 };
 
@@ -54,15 +57,68 @@ bool findable(hicgc common, std::string_view name)
 
 }  // namespace
 
+namespace {
+
+// Whether two names of n bytes are the same, eight bytes at a time: names are a few dozen
+// bytes, where the general comparison's call costs more than the comparing.
+bool same_bytes(const char *a, const char *b, size_t n)
+{
+    uint64_t x, y;
+    if (n < 8) {
+        for (size_t k = 0; k < n; ++k)
+            if (a[k] != b[k]) return false;
+        return true;
+    }
+    // Whole words from the front, then the last eight bytes, which may overlap the words.
+    for (size_t k = 0; k + 8 < n; k += 8) {
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (x != y) return false;
+    }
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+}
+
+}  // namespace
+
+// Open addressing over a power-of-two table, each entry's hash and length kept beside its
+// name, so that a lookup is the hash, one or two probes and one comparison of bytes.
 struct ipfbv_item_index {
-    std::unordered_map<std::string, int32_t, text_hash, std::equal_to<>> ids;
+    struct entry {
+        uint64_t hash = 0;
+        std::string name;  // empty: a free entry
+        int32_t id = 0;
+    };
+    std::vector<entry> table;
+    size_t mask = 0;
+
+    explicit ipfbv_item_index(size_t count)
+    {
+        size_t size = 8;
+        while (size < 2 * count) size *= 2;
+        table.resize(size);
+        mask = size - 1;
+    }
+
+    // The entry that holds `name`, or the free entry where it would go.
+    entry &slot(std::string_view name, uint64_t hash)
+    {
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            entry &e = table[at];
+            if (e.name.empty() || (e.hash == hash && e.name.size() == name.size() &&
+                                   same_bytes(e.name.data(), name.data(), name.size())))
+                return e;
+        }
+    }
 };
 
 namespace {
 
-ipfbv_item_index *build_index(pifgc engine, const iffm *form)
+// The names a form's rings give FIND_ITEM, in ring order, each with its id.
+std::vector<std::pair<std::string, int32_t>> ring_names(pifgc engine, const iffm *form)
 {
-    auto *index = new ipfbv_item_index{};
+    std::vector<std::pair<std::string, int32_t>> names;
     int32_t block_at = 1;
     for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next, ++block_at) {
         const std::string_view block = stored_name(b->name, b->length);
@@ -74,8 +130,24 @@ ipfbv_item_index *build_index(pifgc engine, const iffm *form)
             std::string key;
             key.reserve(block.size() + 1 + item.size());
             key.append(block).append(1, '.').append(item);
-            index->ids.emplace(std::move(key), block_at << 16 | item_at);
+            names.emplace_back(std::move(key), block_at << 16 | item_at);
         }
+    }
+    return names;
+}
+
+// Made once per form code record, away from the lookup that every FIND_ITEM runs.
+[[gnu::noinline, gnu::cold]] ipfbv_item_index *build_index(pifgc engine, const iffm *form)
+{
+    auto names = ring_names(engine, form);
+    auto *index = new ipfbv_item_index(names.size());
+    for (auto &[name, id] : names) {
+        const uint64_t hash = text_hash{}(name);
+        ipfbv_item_index::entry &e = index->slot(name, hash);
+        if (!e.name.empty()) continue;  // the first of two with one name answers
+        e.hash = hash;
+        e.name = std::move(name);
+        e.id = id;
     }
     return index;
 }
@@ -92,8 +164,9 @@ int32_t ipfbv_indexed_item_id(ipgch c, const void *form, const char *name, size_
         if (!static_cast<const iffm *>(form)->blocks) return 0;
         code->items = build_index(engine, static_cast<const iffm *>(form));
     }
-    const auto at = code->items->ids.find(std::string_view(name, length));
-    return at == code->items->ids.end() ? 0 : at->second;
+    const std::string_view text(name, length);
+    if (text.empty()) return 0;
+    return code->items->slot(text, text_hash{}(text)).id;
 }
 
 void ipfbv_free_item_index(ipfbv_form_code *code)

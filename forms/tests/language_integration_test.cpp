@@ -2554,6 +2554,49 @@ TEST_F(TriggerCode, FindItemAnswersAsTheFormsLookupDoes)
     f.engine->ifgc_cfm = nullptr;
 }
 
+// A form of many items, two of them of one name: the index, whose table grows with them and
+// probes past names that share a slot, answers every name as the lookup does, the first of
+// the two included.
+TEST_F(TriggerCode, FindItemAnswersEveryItemOfAWideBlockAsTheLookupDoes)
+{
+    constexpr int kItems = 40;
+    std::vector<std::string> names;
+    for (int k = 1; k <= kItems; ++k) names.push_back(k == 17 ? "I3" : "I" + std::to_string(k));
+    std::vector<iffi_item> items(kItems);
+    ifbk wide{"WIDE", 0, 0x100, &items[0], nullptr};
+    wide.next = &wide;
+    for (int k = 0; k < kItems; ++k) {
+        items[size_t(k)].name = names[size_t(k)].c_str();
+        items[size_t(k)].next = &items[size_t((k + 1) % kItems)];
+        items[size_t(k)].iffi_own = &wide;
+    }
+    iffm form{};
+    form.blocks = &wide;
+    f.engine->ifgc_cfm = &form;
+    // Ten names to a run: the answers, each followed by a blank, as one message.
+    std::vector<std::string> answers[2];
+    for (const bool indexed : {false, true}) {
+        code.engine_form = indexed ? &form : nullptr;
+        for (int first = 1; first <= kItems + 1; first += 10) {
+            std::string program = "DECLARE s VARCHAR2(190);\nBEGIN ";
+            for (int k = first; k < first + 10 && k <= kItems + 1; ++k)
+                program += "s := s || NVL(TO_CHAR(MERROW40.FIND_ITEM('WIDE.I" + std::to_string(k) + "')), 'none') || ' ';\n";
+            program += "MERROW40.MESSAGE(s); END;";
+            ASSERT_EQ(run(program), 0) << program;
+            std::istringstream shown(last_message());
+            for (std::string answer; shown >> answer;) answers[indexed].push_back(answer);
+        }
+        EXPECT_EQ(code.items != nullptr, indexed);
+    }
+    ASSERT_EQ(answers[0].size(), size_t(kItems + 1));
+    EXPECT_EQ(answers[1], answers[0]);
+    EXPECT_EQ(answers[0][2], std::to_string(1 << 16 | 3)) << "the first I3";
+    EXPECT_EQ(answers[0][16], "0") << "no item is named I17";
+    EXPECT_EQ(answers[0][kItems - 1], std::to_string(1 << 16 | kItems));
+    ipfbv_close_form_code(c);
+    f.engine->ifgc_cfm = nullptr;
+}
+
 // Each call's arguments start as new ones: what an earlier call in the same code passed, long
 // or short, is not seen again by a later one.
 TEST_F(TriggerCode, EachBuiltInCallSeesOnlyItsOwnArguments)

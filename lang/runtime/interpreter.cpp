@@ -582,23 +582,48 @@ qrt_next machine::call_builtin(int32_t number)
             return qrt_next::dispatch;
         }
     }
-    save();
+    // A host's entry marked as never re-entering the run (qro_mark_plain_entry) neither sees
+    // nor moves the registers: they stay here, and go to the record only when the run leaves
+    // this loop after the call, as they would have gone before it.
+    const bool plain = number > 0 && plain_entry(handler);
+    if (!plain)
+        save();
     er->pending = 0;
     // An interface function of the host may assign OUT values and results through the
     // runtime, by slot of the vector it was given; a built-in it calls has its own.
     qaddr outer_vector = er->call_vector;
     er->call_vector = sp;
-    if (number == -QRO_BUILTIN_READ_NUMBER)
+    if (number == -QRO_BUILTIN_READ_NUMBER) {
         read_number_bind(handler);
-    else
+    } else if (!plain) {
         handler(er, sp);
+    } else {
+        try {
+            handler(er, sp);
+        } catch (...) {
+            // Whatever ends the call finds the registers in the record, as after any other.
+            save();
+            throw;
+        }
+    }
     er->call_vector = outer_vector;
-    load();
+    if (!plain)
+        load();
     e = er->pending;
     er->pending = 0;
+    if (plain && (e || er->state != PEI_FINISHED))
+        save();
     if (e)
         return qrt_next::check;
     return er->state != PEI_FINISHED ? qrt_next::host : qrt_next::dispatch;
+}
+
+bool machine::plain_entry(qro_builtin_handler handler) const
+{
+    for (auto *entry : state->plain_entries)
+        if (reinterpret_cast<qro_builtin_handler>(entry) == handler)
+            return true;
+    return false;
 }
 
 // Whether the host's statement hook wants to be called at the line.

@@ -78,6 +78,9 @@ struct qrt_session_state {
     std::vector<code_shapes> shapes;
     uint32_t shapes_replaced = 0;    // entries replaced so far: the next to go is the oldest
     const uint32_t *read_only_unmaps = nullptr;  // qrm_read_only_generation, once looked up
+    // The host's entries marked as never re-entering a run (qro_mark_plain_entry): few, so a
+    // call looks through them all.
+    std::vector<void (*)(void *, uint32_t)> plain_entries;
     const uint32_t *generation = nullptr;        // qrm_generation, looked up as the space is made
     // The entry found last and what it was found for, so that the next run in the same
     // window finds it at once.

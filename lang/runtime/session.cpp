@@ -10,6 +10,7 @@
 #include "langsupport.h"
 
 #include <cstdlib>
+#include <new>
 #include <cstring>
 
 qrm_space *qrm_space_create();
@@ -558,6 +559,22 @@ int32_t peisex(runtime_session *s, execution_record *er, int32_t exception)
     });
 }
 
+int32_t qro_mark_plain_entry(runtime_session *s, void (*entry)(void *call, uint32_t arguments))
+{
+    if (!s || !s->globals || !qrt_state(s) || !entry)
+        return 1;
+    auto &marked = qrt_state(s)->plain_entries;
+    for (auto *e : marked)
+        if (e == entry)
+            return 0;
+    try {
+        marked.push_back(entry);
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
+    return 0;
+}
+
 int32_t peigex(runtime_session *s, execution_record *er)
 {
     return qro_guarded(s, int32_t{-QRO_PROGRAM_ERROR}, [&] {
@@ -683,11 +700,28 @@ int32_t peiref(runtime_session *s, execution_record *er, library_unit *u)
     });
 }
 
+namespace {
+
+// An interface call's few words: copies of a known size, which cost a fraction of a call to
+// the general copy, as every interface call reads its arguments and writes its results so.
+void copy_words(void *to, const void *from, uint32_t count)
+{
+    switch (count) {
+    case 1: std::memcpy(to, from, 4); break;
+    case 2: std::memcpy(to, from, 8); break;
+    case 3: std::memcpy(to, from, 12); break;
+    case 4: std::memcpy(to, from, 16); break;
+    default: std::memcpy(to, from, 4 * size_t{count}); break;
+    }
+}
+
+}  // namespace
+
 int32_t peiarg(execution_record *er, uint32_t address, uint32_t count, uint32_t *cells)
 {
     return qro_guarded(er->session, int32_t{1}, [&] {
         if (count)
-            std::memcpy(cells, qrm_read(er, address, 4 * count), 4 * count);
+            copy_words(cells, qrm_read(er, address, 4 * count), count);
         return 0;
     });
 }
@@ -696,7 +730,7 @@ int32_t peiapt(execution_record *er, uint32_t address, uint32_t count, const uin
 {
     return qro_guarded(er->session, int32_t{1}, [&] {
         if (count)
-            std::memcpy(qrm_at(er, address, 4 * count), cells, 4 * count);
+            copy_words(qrm_at(er, address, 4 * count), cells, count);
         return 0;
     });
 }
@@ -707,12 +741,24 @@ const uint8_t *peiavb(execution_record *er, uint32_t address, int32_t number)
     if (!address)
         return null_block;
     return qro_guarded(er->session, static_cast<const uint8_t *>(nullptr), [&] {
+        // The header and the value both lie in the header's region: found once, and each
+        // bound checked against it, as every interface call reads its blocks this way.
         const uint32_t header = number ? 3 : 4;
-        const uint8_t *block = qrm_read(er, address, header);
-        if (qrm_get16(er, address) != 0)
+        const space_region &r = qrm_region_of(er, address);
+        const uint64_t offset = address - (r.first << QRM_OFFSET_BITS);
+        if (offset + header > r.length)
+            pppjmp(er->session, QRT_CHECK_BAD_ADDRESS);
+        const uint8_t *block = r.base + offset;
+        int16_t indicator;
+        std::memcpy(&indicator, block, 2);
+        if (indicator != 0)
             return block;
-        const uint32_t length = number ? block[2] : static_cast<uint16_t>(qrm_get16(er, address + 2));
-        return qrm_read(er, address, header + length);
+        uint16_t characters;
+        std::memcpy(&characters, block + 2, 2);
+        const uint32_t length = number ? block[2] : characters;
+        if (offset + header + length > r.length)
+            pppjmp(er->session, QRT_CHECK_BAD_ADDRESS);
+        return block;
     });
 }
 

@@ -83,6 +83,13 @@ int32_t peiabo(runtime_session *, execution_record *);
 int32_t peidcs(runtime_session *, execution_record *);
 int32_t peisex(runtime_session *, execution_record *, int32_t exception);
 int32_t peigex(runtime_session *, execution_record *);
+// Marks one of the host's built-in entries as one that never re-enters a run: it reads its
+// arguments and writes its results through the argument calls alone, raises through peisex
+// at most, runs no code and stops no run, and looks at none of the run's registers. A call
+// of such an entry leaves the registers in the machine, handing them to the record only
+// when the run goes on elsewhere after it. The mark holds for the session's life; an entry
+// that may do any of these things must never be marked. 0, or 1 when out of memory.
+int32_t qro_mark_plain_entry(runtime_session *, void (*entry)(void *call, uint32_t arguments));
 // The line the run's current frame is at and, in *unit, the slot of the unit whose code runs
 // there (0 for either when not known).
 int32_t peilin(runtime_session *, execution_record *, int32_t *unit);

@@ -231,6 +231,12 @@ uint32_t depnu_no_block(ca_context *c)
     return DEPNU_ERR_NO_BLOCK;
 }
 
+uint32_t depch_no_block(ca_context *c)
+{
+    caxer0push(c, DEPCH_ERR_NO_BLOCK);
+    return DEPCH_ERR_NO_BLOCK;
+}
+
 uint32_t depnuset(ca_context *c, dep_argword *w, uint32_t i, int32_t mode, depnu_request *r)
 {
     if (!(r->mask & 0x3))
@@ -756,8 +762,14 @@ uint32_t depcrload(void *frame, uint32_t arguments, const depcr_param *params, i
     uint32_t index = 0;
     for (int32_t p = 0; p < count; ++p) {
         const uint32_t n = run_words(params[p]);
-        for (uint32_t k = 0; k < n; ++k)
-            words[index + k] = cells[index + k];
+        // One to three words: copied one by one, as a loop the compiler widens costs more
+        // than these copies on every call.
+        if (n > 0)
+            words[index] = cells[index];
+        if (n > 1)
+            words[index + 1] = cells[index + 1];
+        if (n > 2)
+            words[index + 2] = cells[index + 2];
         const bool number = params[p].type == DEP_ARG_NUMBER;
         if (number || params[p].type == DEP_ARG_CHAR) {
             const bool in = params[p].mode == DEP_MODE_IN;
@@ -796,9 +808,8 @@ uint32_t depcrstore(void *frame, uint32_t arguments, const depcr_param *params, 
         // CHAR and NUMBER values were assigned through the runtime when they were set.
         const bool assigned_already = params[p].type == DEP_ARG_NUMBER || params[p].type == DEP_ARG_CHAR;
         if (params[p].mode != DEP_MODE_IN && !assigned_already) {
-            uint32_t cells[3];
-            for (uint32_t k = 0; k < n; ++k)
-                cells[k] = static_cast<uint32_t>(words[index + k]);
+            uint32_t cells[3] = {static_cast<uint32_t>(words[index]), static_cast<uint32_t>(words[index + 1]),
+                                 n > 2 ? static_cast<uint32_t>(words[index + 2]) : 0u};
             if (peiapt(record, arguments + 4 * index, n, cells) != 0)
                 return missing_block(context(), params[p]);
         }

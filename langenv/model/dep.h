@@ -1165,6 +1165,24 @@ inline uint32_t depnuview(ca_context *c, dep_argword *w, uint32_t index, int32_t
 }
 uint32_t depnuset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depnu_request *);
 uint32_t depchget(ca_context *, dep_argword *, uint32_t index, int32_t mode, depch_request *);
+uint32_t depch_no_block(ca_context *);
+// A CHAR's characters where the set keeps them and their length, as depchget reads them
+// (length 0 is null, whatever the indicator says), or null: for a host that copies the text
+// elsewhere itself, as the forms dispatcher does on every built-in call. Valid as long as
+// depnuview's bytes are. 0, or the error of depchget.
+inline uint32_t depchview(ca_context *c, dep_argword *w, uint32_t index, int32_t mode, const char **text,
+                          uint32_t *length, int32_t *null_flag)
+{
+    const uint8_t *block = mode >= 0 && mode <= 2 ? dep_value_block(w, index, mode) : nullptr;
+    if (!block)
+        return depch_no_block(c);
+    uint16_t n;
+    __builtin_memcpy(&n, block + 2, 2);
+    *null_flag = (block[0] == 0xFF && block[1] == 0xFF) || n == 0;
+    *length = *null_flag ? 0 : n;
+    *text = reinterpret_cast<const char *>(block + 4);
+    return 0;
+}
 uint32_t depchset(ca_context *, dep_argword *, uint32_t index, int32_t mode, depch_request *);
 
 dep_arg_slot *depbicreate(ca_context *, dep_argset *, int32_t mode, depbi_request *);

@@ -1512,11 +1512,13 @@ static_assert(plain0_bits == 0x677FBCE3u && plain1_bits == 0x0040FBDFu);
 
 } // namespace
 
-uint32_t depcxget(dep_session *session, depcx_request *r)
+namespace {
+
+// Every request but the built-in calls' (see depcxget).
+[[gnu::noinline]] uint32_t get_fields(dep_session_context *cx, depcx_request *r)
 {
-    dep_session_context *cx = dep_cx(session);
-    ca_context *c = cx->context;
     const uint32_t m0 = r->mask0;
+    ca_context *c = cx->context;
     const uint32_t m1 = (m0 & DEPCX_MASK1_PRESENT) ? r->mask1 : 0;
     if (((m1 & (1u << 11)) && (m1 & ((1u << 12) | (1u << 15)))) || ((m1 & (1u << 12)) && (m1 & (1u << 15)))) {
         caxer0push(c, DEPCX_ERR_MODES);
@@ -1582,5 +1584,21 @@ uint32_t depcxget(dep_session *session, depcx_request *r)
         r->language_tag_length = static_cast<uint32_t>(std::strlen(cx->language_tag));
     }
     return 0;
+}
+
+}  // namespace
+
+uint32_t depcxget(dep_session *session, depcx_request *r)
+{
+    dep_session_context *cx = dep_cx(session);
+    // Every built-in call asks for the host data and the running execution and nothing else
+    // (mask1 absent): answered here, before the general walk, whose set-up alone costs
+    // several times the two copies.
+    if (r->mask0 == 0x81u) {
+        r->host_data = cx->host_data;
+        r->current_execution = cx->current_execution;
+        return 0;
+    }
+    return get_fields(cx, r);
 }
 

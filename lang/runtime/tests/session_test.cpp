@@ -407,6 +407,50 @@ TEST(BuiltinCalls, PendingErrorIsRaisedAndAStopReturnsToTheHost)
     peidcs(rs.s, er);
 }
 
+// An entry marked as never re-entering the run is called without its registers going to the
+// record and back: its result, its pending error and a stop it makes (which a marked entry
+// should not, and after which the record still has the registers to resume from) come out as
+// from an entry without the mark.
+TEST(BuiltinCalls, AMarkedEntryEndsAsAnUnmarkedOne)
+{
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "marked" : "unmarked");
+        RuntimeSession rs;
+        with_host_builtins(rs);
+        if (marked) {
+            ASSERT_EQ(qro_mark_plain_entry(rs.s, reinterpret_cast<void (*)(void *, uint32_t)>(host_rows[0])), 0);
+            ASSERT_EQ(qro_mark_plain_entry(rs.s, reinterpret_cast<void (*)(void *, uint32_t)>(host_rows[0])), 0);
+        }
+        std::vector<uint8_t> constants;
+        const auto result_of = [&](execution_record *er) {
+            return qro_guarded(rs.s, -1, [&] {
+                EXPECT_EQ(qrm_get32(er, er->sp), 5);
+                return qrm_get32(er, er->sp + 4 + 16 + 4);
+            });
+        };
+        library_unit *add = rs.unit("T", call_host(40, 2, 1, &constants), {0}, constants);
+        execution_record *er = peiacs(rs.s);
+        ASSERT_EQ(peiics(rs.s, er, add, 0), 0);
+        ASSERT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check;
+        EXPECT_EQ(result_of(er), 42);
+        peidcs(rs.s, er);
+
+        library_unit *error = rs.unit("E", call_host(-1, 2, 1, &constants), {0}, constants);
+        RunResult r = run_unit(rs, error);
+        EXPECT_EQ(r.state, PEI_UNHANDLED);
+        EXPECT_EQ(r.exception, QRO_VALUE_ERROR);
+
+        library_unit *stop = rs.unit("S", call_host(7, 2, 1, &constants), {0}, constants);
+        er = peiacs(rs.s);
+        ASSERT_EQ(peiics(rs.s, er, stop, 0), 0);
+        EXPECT_EQ(peirrc(rs.s, er), PEI_STOPPED);
+        EXPECT_EQ(peirrc(rs.s, er), PEI_FINISHED) << rs.s->check;
+        EXPECT_EQ(result_of(er), 9);
+        peidcs(rs.s, er);
+    }
+    EXPECT_EQ(qro_mark_plain_entry(nullptr, nullptr), 1);
+}
+
 TEST(BuiltinCalls, MissingEntries)
 {
     {

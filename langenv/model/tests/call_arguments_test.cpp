@@ -327,6 +327,44 @@ TEST(CallArguments, CharsCountedCutAndNull)
     EXPECT_EQ(depchset(a.c, a.words(), o->index, DEP_MODE_OUT, &out), DEPCH_ERR_NO_FRAME);
 }
 
+// A CHAR viewed where the set keeps it reads as depchget reads it: its text, null for the
+// null indicator and for length 0 whatever the indicator, and the same error for a bad mode.
+TEST(CallArguments, CharsAreViewedAsTheyAreRead)
+{
+    Args a;
+    depch_request start = ch(0x2, 0, const_cast<char *>("a 40-byte text, longer than one word ..."));
+    dep_arg_slot *in = depchcreate(a.c, a.set, DEP_MODE_IN, &start);
+    ASSERT_NE(in, nullptr);
+    const struct {
+        const char *text;
+        uint32_t length;
+        int32_t null_flag;
+    } cases[] = {{"a 40-byte text, longer than one word ...", 40, 0}, {"x", 1, 0}, {"kept", 4, 1}, {"", 0, 0}};
+    for (const auto &k : cases) {
+        depch_request set = ch(0x1 | 0x2 | 0x4, k.null_flag, const_cast<char *>(k.text), k.length);
+        ASSERT_EQ(depchset(a.c, a.words(), in->index, DEP_MODE_IN, &set), 0u) << k.text;
+        char buffer[64];
+        depch_request got = ch(0x1 | 0x2 | 0x4, 0, buffer, sizeof buffer - 1);
+        ASSERT_EQ(depchget(a.c, a.words(), in->index, DEP_MODE_IN, &got), 0u);
+        const char *text = nullptr;
+        uint32_t length = 99;
+        int32_t null = 99;
+        ASSERT_EQ(depchview(a.c, a.words(), in->index, DEP_MODE_IN, &text, &length, &null), 0u);
+        EXPECT_EQ(null, got.null_flag) << k.text;
+        EXPECT_EQ(length, got.length) << k.text;
+        EXPECT_EQ(std::string(text, length), std::string(buffer, got.length)) << k.text;
+    }
+    const char *text = nullptr;
+    uint32_t length = 0;
+    int32_t null = 0;
+    depch_request bad = ch(0x1);
+    const uint32_t refused = depchget(a.c, a.words(), in->index, 3, &bad);
+    EXPECT_EQ(refused, DEPCH_ERR_NO_BLOCK);
+    caxerclear(a.c);
+    EXPECT_EQ(depchview(a.c, a.words(), in->index, 3, &text, &length, &null), refused);
+    EXPECT_EQ(caxercode(a.c), refused);
+}
+
 TEST(CallArguments, ReservingGrowsTheWordBufferAndKeepsSlots)
 {
     Args a;

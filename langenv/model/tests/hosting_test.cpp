@@ -551,6 +551,18 @@ TEST(Hosting, SessionRequestsAnswerEachNamedFieldAndNoOther)
     }
     ASSERT_EQ(depcxget(h.session, &all), 0u);
     for (const auto &k : cases) EXPECT_EQ(k.field(all), k.expected) << "together";
+    // The request of every built-in call (host data and execution, no second mask) is
+    // answered apart from the general walk: the same two fields, and no other.
+    depcx_request call = untouched;
+    call.mask0 = 0x81;
+    ASSERT_EQ(depcxget(h.session, &call), 0u);
+    EXPECT_EQ(call.host_data, 0x1001u);
+    EXPECT_EQ(call.current_execution, nullptr);
+    for (const auto &k : cases) {
+        if (k.mask0 != 1u && k.mask0 != 1u << 7) {
+            EXPECT_EQ(k.field(call), k.field(untouched)) << k.expected;
+        }
+    }
     depcx_request tag{};
     tag.mask0 = 1u << 28;
     ASSERT_EQ(depcxget(h.session, &tag), 0u);
