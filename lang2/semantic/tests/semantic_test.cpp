@@ -1578,6 +1578,60 @@ TEST_F(Analysis, OperatorsOfTheBaseUnitAreChosenByTheirFamilies)
     EXPECT_EQ(family(&ectx, expr_type(&ectx, node_at(&ectx, unit, D_F_CALL, 12, 8))), BOOL);
 }
 
+// A call over STANDARD's operators met again in a unit resolves as it does the first time,
+// also when a literal, NULL or a value of another family takes an operand in between: each
+// statement of the mixed unit chooses the operator, result type and argument order that it
+// chooses standing alone.
+TEST_F(Analysis, ARepeatedOperatorCallResolvesAsItsFirst)
+{
+    const char *const declarations = "declare\n  n number;\n  i binary_integer;\n  q qro_integer;\n"
+                                     "  s varchar2(5);\n  b boolean;\n  c constant binary_integer := 3;\nbegin\n";
+    const char *const statements[] = {
+        "n := n + i;", "n := n + 1;", "n := n + n;", "i := i + 1;", "i := i + i;", "q := q + q;",
+        "n := n + 1.5;", "b := n < 3;", "b := i < 3;", "b := s = 'a';", "b := s = s;", "n := n + null;",
+        "n := - n;", "i := - i;", "n := n + c;", "n := n + 1;", "b := n < c;", "b := n < 3;", "i := i + c;",
+        "n := n + i;", "n := n + n;", "i := i + 1;", "b := n < 3;",
+    };
+    struct resolved {
+        uint32_t definition, type;
+        std::vector<uint32_t> argument_kinds;
+    };
+    // Each operator call of the unit, in walk order: its chosen definition, its result type and
+    // the kinds of its arguments in formal order.
+    const auto calls = [&] {
+        std::vector<resolved> out;
+        const inspection open(&ectx, unit);
+        for (const uint32_t call : nodes_of(&ectx, unit, D_F_CALL)) {
+            resolved r;
+            r.definition = ptg_nd(&ectx, &pl_diana, phd_final_designator(&ectx, ptg_nd(&ectx, &pl_diana, call, A_NAME)), S_DEFN);
+            r.type = expr_type(&ectx, call);
+            for (const lis_cell *a = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, call, S_NORMARGLIST), AS_LIST); a;
+                 a = a->next)
+                r.argument_kinds.push_back(trekin(&ectx, static_cast<uint32_t>(a->value)));
+            out.push_back(r);
+        }
+        return out;
+    };
+    std::string mixed = declarations;
+    std::vector<resolved> alone;
+    for (const char *statement : statements) {
+        mixed += std::string("  ") + statement + "\n";
+        ASSERT_EQ(compile(std::string(declarations) + "  " + statement + "\nend;"), 0) << statement << "\n" << listing();
+        const std::vector<resolved> one = calls();
+        ASSERT_EQ(one.size(), 1u) << statement;
+        alone.push_back(one[0]);
+    }
+    ASSERT_EQ(compile(mixed + "end;"), 0) << listing();
+    const std::vector<resolved> together = calls();
+    ASSERT_EQ(together.size(), alone.size());
+    for (size_t k = 0; k < alone.size(); ++k) {
+        EXPECT_NE(alone[k].definition, 0u) << statements[k];
+        EXPECT_EQ(together[k].definition, alone[k].definition) << statements[k];
+        EXPECT_EQ(together[k].type, alone[k].type) << statements[k];
+        EXPECT_EQ(together[k].argument_kinds, alone[k].argument_kinds) << statements[k];
+    }
+}
+
 // Membership and ranges unify their values' types; SQL-only names stay out of procedural code.
 TEST_F(Analysis, ComparisonsAndSqlOnlyNamesGiveTheirMessages)
 {
