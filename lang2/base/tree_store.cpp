@@ -240,6 +240,27 @@ pl_part_ref *pl_tree_parts(psi_engine_context *ectx, uint32_t node, pl_library_u
     return ps.part_count == PL_IDL_PARTS ? ps.parts : nullptr;
 }
 
+uint32_t pl_link_nd(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    if (!node || !locate(ectx, node, at))
+        return 0;
+    const int slot = pl_attribute_slot(kind_of(at), attribute);
+    return slot < 0 ? 0 : decode_node(ectx, at, word_at(at, base_of(at) + static_cast<uint32_t>(slot)));
+}
+
+const char *pl_link_tx(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    if (!node || !locate(ectx, node, at))
+        return nullptr;
+    const int slot = pl_attribute_slot(kind_of(at), attribute);
+    if (slot < 0)
+        return nullptr;
+    const uint32_t e = decode_value(at.parts, word_at(at, base_of(at) + static_cast<uint32_t>(slot)));
+    return e && e < count_of(at.parts, PL_STR) ? pl_get<const char *>(at.parts, PL_STR, e) : nullptr;
+}
+
 void pl_type_links(psi_engine_context *ectx, uint32_t node, uint32_t *constraint, uint32_t *not_null, uint32_t *base)
 {
     *constraint = *not_null = *base = 0;
