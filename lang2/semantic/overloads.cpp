@@ -229,6 +229,7 @@ struct standard_formals {
     uint32_t step = 0;
     std::unordered_map<uint32_t, std::vector<declared_formal>> by_candidate;
     std::unordered_map<std::vector<uint32_t>, resolution, key_hash> resolutions;
+    std::unordered_map<uint32_t, ph2_standard_choice> choices;
 };
 thread_local standard_formals standard_cache;
 
@@ -241,6 +242,7 @@ standard_formals *standard_cache_of(psi_engine_context *ectx)
     if (standard_cache.step != ectx->type_step) {
         standard_cache.by_candidate.clear();
         standard_cache.resolutions.clear();
+        standard_cache.choices.clear();
         standard_cache.step = ectx->type_step;
     }
     return &standard_cache;
@@ -966,3 +968,44 @@ int32_t pciovl_lookup_name(psi_engine_context *ectx, const char *name, uint32_t 
 }
 
 } // extern "C"
+
+bool ph2_known_choice(psi_engine_context *ectx, uint32_t chosen, ph2_standard_choice &facts)
+{
+    standard_formals *cache = in_base_unit(ectx, chosen) ? standard_cache_of(ectx) : nullptr;
+    if (!cache)
+        return false;
+    const auto known = cache->choices.find(chosen);
+    if (known == cache->choices.end())
+        return false;
+    facts = known->second;
+    return true;
+}
+
+void ph2_keep_choice(psi_engine_context *ectx, uint32_t chosen, const ph2_standard_choice &facts)
+{
+    if (standard_formals *cache = in_base_unit(ectx, chosen) ? standard_cache_of(ectx) : nullptr)
+        cache->choices[chosen] = facts;
+}
+
+uint16_t ph2_most_formals(psi_engine_context *ectx, const uint32_t *candidates, uint16_t count)
+{
+    uint16_t most = 0;
+    for (uint16_t k = 0; k < count; ++k) {
+        uint16_t m = 0;
+        const std::vector<declared_formal> *declared = nullptr;
+        if (standard_formals *cache = in_base_unit(ectx, candidates[k]) ? standard_cache_of(ectx) : nullptr)
+            if (const auto known = cache->by_candidate.find(candidates[k]); known != cache->by_candidate.end())
+                declared = &known->second;
+        if (declared) {
+            m = static_cast<uint16_t>(declared->size());
+        } else {
+            // Counted in the tree, without building the list.
+            const uint32_t header = header_of(ectx, candidates[k]);
+            const uint32_t formals = header ? ptg_nd(ectx, &pl_diana, header, AS_P_) : 0;
+            m = static_cast<uint16_t>(formals ? ptgsln(ectx, formals) : 0);
+        }
+        if (m > most)
+            most = m;
+    }
+    return most;
+}
