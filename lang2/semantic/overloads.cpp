@@ -122,14 +122,16 @@ bool in_base_unit(psi_engine_context *ectx, uint32_t node)
     return node && (node >> 16) == ectx->base_unit_slot;
 }
 
-uint32_t actual_class(psi_engine_context *ectx, uint32_t actual, uint32_t type)
+// The class bits an actual's own node gives (named, a literal, NULL); false for a named
+// actual without its value, which takes no bits of its type.
+bool node_class(psi_engine_context *ectx, uint32_t actual, uint32_t &bits)
 {
-    uint32_t bits = 0;
+    bits = 0;
     if (actual && trekin(ectx, actual) == D_ASSOC) {
         bits = M_NAMED;
         actual = ptg_nd(ectx, &pl_diana, actual, A_ACTUAL);
         if (!actual)
-            return bits;
+            return false;
     }
     switch (actual ? trekin(ectx, actual) : 0) {
     case D_INTEGE:
@@ -151,6 +153,14 @@ uint32_t actual_class(psi_engine_context *ectx, uint32_t actual, uint32_t type)
     default:
         break;
     }
+    return true;
+}
+
+uint32_t actual_class(psi_engine_context *ectx, uint32_t actual, uint32_t type)
+{
+    uint32_t bits = 0;
+    if (!node_class(ectx, actual, bits))
+        return bits;
     if (type && trekin(ectx, type) == D_NULL_A)
         bits |= M_NULL;
     else if (type) {
@@ -654,8 +664,9 @@ int32_t report(psi_engine_context *ectx, ovl_record &r)
 }
 
 // The key of a call that STANDARD alone decides, false for any other: its context, its
-// candidates, and each actual's type, flags and class (the one thing of the actual's own node
-// a resolution reads when it succeeds). Named actuals go through the whole resolution.
+// candidates, and each actual's type, flags and the class bits of its own node (the one thing
+// of the actual's node a resolution reads when it succeeds; the rest of its class follows from
+// its type). Named actuals go through the whole resolution.
 bool standard_call_key(psi_engine_context *ectx, uint32_t call, uint32_t context_flags, const uint32_t *candidates,
                        uint16_t candidate_count, uint16_t actual_count, const uint32_t *actual_types,
                        const char *const *actual_names, const int32_t *name_lengths, const uint32_t *actual_flags,
@@ -681,7 +692,9 @@ bool standard_call_key(psi_engine_context *ectx, uint32_t call, uint32_t context
     for (uint16_t i = 0; i < actual_count; ++i) {
         key.push_back(actual_types[i]);
         key.push_back(actual_flags[i]);
-        key.push_back(actual_class(ectx, i < nodes.size() ? nodes[i] : 0, actual_types[i]));
+        uint32_t bits = 0;
+        const bool typed = node_class(ectx, i < nodes.size() ? nodes[i] : 0, bits);
+        key.push_back(typed ? bits : bits | 0x80000000u);
     }
     return true;
 }
