@@ -48,6 +48,10 @@ struct pl_slot_table {
     int8_t slot[PL_KIND_COUNT + 1][PL_ATTRIBUTE_COUNT + 1];
 };
 extern const pl_slot_table pl_attribute_slots;
+struct pl_slot_count_table {
+    uint8_t count[PL_KIND_COUNT + 1];
+};
+extern const pl_slot_count_table pl_kind_slot_counts;
 inline int pl_attribute_slot(uint32_t kind, uint32_t attribute)
 {
     if (kind < 1 || kind > PL_KIND_COUNT || attribute < 1 || attribute > PL_ATTRIBUTE_COUNT)

@@ -18,7 +18,6 @@
 #include "tree_internal.h"
 #include "held_attributes.h"
 
-#include <array>
 #include <cstdarg>
 
 namespace {
@@ -657,15 +656,8 @@ uint32_t pid_alloc_node(psi_engine_context *ectx, const pl_tree_description *, u
     const uint32_t n = pl_append(ectx, unit, set, PL_AT1, 1);
     if (n > 0xFFFF)
         pppjmp(ectx, 2704, 0, 0);
-    // Every node the parser makes asks how many slots its kind has: counted once per kind.
-    static const auto slot_counts = [] {
-        std::array<uint8_t, PL_KIND_COUNT + 1> counts{};
-        for (uint32_t k = 1; k <= PL_KIND_COUNT; ++k)
-            for (const uint8_t *a = pl_kind_attributes(k); *a; ++a)
-                ++counts[k];
-        return counts;
-    }();
-    const uint32_t slots = slot_counts[kind];
+    // Every node the parser makes asks how many slots its kind has: a table made at build time.
+    const uint32_t slots = pl_kind_slot_counts.count[kind];
     const uint32_t base = slots ? pl_append(ectx, unit, set, PL_ATT, slots) : 0;
     if (base > 0xFFFFF)
         pppjmp(ectx, 2704, 0, 0);
