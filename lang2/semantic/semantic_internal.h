@@ -106,5 +106,8 @@ struct ph2_standard_choice {
 // A record is kept only for a subprogram of STANDARD while STANDARD's types are held.
 bool ph2_known_choice(psi_engine_context *ectx, uint32_t chosen, ph2_standard_choice &facts);
 void ph2_keep_choice(psi_engine_context *ectx, uint32_t chosen, const ph2_standard_choice &facts);
+// The header of the latest declaration before the item in the declaration list whose
+// designator is named so (any case), 0 for none; an item outside the list looks at all of it.
+uint32_t ph2_header_named_before(ph2_context *ctx, uint32_t list, uint32_t item, const char *name);
 // The most formals any of the candidates declares.
 uint16_t ph2_most_formals(psi_engine_context *ectx, const uint32_t *candidates, uint16_t count);

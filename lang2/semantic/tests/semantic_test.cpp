@@ -1578,6 +1578,62 @@ TEST_F(Analysis, OperatorsOfTheBaseUnitAreChosenByTheirFamilies)
     EXPECT_EQ(family(&ectx, expr_type(&ectx, node_at(&ectx, unit, D_F_CALL, 12, 8))), BOOL);
 }
 
+// Each BUILTIN and FIPSFLAG pragma of STANDARD marks the header of the latest declaration of
+// its name before it: worked out here by reading the declaration list up to each pragma, the
+// operator words STANDARD's analysis left are those the pragmas give.
+TEST_F(Analysis, StandardsPragmasMarkTheLatestDeclarationOfTheirName)
+{
+    ASSERT_EQ(standard_compiled, 0);
+    const inspection open(&ectx, standard);
+    const auto holds = [&](uint32_t n, uint32_t attribute) {
+        return n && (pid_attr_slot(&ectx, &pl_diana, n, attribute) & 0xFF) == 1;
+    };
+    const auto text = [&](uint32_t n, uint32_t attribute) -> std::string {
+        const char *t = holds(n, attribute) ? ptg_tx(&ectx, &pl_diana, n, attribute) : nullptr;
+        return t ? t : "";
+    };
+    const auto text_of = [&](uint32_t n) { return text(n, L_SYMREP); };
+    const auto number_of = [&](uint32_t n) { return text(n, L_NUMREP); };
+    std::map<uint32_t, uint32_t> expected;  // header: the bits its pragmas give
+    int pragmas = 0;
+    for (const uint32_t pragma : nodes_of(&ectx, standard, D_PRAGMA)) {
+        const std::string id = text_of(ptg_nd(&ectx, &pl_diana, pragma, A_ID));
+        if (strcasecmp(id.c_str(), "BUILTIN") != 0 && strcasecmp(id.c_str(), "FIPSFLAG") != 0)
+            continue;
+        std::vector<uint32_t> arguments;
+        for (const lis_cell *c = ptglnd(&ectx, &pl_diana, pragma, AS_P_ASS); c; c = c->next)
+            arguments.push_back(static_cast<uint32_t>(c->value));
+        ASSERT_GE(arguments.size(), 2u);
+        const std::string name = text_of(arguments[0]);
+        uint32_t target = 0;
+        const uint32_t list = ptg_nd(&ectx, &pl_diana, pragma, A_UP);
+        for (const lis_cell *c = ptglnd(&ectx, &pl_diana, list, AS_LIST); c; c = c->next) {
+            const auto decl = static_cast<uint32_t>(c->value);
+            if (decl == pragma)
+                break;
+            const uint32_t designator = holds(decl, A_D_) ? ptg_nd(&ectx, &pl_diana, decl, A_D_) : 0;
+            if (designator && strcasecmp(text_of(designator).c_str(), name.c_str()) == 0 && holds(decl, A_HEADER))
+                target = ptg_nd(&ectx, &pl_diana, decl, A_HEADER);
+        }
+        if (!target || !holds(target, S_OPERAT))
+            continue;
+        ++pragmas;
+        if (strcasecmp(id.c_str(), "BUILTIN") == 0) {
+            ASSERT_EQ(arguments.size(), 4u) << name;
+            const uint32_t code = static_cast<uint32_t>(std::stoul(number_of(arguments[2])));
+            const uint32_t group = static_cast<uint32_t>(std::stoul(number_of(arguments[3])));
+            expected[target] |= ((group & 0xFF) << 24) | ((code & 0xFF) << 16);
+        } else {
+            const std::string digits = number_of(arguments[1]);
+            ASSERT_GE(digits.size(), 4u) << name;
+            expected[target] |= static_cast<uint32_t>(digits[3] - '0' + 1) << 12;
+        }
+    }
+    EXPECT_GT(pragmas, 200);
+    for (const auto &[header, bits] : expected)
+        EXPECT_EQ(ptg_u4(&ectx, &pl_diana, header, S_OPERAT) & 0xFFFFF000u, bits) << "header " << std::hex << header;
+}
+
 // A call over STANDARD's operators met again in a unit resolves as it does the first time,
 // also when a literal, NULL or a value of another family takes an operand in between: each
 // statement of the mixed unit chooses the operator, result type and argument order that it
