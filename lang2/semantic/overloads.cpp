@@ -1003,10 +1003,11 @@ void ph2_keep_choice(psi_engine_context *ectx, uint32_t chosen, const ph2_standa
 uint16_t ph2_most_formals(psi_engine_context *ectx, const uint32_t *candidates, uint16_t count)
 {
     uint16_t most = 0;
+    standard_formals *cache = standard_cache_of(ectx);
     for (uint16_t k = 0; k < count; ++k) {
         uint16_t m = 0;
         const std::vector<declared_formal> *declared = nullptr;
-        if (standard_formals *cache = in_base_unit(ectx, candidates[k]) ? standard_cache_of(ectx) : nullptr)
+        if (cache && in_base_unit(ectx, candidates[k]))
             if (const auto known = cache->by_candidate.find(candidates[k]); known != cache->by_candidate.end())
                 declared = &known->second;
         if (declared) {
