@@ -75,11 +75,17 @@ bool collect(psi_engine_context *ectx, const hsh_table *table, const char *text,
         return false;
     const uint32_t slot = trel2d(ectx, table->unit);
     bool found = false;
-    for (const hsh_entry *e = table->buckets[name % table->bucket_count]; e; e = e->next)
+    // A chain runs from the highest region down (hsh_put_symbol keeps it so), so a look-up in
+    // one region ends at the first entry below it: a name declared in every procedure of a
+    // large unit is otherwise read past once per procedure at every use.
+    for (const hsh_entry *e = table->buckets[name % table->bucket_count]; e; e = e->next) {
+        if (region >= 0 && e->region < region)
+            break;
         if (e->name == name && (region < 0 || e->region == region)) {
             append(ectx, out, (slot << 16) | static_cast<uint16_t>(e->node));
             found = true;
         }
+    }
     return found;
 }
 

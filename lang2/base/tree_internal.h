@@ -48,12 +48,22 @@ struct pl_slot_table {
     int8_t slot[PL_KIND_COUNT + 1][PL_ATTRIBUTE_COUNT + 1];
 };
 extern const pl_slot_table pl_attribute_slots;
+struct pl_slot_count_table {
+    uint8_t count[PL_KIND_COUNT + 1];
+};
+extern const pl_slot_count_table pl_kind_slot_counts;
 inline int pl_attribute_slot(uint32_t kind, uint32_t attribute)
 {
     if (kind < 1 || kind > PL_KIND_COUNT || attribute < 1 || attribute > PL_ATTRIBUTE_COUNT)
         return -1;
     return pl_attribute_slots.slot[kind][attribute];
 }
+
+// The node (or text) an attribute holds, found with one look-up of the node: 0 (null) when the
+// node is 0 or in no tree or its kind lacks the attribute. The type walks read such optional
+// links at every step.
+uint32_t pl_link_nd(psi_engine_context *ectx, uint32_t node, uint32_t attribute);
+const char *pl_link_tx(psi_engine_context *ectx, uint32_t node, uint32_t attribute);
 
 // A type's S_CONSTR, S_NOT_NU and S_BASE_T, each 0 where its kind has none.
 void pl_type_links(psi_engine_context *ectx, uint32_t node, uint32_t *constraint, uint32_t *not_null, uint32_t *base);

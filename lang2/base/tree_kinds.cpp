@@ -350,6 +350,18 @@ constexpr pl_slot_table make_slots()
 constexpr pl_slot_table slot_values = make_slots();
 const pl_slot_table pl_attribute_slots = slot_values;
 
+// The number of attribute slots of each kind, for the node maker.
+constexpr pl_slot_count_table make_slot_counts()
+{
+    pl_slot_count_table t{};
+    for (uint32_t k = 1; k <= PL_KIND_COUNT; ++k)
+        for (const uint8_t *a = kind_attributes + kind_offsets[k]; *a; ++a)
+            ++t.count[k];
+    return t;
+}
+constexpr pl_slot_count_table slot_count_values = make_slot_counts();
+const pl_slot_count_table pl_kind_slot_counts = slot_count_values;
+
 extern "C" const pl_tree_description pl_diana = {kind_names, attribute_names, kind_attributes, kind_offsets};
 
 const uint8_t *pl_kind_attributes(uint32_t kind)

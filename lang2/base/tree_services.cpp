@@ -13,16 +13,12 @@ namespace {
 // The attribute's node when the node's kind has it, else 0: walks read optional links.
 uint32_t link(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
-    if (!node || pl_attribute_slot(trekin(ectx, node), attribute) < 0)
-        return 0;
-    return ptg_nd(ectx, &pl_diana, node, attribute);
+    return pl_link_nd(ectx, node, attribute);
 }
 
 const char *text_attr(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
-    if (!node || pl_attribute_slot(trekin(ectx, node), attribute) < 0)
-        return nullptr;
-    return ptg_tx(ectx, &pl_diana, node, attribute);
+    return pl_link_tx(ectx, node, attribute);
 }
 
 // Families in the standard type cache's order; LONG RAW (11) has none of its own.

@@ -18,7 +18,6 @@
 #include "tree_internal.h"
 #include "held_attributes.h"
 
-#include <array>
 #include <cstdarg>
 
 namespace {
@@ -66,6 +65,19 @@ uint32_t attribute_index(psi_engine_context *ectx, uint32_t id, uint32_t attribu
     return base_of(at) + static_cast<uint32_t>(slot);
 }
 
+// The same index when the node is in a tree and its kind holds the attribute, found without a
+// call; false where attribute_index would refuse, which the caller's slow path then does.
+inline bool find_slot(psi_engine_context *ectx, uint32_t id, uint32_t attribute, node_place &at, uint32_t &index)
+{
+    if (!locate(ectx, id, at))
+        return false;
+    const int slot = pl_attribute_slot(kind_of(at), attribute);
+    if (slot < 0)
+        return false;
+    index = base_of(at) + static_cast<uint32_t>(slot);
+    return true;
+}
+
 uint16_t word_at(const node_place &at, uint32_t index)
 {
     return pl_get<uint16_t>(at.parts, PL_ATT, index);
@@ -91,6 +103,17 @@ uint16_t encode_value(psi_engine_context *ectx, pl_library_unit *unit, uint32_t 
     return static_cast<uint16_t>(0x8000 | i);
 }
 
+// A node of another unit, by the unit's dependency position: out of line, so that the
+// readers' common paths call nothing and keep no registers of their callers.
+[[gnu::noinline]] uint32_t node_of_dependency(psi_engine_context *ectx, pl_library_unit *unit, uint32_t position,
+                                              uint32_t number)
+{
+    pl_library_unit *other = pl_don(ectx, unit, position, 5);
+    if (!other)
+        return 0;
+    return (static_cast<uint32_t>(trel2d(ectx, other)) << 16) | number;
+}
+
 uint32_t decode_node(psi_engine_context *ectx, const node_place &at, uint16_t word)
 {
     if (word == 0)
@@ -104,10 +127,7 @@ uint32_t decode_node(psi_engine_context *ectx, const node_place &at, uint16_t wo
     const uint32_t position = ref >> 16;
     if (position == 0)
         return (at.id & 0xFFFF0000u) | (ref & 0xFFFF);
-    pl_library_unit *other = pl_don(ectx, at.unit, position, 5);
-    if (!other)
-        return 0;
-    return (static_cast<uint32_t>(trel2d(ectx, other)) << 16) | (ref & 0xFFFF);
+    return node_of_dependency(ectx, at.unit, position, ref & 0xFFFF);
 }
 
 uint16_t encode_node(psi_engine_context *ectx, const node_place &at, uint32_t target)
@@ -240,6 +260,27 @@ pl_part_ref *pl_tree_parts(psi_engine_context *ectx, uint32_t node, pl_library_u
     return ps.part_count == PL_IDL_PARTS ? ps.parts : nullptr;
 }
 
+uint32_t pl_link_nd(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    if (!node || !locate(ectx, node, at))
+        return 0;
+    const int slot = pl_attribute_slot(kind_of(at), attribute);
+    return slot < 0 ? 0 : decode_node(ectx, at, word_at(at, base_of(at) + static_cast<uint32_t>(slot)));
+}
+
+const char *pl_link_tx(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    if (!node || !locate(ectx, node, at))
+        return nullptr;
+    const int slot = pl_attribute_slot(kind_of(at), attribute);
+    if (slot < 0)
+        return nullptr;
+    const uint32_t e = decode_value(at.parts, word_at(at, base_of(at) + static_cast<uint32_t>(slot)));
+    return e && e < count_of(at.parts, PL_STR) ? pl_get<const char *>(at.parts, PL_STR, e) : nullptr;
+}
+
 void pl_type_links(psi_engine_context *ectx, uint32_t node, uint32_t *constraint, uint32_t *not_null, uint32_t *base)
 {
     *constraint = *not_null = *base = 0;
@@ -338,31 +379,82 @@ uint32_t ptkin(psi_engine_context *ectx, const pl_tree_description *, uint32_t n
     return kind_of(at);
 }
 
-uint32_t ptg_nd(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute)
+} // extern "C"
+
+namespace {
+
+// The readers' common path finds the slot without a call; a node or attribute that
+// attribute_index would refuse goes the slow way, which raises (a tail call, so that the fast
+// path keeps nothing on the stack).
+[[gnu::noinline, gnu::cold]] uint32_t slow_nd(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
     node_place at;
     const uint32_t i = attribute_index(ectx, node, attribute, 2601, 2603, at);
     return decode_node(ectx, at, word_at(at, i));
 }
 
-const char *ptg_tx(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute)
+const char *text_at(const node_place &at, uint32_t index)
 {
-    node_place at;
-    const uint32_t i = attribute_index(ectx, node, attribute, 2601, 2602, at);
-    const uint32_t e = decode_value(at.parts, word_at(at, i));
+    const uint32_t e = decode_value(at.parts, word_at(at, index));
     return e && e < count_of(at.parts, PL_STR) ? pl_get<const char *>(at.parts, PL_STR, e) : nullptr;
 }
 
-uint16_t ptg_u2(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute)
+[[gnu::noinline, gnu::cold]] const char *slow_tx(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    return text_at(at, attribute_index(ectx, node, attribute, 2601, 2602, at));
+}
+
+[[gnu::noinline, gnu::cold]] uint32_t slow_word(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
     node_place at;
     return word_at(at, attribute_index(ectx, node, attribute, 2601, 2602, at));
 }
 
-uint32_t ptg_u4(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute)
+[[gnu::noinline, gnu::cold]] uint32_t slow_u4(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
     node_place at;
     const uint32_t i = attribute_index(ectx, node, attribute, 2601, 2602, at);
+    return decode_value(at.parts, word_at(at, i));
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t ptg_nd(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    uint32_t i = 0;
+    if (!find_slot(ectx, node, attribute, at, i))
+        return slow_nd(ectx, node, attribute);
+    return decode_node(ectx, at, word_at(at, i));
+}
+
+const char *ptg_tx(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    uint32_t i = 0;
+    if (!find_slot(ectx, node, attribute, at, i))
+        return slow_tx(ectx, node, attribute);
+    return text_at(at, i);
+}
+
+uint16_t ptg_u2(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    uint32_t i = 0;
+    if (!find_slot(ectx, node, attribute, at, i))
+        return static_cast<uint16_t>(slow_word(ectx, node, attribute));
+    return word_at(at, i);
+}
+
+uint32_t ptg_u4(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    uint32_t i = 0;
+    if (!find_slot(ectx, node, attribute, at, i))
+        return slow_u4(ectx, node, attribute);
     return decode_value(at.parts, word_at(at, i));
 }
 
@@ -420,11 +512,43 @@ uint32_t ptgend(psi_engine_context *ectx, const pl_tree_description *, uint32_t 
     return decode_node(ectx, at, pl_get<uint16_t>(at.parts, PL_SEQ, start + 1 + static_cast<uint32_t>(index)));
 }
 
-void pip_store_nd(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute,
-                  uint32_t value)
+} // extern "C"
+
+namespace {
+
+// The stores' slow paths: a node or attribute store_target refuses, or a value that needs an
+// element of another part (a node word of PL_XAT, a number of PL_DKP).
+[[gnu::noinline]] void slow_store_nd(psi_engine_context *ectx, uint32_t node, uint32_t attribute, uint32_t value)
 {
     store_place p = store_target(ectx, node, attribute, true);
     put_word(p, encode_node(ectx, p.at, value));
+}
+
+[[gnu::noinline]] void slow_store_u4(psi_engine_context *ectx, uint32_t node, uint32_t attribute, uint32_t value)
+{
+    store_place p = store_target(ectx, node, attribute, false);
+    put_word(p, encode_value(ectx, p.at.unit, value));
+}
+
+[[gnu::noinline, gnu::cold]] void slow_store_word(psi_engine_context *ectx, uint32_t node, uint32_t attribute,
+                                                  uint16_t word)
+{
+    put_word(store_target(ectx, node, attribute, false), word);
+}
+
+} // namespace
+
+extern "C" {
+
+void pip_store_nd(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute,
+                  uint32_t value)
+{
+    store_place p;
+    // A node of the same unit is its own word: the common store calls nothing.
+    if (node == 0 || !find_slot(ectx, node, attribute, p.at, p.index) ||
+        (value && ((value >> 16) != (node >> 16) || (value & 0xFFFF) >= 0x8000)))
+        return slow_store_nd(ectx, node, attribute, value);
+    put_word(p, static_cast<uint16_t>(value & 0xFFFF));
 }
 
 void pip_store_tx(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute,
@@ -438,13 +562,19 @@ void pip_store_tx(psi_engine_context *ectx, const pl_tree_description *, uint32_
 void pip_store_u1(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute,
                   uint8_t value)
 {
-    put_word(store_target(ectx, node, attribute, false), value);
+    store_place p;
+    if (node == 0 || !find_slot(ectx, node, attribute, p.at, p.index))
+        return slow_store_word(ectx, node, attribute, value);
+    put_word(p, value);
 }
 
 void pip_store_u2(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute,
                   uint16_t value)
 {
-    put_word(store_target(ectx, node, attribute, false), value);
+    store_place p;
+    if (node == 0 || !find_slot(ectx, node, attribute, p.at, p.index))
+        return slow_store_word(ectx, node, attribute, value);
+    put_word(p, value);
 }
 
 void pip_store_s2(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute,
@@ -456,8 +586,10 @@ void pip_store_s2(psi_engine_context *ectx, const pl_tree_description *, uint32_
 void pip_store_u4(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute,
                   uint32_t value)
 {
-    store_place p = store_target(ectx, node, attribute, false);
-    put_word(p, encode_value(ectx, p.at.unit, value));
+    store_place p;
+    if (node == 0 || value > 0x7FFF || !find_slot(ectx, node, attribute, p.at, p.index))
+        return slow_store_u4(ectx, node, attribute, value);
+    put_word(p, static_cast<uint16_t>(value));
 }
 
 void pip_store_s4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
@@ -524,15 +656,8 @@ uint32_t pid_alloc_node(psi_engine_context *ectx, const pl_tree_description *, u
     const uint32_t n = pl_append(ectx, unit, set, PL_AT1, 1);
     if (n > 0xFFFF)
         pppjmp(ectx, 2704, 0, 0);
-    // Every node the parser makes asks how many slots its kind has: counted once per kind.
-    static const auto slot_counts = [] {
-        std::array<uint8_t, PL_KIND_COUNT + 1> counts{};
-        for (uint32_t k = 1; k <= PL_KIND_COUNT; ++k)
-            for (const uint8_t *a = pl_kind_attributes(k); *a; ++a)
-                ++counts[k];
-        return counts;
-    }();
-    const uint32_t slots = slot_counts[kind];
+    // Every node the parser makes asks how many slots its kind has: a table made at build time.
+    const uint32_t slots = pl_kind_slot_counts.count[kind];
     const uint32_t base = slots ? pl_append(ectx, unit, set, PL_ATT, slots) : 0;
     if (base > 0xFFFFF)
         pppjmp(ectx, 2704, 0, 0);
@@ -607,11 +732,27 @@ uint16_t phdgco(psi_engine_context *ectx, uint32_t node)
                : 0;
 }
 
-void phd_set_line(psi_engine_context *ectx, uint32_t node, uint16_t line)
+} // extern "C"
+
+namespace {
+
+[[gnu::noinline, gnu::cold]] void slow_set_position(psi_engine_context *ectx, uint32_t node, int part, uint16_t value)
 {
     node_place at;
     if (!node || !locate(ectx, node, at))
         pppjmp(ectx, 2701, node, 0);
+    pl_put<uint16_t>(at.parts, part, at.number, value);
+}
+
+} // namespace
+
+extern "C" {
+
+void phd_set_line(psi_engine_context *ectx, uint32_t node, uint16_t line)
+{
+    node_place at;
+    if (!node || !locate(ectx, node, at))
+        return slow_set_position(ectx, node, PL_SLN, line);
     pl_put<uint16_t>(at.parts, PL_SLN, at.number, line);
 }
 
@@ -619,7 +760,7 @@ void phd_set_column(psi_engine_context *ectx, uint32_t node, uint16_t column)
 {
     node_place at;
     if (!node || !locate(ectx, node, at))
-        pppjmp(ectx, 2701, node, 0);
+        return slow_set_position(ectx, node, PL_SCO, column);
     pl_put<uint16_t>(at.parts, PL_SCO, at.number, column);
 }
 
@@ -663,28 +804,81 @@ void phd_copy_attrs(psi_engine_context *ectx, const pl_tree_description *, uint3
 
 } // extern "C"
 
-uint32_t pl_held_nd(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+namespace {
+
+// held_index without a call: 1 with the slot's index, 0 when the kind lacks the attribute,
+// -1 where held_index raises (the slow path then does).
+inline int held_slot(psi_engine_context *ectx, uint32_t node, uint32_t attribute, node_place &at, uint32_t &index)
+{
+    if (!locate(ectx, node, at))
+        return -1;
+    const uint32_t kind = kind_of(at);
+    if (kind == 0)
+        return -1;
+    const int slot = pl_attribute_slot(kind, attribute);
+    if (slot < 0)
+        return 0;
+    index = base_of(at) + static_cast<uint32_t>(slot);
+    return 1;
+}
+
+[[gnu::noinline, gnu::cold]] uint32_t slow_held_nd(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
     node_place at;
     uint32_t i = 0;
-    return node && held_index(ectx, node, attribute, at, i) ? decode_node(ectx, at, word_at(at, i)) : 0;
+    return held_index(ectx, node, attribute, at, i) ? decode_node(ectx, at, word_at(at, i)) : 0;
+}
+
+[[gnu::noinline, gnu::cold]] uint32_t slow_held_u4(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    uint32_t i = 0;
+    return held_index(ectx, node, attribute, at, i) ? decode_value(at.parts, word_at(at, i)) : 0;
+}
+
+[[gnu::noinline, gnu::cold]] const char *slow_held_tx(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    node_place at;
+    uint32_t i = 0;
+    return held_index(ectx, node, attribute, at, i) ? text_at(at, i) : nullptr;
+}
+
+} // namespace
+
+uint32_t pl_held_nd(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    if (!node)
+        return 0;
+    node_place at;
+    uint32_t i = 0;
+    const int held = held_slot(ectx, node, attribute, at, i);
+    if (held < 0)
+        return slow_held_nd(ectx, node, attribute);
+    return held ? decode_node(ectx, at, word_at(at, i)) : 0;
 }
 
 uint32_t pl_held_u4(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
+    if (!node)
+        return 0;
     node_place at;
     uint32_t i = 0;
-    return node && held_index(ectx, node, attribute, at, i) ? decode_value(at.parts, word_at(at, i)) : 0;
+    const int held = held_slot(ectx, node, attribute, at, i);
+    if (held < 0)
+        return slow_held_u4(ectx, node, attribute);
+    return held ? decode_value(at.parts, word_at(at, i)) : 0;
 }
 
 const char *pl_held_tx(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
+    if (!node)
+        return nullptr;
     node_place at;
     uint32_t i = 0;
-    if (!node || !held_index(ectx, node, attribute, at, i))
-        return nullptr;
-    const uint32_t e = decode_value(at.parts, word_at(at, i));
-    return e && e < count_of(at.parts, PL_STR) ? pl_get<const char *>(at.parts, PL_STR, e) : nullptr;
+    const int held = held_slot(ectx, node, attribute, at, i);
+    if (held < 0)
+        return slow_held_tx(ectx, node, attribute);
+    return held ? text_at(at, i) : nullptr;
 }
 
 void pl_held_sequence(psi_engine_context *ectx, uint32_t node, uint32_t attribute, std::vector<uint32_t> &out)

@@ -22,7 +22,10 @@
 // unit read without error can be walked by the accessors without leaving its parts.
 #include "tree_internal.h"
 
+#include <algorithm>
+#include <climits>
 #include <initializer_list>
+#include <vector>
 
 // Goes up whenever a node kind or its attributes change, so that an older image is refused.
 extern "C" const uint32_t pvsndw = 0x0201F001;
@@ -202,6 +205,23 @@ struct reader {
     __builtin_unreachable();
 }
 
+// Puts a symbol chain in the order of its regions, highest first, keeping the order of
+// entries of one region.
+void order_chain(hsh_entry *&head)
+{
+    std::vector<hsh_entry *> entries;
+    for (hsh_entry *e = head; e; e = e->next)
+        entries.push_back(e);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const hsh_entry *a, const hsh_entry *b) { return a->region > b->region; });
+    hsh_entry **tail = &head;
+    for (hsh_entry *e : entries) {
+        *tail = e;
+        tail = &e->next;
+    }
+    *tail = nullptr;
+}
+
 // The element count the callback answers for the next part, at most what the bytes left
 // can hold at min_bytes an element.
 uint32_t part_count(reader &r, pk_reader_callback callback, uint32_t min_bytes)
@@ -249,6 +269,11 @@ hsh_table *read_table(reader &r, psi_engine_context *ectx, pl_library_unit *unit
         const uint32_t n = r.u16();
         r.need(uint64_t(n) * 6);
         hsh_entry **tail = &t->buckets[b];
+        // The look-ups stop at the first entry below the region they read: a chain runs from
+        // the highest region down, as the compiler keeps it, and one stored otherwise is put
+        // in that order, entries of one region keeping theirs.
+        bool ordered = true;
+        int16_t last = INT16_MAX;
         for (uint32_t i = 0; i < n; ++i) {
             auto *e = static_cast<hsh_entry *>(
                 kghalp(ectx->kctx, t->heap, sizeof(hsh_entry), 1, nullptr, "HSHIMA: entry"));
@@ -257,9 +282,13 @@ hsh_table *read_table(reader &r, psi_engine_context *ectx, pl_library_unit *unit
             e->node = static_cast<int16_t>(r.u16());
             if (e->name == 0 || e->name % buckets != b || e->region < 0 || e->region > count)
                 bad(ectx);
+            ordered = ordered && e->region <= last;
+            last = e->region;
             *tail = e;
             tail = &e->next;
         }
+        if (!ordered)
+            order_chain(t->buckets[b]);
     }
     return t;
 }

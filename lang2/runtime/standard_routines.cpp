@@ -3,6 +3,9 @@
 // value kinds of their arguments and results by which the code generator calls them (ICAL).
 #include "builtins.h"
 
+#include <array>
+#include <vector>
+
 namespace {
 
 // By interface number - 1. Argument slots and results: 'c' character, 'i' integer, 'n' number,
@@ -55,7 +58,22 @@ extern "C" {
 
 const pes_standard_routine *pes_standard_routine_named(const char *name, uint16_t *number)
 {
-    for (uint16_t i = 0; name && i < count; ++i) {
+    if (!name)
+        return nullptr;
+    // The code generator asks for every call of STANDARD it meets: only the routines whose
+    // names begin as this one can (its first byte, or the byte of which it is the lower case)
+    // are compared, in table order, so the first that matches is the one a scan finds.
+    static const auto by_first = [] {
+        std::array<std::vector<uint16_t>, 256> out;
+        for (uint16_t i = 0; i < count; ++i) {
+            const auto c = static_cast<unsigned char>(routines[i].name[0]);
+            out[c].push_back(i);
+            if (c + ('a' - 'A') < 256)
+                out[c + ('a' - 'A')].push_back(i);
+        }
+        return out;
+    }();
+    for (const uint16_t i : by_first[static_cast<unsigned char>(name[0])]) {
         const char *a = routines[i].name, *b = name;
         while (*a && (*b == *a || *b == *a + ('a' - 'A')))
             ++a, ++b;

@@ -171,12 +171,19 @@ void ph2_set_normal_args(ph2_context *ctx, uint32_t call, uint32_t chosen, uint1
     const uint32_t designator = phd_final_designator(ectx, ph2_resolved_attr(ctx, call, A_NAME));
     pip_store_nd(ectx, &pl_diana, designator, S_DEFN, chosen);
     ph2_note_dependency(ctx, pk_unit_of_node(ectx, call), pk_unit_of_node(ectx, chosen));
-    const uint32_t header = ph2_held_nd(ectx, chosen, S_SPEC) ? ph2_held_nd(ectx, chosen, S_SPEC)
-                                                               : ph2_held_nd(ectx, ph2_held_nd(ectx, chosen, A_UP), A_HEADER);
-    const uint32_t op = ph2_held_u4(ectx, header, S_OPERAT);
+    ph2_standard_choice facts;
+    if (!ph2_known_choice(ectx, chosen, facts)) {
+        facts.header = ph2_held_nd(ectx, chosen, S_SPEC) ? ph2_held_nd(ectx, chosen, S_SPEC)
+                                                         : ph2_held_nd(ectx, ph2_held_nd(ectx, chosen, A_UP), A_HEADER);
+        facts.op = ph2_held_u4(ectx, facts.header, S_OPERAT);
+        facts.special = phd_special_builtin(ectx, chosen, call) != 0;
+        ph2_keep_choice(ectx, chosen, facts);
+    }
+    const uint32_t header = facts.header;
+    const uint32_t op = facts.op;
     const bool builtin = ((op >> 16) & 0xFF) || op > 16777215;
     bool used_builtin = false;
-    if (builtin && !phd_special_builtin(ectx, chosen, call)) {
+    if (builtin && !facts.special) {
         const uint32_t kind = trekin(ectx, designator);
         phd_copy_attrs(ectx, &pl_diana, designator, kind == DI_U_NAM ? DI_U_BLT : D_USED_B);
         used_builtin = trekin(ectx, designator) == D_USED_B;
@@ -205,23 +212,31 @@ void ph2_set_normal_args(ph2_context *ctx, uint32_t call, uint32_t chosen, uint1
         head = cell(ectx, normal[k - 1], head);
     pip_store_ls(ectx, &pl_diana, list_node, AS_LIST, head);
     if (trekin(ectx, call) == D_F_CALL) {
-        const uint32_t mark = header ? ptg_nd(ectx, &pl_diana, header, A_NAME_V) : 0;
-        const uint32_t result_designator = mark && trekin(ectx, mark) == D_CONSTR
-                                               ? phd_final_designator(ectx, ptg_nd(ectx, &pl_diana, mark, A_NAME))
-                                               : mark ? phd_final_designator(ectx, mark) : 0;
-        uint32_t result = 0;
-        if (result_designator && trekin(ectx, result_designator) == D_ATTRIB) {
-            result = ph2_held_nd(ectx, result_designator, S_EXP_TY);
-        } else if (const uint32_t def = ph2_held_nd(ectx, result_designator, S_DEFN)) {
-            const uint32_t dk = trekin(ectx, def);
-            result = dk == DI_TYPE || dk == DI_SUBTY ? ph2_held_nd(ectx, def, S_T_SPEC) : ph2_held_nd(ectx, def, S_BASE_T);
+        if (!facts.result_known) {
+            const uint32_t mark = header ? ptg_nd(ectx, &pl_diana, header, A_NAME_V) : 0;
+            const uint32_t result_designator = mark && trekin(ectx, mark) == D_CONSTR
+                                                   ? phd_final_designator(ectx, ptg_nd(ectx, &pl_diana, mark, A_NAME))
+                                                   : mark ? phd_final_designator(ectx, mark) : 0;
+            facts.result = 0;
+            if (result_designator && trekin(ectx, result_designator) == D_ATTRIB) {
+                facts.result = ph2_held_nd(ectx, result_designator, S_EXP_TY);
+            } else if (const uint32_t def = ph2_held_nd(ectx, result_designator, S_DEFN)) {
+                const uint32_t dk = trekin(ectx, def);
+                facts.result = dk == DI_TYPE || dk == DI_SUBTY ? ph2_held_nd(ectx, def, S_T_SPEC)
+                                                               : ph2_held_nd(ectx, def, S_BASE_T);
+            }
+            facts.result_known = true;
+            ph2_keep_choice(ectx, chosen, facts);
         }
-        const std::string optext = ph2_text_of(ectx, designator);
-            if (used_builtin && result && trekin(ectx, result) == Q_NUMBER && formal_count <= 2 && formal_count > 0 &&
-            (optext == "+" || optext == "-" || optext == "*")) {
+        uint32_t result = facts.result;
+        const char *optext = ph2_text_of(ectx, designator);
+        if (used_builtin && result && trekin(ectx, result) == Q_NUMBER && formal_count <= 2 && formal_count > 0 &&
+            (std::strcmp(optext, "+") == 0 || std::strcmp(optext, "-") == 0 || std::strcmp(optext, "*") == 0)) {
             const uint32_t qro = predefined(ctx, PH2_TC_QRO_INTEGER), bin = predefined(ctx, PH2_TC_BINARY_INTEGER);
             const auto family = [&](uint32_t e) { return e ? phd_predef_family_spec(ectx, ph2_name_type(ctx, e)) : 0; };
-            const uint32_t a = family(normal[0]), b = formal_count == 2 ? family(normal[1]) : 0;
+            // The second operand matters only when the first is an integer.
+            const uint32_t a = family(normal[0]);
+            const uint32_t b = formal_count == 2 && (a == qro || a == bin) ? family(normal[1]) : 0;
             if ((formal_count == 1 && a == qro) ||
                 (formal_count == 2 && ((a == qro && b == qro) || (a == qro && b == bin) || (a == bin && b == qro))))
                 result = qro;
@@ -267,16 +282,7 @@ void ph2_resolve_call(ph2_context *ctx, uint32_t call, uint32_t context_flags)
     uint16_t formal_count = 0;
     int32_t relation = 0;
     // The SQL type codes are one per formal, which may outnumber the actuals.
-    uint16_t formals_room = 0;
-    for (uint16_t k = 0; k < candidate_count; ++k) {
-        const uint32_t header = ph2_held_nd(ectx, candidates[k], S_SPEC) ? ph2_held_nd(ectx, candidates[k], S_SPEC)
-                                                                         : ph2_held_nd(ectx, ph2_held_nd(ectx, candidates[k], A_UP), A_HEADER);
-        // Counted in the tree, without building the list.
-        const uint32_t formals = header ? ptg_nd(ectx, &pl_diana, header, AS_P_) : 0;
-        const auto m = static_cast<uint16_t>(formals ? ptgsln(ectx, formals) : 0);
-        if (m > formals_room)
-            formals_room = m;
-    }
+    uint16_t formals_room = ph2_most_formals(ectx, candidates, candidate_count);
     if (n > formals_room)
         formals_room = n;
     auto *sql_types = static_cast<uint16_t *>(ph2_call_alloc(ectx, sizeof(uint16_t) * formals_room, big ? "ph2orc:out_sqlts" : "ph2orc"));

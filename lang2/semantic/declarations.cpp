@@ -312,9 +312,15 @@ bool same_profile(psi_engine_context *ectx, uint32_t a, uint32_t b)
 }
 
 // The subprogram declarations and bodies of each declaration list, by upper-case name, in
-// list order.
+// list order; and for STANDARD's pragmas, each list's items by position and the headers of
+// its declarations by upper-case name, each with its item's position.
 struct spec_index {
     std::unordered_map<uint32_t, std::unordered_map<std::string, std::vector<uint32_t>>> lists;
+    struct header_list {
+        std::unordered_map<uint32_t, size_t> position;
+        std::unordered_map<std::string, std::vector<std::pair<size_t, uint32_t>>> headers;
+    };
+    std::unordered_map<uint32_t, header_list> headers;
 };
 
 std::string upper(const char *text)
@@ -327,6 +333,44 @@ std::string upper(const char *text)
 }
 
 } // namespace
+
+uint32_t ph2_header_named_before(ph2_context *ctx, uint32_t list, uint32_t item, const char *name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!list || !name)
+        return 0;
+    auto *index = static_cast<spec_index *>(ctx->spec_index);
+    if (!index)
+        ctx->spec_index = index = new spec_index;
+    auto known = index->headers.find(list);
+    if (known == index->headers.end()) {
+        // Read once per list: the designators, their texts and the headers are what the
+        // parser made, which the analysis does not change. Kept only once read whole.
+        spec_index::header_list made;
+        size_t at = 0;
+        for (const lis_cell *c = ptglnd(ectx, &pl_diana, list, AS_LIST); c; c = c->next, ++at) {
+            const auto decl = static_cast<uint32_t>(c->value);
+            made.position.emplace(decl, at);
+            const uint32_t designator = ph2_holds(ectx, decl, A_D_) ? ptg_nd(ectx, &pl_diana, decl, A_D_) : 0;
+            const char *text = designator ? ptg_tx(ectx, &pl_diana, designator, L_SYMREP) : nullptr;
+            if (text && ph2_holds(ectx, decl, A_HEADER))
+                made.headers[upper(text)].push_back({at, ptg_nd(ectx, &pl_diana, decl, A_HEADER)});
+        }
+        known = index->headers.emplace(list, std::move(made)).first;
+    }
+    const auto same = known->second.headers.find(upper(name));
+    if (same == known->second.headers.end())
+        return 0;
+    const auto where = known->second.position.find(item);
+    const size_t before = where == known->second.position.end() ? SIZE_MAX : where->second;
+    uint32_t header = 0;
+    for (const auto &[at, h] : same->second) {
+        if (at >= before)
+            break;
+        header = h;
+    }
+    return header;
+}
 
 extern "C" {
 

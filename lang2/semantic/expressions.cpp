@@ -939,11 +939,11 @@ int ph2_is_sql_only_name(ph2_context *ctx, uint32_t node)
                                         "<=ANY", "VSIZE", "LEVEL", "ROWID", "ROWLABEL", "ROWNUM", "MIN", "MAX",
                                         "AVG", "STDDEV", "VARIANCE", "SUM", "COUNT"};
     // Every name the analysis meets is asked about: only those of a first letter in the list
-    // are compared whole.
+    // are compared whole (bit 5 folds an ASCII letter's case and is set in the signs' codes).
     const char *text = ph2_text_of(ectx, node);
-    const int first = std::tolower(static_cast<unsigned char>(text[0]));
+    const int first = static_cast<unsigned char>(text[0]) | 0x20;
     for (const char *n : names)
-        if (std::tolower(static_cast<unsigned char>(n[0])) == first && strcasecmp(n, text) == 0)
+        if ((static_cast<unsigned char>(n[0]) | 0x20) == first && strcasecmp(n, text) == 0)
             return 1;
     return 0;
 }

@@ -562,7 +562,7 @@ lis_cell *ph2_lookup_operator(ph2_context *ctx, uint32_t op)
     psi_engine_context *ectx = ctx->ectx;
     if (!op || trekin(ectx, op) != D_USED_O)
         pppjmp(ectx, 22599, op, 0);
-    const std::string key = key_of(ectx, op);
+    const std::string key = cached_key_of(ctx, op);
     return hsh_find_name_all(ectx, key.c_str(), ctx->symbols, 1, ctx->current_region, ctx->base_symbols);
 }
 

@@ -122,14 +122,16 @@ bool in_base_unit(psi_engine_context *ectx, uint32_t node)
     return node && (node >> 16) == ectx->base_unit_slot;
 }
 
-uint32_t actual_class(psi_engine_context *ectx, uint32_t actual, uint32_t type)
+// The class bits an actual's own node gives (named, a literal, NULL); false for a named
+// actual without its value, which takes no bits of its type.
+bool node_class(psi_engine_context *ectx, uint32_t actual, uint32_t &bits)
 {
-    uint32_t bits = 0;
+    bits = 0;
     if (actual && trekin(ectx, actual) == D_ASSOC) {
         bits = M_NAMED;
         actual = ptg_nd(ectx, &pl_diana, actual, A_ACTUAL);
         if (!actual)
-            return bits;
+            return false;
     }
     switch (actual ? trekin(ectx, actual) : 0) {
     case D_INTEGE:
@@ -151,6 +153,14 @@ uint32_t actual_class(psi_engine_context *ectx, uint32_t actual, uint32_t type)
     default:
         break;
     }
+    return true;
+}
+
+uint32_t actual_class(psi_engine_context *ectx, uint32_t actual, uint32_t type)
+{
+    uint32_t bits = 0;
+    if (!node_class(ectx, actual, bits))
+        return bits;
     if (type && trekin(ectx, type) == D_NULL_A)
         bits |= M_NULL;
     else if (type) {
@@ -199,13 +209,54 @@ struct declared_formal {
     uint32_t formal, type, mode;
 };
 
+// What a resolution hands its caller: the chosen subprogram, its formal count and type
+// relation, each formal's SQL type code, and for each actual its formal's position and its
+// passing flags (position 0xFFFF: the actual took no formal and its outputs stay as they were).
+struct resolution {
+    uint32_t chosen = 0;
+    uint16_t formal_count = 0;
+    int32_t relation = 0;
+    std::vector<uint16_t> sql_types;
+    std::vector<uint16_t> positions;
+    std::vector<uint32_t> passing;
+};
+
+struct key_hash {
+    size_t operator()(const std::vector<uint32_t> &key) const
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (const uint32_t v : key)
+            h = (h ^ v) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
+
 // The formals of STANDARD's subprograms, read once while STANDARD cannot change under the
-// analysis (the engine context's type_step names that time).
+// analysis (the engine context's type_step names that time), and the resolutions of calls
+// whose candidates and actual types all lie in STANDARD: with nothing of the unit itself in
+// sight, such a call ("+" over two NUMBERs, say) resolves the same way every time it is met.
 struct standard_formals {
     uint32_t step = 0;
     std::unordered_map<uint32_t, std::vector<declared_formal>> by_candidate;
+    std::unordered_map<std::vector<uint32_t>, resolution, key_hash> resolutions;
+    std::unordered_map<uint32_t, ph2_standard_choice> choices;
 };
 thread_local standard_formals standard_cache;
+
+// The cache for the engine context's compile step, emptied when the step is a new one; null
+// while STANDARD's types are not held for the step.
+standard_formals *standard_cache_of(psi_engine_context *ectx)
+{
+    if (ectx->type_specs_state != 2 || !ectx->type_step)
+        return nullptr;
+    if (standard_cache.step != ectx->type_step) {
+        standard_cache.by_candidate.clear();
+        standard_cache.resolutions.clear();
+        standard_cache.choices.clear();
+        standard_cache.step = ectx->type_step;
+    }
+    return &standard_cache;
+}
 
 // Into the call heap, so that an error raised on the way leaves nothing behind.
 uint16_t read_formals(psi_engine_context *ectx, uint32_t candidate, declared_formal **out)
@@ -235,16 +286,13 @@ void formals_of(psi_engine_context *ectx, candidate_slot &c, uint16_t count_want
     const uint32_t header = header_of(ectx, c.node);
     const declared_formal *declared_formals = nullptr;
     uint16_t declared = 0;
-    if (ectx->type_specs_state == 2 && ectx->type_step && (c.node >> 16) == ectx->base_unit_slot) {
-        if (standard_cache.step != ectx->type_step) {
-            standard_cache.by_candidate.clear();
-            standard_cache.step = ectx->type_step;
-        }
-        auto known = standard_cache.by_candidate.find(c.node);
-        if (known == standard_cache.by_candidate.end()) {
+    standard_formals *cache = (c.node >> 16) == ectx->base_unit_slot ? standard_cache_of(ectx) : nullptr;
+    if (cache) {
+        auto known = cache->by_candidate.find(c.node);
+        if (known == cache->by_candidate.end()) {
             declared_formal *read = nullptr;
             const uint16_t n = read_formals(ectx, c.node, &read);
-            known = standard_cache.by_candidate.emplace(c.node, std::vector<declared_formal>(read, read + n)).first;
+            known = cache->by_candidate.emplace(c.node, std::vector<declared_formal>(read, read + n)).first;
         }
         declared_formals = known->second.data();
         declared = static_cast<uint16_t>(known->second.size());
@@ -615,6 +663,100 @@ int32_t report(psi_engine_context *ectx, ovl_record &r)
     return result;
 }
 
+// The key of a call that STANDARD alone decides, false for any other: its context, its
+// candidates, and each actual's type, flags and the class bits of its own node (the one thing
+// of the actual's node a resolution reads when it succeeds; the rest of its class follows from
+// its type). Named actuals go through the whole resolution.
+bool standard_call_key(psi_engine_context *ectx, uint32_t call, uint32_t context_flags, const uint32_t *candidates,
+                       uint16_t candidate_count, uint16_t actual_count, const uint32_t *actual_types,
+                       const char *const *actual_names, const int32_t *name_lengths, const uint32_t *actual_flags,
+                       std::vector<uint32_t> &key)
+{
+    if (!candidate_count || (actual_count && !actual_types))
+        return false;
+    for (uint16_t n = 0; n < candidate_count; ++n)
+        if (!in_base_unit(ectx, candidates[n]))
+            return false;
+    for (uint16_t i = 0; i < actual_count; ++i)
+        if (!in_base_unit(ectx, actual_types[i]) || (name_lengths && name_lengths[i] > 0) ||
+            (actual_names && actual_names[i] && actual_names[i][0]))
+            return false;
+    std::vector<uint32_t> nodes;
+    if (call)
+        pl_held_sequence(ectx, call, AS_P_ASS, nodes);
+    key.reserve(3u + candidate_count + 3u * actual_count);
+    key.push_back(context_flags);
+    key.push_back(candidate_count);
+    key.insert(key.end(), candidates, candidates + candidate_count);
+    key.push_back(actual_count);
+    for (uint16_t i = 0; i < actual_count; ++i) {
+        key.push_back(actual_types[i]);
+        key.push_back(actual_flags[i]);
+        uint32_t bits = 0;
+        const bool typed = node_class(ectx, i < nodes.size() ? nodes[i] : 0, bits);
+        key.push_back(typed ? bits : bits | 0x80000000u);
+    }
+    return true;
+}
+
+// The chosen candidate's outputs, worked out from its formals.
+resolution resolution_of(psi_engine_context *ectx, const ovl_record &r, const candidate_slot &c)
+{
+    resolution res;
+    res.chosen = c.node;
+    res.formal_count = c.formal_count;
+    int32_t code = 3;
+    res.relation = phd_type_relation(ectx, c.node, &code) ? 0 : code;
+    res.sql_types.resize(c.formal_count);
+    res.positions.assign(r.actual_count, 0xFFFF);
+    res.passing.assign(r.actual_count, 0);
+    const uint32_t varchar = ph2_predef_spec(ectx, PH2_TC_VARCHAR2), chr = ph2_predef_spec(ectx, PH2_TC_CHAR);
+    for (uint16_t k = 0; k < c.formal_count; ++k) {
+        const formal_slot &f = c.formals[k];
+        res.sql_types[k] = static_cast<uint16_t>(f.formal_type ? phd_predef_class(ectx, f.formal_type) : 0);
+        if (!f.actual)
+            continue;
+        const uint16_t a = static_cast<uint16_t>(f.actual - 1);
+        uint32_t p = f.mode == D_IN_OUT ? 3 : f.mode == D_OUT ? 2 : 1;
+        if (f.match & M_CONVERSION)
+            p |= 8;
+        const uint32_t ff = f.formal_type ? phd_predef_family_spec(ectx, f.formal_type) : 0;
+        const uint32_t vf = f.passed_type && trekin(ectx, f.passed_type) != D_NULL_A
+                                ? phd_predef_family_spec(ectx, f.passed_type) : 0;
+        if (ff && vf && ff != vf && !((ff == varchar && vf == chr) || (ff == chr && vf == varchar)))
+            p |= 0x20;
+        if (ff && vf && ph2_held_nd(ectx, ff, S_CONSTR) && ph2_held_nd(ectx, vf, S_CONSTR) &&
+            ph2_held_nd(ectx, ff, S_CONSTR) != ph2_held_nd(ectx, vf, S_CONSTR))
+            p |= 0x10;
+        if (a < r.actual_count) {
+            res.positions[a] = k;
+            res.passing[a] = p;
+        }
+    }
+    return res;
+}
+
+void give(const resolution &res, uint32_t *chosen, uint16_t *positions, uint16_t *sql_types, uint32_t *passing,
+          uint16_t *formal_count, int32_t *relation)
+{
+    if (chosen)
+        *chosen = res.chosen;
+    if (formal_count)
+        *formal_count = res.formal_count;
+    if (relation)
+        *relation = res.relation;
+    if (sql_types)
+        std::copy(res.sql_types.begin(), res.sql_types.end(), sql_types);
+    for (size_t a = 0; a < res.positions.size(); ++a) {
+        if (res.positions[a] == 0xFFFF)
+            continue;
+        if (positions)
+            positions[a] = res.positions[a];
+        if (passing)
+            passing[a] = res.passing[a];
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -715,6 +857,17 @@ int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t ca
 {
     if (actual_count && (!actual_flags || !actual_types == !external_codes))
         pppjmp(ectx, 22701, call, 0);
+    std::vector<uint32_t> key;
+    standard_formals *cache = standard_cache_of(ectx);
+    if (cache && !standard_call_key(ectx, call, context_flags, candidates, candidate_count, actual_count, actual_types,
+                                    actual_names, name_lengths, actual_flags, key))
+        cache = nullptr;
+    if (cache) {
+        if (const auto known = cache->resolutions.find(key); known != cache->resolutions.end()) {
+            give(known->second, chosen, positions, sql_types, passing, formal_count, relation);
+            return -1;
+        }
+    }
     ovl_record *r = record_slot && *record_slot ? static_cast<ovl_record *>(*record_slot) : nullptr;
     if (!r) {
         r = static_cast<ovl_record *>(ph2_call_alloc(ectx, sizeof(ovl_record), "ph2ovldf"));
@@ -791,39 +944,10 @@ int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t ca
         return reported;
     if (r->solutions != 1 || r->chosen < 0 || r->chosen >= candidate_count)
         pppjmp(ectx, 22709, call, 0);
-    const candidate_slot &c = r->candidates[r->chosen];
-    if (chosen)
-        *chosen = c.node;
-    if (formal_count)
-        *formal_count = c.formal_count;
-    if (relation) {
-        int32_t code = 3;
-        *relation = phd_type_relation(ectx, c.node, &code) ? 0 : code;
-    }
-    for (uint16_t k = 0; k < c.formal_count; ++k) {
-        const formal_slot &f = c.formals[k];
-        if (sql_types)
-            sql_types[k] = static_cast<uint16_t>(f.formal_type ? phd_predef_class(ectx, f.formal_type) : 0);
-        if (!f.actual)
-            continue;
-        const uint16_t a = static_cast<uint16_t>(f.actual - 1);
-        if (positions)
-            positions[a] = k;
-        uint32_t p = f.mode == D_IN_OUT ? 3 : f.mode == D_OUT ? 2 : 1;
-        if (f.match & M_CONVERSION)
-            p |= 8;
-        const uint32_t ff = f.formal_type ? phd_predef_family_spec(ectx, f.formal_type) : 0;
-        const uint32_t vf = f.passed_type && trekin(ectx, f.passed_type) != D_NULL_A
-                                ? phd_predef_family_spec(ectx, f.passed_type) : 0;
-        const uint32_t varchar = ph2_predef_spec(ectx, PH2_TC_VARCHAR2), chr = ph2_predef_spec(ectx, PH2_TC_CHAR);
-        if (ff && vf && ff != vf && !((ff == varchar && vf == chr) || (ff == chr && vf == varchar)))
-            p |= 0x20;
-        if (ff && vf && ph2_held_nd(ectx, ff, S_CONSTR) && ph2_held_nd(ectx, vf, S_CONSTR) &&
-            ph2_held_nd(ectx, ff, S_CONSTR) != ph2_held_nd(ectx, vf, S_CONSTR))
-            p |= 0x10;
-        if (passing)
-            passing[a] = p;
-    }
+    const resolution res = resolution_of(ectx, *r, r->candidates[r->chosen]);
+    give(res, chosen, positions, sql_types, passing, formal_count, relation);
+    if (cache)
+        cache->resolutions.emplace(std::move(key), res);
     return -1;
 }
 
@@ -857,3 +981,45 @@ int32_t pciovl_lookup_name(psi_engine_context *ectx, const char *name, uint32_t 
 }
 
 } // extern "C"
+
+bool ph2_known_choice(psi_engine_context *ectx, uint32_t chosen, ph2_standard_choice &facts)
+{
+    standard_formals *cache = in_base_unit(ectx, chosen) ? standard_cache_of(ectx) : nullptr;
+    if (!cache)
+        return false;
+    const auto known = cache->choices.find(chosen);
+    if (known == cache->choices.end())
+        return false;
+    facts = known->second;
+    return true;
+}
+
+void ph2_keep_choice(psi_engine_context *ectx, uint32_t chosen, const ph2_standard_choice &facts)
+{
+    if (standard_formals *cache = in_base_unit(ectx, chosen) ? standard_cache_of(ectx) : nullptr)
+        cache->choices[chosen] = facts;
+}
+
+uint16_t ph2_most_formals(psi_engine_context *ectx, const uint32_t *candidates, uint16_t count)
+{
+    uint16_t most = 0;
+    standard_formals *cache = standard_cache_of(ectx);
+    for (uint16_t k = 0; k < count; ++k) {
+        uint16_t m = 0;
+        const std::vector<declared_formal> *declared = nullptr;
+        if (cache && in_base_unit(ectx, candidates[k]))
+            if (const auto known = cache->by_candidate.find(candidates[k]); known != cache->by_candidate.end())
+                declared = &known->second;
+        if (declared) {
+            m = static_cast<uint16_t>(declared->size());
+        } else {
+            // Counted in the tree, without building the list.
+            const uint32_t header = header_of(ectx, candidates[k]);
+            const uint32_t formals = header ? ptg_nd(ectx, &pl_diana, header, AS_P_) : 0;
+            m = static_cast<uint16_t>(formals ? ptgsln(ectx, formals) : 0);
+        }
+        if (m > most)
+            most = m;
+    }
+    return most;
+}

@@ -154,15 +154,7 @@ void ph2_analyse_base_pragma(ph2_context *ctx, uint32_t pragma)
     // The pragma follows the declaration it describes: the latest one of that name before it.
     const char *text = ptg_tx(ectx, &pl_diana, subprogram, L_SYMREP);
     const uint32_t list = ptg_nd(ectx, &pl_diana, pragma, A_UP);
-    uint32_t target = 0;
-    for (lis_cell *c = list ? ptglnd(ectx, &pl_diana, list, AS_LIST) : nullptr; c; c = c->next) {
-        const auto decl = static_cast<uint32_t>(c->value);
-        if (decl == pragma)
-            break;
-        const uint32_t designator = ph2_holds(ectx, decl, A_D_) ? ptg_nd(ectx, &pl_diana, decl, A_D_) : 0;
-        if (designator && text && named(ectx, designator, text) && ph2_holds(ectx, decl, A_HEADER))
-            target = ptg_nd(ectx, &pl_diana, decl, A_HEADER);
-    }
+    const uint32_t target = ph2_header_named_before(ctx, list, pragma, text);
     if (!target || !ph2_holds(ectx, target, S_OPERAT))
         return;
     if (builtin) {

@@ -91,3 +91,23 @@ inline void *ph2_call_alloc(psi_engine_context *ectx, size_t size, const char *t
 
 // The text a name is looked up by: its own in upper case.
 std::string ph2_name_key(psi_engine_context *ectx, uint32_t node);
+
+// What a subprogram of STANDARD gives each call that chooses it, read once per compile step
+// while STANDARD cannot change: its header, the header's operator word, whether it is one of
+// the built-ins with a count of their own, and (once a function call has asked) its result type.
+struct ph2_standard_choice {
+    uint32_t header = 0;
+    uint32_t op = 0;
+    bool special = false;
+    bool result_known = false;
+    uint32_t result = 0;
+};
+// Copies the record kept for the chosen subprogram into `facts`: false when none is kept.
+// A record is kept only for a subprogram of STANDARD while STANDARD's types are held.
+bool ph2_known_choice(psi_engine_context *ectx, uint32_t chosen, ph2_standard_choice &facts);
+void ph2_keep_choice(psi_engine_context *ectx, uint32_t chosen, const ph2_standard_choice &facts);
+// The header of the latest declaration before the item in the declaration list whose
+// designator is named so (any case), 0 for none; an item outside the list looks at all of it.
+uint32_t ph2_header_named_before(ph2_context *ctx, uint32_t list, uint32_t item, const char *name);
+// The most formals any of the candidates declares.
+uint16_t ph2_most_formals(psi_engine_context *ectx, const uint32_t *candidates, uint16_t count);

@@ -494,8 +494,9 @@ void ph2_set_expr_type(ph2_context *ctx, uint32_t node, uint32_t type)
 uint32_t ph2_name_type(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
+    uint32_t kind = 0;
     for (int steps = 0; node && steps < 1000; ++steps) {
-        const uint32_t kind = trekin(ectx, node);
+        kind = trekin(ectx, node);
         if (kind == Q_LINK)
             node = ptg_nd(ectx, &pl_diana, node, A_NAME);
         else if (kind == D_S_ED)
@@ -505,7 +506,8 @@ uint32_t ph2_name_type(ph2_context *ctx, uint32_t node)
     }
     if (!node)
         return 0;
-    switch (trekin(ectx, node)) {
+    // The walk stopped at a node of this kind; after 1000 links it is read afresh.
+    switch (kind == Q_LINK || kind == D_S_ED ? trekin(ectx, node) : kind) {
     case D_ATTRIB: {
         // By the attribute's own name: its prefix may be a selected name, which has no text.
         const std::string key = ph2_name_key(ectx, ptg_nd(ectx, &pl_diana, node, A_ID));

@@ -5,6 +5,7 @@
 // from the Unicode data of the C.UTF-8 locale.
 #include "internal.h"
 
+#include <atomic>
 #include <cstring>
 #include <cwctype>
 #include <map>
@@ -360,24 +361,91 @@ extern "C" uint32_t ls_display_width(uint32_t code, const ls_handle *handle, ls_
     return wide ? 2 : 1;
 }
 
+namespace langsupport {
+
+// A character's other case in its set, the code itself where the set lacks either.
+static uint32_t other_case(ls_env *env, const CharsetInfo &set, uint32_t code, bool upper)
+{
+    const uint32_t value = code_to_unicode(set, code);
+    if (value == kNoCode)
+        return code;
+    const wint_t c = static_cast<wint_t>(value);
+    const uint32_t other = unicode_to_code(set, static_cast<uint32_t>(upper ? towupper_l(c, env->ctype)
+                                                                                : towlower_l(c, env->ctype)));
+    return other == kNoCode ? code : other;
+}
+
+// Both cases of every byte of a single-byte set, and of the ASCII characters of UTF-8, worked
+// out once per set by other_case itself: a compiler folds every character of every name it
+// reads, and the way through the set's data and the locale costs hundreds of instructions.
+struct CaseTable {
+    locale_t ctype;
+    uint32_t count; // the codes below it are in the table
+    uint32_t upper[256];
+    uint32_t lower[256];
+};
+
+static const CaseTable *case_table(ls_env *env, const CharsetInfo &set)
+{
+    if (!is_single_byte(set) && set.kind != SetKind::Utf8)
+        return nullptr;
+    const std::vector<CharsetInfo> &all = charsets();
+    const auto index = static_cast<size_t>(&set - all.data());
+    if (index >= all.size())
+        return nullptr;
+    // Read without the lock once made; made and kept under it for the process.
+    static std::vector<std::atomic<const CaseTable *>> tables(all.size());
+    static std::vector<std::unique_ptr<CaseTable>> kept;
+    const CaseTable *table = tables[index].load(std::memory_order_acquire);
+    if (!table) {
+        static std::mutex lock;
+        std::lock_guard<std::mutex> hold(lock);
+        table = tables[index].load(std::memory_order_relaxed);
+        if (!table) {
+            std::unique_ptr<CaseTable> owned(new (std::nothrow) CaseTable{});
+            CaseTable *made = owned.get();
+            if (!made)
+                return nullptr;
+            try {
+                kept.push_back(std::move(owned));
+            } catch (const std::bad_alloc &) {
+                return nullptr;
+            }
+            made->ctype = env->ctype;
+            made->count = set.kind == SetKind::Utf8 ? 0x80 : 0x100;
+            for (uint32_t code = 0; code < made->count; ++code) {
+                made->upper[code] = other_case(env, set, code, true);
+                made->lower[code] = other_case(env, set, code, false);
+            }
+            tables[index].store(made, std::memory_order_release);
+            table = made;
+        }
+    }
+    return table->ctype == env->ctype ? table : nullptr;
+}
+
+static uint32_t change_case(uint32_t code, const ls_handle *handle, ls_env *env, bool upper)
+{
+    env = valid_env(env);
+    const CharsetInfo *set = env ? handle_set(handle) : nullptr;
+    if (!set)
+        return code;
+    if (code < 0x100)
+        if (const CaseTable *table = case_table(env, *set); table && code < table->count)
+            return upper ? table->upper[code] : table->lower[code];
+    return other_case(env, *set, code, upper);
+}
+
+} // namespace langsupport
+
 extern "C" uint32_t ls_to_upper(uint32_t code, const ls_handle *handle, ls_env *env)
 {
-    const CharsetInfo *set;
-    uint32_t value;
-    if (!resolve(handle, env, code, set, value))
-        return code;
-    uint32_t other = unicode_to_code(*set, static_cast<uint32_t>(towupper_l(static_cast<wint_t>(value), env->ctype)));
-    return other == kNoCode ? code : other;
+    return change_case(code, handle, env, true);
 }
 
 extern "C" uint32_t ls_to_lower(uint32_t code, const ls_handle *handle, ls_env *env)
 {
-    const CharsetInfo *set;
-    uint32_t value;
-    if (!resolve(handle, env, code, set, value))
-        return code;
-    uint32_t other = unicode_to_code(*set, static_cast<uint32_t>(towlower_l(static_cast<wint_t>(value), env->ctype)));
-    return other == kNoCode ? code : other;
+    return change_case(code, handle, env, false);
 }
 
 extern "C" uint32_t ls_char_class(uint32_t code, const ls_handle *handle, ls_env *env)

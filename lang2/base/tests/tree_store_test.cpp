@@ -2,6 +2,7 @@
 // are kept, sequences, the accessors' errors, kind changes, positions in messages, walks,
 // comparisons, and the types of the standard type cache with their conversions.
 #include "engine_fixture.h"
+#include "held_attributes.h"
 
 #include <cstring>
 #include <functional>
@@ -216,6 +217,14 @@ TEST_F(TreeStore, AccessorsCheckNodesAndAttributes)
         {"store into the null node", [&] { pip_store_u4(&ectx, &pl_diana, 0, A_NAME, 1); }, 2701},
         {"store of a value the kind lacks", [&] { pip_store_u2(&ectx, &pl_diana, n, S_LAYER, 1); }, 2702},
         {"store of a node the kind lacks", [&] { pip_store_nd(&ectx, &pl_diana, n, S_DEFN, n); }, 2703},
+        {"store of a node into a node past the unit", [&] { pip_store_nd(&ectx, &pl_diana, missing, A_NAME, n); }, 2701},
+        {"store of a byte the kind lacks", [&] { pip_store_u1(&ectx, &pl_diana, n, S_LAYER, 1); }, 2702},
+        {"store of a large value the kind lacks", [&] { pip_store_u4(&ectx, &pl_diana, n, S_VALUE, 1u << 20); }, 2702},
+        {"line of a node past the unit", [&] { phd_set_line(&ectx, missing, 3); }, 2701},
+        {"column of the null node", [&] { phd_set_column(&ectx, 0, 3); }, 2701},
+        {"held node of a node past the unit", [&] { pl_held_nd(&ectx, missing, A_NAME); }, 1802},
+        {"held text of a node past the unit", [&] { pl_held_tx(&ectx, missing, L_SYMREP); }, 1802},
+        {"held value of a node past the unit", [&] { pl_held_u4(&ectx, missing, S_VALUE); }, 1802},
         {"kind of a slot past the table", [&] { ptkin(&ectx, &pl_diana, 0x7FFF0001); }, 1721},
         {"kind of the no-unit slot", [&] { ptkin(&ectx, &pl_diana, 0x00000001); }, 1722},
         {"kind of a node past the unit", [&] { ptkin(&ectx, &pl_diana, missing); }, 1723},
@@ -226,6 +235,8 @@ TEST_F(TreeStore, AccessorsCheckNodesAndAttributes)
     for (const auto &c : cases)
         EXPECT_EQ(internal(c.call), c.error) << c.what;
     EXPECT_EQ(ptkin(&ectx, &pl_diana, n), static_cast<uint32_t>(D_ASSIGN));
+    EXPECT_EQ(pl_held_nd(&ectx, n, S_DEFN), 0u) << "a kind without the attribute holds nothing";
+    EXPECT_EQ(pl_held_nd(&ectx, 0, A_NAME), 0u);
     EXPECT_EQ(trekin(&ectx, 0), 0u);
     EXPECT_EQ(pid_attr_slot(&ectx, &pl_diana, n, A_EXP) & 0xFF, 1u);
     EXPECT_EQ(pid_attr_slot(&ectx, &pl_diana, n, S_DEFN), 0u);

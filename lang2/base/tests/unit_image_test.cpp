@@ -3,7 +3,9 @@
 // every cut and a table of corruptions end in 56301 or 56317, never a fault.
 #include "engine_fixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -211,3 +213,52 @@ TEST_F(UnitImage, CorruptPartsAreRefused)
 }
 
 } // namespace
+
+// A symbol chain stored with a lower region ahead of a higher one (the compiler never writes
+// one so) is read back in region order: a look-up in the inner region still finds the inner
+// declaration, and one in the outer region the outer.
+TEST_F(UnitImage, AChainStoredOutOfRegionOrderFindsEachRegionsDeclaration)
+{
+    unit = new_unit("PKG", 11);
+    root = node(unit, D_COMP_U);
+    const uint32_t outer_decl = node(unit, DI_VAR), inner_decl = node(unit, DI_VAR);
+    int32_t outer = 0, inner = 0;
+    ASSERT_EQ(raised([&] {
+                  std::memcpy(pkdlrf(&ectx, unit, PK_SET_DIANA, PL_UDP)->data, &root, 4);
+                  hsh_table *t = hsh_new_table(&ectx, unit, 1, 4);
+                  outer = hsh_grow_tables(&ectx, t, 0);
+                  inner = hsh_grow_tables(&ectx, t, outer);
+                  hsh_put_symbol(&ectx, "A", outer_decl, outer, 0, t);
+                  hsh_put_symbol(&ectx, "A", inner_decl, inner, 0, t);
+              }),
+              0);
+    std::vector<unsigned char> image = write(unit);
+    // The one bucket's chain: its length 2, then the inner entry and the outer one, six bytes each.
+    const auto entry = [](uint32_t region, uint32_t decl) {
+        return std::vector<unsigned char>{0, 0, 0, static_cast<unsigned char>(region),
+                                          static_cast<unsigned char>((decl >> 8) & 0xFF), static_cast<unsigned char>(decl & 0xFF)};
+    };
+    std::vector<unsigned char> inner_entry = entry(static_cast<uint32_t>(inner), inner_decl),
+                               outer_entry = entry(static_cast<uint32_t>(outer), outer_decl);
+    size_t at = image.size();
+    for (size_t p = 0; p + 14 <= image.size(); ++p)
+        if (image[p] == 0 && image[p + 1] == 2 && image[p + 4] == 0 && image[p + 5] == inner_entry[3] &&
+            image[p + 10] == 0 && image[p + 11] == outer_entry[3] && image[p + 6] == inner_entry[4] &&
+            image[p + 7] == inner_entry[5] && image[p + 12] == outer_entry[4] && image[p + 13] == outer_entry[5])
+            at = p + 2;
+    ASSERT_LT(at, image.size()) << "the chain is in the image";
+    std::swap_ranges(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + 6),
+                     image.begin() + static_cast<long>(at + 6));
+    pl_library_unit *copy = nullptr;
+    ASSERT_EQ(read(image, &copy), 0);
+    const uint32_t base = static_cast<uint32_t>(slot(copy)) << 16;
+    const hsh_table *t = *static_cast<hsh_table *const *>(pkdlrf(&ectx, copy, PK_SET_DIANA, PL_SHSH)->data);
+    ASSERT_NE(t, nullptr);
+    for (const auto &[region, decl] : {std::pair{inner, inner_decl}, std::pair{outer, outer_decl}}) {
+        lis_cell *found = nullptr;
+        ASSERT_EQ(raised([&] { found = hsh_find_name(&ectx, "A", t, 0, region, nullptr); }), 0);
+        ASSERT_NE(found, nullptr) << "region " << region;
+        EXPECT_EQ(found->value, base | (decl & 0xFFFF)) << "region " << region;
+        EXPECT_EQ(found->next, nullptr) << "region " << region;
+    }
+}

@@ -1550,3 +1550,34 @@ TEST_F(Builtins, TheTableDumpAndTheElementTestReport)
 }
 
 } // namespace
+
+// STANDARD's routines are found by name in any case, each with its number from 1 and the
+// handler the routine vector holds at that number; other names find nothing.
+TEST(StandardRoutines, EachIsFoundByItsNameInAnyCase)
+{
+    void **vector = pes_standard_vector();
+    uint16_t count = 0;
+    while (vector[count])
+        ++count;
+    const struct {
+        const char *name;
+        uint16_t number;
+    } cases[] = {
+        {"UPPER", 1}, {"upper", 1}, {"Upper", 1}, {"LOWER", 2}, {"LIKE", 25}, {"like escape", 26},
+        {"LIKE ESCAPE", 26}, {"LN", 44}, {"LOG", 45}, {"TAN", count}, {"tan", count},
+        {"NOSUCH", 0}, {"", 0}, {"LIKEX", 0}, {"LIK", 0}, {"uPPER", 1},
+    };
+    for (const auto &c : cases) {
+        uint16_t number = 0;
+        const pes_standard_routine *r = pes_standard_routine_named(c.name, &number);
+        if (c.number == 0) {
+            EXPECT_EQ(r, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(r, nullptr) << c.name;
+        EXPECT_EQ(number, c.number) << c.name;
+        EXPECT_EQ(reinterpret_cast<void *>(r->routine), vector[c.number - 1]) << c.name;
+        EXPECT_EQ(strcasecmp(r->name, c.name), 0) << c.name;
+    }
+    EXPECT_EQ(pes_standard_routine_named(nullptr, nullptr), nullptr);
+}

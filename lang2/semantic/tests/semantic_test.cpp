@@ -1578,6 +1578,116 @@ TEST_F(Analysis, OperatorsOfTheBaseUnitAreChosenByTheirFamilies)
     EXPECT_EQ(family(&ectx, expr_type(&ectx, node_at(&ectx, unit, D_F_CALL, 12, 8))), BOOL);
 }
 
+// Each BUILTIN and FIPSFLAG pragma of STANDARD marks the header of the latest declaration of
+// its name before it: worked out here by reading the declaration list up to each pragma, the
+// operator words STANDARD's analysis left are those the pragmas give.
+TEST_F(Analysis, StandardsPragmasMarkTheLatestDeclarationOfTheirName)
+{
+    ASSERT_EQ(standard_compiled, 0);
+    const inspection open(&ectx, standard);
+    const auto holds = [&](uint32_t n, uint32_t attribute) {
+        return n && (pid_attr_slot(&ectx, &pl_diana, n, attribute) & 0xFF) == 1;
+    };
+    const auto text = [&](uint32_t n, uint32_t attribute) -> std::string {
+        const char *t = holds(n, attribute) ? ptg_tx(&ectx, &pl_diana, n, attribute) : nullptr;
+        return t ? t : "";
+    };
+    const auto text_of = [&](uint32_t n) { return text(n, L_SYMREP); };
+    const auto number_of = [&](uint32_t n) { return text(n, L_NUMREP); };
+    std::map<uint32_t, uint32_t> expected;  // header: the bits its pragmas give
+    int pragmas = 0;
+    for (const uint32_t pragma : nodes_of(&ectx, standard, D_PRAGMA)) {
+        const std::string id = text_of(ptg_nd(&ectx, &pl_diana, pragma, A_ID));
+        if (strcasecmp(id.c_str(), "BUILTIN") != 0 && strcasecmp(id.c_str(), "FIPSFLAG") != 0)
+            continue;
+        std::vector<uint32_t> arguments;
+        for (const lis_cell *c = ptglnd(&ectx, &pl_diana, pragma, AS_P_ASS); c; c = c->next)
+            arguments.push_back(static_cast<uint32_t>(c->value));
+        ASSERT_GE(arguments.size(), 2u);
+        const std::string name = text_of(arguments[0]);
+        uint32_t target = 0;
+        const uint32_t list = ptg_nd(&ectx, &pl_diana, pragma, A_UP);
+        for (const lis_cell *c = ptglnd(&ectx, &pl_diana, list, AS_LIST); c; c = c->next) {
+            const auto decl = static_cast<uint32_t>(c->value);
+            if (decl == pragma)
+                break;
+            const uint32_t designator = holds(decl, A_D_) ? ptg_nd(&ectx, &pl_diana, decl, A_D_) : 0;
+            if (designator && strcasecmp(text_of(designator).c_str(), name.c_str()) == 0 && holds(decl, A_HEADER))
+                target = ptg_nd(&ectx, &pl_diana, decl, A_HEADER);
+        }
+        if (!target || !holds(target, S_OPERAT))
+            continue;
+        ++pragmas;
+        if (strcasecmp(id.c_str(), "BUILTIN") == 0) {
+            ASSERT_EQ(arguments.size(), 4u) << name;
+            const uint32_t code = static_cast<uint32_t>(std::stoul(number_of(arguments[2])));
+            const uint32_t group = static_cast<uint32_t>(std::stoul(number_of(arguments[3])));
+            expected[target] |= ((group & 0xFF) << 24) | ((code & 0xFF) << 16);
+        } else {
+            const std::string digits = number_of(arguments[1]);
+            ASSERT_GE(digits.size(), 4u) << name;
+            expected[target] |= static_cast<uint32_t>(digits[3] - '0' + 1) << 12;
+        }
+    }
+    EXPECT_GT(pragmas, 200);
+    for (const auto &[header, bits] : expected)
+        EXPECT_EQ(ptg_u4(&ectx, &pl_diana, header, S_OPERAT) & 0xFFFFF000u, bits) << "header " << std::hex << header;
+}
+
+// A call over STANDARD's operators met again in a unit resolves as it does the first time,
+// also when a literal, NULL or a value of another family takes an operand in between: each
+// statement of the mixed unit chooses the operator, result type and argument order that it
+// chooses standing alone.
+TEST_F(Analysis, ARepeatedOperatorCallResolvesAsItsFirst)
+{
+    const char *const declarations = "declare\n  n number;\n  i binary_integer;\n  q qro_integer;\n"
+                                     "  s varchar2(5);\n  b boolean;\n  c constant binary_integer := 3;\nbegin\n";
+    const char *const statements[] = {
+        "n := n + i;", "n := n + 1;", "n := n + n;", "i := i + 1;", "i := i + i;", "q := q + q;",
+        "n := n + 1.5;", "b := n < 3;", "b := i < 3;", "b := s = 'a';", "b := s = s;", "n := n + null;",
+        "n := - n;", "i := - i;", "n := n + c;", "n := n + 1;", "b := n < c;", "b := n < 3;", "i := i + c;",
+        "n := n + i;", "n := n + n;", "i := i + 1;", "b := n < 3;",
+    };
+    struct resolved {
+        uint32_t definition, type;
+        std::vector<uint32_t> argument_kinds;
+    };
+    // Each operator call of the unit, in walk order: its chosen definition, its result type and
+    // the kinds of its arguments in formal order.
+    const auto calls = [&] {
+        std::vector<resolved> out;
+        const inspection open(&ectx, unit);
+        for (const uint32_t call : nodes_of(&ectx, unit, D_F_CALL)) {
+            resolved r;
+            r.definition = ptg_nd(&ectx, &pl_diana, phd_final_designator(&ectx, ptg_nd(&ectx, &pl_diana, call, A_NAME)), S_DEFN);
+            r.type = expr_type(&ectx, call);
+            for (const lis_cell *a = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, call, S_NORMARGLIST), AS_LIST); a;
+                 a = a->next)
+                r.argument_kinds.push_back(trekin(&ectx, static_cast<uint32_t>(a->value)));
+            out.push_back(r);
+        }
+        return out;
+    };
+    std::string mixed = declarations;
+    std::vector<resolved> alone;
+    for (const char *statement : statements) {
+        mixed += std::string("  ") + statement + "\n";
+        ASSERT_EQ(compile(std::string(declarations) + "  " + statement + "\nend;"), 0) << statement << "\n" << listing();
+        const std::vector<resolved> one = calls();
+        ASSERT_EQ(one.size(), 1u) << statement;
+        alone.push_back(one[0]);
+    }
+    ASSERT_EQ(compile(mixed + "end;"), 0) << listing();
+    const std::vector<resolved> together = calls();
+    ASSERT_EQ(together.size(), alone.size());
+    for (size_t k = 0; k < alone.size(); ++k) {
+        EXPECT_NE(alone[k].definition, 0u) << statements[k];
+        EXPECT_EQ(together[k].definition, alone[k].definition) << statements[k];
+        EXPECT_EQ(together[k].type, alone[k].type) << statements[k];
+        EXPECT_EQ(together[k].argument_kinds, alone[k].argument_kinds) << statements[k];
+    }
+}
+
 // Membership and ranges unify their values' types; SQL-only names stay out of procedural code.
 TEST_F(Analysis, ComparisonsAndSqlOnlyNamesGiveTheirMessages)
 {

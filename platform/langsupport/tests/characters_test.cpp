@@ -92,6 +92,54 @@ TEST(Characters, CaseFollowsTheSet)
     EXPECT_NE(ls_compare_nocase(0xFF, 0x9F, e.set(31), e.env), 0) << "a C1 control in Latin-1";
 }
 
+// Both cases of every byte of ASCII, Latin-1, Windows-1252, ISO-8859-5 and EBCDIC 37 and of
+// every ASCII character of UTF-8, against Python's str.upper and str.lower of the same
+// character: where Python's answer is one character of the set, that is its code, else the
+// code is unchanged (sharp s, whose capital is two letters; y diaeresis in Latin-1).
+TEST(Characters, CaseOfEveryByteAgreesWithPython)
+{
+    Env e;
+    const struct {
+        int set;
+        const char *codec;
+        uint32_t count;
+    } sets[] = {{1, "ascii", 128}, {31, "latin-1", 256}, {178, "cp1252", 256}, {35, "iso8859-5", 256},
+                {5, "cp037", 256}, {871, "utf-8", 128}};
+    for (const auto &set : sets) {
+        const std::string script =
+            "import sys\n"
+            "codec, count = sys.argv[1], int(sys.argv[2])\n"
+            "def one(c, b):\n"
+            "  try:\n"
+            "    o = c.encode(codec)\n"
+            "  except UnicodeEncodeError:\n"
+            "    return b\n"
+            "  return o[0] if len(o) == 1 else b\n"
+            "for b in range(count):\n"
+            "  try:\n"
+            "    c = bytes([b]).decode(codec)\n"
+            "  except UnicodeDecodeError:\n"
+            "    print(b, b); continue\n"
+            "  print(one(c.upper(), b), one(c.lower(), b))\n";
+        const std::string command =
+            "python3 -c \"" + script + "\" " + set.codec + " " + std::to_string(set.count);
+        FILE *p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::vector<std::pair<uint32_t, uint32_t>> python;
+        unsigned upper = 0, lower = 0;
+        while (std::fscanf(p, "%u %u", &upper, &lower) == 2)
+            python.push_back({upper, lower});
+        ASSERT_EQ(pclose(p), 0) << set.codec;
+        ASSERT_EQ(python.size(), set.count) << set.codec;
+        const ls_handle *h = e.set(set.set);
+        ASSERT_NE(h, nullptr) << set.set;
+        for (uint32_t b = 0; b < set.count; ++b) {
+            EXPECT_EQ(ls_to_upper(b, h, e.env), python[b].first) << set.codec << " " << std::hex << b;
+            EXPECT_EQ(ls_to_lower(b, h, e.env), python[b].second) << set.codec << " " << std::hex << b;
+        }
+    }
+}
+
 // The class word's blank (0x40), digit (0x20) and letter (0x800) bits of every ISO-8859-1
 // byte and of UTF-8 samples, against what Python's str.isspace, isdigit and isalpha say of
 // the same characters. The classes are the C library's, whose blanks leave out the no-break
