@@ -20,6 +20,10 @@
 //   lay_ole_object_scale, lay_ole_object_highlight  the rectangle's, for the class
 //   lay_ole_static_picture  a static object's compound file from a device-independent bitmap
 //   lay_paste_picture       Ctrl+V of a bitmap: a new OLE boilerplate holding it
+//   lay_ole_site_of, gob_collect_ole_objects
+//                           in the designer each OLE layout object is bound to its tenant
+//                           in the report's container, which walks a display's tenants
+//                           through the layout objects the editor's regions hold
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "ca_context.h"
+#include "ca_list.h"
 #include "class_slots.h"
 #include "compound_file.h"
 #include "definition.h"
@@ -43,6 +49,7 @@
 #include "win.h"
 #include "win_dc.h"
 #include "win_dialogs.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -116,6 +123,27 @@ std::vector<uint8_t> cached_picture(const uint8_t *bytes, size_t size)
     return dib;
 }
 
+// The outline Show Objects gives a tenant: one pixel in the window's foreground, two pixels
+// inside the object's box. Drawn only on a window, never into a picture or onto paper.
+void draw_outline(lay_editor *e, ut_context *tk, const vg_rect &box)
+{
+    void *window = nullptr, *dc = nullptr;
+    shell_get_view_surface(e->view, &window, &dc);
+    if (!dc || box.width <= 4 || box.height <= 4)
+        return;
+    const int32_t foreground = uigrgf(tk);
+    const ui_string solid{const_cast<char *>("solid"), -1, 0};
+    uigrsp(tk, &solid);
+    uigrsf(tk, int32_t(e->pixels[0]));
+    uigrsw(tk, 1);
+    const int16_t left = int16_t(box.x + 2), top = int16_t(box.y + 2);
+    const int16_t right = int16_t(std::min(box.x + box.width - 3, 32767)),
+                  bottom = int16_t(std::min(box.y + box.height - 3, 32767));
+    ui_point outline[5] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
+    uiopln(tk, outline, 5);
+    uigrsf(tk, foreground);
+}
+
 }  // namespace
 
 vg_status lay_ole_object_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
@@ -158,8 +186,16 @@ vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, co
     }
     std::vector<uint8_t> &dib = it->second;
     vg_rect box{};
-    if (dib.empty() || failed(vgucrt(t, &o->geometric, &box)) || box.width <= 0 || box.height <= 0)
+    if (failed(vgucrt(t, &o->geometric, &box)) || box.width <= 0 || box.height <= 0)
         return drawn;
+    // The designer's tenant of the object says whether its outline shows.
+    ole_tenant *site = lay_definition_of(e, o) ? lay_ole_site_of(e, o) : nullptr;
+    const bool outlined = site && (site->state & TENANT_SHOW_OUTLINE);
+    if (dib.empty()) {
+        if (outlined)
+            draw_outline(e, tk, box);
+        return drawn;
+    }
     // The bitmap is read as a device-independent one: the context only lends its depth.
     win_dc *device = win_dc_create(1, 1);
     if (!device)
@@ -183,6 +219,8 @@ vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, co
         uiimsd(tk, source);
     }
     win_dc_destroy(device);
+    if (outlined)
+        draw_outline(e, tk, box);
     return drawn;
 }
 
@@ -333,8 +371,10 @@ vg_status lay_ole_object_create(vg_context *ctx, vg_object **out, void *record)
 
 vg_status lay_ole_object_destroy(vg_context *ctx, vg_object *o)
 {
-    if (lay_editor *e = lay_editor_of(ctx))
+    if (lay_editor *e = lay_editor_of(ctx)) {
         e->ole_objects.erase(o);
+        lay_ole_release_site(e, o);
+    }
     const vg_class &rectangle = lay_class_table(nullptr)[VG_CLASS_RECTANGLE];
     return rectangle.de ? rectangle.de(ctx, o) : 0;
 }
@@ -534,6 +574,11 @@ void said(run_context *rc, int32_t message)
 ole_tenant *tenant_of(lay_editor *e, const vg_object *o)
 {
     ole_object_holder *holder = holder_of(e);
+    // A bound tenant is the object's one opening of its sub-storage: it is shared.
+    if (ole_tenant *site = holder && holder->container ? ole_tenant_of_object(holder->container, const_cast<vg_object *>(o)) : nullptr) {
+        tenant_add_report_ref(site);
+        return site;
+    }
     const uint32_t item = item_of(e, lay_definition_of(e, o));
     ole_tenant *t = nullptr;
     if (holder && item)
@@ -626,7 +671,115 @@ void take_tenant(lay_editor *e, defhandle *d, ole_tenant *t)
 ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o)
 {
     ole_object_holder *holder = holder_of(e);
-    return holder && holder->container && o ? ole_tenant_of_object(holder->container, o) : nullptr;
+    ole_container *c = holder ? holder->container : nullptr;
+    if (!c || !o)
+        return nullptr;
+    if (ole_tenant *bound = ole_tenant_of_object(c, o))
+        return bound;
+    // Only the designer's container (display mode) keeps a tenant for each layout object, and
+    // only for a boilerplate that holds an object.
+    run_context *rc = e->rc;
+    defhandle *d = lay_definition_of(e, o);
+    if (c->list_mode || !rc->ole || o->cls != LAY_CLASS_OLE || !d || !holder->storage || embedded_of(e, d).empty())
+        return nullptr;
+    ole_tenant *t = nullptr;
+    const int32_t depth = caxernerrors(rc->ca);
+    if (ole_tenant_load(holder, item_of(e, d), &t) != 0 || !t) {
+        // An object that does not load is drawn from its bytes as before; nothing to say
+        // at every paint.
+        while (caxernerrors(rc->ca) > depth)
+            caxerpop(rc->ca);
+        return nullptr;
+    }
+    void *window = e->view ? shell_get_view_hwnd(rc, e->view) : nullptr;
+    tenant_bind(t, o, window, c);
+    c->display = &e->display->graphics;
+    if (window)
+        c->display_window = window;
+    const vg_view_transform view = lay_view_transform(e);
+    std::memcpy(c->transform, &view, sizeof c->transform);
+    ole_set_object_collector(rc, gob_collect_ole_objects);
+    return t;
+}
+
+void lay_ole_release_site(lay_editor *e, vg_object *o)
+{
+    ole_object_holder *holder = e && e->module ? holder_of(e) : nullptr;
+    ole_container *c = holder ? holder->container : nullptr;
+    ole_tenant *t = c ? ole_tenant_of_object(c, o) : nullptr;
+    if (!t)
+        return;
+    t->graphic_object = nullptr;
+    ole_tenant_release_ref(&t, 0, nullptr);
+    if (c->display == &e->display->graphics) {
+        bool left = false;
+        for (int32_t i = 0; i < c->member_count && !left; ++i)
+            left = c->members[i]->graphic_object != nullptr;
+        if (!left) {
+            c->display = nullptr;
+            c->display_window = nullptr;
+        }
+    }
+}
+
+namespace {
+
+// The layout editor whose display this is, among the open documents' editors; none for
+// another program's display.
+lay_editor *layout_of_display(void *display)
+{
+    run_context *rc = run_current();
+    shell_record *shell = rc ? rc->ui_shell : nullptr;
+    for (int32_t i = 0; shell && shell->documents && i < calpnitems(rc->ca, shell->documents); ++i) {
+        auto *document = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
+        auto *e = document ? static_cast<lay_editor *>(document->editor_words[1]) : nullptr;
+        if (e && e->display && &e->display->graphics == display)
+            return e;
+    }
+    return nullptr;
+}
+
+vg_status keep_ole(graphics_context *, void *object, void *, int *accept)
+{
+    *accept = static_cast<vg_object *>(object)->cls == LAY_CLASS_OLE;
+    return 0;
+}
+
+struct collection {
+    lay_editor *editor;
+    ca_list *list;
+};
+
+vg_status append_ole(graphics_context *, void *object, void *data, void *, int *stop)
+{
+    auto *c = static_cast<collection *>(data);
+    auto *o = static_cast<vg_object *>(object);
+    *stop = 0;
+    // Every object of the drawing has its tenant by the time the walk reaches it.
+    lay_ole_site_of(c->editor, o);
+    if (!c->list)
+        c->list = ole_list_create(c->editor->rc);
+    if (!c->list || ole_list_append(c->editor->rc, c->list, o) != 0)
+        return VG_POOL_NO_MEMORY;
+    return 0;
+}
+
+}  // namespace
+
+int32_t gob_collect_ole_objects(void *display, ca_list **list)
+{
+    *list = nullptr;
+    lay_editor *e = layout_of_display(display);
+    if (!e)
+        return -1;
+    collection c{e, nullptr};
+    for (vg_object *group : e->groups)
+        if (group && failed(vgutef(&e->display->graphics.util, group, keep_ole, append_ole, nullptr, &c, nullptr, 0))) {
+            ole_list_destroy(e->rc, c.list);
+            return 1;
+        }
+    *list = c.list;
+    return 0;
 }
 
 void lay_ole_draw_pressed(lay_editor *e, vg_object *o)
@@ -736,6 +889,7 @@ int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object)
         err_set_pending(rc, 11, uint32_t(message));
         return 1;
     }
+    lay_ole_site_of(e, o);
     return 0;
 }
 
