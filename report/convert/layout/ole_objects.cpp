@@ -659,6 +659,15 @@ int32_t set_embedded(lay_editor *e, defhandle *object, const std::vector<uint8_t
     return 0;
 }
 
+bool document_is_open(lay_editor *e)
+{
+    shell_record *shell = e->rc->ui_shell;
+    for (int32_t i = 0; shell && shell->documents && i < calpnitems(e->rc->ca, shell->documents); ++i)
+        if (reinterpret_cast<shell_document_record *>(calpitem(e->rc->ca, shell->documents, i)) == e->document)
+            return true;
+    return false;
+}
+
 // A pasted or duplicated object's boilerplate takes the tenant made for it.
 void take_tenant(lay_editor *e, defhandle *d, ole_tenant *t)
 {
@@ -666,6 +675,10 @@ void take_tenant(lay_editor *e, defhandle *d, ole_tenant *t)
         shown(e->rc, 11, 4006);
 }
 
+}  // namespace
+
+namespace {
+ole_tenant *bind_site(lay_editor *e, ole_object_holder *holder, vg_object *o, defhandle *d);
 }  // namespace
 
 ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o)
@@ -676,11 +689,19 @@ ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o)
         return nullptr;
     if (ole_tenant *bound = ole_tenant_of_object(c, o))
         return bound;
-    // Only the designer's container (display mode) keeps a tenant for each layout object, and
-    // only for a boilerplate that holds an object.
+    return bind_site(e, holder, o, lay_definition_of(e, o));
+}
+
+namespace {
+
+// Only the designer's container (display mode) keeps a tenant for each layout object, and only
+// for a boilerplate that holds an object; a hidden object (deleted, kept for its undo) has none.
+ole_tenant *bind_site(lay_editor *e, ole_object_holder *holder, vg_object *o, defhandle *d)
+{
+    ole_container *c = holder->container;
     run_context *rc = e->rc;
-    defhandle *d = lay_definition_of(e, o);
-    if (c->list_mode || !rc->ole || o->cls != LAY_CLASS_OLE || !d || !holder->storage || embedded_of(e, d).empty())
+    if ((o->flags & VG_FLAG_HIDDEN) || c->list_mode || !rc->ole || o->cls != LAY_CLASS_OLE || !d ||
+        !holder->storage || embedded_of(e, d).empty())
         return nullptr;
     ole_tenant *t = nullptr;
     const int32_t depth = caxernerrors(rc->ca);
@@ -702,9 +723,12 @@ ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o)
     return t;
 }
 
+}  // namespace
+
 void lay_ole_release_site(lay_editor *e, vg_object *o)
 {
-    ole_object_holder *holder = e && e->module ? holder_of(e) : nullptr;
+    // An editor closed after its document holds no tenant: they went with the container.
+    ole_object_holder *holder = e && e->module && document_is_open(e) ? holder_of(e) : nullptr;
     ole_container *c = holder ? holder->container : nullptr;
     ole_tenant *t = c ? ole_tenant_of_object(c, o) : nullptr;
     if (!t)
@@ -755,6 +779,8 @@ vg_status append_ole(graphics_context *, void *object, void *data, void *, int *
     auto *c = static_cast<collection *>(data);
     auto *o = static_cast<vg_object *>(object);
     *stop = 0;
+    if (o->flags & VG_FLAG_HIDDEN)
+        return 0;
     // Every object of the drawing has its tenant by the time the walk reaches it.
     lay_ole_site_of(c->editor, o);
     if (!c->list)
@@ -889,7 +915,9 @@ int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object)
         err_set_pending(rc, 11, uint32_t(message));
         return 1;
     }
-    lay_ole_site_of(e, o);
+    // Its definition is not the object's yet: the new boilerplate's tenant joins through it.
+    if (ole_object_holder *holder = holder_of(e); holder && holder->container)
+        bind_site(e, holder, o, object);
     return 0;
 }
 

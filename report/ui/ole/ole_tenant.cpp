@@ -223,6 +223,14 @@ int32_t display_next_tenant(ole_container *c, void **cursor, ole_tenant **out)
     return 0;
 }
 
+ole_tenant *first_bound(ole_container *c)
+{
+    for (int32_t i = 0; i < c->member_count; ++i)
+        if (c->members[i]->graphic_object)
+            return c->members[i];
+    return nullptr;
+}
+
 }  // namespace
 
 uint32_t ole_tenant_info_aspect(const uint8_t *bytes, uint32_t size)
@@ -656,7 +664,13 @@ int32_t container_release_holder_ref(ole_container *c)
     if (!c || c->holder_references <= 0)
         return 0;
     if (--c->holder_references == 0) {
-        // The container goes with its last holder, whoever still counts on it.
+        // The container goes with its last holder, whoever still counts on it. A display's
+        // objects hold their tenants through it: those bindings go with it.
+        if (!c->list_mode)
+            while (ole_tenant *bound = first_bound(c)) {
+                bound->graphic_object = nullptr;
+                ole_tenant_release_ref(&bound, 0, nullptr);
+            }
         if (c->storage)
             c->storage->Release();
         for (int32_t i = 0; i < c->member_count; ++i)
