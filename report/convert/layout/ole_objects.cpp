@@ -49,6 +49,7 @@
 #include "win.h"
 #include "win_dc.h"
 #include "win_dialogs.h"
+#include "ymbmenu.h"
 #include "ymbsh.h"
 
 namespace {
@@ -694,6 +695,21 @@ ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o)
 
 namespace {
 
+// The right button on an OLE object of the layout: the object's context menu, with its Object
+// item, Links and Show Objects. Other objects have none here.
+int32_t ole_context_menu(ut_context *, ui_event *event, void *editor)
+{
+    auto *e = static_cast<lay_editor *>(editor);
+    auto *first = event ? reinterpret_cast<vg_object *>(event->word[8]) : nullptr;
+    if (!e || !first || first->cls != LAY_CLASS_OLE || !lay_ole_site_of(e, first))
+        return 0;
+    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
+    const disp_view_event shown{view ? view : e->view, int16_t(event->word[2]), int16_t(event->word[3]),
+                                LAY_CLASS_OLE, first};
+    disp_view_event_handler(e->rc, &shown, nullptr);
+    return 0;
+}
+
 // Only the designer's container (display mode) keeps a tenant for each layout object, and only
 // for a boilerplate that holds an object; a hidden object (deleted, kept for its undo) has none.
 ole_tenant *bind_site(lay_editor *e, ole_object_holder *holder, vg_object *o, defhandle *d)
@@ -720,6 +736,11 @@ ole_tenant *bind_site(lay_editor *e, ole_object_holder *holder, vg_object *o, de
     const vg_view_transform view = lay_view_transform(e);
     std::memcpy(c->transform, &view, sizeof c->transform);
     ole_set_object_collector(rc, gob_collect_ole_objects);
+    vg_context *ctx = &e->display->graphics;
+    if (!ctx->context_menu_hook) {
+        ctx->context_menu_hook = ole_context_menu;
+        ctx->context_menu_data = e;
+    }
     return t;
 }
 

@@ -28,6 +28,7 @@
 #include "vgi_editor.h"
 #include "win.h"
 #include "win_dc.h"
+#include "win_menu.h"
 #include "ymbmenu.h"
 
 namespace {
@@ -181,12 +182,21 @@ struct DesignerOle : ::testing::Test {
         return run_command("convert '" + png + "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) +
                            "}]' info:- 2>&1");
     }
-    // The label and enabled state of item 209 in the OLE object's context menu after it is
-    // prepared for object o.
+    // The label and enabled state of item 209 in the context menu the right button shows on
+    // object o (the graphics editor's click first selects it).
     std::pair<std::string, int32_t> object_item(lay_editor *e, vg_object *o)
     {
-        disp_view_event event{e->view, 10, 10, LAY_CLASS_OLE, o};
-        EXPECT_EQ(disp_view_event_handler(rc, &event, nullptr), 5);
+        vg_context *ctx = &e->display->graphics;
+        EXPECT_NE(ctx->context_menu_hook, nullptr);
+        const int before = win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr);
+        ui_event click{};
+        click.word[0] = VGI_EVENT_CONTEXT_MENU;
+        click.word[2] = 10;
+        click.word[3] = 10;
+        click.word[8] = reinterpret_cast<uintptr_t>(o);
+        if (ctx->context_menu_hook)
+            ctx->context_menu_hook(tk, &click, ctx->context_menu_data);
+        EXPECT_EQ(win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr), before + 1) << "a menu was shown";
         ui_menu_item_record r{};
         r.mask = 0x8 | 0x100;
         EXPECT_EQ(uipugi(tk, rc->ui_shell->popups[5], 209, &r), 0);
