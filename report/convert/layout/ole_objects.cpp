@@ -576,7 +576,8 @@ ole_tenant *tenant_of(lay_editor *e, const vg_object *o)
 {
     ole_object_holder *holder = holder_of(e);
     // A bound tenant is the object's one opening of its sub-storage: it is shared.
-    if (ole_tenant *site = holder && holder->container ? ole_tenant_of_object(holder->container, const_cast<vg_object *>(o)) : nullptr) {
+    auto *object = const_cast<vg_object *>(o);
+    if (ole_tenant *site = holder && holder->container ? ole_tenant_of_object(holder->container, object) : nullptr) {
         tenant_add_report_ref(site);
         return site;
     }

@@ -40,8 +40,7 @@ void pump(ut_context *tk)
         while (win_peek(&msg, 0, 0, 1))
             win_dispatch(&msg);
         for (int list = 0; list < UIEQ_LISTS; ++list)
-            while (uiezDispatchFirst(tk, list)) {
-            }
+            while (uiezDispatchFirst(tk, list)) {}
     }
 }
 
@@ -74,7 +73,8 @@ std::vector<uint8_t> typed_picture(const std::vector<uint8_t> &picture, const st
     compobj.insert(compobj.end(), type.begin(), type.end());
     compobj.push_back(0);
     compobj.insert(compobj.end(), 12, 0);
-    if (cf_stream *s = cf_stream_create(stg, "\x01" "CompObj")) {
+    if (cf_stream *s = cf_stream_create(stg, "\x01"
+                                             "CompObj")) {
         cf_stream_write(s, 0, compobj.data(), compobj.size());
         cf_stream_release(s);
     }
@@ -99,7 +99,8 @@ struct DesignerOle : ::testing::Test {
         std::vector<char *> argv;
         for (std::string &a : args)
             argv.push_back(a.data());
-        ASSERT_EQ(run_init(nullptr, nullptr, RUN_TYPE_DESIGN, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc), 1);
+        ASSERT_EQ(run_init(nullptr, nullptr, RUN_TYPE_DESIGN, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc),
+                  1);
         tk = static_cast<ut_context *>(rc->store_context);
         ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
         ASSERT_EQ(uiapst(tk, nullptr), 0);
@@ -117,7 +118,8 @@ struct DesignerOle : ::testing::Test {
     {
         shell_record *shell = rc->ui_shell;
         while (shell && calpnitems(rc->ca, shell->documents) > 0) {
-            shell_set_current_document(rc, reinterpret_cast<shell_document_record *>(calplast(rc->ca, shell->documents)));
+            shell_set_current_document(rc,
+                                       reinterpret_cast<shell_document_record *>(calplast(rc->ca, shell->documents)));
             doc_close_report(rc, 0);
         }
         rc->current_module = nullptr;
@@ -278,9 +280,9 @@ TEST_F(DesignerOle, TheLayoutsOleObjectsAreTheContainersTenantsOutlinedAndNamedI
         EXPECT_TRUE(std::regex_search(on_outline(i), kBlack)) << i << " " << on_outline(i);
     }
     // The middle keeps the picture.
-    EXPECT_TRUE(std::regex_search(colour_at(e, LAY_PALETTE_WIDTH + boxes[0].x + boxes[0].width / 2,
-                                            boxes[0].y + boxes[0].height / 2),
-                                  std::regex("32,64,192|2040C0")));
+    EXPECT_TRUE(std::regex_search(
+        colour_at(e, LAY_PALETTE_WIDTH + boxes[0].x + boxes[0].width / 2, boxes[0].y + boxes[0].height / 2),
+        std::regex("32,64,192|2040C0")));
     EXPECT_EQ(menu_dispatch(rc, 212, nullptr), 1);
     pump(tk);
     for (size_t i = 0; i < 2; ++i) {
