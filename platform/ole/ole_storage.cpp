@@ -688,7 +688,7 @@ public:
         // names it all the same.
         std::vector<uint8_t> compobj;
         HRESULT failure = 0;
-        if (!read_stream(storage_, "\x01" "CompObj", &compobj, &failure) ||
+        if (!read_stream(storage_, "\001CompObj", &compobj, &failure) ||
             ole_compobj_user_type(compobj.data(), uint32_t(compobj.size()), buffer, capacity) == 0)
             return hr(OLE_REGDB_E_CLASSNOTREG);
         return 0;

@@ -289,7 +289,11 @@ std::string compobj(const std::string &type, uint32_t length)
 // missing lengths name nothing, and a long type is cut to the buffer.
 TEST(OleStorage, AnObjectIsNamedByTheUserTypeItsCompObjStreamKeeps)
 {
-    struct Case { std::string bytes; uint32_t capacity; const char *type; };
+    struct Case {
+        std::string bytes;
+        uint32_t capacity;
+        const char *type;
+    };
     const Case cases[] = {
         {compobj("Quendal Chart", 14), 64, "Quendal Chart"},
         {compobj("Quendal Chart", 14), 8, "Quendal"},
@@ -313,7 +317,7 @@ TEST(OleStorage, AnObjectIsNamedByTheUserTypeItsCompObjStreamKeeps)
         run_command("mkdir -p '" + dir + "'");
         std::string files;
         if (typed) {
-            std::ofstream(dir + "/\x01" "CompObj", std::ios::binary) << compobj("Quendal Chart", 14);
+            std::ofstream(dir + "/\001CompObj", std::ios::binary) << compobj("Quendal Chart", 14);
             files = " $'\\x01CompObj'";
         } else {
             std::ofstream(dir + "/data", std::ios::binary) << "data";

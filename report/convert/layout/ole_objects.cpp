@@ -705,8 +705,8 @@ int32_t ole_context_menu(ut_context *, ui_event *event, void *editor)
     if (!e || !first || first->cls != LAY_CLASS_OLE || !lay_ole_site_of(e, first))
         return 0;
     auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    const disp_view_event shown{view ? view : e->view, int16_t(event->word[2]), int16_t(event->word[3]),
-                                LAY_CLASS_OLE, first};
+    const disp_view_event shown{view ? view : e->view, int16_t(event->word[2]), int16_t(event->word[3]), LAY_CLASS_OLE,
+                                first};
     disp_view_event_handler(e->rc, &shown, nullptr);
     return 0;
 }
@@ -717,8 +717,8 @@ ole_tenant *bind_site(lay_editor *e, ole_object_holder *holder, vg_object *o, de
 {
     ole_container *c = holder->container;
     run_context *rc = e->rc;
-    if ((o->flags & VG_FLAG_HIDDEN) || c->list_mode || !rc->ole || o->cls != LAY_CLASS_OLE || !d ||
-        !holder->storage || embedded_of(e, d).empty())
+    if ((o->flags & VG_FLAG_HIDDEN) || c->list_mode || !rc->ole || o->cls != LAY_CLASS_OLE || !d || !holder->storage ||
+        embedded_of(e, d).empty())
         return nullptr;
     ole_tenant *t = nullptr;
     const int32_t depth = caxernerrors(rc->ca);

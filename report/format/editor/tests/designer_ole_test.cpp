@@ -73,8 +73,7 @@ std::vector<uint8_t> typed_picture(const std::vector<uint8_t> &picture, const st
     compobj.insert(compobj.end(), type.begin(), type.end());
     compobj.push_back(0);
     compobj.insert(compobj.end(), 12, 0);
-    if (cf_stream *s = cf_stream_create(stg, "\x01"
-                                             "CompObj")) {
+    if (cf_stream *s = cf_stream_create(stg, "\001CompObj")) {
         cf_stream_write(s, 0, compobj.data(), compobj.size());
         cf_stream_release(s);
     }

@@ -583,7 +583,8 @@ int32_t test_collector(void *display, ca_list **list)
     if (collector_answer->result == 0 && !collector_answer->objects.empty()) {
         run_context *rc = run_current();
         *list = ole_list_create(rc);
-        for (void *o : collector_answer->objects) ole_list_append(rc, *list, o);
+        for (void *o : collector_answer->objects)
+            ole_list_append(rc, *list, o);
     }
     return collector_answer->result;
 }
@@ -593,7 +594,8 @@ std::vector<ole_tenant *> walk(ole_container *c)
     std::vector<ole_tenant *> out;
     void *cursor = nullptr;
     ole_tenant *t = nullptr;
-    while (container_next_tenant(c, &cursor, &t)) out.push_back(t);
+    while (container_next_tenant(c, &cursor, &t))
+        out.push_back(t);
     EXPECT_EQ(cursor, nullptr);
     return out;
 }
@@ -621,7 +623,11 @@ TEST(ObjectCommands, ADisplaysTenantsAreThoseOfTheObjectsItsCollectorLists)
     EXPECT_EQ(answer.calls, 0);
 
     o.container->display = &answer;
-    struct Case { int32_t result; std::vector<void *> listed; T walked; };
+    struct Case {
+        int32_t result;
+        std::vector<void *> listed;
+        T walked;
+    };
     const Case cases[] = {
         {0, {&objects[0], &objects[1], &objects[2]}, {a, b}},
         {0, {&objects[2], &objects[0]}, {b, a}},
