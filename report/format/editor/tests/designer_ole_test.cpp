@@ -278,6 +278,13 @@ TEST_F(DesignerOle, TheLayoutsOleObjectsAreTheContainersTenantsOutlinedAndNamedI
         EXPECT_TRUE(tenants[i]->state & TENANT_SHOW_OUTLINE) << i;
         EXPECT_TRUE(std::regex_search(on_outline(i), kBlack)) << i << " " << on_outline(i);
     }
+    // The context menu checks Show Objects while the outlines show.
+    object_item(e, objects[0]);
+    ui_menu_item_record shown{};
+    shown.mask = 0x200;
+    EXPECT_EQ(uipugi(tk, rc->ui_shell->popups[5], 212, &shown), 0);
+    EXPECT_EQ(shown.state, 1);
+    uipuif(tk, &shown);
     // The middle keeps the picture.
     EXPECT_TRUE(std::regex_search(
         colour_at(e, LAY_PALETTE_WIDTH + boxes[0].x + boxes[0].width / 2, boxes[0].y + boxes[0].height / 2),
