@@ -3,6 +3,7 @@
 // asked to draw.
 #include "ole_dialogs.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -34,8 +35,8 @@ int32_t OleUIConvert(ole_ui_convert *)
     return OLEUI_CANCEL;
 }
 
-int32_t OleUIAddVerbMenu(IOleObject *, const char *, ole_ui_menu *menu, int32_t position, uint32_t, uint32_t,
-                         int32_t, uint32_t convert_id, ole_ui_menu **cascade)
+int32_t OleUIAddVerbMenu(IOleObject *object, const char *short_type, ole_ui_menu *menu, int32_t position, uint32_t,
+                         uint32_t, int32_t, uint32_t convert_id, ole_ui_menu **cascade)
 {
     if (cascade)
         *cascade = nullptr;
@@ -43,7 +44,16 @@ int32_t OleUIAddVerbMenu(IOleObject *, const char *, ole_ui_menu *menu, int32_t 
         return 0;
     ole_ui_menu_item &item = menu->items[position];
     std::memset(&item, 0, sizeof item);
-    std::strcpy(item.text, "&Object");
+    // No server gives verbs: the item names the object's type when it has one.
+    char type[64] = "";
+    if (short_type)
+        std::snprintf(type, sizeof type, "%s", short_type);
+    else if (object && object->GetUserType(2, type, sizeof type) < 0)
+        type[0] = 0;
+    if (type[0])
+        std::snprintf(item.text, sizeof item.text, "%s &Object", type);
+    else
+        std::strcpy(item.text, "&Object");
     item.id = convert_id;
     item.disabled = 1;
     if (menu->count <= position)

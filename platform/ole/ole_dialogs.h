@@ -66,7 +66,8 @@ struct ole_ui_menu {
     ole_ui_menu *cascade;
 };
 // Fills the item at position with the object's verbs. An object without verbs (every object
-// here) gets the disabled item "&Object" with the Convert id and no cascade; 0.
+// here) gets the disabled item "<type> &Object" (the short type given, else the object's), or
+// "&Object" when it names no type, with the Convert id and no cascade; 0.
 int32_t OleUIAddVerbMenu(IOleObject *object, const char *short_type, ole_ui_menu *menu, int32_t position,
                          uint32_t first_id, uint32_t last_id, int32_t add_convert, uint32_t convert_id,
                          ole_ui_menu **cascade);

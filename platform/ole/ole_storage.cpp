@@ -621,6 +621,8 @@ bool presentation_extent(const std::vector<uint8_t> &p, uint32_t *aspect, int32_
     return true;
 }
 
+bool read_stream(IStorage *storage, const char *name, std::vector<uint8_t> *out, HRESULT *failure);
+
 class StaticObject final : public IOleObject, public IOleLink {
 public:
     StaticObject(IStorage *storage, const ole_guid &clsid, std::vector<uint8_t> presentation, bool link,
@@ -682,7 +684,14 @@ public:
     {
         if (buffer && capacity)
             buffer[0] = 0;
-        return hr(OLE_REGDB_E_CLASSNOTREG);
+        // No class is registered here; the type the object's own program wrote beside it
+        // names it all the same.
+        std::vector<uint8_t> compobj;
+        HRESULT failure = 0;
+        if (!read_stream(storage_, "\001CompObj", &compobj, &failure) ||
+            ole_compobj_user_type(compobj.data(), uint32_t(compobj.size()), buffer, capacity) == 0)
+            return hr(OLE_REGDB_E_CLASSNOTREG);
+        return 0;
     }
     HRESULT Update() override { return 0; }
     HRESULT GetMiscStatus(uint32_t, uint32_t *status) override
@@ -781,6 +790,25 @@ int32_t ole_link_stream_read(const uint8_t *bytes, uint32_t size, uint32_t *upda
     }
     *has_source = absolute > 0 ? 1 : 0;
     return 0;
+}
+
+uint32_t ole_compobj_user_type(const uint8_t *bytes, uint32_t size, char *buffer, uint32_t capacity)
+{
+    if (buffer && capacity)
+        buffer[0] = 0;
+    // A 28-byte header, then the user type as a length (its terminating null counted) and
+    // its characters.
+    if (!bytes || !buffer || capacity == 0 || size < 32)
+        return 0;
+    const uint32_t length = word_at(bytes + 28);
+    if (length == 0 || length > size - 32)
+        return 0;
+    uint32_t n = 0;
+    while (n < length && n + 1 < capacity && bytes[32 + n])
+        ++n;
+    std::memcpy(buffer, bytes + 32, n);
+    buffer[n] = 0;
+    return n;
 }
 
 int32_t ole_standin_link_updates(void)

@@ -141,8 +141,8 @@ struct IOleObject : IUnknown {
     // The extent, in HIMETRIC, that the presentation caches for the aspect; OLE_E_BLANK
     // without a presentation of that aspect.
     virtual HRESULT GetExtent(uint32_t aspect, int32_t size[2]) = 0;
-    // The user type name (which: 1 full, 2 short), copied into buffer; no class is registered
-    // here, so a failure.
+    // The user type name (which: 1 full, 2 short), copied into buffer: no class is registered
+    // here, so the one the object's stream "\x01CompObj" keeps, or a failure without one.
     virtual HRESULT GetUserType(uint32_t which, char *buffer, uint32_t capacity) = 0;
     // Brings the object up to date with its source: nothing to do for a static object.
     virtual HRESULT Update() = 0;
@@ -193,3 +193,6 @@ const char *ole_standin_last_file(void);
 // absolute source): 0, or 1 when the bytes are no link's. has_source is 1 when the absolute
 // source moniker is not empty.
 int32_t ole_link_stream_read(const uint8_t *bytes, uint32_t size, uint32_t *update_option, int32_t *has_source);
+// The user type a "\x01CompObj" stream keeps, cut to capacity - 1 characters into buffer: its
+// length, 0 when the bytes hold none.
+uint32_t ole_compobj_user_type(const uint8_t *bytes, uint32_t size, char *buffer, uint32_t capacity);

@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes as an object the report takes from a database value or a
 // report file: opened as a compound file over lock bytes, loaded as an object (its
-// presentation's extent read and its cached bitmap drawn into a small context, its link
-// stream read), and, alone, read as a link stream. Nothing
+// presentation's extent read, its user type read from "\x01CompObj", its cached bitmap drawn
+// into a small context, its link stream read), and, alone, read as a link stream. Nothing
 // may crash, hang or leak, whatever sizes the streams claim.
 #include <cstdint>
 #include <cstring>
@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             auto *o = static_cast<IOleObject *>(object);
             int32_t extent[2];
             o->GetExtent(1, extent);
+            char type[16];
+            o->GetUserType(2, type, sizeof type);
             if (win_dc *dc = win_dc_create(16, 16)) {
                 const int32_t bounds[4] = {-3, 2, 40, 9};
                 OleDraw(o, 1, dc, bounds);

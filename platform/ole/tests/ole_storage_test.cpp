@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ole_dialogs.h"
 #include "ole_storage.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -261,3 +262,91 @@ TEST(OleStorage, AMetafilePresentationDrawsAsItsBitmapDoes)
 }
 
 }  // namespace
+
+namespace {
+
+// A "\x01CompObj" stream: the 28-byte header, then the user type with its length (null
+// counted), the clipboard format and the rest left empty.
+std::string compobj(const std::string &type, uint32_t length)
+{
+    std::string out(28, '\0');
+    out[0] = 1;
+    out[2] = char(0xFE);
+    out[3] = char(0xFF);
+    for (int i = 0; i < 4; ++i)
+        out += char(length >> (8 * i));
+    out += type;
+    out += '\0';
+    out.append(12, '\0');
+    return out;
+}
+
+}  // namespace
+
+// No class is registered on this machine, so an object is named by the user type its own
+// program wrote beside it: read from a compound file that libgsf made, and shown by the Object
+// item as "<type> &Object"; an object without one keeps the plain "&Object". Damaged or
+// missing lengths name nothing, and a long type is cut to the buffer.
+TEST(OleStorage, AnObjectIsNamedByTheUserTypeItsCompObjStreamKeeps)
+{
+    struct Case {
+        std::string bytes;
+        uint32_t capacity;
+        const char *type;
+    };
+    const Case cases[] = {
+        {compobj("Quendal Chart", 14), 64, "Quendal Chart"},
+        {compobj("Quendal Chart", 14), 8, "Quendal"},
+        {compobj("", 0), 64, ""},
+        {compobj("Quendal Chart", 0x7FFFFFFF), 64, ""},
+        {compobj("Quendal Chart", 14).substr(0, 31), 64, ""},
+        {compobj("Quendal Chart", 14).substr(0, 38), 64, ""},
+    };
+    for (const Case &c : cases) {
+        char name[64] = "stale";
+        EXPECT_EQ(ole_compobj_user_type(reinterpret_cast<const uint8_t *>(c.bytes.data()), uint32_t(c.bytes.size()),
+                                        name, c.capacity),
+                  std::strlen(c.type))
+            << c.type << " " << c.bytes.size();
+        EXPECT_STREQ(name, c.type);
+    }
+
+    TemporaryFolder folder{"ole-compobj"};
+    for (const bool typed : {true, false}) {
+        const std::string dir = folder.str() + (typed ? "/typed" : "/plain");
+        run_command("mkdir -p '" + dir + "'");
+        std::string files;
+        if (typed) {
+            std::ofstream(dir + "/\001CompObj", std::ios::binary) << compobj("Quendal Chart", 14);
+            files = " $'\\x01CompObj'";
+        } else {
+            std::ofstream(dir + "/data", std::ios::binary) << "data";
+            files = " data";
+        }
+        int status = 0;
+        const std::string made =
+            run_command("cd '" + dir + "' && bash -c \"gsf createole object.ole" + files + "\" 2>&1", &status);
+        ASSERT_EQ(status, 0) << made;
+        std::ifstream in(dir + "/object.ole", std::ios::binary);
+        const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ValueBytes value(image);
+        IStorage *storage = nullptr;
+        ASSERT_EQ(StgOpenStorageOnILockBytes(&value, nullptr, 0x10, nullptr, 0, &storage), 0);
+        void *loaded = nullptr;
+        ASSERT_EQ(OleLoad(storage, OLE_IID_OLEOBJECT, nullptr, &loaded), 0);
+        auto *object = static_cast<IOleObject *>(loaded);
+        char type[64] = "stale";
+        EXPECT_EQ(object->GetUserType(2, type, sizeof type) >= 0, typed);
+        EXPECT_STREQ(type, typed ? "Quendal Chart" : "");
+        ole_ui_menu menu{};
+        menu.count = 1;
+        ole_ui_menu *cascade = reinterpret_cast<ole_ui_menu *>(1);
+        EXPECT_EQ(OleUIAddVerbMenu(object, nullptr, &menu, 0, 32667, 32767, 1, 32767, &cascade), 0);
+        EXPECT_EQ(cascade, nullptr);
+        EXPECT_STREQ(menu.items[0].text, typed ? "Quendal Chart &Object" : "&Object");
+        EXPECT_EQ(menu.items[0].disabled, 1);
+        object->Release();
+        storage->Release();
+    }
+    EXPECT_EQ(ole_standin_live_objects(), 0);
+}

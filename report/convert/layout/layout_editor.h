@@ -337,8 +337,17 @@ int32_t conv_ole_user_type_narrow(ole_tenant *tenant, int32_t form, char *buffer
 // The OLE site of a layout object that left the drawing is marked released.
 void conv_ole_release_view(ole_tenant *site);
 // The tenant bound to an OLE layout object in the report's container (its OLE site); none
-// when nothing shows it there.
+// when nothing shows it there. In the designer (a container in display mode) an object whose
+// boilerplate holds an object is bound to its tenant on first use, and the editor's display
+// becomes the container's.
 ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o);
+// The object leaves the drawing: its tenant is unbound and released (its sub-storage stays).
+void lay_ole_release_site(lay_editor *e, vg_object *o);
+// The OLE layout objects of a layout editor's display (its four regions), each with its
+// tenant bound, as a new list: 0; 1 when the walk failed; -1 for a display that is no open
+// layout editor's. The designer's container walks its tenants through it.
+struct ca_list;
+int32_t gob_collect_ole_objects(void *display, ca_list **list);
 // The full type name of an OLE layout object's tenant, cut to size - 1 characters: its
 // length, 0 (an empty buffer) when it names none, as a static picture does.
 int32_t lay_ole_type_name(lay_editor *e, vg_object *o, char *buffer, uint32_t size);

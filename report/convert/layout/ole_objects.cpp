@@ -20,6 +20,10 @@
 //   lay_ole_object_scale, lay_ole_object_highlight  the rectangle's, for the class
 //   lay_ole_static_picture  a static object's compound file from a device-independent bitmap
 //   lay_paste_picture       Ctrl+V of a bitmap: a new OLE boilerplate holding it
+//   lay_ole_site_of, gob_collect_ole_objects
+//                           in the designer each OLE layout object is bound to its tenant
+//                           in the report's container, which walks a display's tenants
+//                           through the layout objects the editor's regions hold
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "ca_context.h"
+#include "ca_list.h"
 #include "class_slots.h"
 #include "compound_file.h"
 #include "definition.h"
@@ -43,6 +49,8 @@
 #include "win.h"
 #include "win_dc.h"
 #include "win_dialogs.h"
+#include "ymbmenu.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -116,6 +124,27 @@ std::vector<uint8_t> cached_picture(const uint8_t *bytes, size_t size)
     return dib;
 }
 
+// The outline Show Objects gives a tenant: one pixel in the window's foreground, two pixels
+// inside the object's box. Drawn only on a window, never into a picture or onto paper.
+void draw_outline(lay_editor *e, ut_context *tk, const vg_rect &box)
+{
+    void *window = nullptr, *dc = nullptr;
+    shell_get_view_surface(e->view, &window, &dc);
+    if (!dc || box.width <= 4 || box.height <= 4)
+        return;
+    const int32_t foreground = uigrgf(tk);
+    const ui_string solid{const_cast<char *>("solid"), -1, 0};
+    uigrsp(tk, &solid);
+    uigrsf(tk, int32_t(e->pixels[0]));
+    uigrsw(tk, 1);
+    const int16_t left = int16_t(box.x + 2), top = int16_t(box.y + 2);
+    const int16_t right = int16_t(std::min(box.x + box.width - 3, 32767)),
+                  bottom = int16_t(std::min(box.y + box.height - 3, 32767));
+    ui_point outline[5] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
+    uiopln(tk, outline, 5);
+    uigrsf(tk, foreground);
+}
+
 }  // namespace
 
 vg_status lay_ole_object_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
@@ -158,8 +187,16 @@ vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, co
     }
     std::vector<uint8_t> &dib = it->second;
     vg_rect box{};
-    if (dib.empty() || failed(vgucrt(t, &o->geometric, &box)) || box.width <= 0 || box.height <= 0)
+    if (failed(vgucrt(t, &o->geometric, &box)) || box.width <= 0 || box.height <= 0)
         return drawn;
+    // The designer's tenant of the object says whether its outline shows.
+    ole_tenant *site = lay_definition_of(e, o) ? lay_ole_site_of(e, o) : nullptr;
+    const bool outlined = site && (site->state & TENANT_SHOW_OUTLINE);
+    if (dib.empty()) {
+        if (outlined)
+            draw_outline(e, tk, box);
+        return drawn;
+    }
     // The bitmap is read as a device-independent one: the context only lends its depth.
     win_dc *device = win_dc_create(1, 1);
     if (!device)
@@ -183,6 +220,8 @@ vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, co
         uiimsd(tk, source);
     }
     win_dc_destroy(device);
+    if (outlined)
+        draw_outline(e, tk, box);
     return drawn;
 }
 
@@ -333,8 +372,10 @@ vg_status lay_ole_object_create(vg_context *ctx, vg_object **out, void *record)
 
 vg_status lay_ole_object_destroy(vg_context *ctx, vg_object *o)
 {
-    if (lay_editor *e = lay_editor_of(ctx))
+    if (lay_editor *e = lay_editor_of(ctx)) {
         e->ole_objects.erase(o);
+        lay_ole_release_site(e, o);
+    }
     const vg_class &rectangle = lay_class_table(nullptr)[VG_CLASS_RECTANGLE];
     return rectangle.de ? rectangle.de(ctx, o) : 0;
 }
@@ -534,6 +575,12 @@ void said(run_context *rc, int32_t message)
 ole_tenant *tenant_of(lay_editor *e, const vg_object *o)
 {
     ole_object_holder *holder = holder_of(e);
+    // A bound tenant is the object's one opening of its sub-storage: it is shared.
+    auto *object = const_cast<vg_object *>(o);
+    if (ole_tenant *site = holder && holder->container ? ole_tenant_of_object(holder->container, object) : nullptr) {
+        tenant_add_report_ref(site);
+        return site;
+    }
     const uint32_t item = item_of(e, lay_definition_of(e, o));
     ole_tenant *t = nullptr;
     if (holder && item)
@@ -614,6 +661,15 @@ int32_t set_embedded(lay_editor *e, defhandle *object, const std::vector<uint8_t
     return 0;
 }
 
+bool document_is_open(lay_editor *e)
+{
+    shell_record *shell = e->rc->ui_shell;
+    for (int32_t i = 0; shell && shell->documents && i < calpnitems(e->rc->ca, shell->documents); ++i)
+        if (reinterpret_cast<shell_document_record *>(calpitem(e->rc->ca, shell->documents, i)) == e->document)
+            return true;
+    return false;
+}
+
 // A pasted or duplicated object's boilerplate takes the tenant made for it.
 void take_tenant(lay_editor *e, defhandle *d, ole_tenant *t)
 {
@@ -623,10 +679,155 @@ void take_tenant(lay_editor *e, defhandle *d, ole_tenant *t)
 
 }  // namespace
 
+namespace {
+ole_tenant *bind_site(lay_editor *e, ole_object_holder *holder, vg_object *o, defhandle *d);
+}  // namespace
+
 ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o)
 {
     ole_object_holder *holder = holder_of(e);
-    return holder && holder->container && o ? ole_tenant_of_object(holder->container, o) : nullptr;
+    ole_container *c = holder ? holder->container : nullptr;
+    if (!c || !o)
+        return nullptr;
+    if (ole_tenant *bound = ole_tenant_of_object(c, o))
+        return bound;
+    return bind_site(e, holder, o, lay_definition_of(e, o));
+}
+
+namespace {
+
+// The right button on an OLE object of the layout: the object's context menu, with its Object
+// item, Links and Show Objects. Other objects have none here.
+int32_t ole_context_menu(ut_context *, ui_event *event, void *editor)
+{
+    auto *e = static_cast<lay_editor *>(editor);
+    auto *first = event ? reinterpret_cast<vg_object *>(event->word[8]) : nullptr;
+    if (!e || !first || first->cls != LAY_CLASS_OLE || !lay_ole_site_of(e, first))
+        return 0;
+    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
+    const disp_view_event shown{view ? view : e->view, int16_t(event->word[2]), int16_t(event->word[3]), LAY_CLASS_OLE,
+                                first};
+    disp_view_event_handler(e->rc, &shown, nullptr);
+    return 0;
+}
+
+// Only the designer's container (display mode) keeps a tenant for each layout object, and only
+// for a boilerplate that holds an object; a hidden object (deleted, kept for its undo) has none.
+ole_tenant *bind_site(lay_editor *e, ole_object_holder *holder, vg_object *o, defhandle *d)
+{
+    ole_container *c = holder->container;
+    run_context *rc = e->rc;
+    if ((o->flags & VG_FLAG_HIDDEN) || c->list_mode || !rc->ole || o->cls != LAY_CLASS_OLE || !d || !holder->storage ||
+        embedded_of(e, d).empty())
+        return nullptr;
+    ole_tenant *t = nullptr;
+    const int32_t depth = caxernerrors(rc->ca);
+    if (ole_tenant_load(holder, item_of(e, d), &t) != 0 || !t) {
+        // An object that does not load is drawn from its bytes as before; nothing to say
+        // at every paint.
+        while (caxernerrors(rc->ca) > depth)
+            caxerpop(rc->ca);
+        return nullptr;
+    }
+    void *window = e->view ? shell_get_view_hwnd(rc, e->view) : nullptr;
+    tenant_bind(t, o, window, c);
+    c->display = &e->display->graphics;
+    if (window)
+        c->display_window = window;
+    const vg_view_transform view = lay_view_transform(e);
+    std::memcpy(c->transform, &view, sizeof c->transform);
+    ole_set_object_collector(rc, gob_collect_ole_objects);
+    vg_context *ctx = &e->display->graphics;
+    if (!ctx->context_menu_hook) {
+        ctx->context_menu_hook = ole_context_menu;
+        ctx->context_menu_data = e;
+    }
+    return t;
+}
+
+}  // namespace
+
+void lay_ole_release_site(lay_editor *e, vg_object *o)
+{
+    // An editor closed after its document holds no tenant: they went with the container.
+    ole_object_holder *holder = e && e->module && document_is_open(e) ? holder_of(e) : nullptr;
+    ole_container *c = holder ? holder->container : nullptr;
+    ole_tenant *t = c ? ole_tenant_of_object(c, o) : nullptr;
+    if (!t)
+        return;
+    t->graphic_object = nullptr;
+    ole_tenant_release_ref(&t, 0, nullptr);
+    if (c->display == &e->display->graphics) {
+        bool left = false;
+        for (int32_t i = 0; i < c->member_count && !left; ++i)
+            left = c->members[i]->graphic_object != nullptr;
+        if (!left) {
+            c->display = nullptr;
+            c->display_window = nullptr;
+        }
+    }
+}
+
+namespace {
+
+// The layout editor whose display this is, among the open documents' editors; none for
+// another program's display.
+lay_editor *layout_of_display(void *display)
+{
+    run_context *rc = run_current();
+    shell_record *shell = rc ? rc->ui_shell : nullptr;
+    for (int32_t i = 0; shell && shell->documents && i < calpnitems(rc->ca, shell->documents); ++i) {
+        auto *document = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
+        auto *e = document ? static_cast<lay_editor *>(document->editor_words[1]) : nullptr;
+        if (e && e->display && &e->display->graphics == display)
+            return e;
+    }
+    return nullptr;
+}
+
+vg_status keep_ole(graphics_context *, void *object, void *, int *accept)
+{
+    *accept = static_cast<vg_object *>(object)->cls == LAY_CLASS_OLE;
+    return 0;
+}
+
+struct collection {
+    lay_editor *editor;
+    ca_list *list;
+};
+
+vg_status append_ole(graphics_context *, void *object, void *data, void *, int *stop)
+{
+    auto *c = static_cast<collection *>(data);
+    auto *o = static_cast<vg_object *>(object);
+    *stop = 0;
+    if (o->flags & VG_FLAG_HIDDEN)
+        return 0;
+    // Every object of the drawing has its tenant by the time the walk reaches it.
+    lay_ole_site_of(c->editor, o);
+    if (!c->list)
+        c->list = ole_list_create(c->editor->rc);
+    if (!c->list || ole_list_append(c->editor->rc, c->list, o) != 0)
+        return VG_POOL_NO_MEMORY;
+    return 0;
+}
+
+}  // namespace
+
+int32_t gob_collect_ole_objects(void *display, ca_list **list)
+{
+    *list = nullptr;
+    lay_editor *e = layout_of_display(display);
+    if (!e)
+        return -1;
+    collection c{e, nullptr};
+    for (vg_object *group : e->groups)
+        if (group && failed(vgutef(&e->display->graphics.util, group, keep_ole, append_ole, nullptr, &c, nullptr, 0))) {
+            ole_list_destroy(e->rc, c.list);
+            return 1;
+        }
+    *list = c.list;
+    return 0;
 }
 
 void lay_ole_draw_pressed(lay_editor *e, vg_object *o)
@@ -736,6 +937,9 @@ int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object)
         err_set_pending(rc, 11, uint32_t(message));
         return 1;
     }
+    // Its definition is not the object's yet: the new boilerplate's tenant joins through it.
+    if (ole_object_holder *holder = holder_of(e); holder && holder->container)
+        bind_site(e, holder, o, object);
     return 0;
 }
 

@@ -31,12 +31,6 @@ ut_context *toolkit_of(run_context *rc)
     return rc ? static_cast<ut_context *>(rc->store_context) : nullptr;
 }
 
-ole_object_holder *module_holder(run_context *rc)
-{
-    auto *module = rc ? static_cast<defobj_module *>(rc->current_module_record) : nullptr;
-    return module ? module->ole_holder : nullptr;
-}
-
 void set_item(run_context *rc, ui_window *window, uint16_t id, const ui_menu_item_record *record)
 {
     ut_context *tk = toolkit_of(rc);
@@ -75,6 +69,33 @@ void menu_text(const char *text, char out[81], int32_t *mnemonic)
 }
 
 }  // namespace
+
+ole_object_holder *ole_module_holder(run_context *rc)
+{
+    if (!rc)
+        return nullptr;
+    if (auto *module = static_cast<defobj_module *>(rc->current_module_record))
+        return module->ole_holder;
+    // The designer's documents make their module current by its handle alone.
+    auto *module = rc->current_module ? static_cast<defobj_module *>(defmem_lock(rc, rc->current_module)) : nullptr;
+    ole_object_holder *holder = module ? module->ole_holder : nullptr;
+    if (module)
+        defmem_unlock(rc, rc->current_module);
+    return holder;
+}
+
+int32_t ole_module_flags(run_context *rc)
+{
+    if (!rc || !rc->current_module)
+        return 0;
+    if (auto *module = static_cast<defobj_header *>(rc->current_module_record))
+        return int32_t(module->flags);
+    auto *module = static_cast<defobj_header *>(defmem_lock(rc, rc->current_module));
+    const int32_t flags = module ? int32_t(module->flags) : 0;
+    if (module)
+        defmem_unlock(rc, rc->current_module);
+    return flags;
+}
 
 // ---- The Object item ---------------------------------------------------------------------------
 
@@ -173,7 +194,7 @@ void ole_enable_links_item(run_context *rc, ole_container *c)
 
 void ole_update_object_menu(run_context *rc)
 {
-    ole_object_holder *holder = module_holder(rc);
+    ole_object_holder *holder = ole_module_holder(rc);
     ole_container *c = holder ? holder->container : nullptr;
     if (!c || c->list_mode || !toolkit_of(rc))
         return;
@@ -186,7 +207,7 @@ void ole_update_object_menu(run_context *rc)
 void ole_update_popup_menu(run_context *rc, void *display, ui_view *view, void *graphic_object,
                            const int32_t transform[7], ui_popup *popup)
 {
-    ole_object_holder *holder = module_holder(rc);
+    ole_object_holder *holder = ole_module_holder(rc);
     ole_container *c = holder ? holder->container : nullptr;
     ole_tenant *t = c ? ole_tenant_of_object(c, graphic_object) : nullptr;
     if (!t || !rc->ole)
@@ -233,10 +254,9 @@ HRESULT container_do_verb(ole_container *c, int32_t verb, const void *message)
 
 int32_t container_module_changed(ole_container *c)
 {
-    if (!c || c->list_mode || !c->rc || !c->rc->current_module)
+    if (!c || c->list_mode || !c->rc)
         return 0;
-    auto *module = static_cast<defobj_header *>(c->rc->current_module_record);
-    return module && (module->flags & DEFF_CHANGED) ? 1 : 0;
+    return (ole_module_flags(c->rc) & DEFF_CHANGED) ? 1 : 0;
 }
 
 void container_mark_changed(ole_container *c, int32_t flag)

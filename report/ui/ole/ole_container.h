@@ -16,6 +16,14 @@ struct ca_heap_record;
 typedef void (*ole_geometry_display_fn)(run_context *rc, void *display, void *graphic_object, int32_t current_window,
                                         int32_t first, int32_t second);
 
+// The OLE layout objects of a display, where a container in display mode finds its tenants:
+// a new list of the display's graphic objects (none when it has none) and 0; 1 when they
+// cannot be collected (the walk ends), -1 for a display that is not the collector's (the
+// container's tenants bound to graphic objects are walked instead). The designer's layout
+// editor installs it for its displays.
+struct ca_list;
+typedef int32_t (*ole_collect_objects_fn)(void *display, ca_list **list);
+
 struct ole_container_state {
     run_context *rc;
     void *frame;                 // the frame window object, none until a window registers
@@ -27,9 +35,10 @@ struct ole_container_state {
     int32_t do_not_update_links; // OleDoNotUpdateLinks
     int32_t update_links_prompt; // OleUpdateLinksPrompt
     ole_geometry_display_fn geometry_display;
+    ole_collect_objects_fn collect_objects;
     // The objects the layout editor keeps while their layout objects travel through a
     // clipboard stream: memory blocks of compound storages, handed back in the order kept.
-    struct ca_list *kept;
+    ca_list *kept;
     int32_t kept_count;
     int32_t kept_next;
 };
@@ -44,6 +53,9 @@ int32_t ole_read_setting(const char *key);
 int32_t ole_start(run_context *rc);
 // Installs the run's geometry display (none: take it away); nothing while OLE is off.
 void ole_set_geometry_display(run_context *rc, ole_geometry_display_fn display);
+// Installs the collector of a display's OLE layout objects (none: take it away); nothing while
+// OLE is off.
+void ole_set_object_collector(run_context *rc, ole_collect_objects_fn collect);
 // Ends OLE: frees the state; the code of an error then pending (shown), else 0.
 uint32_t ole_shutdown(run_context *rc);
 // Reports an OLE failure: pushes the message its code maps to, then `context`, and answers

@@ -43,6 +43,7 @@ struct ole_placement {
 };
 
 struct ole_container;
+struct ole_object_holder;
 
 struct ole_tenant {
     int32_t initialised;
@@ -216,6 +217,11 @@ struct ole_creation_record {
     ole_placement placement;
 };
 HRESULT ole_tenant_create_in_storage(ole_container *container, const ole_creation_record *record, ole_tenant **out);
+
+// The object holder and the definition flags of the run's current report module, whether the
+// module is current by its record or, as the designer's documents make it, by its handle.
+ole_object_holder *ole_module_holder(run_context *rc);
+int32_t ole_module_flags(run_context *rc);
 
 // Commands on a holder's objects: each does nothing without a holder or container.
 struct ole_object_holder;

@@ -276,8 +276,8 @@ HRESULT tenant_draw(ole_tenant *t, win_dc *dc, int32_t plain)
 void ole_tenant_place_at_object(void *display, void *graphic_object, void *)
 {
     run_context *rc = run_current();
-    auto *module = rc ? static_cast<defobj_module *>(rc->current_module_record) : nullptr;
-    ole_container *c = module && module->ole_holder ? module->ole_holder->container : nullptr;
+    ole_object_holder *holder = ole_module_holder(rc);
+    ole_container *c = holder ? holder->container : nullptr;
     ole_tenant *t = c ? ole_tenant_of_object(c, graphic_object) : nullptr;
     if (t && display)
         place_at(static_cast<vg_context *>(display), t, static_cast<vg_object *>(graphic_object));

@@ -133,6 +133,12 @@ void ole_set_geometry_display(run_context *rc, ole_geometry_display_fn display)
         rc->ole->geometry_display = display;
 }
 
+void ole_set_object_collector(run_context *rc, ole_collect_objects_fn collect)
+{
+    if (rc && rc->ole)
+        rc->ole->collect_objects = collect;
+}
+
 uint32_t ole_shutdown(run_context *rc)
 {
     ole_container_state *state = rc->ole;

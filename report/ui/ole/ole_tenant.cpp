@@ -177,6 +177,60 @@ void name_of(const ole_tenant *t, char *name, size_t size)
         std::snprintf(name, size, "Tenant %lu", static_cast<unsigned long>(t->number));
 }
 
+// A display's tenants are those of its OLE layout objects, collected anew when a walk starts;
+// the cursor is then that list. A display its collector does not know, or a container without
+// a collector, walks the tenants bound to graphic objects; that cursor is the next index,
+// doubled and odd, which no list's address is.
+int32_t display_next_tenant(ole_container *c, void **cursor, ole_tenant **out)
+{
+    run_context *rc = c->rc;
+    auto at = reinterpret_cast<uintptr_t>(*cursor);
+    if (!at) {
+        ole_collect_objects_fn collect = rc && rc->ole ? rc->ole->collect_objects : nullptr;
+        ca_list *objects = nullptr;
+        const int32_t result = c->display && collect ? collect(c->display, &objects) : -1;
+        if (result > 0)
+            return 0;
+        if (result == 0) {
+            if (!objects)
+                return 0;
+            *cursor = objects;
+            for (void *o = ole_list_first(rc, objects); o; o = ole_list_next(rc, objects))
+                if ((*out = ole_tenant_of_object(c, o)))
+                    return 1;
+            ole_list_destroy(rc, objects);
+            *cursor = nullptr;
+            return 0;
+        }
+        at = 1;
+    }
+    if (!(at & 1)) {
+        auto *objects = static_cast<ca_list *>(*cursor);
+        for (void *o = ole_list_next(rc, objects); o; o = ole_list_next(rc, objects))
+            if ((*out = ole_tenant_of_object(c, o)))
+                return 1;
+        ole_list_destroy(rc, objects);
+        *cursor = nullptr;
+        return 0;
+    }
+    for (uintptr_t i = at >> 1; i < uintptr_t(c->member_count); ++i)
+        if (c->members[i]->graphic_object) {
+            *cursor = reinterpret_cast<void *>(((i + 1) << 1) | 1);
+            *out = c->members[i];
+            return 1;
+        }
+    *cursor = nullptr;
+    return 0;
+}
+
+ole_tenant *first_bound(ole_container *c)
+{
+    for (int32_t i = 0; i < c->member_count; ++i)
+        if (c->members[i]->graphic_object)
+            return c->members[i];
+    return nullptr;
+}
+
 }  // namespace
 
 uint32_t ole_tenant_info_aspect(const uint8_t *bytes, uint32_t size)
@@ -610,7 +664,13 @@ int32_t container_release_holder_ref(ole_container *c)
     if (!c || c->holder_references <= 0)
         return 0;
     if (--c->holder_references == 0) {
-        // The container goes with its last holder, whoever still counts on it.
+        // The container goes with its last holder, whoever still counts on it. A display's
+        // objects hold their tenants through it: those bindings go with it.
+        if (!c->list_mode)
+            while (ole_tenant *bound = first_bound(c)) {
+                bound->graphic_object = nullptr;
+                ole_tenant_release_ref(&bound, 0, nullptr);
+            }
         if (c->storage)
             c->storage->Release();
         for (int32_t i = 0; i < c->member_count; ++i)
@@ -650,17 +710,8 @@ void container_set_tenant_list(ole_container *c, ca_list *list)
 int32_t container_next_tenant(ole_container *c, void **cursor, ole_tenant **out)
 {
     *out = nullptr;
-    // A display's tenants are those bound to its objects.
-    if (!c->list_mode) {
-        for (uintptr_t i = reinterpret_cast<uintptr_t>(*cursor); i < uintptr_t(c->member_count); ++i)
-            if (c->members[i]->graphic_object) {
-                *cursor = reinterpret_cast<void *>(i + 1);
-                *out = c->members[i];
-                return 1;
-            }
-        *cursor = nullptr;
-        return 0;
-    }
+    if (!c->list_mode)
+        return display_next_tenant(c, cursor, out);
     if (!c->tenants || !c->rc)
         return 0;
     uintptr_t item = *cursor ? calpnext(c->rc->ca, c->tenants) : calpfirst(c->rc->ca, c->tenants);
@@ -685,6 +736,9 @@ int32_t container_show_objects(ole_container *c, int32_t get, int32_t value)
         tenant_set_show_objects(t, c->show_objects);
         tenant_notify_changed(t);
     }
+    // The outlines are drawn with the objects: the display shows them at its next paint.
+    if (!c->list_mode && c->display_window && win_is_window(static_cast<win_window *>(c->display_window)))
+        win_invalidate(static_cast<win_window *>(c->display_window));
     return 1;
 }
 

@@ -564,3 +564,89 @@ TEST(Links, AFieldFromAFileIsNamedWholeAndNeedsItsServer)
 }
 
 }  // namespace
+
+namespace {
+
+// What the test's collector answers for a display: its result and the objects it lists.
+struct collected_objects {
+    int32_t result = 0;
+    std::vector<void *> objects;
+    int32_t calls = 0;
+};
+collected_objects *collector_answer = nullptr;
+
+int32_t test_collector(void *display, ca_list **list)
+{
+    *list = nullptr;
+    ++collector_answer->calls;
+    EXPECT_EQ(display, static_cast<void *>(collector_answer));
+    if (collector_answer->result == 0 && !collector_answer->objects.empty()) {
+        run_context *rc = run_current();
+        *list = ole_list_create(rc);
+        for (void *o : collector_answer->objects)
+            ole_list_append(rc, *list, o);
+    }
+    return collector_answer->result;
+}
+
+std::vector<ole_tenant *> walk(ole_container *c)
+{
+    std::vector<ole_tenant *> out;
+    void *cursor = nullptr;
+    ole_tenant *t = nullptr;
+    while (container_next_tenant(c, &cursor, &t))
+        out.push_back(t);
+    EXPECT_EQ(cursor, nullptr);
+    return out;
+}
+
+}  // namespace
+
+// In display mode the tenants walked are those of the display's objects in the display's order,
+// an object without a tenant skipped; a collection that fails walks nothing, and a display the
+// collector does not know (or a container without a display) walks the tenants bound to
+// graphic objects. Show Objects reaches only the tenants walked.
+TEST(ObjectCommands, ADisplaysTenantsAreThoseOfTheObjectsItsCollectorLists)
+{
+    Objects o(0);
+    run_set_current(o.rc);
+    int objects[3];
+    ole_tenant *a = o.add(1, 10, 10), *b = o.add(2, 10, 10);
+    o.add(3, 10, 10);
+    ASSERT_EQ(tenant_bind(a, &objects[0], nullptr, o.container), 0);
+    ASSERT_EQ(tenant_bind(b, &objects[2], nullptr, o.container), 0);
+    collected_objects answer;
+    collector_answer = &answer;
+    ole_set_object_collector(o.rc, test_collector);
+    using T = std::vector<ole_tenant *>;
+    EXPECT_EQ(walk(o.container), (T{a, b})) << "without a display";
+    EXPECT_EQ(answer.calls, 0);
+
+    o.container->display = &answer;
+    struct Case {
+        int32_t result;
+        std::vector<void *> listed;
+        T walked;
+    };
+    const Case cases[] = {
+        {0, {&objects[0], &objects[1], &objects[2]}, {a, b}},
+        {0, {&objects[2], &objects[0]}, {b, a}},
+        {0, {&objects[1]}, {}},
+        {0, {}, {}},
+        {1, {&objects[0]}, {}},
+        {-1, {}, {a, b}},
+    };
+    for (const Case &c : cases) {
+        answer.result = c.result;
+        answer.objects = c.listed;
+        EXPECT_EQ(walk(o.container), c.walked) << c.result << " " << c.listed.size();
+    }
+    answer.result = 0;
+    answer.objects = {&objects[2]};
+    ole_toggle_show_objects(&o.holder);
+    EXPECT_FALSE(a->state & TENANT_SHOW_OUTLINE);
+    EXPECT_TRUE(b->state & TENANT_SHOW_OUTLINE);
+    ole_set_object_collector(o.rc, nullptr);
+    o.container->display = nullptr;
+    collector_answer = nullptr;
+}
