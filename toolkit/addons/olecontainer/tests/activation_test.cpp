@@ -301,6 +301,7 @@ public:
     HRESULT SetObjectRects(const win_ole_rect *position, const win_ole_rect *) override
     {
         rects = *position;
+        ++rect_calls;
         return S_OK;
     }
     HRESULT ReactivateAndUndo() override { return E_NOTIMPL; }
@@ -386,6 +387,7 @@ public:
     win_palette *scheme = nullptr;  // the palette the container draws with, as it told the pane
     int32_t extent_w = 2540, extent_h = 1270;
     win_ole_rect rects{};
+    int rect_calls = 0;
     bool ui_active = false;
     int32_t value = 11;
     IOleInPlaceFrame *frame = nullptr;
@@ -1517,6 +1519,16 @@ TEST_F(Container, TheViewsWindowIsItsOwnAndItsClassLivesWhileViewsDo)
     win_refuse_creations(0);
     pump();
     EXPECT_EQ(win_class_info(name, nullptr), 0);
+    // A view refused for its attributes is counted out once it is gone.
+    uidc_attrs bad{};
+    bad.mask = 0x10000;
+    bad.textalign = 6;
+    EXPECT_EQ(uidcc(cx, uiwnzContentView(window), nullptr, &bad), nullptr);
+    pump();
+    EXPECT_EQ(win_class_info(name, nullptr), 0);
+    ui_view *d = view();
+    destroy(d);
+    EXPECT_EQ(win_class_info(name, nullptr), 0) << "counted right: the last view still takes the class";
 }
 
 // An object active in place as its frame and document window know it.
@@ -1585,6 +1597,7 @@ TEST_F(Activation, TheViewsWindowProcedureHandlesEachMessageItTakes)
         ASSERT_EQ(uidcs(cx, v, &a), 0);
     };
     size_t verbs_run = 0;
+    int rect_calls = 0;
     const auto clicks = [&] { return std::count(log.events.begin(), log.events.end(), uint32_t(UIEV_BUTTON_DOWN)); };
     struct row {
         const char *what;
@@ -1623,6 +1636,19 @@ TEST_F(Activation, TheViewsWindowProcedureHandlesEachMessageItTakes)
          reinterpret_cast<intptr_t>(window), [&] { EXPECT_EQ(active.borders.size(), 1u); }},
         {"the application's activation reaches the active object", [] {}, WIN_ACTIVATEAPP, 1, 0,
          [&] { EXPECT_EQ(active.activations, std::vector<int32_t>{1}); }},
+        {"a move with its size still queued places the object once, with the new size",
+         [&] {
+             rect_calls = pane->rect_calls;
+             win_post(system, WIN_SIZE, 0, 50 | 40 << 16);
+         },
+         WIN_MOVE, 0, 7 | 9 << 16,
+         [&] {
+             EXPECT_EQ(pane->rect_calls, rect_calls + 1);
+             EXPECT_EQ(std::vector<int32_t>({pane->rects.left, pane->rects.top, pane->rects.right, pane->rects.bottom}),
+                       std::vector<int32_t>({7, 9, 57, 49}));
+         }},
+        {"the container's own message activates the tenant in place", [] {}, WIN_USER + 20, 0, 0,
+         [&] { EXPECT_EQ(pane->verbs.back(), OLEIVERB_INPLACEACTIVATE); }},
         {"Delete Object from the pop-up's command",
          [&] {
              // The pane goes with the tenant: what it holds of the window is given back first.
