@@ -917,6 +917,34 @@ TEST_F(Activation, AnObjectActiveWhenVisibleIsActivatedAtOnceInAnInsideOutView)
     Pane::next_misc = 0;
 }
 
+// Such an object arriving in a hidden inside-out view waits for the view to be shown.
+TEST_F(Activation, AnObjectActiveWhenVisibleInAHiddenViewIsActivatedWhenTheViewShows)
+{
+    Pane::next_misc = OLEMISC_ACTIVATEWHENVISIBLE;
+    Log log;
+    uidc_attrs a{};
+    a.mask = 0x400 | 0x800;
+    a.doinplace = 1;
+    a.doinout = 1;
+    ui_view *v = view(&a, log_events, &log, 100, 100);
+    uivwmp(cx, v);
+    uivwun(cx, v);
+    uidc_tenant_attrs t{};
+    t.mask = 0x4;
+    t.classname = ui_string{const_cast<char *>("Quendal.Pane"), -1, 0};
+    uidc_tenant *h = nullptr;
+    ASSERT_EQ(uidctc(cx, v, &t, &h), 0);
+    EXPECT_EQ(uidctva(cx, h), 0) << "not while the view is hidden";
+    uivwmp(cx, v);
+    pump();
+    EXPECT_EQ(uidctva(cx, h), 1);
+    EXPECT_TRUE(log.has(4218));
+    Pane::last->frame->Release();
+    Pane::last->document->Release();
+    destroy(v);
+    Pane::next_misc = 0;
+}
+
 // The border space an object takes stays with the toolkit windows: the document window lays
 // its content inside what is left, the main window keeps the frame's; style 2 gives none, and
 // the window's scroll bars stay (the toolkit never hides a window's own bars).
