@@ -937,7 +937,7 @@ TEST_F(Activation, AnObjectActiveWhenVisibleInAHiddenViewIsActivatedWhenTheViewS
     EXPECT_EQ(uidctva(cx, h), 0) << "not while the view is hidden";
     uivwmp(cx, v);
     pump();
-    EXPECT_EQ(uidctva(cx, h), 1);
+    ASSERT_EQ(uidctva(cx, h), 1);
     EXPECT_TRUE(log.has(4218));
     Pane::last->frame->Release();
     Pane::last->document->Release();
