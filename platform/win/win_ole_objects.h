@@ -20,6 +20,7 @@
 #include "win_storage.h"
 
 struct win_dc;
+struct win_palette;
 struct IOleClientSite;
 struct IAdviseSink;
 
@@ -67,6 +68,8 @@ struct IOleObject : IUnknown {
     // The container's client site (referenced by the object), none to drop it. An object
     // that calls its container back keeps it; others need not take it.
     virtual HRESULT SetClientSite(IOleClientSite *) { return E_NOTIMPL; }
+    // The palette the container draws with, for an object that draws with colours of its own.
+    virtual HRESULT SetColorScheme(win_palette *) { return E_NOTIMPL; }
 
 protected:
     ~IOleObject() = default;

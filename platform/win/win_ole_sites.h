@@ -75,6 +75,8 @@ protected:
     ~IAdviseSink() = default;
 };
 
+struct IOleInPlaceUIWindow;
+
 struct IOleWindow : IUnknown {
     virtual HRESULT GetWindow(win_window **out) = 0;
     virtual HRESULT ContextSensitiveHelp(int32_t enter) = 0;
@@ -84,6 +86,12 @@ protected:
 };
 
 struct IOleInPlaceActiveObject : IOleWindow {
+    // The frame window became active (1) or inactive (0).
+    virtual HRESULT OnFrameWindowActivate(int32_t) { return S_OK; }
+    // The border of the frame (frame 1) or document window the object holds space in is now
+    // the rectangle: the object asks that window for its space again.
+    virtual HRESULT ResizeBorder(const win_ole_rect *, IOleInPlaceUIWindow *, int32_t) { return S_OK; }
+
 protected:
     ~IOleInPlaceActiveObject() = default;
 };

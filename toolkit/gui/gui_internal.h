@@ -982,7 +982,6 @@ int uimnzCreateItemList(ut_context *context, const void *level, ui_menu_descript
 void uimnzCopyAttrSet(ut_context *context, ui_menu_item_record *destination, const ui_menu_item_record *source);
 int uimnzFindItemById(const void *level, uint16_t id, void **result);
 int uimnzSyncMenu(ut_context *context, ui_menu *menu, uint16_t id, const ui_menu_item_record *record);
-int uimnzHandleCommand(ut_context *context, uint32_t command);
 // The standard edit items (Cut, Copy, Paste, Clear) of the application's menu and of the
 // root window's role-9 toolbar follow the active window's editing: flags 0x80 update Paste,
 // enabled when 0x08 (the focus takes pastes) is set and the clipboard holds data; 0x40 update

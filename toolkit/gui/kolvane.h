@@ -578,6 +578,13 @@ int uivrce(ut_context *context, ui_view *view, ui_event *event);
 // or for a window without one the silent procedure, which passes every message on unchanged.
 intptr_t uivwzMswSilentWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam);
 void uivwzRestoreWndProc(ui_view *view);
+// A view of a class made with uivcc takes a system window of its class's own making in place
+// of the one the generic creation gave it: the old window's place, size, showing and place
+// among its siblings pass to the new one, which is tied to the view; `saved` is what the
+// window is given back when the view lets it go. With no window the view gives its own back
+// at once (restored, untied and destroyed). 0; 17 for no view or a window part's view.
+int uivwzAdoptSystemWindow(ut_context *context, ui_view *view, win_window *system,
+                           intptr_t (*saved)(win_window *, uint32_t, uintptr_t, intptr_t));
 // The creation behind uivwc and the window's parts, with the part's role: 1 content view,
 // 2 and 3 scroll bars, 4 an ordinary view, 8 vertical and 9 horizontal toolbar, 10 status bar.
 // Bars made without a size are 30 (a status bar 20) thick along the window's content area.
@@ -706,6 +713,9 @@ typedef struct win_window win_window;
 // *withdrawn is set when the control's own procedure must not see the message.
 intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *system, uint32_t message,
                          uintptr_t wparam, intptr_t lparam, int *withdrawn);
+// A command of a menu the toolkit built (a pop-up shown for a view, the application's bar)
+// carried out as the menus carry out their picks: 1 when the command was one of theirs.
+int uimnzHandleCommand(ut_context *context, uint32_t command);
 // The key path of a view in an application whose set is not single-byte: a character message
 // goes through the accumulation first; the result is 1 when the message was swallowed.
 int uivrzKeyProc(ut_context *context, ui_view *view, win_window *system, uint32_t message, uintptr_t wparam,

@@ -2278,6 +2278,33 @@ void uivwzRestoreWndProc(ui_view *view)
         win_set_proc(view->system, view->saved_proc ? view->saved_proc : uivwzMswSilentWndProc);
 }
 
+int uivwzAdoptSystemWindow(ut_context *, ui_view *view, win_window *system, win_proc saved)
+{
+    if (!view || (view->window && view->system && view->system == view->window->system))
+        return 17;
+    win_window *old = view->system;
+    if (old && system) {
+        int x = 0, y = 0, width = 0, height = 0;
+        win_get_rect(old, &x, &y, &width, &height);
+        win_place_above(system, old);
+        win_move(system, x, y, width, height);
+        if (win_is_shown(old))
+            win_show(system, 1);
+    }
+    if (old) {
+        uivwzRestoreWndProc(view);
+        uizutvs_ViewSetProp(old, nullptr);
+        if (win_get_capture() == old)
+            win_release_capture();
+        win_destroy(old);
+    }
+    view->system = system;
+    view->saved_proc = system ? saved : nullptr;
+    if (system)
+        uizutvs_ViewSetProp(system, view);
+    return 0;
+}
+
 void uivwzMenuHelp(ut_context *context, ui_view *view, uintptr_t wparam, intptr_t lparam)
 {
     ui_application *app = gui::application(context);
@@ -2455,6 +2482,10 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
         return 0;
     case WIN_MOVE:
         old_system_frame_on_move(context, view);
+        return 0;
+    case WIN_PAINT:
+        // The paint serves what was asked of the view so far: the next request asks again.
+        view->flags &= ~VW_INVALID;
         return 0;
     case WIN_SETCURSOR: {
         // The application's own cursor (busy, help, the window's) wins; else a display-only

@@ -1,7 +1,8 @@
-// The view class "OleContainer": the library's start and end, the view's creation, its
-// container attribute record (applied with the creation defaults, set, read and freed), the
-// events the view sends its application, and its event procedure (size query, focus,
-// pointer, pop-up menu, drag and drop, destruction).
+// The view class "OleContainer": the library's start and end, the view's creation (with its
+// own system window, container_window.cpp), its container attribute record (applied with the
+// creation defaults, set, read and freed), the events the view sends its application, its
+// event procedure (size query, focus, the pop-up's pick, drag and drop, destruction) and its
+// painting.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -406,17 +407,36 @@ void destroy_container(ut_context *context, kestrum_container *c)
 
 ui_view *create_entry(ut_context *context, ui_view_class *klass, ui_view *parent, void *view_attrs, void *data, int)
 {
+    if (kestrum_window_class(context) != 0) {
+        if (live_views == 0) kestrum_window_class_done(context);
+        return nullptr;
+    }
     auto *c = new (std::nothrow) kestrum_container;
-    if (!c) return nullptr;
+    if (!c) {
+        if (live_views == 0) kestrum_window_class_done(context);
+        return nullptr;
+    }
     c->context = context;
     ui_view_attrs generic = view_attrs ? *static_cast<const ui_view_attrs *>(view_attrs) : ui_view_attrs{};
     generic.mask &= 0xFB57FF3Fu;
     ui_view *view = uivrc(context, klass, c, parent, &generic);
     if (!view) {
         delete c;
+        if (live_views == 0) kestrum_window_class_done(context);
         return nullptr;
     }
+    // From here the view's destruction frees the container and counts the view out.
     c->view = view;
+    ++live_views;
+    // The view's own window, in the place of the one the generic creation made.
+    win_window *own = uivwzSystemWindow(view);
+    win_window *window = kestrum_create_window(c, own ? win_parent(own) : nullptr,
+                                               (generic.mask & 0x40000) && generic.bordered);
+    if (!window || uivwzAdoptSystemWindow(context, view, window, kestrum_container_proc) != 0) {
+        if (window) win_destroy(window);
+        uivwd(context, view);
+        return nullptr;
+    }
     if (int status = apply(context, c, static_cast<const uidc_attrs *>(data), true); status) {
         uivwd(context, view);
         return nullptr;
@@ -447,7 +467,6 @@ ui_view *create_entry(ut_context *context, ui_view_class *klass, ui_view *parent
     routes.source_route = routes.target_route = 1;
     uivws(context, view, &routes);
     register_target(context, c);
-    ++live_views;
     return view;
 }
 
@@ -465,10 +484,6 @@ int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
             c->pattern = generic.pattern.length < 0 ? std::string(generic.pattern.text)
                                                     : std::string(generic.pattern.text, size_t(generic.pattern.length));
         if (generic.mask & (0x4000 | 0x8000 | 0x10000)) kestrum_repaint(c);
-        if (generic.mask & 0x10) {
-            c->width = generic.width;
-            c->height = generic.height;
-        }
     }
     return status;
 }
@@ -477,6 +492,72 @@ int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
 {
     return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
 }
+
+int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *event)
+{
+    auto *c = static_cast<kestrum_container *>(instance);
+    const uint32_t code = uint32_t(event->word[0]);
+    if (!c) return uivrce(context, view, event);
+    switch (code) {
+    case UIEV_DESTROY: {
+        // A view the generic creation gave up on: its creator frees the container.
+        if (!c->view) return 0;
+        // The tenant goes first, so that the application hears of it (4210) while the view
+        // is still whole.
+        if (c->tenant) {
+            kestrum_tenant *t = c->tenant;
+            c->tenant = nullptr;
+            kestrum_notify(c, 1);
+            t->container = nullptr;
+            kestrum_free_tenant(t);
+        }
+        const int status = uiezCallVWInstance(context, event, view);
+        // The view's window goes before its class may: the last view takes the class with it.
+        uivwzAdoptSystemWindow(context, view, nullptr, nullptr);
+        destroy_container(context, c);
+        if (--live_views == 0) kestrum_window_class_done(context);
+        return status;
+    }
+    case UIEV_SIZE_QUERY: {
+        auto *q = reinterpret_cast<ui_size_request *>(event->word[2]);
+        if (q) {
+            q->answer[0] = q->answer[2] = 100;
+            q->answer[1] = q->answer[3] = 100;
+        }
+        return 0;
+    }
+    case UIEV_FOCUS_PATH_IN:
+        if (c->activationstyle == 3 && c->tenant) kestrum_tenant_verb(c, 0);
+        return uiezCallVWInstance(context, event, view);
+    case UIEV_BUTTON_DOWN: case UIEV_BUTTON_UP: case UIEV_MOTION:
+        // The toolkit's drag detection has seen the pointer on the way here.
+        return uivrce(context, view, event);
+    case UIEV_POPUP_CHOSEN:
+        if (uiddzsm_ShowingMenu(context)) return uiddzep_EventProc(context, event, nullptr);
+        // A pick of the view's own pop-up: the container's command.
+        if (c->window) kestrum_container_proc(c->window, WIN_COMMAND, uintptr_t(event->word[2]), 0);
+        return 0;
+    case 4201:
+        // A press elsewhere in the window while the object's user interface is active.
+        if (c->deactivationstyle == 1 && c->handle) uidctvd(context, c->handle);
+        return 0;
+    case 4164:
+        // The toolkit's click request: a control is clicked through its DoClick method.
+        if (c->tenant && c->tenant->control)
+            kestrum_control_invoke(c->tenant, -551, DISPATCH_METHOD, nullptr, nullptr);
+        return 0;
+    default:
+        if (code >= UIEV_DD_BEGIN && code <= UIEV_DD_DATA) {
+            if (drag_event(context, c, event)) return 0;
+            return uiddzep_EventProc(context, event, nullptr);
+        }
+        return uiezCallVWInstance(context, event, view);
+    }
+}
+
+} // namespace
+
+namespace {
 
 // A pattern brush's picture from the module's resources: the "APIPATTERN" resource of the
 // name (width, height, then monochrome rows as a device-dependent bitmap keeps them, each a
@@ -505,12 +586,14 @@ win_dc *pattern_picture(uint32_t instance, const std::string &name, uint32_t tex
     return bitmap ? win_dib_to_dc(bitmap, size) : nullptr;
 }
 
+} // namespace
+
 // The view's background by its pattern name, then the tenant with its adornments: "solid"
 // with a foreground colour fills with it, "transparent" with a background colour with that;
 // any other name (or either without its colour) is a pattern resource of the program's
 // module, laid from the view's screen origin in steps of 8; without one the background
 // colour fills, and without that the toolkit's own background stays.
-void paint(ut_context *context, kestrum_container *c)
+void kestrum_paint(ut_context *context, kestrum_container *c)
 {
     int32_t fill = 0;
     const bool solid = strcasecmp(c->pattern.c_str(), "solid") == 0;
@@ -592,95 +675,6 @@ void paint(ut_context *context, kestrum_container *c)
     win_dc_destroy(dc);
 }
 
-int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *event)
-{
-    auto *c = static_cast<kestrum_container *>(instance);
-    const uint32_t code = uint32_t(event->word[0]);
-    if (!c) return uivrce(context, view, event);
-    switch (code) {
-    case UIEV_DESTROY: {
-        // The tenant goes first, so that the application hears of it (4210) while the view
-        // is still whole.
-        if (c->tenant) {
-            kestrum_tenant *t = c->tenant;
-            c->tenant = nullptr;
-            kestrum_notify(c, 1);
-            t->container = nullptr;
-            kestrum_free_tenant(t);
-        }
-        const int status = uiezCallVWInstance(context, event, view);
-        destroy_container(context, c);
-        --live_views;
-        return status;
-    }
-    case UIEV_SIZE_QUERY: {
-        auto *q = reinterpret_cast<ui_size_request *>(event->word[2]);
-        if (q) {
-            q->answer[0] = q->answer[2] = 100;
-            q->answer[1] = q->answer[3] = 100;
-        }
-        return 0;
-    }
-    case UIEV_RESIZE: {
-        ui_view_attrs size{};
-        size.mask = 0x10;
-        uivwg(context, view, &size);
-        c->width = size.width;
-        c->height = size.height;
-        if (kestrum_tenant *t = c->tenant) {
-            // Sized with its view, the object learns its new extent before its next verb.
-            if (c->resizestyle == 2) {
-                t->width = c->width;
-                t->height = c->height;
-                t->extent_pending = true;
-            }
-            if (t->inplace) {
-                const win_ole_rect position = kestrum_view_rect(c), clip{0, 0, 32767, 32767};
-                t->inplace->SetObjectRects(&position, &clip);
-            }
-        }
-        return uivrce(context, view, event);
-    }
-    case UIEV_EXPOSE:
-        paint(context, c);
-        return 0;
-    case UIEV_FOCUS_PATH_IN:
-        if (c->activationstyle == 3 && c->tenant) kestrum_tenant_verb(c, 0);
-        return uiezCallVWInstance(context, event, view);
-    case UIEV_BUTTON_DOWN:
-        if (event->word[5] == 2 && event->word[4] == 1 && c->activationstyle == 2 && c->tenant) {
-            kestrum_tenant_verb(c, 0);
-            return 0;
-        }
-        return uivrce(context, view, event);
-    case UIEV_BUTTON_UP:
-        if (event->word[4] == 4 && c->showpopup) {
-            kestrum_show_popup(c, int16_t(event->word[2]), int16_t(event->word[3]));
-            return 0;
-        }
-        return uivrce(context, view, event);
-    case UIEV_POPUP_CHOSEN:
-        kestrum_run_command(c, int(event->word[2]));
-        return 0;
-    case 4201:
-        // A press elsewhere in the window while the object's user interface is active.
-        if (c->deactivationstyle == 1 && c->handle) uidctvd(context, c->handle);
-        return 0;
-    case 4164:
-        // The toolkit's click request: a control is clicked through its DoClick method.
-        if (c->tenant && c->tenant->control)
-            kestrum_control_invoke(c->tenant, -551, DISPATCH_METHOD, nullptr, nullptr);
-        return 0;
-    default:
-        if (code >= UIEV_DD_BEGIN && code <= UIEV_DD_DATA) {
-            if (drag_event(context, c, event)) return 0;
-            return uiddzep_EventProc(context, event, nullptr);
-        }
-        return uiezCallVWInstance(context, event, view);
-    }
-}
-
-} // namespace
 
 win_window *kestrum_parent_window(kestrum_container *c)
 {
@@ -692,10 +686,7 @@ win_window *kestrum_parent_window(kestrum_container *c)
 
 win_ole_rect kestrum_view_rect(kestrum_container *c)
 {
-    ui_view_attrs place{};
-    place.mask = 0x4;
-    if (c->view) uivwg(c->context, c->view, &place);
-    return win_ole_rect{place.x, place.y, place.x + c->width, place.y + c->height};
+    return win_ole_rect{c->x, c->y, c->x + c->width, c->y + c->height};
 }
 
 int kestrum_start(ut_context *context)

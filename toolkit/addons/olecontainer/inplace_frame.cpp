@@ -618,3 +618,23 @@ ui_view *kestrum_inplace_active_view(ut_context *context, int *ui_active)
     if (ui_active) *ui_active = it != states().end() && it->second.ui_active;
     return it == states().end() ? nullptr : it->second.view;
 }
+
+IOleInPlaceActiveObject *kestrum_active_object(kestrum_container *c)
+{
+    if (c->frame && c->frame->active) return c->frame->active;
+    return c->document ? c->document->active : nullptr;
+}
+
+void kestrum_resize_border(kestrum_container *c, ui_window *window)
+{
+    IOleInPlaceActiveObject *active = kestrum_active_object(c);
+    if (!active || !window) return;
+    win_ole_rect border{};
+    client_rect(uiwnzSystemWindow(window), &border);
+    const bool frame = !c->mdi || window == uiwnzRoot(c->context);
+    IOleInPlaceUIWindow *through =
+        frame ? static_cast<IOleInPlaceUIWindow *>(kestrum_frame_interface(c)) : kestrum_document_interface(c);
+    if (!through) return;
+    active->ResizeBorder(&border, through, frame ? 1 : 0);
+    through->Release();
+}

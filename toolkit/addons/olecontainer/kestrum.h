@@ -5,7 +5,8 @@
 // clipboard and drag and drop, offers its pop-up menu and tells the application what happens
 // through toolkit events 4209 to 4226.
 //
-// Entry points: uidcvc, uidcc, uidcs, uidcg, uidcf, uidcu (the view and its attributes);
+// Entry points: uidcvc, uidcc, uidcs, uidcg, uidcf, uidcu (the view and its attributes),
+// uidczMswWndProc (its system window's procedure);
 // uidcgt, uidcit, uidccps, uidccom, uidcrev, uidcid, uidcmis, uidcmig, uidcmpu, uidcem,
 // uidclfc (operations); uidct* (tenants); uidcr* (structured storage); uidcp* (groups);
 // uidcdce, uidcdcg, uidcdcf (the registry of classes).
@@ -111,6 +112,9 @@ int uidcs(ut_context *context, ui_view *view, const uidc_attrs *attrs);
 int uidcg(ut_context *context, ui_view *view, uidc_attrs *attrs);
 int uidcf(ut_context *context, uidc_attrs *attrs);
 int uidcu(ut_context *context, uidc_attrs *attrs);
+// The window procedure of the view's own system window (class "ui23Olecntr_W32"): the
+// toolkit's handling first, then the container object's procedure.
+intptr_t uidczMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 // ---- operations ----------------------------------------------------------------------
 int uidcgt(ut_context *context, ui_view *view, uidc_tenant **out);

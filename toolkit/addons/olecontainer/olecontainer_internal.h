@@ -28,6 +28,21 @@ const char *kestrum_caption(void);
 int kestrum_start(ut_context *context);
 
 struct win_dc;
+struct win_palette;
+struct kestrum_container;
+
+// ---- the view's system window (container_window.cpp) ---------------------------------
+// The toolkit's message to views when one of its windows was resized (lparam the ui window).
+enum : uint32_t { kWindowResized = 397 };
+// The classes "container" and "ui23Olecntr_W32" registered when missing: 0, or 1 when they
+// cannot be; the view's class unregistered once no view of it is left.
+int kestrum_window_class(ut_context *context);
+void kestrum_window_class_done(ut_context *context);
+// The container's system window in its parent, 1 by 1 at 0, 0 (a border when asked).
+win_window *kestrum_create_window(kestrum_container *c, win_window *parent, bool border);
+intptr_t kestrum_container_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// The palette the container draws with; a change goes to the tenant too.
+void kestrum_set_palette(kestrum_container *c, win_palette *palette);
 
 // ---- the tenant object (tenant.cpp) ----------------------------------------------------
 enum { TENANT_STATIC = 1, TENANT_LINK = 2, TENANT_EMBEDDED = 4, TENANT_CONTROL = 8 };
@@ -110,6 +125,12 @@ struct kestrum_container {
     int16_t textalign = 0;  // the ambient value
     int32_t usermode = 1, uidead = 0, showgrabhandles = 0, showhatching = 0, displayasdefault = 0;
     IStorage *storage = nullptr;
+    // The view's own system window (class "ui23Olecntr_W32") and its place and client size,
+    // as its move and size messages told them.
+    win_window *window = nullptr;
+    int32_t x = 0, y = 0;
+    win_palette *palette = nullptr;  // the toolkit window's, as the last paint found it
+    bool popup_tracking = false;     // the view's pop-up is showing
     kestrum_tenant *tenant = nullptr;
     uidc_tenant *handle = nullptr;
     bool modified = false;
@@ -154,6 +175,8 @@ void kestrum_notify(kestrum_container *c, int type, int status = 0, int second =
 // A failed container command: event 4223 with the status and its text.
 void kestrum_report(kestrum_container *c, int status);
 void kestrum_repaint(kestrum_container *c);
+// Paints the view's background and its tenant on the view being drawn.
+void kestrum_paint(ut_context *context, kestrum_container *c);
 
 // ---- tenants (tenant.cpp) ------------------------------------------------------------
 // Creation kinds: 1 static from data, 2 link from moniker, 4 new of a class, 18 link to a
@@ -233,6 +256,12 @@ void kestrum_restore_frame_tools(kestrum_container *c);
 // Records the in-place notifications 9 to 12 (0: the container goes).
 void kestrum_inplace_view(kestrum_container *c, int type);
 ui_view *kestrum_inplace_active_view(ut_context *context, int *ui_active);
+// The object active in place that the container's frame (else its document window) was given.
+IOleInPlaceActiveObject *kestrum_active_object(kestrum_container *c);
+// A toolkit window was resized: the active object asks again for its border in the window's
+// client rectangle, through the frame when the window is one (separate windows, or the main
+// window), else through the document window.
+void kestrum_resize_border(kestrum_container *c, ui_window *window);
 
 // The Tenant Info record in its 40-byte layout, and read back from either layout: 0, or 1
 // when the kind matches neither layout's for the kinds accepted.
@@ -253,4 +282,6 @@ int kestrum_make_from_data(kestrum_container *c, IDataObject *data, const tenant
 int kestrum_show_popup(kestrum_container *c, int32_t x, int32_t y);
 // The insert-object dialog's choice made the tenant: 0 (also when cancelled) or the status.
 int kestrum_insert_object(kestrum_container *c);
-void kestrum_run_command(kestrum_container *c, int code);
+// Runs a command of the container (201 to 210, verbs 500 to 600): false for a number that is
+// none of them.
+bool kestrum_run_command(kestrum_container *c, int code);

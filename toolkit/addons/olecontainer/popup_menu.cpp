@@ -134,11 +134,14 @@ int kestrum_show_popup(kestrum_container *c, int32_t x, int32_t y)
     }
     free_items(context, list);
     if (!c->popup) return 1;
+    // The pick comes to the view's window while the pop-up still shows.
+    c->popup_tracking = true;
     const int status = uipupop(context, c->popup, c->view, x, y, 0);
+    c->popup_tracking = false;
     return status == 0 ? 0 : 1;
 }
 
-void kestrum_run_command(kestrum_container *c, int id)
+bool kestrum_run_command(kestrum_container *c, int id)
 {
     int status = 0;
     switch (id) {
@@ -153,8 +156,10 @@ void kestrum_run_command(kestrum_container *c, int id)
     case 208: status = kestrum_insert_object(c); break;
     case 210: if (c->tenant) status = kestrum_convert(c->tenant, 0); break;
     default:
-        if (id >= 500 && id <= 600 && c->tenant) kestrum_tenant_verb(c, id - 500);
-        return;
+        if (id < 500 || id > 600) return false;
+        if (c->tenant) kestrum_tenant_verb(c, id - 500);
+        return true;
     }
     if (status) kestrum_notify(c, 15, status);
+    return true;
 }

@@ -253,6 +253,11 @@ public:
         *status = misc;
         return S_OK;
     }
+    HRESULT SetColorScheme(win_palette *palette) override
+    {
+        scheme = palette;
+        return S_OK;
+    }
     HRESULT SetClientSite(IOleClientSite *site) override
     {
         if (site) site->AddRef();
@@ -296,6 +301,7 @@ public:
     HRESULT SetObjectRects(const win_ole_rect *position, const win_ole_rect *) override
     {
         rects = *position;
+        ++rect_calls;
         return S_OK;
     }
     HRESULT ReactivateAndUndo() override { return E_NOTIMPL; }
@@ -342,8 +348,8 @@ public:
     HRESULT Invoke(DISPID id, const IID &, LCID, uint16_t flags, DISPPARAMS *parameters, VARIANT *result,
                    EXCEPINFO *, uint32_t *) override
     {
-        if (id == -552 || id == -551) {
-            ++(id == -552 ? about_boxes : clicks);
+        if (id == -552 || id == -551 || id == -550) {
+            ++(id == -552 ? about_boxes : id == -551 ? clicks : refreshes);
             return S_OK;
         }
         if (id <= -501 && id >= -518) {
@@ -377,9 +383,11 @@ public:
     std::vector<int32_t> verbs;
     IAdviseSink *advise = nullptr;
     VARIANT stock[519] = {};
-    int about_boxes = 0, clicks = 0;
+    int about_boxes = 0, clicks = 0, refreshes = 0;
+    win_palette *scheme = nullptr;  // the palette the container draws with, as it told the pane
     int32_t extent_w = 2540, extent_h = 1270;
     win_ole_rect rects{};
+    int rect_calls = 0;
     bool ui_active = false;
     int32_t value = 11;
     IOleInPlaceFrame *frame = nullptr;
@@ -906,6 +914,34 @@ TEST_F(Activation, AnObjectActiveWhenVisibleIsActivatedAtOnceInAnInsideOutView)
         }
         destroy(v);
     }
+    Pane::next_misc = 0;
+}
+
+// Such an object arriving in a hidden inside-out view waits for the view to be shown.
+TEST_F(Activation, AnObjectActiveWhenVisibleInAHiddenViewIsActivatedWhenTheViewShows)
+{
+    Pane::next_misc = OLEMISC_ACTIVATEWHENVISIBLE;
+    Log log;
+    uidc_attrs a{};
+    a.mask = 0x400 | 0x800;
+    a.doinplace = 1;
+    a.doinout = 1;
+    ui_view *v = view(&a, log_events, &log, 100, 100);
+    uivwmp(cx, v);
+    uivwun(cx, v);
+    uidc_tenant_attrs t{};
+    t.mask = 0x4;
+    t.classname = ui_string{const_cast<char *>("Quendal.Pane"), -1, 0};
+    uidc_tenant *h = nullptr;
+    ASSERT_EQ(uidctc(cx, v, &t, &h), 0);
+    EXPECT_EQ(uidctva(cx, h), 0) << "not while the view is hidden";
+    uivwmp(cx, v);
+    pump();
+    ASSERT_EQ(uidctva(cx, h), 1);
+    EXPECT_TRUE(log.has(4218));
+    Pane::last->frame->Release();
+    Pane::last->document->Release();
+    destroy(v);
     Pane::next_misc = 0;
 }
 
@@ -1473,6 +1509,193 @@ TEST_F(Container, ATenantDraggedToAnotherViewMovesThere)
     container(b)->tenant->ole->GetUserClassID(&clsid);
     EXPECT_EQ(clsid, sketch_class);
     EXPECT_EQ(container(a)->tenant, nullptr) << "moved, not copied";
+}
+
+// The view's own window: of the class "ui23Olecntr_W32" with the view's procedure in front,
+// the container object's window; the class lives while views do, and a view the generic
+// creation gives up on leaves nothing behind.
+TEST_F(Container, TheViewsWindowIsItsOwnAndItsClassLivesWhileViewsDo)
+{
+    constexpr const char *name = "ui23Olecntr_W32";
+    EXPECT_EQ(win_class_info(name, nullptr), 0) << "no view yet";
+    ui_view *a = view();
+    win_window *system = uivwzSystemWindow(a);
+    ASSERT_NE(system, nullptr);
+    EXPECT_STREQ(win_get_class(system), name);
+    EXPECT_EQ(win_get_proc(system), uidczMswWndProc);
+    EXPECT_EQ(container(a)->window, system) << "the container object's window is the view's";
+    EXPECT_EQ(win_parent(system), uiwnzSystemWindow(window)) << "the content view has no window of its own";
+    int x = 0, y = 0, w = 0, h = 0;
+    win_get_rect(system, &x, &y, &w, &h);
+    EXPECT_EQ(std::vector<int>({w, h}), std::vector<int>({100, 100}));
+    ui_view *b = view();
+    destroy(a);
+    EXPECT_EQ(win_is_window(system), 0);
+    EXPECT_EQ(win_class_info(name, nullptr), 1) << "one view is left";
+    destroy(b);
+    EXPECT_EQ(win_class_info(name, nullptr), 0) << "the last view took the class with it";
+    ui_view *c = view();
+    win_proc procedure = nullptr;
+    EXPECT_EQ(win_class_info(name, &procedure), 1) << "the next view registers it again";
+    EXPECT_EQ(procedure, uidczMswWndProc);
+    destroy(c);
+
+    // The generic creation's own window refused: no view, the class gone again, nothing freed twice.
+    win_refuse_creations(1);
+    uidc_attrs none{};
+    EXPECT_EQ(uidcc(cx, uiwnzContentView(window), nullptr, &none), nullptr);
+    win_refuse_creations(0);
+    pump();
+    EXPECT_EQ(win_class_info(name, nullptr), 0);
+    // A view refused for its attributes is counted out once it is gone.
+    uidc_attrs bad{};
+    bad.mask = 0x10000;
+    bad.textalign = 6;
+    EXPECT_EQ(uidcc(cx, uiwnzContentView(window), nullptr, &bad), nullptr);
+    pump();
+    EXPECT_EQ(win_class_info(name, nullptr), 0);
+    ui_view *d = view();
+    destroy(d);
+    EXPECT_EQ(win_class_info(name, nullptr), 0) << "counted right: the last view still takes the class";
+}
+
+// An object active in place as its frame and document window know it.
+class ActiveObject final : public IOleInPlaceActiveObject {
+public:
+    HRESULT QueryInterface(const IID &, void **out) override
+    {
+        *out = this;
+        ++refs_;
+        return S_OK;
+    }
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override { return --refs_; }
+    HRESULT GetWindow(win_window **out) override
+    {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    HRESULT ContextSensitiveHelp(int32_t) override { return S_OK; }
+    HRESULT OnFrameWindowActivate(int32_t active) override
+    {
+        activations.push_back(active);
+        return S_OK;
+    }
+    HRESULT ResizeBorder(const win_ole_rect *rect, IOleInPlaceUIWindow *through, int32_t frame) override
+    {
+        borders.push_back({rect->left, rect->top, rect->right, rect->bottom, frame});
+        win_window *w = nullptr;
+        through->GetWindow(&w);
+        border_windows.push_back(w);
+        return S_OK;
+    }
+    std::vector<int32_t> activations;
+    std::vector<std::vector<int32_t>> borders;
+    std::vector<win_window *> border_windows;
+
+private:
+    uint32_t refs_ = 1;
+};
+
+// Each message the view's window procedure takes in hand, sent to the view's window: what
+// the container does with it, and what it leaves to the toolkit and the application.
+TEST_F(Activation, TheViewsWindowProcedureHandlesEachMessageItTakes)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    kestrum_container *c = container(v);
+    Pane *pane = Pane::last;
+    win_window *system = uivwzSystemWindow(v);
+    ASSERT_EQ(uidctdv(cx, c->handle, OLEIVERB_INPLACEACTIVATE), 0);
+    ASSERT_NE(pane->document, nullptr);
+    ActiveObject active;
+    ASSERT_EQ(pane->document->SetActiveObject(&active, u"Pane"), S_OK);
+    win_window *document_window = uiwnzSystemWindow(window);
+    int dw = 0, dh = 0;
+    win_get_rect(document_window, nullptr, nullptr, &dw, &dh);
+    ui_palette *palette = uiwngp(cx, window);
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(uicpzBuild(cx, palette), 0);
+    win_palette *handle = uicpzPaletteHandle(cx, palette);
+
+    auto set_style = [&](uint32_t mask, int16_t value) {
+        uidc_attrs a{};
+        a.mask = mask;
+        a.activationstyle = a.inplacestyle = value;
+        ASSERT_EQ(uidcs(cx, v, &a), 0);
+    };
+    size_t verbs_run = 0;
+    int rect_calls = 0;
+    const auto clicks = [&] { return std::count(log.events.begin(), log.events.end(), uint32_t(UIEV_BUTTON_DOWN)); };
+    struct row {
+        const char *what;
+        std::function<void()> before;
+        uint32_t message;
+        uintptr_t wparam;
+        intptr_t lparam;
+        std::function<void()> check;
+    };
+    const std::vector<row> rows = {
+        {"a control's Refresh", [] {}, WIN_USER + 50, 0, 0, [&] { EXPECT_EQ(pane->refreshes, 1); }},
+        {"a double click under activation style 2 runs verb 0 and no more", [] {}, WIN_LBUTTONDBLCLK, 0, 0x00050005,
+         [&] {
+             EXPECT_EQ(pane->verbs.back(), 0);
+             EXPECT_EQ(clicks(), 0) << "the application hears nothing of it";
+             verbs_run = pane->verbs.size();
+         }},
+        {"under style 1 the click is the application's", [&] { set_style(0x2, 1); }, WIN_LBUTTONDBLCLK, 0, 0x00050005,
+         [&] {
+             EXPECT_EQ(pane->verbs.size(), verbs_run);
+             EXPECT_EQ(clicks(), 1);
+         }},
+        {"a paint hands the toolkit window's palette to the container and the tenant", [] {}, WIN_PAINT, 0, 0,
+         [&] {
+             EXPECT_EQ(c->palette, handle);
+             EXPECT_EQ(pane->scheme, handle);
+         }},
+        {"a resized toolkit window has the active object resize its border (style 3)", [] {}, kWindowResized, 0,
+         reinterpret_cast<intptr_t>(window),
+         [&] {
+             ASSERT_EQ(active.borders.size(), 1u);
+             EXPECT_EQ(active.borders[0], (std::vector<int32_t>{0, 0, dw, dh, 0})) << "through the document window";
+             EXPECT_EQ(active.border_windows[0], document_window);
+         }},
+        {"without style bit 0x1 the border stays", [&] { set_style(0x2000, 2); }, kWindowResized, 0,
+         reinterpret_cast<intptr_t>(window), [&] { EXPECT_EQ(active.borders.size(), 1u); }},
+        {"the application's activation reaches the active object", [] {}, WIN_ACTIVATEAPP, 1, 0,
+         [&] { EXPECT_EQ(active.activations, std::vector<int32_t>{1}); }},
+        {"a move with its size still queued places the object once, with the new size",
+         [&] {
+             rect_calls = pane->rect_calls;
+             win_post(system, WIN_SIZE, 0, 50 | 40 << 16);
+         },
+         WIN_MOVE, 0, 7 | 9 << 16,
+         [&] {
+             EXPECT_EQ(pane->rect_calls, rect_calls + 1);
+             EXPECT_EQ(std::vector<int32_t>({pane->rects.left, pane->rects.top, pane->rects.right, pane->rects.bottom}),
+                       std::vector<int32_t>({7, 9, 57, 49}));
+         }},
+        {"the container's own message activates the tenant in place", [] {}, WIN_USER + 20, 0, 0,
+         [&] { EXPECT_EQ(pane->verbs.back(), OLEIVERB_INPLACEACTIVATE); }},
+        {"Delete Object from the pop-up's command",
+         [&] {
+             // The pane goes with the tenant: what it holds of the window is given back first.
+             pane->document->SetActiveObject(nullptr, nullptr);
+             pane->frame->Release();
+             pane->document->Release();
+         },
+         WIN_COMMAND, 207, 0,
+         [&] { EXPECT_EQ(c->tenant, nullptr); }},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        r.before();
+        if (r.message == WIN_PAINT) win_invalidate(system);
+        win_send(system, r.message, r.wparam, r.lparam);
+        pump();
+        r.check();
+    }
+    destroy(v);
 }
 
 } // namespace

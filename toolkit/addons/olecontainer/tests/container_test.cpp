@@ -677,6 +677,24 @@ TEST_F(Container, TheViewPaintsItsBackgroundTheTenantAndItsKindBorder)
     win_dc *expected = win_dib_to_dc(picture(8, 6).data(), picture(8, 6).size());
     EXPECT_EQ(win_dc_get_pixel(raster, x0 + 3, y0 + 2), win_dc_get_pixel(expected, 3, 2)) << "the picture inside";
     win_dc_destroy(expected);
+
+    // Each new background is painted in turn: a paint of the view's window serves the request
+    // before it, and the next one paints again.
+    ui_colour plum{};
+    plum.mask = 0x2;
+    plum.red = 0x8080;
+    plum.green = 0x2020;
+    plum.blue = 0x8080;
+    int32_t second = 0;
+    ASSERT_EQ(uicoad(cx, uiwngp(cx, window), &plum, &second), 0);
+    for (const auto &[colour, pixel] : {std::pair{second, 0x802080u}, std::pair{index, 0x808000u}}) {
+        ui_view_attrs b{};
+        b.mask = 0x8000;
+        b.background = colour;
+        ASSERT_EQ(uivws(cx, v, &b), 0);
+        pump();
+        EXPECT_EQ(win_dc_get_pixel(win_window_raster(system), x0 + 20, y0 + 15), pixel);
+    }
 }
 
 } // namespace
