@@ -736,6 +736,13 @@ int view_event(ut_context *tk, ui_event *event, void *data)
         return pointer_event(e, event);
     if (event->word[0] == UIEV_KEY)
         return key_event(e, event);
+    // A right click selects what it is on and opens that object's context menu, whatever the
+    // tool: the selection mode ends in the host's menu.
+    if (event->word[0] == UIEV_CONTEXT_CLICK) {
+        run_mode(e, LAY_MODE_SELECT, event);
+        repaint(e);
+        return 1;
+    }
     if (event->word[0] != UIEV_EXPOSE)
         return 0;
     ui_view_attrs size{};
