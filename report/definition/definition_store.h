@@ -217,8 +217,9 @@ struct rtm_definition;
 std::string deftemp_stem(const char *dir);
 struct deftemp_store {
     ut_context *ctx = nullptr;
-    // The store's file, in a folder of its own (mode 0700) that mkdtemp made, so that no one
-    // else can put a file or link at its name.
+    // The temporary directory and the store's name in it. The store is a temporary page file
+    // (rosFATTR_TEMPORARY): its name is never made on disk, so no one else can put a file or
+    // link at it.
     std::string folder, path;
     ros_options options{};
     ros_store *st = nullptr;
