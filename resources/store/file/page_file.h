@@ -71,6 +71,8 @@ int32_t file_write(File *f, int64_t off, const void *buf, size_t n);
 int32_t file_sync(File *f);
 int32_t file_close(File *f);
 int file_id(const File *f);
+// A temporary file (in memory, or in its unnamed file once large).
+bool file_in_memory(const File *f);
 // The size known from opening and our own writes: every search asks for it, and a stat call
 // each time cost more than the search.
 int64_t file_size(File *f);

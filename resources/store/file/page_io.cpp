@@ -16,6 +16,10 @@
 //     An open that finds commit-pending with a whole journal finishes the copy where the file
 //     can be written; without one, or when a page of the journal lies outside the store its
 //     header describes, the file stays refused (-222) and untouched.
+//  4. A temporary file (rosFATTR_TEMPORARY) is this process's alone: its image lives in the
+//     context's table under its path until rordst or the last roitrm, moves to an unnamed file
+//     once it passes the memory limit, is never synced, and holds its record pages in
+//     processor order.
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -426,6 +430,8 @@ int32_t file_close(File *f)
 
 int file_id(const File *f) { return f->id; }
 
+bool file_in_memory(const File *f) { return f->mem != nullptr; }
+
 int64_t file_size(File *f)
 {
     if (f->stm) return cf_stream_size(f->stm);
@@ -687,10 +693,19 @@ static int shadow_lookup(ShadowTable *t, int id, int32_t addr)
 }
 
 
+// Whether a record page keeps processor order in its file: in a temporary file, which no
+// other program or machine reads, record pages go in and out as the pool holds them. Every
+// other kind, and every other file, keeps the file order (some readers take a few bytes of
+// a page with a conversion of their own).
+static bool native_record_page(const roi_store *ps, char kind, int n)
+{
+    return (kind == 'r' || kind == 'R') && n == PAGE && file_in_memory(ps->file);
+}
+
 int32_t read_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, uint8_t *buf, int n)
 {
     Library *lib = library(ctx);
-    bool direct = kind == 'l' || kind == 'n' || kind == 'x';
+    bool direct = kind == 'l' || kind == 'n' || kind == 'x' || native_record_page(ps, kind, n);
     uint8_t *tmp = direct ? buf : lib->scratch;
     int32_t r;
     int idx = -1;
@@ -715,7 +730,7 @@ int32_t write_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, cons
     Library *lib = library(ctx);
     shadowed = shadowed && addr != 0;
     const uint8_t *out = buf;
-    if (kind != 'n' && kind != 'x') {
+    if (kind != 'n' && kind != 'x' && !native_record_page(ps, kind, n)) {
         convert_out(kind, buf, lib->scratch, n);
         out = lib->scratch;
     }
