@@ -91,21 +91,26 @@ std::string upper(std::string s)
     return s;
 }
 
+// The script's words are ASCII whatever the run's character set: its names and keywords are
+// told apart by these tests, which the tokenizer makes for every character it reads.
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // The keyword (upper case) of a table that a name equals without regard to case, or -1.
 int keyword_index(const std::string &name, const char *const *table, int count)
 {
-    const char first = (char)std::toupper((unsigned char)name[0]);
+    const char first = ascii_upper(name[0]);
     for (int k = 0; k < count; k++) {
         const char *keyword = table[k];
         if (keyword[0] != first || std::strlen(keyword) != name.size()) continue;
         size_t i = 1;
-        while (i < name.size() && (char)std::toupper((unsigned char)name[i]) == keyword[i]) i++;
+        while (i < name.size() && ascii_upper(name[i]) == keyword[i]) i++;
         if (i == name.size()) return k;
     }
     return -1;
 }
 
-bool is_plain_name_char(char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '.'; }
+bool is_plain_name_char(char c) { return ascii_alnum(c) || c == '_' || c == '.'; }
 
 bool is_integral(uint32_t t)
 {
