@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "script.h"
 
@@ -96,19 +97,30 @@ std::string upper(std::string s)
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
 bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The keyword (upper case) of a table that a name equals without regard to case, or -1.
-int keyword_index(const std::string &name, const char *const *table, int count)
-{
-    const char first = ascii_upper(name[0]);
-    for (int k = 0; k < count; k++) {
-        const char *keyword = table[k];
-        if (keyword[0] != first || std::strlen(keyword) != name.size()) continue;
-        size_t i = 1;
-        while (i < name.size() && ascii_upper(name[i]) == keyword[i]) i++;
-        if (i == name.size()) return k;
+// The keywords of a table by their first letter, so that a name, which most often is no
+// keyword, is held against the few that begin as it does.
+struct KeywordIndex {
+    const char *const *table;
+    std::vector<uint8_t> by_letter[26];
+    KeywordIndex(const char *const *words, int count) : table(words)
+    {
+        for (int k = 0; k < count; k++) by_letter[words[k][0] - 'A'].push_back((uint8_t)k);
     }
-    return -1;
-}
+    // The keyword (upper case) that a name equals without regard to case, or -1.
+    int find(const std::string &name) const
+    {
+        const char first = ascii_upper(name[0]);
+        if (first < 'A' || first > 'Z') return -1;
+        for (uint8_t k : by_letter[first - 'A']) {
+            const char *keyword = table[k];
+            size_t i = 1;
+            while (i < name.size() && keyword[i] && ascii_upper(name[i]) == keyword[i]) i++;
+            if (i == name.size() && !keyword[i]) return k;
+        }
+        return -1;
+    }
+};
+const KeywordIndex statement_words(keywords, 19), type_words(type_keywords, 20);
 
 bool is_plain_name_char(char c) { return ascii_alnum(c) || c == '_' || c == '.'; }
 
@@ -417,8 +429,8 @@ int Reader::next()
         }
         int kind = text.find('|') != std::string::npos ? TK_BARNAME : text.find('.') != std::string::npos ? TK_QNAME
                                                                                                          : TK_NAME;
-        if (int i = keyword_index(text, keywords, 19); i >= 0) return set(rosgkwtkids[i], text);
-        if (int i = keyword_index(text, type_keywords, 20); i >= 0) {
+        if (int i = statement_words.find(text); i >= 0) return set(rosgkwtkids[i], text);
+        if (int i = type_words.find(text); i >= 0) {
             sc_->type = rosgvts[i];
             return set(rosgtptkids[i], text);
         }
