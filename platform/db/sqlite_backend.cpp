@@ -31,6 +31,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -170,7 +171,6 @@ public:
         : db_(db), created_(created), user_(std::move(user)), path_(std::move(path)) {}
     ~SqliteBackend() override {
         forget_idle();
-        for (auto &check : lock_checks_) sqlite3_finalize(check.second);
         sqlite3_finalize(session_objects_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
@@ -253,28 +253,22 @@ public:
     }
 
     int lock_table(const Rewritten &rw, DbError &err) override {
-        // The table must exist. A writer locks the same tables for every module it stores, so
-        // the check is prepared once per table and run again; SQLite prepares it afresh after
-        // a change of the schema, and one that fails is prepared again here to say why.
-        int rc = SQLITE_ERROR;
-        auto kept = lock_checks_.find(rw.lock_table_name);
-        if (kept != lock_checks_.end()) {
-            rc = sqlite3_step(kept->second);
-            sqlite3_reset(kept->second);
-            if (rc == SQLITE_DONE) {
-                rc = SQLITE_OK;
-            } else {
-                sqlite3_finalize(kept->second);
-                lock_checks_.erase(kept);
-            }
-        }
+        // The table must exist. A writer locks the same tables for every module it stores: a
+        // plain name of a table is looked up in the connection's schema, as a prepare would,
+        // without compiling a statement; anything else (a view, a qualified or quoted name, a
+        // name not found) is prepared, which also says why it fails. Nothing here may read
+        // the file: a read would pin the transaction's snapshot before its write lock.
+        const std::string &name = rw.lock_table_name;
+        const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char ch) {
+            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+        });
+        int rc = plain ? sqlite3_table_column_metadata(db_, nullptr, name.c_str(), nullptr, nullptr, nullptr, nullptr,
+                                                       nullptr, nullptr)
+                       : SQLITE_ERROR;
         if (rc != SQLITE_OK) {
             sqlite3_stmt *stmt = nullptr;
-            rc = prepare_text("SELECT 1 FROM " + rw.lock_table_name + " WHERE 0", &stmt);
-            if (rc == SQLITE_OK && lock_checks_.size() < kIdleStatements)
-                lock_checks_.emplace(rw.lock_table_name, stmt);
-            else
-                sqlite3_finalize(stmt);
+            rc = prepare_text("SELECT 1 FROM " + name + " WHERE 0", &stmt);
+            sqlite3_finalize(stmt);
         }
         if (rc != SQLITE_OK) {
             set_error(err, db_, rc);
@@ -491,7 +485,6 @@ private:
     std::map<std::string, int64_t> currvals_;
     std::multimap<std::string, sqlite3_stmt *> idle_;
     sqlite3_stmt *session_objects_ = nullptr;  // discard_session's listing, kept reset
-    std::map<std::string, sqlite3_stmt *> lock_checks_;  // lock_table's existence checks, kept reset
 };
 
 SqliteStatement::~SqliteStatement() { owner_.keep_idle(text_, stmt_, definition_); }
