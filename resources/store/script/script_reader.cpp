@@ -294,7 +294,12 @@ private:
         sc_->line++;
         return true;
     }
-    bool at(std::string_view s) const { return sc_->buf.compare(sc_->pos, s.size(), s) == 0; }
+    // The first character is looked at before the rest: most places begin no delimiter.
+    bool at(std::string_view s) const
+    {
+        const std::string &b = sc_->buf;
+        return sc_->pos < b.size() && !s.empty() && b[sc_->pos] == s[0] && b.compare(sc_->pos, s.size(), s) == 0;
+    }
     char cur() const { return sc_->pos < sc_->buf.size() ? sc_->buf[sc_->pos] : '\n'; }
     // Skips blanks; reads lines as needed. False at the end of the file.
     bool skip_blanks()
@@ -311,6 +316,12 @@ private:
     {
         sc_->kind = kind;
         sc_->token = std::move(text);
+        return kind;
+    }
+    int set_text(int kind, std::string_view text)
+    {
+        sc_->kind = kind;
+        sc_->token.assign(text);
         return kind;
     }
     bool quoted_text(std::string &out, size_t max = MAXTOKEN);
@@ -375,20 +386,20 @@ int Reader::next()
         return set(TK_QUOTED, text);
     }
     char c = cur();
-    std::string one(1, c);
+    const std::string_view one(sc_->buf.data() + sc_->pos, 1);
     if (at("*/")) {
         sc_->pos += 2;
         return set(TK_CEND, "*/");
     }
     switch (c) {
-    case '#': sc_->pos++; return set(TK_HASH, one);
-    case '(': sc_->pos++; return set(TK_LPAREN, one);
-    case ')': sc_->pos++; return set(TK_RPAREN, one);
-    case '=': sc_->pos++; return set(TK_EQ, one);
-    case ':': sc_->pos++; return set(TK_COLON, one);
-    case ',': sc_->pos++; return set(TK_COMMA, one);
-    case '{': sc_->pos++; return set(KW_BEGIN, one);
-    case '}': sc_->pos++; return set(KW_END, one);
+    case '#': sc_->pos++; return set_text(TK_HASH, one);
+    case '(': sc_->pos++; return set_text(TK_LPAREN, one);
+    case ')': sc_->pos++; return set_text(TK_RPAREN, one);
+    case '=': sc_->pos++; return set_text(TK_EQ, one);
+    case ':': sc_->pos++; return set_text(TK_COLON, one);
+    case ',': sc_->pos++; return set_text(TK_COMMA, one);
+    case '{': sc_->pos++; return set_text(KW_BEGIN, one);
+    case '}': sc_->pos++; return set_text(KW_END, one);
     default: break;
     }
     if (std::isalpha((unsigned char)c) || c == '_') {
@@ -449,7 +460,7 @@ int Reader::next()
         return set(TK_NUMBER, sc_->buf.substr(start, sc_->pos - start));
     }
     sc_->pos++;
-    return set(TK_OTHER, one);
+    return set_text(TK_OTHER, one);
 }
 
 // Text between the quote delimiters, over lines; the current position is at the opening one.
