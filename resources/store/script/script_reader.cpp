@@ -95,7 +95,8 @@ std::string upper(std::string s)
 // The script's words are ASCII whatever the run's character set: its names and keywords are
 // told apart by these tests, which the tokenizer makes for every character it reads.
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
-bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || ascii_alpha(c); }
 
 // The keywords of a table by their first letter, so that a name, which most often is no
 // keyword, is held against the few that begin as it does.
@@ -301,6 +302,13 @@ private:
         return sc_->pos < b.size() && !s.empty() && b[sc_->pos] == s[0] && b.compare(sc_->pos, s.size(), s) == 0;
     }
     char cur() const { return sc_->pos < sc_->buf.size() ? sc_->buf[sc_->pos] : '\n'; }
+    // The first place from p on that holds neither a blank nor a tab, npos at the line's end.
+    size_t past_blanks(size_t p) const
+    {
+        const std::string &b = sc_->buf;
+        while (p < b.size() && (b[p] == ' ' || b[p] == '\t')) p++;
+        return p < b.size() ? p : std::string::npos;
+    }
     // Skips blanks; reads lines as needed. False at the end of the file.
     bool skip_blanks()
     {
@@ -402,7 +410,7 @@ int Reader::next()
     case '}': sc_->pos++; return set_text(KW_END, one);
     default: break;
     }
-    if (std::isalpha((unsigned char)c) || c == '_') {
+    if (ascii_alpha(c) || c == '_') {
         std::string text;
         for (;;) {
             while (sc_->pos < sc_->buf.size()) {
@@ -418,12 +426,12 @@ int Reader::next()
                 if (d == '|') {
                     text += d;
                     sc_->pos++;
-                    size_t p = sc_->buf.find_first_not_of(" \t", sc_->pos);
+                    size_t p = past_blanks(sc_->pos);
                     if (p != std::string::npos && sc_->buf[p] != '\n' && sc_->buf[p] != '\r') sc_->pos = p;
                     continue;
                 }
                 if (d == ' ' || d == '\t') {
-                    size_t p = sc_->buf.find_first_not_of(" \t", sc_->pos);
+                    size_t p = past_blanks(sc_->pos);
                     if (p != std::string::npos && sc_->buf[p] == '|') {
                         sc_->pos = p;
                         continue;
@@ -433,7 +441,7 @@ int Reader::next()
             }
             if (text.back() != '|' || (cur() != '\n' && cur() != '\r')) break;
             if (!read_line() || !skip_blanks()) break;
-            if (!std::isalpha((unsigned char)cur()) && cur() != '_') {
+            if (!ascii_alpha(cur()) && cur() != '_') {
                 fail(-43);
                 return set(TK_EOF, "");
             }
