@@ -31,6 +31,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -259,10 +260,23 @@ public:
     }
 
     int lock_table(const Rewritten &rw, DbError &err) override {
-        std::string check = "SELECT 1 FROM " + rw.lock_table_name + " WHERE 0";
-        sqlite3_stmt *stmt = nullptr;
-        int rc = prepare_text(check, &stmt);
-        sqlite3_finalize(stmt);
+        // The table must exist. A writer locks the same tables for every module it stores: a
+        // plain name of a table is looked up in the connection's schema, as a prepare would,
+        // without compiling a statement; anything else (a view, a qualified or quoted name, a
+        // name not found) is prepared, which also says why it fails. Nothing here may read
+        // the file: a read would pin the transaction's snapshot before its write lock.
+        const std::string &name = rw.lock_table_name;
+        const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char ch) {
+            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+        });
+        int rc = plain ? sqlite3_table_column_metadata(db_, nullptr, name.c_str(), nullptr, nullptr, nullptr, nullptr,
+                                                       nullptr, nullptr)
+                       : SQLITE_ERROR;
+        if (rc != SQLITE_OK) {
+            sqlite3_stmt *stmt = nullptr;
+            rc = prepare_text("SELECT 1 FROM " + name + " WHERE 0", &stmt);
+            sqlite3_finalize(stmt);
+        }
         if (rc != SQLITE_OK) {
             set_error(err, db_, rc);
             err.position = -1;

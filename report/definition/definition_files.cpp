@@ -101,18 +101,23 @@ std::string deftemp_stem(const char *dir)
 void deftemp_store::make(ut_context *c, const char *dir)
 {
     ctx = c;
-    folder = std::string(dir && *dir ? dir : scabtmpdir()) + "/" + deftemp_stem(dir) + "XXXXXX";
-    if (!mkdtemp(folder.data())) {
-        folder.clear();
-        return;
-    }
-    path = folder + "/store";
-    options.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_SHADOW;
+    // The store lives in this process's memory, under a name no other store of the process
+    // has (this record's address); only a store too large for memory goes to an unnamed file
+    // of the temporary directory, which must therefore be there and writable.
+    std::string base = dir && *dir ? dir : scabtmpdir();
+    struct stat sb;
+    if (stat(base.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode) || access(base.c_str(), W_OK | X_OK) != 0) return;
+    folder = base;
+    char unique[32];
+    std::snprintf(unique, sizeof unique, "%p", static_cast<void *>(this));
+    path = folder + "/" + deftemp_stem(dir) + unique;
+    options.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_SHADOW | rosOPT_FILEATTR;
     // The script keeps its keywords in the store's named-entry table.
     options.flags = rosBE_FILE | rosBE_NAMED;
     options.filename = path.c_str();
+    options.fileattr = rosFATTR_TEMPORARY;
     // Nobody opens this store again once it is gone, so its commits need no shadow pages
-    // and no journal to survive a crash: they stay in this process, without a disk sync.
+    // and no journal to survive a crash.
     options.shadowing = 0;
     status = roscre(ctx, &options);
     if (status == 1) st = rosopn(ctx, &options);
@@ -125,8 +130,7 @@ deftemp_store::~deftemp_store()
     // The kept rows are the store's allocations.
     rows.reset();
     if (st) roscls(ctx, st);
-    if (!path.empty()) unlink(path.c_str());
-    if (!folder.empty()) rmdir(folder.c_str());
+    if (!path.empty()) rordst(ctx, path.c_str());
 }
 
 int32_t deffile_run_store_script(run_context *rc, const char *script, const char *store_name, ros_store *open_store)

@@ -61,10 +61,12 @@ uint32_t defrow_get(const rosStrcD *bd, const void *row, const char *column);
 void defrow_set(const rosStrcD *bd, void *row, const char *column, uint32_t value);
 void *defrow_get_pointer(const rosStrcD *bd, const void *row, const char *column);
 void defrow_set_pointer(const rosStrcD *bd, void *row, const char *column, const void *value);
-// The same fields by their index in the descriptor, for readers that have looked the columns
-// up once for a whole table.
+// The same fields by their index in the descriptor, for readers and writers that have looked
+// the columns up once.
 uint32_t defrow_get_at(const rosStrcD *bd, const void *row, int32_t index);
 void *defrow_get_pointer_at(const rosStrcD *bd, const void *row, int32_t index);
+void defrow_set_at(const rosStrcD *bd, void *row, int32_t index, uint32_t value);
+void defrow_set_pointer_at(const rosStrcD *bd, void *row, int32_t index, const void *value);
 
 // Points as stored: 8 bytes per point, x then y, each most significant byte first. The
 // in-memory form is count pairs of x, y in the machine's order.
@@ -217,8 +219,9 @@ struct rtm_definition;
 std::string deftemp_stem(const char *dir);
 struct deftemp_store {
     ut_context *ctx = nullptr;
-    // The store's file, in a folder of its own (mode 0700) that mkdtemp made, so that no one
-    // else can put a file or link at its name.
+    // The temporary directory and the store's name in it. The store is a temporary page file
+    // (rosFATTR_TEMPORARY): its name is never made on disk, so no one else can put a file or
+    // link at it.
     std::string folder, path;
     ros_options options{};
     ros_store *st = nullptr;

@@ -389,16 +389,6 @@ int32_t defdb_column_index(const rosStrcD *bd, const char *column)
     return -1;
 }
 
-namespace {
-uint8_t *field_at(const rosStrcD *bd, void *row, const char *column, uint32_t *type)
-{
-    int32_t i = defdb_column_index(bd, column);
-    if (i < 0) return nullptr;
-    *type = bd->sdfldsP[i].fdtype;
-    return static_cast<uint8_t *>(row) + bd->sdfldsP[i].fdoffs;
-}
-}  // namespace
-
 uint32_t defrow_get_at(const rosStrcD *bd, const void *row, int32_t index)
 {
     if (index < 0) return 0;
@@ -416,16 +406,20 @@ uint32_t defrow_get(const rosStrcD *bd, const void *row, const char *column)
     return defrow_get_at(bd, row, defdb_column_index(bd, column));
 }
 
-void defrow_set(const rosStrcD *bd, void *row, const char *column, uint32_t value)
+void defrow_set_at(const rosStrcD *bd, void *row, int32_t index, uint32_t value)
 {
-    uint32_t type = 0;
-    uint8_t *p = field_at(bd, row, column, &type);
-    if (!p) return;
-    switch (type) {
+    if (index < 0) return;
+    uint8_t *p = static_cast<uint8_t *>(row) + bd->sdfldsP[index].fdoffs;
+    switch (bd->sdfldsP[index].fdtype) {
     case rosTYPE_UB1: p[0] = (uint8_t)value; break;
     case rosTYPE_UB2: case rosTYPE_SB2: { uint16_t v = (uint16_t)value; std::memcpy(p, &v, 2); break; }
     default: std::memcpy(p, &value, 4); break;
     }
+}
+
+void defrow_set(const rosStrcD *bd, void *row, const char *column, uint32_t value)
+{
+    defrow_set_at(bd, row, defdb_column_index(bd, column), value);
 }
 
 void *defrow_get_pointer_at(const rosStrcD *bd, const void *row, int32_t index)
@@ -440,11 +434,14 @@ void *defrow_get_pointer(const rosStrcD *bd, const void *row, const char *column
     return defrow_get_pointer_at(bd, row, defdb_column_index(bd, column));
 }
 
+void defrow_set_pointer_at(const rosStrcD *bd, void *row, int32_t index, const void *value)
+{
+    if (index >= 0) std::memcpy(static_cast<uint8_t *>(row) + bd->sdfldsP[index].fdoffs, &value, sizeof value);
+}
+
 void defrow_set_pointer(const rosStrcD *bd, void *row, const char *column, const void *value)
 {
-    uint32_t type = 0;
-    uint8_t *p = field_at(bd, row, column, &type);
-    if (p) std::memcpy(p, &value, sizeof value);
+    defrow_set_pointer_at(bd, row, defdb_column_index(bd, column), value);
 }
 
 std::vector<uint8_t> defdb_points_to_store(const int32_t *points, uint32_t count)

@@ -418,23 +418,24 @@ struct Writer {
         auto *o = static_cast<uint8_t *>(defobj_lock_parts(rc, object));
         bool ok = true;
         auto one = [&](const ColumnMap &m) {
-            if (defdb_column_index(bd, m.column) < 0 && m.how != POINTS) return;
+            const int32_t at = defdb_column_index(bd, m.column);
+            if (at < 0 && m.how != POINTS) return;
             defhandle *h = m.how == INT ? nullptr : handle_at(o, m.offset);
             const char *text = h ? static_cast<const char *>(h->mapped) : nullptr;
             switch (m.how) {
-            case INT: defrow_set(bd, row, m.column, get_int(o + m.offset, m.size)); break;
+            case INT: defrow_set_at(bd, row, at, get_int(o + m.offset, m.size)); break;
             case TEXT:
                 if (text) {
                     char *copy = store_text(text);
                     if (!copy) ok = false;
-                    defrow_set_pointer(bd, row, m.column, copy);
+                    defrow_set_pointer_at(bd, row, at, copy);
                 }
                 break;
             case TLONG: {
                 uint32_t id = get_int(o + m.aux, 4);
                 ok = ok && write_long(kLongText, text, text ? std::strlen(text) : 0, &id);
                 put_int(o + m.aux, 4, id);
-                defrow_set(bd, row, m.column, id);
+                defrow_set_at(bd, row, at, id);
                 break;
             }
             case BLONG: {
@@ -445,9 +446,8 @@ struct Writer {
                 const uint32_t length = h ? get_int(o + m.length, 4) : 0;
                 ok = ok && write_long(kLongBinary, h ? h->mapped : nullptr, length, &id, kind == DEFK_BOILERPLATE);
                 put_int(o + m.aux, 4, id);
-                defrow_set(bd, row, m.column, id);
-                if (m.length_column && defdb_column_index(bd, m.length_column) >= 0)
-                    defrow_set(bd, row, m.length_column, id ? length : 0);
+                defrow_set_at(bd, row, at, id);
+                if (m.length_column) defrow_set(bd, row, m.length_column, id ? length : 0);
                 break;
             }
             case POINTS: {

@@ -40,6 +40,11 @@ enum {
 // Back-end flags.
 enum { rosBE_DATABASE = 0x1, rosBE_FILE = 0x2, rosBE_NAMED = 0x4 };
 
+// File attribute (rosOPT_FILEATTR) of a page file that only this process uses and that is
+// deleted (rordst) before it ends: its pages stay in memory, or in an unnamed file of its
+// directory once it grows large, and its name is never made on disk.
+enum { rosFATTR_TEMPORARY = 0x100 };
+
 typedef void *(*ros_alloc_fn)(void *user, size_t bytes);
 typedef void *(*ros_realloc_fn)(void *user, void *block, size_t bytes);
 typedef void (*ros_free_fn)(void *user, void *block);

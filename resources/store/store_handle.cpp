@@ -200,7 +200,11 @@ int32_t rorrll(ut_context *ctx, roi_store *ps) { return roirll(ctx, ps); }
 int32_t rorid(ut_context *ctx, roi_store *ps) { return ps ? roinid(ctx, ps) : 0; }
 int32_t rorpks(ut_context *ctx, roi_store *ps) { return roipks(ctx, ps); }
 int32_t rorsmg(ut_context *, roi_store *ps) { return ps ? ps->shadowing : 0; }
-int32_t rordst(ut_context *, const char *path) { return path && ::unlink(path) == 0 ? 1 : 0; }
+int32_t rordst(ut_context *ctx, const char *path)
+{
+    if (memory_file_delete(library(ctx) ? library(ctx)->memory : nullptr, path)) return 1;
+    return path && ::unlink(path) == 0 ? 1 : 0;
+}
 
 int32_t rorcre3(ut_context *ctx, void *storage, const char *path, const char *kind, const char *creator,
                 uint16_t attr, int nodup, int shadow, int logging, int32_t number, void *)

@@ -756,6 +756,20 @@ TEST_P(DbTest, NowaitLockConflictBetweenTwoSessionsIsBusy) {
     ASSERT_EQ(upicom(&b.lda), 0);
     a.exec("LOCK TABLE tool_module IN ROW SHARE MODE");
     EXPECT_EQ(b.run("LOCK TABLE no_table IN SHARE MODE NOWAIT"), UPI_NO_SUCH_TABLE);
+    // A table the session locked before and dropped since is missing; made again, it is
+    // locked again, also in exclusive mode, which needs the write lock.
+    ASSERT_EQ(upicom(&a.lda), 0);
+    ASSERT_EQ(upicom(&b.lda), 0);
+    a.exec("DROP TABLE tool_module");
+    ASSERT_EQ(upicom(&a.lda), 0);
+    EXPECT_EQ(a.run("LOCK TABLE tool_module IN ROW SHARE MODE"), UPI_NO_SUCH_TABLE);
+    ASSERT_EQ(upirol(&a.lda), 0);
+    a.exec("CREATE TABLE tool_module (id NUMBER)");
+    ASSERT_EQ(upicom(&a.lda), 0);
+    a.exec("LOCK TABLE tool_module IN ROW SHARE MODE");
+    a.exec("LOCK TABLE tool_module IN EXCLUSIVE MODE NOWAIT");
+    EXPECT_EQ(b.run("LOCK TABLE tool_module IN EXCLUSIVE MODE NOWAIT"), UPI_RESOURCE_BUSY);
+    ASSERT_EQ(upicom(&a.lda), 0);
 }
 
 TEST_P(DbTest, GeneratedSqlFormsRun) {

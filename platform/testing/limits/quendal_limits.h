@@ -19,6 +19,8 @@ namespace quendal_limits {
 constexpr uint32_t fetch_buffer = QUENDAL_LIMIT(10240, 16);
 // Page slots of the object store's buffer pool.
 constexpr int store_pool_slots = QUENDAL_LIMIT(37, 4);
+// Bytes a temporary page file keeps in memory before it moves to an unnamed disk file.
+constexpr size_t store_memory_file = QUENDAL_LIMIT(size_t(64) << 20, size_t(256) << 10);
 // Page buffers of the data cache's virtual memory when its caller names no count.
 constexpr uint16_t cache_pool_buffers = QUENDAL_LIMIT(25, 2);
 // States a regular expression's lazily built automaton remembers before it starts again.

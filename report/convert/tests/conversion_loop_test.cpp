@@ -2,9 +2,17 @@
 // through the program on SQLite and PostgreSQL (rows counted with sqlite3 and psql, files
 // compared with diff, one log line per module), the rules of the loop as a table, the
 // overwrite question and its cancel, and the userid's password kept out of every output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include <fstream>
 #include <sstream>
@@ -269,6 +277,85 @@ TEST_P(DemoForms, EveryFormOfTheDemoRunsToTheSameText)
     for (const char *form : {"demo.rdf", "demo.rep", "stored.rdf"})
         EXPECT_EQ(text_of(form, form), expected) << form;
 }
+
+// A converter killed in the middle of a batch into the database: every module it committed
+// is whole (each module's rows and its text back out of the database), the file passes
+// SQLite's integrity check, and the temporary stores of the text files it read leave nothing
+// in the temporary directory.
+class KilledConversion : public ConverterStore {
+protected:
+    TemporaryFolder folder{"dunmarr-killed"};
+};
+
+TEST_P(KilledConversion, CommittedModulesStayWholeAndNothingIsLeftBehind)
+{
+    const std::string dir = folder.str();
+    const std::string temp = dir + "/tmp";
+    ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+    constexpr int kReports = 300;
+    std::string sources, destinations;
+    for (int i = 0; i < kReports; i++) {
+        const std::string name = "R" + std::to_string(i);
+        ASSERT_TRUE(write_small_report(run, dir + "/" + name + ".rex", name.c_str(), user().c_str())) << run.all();
+        sources += (i ? "," : "") + name + ".rex";
+        destinations += (i ? "," : "") + name;
+    }
+    const std::string args[] = {"USERID=" + logon, "STYPE=ReportFile", "SOURCE=(" + sources + ")", "DTYPE=Database",
+                                "DEST=(" + destinations + ")", "LOGFILE=conv.log", "BATCH=YES"};
+    std::vector<char *> argv{const_cast<char *>(DUNMARR)};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text{"TARVEX25_TMP=" + temp};
+    for (char **e = environ; *e; e++)
+        if (std::strncmp(*e, "TARVEX25_TMP=", 13) != 0) env_text.push_back(*e);
+    std::vector<char *> env;
+    for (std::string &e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, DUNMARR, &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Killed once a few modules are in, with the next one on its way.
+    int stored = 0;
+    for (int wait = 0; wait < 6000 && stored < 5; wait++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stored = std::atoi(tool("select count(*) from TOOL_MODULE").c_str());
+    }
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << read_all(dir + "/out.txt");
+    stored = std::atoi(tool("select count(*) from TOOL_MODULE").c_str());
+    ASSERT_GE(stored, 5);
+    ASSERT_LT(stored, kReports) << "the batch ended before it was killed";
+    EXPECT_EQ(tool("pragma integrity_check"), "ok");
+    for (const char *table : {"GUQ2_QUERY", "GUQ2_FRAME"})
+        EXPECT_EQ(tool(std::string("select count(*) from ") + table), std::to_string(stored)) << table;
+    EXPECT_EQ(tool("select count(*) from GUQ2_FIELD"), std::to_string(2 * stored));
+    EXPECT_EQ(tool("select count(*) from TOOL_MODULE m where (select count(*) from GUQ2_FIELD f "
+                   "where f.MODID = m.MODID) <> 2"), "0");
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+    // The first and the last stored module come back out as the text they were read from,
+    // but for the module's owner, which the database records.
+    const std::string last = tool("select MODNAME from TOOL_MODULE order by MODID desc limit 1");
+    ASSERT_EQ(mkdir((dir + "/back").c_str(), 0700), 0);
+    for (const std::string &name : {std::string("R0"), last}) {
+        std::string out;
+        ASSERT_EQ(dunmarr(dir, "USERID=" + logon + " STYPE=Database SOURCE=" + name + " DTYPE=ReportFile DEST=back/" +
+                                   name + ".rex LOGFILE=conv.log BATCH=YES", &out), 0) << out;
+        int diff_status = -1;
+        const std::string diff = run_command("diff -I MOD_DATE -I '^ *OWNER  *= [05]$' -I '^ *<<\"\\(SCOTT\\)\\?\">>$' '" +
+                                             dir + "/" + name + ".rex' '" + dir + "/back/" + name + ".rex'", &diff_status);
+        EXPECT_EQ(diff_status, 0) << name << "\n" << diff;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, KilledConversion, testing::Values(Kind::sqlite), kind_name);
 
 INSTANTIATE_TEST_SUITE_P(Databases, DemoForms, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 

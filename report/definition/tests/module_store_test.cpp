@@ -1662,8 +1662,8 @@ TEST_P(ModuleStore, TextDefinitionFileSavesTheSameTextTwiceAndReopens)
     expect_links(back, false);
     defmod_free(run.rc, back);
 
-    // A kept import stays open for a second reader. Being temporary it commits without
-    // shadow pages, so no journal is made beside it, and it goes with its holder.
+    // A kept import stays open for a second reader. Being temporary it lives in memory:
+    // neither it nor a journal is ever made at its name, and it goes with its holder.
     std::string kept_path;
     {
         deftemp_store kept;
@@ -1671,7 +1671,8 @@ TEST_P(ModuleStore, TextDefinitionFileSavesTheSameTextTwiceAndReopens)
         ASSERT_NE(again, nullptr) << testing::PrintToString(run.messages());
         ASSERT_NE(kept.st, nullptr);
         kept_path = kept.path;
-        EXPECT_TRUE(std::filesystem::exists(kept_path));
+        EXPECT_FALSE(kept_path.empty());
+        EXPECT_FALSE(std::filesystem::exists(kept_path));
         EXPECT_FALSE(std::filesystem::exists(kept_path + "-rsj"));
         defdb_load_context lc;
         lc.ctx = ctx;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,15 +56,23 @@ enum {
     HDR_PENDING = 35, HDR_BOM = 36, HDR_CHECK = 38, HDR_NUMBER = 44, HDR_TABLE = 48,
 };
 
-// The file layer: an ordinary file or the stream "CONTENTS" of a compound file.
+// The file layer: an ordinary file, the stream "CONTENTS" of a compound file, or a temporary
+// file of the context (rosFATTR_TEMPORARY), whose image lives in memory under its path until
+// it is deleted; files is the context's table of them, null for the other kinds.
 struct File;
-File *file_create(const char *path, bool compound, void *storage, int32_t *err);
-File *file_open(const char *path, bool compound, void *storage, bool write, int32_t *err);
+struct MemoryImage;
+using MemoryFiles = std::unordered_map<std::string, std::shared_ptr<MemoryImage>>;
+File *file_create(const char *path, bool compound, void *storage, MemoryFiles *files, int32_t *err);
+File *file_open(const char *path, bool compound, void *storage, bool write, MemoryFiles *files, int32_t *err);
+// Deletes a temporary file of the table; false when it holds none at the path.
+bool memory_file_delete(MemoryFiles *files, const char *path);
 int32_t file_read(File *f, int64_t off, void *buf, size_t n);
 int32_t file_write(File *f, int64_t off, const void *buf, size_t n);
 int32_t file_sync(File *f);
 int32_t file_close(File *f);
 int file_id(const File *f);
+// A temporary file (in memory, or in its unnamed file once large).
+bool file_in_memory(const File *f);
 // The size known from opening and our own writes: every search asks for it, and a stat call
 // each time cost more than the search.
 int64_t file_size(File *f);
@@ -103,10 +112,13 @@ struct Library {
     int32_t detail;
     char tempdir[129];
     std::vector<roi_store *> *stores;  // open stores of the context, to write back a victim slot
+    MemoryFiles *memory;               // temporary files of the context, by path
     int8_t hint[64];                    // a guess of the slot holding a page, checked before use
 };
 
 Library *library(ut_context *ctx);
+// The context's temporary-file table when the file attribute asks for one, else null.
+MemoryFiles *memory_files(Library *lib, uint16_t attr);
 
 struct CursorSlot {
     roi_store *owner;

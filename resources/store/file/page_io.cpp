@@ -16,6 +16,10 @@
 //     An open that finds commit-pending with a whole journal finishes the copy where the file
 //     can be written; without one, or when a page of the journal lies outside the store its
 //     header describes, the file stays refused (-222) and untouched.
+//  4. A temporary file (rosFATTR_TEMPORARY) is this process's alone: its image lives in the
+//     context's table under its path until rordst or the last roitrm, moves to an unnamed file
+//     once it passes the memory limit, is never synced, and holds its record pages in
+//     processor order.
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -203,6 +207,40 @@ uint32_t packed_version(const char *v)
 // ---------------------------------------------------------------------------------------
 // File layer
 
+static int32_t pread_all(int fd, int64_t off, void *buf, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(fd, static_cast<uint8_t *>(buf) + done, n - done, off + done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return rosNOSPACE;
+        done += r;
+    }
+    return 1;
+}
+
+static int32_t pwrite_all(int fd, int64_t off, const void *buf, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pwrite(fd, static_cast<const uint8_t *>(buf) + done, n - done, off + done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -errno;
+        done += r;
+    }
+    return 1;
+}
+
+// A temporary file's image: its bytes in memory, or, once they passed the limit, an unnamed
+// file in the directory of its path (never reachable by name, gone with its last handle).
+struct MemoryImage {
+    std::vector<uint8_t> bytes;
+    int64_t size = 0;
+    int fd = -1;
+    std::string dir;
+    ~MemoryImage() { if (fd >= 0) ::close(fd); }
+};
+
 struct File {
     int fd;
     int id;
@@ -210,19 +248,69 @@ struct File {
     cf_stream *stm;
     bool writable;
     int64_t size;  // at open, grown by our own writes; the header this store reads is as old
+    std::shared_ptr<MemoryImage> mem;
 };
 
 static int file_ids = 1;
 
 static File *make_file(int fd)
 {
-    File *f = new File{fd, file_ids++, nullptr, nullptr, false, 0};
+    File *f = new File{fd, file_ids++, nullptr, nullptr, false, 0, nullptr};
     return f;
 }
 
-File *file_create(const char *path, bool compound, void *storage, int32_t *err)
+MemoryFiles *memory_files(Library *lib, uint16_t attr)
+{
+    if (!lib || !(attr & rosFATTR_TEMPORARY)) return nullptr;
+    if (!lib->memory) lib->memory = new (std::nothrow) MemoryFiles();
+    return lib->memory;
+}
+
+bool memory_file_delete(MemoryFiles *files, const char *path)
+{
+    return files && path && files->erase(path) > 0;
+}
+
+// Moves an image that outgrew memory into an unnamed file of its directory.
+static int32_t spill(MemoryImage *m)
+{
+    int fd = ::open(m->dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system without unnamed files: a private name, removed at once.
+        std::string name = m->dir + "/rsmXXXXXX";
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return -errno;
+        ::unlink(name.c_str());
+    }
+    int32_t r = pwrite_all(fd, 0, m->bytes.data(), m->bytes.size());
+    if (r != 1) {
+        ::close(fd);
+        return r;
+    }
+    m->fd = fd;
+    std::vector<uint8_t>().swap(m->bytes);
+    return 1;
+}
+
+static File *memory_file(const std::shared_ptr<MemoryImage> &m, bool write)
+{
+    File *f = make_file(-1);
+    f->mem = m;
+    f->writable = write;
+    return f;
+}
+
+File *file_create(const char *path, bool compound, void *storage, MemoryFiles *files, int32_t *err)
 {
     *err = 0;
+    if (files && !compound) {
+        auto m = std::make_shared<MemoryImage>();
+        std::string dir(path);
+        size_t slash = dir.find_last_of('/');
+        m->dir = slash == std::string::npos ? "." : dir.substr(0, slash ? slash : 1);
+        (*files)[path] = m;
+        return memory_file(m, true);
+    }
     if (compound) {
         cf_storage *stg = static_cast<cf_storage *>(storage);
         if (stg) cf_addref(stg); else stg = cf_create(path, 0);
@@ -240,9 +328,15 @@ File *file_create(const char *path, bool compound, void *storage, int32_t *err)
     return f;
 }
 
-File *file_open(const char *path, bool compound, void *storage, bool write, int32_t *err)
+File *file_open(const char *path, bool compound, void *storage, bool write, MemoryFiles *files, int32_t *err)
 {
     *err = 0;
+    if (files && !compound) {
+        // A temporary file the context made opens from memory; one it did not make is an
+        // ordinary file.
+        auto it = files->find(path);
+        if (it != files->end()) return memory_file(it->second, write);
+    }
     if (compound) {
         cf_storage *stg = static_cast<cf_storage *>(storage);
         if (stg) cf_addref(stg);
@@ -271,38 +365,52 @@ File *file_open(const char *path, bool compound, void *storage, bool write, int3
     return f;
 }
 
+
 int32_t file_read(File *f, int64_t off, void *buf, size_t n)
 {
     if (off < 0) return rosNOSPACE;
     if (f->stm) return cf_stream_read(f->stm, off, buf, n) == (long)n ? 1 : rosNOSPACE;
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pread(f->fd, static_cast<uint8_t *>(buf) + done, n - done, off + done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return rosNOSPACE;
-        done += r;
+    if (MemoryImage *m = f->mem.get()) {
+        if (m->fd >= 0) return pread_all(m->fd, off, buf, n);
+        // As a file read past its end: a short read.
+        if (off + (int64_t)n > m->size) return rosNOSPACE;
+        std::memcpy(buf, m->bytes.data() + off, n);
+        return 1;
     }
-    return 1;
+    return pread_all(f->fd, off, buf, n);
 }
 
 int32_t file_write(File *f, int64_t off, const void *buf, size_t n)
 {
     if (off < 0) return rosNOSPACE;
     if (f->stm) return cf_stream_write(f->stm, off, buf, n) == (long)n ? 1 : rosWRITE;
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pwrite(f->fd, static_cast<const uint8_t *>(buf) + done, n - done, off + done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return errno ? -errno : rosWRITE;
-        done += r;
+    if (MemoryImage *m = f->mem.get()) {
+        int64_t end = off + (int64_t)n;
+        if (m->fd < 0 && end > (int64_t)quendal_limits::store_memory_file) {
+            int32_t r = spill(m);
+            if (r != 1) return r;
+        }
+        if (m->fd >= 0) {
+            int32_t r = pwrite_all(m->fd, off, buf, n);
+            if (r == 1) m->size = std::max(m->size, end);
+            return r;
+        }
+        // A write past the end leaves zero bytes between, as a file does.
+        if (end > (int64_t)m->bytes.size()) m->bytes.resize(end);
+        std::memcpy(m->bytes.data() + off, buf, n);
+        m->size = std::max(m->size, end);
+        return 1;
     }
-    f->size = std::max(f->size, off + (int64_t)n);
-    return 1;
+    int32_t r = pwrite_all(f->fd, off, buf, n);
+    if (r == 1) f->size = std::max(f->size, off + (int64_t)n);
+    return r;
 }
 
 int32_t file_sync(File *f)
 {
     if (f->stg) return cf_commit(f->stg) == 0 ? 1 : rosWRITE;
+    // A temporary file dies with the process: there is no later run for a sync to serve.
+    if (f->mem) return 1;
     // Data and the size are what a commit needs on disk; timestamps may follow later.
     return ::fdatasync(f->fd) == 0 ? 1 : -errno;
 }
@@ -314,7 +422,7 @@ int32_t file_close(File *f)
         if (f->writable && cf_commit(f->stg) != 0) r = rosWRITE;
         cf_stream_release(f->stm);
         cf_release(f->stg);
-    } else if (::close(f->fd) != 0)
+    } else if (!f->mem && ::close(f->fd) != 0)
         r = -errno;
     delete f;
     return r;
@@ -322,9 +430,12 @@ int32_t file_close(File *f)
 
 int file_id(const File *f) { return f->id; }
 
+bool file_in_memory(const File *f) { return f->mem != nullptr; }
+
 int64_t file_size(File *f)
 {
     if (f->stm) return cf_stream_size(f->stm);
+    if (f->mem) return f->mem->size;
     return f->size;
 }
 
@@ -581,34 +692,20 @@ static int shadow_lookup(ShadowTable *t, int id, int32_t addr)
     return it == t->index.end() ? -1 : it->second;
 }
 
-static int32_t pread_all(int fd, int64_t off, void *buf, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pread(fd, static_cast<uint8_t *>(buf) + done, n - done, off + done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return rosNOSPACE;
-        done += r;
-    }
-    return 1;
-}
 
-static int32_t pwrite_all(int fd, int64_t off, const void *buf, size_t n)
+// Whether a record page keeps processor order in its file: in a temporary file, which no
+// other program or machine reads, record pages go in and out as the pool holds them. Every
+// other kind, and every other file, keeps the file order (some readers take a few bytes of
+// a page with a conversion of their own).
+static bool native_record_page(const roi_store *ps, char kind, int n)
 {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pwrite(fd, static_cast<const uint8_t *>(buf) + done, n - done, off + done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -errno;
-        done += r;
-    }
-    return 1;
+    return (kind == 'r' || kind == 'R') && n == PAGE && file_in_memory(ps->file);
 }
 
 int32_t read_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, uint8_t *buf, int n)
 {
     Library *lib = library(ctx);
-    bool direct = kind == 'l' || kind == 'n' || kind == 'x';
+    bool direct = kind == 'l' || kind == 'n' || kind == 'x' || native_record_page(ps, kind, n);
     uint8_t *tmp = direct ? buf : lib->scratch;
     int32_t r;
     int idx = -1;
@@ -633,7 +730,7 @@ int32_t write_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, cons
     Library *lib = library(ctx);
     shadowed = shadowed && addr != 0;
     const uint8_t *out = buf;
-    if (kind != 'n' && kind != 'x') {
+    if (kind != 'n' && kind != 'x' && !native_record_page(ps, kind, n)) {
         convert_out(kind, buf, lib->scratch, n);
         out = lib->scratch;
     }
@@ -832,7 +929,7 @@ int32_t recover_commit(ut_context *, roi_store *ps)
         if (at % PAGE != 0 || at < PAGE || at + PAGE > size) return rosCOMMITPEND;
     }
     int32_t err;
-    File *f = file_open(ps->path, ps->compound, ps->storage, true, &err);
+    File *f = file_open(ps->path, ps->compound, ps->storage, true, nullptr, &err);
     if (!f) return rosCOMMITPEND;
     int32_t r = 1;
     size_t o = 12;

@@ -77,7 +77,7 @@ static void free_store(ut_context *ctx, roi_store *ps)
     sys_free(ctx, ps);
 }
 
-roi_store *roiopn(ut_context *ctx, void *storage, const char *path, const char *kind, const char *, uint16_t,
+roi_store *roiopn(ut_context *ctx, void *storage, const char *path, const char *kind, const char *, uint16_t attr,
                   const char *mode, const char *shadow, void *user, ros_alloc_fn a, ros_realloc_fn r,
                   ros_free_fn fr)
 {
@@ -87,10 +87,10 @@ roi_store *roiopn(ut_context *ctx, void *storage, const char *path, const char *
     bool write = mode && mode[0] == 'w' && (mode[1] == 0 || mode[1] != 'c');
     int32_t err;
     File *f;
-    if (mode && mode[0] == 'w' && mode[1] == 'c')
-        f = file_create(path, compound, storage, &err);  // "wc" truncates; the header read then fails
+    if (mode && mode[0] == 'w' && mode[1] == 'c')  // "wc" truncates; the header read then fails
+        f = file_create(path, compound, storage, memory_files(lib, attr), &err);
     else
-        f = file_open(path, compound, storage, write, &err);
+        f = file_open(path, compound, storage, write, memory_files(lib, attr), &err);
     set_status(lib, 1, 1);
     if (!f) {
         set_status(lib, rosFILEERR, err);
@@ -147,14 +147,14 @@ roi_store *roiopn(ut_context *ctx, void *storage, const char *path, const char *
     return ps;
 }
 
-int32_t roicre3(ut_context *ctx, void *storage, const char *path, const char *kind, const char *, uint16_t,
+int32_t roicre3(ut_context *ctx, void *storage, const char *path, const char *kind, const char *, uint16_t attr,
                 int selector, int nodup, int shadow, int logging, int32_t number)
 {
     Library *lib = library(ctx);
     if (!lib || !path) return 0;
     bool compound = storage || (kind && std::strcmp(kind, "OLE2STG") == 0);
     int32_t err;
-    File *f = file_create(path, compound, storage, &err);
+    File *f = file_create(path, compound, storage, memory_files(lib, attr), &err);
     lib->status = 1;
     if (!f) {
         set_status(lib, rosFILEERR, 0);
@@ -318,6 +318,7 @@ int32_t roitrm(ut_context *ctx)
             for (auto &s : lib->slots) { sys_free(ctx, s); s = nullptr; }
             sys_free(ctx, lib->scratch);
             delete lib->stores;
+            delete lib->memory;
             ctx->slot[UT_SLOT_OBJECT_STORE] = nullptr;
             sys_free(ctx, lib);
         }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "script.h"
 
@@ -91,21 +92,38 @@ std::string upper(std::string s)
     return s;
 }
 
-// The keyword (upper case) of a table that a name equals without regard to case, or -1.
-int keyword_index(const std::string &name, const char *const *table, int count)
-{
-    const char first = (char)std::toupper((unsigned char)name[0]);
-    for (int k = 0; k < count; k++) {
-        const char *keyword = table[k];
-        if (keyword[0] != first || std::strlen(keyword) != name.size()) continue;
-        size_t i = 1;
-        while (i < name.size() && (char)std::toupper((unsigned char)name[i]) == keyword[i]) i++;
-        if (i == name.size()) return k;
-    }
-    return -1;
-}
+// The script's words are ASCII whatever the run's character set: its names and keywords are
+// told apart by these tests, which the tokenizer makes for every character it reads.
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+bool ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || ascii_alpha(c); }
 
-bool is_plain_name_char(char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '.'; }
+// The keywords of a table by their first letter, so that a name, which most often is no
+// keyword, is held against the few that begin as it does.
+struct KeywordIndex {
+    const char *const *table;
+    std::vector<uint8_t> by_letter[26];
+    KeywordIndex(const char *const *words, int count) : table(words)
+    {
+        for (int k = 0; k < count; k++) by_letter[words[k][0] - 'A'].push_back((uint8_t)k);
+    }
+    // The keyword (upper case) that a name equals without regard to case, or -1.
+    int find(const std::string &name) const
+    {
+        const char first = ascii_upper(name[0]);
+        if (first < 'A' || first > 'Z') return -1;
+        for (uint8_t k : by_letter[first - 'A']) {
+            const char *keyword = table[k];
+            size_t i = 1;
+            while (i < name.size() && keyword[i] && ascii_upper(name[i]) == keyword[i]) i++;
+            if (i == name.size() && !keyword[i]) return k;
+        }
+        return -1;
+    }
+};
+const KeywordIndex statement_words(keywords, 19), type_words(type_keywords, 20);
+
+bool is_plain_name_char(char c) { return ascii_alnum(c) || c == '_' || c == '.'; }
 
 bool is_integral(uint32_t t)
 {
@@ -277,8 +295,20 @@ private:
         sc_->line++;
         return true;
     }
-    bool at(std::string_view s) const { return sc_->buf.compare(sc_->pos, s.size(), s) == 0; }
+    // The first character is looked at before the rest: most places begin no delimiter.
+    bool at(std::string_view s) const
+    {
+        const std::string &b = sc_->buf;
+        return sc_->pos < b.size() && !s.empty() && b[sc_->pos] == s[0] && b.compare(sc_->pos, s.size(), s) == 0;
+    }
     char cur() const { return sc_->pos < sc_->buf.size() ? sc_->buf[sc_->pos] : '\n'; }
+    // The first place from p on that holds neither a blank nor a tab, npos at the line's end.
+    size_t past_blanks(size_t p) const
+    {
+        const std::string &b = sc_->buf;
+        while (p < b.size() && (b[p] == ' ' || b[p] == '\t')) p++;
+        return p < b.size() ? p : std::string::npos;
+    }
     // Skips blanks; reads lines as needed. False at the end of the file.
     bool skip_blanks()
     {
@@ -294,6 +324,12 @@ private:
     {
         sc_->kind = kind;
         sc_->token = std::move(text);
+        return kind;
+    }
+    int set_text(int kind, std::string_view text)
+    {
+        sc_->kind = kind;
+        sc_->token.assign(text);
         return kind;
     }
     bool quoted_text(std::string &out, size_t max = MAXTOKEN);
@@ -358,23 +394,23 @@ int Reader::next()
         return set(TK_QUOTED, text);
     }
     char c = cur();
-    std::string one(1, c);
+    const std::string_view one(sc_->buf.data() + sc_->pos, 1);
     if (at("*/")) {
         sc_->pos += 2;
         return set(TK_CEND, "*/");
     }
     switch (c) {
-    case '#': sc_->pos++; return set(TK_HASH, one);
-    case '(': sc_->pos++; return set(TK_LPAREN, one);
-    case ')': sc_->pos++; return set(TK_RPAREN, one);
-    case '=': sc_->pos++; return set(TK_EQ, one);
-    case ':': sc_->pos++; return set(TK_COLON, one);
-    case ',': sc_->pos++; return set(TK_COMMA, one);
-    case '{': sc_->pos++; return set(KW_BEGIN, one);
-    case '}': sc_->pos++; return set(KW_END, one);
+    case '#': sc_->pos++; return set_text(TK_HASH, one);
+    case '(': sc_->pos++; return set_text(TK_LPAREN, one);
+    case ')': sc_->pos++; return set_text(TK_RPAREN, one);
+    case '=': sc_->pos++; return set_text(TK_EQ, one);
+    case ':': sc_->pos++; return set_text(TK_COLON, one);
+    case ',': sc_->pos++; return set_text(TK_COMMA, one);
+    case '{': sc_->pos++; return set_text(KW_BEGIN, one);
+    case '}': sc_->pos++; return set_text(KW_END, one);
     default: break;
     }
-    if (std::isalpha((unsigned char)c) || c == '_') {
+    if (ascii_alpha(c) || c == '_') {
         std::string text;
         for (;;) {
             while (sc_->pos < sc_->buf.size()) {
@@ -390,12 +426,12 @@ int Reader::next()
                 if (d == '|') {
                     text += d;
                     sc_->pos++;
-                    size_t p = sc_->buf.find_first_not_of(" \t", sc_->pos);
+                    size_t p = past_blanks(sc_->pos);
                     if (p != std::string::npos && sc_->buf[p] != '\n' && sc_->buf[p] != '\r') sc_->pos = p;
                     continue;
                 }
                 if (d == ' ' || d == '\t') {
-                    size_t p = sc_->buf.find_first_not_of(" \t", sc_->pos);
+                    size_t p = past_blanks(sc_->pos);
                     if (p != std::string::npos && sc_->buf[p] == '|') {
                         sc_->pos = p;
                         continue;
@@ -405,15 +441,15 @@ int Reader::next()
             }
             if (text.back() != '|' || (cur() != '\n' && cur() != '\r')) break;
             if (!read_line() || !skip_blanks()) break;
-            if (!std::isalpha((unsigned char)cur()) && cur() != '_') {
+            if (!ascii_alpha(cur()) && cur() != '_') {
                 fail(-43);
                 return set(TK_EOF, "");
             }
         }
         int kind = text.find('|') != std::string::npos ? TK_BARNAME : text.find('.') != std::string::npos ? TK_QNAME
                                                                                                          : TK_NAME;
-        if (int i = keyword_index(text, keywords, 19); i >= 0) return set(rosgkwtkids[i], text);
-        if (int i = keyword_index(text, type_keywords, 20); i >= 0) {
+        if (int i = statement_words.find(text); i >= 0) return set(rosgkwtkids[i], text);
+        if (int i = type_words.find(text); i >= 0) {
             sc_->type = rosgvts[i];
             return set(rosgtptkids[i], text);
         }
@@ -432,7 +468,7 @@ int Reader::next()
         return set(TK_NUMBER, sc_->buf.substr(start, sc_->pos - start));
     }
     sc_->pos++;
-    return set(TK_OTHER, one);
+    return set_text(TK_OTHER, one);
 }
 
 // Text between the quote delimiters, over lines; the current position is at the opening one.

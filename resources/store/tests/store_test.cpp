@@ -414,6 +414,71 @@ TEST_F(Keyed, UncommittedChangesLeaveTheFileAsCommitted)
     EXPECT_EQ(slurp(f), committed);
 }
 
+// Files of the process's descriptors that lie in a folder (an unnamed file shows there too).
+int files_open_in(const std::string &folder)
+{
+    int n = 0;
+    for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind(folder + "/", 0) == 0) n++;
+    }
+    return n;
+}
+
+// A temporary page file: never a name on disk, its records kept across commits, close and
+// reopen, in memory while small and in an unnamed file of its folder once past the limit,
+// and gone once deleted.
+TEST_F(Keyed, TemporaryFileKeepsItsRecordsWithoutANameOnDisk)
+{
+    for (int rows : {200, 12000}) {
+        SCOPED_TRACE(rows);
+        std::string f = path("temp" + std::to_string(rows) + ".ros");
+        ros_options o{};
+        o.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_SHADOW | rosOPT_FILEATTR;
+        o.flags = rosBE_FILE;
+        o.filename = f.c_str();
+        o.shadowing = 0;
+        o.fileattr = rosFATTR_TEMPORARY;
+        ASSERT_EQ(roscre(ctx, &o), 1);
+        ros_store *st = rosopn(ctx, &o);
+        ASSERT_NE(st, nullptr);
+        ASSERT_GT(rorssc(ctx, st->pfs, "ROW", "", nullptr), 6);
+        for (int i = 0; i < rows; i++) {
+            ASSERT_EQ(insert(st, i, i * 7u, "row " + std::to_string(i) + std::string(i % 50, 'x')), 1);
+            if (i % 1000 == 999) {
+                ASSERT_EQ(roscmt(ctx, st), 1);
+            }
+        }
+        ASSERT_EQ(roscmt(ctx, st), 1);
+        ASSERT_EQ(roscls(ctx, st), 1);
+        EXPECT_TRUE(std::filesystem::is_empty(dir));
+        const bool large = (size_t)rows * 60 > quendal_limits::store_memory_file;
+        EXPECT_EQ(files_open_in(dir), large ? 1 : 0);
+        o.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_OPENMODE | rosOPT_FILEATTR;
+        o.openmode = "r";
+        st = rosopn(ctx, &o);
+        ASSERT_NE(st, nullptr);
+        for (int i : {0, rows / 2, rows - 1}) {
+            rosRArr *arr = nullptr;
+            ASSERT_EQ(fetch(st, i, &arr), 1) << i;
+            ASSERT_EQ(to_rows(arr), (std::vector<std::tuple<int32_t, uint32_t, std::string>>{
+                                        {i, i * 7u, "row " + std::to_string(i) + std::string(i % 50, 'x')}}));
+            rosmaf(ctx, st, arr, &row_bind);
+        }
+        rosQDesc all{0, 0, nullptr};
+        rosRArr *arr = nullptr;
+        ASSERT_EQ(rosfet(ctx, st, "ROW", &arr, &row_bind, &all), 1);
+        EXPECT_EQ(arr->count, rows);
+        rosmaf(ctx, st, arr, &row_bind);
+        ASSERT_EQ(roscls(ctx, st), 1);
+        EXPECT_EQ(rordst(ctx, f.c_str()), 1);
+        EXPECT_EQ(files_open_in(dir), 0);
+        EXPECT_EQ(rosopn(ctx, &o), nullptr);
+        EXPECT_TRUE(std::filesystem::is_empty(dir));
+    }
+}
+
 TEST_F(StoreTest, DamagedAndForeignFilesGiveCodesWithoutCrashing)
 {
     std::string f = path("good.ros");
