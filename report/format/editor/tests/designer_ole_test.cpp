@@ -303,6 +303,20 @@ TEST_F(DesignerOle, TheLayoutsOleObjectsAreTheContainersTenantsOutlinedAndNamedI
     EXPECT_EQ(object_item(e, objects[0]), std::make_pair(std::string("Object"), 0));
     EXPECT_EQ(container_current_tenant(c), tenants[0]);
 
+    // The right button itself on the chart: the click selects it and shows its context menu.
+    {
+        const int before = win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr);
+        auto *system = static_cast<win_window *>(ui0mgvh(tk, e->view));
+        const intptr_t at = intptr_t(uint16_t(boxes[1].x + boxes[1].width / 2)) |
+                            intptr_t(uint16_t(boxes[1].y + boxes[1].height / 2)) << 16;
+        win_send(system, WIN_RBUTTONDOWN, 0, at);
+        win_send(system, WIN_RBUTTONUP, 0, at);
+        pump(tk);
+        EXPECT_EQ(win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr), before + 1) << "a menu was shown";
+        EXPECT_EQ(container_current_tenant(c), tenants[1]);
+        EXPECT_TRUE(objects[1]->flags & VG_FLAG_SELECTED);
+    }
+
     // Deleted, the picture leaves the walk; undone, it is walked again.
     for (vg_object *o : objects)
         o->flags = uint8_t(o == objects[0] ? o->flags | VG_FLAG_SELECTED : o->flags & ~VG_FLAG_SELECTED);
