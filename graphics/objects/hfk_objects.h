@@ -779,6 +779,11 @@ vg_status vg_image_pack_segment(vg_context *ctx, uint16_t index, void **segment,
 void *vg_image_segment(vg_context *ctx, uint32_t size);
 void vg_image_segment_free(vg_context *ctx, void *segment);
 vg_status vg_image_install_segment(vg_context *ctx, uint16_t *index, void *segment);
+// The exact length of the uncompressed TIFF file vg_image_pack_segment would make of an image
+// (0 when it cannot be told before packing), and that file packed straight into a place of
+// that length: VG_IMAGE_READ_FAILED when the file would not fill the place exactly.
+uint32_t vg_image_plain_length(vg_context *ctx, uint16_t index);
+vg_status vg_image_pack_into(vg_context *ctx, uint16_t index, void *place, uint32_t length);
 
 // ---- Export of objects to images ----------------------------------------------------------------
 // Where an export writes: kind 1 a memory segment, 2 a file; the format code ("TIFF", "BMPF",

@@ -382,6 +382,19 @@ int uiclwo(ut_context *context, const void *data, int32_t length)
     return 0;
 }
 
+int uiclzWritePlace(ut_context *context, int32_t length, void **place)
+{
+    *place = nullptr;
+    clipboard_state *s = state_of(context);
+    if (!s || s->state != 3)
+        return 9;
+    if (length < 0 || size_t(length) > s->size - s->cursor)
+        return 8;
+    *place = s->writing + s->cursor;
+    s->cursor += size_t(length);
+    return 0;
+}
+
 int uiclwe(ut_context *context)
 {
     clipboard_state *s = state_of(context);

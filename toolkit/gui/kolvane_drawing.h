@@ -547,6 +547,10 @@ int uiclre(ut_context *context);
 int uiclwb(ut_context *context, const ui_string *name, int32_t size);
 int uiclwo(ut_context *context, const void *data, int32_t length);
 int uiclwe(ut_context *context);
+// The next length bytes of the format being written, handed out to be filled where they stand
+// (the cursor moves past them), so that a writer packing data of a known size needs no buffer
+// of its own: 8 when they pass the size the write began with, 9 outside a write.
+int uiclzWritePlace(ut_context *context, int32_t length, void **place);
 int uiclcl(ut_context *context);
 int uitxcla(ut_context *context);
 int uitxcls(ut_context *context, int32_t *length);
