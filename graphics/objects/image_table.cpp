@@ -6,6 +6,7 @@
 //   vgoiin install      vgoias  from pieces    vgoipk  to pieces     vgoicv  import
 //   vgoict colour model vgagim/vgagtm  merging tables     vgagsr  compact    vgagde  destroy
 #include <cstring>
+#include <new>
 
 #include "kolvane.h"
 #include "mm_image.h"
@@ -248,12 +249,61 @@ void place_release(void *user, void *block) {
         p->taken = false;
 }
 
+// A segment viewing bytes held elsewhere: one block, the bytes themselves, given back to
+// their holder with the segment.
+struct held_view {
+    uint8_t *bytes;
+    uint32_t length;
+    void *hold;
+    void (*release)(void *);
+};
+void *view_allocate(void *user, uint32_t count) {
+    auto *v = static_cast<held_view *>(user);
+    return count == v->length ? v->bytes : nullptr;
+}
+void *view_reallocate(void *user, void *block, uint32_t count) {
+    auto *v = static_cast<held_view *>(user);
+    return block == v->bytes && count == v->length ? block : nullptr;
+}
+void view_release(void *user, void *) {
+    auto *v = static_cast<held_view *>(user);
+    v->release(v->hold);
+    delete v;
+}
+
 bool image_desc(vg_context *ctx, ui_image_source *image, ui_image_source_desc *d) {
     d->mask = UI_IMS_SIZE | UI_IMS_KIND;
     return uiimsg(tk(ctx), image, d) == 0;
 }
 
 } // namespace
+
+vg_status vg_image_install_view(vg_context *ctx, uint16_t *index, const void *bytes, uint32_t length, void *hold,
+                                void (*release)(void *hold)) {
+    auto *view = length ? new (std::nothrow) held_view{static_cast<uint8_t *>(const_cast<void *>(bytes)), length, hold,
+                                                       release}
+                        : nullptr;
+    if (!view) {
+        release(hold);
+        return VG_POOL_NO_MEMORY;
+    }
+    mmmm_segment_parameters p{};
+    p.flags = MMMM_BLOCK_CALLBACKS | MMMM_BLOCK_SIZE;
+    p.allocate = view_allocate;
+    p.reallocate = view_reallocate;
+    p.release = view_release;
+    p.user = view;
+    p.block_size = MMMM_SINGLE_BLOCK;
+    // The view's one block is taken as the segment is made; a segment that could not be made
+    // never took it, so the hold is given back here.
+    mmmm_segment *segment = mmmmsa(tk(ctx), length, &p);
+    if (!segment) {
+        release(hold);
+        delete view;
+        return VG_POOL_NO_MEMORY;
+    }
+    return vg_image_install_segment(ctx, index, segment);
+}
 
 uint32_t vg_image_plain_length(vg_context *ctx, uint16_t index) {
     vg_image_entry *e = entry_at(ctx, index);

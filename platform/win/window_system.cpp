@@ -2413,6 +2413,14 @@ void win_clipboard_release(void *held)
     delete static_cast<shared_block *>(held);
 }
 
+void *win_clipboard_hold_again(void *held)
+{
+    if (!held)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    return new (std::nothrow) shared_block(*static_cast<shared_block *>(held));
+}
+
 struct shown_box {
     std::string text, title;
 };

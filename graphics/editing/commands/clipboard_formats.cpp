@@ -730,9 +730,9 @@ vg_status text_group(vg_context *ctx, vg_object **out) {
 }
 
 // The images of "hfk_image" entered into the context's image table: the table index of each
-// sequence number. Each image is read from the clipboard straight into the segment the table
-// keeps, in pieces of at most 64000 bytes. A count or length that runs past the format
-// refuses the whole paste.
+// sequence number. Each image is read where it stands in the clipboard's block, which the
+// table's segment of it keeps. A count or length that runs past the format refuses the whole
+// paste.
 vg_status read_images(vg_context *ctx, std::vector<uint16_t> &indices) {
     int32_t size = 0;
     bool present = false;
@@ -773,24 +773,16 @@ vg_status read_images(vg_context *ctx, std::vector<uint16_t> &indices) {
         const uint32_t length = get32be(word);
         if (length == 0 || length > left)
             return VG_BAD_STORED_RECORD;
-        auto *file = static_cast<mmmm_segment *>(vg_image_segment(ctx, length));
-        if (!file)
-            return VG_POOL_NO_MEMORY;
-        for (uint32_t at = 0; at < length;) {
-            void *run = nullptr;
-            uint32_t got = mmmmla(toolkit(ctx), file, &run, at);
-            got = std::min(got, length - at);
-            const bool ok = got > 0 && run && take(run, got);
-            if (run)
-                mmmmua(toolkit(ctx), file, at);
-            if (!ok) {
-                vg_image_segment_free(ctx, file);
-                return vg_is_fatal(status) ? status : VG_BAD_STORED_RECORD;
-            }
-            at += got;
-        }
+        // The image's bytes stay where they are in the clipboard's block, which the table's
+        // segment keeps a hold on.
+        const void *place = nullptr;
+        void *hold = nullptr;
+        vgehfk(&status, toolkit_status(ctx, uiclzReadPlace(toolkit(ctx), int32_t(length), &place, &hold)));
+        if (vg_is_fatal(status))
+            return status;
+        left -= length;
         uint16_t index = 0;
-        vgehfk(&status, vg_image_install_segment(ctx, &index, file));
+        vgehfk(&status, vg_image_install_view(ctx, &index, place, length, hold, uiclzReleaseHold));
         if (vg_is_fatal(status))
             return status;
         indices.push_back(index);
