@@ -501,18 +501,21 @@ int TiffReader::row(uint8_t *out)
     // Bytes of the row's strip, from the file or from the decoded strip.
     auto fetch = [&](uint8_t *into, uint32_t at, uint32_t n) {
         if (in_place)
-            return stream->read_at(file_offset + at, into, n);
+            return stream->copy_at(file_offset + at, into, n);
         return mmmmsg(context, decoded.get(), into, at, n) == n;
     };
     switch (pixel_kind_) {
     case kBilevel: {
-        if (!fetch(line_.data(), offset, stride))
-            return kStream;
+        // A region starting on a byte boundary takes its bytes as they stand.
         const uint32_t n = (w + 7) / 8;
-        if (x % 8)
+        if (x % 8 == 0) {
+            if (!fetch(out, offset + x / 8, n))
+                return kStream;
+        } else {
+            if (!fetch(line_.data(), offset, stride))
+                return kStream;
             bits_copy(line_.data(), out, x, 0, w);
-        else
-            std::memcpy(out, line_.data() + x / 8, n);
+        }
         if (white_is_zero_)
             for (uint32_t i = 0; i < n; ++i)
                 out[i] = uint8_t(~out[i]);
