@@ -56,6 +56,8 @@ private:
     uint32_t decoded_bytes_ = 0;
     std::vector<uint8_t> line_;
     uint32_t current_ = 0;
+    // current_'s strip and row inside it, kept as the rows go rather than divided out per row.
+    uint32_t strip_ = 0, strip_row_ = 0;
     bool force_load_ = true;
     int caching_ = 1;
 
@@ -405,6 +407,8 @@ int TiffReader::region(const ui_image_rect *r)
 {
     rect = *r;
     current_ = uint32_t(r->y);
+    strip_ = rows_per_strip_ ? current_ / rows_per_strip_ : 0;
+    strip_row_ = rows_per_strip_ ? current_ % rows_per_strip_ : current_;
     force_load_ = true;
     return kOk;
 }
@@ -478,24 +482,28 @@ int TiffReader::row(uint8_t *out)
     const bool in_place = !codec_ && !reversed_ && caching_ != 2;
     uint32_t file_offset = 0, available = 0;
     if (in_place) {
-        const uint32_t strip = current_ / rows_per_strip_;
+        const uint32_t strip = strip_;
         if (strip >= offsets_.size() || strip >= counts_.size() || offsets_[strip] > stream->length())
             return kStream;
         file_offset = offsets_[strip];
         available = std::min(counts_[strip], stream->length() - file_offset);
     } else if (caching_ != 2) {
-        if (current_ % rows_per_strip_ == 0 || force_load_) {
-            if (int st = load_strip(current_ / rows_per_strip_))
+        if (strip_row_ == 0 || force_load_) {
+            if (int st = load_strip(strip_))
                 return st;
             force_load_ = false;
         }
     }
     if (!in_place)
         available = decoded_bytes_;
-    const uint32_t in_strip = caching_ == 2 ? current_ : current_ % rows_per_strip_;
+    const uint32_t in_strip = caching_ == 2 ? current_ : strip_row_;
     const uint32_t offset = in_strip * stride;
     const uint32_t x = uint32_t(rect.x), w = uint32_t(rect.width);
     ++current_;
+    if (++strip_row_ == rows_per_strip_) {
+        strip_row_ = 0;
+        ++strip_;
+    }
     if (offset + stride > available)
         return kBadData;
     // Bytes of the row's strip, from the file or from the decoded strip.

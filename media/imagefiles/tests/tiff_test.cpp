@@ -105,6 +105,32 @@ TEST_F(Tiff, RejectsFilesItDoesNotHandle)
     EXPECT_EQ(status, -1);
 }
 
+TEST_F(Tiff, ARegionAcrossStripsReadsTheRowsImageMagickCrops)
+{
+    // Regions that start inside a strip and run over several, in plain and coded strips.
+    run("convert " + path("grey.pgm") + " -compress none -define tiff:rows-per-strip=7 " + path("g7.tif"));
+    run("convert " + path("rgb.ppm") + " -compress lzw -define tiff:rows-per-strip=5 " + path("c5.tif"));
+    run("convert " + path("bw.pbm") + " -compress none -define tiff:rows-per-strip=3 " + path("b3.tif"));
+    const ui_image_rect rects[] = {{8, 10, 40, 30}, {0, 6, 97, 1}, {3, 55, 20, 6}};
+    for (const char *name : {"g7.tif", "c5.tif", "b3.tif"})
+        for (const ui_image_rect &rect : rects) {
+            const std::string file = path(name);
+            mmoi_read_request r = file_request(file);
+            ui_image_source *src = mmoisc(cx, &r);
+            ASSERT_NE(src, nullptr) << name;
+            memimg::Sink k;
+            k.make(cx);
+            ASSERT_EQ(uiimcp(cx, k.sink, src, nullptr, &rect, nullptr), 0) << name;
+            Pixels part = to_rgb(k);
+            uiimkd(cx, k.sink);
+            uiimsd(cx, src);
+            char crop[64];
+            std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", rect.width, rect.height, rect.x, rect.y);
+            run("convert " + file + " -crop " + crop + " +repage -type truecolor -depth 8 " + path("crop.ppm"));
+            EXPECT_TRUE(part == magick(path("crop.ppm"))) << name << " " << crop;
+        }
+}
+
 struct Written {
     std::string info, dump;
     int info_status = 0;
