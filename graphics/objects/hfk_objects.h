@@ -779,6 +779,16 @@ vg_status vg_image_pack_segment(vg_context *ctx, uint16_t index, void **segment,
 void *vg_image_segment(vg_context *ctx, uint32_t size);
 void vg_image_segment_free(vg_context *ctx, void *segment);
 vg_status vg_image_install_segment(vg_context *ctx, uint16_t *index, void *segment);
+// The exact length of the uncompressed TIFF file vg_image_pack_segment would make of an image
+// (0 when it cannot be told before packing), and that file packed straight into a place of
+// that length: VG_IMAGE_READ_FAILED when the file would not fill the place exactly.
+// An image entered from bytes that stay where they are (a pasted block): the table's segment
+// is a view of them and calls release(hold) when it is freed, also when entering fails. The
+// table only reads an image's segment, so the bytes are never written.
+vg_status vg_image_install_view(vg_context *ctx, uint16_t *index, const void *bytes, uint32_t length, void *hold,
+                                void (*release)(void *hold));
+uint32_t vg_image_plain_length(vg_context *ctx, uint16_t index);
+vg_status vg_image_pack_into(vg_context *ctx, uint16_t index, void *place, uint32_t length);
 
 // ---- Export of objects to images ----------------------------------------------------------------
 // Where an export writes: kind 1 a memory segment, 2 a file; the format code ("TIFF", "BMPF",

@@ -6,6 +6,7 @@
 //   vgoiin install      vgoias  from pieces    vgoipk  to pieces     vgoicv  import
 //   vgoict colour model vgagim/vgagtm  merging tables     vgagsr  compact    vgagde  destroy
 #include <cstring>
+#include <new>
 
 #include "kolvane.h"
 #include "mm_image.h"
@@ -220,6 +221,128 @@ vg_status vg_image_pack_segment(vg_context *ctx, uint16_t index, void **packed, 
     *length = mmmmgs(tk(ctx), segment);
     *packed = segment;
     return acc;
+}
+
+namespace {
+
+// A segment that is one caller's place: its single block is the place, handed out once and
+// kept while the size stays within it, never freed.
+struct fixed_place {
+    uint8_t *place;
+    uint32_t room;
+    bool taken;
+};
+void *place_allocate(void *user, uint32_t count) {
+    auto *p = static_cast<fixed_place *>(user);
+    if (p->taken || count > p->room)
+        return nullptr;
+    p->taken = true;
+    return p->place;
+}
+void *place_reallocate(void *user, void *block, uint32_t count) {
+    auto *p = static_cast<fixed_place *>(user);
+    return block == p->place && count <= p->room ? block : nullptr;
+}
+void place_release(void *user, void *block) {
+    auto *p = static_cast<fixed_place *>(user);
+    if (block == p->place)
+        p->taken = false;
+}
+
+// A segment viewing bytes held elsewhere: one block, the bytes themselves, given back to
+// their holder with the segment.
+struct held_view {
+    uint8_t *bytes;
+    uint32_t length;
+    void *hold;
+    void (*release)(void *);
+};
+void *view_allocate(void *user, uint32_t count) {
+    auto *v = static_cast<held_view *>(user);
+    return count == v->length ? v->bytes : nullptr;
+}
+void *view_reallocate(void *user, void *block, uint32_t count) {
+    auto *v = static_cast<held_view *>(user);
+    return block == v->bytes && count == v->length ? block : nullptr;
+}
+void view_release(void *user, void *) {
+    auto *v = static_cast<held_view *>(user);
+    v->release(v->hold);
+    delete v;
+}
+
+bool image_desc(vg_context *ctx, ui_image_source *image, ui_image_source_desc *d) {
+    d->mask = UI_IMS_SIZE | UI_IMS_KIND;
+    return uiimsg(tk(ctx), image, d) == 0;
+}
+
+} // namespace
+
+vg_status vg_image_install_view(vg_context *ctx, uint16_t *index, const void *bytes, uint32_t length, void *hold,
+                                void (*release)(void *hold)) {
+    auto *view = length ? new (std::nothrow) held_view{static_cast<uint8_t *>(const_cast<void *>(bytes)), length, hold,
+                                                       release}
+                        : nullptr;
+    if (!view) {
+        release(hold);
+        return VG_POOL_NO_MEMORY;
+    }
+    mmmm_segment_parameters p{};
+    p.flags = MMMM_BLOCK_CALLBACKS | MMMM_BLOCK_SIZE;
+    p.allocate = view_allocate;
+    p.reallocate = view_reallocate;
+    p.release = view_release;
+    p.user = view;
+    p.block_size = MMMM_SINGLE_BLOCK;
+    // The view's one block is taken as the segment is made; a segment that could not be made
+    // never took it, so the hold is given back here.
+    mmmm_segment *segment = mmmmsa(tk(ctx), length, &p);
+    if (!segment) {
+        release(hold);
+        delete view;
+        return VG_POOL_NO_MEMORY;
+    }
+    return vg_image_install_segment(ctx, index, segment);
+}
+
+uint32_t vg_image_plain_length(vg_context *ctx, uint16_t index) {
+    vg_image_entry *e = entry_at(ctx, index);
+    ui_image_source_desc d{};
+    if (!e || !e->image || !image_desc(ctx, static_cast<ui_image_source *>(e->image), &d))
+        return 0;
+    return mmoizTiffPlainLength(d.kind, d.width, d.height);
+}
+
+vg_status vg_image_pack_into(vg_context *ctx, uint16_t index, void *place, uint32_t length) {
+    vg_image_entry *e = entry_at(ctx, index);
+    if (!e || !e->image || length == 0)
+        return VG_IMAGE_READ_FAILED;
+    fixed_place room{static_cast<uint8_t *>(place), length, false};
+    mmmm_segment_parameters p{};
+    p.flags = MMMM_BLOCK_CALLBACKS | MMMM_BLOCK_SIZE;
+    p.allocate = place_allocate;
+    p.reallocate = place_reallocate;
+    p.release = place_release;
+    p.user = &room;
+    p.block_size = MMMM_SINGLE_BLOCK;
+    mmmm_segment *segment = mmmmsa(tk(ctx), length, &p);
+    if (!segment)
+        return VG_POOL_NO_MEMORY;
+    const mmoi_write_request w = tiff_writer(segment, 0);
+    ui_image_sink *writer = mmoikc(tk(ctx), &w);
+    if (!writer) {
+        mmmmsf(tk(ctx), segment);
+        return VG_NO_WRITER;
+    }
+    const int copied = uiimcp(tk(ctx), writer, static_cast<ui_image_source *>(e->image), nullptr, nullptr, nullptr);
+    uiimkd(tk(ctx), writer);
+    const uint32_t written = mmmmgs(tk(ctx), segment);
+    mmmmsf(tk(ctx), segment);
+    if (copied != 0)
+        return VG_TOOLKIT_FAILED;
+    if (written != length)
+        return VG_IMAGE_READ_FAILED;
+    return 0;
 }
 
 vg_status vgoipk(vg_context *ctx, uint16_t index, vg_image_piece **chain, uint32_t *length, uint16_t compression) {

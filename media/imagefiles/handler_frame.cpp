@@ -63,6 +63,7 @@ std::unique_ptr<Stream> Stream::open(ut_context *context, const mmrp_descriptor 
     }
     s->context_ = context;
     s->stream_ = raw;
+    s->segment_ = storage->kind == MMRP_SEGMENT ? storage->u.segment : nullptr;
     // The storage's length: where the end lies, measured once; writes extend it.
     if (mmrps(context, raw, 0, 2)) {
         s->length_ = mmrpt(context, raw);
@@ -105,6 +106,13 @@ bool Stream::seek(int64_t offset, int whence)
 bool Stream::read_at(uint32_t offset, void *buffer, uint32_t count)
 {
     return offset <= INT32_MAX && seek(offset, 0) && read(buffer, count) == count;
+}
+
+bool Stream::copy_at(uint32_t offset, void *buffer, uint32_t count)
+{
+    if (!segment_)
+        return read_at(offset, buffer, count);
+    return uint64_t(offset) + count <= length_ && mmmmsg(context_, segment_, buffer, offset, count) == count;
 }
 
 bool Stream::write_at(uint32_t offset, const void *data, uint32_t count)

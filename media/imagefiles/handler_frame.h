@@ -67,11 +67,16 @@ public:
     // Reads exactly count bytes at an offset; false when fewer arrive.
     bool read_at(uint32_t offset, void *buffer, uint32_t count);
     bool write_at(uint32_t offset, const void *data, uint32_t count);
+    // Exactly count bytes at an offset without moving the position: straight from the memory
+    // segment when that is the storage (a row of a plain strip needs no stream calls), else
+    // through the stream, which then stands after them.
+    bool copy_at(uint32_t offset, void *buffer, uint32_t count);
 
 private:
     Stream() = default;
     ut_context *context_ = nullptr;
     mmrp_stream *stream_ = nullptr;
+    mmmm_segment *segment_ = nullptr;
     uint32_t length_ = 0;
 };
 

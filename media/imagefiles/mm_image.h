@@ -132,6 +132,10 @@ int mmoisid(ut_context *context, const mmoi_read_request *request, char *code);
 ui_image_source *mmoisc(ut_context *context, const mmoi_read_request *request);
 ui_image_sink *mmoikc(ut_context *context, const mmoi_write_request *request);
 int mmoikck(ut_context *context, const char *code, uint32_t kind, uint16_t codec);
+// The exact length of the TIFF file the writer makes of an uncompressed image of a toolkit
+// kind and size, so that its place can be laid out before it is written; 0 for a kind or
+// size it cannot tell.
+uint32_t mmoizTiffPlainLength(int32_t kind, int32_t width, int32_t height);
 int mmoistg(ut_context *context, ui_image_source *source, mmoi_property_record *record);
 int mmoikts(ut_context *context, ui_image_sink *sink, mmoi_property_record *record);
 int mmoiktg(ut_context *context, ui_image_sink *sink, mmoi_property_record *record);

@@ -56,6 +56,8 @@ private:
     uint32_t decoded_bytes_ = 0;
     std::vector<uint8_t> line_;
     uint32_t current_ = 0;
+    // current_'s strip and row inside it, kept as the rows go rather than divided out per row.
+    uint32_t strip_ = 0, strip_row_ = 0;
     bool force_load_ = true;
     int caching_ = 1;
 
@@ -405,6 +407,8 @@ int TiffReader::region(const ui_image_rect *r)
 {
     rect = *r;
     current_ = uint32_t(r->y);
+    strip_ = rows_per_strip_ ? current_ / rows_per_strip_ : 0;
+    strip_row_ = rows_per_strip_ ? current_ % rows_per_strip_ : current_;
     force_load_ = true;
     return kOk;
 }
@@ -478,41 +482,48 @@ int TiffReader::row(uint8_t *out)
     const bool in_place = !codec_ && !reversed_ && caching_ != 2;
     uint32_t file_offset = 0, available = 0;
     if (in_place) {
-        const uint32_t strip = current_ / rows_per_strip_;
+        const uint32_t strip = strip_;
         if (strip >= offsets_.size() || strip >= counts_.size() || offsets_[strip] > stream->length())
             return kStream;
         file_offset = offsets_[strip];
         available = std::min(counts_[strip], stream->length() - file_offset);
     } else if (caching_ != 2) {
-        if (current_ % rows_per_strip_ == 0 || force_load_) {
-            if (int st = load_strip(current_ / rows_per_strip_))
+        if (strip_row_ == 0 || force_load_) {
+            if (int st = load_strip(strip_))
                 return st;
             force_load_ = false;
         }
     }
     if (!in_place)
         available = decoded_bytes_;
-    const uint32_t in_strip = caching_ == 2 ? current_ : current_ % rows_per_strip_;
+    const uint32_t in_strip = caching_ == 2 ? current_ : strip_row_;
     const uint32_t offset = in_strip * stride;
     const uint32_t x = uint32_t(rect.x), w = uint32_t(rect.width);
     ++current_;
+    if (++strip_row_ == rows_per_strip_) {
+        strip_row_ = 0;
+        ++strip_;
+    }
     if (offset + stride > available)
         return kBadData;
     // Bytes of the row's strip, from the file or from the decoded strip.
     auto fetch = [&](uint8_t *into, uint32_t at, uint32_t n) {
         if (in_place)
-            return stream->read_at(file_offset + at, into, n);
+            return stream->copy_at(file_offset + at, into, n);
         return mmmmsg(context, decoded.get(), into, at, n) == n;
     };
     switch (pixel_kind_) {
     case kBilevel: {
-        if (!fetch(line_.data(), offset, stride))
-            return kStream;
+        // A region starting on a byte boundary takes its bytes as they stand.
         const uint32_t n = (w + 7) / 8;
-        if (x % 8)
+        if (x % 8 == 0) {
+            if (!fetch(out, offset + x / 8, n))
+                return kStream;
+        } else {
+            if (!fetch(line_.data(), offset, stride))
+                return kStream;
             bits_copy(line_.data(), out, x, 0, w);
-        else
-            std::memcpy(out, line_.data() + x / 8, n);
+        }
         if (white_is_zero_)
             for (uint32_t i = 0; i < n; ++i)
                 out[i] = uint8_t(~out[i]);

@@ -14,6 +14,24 @@ namespace {
 constexpr uint32_t kDescriptionArea = 512;
 constexpr const char *kProduct = "Quendal Multimedia Zanthe";
 
+// The software tag's text; its length with the terminating zero, which ASCII values count
+// (readers warn about one without it).
+uint32_t software_text(char (&text)[64])
+{
+    std::snprintf(text, sizeof text, "%s, %ld.%ld", kProduct, 2L, 0L);
+    return uint32_t(std::strlen(text)) + 1;
+}
+
+// Strips hold at most 32 KB of rows, at least one row each.
+uint32_t strip_count(uint32_t row_bytes, uint32_t height)
+{
+    const uint64_t image = uint64_t(row_bytes) * height;
+    if (image <= 32767)
+        return 1;
+    const uint32_t rows = std::max<uint32_t>(1, 32768 / row_bytes);
+    return (height + rows - 1) / rows;
+}
+
 class TiffWriter : public WriterBase {
 public:
     explicit TiffWriter(ut_context *cx) : WriterBase(cx, "TIFF") {}
@@ -114,7 +132,7 @@ int TiffWriter::start(const ui_image_point *origin, ui_image_format *format)
     if (image_size_ > 32767) {
         rows_per_strip_ = std::max<uint32_t>(1, 32768 / row_bytes_);
         strip_size_ = row_bytes_ * rows_per_strip_;
-        strips_ = uint32_t((image_size_ + strip_size_ - 1) / strip_size_);
+        strips_ = strip_count(row_bytes_, height);
     } else {
         strip_size_ = uint32_t(image_size_);
         rows_per_strip_ = height;
@@ -153,9 +171,7 @@ int TiffWriter::start(const ui_image_point *origin, ui_image_format *format)
     const bool rgb = kind == UI_IM_RGB, cmap = kind == UI_IM_INDEXED;
     const bool fax = compression_ == 2 || compression_ == 3 || compression_ == 4;
     char software[64];
-    std::snprintf(software, sizeof software, "%s, %ld.%ld", kProduct, 2L, 0L);
-    // ASCII values count their terminating zero; readers warn about one without it.
-    const uint32_t software_length = uint32_t(std::strlen(software)) + 1;
+    const uint32_t software_length = software_text(software);
 
     uint32_t n = 13 + (rgb ? 1 : 0) + (compression_ == 3) + (compression_ == 4) + 1 + 1 + (predictor ? 1 : 0) +
                  (cmap ? 1 : 0);
@@ -482,3 +498,21 @@ ui_image_sink *tiff_write(ut_context *context, const mmoi_write_request *request
 }
 
 } // namespace mmoi
+
+// The file an uncompressed image of this kind and size makes, to the byte: the directory and
+// its out-of-line values as start lays them out, then the rows.
+extern "C" uint32_t mmoizTiffPlainLength(int32_t kind, int32_t width, int32_t height)
+{
+    if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF ||
+        (kind != UI_IM_BILEVEL && kind != UI_IM_GREY && kind != UI_IM_RGB && kind != UI_IM_INDEXED))
+        return 0;
+    const bool rgb = kind == UI_IM_RGB, cmap = kind == UI_IM_INDEXED;
+    const uint32_t row_bytes = uint32_t(mmoi::toolkit_row_bytes(kind, uint32_t(width)));
+    const uint32_t strips = mmoi::strip_count(row_bytes, uint32_t(height));
+    char software[64];
+    const uint64_t entries = 15 + (rgb ? 1 : 0) + (cmap ? 1 : 0);
+    uint64_t length = 10 + 12 * entries + 4 + (rgb ? 6 : 0) + mmoi::kDescriptionArea + mmoi::software_text(software) +
+                      16 + (strips > 1 ? 8 * uint64_t(strips) : 0) + (cmap ? 1536 : 0);
+    length += uint64_t(row_bytes) * uint32_t(height);
+    return length > 0x7FFFFFFF ? 0 : uint32_t(length);
+}

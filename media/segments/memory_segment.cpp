@@ -225,8 +225,9 @@ uint32_t copy_run(mmmm_segment *s, uint32_t offset, uint32_t count, Move move)
         return 0;
     if (count > s->size - offset)
         count = s->size - offset;
-    uint32_t index = offset / s->block_size;
-    uint32_t position = offset % s->block_size;
+    // A segment of one block (the common case of a single-block layout) needs no division.
+    uint32_t index = s->block_count == 1 ? 0 : offset / s->block_size;
+    uint32_t position = s->block_count == 1 ? offset : offset % s->block_size;
     uint32_t done = 0;
     while (done < count && index < s->block_count) {
         uint32_t n = s->block_size - position;

@@ -521,6 +521,9 @@ const void *win_clipboard_get(uint32_t format, size_t *size);
 // win_clipboard_release(*held).
 const void *win_clipboard_hold(uint32_t format, size_t *size, void **held);
 void win_clipboard_release(void *held);
+// One more hold on the block that held keeps (released with win_clipboard_release), so that
+// parts of a block read once can each keep it; null when there is no memory.
+void *win_clipboard_hold_again(void *held);
 
 // Scripted answers of the dialogs (tests and scripted runs): a first-in, first-out queue of
 // the calling thread. A dialog run takes the next answer; with none queued it answers by its

@@ -2188,7 +2188,13 @@ std::map<uint32_t, shared_block> g_clipboard_fetched;
 void offer_clipboard(const win_display *shown)
 {
     using namespace win_selection;
-    std::vector<std::pair<std::string, std::string>> offers;
+    // A registered format goes out as its block stands (the display takes its own copy);
+    // the others as text made here.
+    struct offer {
+        std::string name, data;
+        const clipboard_block *block = nullptr;
+    };
+    std::vector<offer> offers;
     auto bytes = [](const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); };
     auto unicode = g_clipboard_data.find(WIN_CF_UNICODETEXT);
     auto text = g_clipboard_data.find(WIN_CF_TEXT);
@@ -2214,11 +2220,11 @@ void offer_clipboard(const win_display *shown)
         if (format == WIN_CF_DIB && dib_to_bmp(data->bytes, data->size, bmp))
             offers.push_back({"image/bmp", bmp});
         else if (format >= 0xC000 && format - 0xC000 < g_clipboard_names.size())
-            offers.push_back({g_clipboard_names[format - 0xC000], data->text()});
+            offers.push_back({g_clipboard_names[format - 0xC000], std::string(), data.get()});
     }
     std::vector<win_display_target> targets;
-    for (const auto &[name, data] : offers)
-        targets.push_back({name.c_str(), bytes(data), data.size()});
+    for (const offer &o : offers)
+        targets.push_back({o.name.c_str(), o.block ? o.block->bytes : bytes(o.data), o.block ? o.block->size : o.data.size()});
     shown->own_clipboard(targets.data(), targets.size());
 }
 
@@ -2263,7 +2269,7 @@ bool fetch_clipboard(const win_display *shown, uint32_t format, std::string &out
         if (format < 0xC000 || format - 0xC000 >= g_clipboard_names.size() ||
             !fetch(g_clipboard_names[format - 0xC000].c_str()))
             return false;
-        out = got;
+        out = std::move(got);
         return true;
     }
 }
@@ -2411,6 +2417,14 @@ const void *win_clipboard_hold(uint32_t format, size_t *size, void **held)
 void win_clipboard_release(void *held)
 {
     delete static_cast<shared_block *>(held);
+}
+
+void *win_clipboard_hold_again(void *held)
+{
+    if (!held)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    return new (std::nothrow) shared_block(*static_cast<shared_block *>(held));
 }
 
 struct shown_box {

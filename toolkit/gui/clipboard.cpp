@@ -338,6 +338,29 @@ int uiclrf(ut_context *context, void *buffer, int32_t length, int32_t *read)
     return 0;
 }
 
+int uiclzReadPlace(ut_context *context, int32_t length, const void **place, void **hold)
+{
+    *place = nullptr;
+    if (hold)
+        *hold = nullptr;
+    clipboard_state *s = state_of(context);
+    if (!s || s->state != 2)
+        return 9;
+    if (length < 0 || size_t(length) > s->size - s->cursor)
+        return 8;
+    if (hold && !(*hold = win_clipboard_hold_again(s->held)))
+        return 12;
+    *place = s->reading + s->cursor;
+    s->cursor += size_t(length);
+    return 0;
+}
+
+void uiclzReleaseHold(void *hold)
+{
+    if (hold)
+        win_clipboard_release(hold);
+}
+
 int uiclre(ut_context *context)
 {
     clipboard_state *s = state_of(context);
@@ -378,6 +401,19 @@ int uiclwo(ut_context *context, const void *data, int32_t length)
         return 8;
     if (length)
         std::memcpy(s->writing + s->cursor, data, size_t(length));
+    s->cursor += size_t(length);
+    return 0;
+}
+
+int uiclzWritePlace(ut_context *context, int32_t length, void **place)
+{
+    *place = nullptr;
+    clipboard_state *s = state_of(context);
+    if (!s || s->state != 3)
+        return 9;
+    if (length < 0 || size_t(length) > s->size - s->cursor)
+        return 8;
+    *place = s->writing + s->cursor;
     s->cursor += size_t(length);
     return 0;
 }

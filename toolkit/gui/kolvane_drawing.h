@@ -544,9 +544,19 @@ int uiclcr(ut_context *context);
 int uiclrb(ut_context *context, const ui_string *name, int32_t *size);
 int uiclrf(ut_context *context, void *buffer, int32_t length, int32_t *read);
 int uiclre(ut_context *context);
+// The next length bytes of the format being read, where they stand in the clipboard's block
+// (the cursor moves past them); with hold, also a hold that keeps the block, and so those
+// bytes, unchanged after the read ends, until uiclzReleaseHold. 8 when they pass the format's
+// end, 9 outside a read, 12 when there is no memory for the hold.
+int uiclzReadPlace(ut_context *context, int32_t length, const void **place, void **hold);
+void uiclzReleaseHold(void *hold);
 int uiclwb(ut_context *context, const ui_string *name, int32_t size);
 int uiclwo(ut_context *context, const void *data, int32_t length);
 int uiclwe(ut_context *context);
+// The next length bytes of the format being written, handed out to be filled where they stand
+// (the cursor moves past them), so that a writer packing data of a known size needs no buffer
+// of its own: 8 when they pass the size the write began with, 9 outside a write.
+int uiclzWritePlace(ut_context *context, int32_t length, void **place);
 int uiclcl(ut_context *context);
 int uitxcla(ut_context *context);
 int uitxcls(ut_context *context, int32_t *length);

@@ -203,11 +203,14 @@ vg_status read_format(vg_context *ctx, const char *format, std::vector<uint8_t> 
     return status;
 }
 
-// The images under the group packed in the order first met, each once; the objects' indices
-// renumbered to that order (sequence numbers) while the tree is copied.
+// The images under the group in the order first met, each once; the objects' indices
+// renumbered to that order (sequence numbers) while the tree is copied. The length of each
+// image's file is known before "hfk_image" is begun: an uncompressed file's from its kind and
+// size, so it is packed later straight into its place in the format; any other file is packed
+// here into a segment of its own.
 struct packed_images {
     std::vector<uint16_t> table_index;     // by sequence number
-    std::vector<void *> files;             // each image's TIFF file, one memory segment
+    std::vector<void *> files;             // a file packed ahead, or null to pack in place
     std::vector<uint32_t> lengths;
     std::vector<uint16_t> forward, inverse; // maps of every table index, and back
     vg_context *ctx;
@@ -236,14 +239,14 @@ vg_status pack_images(vg_context *ctx, vg_object *group, packed_images &packed) 
         const uint16_t index = reinterpret_cast<vg_image_object *>(o)->index;
         if (index >= count || done[index] || !ctx->images->entries[index])
             continue;
-        // The packed file goes to the clipboard straight from its segment, in pieces of at
-        // most 64000 bytes as the pieces vgoipk cuts would.
         void *file = nullptr;
-        uint32_t length = 0;
-        vgehfk(&status, vg_image_pack_segment(ctx, index, &file, &length, 0));
-        if (vg_is_fatal(status)) {
-            vg_image_segment_free(ctx, file);
-            return status;
+        uint32_t length = vg_image_plain_length(ctx, index);
+        if (length == 0) {
+            vgehfk(&status, vg_image_pack_segment(ctx, index, &file, &length, 0));
+            if (vg_is_fatal(status)) {
+                vg_image_segment_free(ctx, file);
+                return status;
+            }
         }
         done[index] = true;
         const uint16_t sequence = uint16_t(packed.table_index.size());
@@ -256,7 +259,8 @@ vg_status pack_images(vg_context *ctx, vg_object *group, packed_images &packed) 
     return status;
 }
 
-// Writes "hfk_image": the count, then each image's length and its pieces.
+// Writes "hfk_image": the count, then each image's length and its file, packed into its
+// place or moved from its segment in pieces of at most 64000 bytes as vgoipk cuts them.
 bool write_images(writer &w, const packed_images &packed) {
     if (packed.files.empty())
         return true;
@@ -276,6 +280,16 @@ bool write_images(writer &w, const packed_images &packed) {
         if (!w.put(word, 4))
             return false;
         auto *file = static_cast<mmmm_segment *>(packed.files[i]);
+        if (!file) {
+            void *place = nullptr;
+            vgehfk(&w.status, toolkit_status(w.ctx, uiclzWritePlace(toolkit(w.ctx), int32_t(packed.lengths[i]), &place)));
+            if (vg_is_fatal(w.status))
+                return false;
+            vgehfk(&w.status, vg_image_pack_into(w.ctx, packed.table_index[i], place, packed.lengths[i]));
+            if (vg_is_fatal(w.status))
+                return false;
+            continue;
+        }
         for (uint32_t at = 0; at < packed.lengths[i];) {
             void *run = nullptr;
             uint32_t n = mmmmla(toolkit(w.ctx), file, &run, at);
@@ -624,6 +638,13 @@ vg_status vgcytc(vg_context *ctx, vg_object *const *objects, uint32_t count) {
             ok = w.put(n->data, uint32_t(pool.used(n)));
         ok = ok && w.end();
     }
+    // An image that fails while it is packed into its place leaves the copy incomplete: the
+    // clipboard is emptied rather than left holding part of it.
+    if (!ok) {
+        uiclcl(toolkit(ctx));
+        if (uiclop(toolkit(ctx), nullptr) == 0)
+            uiclcr(toolkit(ctx));
+    }
     uiclcl(toolkit(ctx));
     vg_free(ctx, colours);
     vg_free(ctx, fonts);
@@ -709,9 +730,9 @@ vg_status text_group(vg_context *ctx, vg_object **out) {
 }
 
 // The images of "hfk_image" entered into the context's image table: the table index of each
-// sequence number. Each image is read from the clipboard straight into the segment the table
-// keeps, in pieces of at most 64000 bytes. A count or length that runs past the format
-// refuses the whole paste.
+// sequence number. Each image is read where it stands in the clipboard's block, which the
+// table's segment of it keeps. A count or length that runs past the format refuses the whole
+// paste.
 vg_status read_images(vg_context *ctx, std::vector<uint16_t> &indices) {
     int32_t size = 0;
     bool present = false;
@@ -752,24 +773,16 @@ vg_status read_images(vg_context *ctx, std::vector<uint16_t> &indices) {
         const uint32_t length = get32be(word);
         if (length == 0 || length > left)
             return VG_BAD_STORED_RECORD;
-        auto *file = static_cast<mmmm_segment *>(vg_image_segment(ctx, length));
-        if (!file)
-            return VG_POOL_NO_MEMORY;
-        for (uint32_t at = 0; at < length;) {
-            void *run = nullptr;
-            uint32_t got = mmmmla(toolkit(ctx), file, &run, at);
-            got = std::min(got, length - at);
-            const bool ok = got > 0 && run && take(run, got);
-            if (run)
-                mmmmua(toolkit(ctx), file, at);
-            if (!ok) {
-                vg_image_segment_free(ctx, file);
-                return vg_is_fatal(status) ? status : VG_BAD_STORED_RECORD;
-            }
-            at += got;
-        }
+        // The image's bytes stay where they are in the clipboard's block, which the table's
+        // segment keeps a hold on.
+        const void *place = nullptr;
+        void *hold = nullptr;
+        vgehfk(&status, toolkit_status(ctx, uiclzReadPlace(toolkit(ctx), int32_t(length), &place, &hold)));
+        if (vg_is_fatal(status))
+            return status;
+        left -= length;
         uint16_t index = 0;
-        vgehfk(&status, vg_image_install_segment(ctx, &index, file));
+        vgehfk(&status, vg_image_install_view(ctx, &index, place, length, hold, uiclzReleaseHold));
         if (vg_is_fatal(status))
             return status;
         indices.push_back(index);

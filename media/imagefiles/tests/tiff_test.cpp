@@ -105,6 +105,32 @@ TEST_F(Tiff, RejectsFilesItDoesNotHandle)
     EXPECT_EQ(status, -1);
 }
 
+TEST_F(Tiff, ARegionAcrossStripsReadsTheRowsImageMagickCrops)
+{
+    // Regions that start inside a strip and run over several, in plain and coded strips.
+    run("convert " + path("grey.pgm") + " -compress none -define tiff:rows-per-strip=7 " + path("g7.tif"));
+    run("convert " + path("rgb.ppm") + " -compress lzw -define tiff:rows-per-strip=5 " + path("c5.tif"));
+    run("convert " + path("bw.pbm") + " -compress none -define tiff:rows-per-strip=3 " + path("b3.tif"));
+    const ui_image_rect rects[] = {{8, 10, 40, 30}, {0, 6, 97, 1}, {3, 55, 20, 6}};
+    for (const char *name : {"g7.tif", "c5.tif", "b3.tif"})
+        for (const ui_image_rect &rect : rects) {
+            const std::string file = path(name);
+            mmoi_read_request r = file_request(file);
+            ui_image_source *src = mmoisc(cx, &r);
+            ASSERT_NE(src, nullptr) << name;
+            memimg::Sink k;
+            k.make(cx);
+            ASSERT_EQ(uiimcp(cx, k.sink, src, nullptr, &rect, nullptr), 0) << name;
+            Pixels part = to_rgb(k);
+            uiimkd(cx, k.sink);
+            uiimsd(cx, src);
+            char crop[64];
+            std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", rect.width, rect.height, rect.x, rect.y);
+            run("convert " + file + " -crop " + crop + " +repage -type truecolor -depth 8 " + path("crop.ppm"));
+            EXPECT_TRUE(part == magick(path("crop.ppm"))) << name << " " << crop;
+        }
+}
+
 struct Written {
     std::string info, dump;
     int info_status = 0;
@@ -304,6 +330,46 @@ TEST_F(TiffWrite, AnUncompressedImageInASegmentIsUpdatedInPlace)
             bool inside = x >= 20 && x < 30 && y >= 30 && y < 35;
             ASSERT_EQ(after.rgb[i], inside ? 0 : before.rgb[i]) << x << "," << y;
         }
+}
+
+TEST_F(TiffWrite, ThePlainLengthIsTheLengthOfTheUncompressedFileWritten)
+{
+    // Sizes on both sides of one strip (32,767 bytes) and of a strip's last row, and the
+    // smallest images, for every kind; the palette image from a file, for its colour map.
+    const struct {
+        int kind, width, height;
+    } cases[] = {
+        {UI_IM_GREY, 1, 1},      {UI_IM_GREY, 32767, 1},  {UI_IM_GREY, 16384, 2}, {UI_IM_GREY, 200, 200},
+        {UI_IM_GREY, 163, 201},  {UI_IM_BILEVEL, 1, 1},   {UI_IM_BILEVEL, 9, 3},  {UI_IM_BILEVEL, 800, 600},
+        {UI_IM_RGB, 1, 1},       {UI_IM_RGB, 10923, 1},   {UI_IM_RGB, 420, 300},  {UI_IM_RGB, 4097, 3},
+    };
+    for (const auto &c : cases) {
+        memimg::Source source;
+        source.image = memimg::Image(c.kind, c.width, c.height);
+        source.make(cx);
+        mmmm_segment *seg = mmmmsa(cx, 0, nullptr);
+        mmoi_write_request w{};
+        w.mask = MMOI_RQ_VALID | MMOI_RQ_CODE;
+        w.storage.kind = MMRP_SEGMENT;
+        w.storage.u.segment = seg;
+        std::memcpy(w.code, "TIFF", 4);
+        ui_image_sink *sink = mmoikc(cx, &w);
+        ASSERT_NE(sink, nullptr);
+        EXPECT_EQ(uiimcp(cx, sink, source.source, nullptr, nullptr, nullptr), 0)
+            << c.kind << " " << c.width << "x" << c.height;
+        uiimkd(cx, sink);
+        uiimsd(cx, source.source);
+        EXPECT_EQ(mmoizTiffPlainLength(c.kind, c.width, c.height), mmmmgs(cx, seg))
+            << c.kind << " " << c.width << "x" << c.height;
+        mmmmsf(cx, seg);
+    }
+    run("convert " + path("pal.ppm") + " -type palette " + path("pal.tif"));
+    ASSERT_EQ(convert_file(path("pal.tif"), path("pal_out.tif"), "TIFF", MM_KIND_PALETTE8, 0), 0);
+    EXPECT_EQ(mmoizTiffPlainLength(UI_IM_INDEXED, 97, 61), std::filesystem::file_size(path("pal_out.tif")));
+    // Kinds and sizes the writer does not make.
+    EXPECT_EQ(mmoizTiffPlainLength(UI_IM_INDEXED_GREY, 10, 10), 0u);
+    EXPECT_EQ(mmoizTiffPlainLength(UI_IM_GREY, 0, 10), 0u);
+    EXPECT_EQ(mmoizTiffPlainLength(UI_IM_GREY, 10, 65536), 0u);
 }
 
 } // namespace

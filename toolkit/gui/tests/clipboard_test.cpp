@@ -98,6 +98,47 @@ TEST_F(Clipboard, ShortWritesReadAsZerosAndAReadKeepsItsBlock)
     EXPECT_EQ(uiclcl(context), 0);
 }
 
+// Places handed out to be filled or read where they stand stay within the format, move the
+// cursor as writes and reads do, and a held place outlives its read and the clipboard's change.
+TEST_F(Clipboard, PlacesStayInsideTheFormatAndAHeldPlaceOutlivesItsBlock)
+{
+    ui_string mine = name("my_format"), code = name("MINE");
+    ASSERT_EQ(uiclrg(context, &mine, &code, 1), 0);
+    void *place = nullptr;
+    ASSERT_EQ(uiclop(context, nullptr), 0);
+    EXPECT_EQ(uiclzWritePlace(context, 1, &place), 9) << "outside a write";
+    ASSERT_EQ(uiclcr(context), 0);
+    ASSERT_EQ(uiclwb(context, &mine, 6), 0);
+    ASSERT_EQ(uiclwo(context, "a", 1), 0);
+    ASSERT_EQ(uiclzWritePlace(context, 4, &place), 0);
+    std::memcpy(place, "bcde", 4);
+    EXPECT_EQ(uiclzWritePlace(context, 2, &place), 8) << "past the size begun with";
+    EXPECT_EQ(place, nullptr);
+    ASSERT_EQ(uiclwo(context, "f", 1), 0);
+    ASSERT_EQ(uiclwe(context), 0);
+
+    int32_t size = -1;
+    ASSERT_EQ(uiclrb(context, &mine, &size), 0);
+    ASSERT_EQ(size, 6);
+    const void *read = nullptr, *held = nullptr;
+    void *hold = nullptr;
+    char first = 0;
+    int32_t got = 0;
+    ASSERT_EQ(uiclrf(context, &first, 1, &got), 0);
+    ASSERT_EQ(uiclzReadPlace(context, 3, &read, nullptr), 0);
+    EXPECT_EQ(std::string(static_cast<const char *>(read), 3), "bcd");
+    ASSERT_EQ(uiclzReadPlace(context, 2, &held, &hold), 0);
+    ASSERT_NE(hold, nullptr);
+    EXPECT_EQ(uiclzReadPlace(context, 1, &read, nullptr), 8) << "past the format's end";
+    EXPECT_EQ(uiclre(context), 0);
+    ASSERT_EQ(uiclcr(context), 0);
+    const uint32_t id = win_clipboard_register("my_format");
+    ASSERT_EQ(win_clipboard_set(id, "changed", 7), 1);
+    EXPECT_EQ(std::string(static_cast<const char *>(held), 2), "ef");
+    uiclzReleaseHold(hold);
+    EXPECT_EQ(uiclcl(context), 0);
+}
+
 TEST_F(Clipboard, TextGoesWithCarriageReturnsAndComesBackWithout)
 {
     EXPECT_EQ(uitxclw(context, "a\nb", 0, -1), 9);

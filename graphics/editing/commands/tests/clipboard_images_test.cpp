@@ -260,4 +260,42 @@ TEST_F(ClipboardImages, ImagesOfEachDepthComeBackPixelForPixel) {
     }
 }
 
+// Pasted images are read where they stand in the clipboard's block: they keep their rows
+// when the clipboard is copied over and emptied after the paste, and pack again as they came.
+TEST_F(ClipboardImages, PastedImagesOutliveTheClipboardTheyCameFrom) {
+    const uint16_t grey = import_pattern("grey", 333, 250, 8, 3);
+    const uint16_t colour = import_pattern("colour", 257, 301, 24, 4);
+    std::vector<vg_object *> objects{image_object(grey), image_object(colour)};
+    ASSERT_EQ(vgcytc(&ctx, objects.data(), uint32_t(objects.size())), 0u);
+    vg_object *g = nullptr;
+    ASSERT_EQ(vgdpfc(&ctx, &g), 0u);
+    ASSERT_NE(g, nullptr);
+    made.push_back(g);
+    ASSERT_EQ(reinterpret_cast<vg_group *>(g)->count, 2);
+    vg_object *other = image_object(import_pattern("other", 40, 30, 24, 5));
+    ASSERT_EQ(vgcytc(&ctx, &other, 1), 0u);
+    ASSERT_EQ(uiclop(toolkit, nullptr), 0);
+    ASSERT_EQ(uiclcr(toolkit), 0);
+    uiclcl(toolkit);
+    const uint16_t sources[] = {grey, colour};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const uint16_t pasted = reinterpret_cast<vg_image_object *>(reinterpret_cast<vg_group *>(g)->members[i])->index;
+        EXPECT_TRUE(rows_of(pasted) == rows_of(sources[i])) << "the pasted rows differ";
+        vg_image_piece *from_source = nullptr, *from_paste = nullptr;
+        uint32_t source_length = 0, paste_length = 0;
+        ASSERT_EQ(vgoipk(&ctx, sources[i], &from_source, &source_length, 0), 0u);
+        ASSERT_EQ(vgoipk(&ctx, pasted, &from_paste, &paste_length, 0), 0u);
+        EXPECT_EQ(paste_length, source_length);
+        std::string a, b;
+        for (const vg_image_piece *p = from_source; p; p = p->next)
+            a.append(reinterpret_cast<const char *>(p->block), std::min<size_t>(VG_IMAGE_PIECE, source_length - a.size()));
+        for (const vg_image_piece *p = from_paste; p; p = p->next)
+            b.append(reinterpret_cast<const char *>(p->block), std::min<size_t>(VG_IMAGE_PIECE, paste_length - b.size()));
+        EXPECT_TRUE(a == b) << "the pasted image packs differently";
+        vg_image_pieces_free(&ctx, from_source);
+        vg_image_pieces_free(&ctx, from_paste);
+    }
+}
+
 } // namespace
