@@ -3040,6 +3040,21 @@ uint32_t fmt_page_outputs(run_context *rc, int32_t page, const lout_instance **m
     return 0;
 }
 
+uint32_t fmt_take_page_outputs(run_context *rc, int32_t page, lout_instance **margin, lout_instance **body)
+{
+    const lout_instance *trees[2] = {};
+    *margin = *body = nullptr;
+    if (uint32_t status = fmt_page_outputs(rc, page, &trees[0], &trees[1]))
+        return status;
+    kept_page *kept = run_of(rc)->kept_pages.find(page);
+    if (!kept)
+        return 0;
+    *margin = kept->trees[0];
+    *body = kept->trees[1];
+    kept->trees[0] = kept->trees[1] = nullptr;
+    return 0;
+}
+
 void fmt_release_pages(run_context *rc, int32_t page)
 {
     fmt_run_data *run = run_of(rc);
