@@ -550,7 +550,7 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
-        pending_text placed{object->name, at.x0, y, text};
+        pending_text placed{object->name, at.x0, y, std::move(text)};
         placed.look = look;
         placed.width = width;
         if (character_mode && inst.codes)
@@ -562,7 +562,7 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
             placed.centre_x = at.x0 + at.width() / 2;
             placed.centre_y = at.y0 + at.height() / 2;
         }
-        run->page.push_back(placed);
+        run->page.push_back(std::move(placed));
     }
 }
 
@@ -667,8 +667,9 @@ void defer_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const exte
     p.output = -++run->outputs;
     p.path = frame_path(run);
     p.layout = object;
-    run->page.push_back(p);
-    const defer_entry entry{object, object->instance, p.output, object->group, record, 0, 0};
+    const int64_t output = p.output;
+    run->page.push_back(std::move(p));
+    const defer_entry entry{object, object->instance, output, object->group, record, 0, 0};
     if (uint32_t status = defer_register(rc, &run->deferred, &entry, run->logical_pages))
         if (!run->failure)
             run->failure = push(rc, status);
@@ -2109,14 +2110,23 @@ void fmt_hold_page(fmt_run_data *run, int32_t number, bool waits)
 // record of a repeating frame (a row of it) and per text object, in placement order, each text
 // naming the recorder entries of its lines. Every output covers what it holds.
 struct output_tree {
+    using key = std::tuple<lout_instance *, const fmt_lobj *, uint16_t, uint64_t>;
     run_context *rc;
     lout_instance *root = nullptr;
-    std::map<std::tuple<lout_instance *, const fmt_lobj *, uint16_t, uint64_t>, lout_instance *> made{};
+    std::map<key, lout_instance *> made{};
+    // The nodes the text before took, step by step down its path: the texts of one record
+    // mostly share their whole path, which is then found without a search.
+    std::vector<std::pair<key, lout_instance *>> last{};
 
-    uint32_t child(lout_instance *parent, lout_instance **chain, const fmt_lobj *object, uint16_t kind,
+    uint32_t child(size_t step, lout_instance *parent, lout_instance **chain, const fmt_lobj *object, uint16_t kind,
                    uint64_t serial, lout_instance **out)
     {
-        lout_instance *&node = made[std::make_tuple(parent, object, kind, serial)];
+        const key k{parent, object, kind, serial};
+        if (step < last.size() && last[step].first == k && last[step].second) {
+            *out = last[step].second;
+            return 0;
+        }
+        lout_instance *&node = made[k];
         if (!node) {
             if (uint32_t status = lout_create(rc, object, kind, &node))
                 return status;
@@ -2126,6 +2136,9 @@ struct output_tree {
                 chain = &(*chain)->next;
             *chain = node;
         }
+        if (last.size() <= step)
+            last.resize(step + 1);
+        last[step] = {k, node};
         *out = node;
         return 0;
     }
@@ -2133,12 +2146,13 @@ struct output_tree {
     uint32_t add(const pending_text &p, uint32_t index)
     {
         lout_instance *parent = nullptr, **chain = &root;
+        size_t step = 0;
         for (const auto &[frame, serial] : p.path) {
             lout_instance *node = nullptr;
-            if (uint32_t status = child(parent, chain, frame, frame->kind, 0, &node))
+            if (uint32_t status = child(step++, parent, chain, frame, frame->kind, 0, &node))
                 return status;
             if (frame->kind == LOBJ_REPEATING_FRAME)
-                if (uint32_t status = child(node, &node->rows[0], frame, LOBJ_REPETITION, serial, &node))
+                if (uint32_t status = child(step++, node, &node->rows[0], frame, LOBJ_REPETITION, serial, &node))
                     return status;
             parent = node;
             chain = &node->body;
@@ -2146,7 +2160,7 @@ struct output_tree {
         lout_instance *text = nullptr;
         if (!p.layout)
             return 0;
-        if (uint32_t status = child(parent, chain, p.layout, 20, 0, &text))
+        if (uint32_t status = child(step, parent, chain, p.layout, 20, 0, &text))
             return status;
         if (!text)
             return 0;
