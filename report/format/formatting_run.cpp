@@ -245,6 +245,9 @@ struct fmt_run_data {
     };
     std::vector<page_escapes> escapes;
     std::vector<pending_text> page;          // what the page being formatted placed so far
+    // A written-out page's texts while it is read in, kept from page to page so that their
+    // strings and lists keep their room.
+    std::vector<pending_text> unpacked;
     size_t body_start = 0;                   // entries of the page before its body's
     std::map<const fmt_lobj *, instance> instances;
     // The records repeating frames of continuation modes 1 and 2 walk again on the next page.
@@ -2407,17 +2410,25 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
 // repeat their objects, frames and looks, so each of them takes a byte or two where the
 // fixed-size form took eight, and the file a page goes to is several times shorter.
 struct page_writer {
+    // The bytes written are the first `used` of `bytes`, which grows ahead of them so that a
+    // number costs no more than its own bytes; finish() cuts it to them.
     std::string bytes;
+    size_t used = 0;
     uint64_t last[8] = {};  // the previous pointer or serial of each place
+    void room(size_t n)
+    {
+        if (bytes.size() < used + n)
+            bytes.resize(std::max(2 * bytes.size(), used + n + 256));
+    }
     void number(uint64_t v)
     {
-        char b[10];
-        int n = 0;
+        room(10);
+        char *b = bytes.data() + used;
         do {
-            b[n++] = static_cast<char>((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
+            *b++ = static_cast<char>((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
             v >>= 7;
         } while (v);
-        bytes.append(b, static_cast<size_t>(n));
+        used = static_cast<size_t>(b - bytes.data());
     }
     void signed_number(int64_t v) { number((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
     // A value told by its difference from the last one of its place.
@@ -2430,8 +2441,11 @@ struct page_writer {
     void text(const std::string &t)
     {
         number(t.size());
-        bytes += t;
+        room(t.size());
+        std::memcpy(bytes.data() + used, t.data(), t.size());
+        used += t.size();
     }
+    void finish() { bytes.resize(used); }
 };
 struct page_reader {
     const std::string &bytes;
@@ -2480,7 +2494,7 @@ constexpr size_t kPackedInMemory = size_t(1) << 20;
 uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
 {
     page_writer w;
-    w.bytes.reserve(run->page.size() * 32);
+    w.room(run->page.size() * 32);
     for (size_t i = 0; i < run->page.size(); ++i) {
         const pending_text &p = run->page[i];
         if (p.output) {
@@ -2513,6 +2527,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
             w.text(link);
         w.text(p.action_values);
     }
+    w.finish();
     kept.packed = true;
     kept.written = w.bytes.size();
     if (run->packed_in_memory + w.bytes.size() <= kPackedInMemory) {
@@ -2547,10 +2562,12 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         bytes.append(data, std::min<size_t>(page_chunk(run), kept.written - std::min(kept.written, bytes.size())));
         cavunlock(run->vm->vm, h);
     }
-    std::vector<pending_text> texts(kept.count);
+    std::vector<pending_text> &texts = run->unpacked;
+    texts.resize(kept.count);
     page_reader r{bytes};
     for (size_t i = 0; i < kept.count; ++i) {
         pending_text &p = texts[i];
+        p.output = 0;
         p.object = r.pointer<const char>(kAtObject);
         p.x = int32_t(r.signed_number());
         p.y = int32_t(r.signed_number());
