@@ -32,6 +32,7 @@
 #include <tuple>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ca_context.h"
@@ -80,12 +81,16 @@ struct instance {
     std::unique_ptr<fmt_trigger_attributes> attributes;
 };
 
+// The formatting instances of layout objects by object. Hashed: a run looks its objects up
+// for every record, and nothing walks them in an order of their own (they are only freed).
+using fmt_instances = std::unordered_map<const fmt_lobj *, instance>;
+
 // A record of a repeating frame in continuation mode 1 or 2 walked again on the next page: the
 // formatting state of its enclosed objects, where they go on, its serial, and the positions
 // of its record and of the frames inside it where they stopped (outermost first; none for a
 // source without look-ahead), which the walk puts back for its time.
 struct kept_record {
-    std::map<const fmt_lobj *, instance> instances;
+    fmt_instances instances;
     // The kept records of the frames inside it that go on themselves: its own, not those of
     // the frame's other records.
     std::vector<std::pair<const fmt_lobj *, std::vector<kept_record>>> inner;
@@ -249,7 +254,7 @@ struct fmt_run_data {
     // strings and lists keep their room.
     std::vector<pending_text> unpacked;
     size_t body_start = 0;                   // entries of the page before its body's
-    std::map<const fmt_lobj *, instance> instances;
+    fmt_instances instances;
     // The records repeating frames of continuation modes 1 and 2 walk again on the next page.
     std::map<const fmt_lobj *, std::vector<kept_record>> kept;
     // Where fixed-position objects were first placed completely, from their enclosing
@@ -2116,7 +2121,16 @@ struct output_tree {
     using key = std::tuple<lout_instance *, const fmt_lobj *, uint16_t, uint64_t>;
     run_context *rc;
     lout_instance *root = nullptr;
-    std::map<key, lout_instance *> made{};
+    struct key_hash {
+        size_t operator()(const key &k) const
+        {
+            const uint64_t h = reinterpret_cast<uintptr_t>(std::get<0>(k)) * 0x9E3779B97F4A7C15ull ^
+                               reinterpret_cast<uintptr_t>(std::get<1>(k)) * 0xC2B2AE3D27D4EB4Full ^
+                               (uint64_t(std::get<2>(k)) << 48) ^ std::get<3>(k) * 0x165667B19E3779F9ull;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<key, lout_instance *, key_hash> made{};
     // The nodes the text before took, step by step down its path: the texts of one record
     // mostly share their whole path, which is then found without a search.
     std::vector<std::pair<key, lout_instance *>> last{};
