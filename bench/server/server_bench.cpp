@@ -7,7 +7,7 @@
 // ours). Each side runs five times; the medians make the closing lines "ratio reportlab: X" (X
 // reportlab's time divided by ours, the processes' starts included) and "ratio
 // reportlab-in-process: X" (the runs' own time on each side: reportlab's timed inside python3
-// after its start and imports, ours from the first request to the last run's completion).
+// after its start and imports, ours from the first request to the server's exit once its queue is empty).
 #include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,7 +34,7 @@ std::string g_dir;
 // Each side's seconds for its runs in each repetition, as the runs' own clocks timed them.
 std::vector<double> g_ours_work, g_peer_work;
 
-// The seconds a timing file holds (its first number), 0 when it has none.
+// The first number a timing file holds, 0 when it has none.
 double seconds_in(const std::string &file)
 {
     std::ifstream in(file);
@@ -69,8 +70,8 @@ int finish(pid_t pid)
 
 void BM_ours(benchmark::State &state)
 {
-    const std::string seconds = g_dir + "/ours-seconds";
-    const std::vector<std::string> client{BENCH_SERVER_CLIENT, std::to_string(kRuns), seconds,
+    const std::string clock = g_dir + "/ours-first-request";
+    const std::vector<std::string> client{BENCH_SERVER_CLIENT, std::to_string(kRuns), clock,
                                           "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex",
                                           "userid=scott@" + g_dir + "/one.db", "destype=file",
                                           "desname=" + g_dir + "/ours%d.pdf", "desformat=PDF"};
@@ -85,7 +86,9 @@ void BM_ours(benchmark::State &state)
             state.SkipWithError("the server or its requests failed");
             return;
         }
-        g_ours_work.push_back(seconds_in(seconds));
+        // steady_clock is the monotonic clock the requesting program read at its first call.
+        const double done = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        g_ours_work.push_back(done - seconds_in(clock));
     }
 }
 

@@ -59,11 +59,11 @@ int32_t request(snnl_manager_vector *vector, void *, int32_t, int32_t argc, char
         if (completion_code != 0)
             return completion_code;
     }
-    FILE *seconds = fopen(argv[2], "w");
-    if (!seconds)
+    FILE *clock = fopen(argv[2], "w");
+    if (!clock)
         return 2;
-    fprintf(seconds, "%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    return fclose(seconds) == 0 ? 0 : 2;
+    fprintf(clock, "%.6f\n", std::chrono::duration<double>(start.time_since_epoch()).count());
+    return fclose(clock) == 0 ? 0 : 2;
 }
 
 const snnl_service_row kTable[] = {
