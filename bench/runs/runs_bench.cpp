@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -95,6 +96,13 @@ int main(int argc, char **argv)
 {
     char tmpl[] = "/tmp/quendal-bench-runs.XXXXXX";
     g_dir = mkdtemp(tmpl);
+    // The runs' temporary files go to a folder of the benchmark's own: each run first sweeps its
+    // temporary folder for what killed runs left, and a shared one holding thousands of other
+    // programs' files would make that listing, not the report, what is measured.
+    const std::string temporary = g_dir + "/tmp";
+    if (mkdir(temporary.c_str(), 0700) != 0)
+        return 1;
+    setenv("TMPDIR", temporary.c_str(), 1);
     // One department of fifteen employees: the report's one page.
     const std::string make = "cd " + g_dir + " && " + QUENDAL_SOURCE_DIR + "/scripts/demo-db " + g_dir +
                              "/one.db >/dev/null && sqlite3 one.db \"delete from emp where dept_id <> 10 or emp_id > "
