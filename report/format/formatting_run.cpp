@@ -199,6 +199,12 @@ struct kept_page_list {
     // it), and its number; null when none does.
     kept_page *holding(size_t index, int32_t *number)
     {
+        // The output run draws the oldest page kept, so its entries are mostly asked for first.
+        if (!pages.empty() && index >= pages.front().first &&
+            (pages.size() == 1 || index < pages[1].first)) {
+            *number = first_number;
+            return &pages.front();
+        }
         auto at = std::upper_bound(pages.begin(), pages.end(), index,
                                    [](size_t i, const kept_page &k) { return i < k.first; });
         if (at == pages.begin())
