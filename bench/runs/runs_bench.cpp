@@ -1,15 +1,21 @@
 // 200 one-page report runs as processes: brisolt running the sample report to PDF over a
-// one-department copy of the demo database, against a reportlab script (its own python3
-// process each time) doing the same query and page. Each side runs five times; the medians
-// make the closing line "ratio reportlab: X" (X reportlab's time divided by ours).
+// one-department copy of the demo database, against the reportlab script of bench/scale (its
+// own python3 process each time) drawing the same grouped page: the same rows and totals, "page
+// n of m" from a form drawn once the count is known, and uncompressed streams as ours. Each
+// side runs five times; the medians make the closing lines "ratio reportlab: X" (X reportlab's
+// time divided by ours, both as processes) and "ratio reportlab-in-process: X" (the script's own
+// report work, timed inside python3 after its start and imports, against our whole runs).
 #include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +25,8 @@ namespace {
 
 constexpr int kRuns = 200;
 std::string g_dir;
+// The seconds of reportlab's report work in each repetition, as its script timed them.
+std::vector<double> g_peer_work;
 
 // Runs a program with its arguments in the benchmark's folder and waits for it; its exit
 // status.
@@ -55,16 +63,31 @@ void BM_ours(benchmark::State &state)
             }
 }
 
+// The sum of the seconds listed in a file, a number a line.
+double seconds_in(const std::string &file)
+{
+    std::ifstream in(file);
+    double sum = 0, v = 0;
+    while (in >> v)
+        sum += v;
+    return sum;
+}
+
 void BM_reportlab(benchmark::State &state)
 {
-    const std::vector<std::string> args{"/usr/bin/python3", std::string(QUENDAL_SOURCE_DIR) + "/bench/runs/one_page.py",
-                                        g_dir + "/one.db", g_dir + "/reportlab.pdf"};
-    for (auto _ : state)
+    const std::string seconds = g_dir + "/reportlab-seconds";
+    const std::vector<std::string> args{"/usr/bin/python3",
+                                        std::string(QUENDAL_SOURCE_DIR) + "/bench/scale/grouped_pages.py",
+                                        g_dir + "/one.db", g_dir + "/reportlab.pdf", seconds};
+    for (auto _ : state) {
+        std::remove(seconds.c_str());
         for (int i = 0; i < kRuns; ++i)
             if (run(args) != 0) {
                 state.SkipWithError("the reportlab script failed (python3-reportlab from scripts/setup)");
                 return;
             }
+        g_peer_work.push_back(seconds_in(seconds));
+    }
 }
 
 } // namespace
@@ -73,6 +96,13 @@ int main(int argc, char **argv)
 {
     char tmpl[] = "/tmp/quendal-bench-runs.XXXXXX";
     g_dir = mkdtemp(tmpl);
+    // The runs' temporary files go to a folder of the benchmark's own: each run first sweeps its
+    // temporary folder for what killed runs left, and a shared one holding thousands of other
+    // programs' files would make that listing, not the report, what is measured.
+    const std::string temporary = g_dir + "/tmp";
+    if (mkdir(temporary.c_str(), 0700) != 0)
+        return 1;
+    setenv("TMPDIR", temporary.c_str(), 1);
     // One department of fifteen employees: the report's one page.
     const std::string make = "cd " + g_dir + " && " + QUENDAL_SOURCE_DIR + "/scripts/demo-db " + g_dir +
                              "/one.db >/dev/null && sqlite3 one.db \"delete from emp where dept_id <> 10 or emp_id > "
@@ -85,6 +115,9 @@ int main(int argc, char **argv)
     RatioReporter c;
     benchmark::RunSpecifiedBenchmarks(&c);
     c.ratio("reportlab", "reportlab/runs", "ours/runs");
+    std::printf("reportlab's report work in its processes: median %.0f ms\n", 1000 * RatioReporter::median(g_peer_work));
+    // The benchmarks' times are in milliseconds.
+    RatioReporter::ratio("reportlab-in-process", 1000 * RatioReporter::median(g_peer_work), c.time("ours/runs"));
     std::system(("rm -rf " + g_dir).c_str());
     return 0;
 }

@@ -2,9 +2,11 @@
 # query, each employee's row under its department and job, the job and department totals,
 # the report's total, and on every page the title, the column headings, the page's total and
 # "page n of m" (the page count a form drawn once the last page is known), saved as a PDF.
-# Arguments: the database file and the PDF to write.
+# Arguments: the database file, the PDF to write and, when given, a file to which the seconds
+# of the report's own work (after python3's start and the imports) are appended, a line a run.
 import sqlite3
 import sys
+import time
 
 from reportlab.lib.pagesizes import letter
 from reportlab.pdfgen import canvas
@@ -88,5 +90,14 @@ def main(database, output):
     pages.close()
 
 
+def timed(work, seconds_file):
+    """Runs work(), appending the seconds it took to seconds_file when one is named."""
+    start = time.perf_counter()
+    work()
+    if seconds_file:
+        with open(seconds_file, "a") as f:
+            f.write("%.6f\n" % (time.perf_counter() - start))
+
+
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    timed(lambda: main(sys.argv[1], sys.argv[2]), sys.argv[3] if len(sys.argv) > 3 else None)

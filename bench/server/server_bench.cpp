@@ -2,17 +2,25 @@
 // in the benchmark's folder, one requesting program handing it the 100 runs of the sample
 // report to PDF over a one-department copy of the demo database, the last asking it to quit
 // when its queue is empty; against reportlab making the same 100 PDFs from the same query in
-// one python3 process. Each side runs five times; the medians make the closing line
-// "ratio reportlab: X" (X reportlab's time divided by ours).
+// one python3 process (the grouped page of bench/scale/grouped_pages.py: the same rows and
+// totals, "page n of m" from a form drawn once the count is known, uncompressed streams as
+// ours). Each side runs five times; the medians make the closing lines "ratio reportlab: X" (X
+// reportlab's time divided by ours, the processes' starts included) and "ratio
+// reportlab-in-process: X" (the runs' own time on each side: reportlab's timed inside python3
+// after its start and imports, ours from the first request to the server's exit once its queue is empty).
 #include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +32,16 @@ namespace {
 
 constexpr int kRuns = 100;
 std::string g_dir;
+// Each side's seconds for its runs in each repetition, as the runs' own clocks timed them.
+std::vector<double> g_ours_work, g_peer_work;
+
+// The first number a timing file holds, 0 when it has none.
+double seconds_in(const std::string &file)
+{
+    std::ifstream in(file);
+    double v = 0;
+    return in >> v ? v : 0;
+}
 
 pid_t start(const std::vector<std::string> &args)
 {
@@ -53,7 +71,8 @@ int finish(pid_t pid)
 
 void BM_ours(benchmark::State &state)
 {
-    const std::vector<std::string> client{BENCH_SERVER_CLIENT, std::to_string(kRuns),
+    const std::string clock = g_dir + "/ours-first-request";
+    const std::vector<std::string> client{BENCH_SERVER_CLIENT, std::to_string(kRuns), clock,
                                           "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex",
                                           "userid=scott@" + g_dir + "/one.db", "destype=file",
                                           "desname=" + g_dir + "/ours%d.pdf", "desformat=PDF"};
@@ -68,19 +87,26 @@ void BM_ours(benchmark::State &state)
             state.SkipWithError("the server or its requests failed");
             return;
         }
+        // steady_clock is the monotonic clock the requesting program read at its first call.
+        const double done = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        g_ours_work.push_back(done - seconds_in(clock));
     }
 }
 
 void BM_reportlab(benchmark::State &state)
 {
+    const std::string seconds = g_dir + "/reportlab-seconds";
     const std::vector<std::string> args{"/usr/bin/python3",
                                         std::string(QUENDAL_SOURCE_DIR) + "/bench/server/many_pages.py",
-                                        g_dir + "/one.db", g_dir, std::to_string(kRuns)};
-    for (auto _ : state)
+                                        g_dir + "/one.db", g_dir, std::to_string(kRuns), seconds};
+    for (auto _ : state) {
+        std::remove(seconds.c_str());
         if (finish(start(args)) != 0) {
             state.SkipWithError("the reportlab script failed (python3-reportlab from scripts/setup)");
             return;
         }
+        g_peer_work.push_back(seconds_in(seconds));
+    }
 }
 
 } // namespace
@@ -89,6 +115,13 @@ int main(int argc, char **argv)
 {
     char tmpl[] = "/tmp/quendal-bench-server.XXXXXX";
     g_dir = mkdtemp(tmpl);
+    // The runs' temporary files go to a folder of the benchmark's own: each run first sweeps its
+    // temporary folder for what killed runs left, and a shared one holding thousands of other
+    // programs' files would make that listing, not the report, what is measured.
+    const std::string temporary = g_dir + "/tmp";
+    if (mkdir(temporary.c_str(), 0700) != 0)
+        return 1;
+    setenv("TMPDIR", temporary.c_str(), 1);
     setenv("QUENDAL_NET_DIR", (g_dir + "/sockets").c_str(), 1);
     // One department of fifteen employees: the report's one page.
     const std::string make = "cd " + g_dir + " && " + QUENDAL_SOURCE_DIR + "/scripts/demo-db " + g_dir +
@@ -102,6 +135,10 @@ int main(int argc, char **argv)
     RatioReporter c;
     benchmark::RunSpecifiedBenchmarks(&c);
     c.ratio("reportlab", "reportlab/server", "ours/server");
+    const double ours = RatioReporter::median(g_ours_work), peer = RatioReporter::median(g_peer_work);
+    std::printf("the runs' own time: ours median %.0f ms (%.2f ms a report), reportlab's %.0f ms (%.2f ms a report)\n",
+                1000 * ours, 1000 * ours / kRuns, 1000 * peer, 1000 * peer / kRuns);
+    RatioReporter::ratio("reportlab-in-process", peer, ours);
     std::system(("rm -rf " + g_dir).c_str());
     return 0;
 }

@@ -1,7 +1,9 @@
-// The benchmark's requesting program: `bench_server_client COUNT ARGUMENT...` hands COUNT
-// runs to the background server, one call each without waiting for the run; "%d" in an
-// argument becomes the run's number, and the last run asks the server to quit once its queue
-// is empty.
+// The benchmark's requesting program: `bench_server_client COUNT SECONDS-FILE ARGUMENT...`
+// hands COUNT runs to the background server, one call each without waiting for the run; "%d"
+// in an argument becomes the run's number, and the last run asks the server to quit once its
+// queue is empty. The seconds from the first call to the last run's completion (the server's
+// own time for the runs, without its start or this program's) go to SECONDS-FILE.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,14 +31,15 @@ int32_t print_message(void *, const snnl_identity *, int32_t, const void *data, 
 
 int32_t request(snnl_manager_vector *vector, void *, int32_t, int32_t argc, char **argv)
 {
-    if (argc < 3)
+    if (argc < 4)
         return 2;
     snnl_process *process = snnl_process_of(vector);
     snnl_os_record *os = snnlpmgsc(process);
     const int runs = atoi(argv[1]);
+    const auto start = std::chrono::steady_clock::now();
     for (int run = 1; run <= runs; ++run) {
         std::vector<std::string> texts;
-        for (int i = 2; i < argc; ++i) {
+        for (int i = 3; i < argc; ++i) {
             std::string arg = argv[i];
             if (size_t at = arg.find("%d"); at != std::string::npos)
                 arg.replace(at, 2, std::to_string(run));
@@ -56,7 +59,11 @@ int32_t request(snnl_manager_vector *vector, void *, int32_t, int32_t argc, char
         if (completion_code != 0)
             return completion_code;
     }
-    return 0;
+    FILE *clock = fopen(argv[2], "w");
+    if (!clock)
+        return 2;
+    fprintf(clock, "%.6f\n", std::chrono::duration<double>(start.time_since_epoch()).count());
+    return fclose(clock) == 0 ? 0 : 2;
 }
 
 const snnl_service_row kTable[] = {

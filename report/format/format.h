@@ -681,6 +681,10 @@ int32_t fmt_page_escape(run_context *rc, int32_t page, int32_t which, const char
 // owned by the run; null for a region that placed nothing.
 struct lout_instance;
 uint32_t fmt_page_outputs(run_context *rc, int32_t page, const lout_instance **margin, const lout_instance **body);
+// The same trees handed over to the caller, who releases them (lout_release_all): an output that
+// draws each page once takes them in place of a copy; the page's recorder entries stay the run's
+// until fmt_release_pages, and its trees are null from then on.
+uint32_t fmt_take_page_outputs(run_context *rc, int32_t page, lout_instance **margin, lout_instance **body);
 // Gives up the output trees and recorder entries of the complete pages up to `page`, once they
 // are drawn; their trees are null and their entries are no longer found from then on.
 void fmt_release_pages(run_context *rc, int32_t page);

@@ -32,6 +32,7 @@
 #include <tuple>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ca_context.h"
@@ -80,12 +81,16 @@ struct instance {
     std::unique_ptr<fmt_trigger_attributes> attributes;
 };
 
+// The formatting instances of layout objects by object. Hashed: a run looks its objects up
+// for every record, and nothing walks them in an order of their own (they are only freed).
+using fmt_instances = std::unordered_map<const fmt_lobj *, instance>;
+
 // A record of a repeating frame in continuation mode 1 or 2 walked again on the next page: the
 // formatting state of its enclosed objects, where they go on, its serial, and the positions
 // of its record and of the frames inside it where they stopped (outermost first; none for a
 // source without look-ahead), which the walk puts back for its time.
 struct kept_record {
-    std::map<const fmt_lobj *, instance> instances;
+    fmt_instances instances;
     // The kept records of the frames inside it that go on themselves: its own, not those of
     // the frame's other records.
     std::vector<std::pair<const fmt_lobj *, std::vector<kept_record>>> inner;
@@ -194,6 +199,12 @@ struct kept_page_list {
     // it), and its number; null when none does.
     kept_page *holding(size_t index, int32_t *number)
     {
+        // The output run draws the oldest page kept, so its entries are mostly asked for first.
+        if (!pages.empty() && index >= pages.front().first &&
+            (pages.size() == 1 || index < pages[1].first)) {
+            *number = first_number;
+            return &pages.front();
+        }
         auto at = std::upper_bound(pages.begin(), pages.end(), index,
                                    [](size_t i, const kept_page &k) { return i < k.first; });
         if (at == pages.begin())
@@ -245,8 +256,11 @@ struct fmt_run_data {
     };
     std::vector<page_escapes> escapes;
     std::vector<pending_text> page;          // what the page being formatted placed so far
+    // A written-out page's texts while it is read in, kept from page to page so that their
+    // strings and lists keep their room.
+    std::vector<pending_text> unpacked;
     size_t body_start = 0;                   // entries of the page before its body's
-    std::map<const fmt_lobj *, instance> instances;
+    fmt_instances instances;
     // The records repeating frames of continuation modes 1 and 2 walk again on the next page.
     std::map<const fmt_lobj *, std::vector<kept_record>> kept;
     // Where fixed-position objects were first placed completely, from their enclosing
@@ -550,7 +564,7 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
-        pending_text placed{object->name, at.x0, y, text};
+        pending_text placed{object->name, at.x0, y, std::move(text)};
         placed.look = look;
         placed.width = width;
         if (character_mode && inst.codes)
@@ -562,7 +576,7 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
             placed.centre_x = at.x0 + at.width() / 2;
             placed.centre_y = at.y0 + at.height() / 2;
         }
-        run->page.push_back(placed);
+        run->page.push_back(std::move(placed));
     }
 }
 
@@ -667,8 +681,9 @@ void defer_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const exte
     p.output = -++run->outputs;
     p.path = frame_path(run);
     p.layout = object;
-    run->page.push_back(p);
-    const defer_entry entry{object, object->instance, p.output, object->group, record, 0, 0};
+    const int64_t output = p.output;
+    run->page.push_back(std::move(p));
+    const defer_entry entry{object, object->instance, output, object->group, record, 0, 0};
     if (uint32_t status = defer_register(rc, &run->deferred, &entry, run->logical_pages))
         if (!run->failure)
             run->failure = push(rc, status);
@@ -2109,14 +2124,32 @@ void fmt_hold_page(fmt_run_data *run, int32_t number, bool waits)
 // record of a repeating frame (a row of it) and per text object, in placement order, each text
 // naming the recorder entries of its lines. Every output covers what it holds.
 struct output_tree {
+    using key = std::tuple<lout_instance *, const fmt_lobj *, uint16_t, uint64_t>;
     run_context *rc;
     lout_instance *root = nullptr;
-    std::map<std::tuple<lout_instance *, const fmt_lobj *, uint16_t, uint64_t>, lout_instance *> made{};
+    struct key_hash {
+        size_t operator()(const key &k) const
+        {
+            const uint64_t h = reinterpret_cast<uintptr_t>(std::get<0>(k)) * 0x9E3779B97F4A7C15ull ^
+                               reinterpret_cast<uintptr_t>(std::get<1>(k)) * 0xC2B2AE3D27D4EB4Full ^
+                               (uint64_t(std::get<2>(k)) << 48) ^ std::get<3>(k) * 0x165667B19E3779F9ull;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<key, lout_instance *, key_hash> made{};
+    // The nodes the text before took, step by step down its path: the texts of one record
+    // mostly share their whole path, which is then found without a search.
+    std::vector<std::pair<key, lout_instance *>> last{};
 
-    uint32_t child(lout_instance *parent, lout_instance **chain, const fmt_lobj *object, uint16_t kind,
+    uint32_t child(size_t step, lout_instance *parent, lout_instance **chain, const fmt_lobj *object, uint16_t kind,
                    uint64_t serial, lout_instance **out)
     {
-        lout_instance *&node = made[std::make_tuple(parent, object, kind, serial)];
+        const key k{parent, object, kind, serial};
+        if (step < last.size() && last[step].first == k && last[step].second) {
+            *out = last[step].second;
+            return 0;
+        }
+        lout_instance *&node = made[k];
         if (!node) {
             if (uint32_t status = lout_create(rc, object, kind, &node))
                 return status;
@@ -2126,6 +2159,9 @@ struct output_tree {
                 chain = &(*chain)->next;
             *chain = node;
         }
+        if (last.size() <= step)
+            last.resize(step + 1);
+        last[step] = {k, node};
         *out = node;
         return 0;
     }
@@ -2133,12 +2169,13 @@ struct output_tree {
     uint32_t add(const pending_text &p, uint32_t index)
     {
         lout_instance *parent = nullptr, **chain = &root;
+        size_t step = 0;
         for (const auto &[frame, serial] : p.path) {
             lout_instance *node = nullptr;
-            if (uint32_t status = child(parent, chain, frame, frame->kind, 0, &node))
+            if (uint32_t status = child(step++, parent, chain, frame, frame->kind, 0, &node))
                 return status;
             if (frame->kind == LOBJ_REPEATING_FRAME)
-                if (uint32_t status = child(node, &node->rows[0], frame, LOBJ_REPETITION, serial, &node))
+                if (uint32_t status = child(step++, node, &node->rows[0], frame, LOBJ_REPETITION, serial, &node))
                     return status;
             parent = node;
             chain = &node->body;
@@ -2146,7 +2183,7 @@ struct output_tree {
         lout_instance *text = nullptr;
         if (!p.layout)
             return 0;
-        if (uint32_t status = child(parent, chain, p.layout, 20, 0, &text))
+        if (uint32_t status = child(step, parent, chain, p.layout, 20, 0, &text))
             return status;
         if (!text)
             return 0;
@@ -2393,17 +2430,25 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
 // repeat their objects, frames and looks, so each of them takes a byte or two where the
 // fixed-size form took eight, and the file a page goes to is several times shorter.
 struct page_writer {
+    // The bytes written are the first `used` of `bytes`, which grows ahead of them so that a
+    // number costs no more than its own bytes; finish() cuts it to them.
     std::string bytes;
+    size_t used = 0;
     uint64_t last[8] = {};  // the previous pointer or serial of each place
+    void room(size_t n)
+    {
+        if (bytes.size() < used + n)
+            bytes.resize(std::max(2 * bytes.size(), used + n + 256));
+    }
     void number(uint64_t v)
     {
-        char b[10];
-        int n = 0;
+        room(10);
+        char *b = bytes.data() + used;
         do {
-            b[n++] = static_cast<char>((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
+            *b++ = static_cast<char>((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
             v >>= 7;
         } while (v);
-        bytes.append(b, static_cast<size_t>(n));
+        used = static_cast<size_t>(b - bytes.data());
     }
     void signed_number(int64_t v) { number((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
     // A value told by its difference from the last one of its place.
@@ -2416,8 +2461,11 @@ struct page_writer {
     void text(const std::string &t)
     {
         number(t.size());
-        bytes += t;
+        room(t.size());
+        std::memcpy(bytes.data() + used, t.data(), t.size());
+        used += t.size();
     }
+    void finish() { bytes.resize(used); }
 };
 struct page_reader {
     const std::string &bytes;
@@ -2466,7 +2514,7 @@ constexpr size_t kPackedInMemory = size_t(1) << 20;
 uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
 {
     page_writer w;
-    w.bytes.reserve(run->page.size() * 32);
+    w.room(run->page.size() * 32);
     for (size_t i = 0; i < run->page.size(); ++i) {
         const pending_text &p = run->page[i];
         if (p.output) {
@@ -2499,6 +2547,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
             w.text(link);
         w.text(p.action_values);
     }
+    w.finish();
     kept.packed = true;
     kept.written = w.bytes.size();
     if (run->packed_in_memory + w.bytes.size() <= kPackedInMemory) {
@@ -2533,10 +2582,12 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         bytes.append(data, std::min<size_t>(page_chunk(run), kept.written - std::min(kept.written, bytes.size())));
         cavunlock(run->vm->vm, h);
     }
-    std::vector<pending_text> texts(kept.count);
+    std::vector<pending_text> &texts = run->unpacked;
+    texts.resize(kept.count);
     page_reader r{bytes};
     for (size_t i = 0; i < kept.count; ++i) {
         pending_text &p = texts[i];
+        p.output = 0;
         p.object = r.pointer<const char>(kAtObject);
         p.x = int32_t(r.signed_number());
         p.y = int32_t(r.signed_number());
@@ -3037,6 +3088,21 @@ uint32_t fmt_page_outputs(run_context *rc, int32_t page, const lout_instance **m
         return push(rc, status);
     *margin = kept->trees[0];
     *body = kept->trees[1];
+    return 0;
+}
+
+uint32_t fmt_take_page_outputs(run_context *rc, int32_t page, lout_instance **margin, lout_instance **body)
+{
+    const lout_instance *trees[2] = {};
+    *margin = *body = nullptr;
+    if (uint32_t status = fmt_page_outputs(rc, page, &trees[0], &trees[1]))
+        return status;
+    kept_page *kept = run_of(rc)->kept_pages.find(page);
+    if (!kept)
+        return 0;
+    *margin = kept->trees[0];
+    *body = kept->trees[1];
+    kept->trees[0] = kept->trees[1] = nullptr;
     return 0;
 }
 

@@ -1796,25 +1796,26 @@ struct Pages {
             return e;
         if (uint32_t e = panel_set_create(rc, bitmap, ctx, nullptr, 1, across, down, ux(width), uy(height), &body_set))
             return e;
-        const lout_instance *trees[2] = {};
-        if (uint32_t e = fmt_page_outputs(rc, n, &trees[0], &trees[1]))
+        // Each page is built once (a bitmap page is kept as made, a character page is asked for
+        // once), so its trees are taken rather than copied: filling marks what it added, and the
+        // units replace the cells.
+        lout_instance *trees[2] = {};
+        if (uint32_t e = fmt_take_page_outputs(rc, n, &trees[0], &trees[1]))
             return e;
         Filling filling{this, make};
         panel_set *sets[2] = {main_set, body_set};
+        uint32_t e = 0;
         for (int k = 0; k < 2; ++k) {
-            // A copy, since filling marks what it added.
-            lout_instance *tree = nullptr;
-            uint32_t e = lout_copy(rc, trees[k], 1, 1, &tree);
+            lout_instance *tree = trees[k];
             for (lout_instance *o = tree; o && !e; o = o->next)
                 e = in_units(o, 0, 0, 0, 0, bitmap);
             for (lout_instance *o = tree; o && !e; o = o->next)
                 e = panel_set_fill(rc, sets[k], o, 0, 0, make_graphic, &filling);
-            lout_release_all(rc, tree);
-            // On a failure the objects the sets hold are dropped by the caller.
-            if (e)
-                return e;
         }
-        return 0;
+        lout_release_all(rc, trees[0]);
+        lout_release_all(rc, trees[1]);
+        // On a failure the objects the sets hold are dropped by the caller.
+        return e;
     }
 
     // An output tree in the page's units: positions and sizes of cells, or of layout units in

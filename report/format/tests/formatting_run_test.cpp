@@ -1765,6 +1765,36 @@ TEST(FormattingRun, PagesKeepOutputTreesOfWhatTheirObjectsPlaced)
     EXPECT_EQ(body, nullptr);
 }
 
+// An output that draws each page once takes the page's trees: they are the same trees, the
+// run keeps none of them any longer, and the page's recorder entries stay until the page is
+// given up.
+TEST(FormattingRun, TakenPageTreesAreTheCallersWhileTheirEntriesStay)
+{
+    Report r(4);
+    r.repeating.max_records = 3;
+    r.with_margin_counters();
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    ASSERT_EQ(got, 2);
+    lout_instance *margin = nullptr, *body = nullptr;
+    ASSERT_EQ(fmt_take_page_outputs(r.rc, 1, &margin, &body), 0u);
+    EXPECT_EQ(tree_of(r.rc, margin), "M_MARGIN@0,0[F_PAGE@0,0=1 F_TOTAL@0,1=2]");
+    EXPECT_EQ(tree_of(r.rc, body),
+              "M_BODY@0,2[R_ROWS@0,0[row@0,0[F_NAME@0,0=row 1] row@0,1[F_NAME@0,0=row 2] row@0,2[F_NAME@0,0=row 3]]]");
+    const lout_instance *kept_margin = margin, *kept_body = body;
+    ASSERT_EQ(fmt_page_outputs(r.rc, 1, &kept_margin, &kept_body), 0u);
+    EXPECT_EQ(kept_margin, nullptr);
+    EXPECT_EQ(kept_body, nullptr);
+    EXPECT_EQ(r.page(1).size(), 5u);
+    lout_release_all(r.rc, margin);
+    lout_release_all(r.rc, body);
+    // A page past the last has nothing to hand over.
+    ASSERT_EQ(fmt_take_page_outputs(r.rc, 3, &margin, &body), 0u);
+    EXPECT_EQ(margin, nullptr);
+    EXPECT_EQ(body, nullptr);
+}
+
 // The link texts a format trigger sets go with its object's output: the link tag and the
 // bookmark with the first part only, the action and the hyperlink on every page it reaches.
 TEST(FormattingRun, LinkTagsAndBookmarksGoWithTheFirstPartActionsAndHyperlinksWithEvery)
