@@ -1419,9 +1419,10 @@ inline __m128i load_constant(const uint8_t *p)
 // of sixteen covering out[1], which is written after it. Each limb v splits into
 // v / 10^4 (a 32-bit multiply by the reciprocal, exact below 10^8) and the remainder, side
 // by side in 16-bit lanes, and each of those u into u / 100 (5243 / 2^19, exact below 43699)
-// and the remainder, side by side in bytes, in the order of the stored digits. The last
-// four limbs' digits and the one below (digits 16 to 20, at the top of a word as
-// limb_top() makes them) take the round.
+// and the remainder, side by side in bytes, in the order of the stored digits. The round is
+// made on the last limb itself (digits 16 to 19, with digit 20 below it), which limb_top()
+// then turns into digits: deciding it from the limb's digits would put limb_top() and
+// shifts by the first digit's place in front of it.
 inline bool write_product(const uint64_t *r, uint32_t digit, int exp, unsigned negative, uint8_t *out)
 {
     const unsigned lead = r[0] < 1000000;
@@ -1439,14 +1440,19 @@ inline bool write_product(const uint64_t *r, uint32_t digit, int exp, unsigned n
     asm("" : "+x"(hundred));
     const __m128i low = _mm_sub_epi16(w, _mm_mullo_epi16(high, hundred));
     const __m128i d = _mm_or_si128(high, _mm_slli_epi16(low, 8));
-    // Digits 16 to 20 from the top of g: the last kept is digit 18 + lead, the 20th after it.
-    uint64_t g = limb_top(r[4]) | (uint64_t{digit} << 24);
-    const int s = 8 * static_cast<int>(lead);
-    const uint64_t up = ((g >> (32 - s)) & 0xFF) >= 50;
+    // The round on the last limb (digits 16 to 19): the 20th digit of the result is the
+    // limb's last when the first digit is not 0, and digit 20 otherwise. A round up of a kept
+    // 99, which carries into the kept digits, is handed on as write_fast() hands it on.
+    const uint32_t v4 = static_cast<uint32_t>(r[4]);
+    const uint32_t tens = static_cast<uint32_t>((uint64_t{v4} * 1374389535u) >> 37);  // v4 / 100
+    const uint32_t d19 = v4 - tens * 100;
+    const uint32_t d18 = tens - static_cast<uint32_t>((uint64_t{tens} * 1374389535u) >> 37) * 100;
+    const uint32_t up = (lead ? digit : d19) >= 50;
     exp -= static_cast<int>(lead);
-    if ((up & (((g >> (40 - s)) & 0xFF) == 99)) | (exp < 1) | (exp > 127))
+    if ((up & ((lead ? d19 : d18) == 99)) | (exp < 1) | (exp > 127))
         return false;
-    g = (g & kTopBytes[3 + lead]) + (up << (40 - s));
+    // Digits 16 to 19 at the top of g, the digit past the last kept one 0.
+    const uint64_t g = limb_top(lead ? v4 + up : (tens + up) * 100);
     // The last digit not 0: in g when any of its kept digits is not 0, else among the first
     // sixteen, of which the first or the second is not 0.
     const unsigned nonzero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128()))) ^ 0xFFFF;

@@ -101,6 +101,68 @@ TEST(NumberPostgres, ArithmeticAgreesWithNumeric)
     EXPECT_EQ(checked, 1200);
 }
 
+// Products of two 38-digit values (19 digit pairs each, the full-length shape read into
+// limbs and rounded on the last one) against numeric's exact product: random pairs, and
+// pairs whose product rounds at a 50 or 49 in the 39th and 40th digits, carries through
+// kept 99s, or has a first digit pair of 0 (small first pairs) or not (large ones).
+TEST(NumberPostgres, FullLengthProductsAgreeWithNumeric)
+{
+    TestPgConnection connection = connect_test_postgres();
+    ASSERT_NE(connection, nullptr);
+    PGconn *pg = connection.get();
+    std::mt19937_64 rng(20270101);
+    const auto pairs_text = [&rng](int kind, const int *first, int run_from) {
+        std::string s = (rng() & 1) ? "-" : "";
+        for (int i = 0; i < 19; ++i) {
+            int d = static_cast<int>(rng() % 100);
+            if (i == 0)
+                d = first ? *first : 1 + static_cast<int>(rng() % 99);
+            else if (kind == 1 && i >= run_from)
+                d = 99;
+            else if (kind == 2 && i >= run_from)
+                d = (i & 1) ? 50 : 49;
+            if (i == 18 && d == 0)
+                d = 7;
+            if (i == 9)
+                s += '.';
+            s += static_cast<char>('0' + d / 10);
+            s += static_cast<char>('0' + d % 10);
+        }
+        return s;
+    };
+    std::string values;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int i = 0; i < 400; ++i) {
+        const int kind = i % 4;
+        const int small = 1 + static_cast<int>(rng() % 9), large = 50 + static_cast<int>(rng() % 50);
+        const int *first = kind == 3 ? (i & 4 ? &small : &large) : nullptr;
+        const int run_from = 1 + static_cast<int>(rng() % 18);
+        uint8_t a[EVN_VALUE_SIZE], b[EVN_VALUE_SIZE];
+        evnchn(pairs_text(kind, first, run_from).c_str(), a, sizeof a);
+        evnchn(pairs_text(kind == 1 ? 0 : kind, first, run_from).c_str(), b, sizeof b);
+        // Both stored with 19 digits: 20 bytes, 21 with a negative's terminator.
+        ASSERT_EQ(a[0], 20 + (a[1] < 0x80));
+        ASSERT_EQ(b[0], 20 + (b[1] < 0x80));
+        pairs.emplace_back(exact_text(a), exact_text(b));
+        values += (i ? "," : "") + std::string("('") + pairs.back().first + "'::numeric,'" +
+                  pairs.back().second + "'::numeric," + std::to_string(i) + ")";
+    }
+    const std::string sql = "select (a * b)::text from (values " + values + ") v(a, b, n) order by n";
+    PGresult *res = PQexec(pg, sql.c_str());
+    ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQerrorMessage(pg);
+    ASSERT_EQ(PQntuples(res), 400);
+    for (int i = 0; i < PQntuples(res); ++i) {
+        uint8_t a[EVN_VALUE_SIZE], b[EVN_VALUE_SIZE], want[EVN_VALUE_SIZE], got[EVN_VALUE_SIZE];
+        read(pairs[i].first.c_str(), a);
+        read(pairs[i].second.c_str(), b);
+        read(PQgetvalue(res, i, 0), want);
+        evnmul(a, b, got);
+        EXPECT_EQ(std::string(got, got + got[0] + 1), std::string(want, want + want[0] + 1))
+            << pairs[i].first << " * " << pairs[i].second << " = " << PQgetvalue(res, i, 0);
+    }
+    PQclear(res);
+}
+
 // Sums and differences of short values against PostgreSQL numeric: money and counts with
 // up to eight decimals, a few places apart, a zero on either side, and the edges of the sum
 // of short positive values (carries through 99s and out of the first digit, different
