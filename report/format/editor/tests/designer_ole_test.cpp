@@ -315,6 +315,13 @@ TEST_F(DesignerOle, TheLayoutsOleObjectsAreTheContainersTenantsOutlinedAndNamedI
         EXPECT_EQ(win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr), before + 1) << "a menu was shown";
         EXPECT_EQ(container_current_tenant(c), tenants[1]);
         EXPECT_TRUE(objects[1]->flags & VG_FLAG_SELECTED);
+        // The selection gives the layout's own bar the chart's Object item too.
+        ui_menu_item_record item{};
+        item.mask = 0x8 | 0x100;
+        ASSERT_EQ(uiwngi(tk, e->window, 209, &item), 0);
+        EXPECT_STREQ(item.label.text ? item.label.text : "", "Quendal Chart Object");
+        EXPECT_EQ(item.enabled, 0);
+        uimnif(tk, &item);
     }
 
     // Deleted, the picture leaves the walk; undone, it is walked again.
