@@ -383,7 +383,7 @@ inline void idct_1d(const __m128i v[8], Wide out[8])
     out[4] = tmp13 - o0;
 }
 
-bool idct_avx2(const int32_t *in, uint8_t *out, size_t stride);
+bool idct_avx2(int32_t *in, uint8_t *out, size_t stride);
 
 bool have_avx2()
 {
@@ -392,7 +392,7 @@ bool have_avx2()
 }
 
 // The 128-bit form, for processors without the 256-bit one.
-bool idct_sse2(const int32_t *in, uint8_t *out, size_t stride)
+bool idct_sse2(int32_t *in, uint8_t *out, size_t stride)
 {
     __m128i fits = _mm_set1_epi32(-1);
     __m128i v[8];
@@ -407,6 +407,9 @@ bool idct_sse2(const int32_t *in, uint8_t *out, size_t stride)
         v[k] = narrow(shift(w[k], 1 << (s1 - 1), s1), fits);
     if (_mm_movemask_epi8(fits) != 0xFFFF)
         return false;
+    // The block is taken: leave it zero for the next one while its lines are at hand.
+    for (int r = 0; r < 16; ++r)
+        _mm_store_si128(reinterpret_cast<__m128i *>(in + 4 * r), _mm_setzero_si128());
     transpose(v);
     idct_1d(v, w); // the rows, one per lane
     constexpr int s2 = kConstBits + kPass1Bits + 3;
@@ -477,12 +480,12 @@ inline void idct_1d(const __m128i v[8], __m256i out[8])
 
 } // namespace wide
 
-bool idct_avx2(const int32_t *in, uint8_t *out, size_t stride)
+bool idct_avx2(int32_t *in, uint8_t *out, size_t stride)
 {
     __m256i fits = _mm256_set1_epi32(-1);
     __m128i v[8];
     for (int r = 0; r < 8; ++r)
-        v[r] = wide::narrow(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 8 * r)), fits);
+        v[r] = wide::narrow(_mm256_load_si256(reinterpret_cast<const __m256i *>(in + 8 * r)), fits);
     __m256i w[8];
     wide::idct_1d(v, w); // the columns, one per lane
     constexpr int s1 = kConstBits - kPass1Bits;
@@ -490,6 +493,9 @@ bool idct_avx2(const int32_t *in, uint8_t *out, size_t stride)
         v[k] = wide::narrow(wide::shift(w[k], 1 << (s1 - 1), s1), fits);
     if (_mm256_movemask_epi8(fits) != -1)
         return false;
+    // The block is taken: leave it zero for the next one while its lines are at hand.
+    for (int r = 0; r < 8; ++r)
+        _mm256_store_si256(reinterpret_cast<__m256i *>(in + 8 * r), _mm256_setzero_si256());
     transpose(v);
     wide::idct_1d(v, w); // the rows, one per lane
     constexpr int s2 = kConstBits + kPass1Bits + 3;
@@ -515,7 +521,7 @@ bool idct_avx2(const int32_t *in, uint8_t *out, size_t stride)
 #endif
 
 // The widest form the processor has.
-inline bool idct(const int32_t *in, uint8_t *out, size_t stride)
+inline bool idct(int32_t *in, uint8_t *out, size_t stride)
 {
     return have_avx2() ? idct_avx2(in, out, stride) : idct_sse2(in, out, stride);
 }
@@ -932,9 +938,11 @@ inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &a
         return;
     }
 #if defined(__x86_64__)
-    if (!vec::idct(coef, out, stride))
+    // The vector forms clear the block they take.
+    if (vec::idct(coef, out, stride))
+        return;
 #endif
-        idct_reaching(coef, out, stride, extent);
+    idct_reaching(coef, out, stride, extent);
     std::memset(coef, 0, 64 * sizeof *coef);
 }
 
@@ -1146,8 +1154,12 @@ void colour_row_h2(const uint8_t *ys, const uint8_t *bs, const uint8_t *rs, uint
 bool inverse_dct(const int32_t *coef, uint8_t *out, size_t stride, bool vector, bool widest)
 {
 #if defined(__x86_64__)
-    if (vector)
-        return widest ? vec::idct(coef, out, stride) : vec::idct_sse2(coef, out, stride);
+    if (vector) {
+        // The vector forms clear the block they take; the caller's stays as it was.
+        alignas(32) int32_t copy[64];
+        std::memcpy(copy, coef, sizeof copy);
+        return widest ? vec::idct(copy, out, stride) : vec::idct_sse2(copy, out, stride);
+    }
 #endif
     if (vector)
         return false;
