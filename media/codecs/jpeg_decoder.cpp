@@ -6,8 +6,8 @@
 //     any FF fill bytes after it.
 //  2. The entropy decoder keeps up to 64 bits in hand. It stops in front of a marker and
 //     feeds zero bits from there, so a damaged scan can never read past the input.
-//  3. Huffman codes of up to 9 bits are decoded by one table look-up; for AC tables the same
-//     look-up also yields the coefficient when code and value bits fit in those 9 bits.
+//  3. Huffman codes of up to 10 bits are decoded by one table look-up; for AC tables the same
+//     look-up also yields the coefficient when code and value bits fit in those 10 bits.
 //  4. The scan is decoded one row of minimum coded units at a time into per-component
 //     planes, then converted (chroma repeated over the pixels it covers) straight into the
 //     destination rows.
@@ -32,7 +32,7 @@ namespace mmcodec::jpeg {
 
 namespace {
 
-constexpr int kLookBits = 9;
+constexpr int kLookBits = 10;
 
 struct Huffman {
     bool defined = false;
