@@ -450,11 +450,16 @@ inline __m256i madd(__m256i ab, int ca, int cb)
     return _mm256_madd_epi16(ab, _mm256_set1_epi32(int(uint32_t(uint16_t(cb)) << 16 | uint16_t(ca))));
 }
 inline __m256i shift(__m256i w, int add, int n) { return _mm256_srai_epi32(_mm256_add_epi32(w, _mm256_set1_epi32(add)), n); }
-inline __m128i narrow(__m256i w, __m256i &fits)
+// Two rows of eight 32-bit values as 16 bits each, a's in lo and b's in hi. A value that
+// does not fit 16 bits leaves, once offset by 0x8000, a bit above bit 15 in over.
+inline void narrow2(__m256i a, __m256i b, __m128i &lo, __m128i &hi, __m256i &over)
 {
-    const __m128i p = _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
-    fits = _mm256_and_si256(fits, _mm256_cmpeq_epi32(_mm256_cvtepi16_epi32(p), w));
-    return p;
+    const __m256i offset = _mm256_set1_epi32(0x8000);
+    over = _mm256_or_si256(over, _mm256_or_si256(_mm256_add_epi32(a, offset), _mm256_add_epi32(b, offset)));
+    // The 256-bit pack works within halves: a0-3 b0-3 | a4-7 b4-7, put back in row order.
+    const __m256i p = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+    lo = _mm256_castsi256_si128(p);
+    hi = _mm256_extracti128_si256(p, 1);
 }
 
 inline void idct_1d(const __m128i v[8], __m256i out[8])
@@ -482,16 +487,18 @@ inline void idct_1d(const __m128i v[8], __m256i out[8])
 
 bool idct_avx2(int32_t *in, uint8_t *out, size_t stride)
 {
-    __m256i fits = _mm256_set1_epi32(-1);
+    __m256i over = _mm256_setzero_si256();
     __m128i v[8];
-    for (int r = 0; r < 8; ++r)
-        v[r] = wide::narrow(_mm256_load_si256(reinterpret_cast<const __m256i *>(in + 8 * r)), fits);
+    for (int r = 0; r < 8; r += 2)
+        wide::narrow2(_mm256_load_si256(reinterpret_cast<const __m256i *>(in + 8 * r)),
+                      _mm256_load_si256(reinterpret_cast<const __m256i *>(in + 8 * r + 8)), v[r], v[r + 1], over);
     __m256i w[8];
     wide::idct_1d(v, w); // the columns, one per lane
     constexpr int s1 = kConstBits - kPass1Bits;
-    for (int k = 0; k < 8; ++k)
-        v[k] = wide::narrow(wide::shift(w[k], 1 << (s1 - 1), s1), fits);
-    if (_mm256_movemask_epi8(fits) != -1)
+    for (int k = 0; k < 8; k += 2)
+        wide::narrow2(wide::shift(w[k], 1 << (s1 - 1), s1), wide::shift(w[k + 1], 1 << (s1 - 1), s1), v[k], v[k + 1],
+                      over);
+    if (!_mm256_testz_si256(over, _mm256_set1_epi32(int(0xFFFF0000u))))
         return false;
     // The block is taken: leave it zero for the next one while its lines are at hand.
     for (int r = 0; r < 8; ++r)
@@ -501,10 +508,15 @@ bool idct_avx2(int32_t *in, uint8_t *out, size_t stride)
     constexpr int s2 = kConstBits + kPass1Bits + 3;
     // As the table does: the level-shifted sample wrapped into [-384, 639], then clamped.
     const __m256i wrap_add = _mm256_set1_epi32(384), wrap_mask = _mm256_set1_epi32(1023);
-    for (int k = 0; k < 8; ++k) {
-        __m256i x = wide::shift(w[k], (1 << (s2 - 1)) + (128 << s2), s2);
-        x = _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(x, wrap_add), wrap_mask), wrap_add);
-        v[k] = _mm_packs_epi32(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+    for (int k = 0; k < 8; k += 2) {
+        __m256i x[2];
+        for (int j = 0; j < 2; ++j) {
+            x[j] = wide::shift(w[k + j], (1 << (s2 - 1)) + (128 << s2), s2);
+            x[j] = _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(x[j], wrap_add), wrap_mask), wrap_add);
+        }
+        const __m256i p = _mm256_permute4x64_epi64(_mm256_packs_epi32(x[0], x[1]), 0xD8);
+        v[k] = _mm256_castsi256_si128(p);
+        v[k + 1] = _mm256_extracti128_si256(p, 1);
     }
     transpose(v);
     for (int r = 0; r < 8; r += 2) {
