@@ -441,30 +441,23 @@ bool idct_sse2(int32_t *in, uint8_t *out, size_t stride)
 #endif
 namespace wide {
 
-inline __m256i pair(__m128i a, __m128i b)
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(a, b)), _mm_unpackhi_epi16(a, b), 1);
-}
 inline __m256i madd(__m256i ab, int ca, int cb)
 {
     return _mm256_madd_epi16(ab, _mm256_set1_epi32(int(uint32_t(uint16_t(cb)) << 16 | uint16_t(ca))));
 }
 inline __m256i shift(__m256i w, int add, int n) { return _mm256_srai_epi32(_mm256_add_epi32(w, _mm256_set1_epi32(add)), n); }
-// Two rows of eight 32-bit values as 16 bits each, a's in lo and b's in hi. A value that
-// does not fit 16 bits leaves, once offset by 0x8000, a bit above bit 15 in over.
-inline void narrow2(__m256i a, __m256i b, __m128i &lo, __m128i &hi, __m256i &over)
+// Notes in over, once offset by 0x8000, a bit above bit 15 for any value of a or b that does
+// not fit 16 bits.
+inline void check_fit(__m256i a, __m256i b, __m256i &over)
 {
     const __m256i offset = _mm256_set1_epi32(0x8000);
     over = _mm256_or_si256(over, _mm256_or_si256(_mm256_add_epi32(a, offset), _mm256_add_epi32(b, offset)));
-    // The 256-bit pack works within halves: a0-3 b0-3 | a4-7 b4-7, put back in row order.
-    const __m256i p = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
-    lo = _mm256_castsi256_si128(p);
-    hi = _mm256_extracti128_si256(p, 1);
 }
 
-inline void idct_1d(const __m128i v[8], __m256i out[8])
+// One 8-point transform on eight lanes, each input given as the 16-bit pairs (v0, v4),
+// (v2, v6), (v1, v3) and (v5, v7) of its lane.
+inline void idct_1d(__m256i p04, __m256i p26, __m256i p13, __m256i p57, __m256i out[8])
 {
-    const __m256i p04 = pair(v[0], v[4]), p26 = pair(v[2], v[6]), p13 = pair(v[1], v[3]), p57 = pair(v[5], v[7]);
     const __m256i tmp0 = madd(p04, 8192, 8192), tmp1 = madd(p04, 8192, -8192);
     const __m256i tmp2 = madd(p26, 4433, 4433 - 15137), tmp3 = madd(p26, 4433 + 6270, 4433);
     const __m256i tmp10 = _mm256_add_epi32(tmp0, tmp3), tmp13 = _mm256_sub_epi32(tmp0, tmp3);
@@ -485,44 +478,69 @@ inline void idct_1d(const __m128i v[8], __m256i out[8])
 
 } // namespace wide
 
+// The byte shuffles put the pairs straight where the multiply-adds want them, so neither
+// pass needs a transpose of 16-bit rows: the columns pass pairs two rows of coefficients
+// lane by lane, the rows pass gathers each row's pairs by a 32-bit transpose, and the
+// samples leave column by column and are turned into rows as bytes.
 bool idct_avx2(int32_t *in, uint8_t *out, size_t stride)
 {
+    const auto row = [in](int r) { return _mm256_load_si256(reinterpret_cast<const __m256i *>(in + 8 * r)); };
+    // Within each half: a0 b0 a1 b1 a2 b2 a3 b3 from a0-3 b0-3 (the halves hold columns 0-3
+    // and 4-7).
+    const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
+                                                3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    // Within each half: one row of eight as the pairs (0, 4), (2, 6), (1, 3), (5, 7).
+    const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 4, 5, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 8, 9, 4, 5, 12,
+                                           13, 2, 3, 6, 7, 10, 11, 14, 15);
     __m256i over = _mm256_setzero_si256();
-    __m128i v[8];
-    for (int r = 0; r < 8; r += 2)
-        wide::narrow2(_mm256_load_si256(reinterpret_cast<const __m256i *>(in + 8 * r)),
-                      _mm256_load_si256(reinterpret_cast<const __m256i *>(in + 8 * r + 8)), v[r], v[r + 1], over);
+    const auto column_pairs = [&](int a, int b) {
+        const __m256i ra = row(a), rb = row(b);
+        wide::check_fit(ra, rb, over);
+        return _mm256_shuffle_epi8(_mm256_packs_epi32(ra, rb), interleave);
+    };
     __m256i w[8];
-    wide::idct_1d(v, w); // the columns, one per lane
+    wide::idct_1d(column_pairs(0, 4), column_pairs(2, 6), column_pairs(1, 3), column_pairs(5, 7), w);
+
+    // Rows r and r + 4 of the values between the passes, each as its pairs.
     constexpr int s1 = kConstBits - kPass1Bits;
-    for (int k = 0; k < 8; k += 2)
-        wide::narrow2(wide::shift(w[k], 1 << (s1 - 1), s1), wide::shift(w[k + 1], 1 << (s1 - 1), s1), v[k], v[k + 1],
-                      over);
+    __m256i y[4];
+    for (int r = 0; r < 4; ++r) {
+        const __m256i a = wide::shift(w[r], 1 << (s1 - 1), s1), b = wide::shift(w[r + 4], 1 << (s1 - 1), s1);
+        wide::check_fit(a, b, over);
+        y[r] = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8), pairs);
+    }
     if (!_mm256_testz_si256(over, _mm256_set1_epi32(int(0xFFFF0000u))))
         return false;
     // The block is taken: leave it zero for the next one while its lines are at hand.
     for (int r = 0; r < 8; ++r)
         _mm256_store_si256(reinterpret_cast<__m256i *>(in + 8 * r), _mm256_setzero_si256());
-    transpose(v);
-    wide::idct_1d(v, w); // the rows, one per lane
+    const __m256i t0 = _mm256_unpacklo_epi32(y[0], y[1]), t1 = _mm256_unpackhi_epi32(y[0], y[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(y[2], y[3]), t3 = _mm256_unpackhi_epi32(y[2], y[3]);
+    wide::idct_1d(_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2), _mm256_unpacklo_epi64(t1, t3),
+                  _mm256_unpackhi_epi64(t1, t3), w); // the rows, one per lane
+
     constexpr int s2 = kConstBits + kPass1Bits + 3;
     // As the table does: the level-shifted sample wrapped into [-384, 639], then clamped.
     const __m256i wrap_add = _mm256_set1_epi32(384), wrap_mask = _mm256_set1_epi32(1023);
-    for (int k = 0; k < 8; k += 2) {
-        __m256i x[2];
-        for (int j = 0; j < 2; ++j) {
-            x[j] = wide::shift(w[k + j], (1 << (s2 - 1)) + (128 << s2), s2);
-            x[j] = _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(x[j], wrap_add), wrap_mask), wrap_add);
-        }
-        const __m256i p = _mm256_permute4x64_epi64(_mm256_packs_epi32(x[0], x[1]), 0xD8);
-        v[k] = _mm256_castsi256_si128(p);
-        v[k + 1] = _mm256_extracti128_si256(p, 1);
-    }
-    transpose(v);
-    for (int r = 0; r < 8; r += 2) {
-        const __m128i bytes = _mm_packus_epi16(v[r], v[r + 1]);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(r) * stride), bytes);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(r + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
+    const auto sample = [&](int k) {
+        const __m256i x = wide::shift(w[k], (1 << (s2 - 1)) + (128 << s2), s2);
+        return _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(x, wrap_add), wrap_mask), wrap_add);
+    };
+    // Columns 0-3 (and 4-7) of rows 0-3 in the low half, of rows 4-7 in the high one, column
+    // by column; then row by row.
+    const __m256i to_rows = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                             9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i left = _mm256_shuffle_epi8(
+        _mm256_packus_epi16(_mm256_packs_epi32(sample(0), sample(1)), _mm256_packs_epi32(sample(2), sample(3))), to_rows);
+    const __m256i right = _mm256_shuffle_epi8(
+        _mm256_packus_epi16(_mm256_packs_epi32(sample(4), sample(5)), _mm256_packs_epi32(sample(6), sample(7))), to_rows);
+    // Rows 0 and 1 | 4 and 5, and rows 2 and 3 | 6 and 7, eight bytes each.
+    const __m256i even = _mm256_unpacklo_epi32(left, right), odd = _mm256_unpackhi_epi32(left, right);
+    const __m128i rows[4] = {_mm256_castsi256_si128(even), _mm256_castsi256_si128(odd), _mm256_extracti128_si256(even, 1),
+                             _mm256_extracti128_si256(odd, 1)};
+    for (int i = 0; i < 4; ++i) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(2 * i) * stride), rows[i]);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(2 * i + 1) * stride), _mm_unpackhi_epi64(rows[i], rows[i]));
     }
     return true;
 }
