@@ -1061,12 +1061,13 @@ int decode_scan(Decoder &d, uint32_t at, uint32_t n, ut_context *context, mmmm_s
     const uint8_t *limit = clamp_table().table + 384;
     uint32_t row_bytes = d.ncomp * d.width;
     RowWriter writer(context, dest, *position, row_bytes);
-    uint64_t units_done = 0, units_total = uint64_t(units_x) * units_y;
+    // Units left before the next restart marker, counted down instead of divided per unit.
+    uint32_t to_restart = d.restart_interval;
     bool ok = true;
     for (uint32_t uy = 0; uy < units_y; ++uy) {
         for (uint32_t ux = 0; ux < units_x; ++ux) {
-            if (d.restart_interval && units_done > 0 && units_done % d.restart_interval == 0 &&
-                units_done < units_total) {
+            if (d.restart_interval && to_restart == 0) {
+                to_restart = d.restart_interval;
                 if (!bits.restart())
                     return MM_BAD_DATA;
                 for (int c = 0; c < d.ncomp; ++c)
@@ -1084,7 +1085,7 @@ int decode_scan(Decoder &d, uint32_t at, uint32_t n, ut_context *context, mmmm_s
             }
             if (!ok)
                 return MM_BAD_DATA;
-            ++units_done;
+            --to_restart;
         }
         // Convert this row of units into image rows.
         uint32_t y0 = uy * unit_h, y1 = std::min(d.height, y0 + unit_h);
