@@ -14,7 +14,8 @@
 //  5. The inverse DCT is the accurate integer one (13 fractional bits, 2 extra bits between
 //     the passes); blocks whose AC coefficients are all zero are filled directly. On x86-64
 //     it runs eight lanes at a time wherever the block's values fit 16 bits, giving the
-//     scalar version's samples exactly.
+//     scalar version's samples exactly, and leaves the coefficient block zero for the next.
+//  6. Restart intervals are counted down unit by unit.
 //
 // Entry point: mmjddpp.
 #include "codec_internal.h"
