@@ -6,15 +6,16 @@
 //     any FF fill bytes after it.
 //  2. The entropy decoder keeps up to 64 bits in hand. It stops in front of a marker and
 //     feeds zero bits from there, so a damaged scan can never read past the input.
-//  3. Huffman codes of up to 9 bits are decoded by one table look-up; for AC tables the same
-//     look-up also yields the coefficient when code and value bits fit in those 9 bits.
+//  3. Huffman codes of up to 10 bits are decoded by one table look-up; for AC tables the same
+//     look-up also yields the coefficient when code and value bits fit in those 10 bits.
 //  4. The scan is decoded one row of minimum coded units at a time into per-component
 //     planes, then converted (chroma repeated over the pixels it covers) straight into the
 //     destination rows.
 //  5. The inverse DCT is the accurate integer one (13 fractional bits, 2 extra bits between
 //     the passes); blocks whose AC coefficients are all zero are filled directly. On x86-64
 //     it runs eight lanes at a time wherever the block's values fit 16 bits, giving the
-//     scalar version's samples exactly.
+//     scalar version's samples exactly, and leaves the coefficient block zero for the next.
+//  6. Restart intervals are counted down unit by unit.
 //
 // Entry point: mmjddpp.
 #include "codec_internal.h"
@@ -32,7 +33,7 @@ namespace mmcodec::jpeg {
 
 namespace {
 
-constexpr int kLookBits = 9;
+constexpr int kLookBits = 10;
 
 struct Huffman {
     bool defined = false;
@@ -383,7 +384,7 @@ inline void idct_1d(const __m128i v[8], Wide out[8])
     out[4] = tmp13 - o0;
 }
 
-bool idct_avx2(const int32_t *in, uint8_t *out, size_t stride);
+bool idct_avx2(int32_t *in, uint8_t *out, size_t stride);
 
 bool have_avx2()
 {
@@ -392,7 +393,7 @@ bool have_avx2()
 }
 
 // The 128-bit form, for processors without the 256-bit one.
-bool idct_sse2(const int32_t *in, uint8_t *out, size_t stride)
+bool idct_sse2(int32_t *in, uint8_t *out, size_t stride)
 {
     __m128i fits = _mm_set1_epi32(-1);
     __m128i v[8];
@@ -407,6 +408,9 @@ bool idct_sse2(const int32_t *in, uint8_t *out, size_t stride)
         v[k] = narrow(shift(w[k], 1 << (s1 - 1), s1), fits);
     if (_mm_movemask_epi8(fits) != 0xFFFF)
         return false;
+    // The block is taken: leave it zero for the next one while its lines are at hand.
+    for (int r = 0; r < 16; ++r)
+        _mm_store_si128(reinterpret_cast<__m128i *>(in + 4 * r), _mm_setzero_si128());
     transpose(v);
     idct_1d(v, w); // the rows, one per lane
     constexpr int s2 = kConstBits + kPass1Bits + 3;
@@ -438,25 +442,23 @@ bool idct_sse2(const int32_t *in, uint8_t *out, size_t stride)
 #endif
 namespace wide {
 
-inline __m256i pair(__m128i a, __m128i b)
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(a, b)), _mm_unpackhi_epi16(a, b), 1);
-}
 inline __m256i madd(__m256i ab, int ca, int cb)
 {
     return _mm256_madd_epi16(ab, _mm256_set1_epi32(int(uint32_t(uint16_t(cb)) << 16 | uint16_t(ca))));
 }
 inline __m256i shift(__m256i w, int add, int n) { return _mm256_srai_epi32(_mm256_add_epi32(w, _mm256_set1_epi32(add)), n); }
-inline __m128i narrow(__m256i w, __m256i &fits)
+// Notes in over, once offset by 0x8000, a bit above bit 15 for any value of a or b that does
+// not fit 16 bits.
+inline void check_fit(__m256i a, __m256i b, __m256i &over)
 {
-    const __m128i p = _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
-    fits = _mm256_and_si256(fits, _mm256_cmpeq_epi32(_mm256_cvtepi16_epi32(p), w));
-    return p;
+    const __m256i offset = _mm256_set1_epi32(0x8000);
+    over = _mm256_or_si256(over, _mm256_or_si256(_mm256_add_epi32(a, offset), _mm256_add_epi32(b, offset)));
 }
 
-inline void idct_1d(const __m128i v[8], __m256i out[8])
+// One 8-point transform on eight lanes, each input given as the 16-bit pairs (v0, v4),
+// (v2, v6), (v1, v3) and (v5, v7) of its lane.
+inline void idct_1d(__m256i p04, __m256i p26, __m256i p13, __m256i p57, __m256i out[8])
 {
-    const __m256i p04 = pair(v[0], v[4]), p26 = pair(v[2], v[6]), p13 = pair(v[1], v[3]), p57 = pair(v[5], v[7]);
     const __m256i tmp0 = madd(p04, 8192, 8192), tmp1 = madd(p04, 8192, -8192);
     const __m256i tmp2 = madd(p26, 4433, 4433 - 15137), tmp3 = madd(p26, 4433 + 6270, 4433);
     const __m256i tmp10 = _mm256_add_epi32(tmp0, tmp3), tmp13 = _mm256_sub_epi32(tmp0, tmp3);
@@ -477,34 +479,69 @@ inline void idct_1d(const __m128i v[8], __m256i out[8])
 
 } // namespace wide
 
-bool idct_avx2(const int32_t *in, uint8_t *out, size_t stride)
+// The byte shuffles put the pairs straight where the multiply-adds want them, so neither
+// pass needs a transpose of 16-bit rows: the columns pass pairs two rows of coefficients
+// lane by lane, the rows pass gathers each row's pairs by a 32-bit transpose, and the
+// samples leave column by column and are turned into rows as bytes.
+bool idct_avx2(int32_t *in, uint8_t *out, size_t stride)
 {
-    __m256i fits = _mm256_set1_epi32(-1);
-    __m128i v[8];
-    for (int r = 0; r < 8; ++r)
-        v[r] = wide::narrow(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 8 * r)), fits);
+    const auto row = [in](int r) { return _mm256_load_si256(reinterpret_cast<const __m256i *>(in + 8 * r)); };
+    // Within each half: a0 b0 a1 b1 a2 b2 a3 b3 from a0-3 b0-3 (the halves hold columns 0-3
+    // and 4-7).
+    const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
+                                                3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    // Within each half: one row of eight as the pairs (0, 4), (2, 6), (1, 3), (5, 7).
+    const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 4, 5, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 8, 9, 4, 5, 12,
+                                           13, 2, 3, 6, 7, 10, 11, 14, 15);
+    __m256i over = _mm256_setzero_si256();
+    const auto column_pairs = [&](int a, int b) {
+        const __m256i ra = row(a), rb = row(b);
+        wide::check_fit(ra, rb, over);
+        return _mm256_shuffle_epi8(_mm256_packs_epi32(ra, rb), interleave);
+    };
     __m256i w[8];
-    wide::idct_1d(v, w); // the columns, one per lane
+    wide::idct_1d(column_pairs(0, 4), column_pairs(2, 6), column_pairs(1, 3), column_pairs(5, 7), w);
+
+    // Rows r and r + 4 of the values between the passes, each as its pairs.
     constexpr int s1 = kConstBits - kPass1Bits;
-    for (int k = 0; k < 8; ++k)
-        v[k] = wide::narrow(wide::shift(w[k], 1 << (s1 - 1), s1), fits);
-    if (_mm256_movemask_epi8(fits) != -1)
+    __m256i y[4];
+    for (int r = 0; r < 4; ++r) {
+        const __m256i a = wide::shift(w[r], 1 << (s1 - 1), s1), b = wide::shift(w[r + 4], 1 << (s1 - 1), s1);
+        wide::check_fit(a, b, over);
+        y[r] = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8), pairs);
+    }
+    if (!_mm256_testz_si256(over, _mm256_set1_epi32(int(0xFFFF0000u))))
         return false;
-    transpose(v);
-    wide::idct_1d(v, w); // the rows, one per lane
+    // The block is taken: leave it zero for the next one while its lines are at hand.
+    for (int r = 0; r < 8; ++r)
+        _mm256_store_si256(reinterpret_cast<__m256i *>(in + 8 * r), _mm256_setzero_si256());
+    const __m256i t0 = _mm256_unpacklo_epi32(y[0], y[1]), t1 = _mm256_unpackhi_epi32(y[0], y[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(y[2], y[3]), t3 = _mm256_unpackhi_epi32(y[2], y[3]);
+    wide::idct_1d(_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2), _mm256_unpacklo_epi64(t1, t3),
+                  _mm256_unpackhi_epi64(t1, t3), w); // the rows, one per lane
+
     constexpr int s2 = kConstBits + kPass1Bits + 3;
     // As the table does: the level-shifted sample wrapped into [-384, 639], then clamped.
     const __m256i wrap_add = _mm256_set1_epi32(384), wrap_mask = _mm256_set1_epi32(1023);
-    for (int k = 0; k < 8; ++k) {
-        __m256i x = wide::shift(w[k], (1 << (s2 - 1)) + (128 << s2), s2);
-        x = _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(x, wrap_add), wrap_mask), wrap_add);
-        v[k] = _mm_packs_epi32(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
-    }
-    transpose(v);
-    for (int r = 0; r < 8; r += 2) {
-        const __m128i bytes = _mm_packus_epi16(v[r], v[r + 1]);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(r) * stride), bytes);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(r + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
+    const auto sample = [&](int k) {
+        const __m256i x = wide::shift(w[k], (1 << (s2 - 1)) + (128 << s2), s2);
+        return _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(x, wrap_add), wrap_mask), wrap_add);
+    };
+    // Columns 0-3 (and 4-7) of rows 0-3 in the low half, of rows 4-7 in the high one, column
+    // by column; then row by row.
+    const __m256i to_rows = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                             9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i left = _mm256_shuffle_epi8(
+        _mm256_packus_epi16(_mm256_packs_epi32(sample(0), sample(1)), _mm256_packs_epi32(sample(2), sample(3))), to_rows);
+    const __m256i right = _mm256_shuffle_epi8(
+        _mm256_packus_epi16(_mm256_packs_epi32(sample(4), sample(5)), _mm256_packs_epi32(sample(6), sample(7))), to_rows);
+    // Rows 0 and 1 | 4 and 5, and rows 2 and 3 | 6 and 7, eight bytes each.
+    const __m256i even = _mm256_unpacklo_epi32(left, right), odd = _mm256_unpackhi_epi32(left, right);
+    const __m128i rows[4] = {_mm256_castsi256_si128(even), _mm256_castsi256_si128(odd), _mm256_extracti128_si256(even, 1),
+                             _mm256_extracti128_si256(odd, 1)};
+    for (int i = 0; i < 4; ++i) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(2 * i) * stride), rows[i]);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(2 * i + 1) * stride), _mm_unpackhi_epi64(rows[i], rows[i]));
     }
     return true;
 }
@@ -515,7 +552,7 @@ bool idct_avx2(const int32_t *in, uint8_t *out, size_t stride)
 #endif
 
 // The widest form the processor has.
-inline bool idct(const int32_t *in, uint8_t *out, size_t stride)
+inline bool idct(int32_t *in, uint8_t *out, size_t stride)
 {
     return have_avx2() ? idct_avx2(in, out, stride) : idct_sse2(in, out, stride);
 }
@@ -932,9 +969,11 @@ inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &a
         return;
     }
 #if defined(__x86_64__)
-    if (!vec::idct(coef, out, stride))
+    // The vector forms clear the block they take.
+    if (vec::idct(coef, out, stride))
+        return;
 #endif
-        idct_reaching(coef, out, stride, extent);
+    idct_reaching(coef, out, stride, extent);
     std::memset(coef, 0, 64 * sizeof *coef);
 }
 
@@ -1023,12 +1062,13 @@ int decode_scan(Decoder &d, uint32_t at, uint32_t n, ut_context *context, mmmm_s
     const uint8_t *limit = clamp_table().table + 384;
     uint32_t row_bytes = d.ncomp * d.width;
     RowWriter writer(context, dest, *position, row_bytes);
-    uint64_t units_done = 0, units_total = uint64_t(units_x) * units_y;
+    // Units left before the next restart marker, counted down instead of divided per unit.
+    uint32_t to_restart = d.restart_interval;
     bool ok = true;
     for (uint32_t uy = 0; uy < units_y; ++uy) {
         for (uint32_t ux = 0; ux < units_x; ++ux) {
-            if (d.restart_interval && units_done > 0 && units_done % d.restart_interval == 0 &&
-                units_done < units_total) {
+            if (d.restart_interval && to_restart == 0) {
+                to_restart = d.restart_interval;
                 if (!bits.restart())
                     return MM_BAD_DATA;
                 for (int c = 0; c < d.ncomp; ++c)
@@ -1046,7 +1086,7 @@ int decode_scan(Decoder &d, uint32_t at, uint32_t n, ut_context *context, mmmm_s
             }
             if (!ok)
                 return MM_BAD_DATA;
-            ++units_done;
+            --to_restart;
         }
         // Convert this row of units into image rows.
         uint32_t y0 = uy * unit_h, y1 = std::min(d.height, y0 + unit_h);
@@ -1146,8 +1186,12 @@ void colour_row_h2(const uint8_t *ys, const uint8_t *bs, const uint8_t *rs, uint
 bool inverse_dct(const int32_t *coef, uint8_t *out, size_t stride, bool vector, bool widest)
 {
 #if defined(__x86_64__)
-    if (vector)
-        return widest ? vec::idct(coef, out, stride) : vec::idct_sse2(coef, out, stride);
+    if (vector) {
+        // The vector forms clear the block they take; the caller's stays as it was.
+        alignas(32) int32_t copy[64];
+        std::memcpy(copy, coef, sizeof copy);
+        return widest ? vec::idct(copy, out, stride) : vec::idct_sse2(copy, out, stride);
+    }
 #endif
     if (vector)
         return false;

@@ -215,6 +215,43 @@ TEST_F(Jpeg, CjpegStreamsDecodeLikeDjpeg)
     }
 }
 
+// With the accurate integer transform and chroma replicated (djpeg -dct int -nosmooth) djpeg
+// computes what we do, so its output must match ours byte for byte: every sampling, grey,
+// restart intervals, Huffman tables of cjpeg's own, and sizes that leave partial units on
+// both edges. Noise gives blocks that reach every coefficient.
+TEST_F(Jpeg, CjpegStreamsDecodeExactlyAsDjpeg)
+{
+    std::mt19937 rng(3);
+    const struct {
+        uint32_t width, height;
+        const char *options;
+        bool grey_input;
+        bool noise;
+    } cases[] = {
+        {203, 157, "-grayscale", false, false},        {203, 157, "-sample 1x1", false, false},
+        {203, 157, "-sample 2x1", false, false},       {203, 157, "-sample 2x2", false, false},
+        {203, 157, "-sample 1x2", false, false},       {203, 157, "-restart 3B -sample 2x2", false, false},
+        {97, 61, "-restart 1 -sample 2x1", false, true}, {1, 1, "-sample 2x2", false, false},
+        {17, 9, "-sample 2x2 -quality 100", false, true}, {33, 47, "-quality 100 -optimize", true, true},
+        {250, 130, "-quality 98 -sample 2x2", false, true}, {64, 48, "-quality 20 -baseline -sample 2x2", false, false},
+    };
+    for (const auto &c : cases) {
+        Pnm in = picture(c.width, c.height, c.grey_input ? 1 : 3);
+        if (c.noise)
+            for (auto &v : in.pixels)
+                v = uint8_t(std::clamp(int(v) + int(rng() % 121) - 60, 0, 255));
+        const std::string source = temp(c.grey_input ? "x.pgm" : "x.ppm");
+        write_pnm(source, in);
+        shell(std::string("cjpeg ") + c.options + " -outfile " + temp("x.jpg") + " " + source);
+        shell("djpeg -dct int -nosmooth -pnm -outfile " + temp("x.pnm") + " " + temp("x.jpg"));
+        Pnm ref = read_pnm(temp("x.pnm"));
+        Bytes ours;
+        ASSERT_EQ(decode(read_file(temp("x.jpg")), ours), MM_OK) << c.options;
+        ASSERT_EQ(ours.size(), ref.pixels.size()) << c.width << "x" << c.height << " " << c.options;
+        EXPECT_TRUE(ours == ref.pixels) << c.width << "x" << c.height << " " << c.options;
+    }
+}
+
 TEST_F(Jpeg, RefusedStreams)
 {
     Pnm colour = picture(64, 64, 3);
