@@ -82,6 +82,17 @@ int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
     return n;
 }
 
+// The pixels of a greyed item's text in a part of a picture: neither dark nor the background.
+int grey_in(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (const auto &[at, rgb] : read_png(png)) {
+        const int level = rgb & 0xFF;
+        n += at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2 && level >= 64 && level < 200;
+    }
+    return n;
+}
+
 // The pixels two captures of the form window differ in, right of the tool palette: the
 // palette's indicator shows the current drawing attributes, which follow what the session
 // selected last, not the form.
@@ -805,7 +816,8 @@ TEST_F(DesignerDriven, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWithoutAP
 // The layout opens as a document of the designer's main window, and while it is the active
 // document the main window's bar is the layout's: File, Edit, View, Format, Arrange, Tools,
 // Window and Help. Arrange opened with the pointer shows the graphics editor's ordering
-// commands above Layout Settings; what the server shows of the pull-down and of the main window
+// commands, then Align Again and Same Size Again, above Layout Settings; in a new report
+// nothing is selected, so all but Layout Settings are greyed. What the server shows of the pull-down and of the main window
 // (the layout's palette and drawing inside it, below the bar) is the designer's own rasters,
 // pixel for pixel.
 TEST(DesignerOnADisplay, TheLayoutInTheMainWindowShowsItsBarAndItsArrangeMenu)
@@ -881,9 +893,15 @@ TEST(DesignerOnADisplay, TheLayoutInTheMainWindowShowsItsBarAndItsArrangeMenu)
               "0");
     // The layout is drawn inside the main window: its tool palette at the client area's left.
     EXPECT_GT(dark_in(main_raster, 0, 0, 32, 300), 300) << "the layout's palette";
-    // The pull-down's rows: the four ordering commands and Layout Settings, each drawn.
-    for (int row = 0; row < 4; ++row)
-        EXPECT_GT(dark_in(menu_shot, 10, 4 + 18 * row, 120, 18 + 18 * row), 20) << "row " << row;
+    // The pull-down's rows: the four ordering commands, a separator, the two align and size
+    // commands, each drawn greyed; Layout Settings at the bottom in the text colour.
+    const int align_rows = 4 + 18 * 4 + 10;
+    for (int row = 0; row < 6; ++row) {
+        const int top = row < 4 ? 4 + 18 * row : align_rows + 18 * (row - 4);
+        EXPECT_GT(grey_in(menu_shot, 10, top, 120, top + 14), 20) << "row " << row;
+        EXPECT_EQ(dark_in(menu_shot, 10, top, 120, top + 14), 0) << "row " << row << " is greyed";
+    }
+    EXPECT_GT(dark_in(menu_shot, 10, mh - 18, 120, mh - 2), 20) << "Layout Settings";
     // The bar holds the layout's eight menus: Help ends it before 380 pixels.
     EXPECT_GT(dark_in(main_shot, 320, 2, 360, std::atoi(strip.c_str()) - 2), 10) << "Help";
 }
