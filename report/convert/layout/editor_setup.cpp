@@ -145,6 +145,10 @@ void selection_changed_for_menus(lay_editor *e)
         ctx->default_halign = uint8_t((word >> 1) & 3);
         ctx->default_spacing_mode = uint8_t((word >> 3) & 7);
     }
+    // The drawing commands on a selection are greyed while nothing is selected.
+    for (const uint16_t item : {uint16_t(28685), uint16_t(28686), uint16_t(28687), uint16_t(28688),
+                                uint16_t(28690), uint16_t(28725)})
+        enable_item(e, item, counted > 0);
     enable_item(e, 203, counted > 0);
     enable_item(e, 210, counted > 0);
     enable_item(e, 910, counted == 1 && third == 1);
@@ -829,6 +833,102 @@ int32_t drawing_command_row(int32_t command)
     }
 }
 
+// The current region's extent in drawing units, as the settings give the display: what the
+// align and same-size commands keep the objects inside.
+vg_rect region_limits(const lay_editor *e)
+{
+    const int32_t page_w = e->page_width - 1, page_h = e->page_height - 1;
+    switch (e->region) {
+    case LAY_REGION_MARGIN: return {0, 0, page_w * e->panels_across, page_h * e->panels_down};
+    case LAY_REGION_HEADER: return {0, 0, page_w, int32_t(e->extents[0]) * page_h};
+    case LAY_REGION_TRAILER: return {0, 0, page_w, int32_t(e->extents[1]) * page_h};
+    default:
+        return {0, 0, int32_t(e->extents[2]) * (e->body_width - 1), int32_t(e->extents[3]) * (e->body_height - 1)};
+    }
+}
+
+// One attribute of the Format menu for the selection: the class and mask bit of the attribute
+// record, and the value the item stands for.
+struct format_item {
+    uint16_t first, last;
+    uint8_t cls;
+    uint32_t mask;
+    int32_t values[7];
+};
+
+// The line width items are the graphics editor's point steps: none, then 1, 2, 4, 8 and 16
+// points.
+constexpr format_item kFormatItems[] = {
+    {28934, 28939, VG_CLASS_HEADER, 0x1, {0, 1, 2, 4, 8, 16}},
+    {28941, 28947, VG_CLASS_HEADER, 0x100, {0, 1, 5, 3, 4, 2, 6}},
+    {28964, 28968, VG_CLASS_HEADER, 0x1000, {0, 8, 16, 24, 32}},
+    {28931, 28933, VG_CLASS_TEXT, 0x40, {0, 16, 32}},
+    {28969, 28970, VG_CLASS_TEXT, 0x40, {48, 64}},
+    {28928, 28930, VG_CLASS_TEXT, 0x4, {0, 1, 2}},
+};
+
+// The graphics editor's drawing commands whose argument that editor makes from a pane, made
+// here from the layout's own view: align and same size inside the region's extent with the
+// grid as the snap step, and the line and text attributes of the Format menu. Each runs through
+// the dispatcher on the current region, so that it is undone like any other layout edit. False
+// for a command that is none of these.
+bool run_drawing_command(lay_editor *e, int32_t command, vg_status *status)
+{
+    vg_context *ctx = &e->display->graphics;
+    if (command == 28690) {
+        vg_align_argument a{};
+        a.x_numerator = e->grid_x > 0 ? e->grid_x : 1;
+        a.y_numerator = e->grid_y > 0 ? e->grid_y : 1;
+        a.x_denominator = a.y_denominator = 1;
+        a.limits = region_limits(e);
+        *status = lay_run_command(e, 17, VGI_DO, &a);
+        return true;
+    }
+    if (command == 28725) {
+        vg_same_size_argument a{};
+        if (const vgi_document *d = e->menu_document) {
+            a.width_rule = d->same_size_rules[0];
+            a.height_rule = d->same_size_rules[1];
+            a.width = d->same_size_custom[0];
+            a.height = d->same_size_custom[1];
+        }
+        a.limits = region_limits(e);
+        *status = lay_run_command(e, 16, VGI_DO, &a);
+        return true;
+    }
+    for (const format_item &f : kFormatItems) {
+        if (command < f.first || command > f.last)
+            continue;
+        const int32_t value = f.values[command - f.first];
+        vgoh_record header{};
+        vgot_record text{};
+        void *record = &header;
+        if (f.cls == VG_CLASS_TEXT) {
+            text.mask = f.mask;
+            if (f.mask == 0x40)
+                text.justification = ctx->default_justification = uint8_t(value);
+            else
+                text.spacing_mode = ctx->default_spacing_mode = uint8_t(value);
+            record = &text;
+        } else {
+            header.mask = f.mask;
+            const int32_t inch = (ctx->util.units_per_inch_x + ctx->util.units_per_inch_y) / 2;
+            if (f.mask == 0x1)
+                header.line_width = ctx->default_line_width = value * inch / 72;
+            else if (f.mask == 0x100)
+                header.dash = ctx->default_attributes[6] = uint8_t(value);
+            else
+                header.style_3d = ctx->default_3d_style = uint8_t(value);
+        }
+        // The check marks show what new objects get from now on.
+        vgimup(ctx, e->window);
+        vg_attribute_argument argument{record, f.cls};
+        *status = lay_run_command(e, 13, VGI_DO, &argument);
+        return true;
+    }
+    return false;
+}
+
 int window_event(ut_context *, ui_event *event, void *data)
 {
     auto *e = static_cast<lay_editor *>(data);
@@ -858,6 +958,13 @@ int window_event(ut_context *, ui_event *event, void *data)
                                     : lay_run_command(e, uint32_t(row), VGI_DO, command == 28674 ? &nothing : nullptr);
             // Nothing to undo is no failure.
             if (failed(s) && s != VG_NO_PENDING_COMMAND) {
+                err_set_pending(e->rc, 8, s);
+                err_report_pending(e->rc);
+            }
+            return 1;
+        }
+        if (vg_status s = 0; run_drawing_command(e, command, &s)) {
+            if (failed(s)) {
                 err_set_pending(e->rc, 8, s);
                 err_report_pending(e->rc);
             }

@@ -4662,6 +4662,7 @@ TEST_F(LayoutShell, TheWindowsBarArrangesAndSelectsTheRegionsObjectsAndUndoes)
     const int32_t before = index_of(pay);
     ASSERT_GT(before, 0);
     pay->flags |= VG_FLAG_SELECTED;
+    lay_selection_notify(e);
     // The graphics editor's undo observer labels the bar's item after each command.
     auto undo_item = [&] {
         char text[64] = {};
@@ -4680,6 +4681,86 @@ TEST_F(LayoutShell, TheWindowsBarArrangesAndSelectsTheRegionsObjectsAndUndoes)
     EXPECT_EQ(undo_item(), "1 Redo");
     EXPECT_EQ(choose(32784), 0);
     EXPECT_EQ(index_of(pay), 0) << "Redo";
+    EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+    shell_document_close(rc, document);
+    document = nullptr;
+    menu_free(rc);
+}
+
+TEST_F(LayoutShell, TheWindowsBarAlignsSizesAndSetsAttributesOfTheSelectionAndUndoes)
+{
+    rc->program_type = RUN_TYPE_DESIGN;
+    menu_load(rc);
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    auto choose = [&](uint16_t id) {
+        const int answer = uiwnmno(tk, e->window, id);
+        pump(tk);
+        return answer;
+    };
+    auto enabled = [&](uint16_t id) {
+        ui_menu_item_record r{};
+        r.mask = 0x100;
+        EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
+        return r.enabled;
+    };
+    const uint16_t on_a_selection[] = {28685, 28686, 28687, 28688, 28690, 28725};
+    EXPECT_EQ(choose(28674), 0);
+    for (uint16_t id : on_a_selection)
+        EXPECT_EQ(enabled(id), 0) << id << " is greyed with nothing selected";
+    vg_object *name = field(e, "F_EMP_NAME"), *salary_field = field(e, "F_SALARY");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(salary_field, nullptr);
+    ASSERT_LT(name->geometric.x, salary_field->geometric.x);
+    name->flags |= VG_FLAG_SELECTED;
+    salary_field->flags |= VG_FLAG_SELECTED;
+    lay_selection_notify(e);
+    for (uint16_t id : on_a_selection)
+        EXPECT_EQ(enabled(id), 1) << id;
+    const vg_rect was_name = name->geometric, was_salary = salary_field->geometric;
+
+    // Align Again with left edges, as the align dialog leaves the modes: the second field goes to
+    // the first's x; undo puts it back.
+    ctx->align_modes[0] = 1;
+    ctx->align_modes[1] = 0;
+    EXPECT_EQ(choose(28690), 0);
+    EXPECT_EQ(salary_field->geometric.x, was_name.x) << "Align Again";
+    EXPECT_EQ(salary_field->geometric.y, was_salary.y);
+    EXPECT_EQ(name->geometric.x, was_name.x);
+    EXPECT_EQ(choose(32784), 0);
+    EXPECT_EQ(salary_field->geometric.x, was_salary.x) << "undo of the alignment";
+
+    // Same Size Again with the widest width and the heights kept.
+    ASSERT_NE(e->menu_document, nullptr);
+    e->menu_document->same_size_rules[0] = 2;
+    e->menu_document->same_size_rules[1] = 0;
+    const int32_t widest = std::max(was_name.width, was_salary.width);
+    ASSERT_NE(was_name.width, was_salary.width);
+    EXPECT_EQ(choose(28725), 0);
+    EXPECT_EQ(name->geometric.width, widest) << "Same Size Again";
+    EXPECT_EQ(salary_field->geometric.width, widest);
+    EXPECT_EQ(name->geometric.height, was_name.height);
+    EXPECT_EQ(choose(32784), 0);
+    EXPECT_EQ(name->geometric.width, was_name.width) << "undo of the sizes";
+    EXPECT_EQ(salary_field->geometric.width, was_salary.width);
+
+    // Format, Line Width, 2 Points: the selection's line width and what new objects get.
+    auto line_width = [&](vg_object *o) {
+        vgoh_record r{};
+        r.mask = 0x1;
+        EXPECT_EQ(vg_is_fatal(vgohgt(ctx, o, &r, VG_CLASS_HEADER)), 0);
+        return r.line_width;
+    };
+    const int32_t thin = line_width(name), two_points = 2 * 8192 / 72;
+    ASSERT_NE(thin, two_points);
+    EXPECT_EQ(choose(28936), 0);
+    EXPECT_EQ(line_width(name), two_points) << "2 Points";
+    EXPECT_EQ(line_width(salary_field), two_points);
+    EXPECT_EQ(ctx->default_line_width, two_points);
+    EXPECT_EQ(choose(32784), 0);
+    EXPECT_EQ(line_width(name), thin) << "undo of the line width";
     EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
     shell_document_close(rc, document);
     document = nullptr;

@@ -82,6 +82,17 @@ int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
     return n;
 }
 
+// The pixels of a greyed item's text in a part of a picture: neither dark nor the background.
+int grey_in(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (const auto &[at, rgb] : read_png(png)) {
+        const int level = rgb & 0xFF;
+        n += at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2 && level >= 64 && level < 200;
+    }
+    return n;
+}
+
 // The pixels two captures of the form window differ in, right of the tool palette: the
 // palette's indicator shows the current drawing attributes, which follow what the session
 // selected last, not the form.
@@ -802,23 +813,21 @@ TEST_F(DesignerDriven, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWithoutAP
 }
 
 
-// The layout opens as a document of the designer's main window, and while it is the active
-// document the main window's bar is the layout's: File, Edit, View, Format, Arrange, Tools,
-// Window and Help. Arrange opened with the pointer shows the graphics editor's ordering
-// commands above Layout Settings; what the server shows of the pull-down and of the main window
-// (the layout's palette and drawing inside it, below the bar) is the designer's own rasters,
-// pixel for pixel.
-TEST(DesignerOnADisplay, TheLayoutInTheMainWindowShowsItsBarAndItsArrangeMenu)
+// The designer started on a display with a new report's layout in its main window and the
+// pull-down of the bar's menu at bar_x opened; the designer's own capture writes the rasters and
+// screenshots of the pull-down and the main window into the folder and ends the designer. False
+// when the designer did not get so far.
+bool open_layout_menu(const TemporaryFolder &dir, int bar_x)
 {
-    ASSERT_EQ(test_display().error, "");
-    TemporaryFolder dir("designer-layout-menu");
     int status = 0;
     run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
-    ASSERT_EQ(status, 0);
+    if (status != 0)
+        return false;
     setenv("WIN_DISPLAY", "x11", 1);
     std::fflush(nullptr);
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return false;
     if (child == 0) {
         alarm(90);
         if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "w", stderr))
@@ -829,24 +838,43 @@ TEST(DesignerOnADisplay, TheLayoutInTheMainWindowShowsItsBarAndItsArrangeMenu)
     }
     const std::string main = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Designer$' "
                                          "2>/dev/null | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    EXPECT_FALSE(main.empty()) << "the designer's main window did not appear";
+    if (main.empty()) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return false;
+    }
     usleep(3000000);
-    // File > New Report, then File > Layout; then Arrange on the bar the layout gives the main
-    // window.
+    // File > New Report, then File > Layout; then the menu at bar_x on the bar the layout gives
+    // the main window.
     run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
                 " 50 30 click 1");
     usleep(1500000);
     run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
                 " 60 172 click 1");
     usleep(2500000);
-    run_command("xdotool mousemove --window " + main + " 190 10 click 1");
+    run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
     for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i)
         usleep(100000);
     if (waitpid(child, &status, WNOHANG) == 0) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir.str() + "/said.txt");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The layout opens as a document of the designer's main window, and while it is the active
+// document the main window's bar is the layout's: File, Edit, View, Format, Arrange, Tools,
+// Window and Help. Arrange opened with the pointer shows the graphics editor's ordering
+// commands, then Align Again and Same Size Again, above Layout Settings; in a new report
+// nothing is selected, so all but Layout Settings are greyed. What the server shows of the pull-down and of the main window
+// (the layout's palette and drawing inside it, below the bar) is the designer's own rasters,
+// pixel for pixel.
+TEST(DesignerOnADisplay, TheLayoutInTheMainWindowShowsItsBarAndItsArrangeMenu)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("designer-layout-menu");
+    ASSERT_TRUE(open_layout_menu(dir, 190)) << slurp(dir.str() + "/said.txt");
     const std::string menu_raster = dir.str() + "/menu-raster.png", menu_shot = dir.str() + "/menu-shot.png";
     const std::string main_raster = dir.str() + "/main-raster.png", main_shot = dir.str() + "/main-shot.png";
     if (const char *keep = std::getenv("DESIGNER_SHOTS"))
@@ -881,11 +909,34 @@ TEST(DesignerOnADisplay, TheLayoutInTheMainWindowShowsItsBarAndItsArrangeMenu)
               "0");
     // The layout is drawn inside the main window: its tool palette at the client area's left.
     EXPECT_GT(dark_in(main_raster, 0, 0, 32, 300), 300) << "the layout's palette";
-    // The pull-down's rows: the four ordering commands and Layout Settings, each drawn.
-    for (int row = 0; row < 4; ++row)
-        EXPECT_GT(dark_in(menu_shot, 10, 4 + 18 * row, 120, 18 + 18 * row), 20) << "row " << row;
+    // The pull-down's rows: the four ordering commands, a separator, the two align and size
+    // commands, each drawn greyed; Layout Settings at the bottom in the text colour.
+    const int align_rows = 4 + 18 * 4 + 10;
+    for (int row = 0; row < 6; ++row) {
+        const int top = row < 4 ? 4 + 18 * row : align_rows + 18 * (row - 4);
+        EXPECT_GT(grey_in(menu_shot, 10, top, 120, top + 14), 20) << "row " << row;
+        EXPECT_EQ(dark_in(menu_shot, 10, top, 120, top + 14), 0) << "row " << row << " is greyed";
+    }
+    EXPECT_GT(dark_in(menu_shot, 10, mh - 18, 120, mh - 2), 20) << "Layout Settings";
     // The bar holds the layout's eight menus: Help ends it before 380 pixels.
     EXPECT_GT(dark_in(main_shot, 320, 2, 360, std::atoi(strip.c_str()) - 2), 10) << "Help";
+}
+
+// Format on the layout's bar: the report's properties, then the drawing's attribute cascades
+// (Line Width, Line Style, Bevel, Justification, Text Spacing), each drawn in the text colour;
+// what the server shows of the pull-down is the designer's own raster, pixel for pixel.
+TEST(DesignerOnADisplay, TheLayoutsFormatMenuShowsTheDrawingsAttributeCascades)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("designer-layout-format");
+    ASSERT_TRUE(open_layout_menu(dir, 138)) << slurp(dir.str() + "/said.txt");
+    const std::string menu_raster = dir.str() + "/menu-raster.png", menu_shot = dir.str() + "/menu-shot.png";
+    if (const char *keep = std::getenv("DESIGNER_SHOTS"))
+        run_command("cp " + menu_shot + " " + std::string(keep) + ".format.png");
+    EXPECT_EQ(run_command("compare -metric AE " + menu_raster + " " + menu_shot + " null: 2>&1"), "0");
+    const int cascades = 4 + 18 * 2 + 10;
+    for (int row = 0; row < 5; ++row)
+        EXPECT_GT(dark_in(menu_shot, 10, cascades + 18 * row, 120, cascades + 18 * row + 14), 20) << "cascade " << row;
 }
 
 }  // namespace
