@@ -109,8 +109,9 @@ struct DesignerOle : ::testing::Test {
         ASSERT_NE(shell_record_create(rc), nullptr);
         rc->ui_shell->editor_opener = designer_editor_opener;
         rc->ui_shell->designer_command = designer_command_handler;
-        // The context menus, as the designer's menu bar loads them.
-        menu_load_popups(rc);
+        // The designer's menus: each window it opens gets its bar, and the context menus.
+        menu_load(rc);
+        rc->ui_shell->window_menu = menu_build_window_bar;
         ASSERT_NE(rc->ole, nullptr) << "the designer starts OLE";
     }
     void TearDown() override
@@ -122,7 +123,7 @@ struct DesignerOle : ::testing::Test {
             doc_close_report(rc, 0);
         }
         rc->current_module = nullptr;
-        menu_free_popups(rc);
+        menu_free(rc);
         stop_shell_run(rc, tk);
     }
     lay_editor *layout(shell_document_record *d)
