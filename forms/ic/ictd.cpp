@@ -387,11 +387,7 @@ int32_t icts_date_to_text(hicgc c, char *text, size_t size, const char *mask, co
     const uint8_t *compiled = m && size ? compile(c, m, std::strlen(m)) : nullptr;
     if (!compiled)
         return CORE_VALUE_ERROR;
-    const int n = core_internal_date_to_text(internal, compiled, text, size - 1);
-    if (n <= 0)
-        return CORE_VALUE_ERROR;
-    text[n] = '\0';
-    return 0;
+    return icts_compiled_date_to_text(c, text, size, compiled, internal);
 }
 
 int32_t icts_compile_date_mask(hicgc c, const char *mask, int32_t type, uint8_t *compiled)

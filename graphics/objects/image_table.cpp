@@ -71,6 +71,15 @@ mmoi_write_request tiff_writer(mmmm_segment *segment, uint16_t compression) {
     return w;
 }
 
+// A TIFF writer into the segment; without one the segment is given back.
+ui_image_sink *tiff_sink(vg_context *ctx, mmmm_segment *segment, uint16_t compression) {
+    const mmoi_write_request w = tiff_writer(segment, compression);
+    ui_image_sink *writer = mmoikc(tk(ctx), &w);
+    if (!writer)
+        mmmmsf(tk(ctx), segment);
+    return writer;
+}
+
 ui_image_source *read_segment(vg_context *ctx, mmmm_segment *segment) {
     mmoi_read_request r{};
     r.mask = MMOI_RQ_VALID;
@@ -205,12 +214,9 @@ vg_status vg_image_pack_segment(vg_context *ctx, uint16_t index, void **packed, 
     mmmm_segment *segment = new_segment(ctx, compression ? 0 : uncompressed_tiff_size(d));
     if (!segment)
         return VG_POOL_NO_MEMORY;
-    const mmoi_write_request w = tiff_writer(segment, compression);
-    ui_image_sink *writer = mmoikc(tk(ctx), &w);
-    if (!writer) {
-        mmmmsf(tk(ctx), segment);
+    ui_image_sink *writer = tiff_sink(ctx, segment, compression);
+    if (!writer)
         return VG_NO_WRITER;
-    }
     if (uiimcp(tk(ctx), writer, image, nullptr, nullptr, nullptr) != 0) {
         uiimkd(tk(ctx), writer);
         mmmmsf(tk(ctx), segment);
@@ -328,12 +334,9 @@ vg_status vg_image_pack_into(vg_context *ctx, uint16_t index, void *place, uint3
     mmmm_segment *segment = mmmmsa(tk(ctx), length, &p);
     if (!segment)
         return VG_POOL_NO_MEMORY;
-    const mmoi_write_request w = tiff_writer(segment, 0);
-    ui_image_sink *writer = mmoikc(tk(ctx), &w);
-    if (!writer) {
-        mmmmsf(tk(ctx), segment);
+    ui_image_sink *writer = tiff_sink(ctx, segment, 0);
+    if (!writer)
         return VG_NO_WRITER;
-    }
     const int copied = uiimcp(tk(ctx), writer, static_cast<ui_image_source *>(e->image), nullptr, nullptr, nullptr);
     uiimkd(tk(ctx), writer);
     const uint32_t written = mmmmgs(tk(ctx), segment);
@@ -383,12 +386,9 @@ vg_status vgoicv(vg_context *ctx, void *image, void **result, uint16_t *index, i
     mmmm_segment *segment = new_segment(ctx, 0);
     if (!segment)
         return VG_POOL_NO_MEMORY;
-    const mmoi_write_request w = tiff_writer(segment, 0);
-    ui_image_sink *writer = mmoikc(tk(ctx), &w);
-    if (!writer) {
-        mmmmsf(tk(ctx), segment);
+    ui_image_sink *writer = tiff_sink(ctx, segment, 0);
+    if (!writer)
         return VG_NO_WRITER;
-    }
     vg_status acc = 0;
     if (uiimcp(tk(ctx), writer, source, nullptr, nullptr, nullptr) != 0 ||
         (has_resolution && mmoikts(tk(ctx), writer, &resolution) != 0)) {
@@ -444,12 +444,9 @@ vg_status vgoirr(vg_context *ctx, vg_object *o) {
     mmmm_segment *segment = new_segment(ctx, 0);
     if (!segment)
         return VG_POOL_NO_MEMORY;
-    const mmoi_write_request wr = tiff_writer(segment, 0);
-    ui_image_sink *writer = mmoikc(tk(ctx), &wr);
-    if (!writer) {
-        mmmmsf(tk(ctx), segment);
+    ui_image_sink *writer = tiff_sink(ctx, segment, 0);
+    if (!writer)
         return VG_NO_WRITER;
-    }
     const ui_image_rect size{0, 0, int16_t(w), int16_t(h)};
     if (uiimcp(tk(ctx), writer, image, nullptr, nullptr, &size) != 0 ||
         (has_resolution && mmoikts(tk(ctx), writer, &resolution) != 0)) {

@@ -349,25 +349,6 @@ void keep_border_space(ui_window *window, const win_border_widths &w)
     uiwnzSetBorderSpace(window, clamp(w.left), clamp(w.top), clamp(w.right), clamp(w.bottom));
 }
 
-// Hides the window's scroll bars that show (remembering them), or shows again those hidden.
-void show_scroll_bars(ut_context *context, ui_window *window, int restore, ui_view *hidden[2])
-{
-    if (restore) {
-        for (int i = 0; i < 2; ++i)
-            if (hidden[i]) uivwmp(context, std::exchange(hidden[i], nullptr));
-        return;
-    }
-    if (!window) return;
-    ui_view *bars[2] = {uiwngv(context, window), uiwngh(context, window)};
-    for (int i = 0; i < 2; ++i) {
-        ui_view_attrs a{};
-        a.mask = 0x800000;
-        if (!bars[i] || hidden[i] || uivwg(context, bars[i], &a) != 0 || !a.shown) continue;
-        uivwun(context, bars[i]);
-        hidden[i] = bars[i];
-    }
-}
-
 std::map<ui_window *, struct toolkit_frame *> &frames()
 {
     static std::map<ui_window *, struct toolkit_frame *> f;
@@ -458,21 +439,13 @@ struct toolkit_frame final : frame_host {
         }
         uimnf(context, &menus);
     }
+    // Style bit 0x2 would hide the window's scroll bars here, but the toolkit keeps a window's
+    // own bars shown whatever it is asked, so only the menu comes back.
     void show_tools(int restore, int) override
     {
-        kestrum_container *c = nullptr;
-        const int style = active_style(context, &c);
-        if (style < 0) return;
+        if (active_style(context) < 0) return;
         if (restore) iface.SetMenu(nullptr, nullptr, nullptr);
-        if (style & 0x2) {
-            show_scroll_bars(context, window ? window : uivwzWindow(c->view), restore, hidden);
-            // With documents in one main window, the main window's document does the same.
-            if (mdi && window != uiwnzRoot(context))
-                show_scroll_bars(context, uiwnzRoot(context), restore, root_hidden);
-        }
     }
-    // The scroll bars hidden while an object held border space, to be shown again.
-    ui_view *hidden[2] = {}, *root_hidden[2] = {};
     void restore_ui() override
     {
         const win_border_widths none{};
