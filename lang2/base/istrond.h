@@ -381,7 +381,9 @@ int32_t pk_dep_index(psi_engine_context *ectx, pl_library_unit *unit, uint16_t s
 pl_library_unit *pl_don(psi_engine_context *ectx, pl_library_unit *unit, uint32_t number, int);
 void pk_dependency_state(psi_engine_context *ectx, pl_library_unit *referencing, pl_library_unit *referenced);
 char *pknam(psi_engine_context *ectx, pl_library_unit *unit);
-char *pkownm(psi_engine_context *ectx, pl_library_unit *unit);
+// Copies in the session heap ("PK: Owner Name", "PK: Link Name"); null when the name has none.
+char *pkownm(psi_engine_context *ectx, struct kgl_handle *handle);
+char *pkndnm(psi_engine_context *ectx, struct kgl_handle *handle);
 pl_library_unit *pk_spec_unit_of_body(psi_engine_context *ectx, pl_library_unit *unit);
 int pk_find_standard(psi_engine_context *ectx, pl_library_unit **out, uint32_t *, uint32_t *);
 // The session unit of that name (and owner, when one is given) that has its state; null when

@@ -4,7 +4,7 @@
 // unit slots are the session's own.
 //
 // Entries: pkalu, pkamh2, pkdlrf, pl_udp, ptfudp, pk_unit_of_node, ptg_get, pkl2d,
-// pk_dep_index, pl_don, pk_dependency_state, pknam, pkownm, pk_spec_unit_of_body,
+// pk_dep_index, pl_don, pk_dependency_state, pknam, pkownm, pkndnm, pk_spec_unit_of_body,
 // pk_find_standard, pk_unit_state_check, pk_resolve_name_parts, pkprv, pkmds, pkgsql.
 #include "tree_internal.h"
 
@@ -244,9 +244,42 @@ char *pknam(psi_engine_context *ectx, pl_library_unit *unit)
     return unit ? call_heap_copy(ectx, unit->name, "PK: Library Name") : nullptr;
 }
 
-char *pkownm(psi_engine_context *ectx, pl_library_unit *unit)
+namespace {
+
+// The name record keeps the name, the owner and the link back to back, each by its length.
+char *handle_text_copy(psi_engine_context *ectx, const kgl_handle *handle, size_t skip, size_t length,
+                       const char *tag)
 {
-    return unit ? call_heap_copy(ectx, unit->owner, "PK: Owner Name") : nullptr;
+    if (!length)
+        return nullptr;
+    const char *text = reinterpret_cast<const char *>(handle->name + 1) + skip;
+    // Loads ask for these outside any call, so the copy lives in the session's heap and the
+    // caller gives it back.
+    ph2_require_ptr(ectx, ectx->session_heap);
+    auto *copy = static_cast<char *>(kghalf(ectx->kctx, ectx->session_heap, static_cast<uint32_t>(length + 1), 0,
+                                            nullptr, tag));
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+} // namespace
+
+char *pkownm(psi_engine_context *ectx, kgl_handle *handle)
+{
+    if (!handle || !handle->name)
+        return nullptr;
+    const kgl_name_record *r = handle->name;
+    return handle_text_copy(ectx, handle, r->name_length, r->owner_length, "PK: Owner Name");
+}
+
+char *pkndnm(psi_engine_context *ectx, kgl_handle *handle)
+{
+    if (!handle || !handle->name)
+        return nullptr;
+    const kgl_name_record *r = handle->name;
+    return handle_text_copy(ectx, handle, size_t(r->name_length) + r->owner_length, r->link_length,
+                            "PK: Link Name");
 }
 
 pl_library_unit *pk_spec_unit_of_body(psi_engine_context *, pl_library_unit *unit)

@@ -237,11 +237,17 @@ int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
     const uint8_t kind = h->name_space == 2 ? 11 : 9;
     if (n.owner.empty() || standard) {
         // The built-in package images first.
+        // The object's name, owner and link as the engine names them.
         pl_library_unit probe{};
-        std::string name = n.name, owner = n.owner;
+        std::string name = n.name;
         probe.name = name.data();
-        probe.owner = owner.empty() ? nullptr : owner.data();
-        if (psifxplookup(ectx, &probe, kind)) {
+        probe.owner = pkownm(ectx, h);
+        probe.link = pkndnm(ectx, h);
+        const bool builtin = psifxplookup(ectx, &probe, kind) != nullptr;
+        for (char *copy : {probe.owner, probe.link})
+            if (copy)
+                kghfrf(&p.kctx, ectx->session_heap, copy, "PK: name part");
+        if (builtin) {
             kglini(ctx, h, 5, 1, kind, nullptr, 0);
             h->flags &= ~(1u << 17);
             pl_library_unit *unit = nullptr;

@@ -764,6 +764,23 @@ TEST_F(UnitAccess, ALookupRequestNamesTheObjectAsTheCacheKeepsIt)
     kgl_handle *h = kglget(&host.ctx, &r, 1, KGL_OWNER_TRANSACTION, &lock);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->object, api->object);
+    // The handle names its owner, and no link for an object of this database.
+    char *owner = pkownm(&ectx, h);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_STREQ(owner, "SCOTT");
+    EXPECT_EQ(pkndnm(&ectx, h), nullptr);
+    kghfrf(&host.ctx, ectx.session_heap, owner, "owner");
+    kglrls(&host.ctx, &lock);
+
+    kgl_request far{};
+    kgl_name fn{};
+    pkmds(&ectx, &far, "EMP_API", &fn, "SCOTT", "FAR", nullptr, 0, 1);
+    kgl_handle *remote = kglget(&host.ctx, &far, 1, KGL_OWNER_TRANSACTION, &lock);
+    ASSERT_NE(remote, nullptr);
+    char *link = pkndnm(&ectx, remote);
+    ASSERT_NE(link, nullptr);
+    EXPECT_STREQ(link, "FAR");
+    kghfrf(&host.ctx, ectx.session_heap, link, "link");
     kglrls(&host.ctx, &lock);
 }
 
