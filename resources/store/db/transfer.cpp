@@ -13,8 +13,8 @@
 //  3. The call interface's array bind has one element width per column, so a batch that holds
 //     long values moves one record per round trip, each with its own width.
 //
-// Entry points: robfet, robaft, robins, robupd, robdel, robaif, robadl, robcfr, robdfn and
-// ros::db::column_transfer.
+// Entry points: robfet, robaft, robins, robupd, robdel, robaif, robadl, robcfd, robcnw, robcrg,
+// robcfr, robdfn and ros::db::column_transfer.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -178,7 +178,7 @@ bool take_value(ut_context *ctx, ros_store *st, const rosFldD &f, const uint8_t 
     return true;
 }
 
-StmtEntry *find_entry(ut_context *ctx, ros_store *st, int kind, const std::string &key, const rosStrcD *bd,
+StmtEntry *robcfd(ut_context *ctx, ros_store *st, int kind, const std::string &key, const rosStrcD *bd,
                       const rosQDesc *qd, int rows, const char *prefix)
 {
     TableEntry *te = table_find(ctx, st->cache, kind, key.c_str());
@@ -212,7 +212,7 @@ StmtEntry *find_entry(ut_context *ctx, ros_store *st, int kind, const std::strin
     return nullptr;
 }
 
-StmtEntry *new_entry(ut_context *ctx, ros_store *st, const std::string &key, const rosStrcD *bd, const rosQDesc *qd,
+StmtEntry *robcnw(ut_context *ctx, ros_store *st, const std::string &key, const rosStrcD *bd, const rosQDesc *qd,
                      int rows)
 {
     StmtEntry *e = static_cast<StmtEntry *>(rosmal(ctx, st, sizeof(StmtEntry)));
@@ -239,7 +239,7 @@ StmtEntry *new_entry(ut_context *ctx, ros_store *st, const std::string &key, con
     return e;
 }
 
-void register_entry(ut_context *ctx, ros_store *st, int kind, const std::string &key, StmtEntry *e)
+void robcrg(ut_context *ctx, ros_store *st, int kind, const std::string &key, StmtEntry *e)
 {
     if (!table_add(ctx, st->cache, kind, key.c_str(), 0, e)) robcfr(ctx, st, e);
 }
@@ -557,9 +557,9 @@ int32_t robaft(ut_context *ctx, ros_store *st, const char *table, rosRArr **out,
     *out = nullptr;
     if (!bd || !qd || rows <= 0 || (uint32_t)rows > st->arraysize || st->fetchsize == 0) return rosBADARG;
     const std::string key = db::cache_key(table, bd);
-    StmtEntry *e = find_entry(ctx, st, robKIND_AFETCH, key, bd, qd, rows, ":B");
+    StmtEntry *e = robcfd(ctx, st, robKIND_AFETCH, key, bd, qd, rows, ":B");
     if (!e) {
-        e = new_entry(ctx, st, key, bd, qd, rows);
+        e = robcnw(ctx, st, key, bd, qd, rows);
         if (!e) return rosNOMEM;
         e->cursor = robssel(ctx, st, qd, table, bd, for_update, wait);
         if (!e->cursor) {
@@ -575,7 +575,7 @@ int32_t robaft(ut_context *ctx, ros_store *st, const char *table, rosRArr **out,
             return 0;
         }
         e->nfields = bd->sdnflds;
-        register_entry(ctx, st, robKIND_AFETCH, key, e);
+        robcrg(ctx, st, robKIND_AFETCH, key, e);
     }
     db::clear_error(st);
     if (e->cursor <= 0) return rosINVALID;
@@ -711,9 +711,9 @@ static int32_t array_write(ut_context *ctx, ros_store *st, int kind, const char 
     if (kind == robKIND_AINSERT && !arr) return rosBADARG;
     const char *prefix = kind == robKIND_AINSERT ? ":Q" : ":B";
     const std::string key = db::cache_key(table, bd);
-    StmtEntry *e = find_entry(ctx, st, kind, key, bd, qd, rows, prefix);
+    StmtEntry *e = robcfd(ctx, st, kind, key, bd, qd, rows, prefix);
     if (!e) {
-        e = new_entry(ctx, st, key, bd, qd, rows);
+        e = robcnw(ctx, st, key, bd, qd, rows);
         if (!e) return rosNOMEM;
         e->cursor = kind == robKIND_AINSERT ? robsins(ctx, st, qd, table, bd) : robsdel(ctx, st, qd, table, bd);
         if (!e->cursor || (kind == robKIND_AINSERT && qd && robbqv(ctx, st, qd, e->cursor, ":Q") != 1)) {
@@ -723,7 +723,7 @@ static int32_t array_write(ut_context *ctx, ros_store *st, int kind, const char 
         // An insert's predicate placeholders come before the fields' in the statement.
         e->position0 = kind == robKIND_AINSERT ? bound_predicates(qd) : 0;
         e->nfields = kind == robKIND_AINSERT ? bd->sdnflds : bound_predicates(qd);
-        register_entry(ctx, st, kind, key, e);
+        robcrg(ctx, st, kind, key, e);
     }
     bool with_records = arr && arr->count > 0;
     if (with_records && !e->cols && robcol(ctx, st, e, e->nfields, rows, 1) != 1) return 0;
