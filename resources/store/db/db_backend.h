@@ -118,6 +118,10 @@ int32_t robrol(ut_context *ctx, ros_store *st);
 int32_t robcls(ut_context *ctx, ros_store *st, int cursor);
 
 // ---- Statements and binding -------------------------------------------------------------
+// Appends the format with the value in place of its "%s" and gives the text's end. An empty
+// format appends nothing, nor does a value that starts with "?" (a field kept out of the
+// database); an empty value appends the format as it stands.
+size_t robapp(std::string &buffer, const char *format, const char *value);
 int robssel(ut_context *ctx, ros_store *st, const rosQDesc *qd, const char *table, const rosStrcD *bd, int for_update,
             int wait);
 int robsins(ut_context *ctx, ros_store *st, const rosQDesc *qd, const char *table, const rosStrcD *bd);

@@ -9,7 +9,7 @@
 // own SQL: with comparison 0 the text is a whole condition, with 9 the value is an SQL
 // expression after "like", with 8 in an insert an SQL expression.
 //
-// Entry points: robssel, robsins, robsdel, robsupd, robbnd (bind a record), robdfn (define a
+// Entry points: robapp (append a piece of statement text), robssel, robsins, robsdel, robsupd, robbnd (bind a record), robdfn (define a
 // fetch buffer), robbqv and robbq1 (predicate values), robtxs (text width of a field).
 #include <cstddef>
 #include <cstdio>
@@ -120,19 +120,28 @@ int32_t robtxs(ut_context *ctx, ros_store *st, const rosFldD &f)
     return (int32_t)(f.fdmaxl ? f.fdmaxl : (uint32_t)robtxw(ctx, st)) + 1;
 }
 
+size_t robapp(std::string &buffer, const char *format, const char *value)
+{
+    if (!format || !*format || (value && value[0] == '?')) return buffer.size();
+    const char *slot = value && *value ? std::strstr(format, "%s") : nullptr;
+    if (!slot) return buffer.append(format).size();
+    buffer.append(format, size_t(slot - format)).append(value).append(slot + 2);
+    return buffer.size();
+}
+
 int robssel(ut_context *ctx, ros_store *st, const rosQDesc *qd, const char *table, const rosStrcD *bd, int for_update,
             int wait)
 {
     if (!names_ok(st, table, bd)) return 0;
     std::string s = "select ";
+    const std::string dated = std::string("TO_CHAR(%s,'") + date_format + "')";
     bool first = true;
     for (int i = 0; i < bd->sdnflds; i++) {
         const rosFldD &f = bd->sdfldsP[i];
         if (!listed(f)) continue;
         if (!first) s += ", ";
         first = false;
-        if (db::type_of(f) == rosTYPE_DATEP) s += std::string("TO_CHAR(") + f.fdnameP + ",'" + date_format + "')";
-        else s += f.fdnameP;
+        robapp(s, db::type_of(f) == rosTYPE_DATEP ? dated.c_str() : "%s", f.fdnameP);
     }
     s += std::string(" from ") + table + " ";
     if (qd && qd->qdnpreds) {
@@ -146,9 +155,9 @@ int robssel(ut_context *ctx, ros_store *st, const rosQDesc *qd, const char *tabl
         bool lead = true;
         for (int i = 0; i < bd->sdnflds; i++) {
             const char *n = bd->sdfldsP[i].fdnameP;
-            if (!n || n[0] == '?') continue;
-            s += std::string(lead ? "" : ",") + n + " ";
-            lead = false;
+            if (!n || !*n) continue;
+            const size_t before = s.size();
+            if (robapp(s, lead ? "%s " : ",%s ", n) != before) lead = false;
         }
         if (!wait) s += "nowait";
         s += "\n";

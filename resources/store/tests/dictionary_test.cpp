@@ -304,3 +304,25 @@ TEST(ParameterText, ModesTypesAndDefaultsAsWritten)
 }
 
 }  // namespace
+
+// Pieces of statement text: the format takes the value in place of its "%s", except where a
+// rule says to append nothing or the format alone.
+TEST(StatementText, EachPieceIsAppendedAsItsFormatAndValueSay)
+{
+    struct Case {
+        const char *format, *value, *text;
+    } cases[] = {
+        {"%s, ", "NAME", "select NAME, "},
+        {"TO_CHAR(%s,'YY')", "D", "select TO_CHAR(D,'YY')"},
+        {"", "NAME", "select "},
+        {"%s", "?HIDDEN", "select "},
+        {"order by ", "", "select order by "},
+        {"order by ", nullptr, "select order by "},
+    };
+    for (const Case &c : cases) {
+        std::string text = "select ";
+        const size_t end = robapp(text, c.format, c.value);
+        EXPECT_EQ(end, text.size());
+        EXPECT_EQ(text, c.text) << c.format;
+    }
+}
