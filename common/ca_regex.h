@@ -143,6 +143,28 @@ uint32_t cartdestroy(ca_context *context, ca_token_list *tokens);
 // context's free entry; null is taken and ignored.
 void cartedestroy(ca_context *context, void *block);
 ca_syntax_tree *carncreate(ca_context *context, ca_char_table *table, ca_token_list *tokens);
+// The parse: one function per node kind, each (context, tree, parent) giving the node it made
+// under the parent, or null; a caret or dollar that is not there gives a marker, not a node.
+ca_tree_node *carnocreate(ca_context *context, ca_syntax_tree *tree);
+ca_tree_node *carnobeg(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnocaret(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnodollar(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnoconcat(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnore(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnoor(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnostar(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnoplus(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnobasic(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnotagged(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnotwiddle(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnorlis(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnorg(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnolitlis(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnoclit(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent);
+ca_tree_node *carnomatch(ca_context *context, ca_syntax_tree *tree, ca_tree_node *parent, uint32_t type);
+ca_tree_node *carnozget(ca_context *context, ca_syntax_tree *tree, uint32_t kind, ca_tree_node *parent);
+void carnozunwind(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node, uint32_t used,
+                  uint32_t block_index);
 uint32_t carndestroy(ca_context *context, ca_syntax_tree *tree);
 
 // ---- Position lists and marks -------------------------------------------------------
