@@ -185,6 +185,19 @@ int carlequiv(ca_context *context, ca_poslist *a, ca_poslist *b);
 uint32_t carlstrip(ca_context *context, ca_poslist *list);
 
 uint32_t carmcreate(ca_context *context, ca_syntax_tree *tree);
+// The passes of the marking, each over the tree below a node (the root for null); a pass that
+// runs out of memory releases every mark and gives the error.
+uint32_t carmprep(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node, uint32_t *position,
+                  uint32_t *tag);
+uint32_t carmnullable(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node);
+uint32_t carmfirstpos(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node);
+uint32_t carmlastpos(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node);
+uint32_t carmfollowpos(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node);
+uint32_t carmaccepting(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node);
+int carmor(ca_tree_node *node);
+int carmand(ca_tree_node *node);
+ca_poslist *carmconcat(ca_context *context, ca_tree_node *node, uint32_t from, uint32_t to, int which);
+uint32_t carmfpadd(ca_context *context, ca_poslist *from, ca_poslist *into);
 uint32_t carmdestroy(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node);
 int carmlogleaf(ca_context *context, ca_tree_node *node);
 int carmcnull(ca_context *context, ca_syntax_tree *tree, ca_poslist *list);

@@ -128,104 +128,140 @@ void child_range(const ca_tree_node *n, uint32_t &from, uint32_t &to)
         to--;
 }
 
-bool any_nullable(const ca_tree_node *n)
+// The nodes under `node` in post-order, leaves not descended into: every pass sees a node's
+// children before the node.
+std::vector<ca_tree_node *> post_order(ca_context *context, ca_tree_node *node)
+{
+    std::vector<ca_tree_node *> order;
+    std::vector<std::pair<ca_tree_node *, uint32_t>> walk{{node, 0}};
+    while (!walk.empty()) {
+        auto &[n, next] = walk.back();
+        if (carmlogleaf(context, n) || next == n->child_count) {
+            order.push_back(n);
+            walk.pop_back();
+            continue;
+        }
+        ca_tree_node *child = n->children[next++];
+        walk.push_back({child, 0});
+    }
+    return order;
+}
+
+// A pass that ran out of memory leaves no marks behind.
+uint32_t abandon(ca_context *context, ca_syntax_tree *tree)
+{
+    uint32_t code = caxercode(context);
+    carmdestroy(context, tree, tree->root);
+    return code ? code : CAL_ERR_NOMEM;
+}
+
+ca_poslist *single(ca_context *context, ca_tree_node *n)
+{
+    uintptr_t item = reinterpret_cast<uintptr_t>(n);
+    ca_poslist *list = carlcreate(context, 1, &item);
+    if (list && !list->items) {
+        carldestroy(context, list);
+        return nullptr;
+    }
+    return list;
+}
+
+template <typename Step>
+uint32_t each_node(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node, Step step)
+{
+    for (ca_tree_node *n : post_order(context, node ? node : tree->root))
+        if (!step(n))
+            return abandon(context, tree);
+    return 0;
+}
+
+}  // namespace
+
+int carmor(ca_tree_node *n)
 {
     uint32_t from, to;
     child_range(n, from, to);
     for (uint32_t i = from; i < to; i++)
         if (n->children[i]->nullable)
-            return true;
-    return false;
+            return 1;
+    return 0;
 }
 
-bool all_nullable(const ca_tree_node *n)
+int carmand(ca_tree_node *n)
 {
     uint32_t from, to;
     child_range(n, from, to);
     for (uint32_t i = from; i < to; i++)
         if (!n->children[i]->nullable)
-            return false;
-    return true;
+            return 0;
+    return 1;
 }
 
-struct Marker {
-    ca_context *context;
-    ca_syntax_tree *tree;
-    std::vector<ca_tree_node *> order;  // post-order, leaves not descended into
-    bool oom = false;
-
-    bool leaf(ca_tree_node *n) { return carmlogleaf(context, n); }
-
-    void number()
-    {
-        uint32_t position = 1, tag = 0;
-        std::vector<ca_tree_node *> stack{tree->root};
-        while (!stack.empty()) {
-            ca_tree_node *n = stack.back();
-            stack.pop_back();
-            n->tag = n->kind == CARN_TAGGED ? ++tag : n->parent ? n->parent->tag : 0;
-            if (leaf(n)) {
-                n->position = position++;
-                continue;
-            }
-            for (uint32_t i = n->child_count; i-- > 0;)
-                stack.push_back(n->children[i]);
-        }
-        // Post-order through a second stack of (node, next child).
-        std::vector<std::pair<ca_tree_node *, uint32_t>> walk{{tree->root, 0}};
-        while (!walk.empty()) {
-            auto &[n, next] = walk.back();
-            if (leaf(n) || next == n->child_count) {
-                order.push_back(n);
-                walk.pop_back();
-                continue;
-            }
-            ca_tree_node *child = n->children[next++];
-            walk.push_back({child, 0});
+ca_poslist *carmconcat(ca_context *context, ca_tree_node *n, uint32_t from, uint32_t to, int which)
+{
+    ca_poslist *list = carlcreate(context, 10, nullptr);
+    if (!list || !list->items) {
+        carldestroy(context, list);
+        return nullptr;
+    }
+    for (uint32_t i = from; i <= to && i < n->child_count; i++) {
+        ca_tree_node *c = n->children[i];
+        ca_poslist *part = which == 0 ? c->firstpos : which == 1 ? c->lastpos : c->followpos;
+        if (part && carlconcat(context, list, part)) {
+            carldestroy(context, list);
+            return nullptr;
         }
     }
+    return list;
+}
 
-    ca_poslist *single(ca_tree_node *n)
-    {
-        uintptr_t item = reinterpret_cast<uintptr_t>(n);
-        ca_poslist *list = carlcreate(context, 1, &item);
-        if (!list || !list->items)
-            oom = true;
-        return list;
-    }
-
-    // A new list holding the chosen lists of children from..to, appended in order.
-    ca_poslist *join(ca_tree_node *n, uint32_t from, uint32_t to, int which)
-    {
-        ca_poslist *list = carlcreate(context, 10, nullptr);
-        if (!list || !list->items) {
-            oom = true;
-            return list;
+uint32_t carmfpadd(ca_context *context, ca_poslist *from, ca_poslist *into)
+{
+    if (!from || !from->items || !into)
+        return 0;
+    for (int32_t k = 0; k < from->items->count; k++) {
+        auto *i = reinterpret_cast<ca_tree_node *>(from->items->items[k]);
+        if (carlmerge(context, i->followpos, into)) {
+            uint32_t code = caxercode(context);
+            return code ? code : CAL_ERR_NOMEM;
         }
-        for (uint32_t i = from; i <= to && i < n->child_count; i++) {
-            ca_tree_node *c = n->children[i];
-            ca_poslist *part = which == 0 ? c->firstpos : which == 1 ? c->lastpos : c->followpos;
-            if (part && carlconcat(context, list, part))
-                oom = true;
-        }
-        return list;
     }
+    return 0;
+}
 
-    void nullable(ca_tree_node *n)
-    {
-        if (leaf(n)) {
+uint32_t carmprep(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node, uint32_t *position, uint32_t *tag)
+{
+    std::vector<ca_tree_node *> stack{node ? node : tree->root};
+    while (!stack.empty()) {
+        ca_tree_node *n = stack.back();
+        stack.pop_back();
+        n->tag = n->kind == CARN_TAGGED ? ++*tag : n->parent ? n->parent->tag : 0;
+        if (carmlogleaf(context, n)) {
+            n->position = (*position)++;
+            continue;
+        }
+        for (uint32_t i = n->child_count; i-- > 0;)
+            stack.push_back(n->children[i]);
+    }
+    return 0;
+}
+
+uint32_t carmnullable(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node)
+{
+    return each_node(context, tree, node, [&](ca_tree_node *n) {
+        if (carmlogleaf(context, n)) {
             n->nullable = 0;
-            return;
+            return true;
         }
         switch (n->kind) {
         case CARN_BASIC:
         case CARN_OR:
-            n->nullable = any_nullable(n);
+            n->nullable = carmor(n);
             break;
         case CARN_BEGINNING:
         case CARN_CONCAT:
         case CARN_RE:
-            n->nullable = all_nullable(n);
+            n->nullable = carmand(n);
             break;
         case CARN_PLUS:
         case CARN_TAGGED:
@@ -237,14 +273,15 @@ struct Marker {
         default:
             n->nullable = 0;
         }
-    }
+        return true;
+    });
+}
 
-    void firstpos(ca_tree_node *n)
-    {
-        if (leaf(n)) {
-            n->firstpos = single(n);
-            return;
-        }
+uint32_t carmfirstpos(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node)
+{
+    return each_node(context, tree, node, [&](ca_tree_node *n) {
+        if (carmlogleaf(context, n))
+            return (n->firstpos = single(context, n)) != nullptr;
         switch (n->kind) {
         case CARN_BASIC:
             n->firstpos = carlcopy(context, n->children[n->child_count == 3 ? 1 : 0]->firstpos);
@@ -253,20 +290,21 @@ struct Marker {
             // The caret node is never nullable, so an anchored pattern starts with its
             // expression's firstpos alone.
             uint32_t s = n->children[0]->kind == CARN_CARET ? 1 : 0;
-            if (n->children[0]->nullable)
-                n->firstpos = join(n, s, s + 1, 0);
-            else
+            if (!n->children[0]->nullable)
                 n->firstpos = carlcopy(context, n->children[s]->firstpos);
+            else if (!(n->firstpos = carmconcat(context, n, s, s + 1, 0)))
+                return false;
             break;
         }
         case CARN_CONCAT:
-            if (n->child_count == 2 && n->children[0]->nullable)
-                n->firstpos = join(n, 0, 1, 0);
-            else
+            if (!(n->child_count == 2 && n->children[0]->nullable))
                 n->firstpos = carlcopy(context, n->children[0]->firstpos);
+            else if (!(n->firstpos = carmconcat(context, n, 0, 1, 0)))
+                return false;
             break;
         case CARN_OR:
-            n->firstpos = join(n, 0, 2, 0);
+            if (!(n->firstpos = carmconcat(context, n, 0, 2, 0)))
+                return false;
             break;
         case CARN_CLIT:
         case CARN_LITLIST:
@@ -279,14 +317,15 @@ struct Marker {
         default:
             break;
         }
-    }
+        return true;
+    });
+}
 
-    void lastpos(ca_tree_node *n)
-    {
-        if (leaf(n)) {
-            n->lastpos = single(n);
-            return;
-        }
+uint32_t carmlastpos(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node)
+{
+    return each_node(context, tree, node, [&](ca_tree_node *n) {
+        if (carmlogleaf(context, n))
+            return (n->lastpos = single(context, n)) != nullptr;
         switch (n->kind) {
         case CARN_BASIC:
             n->lastpos = carlcopy(context, n->children[n->child_count == 3 ? 1 : 0]->lastpos);
@@ -297,13 +336,14 @@ struct Marker {
             n->lastpos = carlcopy(context, n->children[n->child_count - 1]->lastpos);
             break;
         case CARN_CONCAT:
-            if (n->child_count == 2 && n->children[1]->nullable)
-                n->lastpos = join(n, 0, 1, 1);
-            else
+            if (!(n->child_count == 2 && n->children[1]->nullable))
                 n->lastpos = carlcopy(context, n->children[n->child_count - 1]->lastpos);
+            else if (!(n->lastpos = carmconcat(context, n, 0, 1, 1)))
+                return false;
             break;
         case CARN_OR:
-            n->lastpos = join(n, 0, 2, 1);
+            if (!(n->lastpos = carmconcat(context, n, 0, 2, 1)))
+                return false;
             break;
         case CARN_PLUS:
         case CARN_STAR:
@@ -313,76 +353,55 @@ struct Marker {
         default:
             break;
         }
-    }
+        return true;
+    });
+}
 
-    // For every position i in `from`, merges `into` into followpos(i).
-    void follow(ca_poslist *from, ca_poslist *into)
-    {
-        if (!from || !from->items || !into)
-            return;
-        for (int32_t k = 0; k < from->items->count && !oom; k++) {
-            auto *i = reinterpret_cast<ca_tree_node *>(from->items->items[k]);
-            if (carlmerge(context, i->followpos, into))
-                oom = true;
-        }
-    }
-
-    void followpos(ca_tree_node *n)
-    {
-        if (leaf(n)) {
+uint32_t carmfollowpos(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node)
+{
+    return each_node(context, tree, node, [&](ca_tree_node *n) {
+        if (carmlogleaf(context, n)) {
             n->followpos = carlcreate(context, 1, nullptr);
-            if (!n->followpos || !n->followpos->items)
-                oom = true;
-            return;
+            return n->followpos && n->followpos->items;
         }
         switch (n->kind) {
         case CARN_BEGINNING: {
             uint32_t s = n->children[0]->kind == CARN_CARET ? 1 : 0;
-            follow(n->children[s]->lastpos, n->children[n->child_count - 1]->firstpos);
-            break;
+            return carmfpadd(context, n->children[s]->lastpos, n->children[n->child_count - 1]->firstpos) == 0;
         }
         case CARN_CONCAT:
         case CARN_LITLIST:
-            if (n->child_count == 2)
-                follow(n->children[0]->lastpos, n->children[1]->firstpos);
-            break;
+            return n->child_count != 2 || carmfpadd(context, n->children[0]->lastpos, n->children[1]->firstpos) == 0;
         case CARN_STAR:
         case CARN_PLUS:
-            follow(n->lastpos, n->firstpos);
-            break;
+            return carmfpadd(context, n->lastpos, n->firstpos) == 0;
         default:
-            break;
+            return true;
         }
-    }
+    });
+}
 
-    uint32_t run()
-    {
-        number();
-        for (auto pass : {&Marker::nullable, &Marker::firstpos, &Marker::lastpos, &Marker::followpos}) {
-            for (ca_tree_node *n : order) {
-                (this->*pass)(n);
-                if (oom)
-                    break;
-            }
-            if (oom)
-                break;
-        }
-        if (oom) {
-            uint32_t code = caxercode(context);
-            carmdestroy(context, tree, tree->root);
-            return code ? code : CAL_ERR_NOMEM;
-        }
-        for (ca_tree_node *n : order)
-            if (n->followpos)
-                n->accepting = carmcnull(context, tree, n->followpos);
-        return 0;
-    }
-};
-
-}  // namespace
+uint32_t carmaccepting(ca_context *context, ca_syntax_tree *tree, ca_tree_node *node)
+{
+    for (ca_tree_node *n : post_order(context, node ? node : tree->root))
+        if (n->followpos)
+            n->accepting = carmcnull(context, tree, n->followpos);
+    return 0;
+}
 
 uint32_t carmcreate(ca_context *context, ca_syntax_tree *tree)
 {
-    Marker marker{context, tree, {}};
-    return marker.run();
+    uint32_t position = 1, tag = 0;
+    uint32_t code = carmprep(context, tree, tree->root, &position, &tag);
+    if (!code)
+        code = carmnullable(context, tree, tree->root);
+    if (!code)
+        code = carmfirstpos(context, tree, tree->root);
+    if (!code)
+        code = carmlastpos(context, tree, tree->root);
+    if (!code)
+        code = carmfollowpos(context, tree, tree->root);
+    if (code)
+        return code;
+    return carmaccepting(context, tree, tree->root);
 }
