@@ -240,6 +240,14 @@ uint32_t carfcrun(ca_context *context, ca_char_table *table, ca_automaton *autom
 ca_poslist *carfdelta(ca_context *context, ca_char_table *table, ca_automaton *automaton,
                       ca_poslist *list, uint32_t code);
 int carfmatch(ca_context *context, ca_char_table *table, ca_tree_node *node, uint32_t code);
+int carfrlis(ca_context *context, ca_char_table *table, ca_tree_node *list, uint32_t code);
+int carfrange(ca_context *context, ca_char_table *table, ca_tree_node *range, uint32_t code);
+// Adds the position's followpos to the list, made when there is none yet; 0 or the error.
+uint32_t carffpadd(ca_context *context, ca_poslist **list, ca_tree_node *position);
+// Whether a run reports after a step, and with which code: `state` is the new state as
+// carfgstate tells it (2 none, 0 accepting, 1 not), c the code just read and c2 the next.
+int carfcall(uint32_t state, uint8_t *in_match, carf_result_fn result, uint32_t *code, const ca_automaton *a,
+             uint32_t c, uint32_t c2);
 uint32_t carfgstate(ca_context *context, ca_char_table *table, ca_automaton *automaton);
 uint32_t carfgmstart(ca_context *context, ca_char_table *table, ca_automaton *automaton);
 uint32_t carfgmfinish(ca_context *context, ca_char_table *table, ca_automaton *automaton);

@@ -66,7 +66,9 @@ ca_tree_node *clit_token_node(ca_tree_node *clit)
     return clit->child_count ? clit->children[0] : nullptr;
 }
 
-int range_matches(ca_context *context, ca_char_table *table, ca_tree_node *range, uint32_t c)
+}  // namespace
+
+int carfrange(ca_context *context, ca_char_table *table, ca_tree_node *range, uint32_t c)
 {
     ca_tree_node *lo = clit_token_node(range->children[0]);
     ca_tree_node *hi = range->child_count == 3 ? clit_token_node(range->children[2]) : lo;
@@ -88,15 +90,13 @@ int range_matches(ca_context *context, ca_char_table *table, ca_tree_node *range
     }
 }
 
-int range_list_matches(ca_context *context, ca_char_table *table, ca_tree_node *list, uint32_t c)
+int carfrlis(ca_context *context, ca_char_table *table, ca_tree_node *list, uint32_t c)
 {
     for (ca_tree_node *n = list; n; n = n->child_count > 1 ? n->children[1] : nullptr)
-        if (range_matches(context, table, n->children[0], c))
+        if (carfrange(context, table, n->children[0], c))
             return 1;
     return 0;
 }
-
-}  // namespace
 
 int carfmatch(ca_context *context, ca_char_table *table, ca_tree_node *node, uint32_t code)
 {
@@ -113,12 +113,53 @@ int carfmatch(ca_context *context, ca_char_table *table, ca_tree_node *node, uin
             break;
         }
     } else if (node->kind == CARN_RANGELIST) {
-        return range_list_matches(context, table, node, code);
+        return carfrlis(context, table, node, code);
     } else if (node->kind == CARN_TWIDDLE && node->child_count == 2) {
-        return !range_list_matches(context, table, node->children[1], code);
+        return !carfrlis(context, table, node->children[1], code);
     }
     caxer0push(context, CARF_ERR_NODE);
     return 0;
+}
+
+uint32_t carffpadd(ca_context *context, ca_poslist **list, ca_tree_node *position)
+{
+    if (!*list) {
+        *list = carlcreate(context, 10, nullptr);
+        if (!*list || !(*list)->items) {
+            uint32_t code = caxercode(context);
+            return code ? code : CAL_ERR_NOMEM;
+        }
+    }
+    if (carlmerge(context, *list, position->followpos)) {
+        uint32_t code = caxercode(context);
+        return code ? code : CAL_ERR_NOMEM;
+    }
+    return 0;
+}
+
+int carfcall(uint32_t state, uint8_t *in_match, carf_result_fn result, uint32_t *code, const ca_automaton *a,
+             uint32_t c, uint32_t c2)
+{
+    int report = 0;
+    if (state == 2) {
+        *code = *in_match ? CARF_ENDED : CARF_NOMATCH;
+        *in_match = 0;
+        report = 1;
+    } else if (!*in_match) {
+        if (state == 0 && c != 0 && (!a->ends_anchored || c2 == 0)) {
+            *code = CARF_ENTERED;
+            *in_match = 1;
+            report = 1;
+        }
+    } else if (state != 0) {
+        *code = CARF_ENDED;
+        *in_match = 0;
+        report = 1;
+    } else if (c == 0) {
+        *code = CARF_ENDED;
+        report = 1;
+    }
+    return report && result;
 }
 
 ca_poslist *carfdelta(ca_context *context, ca_char_table *table, ca_automaton *automaton,
@@ -131,15 +172,7 @@ ca_poslist *carfdelta(ca_context *context, ca_char_table *table, ca_automaton *a
         auto *p = reinterpret_cast<ca_tree_node *>(list->items->items[i]);
         if (!carfmatch(context, table, p, code))
             continue;
-        if (!next) {
-            next = carlcreate(context, 10, nullptr);
-            if (!next || !next->items) {
-                carldestroy(context, next);
-                carldestroy(context, list);
-                return nullptr;
-            }
-        }
-        if (carlmerge(context, next, p->followpos)) {
+        if (carffpadd(context, &next, p)) {
             carldestroy(context, next);
             carldestroy(context, list);
             return nullptr;
@@ -485,23 +518,14 @@ uint32_t run(ca_context *context, ca_char_table *table, ca_automaton *a, Text &t
                 }
             }
             if (!a->restart) {
-                int k = -1;
-                bool acc = cur != dead && dfa.accepting[static_cast<size_t>(cur)];
-                if (cur == dead) {
-                    k = a->in_match ? CARF_ENDED : CARF_NOMATCH;
-                    a->in_match = 0;
-                } else if (!a->in_match) {
-                    if (acc && c != 0 && (!a->ends_anchored || text.get(p + 1) == 0)) {
-                        k = CARF_ENTERED;
-                        a->in_match = 1;
-                        reported = true;
-                    }
-                } else if (!acc) {
-                    k = CARF_ENDED;
-                    a->in_match = 0;
-                } else if (c == 0) {
-                    k = CARF_ENDED;
-                }
+                const uint32_t state = cur == dead ? 2 : dfa.accepting[static_cast<size_t>(cur)] ? 0 : 1;
+                // The next code matters only to an end-anchored pattern about to enter a match.
+                const uint32_t c2 =
+                    state == 0 && !a->in_match && c != 0 && a->ends_anchored ? text.get(p + 1) : 0;
+                uint32_t code = 0;
+                int k = carfcall(state, &a->in_match, result, &code, a, c, c2) ? static_cast<int>(code) : -1;
+                if (k == CARF_ENTERED)
+                    reported = true;
                 // An attempt still alive at the end of the text (a position that takes any
                 // character also takes the end) has failed as surely as a dead one.
                 bool ran_out = k < 0 && c == 0 && !reported && !a->starts_anchored && a->start < p;
