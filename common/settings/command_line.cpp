@@ -199,7 +199,7 @@ struct Parse {
         calpdestroy(c, pending);
         pending = nullptr;
     }
-    void fail(uint32_t code, ca_option *option)
+    void caclecreate(uint32_t code, ca_option *option)
     {
         if (error)
             return;
@@ -209,7 +209,7 @@ struct Parse {
     }
     ca_option *option(int32_t i) { return reinterpret_cast<ca_option *>(descriptors->items[i]); }
 
-    ca_option *find(uint16_t mask, const char *name, size_t length)
+    ca_option *caclgas(uint16_t mask, const char *name, size_t length)
     {
         std::string folded = name ? fold(c, name, length) : std::string();
         for (int32_t i = 0; i < descriptors->count; i++) {
@@ -226,7 +226,7 @@ struct Parse {
     int32_t count() { return cakosgnumtokens(c, stream); }
 
     // Collects adjacent tokens into the current word; returns the stop reason.
-    int collect(bool eq, bool comma_paren)
+    int caclact(bool eq, bool comma_paren)
     {
         word.clear();
         have_word = false;
@@ -269,21 +269,21 @@ struct Parse {
         return reason;
     }
 
-    bool add_value()
+    bool caclanv()
     {
         if (word == "?" || word == "-?") {
-            fail(CACL_ERR_HELP, nullptr);
+            caclecreate(CACL_ERR_HELP, nullptr);
             return false;
         }
         if (!pending && !(pending = calpcreate(c, 4, nullptr))) {
-            fail(CACL_ERR_NOMEM, nullptr);
+            caclecreate(CACL_ERR_NOMEM, nullptr);
             return false;
         }
         auto *copy = static_cast<char *>(c->allocate(c, word.size() + 1));
         if (!copy || calpinsert(c, pending, -2, reinterpret_cast<uintptr_t>(copy))) {
             if (copy)
                 c->free(c, copy);
-            fail(CACL_ERR_NOMEM, nullptr);
+            caclecreate(CACL_ERR_NOMEM, nullptr);
             return false;
         }
         std::memcpy(copy, word.c_str(), word.size() + 1);
@@ -292,7 +292,7 @@ struct Parse {
         return true;
     }
 
-    uint32_t check(ca_option *o, ca_list *values)
+    uint32_t caclvch(ca_option *o, ca_list *values)
     {
         if (o->values)
             return CACL_ERR_TWICE;
@@ -327,61 +327,98 @@ struct Parse {
         return result;
     }
 
-    bool assign()
+    // The descriptor of the pending keyword; a keyword no descriptor names gets one of its own,
+    // marked unknown, which the descriptor list keeps.
+    ca_option *caclfas()
+    {
+        if (ca_option *o = caclgas(0, keyword.c_str(), keyword.size()))
+            return o;
+        auto *o = static_cast<ca_option *>(c->allocate(c, sizeof(ca_option)));
+        char *name = static_cast<char *>(c->allocate(c, keyword.size() + 1));
+        if (!o || !name || calpinsert(c, descriptors, -2, reinterpret_cast<uintptr_t>(o))) {
+            if (o)
+                c->free(c, o);
+            if (name)
+                c->free(c, name);
+            caclecreate(CACL_ERR_NOMEM, nullptr);
+            return nullptr;
+        }
+        std::memcpy(name, keyword.c_str(), keyword.size() + 1);
+        o->name = name;
+        o->flags = CACL_ADDED | CACL_UNKNOWN | CACL_MANY;
+        return o;
+    }
+
+    bool caclpna()
     {
         ca_option *o = nullptr;
         if (keyword_pending) {
             positional = -1;
-            o = find(0, keyword.c_str(), keyword.size());
-            if (!o) {
-                o = static_cast<ca_option *>(c->allocate(c, sizeof(ca_option)));
-                char *name = static_cast<char *>(c->allocate(c, keyword.size() + 1));
-                if (!o || !name || calpinsert(c, descriptors, -2, reinterpret_cast<uintptr_t>(o))) {
-                    if (o)
-                        c->free(c, o);
-                    if (name)
-                        c->free(c, name);
-                    fail(CACL_ERR_NOMEM, nullptr);
-                    return false;
-                }
-                std::memcpy(name, keyword.c_str(), keyword.size() + 1);
-                o->name = name;
-                o->flags = CACL_ADDED | CACL_UNKNOWN | CACL_MANY;
-            }
+            o = caclfas();
+            if (!o)
+                return false;
             keyword_pending = false;
             keyword.clear();
             if ((o->flags & CACL_UNKNOWN) && !allow_unknown) {
                 drop_pending();
-                fail(CACL_ERR_UNKNOWN, o);
+                caclecreate(CACL_ERR_UNKNOWN, o);
                 return false;
             }
         } else if (positional == -1) {
             drop_pending();
-            fail(CACL_ERR_POSITIONAL, nullptr);
+            caclecreate(CACL_ERR_POSITIONAL, nullptr);
             return false;
         } else if (positional < start_count) {
             o = option(positional++);
         } else {
             drop_pending();
-            fail(CACL_ERR_POSITIONS, nullptr);
+            caclecreate(CACL_ERR_POSITIONS, nullptr);
             return false;
         }
         if (!pending && !(pending = calpcreate(c, 1, nullptr))) {
-            fail(CACL_ERR_NOMEM, nullptr);
+            caclecreate(CACL_ERR_NOMEM, nullptr);
             return false;
         }
-        uint32_t r = check(o, pending);
+        uint32_t r = caclvch(o, pending);
         if (r == CACL_ERR_TWICE || r == CACL_ERR_MANY)
             drop_pending();
         pending = nullptr;
         if (r) {
-            fail(r, o);
+            caclecreate(r, o);
             return false;
         }
         return true;
     }
 
-    void run(ca_token_stream *s, int final)
+    // A descriptor the line left without values takes its default, when it has one.
+    bool cacldfa(ca_option *o)
+    {
+        if (o->values || !o->default_value)
+            return true;
+        size_t n = std::strlen(o->default_value);
+        auto *copy = static_cast<char *>(c->allocate(c, n + 1));
+        ca_list *values = copy ? calpcreate(c, 1, nullptr) : nullptr;
+        if (!values || calpinsert(c, values, -2, reinterpret_cast<uintptr_t>(copy))) {
+            if (copy)
+                c->free(c, copy);
+            if (values)
+                calpdestroy(c, values);
+            caclecreate(CACL_ERR_NOMEM, nullptr);
+            return false;
+        }
+        std::memcpy(copy, o->default_value, n + 1);
+        o->values = values;
+        return true;
+    }
+
+    void cacldfl()
+    {
+        for (int32_t i = 0; i < descriptors->count; i++)
+            if (!cacldfa(option(i)))
+                return;
+    }
+
+    void caclpts(ca_token_stream *s, int final)
     {
         stream = s;
         index = 0;
@@ -393,12 +430,12 @@ struct Parse {
                 if (t->type == 376) {
                     index++;
                     state = 2;
-                } else if (collect(true, false) == 1) {
+                } else if (caclact(true, false) == 1) {
                     keyword = word;
                     keyword_pending = true;
                     after_equals = token(index - 1)->offset + token(index - 1)->length;
                     state = 1;
-                } else if (!add_value() || !assign()) {
+                } else if (!caclanv() || !caclpna()) {
                     break;
                 }
             } else if (state == 1) {
@@ -408,34 +445,34 @@ struct Parse {
                     continue;
                 }
                 if (t->offset == after_equals)
-                    collect(false, false);
+                    caclact(false, false);
                 else
                     word.clear();
-                if (!add_value() || !assign())
+                if (!caclanv() || !caclpna())
                     break;
                 state = 0;
             } else {
-                int reason = collect(false, true);
+                int reason = caclact(false, true);
                 if (reason == 2 && !word.empty()) {
-                    if (!add_value())
+                    if (!caclanv())
                         break;
                     state = 3;
                 } else if (reason == 4 && !word.empty()) {
-                    if (!add_value() || !assign())
+                    if (!caclanv() || !caclpna())
                         break;
                     state = 0;
                 } else {
-                    fail(CACL_ERR_SYNTAX, nullptr);
+                    caclecreate(CACL_ERR_SYNTAX, nullptr);
                 }
             }
         }
         if (!error) {
             if (keyword_pending && !pending) {
                 word.clear();
-                add_value();
+                caclanv();
             }
             if (!error && (keyword_pending || pending))
-                assign();
+                caclpna();
         }
         if (error && final)
             error->where = 2;
@@ -571,24 +608,24 @@ ca_parse_error *caclpsq(ca_context *context, const char *line, ca_list *descript
     if (!specials || calpinsert(context, specials, -2, reinterpret_cast<uintptr_t>(&special))) {
         if (specials)
             calpdestroy(context, specials);
-        p.fail(CACL_ERR_NOMEM, nullptr);
+        p.caclecreate(CACL_ERR_NOMEM, nullptr);
         return p.error;
     }
     p.start_count = descriptors->count;
     p.allow_unknown = allow_unknown != 0;
     ca_token_stream *s = analyze(context, line, specials, 0, &p);
     if (!s)
-        p.fail(CACL_ERR_NOMEM, nullptr);
+        p.caclecreate(CACL_ERR_NOMEM, nullptr);
     else
-        p.run(s, 0);
+        p.caclpts(s, 0);
     cakpdestroy(context, s);
 
-    ca_option *file_option = p.error ? nullptr : p.find(CACL_COMMAND_FILE, nullptr, 0);
+    ca_option *file_option = p.error ? nullptr : p.caclgas(CACL_COMMAND_FILE, nullptr, 0);
     if (file_option && file_option->values && file_option->values->count > 0) {
         scab_attributes open{SCAB_KIND_OPEN, 0, 0, 0};
         ca_buffered_file *file = scabcreate(context, reinterpret_cast<const char *>(file_option->values->items[0]), &open);
         if (!file) {
-            p.fail(CACL_ERR_FILE, file_option);
+            p.caclecreate(CACL_ERR_FILE, file_option);
         } else {
             p.reset(-1);
             ca_token_stream *joined = nullptr;
@@ -607,7 +644,7 @@ ca_parse_error *caclpsq(ca_context *context, const char *line, ca_list *descript
                     if (!whole.empty() && whole.back() == '\n')
                         break;
                     if (whole.size() > kMaxCommandLine) {
-                        p.fail(CACL_ERR_SYNTAX, nullptr);
+                        p.caclecreate(CACL_ERR_SYNTAX, nullptr);
                         break;
                     }
                 }
@@ -629,7 +666,7 @@ ca_parse_error *caclpsq(ca_context *context, const char *line, ca_list *descript
                 }
                 ca_token_stream *one = analyze(context, text, specials, state, &p);
                 if (!one) {
-                    p.fail(CACL_ERR_NOMEM, nullptr);
+                    p.caclecreate(CACL_ERR_NOMEM, nullptr);
                     break;
                 }
                 state = cakosgstate(context, one);
@@ -644,34 +681,18 @@ ca_parse_error *caclpsq(ca_context *context, const char *line, ca_list *descript
                 cakpdestroy(context, one);
                 joined = both;
                 if (!joined)
-                    p.fail(CACL_ERR_NOMEM, nullptr);
+                    p.caclecreate(CACL_ERR_NOMEM, nullptr);
             }
             if (joined && !p.error) {
                 cakemerge(context, joined);
-                p.run(joined, 1);
+                p.caclpts(joined, 1);
             }
             cakpdestroy(context, joined);
             scabdestroy(context, file);
         }
     }
-    for (int32_t i = 0; !p.error && i < descriptors->count; i++) {
-        ca_option *o = p.option(i);
-        if (o->values || !o->default_value)
-            continue;
-        size_t n = std::strlen(o->default_value);
-        auto *copy = static_cast<char *>(context->allocate(context, n + 1));
-        ca_list *values = copy ? calpcreate(context, 1, nullptr) : nullptr;
-        if (!values || calpinsert(context, values, -2, reinterpret_cast<uintptr_t>(copy))) {
-            if (copy)
-                context->free(context, copy);
-            if (values)
-                calpdestroy(context, values);
-            p.fail(CACL_ERR_NOMEM, nullptr);
-            break;
-        }
-        std::memcpy(copy, o->default_value, n + 1);
-        o->values = values;
-    }
+    if (!p.error)
+        p.cacldfl();
     calpdestroy(context, specials);
     return p.error;
 }
