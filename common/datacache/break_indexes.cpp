@@ -14,12 +14,12 @@ uint16_t template_size(const cadc_index *x, uint16_t level)
     return get16(x->templates + CADC_NODE_HEADER * level + N_SIZE);
 }
 
-uint32_t insert_level(cadc_file *cache, cadc_thread *t, cadc_index *x, uint16_t c, uint16_t b, uint32_t *node,
+uint32_t cadcsilky(cadc_file *cache, cadc_thread *t, cadc_index *x, uint16_t c, uint16_t b, uint32_t *node,
                       uint32_t *new_list)
 {
     uint16_t last = static_cast<uint16_t>(x->level_count - 1);
     uint32_t child = CADC_NONE, child_new = 0, rc, flag;
-    if (c < last && (rc = insert_level(cache, t, x, static_cast<uint16_t>(c + 1), b, &child, &child_new)))
+    if (c < last && (rc = cadcsilky(cache, t, x, static_cast<uint16_t>(c + 1), b, &child, &child_new)))
         return rc;
     if ((rc = cadcslcur(cache, t, x, c, &flag)))
         return rc;
@@ -139,7 +139,7 @@ uint32_t cadcsikys(cadc_file *cache, cadc_thread *t, cadc_index *x)
     // The first record opens a group at every level, whatever its values.
     if (x->current_nodes[0] == CADC_NONE)
         b = 0;
-    return insert_level(cache, t, x, 0, b, &node, &new_list);
+    return cadcsilky(cache, t, x, 0, b, &node, &new_list);
 }
 
 uint32_t cadcstsrch(cadc_file *cache, cadc_cursor *c, uint16_t target, uint16_t level, uint32_t, uint16_t mode,

@@ -2,7 +2,7 @@
 // under each key of the level above, whose last-level leaf entries chain the records of a
 // full key. Nodes move whole between the index file and node buffers A and B.
 //   cadcksrc, cadckfnd                 search a node, find a group
-//   cadckins (zins, zran, zdrc)        insert one level of a record's key
+//   cadckins (cadckzins, cadckzran, cadckzdrc)  insert one level of a record's key
 //   cadckcpy, cadckdel, cadckrep       entry copy and node rebuilds
 //   cadcmpksrch, cadcmbcnt             wildcard search, group counts
 //
@@ -171,7 +171,7 @@ void cadckdel(unsigned char *target, const unsigned char *source, uint16_t e)
 }
 
 // Puts a new entry for the key's level values at p of the node in buffer A and writes it.
-uint32_t cadc::zins(cadc_file *cache, cadckey *key, cadc_thread *thread, cadc_index *x, uint32_t *next_root,
+uint32_t cadc::cadckzins(cadc_file *cache, cadckey *key, cadc_thread *thread, cadc_index *x, uint32_t *next_root,
                     uint32_t child, uint16_t p)
 {
     unsigned char *a = cache->node_a;
@@ -227,7 +227,7 @@ uint32_t cadc::zins(cadc_file *cache, cadckey *key, cadc_thread *thread, cadc_in
 
 // Splits the full node in buffer A and places the new entry; leaves the separator in the
 // key's columns of the node's level and the new right node in *new_node.
-uint32_t cadc::zran(cadc_file *cache, cadckey *key, cadc_thread *thread, cadc_index *x, uint32_t *next_root,
+uint32_t cadc::cadckzran(cadc_file *cache, cadckey *key, cadc_thread *thread, cadc_index *x, uint32_t *next_root,
                     uint32_t *new_node, uint32_t child, uint16_t p)
 {
     unsigned char *a = cache->node_a, *b = cache->node_b;
@@ -240,7 +240,7 @@ uint32_t cadc::zran(cadc_file *cache, cadckey *key, cadc_thread *thread, cadc_in
     uint32_t left, right, rc, nr = CADC_NONE;
     auto place_or_write = [&](bool place, uint16_t at) {
         if (place)
-            return zins(cache, key, thread, x, &nr, child, at);
+            return cadckzins(cache, key, thread, x, &nr, child, at);
         return write_node(cache, a);
     };
     if (root) {
@@ -300,7 +300,7 @@ uint32_t cadc::zran(cadc_file *cache, cadckey *key, cadc_thread *thread, cadc_in
         put32(a + N_LEFT, left);
         put32(a + N_LEAF, 0);
         reset_free(a);
-        if ((rc = zins(cache, key, thread, x, nullptr, right, 0)))
+        if ((rc = cadckzins(cache, key, thread, x, nullptr, right, 0)))
             return rc;
     }
     return 0;
@@ -351,11 +351,11 @@ uint32_t cadckins(cadc_file *cache, cadckey *key, cadc_thread *thread, cadc_inde
         cadckpsflk(key, level, &psize);
         if (get16(a + N_FREE) < psize + CADC_ENTRY) {
             uint32_t made;
-            if ((rc = zran(cache, key, thread, x, next_root, &made, *child, at)))
+            if ((rc = cadckzran(cache, key, thread, x, next_root, &made, *child, at)))
                 return rc;
             *child = made;
         } else {
-            if ((rc = zins(cache, key, thread, x, next_root, *child, at)))
+            if ((rc = cadckzins(cache, key, thread, x, next_root, *child, at)))
                 return rc;
             s = -1;
         }
@@ -389,7 +389,7 @@ uint32_t cadckrep(cadc_file *cache, unsigned char *target, const unsigned char *
     return 0;
 }
 
-static uint32_t pksrch_at(cadc_file *cache, uint32_t position, cadckey *key, unsigned char *work, int32_t *status)
+static uint32_t cadcmstpksrch(cadc_file *cache, uint32_t position, cadckey *key, unsigned char *work, int32_t *status)
 {
     if (static_cast<int32_t>(position) < 0) {
         *status = -1;
@@ -418,7 +418,7 @@ static uint32_t pksrch_at(cadc_file *cache, uint32_t position, cadckey *key, uns
     for (uint16_t i = 0; i < n; ++i)
         children.push_back(get32(entry(work, i) + E_FIRST));
     for (uint32_t c : children) {
-        if ((rc = pksrch_at(cache, c, key, work, status)))
+        if ((rc = cadcmstpksrch(cache, c, key, work, status)))
             return rc;
         if (*status == 0)
             return 0;
@@ -437,7 +437,7 @@ uint32_t cadcmpksrch(cadc_file *cache, uint16_t thread, int16_t index, cadckey *
         key->numlevsize = x->level_count;
     }
     auto *work = static_cast<unsigned char *>(allocate(cache, cache->largest_node));
-    uint32_t rc = work ? pksrch_at(cache, x->root, key, work, status) : fail(cache, CADC_ERR_MEMORY);
+    uint32_t rc = work ? cadcmstpksrch(cache, x->root, key, work, status) : fail(cache, CADC_ERR_MEMORY);
     release(cache, work);
     if (!sizes) {
         key->levsize = nullptr;

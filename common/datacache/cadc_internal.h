@@ -107,3 +107,7 @@ inline uint16_t columns_of_level(const cadckey *key, uint16_t level)
 
 // The copy behind cadckncpy: reuse 0 makes a new key in *target, reuse 1 copies into it.
 uint32_t cadckcop(cadc_file *cache, const cadckey *key, cadckey **target, uint32_t reuse);
+// The copy behind cadcfcpcurs: reuse 0 takes a cursor for *out, reuse 1 copies into *out.
+uint32_t cadcf1cpcurs(cadc_file *cache, cadc_cursor *cursor, cadc_cursor **out, int reuse);
+// Gives a cursor that no free list keeps back: its key, its state and the record.
+uint32_t cadcf2frcurs(cadc_file *cache, cadc_cursor *cursor);

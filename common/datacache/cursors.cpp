@@ -92,7 +92,7 @@ void unchain(cadc_file *cache, cadc_cursor *c)
 }
 
 // Builds a B-tree cursor key on the first group of every level.
-uint32_t first_groups(cadc_file *cache, cadc_cursor *c, cadc_index *x)
+uint32_t cadcfwky(cadc_file *cache, cadc_cursor *c, cadc_index *x)
 {
     cadckey *key = c->key;
     uint32_t p = x->root, rc;
@@ -190,7 +190,7 @@ uint32_t cadcfnwcurs(cadc_file *cache, const cadckey *key, uint16_t thread, int1
     }
     switch (x->kind) {
     case CADC_RANDOM:
-        return first_groups(cache, c, x);
+        return cadcfwky(cache, c, x);
     case CADC_SEQNTL:
         for (uint16_t i = 0; i < c->key->numbva; ++i) {
             c->key->bva[i].len = 0;
@@ -217,6 +217,12 @@ uint32_t cadcffrcurs(cadc_file *cache, cadc_cursor *c)
         if (x->free_cursors && calpinsert(ctx, x->free_cursors, -2, reinterpret_cast<uintptr_t>(c)) == 0)
             return 0;
     }
+    return cadcf2frcurs(cache, c);
+}
+
+uint32_t cadcf2frcurs(cadc_file *cache, cadc_cursor *c)
+{
+    ca_context *ctx = cache->context;
     cadcfrky(cache, c->key, 1);
     ctx->free(ctx, c->seq_nodes);
     ctx->free(ctx, c->seq_entries);
@@ -228,10 +234,15 @@ uint32_t cadcfcpcurs(cadc_file *cache, cadc_cursor *s, cadc_cursor **out)
 {
     if (!s)
         return fail(cache, CADC_ERR_MISSING);
+    return cadcf1cpcurs(cache, s, out, 0);
+}
+
+uint32_t cadcf1cpcurs(cadc_file *cache, cadc_cursor *s, cadc_cursor **out, int reuse)
+{
     cadc_index *x = index_of(cache, s);
-    cadc_cursor *c;
-    uint32_t rc = take_cursor(cache, x, &c);
-    if (rc)
+    cadc_cursor *c = reuse ? *out : nullptr;
+    uint32_t rc = 0;
+    if (!c && (rc = take_cursor(cache, x, &c)))
         return rc;
     c->cache = cache;
     c->thread = s->thread;

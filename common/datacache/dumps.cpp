@@ -36,7 +36,30 @@ std::string value_text(cadc_file *cache, const unsigned char *v, uint32_t len, u
     return text;
 }
 
-uint32_t print_level(cadc_file *cache, uint16_t limit, uint32_t position, int depth, int *ids, int parent,
+// One entry's key values, a line per key column, a leaf's first also naming its child.
+void cadcpkey(cadc_file *cache, const unsigned char *n, uint16_t e, uint16_t columns, int depth, ca_buffered_file *out)
+{
+    const std::string inner(size_t(4 * depth + 2), ' ');
+    const bool leaf = node_leaf(n);
+    const unsigned char *packed = entry_key(n, e);
+    const unsigned char *value = packed + 8 * columns;
+    for (uint16_t i = 0; i < columns; ++i) {
+        const unsigned char *item = packed + 8 * i;
+        uint32_t len = get32(item);
+        const char *mark = i == 0 ? "s- " : (i + 1 == columns ? "e- " : "|  ");
+        std::string text = inner + mark + value_text(cache, value, len, get16(item + 4), static_cast<int8_t>(item[6]));
+        if (i == 0 && leaf) {
+            char child[64];
+            std::snprintf(child, sizeof child, "%s         <Child BTree fileposn: %d>", inner.c_str(),
+                          static_cast<int32_t>(get32(entry(n, e) + E_NEXT)));
+            text += child;
+        }
+        put(cache, out, text + "\n");
+        value += len;
+    }
+}
+
+uint32_t cadcplvl(cadc_file *cache, uint16_t limit, uint32_t position, int depth, int *ids, int parent,
                      int parent_entry, int mode, ca_buffered_file *out)
 {
     std::string indent(depth > 0 ? size_t(4 * depth) : 1, ' ');
@@ -66,44 +89,27 @@ uint32_t print_level(cadc_file *cache, uint16_t limit, uint32_t position, int de
     if (count == 0)
         line(cache, out, "%s%s\n", inner.c_str(), "# No Keys In Node #");
     bool leaf = node_leaf(n);
-    for (uint16_t e = 0; e < count; ++e) {
-        const unsigned char *packed = entry_key(n, e);
-        const unsigned char *value = packed + 8 * columns;
-        for (uint16_t i = 0; i < columns; ++i) {
-            const unsigned char *item = packed + 8 * i;
-            uint32_t len = get32(item);
-            const char *mark = i == 0 ? "s- " : (i + 1 == columns ? "e- " : "|  ");
-            std::string text = inner + mark +
-                               value_text(cache, value, len, get16(item + 4), static_cast<int8_t>(item[6]));
-            if (i == 0 && leaf) {
-                char child[64];
-                std::snprintf(child, sizeof child, "%s         <Child BTree fileposn: %d>", inner.c_str(),
-                              static_cast<int32_t>(get32(entry(n, e) + E_NEXT)));
-                text += child;
-            }
-            put(cache, out, text + "\n");
-            value += len;
-        }
-    }
+    for (uint16_t e = 0; e < count; ++e)
+        cadcpkey(cache, n, e, columns, depth, out);
     int id = (*ids)++;
     bool last = get32(n + N_LAST) != 0;
     if (mode == 0) {
         if (leaf) {
             if (level < limit && !last)
                 for (uint16_t e = 0; e < count; ++e)
-                    print_level(cache, limit, get32(entry(n, e) + E_NEXT), depth + 1, ids, id, e, mode, out);
+                    cadcplvl(cache, limit, get32(entry(n, e) + E_NEXT), depth + 1, ids, id, e, mode, out);
         } else {
-            print_level(cache, limit, get32(n + N_LEFT), depth + 1, ids, id, -1, mode, out);
+            cadcplvl(cache, limit, get32(n + N_LEFT), depth + 1, ids, id, -1, mode, out);
             for (uint16_t e = 0; e < count; ++e)
-                print_level(cache, limit, get32(entry(n, e) + E_FIRST), depth + 1, ids, id, e, mode, out);
+                cadcplvl(cache, limit, get32(entry(n, e) + E_FIRST), depth + 1, ids, id, e, mode, out);
         }
     } else {
         if (level < limit && !last)
             for (uint16_t e = 0; e < count; ++e)
-                print_level(cache, static_cast<uint16_t>(limit + 1), get32(entry(n, e) + E_NEXT), depth, ids, id, e,
+                cadcplvl(cache, static_cast<uint16_t>(limit + 1), get32(entry(n, e) + E_NEXT), depth, ids, id, e,
                             mode, out);
         if (get32(n + N_RSIB) != CADC_NONE)
-            print_level(cache, limit, get32(n + N_RSIB), depth, ids, id, parent_entry, mode, out);
+            cadcplvl(cache, limit, get32(n + N_RSIB), depth, ids, id, parent_entry, mode, out);
     }
     return 0;
 }
@@ -250,10 +256,10 @@ uint32_t cadcpidx(cadc_file *cache, uint16_t limit, uint16_t thread, uint16_t in
     int ids = 0;
     if (x->kind == CADC_RANDOM) {
         line(cache, out, " \t<<< Printing BTREE Index: %d.  thread: %d >>>\n\n", index, thread);
-        print_level(cache, limit, x->root, 0, &ids, -1, -1, 0, out);
+        cadcplvl(cache, limit, x->root, 0, &ids, -1, -1, 0, out);
     } else if (x->kind == CADC_SEQNTL) {
         line(cache, out, " \t<<< Printing SEQNTL Index: %d.  thread: %d >>>\n\n", index, thread);
-        print_level(cache, limit, x->head_nodes[0], 0, &ids, -1, -1, 1, out);
+        cadcplvl(cache, limit, x->head_nodes[0], 0, &ids, -1, -1, 1, out);
     } else {
         // A dynamic-break index keeps no nodes: its groups exist only while read.
         line(cache, out, " \t<<< DYNBRK Index: %d.  thread: %d has no tree >>>\n\n", index, thread);
@@ -264,6 +270,6 @@ uint32_t cadcpidx(cadc_file *cache, uint16_t limit, uint16_t thread, uint16_t in
 uint32_t cadcpbrt(cadc_file *cache, uint16_t limit, uint32_t root, ca_buffered_file *out)
 {
     int ids = 0;
-    print_level(cache, limit, root, 0, &ids, -1, -1, 0, out);
+    cadcplvl(cache, limit, root, 0, &ids, -1, -1, 0, out);
     return 0;
 }

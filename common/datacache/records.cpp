@@ -140,7 +140,7 @@ uint32_t write_record(cadc_file *cache, cadc_thread *t, uint32_t p)
     return 0;
 }
 
-uint32_t load_value(cadc_file *cache, cadc_column *col, uint32_t position, uint32_t length)
+uint32_t cadcdvload(cadc_file *cache, cadc_column *col, uint32_t position, uint32_t length)
 {
     if (length == 0)
         return 0;
@@ -256,7 +256,7 @@ uint32_t cadcdrd(cadc_file *cache, cadc_thread *t, uint32_t p)
         col->value_length = len;
         col->loaded = 0;
         col->indicator = static_cast<int8_t>(part[4]);
-        if ((rc = load_value(cache, col, q, len)))
+        if ((rc = cadcdvload(cache, col, q, len)))
             return rc;
         q += len;
         t->value_bytes += len;
@@ -334,7 +334,7 @@ uint32_t cadcdcload(cadc_value_descriptor *d)
 {
     if (!d->column)
         return fail(d->cache, CADC_ERR_MISSING);
-    uint32_t rc = load_value(d->cache, d->column, d->value_position, d->value_length);
+    uint32_t rc = cadcdvload(d->cache, d->column, d->value_position, d->value_length);
     if (rc)
         return rc;
     d->column->loaded = d->loaded;
