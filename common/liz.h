@@ -35,36 +35,40 @@ int lizggnc(const esv_lang *lang, const esv_global *global, lizg_state *state, u
 int lizgmatch(const esv_lang *lang, const esv_global *global, lizg_state *a, lizg_state *b, int copy, int mode,
               int *result, int *b_ended);
 
-#define LIZ_DECLARE_CLASS(name) \
-    int lizc##name(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
-LIZ_DECLARE_CLASS(alnum)
-LIZ_DECLARE_CLASS(alpha)
-LIZ_DECLARE_CLASS(blank)
-LIZ_DECLARE_CLASS(cntrl)
-LIZ_DECLARE_CLASS(digit)
-LIZ_DECLARE_CLASS(graph)
-LIZ_DECLARE_CLASS(letter)
-LIZ_DECLARE_CLASS(lower)
-LIZ_DECLARE_CLASS(print)
-LIZ_DECLARE_CLASS(punct)
-LIZ_DECLARE_CLASS(space)
-LIZ_DECLARE_CLASS(upper)
-LIZ_DECLARE_CLASS(xdigit)
-#undef LIZ_DECLARE_CLASS
+// The class tests, each (language record, global area, character, byte length, form).
+int lizcalnum(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
+int lizcalpha(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
+int lizcblank(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
+int lizccntrl(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
+int lizcdigit(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
+int lizcgraph(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
+int lizcletter(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
+int lizclower(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
+int lizcprint(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
+int lizcpunct(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
+int lizcspace(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
+int lizcupper(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
+int lizcxdigit(const esv_lang *lang, const esv_global *global, const void *character, uint32_t length, int form);
 
-#define LIZ_DECLARE_CONVERTER(xy)                                                            \
-    int liz2##xy(const esv_lang *lang, void *destination, uint32_t destination_size, const void *source, \
-                 uint32_t source_length, int case_mode, uint32_t *output_length, const esv_global *global);
-LIZ_DECLARE_CONVERTER(cc)
-LIZ_DECLARE_CONVERTER(co)
-LIZ_DECLARE_CONVERTER(cw)
-LIZ_DECLARE_CONVERTER(oc)
-LIZ_DECLARE_CONVERTER(oo)
-LIZ_DECLARE_CONVERTER(ow)
-LIZ_DECLARE_CONVERTER(wc)
-LIZ_DECLARE_CONVERTER(wo)
-LIZ_DECLARE_CONVERTER(ww)
-#undef LIZ_DECLARE_CONVERTER
+// Copies between two forms (c code array, o multibyte string, w cursor), the global area last.
+int liz2cc(const esv_lang *lang, void *destination, uint32_t destination_size, const void *source,
+           uint32_t source_length, int case_mode, uint32_t *output_length, const esv_global *global);
+int liz2co(const esv_lang *lang, void *destination, uint32_t destination_size, const void *source,
+           uint32_t source_length, int case_mode, uint32_t *output_length, const esv_global *global);
+int liz2cw(const esv_lang *lang, void *destination, uint32_t destination_size, const void *source,
+           uint32_t source_length, int case_mode, uint32_t *output_length, const esv_global *global);
+int liz2oc(const esv_lang *lang, void *destination, uint32_t destination_size, const void *source,
+           uint32_t source_length, int case_mode, uint32_t *output_length, const esv_global *global);
+int liz2oo(const esv_lang *lang, void *destination, uint32_t destination_size, const void *source,
+           uint32_t source_length, int case_mode, uint32_t *output_length, const esv_global *global);
+int liz2ow(const esv_lang *lang, void *destination, uint32_t destination_size, const void *source,
+           uint32_t source_length, int case_mode, uint32_t *output_length, const esv_global *global);
+int liz2wc(const esv_lang *lang, void *destination, uint32_t destination_size, const void *source,
+           uint32_t source_length, int case_mode, uint32_t *output_length, const esv_global *global);
+int liz2wo(const esv_lang *lang, void *destination, uint32_t destination_size, const void *source,
+           uint32_t source_length, int case_mode, uint32_t *output_length, const esv_global *global);
+int liz2ww(const esv_lang *lang, void *destination, uint32_t destination_size, const void *source,
+           uint32_t source_length, int case_mode, uint32_t *output_length, const esv_global *global);
 
 int lizmcpy(const esv_lang *lang, const esv_global *global, void *destination, uint32_t destination_size,
             int destination_form, const void *source, uint32_t source_length, int source_form,

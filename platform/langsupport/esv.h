@@ -120,13 +120,30 @@ uint32_t esv_char_upper(uint32_t code, const esv_lang *lang, const esv_global *g
 int esv_char_compare_nocase(uint32_t a, uint32_t b, const esv_lang *lang, const esv_global *global);
 
 // Class tests on a code and on the character at a cursor.
-#define ESV_CLASS_TESTS(X) X(alnum) X(alpha) X(blank) X(cntrl) X(digit) X(graph) X(lower) \
-    X(print) X(punct) X(space) X(upper) X(xdigit)
-#define ESV_DECLARE_TEST(name)                                                             \
-    int esv_char_is_##name(uint32_t code, const esv_lang *lang, const esv_global *global); \
-    int esv_iter_is_##name(const esv_iter *iter, const esv_global *global);
-ESV_CLASS_TESTS(ESV_DECLARE_TEST)
-#undef ESV_DECLARE_TEST
+int esv_char_is_alnum(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_char_is_alpha(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_char_is_blank(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_char_is_cntrl(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_char_is_digit(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_char_is_graph(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_char_is_lower(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_char_is_print(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_char_is_punct(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_char_is_space(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_char_is_upper(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_char_is_xdigit(uint32_t code, const esv_lang *lang, const esv_global *global);
+int esv_iter_is_alnum(const esv_iter *iter, const esv_global *global);
+int esv_iter_is_alpha(const esv_iter *iter, const esv_global *global);
+int esv_iter_is_blank(const esv_iter *iter, const esv_global *global);
+int esv_iter_is_cntrl(const esv_iter *iter, const esv_global *global);
+int esv_iter_is_digit(const esv_iter *iter, const esv_global *global);
+int esv_iter_is_graph(const esv_iter *iter, const esv_global *global);
+int esv_iter_is_lower(const esv_iter *iter, const esv_global *global);
+int esv_iter_is_print(const esv_iter *iter, const esv_global *global);
+int esv_iter_is_punct(const esv_iter *iter, const esv_global *global);
+int esv_iter_is_space(const esv_iter *iter, const esv_global *global);
+int esv_iter_is_upper(const esv_iter *iter, const esv_global *global);
+int esv_iter_is_xdigit(const esv_iter *iter, const esv_global *global);
 
 // ---- Strings and bytes --------------------------------------------------------------
 char *esv_str_copy(char *dst, const char *src, const esv_lang *lang, const esv_global *global);
