@@ -2,7 +2,7 @@
 // that was done when a later one fails, masked set and get of its entries, destruction,
 // and the core library's fatal-error callback.
 #include "ca_context.h"
-#include "core_context.h"
+#include "drl.h"
 #include "db.h"
 #include "sosd/sca_file.h"
 
@@ -67,7 +67,7 @@ ca_context *caxcreate(const ca_context_attributes *attributes)
         return nullptr;
     }
     callback->context = c;
-    core_context_init(core, c->langp, caxdaterr, callback);
+    drl_context_init(core, c->langp, caxdaterr, callback);
     c->core_context = core;
     c->core_callback = callback;
     c->rem_context = attributes && (attributes->mask & CAX_ATTR_REM_CONTEXT) ? attributes->rem_context

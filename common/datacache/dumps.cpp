@@ -2,7 +2,7 @@
 // with their values, and an index as an indented tree of nodes. The debugging tool of the
 // cache's files; every line is built in a 256-byte buffer and written to a buffered file.
 #include "datacache/cadc_internal.h"
-#include "core.h"
+#include "drl.h"
 #include "sosd/sca_file.h"
 
 #include <cstdio>
@@ -133,10 +133,7 @@ void cadcpval(cadc_file *, char *destination, const unsigned char *value, uint32
                           reinterpret_cast<const char *>(value));
         break;
     case CADC_NUMBER: {
-        core_number_mask mask;
-        int n = 0;
-        if (length && core_number_mask_compile("9999999999999", 13, &mask) == 0)
-            n = core_number_mask_to_text(&mask, value, length, destination, room - 1);
+        int n = drl_number_to_text(value, length, "9999999999999", destination, room - 1, nullptr);
         if (length == 0)
             std::snprintf(destination, room, "NULL");
         else
@@ -154,8 +151,9 @@ void cadcpval(cadc_file *, char *destination, const unsigned char *value, uint32
             std::snprintf(destination, room, "NULL");
             break;
         }
-        int n = core_internal_date_to_text(value, nullptr, destination, 10);
-        destination[n > 0 ? n : 0] = '\0';
+        drl_date_work work;
+        drl_date_unpack(&work, value, nullptr);
+        destination[drl_date_to_text(&work, destination, 10, nullptr, nullptr)] = '\0';
         break;
     }
     default:

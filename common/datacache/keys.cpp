@@ -2,7 +2,7 @@
 // ordering comparison that places a key in an index, and the break comparisons that tell
 // at which level two sets of key values first differ.
 #include "datacache/cadc_internal.h"
-#include "core.h"
+#include "drl.h"
 
 using namespace cadc;
 
@@ -50,7 +50,7 @@ int compare_values(cadc_file *cache, uint16_t type, const unsigned char *a, uint
         uint32_t na, nb;
         number_view(a, la, &pa, &na);
         number_view(b, lb, &pb, &nb);
-        int r = core_bytes_compare(pa, na < nb ? na : nb, pb, na < nb ? na : nb);
+        int r = drl_bytes_compare(pa, na < nb ? na : nb, pb, na < nb ? na : nb);
         return r != 0 ? (r < 0 ? -1 : 1) : by_length(la, lb);
     }
     case 11:
@@ -72,7 +72,7 @@ bool values_differ(cadc_file *cache, uint16_t type, const unsigned char *a, uint
         uint32_t na, nb;
         number_view(a, la, &pa, &na);
         number_view(b, lb, &pb, &nb);
-        return core_bytes_compare(pa, na, pb, nb) != 0;
+        return drl_bytes_compare(pa, na, pb, nb) != 0;
     }
     if (la != lb)
         return true;

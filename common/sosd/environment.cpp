@@ -2,7 +2,7 @@
 // directory comes from the configuration variable CA_GPREFS or CA_UPREFS, and the database
 // interface's file-name builder puts the base name with the product extension in it.
 #include "sosd/sca_env.h"
-#include "core.h"
+#include "drl.h"
 #include "db.h"
 
 #include <cstdlib>
@@ -30,7 +30,7 @@ int scapfn(char *buffer, size_t size, uint32_t selector)
     const char *base = global ? "cagprefs" : "cauprefs";
     char value[512];
     int status = 1;
-    int length = core_config_get(&status, variable, 9, value, 511);
+    int length = drl_config_get(&status, variable, 9, value, 511, 0);
     if (status != 0 || length < 0)
         return 1;
     value[length] = '\0';
