@@ -421,3 +421,55 @@ TEST_F(Strings, CursorsTellSingleByteCharactersApart)
     esv_iter_init(text, 4, &it, L(), G(), 0);
     EXPECT_TRUE(esv_iter_peek_is(&it, 1, 0xC3, G()));
 }
+
+// The runtime calls the common area makes beside the liz functions, on the UTF-8 corpus
+// against Python's idea of its characters, and across sets against iconv.
+TEST_F(Strings, RuntimeCallsCountCaseAndConvertAsPythonAndIconvDo)
+{
+    use(ESV_CHARSET_UTF8);
+    const std::string text = utf8_corpus;
+    const auto n = static_cast<uint32_t>(text.size());
+    auto python = [&](const std::string &expression) {
+        return pipe_through("python3 -c 'import sys; s = sys.stdin.buffer.read().decode(); " + expression + "'",
+                            text);
+    };
+    esv_iter it;
+    esv_iter_open(text.c_str(), n, &it, L());
+    EXPECT_EQ(std::to_string(esv_iter_measure(&it, n, G())), python("print(len(s), end=\"\")"));
+    EXPECT_EQ(std::to_string(esv_iter_word_length(&it, 40, G())), python("print(len(s[:40].encode()), end=\"\")"));
+    EXPECT_EQ(std::to_string(esv_str_last_char(text.c_str(), n, L(), G())),
+              python("print(len(s[:-1].encode()) + 1, end=\"\")"));
+    std::vector<uint32_t> wide(n + 1);
+    EXPECT_EQ(std::to_string(esv_str_to_wide(wide.data(), text.c_str(), L(), G()) / 4 - 1),
+              python("print(len(s), end=\"\")"));
+
+    std::string lower(n, '\0'), upper(n, '\0');
+    lower.resize(esv_str_lower_n(lower.data(), n, text.c_str(), n, L(), G()));
+    upper.resize(esv_str_upper_n(upper.data(), n, text.c_str(), n, L(), G()));
+    EXPECT_EQ(lower, python("sys.stdout.buffer.write(s.lower().encode())"));
+    EXPECT_EQ(upper, python("sys.stdout.buffer.write(s.upper().encode())"));
+    EXPECT_EQ(esv_str_compare_names("Grüne Köln", "GRÜNE KÖLN", L(), G()), 0);
+    EXPECT_GT(esv_str_compare("Köln", "Kz", L(), G()), 0) << "ö comes after z by code";
+
+    // A copy stops before a character that would not fit whole.
+    char cut[4];
+    EXPECT_EQ(esv_str_ncopy(cut, sizeof cut, "aöö", 5, L(), G()), 3u);
+    EXPECT_STREQ(cut, "aö");
+
+    esv_iter digits;
+    esv_iter_open("123ab", 65535, &digits, L());
+    EXPECT_EQ(esv_iter_number(&digits, 65535, 0, G()), 123);
+    EXPECT_EQ(esv_iter_match(&digits, 5, "123", 3, G()), 0);
+    esv_iter_skip(&digits, 3, G());
+    EXPECT_LT(esv_iter_number(&digits, 65535, 0, G()), 1);
+
+    // Into ISO-8859-1 as iconv writes it, and back.
+    const std::string latin_text = "Grüne aus Köln: ÀÉÎÕÜ àéîõü Çç Ññ";
+    esv_lang latin = *L();
+    ASSERT_TRUE(esv_lang_set(&latin, ESV_CHARSET_LATIN1, 79, 0, &c->global));
+    ASSERT_GT(esv_convert_factor(&latin, L(), G()), 0);
+    std::string out(latin_text.size(), '\0');
+    out.resize(esv_convert(out.data(), &latin, static_cast<uint32_t>(out.size()), latin_text.c_str(), L(),
+                           static_cast<uint32_t>(latin_text.size()), G()));
+    EXPECT_EQ(out, pipe_through("iconv -f UTF-8 -t ISO-8859-1", latin_text));
+}

@@ -114,6 +114,44 @@ uint32_t esv_iter_put_char(uint32_t code, esv_iter *iter, const esv_global *glob
 int esv_iter_is(const esv_iter *iter, uint32_t code, const esv_global *global);
 int esv_iter_peek_is(const esv_iter *iter, int k, uint32_t code, const esv_global *global);
 
+// A cursor over `length` bytes (65535: up to the NUL) for reading, in the record's set.
+uint32_t esv_iter_open(const void *text, uint32_t length, esv_iter *iter, const esv_lang *lang);
+// Moves over one character: its bytes, 0 at the end.
+uint32_t esv_iter_advance(esv_iter *iter, const esv_global *global);
+// Moves over `count` characters, fewer at the end.
+void esv_iter_skip(esv_iter *iter, uint32_t count, const esv_global *global);
+// Characters in the next `bytes` bytes; bytes of the next `characters` characters.
+uint32_t esv_iter_measure(const esv_iter *iter, uint32_t bytes, const esv_global *global);
+uint32_t esv_iter_word_length(const esv_iter *iter, uint32_t characters, const esv_global *global);
+// Output through a write cursor: the bytes written, 0 when there is no room.
+uint32_t esv_iter_put_ascii(esv_iter *out, uint32_t code, const esv_global *global);
+uint32_t esv_iter_copy_char(esv_iter *out, esv_iter *in, const esv_global *global);
+uint32_t esv_iter_copy(esv_iter *out, uint32_t limit, esv_iter *in, uint32_t count, const esv_global *global);
+uint32_t esv_iter_put_bytes(esv_iter *out, uint32_t limit, const void *source, uint32_t length,
+                            const esv_global *global);
+uint32_t esv_iter_put_string(esv_iter *out, uint32_t limit, const char *source, uint32_t length,
+                             const esv_global *global);
+// 0 when the next characters at the cursor are those of `source`.
+int esv_iter_match(const esv_iter *iter, uint32_t length, const void *source, uint32_t source_length,
+                   const esv_global *global);
+// The order of two texts at their cursors: negative, 0 when equal, positive.
+int esv_iter_compare(const esv_iter *a, uint32_t a_length, const esv_iter *b, uint32_t b_length,
+                     const esv_global *global);
+// The decimal number of the digits at the cursor (at most `length` bytes), below 1 when none.
+int32_t esv_iter_number(const esv_iter *iter, uint32_t length, int flags, const esv_global *global);
+// The offset of the last character's first byte plus one, 0 for an empty text.
+uint32_t esv_str_last_char(const char *text, uint32_t length, const esv_lang *lang, const esv_global *global);
+
+// ---- Conversion between sets ----------------------------------------------------------
+// The most target bytes one source byte can become; 0 when the sets do not convert.
+int esv_convert_factor(const esv_lang *target, const esv_lang *source, const esv_global *global);
+// The bytes written, 0 on failure.
+uint32_t esv_convert(void *destination, const esv_lang *target, uint32_t size, const void *source,
+                     const esv_lang *source_lang, uint32_t length, const esv_global *global);
+// Single-byte sets byte for byte: destination may be the source.
+void esv_convert_bytes(void *destination, const void *source, uint32_t length, const esv_lang *target,
+                       const esv_lang *source_lang, const esv_global *global);
+
 // ---- Character codes ----------------------------------------------------------------
 uint32_t esv_char_lower(uint32_t code, const esv_lang *lang, const esv_global *global);
 uint32_t esv_char_upper(uint32_t code, const esv_lang *lang, const esv_global *global);
@@ -148,6 +186,26 @@ int esv_iter_is_xdigit(const esv_iter *iter, const esv_global *global);
 // ---- Strings and bytes --------------------------------------------------------------
 char *esv_str_copy(char *dst, const char *src, const esv_lang *lang, const esv_global *global);
 char *esv_str_cat(char *dst, const char *src, const esv_lang *lang, const esv_global *global);
+// Copies at most `length` bytes of `source` into `destination` of `size` bytes, cut at a
+// character boundary with room for the NUL it ends with; the bytes copied.
+uint32_t esv_str_ncopy(char *destination, uint32_t size, const char *source, uint32_t length,
+                       const esv_lang *lang, const esv_global *global);
+// Orders two terminated texts by character: 0 equal. Names are compared without case.
+int esv_str_compare(const char *a, const char *b, const esv_lang *lang, const esv_global *global);
+int esv_str_compare_names(const char *a, const char *b, const esv_lang *lang, const esv_global *global);
+// The upper-case fold of a terminated text into destination (room for as many bytes); its length.
+uint32_t esv_str_fold(char *destination, const char *source, const esv_lang *lang, const esv_global *global);
+// Case copies of `length` bytes (their NUL included when they reach it): the bytes written.
+uint32_t esv_str_lower_n(char *destination, uint32_t size, const char *source, uint32_t length,
+                         const esv_lang *lang, const esv_global *global);
+uint32_t esv_str_upper_n(char *destination, uint32_t size, const char *source, uint32_t length,
+                         const esv_lang *lang, const esv_global *global);
+// Lower-cases `length` bytes into destination (size = length + 1) and ends them; the length.
+uint32_t esv_str_lower_copy_n(char *destination, uint32_t size, const char *source, uint32_t length,
+                              const esv_lang *lang, const esv_global *global);
+// The codes of a terminated text as 32-bit words, ended by a zero word: the bytes written.
+uint32_t esv_str_to_wide(uint32_t *destination, const char *source, const esv_lang *lang,
+                         const esv_global *global);
 int esv_bytes_compare(const void *a, const void *b, size_t n, const esv_lang *lang,
                       const esv_global *global);
 int esv_bytes_compare_nocase(const void *a, const void *b, size_t n, const esv_lang *lang,

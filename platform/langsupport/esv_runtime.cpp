@@ -4,6 +4,8 @@
 // cursors, codes, classes and case go through the library's scans and characters.
 #include "esv.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -252,6 +254,173 @@ uint32_t esv_iter_put_char(uint32_t code, esv_iter *iter, const esv_global *glob
     return static_cast<uint32_t>(n - 1);
 }
 
+uint32_t esv_iter_open(const void *text, uint32_t length, esv_iter *iter, const esv_lang *lang)
+{
+    if (length == 65535)
+        length = static_cast<uint32_t>(std::strlen(static_cast<const char *>(text)));
+    std::memset(iter, 0, sizeof *iter);
+    iter->single_byte = (lang->flags & ESV_LANG_SINGLE_BYTE) != 0;
+    iter->shift_sensitive = (lang->flags & ESV_LANG_SHIFT_SENSITIVE) != 0;
+    iter->position = iter->start = static_cast<unsigned char *>(const_cast<void *>(text));
+    iter->lang = lang;
+    iter->length = length;
+    return 0;
+}
+
+uint32_t esv_iter_advance(esv_iter *iter, const esv_global *global)
+{
+    return esv_iter_next(iter, global);
+}
+
+void esv_iter_skip(esv_iter *iter, uint32_t count, const esv_global *global)
+{
+    while (count-- > 0 && esv_iter_next(iter, global) != 0) {
+    }
+}
+
+uint32_t esv_iter_measure(const esv_iter *iter, uint32_t bytes, const esv_global *global)
+{
+    esv_iter copy = *iter;
+    uint32_t characters = 0, used = 0;
+    while (used < bytes) {
+        const uint32_t n = esv_iter_next(&copy, global);
+        if (n == 0)
+            break;
+        used += n;
+        ++characters;
+    }
+    return characters;
+}
+
+uint32_t esv_iter_word_length(const esv_iter *iter, uint32_t characters, const esv_global *global)
+{
+    esv_iter copy = *iter;
+    uint32_t bytes = 0;
+    while (characters-- > 0) {
+        const uint32_t n = esv_iter_next(&copy, global);
+        if (n == 0)
+            break;
+        bytes += n;
+    }
+    return bytes;
+}
+
+uint32_t esv_iter_put_ascii(esv_iter *out, uint32_t code, const esv_global *)
+{
+    if (remaining(out) == 0 || code > 0x7F)
+        return 0;
+    *out->position++ = static_cast<unsigned char>(code);
+    return 1;
+}
+
+uint32_t esv_iter_copy_char(esv_iter *out, esv_iter *in, const esv_global *global)
+{
+    esv_iter probe = *in;
+    const uint32_t n = esv_iter_next(&probe, global);
+    if (n == 0 || n > remaining(out))
+        return 0;
+    std::memcpy(out->position, in->position, n);
+    out->position += n;
+    *in = probe;
+    return n;
+}
+
+uint32_t esv_iter_copy(esv_iter *out, uint32_t limit, esv_iter *in, uint32_t count, const esv_global *global)
+{
+    uint32_t written = 0;
+    while (count-- > 0) {
+        esv_iter probe = *in;
+        const uint32_t n = esv_iter_next(&probe, global);
+        if (n == 0 || written + n > limit || esv_iter_copy_char(out, in, global) == 0)
+            break;
+        written += n;
+    }
+    return written;
+}
+
+uint32_t esv_iter_put_bytes(esv_iter *out, uint32_t limit, const void *source, uint32_t length, const esv_global *)
+{
+    if (length > limit || length > remaining(out))
+        return 0;
+    std::memcpy(out->position, source, length);
+    out->position += length;
+    return length;
+}
+
+uint32_t esv_iter_put_string(esv_iter *out, uint32_t limit, const char *source, uint32_t length,
+                             const esv_global *global)
+{
+    if (length == 65535)
+        length = static_cast<uint32_t>(std::strlen(source));
+    // Only whole characters go out: the string is cut where the room ends.
+    esv_iter in;
+    esv_iter_open(source, length, &in, out->lang);
+    return esv_iter_copy(out, limit, &in, length, global);
+}
+
+int esv_iter_match(const esv_iter *iter, uint32_t length, const void *source, uint32_t source_length,
+                   const esv_global *)
+{
+    const size_t left = std::min<size_t>(remaining(iter), length);
+    if (source_length > left)
+        return 1;
+    return std::memcmp(iter->position, source, source_length) != 0;
+}
+
+int esv_iter_compare(const esv_iter *a, uint32_t a_length, const esv_iter *b, uint32_t b_length,
+                     const esv_global *global)
+{
+    const size_t la = std::min<size_t>(remaining(a), a_length), lb = std::min<size_t>(remaining(b), b_length);
+    const int r = ls_compare_texts(reinterpret_cast<const char *>(a->position), la,
+                                   reinterpret_cast<const char *>(b->position), lb, &a->lang->handle, env_of(global));
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+int32_t esv_iter_number(const esv_iter *iter, uint32_t length, int, const esv_global *)
+{
+    const size_t left = std::min<size_t>(remaining(iter), length);
+    int64_t value = 0;
+    size_t i = 0;
+    while (i < left && iter->position[i] >= '0' && iter->position[i] <= '9' && value < INT32_MAX / 10)
+        value = value * 10 + (iter->position[i++] - '0');
+    return i == 0 ? -1 : static_cast<int32_t>(value);
+}
+
+uint32_t esv_str_last_char(const char *text, uint32_t length, const esv_lang *lang, const esv_global *global)
+{
+    esv_iter it;
+    esv_iter_open(text, length, &it, lang);
+    uint32_t last = 0;
+    for (;;) {
+        const uint32_t at = static_cast<uint32_t>(it.position - it.start);
+        if (esv_iter_next(&it, global) == 0)
+            return last;
+        last = at + 1;
+    }
+}
+
+int esv_convert_factor(const esv_lang *target, const esv_lang *source, const esv_global *global)
+{
+    return ls_conversion_ratio(&target->handle, &source->handle, env_of(global));
+}
+
+uint32_t esv_convert(void *destination, const esv_lang *target, uint32_t size, const void *source,
+                     const esv_lang *source_lang, uint32_t length, const esv_global *global)
+{
+    return static_cast<uint32_t>(ls_convert(static_cast<char *>(destination), &target->handle, size,
+                                            static_cast<const char *>(source), &source_lang->handle, length,
+                                            env_of(global)));
+}
+
+void esv_convert_bytes(void *destination, const void *source, uint32_t length, const esv_lang *target,
+                       const esv_lang *source_lang, const esv_global *global)
+{
+    if (destination != source)
+        std::memmove(destination, source, length);
+    ls_convert_in_place(static_cast<char *>(destination), length, &target->handle, &source_lang->handle,
+                        env_of(global));
+}
+
 uint32_t esv_char_lower(uint32_t code, const esv_lang *lang, const esv_global *g)
 {
     return ls_to_lower(code, &lang->handle, env_of(g));
@@ -302,6 +471,114 @@ char *esv_str_copy(char *dst, const char *src, const esv_lang *, const esv_globa
 char *esv_str_cat(char *dst, const char *src, const esv_lang *, const esv_global *)
 {
     return std::strcat(dst, src);
+}
+
+uint32_t esv_str_ncopy(char *destination, uint32_t size, const char *source, uint32_t length,
+                       const esv_lang *lang, const esv_global *global)
+{
+    if (size == 0)
+        return 0;
+    return static_cast<uint32_t>(ls_copy_terminated(destination, size, source, length, &lang->handle,
+                                                    env_of(global)));
+}
+
+int esv_str_compare(const char *a, const char *b, const esv_lang *lang, const esv_global *global)
+{
+    const int r = ls_compare_texts(a, std::strlen(a), b, std::strlen(b), &lang->handle, env_of(global));
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+extern "C++" {
+namespace {
+
+// A text's characters changed one by one through `change`, at most `size` bytes written.
+template <typename Change>
+uint32_t recase(char *destination, uint32_t size, const char *source, uint32_t length, const esv_lang *lang,
+                const esv_global *global, Change change)
+{
+    esv_iter in;
+    esv_iter_open(source, length, &in, lang);
+    uint32_t written = 0;
+    while (remaining(&in) > 0) {
+        const unsigned char *at = in.position;
+        const uint32_t n = esv_iter_next(&in, global);
+        if (n == 0)
+            break;
+        uint32_t code = 0;
+        char bytes[8];
+        size_t out = 0;
+        if (ls_decode_char(&code, reinterpret_cast<const char *>(at), n, &lang->handle, env_of(global)) == n)
+            out = ls_encode_char(change(code), bytes, sizeof bytes, &lang->handle, env_of(global));
+        if (out >= 2 && out - 1 == n) {
+            if (written + n > size)
+                break;
+            std::memcpy(destination + written, bytes, n);
+        } else {
+            // A character without a case of the same width, or no character at all, stays.
+            if (written + n > size)
+                break;
+            std::memcpy(destination + written, at, n);
+        }
+        written += n;
+    }
+    return written;
+}
+
+} // namespace
+} // extern "C++"
+
+uint32_t esv_str_lower_n(char *destination, uint32_t size, const char *source, uint32_t length,
+                         const esv_lang *lang, const esv_global *global)
+{
+    return recase(destination, size, source, length, lang, global,
+                  [&](uint32_t c) { return ls_to_lower(c, &lang->handle, env_of(global)); });
+}
+
+uint32_t esv_str_upper_n(char *destination, uint32_t size, const char *source, uint32_t length,
+                         const esv_lang *lang, const esv_global *global)
+{
+    return recase(destination, size, source, length, lang, global,
+                  [&](uint32_t c) { return ls_to_upper(c, &lang->handle, env_of(global)); });
+}
+
+uint32_t esv_str_lower_copy_n(char *destination, uint32_t size, const char *source, uint32_t length,
+                              const esv_lang *lang, const esv_global *global)
+{
+    if (size == 0)
+        return 0;
+    const uint32_t n = esv_str_lower_n(destination, size - 1, source, length, lang, global);
+    destination[n] = '\0';
+    return n;
+}
+
+uint32_t esv_str_fold(char *destination, const char *source, const esv_lang *lang, const esv_global *global)
+{
+    const uint32_t length = static_cast<uint32_t>(std::strlen(source));
+    const uint32_t n = esv_str_upper_n(destination, length, source, length, lang, global);
+    destination[n] = '\0';
+    return n;
+}
+
+int esv_str_compare_names(const char *a, const char *b, const esv_lang *lang, const esv_global *global)
+{
+    std::vector<char> fa(std::strlen(a) + 1), fb(std::strlen(b) + 1);
+    esv_str_fold(fa.data(), a, lang, global);
+    esv_str_fold(fb.data(), b, lang, global);
+    return esv_str_compare(fa.data(), fb.data(), lang, global);
+}
+
+uint32_t esv_str_to_wide(uint32_t *destination, const char *source, const esv_lang *lang, const esv_global *global)
+{
+    esv_iter in;
+    esv_iter_open(source, 65535, &in, lang);
+    uint32_t count = 0;
+    while (remaining(&in) > 0) {
+        destination[count++] = esv_iter_char(&in, global);
+        if (esv_iter_next(&in, global) == 0)
+            break;
+    }
+    destination[count] = 0;
+    return 4 * (count + 1);
 }
 
 int esv_bytes_compare(const void *a, const void *b, size_t n, const esv_lang *, const esv_global *)
