@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -44,13 +45,10 @@ std::vector<uint32_t> wide_codes(ca_context *context, const unsigned char *text,
             codes.push_back(text[i]);
         return codes;
     }
-    esv_iter it;
-    esv_iter_init(text, length, &it, context->langp, &context->global, 0);
-    while (it.position < it.start + it.length && *it.position) {
-        codes.push_back(esv_iter_char(&it, &context->global));
-        if (!esv_iter_next(&it, &context->global))
-            break;
-    }
+    const std::string terminated(reinterpret_cast<const char *>(text), length);
+    codes.resize(size_t(length) + 1);
+    const uint32_t bytes = esv_str_to_wide(codes.data(), terminated.c_str(), context->langp, &context->global);
+    codes.resize(bytes / 4 - 1);
     return codes;
 }
 

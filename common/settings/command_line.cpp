@@ -150,8 +150,8 @@ size_t split_value_end(std::string_view arg, size_t pos)
     return i;
 }
 
-// Keywords and allowed values compare without case. In a multi-byte set each character is
-// lower-cased whole, since the byte tables know only the single-byte letters there.
+// Keywords and allowed values compare without case: both sides are folded whole, character
+// by character in a multi-byte set.
 std::string fold(ca_context *c, const char *text, size_t length)
 {
     if (!c->langp || (c->langp->flags & ESV_LANG_SINGLE_BYTE)) {
@@ -159,12 +159,9 @@ std::string fold(ca_context *c, const char *text, size_t length)
         esv_bytes_lower(out.data(), text, length, c->langp, &c->global);
         return out;
     }
-    std::string out(length * 4 + 8, '\0');
-    uint32_t n = 0;
-    if (liz2cc(c->langp, out.data(), static_cast<uint32_t>(out.size()), text, static_cast<uint32_t>(length),
-               LIZ_CASE_LOWER, &n, &c->global) != 0)
-        return std::string(text, length);
-    out.resize(n);
+    const std::string terminated(text, length);
+    std::string out(length + 1, '\0');
+    out.resize(esv_str_fold(out.data(), terminated.c_str(), c->langp, &c->global));
     return out;
 }
 

@@ -46,19 +46,20 @@ char *copy_string(ca_context *context, const char *text)
     return copy;
 }
 
-// True when the last whole character of the text is a separator, stepping through the
-// text by characters so that a trail byte of a double-byte character never counts.
+// True when the last whole character of the text is a separator: the runtime finds where
+// that character starts, so that a trail byte of a double-byte character never counts.
 bool ends_in_separator(ca_context *context, const char *text, size_t length)
 {
-    esv_iter iter;
-    esv_iter_init(text, static_cast<uint32_t>(length), &iter, context->langp, &context->global, 0);
-    uint32_t last = 0;
-    while (iter.position < iter.start + length) {
-        last = esv_iter_char(&iter, &context->global);
-        if (esv_iter_next(&iter, &context->global) == 0)
-            break;
-    }
-    return last == '\\' || last == ':' || last == '/';
+    const uint32_t after = esv_str_last_char(text, static_cast<uint32_t>(length), context->langp, &context->global);
+    if (after == 0)
+        return false;
+    esv_iter last;
+    esv_iter_open(text + after - 1, static_cast<uint32_t>(length - (after - 1)), &last, context->langp);
+    for (const char *separator : {"\\", ":", "/"})
+        if (esv_iter_match(&last, static_cast<uint32_t>(length - (after - 1)), separator, 1, &context->global) == 0 &&
+            esv_iter_is(&last, static_cast<uint8_t>(separator[0]), &context->global))
+            return true;
+    return false;
 }
 
 // A temporary view makes its file at its first write, so until then the directory does not
