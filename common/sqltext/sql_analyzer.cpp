@@ -91,7 +91,7 @@ char *lowered(ca_context *context, const char *text, uint32_t length)
 {
     auto *copy = static_cast<char *>(context->allocate(context, length + 1));
     if (copy)
-        esv_bytes_lower(copy, text, length, context->langp, &context->global);
+        esv_str_lower_copy_n(copy, length + 1, text, length, context->langp, &context->global);
     return copy;
 }
 
@@ -123,10 +123,10 @@ uint8_t db2_filter(uintptr_t argument, const char *text, uint32_t length, uint32
         if (!word)
             return 2;
         if (code == 131) {
-            if (std::strcmp(word, "concat") == 0)
+            if (esv_str_compare(word, "concat", k->context->langp, &k->context->global) == 0)
                 code = 371;
         } else if (code == CAKA_IDENTIFIER) {
-            if (std::strcmp(word, "optimize") == 0)
+            if (esv_str_compare(word, "optimize", k->context->langp, &k->context->global) == 0)
                 code = 411;
         } else if (!listed(cakakwdb2, 82, word)) {
             code = CAKA_IDENTIFIER;

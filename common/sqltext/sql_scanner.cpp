@@ -448,7 +448,7 @@ ca_token_stream *cakpxcreate(ca_context *context, const char *text, uint32_t wei
     buffer = static_cast<char *>(context->allocate(context, length + 2));
     if (!buffer)
         return fail();
-    esv_bytes_lower(buffer, text, length + 1, context->langp, &context->global);
+    esv_str_lower_n(buffer, length + 1, text, length + 1, context->langp, &context->global);
 
     // The walk: pos is the byte offset of the current character. In a multi-byte set a
     // cursor over the scan buffer and its NUL stands there and measures the characters.

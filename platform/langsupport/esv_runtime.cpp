@@ -494,13 +494,23 @@ namespace {
 // A text's characters changed one by one through `change`, at most `size` bytes written.
 template <typename Change>
 uint32_t recase(char *destination, uint32_t size, const char *source, uint32_t length, const esv_lang *lang,
-                const esv_global *global, Change change)
+                const esv_global *global, bool lower, Change change)
 {
     esv_iter in;
     esv_iter_open(source, length, &in, lang);
     uint32_t written = 0;
+    const unsigned char *table = global->blocks[lang->block_index] + (lower ? lang->lower_ref : lang->upper_ref);
+    const bool single = in.single_byte != 0;
     while (remaining(&in) > 0) {
         const unsigned char *at = in.position;
+        // Bytes that are whole characters change through the set's table.
+        if (single || at[0] < 0x80) {
+            if (written + 1 > size)
+                break;
+            destination[written++] = static_cast<char>(table[at[0]]);
+            ++in.position;
+            continue;
+        }
         const uint32_t n = esv_iter_next(&in, global);
         if (n == 0)
             break;
@@ -530,14 +540,14 @@ uint32_t recase(char *destination, uint32_t size, const char *source, uint32_t l
 uint32_t esv_str_lower_n(char *destination, uint32_t size, const char *source, uint32_t length,
                          const esv_lang *lang, const esv_global *global)
 {
-    return recase(destination, size, source, length, lang, global,
+    return recase(destination, size, source, length, lang, global, true,
                   [&](uint32_t c) { return ls_to_lower(c, &lang->handle, env_of(global)); });
 }
 
 uint32_t esv_str_upper_n(char *destination, uint32_t size, const char *source, uint32_t length,
                          const esv_lang *lang, const esv_global *global)
 {
-    return recase(destination, size, source, length, lang, global,
+    return recase(destination, size, source, length, lang, global, false,
                   [&](uint32_t c) { return ls_to_upper(c, &lang->handle, env_of(global)); });
 }
 
