@@ -117,7 +117,7 @@ void kestrum_set_palette(kestrum_container *c, win_palette *palette)
     if (c->palette == palette) return;
     c->palette = palette;
     // The tenant draws with the colours the container draws with.
-    if (palette && c->tenant && c->tenant->ole) c->tenant->ole->SetColorScheme(palette);
+    if (palette && c->tenant && c->tenant->ole) kestrum_colour_scheme(c->tenant, palette);
 }
 
 intptr_t kestrum_container_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)

@@ -9,6 +9,7 @@
 #include "rombelt.h"
 #include <functional>
 #include "kolvane_drag.h"
+#include "win_palette.h"
 
 namespace kt {
 namespace {
@@ -164,7 +165,8 @@ class Pane final : public IPersistStorage,
                    public IOleControl,
                    public IProvideClassInfo,
                    public IConnectionPointContainer,
-                   public IDispatch {
+                   public IDispatch,
+                   public IRunnableObject {
 public:
     static Pane *last;
     static inline uint32_t next_misc = 0;  // the status the next pane reports
@@ -187,6 +189,7 @@ public:
         else if (iid == IID_IProvideClassInfo) *out = static_cast<IProvideClassInfo *>(this);
         else if (iid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer *>(this);
         else if (iid == IID_IDispatch) *out = static_cast<IDispatch *>(this);
+        else if (iid == IID_IRunnableObject) *out = static_cast<IRunnableObject *>(this);
         else {
             *out = nullptr;
             return E_NOINTERFACE;
@@ -218,6 +221,7 @@ public:
     HRESULT DoVerb(int32_t verb) override
     {
         verbs.push_back(verb);
+        trail += "verb ";
         if (!site_) return E_FAIL;
         if (verb == OLEIVERB_INPLACEACTIVATE || verb == OLEIVERB_UIACTIVATE) return activate(verb);
         if (verb == OLEIVERB_OPEN) return site_->OnShowWindow(1);
@@ -255,8 +259,16 @@ public:
     }
     HRESULT SetColorScheme(win_palette *palette) override
     {
-        scheme = palette;
-        return S_OK;
+        trail += "scheme ";
+        scheme.assign(size_t(win_palette_size(palette)), win_palette_entry{});
+        if (!scheme.empty()) win_palette_get_entries(palette, 0, int(scheme.size()), scheme.data());
+        return refuse_scheme;
+    }
+    // IRunnableObject
+    HRESULT Run(void *) override
+    {
+        trail += "run ";
+        return refuse_run;
     }
     HRESULT SetClientSite(IOleClientSite *site) override
     {
@@ -384,7 +396,11 @@ public:
     IAdviseSink *advise = nullptr;
     VARIANT stock[519] = {};
     int about_boxes = 0, clicks = 0, refreshes = 0;
-    win_palette *scheme = nullptr;  // the palette the container draws with, as it told the pane
+    // The colours the container draws with, as it last told the pane, and what the pane says
+    // to running and to those colours.
+    std::vector<win_palette_entry> scheme;
+    HRESULT refuse_run = S_OK, refuse_scheme = S_OK;
+    std::string trail;  // "run ", "scheme " and "verb " in the order they came
     int32_t extent_w = 2540, extent_h = 1270;
     win_ole_rect rects{};
     int rect_calls = 0;
@@ -1091,6 +1107,77 @@ TEST_F(Activation, OpeningShadesTheTenantAndVerbsAreVetoedOrRefused)
     destroy(v);
 }
 
+// The verbs that show an object (0, -1, -2) have it run and take the container's colours
+// before it is asked, when the container has a palette; what the object refuses on the way.
+TEST_F(Activation, VerbsThatShowTheObjectRunItWithTheContainersColoursFirst)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    kestrum_container *c = container(v);
+    Pane *pane = Pane::last;
+    const win_palette_entry colours[3] = {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}};
+    win_palette *palette = win_palette_create(WIN_PALETTE_VERSION, colours, 3);
+    win_palette *empty = win_palette_create(WIN_PALETTE_VERSION, nullptr, 0);
+    c->foreground = 0x02030201;
+    c->background = 0x02060504;
+    struct row {
+        const char *what;
+        int32_t verb;
+        win_palette *palette;
+        HRESULT run, scheme;
+        int status;
+        const char *trail;
+    };
+    const row rows[] = {
+        {"the primary verb", OLEIVERB_PRIMARY, palette, S_OK, S_OK, 0, "run scheme verb "},
+        {"show", OLEIVERB_SHOW, palette, S_OK, S_OK, 0, "run scheme verb "},
+        {"open", OLEIVERB_OPEN, palette, S_OK, S_OK, 0, "run scheme verb "},
+        {"another verb", 1, palette, S_OK, S_OK, 0, "verb "},
+        {"no palette", OLEIVERB_PRIMARY, nullptr, S_OK, S_OK, 0, "verb "},
+        // The server that cannot be found: its text 103, raised.
+        {"an object that will not run", OLEIVERB_PRIMARY, palette, HRESULT(0x800401F5), S_OK, 103 + UIDC_RAISE,
+         "run "},
+        // An object need not draw with the container's colours: the verb still runs.
+        {"colours refused", OLEIVERB_SHOW, palette, S_OK, E_NOTIMPL, 0, "run scheme verb "},
+        {"a palette whose colours cannot be read", OLEIVERB_PRIMARY, empty, S_OK, S_OK, 1, "run "},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        c->palette = r.palette;
+        pane->refuse_run = r.run;
+        pane->refuse_scheme = r.scheme;
+        pane->trail.clear();
+        log.events.clear();
+        EXPECT_EQ(uidctdv(cx, c->handle, r.verb), r.status);
+        EXPECT_EQ(pane->trail, r.trail);
+        EXPECT_EQ(log.has(4223), r.status > UIDC_RAISE) << "the application hears of the container's own codes";
+    }
+    ASSERT_EQ(pane->scheme.size(), 5u);
+    EXPECT_EQ((std::vector<int>{pane->scheme[0].red, pane->scheme[0].green, pane->scheme[0].blue,
+                                pane->scheme[1].red, pane->scheme[2].red, pane->scheme[4].blue}),
+              (std::vector<int>{1, 2, 3, 4, 10, 90}))
+        << "foreground, background, then the palette's own";
+
+    // A new object takes the colours as it becomes the tenant; one that cannot have them is
+    // not taken, and the tenant there was stays.
+    uidc_tenant_attrs t{};
+    t.mask = 0x4;
+    t.classname = ui_string{const_cast<char *>("Quendal.Pane"), -1, 0};
+    uidc_tenant *h = nullptr;
+    c->palette = empty;
+    EXPECT_EQ(uidctc(cx, v, &t, &h), 1);
+    EXPECT_EQ(c->tenant->ole, static_cast<IOleObject *>(pane));
+    c->palette = palette;
+    ASSERT_EQ(uidctc(cx, v, &t, &h), 0);
+    ASSERT_NE(Pane::last, pane);
+    EXPECT_EQ(Pane::last->trail.rfind("scheme ", 0), 0u) << Pane::last->trail;
+    EXPECT_EQ(Pane::last->scheme.size(), 5u);
+    c->palette = nullptr;
+    win_palette_delete(palette);
+    win_palette_delete(empty);
+    destroy(v);
+}
+
 TEST_F(Activation, TheControlSiteAnswersAmbientsCoordinatesAndLocks)
 {
     Log log;
@@ -1648,10 +1735,15 @@ TEST_F(Activation, TheViewsWindowProcedureHandlesEachMessageItTakes)
              EXPECT_EQ(pane->verbs.size(), verbs_run);
              EXPECT_EQ(clicks(), 1);
          }},
-        {"a paint hands the toolkit window's palette to the container and the tenant", [] {}, WIN_PAINT, 0, 0,
+        {"a paint hands the toolkit window's palette to the container and its colours to the tenant", [] {},
+         WIN_PAINT, 0, 0,
          [&] {
              EXPECT_EQ(c->palette, handle);
-             EXPECT_EQ(pane->scheme, handle);
+             std::vector<win_palette_entry> own(size_t(win_palette_size(handle)));
+             ASSERT_FALSE(own.empty());
+             win_palette_get_entries(handle, 0, int(own.size()), own.data());
+             ASSERT_EQ(pane->scheme.size(), own.size() + 2) << "the view's two colours come first";
+             EXPECT_EQ(std::memcmp(pane->scheme.data() + 2, own.data(), own.size() * sizeof own[0]), 0);
          }},
         {"a resized toolkit window has the active object resize its border (style 3)", [] {}, kWindowResized, 0,
          reinterpret_cast<intptr_t>(window),
