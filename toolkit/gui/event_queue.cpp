@@ -895,6 +895,22 @@ void uiezEndCapture(ut_context *context, ui_view *view)
         win_release_capture();
 }
 
+void uiapzSetGrab(ut_context *context, ui_view *view, int active)
+{
+    if (ui_application *app = gui::application(context)) {
+        app->grab_view = view;
+        app->grab_active = view && active ? 1 : 0;
+    }
+}
+
+ui_view *uiapzGrab(ut_context *context, int *active)
+{
+    ui_application *app = gui::application(context);
+    if (active)
+        *active = app ? app->grab_active : 0;
+    return app ? app->grab_view : nullptr;
+}
+
 void uiezRemoveTimerEvents(ut_context *context, void *timer)
 {
     event_queue *queue = queue_of(context);

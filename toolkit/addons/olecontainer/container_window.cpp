@@ -246,7 +246,7 @@ extern "C" intptr_t uidczMswWndProc(win_window *window, uint32_t message, uintpt
         if (uivwg(context, view, &mode) == 0 && mode.mode == 1) return WIN_HTCLIENT;
         return pass_on(window, message, wparam, lparam);
     }
-    case kWindowResized:
+    case UIWN_RESIZED:
         if (c->inplacestyle & 0x1) kestrum_resize_border(c, reinterpret_cast<ui_window *>(lparam));
         return 0;
     case WIN_LBUTTONDBLCLK:

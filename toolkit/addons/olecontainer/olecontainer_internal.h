@@ -33,8 +33,6 @@ struct kestrum_container;
 struct kestrum_tenant;
 
 // ---- the view's system window (container_window.cpp) ---------------------------------
-// The toolkit's message to views when one of its windows was resized (lparam the ui window).
-enum : uint32_t { kWindowResized = 397 };
 // The classes "container" and "ui23Olecntr_W32" registered when missing: 0, or 1 when they
 // cannot be; the view's class unregistered once no view of it is left.
 int kestrum_window_class(ut_context *context);

@@ -1745,14 +1745,14 @@ TEST_F(Activation, TheViewsWindowProcedureHandlesEachMessageItTakes)
              ASSERT_EQ(pane->scheme.size(), own.size() + 2) << "the view's two colours come first";
              EXPECT_EQ(std::memcmp(pane->scheme.data() + 2, own.data(), own.size() * sizeof own[0]), 0);
          }},
-        {"a resized toolkit window has the active object resize its border (style 3)", [] {}, kWindowResized, 0,
+        {"a resized toolkit window has the active object resize its border (style 3)", [] {}, UIWN_RESIZED, 0,
          reinterpret_cast<intptr_t>(window),
          [&] {
              ASSERT_EQ(active.borders.size(), 1u);
              EXPECT_EQ(active.borders[0], (std::vector<int32_t>{0, 0, dw, dh, 0})) << "through the document window";
              EXPECT_EQ(active.border_windows[0], document_window);
          }},
-        {"without style bit 0x1 the border stays", [&] { set_style(0x2000, 2); }, kWindowResized, 0,
+        {"without style bit 0x1 the border stays", [&] { set_style(0x2000, 2); }, UIWN_RESIZED, 0,
          reinterpret_cast<intptr_t>(window), [&] { EXPECT_EQ(active.borders.size(), 1u); }},
         {"the application's activation reaches the active object", [] {}, WIN_ACTIVATEAPP, 1, 0,
          [&] { EXPECT_EQ(active.activations, std::vector<int32_t>{1}); }},
@@ -1787,6 +1787,80 @@ TEST_F(Activation, TheViewsWindowProcedureHandlesEachMessageItTakes)
         pump();
         r.check();
     }
+    destroy(v);
+}
+
+} // namespace
+} // namespace kt
+
+namespace kt {
+namespace {
+
+// The toolkit tells the view whose object is active in place with its user interface up: a
+// press in another view of the window deactivates it (deactivation style 1), the window's new
+// size has it resize its border, and the application's activation reaches it.
+TEST_F(Activation, TheToolkitTellsTheActiveObjectOfPressesElsewhereResizesAndActivation)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    kestrum_container *c = container(v);
+    Pane *pane = Pane::last;
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10;
+    place.x = 150;
+    place.width = 60;
+    place.height = 40;
+    ui_view *beside = uivwc(cx, uidnvc(), uiwnzContentView(window), &place, nullptr);
+    ASSERT_NE(beside, nullptr);
+    uivwmp(cx, beside);
+    pump();
+    ASSERT_EQ(uidctdv(cx, c->handle, OLEIVERB_UIACTIVATE), 0);
+    int up = 0;
+    ASSERT_EQ(uiapzGrab(cx, &up), v) << "the view active in place is the toolkit's grab view";
+    EXPECT_EQ(up, 1);
+    ActiveObject active;
+    ASSERT_EQ(pane->document->SetActiveObject(&active, u"Pane"), S_OK);
+
+    ui_window_attrs size{};
+    size.mask = 0x20;
+    size.width = 320;
+    size.height = 260;
+    ASSERT_EQ(uiwns(cx, window, &size), 0);
+    pump();
+    int dw = 0, dh = 0;
+    win_get_rect(uiwnzSystemWindow(window), nullptr, nullptr, &dw, &dh);
+    ASSERT_FALSE(active.borders.empty());
+    EXPECT_EQ(active.borders.back(), (std::vector<int32_t>{0, 0, dw, dh, 0})) << "the window's new client area";
+
+    win_activate(nullptr);
+    win_activate(uiwnzSystemWindow(window));
+    pump();
+    ASSERT_FALSE(active.activations.empty());
+    EXPECT_EQ(active.activations.front(), 0);
+    EXPECT_EQ(active.activations.back(), 1);
+
+    auto press_beside = [&] {
+        win_window *system = uivwzSystemWindow(beside);
+        win_mouse_input(system, WIN_LBUTTONDOWN, 5, 5);
+        win_mouse_input(system, WIN_LBUTTONUP, 5, 5);
+        pump();
+    };
+    uidc_attrs style{};
+    style.mask = 0x1000;
+    style.deactivationstyle = 2;
+    ASSERT_EQ(uidcs(cx, v, &style), 0);
+    press_beside();
+    EXPECT_EQ(uidctva(cx, c->handle), 1) << "deactivation style 2 keeps the object active";
+    style.deactivationstyle = 1;
+    ASSERT_EQ(uidcs(cx, v, &style), 0);
+    pane->document->SetActiveObject(nullptr, nullptr);
+    press_beside();
+    EXPECT_TRUE(log.has(4219));
+    EXPECT_EQ(uidctva(cx, c->handle), 0);
+    EXPECT_EQ(uiapzGrab(cx, nullptr), nullptr);
+    pane->frame->Release();
+    pane->document->Release();
+    uivwd(cx, beside);
     destroy(v);
 }
 
