@@ -1,6 +1,7 @@
 // The application event queue: seven lists of nodes and a free list, the enqueue calls,
 // the dispatch of one node to a view, window, the window system or a callback record, the
-// key and help chains, pending updates and the raw-message queue.
+// key and help chains, pending updates and the raw-message queue; the pointer capture's end
+// and the application's grab view (uiapzSetGrab, uiapzGrab).
 //
 // Invariants:
 //  1. A node is on exactly one of the seven lists or on the free list; nodes come back to
