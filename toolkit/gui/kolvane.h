@@ -165,7 +165,7 @@ void uiezEndCapture(ut_context *context, ui_view *view);
 // to its class's event procedure, and its system window is sent the toolkit message 397
 // (UIWN_RESIZED, lparam the ui_window) when a toolkit window is resized and WIN_ACTIVATEAPP
 // when the application gains or loses activation.
-enum : uint32_t { UIWN_RESIZED = 397 };
+enum { UIWN_RESIZED = 397 };
 void uiapzSetGrab(ut_context *context, ui_view *view, int active);
 ui_view *uiapzGrab(ut_context *context, int *active);
 // Removes the queued expiries (12289) of a timer record.
