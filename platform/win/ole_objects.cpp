@@ -17,6 +17,7 @@
 const IID IID_IOleObject = {0x00000112, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_IViewObject = {0x0000010D, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_IOleLink = {0x0000011D, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID IID_IRunnableObject = {0x00000126, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_IMoniker = {0x0000000F, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const CLSID CLSID_StaticMetafile = {0x00000315, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const CLSID CLSID_StaticDib = {0x00000316, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -398,6 +399,17 @@ HRESULT win_co_create_instance(const CLSID &clsid, const IID &iid, void **out)
     for (const class_entry &e : classes)
         if (e.clsid == clsid) return e.factory->CreateInstance(nullptr, iid, out);
     return REGDB_E_CLASSNOTREG;
+}
+
+HRESULT OleRun(IUnknown *object)
+{
+    if (!object) return E_INVALIDARG;
+    IRunnableObject *runnable = nullptr;
+    if (FAILED(object->QueryInterface(IID_IRunnableObject, reinterpret_cast<void **>(&runnable))) || !runnable)
+        return S_OK;
+    const HRESULT h = runnable->Run(nullptr);
+    runnable->Release();
+    return h;
 }
 
 HRESULT win_clsid_from_progid(const char *progid, CLSID *out)

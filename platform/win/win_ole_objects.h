@@ -8,7 +8,8 @@
 // win_clsid_from_progid, win_progid_from_clsid, win_clsid_from_string;
 // win_ole_create_static, win_ole_create, win_ole_create_from_data,
 // win_ole_create_link_from_data, win_ole_load, win_ole_save; win_ole_set_clipboard,
-// win_ole_get_clipboard, win_ole_query_create_from_data, win_ole_query_link_from_data.
+// win_ole_get_clipboard, win_ole_query_create_from_data, win_ole_query_link_from_data;
+// OleRun.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct win_palette;
 struct IOleClientSite;
 struct IAdviseSink;
 
-extern const IID IID_IOleObject, IID_IViewObject, IID_IOleLink;
+extern const IID IID_IOleObject, IID_IViewObject, IID_IOleLink, IID_IRunnableObject;
 extern const CLSID CLSID_StaticMetafile, CLSID_StaticDib;
 
 constexpr HRESULT OLE_E_STATIC = static_cast<HRESULT>(0x8004000B), OLE_E_NOTRUNNING = static_cast<HRESULT>(0x80040005),
@@ -68,7 +69,9 @@ struct IOleObject : IUnknown {
     // The container's client site (referenced by the object), none to drop it. An object
     // that calls its container back keeps it; others need not take it.
     virtual HRESULT SetClientSite(IOleClientSite *) { return E_NOTIMPL; }
-    // The palette the container draws with, for an object that draws with colours of its own.
+    // The colours the container draws with, as a logical palette the container owns and frees
+    // after the call, for an object that draws with colours of its own. Objects that do not
+    // take one refuse it.
     virtual HRESULT SetColorScheme(win_palette *) { return E_NOTIMPL; }
 
 protected:
@@ -85,6 +88,19 @@ struct IViewObject : IUnknown {
 protected:
     ~IViewObject() = default;
 };
+
+// An object with a server of its own to start before it does its work: Run starts it (the
+// bind context is none here) and answers whether it runs.
+struct IRunnableObject : IUnknown {
+    virtual HRESULT Run(void *bind_context) = 0;
+
+protected:
+    ~IRunnableObject() = default;
+};
+// Puts an object in its running state: one with a server to start (IRunnableObject) is asked
+// to run and its answer returned; any other (an object of a registered in-process class, a
+// static picture) runs as it is made: S_OK. E_INVALIDARG for none.
+HRESULT OleRun(IUnknown *object);
 
 // A link: its source named by a display name (a file name, "!" and an item); none once the
 // source was cancelled.

@@ -1,6 +1,7 @@
 // The application event queue: seven lists of nodes and a free list, the enqueue calls,
 // the dispatch of one node to a view, window, the window system or a callback record, the
-// key and help chains, pending updates and the raw-message queue.
+// key and help chains, pending updates and the raw-message queue; the pointer capture's end
+// and the application's grab view (uiapzSetGrab, uiapzGrab).
 //
 // Invariants:
 //  1. A node is on exactly one of the seven lists or on the free list; nodes come back to
@@ -893,6 +894,22 @@ void uiezEndCapture(ut_context *context, ui_view *view)
         app->capture_view = nullptr;
     if (view->system && win_get_capture() == view->system)
         win_release_capture();
+}
+
+void uiapzSetGrab(ut_context *context, ui_view *view, int active)
+{
+    if (ui_application *app = gui::application(context)) {
+        app->grab_view = view;
+        app->grab_active = view && active ? 1 : 0;
+    }
+}
+
+ui_view *uiapzGrab(ut_context *context, int *active)
+{
+    ui_application *app = gui::application(context);
+    if (active)
+        *active = app ? app->grab_active : 0;
+    return app ? app->grab_view : nullptr;
 }
 
 void uiezRemoveTimerEvents(ut_context *context, void *timer)

@@ -506,6 +506,12 @@ struct ui_application {
     ui_view *focus_view;           // the toolkit focus: the view that last took input
     uint32_t buttons_held;         // 0x1 left, 0x2 middle, 0x4 right
     ui_view *capture_view;         // the view whose window holds the capture
+    // The grab view and its flag: while the flag is set, a press in another view of its
+    // window (not inside it) tells it (4201), and it hears of the windows' resizing (397) and
+    // of the application's activation. The OLE container's view active in place is it, the
+    // flag telling that the object's user interface is up.
+    ui_view *grab_view;
+    int32_t grab_active;
     uint32_t last_key_down;        // key code high, scan code low; 0xFFFF high for table keys
     uint32_t alt_released;         // 18 from the release of Alt to the next key-down or character
     int layouts_listed;            // right-to-left mode: the two keyboard layouts below are known

@@ -45,7 +45,7 @@ enum {
     UIEV_BUTTON_DOWN = 4122, UIEV_BUTTON_UP = 4123, UIEV_MOTION = 4124, UIEV_EXPOSE = 4125,
     UIEV_VALIDATE = 4128, UIEV_SYNTH_GET = 4129, UIEV_SYNTH_SET = 4130, UIEV_SYNTH_NOTE = 4131, UIEV_TEXT_REQUEST = 4133,
     UIEV_CONTEXT_CLICK = 4138, UIEV_MENU_ITEM = 4139, UIEV_MENU_HELP_END = 4140, UIEV_DAMAGE_TREE = 4142, UIEV_DAMAGE = 4143,
-    UIEV_CAPTURE_END = 4144, UIEV_BUTTON_PRESSED = 4198,
+    UIEV_CAPTURE_END = 4144, UIEV_BUTTON_PRESSED = 4198, UIEV_PRESS_ELSEWHERE = 4201,
     UIEV_WIN_CREATED = 8193, UIEV_WIN_DESTROY = 8194, UIEV_WIN_MINIMISED = 8195,
     UIEV_WIN_RESTORED = 8196, UIEV_WIN_ACTIVATED = 8197,
     UIEV_WIN_DEACTIVATED = 8198, UIEV_WIN_CLOSED = 8199, UIEV_WIN_SHOWN = 8200, UIEV_WIN_HIDDEN = 8201,
@@ -160,6 +160,14 @@ int uiezDamageRegion(ut_context *context, ui_view *view, int whole, const ui_rec
 int uiezFocusView(ut_context *context, ui_view *view);
 // Ends the capture of a view: releases it and, when a release was pending, delivers 4144.
 void uiezEndCapture(ut_context *context, ui_view *view);
+// The application's grab view and its flag (none and 0 clear them). While the flag is set,
+// a button press in another view of the grab view's window that lies outside it sends 4201
+// to its class's event procedure, and its system window is sent the toolkit message 397
+// (UIWN_RESIZED, lparam the ui_window) when a toolkit window is resized and WIN_ACTIVATEAPP
+// when the application gains or loses activation.
+enum { UIWN_RESIZED = 397 };
+void uiapzSetGrab(ut_context *context, ui_view *view, int active);
+ui_view *uiapzGrab(ut_context *context, int *active);
 // Removes the queued expiries (12289) of a timer record.
 void uiezRemoveTimerEvents(ut_context *context, void *timer);
 

@@ -134,6 +134,13 @@ intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t w
 
 namespace gui {
 
+// The grab view while its flag is set, when it has a system window to tell.
+static ui_view *open_grab(ui_application *app)
+{
+    ui_view *grab = app ? app->grab_view : nullptr;
+    return grab && app->grab_active && grab->system ? grab : nullptr;
+}
+
 // What every toolkit window's procedure makes of activation, of the system's close request and
 // of presses on its frame: a window losing activation gives up a capture held by one of its
 // views; a close request becomes the window's event 8199, or for the root the application's
@@ -184,9 +191,14 @@ intptr_t uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wpara
         return 0;
     }
     if (message == WIN_ACTIVATEAPP) {
-        // The root tells of the application's activation in either mode, the others in
-        // multiple-document mode.
-        if (window->kind == 1 || !(application(context)->state & AP_SINGLE_DOCUMENT))
+        // The grab view hears of it (with documents in windows of their own, from its own
+        // window only); the root tells of the application's activation in either mode, the
+        // others in multiple-document mode.
+        ui_application *app = application(context);
+        const bool single = app->state & AP_SINGLE_DOCUMENT;
+        if (ui_view *grab = open_grab(app); grab && (!single || grab->window == window))
+            win_send(grab->system, WIN_ACTIVATEAPP, wparam, 0);
+        if (window->kind == 1 || !single)
             uiwnzSetAppActive(context, wparam ? 1 : 0);
         return 0;
     }
@@ -204,6 +216,9 @@ intptr_t uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wpara
     }
     if (message == WIN_SIZE) {
         window_size_changed(context, window, int(wparam));
+        // The grab view (an object active in place) fits itself to the window's new size.
+        if (ui_view *grab = open_grab(application(context)))
+            win_send(grab->system, UIWN_RESIZED, 0, reinterpret_cast<intptr_t>(window));
         return 0;
     }
     if (message == WIN_CLOSE) {

@@ -194,6 +194,25 @@ win_window *capture_window(const ui_view *view)
     return (view->flags & VW_WINDOWLESS) && view->parent ? view->parent->system : nullptr;
 }
 
+// A press in another view of the grab view's window, outside the grab view, is a press
+// elsewhere: the grab view's class hears of it (4201) before the press becomes an event.
+void tell_grab_of_press(ut_context *context, ui_view *view)
+{
+    ui_application *app = gui::application(context);
+    ui_view *grab = app->grab_view;
+    if (!grab || !app->grab_active || !grab->window || grab->window != view->window)
+        return;
+    for (ui_view *inside = view; inside; inside = inside->parent)
+        if (inside == grab)
+            return;
+    if (!grab->view_class || !grab->view_class->event)
+        return;
+    ui_event elsewhere{};
+    elsewhere.word[0] = UIEV_PRESS_ELSEWHERE;
+    elsewhere.word[1] = reinterpret_cast<uintptr_t>(grab);
+    grab->view_class->event(context, grab, grab->instance, &elsewhere);
+}
+
 // Mouse messages of a view's system window become button and motion events on the input
 // list. The toolkit focus moves to the view first; presses capture the pointer for the
 // view's window and releases give it back when no button is left held.
@@ -207,6 +226,10 @@ void mouse_message(ut_context *context, ui_view *view, uint32_t message, intptr_
         app->state &= ~gui::AP_RELEASE_PENDING;
         return;
     }
+    const bool press = message == WIN_LBUTTONDOWN || message == WIN_LBUTTONDBLCLK || message == WIN_RBUTTONDOWN ||
+                       message == WIN_MBUTTONDOWN;
+    if (press)
+        tell_grab_of_press(context, view);
     ui_event event{};
     int16_t x = int16_t(lparam & 0xFFFF);
     int16_t y = int16_t((lparam >> 16) & 0xFFFF);
@@ -768,6 +791,10 @@ void uivwzFree(ut_context *context, ui_view *view, int free_record)
         app->focus_view = nullptr;
     if (app->capture_view == view)
         app->capture_view = nullptr;
+    if (app->grab_view == view) {
+        app->grab_view = nullptr;
+        app->grab_active = 0;
+    }
     if (ui_window *window = view->window) {
         if (window->focus == view)
             window->focus = nullptr;

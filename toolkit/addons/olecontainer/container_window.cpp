@@ -117,7 +117,7 @@ void kestrum_set_palette(kestrum_container *c, win_palette *palette)
     if (c->palette == palette) return;
     c->palette = palette;
     // The tenant draws with the colours the container draws with.
-    if (palette && c->tenant && c->tenant->ole) c->tenant->ole->SetColorScheme(palette);
+    if (palette && c->tenant && c->tenant->ole) kestrum_colour_scheme(c->tenant, palette);
 }
 
 intptr_t kestrum_container_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
@@ -246,7 +246,7 @@ extern "C" intptr_t uidczMswWndProc(win_window *window, uint32_t message, uintpt
         if (uivwg(context, view, &mode) == 0 && mode.mode == 1) return WIN_HTCLIENT;
         return pass_on(window, message, wparam, lparam);
     }
-    case kWindowResized:
+    case UIWN_RESIZED:
         if (c->inplacestyle & 0x1) kestrum_resize_border(c, reinterpret_cast<ui_window *>(lparam));
         return 0;
     case WIN_LBUTTONDBLCLK:

@@ -15,18 +15,6 @@
 
 namespace {
 
-// The view whose tenant is active in place, and whether its user interface is, per program.
-struct inplace_state {
-    ui_view *view = nullptr;
-    kestrum_container *container = nullptr;
-    bool ui_active = false;
-};
-std::map<ut_context *, inplace_state> &states()
-{
-    static std::map<ut_context *, inplace_state> s;
-    return s;
-}
-
 std::string narrow(const char16_t *name) { return name ? bstr_to_utf8(name) : std::string(); }
 
 } // namespace
@@ -308,10 +296,11 @@ namespace {
 // The in-place active view's `inplacestyle`, or none (-1) without such a view.
 int active_style(ut_context *context, kestrum_container **out = nullptr)
 {
-    auto it = states().find(context);
-    if (it == states().end() || !it->second.container) return -1;
-    if (out) *out = it->second.container;
-    return it->second.container->inplacestyle;
+    ui_view *view = kestrum_inplace_active_view(context, nullptr);
+    kestrum_container *c = view ? kestrum_container_of(context, view) : nullptr;
+    if (!c) return -1;
+    if (out) *out = c;
+    return c->inplacestyle;
 }
 
 std::string window_title(ut_context *context, ui_window *window)
@@ -563,33 +552,28 @@ void kestrum_restore_frame_tools(kestrum_container *c)
     if (c->frame) c->frame->restore_ui();
 }
 
+// The in-place active view and its UI-active flag are the toolkit application's grab view and
+// its flag: with the object's user interface up, the toolkit tells the view of a press
+// elsewhere in its window (4201), of a resized window (397) and of the application's
+// activation.
 void kestrum_inplace_view(kestrum_container *c, int type)
 {
-    auto it = states().find(c->context);
+    ut_context *context = c->context;
+    ui_view *recorded = uiapzGrab(context, nullptr);
     switch (type) {
-    case 0:
-        // The container goes: it is no longer the in-place active one.
-        if (it != states().end() && it->second.container == c) states().erase(it);
+    case 0: case 10:
+        // The container goes, or its tenant is no longer active in place.
+        if (recorded && recorded == c->view) uiapzSetGrab(context, nullptr, 0);
         break;
-    case 9: states()[c->context] = inplace_state{c->view, c, false}; break;
-    case 10:
-        if (it != states().end() && it->second.container == c) states().erase(it);
-        break;
-    case 11:
-        if (it != states().end()) it->second.ui_active = true;
-        break;
-    case 12:
-        if (it != states().end()) it->second.ui_active = false;
-        break;
+    case 9: uiapzSetGrab(context, c->view, 0); break;
+    case 11: case 12: uiapzSetGrab(context, recorded, type == 11); break;
     default: break;
     }
 }
 
 ui_view *kestrum_inplace_active_view(ut_context *context, int *ui_active)
 {
-    auto it = states().find(context);
-    if (ui_active) *ui_active = it != states().end() && it->second.ui_active;
-    return it == states().end() ? nullptr : it->second.view;
+    return uiapzGrab(context, ui_active);
 }
 
 IOleInPlaceActiveObject *kestrum_active_object(kestrum_container *c)

@@ -30,10 +30,9 @@ int kestrum_start(ut_context *context);
 struct win_dc;
 struct win_palette;
 struct kestrum_container;
+struct kestrum_tenant;
 
 // ---- the view's system window (container_window.cpp) ---------------------------------
-// The toolkit's message to views when one of its windows was resized (lparam the ui window).
-enum : uint32_t { kWindowResized = 397 };
 // The classes "container" and "ui23Olecntr_W32" registered when missing: 0, or 1 when they
 // cannot be; the view's class unregistered once no view of it is left.
 int kestrum_window_class(ut_context *context);
@@ -43,6 +42,10 @@ win_window *kestrum_create_window(kestrum_container *c, win_window *parent, bool
 intptr_t kestrum_container_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 // The palette the container draws with; a change goes to the tenant too.
 void kestrum_set_palette(kestrum_container *c, win_palette *palette);
+// The palette's colours (with the container's foreground and background first) as the tenant's
+// colour scheme: 0, also when the object refuses it; 1 without a palette or an object, or when
+// the palette's entries cannot be read.
+int kestrum_colour_scheme(kestrum_tenant *t, win_palette *palette);
 
 // ---- the tenant object (tenant.cpp) ----------------------------------------------------
 enum { TENANT_STATIC = 1, TENANT_LINK = 2, TENANT_EMBEDDED = 4, TENANT_CONTROL = 8 };
@@ -212,7 +215,8 @@ int kestrum_make_sites(kestrum_tenant *t);
 void kestrum_drop_sites(kestrum_tenant *t);
 IOleClientSite *kestrum_client_site(kestrum_tenant *t);
 IAdviseSink *kestrum_advise_sink(kestrum_tenant *t);
-// Runs a verb on the tenant: 0, 1 (refused or vetoed), 116 for a static tenant (after a beep).
+// Runs a verb on the tenant: 0, 1 (refused or vetoed), 116 for a static tenant (after a beep),
+// or the status of an object that would not run or a palette whose colours cannot be read.
 int kestrum_run_verb(kestrum_tenant *t, int32_t verb);
 void kestrum_deactivate(kestrum_tenant *t);
 void kestrum_ui_deactivate(kestrum_tenant *t);

@@ -14,6 +14,7 @@
 
 #include "win_icon.h"
 #include "win_dc.h"
+#include "win_palette.h"
 
 namespace {
 
@@ -81,6 +82,9 @@ int hook_up(kestrum_tenant *t, IUnknown *object, const tenant_format &format)
         t->kind = SUCCEEDED(link->GetSourceDisplayName(&source)) && !source.empty() ? TENANT_LINK : TENANT_STATIC;
         link->Release();
     }
+    // The object draws with the container's colours from the start.
+    if (c->palette)
+        if (int status = kestrum_colour_scheme(t, c->palette)) return status;
     if (!c->hostappname.empty()) ole->SetHostNames(c->hostappname.c_str(), c->hostappname.c_str());
     if (int status = kestrum_make_sites(t)) return status;
     // The object tells the container of changes to its drawing and its data through the
@@ -264,6 +268,29 @@ void install(kestrum_container *c, kestrum_tenant *t, bool keep_elements)
 }
 
 } // namespace
+
+// The container's colours handed to its object: a logical palette of the container's
+// foreground and background colours followed by the palette's own entries, freed after the
+// call. An object need not take it: a refusal still answers 0.
+int kestrum_colour_scheme(kestrum_tenant *t, win_palette *palette)
+{
+    kestrum_container *c = t->container;
+    if (!palette || !c || !t->ole) return 1;
+    const int count = win_palette_size(palette);
+    if (count <= 0) return 1;
+    std::vector<win_palette_entry> entries(size_t(count) + 2);
+    if (win_palette_get_entries(palette, 0, count, entries.data() + 2) != count) return 1;
+    auto entry = [](int32_t colour) {
+        return win_palette_entry{uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0};
+    };
+    entries[0] = entry(c->foreground);
+    entries[1] = entry(c->background);
+    win_palette *scheme = win_palette_create(WIN_PALETTE_VERSION, entries.data(), count + 2);
+    if (!scheme) return 1;
+    t->ole->SetColorScheme(scheme);
+    win_palette_delete(scheme);
+    return 0;
+}
 
 void kestrum_write_info(const kestrum_tenant *t, uint8_t out[40])
 {

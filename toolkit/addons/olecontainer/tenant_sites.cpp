@@ -295,6 +295,11 @@ int kestrum_run_verb(kestrum_tenant *t, int32_t verb)
         t->ole->SetExtent(t->format.aspect, (t->width * 2540 + 48) / 96, (t->height * 2540 + 48) / 96);
         t->extent_pending = false;
     }
+    // The verbs that show the object have it running with the container's colours first.
+    if ((verb == OLEIVERB_PRIMARY || verb == OLEIVERB_SHOW || verb == OLEIVERB_OPEN) && c->palette) {
+        if (const HRESULT h = OleRun(t->ole); FAILED(h)) return kestrum_map_result(h);
+        if (const int status = kestrum_colour_scheme(t, c->palette)) return status;
+    }
     // A control in design mode shows itself but is not activated.
     const bool design = t->control && !c->usermode;
     if (!(design && (verb == OLEIVERB_SHOW || verb == OLEIVERB_INPLACEACTIVATE))) t->ole->DoVerb(verb);

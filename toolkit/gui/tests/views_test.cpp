@@ -827,3 +827,128 @@ TEST_F(Views, ThePointerFindsTheViewTheToolkitStacksOnTop)
 }
 
 }  // namespace
+
+namespace {
+
+// What the grab view heard: the presses elsewhere its class was told of, and the messages
+// its system window was sent.
+struct grab_log {
+    int presses = 0;
+    std::vector<std::pair<uint32_t, intptr_t>> messages;
+    win_proc saved = nullptr;
+} g_grab;
+
+int grab_class_event(ut_context *, ui_view *, void *, ui_event *event)
+{
+    if (event->word[0] == UIEV_PRESS_ELSEWHERE)
+        ++g_grab.presses;
+    return 0;
+}
+
+intptr_t grab_window_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == UIWN_RESIZED)
+        g_grab.messages.push_back({message, lparam});
+    if (message == WIN_ACTIVATEAPP)
+        g_grab.messages.push_back({message, intptr_t(wparam)});
+    return g_grab.saved(window, message, wparam, lparam);
+}
+
+// The grab view with its flag set hears of a press in another view of its window, not of one
+// inside it or in another window; it hears of a window's new size and of the application's
+// activation, and nothing of any of these while its flag is clear or once it is gone.
+TEST_F(Views, TheGrabViewHearsOfPressesElsewhereResizesAndTheApplicationsActivation)
+{
+    ui_class_attrs attrs{};
+    attrs.mask = 0x1 | 0x40;
+    attrs.name = ui_string{const_cast<char *>("grabbing"), -1, 0};
+    attrs.event = grab_class_event;
+    ui_view_class *grabbing = uivcc(context, &attrs);
+    ASSERT_NE(grabbing, nullptr);
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    size.width = 40;
+    size.height = 30;
+    ui_view *top = uiwnzTopView(root);
+    ui_view *grab = uivwc(context, grabbing, top, &size, nullptr);
+    ASSERT_NE(grab, nullptr);
+    ui_view *inside = make(grab);
+    ui_view *beside = make(top);
+    ui_window *other_window = uiwnzCreateDialog(context, "other", 100, 100);
+    ASSERT_NE(other_window, nullptr);
+    ui_view *far = make(uiwnzContentView(other_window));
+    for (ui_view *v : {grab, inside, beside, far})
+        uivwmp(context, v);
+    ASSERT_EQ(uiwnsh(context, other_window), 0);
+    drain();
+    const auto system = [&](ui_view *v) { return static_cast<win_window *>(ui0mgvh(context, v)); };
+    g_grab = grab_log{};
+    g_grab.saved = win_set_proc(system(grab), grab_window_proc);
+
+    struct press {
+        const char *what;
+        int active;
+        ui_view *view;
+        uint32_t down, up;
+        int told;
+    };
+    const press presses[] = {
+        {"a press beside the grab view", 1, beside, WIN_LBUTTONDOWN, WIN_LBUTTONUP, 1},
+        {"a right press beside it", 1, beside, WIN_RBUTTONDOWN, WIN_RBUTTONUP, 1},
+        {"a press in a view inside it", 1, inside, WIN_LBUTTONDOWN, WIN_LBUTTONUP, 0},
+        {"a press on the grab view itself", 1, grab, WIN_LBUTTONDOWN, WIN_LBUTTONUP, 0},
+        {"a press in another window", 1, far, WIN_LBUTTONDOWN, WIN_LBUTTONUP, 0},
+        {"a press beside it while its flag is clear", 0, beside, WIN_LBUTTONDOWN, WIN_LBUTTONUP, 0},
+        {"a release alone", 1, beside, WIN_MOUSEMOVE, WIN_LBUTTONUP, 0},
+    };
+    for (const press &p : presses) {
+        SCOPED_TRACE(p.what);
+        uiapzSetGrab(context, grab, p.active);
+        g_grab.presses = 0;
+        win_mouse_input(system(p.view), p.down, 3, 3);
+        win_mouse_input(system(p.view), p.up, 3, 3);
+        drain();
+        EXPECT_EQ(g_grab.presses, p.told);
+    }
+
+    // The windows' sizes and the application's activation reach its system window.
+    for (int active : {1, 0}) {
+        SCOPED_TRACE(active ? "flag set" : "flag clear");
+        uiapzSetGrab(context, grab, active);
+        g_grab.messages.clear();
+        ui_window_attrs resized{};
+        resized.mask = 0x20;
+        resized.width = 150 + active;
+        resized.height = 120;
+        ASSERT_EQ(uiwns(context, other_window, &resized), 0);
+        drain();
+        win_activate(nullptr);
+        win_activate(uiwnzSystemWindow(other_window));
+        drain();
+        using told = std::vector<std::pair<uint32_t, intptr_t>>;
+        if (!active) {
+            EXPECT_EQ(g_grab.messages, told{});
+            continue;
+        }
+        ASSERT_FALSE(g_grab.messages.empty());
+        EXPECT_EQ(g_grab.messages.front(), (std::pair<uint32_t, intptr_t>{UIWN_RESIZED, intptr_t(other_window)}));
+        told activations;
+        for (const auto &m : g_grab.messages)
+            if (m.first == WIN_ACTIVATEAPP)
+                activations.push_back(m);
+        ASSERT_FALSE(activations.empty());
+        EXPECT_EQ(activations.front().second, 0) << "the application lost its activation first";
+        EXPECT_EQ(activations.back().second, 1);
+    }
+
+    uiapzSetGrab(context, grab, 1);
+    ASSERT_EQ(uivwd(context, grab), 0);
+    drain();
+    int active = 1;
+    EXPECT_EQ(uiapzGrab(context, &active), nullptr) << "a view that goes takes the grab with it";
+    EXPECT_EQ(active, 0);
+    ASSERT_EQ(uiwnd(context, other_window), 0);
+    drain();
+}
+
+}  // namespace

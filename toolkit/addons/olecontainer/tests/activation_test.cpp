@@ -9,6 +9,7 @@
 #include "rombelt.h"
 #include <functional>
 #include "kolvane_drag.h"
+#include "win_palette.h"
 
 namespace kt {
 namespace {
@@ -164,7 +165,8 @@ class Pane final : public IPersistStorage,
                    public IOleControl,
                    public IProvideClassInfo,
                    public IConnectionPointContainer,
-                   public IDispatch {
+                   public IDispatch,
+                   public IRunnableObject {
 public:
     static Pane *last;
     static inline uint32_t next_misc = 0;  // the status the next pane reports
@@ -187,6 +189,7 @@ public:
         else if (iid == IID_IProvideClassInfo) *out = static_cast<IProvideClassInfo *>(this);
         else if (iid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer *>(this);
         else if (iid == IID_IDispatch) *out = static_cast<IDispatch *>(this);
+        else if (iid == IID_IRunnableObject) *out = static_cast<IRunnableObject *>(this);
         else {
             *out = nullptr;
             return E_NOINTERFACE;
@@ -218,6 +221,7 @@ public:
     HRESULT DoVerb(int32_t verb) override
     {
         verbs.push_back(verb);
+        trail += "verb ";
         if (!site_) return E_FAIL;
         if (verb == OLEIVERB_INPLACEACTIVATE || verb == OLEIVERB_UIACTIVATE) return activate(verb);
         if (verb == OLEIVERB_OPEN) return site_->OnShowWindow(1);
@@ -255,8 +259,16 @@ public:
     }
     HRESULT SetColorScheme(win_palette *palette) override
     {
-        scheme = palette;
-        return S_OK;
+        trail += "scheme ";
+        scheme.assign(size_t(win_palette_size(palette)), win_palette_entry{});
+        if (!scheme.empty()) win_palette_get_entries(palette, 0, int(scheme.size()), scheme.data());
+        return refuse_scheme;
+    }
+    // IRunnableObject
+    HRESULT Run(void *) override
+    {
+        trail += "run ";
+        return refuse_run;
     }
     HRESULT SetClientSite(IOleClientSite *site) override
     {
@@ -384,7 +396,11 @@ public:
     IAdviseSink *advise = nullptr;
     VARIANT stock[519] = {};
     int about_boxes = 0, clicks = 0, refreshes = 0;
-    win_palette *scheme = nullptr;  // the palette the container draws with, as it told the pane
+    // The colours the container draws with, as it last told the pane, and what the pane says
+    // to running and to those colours.
+    std::vector<win_palette_entry> scheme;
+    HRESULT refuse_run = S_OK, refuse_scheme = S_OK;
+    std::string trail;  // "run ", "scheme " and "verb " in the order they came
     int32_t extent_w = 2540, extent_h = 1270;
     win_ole_rect rects{};
     int rect_calls = 0;
@@ -1091,6 +1107,77 @@ TEST_F(Activation, OpeningShadesTheTenantAndVerbsAreVetoedOrRefused)
     destroy(v);
 }
 
+// The verbs that show an object (0, -1, -2) have it run and take the container's colours
+// before it is asked, when the container has a palette; what the object refuses on the way.
+TEST_F(Activation, VerbsThatShowTheObjectRunItWithTheContainersColoursFirst)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    kestrum_container *c = container(v);
+    Pane *pane = Pane::last;
+    const win_palette_entry colours[3] = {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}};
+    win_palette *palette = win_palette_create(WIN_PALETTE_VERSION, colours, 3);
+    win_palette *empty = win_palette_create(WIN_PALETTE_VERSION, nullptr, 0);
+    c->foreground = 0x02030201;
+    c->background = 0x02060504;
+    struct row {
+        const char *what;
+        int32_t verb;
+        win_palette *palette;
+        HRESULT run, scheme;
+        int status;
+        const char *trail;
+    };
+    const row rows[] = {
+        {"the primary verb", OLEIVERB_PRIMARY, palette, S_OK, S_OK, 0, "run scheme verb "},
+        {"show", OLEIVERB_SHOW, palette, S_OK, S_OK, 0, "run scheme verb "},
+        {"open", OLEIVERB_OPEN, palette, S_OK, S_OK, 0, "run scheme verb "},
+        {"another verb", 1, palette, S_OK, S_OK, 0, "verb "},
+        {"no palette", OLEIVERB_PRIMARY, nullptr, S_OK, S_OK, 0, "verb "},
+        // The server that cannot be found: its text 103, raised.
+        {"an object that will not run", OLEIVERB_PRIMARY, palette, HRESULT(0x800401F5), S_OK, 103 + UIDC_RAISE,
+         "run "},
+        // An object need not draw with the container's colours: the verb still runs.
+        {"colours refused", OLEIVERB_SHOW, palette, S_OK, E_NOTIMPL, 0, "run scheme verb "},
+        {"a palette whose colours cannot be read", OLEIVERB_PRIMARY, empty, S_OK, S_OK, 1, "run "},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        c->palette = r.palette;
+        pane->refuse_run = r.run;
+        pane->refuse_scheme = r.scheme;
+        pane->trail.clear();
+        log.events.clear();
+        EXPECT_EQ(uidctdv(cx, c->handle, r.verb), r.status);
+        EXPECT_EQ(pane->trail, r.trail);
+        EXPECT_EQ(log.has(4223), r.status > UIDC_RAISE) << "the application hears of the container's own codes";
+    }
+    ASSERT_EQ(pane->scheme.size(), 5u);
+    EXPECT_EQ((std::vector<int>{pane->scheme[0].red, pane->scheme[0].green, pane->scheme[0].blue,
+                                pane->scheme[1].red, pane->scheme[2].red, pane->scheme[4].blue}),
+              (std::vector<int>{1, 2, 3, 4, 10, 90}))
+        << "foreground, background, then the palette's own";
+
+    // A new object takes the colours as it becomes the tenant; one that cannot have them is
+    // not taken, and the tenant there was stays.
+    uidc_tenant_attrs t{};
+    t.mask = 0x4;
+    t.classname = ui_string{const_cast<char *>("Quendal.Pane"), -1, 0};
+    uidc_tenant *h = nullptr;
+    c->palette = empty;
+    EXPECT_EQ(uidctc(cx, v, &t, &h), 1);
+    EXPECT_EQ(c->tenant->ole, static_cast<IOleObject *>(pane));
+    c->palette = palette;
+    ASSERT_EQ(uidctc(cx, v, &t, &h), 0);
+    ASSERT_NE(Pane::last, pane);
+    EXPECT_EQ(Pane::last->trail.rfind("scheme ", 0), 0u) << Pane::last->trail;
+    EXPECT_EQ(Pane::last->scheme.size(), 5u);
+    c->palette = nullptr;
+    win_palette_delete(palette);
+    win_palette_delete(empty);
+    destroy(v);
+}
+
 TEST_F(Activation, TheControlSiteAnswersAmbientsCoordinatesAndLocks)
 {
     Log log;
@@ -1648,19 +1735,24 @@ TEST_F(Activation, TheViewsWindowProcedureHandlesEachMessageItTakes)
              EXPECT_EQ(pane->verbs.size(), verbs_run);
              EXPECT_EQ(clicks(), 1);
          }},
-        {"a paint hands the toolkit window's palette to the container and the tenant", [] {}, WIN_PAINT, 0, 0,
+        {"a paint hands the toolkit window's palette to the container and its colours to the tenant", [] {},
+         WIN_PAINT, 0, 0,
          [&] {
              EXPECT_EQ(c->palette, handle);
-             EXPECT_EQ(pane->scheme, handle);
+             std::vector<win_palette_entry> own(size_t(win_palette_size(handle)));
+             ASSERT_FALSE(own.empty());
+             win_palette_get_entries(handle, 0, int(own.size()), own.data());
+             ASSERT_EQ(pane->scheme.size(), own.size() + 2) << "the view's two colours come first";
+             EXPECT_EQ(std::memcmp(pane->scheme.data() + 2, own.data(), own.size() * sizeof own[0]), 0);
          }},
-        {"a resized toolkit window has the active object resize its border (style 3)", [] {}, kWindowResized, 0,
+        {"a resized toolkit window has the active object resize its border (style 3)", [] {}, UIWN_RESIZED, 0,
          reinterpret_cast<intptr_t>(window),
          [&] {
              ASSERT_EQ(active.borders.size(), 1u);
              EXPECT_EQ(active.borders[0], (std::vector<int32_t>{0, 0, dw, dh, 0})) << "through the document window";
              EXPECT_EQ(active.border_windows[0], document_window);
          }},
-        {"without style bit 0x1 the border stays", [&] { set_style(0x2000, 2); }, kWindowResized, 0,
+        {"without style bit 0x1 the border stays", [&] { set_style(0x2000, 2); }, UIWN_RESIZED, 0,
          reinterpret_cast<intptr_t>(window), [&] { EXPECT_EQ(active.borders.size(), 1u); }},
         {"the application's activation reaches the active object", [] {}, WIN_ACTIVATEAPP, 1, 0,
          [&] { EXPECT_EQ(active.activations, std::vector<int32_t>{1}); }},
@@ -1695,6 +1787,80 @@ TEST_F(Activation, TheViewsWindowProcedureHandlesEachMessageItTakes)
         pump();
         r.check();
     }
+    destroy(v);
+}
+
+} // namespace
+} // namespace kt
+
+namespace kt {
+namespace {
+
+// The toolkit tells the view whose object is active in place with its user interface up: a
+// press in another view of the window deactivates it (deactivation style 1), the window's new
+// size has it resize its border, and the application's activation reaches it.
+TEST_F(Activation, TheToolkitTellsTheActiveObjectOfPressesElsewhereResizesAndActivation)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    kestrum_container *c = container(v);
+    Pane *pane = Pane::last;
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10;
+    place.x = 150;
+    place.width = 60;
+    place.height = 40;
+    ui_view *beside = uivwc(cx, uidnvc(), uiwnzContentView(window), &place, nullptr);
+    ASSERT_NE(beside, nullptr);
+    uivwmp(cx, beside);
+    pump();
+    ASSERT_EQ(uidctdv(cx, c->handle, OLEIVERB_UIACTIVATE), 0);
+    int up = 0;
+    ASSERT_EQ(uiapzGrab(cx, &up), v) << "the view active in place is the toolkit's grab view";
+    EXPECT_EQ(up, 1);
+    ActiveObject active;
+    ASSERT_EQ(pane->document->SetActiveObject(&active, u"Pane"), S_OK);
+
+    ui_window_attrs size{};
+    size.mask = 0x20;
+    size.width = 320;
+    size.height = 260;
+    ASSERT_EQ(uiwns(cx, window, &size), 0);
+    pump();
+    int dw = 0, dh = 0;
+    win_get_rect(uiwnzSystemWindow(window), nullptr, nullptr, &dw, &dh);
+    ASSERT_FALSE(active.borders.empty());
+    EXPECT_EQ(active.borders.back(), (std::vector<int32_t>{0, 0, dw, dh, 0})) << "the window's new client area";
+
+    win_activate(nullptr);
+    win_activate(uiwnzSystemWindow(window));
+    pump();
+    ASSERT_FALSE(active.activations.empty());
+    EXPECT_EQ(active.activations.front(), 0);
+    EXPECT_EQ(active.activations.back(), 1);
+
+    auto press_beside = [&] {
+        win_window *system = uivwzSystemWindow(beside);
+        win_mouse_input(system, WIN_LBUTTONDOWN, 5, 5);
+        win_mouse_input(system, WIN_LBUTTONUP, 5, 5);
+        pump();
+    };
+    uidc_attrs style{};
+    style.mask = 0x1000;
+    style.deactivationstyle = 2;
+    ASSERT_EQ(uidcs(cx, v, &style), 0);
+    press_beside();
+    EXPECT_EQ(uidctva(cx, c->handle), 1) << "deactivation style 2 keeps the object active";
+    style.deactivationstyle = 1;
+    ASSERT_EQ(uidcs(cx, v, &style), 0);
+    pane->document->SetActiveObject(nullptr, nullptr);
+    press_beside();
+    EXPECT_TRUE(log.has(4219));
+    EXPECT_EQ(uidctva(cx, c->handle), 0);
+    EXPECT_EQ(uiapzGrab(cx, nullptr), nullptr);
+    pane->frame->Release();
+    pane->document->Release();
+    uivwd(cx, beside);
     destroy(v);
 }
 

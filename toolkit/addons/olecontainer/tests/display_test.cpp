@@ -3,7 +3,8 @@
 // click, then a click on "&Paste") and shows pixel for pixel as ImageMagick's import sees the
 // screen; saved into a compound file, another process draws it the same; a verb on the
 // static tenant beeps and gives the status of text 116. A tenant shown as an icon shows its
-// icon and label on the screen as they draw headless.
+// icon and label on the screen as they draw headless. A click in another view of the window
+// deactivates an object active in place.
 #include "kestrum_fixture.h"
 
 #include <chrono>
@@ -128,6 +129,184 @@ TEST_F(ContainerOnADisplay, ATenantShownAsAnIconShowsItsIconAndLabel)
                 &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(run_command("compare -metric AE " + headless + " " + shot + " null: 2>&1"), "0");
+}
+
+// An object that activates in place in the view's window and does nothing else: it takes its
+// in-place site's activation and gives it back when the container deactivates it.
+const CLSID tile_class = {0x5A1E7C44, 0x1D2B, 0x4C3A, {0x9E, 0x01, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}};
+
+class Tile final : public IPersistStorage, public IOleObject, public IViewObject, public IOleInPlaceObject {
+public:
+    HRESULT QueryInterface(const IID &iid, void **out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IOleObject) *out = static_cast<IOleObject *>(this);
+        else if (iid == IID_IPersistStorage) *out = static_cast<IPersistStorage *>(this);
+        else if (iid == IID_IViewObject) *out = static_cast<IViewObject *>(this);
+        else if (iid == IID_IOleInPlaceObject || iid == IID_IOleWindow) *out = static_cast<IOleInPlaceObject *>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        ++refs_;
+        return S_OK;
+    }
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override
+    {
+        if (--refs_) return refs_;
+        if (site_) site_->Release();
+        delete this;
+        return 0;
+    }
+    HRESULT GetClassID(CLSID *out) override
+    {
+        *out = tile_class;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_FALSE; }
+    HRESULT InitNew(IStorage *) override { return S_OK; }
+    HRESULT Load(IStorage *) override { return S_OK; }
+    HRESULT Save(IStorage *, int) override { return S_OK; }
+    HRESULT SaveCompleted(IStorage *) override { return S_OK; }
+    HRESULT SetHostNames(const char *, const char *) override { return S_OK; }
+    HRESULT Close(uint32_t) override { return S_OK; }
+    HRESULT DoVerb(int32_t verb) override
+    {
+        if (verb != OLEIVERB_UIACTIVATE || inplace_ || !site_) return S_OK;
+        if (FAILED(site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void **>(&inplace_))) || !inplace_)
+            return E_FAIL;
+        inplace_->OnInPlaceActivate();
+        inplace_->OnUIActivate();
+        return S_OK;
+    }
+    HRESULT Verbs(std::vector<win_ole_verb> *out) override
+    {
+        *out = {{0, "&Edit", 0, 0}};
+        return S_OK;
+    }
+    HRESULT GetUserClassID(CLSID *out) override { return GetClassID(out); }
+    HRESULT SetExtent(uint32_t, int32_t, int32_t) override { return S_OK; }
+    HRESULT GetExtent(uint32_t, int32_t *w, int32_t *h) override
+    {
+        *w = *h = 1000;
+        return S_OK;
+    }
+    HRESULT Update() override { return S_OK; }
+    HRESULT IsUpToDate() override { return S_OK; }
+    HRESULT GetMiscStatus(uint32_t, uint32_t *status) override
+    {
+        *status = 0;
+        return S_OK;
+    }
+    HRESULT SetClientSite(IOleClientSite *site) override
+    {
+        if (site) site->AddRef();
+        if (site_) site_->Release();
+        site_ = site;
+        return S_OK;
+    }
+    HRESULT Draw(uint32_t, win_dc *, int32_t, int32_t, int32_t, int32_t) override { return S_OK; }
+    HRESULT GetWindow(win_window **out) override
+    {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    HRESULT ContextSensitiveHelp(int32_t) override { return S_OK; }
+    HRESULT InPlaceDeactivate() override
+    {
+        if (!inplace_) return S_OK;
+        IOleInPlaceSite *s = inplace_;
+        inplace_ = nullptr;
+        s->OnUIDeactivate(0);
+        s->OnInPlaceDeactivate();
+        s->Release();
+        return S_OK;
+    }
+    HRESULT UIDeactivate() override { return S_OK; }
+    HRESULT SetObjectRects(const win_ole_rect *, const win_ole_rect *) override { return S_OK; }
+    HRESULT ReactivateAndUndo() override { return E_NOTIMPL; }
+
+private:
+    ~Tile() = default;
+    IOleClientSite *site_ = nullptr;
+    IOleInPlaceSite *inplace_ = nullptr;
+    uint32_t refs_ = 1;
+};
+
+class TileFactory final : public IClassFactory {
+public:
+    HRESULT QueryInterface(const IID &, void **out) override
+    {
+        *out = this;
+        return S_OK;
+    }
+    uint32_t AddRef() override { return 2; }
+    uint32_t Release() override { return 1; }
+    HRESULT CreateInstance(IUnknown *, const IID &iid, void **out) override
+    {
+        auto *t = new Tile;
+        const HRESULT h = t->QueryInterface(iid, out);
+        static_cast<IOleObject *>(t)->Release();
+        return h;
+    }
+    HRESULT LockServer(int32_t) override { return S_OK; }
+};
+
+int note_events(ut_context *, ui_event *event, void *data)
+{
+    static_cast<std::vector<uint32_t> *>(data)->push_back(uint32_t(event->word[0]));
+    return 0;
+}
+
+// A person clicks (xdotool) in another view of the window while an object is active in place
+// in the container view: the toolkit tells the view, which deactivates the object and shows
+// its own window again.
+TEST_F(ContainerOnADisplay, AClickInAnotherViewOfTheWindowDeactivatesTheObjectActiveInPlace)
+{
+    static TileFactory factory;
+    ASSERT_EQ(win_co_register_class(tile_class, "Quendal.Tile", &factory), S_OK);
+    std::vector<uint32_t> events;
+    uidc_attrs a{};
+    a.mask = 0x400;
+    a.doinplace = 1;
+    ui_view *v = view(&a, note_events, &events, 60, 40);
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10;
+    place.x = 150;
+    place.y = 20;
+    place.width = 80;
+    place.height = 50;
+    ui_view *beside = uivwc(cx, uidnvc(), uiwnzContentView(window), &place, nullptr);
+    ASSERT_NE(beside, nullptr);
+    uivwmp(cx, v);
+    uivwmp(cx, beside);
+    ASSERT_EQ(uiwnsh(cx, window), 0);
+    pump();
+    uidc_tenant_attrs t{};
+    t.mask = 0x4;
+    t.classname = ui_string{const_cast<char *>("Quendal.Tile"), -1, 0};
+    uidc_tenant *h = nullptr;
+    ASSERT_EQ(uidctc(cx, v, &t, &h), 0);
+    kestrum_container *c = container(v);
+    ASSERT_EQ(uidctdv(cx, c->handle, OLEIVERB_UIACTIVATE), 0);
+    ASSERT_EQ(uidctva(cx, c->handle), 1);
+    EXPECT_FALSE(win_is_visible(uivwzSystemWindow(v))) << "the object stands in for the view's window";
+    pump();
+
+    ui_point origin{10, 10}, screen{};
+    uivwtd(cx, beside, &origin, &screen);
+    std::thread person([x = screen.x, y = screen.y] {
+        run_command("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 click 1");
+    });
+    const bool deactivated = until([&] { return uidctva(cx, c->handle) == 0; });
+    person.join();
+    EXPECT_TRUE(deactivated);
+    EXPECT_NE(std::find(events.begin(), events.end(), 4219u), events.end());
+    EXPECT_TRUE(win_is_visible(uivwzSystemWindow(v)));
+    EXPECT_EQ(uiapzGrab(cx, nullptr), nullptr);
+    uivwd(cx, beside);
+    destroy(v);
+    win_co_revoke_class(tile_class);
 }
 
 } // namespace
