@@ -399,7 +399,7 @@ namespace {
 
 // Hands one token to the callback and keeps it when the answer says so; the answer (or the
 // driver's flag without a callback) comes back through *flag.
-uint32_t hand_over(ca_context *context, ca_token_stream *stream, const char *text, uint32_t code,
+uint32_t cakpaction(ca_context *context, ca_token_stream *stream, const char *text, uint32_t code,
                    uint32_t start, uint32_t length, uint8_t *flag, cakp_callback callback,
                    uintptr_t argument)
 {
@@ -492,7 +492,7 @@ ca_token_stream *cakpxcreate(ca_context *context, const char *text, uint32_t wei
         case 1: case 2: case 3: case 4: case 5: {
             uint8_t flag = 0;
             code = cakpq2t(state);
-            if (hand_over(context, s, text, code, static_cast<uint32_t>(start), pos - static_cast<uint32_t>(start),
+            if (cakpaction(context, s, text, code, static_cast<uint32_t>(start), pos - static_cast<uint32_t>(start),
                           &flag, callback, argument))
                 return fail();
             context->free(context, buffer);
@@ -541,7 +541,7 @@ ca_token_stream *cakpxcreate(ca_context *context, const char *text, uint32_t wei
             if (start < 0)
                 start = pos;
             uint8_t flag = 0;
-            if (hand_over(context, s, text, 0, static_cast<uint32_t>(start), after(0) - static_cast<uint32_t>(start),
+            if (cakpaction(context, s, text, 0, static_cast<uint32_t>(start), after(0) - static_cast<uint32_t>(start),
                           &flag, callback, argument))
                 return fail();
             if (flag == 0 || flag == 2) {
@@ -560,7 +560,7 @@ ca_token_stream *cakpxcreate(ca_context *context, const char *text, uint32_t wei
             if (code == 0)
                 code = mode == 1 ? uint32_t(CAKA_IDENTIFIER) : cakpikw(context, buffer, static_cast<uint32_t>(start), token_length);
             uint8_t flag = 1;
-            if (hand_over(context, s, text, code, static_cast<uint32_t>(start), token_length, &flag, callback, argument))
+            if (cakpaction(context, s, text, code, static_cast<uint32_t>(start), token_length, &flag, callback, argument))
                 return fail();
             if (flag == 0 || flag == 2) {
                 context->free(context, buffer);
