@@ -150,7 +150,10 @@ public:
     // the object
     HRESULT SetHostNames(const char *, const char *) override { return S_OK; }
     HRESULT Close(uint32_t) override { return S_OK; }
-    HRESULT DoVerb(int32_t) override { return OLE_E_STATIC; }
+    HRESULT DoVerb(int32_t, const void *, IOleClientSite *, int32_t, win_window *, const win_ole_rect *) override
+    {
+        return OLE_E_STATIC;
+    }
     HRESULT Verbs(std::vector<win_ole_verb> *) override { return OLE_E_STATIC; }
     HRESULT GetUserClassID(CLSID *out) override { return GetClassID(out); }
     HRESULT SetExtent(uint32_t, int32_t, int32_t) override { return OLE_E_STATIC; }
@@ -399,6 +402,17 @@ HRESULT win_co_create_instance(const CLSID &clsid, const IID &iid, void **out)
     for (const class_entry &e : classes)
         if (e.clsid == clsid) return e.factory->CreateInstance(nullptr, iid, out);
     return REGDB_E_CLASSNOTREG;
+}
+
+int OleIsRunning(IOleObject *object)
+{
+    if (!object) return 0;
+    IRunnableObject *runnable = nullptr;
+    if (FAILED(object->QueryInterface(IID_IRunnableObject, reinterpret_cast<void **>(&runnable))) || !runnable)
+        return 1;
+    const int running = runnable->IsRunning();
+    runnable->Release();
+    return running;
 }
 
 HRESULT OleRun(IUnknown *object)

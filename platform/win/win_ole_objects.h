@@ -9,7 +9,7 @@
 // win_ole_create_static, win_ole_create, win_ole_create_from_data,
 // win_ole_create_link_from_data, win_ole_load, win_ole_save; win_ole_set_clipboard,
 // win_ole_get_clipboard, win_ole_query_create_from_data, win_ole_query_link_from_data;
-// OleRun.
+// OleRun, OleIsRunning.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@
 struct win_dc;
 struct win_palette;
 struct IOleClientSite;
+struct win_window;
+struct win_ole_rect;
 struct IAdviseSink;
 
 extern const IID IID_IOleObject, IID_IViewObject, IID_IOleLink, IID_IRunnableObject;
@@ -57,7 +59,10 @@ struct win_ole_verb {
 struct IOleObject : IUnknown {
     virtual HRESULT SetHostNames(const char *application, const char *object) = 0;
     virtual HRESULT Close(uint32_t save_option) = 0;
-    virtual HRESULT DoVerb(int32_t verb) = 0;
+    // A verb with the message that asked for it (none), the container's site, the item index, the
+    // window the object is shown in and its place there in HIMETRIC.
+    virtual HRESULT DoVerb(int32_t verb, const void *message, IOleClientSite *site, int32_t index,
+                           win_window *window, const win_ole_rect *position) = 0;
     virtual HRESULT Verbs(std::vector<win_ole_verb> *out) = 0;
     virtual HRESULT GetUserClassID(CLSID *out) = 0;
     // Extents are in HIMETRIC (hundredths of a millimetre).
@@ -93,6 +98,8 @@ protected:
 // bind context is none here) and answers whether it runs.
 struct IRunnableObject : IUnknown {
     virtual HRESULT Run(void *bind_context) = 0;
+    // Nonzero while the object's server runs it.
+    virtual int IsRunning() = 0;
 
 protected:
     ~IRunnableObject() = default;
@@ -101,6 +108,9 @@ protected:
 // to run and its answer returned; any other (an object of a registered in-process class, a
 // static picture) runs as it is made: S_OK. E_INVALIDARG for none.
 HRESULT OleRun(IUnknown *object);
+// Whether the object runs: what a runnable object says, and true for any other (it runs as it
+// is made); false for none.
+int OleIsRunning(IOleObject *object);
 
 // A link: its source named by a display name (a file name, "!" and an item); none once the
 // source was cancelled.

@@ -410,7 +410,8 @@ int kestrum_make_tenant(kestrum_container *c, int kind, const void *source, cons
     }
     install(c, t, shared);
     if (kind == 4 && t->ole) {
-        t->ole->DoVerb(OLEIVERB_SHOW);
+        const win_ole_rect position{0, 0, (t->width * 2540 + 48) / 96, (t->height * 2540 + 48) / 96};
+        t->ole->DoVerb(OLEIVERB_SHOW, nullptr, kestrum_client_site(t), 0, c->window, &position);
         // The shown object has its extent now; no server here tells the container later.
         size_tenant(t);
     }

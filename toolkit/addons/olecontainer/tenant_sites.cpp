@@ -270,6 +270,39 @@ void kestrum_drop_sites(kestrum_tenant *t)
 IOleClientSite *kestrum_client_site(kestrum_tenant *t) { return t->sites ? &t->sites->client : nullptr; }
 IAdviseSink *kestrum_advise_sink(kestrum_tenant *t) { return t->sites ? &t->sites->advise : nullptr; }
 
+namespace {
+
+int32_t to_himetric(int32_t pixels)
+{
+    return (pixels * 2540 + 48) / 96;
+}
+
+int run_verb_steps(kestrum_tenant *t, kestrum_container *c, int32_t verb, const win_ole_rect &position)
+{
+    if (t->extent_pending) {
+        // An object that is not running is started hidden so that it can take its extent.
+        if (!OleIsRunning(t->ole))
+            t->ole->DoVerb(OLEIVERB_HIDE, nullptr, kestrum_client_site(t), 0, c->window,
+                           &position);
+        if (OleIsRunning(t->ole) && t->width && t->height)
+            t->ole->SetExtent(t->format.aspect, to_himetric(t->width), to_himetric(t->height));
+        t->extent_pending = false;
+    }
+    // The verbs that show the object have it running with the container's colours first.
+    if ((verb == OLEIVERB_PRIMARY || verb == OLEIVERB_SHOW || verb == OLEIVERB_OPEN) && c->palette) {
+        if (const HRESULT h = OleRun(t->ole); FAILED(h)) return kestrum_map_result(h);
+        if (const int status = kestrum_colour_scheme(t, c->palette)) return status;
+    }
+    if (verb == OLEIVERB_UIACTIVATE || verb == OLEIVERB_INPLACEACTIVATE) t->deactivate_pending = false;
+    // A control in design mode shows itself but is not activated.
+    const bool design = t->control && !c->usermode;
+    if (!(design && (verb == OLEIVERB_SHOW || verb == OLEIVERB_INPLACEACTIVATE)))
+        t->ole->DoVerb(verb, nullptr, kestrum_client_site(t), 0, c->window, &position);
+    return 0;
+}
+
+} // namespace
+
 int kestrum_run_verb(kestrum_tenant *t, int32_t verb)
 {
     kestrum_container *c = t->container;
@@ -290,20 +323,14 @@ int kestrum_run_verb(kestrum_tenant *t, int32_t verb)
         kestrum_send(c, 4213, uintptr_t(verb), 1, reinterpret_cast<uintptr_t>(&allow));
         if (!allow) return 1;
     }
-    if (verb == OLEIVERB_UIACTIVATE || verb == OLEIVERB_INPLACEACTIVATE) t->deactivate_pending = false;
-    if (t->extent_pending && t->width && t->height) {
-        t->ole->SetExtent(t->format.aspect, (t->width * 2540 + 48) / 96, (t->height * 2540 + 48) / 96);
-        t->extent_pending = false;
-    }
-    // The verbs that show the object have it running with the container's colours first.
-    if ((verb == OLEIVERB_PRIMARY || verb == OLEIVERB_SHOW || verb == OLEIVERB_OPEN) && c->palette) {
-        if (const HRESULT h = OleRun(t->ole); FAILED(h)) return kestrum_map_result(h);
-        if (const int status = kestrum_colour_scheme(t, c->palette)) return status;
-    }
-    // A control in design mode shows itself but is not activated.
-    const bool design = t->control && !c->usermode;
-    if (!(design && (verb == OLEIVERB_SHOW || verb == OLEIVERB_INPLACEACTIVATE))) t->ole->DoVerb(verb);
-    return 0;
+    // A verb may start a server that takes the pointer or keeps the user waiting: the capture
+    // goes, and the wait cursor shows until the verb is done.
+    win_release_capture();
+    const win_ole_rect position{0, 0, to_himetric(t->width), to_himetric(t->height)};
+    win_cursor *const before = win_set_cursor(win_system_cursor(WIN_CURSOR_WAIT));
+    const int status = run_verb_steps(t, c, verb, position);
+    win_set_cursor(before);
+    return status;
 }
 
 void kestrum_deactivate(kestrum_tenant *t)

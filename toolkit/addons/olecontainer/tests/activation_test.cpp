@@ -218,10 +218,17 @@ public:
     // IOleObject
     HRESULT SetHostNames(const char *, const char *) override { return S_OK; }
     HRESULT Close(uint32_t) override { return S_OK; }
-    HRESULT DoVerb(int32_t verb) override
+    HRESULT DoVerb(int32_t verb, const void *, IOleClientSite *site, int32_t index, win_window *window,
+                   const win_ole_rect *position) override
     {
         verbs.push_back(verb);
         trail += "verb ";
+        verb_site = site;
+        verb_index = index;
+        verb_window = window;
+        verb_position = position ? *position : win_ole_rect{-1, -1, -1, -1};
+        verb_cursor = win_get_cursor();
+        running = true;  // a verb starts the object's server
         if (!site_) return E_FAIL;
         if (verb == OLEIVERB_INPLACEACTIVATE || verb == OLEIVERB_UIACTIVATE) return activate(verb);
         if (verb == OLEIVERB_OPEN) return site_->OnShowWindow(1);
@@ -268,8 +275,10 @@ public:
     HRESULT Run(void *) override
     {
         trail += "run ";
+        if (refuse_run == S_OK) running = true;
         return refuse_run;
     }
+    int IsRunning() override { return running; }
     HRESULT SetClientSite(IOleClientSite *site) override
     {
         if (site) site->AddRef();
@@ -400,6 +409,14 @@ public:
     // to running and to those colours.
     std::vector<win_palette_entry> scheme;
     HRESULT refuse_run = S_OK, refuse_scheme = S_OK;
+    // Running as it is made unless a test says otherwise; a successful Run starts it.
+    bool running = true;
+    // What the last verb was given besides its number.
+    IOleClientSite *verb_site = nullptr;
+    int32_t verb_index = -1;
+    win_window *verb_window = nullptr;
+    win_ole_rect verb_position{-1, -1, -1, -1};
+    win_cursor *verb_cursor = nullptr;
     std::string trail;  // "run ", "scheme " and "verb " in the order they came
     int32_t extent_w = 2540, extent_h = 1270;
     win_ole_rect rects{};
@@ -1175,6 +1192,49 @@ TEST_F(Activation, VerbsThatShowTheObjectRunItWithTheContainersColoursFirst)
     c->palette = nullptr;
     win_palette_delete(palette);
     win_palette_delete(empty);
+    destroy(v);
+}
+
+// A verb is given the tenant's site, the view's window and the tenant's place in HIMETRIC, with
+// the pointer let go and the wait cursor up while it runs; an object that waits for its
+// extent and does not run yet is started hidden first, so that it can take it.
+TEST_F(Activation, AVerbRunsWithItsSiteAndPlaceAndAnObjectNotRunningIsStartedForItsExtent)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    kestrum_container *c = container(v);
+    Pane *pane = Pane::last;
+    c->tenant->width = 96;
+    c->tenant->height = 48;
+    c->tenant->extent_pending = true;
+    pane->running = false;
+    pane->verbs.clear();
+    win_set_capture(c->window);
+    win_cursor *arrow = win_system_cursor(WIN_CURSOR_ARROW);
+    win_set_cursor(arrow);
+
+    ASSERT_EQ(uidctdv(cx, c->handle, OLEIVERB_PRIMARY), 0);
+    EXPECT_EQ(pane->verbs, (std::vector<int32_t>{OLEIVERB_HIDE, OLEIVERB_PRIMARY}));
+    EXPECT_EQ(pane->extent_w, 2540);
+    EXPECT_EQ(pane->extent_h, 1270);
+    EXPECT_FALSE(c->tenant->extent_pending);
+    EXPECT_EQ(pane->verb_site, kestrum_client_site(c->tenant));
+    EXPECT_EQ(pane->verb_index, 0);
+    EXPECT_EQ(pane->verb_window, c->window);
+    EXPECT_EQ((std::vector<int32_t>{pane->verb_position.left, pane->verb_position.top, pane->verb_position.right,
+                                    pane->verb_position.bottom}),
+              (std::vector<int32_t>{0, 0, 2540, 1270}));
+    EXPECT_EQ(pane->verb_cursor, win_system_cursor(WIN_CURSOR_WAIT));
+    EXPECT_EQ(win_get_cursor(), arrow);
+    EXPECT_EQ(win_get_capture(), nullptr);
+
+    // Running now, it is sized at the next verb without being started again.
+    c->tenant->width = 192;
+    c->tenant->extent_pending = true;
+    pane->verbs.clear();
+    ASSERT_EQ(uidctdv(cx, c->handle, OLEIVERB_PRIMARY), 0);
+    EXPECT_EQ(pane->verbs, (std::vector<int32_t>{OLEIVERB_PRIMARY}));
+    EXPECT_EQ(pane->extent_w, 5080);
     destroy(v);
 }
 

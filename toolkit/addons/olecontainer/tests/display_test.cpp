@@ -170,7 +170,7 @@ public:
     HRESULT SaveCompleted(IStorage *) override { return S_OK; }
     HRESULT SetHostNames(const char *, const char *) override { return S_OK; }
     HRESULT Close(uint32_t) override { return S_OK; }
-    HRESULT DoVerb(int32_t verb) override
+    HRESULT DoVerb(int32_t verb, const void *, IOleClientSite *, int32_t, win_window *, const win_ole_rect *) override
     {
         if (verb != OLEIVERB_UIACTIVATE || inplace_ || !site_) return S_OK;
         if (FAILED(site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void **>(&inplace_))) || !inplace_)

@@ -85,7 +85,7 @@ public:
     HRESULT SaveCompleted(IStorage *) override { return S_OK; }
     HRESULT SetHostNames(const char *, const char *) override { return S_OK; }
     HRESULT Close(uint32_t) override { return S_OK; }
-    HRESULT DoVerb(int32_t verb) override
+    HRESULT DoVerb(int32_t verb, const void *, IOleClientSite *, int32_t, win_window *, const win_ole_rect *) override
     {
         ++verbs_run;
         return verb <= 0 ? S_OK : OLEOBJ_S_INVALIDVERB;
