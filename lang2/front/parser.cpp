@@ -240,9 +240,11 @@ uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *rea
     // The tree goes into the current unit when it has its tree parts.
     pl_library_unit *unit = ectx->unit;
     pl_part_ref *root_part = pkdlrf(ectx, unit, PK_SET_DIANA, PL_UDP);
-    pxn_builder builder{ectx, &lx, 0, {}, {}, 0, {}, {}, {}, pxn_rules_acting()};
+    pxn_builder builder{ectx, &lx, 0, {}, {}, 0, {}, {}, pxn_rules_acting()};
     if (root_part && root_part->data) {
         builder.slot = trel2d(ectx, unit);
+        if (!pl_writer_open(ectx, builder.slot, builder.writer))
+            builder.writer.parts = nullptr;
         p.builder = &builder;
         // Every token is kept until the unit is built; room for a unit of some pages from the
         // start spares the copies of growing to it.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "front.h"
+#include "tree_internal.h"
 
 #include <unordered_map>
 #include <vector>
@@ -18,11 +19,7 @@ struct pxn_builder {
     std::vector<cell> cells;                 // a list's value is its newest cell's index + 1
     uint32_t root;                           // the D_COMP_U once the unit is reduced
     std::unordered_map<uint32_t, uint32_t> into_of;  // a SELECT's INTO list until its query takes it
-    // Where each node of the unit stands (line << 16 | column, by the node's number within the
-    // unit), as the builder placed it: a node placed where another starts reads it here
-    // instead of from the tree store.
-    std::vector<uint32_t> places;
-    std::vector<uint32_t> items;             // the elements of the sequence being stored
+    pl_node_writer writer;                   // on the unit's tree parts (parts null: none)
     const uint8_t *acting;                   // pxn_rules_acting(), for the parser's reductions
 };
 
