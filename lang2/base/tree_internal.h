@@ -20,7 +20,7 @@ inline par_array *pl_array(pl_part_ref *parts, int n)
 
 // Element n of a paged part; the caller has checked n against the part's count.
 template <class T>
-inline T pl_get(pl_part_ref *parts, int part, uint32_t n)
+[[gnu::always_inline]] inline T pl_get(pl_part_ref *parts, int part, uint32_t n)
 {
     const par_array *a = pl_array(parts, part);
     T value;
@@ -29,10 +29,25 @@ inline T pl_get(pl_part_ref *parts, int part, uint32_t n)
 }
 
 template <class T>
-inline void pl_put(pl_part_ref *parts, int part, uint32_t n, T value)
+[[gnu::always_inline]] inline void pl_put(pl_part_ref *parts, int part, uint32_t n, T value)
 {
     const par_array *a = pl_array(parts, part);
     std::memcpy(a->pages[n / 256] + (n % 256) * (1u << (a->shift & 0xF)), &value, sizeof value);
+}
+
+// The same on a part whose elements are known to be of T's size (every tree part's are).
+template <class T>
+[[gnu::always_inline]] inline T pl_get_at(const par_array *a, uint32_t n)
+{
+    T value;
+    std::memcpy(&value, a->pages[n / 256] + (n % 256) * sizeof(T), sizeof value);
+    return value;
+}
+
+template <class T>
+[[gnu::always_inline]] inline void pl_put_at(const par_array *a, uint32_t n, T value)
+{
+    std::memcpy(a->pages[n / 256] + (n % 256) * sizeof(T), &value, sizeof value);
 }
 
 // Appends count elements to a paged part of the unit, taking pages from the unit's heap of
@@ -120,23 +135,18 @@ uint32_t pl_writer_node_slow(pl_node_writer &w, uint32_t kind, uint16_t line, ui
     const uint32_t slots = pl_kind_slot_counts.count[kind];
     if (base + slots > w.slot_end)
         return pl_writer_node_slow(w, kind, line, column);
-    att->next_free = base + slots;
-    if (base + slots > att->count)
-        att->count = base + slots;
-    const uint32_t next = n + 1;
+    const uint32_t end = base + slots, next = n + 1;
+    att->next_free = end;
+    att->count = end > att->count ? end : att->count;
     at1->next_free = nts->next_free = sln->next_free = sco->next_free = next;
-    if (next > at1->count)
-        at1->count = next;
-    if (next > nts->count)
-        nts->count = next;
-    if (next > sln->count)
-        sln->count = next;
-    if (next > sco->count)
-        sco->count = next;
-    pl_put<uint32_t>(w.parts, PL_AT1, n, (kind << 20) | (slots ? base : 0));
-    pl_put<uint16_t>(w.parts, PL_NTS, n, static_cast<uint16_t>(slots));
-    pl_put<uint16_t>(w.parts, PL_SLN, n, line);
-    pl_put<uint16_t>(w.parts, PL_SCO, n, column);
+    at1->count = next > at1->count ? next : at1->count;
+    nts->count = next > nts->count ? next : nts->count;
+    sln->count = next > sln->count ? next : sln->count;
+    sco->count = next > sco->count ? next : sco->count;
+    pl_put_at<uint32_t>(at1, n, (kind << 20) | (slots ? base : 0));
+    pl_put_at<uint16_t>(nts, n, static_cast<uint16_t>(slots));
+    pl_put_at<uint16_t>(sln, n, line);
+    pl_put_at<uint16_t>(sco, n, column);
     return w.high | n;
 }
 
@@ -145,9 +155,10 @@ uint32_t pl_writer_node_slow(pl_node_writer &w, uint32_t kind, uint16_t line, ui
 [[gnu::always_inline]] inline bool pl_writer_slot(const pl_node_writer &w, uint32_t node, uint32_t attribute, uint32_t &index)
 {
     const uint32_t number = node & 0xFFFF;
-    if ((node & 0xFFFF0000u) != w.high || number == 0 || number >= pl_array(w.parts, PL_AT1)->next_free)
+    const par_array *at1 = pl_array(w.parts, PL_AT1);
+    if ((node & 0xFFFF0000u) != w.high || number == 0 || number >= at1->next_free)
         return false;
-    const uint32_t word = pl_get<uint32_t>(w.parts, PL_AT1, number);
+    const uint32_t word = pl_get_at<uint32_t>(at1, number);
     const int slot = pl_attribute_slot(word >> 20, attribute);
     if (slot < 0)
         return false;
@@ -161,7 +172,7 @@ uint32_t pl_writer_node_slow(pl_node_writer &w, uint32_t kind, uint16_t line, ui
     uint32_t index = 0;
     if ((value == 0 || ((value & 0xFFFF0000u) == w.high && (value & 0xFFFF) < 0x8000)) &&
         pl_writer_slot(w, node, attribute, index)) {
-        pl_put<uint16_t>(w.parts, PL_ATT, index, static_cast<uint16_t>(value & 0xFFFF));
+        pl_put_at<uint16_t>(pl_array(w.parts, PL_ATT), index, static_cast<uint16_t>(value & 0xFFFF));
         return;
     }
     pip_store_nd(w.ectx, &pl_diana, node, attribute, value);
@@ -171,13 +182,13 @@ uint32_t pl_writer_node_slow(pl_node_writer &w, uint32_t kind, uint16_t line, ui
 void pl_writer_text(pl_node_writer &w, uint32_t node, uint32_t attribute, const char *text, size_t length);
 
 // Where a node's line and column stand, for a node of the writer's unit.
-inline void pl_writer_position(const pl_node_writer &w, uint32_t node, uint16_t &line, uint16_t &column)
+[[gnu::always_inline]] inline void pl_writer_position(const pl_node_writer &w, uint32_t node, uint16_t &line, uint16_t &column)
 {
     const uint32_t number = node & 0xFFFF;
     if ((node & 0xFFFF0000u) == w.high && number && number < pl_array(w.parts, PL_SLN)->next_free &&
         number < pl_array(w.parts, PL_SCO)->next_free) {
-        line = pl_get<uint16_t>(w.parts, PL_SLN, number);
-        column = pl_get<uint16_t>(w.parts, PL_SCO, number);
+        line = pl_get_at<uint16_t>(pl_array(w.parts, PL_SLN), number);
+        column = pl_get_at<uint16_t>(pl_array(w.parts, PL_SCO), number);
         return;
     }
     line = phdgln(w.ectx, node);
@@ -190,8 +201,8 @@ inline void pl_writer_place(pl_node_writer &w, uint32_t node, uint16_t line, uin
     const uint32_t number = node & 0xFFFF;
     if ((node & 0xFFFF0000u) == w.high && number && number < pl_array(w.parts, PL_AT1)->next_free &&
         number < pl_array(w.parts, PL_SLN)->count && number < pl_array(w.parts, PL_SCO)->count) {
-        pl_put<uint16_t>(w.parts, PL_SLN, number, line);
-        pl_put<uint16_t>(w.parts, PL_SCO, number, column);
+        pl_put_at<uint16_t>(pl_array(w.parts, PL_SLN), number, line);
+        pl_put_at<uint16_t>(pl_array(w.parts, PL_SCO), number, column);
         return;
     }
     phd_set_line(w.ectx, node, line);
@@ -209,8 +220,8 @@ struct pl_sequence_place {
 };
 bool pl_writer_sequence_open(pl_node_writer &w, uint32_t node, uint32_t attribute, uint32_t count,
                              pl_sequence_place &at);
-inline void pl_writer_sequence_put(pl_node_writer &w, const pl_sequence_place &at, uint32_t place, uint32_t element)
+[[gnu::always_inline]] inline void pl_writer_sequence_put(pl_node_writer &w, const pl_sequence_place &at, uint32_t place, uint32_t element)
 {
-    pl_put<uint16_t>(w.parts, PL_SEQ, at.start + 1 + place, static_cast<uint16_t>(element & 0xFFFF));
+    pl_put_at<uint16_t>(pl_array(w.parts, PL_SEQ), at.start + 1 + place, static_cast<uint16_t>(element & 0xFFFF));
 }
 void pl_writer_sequence_close(pl_node_writer &w, uint32_t node, const pl_sequence_place &at);

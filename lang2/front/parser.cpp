@@ -30,16 +30,15 @@ struct stack_undo {
     uint32_t values[PXN_STACK_DEPTH];
 
     explicit stack_undo(int32_t top) : old_top(top), low(top + 1) {}
-    // Before an entry at `at` is overwritten.
+    // Before an entry at `at` is overwritten: a reduction pops a few entries, so the run grows
+    // by a few at a time.
     void keep(const int16_t *s, const uint32_t *v, int32_t at)
     {
-        if (at >= low)
-            return;
-        const size_t n = static_cast<size_t>(low - at);
-        std::memcpy(states + at, s + at, n * sizeof states[0]);
-        if (v)
-            std::memcpy(values + at, v + at, n * sizeof values[0]);
-        low = at;
+        for (; low > at; --low) {
+            states[low - 1] = s[low - 1];
+            if (v)
+                values[low - 1] = v[low - 1];
+        }
     }
     void restore(int16_t *s, uint32_t *v) const
     {
@@ -55,50 +54,81 @@ struct stack_undo {
 // Runs the token's reductions and its shift on a state stack; the stack is changed only as far
 // as the moves went, so a caller that must not change its stack hands a copy or an undo record.
 // With a builder, each reduction runs its rule's action over the value stack and the shift
-// pushes the token's value; trial runs pass none.
-step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, int32_t *top, int32_t kind,
+// pushes the token's value; trial runs pass none. A rule without an action of one symbol hands
+// that symbol's value up where it stands, so only its state changes.
+step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, int32_t *top_at, int32_t kind,
                pxn_builder *builder, uint32_t token_value, stack_undo *undo = nullptr)
 {
     const int row = ph1_table_terminal_row(g, kind);
     if (row < 0)
         return step::error;
+    // The tables in registers: the loop stores into the stacks, which the compiler cannot tell
+    // apart from them.
+    const ph1_state_row *const rows = g.state_rows;
+    const ph1_comb_slot *const actions = g.action_comb;
+    const ph1_comb_slot *const gotos = g.goto_comb;
+    const ph1_rule *const rules = g.rules;
+    const uint8_t *const acting = builder ? builder->acting : nullptr;
+    uint32_t *const kept_values = builder ? values : nullptr;
+    int32_t top = *top_at;
+    int state = states[top];
     for (int reductions = 0; reductions < kReductionLimit; ++reductions) {
-        int16_t value = 0;
-        const int16_t type = ph1_table_action(g, states[*top], row, &value);
-        if (type == PH1_ACCEPT)
+        const ph1_state_row &sr = rows[state];
+        const ph1_comb_slot slot = actions[sr.action_base + row];
+        int type, value;
+        if (slot.check == row) {
+            // type * 1024 + value, never negative.
+            const unsigned entry = static_cast<uint16_t>(slot.value);
+            type = static_cast<int>(entry >> 10);
+            value = static_cast<int>(entry & 1023);
+        } else {
+            value = sr.default_rule;
+            type = value ? PH1_REDUCE : PH1_ERROR;
+        }
+        if (type == PH1_ACCEPT) {
+            *top_at = top;
             return kind == PXN_T_END ? step::accepted : step::error;
+        }
         if (type == PH1_SHIFT) {
-            if (*top + 1 >= PXN_STACK_DEPTH)
+            if (top + 1 >= PXN_STACK_DEPTH) {
+                *top_at = top;
                 return step::overflow;
+            }
             if (undo)
-                undo->keep(states, builder ? values : nullptr, *top + 1);
-            states[++*top] = value;
+                undo->keep(states, kept_values, top + 1);
+            states[++top] = static_cast<int16_t>(value);
             if (builder)
-                values[*top] = token_value;
+                values[top] = token_value;
+            *top_at = top;
             return step::shifted;
         }
         if (type != PH1_REDUCE)
-            return step::error;
-        const ph1_rule rule = g.rules[value];
-        if (rule.length > *top)
-            return step::error;
-        *top -= rule.length;
-        const int next = ph1_table_goto(g, states[*top], rule.lhs);
-        if (next < 0)
-            return step::error;
-        if (*top + 1 >= PXN_STACK_DEPTH)
+            break;
+        const ph1_rule rule = rules[value];
+        if (rule.length > top)
+            break;
+        top -= rule.length;
+        const ph1_comb_slot go = gotos[rows[states[top]].goto_base + rule.lhs];
+        if (go.check != rule.lhs || go.value < 0)
+            break;
+        if (top + 1 >= PXN_STACK_DEPTH) {
+            *top_at = top;
             return step::overflow;
-        uint32_t built = 0;
-        if (builder) {
-            const uint32_t *right = values + *top + 1;
-            built = builder->acting[value] ? pxn_reduce(builder, value, right) : rule.length ? right[0] : 0;
         }
+        state = go.value;
         if (undo)
-            undo->keep(states, builder ? values : nullptr, *top + 1);
-        states[++*top] = static_cast<int16_t>(next);
-        if (builder)
-            values[*top] = built;
+            undo->keep(states, kept_values, top + 1);
+        states[top + 1] = static_cast<int16_t>(state);
+        if (builder) {
+            uint32_t *const right = values + top + 1;
+            if (acting[value])
+                *right = pxn_reduce(builder, value, right);
+            else if (rule.length == 0)
+                *right = 0;
+        }
+        ++top;
     }
+    *top_at = top;
     return step::error;
 }
 
