@@ -51,13 +51,10 @@ struct stack_undo {
     }
 };
 
-// Runs the token's reductions and its shift on a state stack; the stack is changed only as far
-// as the moves went, so a caller that must not change its stack hands a copy or an undo record.
-// With a builder, each reduction runs its rule's action over the value stack and the shift
-// pushes the token's value; trial runs pass none. A rule without an action of one symbol hands
-// that symbol's value up where it stands, so only its state changes.
-step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, int32_t *top_at, int32_t kind,
-               pxn_builder *builder, uint32_t token_value, stack_undo *undo = nullptr)
+// One instance for each of: with or without a builder, with or without an undo record.
+template <bool Build, bool Undo>
+step run_token_on(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, int32_t *top_at, int32_t kind,
+                  pxn_builder *builder, uint32_t token_value, stack_undo *undo)
 {
     const int row = ph1_table_terminal_row(g, kind);
     if (row < 0)
@@ -68,10 +65,9 @@ step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, i
     const ph1_comb_slot *const actions = g.action_comb;
     const ph1_comb_slot *const gotos = g.goto_comb;
     const ph1_rule *const rules = g.rules;
-    const uint8_t *const acting = builder ? builder->acting : nullptr;
-    uint32_t *const kept_values = builder ? values : nullptr;
     int32_t top = *top_at;
     int state = states[top];
+    step result = step::error;
     for (int reductions = 0; reductions < kReductionLimit; ++reductions) {
         const ph1_state_row &sr = rows[state];
         const ph1_comb_slot slot = actions[sr.action_base + row];
@@ -85,51 +81,63 @@ step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, i
             value = sr.default_rule;
             type = value ? PH1_REDUCE : PH1_ERROR;
         }
-        if (type == PH1_ACCEPT) {
-            *top_at = top;
-            return kind == PXN_T_END ? step::accepted : step::error;
+        if (type == PH1_REDUCE) {
+            const ph1_rule rule = rules[value];
+            if (rule.length > top)
+                break;
+            top -= rule.length;
+            const ph1_comb_slot go = gotos[rows[states[top]].goto_base + rule.lhs];
+            if (go.check != rule.lhs || go.value < 0)
+                break;
+            if (top + 1 >= PXN_STACK_DEPTH) {
+                result = step::overflow;
+                break;
+            }
+            state = go.value;
+            if constexpr (Undo)
+                undo->keep(states, Build ? values : nullptr, top + 1);
+            states[++top] = static_cast<int16_t>(state);
+            if constexpr (Build) {
+                if (builder->acting[value])
+                    values[top] = pxn_reduce(builder, value, values + top);
+                else if (rule.length == 0)
+                    values[top] = 0;
+            }
+            continue;
         }
         if (type == PH1_SHIFT) {
             if (top + 1 >= PXN_STACK_DEPTH) {
-                *top_at = top;
-                return step::overflow;
+                result = step::overflow;
+                break;
             }
-            if (undo)
-                undo->keep(states, kept_values, top + 1);
+            if constexpr (Undo)
+                undo->keep(states, Build ? values : nullptr, top + 1);
             states[++top] = static_cast<int16_t>(value);
-            if (builder)
+            if constexpr (Build)
                 values[top] = token_value;
-            *top_at = top;
-            return step::shifted;
+            result = step::shifted;
+        } else if (type == PH1_ACCEPT) {
+            result = kind == PXN_T_END ? step::accepted : step::error;
         }
-        if (type != PH1_REDUCE)
-            break;
-        const ph1_rule rule = rules[value];
-        if (rule.length > top)
-            break;
-        top -= rule.length;
-        const ph1_comb_slot go = gotos[rows[states[top]].goto_base + rule.lhs];
-        if (go.check != rule.lhs || go.value < 0)
-            break;
-        if (top + 1 >= PXN_STACK_DEPTH) {
-            *top_at = top;
-            return step::overflow;
-        }
-        state = go.value;
-        if (undo)
-            undo->keep(states, kept_values, top + 1);
-        states[top + 1] = static_cast<int16_t>(state);
-        if (builder) {
-            uint32_t *const right = values + top + 1;
-            if (acting[value])
-                *right = pxn_reduce(builder, value, right);
-            else if (rule.length == 0)
-                *right = 0;
-        }
-        ++top;
+        break;
     }
     *top_at = top;
-    return step::error;
+    return result;
+}
+
+// Runs the token's reductions and its shift on a state stack; the stack is changed only as far
+// as the moves went, so a caller that must not change its stack hands a copy or an undo record.
+// With a builder, each reduction runs its rule's action over the value stack and the shift
+// pushes the token's value; trial runs pass none. A rule without an action of one symbol hands
+// that symbol's value up where it stands, so only its state changes.
+step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, int32_t *top_at, int32_t kind,
+               pxn_builder *builder, uint32_t token_value, stack_undo *undo = nullptr)
+{
+    if (builder)
+        return undo ? run_token_on<true, true>(g, states, values, top_at, kind, builder, token_value, undo)
+                    : run_token_on<true, false>(g, states, values, top_at, kind, builder, token_value, undo);
+    return undo ? run_token_on<false, true>(g, states, values, top_at, kind, builder, token_value, undo)
+                : run_token_on<false, false>(g, states, values, top_at, kind, builder, token_value, undo);
 }
 
 void report_syntax(ph1_lexer_state *lx, const ph1_token &t)
