@@ -218,8 +218,25 @@ struct pl_sequence_place {
     uint32_t index;  // of the node's slot
     uint32_t start;  // the sequence's count element in PL_SEQ
 };
-bool pl_writer_sequence_open(pl_node_writer &w, uint32_t node, uint32_t attribute, uint32_t count,
-                             pl_sequence_place &at);
+[[gnu::always_inline]] inline bool pl_writer_sequence_open(pl_node_writer &w, uint32_t node, uint32_t attribute,
+                                                           uint32_t count, pl_sequence_place &at)
+{
+    if (count == 0 || count > 0xFFFF || !pl_writer_slot(w, node, attribute, at.index))
+        return false;
+    // pl_append's own way when the run fits the pages the part has, else the call.
+    par_array *const seq = pl_array(w.parts, PL_SEQ);
+    const uint64_t end = uint64_t{seq->next_free} + count + 1;
+    if (seq->count && end <= (uint64_t{seq->count} + 255) / 256 * 256) {
+        at.start = seq->next_free;
+        seq->next_free = static_cast<uint32_t>(end);
+        if (end > seq->count)
+            seq->count = static_cast<uint32_t>(end);
+    } else {
+        at.start = pl_append(w.ectx, w.unit, w.set, PL_SEQ, count + 1);
+    }
+    pl_put_at<uint16_t>(seq, at.start, static_cast<uint16_t>(count));
+    return true;
+}
 [[gnu::always_inline]] inline void pl_writer_sequence_put(pl_node_writer &w, const pl_sequence_place &at, uint32_t place, uint32_t element)
 {
     pl_put_at<uint16_t>(pl_array(w.parts, PL_SEQ), at.start + 1 + place, static_cast<uint16_t>(element & 0xFFFF));

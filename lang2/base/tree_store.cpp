@@ -298,16 +298,6 @@ void pl_writer_text(pl_node_writer &w, uint32_t node, uint32_t attribute, const 
     pl_put<uint16_t>(w.parts, PL_ATT, index, encode_value(w.ectx, w.unit, e));
 }
 
-bool pl_writer_sequence_open(pl_node_writer &w, uint32_t node, uint32_t attribute, uint32_t count,
-                             pl_sequence_place &at)
-{
-    if (count == 0 || count > 0xFFFF || !pl_writer_slot(w, node, attribute, at.index))
-        return false;
-    at.start = pl_append(w.ectx, w.unit, w.set, PL_SEQ, count + 1);
-    pl_put<uint16_t>(w.parts, PL_SEQ, at.start, static_cast<uint16_t>(count));
-    return true;
-}
-
 void pl_writer_sequence_close(pl_node_writer &w, uint32_t, const pl_sequence_place &at)
 {
     pl_put<uint16_t>(w.parts, PL_ATT, at.index, encode_value(w.ectx, w.unit, at.start));

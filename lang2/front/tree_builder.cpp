@@ -62,7 +62,7 @@ struct B {
         pl_writer_position(b.writer, other, line, column);
         return node(kind, line, column);
     }
-    void set(uint32_t parent, uint32_t attribute, uint32_t child) const
+    [[gnu::always_inline]] void set(uint32_t parent, uint32_t attribute, uint32_t child) const
     {
         if (!child)
             return;
