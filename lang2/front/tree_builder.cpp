@@ -1042,12 +1042,6 @@ const std::vector<action_fn> &bound_actions()
 
 } // namespace
 
-uint32_t pxn_token_value(pxn_builder *b, const ph1_token &token)
-{
-    b->tokens.push_back(token);
-    return static_cast<uint32_t>(b->tokens.size());
-}
-
 const uint8_t *pxn_rules_acting()
 {
     static const std::vector<uint8_t> acting = [] {

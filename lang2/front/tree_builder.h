@@ -24,7 +24,11 @@ struct pxn_builder {
 };
 
 // The value a shifted token passes up.
-uint32_t pxn_token_value(pxn_builder *b, const ph1_token &token);
+inline uint32_t pxn_token_value(pxn_builder *b, const ph1_token &token)
+{
+    b->tokens.push_back(token);
+    return static_cast<uint32_t>(b->tokens.size());
+}
 // Runs the rule's action over the values of its right side; the value of its left side.
 uint32_t pxn_reduce(pxn_builder *b, int rule, const uint32_t *values);
 // By rule number, 1 for a rule with an action; a rule without one passes its first value up
