@@ -85,7 +85,7 @@ void pl_type_links(psi_engine_context *ectx, uint32_t node, uint32_t *constraint
 
 // Interning in a texts part: the element holding the text (0 when absent and not added).
 uint32_t pl_text_lookup(psi_engine_context *ectx, pl_library_unit *unit, int set, const char *text, bool add);
-// The same for the first `length` bytes of a text, which hold no NUL.
+// The same for the first `length` bytes of a text, up to a NUL among them.
 uint32_t pl_text_lookup_n(psi_engine_context *ectx, pl_library_unit *unit, int set, const char *text, size_t length,
                           bool add);
 

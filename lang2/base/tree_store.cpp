@@ -294,7 +294,7 @@ void pl_writer_text(pl_node_writer &w, uint32_t node, uint32_t attribute, const 
         pip_store_tx(w.ectx, &pl_diana, node, attribute, copy.c_str());
         return;
     }
-    const uint32_t e = pl_text_lookup_n(w.ectx, w.unit, w.set, text, strnlen(text, length), true);
+    const uint32_t e = pl_text_lookup_n(w.ectx, w.unit, w.set, text, length, true);
     pl_put<uint16_t>(w.parts, PL_ATT, index, encode_value(w.ectx, w.unit, e));
 }
 
@@ -387,9 +387,12 @@ uint32_t pl_text_lookup_n(psi_engine_context *ectx, pl_library_unit *unit, int s
     if (!parts || !text)
         return 0;
     pl_part_ref &ref = parts[PL_STR];
+    // The hash and the text's end (a NUL among its bytes ends it) in one pass.
     uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    size_t n = 0;
+    for (; n < length && text[n]; ++n)
+        hash = (hash ^ static_cast<unsigned char>(text[n])) * 16777619u;
+    length = n;
     const uint32_t count = count_of(parts, PL_STR);
     if (ref.text_index_size < 2 * count + 2) {
         if (!add && count <= 1)
