@@ -12,14 +12,13 @@
 #include "library_cache.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
 
 struct part_layout {
-    const char *name;
+    const char *tag;         // the comment its descriptor is allocated with: "IDL Heap Part " and its name
     uint32_t element_size;   // of a paged array; 0 for a fixed part
     uint32_t fixed_size;
     uint32_t reserved;       // zero elements that element 0 takes
@@ -27,12 +26,25 @@ struct part_layout {
 
 // In part-number order; the holder's descriptors are made in the order of make_order.
 const part_layout idl_parts[PL_IDL_PARTS] = {
-    {"PL_NTS", 2, 0, 1},  {"PL_AT1", 4, 0, 1},  {"PL_ATT", 2, 0, 3},  {"PL_XAT", 4, 0, 1},
-    {"PL_SCO", 2, 0, 1},  {"PL_SLN", 2, 0, 1},  {"PL_UDP", 0, 4, 0},  {"PL_RDID", 0, 1, 0},
-    {"PL_SHSH", 0, sizeof(void *), 0}, {"PL_SYNRC", 0, 4, 0}, {"PL_SEMRC", 0, 4, 0},
-    {"PL_SEQ", 2, 0, 3},  {"PL_DKP", 4, 0, 1},  {"PL_STR", sizeof(void *), 0, 1},
-    {"PL_NUM", sizeof(void *), 0, 1}, {"PL_RAW", sizeof(void *), 0, 1}, {"PL_CHR", sizeof(void *), 0, 1},
-    {"PL_INF", 0, 16, 0}, {"PL_PTR", sizeof(void *), 0, 1},
+    {"IDL Heap Part PL_NTS", 2, 0, 1},
+    {"IDL Heap Part PL_AT1", 4, 0, 1},
+    {"IDL Heap Part PL_ATT", 2, 0, 3},
+    {"IDL Heap Part PL_XAT", 4, 0, 1},
+    {"IDL Heap Part PL_SCO", 2, 0, 1},
+    {"IDL Heap Part PL_SLN", 2, 0, 1},
+    {"IDL Heap Part PL_UDP", 0, 4, 0},
+    {"IDL Heap Part PL_RDID", 0, 1, 0},
+    {"IDL Heap Part PL_SHSH", 0, sizeof(void *), 0},
+    {"IDL Heap Part PL_SYNRC", 0, 4, 0},
+    {"IDL Heap Part PL_SEMRC", 0, 4, 0},
+    {"IDL Heap Part PL_SEQ", 2, 0, 3},
+    {"IDL Heap Part PL_DKP", 4, 0, 1},
+    {"IDL Heap Part PL_STR", sizeof(void *), 0, 1},
+    {"IDL Heap Part PL_NUM", sizeof(void *), 0, 1},
+    {"IDL Heap Part PL_RAW", sizeof(void *), 0, 1},
+    {"IDL Heap Part PL_CHR", sizeof(void *), 0, 1},
+    {"IDL Heap Part PL_INF", 0, 16, 0},
+    {"IDL Heap Part PL_PTR", sizeof(void *), 0, 1},
 };
 const int make_order[PL_IDL_PARTS] = {PL_NTS, PL_AT1, PL_ATT, PL_SEQ, PL_XAT, PL_SCO, PL_SLN, PL_UDP, PL_RDID, PL_SHSH,
                                       PL_SYNRC, PL_SEMRC, PL_DKP, PL_STR, PL_NUM, PL_RAW, PL_CHR, PL_INF, PL_PTR};
@@ -70,20 +82,18 @@ void make_tree_parts(psi_engine_context *ectx, pl_library_unit *unit, int set)
     for (int n : make_order) {
         const part_layout &l = idl_parts[n];
         pl_part_ref &ref = ps.parts[n];
-        char tag[32];
-        std::snprintf(tag, sizeof tag, "IDL Heap Part %s", l.name);
         ref.number = static_cast<uint32_t>(n);
         ref.element_size = l.element_size;
         ref.size = l.fixed_size;
         if (l.element_size) {
-            auto *array = static_cast<par_array *>(kghalp(ectx->kctx, ps.heap, sizeof(par_array), 1, nullptr, tag));
+            auto *array = static_cast<par_array *>(kghalp(ectx->kctx, ps.heap, sizeof(par_array), 1, nullptr, l.tag));
             parini(ectx, array, static_cast<uint8_t>(set), 0, l.element_size);
             parchk(ectx, array, l.reserved);
             std::memset(bam_get_ptr(ectx, array, 0), 0, l.reserved * l.element_size);
             array->next_free = l.reserved;
             ref.data = array;
         } else {
-            ref.data = kghalp(ectx->kctx, ps.heap, l.fixed_size, 1, nullptr, tag);
+            ref.data = kghalp(ectx->kctx, ps.heap, l.fixed_size, 1, nullptr, l.tag);
         }
     }
     *static_cast<uint8_t *>(ps.parts[PL_RDID].data) = unit->kind == 11 ? 0 : 1;

@@ -47,14 +47,32 @@ void parchk(psi_engine_context *ectx, par_array *array, uint32_t n)
         array->page_count = grown;
     }
     // Pages below the one holding the next free element are there already: every earlier call
-    // made all pages up to what it was asked for.
-    for (uint32_t p = array->next_free / per_page; p < pages_needed; ++p)
-        if (!array->pages[p]) {
-            if (!heap)
-                heap = hep_heap_by_index(ectx, array->heap_index, nullptr);
-            array->pages[p] = static_cast<unsigned char *>(
-                kghalf(ectx->kctx, heap, per_page * element_size(array), 1, nullptr, "PARIMA: page"));
-        }
+    // made all pages up to what it was asked for, and the pages made ahead of need follow them.
+    uint32_t first = array->next_free / per_page;
+    while (first < pages_needed && array->pages[first])
+        ++first;
+    // The missing pages come in blocks of up to 4 KB, with as many pages again ahead of need as
+    // the array has, so that a growing array asks the heap once for several pages; pages are
+    // never freed but with the heap. New elements are zero.
+    const uint32_t page_bytes = per_page * element_size(array);
+    const uint32_t most = page_bytes >= 4096 ? 1 : 4096 / page_bytes;
+    while (first < pages_needed) {
+        uint32_t pages = static_cast<uint32_t>(pages_needed) - first;
+        const uint32_t ahead = first < most ? first : most;
+        if (pages < ahead)
+            pages = ahead;
+        if (pages > most)
+            pages = most;
+        if (first + pages > array->page_count)
+            pages = array->page_count - first;
+        if (!heap)
+            heap = hep_heap_by_index(ectx, array->heap_index, nullptr);
+        auto *block =
+            static_cast<unsigned char *>(kghalf(ectx->kctx, heap, pages * page_bytes, 1, nullptr, "PARIMA: page"));
+        for (uint32_t p = 0; p < pages; ++p, ++first)
+            if (!array->pages[first])
+                array->pages[first] = block + p * page_bytes;
+    }
     if (needed > array->count)
         array->count = static_cast<uint32_t>(needed);
 }

@@ -19,6 +19,7 @@
 #include "held_attributes.h"
 
 #include <cstdarg>
+#include <string>
 
 namespace {
 
@@ -225,6 +226,83 @@ void put_word(const store_place &p, uint16_t word)
 
 } // namespace
 
+namespace {
+
+// The elements a paged array's pages hold: its count rounded up to whole pages.
+uint32_t page_cover(const par_array *a)
+{
+    return a->count ? static_cast<uint32_t>((uint64_t{a->count} + 255) / 256 * 256) : 0;
+}
+
+void look_at_pages(pl_node_writer &w)
+{
+    uint32_t end = 0x10000;
+    for (int part : {PL_AT1, PL_NTS, PL_SLN, PL_SCO}) {
+        const uint32_t cover = page_cover(pl_array(w.parts, part));
+        end = cover < end ? cover : end;
+    }
+    w.node_end = end;
+    const uint32_t cover = page_cover(pl_array(w.parts, PL_ATT));
+    w.slot_end = cover < 0x100000 ? cover : 0x100000;
+}
+
+} // namespace
+
+// A node whose parts need a page (or whose kind or number is refused): each part appended
+// the general way, which grows it.
+uint32_t pl_writer_node_slow(pl_node_writer &w, uint32_t kind, uint16_t line, uint16_t column)
+{
+    psi_engine_context *ectx = w.ectx;
+    if (kind < 1 || kind > PL_KIND_COUNT)
+        pppjmp(ectx, 1802, 0, 0);
+    pl_library_unit *unit = w.unit;
+    const int set = w.set;
+    pl_part_ref *parts = w.parts;
+    const uint32_t n = pl_append(ectx, unit, set, PL_AT1, 1);
+    if (n > 0xFFFF)
+        pppjmp(ectx, 2704, 0, 0);
+    const uint32_t slots = pl_kind_slot_counts.count[kind];
+    const uint32_t base = slots ? pl_append(ectx, unit, set, PL_ATT, slots) : 0;
+    if (base > 0xFFFFF)
+        pppjmp(ectx, 2704, 0, 0);
+    pl_put<uint32_t>(parts, PL_AT1, n, (kind << 20) | base);
+    pl_put<uint16_t>(parts, PL_NTS, pl_append(ectx, unit, set, PL_NTS, 1), static_cast<uint16_t>(slots));
+    pl_put<uint16_t>(parts, PL_SLN, pl_append(ectx, unit, set, PL_SLN, 1), line);
+    pl_put<uint16_t>(parts, PL_SCO, pl_append(ectx, unit, set, PL_SCO, 1), column);
+    look_at_pages(w);
+    return w.high | n;
+}
+
+bool pl_writer_open(psi_engine_context *ectx, uint16_t slot, pl_node_writer &w)
+{
+    w.ectx = ectx;
+    w.high = static_cast<uint32_t>(slot) << 16;
+    w.set = pl_tree_set(ectx);
+    w.parts = pl_tree_parts(ectx, w.high, &w.unit);
+    if (!w.parts)
+        return false;
+    look_at_pages(w);
+    return true;
+}
+
+void pl_writer_text(pl_node_writer &w, uint32_t node, uint32_t attribute, const char *text, size_t length)
+{
+    uint32_t index = 0;
+    if (!pl_writer_slot(w, node, attribute, index)) {
+        // The exported store, which refuses the node or attribute, wants a NUL-terminated text.
+        const std::string copy(text, strnlen(text, length));
+        pip_store_tx(w.ectx, &pl_diana, node, attribute, copy.c_str());
+        return;
+    }
+    const uint32_t e = pl_text_lookup_n(w.ectx, w.unit, w.set, text, length, true);
+    pl_put<uint16_t>(w.parts, PL_ATT, index, encode_value(w.ectx, w.unit, e));
+}
+
+void pl_writer_sequence_close(pl_node_writer &w, uint32_t, const pl_sequence_place &at)
+{
+    pl_put<uint16_t>(w.parts, PL_ATT, at.index, encode_value(w.ectx, w.unit, at.start));
+}
+
 uint32_t pl_append(psi_engine_context *ectx, pl_library_unit *unit, int set, int part, uint32_t count)
 {
     par_array *a = pl_array(unit->sets[set].parts, part);
@@ -299,14 +377,22 @@ void pl_type_links(psi_engine_context *ectx, uint32_t node, uint32_t *constraint
 
 uint32_t pl_text_lookup(psi_engine_context *ectx, pl_library_unit *unit, int set, const char *text, bool add)
 {
+    return text ? pl_text_lookup_n(ectx, unit, set, text, std::strlen(text), add) : 0;
+}
+
+uint32_t pl_text_lookup_n(psi_engine_context *ectx, pl_library_unit *unit, int set, const char *text, size_t length,
+                          bool add)
+{
     pl_part_ref *parts = unit->sets[set].parts;
     if (!parts || !text)
         return 0;
     pl_part_ref &ref = parts[PL_STR];
-    const size_t length = std::strlen(text);
+    // The hash and the text's end (a NUL among its bytes ends it) in one pass.
     uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    size_t n = 0;
+    for (; n < length && text[n]; ++n)
+        hash = (hash ^ static_cast<unsigned char>(text[n])) * 16777619u;
+    length = n;
     const uint32_t count = count_of(parts, PL_STR);
     if (ref.text_index_size < 2 * count + 2) {
         if (!add && count <= 1)
@@ -336,7 +422,7 @@ uint32_t pl_text_lookup(psi_engine_context *ectx, pl_library_unit *unit, int set
     uint32_t at = hash & mask;
     for (; ref.text_index[at]; at = (at + 1) & mask) {
         const char *t = pl_get<const char *>(parts, PL_STR, ref.text_index[at]);
-        if (t && std::strcmp(t, text) == 0)
+        if (t && std::strncmp(t, text, length) == 0 && t[length] == '\0')
             return ref.text_index[at];
     }
     if (!add)
@@ -344,7 +430,8 @@ uint32_t pl_text_lookup(psi_engine_context *ectx, pl_library_unit *unit, int set
     const uint32_t e = pl_append(ectx, unit, set, PL_STR, 1);
     auto *copy = static_cast<char *>(
         kghalp(ectx->kctx, unit->sets[set].heap, static_cast<uint32_t>(length + 1), 0, nullptr, "PIDTXT: text"));
-    std::memcpy(copy, text, length + 1);
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
     pl_put<const char *>(unit->sets[set].parts, PL_STR, e, copy);
     ref.text_index[at] = e;
     return e;
@@ -646,26 +733,10 @@ void pip_merge_flags(psi_engine_context *ectx, const pl_tree_description *desc, 
 
 uint32_t pid_alloc_node(psi_engine_context *ectx, const pl_tree_description *, uint32_t kind, uint16_t slot)
 {
-    pl_library_unit *unit = nullptr;
-    pl_part_ref *parts = pl_tree_parts(ectx, static_cast<uint32_t>(slot) << 16, &unit);
-    if (!parts)
+    pl_node_writer w;
+    if (!pl_writer_open(ectx, slot, w))
         pppjmp(ectx, 1723, 0, 0);
-    if (kind < 1 || kind > PL_KIND_COUNT)
-        pppjmp(ectx, 1802, 0, 0);
-    const int set = pl_tree_set(ectx);
-    const uint32_t n = pl_append(ectx, unit, set, PL_AT1, 1);
-    if (n > 0xFFFF)
-        pppjmp(ectx, 2704, 0, 0);
-    // Every node the parser makes asks how many slots its kind has: a table made at build time.
-    const uint32_t slots = pl_kind_slot_counts.count[kind];
-    const uint32_t base = slots ? pl_append(ectx, unit, set, PL_ATT, slots) : 0;
-    if (base > 0xFFFFF)
-        pppjmp(ectx, 2704, 0, 0);
-    pl_put<uint32_t>(parts, PL_AT1, n, (kind << 20) | base);
-    pl_put<uint16_t>(parts, PL_NTS, pl_append(ectx, unit, set, PL_NTS, 1), static_cast<uint16_t>(slots));
-    pl_put<uint16_t>(parts, PL_SLN, pl_append(ectx, unit, set, PL_SLN, 1), 0);
-    pl_put<uint16_t>(parts, PL_SCO, pl_append(ectx, unit, set, PL_SCO, 1), 0);
-    return (static_cast<uint32_t>(slot) << 16) | n;
+    return pl_writer_node(w, kind, 0, 0);
 }
 
 uint32_t phd_new_node(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t kind, uint16_t slot)

@@ -30,16 +30,15 @@ struct stack_undo {
     uint32_t values[PXN_STACK_DEPTH];
 
     explicit stack_undo(int32_t top) : old_top(top), low(top + 1) {}
-    // Before an entry at `at` is overwritten.
+    // Before an entry at `at` is overwritten: a reduction pops a few entries, so the run grows
+    // by a few at a time.
     void keep(const int16_t *s, const uint32_t *v, int32_t at)
     {
-        if (at >= low)
-            return;
-        const size_t n = static_cast<size_t>(low - at);
-        std::memcpy(states + at, s + at, n * sizeof states[0]);
-        if (v)
-            std::memcpy(values + at, v + at, n * sizeof values[0]);
-        low = at;
+        for (; low > at; --low) {
+            states[low - 1] = s[low - 1];
+            if (v)
+                values[low - 1] = v[low - 1];
+        }
     }
     void restore(int16_t *s, uint32_t *v) const
     {
@@ -52,54 +51,93 @@ struct stack_undo {
     }
 };
 
-// Runs the token's reductions and its shift on a state stack; the stack is changed only as far
-// as the moves went, so a caller that must not change its stack hands a copy or an undo record.
-// With a builder, each reduction runs its rule's action over the value stack and the shift
-// pushes the token's value; trial runs pass none.
-step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, int32_t *top, int32_t kind,
-               pxn_builder *builder, uint32_t token_value, stack_undo *undo = nullptr)
+// One instance for each of: with or without a builder, with or without an undo record.
+template <bool Build, bool Undo>
+step run_token_on(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, int32_t *top_at, int32_t kind,
+                  pxn_builder *builder, uint32_t token_value, stack_undo *undo)
 {
     const int row = ph1_table_terminal_row(g, kind);
     if (row < 0)
         return step::error;
+    // The tables in registers: the loop stores into the stacks, which the compiler cannot tell
+    // apart from them.
+    const ph1_state_row *const rows = g.state_rows;
+    const ph1_comb_slot *const actions = g.action_comb;
+    const ph1_comb_slot *const gotos = g.goto_comb;
+    const ph1_rule *const rules = g.rules;
+    int32_t top = *top_at;
+    int state = states[top];
+    step result = step::error;
     for (int reductions = 0; reductions < kReductionLimit; ++reductions) {
-        int16_t value = 0;
-        const int16_t type = ph1_table_action(g, states[*top], row, &value);
-        if (type == PH1_ACCEPT)
-            return kind == PXN_T_END ? step::accepted : step::error;
+        const ph1_state_row &sr = rows[state];
+        const ph1_comb_slot slot = actions[sr.action_base + row];
+        int type, value;
+        if (slot.check == row) {
+            // type * 1024 + value, never negative.
+            const unsigned entry = static_cast<uint16_t>(slot.value);
+            type = static_cast<int>(entry >> 10);
+            value = static_cast<int>(entry & 1023);
+        } else {
+            value = sr.default_rule;
+            type = value ? PH1_REDUCE : PH1_ERROR;
+        }
+        if (type == PH1_REDUCE) {
+            const ph1_rule rule = rules[value];
+            if (rule.length > top)
+                break;
+            top -= rule.length;
+            const ph1_comb_slot go = gotos[rows[states[top]].goto_base + rule.lhs];
+            if (go.check != rule.lhs || go.value < 0)
+                break;
+            if (top + 1 >= PXN_STACK_DEPTH) {
+                result = step::overflow;
+                break;
+            }
+            state = go.value;
+            if constexpr (Undo)
+                undo->keep(states, Build ? values : nullptr, top + 1);
+            states[++top] = static_cast<int16_t>(state);
+            if constexpr (Build) {
+                if (builder->acting[value])
+                    values[top] = pxn_reduce(builder, value, values + top);
+                else if (rule.length == 0)
+                    values[top] = 0;
+            }
+            continue;
+        }
         if (type == PH1_SHIFT) {
-            if (*top + 1 >= PXN_STACK_DEPTH)
-                return step::overflow;
-            if (undo)
-                undo->keep(states, builder ? values : nullptr, *top + 1);
-            states[++*top] = value;
-            if (builder)
-                values[*top] = token_value;
-            return step::shifted;
+            if (top + 1 >= PXN_STACK_DEPTH) {
+                result = step::overflow;
+                break;
+            }
+            if constexpr (Undo)
+                undo->keep(states, Build ? values : nullptr, top + 1);
+            states[++top] = static_cast<int16_t>(value);
+            if constexpr (Build)
+                values[top] = token_value;
+            result = step::shifted;
+        } else if (type == PH1_ACCEPT) {
+            result = kind == PXN_T_END ? step::accepted : step::error;
         }
-        if (type != PH1_REDUCE)
-            return step::error;
-        const ph1_rule rule = g.rules[value];
-        if (rule.length > *top)
-            return step::error;
-        *top -= rule.length;
-        const int next = ph1_table_goto(g, states[*top], rule.lhs);
-        if (next < 0)
-            return step::error;
-        if (*top + 1 >= PXN_STACK_DEPTH)
-            return step::overflow;
-        uint32_t built = 0;
-        if (builder) {
-            const uint32_t *right = values + *top + 1;
-            built = builder->acting[value] ? pxn_reduce(builder, value, right) : rule.length ? right[0] : 0;
-        }
-        if (undo)
-            undo->keep(states, builder ? values : nullptr, *top + 1);
-        states[++*top] = static_cast<int16_t>(next);
-        if (builder)
-            values[*top] = built;
+        break;
     }
-    return step::error;
+    *top_at = top;
+    return result;
+}
+
+// Runs the token's reductions and its shift on a state stack; the stack is changed only as far
+// as the moves went, so a caller that must not change its stack hands a copy or an undo record.
+// With a builder, each reduction runs its rule's action over the value stack and the shift
+// pushes the token's value; trial runs pass none. A rule without an action of one symbol hands
+// that symbol's value up where it stands, so only its state changes.
+step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, int32_t *top_at, int32_t kind,
+               pxn_builder *builder, uint32_t token_value, stack_undo *undo = nullptr)
+{
+    if (builder)
+        return undo ? run_token_on<true, true>(g, states, values, top_at, kind, builder, token_value, undo)
+                    : run_token_on<true, false>(g, states, values, top_at, kind, builder, token_value, undo);
+    return undo ? run_token_on<false, true>(g, states, values, top_at, kind, builder, token_value, undo)
+                : run_token_on<false, false>(g, states, values, top_at, kind, builder, token_value, undo);
 }
 
 void report_syntax(ph1_lexer_state *lx, const ph1_token &t)
@@ -240,9 +278,11 @@ uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *rea
     // The tree goes into the current unit when it has its tree parts.
     pl_library_unit *unit = ectx->unit;
     pl_part_ref *root_part = pkdlrf(ectx, unit, PK_SET_DIANA, PL_UDP);
-    pxn_builder builder{ectx, &lx, 0, {}, {}, 0, {}, {}, {}, pxn_rules_acting()};
+    pxn_builder builder{ectx, &lx, 0, {}, {}, 0, {}, {}, pxn_rules_acting()};
     if (root_part && root_part->data) {
         builder.slot = trel2d(ectx, unit);
+        if (!pl_writer_open(ectx, builder.slot, builder.writer))
+            builder.writer.parts = nullptr;
         p.builder = &builder;
         // Every token is kept until the unit is built; room for a unit of some pages from the
         // start spares the copies of growing to it.

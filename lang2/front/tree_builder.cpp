@@ -34,69 +34,57 @@ struct B {
         const ph1_token *t = token(value);
         return t ? std::string(b.lexer->buffer_start + t->offset, t->length) : std::string();
     }
-    uint32_t node(uint32_t kind) const { return pid_alloc_node(e(), &pl_diana, kind, b.slot); }
+    // Nodes are made and written through the builder's writer on the unit's tree parts: the
+    // stores of pid_alloc_node, phd_set_line, pip_store_nd and pip_store_tx, inline.
+    uint32_t node(uint32_t kind, uint16_t line = 0, uint16_t column = 0) const
+    {
+        if (!b.writer.parts)
+            return pid_alloc_node(e(), &pl_diana, kind, b.slot);
+        return pl_writer_node(b.writer, kind, line, column);
+    }
+    static uint16_t clamped(int32_t v) { return static_cast<uint16_t>(v > 0xFFFF ? 0xFFFF : v); }
     void place(uint32_t n, int32_t line, int32_t column) const
     {
-        const auto l = static_cast<uint16_t>(line > 0xFFFF ? 0xFFFF : line);
-        const auto c = static_cast<uint16_t>(column > 0xFFFF ? 0xFFFF : column);
-        phd_set_line(e(), n, l);
-        phd_set_column(e(), n, c);
-        if (n >> 16 == b.slot) {
-            const uint32_t at = n & 0xFFFF;
-            if (at >= b.places.size())
-                b.places.resize(at + 1 > 2 * b.places.size() ? at + 1 : 2 * b.places.size());
-            b.places[at] = static_cast<uint32_t>(l) << 16 | c;
-        }
+        pl_writer_place(b.writer, n, clamped(line), clamped(column));
     }
     // A node standing at a token.
     uint32_t at_token(uint32_t kind, uint32_t token_value) const
     {
-        const uint32_t n = node(kind);
-        if (const ph1_token *t = token(token_value))
-            place(n, t->line, t->column);
-        return n;
+        const ph1_token *t = token(token_value);
+        return t ? node(kind, clamped(t->line), clamped(t->column)) : node(kind);
     }
-    // A node standing where another starts.
+    // A node standing where another starts (a node never placed stands at line 0, column 0).
     uint32_t at_node(uint32_t kind, uint32_t other) const
     {
-        const uint32_t n = node(kind);
         if (!other)
-            return n;
-        if (other >> 16 == b.slot) {
-            // A node never placed stands at line 0, column 0, as the store has it.
-            const uint32_t at = other & 0xFFFF;
-            const uint32_t where = at < b.places.size() ? b.places[at] : 0;
-            place(n, static_cast<int32_t>(where >> 16), static_cast<int32_t>(where & 0xFFFF));
-        } else {
-            place(n, phdgln(e(), other), phdgco(e(), other));
-        }
-        return n;
+            return node(kind);
+        uint16_t line = 0, column = 0;
+        pl_writer_position(b.writer, other, line, column);
+        return node(kind, line, column);
     }
-    void set(uint32_t parent, uint32_t attribute, uint32_t child) const
+    [[gnu::always_inline]] void set(uint32_t parent, uint32_t attribute, uint32_t child) const
     {
         if (!child)
             return;
-        pip_store_nd(e(), &pl_diana, parent, attribute, child);
-        pip_store_nd(e(), &pl_diana, child, A_UP, parent);
+        pl_writer_link(b.writer, parent, attribute, child);
+        pl_writer_link(b.writer, child, A_UP, parent);
     }
     void set_text(uint32_t n, uint32_t attribute, const std::string &text) const
     {
-        pip_store_tx(e(), &pl_diana, n, attribute, text.c_str());
+        pl_writer_text(b.writer, n, attribute, text.data(), text.size());
     }
-    // A token's text, as text() gives it, without a string for the usual short name.
+    void set_text(uint32_t n, uint32_t attribute, const char *text) const
+    {
+        pl_writer_text(b.writer, n, attribute, text, std::strlen(text));
+    }
+    // A token's text, as text() gives it, read where the statement buffer holds it.
     void set_token_text(uint32_t n, uint32_t attribute, uint32_t token_value) const
     {
         const ph1_token *t = token(token_value);
-        char small[64];
-        if (t && t->length >= sizeof small) {
-            set_text(n, attribute, text(token_value));
-            return;
-        }
-        const uint32_t length = t ? t->length : 0;
-        if (length)
-            std::memcpy(small, b.lexer->buffer_start + t->offset, length);
-        small[length] = '\0';
-        pip_store_tx(e(), &pl_diana, n, attribute, small);
+        if (t)
+            pl_writer_text(b.writer, n, attribute, b.lexer->buffer_start + t->offset, t->length);
+        else
+            pl_writer_text(b.writer, n, attribute, "", 0);
     }
     // A name node (DI_U_NAM, a defining identifier, ...) of a token's text.
     uint32_t named(uint32_t kind, uint32_t token_value) const
@@ -135,8 +123,31 @@ struct B {
         std::reverse(out.begin(), out.end());
         return out;
     }
-    // Stores the list's elements as the node's AS_LIST, each pointing back at the node.
-    void set_list(uint32_t n, uint32_t list_value) const { set_items(n, elements(list_value)); }
+    // Stores the list's elements as the node's AS_LIST, each pointing back at the node: straight
+    // from the list's cells into the sequence part, newest (last) element first.
+    void set_list(uint32_t n, uint32_t list_value) const
+    {
+        uint32_t count = 0;
+        bool plain = true;
+        for (uint32_t c = list_value; c; c = b.cells[c - 1].next, ++count)
+            plain = plain && (b.cells[c - 1].value & 0xFFFF0000u) == b.writer.high && (b.cells[c - 1].value & 0xFFFF) < 0x8000;
+        store_list(n, list_value, count, plain);
+    }
+    void store_list(uint32_t n, uint32_t list_value, uint32_t count, bool plain) const
+    {
+        pl_sequence_place at;
+        if (!plain || !pl_writer_sequence_open(b.writer, n, AS_LIST, count, at)) {
+            set_items(n, elements(list_value));
+            return;
+        }
+        uint32_t place = count;
+        for (uint32_t c = list_value; c; c = b.cells[c - 1].next) {
+            const uint32_t element = b.cells[c - 1].value;
+            pl_writer_link(b.writer, element, A_UP, n);
+            pl_writer_sequence_put(b.writer, at, --place, element);
+        }
+        pl_writer_sequence_close(b.writer, n, at);
+    }
     void set_items(uint32_t n, const std::vector<uint32_t> &items) const
     {
         for (auto it = items.rbegin(); it != items.rend(); ++it)
@@ -146,14 +157,14 @@ struct B {
     // A sequence node (DS_*) of the list, standing at its first element.
     uint32_t sequence(uint32_t kind, uint32_t list_value) const
     {
-        // The builder's own vector, reused from sequence to sequence: nothing below stores one.
-        std::vector<uint32_t> &items = b.items;
-        items.clear();
-        for (uint32_t c = list_value; c; c = b.cells[c - 1].next)
-            items.push_back(b.cells[c - 1].value);
-        std::reverse(items.begin(), items.end());
-        const uint32_t n = at_node(kind, items.empty() ? 0 : items.front());
-        set_items(n, items);
+        uint32_t count = 0, first = 0;
+        bool plain = true;
+        for (uint32_t c = list_value; c; c = b.cells[c - 1].next, ++count) {
+            first = b.cells[c - 1].value;
+            plain = plain && (first & 0xFFFF0000u) == b.writer.high && (first & 0xFFFF) < 0x8000;
+        }
+        const uint32_t n = at_node(kind, first);
+        store_list(n, list_value, count, plain);
         return n;
     }
     // A list of used names of a list of identifier tokens.
@@ -165,13 +176,17 @@ struct B {
         return out;
     }
 
-    // An operator applied as a function call: D_F_CALL of a D_USED_O.
-    // A third operand (LIKE's escape character) follows the second.
+    // An operator applied as a function call: D_F_CALL of a D_USED_O, named by `op` or, without
+    // one, by the operator token's own text. A third operand (LIKE's escape character) follows
+    // the second.
     uint32_t call(const char *op, uint32_t op_token, uint32_t left, uint32_t right, uint32_t third = 0) const
     {
         const uint32_t f = left ? at_node(D_F_CALL, left) : at_token(D_F_CALL, op_token);
         const uint32_t o = at_token(D_USED_O, op_token);
-        set_text(o, L_SYMREP, op);
+        if (op)
+            set_text(o, L_SYMREP, op);
+        else
+            set_token_text(o, L_SYMREP, op_token);
         set(f, A_NAME, o);
         uint32_t operands = push(list(left), right);
         if (third)
@@ -934,7 +949,7 @@ const action actions[] = {
     ACT("conjunction: conjunction K_AND negation", x.logical(D_AND_TH, V(1), V(0), V(2))),
     ACT("negation: K_NOT negation", x.prefix_call("NOT", V(0), V(1))),
     ACT("relation: simple_expression relational_operator simple_expression",
-        x.call(x.text(V(1)).c_str(), V(1), V(0), V(2))),
+        x.call(nullptr, V(1), V(0), V(2))),
     ACT("relation: simple_expression K_IS K_NULL", x.call("IS NULL", V(1), V(0), 0)),
     ACT("relation: simple_expression K_IS K_NOT K_NULL", x.call("IS NOT NULL", V(1), V(0), 0)),
     ACT("relation: simple_expression K_LIKE simple_expression", x.call("LIKE", V(1), V(0), V(2))),
@@ -1026,12 +1041,6 @@ const std::vector<action_fn> &bound_actions()
 }
 
 } // namespace
-
-uint32_t pxn_token_value(pxn_builder *b, const ph1_token &token)
-{
-    b->tokens.push_back(token);
-    return static_cast<uint32_t>(b->tokens.size());
-}
 
 const uint8_t *pxn_rules_acting()
 {

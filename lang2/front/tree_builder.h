@@ -3,6 +3,7 @@
 #pragma once
 
 #include "front.h"
+#include "tree_internal.h"
 
 #include <unordered_map>
 #include <vector>
@@ -18,16 +19,16 @@ struct pxn_builder {
     std::vector<cell> cells;                 // a list's value is its newest cell's index + 1
     uint32_t root;                           // the D_COMP_U once the unit is reduced
     std::unordered_map<uint32_t, uint32_t> into_of;  // a SELECT's INTO list until its query takes it
-    // Where each node of the unit stands (line << 16 | column, by the node's number within the
-    // unit), as the builder placed it: a node placed where another starts reads it here
-    // instead of from the tree store.
-    std::vector<uint32_t> places;
-    std::vector<uint32_t> items;             // the elements of the sequence being stored
+    pl_node_writer writer;                   // on the unit's tree parts (parts null: none)
     const uint8_t *acting;                   // pxn_rules_acting(), for the parser's reductions
 };
 
 // The value a shifted token passes up.
-uint32_t pxn_token_value(pxn_builder *b, const ph1_token &token);
+inline uint32_t pxn_token_value(pxn_builder *b, const ph1_token &token)
+{
+    b->tokens.push_back(token);
+    return static_cast<uint32_t>(b->tokens.size());
+}
 // Runs the rule's action over the values of its right side; the value of its left side.
 uint32_t pxn_reduce(pxn_builder *b, int rule, const uint32_t *values);
 // By rule number, 1 for a rule with an action; a rule without one passes its first value up

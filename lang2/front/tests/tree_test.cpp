@@ -184,6 +184,52 @@ TEST_F(TreeTest, Utf8ColumnsCountCharactersAndTextsAreTheSourceBytes)
     EXPECT_EQ(checked, 7);
 }
 
+// A unit long enough that every tree part runs over many pages and the sequence part past
+// 0x7FFF elements, so that the later sequences start through the overflow part: each
+// statement's tree, its line aside, is the first one's, and the block holds every statement.
+TEST_F(TreeTest, EveryStatementOfALongUnitKeepsItsTree)
+{
+    constexpr int statements = 1700, nulls = 20;
+    std::string inner = "  begin";
+    for (int i = 0; i < nulls; ++i)
+        inner += " null;";
+    std::string source = "begin\n";
+    for (int i = 0; i < statements; ++i)
+        source += inner + " end;\n";
+    source += "end;\n";
+    int32_t result = -1;
+    const std::string tree = tree_of(source, &result);
+    for (const reported_message &m : seen)
+        ADD_FAILURE() << "reported " << m.number << " at " << m.line << ":" << m.column << " " << m.text;
+    ASSERT_EQ(result, 0);
+    // The statements stand at indent 6 under the block's DS_STM; a statement's own lines follow
+    // it, deeper.
+    std::vector<std::string> trees;
+    std::istringstream lines(tree);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t indent = line.find_first_not_of(' ');
+        if (indent == 6 && line.compare(6, 2, "- ") == 0)
+            trees.emplace_back();
+        else if (trees.empty() || indent <= 6)
+            continue;
+        // "KIND line:column": the line is the statement's own.
+        const size_t colon = line.find(':');
+        const size_t start = line.rfind(' ', colon) + 1;
+        trees.back() += line.substr(0, start) + line.substr(colon) + "\n";
+    }
+    ASSERT_EQ(trees.size(), static_cast<size_t>(statements));
+    size_t found = 0;
+    for (size_t at = trees.front().find("D_NULL_S"); at != std::string::npos; at = trees.front().find("D_NULL_S", at + 1))
+        ++found;
+    EXPECT_EQ(found, static_cast<size_t>(nulls)) << trees.front();
+    for (size_t i = 1; i < trees.size(); ++i)
+        if (trees[i] != trees.front()) {
+            ADD_FAILURE() << "statement " << i + 1 << ":\n" << trees[i] << "first:\n" << trees.front();
+            break;
+        }
+}
+
 // The kinds and attributes of the reviewed trees, as the dumps show them: inline texts and
 // values, and the attribute (or AS_LIST for "-") under which each child stands.
 std::map<std::string, std::set<std::string>> built_by_corpus()
