@@ -416,6 +416,21 @@ int32_t find_wrap_question(find_state *st, int32_t *finished)
 
 }  // namespace
 
+namespace {
+
+// The search works on an item through these: selecting a match, replacing it (and selecting
+// the replacement), and, once set as the filter, stopping where a wrapped search began.
+void find_install_item_callbacks(find_request *r, find_state *st)
+{
+    r->mask |= FIND_REQ_SELECT | FIND_REQ_REPLACE_SELECT | FIND_REQ_REPLACE | FIND_REQ_DATA;
+    r->select = find_select_match;
+    r->replace_select = find_replace_and_select;
+    r->replace = find_replace_match;
+    r->data = st;
+}
+
+}  // namespace
+
 int32_t dlg_find_state_create(run_context *rc, ui_window *window, find_state **state)
 {
     if (!*state) {
@@ -423,11 +438,7 @@ int32_t dlg_find_state_create(run_context *rc, ui_window *window, find_state **s
         if (!st) return 0;
         *st = find_state{rc, nullptr, rmem_strdup(rc, ""), nullptr, 1, 0, 0};
         find_request r{};
-        r.mask = FIND_REQ_SELECT | FIND_REQ_REPLACE_SELECT | FIND_REQ_REPLACE | FIND_REQ_DATA;
-        r.select = find_select_match;
-        r.replace_select = find_replace_and_select;
-        r.replace = find_replace_match;
-        r.data = st;
+        find_install_item_callbacks(&r, st);
         st->search = find_search_create(rc, &r);
         if (!st->search || !st->replacement) {
             dlg_find_state_free(rc, &st);

@@ -12,7 +12,7 @@
 
 namespace {
 
-uint32_t check(run_context *rc, errfr_frame *frame)
+uint32_t errfr_check(run_context *rc, errfr_frame *frame)
 {
     if (frame)
         return 0;
@@ -76,7 +76,7 @@ void errfr_destroy(run_context *rc, errfr_frame *frame)
 
 uint32_t errfr_set_code(run_context *rc, errfr_frame *frame, int32_t code)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     frame->code = code;
     return 0;
@@ -84,7 +84,7 @@ uint32_t errfr_set_code(run_context *rc, errfr_frame *frame, int32_t code)
 
 uint32_t errfr_get_code(run_context *rc, errfr_frame *frame, int32_t *code)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     *code = frame->code;
     return 0;
@@ -92,7 +92,7 @@ uint32_t errfr_get_code(run_context *rc, errfr_frame *frame, int32_t *code)
 
 uint32_t errfr_set_index(run_context *rc, errfr_frame *frame, int32_t index)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     frame->index = index;
     return 0;
@@ -100,7 +100,7 @@ uint32_t errfr_set_index(run_context *rc, errfr_frame *frame, int32_t index)
 
 uint32_t errfr_get_index(run_context *rc, errfr_frame *frame, int32_t *index)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     *index = frame->index;
     return 0;
@@ -113,7 +113,7 @@ uint32_t errfr_reset_index(run_context *rc, errfr_frame *frame)
 
 uint32_t errfr_set_arg_text(run_context *rc, errfr_frame *frame, int32_t index, const char *text)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     if (index < 0 || index > 9)
         return 0;
@@ -130,7 +130,7 @@ uint32_t errfr_set_arg_text(run_context *rc, errfr_frame *frame, int32_t index, 
 
 uint32_t errfr_set_arg_message(run_context *rc, errfr_frame *frame, int32_t index, int32_t number)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     std::string text = msg_text(rc, number);
     return errfr_set_arg_text(rc, frame, index, text.c_str());
@@ -197,7 +197,7 @@ uint32_t errfr_set_arg_kind_word(run_context *rc, errfr_frame *frame, int32_t in
 uint32_t errfr_set_arg_by_type(run_context *rc, errfr_frame *frame, int32_t index, int32_t kind,
                                const void *object)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     errfr_frame temp{};
     temp.index = -1;
@@ -225,7 +225,7 @@ uint32_t errfr_set_arg_by_type(run_context *rc, errfr_frame *frame, int32_t inde
 
 uint32_t errfr_raise(run_context *rc, errfr_frame *frame)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     const int32_t code = frame->code;
     if (code != 0) {
@@ -241,7 +241,7 @@ uint32_t errfr_raise(run_context *rc, errfr_frame *frame)
 
 uint32_t errfr_format(run_context *rc, errfr_frame *frame, int32_t prefix, char *output, int32_t *size)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     if (!output || !size || *size == 0) {
         if (size)
@@ -258,7 +258,7 @@ uint32_t errfr_format(run_context *rc, errfr_frame *frame, int32_t prefix, char 
 uint32_t errfr_routine_frame(run_context *rc, errfr_frame *frame, const void *object, const char *routine,
                              int16_t kind, int32_t step)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     const int32_t code = kind == 0 ? ERRFR_ROUTINE_ONLY : ERRFR_ROUTINE;
     errfr_set_code(rc, frame, code);
@@ -299,7 +299,7 @@ uint32_t errfr_routine_frame(run_context *rc, errfr_frame *frame, const void *ob
 uint32_t errfr_raise_for_program_unit(run_context *rc, errfr_frame *frame, const rt_program_unit *unit,
                                       int32_t index, int32_t code)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     errfr_set_code(rc, frame, code);
     uint32_t e = unit && unit->name ? errfr_set_arg_text(rc, frame, index, unit->name)
@@ -311,7 +311,7 @@ uint32_t errfr_raise_for_program_unit(run_context *rc, errfr_frame *frame, const
 
 uint32_t errfr_emit_list(run_context *rc, errfr_frame *frame, ca_list *list)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     if (!list || calpnitems(rc->ca, list) == 0)
         return 0;
@@ -334,7 +334,7 @@ uint32_t errfr_emit_list(run_context *rc, errfr_frame *frame, ca_list *list)
 
 uint32_t errfr_free_list(run_context *rc, errfr_frame *frame, ca_list *list)
 {
-    if (uint32_t e = check(rc, frame))
+    if (uint32_t e = errfr_check(rc, frame))
         return e;
     if (!list)
         return 0;
