@@ -139,6 +139,39 @@ public:
             std::swap(a, b);
     }
 
+    // Products whose digits about the 20th are set by the operands' last digits: a of 19
+    // digits ending in a run of 99s, 49s, 50s or 0s from some place, b of k, seventeen 0s
+    // and e (19 digits; e 0 now and then, a stored trailing zero) or of k alone. The
+    // product is k a with e a added 18 places lower, so that it rounds at a 49 or a 50 in
+    // its 39th to 41st decimal digits, carries through kept 99s, into a new first digit
+    // among them, or has the limb below its first 20 digits within a unit or two of a half
+    // or of a whole; first digit pairs of 0 (k 1, a small) and not. Exponents mostly
+    // inside, a sixth of them with a product at either end of the range.
+    void product_boundary(Value &a, Value &b)
+    {
+        uint8_t d[19], e[19] = {};
+        random_digits(d, 19);
+        static const uint8_t kRun[] = {99, 49, 50, 0};
+        std::fill(d + pick(19), d + 19, kRun[pick(4)]);
+        if (d[0] == 0)
+            d[0] = static_cast<uint8_t>(pick(2) ? 99 : 1 + pick(99));
+        e[0] = static_cast<uint8_t>(pick(3) ? 1 : 1 + pick(99));
+        e[18] = static_cast<uint8_t>(pick(8) ? 1 + pick(99) : 0);
+        const int m = pick(8) ? 19 : 1;
+        int ea = 40 + static_cast<int>(pick(50)), eb = 40 + static_cast<int>(pick(50));
+        const unsigned range = pick(12);
+        if (range <= 1) {
+            // The product's first digit at exponent byte Ea + Eb - 64 or one below.
+            ea = range ? 1 + static_cast<int>(pick(60)) : 68 + static_cast<int>(pick(60));
+            const int target = range ? 1 : 127;
+            eb = std::clamp(target + 64 - ea + static_cast<int>(pick(3)) - 1, 1, 127);
+        }
+        encode(a, d, 19, ea, pick(2) != 0);
+        encode(b, e, m, eb, pick(2) != 0);
+        if (pick(2))
+            std::swap(a, b);
+    }
+
 private:
     unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
 
@@ -611,6 +644,15 @@ TEST(NumberFastPath, FullLengthSumsMatchTheGeneralPath)
 TEST(NumberFastPath, FullLengthProductsMatchTheGeneralPath)
 {
     compare_pairs(20261221, &Operands::full_pair, [](Differential &diff, Value &a, Value &b, unsigned alias) {
+        diff.check("multiply", evnmul, evnmul_general, a, b, alias);
+    });
+}
+
+// Products of 38-digit values built to round at the 20th digit's edges (see
+// product_boundary()): the full-length product rounds on its limbs.
+TEST(NumberFastPath, FullLengthProductsAtTheirRoundingEdgesMatchTheGeneralPath)
+{
+    compare_pairs(20270102, &Operands::product_boundary, [](Differential &diff, Value &a, Value &b, unsigned alias) {
         diff.check("multiply", evnmul, evnmul_general, a, b, alias);
     });
 }
