@@ -1440,6 +1440,37 @@ inline void column_sums(const uint64_t *x, const uint64_t *y, uint64_t *s)
     s[5] = x[1] * y[4] + x[2] * y[3] + x[3] * y[2] + x[4] * y[1];
 }
 
+// The same column sums made by the vector unit, two products to a multiply, from the limbs
+// as mul_full_avx2() reads them: x0 to x3 in the 32-bit lanes of x, y0 to y3 in those of y,
+// and x4, y4, 0, 0 in those of ends. A multiply takes lanes 0 and 2 of its sources; the
+// shuffles put the factors there, and shifting a zero in by bytes makes the product of a
+// lane that has no term in its column 0.
+inline void column_sums(__m128i x, __m128i y, __m128i ends, uint64_t *s)
+{
+    const __m128i x0 = _mm_shuffle_epi32(x, 0x00), x1 = _mm_shuffle_epi32(x, 0x55);
+    const __m128i x2 = _mm_shuffle_epi32(x, 0xAA), x3 = _mm_shuffle_epi32(x, 0xFF);
+    const __m128i y0 = _mm_shuffle_epi32(y, 0x00), y1 = _mm_shuffle_epi32(y, 0x55);
+    const __m128i y2 = _mm_shuffle_epi32(y, 0xAA), y3 = _mm_shuffle_epi32(y, 0xFF);
+    const __m128i y4 = _mm_shuffle_epi32(ends, 0x55);
+    // Pairs in lanes 0 and 2: y0 y1, y1 y2, y2 y3, 0 y0; x0 x1, x1 x2, x2 x3, x3 x4.
+    const __m128i y01 = _mm_shuffle_epi32(y, 0x50), y12 = _mm_shuffle_epi32(y, 0xA5);
+    const __m128i y23 = _mm_shuffle_epi32(y, 0xFA), zy0 = _mm_slli_si128(y, 8);
+    const __m128i x01 = _mm_shuffle_epi32(x, 0x50), x12 = _mm_shuffle_epi32(x, 0xA5);
+    const __m128i x23 = _mm_shuffle_epi32(x, 0xFA), x34 = _mm_unpacklo_epi64(_mm_srli_si128(x, 12), ends);
+    const auto mul = [](__m128i a, __m128i b) { return _mm_mul_epu32(a, b); };
+    const auto add = [](__m128i a, __m128i b) { return _mm_add_epi64(a, b); };
+    const __m128i s01 = add(mul(x0, y01), mul(x1, zy0));
+    const __m128i s23 = add(add(mul(x0, y23), mul(x1, y12)), add(mul(x2, y01), mul(x3, zy0)));
+    // S_4 in lane 0 and S_5 in lane 1; ends' lane 2 gives x4 y0 the 0 of S_5.
+    const __m128i s45 = add(add(add(mul(x01, y4), mul(x12, y3)), add(mul(x23, y2), mul(x34, y1))), mul(ends, y0));
+    s[0] = static_cast<uint64_t>(_mm_cvtsi128_si64(s01));
+    s[1] = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s01, s01)));
+    s[2] = static_cast<uint64_t>(_mm_cvtsi128_si64(s23));
+    s[3] = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s23, s23)));
+    s[4] = static_cast<uint64_t>(_mm_cvtsi128_si64(s45));
+    s[5] = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s45, s45)));
+}
+
 // The product of x and y (five limbs each, both first digits at least 1), from its column
 // sums s, as the limbs of its first 20 digits, l[0] to l[4], rounded half away from zero to
 // the 19 digits a value keeps. With S_k the sum of the products x_i y_j with i + j = k, the product is S_0 B^8 + ... +
@@ -1449,36 +1480,54 @@ inline void column_sums(const uint64_t *x, const uint64_t *y, uint64_t *s)
 // last of l[4], and adding 50 rounds it into the digit above: the last two decimal digits
 // of l[4] are then no digit of the result, and the writers leave them out.
 //
-// The carries are not passed from column to column, which would put six divisions one
-// after another: every column sum (below 5 B^2, inside 64 bits) is divided by B at once,
-// and each limb takes the quotient of the column below, which leaves it below 6 B; those
-// are divided at once again (t / B is (t * 720575941) >> 56 for t below 6.5 * 10^8) and take
-// a carry of at most 5 each. That last carry is passed on no further: a limb it takes to B
-// or past (about one product in 10^7) returns false. The columns below S_4 give only the carry of S_5
-// divided once by B: what the lower ones would add moves the limb of S_4 by 0 to 3, which
-// changes a kept digit or the round only when that limb is within 3 of B, or of B / 2 when
-// the round is made on it. Those products (six in 10^8) return false, and so do the ones
-// whose round carries out of l[4] (five in 10^7): the general path gives them.
+// The carries are passed from column to column (kAtOnce false), six divisions one after
+// another, or taken at once: every column sum (below 5 B^2, inside 64 bits) is divided by B
+// at once and each limb takes the quotient of the column below, which leaves it below 6 B;
+// those are divided at once again (t / B is (t * 720575941) >> 56 for t below 6.5 * 10^8)
+// and take a carry of at most 5 each, which is passed on no further: a limb it takes to B
+// or past (about one product in 10^7) returns false. Taken at once the carries wait for
+// fewer results but need half as many multiplies again, which pays only when the vector
+// unit has made the column sums. The columns below S_4 give only the carry of S_5 divided
+// once by B: what the lower ones would add moves the limb of S_4 by 0 to 3, which changes a
+// kept digit or the round only when that limb is within 3 of B, or of B / 2 when the round
+// is made on it. Those products (six in 10^8) return false, and so do the ones whose round
+// carries out of l[4] (five in 10^7): the general path gives them.
+template <bool kAtOnce>
 inline bool full_product(const uint64_t *s, uint64_t *l, unsigned &lead)
 {
-    uint64_t h[6], t[5], g[5];
-    for (int k = 0; k < 6; ++k)
-        h[k] = s[k] / kLimb;
-    for (int k = 0; k < 5; ++k) {
-        t[k] = s[k] - h[k] * kLimb + h[k + 1];
-        g[k] = (t[k] * 720575941) >> 56;
-        t[k] -= g[k] * kLimb;
+    uint64_t s4;
+    bool carried = false;
+    if (kAtOnce) {
+        uint64_t h[6], t[5], g[5];
+        for (int k = 0; k < 6; ++k)
+            h[k] = s[k] / kLimb;
+        for (int k = 0; k < 5; ++k) {
+            t[k] = s[k] - h[k] * kLimb + h[k + 1];
+            g[k] = (t[k] * 720575941) >> 56;
+            t[k] -= g[k] * kLimb;
+        }
+        l[0] = h[0] + g[0];
+        s4 = t[4];
+        for (int k = 1; k < 5; ++k)
+            l[k] = t[k - 1] + g[k];
+        carried = (l[1] >= kLimb) | (l[2] >= kLimb) | (l[3] >= kLimb);
+    } else {
+        uint64_t carry = s[5] / kLimb;
+        const auto column = [&carry](uint64_t sum) {
+            sum += carry;
+            carry = sum / kLimb;
+            return sum - carry * kLimb;
+        };
+        s4 = column(s[4]);
+        for (int k = 4; k > 0; --k)
+            l[k] = column(s[k - 1]);
+        l[0] = carry;
     }
-    l[0] = h[0] + g[0];
-    const uint64_t s4 = t[4];
-    for (int k = 1; k < 5; ++k)
-        l[k] = t[k - 1] + g[k];
     lead = l[0] < 1000000;
     // 1 or 50 chosen by mask: which one follows the data, and a branch on it mispredicts.
     const uint64_t up = s4 >= kLimb / 2;
     l[4] += 50 + ((up - 50) & (0 - uint64_t{lead}));
-    return !((s4 >= kLimb - 3) | (lead & (s4 - (kLimb / 2 - 3) < 3)) | (l[1] >= kLimb) | (l[2] >= kLimb) |
-             (l[3] >= kLimb) | (l[4] >= kLimb));
+    return !((s4 >= kLimb - 3) | (lead & (s4 - (kLimb / 2 - 3) < 3)) | carried | (l[4] >= kLimb));
 }
 
 // The exponent byte of a product, 1 to 127, from both operands' exponent bytes and signs
@@ -1575,7 +1624,7 @@ inline void write_product_head(int n, int exp, unsigned negative, uint8_t *out)
     uint64_t sums[6], l[5];
     column_sums(x, y, sums);
     unsigned lead;
-    const bool taken = full_product(sums, l, lead);
+    const bool taken = full_product<false>(sums, l, lead);
     const int exp = product_exponent(ea, eb, na, nb, lead);
     if (!taken | (exp < 1) | (exp > 127))
         return evnmul_general(a, b, out);
@@ -1613,13 +1662,6 @@ inline __m256i load_pair(const uint8_t *low, const uint8_t *high)
                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(high)), 1);
 }
 
-// The 32-bit lanes i0 to i3 of v in the low halves of four 64-bit lanes, as a multiply of
-// 32-bit lanes reads them; 5 picks a zero in the sources of mul_full_avx2().
-inline __m256i pick(__m256i v, int i0, int i1, int i2, int i3)
-{
-    return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(i0, 5, i1, 5, i2, 5, i3, 5));
-}
-
 [[gnu::noinline]] void mul_full_avx2(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
     // Each lane's exponent byte spread over the lane, its sign made a mask from it by the
@@ -1647,34 +1689,13 @@ inline __m256i pick(__m256i v, int i0, int i1, int i2, int i3)
     const __m256i tails = _mm256_madd_epi16(
         _mm256_packs_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(_mm256_srli_si256(t, 13), zero), k100), zero),
         k10000);
-    // The column sums S_0 to S_3 in the four 64-bit lanes of one vector and S_4, S_5 in
-    // two of another, four products to a multiply: each multiply takes the 32-bit lanes of
-    // its sources that the permutes put in the low halves of its 64-bit lanes, 5 picking
-    // a zero. Both values' limbs are side by side in each source, the fifth after the four.
-    const __m256i sx = _mm256_permute2x128_si256(limbs, tails, 0x20);  // x0..x4, 0
-    const __m256i sy = _mm256_permute2x128_si256(limbs, tails, 0x31);  // y0..y4, 0
-    const auto product = [sx, sy](int a0, int a1, int a2, int a3, int b0, int b1, int b2, int b3) {
-        return _mm256_mul_epu32(pick(sx, a0, a1, a2, a3), pick(sy, b0, b1, b2, b3));
-    };
-    const __m256i columns = _mm256_add_epi64(
-        _mm256_add_epi64(product(0, 0, 0, 0, 0, 1, 2, 3), product(1, 1, 1, 1, 5, 0, 1, 2)),
-        _mm256_add_epi64(product(2, 2, 2, 2, 5, 5, 0, 1), product(3, 3, 3, 3, 5, 5, 5, 0)));
-    // x0 y4 + x1 y3 + x4 y0, x1 y4 + x2 y3, x2 y2 + x3 y1, x3 y2 + x4 y1: the halves add to
-    // S_4 and S_5.
-    const __m256i halves = _mm256_add_epi64(
-        _mm256_add_epi64(product(0, 1, 2, 3, 4, 4, 2, 2), product(1, 2, 3, 4, 3, 3, 1, 1)),
-        product(4, 5, 5, 5, 0, 0, 0, 0));
-    const __m128i s45 = _mm_add_epi64(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
-    const __m128i s01 = _mm256_castsi256_si128(columns), s23 = _mm256_extracti128_si256(columns, 1);
-    const uint64_t sums[6] = {static_cast<uint64_t>(_mm_cvtsi128_si64(s01)),
-                              static_cast<uint64_t>(_mm_extract_epi64(s01, 1)),
-                              static_cast<uint64_t>(_mm_cvtsi128_si64(s23)),
-                              static_cast<uint64_t>(_mm_extract_epi64(s23, 1)),
-                              static_cast<uint64_t>(_mm_cvtsi128_si64(s45)),
-                              static_cast<uint64_t>(_mm_extract_epi64(s45, 1))};
+    // The fifth limbs side by side: x4, y4, 0, 0.
+    const __m128i ends = _mm_unpacklo_epi32(_mm256_castsi256_si128(tails), _mm256_extracti128_si256(tails, 1));
+    uint64_t sums[6];
+    column_sums(_mm256_castsi256_si128(limbs), _mm256_extracti128_si256(limbs, 1), ends, sums);
     uint64_t l[5];
     unsigned lead;
-    const bool taken = full_product(sums, l, lead);
+    const bool taken = full_product<true>(sums, l, lead);
     const int exp = product_exponent(ea, eb, na, nb, lead);
     if (!taken | (exp < 1) | (exp > 127))
         return evnmul_general(a, b, out);
