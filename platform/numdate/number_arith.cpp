@@ -1424,10 +1424,10 @@ inline __m128i load_constant(const uint8_t *p)
 // ---- Products of two 19-digit values -------------------------------------------------
 // The common case of full-length values: 20 stored bytes each, or 21 for a negative with
 // its terminator. Both are read by the vector unit straight into five base-10^8 limbs each
-// (digits 0 to 15 in four, digits 16 to 18 and a zero digit in the fifth), multiplied in
-// scalar registers, rounded on the product's limbs and turned back into stored bytes by the
-// vector unit. full_product() is the part between, shared by the AVX2 and the SSE2 forms:
-// mul_full() picks one by the processor.
+// (digits 0 to 15 in four, digits 16 to 18 and a zero digit in the fifth), multiplied
+// into column sums (by the vector unit with AVX2, in scalar registers with SSE2), carried
+// and rounded on the product's limbs by full_product(), which both forms share, and turned
+// back into stored bytes by the vector unit. mul_full() picks the form by the processor.
 
 // The column sums S_0 to S_5 of x and y.
 inline void column_sums(const uint64_t *x, const uint64_t *y, uint64_t *s)
@@ -1651,8 +1651,8 @@ inline void write_product_head(int n, int exp, unsigned negative, uint8_t *out)
 // AVX2: the same with both values in one vector, a in the low 128-bit lane and b in the
 // high one, and the product's five limbs turned into digits at once: the first sixteen
 // digits in the low lane, digits 16 to 19 at the bottom of the high one. A 0 first digit is
-// found with the range test, by taking 1 more off each value's first digit, which then
-// borrows. Everything from here to mul_full_avx2() is built for AVX2 and only run where
+// found with the range test, by testing each value's first digit with 1 more taken off it
+// as well, which then borrows. Everything from here to mul_full_avx2() is built for AVX2 and only run where
 // the processor has it.
 #pragma GCC push_options
 #pragma GCC target("avx2")
@@ -1672,9 +1672,10 @@ inline __m256i load_pair(const uint8_t *low, const uint8_t *high)
     const __m256i less = _mm256_add_epi8(_mm256_and_si256(flip, _mm256_set1_epi8(-103)), _mm256_set1_epi8(1));
     const __m256i h = _mm256_sub_epi8(_mm256_xor_si256(load_pair(a + 2, b + 2), flip), less);
     const __m256i t = _mm256_sub_epi8(_mm256_xor_si256(load_pair(a + 5, b + 5), flip), less);
-    // A byte that borrowed wraps past 99, and so does one above the range. As in the SSE2
-    // form, a negative value's terminator is not looked at.
-    const __m256i most = _mm256_max_epu8(_mm256_sub_epi8(h, _mm256_set_epi64x(0, 1, 0, 1)), t);
+    // A byte that borrowed wraps past 99, and so does one above the range; a first digit
+    // with 1 taken off wraps when it is 0. As in the SSE2 form, a negative value's
+    // terminator is not looked at.
+    const __m256i most = _mm256_max_epu8(_mm256_max_epu8(h, _mm256_sub_epi8(h, _mm256_set_epi64x(0, 1, 0, 1))), t);
     const __m256i over = _mm256_subs_epu8(most, _mm256_set1_epi8(99));
     if (!_mm256_testz_si256(over, over))
         return evnmul_general(a, b, out);
@@ -1852,6 +1853,16 @@ void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
     }
     return mul_any(a, b, out);
 }
+
+#ifdef __SSE2__
+void evnmul_sse2(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    const unsigned la = a[0], lb = b[0];
+    if ((((la - 18) | (lb - 18)) <= 3) && (((la + (a[1] >> 7)) == 21) & ((lb + (b[1] >> 7)) == 21)))
+        return mul_full_sse2(a, b, out);
+    evnmul(a, b, out);
+}
+#endif
 
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {

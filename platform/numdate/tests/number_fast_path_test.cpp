@@ -645,6 +645,9 @@ TEST(NumberFastPath, FullLengthProductsMatchTheGeneralPath)
 {
     compare_pairs(20261221, &Operands::full_pair, [](Differential &diff, Value &a, Value &b, unsigned alias) {
         diff.check("multiply", evnmul, evnmul_general, a, b, alias);
+#ifdef __SSE2__
+        diff.check("multiply (SSE2)", evnmul_sse2, evnmul_general, a, b, alias);
+#endif
     });
 }
 
@@ -654,7 +657,64 @@ TEST(NumberFastPath, FullLengthProductsAtTheirRoundingEdgesMatchTheGeneralPath)
 {
     compare_pairs(20270102, &Operands::product_boundary, [](Differential &diff, Value &a, Value &b, unsigned alias) {
         diff.check("multiply", evnmul, evnmul_general, a, b, alias);
+#ifdef __SSE2__
+        diff.check("multiply (SSE2)", evnmul_sse2, evnmul_general, a, b, alias);
+#endif
     });
+}
+
+// Full-length operands whose first digit byte is out of range or stands for 0 (each sign's
+// spellings of digits 0 and 100, and bytes 0 and 255), on either side and on both, against
+// values of every sign: the product is the general path's.
+TEST(NumberFastPath, DamagedFirstDigitsOfFullLengthProductsGiveTheGeneralPathsBytes)
+{
+#ifdef __SSE2__
+    static const Operation kFullLengthProducts[] = {evnmul, evnmul_sse2};
+#else
+    static const Operation kFullLengthProducts[] = {evnmul};
+#endif
+    Value good[2];
+    for (int negative = 0; negative < 2; ++negative) {
+        Value &v = good[negative];
+        v.fill(0xA5);
+        v[0] = static_cast<uint8_t>(20 + negative);
+        v[1] = static_cast<uint8_t>(negative ? ~0xC1 : 0xC1);
+        for (int i = 0; i < 19; ++i)
+            v[2 + i] = static_cast<uint8_t>(negative ? 101 - (37 + i) : 37 + i + 1);
+        if (negative)
+            v[21] = 102;
+    }
+    // First digit bytes: digit 0 and digit 100 of a positive value, then of a negative
+    // one, then bytes no digit has.
+    static const uint8_t kFirst[] = {1, 101, 101, 1, 0, 255};
+    int failures = 0;
+    for (const Value &base : good) {
+        for (const uint8_t first : kFirst) {
+            Value damaged = base;
+            damaged[2] = first;
+            for (const Value &other : good) {
+                for (int both = 0; both < 2; ++both) {
+                    Value b = both ? damaged : other;
+                    for (int swap = 0; swap < 2; ++swap) {
+                        const Value &x = swap ? b : damaged, &y = swap ? damaged : b;
+                        Value want;
+                        want.fill(0x5A);
+                        evnmul_general(x.data(), y.data(), want.data());
+                        for (const Operation mul : kFullLengthProducts) {
+                            Value got;
+                            got.fill(0x5A);
+                            mul(x.data(), y.data(), got.data());
+                            if (got != want && ++failures <= 10)
+                                ADD_FAILURE() << hex(x.data(), x.size()) << "| " << hex(y.data(), y.size())
+                                              << "\n fast    " << hex(got.data(), got.size()) << "\n general "
+                                              << hex(want.data(), want.size());
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 // The packed-form test against its definition byte by byte, on the same operands (damaged
