@@ -1654,8 +1654,12 @@ inline void write_product_head(int n, int exp, unsigned negative, uint8_t *out)
 // found with the range test, by testing each value's first digit with 1 more taken off it
 // as well, which then borrows. Everything from here to mul_full_avx2() is built for AVX2 and only run where
 // the processor has it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 inline __m256i load_pair(const uint8_t *low, const uint8_t *high)
 {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(low))),
@@ -1728,12 +1732,17 @@ inline __m256i load_pair(const uint8_t *low, const uint8_t *high)
     write_product_head(n, exp, negative, out);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
+// The processor's features are read once, by the runtime's start-up, before any call: the
+// test is one load.
 void mul_full(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (__builtin_cpu_supports("avx2"))
         return mul_full_avx2(a, b, out);
     mul_full_sse2(a, b, out);
 }
