@@ -1461,7 +1461,8 @@ inline void column_sums(__m128i x, __m128i y, __m128i ends, uint64_t *s)
     const auto add = [](__m128i a, __m128i b) { return _mm_add_epi64(a, b); };
     const __m128i s01 = add(mul(x0, y01), mul(x1, zy0));
     const __m128i s23 = add(add(mul(x0, y23), mul(x1, y12)), add(mul(x2, y01), mul(x3, zy0)));
-    // S_4 in lane 0 and S_5 in lane 1; ends' lane 2 gives x4 y0 the 0 of S_5.
+    // S_4 in lane 0 and S_5 in lane 1; the multiply by ends adds x4 y0 to S_4 and, from
+    // its lane 2, 0 to S_5.
     const __m128i s45 = add(add(add(mul(x01, y4), mul(x12, y3)), add(mul(x23, y2), mul(x34, y1))), mul(ends, y0));
     s[0] = static_cast<uint64_t>(_mm_cvtsi128_si64(s01));
     s[1] = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s01, s01)));
@@ -1473,9 +1474,9 @@ inline void column_sums(__m128i x, __m128i y, __m128i ends, uint64_t *s)
 
 // The product of x and y (five limbs each, both first digits at least 1), from its column
 // sums s, as the limbs of its first 20 digits, l[0] to l[4], rounded half away from zero to
-// the 19 digits a value keeps. With S_k the sum of the products x_i y_j with i + j = k, the product is S_0 B^8 + ... +
-// S_8 (B = 10^8); l[0] is the carry out of S_0, which is at least 10^4, and l[1] to l[4] the
-// limbs of S_0 to S_3. When the first base-100 digit of l[0] is 0 (lead is 1), the 20th
+// the 19 digits a value keeps. With S_k the sum of the products x_i y_j with i + j = k, the
+// product is S_0 B^8 + ... + S_8 (B = 10^8); l[0] is the carry out of S_0, which is at least
+// 10^4, and l[1] to l[4] the limbs of S_0 to S_3. When the first base-100 digit of l[0] is 0 (lead is 1), the 20th
 // digit is the first of the limb of S_4 and rounds by adding 1 to l[4]; otherwise it is the
 // last of l[4], and adding 50 rounds it into the digit above: the last two decimal digits
 // of l[4] are then no digit of the result, and the writers leave them out.
