@@ -24,7 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace numdate {
@@ -174,15 +174,26 @@ void pack_row(const uint64_t *r, int words, int exp, bool negative, uint8_t *out
     g[2] &= kTopBytes[3];
     const bool up = twentieth >= 50;
     if (up & (((g[2] >> 40) & 0xFF) == 99)) {
-            // The carry runs through 99s, possibly out of the first digit.
-            uint8_t d[24];
-            for (int j = 0; j < 3; ++j)
-                store_be(d + 8 * j, g[j]);
-            d[19] = static_cast<uint8_t>(twentieth);
-            pack_digits(d, 20, exp, negative, out);
-            return;
+        // The carry runs through 99s, digit by digit, possibly out of the first digit (the
+        // value is then 1 at the next exponent). The bytes are written as for any other
+        // round, so that a fast path that makes this round itself gives the same ones.
+        uint8_t d[24];
+        for (int j = 0; j < 3; ++j)
+            store_be(d + 8 * j, g[j]);
+        int k = 18;
+        while (k >= 0 && d[k] == 99)
+            d[k--] = 0;
+        if (k < 0) {
+            d[0] = 1;
+            ++exp;
+        } else {
+            ++d[k];
+        }
+        for (int j = 0; j < 3; ++j)
+            g[j] = load_be(d + 8 * j, 8);
+    } else {
+        g[2] += uint64_t{up} << 40;
     }
-    g[2] += uint64_t{up} << 40;
     if (exp >= 128) {
         evn_set_infinity(out, negative);
         return;
@@ -1410,24 +1421,130 @@ inline __m128i load_constant(const uint8_t *p)
     return _mm_load_si128(reinterpret_cast<const __m128i *>(p));
 }
 
-// Writes the quotient of limb_quotient() (r[0] to r[4], then the first digit of the limb
-// below; digit 0 at working exponent exp) as write_fast() writes the row that
-// limb_product() makes of it: the same bytes in the same places of out, and false, with
-// nothing written, where write_fast() returns false. The first digit of r[0] or the second
-// is the first of the result, so the row is never shifted: the first sixteen digits are
-// made by the vector unit and stored one byte lower when the first digit is 0, the store
-// of sixteen covering out[1], which is written after it. Each limb v splits into
-// v / 10^4 (a 32-bit multiply by the reciprocal, exact below 10^8) and the remainder, side
-// by side in 16-bit lanes, and each of those u into u / 100 (5243 / 2^19, exact below 43699)
-// and the remainder, side by side in bytes, in the order of the stored digits. The round is
-// made on the last limb itself (digits 16 to 19, with digit 20 below it), which limb_top()
-// then turns into digits: deciding it from the limb's digits would put limb_top() and
-// shifts by the first digit's place in front of it.
-inline bool write_product(const uint64_t *r, uint32_t digit, int exp, unsigned negative, uint8_t *out)
+// ---- Products of two 19-digit values -------------------------------------------------
+// The common case of full-length values: 20 stored bytes each, or 21 for a negative with
+// its terminator. Both are read by the vector unit straight into five base-10^8 limbs each
+// (digits 0 to 15 in four, digits 16 to 18 and a zero digit in the fifth), multiplied
+// into column sums (by the vector unit with AVX2, in scalar registers with SSE2), carried
+// and rounded on the product's limbs by full_product(), which both forms share, and turned
+// back into stored bytes by the vector unit. mul_full() picks the form by the processor.
+
+// The column sums S_0 to S_5 of x and y.
+inline void column_sums(const uint64_t *x, const uint64_t *y, uint64_t *s)
 {
-    const unsigned lead = r[0] < 1000000;
-    const __m128i v = _mm_set_epi32(static_cast<int>(r[3]), static_cast<int>(r[2]), static_cast<int>(r[1]),
-                                    static_cast<int>(r[0]));
+    s[0] = x[0] * y[0];
+    s[1] = x[0] * y[1] + x[1] * y[0];
+    s[2] = x[0] * y[2] + x[1] * y[1] + x[2] * y[0];
+    s[3] = x[0] * y[3] + x[1] * y[2] + x[2] * y[1] + x[3] * y[0];
+    s[4] = x[0] * y[4] + x[1] * y[3] + x[2] * y[2] + x[3] * y[1] + x[4] * y[0];
+    s[5] = x[1] * y[4] + x[2] * y[3] + x[3] * y[2] + x[4] * y[1];
+}
+
+// The same column sums made by the vector unit, two products to a multiply, from the limbs
+// as mul_full_avx2() reads them: x0 to x3 in the 32-bit lanes of x, y0 to y3 in those of y,
+// and x4, y4, 0, 0 in those of ends. A multiply takes lanes 0 and 2 of its sources; the
+// shuffles put the factors there, and shifting a zero in by bytes makes the product of a
+// lane that has no term in its column 0.
+inline void column_sums(__m128i x, __m128i y, __m128i ends, uint64_t *s)
+{
+    const __m128i x0 = _mm_shuffle_epi32(x, 0x00), x1 = _mm_shuffle_epi32(x, 0x55);
+    const __m128i x2 = _mm_shuffle_epi32(x, 0xAA), x3 = _mm_shuffle_epi32(x, 0xFF);
+    const __m128i y0 = _mm_shuffle_epi32(y, 0x00), y1 = _mm_shuffle_epi32(y, 0x55);
+    const __m128i y2 = _mm_shuffle_epi32(y, 0xAA), y3 = _mm_shuffle_epi32(y, 0xFF);
+    const __m128i y4 = _mm_shuffle_epi32(ends, 0x55);
+    // Pairs in lanes 0 and 2: y0 y1, y1 y2, y2 y3, 0 y0; x0 x1, x1 x2, x2 x3, x3 x4.
+    const __m128i y01 = _mm_shuffle_epi32(y, 0x50), y12 = _mm_shuffle_epi32(y, 0xA5);
+    const __m128i y23 = _mm_shuffle_epi32(y, 0xFA), zy0 = _mm_slli_si128(y, 8);
+    const __m128i x01 = _mm_shuffle_epi32(x, 0x50), x12 = _mm_shuffle_epi32(x, 0xA5);
+    const __m128i x23 = _mm_shuffle_epi32(x, 0xFA), x34 = _mm_unpacklo_epi64(_mm_srli_si128(x, 12), ends);
+    const auto mul = [](__m128i a, __m128i b) { return _mm_mul_epu32(a, b); };
+    const auto add = [](__m128i a, __m128i b) { return _mm_add_epi64(a, b); };
+    const __m128i s01 = add(mul(x0, y01), mul(x1, zy0));
+    const __m128i s23 = add(add(mul(x0, y23), mul(x1, y12)), add(mul(x2, y01), mul(x3, zy0)));
+    // S_4 in lane 0 and S_5 in lane 1; the multiply by ends adds x4 y0 to S_4 and, from
+    // its lane 2, 0 to S_5.
+    const __m128i s45 = add(add(add(mul(x01, y4), mul(x12, y3)), add(mul(x23, y2), mul(x34, y1))), mul(ends, y0));
+    s[0] = static_cast<uint64_t>(_mm_cvtsi128_si64(s01));
+    s[1] = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s01, s01)));
+    s[2] = static_cast<uint64_t>(_mm_cvtsi128_si64(s23));
+    s[3] = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s23, s23)));
+    s[4] = static_cast<uint64_t>(_mm_cvtsi128_si64(s45));
+    s[5] = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s45, s45)));
+}
+
+// The product of x and y (five limbs each, both first digits at least 1), from its column
+// sums s, as the limbs of its first 20 digits, l[0] to l[4], rounded half away from zero to
+// the 19 digits a value keeps. With S_k the sum of the products x_i y_j with i + j = k, the
+// product is S_0 B^8 + ... + S_8 (B = 10^8); l[0] is the carry out of S_0, which is at least
+// 10^4, and l[1] to l[4] the limbs of S_0 to S_3. When the first base-100 digit of l[0] is 0 (lead is 1), the 20th
+// digit is the first of the limb of S_4 and rounds by adding 1 to l[4]; otherwise it is the
+// last of l[4], and adding 50 rounds it into the digit above: the last two decimal digits
+// of l[4] are then no digit of the result, and the writers leave them out.
+//
+// The carries are passed from column to column (kAtOnce false), six divisions one after
+// another, or taken at once: every column sum (below 5 B^2, inside 64 bits) is divided by B
+// at once and each limb takes the quotient of the column below, which leaves it below 6 B;
+// those are divided at once again (t / B is (t * 720575941) >> 56 for t below 6.5 * 10^8)
+// and take a carry of at most 5 each, which is passed on no further: a limb it takes to B
+// or past (about one product in 10^7) returns false. Taken at once the carries wait for
+// fewer results but need half as many multiplies again, which pays only when the vector
+// unit has made the column sums. The columns below S_4 give only the carry of S_5 divided
+// once by B: what the lower ones would add moves the limb of S_4 by 0 to 3, which changes a
+// kept digit or the round only when that limb is within 3 of B, or of B / 2 when the round
+// is made on it. Those products (six in 10^8) return false, and so do the ones whose round
+// carries out of l[4] (five in 10^7): the general path gives them.
+template <bool kAtOnce>
+inline bool full_product(const uint64_t *s, uint64_t *l, unsigned &lead)
+{
+    uint64_t s4;
+    bool carried = false;
+    if (kAtOnce) {
+        uint64_t h[6], t[5], g[5];
+        for (int k = 0; k < 6; ++k)
+            h[k] = s[k] / kLimb;
+        for (int k = 0; k < 5; ++k) {
+            t[k] = s[k] - h[k] * kLimb + h[k + 1];
+            g[k] = (t[k] * 720575941) >> 56;
+            t[k] -= g[k] * kLimb;
+        }
+        l[0] = h[0] + g[0];
+        s4 = t[4];
+        for (int k = 1; k < 5; ++k)
+            l[k] = t[k - 1] + g[k];
+        carried = (l[1] >= kLimb) | (l[2] >= kLimb) | (l[3] >= kLimb);
+    } else {
+        uint64_t carry = s[5] / kLimb;
+        const auto column = [&carry](uint64_t sum) {
+            sum += carry;
+            carry = sum / kLimb;
+            return sum - carry * kLimb;
+        };
+        s4 = column(s[4]);
+        for (int k = 4; k > 0; --k)
+            l[k] = column(s[k - 1]);
+        l[0] = carry;
+    }
+    lead = l[0] < 1000000;
+    // 1 or 50 chosen by mask: which one follows the data, and a branch on it mispredicts.
+    const uint64_t up = s4 >= kLimb / 2;
+    l[4] += 50 + ((up - 50) & (0 - uint64_t{lead}));
+    return !((s4 >= kLimb - 3) | (lead & (s4 - (kLimb / 2 - 3) < 3)) | carried | (l[4] >= kLimb));
+}
+
+// The exponent byte of a product, 1 to 127, from both operands' exponent bytes and signs
+// (negative: 1 for a negative value); 0 or less, or 128 or more, for a product outside the
+// range, which the general path writes as zero or infinity.
+inline int product_exponent(unsigned ea, unsigned eb, unsigned na, unsigned nb, unsigned lead)
+{
+    return static_cast<int>(((ea ^ (0 - na)) & 0x7F) + ((eb ^ (0 - nb)) & 0x7F)) - 64 - static_cast<int>(lead);
+}
+
+// The digit bytes of the limbs in four 32-bit lanes, four digits a lane in the order they
+// are stored: each limb v splits into v / 10^4 (a 32-bit multiply by the reciprocal, exact
+// below 10^8) and the remainder, side by side in 16-bit lanes, and each of those u into
+// u / 100 (5243 / 2^19, exact below 43699) and the remainder, side by side in bytes.
+inline __m128i limb_digits(__m128i v)
+{
     const __m128i reciprocal = _mm_set_epi32(0, 109951163, 0, 109951163);  // ceil(2^40 / 10^4)
     const __m128i even = _mm_srli_epi64(_mm_mul_epu32(v, reciprocal), 40);
     const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(v, 32), reciprocal), 40);
@@ -1439,51 +1556,30 @@ inline bool write_product(const uint64_t *r, uint32_t digit, int exp, unsigned n
     __m128i hundred = _mm_set1_epi16(100);
     asm("" : "+x"(hundred));
     const __m128i low = _mm_sub_epi16(w, _mm_mullo_epi16(high, hundred));
-    const __m128i d = _mm_or_si128(high, _mm_slli_epi16(low, 8));
-    // The round on the last limb (digits 16 to 19): the 20th digit of the result is the
-    // limb's last when the first digit is not 0, and digit 20 otherwise. A round up of a kept
-    // 99, which carries into the kept digits, is handed on as write_fast() hands it on.
-    const uint32_t v4 = static_cast<uint32_t>(r[4]);
-    const uint32_t tens = static_cast<uint32_t>((uint64_t{v4} * 1374389535u) >> 37);  // v4 / 100
-    const uint32_t d19 = v4 - tens * 100;
-    const uint32_t d18 = tens - static_cast<uint32_t>((uint64_t{tens} * 1374389535u) >> 37) * 100;
-    const uint32_t up = (lead ? digit : d19) >= 50;
-    exp -= static_cast<int>(lead);
-    if ((up & ((lead ? d19 : d18) == 99)) | (exp < 1) | (exp > 127))
-        return false;
-    // Digits 16 to 19 at the top of g, the digit past the last kept one 0.
-    const uint64_t g = limb_top(lead ? v4 + up : (tens + up) * 100);
-    // The last digit not 0: in g when any of its kept digits is not 0, else among the first
-    // sixteen, of which the first or the second is not 0.
-    const unsigned nonzero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128()))) ^ 0xFFFF;
-    const int n = (g ? 24 - (__builtin_ctzll(g) >> 3) : 32 - __builtin_clz(nonzero)) - static_cast<int>(lead);
-    // Stored bytes as in write_fast(): d + 1, or 101 - d which is ~d - 154.
-    const uint64_t m = 0 - uint64_t{negative};
-    const uint64_t c = kOnes ^ ((kOnes ^ (0 - kOnes * 154)) & m);
-    const __m128i stored = _mm_add_epi8(_mm_xor_si128(d, load_constant(kFlip[negative])), load_constant(kMore[negative]));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 - lead), stored);
-    const uint32_t tail = __builtin_bswap32(static_cast<uint32_t>(((g ^ m) + c) >> 32));
-    std::memcpy(out + 18 - lead, &tail, 4);
-    out[21] = static_cast<uint8_t>(m + c);  // a 0 digit, past the last kept one
+    return _mm_or_si128(high, _mm_slli_epi16(low, 8));
+}
+
+// The rest of a product's bytes once its digits are stored: the byte past the 19 kept
+// digits (the stored form of a 0 digit, as pack_row() leaves it), the terminator at the
+// last digit not 0 (n digits kept), the exponent and the length.
+inline void write_product_head(int n, int exp, unsigned negative, uint8_t *out)
+{
+    const uint8_t m = static_cast<uint8_t>(0 - negative);
+    out[21] = static_cast<uint8_t>(1 + (m & 100));
     out[2 + n] = 102;
     out[1] = static_cast<uint8_t>((exp | 0x80) ^ m);
     out[0] = static_cast<uint8_t>(n + 1 + static_cast<int>(negative));
-    return true;
 }
 
-// The product of two values of 19 digits (20 stored bytes, 21 for a negative with its
-// terminator), the common case of full-length values, read straight into the limbs of
-// mul_limbs() by the vector unit: each value's digit bytes with two loads of sixteen that
-// overlap (digits 0 to 15 and 3 to 18, both inside the value), turned into digits by one
-// exclusive or and one subtraction, tested for range as add_full() tests them, then paired
-// into base 10^4 and base 10^8 by two multiply-adds: 16-bit lanes d, d' to d * 100 + d',
-// 32-bit lanes of those to q * 10^4 + q'. The last limb of each (digits 16 to 18 and a
-// zero digit) comes from the top of the second load, both values' at once. The digit
-// words of read_long(), their splitting into limbs and the words made again from the
-// product's limbs, which together cost more than the products, are not made. Anything
-// else (a damaged digit, a first digit of 0, a product that limb_quotient() or
-// write_product() hands on) goes to the general path.
-[[gnu::noinline]] void mul_full(const uint8_t *a, const uint8_t *b, uint8_t *out)
+// SSE2: each value's digit bytes with two loads of sixteen that overlap (digits 0 to 15 and
+// 3 to 18, both inside the value), turned into digits by one exclusive or and one
+// subtraction and tested for range as add_full() tests them, then paired into base 10^4 and
+// base 10^8 by two multiply-adds: 16-bit lanes d, d' to d * 100 + d', 32-bit lanes of those
+// to q * 10^4 + q'. The last limb of each comes from the top of the second load, both
+// values' at once. The product's first four limbs become digits in one vector, stored one
+// byte lower when the first digit is 0 (the store of sixteen covering out[1], which is
+// written after it), the fifth by limb_top().
+[[gnu::noinline]] void mul_full_sse2(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
     const unsigned ea = a[1], eb = b[1];
     const unsigned na = (ea >> 7) ^ 1, nb = (eb >> 7) ^ 1;  // 1 for a negative value
@@ -1526,12 +1622,130 @@ inline bool write_product(const uint64_t *r, uint32_t digit, int exp, unsigned n
     const uint64_t t = static_cast<uint64_t>(_mm_cvtsi128_si64(last));
     const uint64_t x[5] = {a01 & 0xFFFFFFFFu, a01 >> 32, a23 & 0xFFFFFFFFu, a23 >> 32, t & 0xFFFFFFFFu};
     const uint64_t y[5] = {b01 & 0xFFFFFFFFu, b01 >> 32, b23 & 0xFFFFFFFFu, b23 >> 32, t >> 32};
-    const int exp = static_cast<int>(((ea ^ (0 - na)) & 0x7F) + ((eb ^ (0 - nb)) & 0x7F)) - 64;
-    uint64_t r[5];
-    uint32_t digit;
-    if (limb_quotient(x, y, r, digit) && write_product(r, digit, exp, na ^ nb, out))
-        return;
-    evnmul_general(a, b, out);
+    uint64_t sums[6], l[5];
+    column_sums(x, y, sums);
+    unsigned lead;
+    const bool taken = full_product<false>(sums, l, lead);
+    const int exp = product_exponent(ea, eb, na, nb, lead);
+    if (!taken | (exp < 1) | (exp > 127))
+        return evnmul_general(a, b, out);
+    const unsigned negative = na ^ nb;
+    const __m128i d = limb_digits(_mm_set_epi32(static_cast<int>(l[3]), static_cast<int>(l[2]),
+                                                static_cast<int>(l[1]), static_cast<int>(l[0])));
+    // Digits 16 to 19 at the top of g; the 20th is no digit of the result when the first
+    // digit is not 0.
+    const uint64_t g = limb_top(l[4]) & (lead ? ~0ull : kTopBytes[3]);
+    // The last digit not 0: in g when any of its kept digits is not 0, else among the first
+    // sixteen, of which the first or the second is not 0.
+    const unsigned nonzero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, zero))) ^ 0xFFFF;
+    const int n = (g ? 24 - (__builtin_ctzll(g) >> 3) : 32 - __builtin_clz(nonzero)) - static_cast<int>(lead);
+    // Stored bytes as in write_fast(): d + 1, or 101 - d which is ~d - 154.
+    const uint64_t m = 0 - uint64_t{negative};
+    const uint64_t c = kOnes ^ ((kOnes ^ (0 - kOnes * 154)) & m);
+    const __m128i stored = _mm_add_epi8(_mm_xor_si128(d, load_constant(kFlip[negative])), load_constant(kMore[negative]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 - lead), stored);
+    const uint32_t tail = __builtin_bswap32(static_cast<uint32_t>(((g ^ m) + c) >> 32));
+    std::memcpy(out + 18 - lead, &tail, 4);
+    write_product_head(n, exp, negative, out);
+}
+
+// AVX2: the same with both values in one vector, a in the low 128-bit lane and b in the
+// high one, and the product's five limbs turned into digits at once: the first sixteen
+// digits in the low lane, digits 16 to 19 at the bottom of the high one. A 0 first digit is
+// found with the range test, by testing each value's first digit with 1 more taken off it
+// as well, which then borrows. Everything from here to mul_full_avx2() is built for AVX2 and only run where
+// the processor has it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+inline __m256i load_pair(const uint8_t *low, const uint8_t *high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(low))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(high)), 1);
+}
+
+[[gnu::noinline]] void mul_full_avx2(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    // Each lane's exponent byte spread over the lane, its sign made a mask from it by the
+    // vector unit: constants picked by the sign would wait for it in a scalar register.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i exponents = _mm256_shuffle_epi8(load_pair(a + 1, b + 1), zero);
+    const __m256i flip = _mm256_cmpgt_epi8(exponents, _mm256_set1_epi8(-1));  // negative
+    const __m256i less = _mm256_add_epi8(_mm256_and_si256(flip, _mm256_set1_epi8(-103)), _mm256_set1_epi8(1));
+    const __m256i h = _mm256_sub_epi8(_mm256_xor_si256(load_pair(a + 2, b + 2), flip), less);
+    const __m256i t = _mm256_sub_epi8(_mm256_xor_si256(load_pair(a + 5, b + 5), flip), less);
+    // A byte that borrowed wraps past 99, and so does one above the range; a first digit
+    // with 1 taken off wraps when it is 0. As in the SSE2 form, a negative value's
+    // terminator is not looked at.
+    const __m256i most = _mm256_max_epu8(_mm256_max_epu8(h, _mm256_sub_epi8(h, _mm256_set_epi64x(0, 1, 0, 1))), t);
+    const __m256i over = _mm256_subs_epu8(most, _mm256_set1_epi8(99));
+    if (!_mm256_testz_si256(over, over))
+        return evnmul_general(a, b, out);
+    const unsigned ea = a[1], eb = b[1];
+    const unsigned na = (ea >> 7) ^ 1, nb = (eb >> 7) ^ 1;  // 1 for a negative value
+    const __m256i k100 = _mm256_set1_epi32(0x00010064), k10000 = _mm256_set1_epi32(0x00012710);
+    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(h, zero), k100);
+    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(h, zero), k100);
+    const __m256i limbs = _mm256_madd_epi16(_mm256_packs_epi32(lo, hi), k10000);
+    // Digits 16 to 18 are the top three bytes of each lane of t; shifted down, a zero digit
+    // comes in after them.
+    const __m256i tails = _mm256_madd_epi16(
+        _mm256_packs_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(_mm256_srli_si256(t, 13), zero), k100), zero),
+        k10000);
+    // The fifth limbs side by side: x4, y4, 0, 0.
+    const __m128i ends = _mm_unpacklo_epi32(_mm256_castsi256_si128(tails), _mm256_extracti128_si256(tails, 1));
+    uint64_t sums[6];
+    column_sums(_mm256_castsi256_si128(limbs), _mm256_extracti128_si256(limbs, 1), ends, sums);
+    uint64_t l[5];
+    unsigned lead;
+    const bool taken = full_product<true>(sums, l, lead);
+    const int exp = product_exponent(ea, eb, na, nb, lead);
+    if (!taken | (exp < 1) | (exp > 127))
+        return evnmul_general(a, b, out);
+    const unsigned negative = na ^ nb;
+    const __m128i first = _mm_set_epi32(static_cast<int>(l[3]), static_cast<int>(l[2]), static_cast<int>(l[1]),
+                                        static_cast<int>(l[0]));
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(first), _mm_cvtsi32_si128(static_cast<int>(l[4])), 1);
+    // limb_digits() on both lanes.
+    const __m256i reciprocal = _mm256_set1_epi64x(109951163);  // ceil(2^40 / 10^4)
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(v, reciprocal), 40);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(v, 32), reciprocal), 40);
+    const __m256i quarters = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+    const __m256i rest = _mm256_sub_epi32(v, _mm256_madd_epi16(quarters, _mm256_set1_epi32(10000)));
+    const __m256i w = _mm256_or_si256(quarters, _mm256_slli_epi32(rest, 16));
+    const __m256i high = _mm256_srli_epi16(_mm256_mulhi_epu16(w, _mm256_set1_epi16(5243)), 3);
+    __m256i hundred = _mm256_set1_epi16(100);
+    asm("" : "+x"(hundred));
+    const __m256i d = _mm256_or_si256(high, _mm256_slli_epi16(_mm256_sub_epi16(w, _mm256_mullo_epi16(high, hundred)), 8));
+    // Digits 0 to 19 are bits 0 to 19 of the mask; the kept ones are 0 to 18, or 1 to 19
+    // after a first digit of 0. The first kept one is not 0.
+    const unsigned nonzero =
+        ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(d, zero))) & (0x7FFFFu << lead);
+    const int n = 32 - __builtin_clz(nonzero) - static_cast<int>(lead);
+    const __m256i stored = _mm256_add_epi8(_mm256_xor_si256(d, _mm256_broadcastsi128_si256(load_constant(kFlip[negative]))),
+                                           _mm256_broadcastsi128_si256(load_constant(kMore[negative])));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 - lead), _mm256_castsi256_si128(stored));
+    const uint32_t tail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(stored, 1)));
+    std::memcpy(out + 18 - lead, &tail, 4);
+    write_product_head(n, exp, negative, out);
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+// The processor's features are read once, by the runtime's start-up, before any call: the
+// test is one load.
+void mul_full(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    if (__builtin_cpu_supports("avx2"))
+        return mul_full_avx2(a, b, out);
+    mul_full_sse2(a, b, out);
 }
 #endif
 
@@ -1649,6 +1863,16 @@ void evnmul(const uint8_t *a, const uint8_t *b, uint8_t *out)
     }
     return mul_any(a, b, out);
 }
+
+#ifdef __SSE2__
+void evnmul_sse2(const uint8_t *a, const uint8_t *b, uint8_t *out)
+{
+    const unsigned la = a[0], lb = b[0];
+    if ((((la - 18) | (lb - 18)) <= 3) && (((la + (a[1] >> 7)) == 21) & ((lb + (b[1] >> 7)) == 21)))
+        return mul_full_sse2(a, b, out);
+    evnmul(a, b, out);
+}
+#endif
 
 int evndiv(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {

@@ -98,5 +98,10 @@ int pack(Work &w, uint8_t *out);
 // the differential test holds the two to the same bytes.
 void evnadd_general(const uint8_t *a, const uint8_t *b, uint8_t *out, int flags);
 void evnmul_general(const uint8_t *a, const uint8_t *b, uint8_t *out);
+#ifdef __SSE2__
+// evnmul with the product of two 19-digit values always made by its SSE2 form, which evnmul
+// takes only where the processor lacks AVX2: the tests hold both forms to the general path.
+void evnmul_sse2(const uint8_t *a, const uint8_t *b, uint8_t *out);
+#endif
 
 } // namespace numdate

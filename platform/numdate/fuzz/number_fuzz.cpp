@@ -55,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         evnmul_general(x, y, general);
         if (std::memcmp(fast, general, sizeof fast) != 0)
             __builtin_trap();
+#ifdef __SSE2__
+        evnmul_sse2(x, y, fast);
+        if (std::memcmp(fast, general, sizeof fast) != 0)
+            __builtin_trap();
+#endif
     };
     check(raw, v);
     check(v, raw);

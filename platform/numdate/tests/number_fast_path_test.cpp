@@ -139,6 +139,39 @@ public:
             std::swap(a, b);
     }
 
+    // Products whose digits about the 20th are set by the operands' last digits: a of 19
+    // digits ending in a run of 99s, 49s, 50s or 0s from some place, b of k, seventeen 0s
+    // and e (19 digits; e 0 now and then, a stored trailing zero) or of k alone. The
+    // product is k a with e a added 18 places lower, so that it rounds at a 49 or a 50 in
+    // its 39th to 41st decimal digits, carries through kept 99s, into a new first digit
+    // among them, or has the limb below its first 20 digits within a unit or two of a half
+    // or of a whole; first digit pairs of 0 (k 1, a small) and not. Exponents mostly
+    // inside, a sixth of them with a product at either end of the range.
+    void product_boundary(Value &a, Value &b)
+    {
+        uint8_t d[19], e[19] = {};
+        random_digits(d, 19);
+        static const uint8_t kRun[] = {99, 49, 50, 0};
+        std::fill(d + pick(19), d + 19, kRun[pick(4)]);
+        if (d[0] == 0)
+            d[0] = static_cast<uint8_t>(pick(2) ? 99 : 1 + pick(99));
+        e[0] = static_cast<uint8_t>(pick(3) ? 1 : 1 + pick(99));
+        e[18] = static_cast<uint8_t>(pick(8) ? 1 + pick(99) : 0);
+        const int m = pick(8) ? 19 : 1;
+        int ea = 40 + static_cast<int>(pick(50)), eb = 40 + static_cast<int>(pick(50));
+        const unsigned range = pick(12);
+        if (range <= 1) {
+            // The product's first digit at exponent byte Ea + Eb - 64 or one below.
+            ea = range ? 1 + static_cast<int>(pick(60)) : 68 + static_cast<int>(pick(60));
+            const int target = range ? 1 : 127;
+            eb = std::clamp(target + 64 - ea + static_cast<int>(pick(3)) - 1, 1, 127);
+        }
+        encode(a, d, 19, ea, pick(2) != 0);
+        encode(b, e, m, eb, pick(2) != 0);
+        if (pick(2))
+            std::swap(a, b);
+    }
+
 private:
     unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
 
@@ -612,7 +645,76 @@ TEST(NumberFastPath, FullLengthProductsMatchTheGeneralPath)
 {
     compare_pairs(20261221, &Operands::full_pair, [](Differential &diff, Value &a, Value &b, unsigned alias) {
         diff.check("multiply", evnmul, evnmul_general, a, b, alias);
+#ifdef __SSE2__
+        diff.check("multiply (SSE2)", evnmul_sse2, evnmul_general, a, b, alias);
+#endif
     });
+}
+
+// Products of 38-digit values built to round at the 20th digit's edges (see
+// product_boundary()): the full-length product rounds on its limbs.
+TEST(NumberFastPath, FullLengthProductsAtTheirRoundingEdgesMatchTheGeneralPath)
+{
+    compare_pairs(20270102, &Operands::product_boundary, [](Differential &diff, Value &a, Value &b, unsigned alias) {
+        diff.check("multiply", evnmul, evnmul_general, a, b, alias);
+#ifdef __SSE2__
+        diff.check("multiply (SSE2)", evnmul_sse2, evnmul_general, a, b, alias);
+#endif
+    });
+}
+
+// Full-length operands whose first digit byte is out of range or stands for 0 (each sign's
+// spellings of digits 0 and 100, and bytes 0 and 255), on either side and on both, against
+// values of every sign: the product is the general path's.
+TEST(NumberFastPath, DamagedFirstDigitsOfFullLengthProductsGiveTheGeneralPathsBytes)
+{
+#ifdef __SSE2__
+    static const Operation kFullLengthProducts[] = {evnmul, evnmul_sse2};
+#else
+    static const Operation kFullLengthProducts[] = {evnmul};
+#endif
+    Value good[2];
+    for (int negative = 0; negative < 2; ++negative) {
+        Value &v = good[negative];
+        v.fill(0xA5);
+        v[0] = static_cast<uint8_t>(20 + negative);
+        v[1] = static_cast<uint8_t>(negative ? ~0xC1 : 0xC1);
+        for (int i = 0; i < 19; ++i)
+            v[2 + i] = static_cast<uint8_t>(negative ? 101 - (37 + i) : 37 + i + 1);
+        if (negative)
+            v[21] = 102;
+    }
+    // First digit bytes: digit 0 and digit 100 of a positive value, then of a negative
+    // one, then bytes no digit has.
+    static const uint8_t kFirst[] = {1, 101, 101, 1, 0, 255};
+    int failures = 0;
+    for (const Value &base : good) {
+        for (const uint8_t first : kFirst) {
+            Value damaged = base;
+            damaged[2] = first;
+            for (const Value &other : good) {
+                for (int both = 0; both < 2; ++both) {
+                    Value b = both ? damaged : other;
+                    for (int swap = 0; swap < 2; ++swap) {
+                        const Value &x = swap ? b : damaged, &y = swap ? damaged : b;
+                        Value want;
+                        want.fill(0x5A);
+                        evnmul_general(x.data(), y.data(), want.data());
+                        for (const Operation mul : kFullLengthProducts) {
+                            Value got;
+                            got.fill(0x5A);
+                            mul(x.data(), y.data(), got.data());
+                            if (got != want && ++failures <= 10)
+                                ADD_FAILURE() << hex(x.data(), x.size()) << "| " << hex(y.data(), y.size())
+                                              << "\n fast    " << hex(got.data(), got.size()) << "\n general "
+                                              << hex(want.data(), want.size());
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 // The packed-form test against its definition byte by byte, on the same operands (damaged

@@ -163,6 +163,64 @@ TEST(NumberPostgres, FullLengthProductsAgreeWithNumeric)
     PQclear(res);
 }
 
+// Products whose 39th to 41st decimal digits are set by the operands' last ones, against
+// numeric's exact product: a of 38 digits ending in a run of 99s, 49s, 50s or 0s, times k
+// (1 to 99, 1 most often) alone or with e (1 to 99) 36 decimal places below it, so that
+// the product rounds at a 49 or a 50, carries through kept 99s into a new first digit, or
+// has the digits below its 20th pair within a unit or two of a half or a whole.
+TEST(NumberPostgres, FullLengthProductsAtTheirRoundingEdgesAgreeWithNumeric)
+{
+    TestPgConnection connection = connect_test_postgres();
+    ASSERT_NE(connection, nullptr);
+    PGconn *pg = connection.get();
+    std::mt19937_64 rng(20270102);
+    const auto pair_text = [](int d) {
+        return std::string{static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10)};
+    };
+    constexpr int kPairs = 800;
+    std::string values;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int i = 0; i < kPairs; ++i) {
+        static const int kRun[] = {99, 49, 50, 0};
+        const int run = kRun[rng() % 4], run_from = static_cast<int>(rng() % 19);
+        std::string a = (rng() & 1) ? "-" : "";
+        for (int k = 0; k < 19; ++k) {
+            int d = k >= run_from ? run : static_cast<int>(rng() % 100);
+            if (k == 0 && d == 0)
+                d = 99;
+            if (k == 18 && d == 0)
+                d = 1;
+            a += pair_text(d);
+            if (k == 8)
+                a += '.';
+        }
+        const int first = rng() % 3 ? 1 : 1 + static_cast<int>(rng() % 99);
+        std::string b = ((rng() & 1) ? "-" : "") + std::to_string(first);
+        if (i % 8)
+            b += "." + std::string(34, '0') + pair_text(1 + static_cast<int>(rng() % 99));
+        uint8_t x[EVN_VALUE_SIZE], y[EVN_VALUE_SIZE];
+        read(a.c_str(), x);
+        read(b.c_str(), y);
+        pairs.emplace_back(exact_text(x), exact_text(y));
+        values += (i ? "," : "") + std::string("('") + pairs.back().first + "'::numeric,'" +
+                  pairs.back().second + "'::numeric," + std::to_string(i) + ")";
+    }
+    const std::string sql = "select (a * b)::text from (values " + values + ") v(a, b, n) order by n";
+    PGresult *res = PQexec(pg, sql.c_str());
+    ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQerrorMessage(pg);
+    ASSERT_EQ(PQntuples(res), kPairs);
+    for (int i = 0; i < PQntuples(res); ++i) {
+        uint8_t a[EVN_VALUE_SIZE], b[EVN_VALUE_SIZE], want[EVN_VALUE_SIZE], got[EVN_VALUE_SIZE];
+        read(pairs[i].first.c_str(), a);
+        read(pairs[i].second.c_str(), b);
+        read(PQgetvalue(res, i, 0), want);
+        evnmul(a, b, got);
+        EXPECT_EQ(std::string(got, got + got[0] + 1), std::string(want, want + want[0] + 1))
+            << pairs[i].first << " * " << pairs[i].second << " = " << PQgetvalue(res, i, 0);
+    }
+    PQclear(res);
+}
+
 // Sums and differences of short values against PostgreSQL numeric: money and counts with
 // up to eight decimals, a few places apart, a zero on either side, and the edges of the sum
 // of short positive values (carries through 99s and out of the first digit, different
