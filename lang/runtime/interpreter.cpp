@@ -1733,6 +1733,8 @@ uint8_t decode_shape(const uint8_t *q, const uint8_t *code_last)
 // its RETURN, every byte before the window's last four but the RETURN's, and the call's
 // return address too.
 // The window's bytes cannot change, so this holds for every call from q.
+uint32_t get_be32(const uint8_t *q);
+
 bool leaf_call_at(const uint8_t *q, const uint8_t *code_first, const uint8_t *code_last)
 {
     if (q[1] != 0 || q + 4 > code_last)
@@ -1740,6 +1742,10 @@ bool leaf_call_at(const uint8_t *q, const uint8_t *code_first, const uint8_t *co
     const uint32_t relative = static_cast<uint32_t>(q[2]) << 8 | q[3];
     const uint8_t *const target = q + 4 + (static_cast<int32_t>(relative) - 32768);
     if (target < code_first || target + 11 > code_last || target[0] != QOP_ENTER)
+        return false;
+    // A frame its locals hold the record of and of at most 16 MB (else the ENTER raises).
+    const uint32_t locals = get_be32(target + 1), stack = get_be32(target + 5);
+    if (locals < FRAME_SIZE || uint64_t{locals} + stack > (1u << 24))
         return false;
     // A few steps: a longer body gains nothing worth its walk at each call.
     const uint8_t *at = target + 11;
@@ -4556,9 +4562,9 @@ bool overflows(uint8_t op, int32_t left, int32_t right, int32_t *v)
 // another way (a statement hook, a NULL, an overflow, a word near the pushes, a store out
 // of the windows, a record the body wrote over) leaves the call entered: the mark taken, the
 // registers those of the callee at that step, which goes on from there (leaf_end::entered).
-// Anything the call's ENTER would leave first (a frame too small or too large, no room in
-// the newest block of the heap of frames, a frame or arguments outside the stack window,
-// something to poll) declines the call with nothing done. Not inlined, so that fast_path()
+// Anything the call's ENTER would leave first (no room in the newest block of the heap of
+// frames, a frame or arguments outside the stack window, something to poll; its frame's
+// sizes were tested with the shape) declines the call with nothing done. Not inlined, so that fast_path()
 // keeps its registers for its own handlers.
 leaf_end machine::leaf_call(leaf_state &l)
 {
@@ -4567,7 +4573,7 @@ leaf_end machine::leaf_call(leaf_state &l)
     const uint32_t locals = get_be32(target + 1), stack_bytes = get_be32(target + 5);
     const uint64_t size = uint64_t{locals} + stack_bytes;
     machine_heap *const frames = er->frames;
-    if (locals < FRAME_SIZE || size > (1u << 24) || *interrupt || e || frames->blocks.empty())
+    if (*interrupt || e || frames->blocks.empty())
         return leaf_end::declined;
     const uint32_t rounded = (static_cast<uint32_t>(size) + HEAP_ALIGN - 1) & ~(HEAP_ALIGN - 1);
     const machine_heap::block &block = frames->blocks.back();
