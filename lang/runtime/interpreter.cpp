@@ -4564,9 +4564,9 @@ bool overflows(uint8_t op, int32_t left, int32_t right, int32_t *v)
 // registers those of the callee at that step, which goes on from there (leaf_end::entered).
 // Anything the call's ENTER would leave first (no room in the newest block of the heap of
 // frames, a frame or arguments outside the stack window, something to poll; its frame's
-// sizes were tested with the shape) declines the call with nothing done. Inlined into the
-// fast path's handler, which hands it the path's windows and bases.
-[[gnu::always_inline]] inline leaf_end machine::leaf_call(leaf_state &l)
+// sizes were tested with the shape) declines the call with nothing done. Not inlined, so that fast_path()
+// keeps its registers for its own handlers.
+leaf_end machine::leaf_call(leaf_state &l)
 {
     const uint8_t *const q = l.q;
     const uint8_t *const target = q + 4 + (static_cast<int32_t>(static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768);

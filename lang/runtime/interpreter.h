@@ -244,7 +244,7 @@ struct machine : machine_found {
     void enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args);
     void make_frame(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args);
     void put_frame_record(uint8_t *record, qaddr return_address, qaddr static_link, qaddr args);
-    [[gnu::always_inline]] inline leaf_end leaf_call(leaf_state &);
+    [[gnu::noinline]] leaf_end leaf_call(leaf_state &);
     void enter_at(qaddr target, qaddr return_address, qaddr static_link, qaddr args);
     // An ENTER's frame sizes at ip (its opcode read), and ip past them.
     void enter_sizes(uint32_t &locals, uint32_t &stack);
