@@ -183,14 +183,21 @@ void machine::rebase()
 
 void machine::set_data(package_instance *pi, qaddr a) { pi->data = at(a, FRAME_SIZE); }
 
-uint32_t machine::instance_handle(package_instance *pi)
+// Inlined: every frame record names its instance by handle.
+[[gnu::always_inline]] inline uint32_t machine::instance_handle(package_instance *pi)
 {
     // Every entry of the table is an instance of its own, so the handle found last is still
     // pi's while its entry holds pi.
-    session_globals *g = s->globals;
+    const session_globals *const g = s->globals;
     if (last_handle && last_handle <= static_cast<uint32_t>(g->instance_count) && pi &&
         g->instances[last_handle - 1] == pi)
         return last_handle;
+    return find_instance_handle(pi);
+}
+
+uint32_t machine::find_instance_handle(package_instance *pi)
+{
+    const session_globals *const g = s->globals;
     for (int32_t n = 0; n < g->instance_count; ++n)
         if (g->instances[n] == pi)
             return last_handle = static_cast<uint32_t>(n + 1);
@@ -363,6 +370,23 @@ void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr
     make_frame(locals, stack, return_address, static_link, args);
 }
 
+// The frame record of a new frame from the registers of its caller, written into its real
+// bytes; inlined into make_frame and into the fast path's local calls.
+[[gnu::always_inline]] inline void machine::put_frame_record(uint8_t *record, qaddr return_address, qaddr static_link,
+                                                             qaddr args)
+{
+    // Word by word: gathered into one block first, the words cost as many shuffles again.
+    const auto put = [record](uint32_t at, uint32_t word) { std::memcpy(record + at, &word, 4); };
+    put(FRAME_CALLER, b);
+    put(FRAME_BLOCK, k);
+    put(FRAME_RETURN, return_address);
+    put(FRAME_LINE, static_cast<uint32_t>(line));
+    put(FRAME_ARGS, args);
+    put(FRAME_STATIC, static_link);
+    put(FRAME_INSTANCE, instance_handle(m));
+    put(FRAME_DATA, p);
+}
+
 // Inlined into enter_here, which makes the frame of every run of a host's entry, and into
 // enter() for the calls.
 [[gnu::always_inline]] inline void machine::make_frame(uint32_t locals, uint32_t stack, qaddr return_address,
@@ -378,17 +402,7 @@ void machine::enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr
     if (!real)
         area = qrm_mark_take(er, er->frames, static_cast<uint32_t>(size), &real);
     sp = area + stack;
-    uint8_t *const record = real + stack;
-    // Word by word: gathered into one block first, the words cost as many shuffles again.
-    const auto put = [record](uint32_t at, uint32_t word) { std::memcpy(record + at, &word, 4); };
-    put(FRAME_CALLER, b);
-    put(FRAME_BLOCK, k);
-    put(FRAME_RETURN, return_address);
-    put(FRAME_LINE, static_cast<uint32_t>(line));
-    put(FRAME_ARGS, args);
-    put(FRAME_STATIC, static_link);
-    put(FRAME_INSTANCE, instance_handle(m));
-    put(FRAME_DATA, p);
+    put_frame_record(real + stack, return_address, static_link, args);
     b = sp;
     i = args;
     k = 0;
@@ -1347,6 +1361,16 @@ qrt_next machine::core(uint8_t op)
 //     region when no window holds it, the constants' and the scratch words': a lookup
 //     that finds no region, or a region the access does not fit, leaves the instruction
 //     to the general path, whose checked access then makes the internal check.
+//  5. A local call to an ENTER in the code window whose frame the newest block of the heap
+//     of frames holds takes the frame there and writes its record as enter() does; when the
+//     new frame lies in the stack window the callee goes on at once, its bases found from
+//     the call's (its frame at the new record, its arguments at the caller's top), not
+//     from the registers again. The caller's bases are kept in a small ring, and a return
+//     from that frame to the frame and arguments they were kept for takes them back. A call
+//     of a leaf procedure (SHAPE_LEAF_CALL: statement lines and a few integer statements
+//     before its RETURN) does the whole body with the call (leaf_call), with the frame's
+//     bytes written as the instructions write them and no mark left in the heap of frames,
+//     unless a step takes another way, where the call goes on as in the first case.
 // The path raises nothing itself: anything it does not do (another instruction, a NULL, an
 // overflow, an access outside the windows, the last bytes of the code window) leaves the
 // instruction undone, with nothing changed, to the general path, which does it with every
@@ -1471,7 +1495,7 @@ enum code_shape : uint8_t {
     SHAPE_COMPARE_PAIRS, SHAPE_ADD_LITERAL, SHAPE_ADD_WORDS, SHAPE_COMPARE_CONSTANT, SHAPE_SUM_LEFT,
     SHAPE_ARGUMENT_ADD_LITERAL, SHAPE_RESULT_STORE, SHAPE_CALL_PUSH, SHAPE_LOOP_STEP, SHAPE_LOOP,
     SHAPE_NUMBER_THROUGH_PAIR, SHAPE_NUMBER_INTO_STACK, SHAPE_FIELD_READ, SHAPE_NULL_TEST, SHAPE_NUMBER_RESULT,
-    SHAPE_RESULT_PAIR, SHAPE_COUNT
+    SHAPE_RESULT_PAIR, SHAPE_LEAF_CALL, SHAPE_COUNT
 };
 
 // The bytes of a NUMBER operand that number_statement reads in place: the storage of a frame
@@ -1700,6 +1724,54 @@ uint8_t decode_shape(const uint8_t *q, const uint8_t *code_last)
             return SHAPE_LOOP;
     }
     return shape;
+}
+
+// Whether the local call at q (no later than the window's last four bytes, code_first the
+// window's first) calls a procedure whose whole body the path does with the call
+// (SHAPE_LEAF_CALL): an ENTER in the window, then statement lines, a function's argument and
+// a literal summed into its result, sums of two words stored through the static link, and
+// its RETURN, every byte before the window's last four but the RETURN's, and the call's
+// return address too.
+// The window's bytes cannot change, so this holds for every call from q.
+uint32_t get_be32(const uint8_t *q);
+
+bool leaf_call_at(const uint8_t *q, const uint8_t *code_first, const uint8_t *code_last)
+{
+    if (q[1] != 0 || q + 4 > code_last)
+        return false;
+    const uint32_t relative = static_cast<uint32_t>(q[2]) << 8 | q[3];
+    const uint8_t *const target = q + 4 + (static_cast<int32_t>(relative) - 32768);
+    if (target < code_first || target + 11 > code_last || target[0] != QOP_ENTER)
+        return false;
+    // A frame its locals hold the record of and of at most 16 MB (else the ENTER raises).
+    const uint32_t locals = get_be32(target + 1), stack = get_be32(target + 5);
+    if (locals < FRAME_SIZE || uint64_t{locals} + stack > (1u << 24))
+        return false;
+    // A few steps: a longer body gains nothing worth its walk at each call.
+    const uint8_t *at = target + 11;
+    for (int steps = 0; steps < 6 && at <= code_last + 2; ++steps) {
+        // The RETURN (two bytes) may end the window, as a procedure's ends its code.
+        if (at[0] == QOP_RETURN)
+            return true;
+        if (at > code_last)
+            return false;
+        if (at[0] == QOP_LINE) {
+            at += 3;
+            continue;
+        }
+        const uint8_t shape = statement_shape(at, code_last);
+        if (shape == SHAPE_ARGUMENT_ADD_LITERAL) {
+            at += 15;
+            continue;
+        }
+        if (shape == SHAPE_SUM_LEFT && at + 10 <= code_last && kFast.of[at[10]] == FAST_STORE &&
+            at[11] == (0x60 | 0x08 | 4) && at[12] == 0) {
+            at += 14;
+            continue;
+        }
+        return false;
+    }
+    return false;
 }
 
 int32_t get32(const uint8_t *q)
@@ -2562,6 +2634,17 @@ qrt_next machine::fast_path()
     // this, one addition in each dispatch where the offset in the window would take two
     // more instructions and a register.
     uintptr_t shape_bias = 0;
+    // The frames the path made itself by a local call, the newest last (a ring: older ones
+    // are written over), each with its caller's bases as they stood in the stack window, so
+    // that the return to the caller takes them back instead of finding them again (note 5).
+    struct kept_call {
+        qaddr callee, frame, args;
+        uint8_t *frame_real, *args_real;
+        uint32_t frame_offset, args_offset, statement_room;
+    };
+    constexpr uint32_t kKeptCalls = 8;
+    kept_call kept[kKeptCalls];
+    uint32_t kept_count = 0;
     // A run's first instruction, its entry's ENTER, done as below before anything else is
     // found: the path then sets itself up once, for the frame the ENTER made.
     if (code_real && code_generation == *generation && !code_writable && code_length >= 4 &&
@@ -2650,7 +2733,9 @@ reload:
     uint8_t *const scratch = scratch_generation == gen ? scratch_real : nullptr;
 frame_reload:
     // A call or a return leaves the windows as they were while no region has gone away; the
-    // code position, the stack and the frame's bases are found again here.
+    // code position, the stack and the frame's bases are found again here, and the bases
+    // kept for the callers hold for another stack window no more.
+    kept_count = 0;
     if (!code_real || code_generation != gen || code_length < 4 || ip - code_start > code_length - 4)
         return qrt_next::dispatch;
     // Code that code may write (reached by a jump into a heap block) is the general path's:
@@ -2747,11 +2832,12 @@ frame_reload:
                constants_start == constants_at;
     };
 frame_switch:
-    // Frame and argument bases (note 2).
-    const qaddr frame = b, args = i;
-    const uint32_t frame_offset = frame - stack_start, args_offset = args - stack_start;
-    uint8_t *const frame_real = uint64_t{frame_offset} + kOperandReach <= stack_length ? stack + frame_offset : nullptr;
-    uint8_t *const args_real = uint64_t{args_offset} + kOperandReach <= stack_length ? stack + args_offset : nullptr;
+    // Frame and argument bases (note 2); a local call the path makes itself, and the return
+    // from it, set them for the new frame (note 5).
+    qaddr frame = b, args = i;
+    uint32_t frame_offset = frame - stack_start, args_offset = args - stack_start;
+    uint8_t *frame_real = uint64_t{frame_offset} + kOperandReach <= stack_length ? stack + frame_offset : nullptr;
+    uint8_t *args_real = uint64_t{args_offset} + kOperandReach <= stack_length ? stack + args_offset : nullptr;
     const uint8_t *q = code_real + (ip - code_start);
     uint32_t top = sp - stack_start;
     int32_t cond = c;
@@ -3113,7 +3199,7 @@ frame_switch:
         &&leave_blocks, &&handler, &&none, &&load_word, &&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
         &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step, &&loop,
         &&number_through_pair, &&number_into_stack, &&field_read, &&null_test, &&number_result,
-        &&result_pair,
+        &&result_pair, &&leaf_call,
     };
     static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
     static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_HANDLER} == 27);
@@ -3138,7 +3224,11 @@ frame_switch:
     // would make; the statement's 16 bytes must lie before the window's last four, which
     // its shape says (decode_shape).
     // Room for 16 bytes of pushes between the stack's top and the frame: top - 16 below it.
-    const uint32_t statement_room = frame_real && frame_offset >= 16 ? frame_offset - 15 : 0;
+    const auto room_of = [](const uint8_t *base, uint32_t offset) { return base && offset >= 16 ? offset - 15 : 0; };
+    uint32_t statement_room = room_of(frame_real, frame_offset);
+    // Where the callee of a local call made here goes on (see entered).
+    uint32_t entered_offset = 0, entered_top = 0;
+    const uint8_t *entered_at = nullptr;
     // A NUMBER assignment (number_statement) needs the same room for its pushes; its bytes
     // were matched before the window's last four by its shape.
     const uint8_t *const statement_last = code_last - 12;
@@ -3172,7 +3262,9 @@ frame_switch:
     QRT_FAST_DISPATCH();
 decode: {
     // The first time the path comes to this byte: its shape kept for the next.
-    const uint8_t shape = decode_shape(q, code_last);
+    uint8_t shape = decode_shape(q, code_last);
+    if (shape == SHAPE_PLAIN + int{FAST_CALL_LOCAL} && leaf_call_at(q, code_at, code_last))
+        shape = SHAPE_LEAF_CALL;
     shapes[q - code_at] = shape;
     goto *shape_handlers[shape];
 }
@@ -3610,7 +3702,36 @@ call_local: {
     // instance, so the constants stay; the code window holds its first instruction when it
     // lies before the window's last bytes.
     ip = target + 11;
-    enter(get_be32(code_at + entry + 1), get_be32(code_at + entry + 5), back, b, sp);
+    const uint32_t locals = get_be32(code_at + entry + 1), stack_bytes = get_be32(code_at + entry + 5);
+    const uint64_t size = uint64_t{locals} + stack_bytes;
+    machine_heap *const frames = er->frames;
+    if (locals >= FRAME_SIZE && size <= (1u << 24) && entry + 11 <= last_start) {
+        // The frame taken as make_frame takes it, in the newest block of the heap of frames
+        // (no region made, so the windows hold). When the new
+        // frame lies in the stack window the callee goes on here with its bases set from
+        // the call's, the caller's kept for the return (note 5).
+        qaddr area;
+        if (uint8_t *const real = qrm_mark_take_newest(frames, static_cast<uint32_t>(size), &area)) {
+            const qaddr callee = area + stack_bytes;
+            put_frame_record(real + stack_bytes, back, b, sp);
+            b = callee;
+            i = sp;
+            k = 0;
+            sp = callee;
+            if (*interrupt || pending)
+                return qrt_next::poll;
+            entered_offset = callee - stack_start;
+            if (uint64_t{entered_offset} + kOperandReach > stack_length) {
+                if (entered_offset <= stack_length)
+                    goto frame_switch;
+                goto frame_reload;
+            }
+            entered_top = entered_offset;
+            entered_at = code_at + entry + 11;
+            goto entered;
+        }
+    }
+    enter(locals, stack_bytes, back, b, sp);
     if (*interrupt || pending)
         return qrt_next::poll;
     if (*generation != gen)
@@ -3618,6 +3739,41 @@ call_local: {
     if (entry + 11 <= last_start && sp - stack_start <= stack_length)
         goto frame_switch;
     goto frame_reload;
+}
+entered:
+    // The callee of a local call made here goes on with its bases set from the call's (the
+    // new frame at entered_offset in the stack window, its arguments at the caller's top),
+    // the caller's kept for the return (note 5); at entered_at, its stack's top at
+    // entered_top.
+    kept[kept_count++ % kKeptCalls] = {stack_start + entered_offset, frame, args, frame_real, args_real,
+                                       frame_offset, args_offset, statement_room};
+    frame = stack_start + entered_offset;
+    args = stack_start + top;
+    frame_offset = entered_offset;
+    args_offset = top;
+    frame_real = stack + entered_offset;
+    args_real = uint64_t{top} + kOperandReach <= stack_length ? stack + top : nullptr;
+    statement_room = room_of(frame_real, frame_offset);
+    top = entered_top;
+    q = entered_at;
+    QRT_FAST_DISPATCH();
+leaf_call: {
+    // A call of a procedure whose body the path does with the call (SHAPE_LEAF_CALL), by
+    // leaf_call(): done, or gone on in the callee from the step that takes another way, or
+    // left to call_local with nothing done.
+    leaf_state l{q,     code_at,      code_start, stack,   stack_start,    stack_length, top, frame,
+                 args,  frame_real,   scratch,    scratch_length, nullptr, 0,            0};
+    const leaf_end end = leaf_call(l);
+    if (end == leaf_end::done) {
+        top = l.top;
+        QRT_FAST_NEXT(4);
+    }
+    if (end == leaf_end::declined)
+        goto call_local;
+    entered_offset = l.callee_offset;
+    entered_top = l.callee_top;
+    entered_at = l.at;
+    goto entered;
 }
 call_elsewhere:
     __attribute__((cold));
@@ -3648,7 +3804,12 @@ ret: {
     // return done as do_return does it, with the windows kept while its blocks stay.
     // The record's words read where they lie: nothing writes memory before the last is read.
     const qaddr caller = static_cast<qaddr>(get32(frame_real + FRAME_CALLER));
-    const uint8_t *const caller_args = caller ? mem(caller + FRAME_ARGS, 4, false) : nullptr;
+    // A frame the path made itself, left for the caller it was made from: the caller's
+    // record where the bases kept for it say.
+    const kept_call *const from = kept_count ? &kept[(kept_count - 1) % kKeptCalls] : nullptr;
+    const bool kept_caller = from && from->callee == frame && from->frame == caller && from->frame_real;
+    const uint8_t *const caller_args =
+        kept_caller ? from->frame_real + FRAME_ARGS : caller ? mem(caller + FRAME_ARGS, 4, false) : nullptr;
     if (caller && !caller_args)
         goto return_elsewhere;
     p = static_cast<qaddr>(get32(frame_real + FRAME_DATA));
@@ -3666,8 +3827,23 @@ ret: {
         return qrt_next::poll;
     if (*generation != gen)
         goto reload;
-    if (ip - code_start <= last_start && sp - stack_start <= stack_length)
+    if (ip - code_start <= last_start && sp - stack_start <= stack_length) {
+        if (kept_caller && from->args == i) {
+            // Back in the caller with the bases it had at the call.
+            --kept_count;
+            frame = from->frame;
+            args = from->args;
+            frame_real = from->frame_real;
+            args_real = from->args_real;
+            frame_offset = from->frame_offset;
+            args_offset = from->args_offset;
+            statement_room = from->statement_room;
+            top = sp - stack_start;
+            q = code_at + (ip - code_start);
+            QRT_FAST_DISPATCH();
+        }
         goto frame_switch;
+    }
     goto frame_reload;
     }
 }
@@ -4351,6 +4527,154 @@ uint32_t machine::number_result(uint8_t *t, qaddr t_at, const uint8_t *q, qaddr 
         copy_value(last + 2, to + 2);
     }
     return 3;
+}
+
+// ---- Calls of leaf procedures
+
+namespace {
+
+// A new frame's bytes zeroed as the heap's take zeroes them (n a multiple of HEAP_ALIGN, at
+// least FRAME_SIZE): a leaf procedure's small frame by fixed stores.
+inline void zero_frame(uint8_t *to, uint32_t n)
+{
+    if (n <= 64) {
+        std::memset(to, 0, 32);
+        std::memset(to + n - 32, 0, 32);
+    } else {
+        std::memset(to, 0, n);
+    }
+}
+
+// A sum or difference of the integer instructions, false when it does not overflow.
+bool overflows(uint8_t op, int32_t left, int32_t right, int32_t *v)
+{
+    return subtracts(op) ? __builtin_sub_overflow(left, right, v) : __builtin_add_overflow(left, right, v);
+}
+
+}  // namespace
+
+// The local call at l.q of a procedure whose whole body the path does (SHAPE_LEAF_CALL, see
+// leaf_call_at()): the frame made as enter() makes it, each step of the body done as
+// its handler in fast_path() does it from the callee's bases (its frame in the stack
+// window, its arguments at the caller's top), then the RETURN as the path's return does
+// it. The frame's mark is pushed only when the body leaves it to the general return: the
+// take and the release come to nothing in the heap of frames. A step that would take
+// another way (a statement hook, a NULL, an overflow, a word near the pushes, a store out
+// of the windows, a record the body wrote over) leaves the call entered: the mark taken, the
+// registers those of the callee at that step, which goes on from there (leaf_end::entered).
+// Anything the call's ENTER would leave first (no room in the newest block of the heap of
+// frames, a frame or arguments outside the stack window, something to poll; its frame's
+// sizes were tested with the shape) declines the call with nothing done. Not inlined, so that fast_path()
+// keeps its registers for its own handlers.
+leaf_end machine::leaf_call(leaf_state &l)
+{
+    const uint8_t *const q = l.q;
+    const uint8_t *const target = q + 4 + (static_cast<int32_t>(static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768);
+    const uint32_t locals = get_be32(target + 1), stack_bytes = get_be32(target + 5);
+    const uint64_t size = uint64_t{locals} + stack_bytes;
+    machine_heap *const frames = er->frames;
+    if (*interrupt || e || frames->blocks.empty())
+        return leaf_end::declined;
+    const uint32_t rounded = (static_cast<uint32_t>(size) + HEAP_ALIGN - 1) & ~(HEAP_ALIGN - 1);
+    const machine_heap::block &block = frames->blocks.back();
+    const uint32_t block_offset = frames->free - block.address;
+    if (frames->limit - frames->free < rounded || block_offset > block.size || block.size - block_offset < rounded)
+        return leaf_end::declined;
+    const uint32_t top = l.top, length = l.stack_length;
+    const qaddr area = frames->free, callee = area + stack_bytes, args = l.stack_start + top;
+    const qaddr back = l.code_start + static_cast<uint32_t>(q - l.code_at) + 4;
+    const uint32_t callee_offset = callee - l.stack_start;
+    if (uint64_t{callee_offset} + kOperandReach > length || uint64_t{top} + kOperandReach > length ||
+        callee_offset < 16)
+        return leaf_end::declined;
+    uint8_t *const real = block.base + block_offset;
+    zero_frame(real, rounded);
+    put_frame_record(real + stack_bytes, back, b, args);
+    uint8_t *const stack = l.stack, *const callee_real = stack + callee_offset, *const callee_args = stack + top;
+    // The body's pushes go below the callee's top; a word it reads must lie apart from them.
+    uint32_t callee_top = callee_offset;
+    const uint8_t *at = target + 11;
+    for (;;) {
+        const uint8_t op = at[0];
+        if (op == QOP_RETURN)
+            break;
+        if (op == QOP_LINE) {
+            const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(at[1]) << 8 | at[2]);
+            if (hook_wanted(ops, n))
+                goto entered;
+            line = n;
+            er->report->call_line = line;
+            at += 3;
+            continue;
+        }
+        const uint32_t low = callee_top - 16;
+        int32_t v;
+        if (op == QOP_LOAD_WORD) {
+            // The argument and a literal into the result (fast_path's argument_add_literal).
+            const uint32_t word = top + at[2];
+            if (!l.scratch || l.scratch_length < 2 || !(word >= callee_top || word + 4 <= low) ||
+                !(top >= callee_top || top + 4 <= low) || get16(callee_args) ||
+                overflows(at[7], get32(callee_args + at[2]), at[6], &v))
+                goto entered;
+            std::memset(l.scratch, 0, 2);
+            put32(stack + callee_top - 4, v);
+            put32(stack + callee_top - 8, 0);
+            put32(stack + callee_top - 12, at[6]);
+            put32(callee_args + at[11], 0);
+            put32(callee_args + at[14], v);
+            at += 15;
+            continue;
+        }
+        // A sum of two frame or argument words left on the stack (fast_path's sum_left),
+        // then stored through the static link into the caller's frame (its store).
+        const uint8_t *operands[2];
+        for (int n = 0; n < 2; ++n) {
+            const uint8_t mode = at[1 + 4 * n], offset = at[2 + 4 * n];
+            const uint32_t word = (mode == 106 ? callee_offset : top) + offset;
+            operands[n] = (mode != 106 && mode != 105) || !(word >= callee_top || word + 4 <= low)
+                              ? nullptr
+                              : (mode == 106 ? callee_real : callee_args) + offset;
+        }
+        if (!operands[0] || !operands[1] || overflows(at[8], get32(operands[0]), get32(operands[1]), &v))
+            goto entered;
+        put32(stack + callee_top - 16, 0);
+        put32(stack + callee_top - 12, get32(operands[1]));
+        put32(stack + callee_top - 8, 0);
+        put32(stack + callee_top - 4, v);
+        callee_top -= 4;
+        at += 10;
+        // The static link as the body left it: the caller's frame, whose words lie in the
+        // window, else the store's own handler looks for the word.
+        if (static_cast<qaddr>(get32(callee_real + FRAME_STATIC)) != l.frame || !l.frame_real)
+            goto entered;
+        put32(l.frame_real + at[3], get32(stack + callee_top));
+        callee_top += 4;
+        at += 4;
+    }
+    // The RETURN from the record as the body left it: to this call's return address and
+    // frame, the caller's argument base as it stands, its stack's top in the window, nothing
+    // to poll; else the path's return does it.
+    if (static_cast<qaddr>(get32(callee_real + FRAME_CALLER)) != l.frame ||
+        static_cast<qaddr>(get32(callee_real + FRAME_RETURN)) != back || !l.frame_real ||
+        static_cast<qaddr>(get32(l.frame_real + FRAME_ARGS)) != l.args || uint64_t{top} + at[1] > length ||
+        *interrupt)
+        goto entered;
+    p = static_cast<qaddr>(get32(callee_real + FRAME_DATA));
+    k = static_cast<qaddr>(get32(callee_real + FRAME_BLOCK));
+    line = get32(callee_real + FRAME_LINE);
+    start_ip = l.code_start + static_cast<uint32_t>(at - l.code_at);
+    l.top = top + at[1];
+    return leaf_end::done;
+entered:
+    frames->marks.push_back(area);
+    frames->free = area + rounded;
+    b = callee;
+    i = args;
+    k = 0;
+    l.at = at;
+    l.callee_offset = callee_offset;
+    l.callee_top = callee_top;
+    return leaf_end::entered;
 }
 
 // ---- The loop

@@ -18,6 +18,27 @@ struct qrt_raise {
 // What the loop does after an instruction.
 enum class qrt_next { dispatch, poll, check, host };
 
+// A local call of a leaf procedure as the fast path hands it to machine::leaf_call: the call
+// at q in the code window (code_at, whose first byte is at code_start), the stack window
+// and its top, the caller's frame and arguments and the frame's real bytes, the scratch
+// words; and where the callee goes on when it leaves the call entered.
+struct leaf_state {
+    const uint8_t *q, *code_at;
+    qaddr code_start;
+    uint8_t *stack;
+    qaddr stack_start;
+    uint32_t stack_length, top;
+    qaddr frame, args;
+    uint8_t *frame_real;
+    uint8_t *scratch;
+    uint32_t scratch_length;
+    const uint8_t *at;
+    uint32_t callee_offset, callee_top;
+};
+// The call done (top after its return), entered (the callee goes on at `at`), or declined
+// with nothing done.
+enum class leaf_end { done, entered, declined };
+
 // One step of a loop the fast path runs round at once (interpreter.cpp, loop_steps and
 // run_loop): the statement's kind and bytes, and the words it reads and writes.
 struct qrt_loop_step {
@@ -197,6 +218,7 @@ struct machine : machine_found {
     qaddr data_of(package_instance *);
     void set_data(package_instance *, qaddr);
     uint32_t instance_handle(package_instance *);
+    uint32_t find_instance_handle(package_instance *);
     package_instance *instance_of(uint32_t handle);
     void reload_from_frame();
 
@@ -221,6 +243,8 @@ struct machine : machine_found {
     // Frames, calls and elaboration.
     void enter(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args);
     void make_frame(uint32_t locals, uint32_t stack, qaddr return_address, qaddr static_link, qaddr args);
+    void put_frame_record(uint8_t *record, qaddr return_address, qaddr static_link, qaddr args);
+    [[gnu::noinline]] leaf_end leaf_call(leaf_state &);
     void enter_at(qaddr target, qaddr return_address, qaddr static_link, qaddr args);
     // An ENTER's frame sizes at ip (its opcode read), and ip past them.
     void enter_sizes(uint32_t &locals, uint32_t &stack);

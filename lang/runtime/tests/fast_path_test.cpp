@@ -4,7 +4,8 @@
 // indicator, a right value and its ADD_L, a drop and a store, a compare and its jump, sums
 // stored, compares with their jumps, a loop's step and its jump, a function's result and
 // argument pushed for its call and its result stored after it, a function's argument and
-// a literal summed into its result), with operands inside and
+// a literal summed into its result; calls of procedures whose body is such a statement,
+// which the path does with the call), with operands inside and
 // outside the frame, the unit's data area and the constant area (by 8- and 16-bit offsets),
 // small literals, NULLs, values at the edges of 32-bit overflow, statement lines, forward
 // jumps and calls of a procedure (frames too small, too large or in a heap block of their own, and calls of
@@ -1713,4 +1714,91 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
                 }
     // Many end clean, or the stores were never reached.
     EXPECT_GT(cases, counted / 3);
+}
+
+// Calls of leaf procedures, whose body the path does with the call: a function's argument
+// and a literal summed into its result after a statement line (as compiled functions are),
+// a procedure's sum of two arguments stored into its caller's frame through its static link
+// (as nested procedures are), and both in one body; called three times round a loop, with
+// arguments that make the sum overflow or are NULL (and a product after the call that
+// overflows, reported at the caller's line), with the result stored where compiled code
+// stores it or over the callee's own record (its line word, its return address or its
+// static link), with frames that need a heap block of their own or cannot hold their
+// record, and under a statement hook that is called at the callee's line and sets the
+// interrupt word at every third. The callee's pushes and record, which lie past the caller's frame, are copied into
+// the caller's locals after the loop, where the outcome sees them.
+TEST(FastPath, LeafCallsAgreeWithTheGeneralPath)
+{
+    enum body { kFunction, kProcedure, kBoth };
+    // The callee's frame: its record begins 16 bytes above the caller's frame's end (the
+    // callee's stack), 128 bytes above the arguments the call pushes.
+    static const uint32_t kFrames[][2] = {{36, 16}, {64, 20000}, {16, 16}};
+    static const int32_t kArguments[] = {41, INT32_MAX, INT32_MIN, 1 << 30};
+    // The result pair at its place, or with its value word over the callee's line word,
+    // return address or static link.
+    static const uint8_t kResults[] = {8, 128 + FRAME_LINE - 4, 128 + FRAME_RETURN - 4, 128 + FRAME_STATIC - 4};
+    int finished = 0, cases = 0;
+    for (const body kind : {kFunction, kProcedure, kBoth})
+        for (const auto &f : kFrames)
+            for (const int32_t argument : kArguments)
+                for (const bool null : {false, true})
+                    for (const uint8_t result : kResults)
+                        for (const bool hooked : {false, true}) {
+                            if (kind == kProcedure && result != kResults[0])
+                                continue;
+                            Assembler a;
+                            a.enter(kLocals, kStack);
+                            // x at B+32 (indicator) and B+36, a count at B+40 and B+44, a second
+                            // word at B+48.
+                            a.push_word(argument).op(QOP_STORE).u8(106).u8(36);
+                            a.push_word(null ? -1 : 0).op(QOP_STORE).u8(106).u8(32);
+                            a.push_word(3).op(QOP_STORE).u8(106).u8(44);
+                            a.push_word(7).op(QOP_STORE).u8(106).u8(48);
+                            a.label("loop").line(10);
+                            if (kind == kProcedure) {
+                                a.op(QOP_LOAD).u8(106).u8(36).op(QOP_LOAD).u8(106).u8(48);
+                                a.op(QOP_CALL_LOCAL).u8(0).rel16("F");
+                            } else {
+                                a.op(QOP_ZERO).op(QOP_PUSH_MINUS_ONE);
+                                a.op(QOP_LOAD_WORD).u8(106).u8(36).op(QOP_LOAD_SHALF).u8(106).u8(32);
+                                a.op(QOP_CALL_LOCAL).u8(0).rel16("F");
+                                a.op(QOP_DROP).op(QOP_DROP).op(QOP_STORE).u8(106).u8(32).op(QOP_STORE).u8(106).u8(36);
+                            }
+                            // Twice x, which overflows from 1 << 30 and reports the caller's line.
+                            a.op(QOP_LOAD_WORD).u8(106).u8(36).op(QOP_LOAD_SHALF).u8(106).u8(32);
+                            a.op(QOP_LOAD_SHALF).u8(2).op(QOP_MUL_W).u8(0).op(QOP_DROP).op(QOP_DROP);
+                            a.op(QOP_DEC_L).u8(106).u8(40);
+                            a.op(QOP_LOAD).u8(106).u8(44).op(QOP_PUSH_ZERO).push_int(0).op(QOP_INT_CMP);
+                            a.op(QOP_JUMP_STRICT16 + 1).rel16("loop");  // while count > 0
+                            // The callee's pushes and record past the frame, into the locals.
+                            for (uint32_t k = 0; k < 11; ++k)
+                                a.op(QOP_LOAD).u8(106).u8(kLocals + 4 * k).op(QOP_STORE).u8(106).u8(52 + 4 * k);
+                            a.op(QOP_TO_HOST);
+                            a.label("F").enter(f[0], f[1]);
+                            if (kind != kProcedure) {
+                                a.line(6);
+                                a.op(QOP_LOAD_WORD).u8(105).u8(4).op(QOP_LOAD_SHALF).u8(97);
+                                a.op(QOP_LOAD_SHALF).u8(1).op(QOP_ADD_W).u8(0);
+                                a.op(QOP_STORE).u8(105).u8(result).op(QOP_STORE).u8(105).u8(result + 4);
+                            }
+                            if (kind != kFunction) {
+                                a.op(QOP_LOAD).u8(105).u8(4).op(QOP_PUSH_ZERO).op(QOP_LOAD).u8(105).u8(0);
+                                a.op(QOP_PUSH_ZERO).op(QOP_ADD).op(QOP_DROP);
+                                a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(48);
+                            }
+                            a.op(QOP_RETURN).u8(kind == kProcedure ? 8 : 0);
+                            const std::vector<uint8_t> code = a.finish();
+                            const Outcome fast = run(code, a.constants, false, {}, kLocals, hooked),
+                                          general = run(code, a.constants, true, {}, kLocals, hooked);
+                            EXPECT_TRUE(fast == general)
+                                << "body " << kind << ", frame " << f[0] << "/" << f[1] << ", argument " << argument
+                                << (null ? " NULL" : "") << ", result at " << int{result}
+                                << (hooked ? ", hooked" : "") << ": state " << fast.state << "/" << general.state
+                                << ", exception " << fast.exception << "/" << general.exception;
+                            ++cases;
+                            finished += fast.state == PEI_FINISHED && fast.exception == 0;
+                        }
+    // Calls that finish and calls that raise or stop are both common.
+    EXPECT_GT(finished, cases / 8);
+    EXPECT_LT(finished, cases - cases / 8);
 }
