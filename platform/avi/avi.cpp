@@ -49,17 +49,25 @@ const libav_calls *libav()
 {
     static const libav_calls *loaded = [] () -> const libav_calls * {
         static libav_calls calls;
-        // In dependency order; the libraries stay loaded for the process.
-        const char *const names[] = {AVF_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
-                                     AVF_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR),
+        // The libraries stay loaded for the process; their names are seen only through these
+        // handles, so nothing loaded later binds to them by chance.
+        const char *const names[] = {AVF_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
                                      AVF_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
-                                     AVF_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR)};
-        for (const char *name : names)
-            if (!dlopen(name, RTLD_NOW | RTLD_GLOBAL))
+                                     AVF_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
+                                     AVF_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR)};
+        void *handles[4] = {};
+        for (int i = 0; i < 4; ++i)
+            if (!(handles[i] = dlopen(names[i], RTLD_NOW | RTLD_LOCAL)))
                 return nullptr;
+        const auto find = [&handles](const char *name) -> void * {
+            for (void *handle : handles)
+                if (void *found = dlsym(handle, name))
+                    return found;
+            return nullptr;
+        };
         bool complete = true;
 #define AVF_CALL(name)                                                                                                 \
-    calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(RTLD_DEFAULT, #name));                                   \
+    calls.name = reinterpret_cast<decltype(calls.name)>(find(#name));                                                  \
     complete = complete && calls.name;
         AVF_CALLS
 #undef AVF_CALL
