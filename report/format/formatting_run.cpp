@@ -40,6 +40,7 @@
 #include "format.h"
 #include "format_internal.h"
 #include "bridge.h"
+#include "quendal_limits.h"
 #include "run_model.h"
 
 namespace {
@@ -2516,7 +2517,7 @@ uint32_t page_chunk(const fmt_run_data *run)
 constexpr size_t kPackedInMemory = size_t(1) << 20;
 // The first held pages stay as they were placed, up to this much memory of their own: a short
 // report's page is then neither encoded nor decoded, and a long one holds no more than this.
-constexpr size_t kHeldInMemory = size_t(1) << 20;
+constexpr size_t kHeldInMemory = quendal_limits::format_held_pages;
 
 // The memory a placed text holds.
 size_t held_size_of(const pending_text &p)
