@@ -2,6 +2,10 @@
 // is decoded by counting decoded frames from the start, or on from the frame asked for last
 // (so playing goes frame by frame), and laid out as the bitmap the system's frame getter
 // returns.
+//
+// The codec libraries are loaded when a file is first opened, not linked: they bring about a
+// hundred more libraries with them, whose loading would otherwise be most of the start of
+// every program that links this one, also of the many runs that never show a video.
 #include "avi.h"
 
 extern "C" {
@@ -11,10 +15,68 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+
+namespace {
+
+// The codec libraries' calls this file makes, found in the libraries of the major versions
+// its headers describe.
+struct libav_calls {
+#define AVF_CALL(name) decltype(&::name) name = nullptr;
+#define AVF_CALLS                                                                                                      \
+    AVF_CALL(av_find_input_format) AVF_CALL(avformat_open_input) AVF_CALL(avformat_find_stream_info)                  \
+    AVF_CALL(avformat_close_input) AVF_CALL(av_find_best_stream) AVF_CALL(av_read_frame)                              \
+    AVF_CALL(avcodec_find_decoder) AVF_CALL(avcodec_alloc_context3) AVF_CALL(avcodec_parameters_to_context)           \
+    AVF_CALL(avcodec_open2) AVF_CALL(avcodec_free_context) AVF_CALL(avcodec_send_packet)                              \
+    AVF_CALL(avcodec_receive_frame) AVF_CALL(av_packet_alloc) AVF_CALL(av_packet_free) AVF_CALL(av_packet_unref)      \
+    AVF_CALL(av_frame_alloc) AVF_CALL(av_frame_free) AVF_CALL(av_frame_unref) AVF_CALL(av_sample_fmt_is_planar)       \
+    AVF_CALL(av_get_packed_sample_fmt) AVF_CALL(sws_getContext) AVF_CALL(sws_scale) AVF_CALL(sws_freeContext)
+    AVF_CALLS
+#undef AVF_CALL
+};
+
+#define AVF_TEXT(x) #x
+#define AVF_SONAME(lib, major) "lib" lib ".so." AVF_TEXT(major)
+
+// The calls, loaded once for the process; null when a library or one of its calls is missing
+// (every open then fails as for a file that is not a video).
+const libav_calls *libav()
+{
+    static const libav_calls *loaded = [] () -> const libav_calls * {
+        static libav_calls calls;
+        // The libraries stay loaded for the process; their names are seen only through these
+        // handles, so nothing loaded later binds to them by chance.
+        const char *const names[] = {AVF_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
+                                     AVF_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
+                                     AVF_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
+                                     AVF_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR)};
+        void *handles[4] = {};
+        for (int i = 0; i < 4; ++i)
+            if (!(handles[i] = dlopen(names[i], RTLD_NOW | RTLD_LOCAL)))
+                return nullptr;
+        const auto find = [&handles](const char *name) -> void * {
+            for (void *handle : handles)
+                if (void *found = dlsym(handle, name))
+                    return found;
+            return nullptr;
+        };
+        bool complete = true;
+#define AVF_CALL(name)                                                                                                 \
+    calls.name = reinterpret_cast<decltype(calls.name)>(find(#name));                                                  \
+    complete = complete && calls.name;
+        AVF_CALLS
+#undef AVF_CALL
+        return complete ? &calls : nullptr;
+    }();
+    return loaded;
+}
+
+} // namespace
 
 // A decoder kept open between frames: asking for a later frame decodes on from the last one,
 // an earlier frame starts again from a fresh open.
@@ -53,16 +115,18 @@ void put16(uint8_t *p, uint32_t v)
 int open_avi(const char *path, AVFormatContext **out, int *stream)
 {
     AVFormatContext *f = nullptr;
-    const AVInputFormat *avi = av_find_input_format("avi");
-    if (!path || !avi || avformat_open_input(&f, path, avi, nullptr) != 0)
+    if (!path || !libav())
         return AVF_NO_FILE;
-    if (avformat_find_stream_info(f, nullptr) < 0) {
-        avformat_close_input(&f);
+    const AVInputFormat *avi = libav()->av_find_input_format("avi");
+    if (!avi || libav()->avformat_open_input(&f, path, avi, nullptr) != 0)
+        return AVF_NO_FILE;
+    if (libav()->avformat_find_stream_info(f, nullptr) < 0) {
+        libav()->avformat_close_input(&f);
         return AVF_NO_FILE;
     }
-    int s = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int s = libav()->av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (s < 0) {
-        avformat_close_input(&f);
+        libav()->avformat_close_input(&f);
         return AVF_NO_VIDEO;
     }
     *out = f;
@@ -99,7 +163,7 @@ int to_bitmap(const AVFrame *frame, uint8_t **bitmap, uint32_t *size)
         for (int y = 0; y < h; ++y)
             std::memcpy(pixels + size_t(h - 1 - y) * stride, frame->data[0] + size_t(y) * frame->linesize[0], size_t(w));
     } else {
-        SwsContext *sws = sws_getContext(w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGR24, SWS_POINT,
+        SwsContext *sws = libav()->sws_getContext(w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGR24, SWS_POINT,
                                          nullptr, nullptr, nullptr);
         if (!sws) {
             std::free(b);
@@ -108,8 +172,8 @@ int to_bitmap(const AVFrame *frame, uint8_t **bitmap, uint32_t *size)
         // Bottom-up rows: start at the last row and step backwards.
         uint8_t *dst[4] = {pixels + size_t(h - 1) * stride, nullptr, nullptr, nullptr};
         int dst_stride[4] = {-int(stride), 0, 0, 0};
-        sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dst_stride);
-        sws_freeContext(sws);
+        libav()->sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dst_stride);
+        libav()->sws_freeContext(sws);
     }
     *bitmap = b;
     *size = total;
@@ -129,7 +193,7 @@ extern "C" int avfopen(const char *path, avf_file **file)
         return status;
     auto *a = new (std::nothrow) avf_file{path, f, stream};
     if (!a) {
-        avformat_close_input(&f);
+        libav()->avformat_close_input(&f);
         return AVF_NO_MEMORY;
     }
     *file = a;
@@ -150,10 +214,10 @@ void close_decoder(avf_decoder *&d)
 {
     if (!d)
         return;
-    av_frame_free(&d->frame);
-    av_packet_free(&d->packet);
-    avcodec_free_context(&d->codec);
-    avformat_close_input(&d->format);
+    libav()->av_frame_free(&d->frame);
+    libav()->av_packet_free(&d->packet);
+    libav()->avcodec_free_context(&d->codec);
+    libav()->avformat_close_input(&d->format);
     delete d;
     d = nullptr;
 }
@@ -170,12 +234,12 @@ avf_decoder *open_decoder(const std::string &path)
         return nullptr;
     }
     AVStream *st = d->format->streams[d->stream];
-    const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
-    d->codec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    d->packet = av_packet_alloc();
-    d->frame = av_frame_alloc();
-    if (!d->codec || !d->packet || !d->frame || avcodec_parameters_to_context(d->codec, st->codecpar) < 0 ||
-        avcodec_open2(d->codec, codec, nullptr) != 0)
+    const AVCodec *codec = libav()->avcodec_find_decoder(st->codecpar->codec_id);
+    d->codec = codec ? libav()->avcodec_alloc_context3(codec) : nullptr;
+    d->packet = libav()->av_packet_alloc();
+    d->frame = libav()->av_frame_alloc();
+    if (!d->codec || !d->packet || !d->frame || libav()->avcodec_parameters_to_context(d->codec, st->codecpar) < 0 ||
+        libav()->avcodec_open2(d->codec, codec, nullptr) != 0)
         close_decoder(d);
     return d;
 }
@@ -184,8 +248,8 @@ avf_decoder *open_decoder(const std::string &path)
 bool decode_next(avf_decoder *d)
 {
     while (!d->ended) {
-        av_frame_unref(d->frame);
-        const int r = avcodec_receive_frame(d->codec, d->frame);
+        libav()->av_frame_unref(d->frame);
+        const int r = libav()->avcodec_receive_frame(d->codec, d->frame);
         if (r == 0) {
             ++d->next;
             return true;
@@ -198,13 +262,13 @@ bool decode_next(avf_decoder *d)
             d->ended = true;
             break;
         }
-        if (av_read_frame(d->format, d->packet) < 0) {
+        if (libav()->av_read_frame(d->format, d->packet) < 0) {
             d->draining = true;
-            avcodec_send_packet(d->codec, nullptr);
+            libav()->avcodec_send_packet(d->codec, nullptr);
         } else {
             if (d->packet->stream_index == d->stream)
-                avcodec_send_packet(d->codec, d->packet);
-            av_packet_unref(d->packet);
+                libav()->avcodec_send_packet(d->codec, d->packet);
+            libav()->av_packet_unref(d->packet);
         }
     }
     return false;
@@ -237,10 +301,10 @@ namespace {
 int16_t sample_of(const AVFrame *f, int channels, int c, int i)
 {
     const auto format = AVSampleFormat(f->format);
-    const bool planar = av_sample_fmt_is_planar(format);
+    const bool planar = libav()->av_sample_fmt_is_planar(format);
     const int at = planar ? i : i * channels + c;
     const uint8_t *plane = f->extended_data[planar ? c : 0];
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (libav()->av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8: return int16_t((int(plane[at]) - 128) * 256);
     case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t *>(plane)[at];
     case AV_SAMPLE_FMT_S32: return int16_t(reinterpret_cast<const int32_t *>(plane)[at] >> 16);
@@ -273,14 +337,14 @@ extern "C" int avfsound(avf_file *file, uint32_t first, uint32_t last, uint16_t 
     int video = 0;
     if (open_avi(file->path.c_str(), &f, &video) != AVF_OK)
         return AVF_NO_FRAME;
-    const int stream = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    const AVCodec *codec = stream >= 0 ? avcodec_find_decoder(f->streams[stream]->codecpar->codec_id) : nullptr;
-    AVCodecContext *c = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVPacket *packet = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
+    const int stream = libav()->av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const AVCodec *codec = stream >= 0 ? libav()->avcodec_find_decoder(f->streams[stream]->codecpar->codec_id) : nullptr;
+    AVCodecContext *c = codec ? libav()->avcodec_alloc_context3(codec) : nullptr;
+    AVPacket *packet = libav()->av_packet_alloc();
+    AVFrame *frame = libav()->av_frame_alloc();
     int status = AVF_NO_FRAME;
-    if (c && packet && frame && avcodec_parameters_to_context(c, f->streams[stream]->codecpar) >= 0 &&
-        avcodec_open2(c, codec, nullptr) == 0 && c->sample_rate > 0 &&
+    if (c && packet && frame && libav()->avcodec_parameters_to_context(c, f->streams[stream]->codecpar) >= 0 &&
+        libav()->avcodec_open2(c, codec, nullptr) == 0 && c->sample_rate > 0 &&
         (c->ch_layout.nb_channels == 1 || c->ch_layout.nb_channels == 2)) {
         const int count = c->ch_layout.nb_channels;
         // The samples from the start of the first frame to the end of the last.
@@ -290,7 +354,7 @@ extern "C" int avfsound(avf_file *file, uint32_t first, uint32_t last, uint16_t 
         uint64_t index = 0;
         bool draining = false;
         for (bool going = true; going && index < to;) {
-            const int r = avcodec_receive_frame(c, frame);
+            const int r = libav()->avcodec_receive_frame(c, frame);
             if (r == 0) {
                 for (int i = 0; i < frame->nb_samples && index < to; ++i, ++index)
                     if (index >= from)
@@ -299,16 +363,16 @@ extern "C" int avfsound(avf_file *file, uint32_t first, uint32_t last, uint16_t 
                             out.push_back(char(uint16_t(v) & 0xFF));
                             out.push_back(char(uint16_t(v) >> 8));
                         }
-                av_frame_unref(frame);
+                libav()->av_frame_unref(frame);
             } else if (r != AVERROR(EAGAIN) || draining) {
                 going = false;
-            } else if (av_read_frame(f, packet) < 0) {
+            } else if (libav()->av_read_frame(f, packet) < 0) {
                 draining = true;
-                avcodec_send_packet(c, nullptr);
+                libav()->avcodec_send_packet(c, nullptr);
             } else {
                 if (packet->stream_index == stream)
-                    avcodec_send_packet(c, packet);
-                av_packet_unref(packet);
+                    libav()->avcodec_send_packet(c, packet);
+                libav()->av_packet_unref(packet);
             }
         }
         if (!out.empty() && out.size() < 0xFFFFFFFFu) {
@@ -323,10 +387,10 @@ extern "C" int avfsound(avf_file *file, uint32_t first, uint32_t last, uint16_t 
             }
         }
     }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&c);
-    avformat_close_input(&f);
+    libav()->av_frame_free(&frame);
+    libav()->av_packet_free(&packet);
+    libav()->avcodec_free_context(&c);
+    libav()->avformat_close_input(&f);
     return status;
 }
 
@@ -340,7 +404,7 @@ extern "C" void avfclose(avf_file *file)
     if (!file)
         return;
     close_decoder(file->decoder);
-    avformat_close_input(&file->format);
+    libav()->avformat_close_input(&file->format);
     delete file;
 }
 

@@ -40,6 +40,7 @@
 #include "format.h"
 #include "format_internal.h"
 #include "bridge.h"
+#include "quendal_limits.h"
 #include "run_model.h"
 
 namespace {
@@ -151,8 +152,9 @@ struct place_result {
 };
 
 // A complete page the run keeps until the output run has drawn it: its recorder entries and
-// output trees, or, for a page held for a value still to come, its placed texts packed into
-// bytes (a few megabytes of them in memory, the rest in the run's virtual-memory file) and
+// output trees, or, for a page held for a value still to come, its placed texts as placed (the
+// first megabyte of them) or packed into bytes (a few megabytes of them in memory, the rest in
+// the run's virtual-memory file) and
 // made into entries and trees again when the page is drawn, so that the pages a report
 // holds do not stay in memory.
 struct kept_page {
@@ -164,6 +166,10 @@ struct kept_page {
     std::string bytes{};                        // packed in memory
     std::vector<ca_memory_handle *> chunks{};   // packed in the file, in blocks
     size_t written = 0;
+    // Packed, and not yet encoded: its placed texts as they were placed, while few enough
+    // of them wait (a short report's pages), with the memory counted for them.
+    std::vector<pending_text> held{};
+    size_t held_size = 0;
     // Packed: the entries that take a value later, by their index, in order.
     std::vector<std::pair<size_t, fmt_placed>> waiting{};
 
@@ -248,6 +254,7 @@ struct fmt_run_data {
     kept_page_list kept_pages;
     size_t placed_total = 0;                   // recorder entries made so far
     size_t packed_in_memory = 0;               // bytes of packed pages kept in memory
+    size_t held_in_memory = 0;                 // bytes of packed pages kept unencoded
     std::vector<const fmt_lobj *> frames;    // the frames being placed, outermost first
     // The escapes each page took when it was created (before-page, after-page), by page.
     struct page_escapes {
@@ -2508,13 +2515,25 @@ uint32_t page_chunk(const fmt_run_data *run)
 // Packed pages kept in memory before further ones go to the file: a report of a hundred pages
 // or so makes no file, and a longer one keeps no more than this in memory.
 constexpr size_t kPackedInMemory = size_t(1) << 20;
+// The first held pages stay as they were placed, up to this much memory of their own: a short
+// report's page is then neither encoded nor decoded, and a long one holds no more than this.
+constexpr size_t kHeldInMemory = quendal_limits::format_held_pages;
+
+// The memory a placed text holds.
+size_t held_size_of(const pending_text &p)
+{
+    size_t size = sizeof p + p.text.capacity() + p.codes.capacity() * sizeof(fmt_placed_code) +
+                  p.path.capacity() * sizeof(p.path[0]) + p.action_values.capacity();
+    for (const std::string &link : p.links)
+        size += link.capacity();
+    return size;
+}
 
 // Writes a held page's placed texts to the virtual-memory file; the entries that take a value
 // later stay in memory, where the value goes.
 uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
 {
-    page_writer w;
-    w.room(run->page.size() * 32);
+    size_t held_size = 0;
     for (size_t i = 0; i < run->page.size(); ++i) {
         const pending_text &p = run->page[i];
         if (p.output) {
@@ -2522,6 +2541,19 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
             entry = fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), 0, 0, 0, nullptr, 0,
                                nullptr, 0, nullptr, {}, 1, nullptr, 0};
         }
+        held_size += held_size_of(p);
+    }
+    kept.packed = true;
+    if (run->held_in_memory + held_size <= kHeldInMemory) {
+        run->held_in_memory += held_size;
+        kept.held_size = held_size;
+        kept.held = std::move(run->page);
+        return 0;
+    }
+    page_writer w;
+    w.room(run->page.size() * 32);
+    for (size_t i = 0; i < run->page.size(); ++i) {
+        const pending_text &p = run->page[i];
         w.pointer(p.object, kAtObject);
         w.signed_number(p.x);
         w.signed_number(p.y);
@@ -2548,7 +2580,6 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         w.text(p.action_values);
     }
     w.finish();
-    kept.packed = true;
     kept.written = w.bytes.size();
     if (run->packed_in_memory + w.bytes.size() <= kPackedInMemory) {
         run->packed_in_memory += w.bytes.size();
@@ -2573,6 +2604,22 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
 {
     if (!kept.packed)
         return 0;
+    if (kept.held_size) {
+        // Held as placed: only the values that came later go in.
+        std::vector<pending_text> texts = std::move(kept.held);
+        run->held_in_memory -= kept.held_size;
+        kept.held_size = 0;
+        kept.packed = false;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            texts[i].output = 0;
+            if (const fmt_placed *waiting = kept.waiting_entry(kept.first + i))
+                texts[i].text = waiting->text;
+        }
+        for (auto &[index, entry] : kept.waiting)
+            free_placed(entry);
+        kept.waiting.clear();
+        return keep_page(rc, number, texts, kept);
+    }
     std::string bytes = std::move(kept.bytes);
     run->packed_in_memory -= bytes.size();
     for (ca_memory_handle *h : kept.chunks) {
@@ -2631,6 +2678,7 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
 void free_kept_page(run_context *rc, fmt_run_data *run, kept_page &kept)
 {
     run->packed_in_memory -= kept.bytes.size();
+    run->held_in_memory -= kept.held_size;
     lout_release_all(rc, kept.trees[0]);
     lout_release_all(rc, kept.trees[1]);
     for (fmt_placed &p : kept.entries)

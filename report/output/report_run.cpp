@@ -221,11 +221,7 @@ public:
     // A kept record's values begin with their count and their bytes' length.
     static constexpr size_t kRecordHeader = 2 * sizeof(uint32_t);
 
-    KeptValues()
-    {
-        const std::string folder = scabtmpdir();
-        fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    }
+    KeptValues() : folder_(scabtmpdir()) {}
     ~KeptValues()
     {
         if (fd_ >= 0)
@@ -301,6 +297,12 @@ private:
     void seal()
     {
         starts_.push_back(tail_start_);
+        // The file is made with the first full block: most reports' records fit in the block
+        // being filled, and each file costs the file system an inode of its own.
+        if (!file_tried_) {
+            file_tried_ = true;
+            fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        }
         bool written = fd_ >= 0;
         for (size_t done = 0; written && done < tail_.size();) {
             const ssize_t n = pwrite(fd_, tail_.data() + done, tail_.size() - done, static_cast<off_t>(tail_start_ + done));
@@ -351,6 +353,8 @@ private:
         return slot->bytes.data();
     }
 
+    std::string folder_;
+    bool file_tried_ = false;
     int fd_ = -1;
     std::vector<uint8_t> tail_;
     uint64_t tail_start_ = 0;

@@ -5,11 +5,26 @@
 #include "mm_video.h"
 #include "video_internal.h"
 
+#include <fstream>
 #include <list>
+#include <string>
 
 using namespace imtest;
 
 namespace {
+
+// Whether the process has the codec library mapped.
+bool codecs_mapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("libavformat.so") != std::string::npos)
+            return true;
+    return false;
+}
+
+// Taken before any test runs: what the program's start loaded.
+const bool codecs_mapped_at_start = codecs_mapped();
 
 class Video : public ImageFiles {
 protected:
@@ -93,6 +108,17 @@ TEST_F(Video, FrameEqualsFfmpegs)
     EXPECT_NE(last, nullptr);
     uiimsd(cx, last);
     EXPECT_EQ(mmovfex(cx, v, 20), nullptr);
+    mmovod(cx, v);
+}
+
+// The codec libraries (and the hundred libraries they bring) come with the first file opened,
+// not with the start of every program that links the video library.
+TEST_F(Video, TheCodecLibrariesComeWithTheFirstFileOpened)
+{
+    EXPECT_FALSE(codecs_mapped_at_start);
+    mmov_video *v = open(avi);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(codecs_mapped());
     mmovod(cx, v);
 }
 

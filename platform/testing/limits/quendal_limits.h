@@ -25,5 +25,7 @@ constexpr size_t store_memory_file = QUENDAL_LIMIT(size_t(64) << 20, size_t(256)
 constexpr uint16_t cache_pool_buffers = QUENDAL_LIMIT(25, 2);
 // States a regular expression's lazily built automaton remembers before it starts again.
 constexpr size_t regex_states = QUENDAL_LIMIT(2048, 3);
+// Bytes of held pages the report formatter keeps as placed before it packs further ones.
+constexpr size_t format_held_pages = QUENDAL_LIMIT(size_t(1) << 20, size_t(4) << 10);
 
 }  // namespace quendal_limits
