@@ -57,8 +57,8 @@ std::string accepted_record(const server_job &job)
     return line + "\n";
 }
 
-// Appends the text, and syncs it to the disk when asked; false when either failed.
-bool append(const std::string &file, const std::string &text, bool synced)
+// Appends the text and syncs it to the disk; false when either failed.
+bool append_synced(const std::string &file, const std::string &text)
 {
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -69,7 +69,7 @@ bool append(const std::string &file, const std::string &text, bool synced)
         ok = n > 0;
         done += ok ? size_t(n) : 0;
     }
-    ok = (!synced || fdatasync(fd) == 0) && ok;
+    ok = fdatasync(fd) == 0 && ok;
     return close(fd) == 0 && ok;
 }
 
@@ -78,17 +78,13 @@ bool append(const std::string &file, const std::string &text, bool synced)
 bool srv_journal_accept(server_state *state, server_job *job)
 {
     job->id = ++state->last_job_id;
-    return state->journal_file.empty() || append(state->journal_file, accepted_record(*job), true);
+    return state->journal_file.empty() || append_synced(state->journal_file, accepted_record(*job));
 }
 
-// A job's end is written but not synced: a killed server's note is in the file all the same,
-// and the next accepted job's sync takes it to the disk. Only a machine that stops before that
-// loses it, and then the job runs once more after the restart: nothing accepted is lost, and a
-// run's output appears only whole.
 void srv_journal_done(server_state *state, const server_job &job)
 {
     if (!state->journal_file.empty() && job.id)
-        append(state->journal_file, "D " + std::to_string(job.id) + "\n", false);
+        append_synced(state->journal_file, "D " + std::to_string(job.id) + "\n");
 }
 
 int32_t srv_journal_recover(server_state *state)
@@ -129,7 +125,7 @@ int32_t srv_journal_recover(server_state *state)
     for (const auto &[id, job] : open_jobs)
         text += accepted_record(job);
     unlink(fresh.c_str());
-    if (!append(fresh, text, true) || std::rename(fresh.c_str(), state->journal_file.c_str()) != 0)
+    if (!append_synced(fresh, text) || std::rename(fresh.c_str(), state->journal_file.c_str()) != 0)
         return SRV_MSG_OS_ERROR;
     for (auto &[id, job] : open_jobs) {
         auto *queued = new server_job(std::move(job));
