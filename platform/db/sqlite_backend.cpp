@@ -122,10 +122,10 @@ bool is_dictionary_view(std::string_view name);
 
 class SqliteStatement : public Statement {
 public:
-    SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw)
+    SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema)
         : owner_(owner), stmt_(stmt), for_update_(rw.for_update), nowait_(rw.nowait),
-          query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), text_(rw.sql),
-          more_(rw.more) {}
+          query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), schema_(schema),
+          text_(rw.sql), more_(rw.more) {}
     ~SqliteStatement() override;
 
     int describe(std::vector<ColumnInfo> &out, DbError &err) override;
@@ -165,6 +165,7 @@ private:
     sqlite3_stmt *stmt_;
     bool for_update_, nowait_, query_;
     bool definition_;
+    int64_t schema_;  // the schema version a query was prepared against (-1 unknown)
     std::string text_;
     std::vector<std::string> more_;  // further statements of a rewrite that split one in several
     bool first_row_ready_ = false;
@@ -178,6 +179,8 @@ public:
         : db_(db), created_(created), user_(std::move(user)), path_(std::move(path)) {}
     ~SqliteBackend() override {
         forget_idle();
+        sqlite3_finalize(schema_check_);
+        sqlite3_finalize(schema_query_);
         sqlite3_finalize(session_objects_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
@@ -186,28 +189,50 @@ public:
     // A statement closed by its cursor is kept, reset and unbound, for the next cursor that
     // parses the same text. SQLite prepares a kept statement again when it runs after a
     // change of the schema, but a query is described before it runs and would give the
-    // columns it was prepared with: queries are kept only inside a transaction, where the
-    // schema changes only by the transaction's own definition statements, and those drop
-    // every kept statement.
-    void keep_idle(const std::string &text, sqlite3_stmt *stmt, bool definition) {
+    // columns it was prepared with: a query is kept with the schema version it was prepared
+    // against and taken again only while the schema still has that version. The
+    // connection's own definition statements drop every kept statement.
+    void keep_idle(const std::string &text, sqlite3_stmt *stmt, bool definition, int64_t schema) {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         const bool query = sqlite3_column_count(stmt) > 0;
-        if (definition || (query && sqlite3_get_autocommit(db_)) || idle_.size() >= kIdleStatements) {
+        if (definition || (query && schema < 0) || idle_.size() >= kIdleStatements) {
             sqlite3_finalize(stmt);
             return;
         }
-        idle_.emplace(text, stmt);
+        idle_.emplace(text, Kept{stmt, schema});
     }
-    void forget_idle(bool queries_only = false) {
-        for (auto it = idle_.begin(); it != idle_.end();) {
-            if (queries_only && sqlite3_column_count(it->second) == 0) {
-                ++it;
-                continue;
-            }
-            sqlite3_finalize(it->second);
-            it = idle_.erase(it);
-        }
+    void forget_idle() {
+        for (auto &kept : idle_) sqlite3_finalize(kept.second.stmt);
+        idle_.clear();
+        schema_known_ = false;
+    }
+
+    // The version of the main schema, or -1 when it cannot be read without harm. Outside a
+    // transaction it is read each time (another connection may change the schema between
+    // two statements); inside one it is read once, and only once the transaction has read
+    // or written: a read at its start would pin its snapshot before its write lock.
+    // SQLite compiles a statement against the schema the connection last read, which after
+    // another connection's change is the old one until a statement that checks it runs: the
+    // check runs first, so that what is prepared next sees the version given back.
+    int64_t schema_version() {
+        const bool in_transaction = !sqlite3_get_autocommit(db_);
+        if (in_transaction && schema_known_) return schema_;
+        if (in_transaction && sqlite3_txn_state(db_, "main") == SQLITE_TXN_NONE) return -1;
+        if (schema_check_ == nullptr &&
+            sqlite3_prepare_v2(db_, "SELECT 1 FROM main.sqlite_schema LIMIT 1", -1, &schema_check_, nullptr) != SQLITE_OK)
+            return -1;
+        if (schema_query_ == nullptr &&
+            sqlite3_prepare_v2(db_, "PRAGMA main.schema_version", -1, &schema_query_, nullptr) != SQLITE_OK)
+            return -1;
+        const int checked = sqlite3_step(schema_check_);
+        sqlite3_reset(schema_check_);
+        if (checked != SQLITE_ROW && checked != SQLITE_DONE) return -1;
+        int64_t version = sqlite3_step(schema_query_) == SQLITE_ROW ? sqlite3_column_int64(schema_query_, 0) : -1;
+        sqlite3_reset(schema_query_);
+        schema_ = version;
+        schema_known_ = in_transaction && version >= 0;
+        return version;
     }
 
     int setup(DbError &err);
@@ -234,15 +259,18 @@ public:
         }
         if (rw.makes_sequence)
             if (int r = exec(kSequenceTable, err)) return r;
-        // Outside a transaction no kept query is of use: it came from one that ended.
-        if (sqlite3_get_autocommit(db_)) forget_idle(true);
         auto kept = idle_.find(rw.sql);
         if (kept != idle_.end()) {
-            sqlite3_stmt *stmt = kept->second;
+            const Kept k = kept->second;
             idle_.erase(kept);
-            out = std::make_unique<SqliteStatement>(*this, stmt, rw);
-            return 0;
+            if (sqlite3_column_count(k.stmt) == 0 || k.schema == schema_version()) {
+                out = std::make_unique<SqliteStatement>(*this, k.stmt, rw, k.schema);
+                return 0;
+            }
+            sqlite3_finalize(k.stmt);
         }
+        // Read before the statement is made: the version names the schema it is made against.
+        const int64_t schema = schema_version();
         sqlite3_stmt *stmt = nullptr;
         int rc = prepare_text(rw.sql, &stmt);
         if (rc != SQLITE_OK) {
@@ -255,7 +283,7 @@ public:
             err.position = 0;
             return err.code;
         }
-        out = std::make_unique<SqliteStatement>(*this, stmt, rw);
+        out = std::make_unique<SqliteStatement>(*this, stmt, rw, sqlite3_column_count(stmt) > 0 ? schema : -1);
         return 0;
     }
 
@@ -471,7 +499,7 @@ private:
     }
 
     int end_transaction(const char *sql, DbError &err) {
-        forget_idle(true);
+        schema_known_ = false;
         if (read_only_) {
             read_only_ = false;
             DbError ignored;
@@ -490,11 +518,19 @@ private:
     std::string user_;
     std::string path_;
     std::map<std::string, int64_t> currvals_;
-    std::multimap<std::string, sqlite3_stmt *> idle_;
+    struct Kept {
+        sqlite3_stmt *stmt;
+        int64_t schema;  // a query's schema version when it was prepared
+    };
+    std::multimap<std::string, Kept> idle_;
+    sqlite3_stmt *schema_check_ = nullptr;  // a read that brings the connection's schema up to date
+    sqlite3_stmt *schema_query_ = nullptr;  // PRAGMA main.schema_version, kept reset
+    int64_t schema_ = -1;
+    bool schema_known_ = false;  // schema_ holds this transaction's version
     sqlite3_stmt *session_objects_ = nullptr;  // discard_session's listing, kept reset
 };
 
-SqliteStatement::~SqliteStatement() { owner_.keep_idle(text_, stmt_, definition_); }
+SqliteStatement::~SqliteStatement() { owner_.keep_idle(text_, stmt_, definition_, schema_); }
 
 int SqliteStatement::describe(std::vector<ColumnInfo> &out, DbError &err) {
     out.clear();
