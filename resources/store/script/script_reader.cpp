@@ -933,7 +933,8 @@ bool Reader::assignment(const rosStrcD *bd, const std::string &cls, void *rec, s
         }
     }
     std::string value = sc_->token;
-    auto used = usage_.find(cls + "." + attr);
+    // Most scripts use no mappings: no key is made for a table that has none.
+    auto used = usage_.empty() ? usage_.end() : usage_.find(cls + "." + attr);
     if (used != usage_.end() && is_name(t)) {
         const std::string &map = used->second;
         if (t == TK_BARNAME) {
