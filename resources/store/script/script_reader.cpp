@@ -391,7 +391,7 @@ int Reader::next()
     if (at(sc_->begq)) {
         std::string text;
         if (!quoted_text(text)) return set(TK_EOF, "");
-        return set(TK_QUOTED, text);
+        return set(TK_QUOTED, std::move(text));
     }
     char c = cur();
     const std::string_view one(sc_->buf.data() + sc_->pos, 1);
@@ -448,12 +448,12 @@ int Reader::next()
         }
         int kind = text.find('|') != std::string::npos ? TK_BARNAME : text.find('.') != std::string::npos ? TK_QNAME
                                                                                                          : TK_NAME;
-        if (int i = statement_words.find(text); i >= 0) return set(rosgkwtkids[i], text);
+        if (int i = statement_words.find(text); i >= 0) return set(rosgkwtkids[i], std::move(text));
         if (int i = type_words.find(text); i >= 0) {
             sc_->type = rosgvts[i];
-            return set(rosgtptkids[i], text);
+            return set(rosgtptkids[i], std::move(text));
         }
-        return set(kind, text);
+        return set(kind, std::move(text));
     }
     if (c == '0' && sc_->pos + 2 < sc_->buf.size() && (sc_->buf[sc_->pos + 1] == 'x' || sc_->buf[sc_->pos + 1] == 'X') &&
         std::isxdigit((unsigned char)sc_->buf[sc_->pos + 2])) {
