@@ -179,6 +179,7 @@ public:
         : db_(db), created_(created), user_(std::move(user)), path_(std::move(path)) {}
     ~SqliteBackend() override {
         forget_idle();
+        for (auto &k : fixed_) sqlite3_finalize(k.second);
         sqlite3_finalize(schema_check_);
         sqlite3_finalize(schema_query_);
         sqlite3_finalize(session_objects_);
@@ -384,26 +385,25 @@ public:
     // Opens the implicit transaction when none is open.
     int begin(DbError &err) {
         if (!sqlite3_get_autocommit(db_)) return 0;
-        return exec("BEGIN", err);
+        return run_fixed("BEGIN", err);
     }
 
     // Takes the database's write lock, waiting unless nowait: an empty delete from a table
     // of the file starts a write transaction and changes nothing. A file without tables has
     // nothing to lock.
     int write_lock(bool nowait, DbError &err) {
-        sqlite3_stmt *q = nullptr;
         std::string table;
-        if (sqlite3_prepare_v2(db_, "SELECT name FROM main.sqlite_schema WHERE type = 'table' "
-                                    "AND sql NOT LIKE 'CREATE VIRTUAL%' LIMIT 1", -1, &q, nullptr) == SQLITE_OK &&
-            sqlite3_step(q) == SQLITE_ROW)
-            table = reinterpret_cast<const char *>(sqlite3_column_text(q, 0));
-        sqlite3_finalize(q);
+        if (sqlite3_stmt *q = fixed("SELECT name FROM main.sqlite_schema WHERE type = 'table' "
+                                    "AND sql NOT LIKE 'CREATE VIRTUAL%' LIMIT 1")) {
+            if (sqlite3_step(q) == SQLITE_ROW) table = reinterpret_cast<const char *>(sqlite3_column_text(q, 0));
+            sqlite3_reset(q);
+        }
         if (table.empty()) return 0;
         std::string empty_write = "DELETE FROM main.\"";
         for (char ch : table) empty_write += ch == '"' ? std::string("\"\"") : std::string(1, ch);
         empty_write += "\" WHERE 0";
         if (nowait) sqlite3_busy_timeout(db_, 0);
-        int r = exec(empty_write.c_str(), err);
+        int r = run_fixed(empty_write, err);
         if (nowait) sqlite3_busy_timeout(db_, kBusyWaitMs);
         return r;
     }
@@ -463,6 +463,39 @@ public:
         return 0;
     }
 
+    // The interface's own single statements that run for every transaction or sequence value
+    // (begin, commit, the write lock, the sequence increment) are prepared once per
+    // connection and kept reset; SQLite prepares them again itself after a schema change.
+    sqlite3_stmt *fixed(const std::string &sql) {
+        auto found = fixed_.find(sql);
+        if (found != fixed_.end()) return found->second;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        if (fixed_.size() >= kFixedStatements) {
+            for (auto &k : fixed_) sqlite3_finalize(k.second);
+            fixed_.clear();
+        }
+        fixed_.emplace(sql, stmt);
+        return stmt;
+    }
+    // Runs a statement that returns no rows, as exec does.
+    int run_fixed(const std::string &sql, DbError &err) {
+        sqlite3_stmt *stmt = fixed(sql);
+        if (stmt == nullptr) return exec(sql.c_str(), err);
+        int rc = sqlite3_step(stmt);
+        while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+        const int reset = sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE) {
+            set_error(err, db_, reset != SQLITE_OK ? reset : rc);
+            err.position = -1;
+            return err.code;
+        }
+        return 0;
+    }
+
     int make_dictionary(DbError &err);
     bool names_a_dictionary_view();
 
@@ -506,10 +539,12 @@ private:
             exec("PRAGMA query_only = 0", ignored);
         }
         if (sqlite3_get_autocommit(db_)) return 0;
-        return exec(sql, err);
+        return run_fixed(sql, err);
     }
 
     static constexpr size_t kIdleStatements = 64;
+    static constexpr size_t kFixedStatements = 16;
+    std::map<std::string, sqlite3_stmt *> fixed_;
     sqlite3 *db_;
     bool created_;  // the logon made the file
     bool wal_ = false;  // the file is in WAL mode
@@ -686,12 +721,12 @@ void fn_nextval(sqlite3_context *ctx, int, sqlite3_value **argv) {
     // In a file with a rollback journal a commit that does not wait could damage the file on
     // a power loss, so there every commit waits.
     const bool own_commit = sqlite3_get_autocommit(b->db()) != 0 && b->wal();
-    if (own_commit) sqlite3_exec(b->db(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(b->db(), "UPDATE upi_sequences SET next_value = next_value + increment_by WHERE name = ?1 "
-                                "RETURNING next_value - increment_by", -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    int rc = sqlite3_step(s);
+    DbError ignored;
+    if (own_commit) b->run_fixed("PRAGMA synchronous = NORMAL", ignored);
+    sqlite3_stmt *s = b->fixed("UPDATE upi_sequences SET next_value = next_value + increment_by WHERE name = ?1 "
+                               "RETURNING next_value - increment_by");
+    if (s) sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = s ? sqlite3_step(s) : sqlite3_errcode(b->db());
     if (rc == SQLITE_ROW) {
         int64_t v = sqlite3_column_int64(s, 0);
         b->currvals()[name] = v;
@@ -702,8 +737,13 @@ void fn_nextval(sqlite3_context *ctx, int, sqlite3_value **argv) {
         sqlite3_result_error(ctx, sqlite3_errmsg(b->db()), -1);
         sqlite3_result_error_code(ctx, sqlite3_extended_errcode(b->db()));
     }
-    sqlite3_finalize(s);
-    if (own_commit) sqlite3_exec(b->db(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    // The statement runs to its end, so that its change is complete before it is reset.
+    if (s) {
+        while (rc == SQLITE_ROW) rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
+    if (own_commit) b->run_fixed("PRAGMA synchronous = FULL", ignored);
 }
 
 void fn_currval(sqlite3_context *ctx, int, sqlite3_value **argv) {
