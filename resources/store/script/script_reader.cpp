@@ -284,7 +284,8 @@ private:
         sc_->buf.clear();
         sc_->pos = 0;
         char piece[1024];
-        while (std::fgets(piece, sizeof piece, sc_->file)) {
+        // The script's file belongs to this reader alone: no lock is taken for each piece.
+        while (fgets_unlocked(piece, sizeof piece, sc_->file)) {
             sc_->buf += piece;
             if (!sc_->buf.empty() && sc_->buf.back() == '\n') break;
         }
