@@ -36,9 +36,18 @@ struct Catalogue {
 
 namespace {
 
-// States larger than this are not kept: the copy would cost more than it saves.
+// States larger than this are not kept: the copy would cost more than it saves. The chain
+// holds at most so many states and bytes, whatever the scripts register.
 constexpr size_t kLargestState = 1 << 20;
 constexpr size_t kLongestChain = 128;
+constexpr size_t kChainBytes = 16 << 20;
+
+size_t chain_bytes(const std::vector<Catalogue::State> &states)
+{
+    size_t n = 0;
+    for (const Catalogue::State &s : states) n += s.image.size();
+    return n;
+}
 
 // A store whose state can be taken or replaced: an unshadowed temporary store in memory,
 // not too large, with nothing of it outside its image and header. Its changed pages are
@@ -142,7 +151,7 @@ void note(ut_context *ctx, roi_store *ps, const std::string &registration, bool 
     states.resize(from + 1);
     Catalogue::State next;
     next.key = registration;
-    if (!capture(ps, next)) return;
+    if (!capture(ps, next) || chain_bytes(states) + next.image.size() > kChainBytes) return;
     next.changed = changed_pages(states[from].image, next.image);
     states.push_back(std::move(next));
     ps->catalogue_at = from + 2;
