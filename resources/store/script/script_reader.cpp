@@ -108,7 +108,7 @@ struct KeywordIndex {
         for (int k = 0; k < count; k++) by_letter[words[k][0] - 'A'].push_back((uint8_t)k);
     }
     // The keyword (upper case) that a name equals without regard to case, or -1.
-    int find(const std::string &name) const
+    int find(std::string_view name) const
     {
         const char first = ascii_upper(name[0]);
         if (first < 'A' || first > 'Z') return -1;
@@ -412,6 +412,22 @@ int Reader::next()
     default: break;
     }
     if (ascii_alpha(c) || c == '_') {
+        // Most names are one run of plain name characters with no bar after it (on this line,
+        // past blanks or not): taken from the line as they stand.
+        const std::string &b = sc_->buf;
+        size_t end = sc_->pos;
+        while (end < b.size() && is_plain_name_char(b[end])) end++;
+        const size_t after = past_blanks(end);
+        if (after == std::string::npos || b[after] != '|') {
+            const std::string_view word(b.data() + sc_->pos, end - sc_->pos);
+            sc_->pos = end;
+            if (int i = statement_words.find(word); i >= 0) return set_text(rosgkwtkids[i], word);
+            if (int i = type_words.find(word); i >= 0) {
+                sc_->type = rosgvts[i];
+                return set_text(rosgtptkids[i], word);
+            }
+            return set_text(word.find('.') != std::string_view::npos ? TK_QNAME : TK_NAME, word);
+        }
         std::string text;
         for (;;) {
             while (sc_->pos < sc_->buf.size()) {
