@@ -748,12 +748,16 @@ int upibrv(upi_logon_area *lda, int cursor, const char *name, int name_length, c
     Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
     if (name == nullptr) return fail_own(lda, kBind, UPI_BAD_BIND_NAME);
-    std::string n(name, name_length < 0 ? std::strlen(name) : static_cast<size_t>(name_length));
-    if (!n.empty() && n[0] == ':') n.erase(0, 1);
-    for (char &ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    for (size_t i = 0; i < cur->rw->bind_names.size(); ++i)
-        if (cur->rw->bind_names[i] == n) return bind_slot(lda, cursor, static_cast<int>(i), value, value_length, type, indicator, false);
-    return fail(lda, kBind, UPI_BAD_BIND_NAME, "no placeholder :" + n + " in the statement");
+    size_t length = name_length < 0 ? std::strlen(name) : static_cast<size_t>(name_length);
+    if (length > 0 && name[0] == ':') ++name, --length;
+    // Names are short: upper-cased in place of a string of their own; one too long for the
+    // buffer is no placeholder the rewriter can have made either.
+    char upper[64];
+    const size_t n = std::min(length, sizeof upper);
+    for (size_t i = 0; i < n; ++i) upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    const int position = length <= sizeof upper ? cur->rw->bind_position(std::string_view(upper, n)) : -1;
+    if (position >= 0) return bind_slot(lda, cursor, position, value, value_length, type, indicator, false);
+    return fail(lda, kBind, UPI_BAD_BIND_NAME, "no placeholder :" + std::string(upper, n) + " in the statement");
 }
 
 int upibnd(upi_logon_area *lda, int cursor, int position, const void *value, int value_length, int type,

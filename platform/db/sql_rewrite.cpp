@@ -442,9 +442,9 @@ private:
 
     int bind_number(std::string_view placeholder) {
         std::string name = upper(placeholder.substr(1));
-        auto it = std::find(r_.bind_names.begin(), r_.bind_names.end(), name);
-        if (it != r_.bind_names.end()) return static_cast<int>(it - r_.bind_names.begin()) + 1;
-        r_.bind_names.push_back(name);
+        if (int known = r_.bind_position(name); known >= 0) return known + 1;
+        r_.bind_positions.emplace(name, static_cast<int>(r_.bind_names.size()));
+        r_.bind_names.push_back(std::move(name));
         return static_cast<int>(r_.bind_names.size());
     }
 
@@ -837,6 +837,17 @@ Rewritten rewrite_sql(std::string_view text, Dialect dialect) {
 
 std::string drop_owner(std::string_view text, std::string_view owner) {
     if (owner.empty()) return std::string(text);
+    // Most texts never name the owner: one pass over the bytes spares them the tokenizer.
+    auto fold = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+    const char first = fold(owner[0]);
+    bool named = false;
+    for (size_t i = 0; !named && i + owner.size() <= text.size(); ++i) {
+        if (fold(text[i]) != first) continue;
+        size_t k = 1;
+        while (k < owner.size() && fold(text[i + k]) == fold(owner[k])) ++k;
+        named = k == owner.size();
+    }
+    if (!named) return std::string(text);
     const std::vector<Token> t = tokenize(text);
     auto same = [&](const Token &k) {
         if (k.kind != Tok::word || static_cast<size_t>(k.length) != owner.size()) return false;

@@ -4,9 +4,11 @@
 // ROWID, LOCK TABLE, FOR UPDATE OF ... NOWAIT, the long and raw column types, MINUS).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace upi {
@@ -26,10 +28,20 @@ enum class StatementKind {
     other,      // anything else
 };
 
+// Hashes a name given as any kind of text, so that a lookup needs no string of its own.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct Rewritten {
     std::string sql;                      // the text for the target database
     StatementKind kind = StatementKind::other;
     std::vector<std::string> bind_names;  // distinct placeholder names (upper case, no colon)
+    // Each bind name's index in bind_names: a statement of many placeholders is bound by
+    // name once per placeholder and row, and a search of the list each time grew with the
+    // square of the placeholders.
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> bind_positions;
     bool for_update = false;              // SELECT ... FOR UPDATE
     bool nowait = false;                  // NOWAIT given (FOR UPDATE or LOCK TABLE)
     std::string lock_table_name;          // LOCK TABLE: the table as written
@@ -59,6 +71,11 @@ struct Rewritten {
     std::vector<Piece> pieces;
 
     int original_position(int target_offset) const;
+    // The index in bind_names of an upper-case name without its colon; -1 when it is none.
+    int bind_position(std::string_view name) const {
+        auto found = bind_positions.find(name);
+        return found == bind_positions.end() ? -1 : found->second;
+    }
 };
 
 Rewritten rewrite_sql(std::string_view text, Dialect dialect);

@@ -122,10 +122,10 @@ bool is_dictionary_view(std::string_view name);
 
 class SqliteStatement : public Statement {
 public:
-    SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw)
+    SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema)
         : owner_(owner), stmt_(stmt), for_update_(rw.for_update), nowait_(rw.nowait),
-          query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), text_(rw.sql),
-          more_(rw.more) {}
+          query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), schema_(schema),
+          text_(rw.sql), more_(rw.more) {}
     ~SqliteStatement() override;
 
     int describe(std::vector<ColumnInfo> &out, DbError &err) override;
@@ -165,6 +165,7 @@ private:
     sqlite3_stmt *stmt_;
     bool for_update_, nowait_, query_;
     bool definition_;
+    int64_t schema_;  // the schema version a query was prepared against (-1 unknown)
     std::string text_;
     std::vector<std::string> more_;  // further statements of a rewrite that split one in several
     bool first_row_ready_ = false;
@@ -178,6 +179,9 @@ public:
         : db_(db), created_(created), user_(std::move(user)), path_(std::move(path)) {}
     ~SqliteBackend() override {
         forget_idle();
+        for (auto &k : fixed_) sqlite3_finalize(k.second);
+        sqlite3_finalize(schema_check_);
+        sqlite3_finalize(schema_query_);
         sqlite3_finalize(session_objects_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
@@ -186,28 +190,50 @@ public:
     // A statement closed by its cursor is kept, reset and unbound, for the next cursor that
     // parses the same text. SQLite prepares a kept statement again when it runs after a
     // change of the schema, but a query is described before it runs and would give the
-    // columns it was prepared with: queries are kept only inside a transaction, where the
-    // schema changes only by the transaction's own definition statements, and those drop
-    // every kept statement.
-    void keep_idle(const std::string &text, sqlite3_stmt *stmt, bool definition) {
+    // columns it was prepared with: a query is kept with the schema version it was prepared
+    // against and taken again only while the schema still has that version. The
+    // connection's own definition statements drop every kept statement.
+    void keep_idle(const std::string &text, sqlite3_stmt *stmt, bool definition, int64_t schema) {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         const bool query = sqlite3_column_count(stmt) > 0;
-        if (definition || (query && sqlite3_get_autocommit(db_)) || idle_.size() >= kIdleStatements) {
+        if (definition || (query && schema < 0) || idle_.size() >= kIdleStatements) {
             sqlite3_finalize(stmt);
             return;
         }
-        idle_.emplace(text, stmt);
+        idle_.emplace(text, Kept{stmt, schema});
     }
-    void forget_idle(bool queries_only = false) {
-        for (auto it = idle_.begin(); it != idle_.end();) {
-            if (queries_only && sqlite3_column_count(it->second) == 0) {
-                ++it;
-                continue;
-            }
-            sqlite3_finalize(it->second);
-            it = idle_.erase(it);
-        }
+    void forget_idle() {
+        for (auto &kept : idle_) sqlite3_finalize(kept.second.stmt);
+        idle_.clear();
+        schema_known_ = false;
+    }
+
+    // The version of the main schema, or -1 when it cannot be read without harm. Outside a
+    // transaction it is read each time (another connection may change the schema between
+    // two statements); inside one it is read once, and only once the transaction has read
+    // or written: a read at its start would pin its snapshot before its write lock.
+    // SQLite compiles a statement against the schema the connection last read, which after
+    // another connection's change is the old one until a statement that checks it runs: the
+    // check runs first, so that what is prepared next sees the version given back.
+    int64_t schema_version() {
+        const bool in_transaction = !sqlite3_get_autocommit(db_);
+        if (in_transaction && schema_known_) return schema_;
+        if (in_transaction && sqlite3_txn_state(db_, "main") == SQLITE_TXN_NONE) return -1;
+        if (schema_check_ == nullptr &&
+            sqlite3_prepare_v2(db_, "SELECT 1 FROM main.sqlite_schema LIMIT 1", -1, &schema_check_, nullptr) != SQLITE_OK)
+            return -1;
+        if (schema_query_ == nullptr &&
+            sqlite3_prepare_v2(db_, "PRAGMA main.schema_version", -1, &schema_query_, nullptr) != SQLITE_OK)
+            return -1;
+        const int checked = sqlite3_step(schema_check_);
+        sqlite3_reset(schema_check_);
+        if (checked != SQLITE_ROW && checked != SQLITE_DONE) return -1;
+        int64_t version = sqlite3_step(schema_query_) == SQLITE_ROW ? sqlite3_column_int64(schema_query_, 0) : -1;
+        sqlite3_reset(schema_query_);
+        schema_ = version;
+        schema_known_ = in_transaction && version >= 0;
+        return version;
     }
 
     int setup(DbError &err);
@@ -234,15 +260,18 @@ public:
         }
         if (rw.makes_sequence)
             if (int r = exec(kSequenceTable, err)) return r;
-        // Outside a transaction no kept query is of use: it came from one that ended.
-        if (sqlite3_get_autocommit(db_)) forget_idle(true);
         auto kept = idle_.find(rw.sql);
         if (kept != idle_.end()) {
-            sqlite3_stmt *stmt = kept->second;
+            const Kept k = kept->second;
             idle_.erase(kept);
-            out = std::make_unique<SqliteStatement>(*this, stmt, rw);
-            return 0;
+            if (sqlite3_column_count(k.stmt) == 0 || k.schema == schema_version()) {
+                out = std::make_unique<SqliteStatement>(*this, k.stmt, rw, k.schema);
+                return 0;
+            }
+            sqlite3_finalize(k.stmt);
         }
+        // Read before the statement is made: the version names the schema it is made against.
+        const int64_t schema = schema_version();
         sqlite3_stmt *stmt = nullptr;
         int rc = prepare_text(rw.sql, &stmt);
         if (rc != SQLITE_OK) {
@@ -255,7 +284,7 @@ public:
             err.position = 0;
             return err.code;
         }
-        out = std::make_unique<SqliteStatement>(*this, stmt, rw);
+        out = std::make_unique<SqliteStatement>(*this, stmt, rw, sqlite3_column_count(stmt) > 0 ? schema : -1);
         return 0;
     }
 
@@ -356,26 +385,25 @@ public:
     // Opens the implicit transaction when none is open.
     int begin(DbError &err) {
         if (!sqlite3_get_autocommit(db_)) return 0;
-        return exec("BEGIN", err);
+        return run_fixed("BEGIN", err);
     }
 
     // Takes the database's write lock, waiting unless nowait: an empty delete from a table
     // of the file starts a write transaction and changes nothing. A file without tables has
     // nothing to lock.
     int write_lock(bool nowait, DbError &err) {
-        sqlite3_stmt *q = nullptr;
         std::string table;
-        if (sqlite3_prepare_v2(db_, "SELECT name FROM main.sqlite_schema WHERE type = 'table' "
-                                    "AND sql NOT LIKE 'CREATE VIRTUAL%' LIMIT 1", -1, &q, nullptr) == SQLITE_OK &&
-            sqlite3_step(q) == SQLITE_ROW)
-            table = reinterpret_cast<const char *>(sqlite3_column_text(q, 0));
-        sqlite3_finalize(q);
+        if (sqlite3_stmt *q = fixed("SELECT name FROM main.sqlite_schema WHERE type = 'table' "
+                                    "AND sql NOT LIKE 'CREATE VIRTUAL%' LIMIT 1")) {
+            if (sqlite3_step(q) == SQLITE_ROW) table = reinterpret_cast<const char *>(sqlite3_column_text(q, 0));
+            sqlite3_reset(q);
+        }
         if (table.empty()) return 0;
         std::string empty_write = "DELETE FROM main.\"";
         for (char ch : table) empty_write += ch == '"' ? std::string("\"\"") : std::string(1, ch);
         empty_write += "\" WHERE 0";
         if (nowait) sqlite3_busy_timeout(db_, 0);
-        int r = exec(empty_write.c_str(), err);
+        int r = run_fixed(empty_write, err);
         if (nowait) sqlite3_busy_timeout(db_, kBusyWaitMs);
         return r;
     }
@@ -435,6 +463,39 @@ public:
         return 0;
     }
 
+    // The interface's own single statements that run for every transaction or sequence value
+    // (begin, commit, the write lock, the sequence increment) are prepared once per
+    // connection and kept reset; SQLite prepares them again itself after a schema change.
+    sqlite3_stmt *fixed(const std::string &sql) {
+        auto found = fixed_.find(sql);
+        if (found != fixed_.end()) return found->second;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        if (fixed_.size() >= kFixedStatements) {
+            for (auto &k : fixed_) sqlite3_finalize(k.second);
+            fixed_.clear();
+        }
+        fixed_.emplace(sql, stmt);
+        return stmt;
+    }
+    // Runs a statement that returns no rows, as exec does.
+    int run_fixed(const std::string &sql, DbError &err) {
+        sqlite3_stmt *stmt = fixed(sql);
+        if (stmt == nullptr) return exec(sql.c_str(), err);
+        int rc = sqlite3_step(stmt);
+        while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+        const int reset = sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE) {
+            set_error(err, db_, reset != SQLITE_OK ? reset : rc);
+            err.position = -1;
+            return err.code;
+        }
+        return 0;
+    }
+
     int make_dictionary(DbError &err);
     bool names_a_dictionary_view();
 
@@ -471,17 +532,19 @@ private:
     }
 
     int end_transaction(const char *sql, DbError &err) {
-        forget_idle(true);
+        schema_known_ = false;
         if (read_only_) {
             read_only_ = false;
             DbError ignored;
             exec("PRAGMA query_only = 0", ignored);
         }
         if (sqlite3_get_autocommit(db_)) return 0;
-        return exec(sql, err);
+        return run_fixed(sql, err);
     }
 
     static constexpr size_t kIdleStatements = 64;
+    static constexpr size_t kFixedStatements = 16;
+    std::map<std::string, sqlite3_stmt *> fixed_;
     sqlite3 *db_;
     bool created_;  // the logon made the file
     bool wal_ = false;  // the file is in WAL mode
@@ -490,11 +553,19 @@ private:
     std::string user_;
     std::string path_;
     std::map<std::string, int64_t> currvals_;
-    std::multimap<std::string, sqlite3_stmt *> idle_;
+    struct Kept {
+        sqlite3_stmt *stmt;
+        int64_t schema;  // a query's schema version when it was prepared
+    };
+    std::multimap<std::string, Kept> idle_;
+    sqlite3_stmt *schema_check_ = nullptr;  // a read that brings the connection's schema up to date
+    sqlite3_stmt *schema_query_ = nullptr;  // PRAGMA main.schema_version, kept reset
+    int64_t schema_ = -1;
+    bool schema_known_ = false;  // schema_ holds this transaction's version
     sqlite3_stmt *session_objects_ = nullptr;  // discard_session's listing, kept reset
 };
 
-SqliteStatement::~SqliteStatement() { owner_.keep_idle(text_, stmt_, definition_); }
+SqliteStatement::~SqliteStatement() { owner_.keep_idle(text_, stmt_, definition_, schema_); }
 
 int SqliteStatement::describe(std::vector<ColumnInfo> &out, DbError &err) {
     out.clear();
@@ -650,12 +721,12 @@ void fn_nextval(sqlite3_context *ctx, int, sqlite3_value **argv) {
     // In a file with a rollback journal a commit that does not wait could damage the file on
     // a power loss, so there every commit waits.
     const bool own_commit = sqlite3_get_autocommit(b->db()) != 0 && b->wal();
-    if (own_commit) sqlite3_exec(b->db(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(b->db(), "UPDATE upi_sequences SET next_value = next_value + increment_by WHERE name = ?1 "
-                                "RETURNING next_value - increment_by", -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    int rc = sqlite3_step(s);
+    DbError ignored;
+    if (own_commit) b->run_fixed("PRAGMA synchronous = NORMAL", ignored);
+    sqlite3_stmt *s = b->fixed("UPDATE upi_sequences SET next_value = next_value + increment_by WHERE name = ?1 "
+                               "RETURNING next_value - increment_by");
+    if (s) sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = s ? sqlite3_step(s) : sqlite3_errcode(b->db());
     if (rc == SQLITE_ROW) {
         int64_t v = sqlite3_column_int64(s, 0);
         b->currvals()[name] = v;
@@ -666,8 +737,13 @@ void fn_nextval(sqlite3_context *ctx, int, sqlite3_value **argv) {
         sqlite3_result_error(ctx, sqlite3_errmsg(b->db()), -1);
         sqlite3_result_error_code(ctx, sqlite3_extended_errcode(b->db()));
     }
-    sqlite3_finalize(s);
-    if (own_commit) sqlite3_exec(b->db(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    // The statement runs to its end, so that its change is complete before it is reset.
+    if (s) {
+        while (rc == SQLITE_ROW) rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
+    if (own_commit) b->run_fixed("PRAGMA synchronous = FULL", ignored);
 }
 
 void fn_currval(sqlite3_context *ctx, int, sqlite3_value **argv) {

@@ -406,8 +406,20 @@ struct Writer {
         return ok;
     }
 
-    // One object as a row record in store memory; null after a failure (reported).
-    void *defdb_object_to_row(int32_t kind, defhandle *object, const rosStrcD *bd)
+    // The descriptor's index of each column of the header and of the kind's own columns, in
+    // that order, and of ITEMID last: looked up once for all the rows of a kind.
+    std::vector<int32_t> row_columns(int32_t kind, const rosStrcD *bd)
+    {
+        std::vector<int32_t> at;
+        for (const ColumnMap &m : kHeader) at.push_back(defdb_column_index(bd, m.column));
+        for (const ColumnMap &m : kind_map(kind)) at.push_back(defdb_column_index(bd, m.column));
+        at.push_back(defdb_column_index(bd, "ITEMID"));
+        return at;
+    }
+
+    // One object as a row record in store memory; null after a failure (reported). columns
+    // is row_columns of the kind and descriptor.
+    void *defdb_object_to_row(int32_t kind, defhandle *object, const rosStrcD *bd, const std::vector<int32_t> &columns)
     {
         void *row = rosmal(ctx, st, bd->sdnbytes);
         if (!row) {
@@ -417,8 +429,7 @@ struct Writer {
         std::memset(row, 0, bd->sdnbytes);
         auto *o = static_cast<uint8_t *>(defobj_lock_parts(rc, object));
         bool ok = true;
-        auto one = [&](const ColumnMap &m) {
-            const int32_t at = defdb_column_index(bd, m.column);
+        auto one = [&](const ColumnMap &m, int32_t at) {
             if (at < 0 && m.how != POINTS) return;
             defhandle *h = m.how == INT ? nullptr : handle_at(o, m.offset);
             const char *text = h ? static_cast<const char *>(h->mapped) : nullptr;
@@ -476,10 +487,11 @@ struct Writer {
         };
         auto *header = reinterpret_cast<defobj_header *>(o);
         if (header->stored_columns) ok = restore_columns(static_cast<const char *>(header->stored_columns->mapped), bd, row);
-        for (const ColumnMap &m : kHeader) one(m);
-        for (const ColumnMap &m : kind_map(kind)) one(m);
-        if (defdb_column_index(bd, "ITEMID") >= 0)
-            defrow_set(bd, row, "ITEMID", stored_id(kind, reinterpret_cast<defobj_header *>(o)->item_id));
+        size_t n = 0;
+        for (const ColumnMap &m : kHeader) one(m, columns[n++]);
+        for (const ColumnMap &m : kind_map(kind)) one(m, columns[n++]);
+        if (columns[n] >= 0)
+            defrow_set_at(bd, row, columns[n], stored_id(kind, reinterpret_cast<defobj_header *>(o)->item_id));
         if (kind == DEFK_LAYOUT) {
             defrow_set(bd, row, "INTERN_VER", kStoreTableVersion);
             defrow_set(bd, row, "INTERN_VER2", lc->charset);
@@ -500,8 +512,9 @@ struct Writer {
         const rosStrcD *bd = write_descriptor(kind, lc->store_kind);
         std::vector<void *> rows;
         bool ok = true;
+        const std::vector<int32_t> columns = row_columns(kind, bd);
         for (defhandle *o : objects) {
-            void *row = defdb_object_to_row(kind, o, bd);
+            void *row = defdb_object_to_row(kind, o, bd, columns);
             if (!row) { ok = false; break; }
             rows.push_back(row);
         }

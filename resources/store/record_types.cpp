@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <iterator>
+#include <new>
 
 #include <cctype>
 
@@ -381,15 +382,34 @@ int32_t roscbf(ut_context *ctx, ros_store *st, rosStrcD *bd)
     return rosmfr(ctx, st, bd);
 }
 
-// Registers a struct of a page file: its ROSSTRUCTS row under the next class number and one
-// ROSATTRIBS row per field; without a descriptor only the page file's struct registry.
-int32_t rostcr(ut_context *ctx, ros_store *st, const char *name, const char *comment, const rosStrcD *bd)
+}  // extern "C"
+
+namespace {
+
+// Everything a registration writes besides what the store's state decides (the class number):
+// two registrations with the same text make the same records.
+std::string registration_text(const char *name, const char *comment, const rosStrcD *bd)
 {
-    if (!st || !name) return rosNULL;
-    if (on_database(st)) return bd ? robtcr(ctx, st, name, bd) : rosBADARG;
-    if ((st->flags & 3) != rosBE_FILE) return rosINVALID;
-    if (!st->pfs) return 0;
-    if (!bd) return rorssc(ctx, st->pfs, name, comment, nullptr) & 0xFF;
+    std::string text = name;
+    text += '\0';
+    text += comment ? comment : "";
+    text += '\0';
+    auto word = [&](uint32_t v) { text.append(reinterpret_cast<const char *>(&v), sizeof v); };
+    word(bd->sdnflds);
+    for (int i = 0; i < bd->sdnflds; i++) {
+        const rosFldD &f = bd->sdfldsP[i];
+        text += f.fdnameP ? f.fdnameP : "";
+        text += '\0';
+        word(f.fdtype);
+        word(f.fdmaxl);
+        word(f.fdmask);
+        word(f.fdflag);
+    }
+    return text;
+}
+
+int32_t register_struct(ut_context *ctx, ros_store *st, const char *name, const char *comment, const rosStrcD *bd)
+{
     void *found = nullptr;
     if (roscps(ctx, st, name, "FILE", &found) == 1 && found) {
         rosmof(ctx, st, found, &rosfsd);
@@ -418,6 +438,34 @@ int32_t rostcr(ut_context *ctx, ros_store *st, const char *name, const char *com
     }
     if (r != 1) return 0;
     return roscmt(ctx, st) == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Registers a struct of a page file: its ROSSTRUCTS row under the next class number and one
+// ROSATTRIBS row per field; without a descriptor only the page file's struct registry. In a
+// temporary store a registration seen before from the same state is a copy of the state it
+// made (struct_catalogue.cpp).
+int32_t rostcr(ut_context *ctx, ros_store *st, const char *name, const char *comment, const rosStrcD *bd)
+{
+    if (!st || !name) return rosNULL;
+    if (on_database(st)) return bd ? robtcr(ctx, st, name, bd) : rosBADARG;
+    if ((st->flags & 3) != rosBE_FILE) return rosINVALID;
+    if (!st->pfs) return 0;
+    if (!bd) return rorssc(ctx, st->pfs, name, comment, nullptr) & 0xFF;
+    if (!file_in_memory(st->pfs->file)) return register_struct(ctx, st, name, comment, bd);
+    std::string text;
+    try {
+        text = registration_text(name, comment, bd);
+    } catch (const std::bad_alloc &) {
+        return register_struct(ctx, st, name, comment, bd);
+    }
+    if (catalogue_take(ctx, st->pfs, text)) return 1;
+    int32_t r = register_struct(ctx, st, name, comment, bd);
+    catalogue_note(ctx, st->pfs, text, r == 1);
+    return r;
 }
 
 int32_t rostfd(ut_context *ctx, ros_store *st, const char *name)

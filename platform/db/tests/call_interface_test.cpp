@@ -739,6 +739,56 @@ TEST_P(DbTest, MappedErrorsAreProvokedForReal) {
     EXPECT_STREQ(buf, "ZQN-03114: not connected to the database");
 }
 
+// A query closed by its cursor may be kept for the next parse of its text: when another
+// session has made its table again with other columns in the meantime, the next parse
+// describes and fetches the new columns, outside a transaction and at the start of one.
+TEST_P(DbTest, AQueryParsedAgainAfterAnotherSessionRemadeItsTableHasTheNewColumns) {
+    Session a, b;
+    ASSERT_EQ(a.logon(connect()), 0) << a.error();
+    ASSERT_EQ(b.logon(connect()), 0) << b.error();
+    const char *text = "SELECT * FROM reshaped";
+    auto columns = [&] {
+        int c = 0, n = 0;
+        EXPECT_EQ(upiopn(&a.lda, &c, -1), 0);
+        EXPECT_EQ(upiosq(&a.lda, c, text, -1), 0) << a.error();
+        EXPECT_EQ(upisct(&a.lda, c, &n, nullptr), 0) << a.error();
+        std::vector<std::string> names;
+        for (int i = 1; i <= n; ++i) {
+            char name[32] = "";
+            int length = sizeof name;
+            EXPECT_EQ(upidsc(&a.lda, c, i, nullptr, nullptr, name, &length, nullptr, nullptr, nullptr, nullptr), 0);
+            names.emplace_back(name, static_cast<size_t>(length));
+        }
+        EXPECT_EQ(upiexe(&a.lda, c), 0) << a.error();
+        upicls(&a.lda, c);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    b.exec("CREATE TABLE reshaped (k NUMBER(4), v VARCHAR2(10))");
+    ASSERT_EQ(upicom(&b.lda), 0) << b.error();
+    EXPECT_EQ(columns(), (Names{"K", "V"}));
+    EXPECT_EQ(columns(), (Names{"K", "V"}));
+    // The server keeps a reader's table locked until its transaction ends.
+    ASSERT_EQ(upicom(&a.lda), 0) << a.error();
+    b.exec("DROP TABLE reshaped");
+    b.exec("CREATE TABLE reshaped (w VARCHAR2(10), k NUMBER(4), x NUMBER(4))");
+    ASSERT_EQ(upicom(&b.lda), 0) << b.error();
+    EXPECT_EQ(columns(), (Names{"W", "K", "X"}));
+    ASSERT_EQ(upicom(&a.lda), 0) << a.error();
+    // The same inside a transaction of the first session that has already written.
+    a.exec("CREATE TABLE other (n NUMBER(4))");
+    ASSERT_EQ(upicom(&a.lda), 0) << a.error();
+    a.exec("INSERT INTO other VALUES (1)");
+    EXPECT_EQ(columns(), (Names{"W", "K", "X"}));
+    ASSERT_EQ(upicom(&a.lda), 0) << a.error();
+    b.exec("DROP TABLE reshaped");
+    b.exec("CREATE TABLE reshaped (solo NUMBER(4))");
+    ASSERT_EQ(upicom(&b.lda), 0) << b.error();
+    a.exec("INSERT INTO other VALUES (2)");
+    EXPECT_EQ(columns(), (Names{"SOLO"}));
+    ASSERT_EQ(upicom(&a.lda), 0) << a.error();
+}
+
 TEST_P(DbTest, NowaitLockConflictBetweenTwoSessionsIsBusy) {
     Session a, b;
     ASSERT_EQ(a.logon(connect()), 0) << a.error();

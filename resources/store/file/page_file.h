@@ -73,6 +73,13 @@ int32_t file_close(File *f);
 int file_id(const File *f);
 // A temporary file (in memory, or in its unnamed file once large).
 bool file_in_memory(const File *f);
+// The bytes of a temporary file still held in memory: copied out, compared, replaced. False
+// (and nothing done) for any other file.
+bool file_image_copy(const File *f, std::vector<uint8_t> *out);
+bool file_image_equals(const File *f, const std::vector<uint8_t> &bytes);
+// Replace makes the image equal to bytes by copying the pages at the offsets given (those that
+// differ, and those past the image's end); the others must be equal already.
+bool file_image_replace(File *f, const std::vector<uint8_t> &bytes, const std::vector<int32_t> &pages);
 // The size known from opening and our own writes: every search asks for it, and a stat call
 // each time cost more than the search.
 int64_t file_size(File *f);
@@ -113,6 +120,7 @@ struct Library {
     char tempdir[129];
     std::vector<roi_store *> *stores;  // open stores of the context, to write back a victim slot
     MemoryFiles *memory;               // temporary files of the context, by path
+    struct Catalogue *catalogue;       // registrations of structs in temporary stores, made once
     int8_t hint[64];                    // a guess of the slot holding a page, checked before use
 };
 
@@ -182,6 +190,8 @@ struct roi_store {
     int64_t walk_budget;  // entries a walk may still visit: a damaged tree cannot loop a scan
     int journal_fd;       // the commit journal beside the file, kept while the store is open
     bool copying;         // a commit may have left commit-pending set on disk: keep the journal
+    int32_t catalogue_at;    // 1 + the catalogue state the store was last seen in, 0 none
+    int32_t catalogue_from;  // the state a registration under way started from, -1 none
 };
 
 namespace ros {
@@ -240,6 +250,14 @@ int32_t delete_one(ut_context *ctx, roi_store *ps, const uint8_t *key);
 int32_t delete_all(ut_context *ctx, roi_store *ps, const uint8_t *key);
 int32_t page_alloc(ut_context *ctx, roi_store *ps);
 int32_t page_free(ut_context *ctx, roi_store *ps, uint8_t *page);
+
+// The struct catalogue of temporary stores (struct_catalogue.cpp): a registration that takes
+// a temporary store from a state seen before to one seen before is made by copying that
+// state. catalogue_take restores the state and answers true when it could; otherwise the
+// caller registers and then tells catalogue_note whether the registration succeeded.
+bool catalogue_take(ut_context *ctx, roi_store *ps, const std::string &registration);
+void catalogue_note(ut_context *ctx, roi_store *ps, const std::string &registration, bool made);
+void catalogue_free(Library *lib);
 
 // Trace output helpers.
 void tracef(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -379,7 +379,14 @@ static bool may_grow_past_limit(ut_context *ctx, roi_store *ps)
 static int32_t insert_at_path(ut_context *ctx, roi_store *ps, const uint8_t *entry)
 {
     uint8_t work[MAXENTRY], sep[MAXENTRY];
-    std::memcpy(work, entry, entry_size(entry));
+    // The bytes that round an entry up to a word are the caller's buffer beyond the entry:
+    // zeros reach the page in their place, never stray memory.
+    auto take = [&](const uint8_t *from) {
+        const int content = std::min(4 + entry_len(from), MAXENTRY), size = std::min(entry_size(from), MAXENTRY);
+        std::memcpy(work, from, content);
+        if (size > content) std::memset(work + content, 0, size - content);
+    };
+    take(entry);
     int32_t pending = 1;
     for (int level = ps->level;; level--) {
         uint8_t *pg = path_page(ctx, ps, level);
@@ -404,7 +411,7 @@ static int32_t insert_at_path(ut_context *ctx, roi_store *ps, const uint8_t *ent
         int32_t r = split_page(ctx, ps, level, A, work, sep);
         if (r == rosSPLIT) pending = rosSPLIT;
         else if (r < 0) return r;
-        std::memcpy(work, sep, entry_size(sep));
+        take(sep);
         if (level == 0) {
             r = split_root(ctx, ps, work);
             return r == 1 ? pending : r;

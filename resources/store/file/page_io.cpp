@@ -432,6 +432,33 @@ int file_id(const File *f) { return f->id; }
 
 bool file_in_memory(const File *f) { return f->mem != nullptr; }
 
+bool file_image_copy(const File *f, std::vector<uint8_t> *out)
+{
+    const MemoryImage *m = f->mem.get();
+    if (!m || m->fd >= 0) return false;
+    out->assign(m->bytes.begin(), m->bytes.begin() + m->size);
+    return true;
+}
+
+bool file_image_equals(const File *f, const std::vector<uint8_t> &bytes)
+{
+    const MemoryImage *m = f->mem.get();
+    return m && m->fd < 0 && m->size == (int64_t)bytes.size() && std::memcmp(m->bytes.data(), bytes.data(), bytes.size()) == 0;
+}
+
+bool file_image_replace(File *f, const std::vector<uint8_t> &bytes, const std::vector<int32_t> &pages)
+{
+    MemoryImage *m = f->mem.get();
+    if (!m || m->fd >= 0 || !f->writable) return false;
+    // The image keeps its buffer: only the pages named are copied in.
+    m->bytes.resize(bytes.size());
+    for (int32_t at : pages)
+        if (at >= 0 && (size_t)at < bytes.size())
+            std::memcpy(m->bytes.data() + at, bytes.data() + at, std::min<size_t>(PAGE, bytes.size() - at));
+    m->size = (int64_t)bytes.size();
+    return true;
+}
+
 int64_t file_size(File *f)
 {
     if (f->stm) return cf_stream_size(f->stm);
@@ -734,7 +761,18 @@ int32_t write_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, cons
         convert_out(kind, buf, lib->scratch, n);
         out = lib->scratch;
     }
-    if (!shadowed) return file_write(ps->file, addr, out, n);
+    if (!shadowed) {
+        if (!native_record_page(ps, kind, n)) return file_write(ps->file, addr, out, n);
+        // A record page kept in processor order carries its pool slot number, which the next
+        // read replaces, and past its entries whatever the slot held before: the image keeps
+        // zeros in both places, so that pages with equal entries have equal images.
+        static const uint8_t zeros[PAGE] = {};
+        const int used = std::clamp(16 + pg_used(buf), 16, PAGE);
+        int32_t r = file_write(ps->file, addr, out, used);
+        if (r == 1 && used < PAGE) r = file_write(ps->file, addr + used, zeros, PAGE - used);
+        if (r == 1) r = file_write(ps->file, addr + 10, zeros, 2);
+        return r;
+    }
     ShadowTable *t = lib->shadow;
     if (!t) return rosINCONSIST;
     int id = file_id(ps->file);

@@ -319,6 +319,7 @@ int32_t roitrm(ut_context *ctx)
             sys_free(ctx, lib->scratch);
             delete lib->stores;
             delete lib->memory;
+            catalogue_free(lib);
             ctx->slot[UT_SLOT_OBJECT_STORE] = nullptr;
             sys_free(ctx, lib);
         }

@@ -108,7 +108,7 @@ struct KeywordIndex {
         for (int k = 0; k < count; k++) by_letter[words[k][0] - 'A'].push_back((uint8_t)k);
     }
     // The keyword (upper case) that a name equals without regard to case, or -1.
-    int find(const std::string &name) const
+    int find(std::string_view name) const
     {
         const char first = ascii_upper(name[0]);
         if (first < 'A' || first > 'Z') return -1;
@@ -284,7 +284,8 @@ private:
         sc_->buf.clear();
         sc_->pos = 0;
         char piece[1024];
-        while (std::fgets(piece, sizeof piece, sc_->file)) {
+        // The script's file belongs to this reader alone: no lock is taken for each piece.
+        while (fgets_unlocked(piece, sizeof piece, sc_->file)) {
             sc_->buf += piece;
             if (!sc_->buf.empty() && sc_->buf.back() == '\n') break;
         }
@@ -391,7 +392,7 @@ int Reader::next()
     if (at(sc_->begq)) {
         std::string text;
         if (!quoted_text(text)) return set(TK_EOF, "");
-        return set(TK_QUOTED, text);
+        return set(TK_QUOTED, std::move(text));
     }
     char c = cur();
     const std::string_view one(sc_->buf.data() + sc_->pos, 1);
@@ -411,6 +412,22 @@ int Reader::next()
     default: break;
     }
     if (ascii_alpha(c) || c == '_') {
+        // Most names are one run of plain name characters with no bar after it (on this line,
+        // past blanks or not): taken from the line as they stand.
+        const std::string &b = sc_->buf;
+        size_t end = sc_->pos;
+        while (end < b.size() && is_plain_name_char(b[end])) end++;
+        const size_t after = past_blanks(end);
+        if (after == std::string::npos || b[after] != '|') {
+            const std::string_view word(b.data() + sc_->pos, end - sc_->pos);
+            sc_->pos = end;
+            if (int i = statement_words.find(word); i >= 0) return set_text(rosgkwtkids[i], word);
+            if (int i = type_words.find(word); i >= 0) {
+                sc_->type = rosgvts[i];
+                return set_text(rosgtptkids[i], word);
+            }
+            return set_text(word.find('.') != std::string_view::npos ? TK_QNAME : TK_NAME, word);
+        }
         std::string text;
         for (;;) {
             while (sc_->pos < sc_->buf.size()) {
@@ -448,12 +465,12 @@ int Reader::next()
         }
         int kind = text.find('|') != std::string::npos ? TK_BARNAME : text.find('.') != std::string::npos ? TK_QNAME
                                                                                                          : TK_NAME;
-        if (int i = statement_words.find(text); i >= 0) return set(rosgkwtkids[i], text);
+        if (int i = statement_words.find(text); i >= 0) return set(rosgkwtkids[i], std::move(text));
         if (int i = type_words.find(text); i >= 0) {
             sc_->type = rosgvts[i];
-            return set(rosgtptkids[i], text);
+            return set(rosgtptkids[i], std::move(text));
         }
-        return set(kind, text);
+        return set(kind, std::move(text));
     }
     if (c == '0' && sc_->pos + 2 < sc_->buf.size() && (sc_->buf[sc_->pos + 1] == 'x' || sc_->buf[sc_->pos + 1] == 'X') &&
         std::isxdigit((unsigned char)sc_->buf[sc_->pos + 2])) {
@@ -933,7 +950,8 @@ bool Reader::assignment(const rosStrcD *bd, const std::string &cls, void *rec, s
         }
     }
     std::string value = sc_->token;
-    auto used = usage_.find(cls + "." + attr);
+    // Most scripts use no mappings: no key is made for a table that has none.
+    auto used = usage_.empty() ? usage_.end() : usage_.find(cls + "." + attr);
     if (used != usage_.end() && is_name(t)) {
         const std::string &map = used->second;
         if (t == TK_BARNAME) {

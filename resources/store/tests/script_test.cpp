@@ -403,6 +403,70 @@ TEST_F(ScriptTest, FragmentReadStopsAtTheLongValueLimit)
     EXPECT_EQ(std::string(room.data(), n), "one\ntwo\n");
 }
 
+// Temporary stores take the registrations of a script they have seen before as a copy of the
+// state those registrations made (the import of text definition files registers the same
+// classes in every fresh store). Whatever the order of scripts, each temporary store reads
+// and dumps as a store on disk that read the same script: same load result, same class
+// numbers, same text.
+TEST_F(ScriptTest, TemporaryStoresReadEachScriptAsAStoreOnDiskDoes)
+{
+    const std::string head = "/*\n#ROS Script Version 2.2.5.0.0 - Production */\n";
+    const std::string a = "DESCRIBE A\nBEGIN\n  UB4 id\n  TEXT name\nEND\n";
+    const std::string b = "DESCRIBE B\nBEGIN\n  UB4 id\n  SB2 level\n  VARCHAR note\nEND\n";
+    const std::string b_wider = "DESCRIBE B\nBEGIN\n  UB4 id\n  SB2 level\n  VARCHAR note\n  UB1 extra\nEND\n";
+    const std::string c = "DESCRIBE C\nBEGIN\n  UB2 n\n  DOUBLE x\nEND\n";
+    auto rows = [](const char *cls, int n, const char *fields) {
+        std::string text;
+        for (int i = 0; i < n; i++)
+            text += std::string("define ") + cls + "\n{\n   id = " + std::to_string(i) + fields + "\n}\n";
+        return text;
+    };
+    const std::string a_rows = rows("A", 40, "  name = <<\"a row\">>");
+    const std::string b_rows = rows("B", 30, "  level = -3  note = 4 <<\"note\">>");
+    const std::string c_rows = "define C\n{\n   n = 7  x = 2.5\n}\n";
+    struct Case {
+        const char *what;
+        std::string script;
+        std::vector<std::string> classes;
+    };
+    const Case whole{"three classes", head + a + b + c + a_rows + b_rows + c_rows, {"A", "B", "C"}};
+    const std::vector<Case> cases = {
+        whole,
+        whole,
+        {"one class changed", head + a + b_wider + c + a_rows + b_rows + c_rows, {"A", "B", "C"}},
+        whole,
+        {"another order", head + c + a + c_rows + a_rows, {"C", "A"}},
+        {"a prefix", head + a + b + a_rows + b_rows, {"A", "B"}},
+        {"a class twice", head + a + a + a_rows, {"A"}},
+        whole,
+    };
+    for (size_t n = 0; n < cases.size(); n++) {
+        const Case &k = cases[n];
+        SCOPED_TRACE(k.what);
+        const std::string id = std::to_string(n);
+        ros_store *disk = fresh("disk" + id + ".ros");
+        ASSERT_NE(disk, nullptr);
+        const std::string temp_path = path("temp" + id + ".ros");
+        ros_options o{};
+        o.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_SHADOW | rosOPT_FILEATTR;
+        o.flags = rosBE_FILE | rosBE_NAMED;
+        o.filename = temp_path.c_str();
+        o.shadowing = 0;
+        o.fileattr = rosFATTR_TEMPORARY;
+        ASSERT_EQ(roscre(ctx, &o), 1);
+        ros_store *temp = rosopn(ctx, &o);
+        ASSERT_NE(temp, nullptr);
+        stores.push_back(temp);
+        const int32_t loaded = load(disk, k.script);
+        EXPECT_EQ(load(temp, k.script), loaded) << error_text(temp);
+        ASSERT_EQ(roscmt(ctx, disk), 1);
+        ASSERT_EQ(roscmt(ctx, temp), 1);
+        for (const std::string &cls : k.classes) EXPECT_EQ(rostfd(ctx, temp, cls.c_str()), rostfd(ctx, disk, cls.c_str())) << cls;
+        if (loaded != 1) continue;
+        EXPECT_EQ(dump(temp, k.classes, "temp" + id + ".txt"), dump(disk, k.classes, "disk" + id + ".txt"));
+    }
+}
+
 // Every allocation of a read refused in turn: the read stops with the allocation message's
 // code instead of throwing, and whatever it held is given back (the sanitizer checks for leaks).
 TEST_F(ScriptTest, RunningOutOfMemoryStopsTheReadWithItsCode)

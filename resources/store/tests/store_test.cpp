@@ -479,6 +479,55 @@ TEST_F(Keyed, TemporaryFileKeepsItsRecordsWithoutANameOnDisk)
     }
 }
 
+// Leaves a pattern where the next calls will have their frames.
+__attribute__((noinline)) void scribble_stack()
+{
+    volatile uint8_t junk[32768];
+    for (size_t i = 0; i < sizeof junk; i++) junk[i] = 0xA5;
+}
+
+// An entry's length is rounded up to a word in its page: the bytes that round it up hold
+// zeros, never what the caller's entry buffer held beyond the entry.
+TEST_F(Keyed, EntriesReachTheirPagesWithZerosPastTheirEnd)
+{
+    std::string f = path("pad.ros");
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_SHADOW | rosOPT_FILEATTR;
+    o.flags = rosBE_FILE;
+    o.filename = f.c_str();
+    o.shadowing = 0;
+    o.fileattr = rosFATTR_TEMPORARY;
+    ASSERT_EQ(roscre(ctx, &o), 1);
+    ros_store *st = rosopn(ctx, &o);
+    ASSERT_NE(st, nullptr);
+    ASSERT_GT(rorssc(ctx, st->pfs, "ROW", "", nullptr), 6);
+    // Names of every length modulo 4, so that every amount of rounding occurs.
+    for (int i = 0; i < 400; i++) {
+        scribble_stack();
+        ASSERT_EQ(insert(st, i, i * 3u, std::string(1 + i % 7, 'n')), 1);
+    }
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(ros::file_image_copy(st->pfs->file, &image));
+    int entries = 0, rounded = 0;
+    for (size_t at = ros::PAGE; at + ros::PAGE <= image.size(); at += ros::PAGE) {
+        const uint8_t *pg = image.data() + at;
+        if (ros::pg_kind(pg) != 'r' && ros::pg_kind(pg) != 'R') continue;
+        for (int off = 0; off < ros::pg_used(pg);) {
+            const uint8_t *e = pg + 16 + off;
+            const int content = 4 + ros::entry_len(e), size = ros::entry_size(e);
+            for (int b = content; b < size; b++) EXPECT_EQ(e[b], 0) << "page " << at << " entry " << off << " byte " << b;
+            entries++;
+            rounded += size > content;
+            off += size;
+        }
+    }
+    EXPECT_GE(entries, 400);
+    EXPECT_GT(rounded, 100);
+    ASSERT_EQ(roscls(ctx, st), 1);
+    EXPECT_EQ(rordst(ctx, f.c_str()), 1);
+}
+
 TEST_F(StoreTest, DamagedAndForeignFilesGiveCodesWithoutCrashing)
 {
     std::string f = path("good.ros");
