@@ -109,6 +109,7 @@ TEST_F(Records, LargeValuesMoveInChunksAndComeBackWhole)
     ASSERT_FALSE(r->status & 2);
     // The first slot's column table names the chunk table; read it from the file itself.
     std::vector<unsigned char> slot(g->slot_size);
+    ASSERT_EQ(irm_flush(context), 0);
     ASSERT_EQ(::pread(context->file, slot.data(), slot.size(), r->position), ssize_t(slot.size()));
     auto le32 = [](const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; };
     const uint32_t table_length = le32(slot.data());
@@ -196,6 +197,7 @@ TEST_F(Records, PlainChunkedValueSplitsAt64000)
     irmsto(g, irmrim(g, r), 0, value.data(), uint32_t(value.size()));
     irmrcr(g);
     std::vector<unsigned char> slot(g->slot_size);
+    ASSERT_EQ(irm_flush(context), 0);
     ASSERT_EQ(::pread(context->file, slot.data(), slot.size(), r->position), ssize_t(slot.size()));
     EXPECT_EQ(slot[8] | slot[9] << 8 | slot[10] << 16, 64000);
     EXPECT_EQ(slot[16] | slot[17] << 8, 1000);
