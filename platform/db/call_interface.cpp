@@ -381,9 +381,17 @@ int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
             continue;
         }
         int delivered = 0, full = 0, r = 0;
-        if (e.buffer != nullptr)
-            r = cell_to_external(cell, e.column_type, e.buffer + static_cast<ptrdiff_t>(row) * e.width, e.width, e.type,
-                                 &delivered, &full);
+        if (e.buffer != nullptr) {
+            char *slot = e.buffer + static_cast<ptrdiff_t>(row) * e.width;
+            // The engine's defines are strings and dates: those take their own paths at once.
+            if (e.type == 5 || e.type == 12) {
+                r = e.type == 5 ? string_to_external(cell, e.column_type, slot, e.width, &delivered, &full)
+                                : date_to_external(cell, slot, e.width, &delivered, &full);
+                if (r < 0) r = cell_to_external_general(cell, e.column_type, slot, e.width, e.type, &delivered, &full);
+            } else {
+                r = cell_to_external(cell, e.column_type, slot, e.width, e.type, &delivered, &full);
+            }
+        }
         if (r == 0) {
             if (e.lengths != nullptr) e.lengths[row] = static_cast<uint16_t>(delivered > 65535 ? 65535 : delivered);
             if (e.return_codes != nullptr) e.return_codes[row] = 0;

@@ -104,46 +104,57 @@ inline int deliver_string(const char *p, size_t n, void *slot, int width, int *l
 }
 int cell_to_external_general(const Cell &cell, int column_type, void *slot, int width, int type,
                              int *length, int *full_length);
+// A fetched value as a string (external type 5), the engine's usual define: numbers written
+// straight into the slot, plain text copied. -1 when the general conversion must answer.
+inline int string_to_external(const Cell &cell, int column_type, void *slot, int width, int *length,
+                              int *full_length) {
+    char digits[32];
+    switch (cell.kind) {
+    case Cell::integer:
+        return deliver_string(digits, static_cast<size_t>(std::to_chars(digits, digits + 32, cell.i).ptr - digits), slot,
+                              width, length, full_length);
+    case Cell::real:
+        return deliver_string(digits, static_cast<size_t>(double_text(cell.d, digits)), slot, width, length, full_length);
+    case Cell::text:
+        if (column_type == 12) return -1;
+        if (column_type == 2) {
+            const std::string_view plain = plain_number_view(std::string_view(cell.p, cell.n));
+            return deliver_string(plain.data(), plain.size(), slot, width, length, full_length);
+        }
+        return deliver_string(cell.p, cell.n, slot, width, length, full_length);
+    default: return -1;
+    }
+}
+// A date item's define (external type 12): the database's 7-byte form as it came (a valid one
+// reads back as the same bytes), or its text in the usual form read by position. -1 when the
+// general conversion must answer.
+inline int date_to_external(const Cell &cell, void *slot, int width, int *length, int *full_length) {
+    if (width < 7) return -1;
+    auto *out = static_cast<unsigned char *>(slot);
+    if (cell.kind == Cell::blob && cell.n == 7 && date_bytes_valid(reinterpret_cast<const unsigned char *>(cell.p))) {
+        std::memcpy(out, cell.p, 7);
+        *length = *full_length = 7;
+        return 0;
+    }
+    DateTime dt;
+    if (cell.kind == Cell::text && cell.n == 19 && parse_iso_datetime(cell.p, dt) == 1) {
+        date_to_bytes(dt, out);
+        *length = *full_length = 7;
+        return 0;
+    }
+    return -1;
+}
 inline int cell_to_external(const Cell &cell, int column_type, void *slot, int width, int type,
                             int *length, int *full_length) {
     // The common cases of an array fetch, inline since every fetched value passes here:
-    // values as strings, integers (as integers or as NUMBER), doubles and plain text.
+    // values as strings and dates, integers (as integers or as NUMBER), doubles and plain text.
     auto *out = static_cast<unsigned char *>(slot);
     if (type == 5) {
-        // A fetched value as a string, the engine's usual define: numbers written straight
-        // into the slot, plain text copied.
-        char digits[32];
-        switch (cell.kind) {
-        case Cell::integer:
-            return deliver_string(digits, static_cast<size_t>(std::to_chars(digits, digits + 32, cell.i).ptr - digits),
-                                  slot, width, length, full_length);
-        case Cell::real:
-            return deliver_string(digits, static_cast<size_t>(double_text(cell.d, digits)), slot, width, length,
-                                  full_length);
-        case Cell::text:
-            if (column_type == 12) break;
-            if (column_type == 2) {
-                const std::string_view plain = plain_number_view(std::string_view(cell.p, cell.n));
-                return deliver_string(plain.data(), plain.size(), slot, width, length, full_length);
-            }
-            return deliver_string(cell.p, cell.n, slot, width, length, full_length);
-        default: break;
-        }
-    }
-    if (type == 12 && width >= 7) {
-        // A date item's define: the database's 7-byte form as it came (a valid one reads back
-        // as the same bytes), or its text in the usual form read by position.
-        if (cell.kind == Cell::blob && cell.n == 7 && date_bytes_valid(reinterpret_cast<const unsigned char *>(cell.p))) {
-            std::memcpy(out, cell.p, 7);
-            *length = *full_length = 7;
-            return 0;
-        }
-        DateTime dt;
-        if (cell.kind == Cell::text && cell.n == 19 && parse_iso_datetime(cell.p, dt) == 1) {
-            date_to_bytes(dt, out);
-            *length = *full_length = 7;
-            return 0;
-        }
+        const int r = string_to_external(cell, column_type, slot, width, length, full_length);
+        if (r >= 0) return r;
+    } else if (type == 12) {
+        const int r = date_to_external(cell, slot, width, length, full_length);
+        if (r >= 0) return r;
     }
     if (cell.kind == Cell::integer && type == 3 && width == 8) {
         for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(static_cast<uint64_t>(cell.i) >> (8 * k));
