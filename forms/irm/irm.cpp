@@ -182,6 +182,16 @@ bool in_behind(const irm_context *c, int64_t position, size_t count)
 
 // Where `count` bytes for `position` go in the write-behind buffer; none when they go to the file
 // at once. False when the file failed.
+// The place of bytes inside the buffer's stretch (in_behind), which now holds them.
+unsigned char *behind_take(irm_context *c, int64_t position, size_t count)
+{
+    const size_t from = size_t(position - c->behind_at);
+    // A gap the writes skipped stands for the file's zeros.
+    if (from > c->behind_length) std::memset(c->behind + c->behind_length, 0, from - c->behind_length);
+    if (from + count > c->behind_length) c->behind_length = uint32_t(from + count);
+    return c->behind + from;
+}
+
 bool behind_place(irm_context *c, int64_t position, size_t count, unsigned char **place)
 {
     *place = nullptr;
@@ -193,11 +203,7 @@ bool behind_place(irm_context *c, int64_t position, size_t count, unsigned char 
         c->behind_at = position;
         c->behind_length = 0;
     }
-    const size_t from = size_t(position - c->behind_at);
-    // A gap the writes skipped stands for the file's zeros.
-    if (from > c->behind_length) std::memset(c->behind + c->behind_length, 0, from - c->behind_length);
-    if (from + count > c->behind_length) c->behind_length = uint32_t(from + count);
-    *place = c->behind + from;
+    *place = behind_take(c, position, count);
     return true;
 }
 
@@ -341,48 +347,49 @@ void free_image(irm_group *g, unsigned char *image)
 bool write_plain_slot(irm_group *g, int64_t first, const unsigned char *fixed, const irm_value *values, size_t table)
 {
     irm_context *c = g->context;
-    if (!ensure_file(c) || !reserve(c, uint64_t(first) + g->slot_size)) return false;
+    const uint32_t size = g->slot_size;
     unsigned char *out = nullptr;
-    if (!behind_place(c, first, g->slot_size, &out)) return false;
+    // The next slot of a query's records lies in the buffer's stretch: it goes there at once.
+    if (in_behind(c, first, size)) {
+        out = behind_take(c, first, size);
+    } else if (!ensure_file(c) || !reserve(c, uint64_t(first) + size) || !behind_place(c, first, size, &out)) {
+        return false;
+    }
     // A slot that goes to the file at once is made beside it first.
     std::vector<unsigned char> beside;
     if (!out) {
-        beside.resize(g->slot_size);
+        beside.resize(size);
         out = beside.data();
     }
     if (fixed)
         std::memcpy(out, fixed, g->fixed);
     else
         std::memset(out, 0, g->fixed);
-    size_t offset = table;
-    // Values that lie one after another in the caller's memory (a row laid out at once) are
-    // copied in one move.
+    // Each column's table entry is its length and the slot's position (both 0 for no value), as
+    // one little-endian pair; values that lie one after another in the caller's memory (a row
+    // laid out at once) are copied in one move.
+    unsigned char *entry = out + g->fixed;
+    const uint64_t here = uint64_t(uint32_t(first)) << 32;
+    size_t offset = table, run_at = table, run_length = 0;
     const unsigned char *run = nullptr;
-    size_t run_length = 0, run_at = offset;
-    for (uint16_t k = 0; k < g->columns; ++k) {
-        const irm_value &v = values[k];
-        unsigned char *entry = out + g->fixed + 8 * k;
-        if (!v.address || !v.length) {
-            put_le32(entry, 0);
-            put_le32(entry + 4, 0);
-            continue;
-        }
-        const auto *bytes = static_cast<const unsigned char *>(v.address);
-        if (run && run + run_length == bytes) {
-            run_length += v.length;
-        } else {
+    for (uint16_t k = 0; k < g->columns; ++k, entry += 8) {
+        const auto *bytes = static_cast<const unsigned char *>(values[k].address);
+        const uint32_t length = bytes ? values[k].length : 0;
+        const uint64_t pair = length ? htole64(here | length) : 0;
+        std::memcpy(entry, &pair, 8);
+        if (!length) continue;
+        if (bytes != run + run_length) {
             if (run_length) std::memcpy(out + run_at, run, run_length);
             run = bytes;
-            run_length = v.length;
             run_at = offset;
+            run_length = 0;
         }
-        put_le32(entry, v.length);
-        put_le32(entry + 4, uint32_t(first));
-        offset += v.length;
+        run_length += length;
+        offset += length;
     }
     if (run_length) std::memcpy(out + run_at, run, run_length);
-    std::memset(out + offset, 0, g->slot_size - offset);
-    return beside.empty() || write_at(c, first, out, g->slot_size);
+    std::memset(out + offset, 0, size - offset);
+    return beside.empty() || write_at(c, first, out, size);
 }
 
 // Whether a group's values fit one plain slot (no chunked column, the values' sum in room).
