@@ -543,7 +543,7 @@ TEST_P(Forms, LockingComparesWithASecondSession)
     sql("update " + t + " set a = 'other' where k = 1");
     sql("delete from " + t + " where k = 2");
     EXPECT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[0], b.item("A"), 1, 1, 1), 2);
-    EXPECT_EQ(b.rt.records[0]->failed_item, "A");
+    EXPECT_STREQ(b.rt.records[0]->failed_item, "A");
     EXPECT_NE(std::string(c->last_message).find("item A differs"), std::string::npos) << c->last_message;
     EXPECT_FALSE(b.rt.records[0]->flags & IFRC_LOCKED);
     // The failure is kept for the error report: the item, its value and the question's text.
