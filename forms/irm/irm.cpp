@@ -354,6 +354,10 @@ bool write_plain_slot(irm_group *g, int64_t first, const unsigned char *fixed, c
         out = behind_take(c, first, size);
     } else if (!ensure_file(c) || !reserve(c, uint64_t(first) + size) || !behind_place(c, first, size, &out)) {
         return false;
+    } else if (!out && uint64_t(first) + size <= c->written) {
+        // A slot used before is made in place, in the mapping.
+        if (!ensure_mapped(c)) return false;
+        out = c->map + first;
     }
     // A slot that goes to the file at once is made beside it first.
     std::vector<unsigned char> beside;
