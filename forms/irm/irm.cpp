@@ -180,8 +180,6 @@ bool in_behind(const irm_context *c, int64_t position, size_t count)
     return c->behind_at >= 0 && position >= c->behind_at && uint64_t(position) + count <= uint64_t(c->behind_at) + kBehind;
 }
 
-// Where `count` bytes for `position` go in the write-behind buffer; none when they go to the file
-// at once. False when the file failed.
 // The place of bytes inside the buffer's stretch (in_behind), which now holds them.
 unsigned char *behind_take(irm_context *c, int64_t position, size_t count)
 {
@@ -192,6 +190,8 @@ unsigned char *behind_take(irm_context *c, int64_t position, size_t count)
     return c->behind + from;
 }
 
+// Where `count` bytes for `position` go in the write-behind buffer; none when they go to the file
+// at once. False when the file failed.
 bool behind_place(irm_context *c, int64_t position, size_t count, unsigned char **place)
 {
     *place = nullptr;
