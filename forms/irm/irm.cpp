@@ -308,9 +308,17 @@ int64_t take_slot(irm_group *g)
 
 bool give_slot(irm_group *g, int64_t slot)
 {
-    unsigned char link[4];
-    put_le32(link, g->free_slots < 0 ? 0xffffffffu : uint32_t(g->free_slots));
-    if (!write_at(g->context, slot, link, 4)) return false;
+    irm_context *c = g->context;
+    const uint32_t next = g->free_slots < 0 ? 0xffffffffu : uint32_t(g->free_slots);
+    // A block's records released one after another each write their link in place: in the
+    // mapping when it already covers the slot (below `written`, so never in the buffer).
+    if (uint64_t(slot) + 4 <= c->written && uint64_t(slot) + 4 <= c->mapped) {
+        put_le32(c->map + slot, next);
+    } else {
+        unsigned char link[4];
+        put_le32(link, next);
+        if (!write_at(c, slot, link, 4)) return false;
+    }
     g->free_slots = slot;
     return true;
 }
