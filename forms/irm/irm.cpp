@@ -2,6 +2,8 @@
 // the others swapped to a private temporary file of 4096-byte pages. Small images share
 // pages through a group's fill position; freed slots are reused through a group's free
 // chain; values above 64000 bytes move in chunks of 64000 bytes through the chunk group.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -106,60 +108,142 @@ bool ensure_file(irm_context *c)
     return true;
 }
 
-// The file is reached through a shared mapping that grows with it: its blocks are reserved
-// first (a full disk is a failed write, never a fault on the mapping), and the kernel keeps
-// its pages, so a swap is a copy and not a system call.
-bool ensure_mapped(irm_context *c, uint64_t end)
+// How bytes reach the file. Space is reserved ahead in steps (a full disk is a failed write of
+// the step that needed it, never a fault on the mapping). Bytes for the part of the file above
+// all it was given so far (`written`) collect in the write-behind buffer and go to the file in one
+// write once the buffer is full or something reaches past it: a query's records, swapped out one
+// after another at the fill position, reach the file a buffer of pages at a time and are never
+// zeroed or faulted in first. Reads, and writes in place below `written` (a freed slot's link, a
+// record swapped out into a slot used before), go through a shared mapping of the file.
+//
+// Invariant: the buffer, when it holds bytes, covers [behind_at, behind_at + kBehind) with
+// behind_at >= written, so the file holds zeros wherever the buffer holds none, and writing the
+// buffer's first behind_length bytes loses nothing.
+constexpr uint32_t kBehind = 256 * 1024;
+constexpr uint64_t kReserveStep = uint64_t(64) << 20;
+
+bool reserve(irm_context *c, uint64_t end)
 {
-    if (end <= c->mapped) return true;
-    uint64_t size = c->mapped ? c->mapped * 2 : (uint64_t(1) << 20);
-    while (size < end) size *= 2;
-    if (::posix_fallocate(c->file, 0, off_t(size)) != 0) {
+    if (end <= c->allocated) return true;
+    uint64_t size = c->allocated ? c->allocated + (c->allocated < kReserveStep ? c->allocated : kReserveStep)
+                                 : (uint64_t(1) << 20);
+    while (size < end) size += kReserveStep;
+    if (::posix_fallocate(c->file, off_t(c->allocated), off_t(size - c->allocated)) != 0) {
         IRM_FAIL(c, IRM_DISK);
         return false;
     }
-    void *map = c->map ? ::mremap(c->map, c->mapped, size, MREMAP_MAYMOVE)
-                       : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, c->file, 0);
+    c->allocated = size;
+    return true;
+}
+
+bool ensure_mapped(irm_context *c)
+{
+    if (c->allocated <= c->mapped) return true;
+    void *map = c->map ? ::mremap(c->map, c->mapped, c->allocated, MREMAP_MAYMOVE)
+                       : ::mmap(nullptr, c->allocated, PROT_READ | PROT_WRITE, MAP_SHARED, c->file, 0);
     if (map == MAP_FAILED) {
         IRM_FAIL(c, IRM_DISK);
         return false;
     }
     c->map = static_cast<unsigned char *>(map);
-    c->mapped = size;
+    c->mapped = c->allocated;
     return true;
 }
 
-// The pages ahead of a write are made present 4 MB at a time, one request in place of a
-// fault on each page; a kernel that cannot do it leaves the faults as they were.
-void populate(irm_context *c, uint64_t end)
+bool write_file(irm_context *c, int64_t position, const unsigned char *bytes, size_t count)
 {
-    constexpr uint64_t kAhead = uint64_t(4) << 20;
-    if (end <= c->populated) return;
-    uint64_t to = (end + kAhead - 1) & ~(kAhead - 1);
-    if (to > c->mapped) to = c->mapped;
-    // A write far past the mark (a slot of a run found higher up) takes only its own stretch.
-    uint64_t from = c->populated;
-    if (to - from > 2 * kAhead) from = end & ~(kAhead - 1);
-    if (to > from) ::madvise(c->map + from, to - from, MADV_POPULATE_WRITE);
-    c->populated = to;
+    while (count) {
+        const ssize_t n = ::pwrite(c->file, bytes, count, off_t(position));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            IRM_FAIL(c, IRM_DISK);
+            return false;
+        }
+        bytes += n;
+        position += n;
+        count -= size_t(n);
+    }
+    if (uint64_t(position) > c->written) c->written = uint64_t(position);
+    return true;
+}
+
+bool flush_behind(irm_context *c)
+{
+    if (c->behind_at < 0) return true;
+    const int64_t at = c->behind_at;
+    c->behind_at = -1;
+    return write_file(c, at, c->behind, c->behind_length);
+}
+
+bool in_behind(const irm_context *c, int64_t position, size_t count)
+{
+    return c->behind_at >= 0 && position >= c->behind_at && uint64_t(position) + count <= uint64_t(c->behind_at) + kBehind;
+}
+
+// The place of bytes inside the buffer's stretch (in_behind), which now holds them.
+unsigned char *behind_take(irm_context *c, int64_t position, size_t count)
+{
+    const size_t from = size_t(position - c->behind_at);
+    // A gap the writes skipped stands for the file's zeros.
+    if (from > c->behind_length) std::memset(c->behind + c->behind_length, 0, from - c->behind_length);
+    if (from + count > c->behind_length) c->behind_length = uint32_t(from + count);
+    return c->behind + from;
+}
+
+// Where `count` bytes for `position` go in the write-behind buffer; none when they go to the file
+// at once. False when the file failed.
+bool behind_place(irm_context *c, int64_t position, size_t count, unsigned char **place)
+{
+    *place = nullptr;
+    if (!in_behind(c, position, count)) {
+        if (uint64_t(position) + count <= c->written) return true;
+        if (!flush_behind(c)) return false;
+        if (uint64_t(position) < c->written || count > kBehind) return true;
+        if (!c->behind && !(c->behind = static_cast<unsigned char *>(sif_alloc(kBehind)))) return true;
+        c->behind_at = position;
+        c->behind_length = 0;
+    }
+    *place = behind_take(c, position, count);
+    return true;
 }
 
 bool write_at(irm_context *c, int64_t position, const void *bytes, size_t count)
 {
-    if (!ensure_file(c) || !ensure_mapped(c, uint64_t(position) + count)) return false;
-    populate(c, uint64_t(position) + count);
-    std::memcpy(c->map + position, bytes, count);
-    return true;
+    if (!ensure_file(c) || !reserve(c, uint64_t(position) + count)) return false;
+    unsigned char *place = nullptr;
+    if (!behind_place(c, position, count, &place)) return false;
+    if (place) {
+        std::memcpy(place, bytes, count);
+        return true;
+    }
+    if (uint64_t(position) + count <= c->written) {
+        if (!ensure_mapped(c)) return false;
+        std::memcpy(c->map + position, bytes, count);
+        return true;
+    }
+    return write_file(c, position, static_cast<const unsigned char *>(bytes), count);
 }
 
 bool read_at(irm_context *c, int64_t position, void *bytes, size_t count)
 {
     if (!ensure_file(c)) return false;
-    // A slot past the file's end reads as zeros (pages are taken before they are written).
+    auto *out = static_cast<unsigned char *>(bytes);
+    if (in_behind(c, position, count)) {
+        const size_t from = size_t(position - c->behind_at);
+        const size_t held = from < c->behind_length ? std::min(count, c->behind_length - from) : 0;
+        std::memcpy(out, c->behind + from, held);
+        std::memset(out + held, 0, count - held);
+        return true;
+    }
+    if (c->behind_at >= 0 && uint64_t(position) + count > uint64_t(c->behind_at) && !flush_behind(c)) return false;
+    // Above what the file was given it reads as zeros (pages are taken before they are written).
     const uint64_t end = uint64_t(position) + count;
-    const size_t present = end <= c->mapped ? count : uint64_t(position) < c->mapped ? size_t(c->mapped - position) : 0;
-    if (present) std::memcpy(bytes, c->map + position, present);
-    std::memset(static_cast<char *>(bytes) + present, 0, count - present);
+    const size_t present = end <= c->written ? count : uint64_t(position) < c->written ? size_t(c->written - position) : 0;
+    if (present) {
+        if (!ensure_mapped(c)) return false;
+        std::memcpy(out, c->map + position, present);
+    }
+    std::memset(out + present, 0, count - present);
     return true;
 }
 
@@ -224,9 +308,17 @@ int64_t take_slot(irm_group *g)
 
 bool give_slot(irm_group *g, int64_t slot)
 {
-    unsigned char link[4];
-    put_le32(link, g->free_slots < 0 ? 0xffffffffu : uint32_t(g->free_slots));
-    if (!write_at(g->context, slot, link, 4)) return false;
+    irm_context *c = g->context;
+    const uint32_t next = g->free_slots < 0 ? 0xffffffffu : uint32_t(g->free_slots);
+    // A block's records released one after another each write their link in place: in the
+    // mapping when it already covers the slot (below `written`, so never in the buffer).
+    if (uint64_t(slot) + 4 <= c->written && uint64_t(slot) + 4 <= c->mapped) {
+        put_le32(c->map + slot, next);
+    } else {
+        unsigned char link[4];
+        put_le32(link, next);
+        if (!write_at(c, slot, link, 4)) return false;
+    }
     g->free_slots = slot;
     return true;
 }
@@ -258,47 +350,58 @@ void free_image(irm_group *g, unsigned char *image)
 // columns' data follow in column order; a column's data that does not fit the room left
 // continues at the start of a further slot. Chunked columns write a chunk table instead.
 // The common case of write_image: a group without chunked columns whose values fit one slot
-// writes the slot straight into the mapped file: the fixed part (zeros when none), the column
-// table and the values in column order.
+// makes the slot where it goes (in the write-behind buffer when it lies above what the file
+// holds): the fixed part (zeros when none), the column table and the values in column order.
 bool write_plain_slot(irm_group *g, int64_t first, const unsigned char *fixed, const irm_value *values, size_t table)
 {
     irm_context *c = g->context;
-    if (!ensure_file(c) || !ensure_mapped(c, uint64_t(first) + g->slot_size)) return false;
-    populate(c, uint64_t(first) + g->slot_size);
-    unsigned char *out = c->map + first;
+    const uint32_t size = g->slot_size;
+    unsigned char *out = nullptr;
+    // The next slot of a query's records lies in the buffer's stretch: it goes there at once.
+    if (in_behind(c, first, size)) {
+        out = behind_take(c, first, size);
+    } else if (!ensure_file(c) || !reserve(c, uint64_t(first) + size) || !behind_place(c, first, size, &out)) {
+        return false;
+    } else if (!out && uint64_t(first) + size <= c->written) {
+        // A slot used before is made in place, in the mapping.
+        if (!ensure_mapped(c)) return false;
+        out = c->map + first;
+    }
+    // A slot that goes to the file at once is made beside it first.
+    std::vector<unsigned char> beside;
+    if (!out) {
+        beside.resize(size);
+        out = beside.data();
+    }
     if (fixed)
         std::memcpy(out, fixed, g->fixed);
     else
         std::memset(out, 0, g->fixed);
-    size_t offset = table;
-    // Values that lie one after another in the caller's memory (a row laid out at once) are
-    // copied in one move.
+    // Each column's table entry is its length and the slot's position (both 0 for no value), as
+    // one little-endian pair; values that lie one after another in the caller's memory (a row
+    // laid out at once) are copied in one move.
+    unsigned char *entry = out + g->fixed;
+    const uint64_t here = uint64_t(uint32_t(first)) << 32;
+    size_t offset = table, run_at = table, run_length = 0;
     const unsigned char *run = nullptr;
-    size_t run_length = 0, run_at = offset;
-    for (uint16_t k = 0; k < g->columns; ++k) {
-        const irm_value &v = values[k];
-        unsigned char *entry = out + g->fixed + 8 * k;
-        if (!v.address || !v.length) {
-            put_le32(entry, 0);
-            put_le32(entry + 4, 0);
-            continue;
-        }
-        const auto *bytes = static_cast<const unsigned char *>(v.address);
-        if (run && run + run_length == bytes) {
-            run_length += v.length;
-        } else {
+    for (uint16_t k = 0; k < g->columns; ++k, entry += 8) {
+        const auto *bytes = static_cast<const unsigned char *>(values[k].address);
+        const uint32_t length = bytes ? values[k].length : 0;
+        const uint64_t pair = length ? htole64(here | length) : 0;
+        std::memcpy(entry, &pair, 8);
+        if (!length) continue;
+        if (bytes != run + run_length) {
             if (run_length) std::memcpy(out + run_at, run, run_length);
             run = bytes;
-            run_length = v.length;
             run_at = offset;
+            run_length = 0;
         }
-        put_le32(entry, v.length);
-        put_le32(entry + 4, uint32_t(first));
-        offset += v.length;
+        run_length += length;
+        offset += length;
     }
     if (run_length) std::memcpy(out + run_at, run, run_length);
-    std::memset(out + offset, 0, g->slot_size - offset);
-    return true;
+    std::memset(out + offset, 0, size - offset);
+    return beside.empty() || write_at(c, first, out, size);
 }
 
 // Whether a group's values fit one plain slot (no chunked column, the values' sum in room).
@@ -680,6 +783,8 @@ irm_value *irm_value_slot(const irm_group *g, unsigned char *image, uint16_t col
     return reinterpret_cast<irm_value *>(image + fixed_room(g->fixed)) + column;
 }
 
+int32_t irm_flush(irm_context *c) { return flush_behind(c) ? 0 : -1; }
+
 irm_context *irmini(hicgc services, uint32_t *failure)
 {
     auto *c = static_cast<irm_context *>(sif_alloc(sizeof(irm_context)));
@@ -688,6 +793,7 @@ irm_context *irmini(hicgc services, uint32_t *failure)
         return nullptr;
     }
     c->file = -1;
+    c->behind_at = -1;
     c->services = services;
     return c;
 }
@@ -708,6 +814,7 @@ int32_t irmres(irm_context *c)
         block = next;
     }
     if (c->map) ::munmap(c->map, c->mapped);
+    sif_free(c->behind);
     const bool closed = c->file < 0 || ::close(c->file) == 0;
     sif_free(c->page_map);
     sif_free(c->error_text);

@@ -55,8 +55,6 @@ struct irmcdf {
     uint8_t storage;     // bit 0 chunked, bit 1 pieces
     uint16_t chunks;     // chunks a full value needs
     irm_group *chunk_group;
-    unsigned char *map;  // the file's mapping
-    uint64_t mapped;     // its size
 };
 
 // A column's slot in a record image: the value's length and address (for a pieces column the
@@ -114,9 +112,13 @@ struct irm_context {
     char *error_text;
     char file_name[512];
     irm_group *chunk_group;
-    unsigned char *map;  // the file's mapping
+    uint64_t allocated;  // bytes of the file with space reserved (its size)
+    uint64_t written;    // bytes the file was given; above them it reads as zeros
+    unsigned char *map;  // a shared mapping of the file, for reads and writes in place
     uint64_t mapped;     // its size
-    uint64_t populated;  // the mapping's pages below this are present
+    unsigned char *behind;   // the write-behind buffer, for bytes above `written`
+    int64_t behind_at;       // the file position of its first byte; -1 while it holds none
+    uint32_t behind_length;  // bytes it holds
     void *handle_blocks;     // the blocks record handles are taken from, freed with the context
     uint32_t handles_left;   // handles of the newest block not yet taken
 };
@@ -140,6 +142,9 @@ int32_t irmfre(irm_group *group, irmrh *record);
 // memory the caller keeps), for rows that arrive faster than they are used: none when the
 // values do not fit one slot of a group without chunked columns, or the file fails.
 irmrh *irm_create_swapped(irm_group *group, const irm_value *values);
+// Hands the record buffer file what the manager holds back for it (0; -1 with code 2 when the
+// write fails), so that the file itself can be read.
+int32_t irm_flush(irm_context *context);
 // The value slot of a column in an image.
 irm_value *irm_value_slot(const irm_group *group, unsigned char *image, uint16_t column);
 

@@ -543,7 +543,7 @@ TEST_P(Forms, LockingComparesWithASecondSession)
     sql("update " + t + " set a = 'other' where k = 1");
     sql("delete from " + t + " where k = 2");
     EXPECT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[0], b.item("A"), 1, 1, 1), 2);
-    EXPECT_EQ(b.rt.records[0]->failed_item, "A");
+    EXPECT_STREQ(b.rt.records[0]->failed_item, "A");
     EXPECT_NE(std::string(c->last_message).find("item A differs"), std::string::npos) << c->last_message;
     EXPECT_FALSE(b.rt.records[0]->flags & IFRC_LOCKED);
     // The failure is kept for the error report: the item, its value and the question's text.
@@ -699,68 +699,74 @@ TEST_P(Forms, RecordsAreShownCreatedAndRemovedInTheBlock)
 }
 
 // A block keeps few records in memory: the others live only in the record buffer file and are
-// read back whenever they are used, changed or posted.
+// read back whenever they are used, changed or posted; with many rows, from the file itself as
+// well as from what the manager still holds back for it.
 TEST_P(Forms, RecordsOutOfMemoryAreReadBackFromTheRecordBufferFile)
 {
-    const std::string t = make_table("k integer, a varchar(20), n varchar(10)");
-    std::string rows;
-    for (int k = 1; k <= 25; ++k)
-        rows += "insert into " + t + " values (" + std::to_string(k) + ", 'row ''" + std::to_string(k) + "''', " +
-                (k % 5 ? "'n" + std::to_string(k) + "'" : std::string("null")) + ");";
-    sql(rows);
-    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}, {"N", IFFI_BASE_TABLE}},
-                 false);
-    use(b);
-    b.rt.order_by = "k";
-    b.rt.array_size = 5;
-    b.block.records_buffered = 5;
-    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0), 0) << c->last_message;
-    ifrc_record *first = nullptr;
-    EXPECT_EQ(ifrg_fetch_records(c, &b.block, 0, &first), 1);
-    ASSERT_EQ(b.rt.records.size(), 25u);
-    int32_t in_memory = 0, out = 0;
-    ifrc_buffer_counts(&b.block, &in_memory, &out);
-    EXPECT_EQ(in_memory + out, 25);
-    EXPECT_GT(out, 10) << "most records are out of memory";
-    ASSERT_NE(b.rt.record_class, nullptr);
-    EXPECT_NE(b.rt.record_class->swapped.head, nullptr) << "images in the record buffer file";
-    uint32_t code = 0;
-    const char *text = nullptr, *file = nullptr;
-    irmerr(c->records, &code, &text, &file);
-    EXPECT_EQ(code, 0u) << (text ? text : "");
-
-    // Every value read back equals the database's row, nulls and quotes included.
-    auto rows_of = [&] {
-        std::string got;
-        for (ifrc_record *r : b.rt.records) {
-            if (!got.empty()) got += "\n";
-            got += r->values[0].text + "|" + r->values[1].text + "|" + (r->values[2].present ? r->values[2].text : "");
+    for (const int count : {25, 3000}) {
+        SCOPED_TRACE(count);
+        const std::string t = make_table("k integer, a varchar(20), n varchar(10)");
+        sql("insert into " + t + " with recursive g(x) as (select 1 union all select x + 1 from g where x < " +
+            std::to_string(count) +
+            ") select x, 'row ''' || x || '''', case when x % 5 = 0 then null else 'n' || x end from g");
+        test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}, {"N", IFFI_BASE_TABLE}},
+                     false);
+        use(b);
+        b.rt.order_by = "k";
+        b.rt.array_size = 5;
+        b.block.records_buffered = 5;
+        ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0), 0) << c->last_message;
+        ifrc_record *first = nullptr;
+        EXPECT_EQ(ifrg_fetch_records(c, &b.block, 0, &first), 1);
+        ASSERT_EQ(b.rt.records.size(), size_t(count));
+        int32_t in_memory = 0, out = 0;
+        ifrc_buffer_counts(&b.block, &in_memory, &out);
+        EXPECT_EQ(in_memory + out, count);
+        EXPECT_GT(out, count / 2) << "most records are out of memory";
+        ASSERT_NE(b.rt.record_class, nullptr);
+        EXPECT_NE(b.rt.record_class->swapped.head, nullptr) << "images in the record buffer file";
+        if (count > 25) {
+            EXPECT_GT(uint64_t(count) * b.rt.record_class->slot_size, uint64_t(1) << 19)
+                << "past the write-behind buffer";
         }
-        return got;
-    };
-    EXPECT_EQ(rows_of(), sql("select k, a, n from " + t + " order by k"));
-    EXPECT_FALSE(b.rt.records[4]->values[2].present);
-    EXPECT_TRUE(b.rt.records[4]->values[2].iffr_flg & 0x10) << "null when fetched";
+        uint32_t code = 0;
+        const char *text = nullptr, *file = nullptr;
+        irmerr(c->records, &code, &text, &file);
+        EXPECT_EQ(code, 0u) << (text ? text : "");
 
-    // A change made to a record that was out survives its going out again, and posts.
-    ifrc_buffer_trim(c, &b.block);
-    ifrc_record *changed = b.rt.records[1];
-    ASSERT_EQ(ifkupd_begin_change(c, &b.block, changed, b.item("A"), 1, 1, 1), 0) << c->last_message;
-    b.change(changed, "A", "changed");
-    ifrc_buffer_trim(c, &b.block);
-    ifrc_buffer_counts(&b.block, &in_memory, &out);
-    EXPECT_LE(in_memory, 5);
-    EXPECT_EQ(changed->values[1].text, "changed");
-    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
-    EXPECT_EQ(sql("select a from " + t + " where k = 2"), "changed");
-    EXPECT_EQ(rows_of(), sql("select k, a, n from " + t + " order by k"));
+        // Every value read back equals the database's row, nulls and quotes included.
+        auto rows_of = [&] {
+            std::string got;
+            for (ifrc_record *r : b.rt.records) {
+                if (!got.empty()) got += "\n";
+                got += r->values[0].text + "|" + r->values[1].text + "|" + (r->values[2].present ? r->values[2].text : "");
+            }
+            return got;
+        };
+        EXPECT_EQ(rows_of(), sql("select k, a, n from " + t + " order by k"));
+        EXPECT_FALSE(b.rt.records[4]->values[2].present);
+        EXPECT_TRUE(b.rt.records[4]->values[2].iffr_flg & 0x10) << "null when fetched";
 
-    // A record that goes leaves the buffer; the rest still read back.
-    delete b.rt.records[20];
-    b.rt.records.erase(b.rt.records.begin() + 20);
-    ifrc_buffer_counts(&b.block, &in_memory, &out);
-    EXPECT_EQ(in_memory + out, 24);
-    EXPECT_EQ(b.rt.records.back()->values[1].text, "row '25'");
+        // A change made to a record that was out survives its going out again, and posts.
+        ifrc_buffer_trim(c, &b.block);
+        ifrc_record *changed = b.rt.records[1];
+        ASSERT_EQ(ifkupd_begin_change(c, &b.block, changed, b.item("A"), 1, 1, 1), 0) << c->last_message;
+        b.change(changed, "A", "changed");
+        ifrc_buffer_trim(c, &b.block);
+        ifrc_buffer_counts(&b.block, &in_memory, &out);
+        EXPECT_LE(in_memory, 5);
+        EXPECT_EQ(changed->values[1].text, "changed");
+        ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+        EXPECT_EQ(sql("select a from " + t + " where k = 2"), "changed");
+        EXPECT_EQ(rows_of(), sql("select k, a, n from " + t + " order by k"));
+
+        // A record that goes leaves the buffer; the rest still read back.
+        delete b.rt.records[20];
+        b.rt.records.erase(b.rt.records.begin() + 20);
+        ifrc_buffer_counts(&b.block, &in_memory, &out);
+        EXPECT_EQ(in_memory + out, count - 1);
+        EXPECT_EQ(b.rt.records.back()->values[1].text, "row '" + std::to_string(count) + "'");
+    }
 }
 
 // A record the engine makes at a place carries the mark of an engine-made record until the

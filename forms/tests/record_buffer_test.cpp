@@ -109,6 +109,7 @@ TEST_F(Records, LargeValuesMoveInChunksAndComeBackWhole)
     ASSERT_FALSE(r->status & 2);
     // The first slot's column table names the chunk table; read it from the file itself.
     std::vector<unsigned char> slot(g->slot_size);
+    ASSERT_EQ(irm_flush(context), 0);
     ASSERT_EQ(::pread(context->file, slot.data(), slot.size(), r->position), ssize_t(slot.size()));
     auto le32 = [](const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; };
     const uint32_t table_length = le32(slot.data());
@@ -196,6 +197,7 @@ TEST_F(Records, PlainChunkedValueSplitsAt64000)
     irmsto(g, irmrim(g, r), 0, value.data(), uint32_t(value.size()));
     irmrcr(g);
     std::vector<unsigned char> slot(g->slot_size);
+    ASSERT_EQ(irm_flush(context), 0);
     ASSERT_EQ(::pread(context->file, slot.data(), slot.size(), r->position), ssize_t(slot.size()));
     EXPECT_EQ(slot[8] | slot[9] << 8 | slot[10] << 16, 64000);
     EXPECT_EQ(slot[16] | slot[17] << 8, 1000);
@@ -270,6 +272,76 @@ TEST_F(Records, TheBufferFileIsPrivateAndGoneAtOnce)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(info.st_nlink, 0u) << "unlinked while open";
     EXPECT_NE(::access(context->file_name, F_OK), 0);
+}
+
+// Far more records than the write-behind buffer holds, made straight in the file and swapped
+// out through the cache, read back, released, locked and made again in the freed slots: every
+// record reads back as it was stored, and the file itself holds the slots' column tables.
+TEST_F(Records, RecordsPastTheWriteBehindBufferReadBackAsTheyWereStored)
+{
+    const irmf columns[] = {{0, 0, 0, 120, 16, nullptr}, {0, 0, 0, 40, 16, nullptr}, {0, 0, 0, 80, 16, nullptr}};
+    irm_group *g = irmgcr(context, 4, columns, 3, 24);
+    ASSERT_NE(g, nullptr);
+    auto value = [](size_t record, uint16_t column) {
+        // Lengths vary with the record, and some values are empty.
+        const size_t n = (record * 7 + column * 13) % (column == 1 ? 40 : 100);
+        return pattern(n, unsigned(record * 3 + column));
+    };
+    std::vector<std::pair<irmrh *, size_t>> live;
+    size_t made = 0;
+    auto make = [&](bool straight) {
+        const size_t id = made++;
+        std::vector<std::vector<unsigned char>> v{value(id, 0), value(id, 1), value(id, 2)};
+        irmrh *r = nullptr;
+        if (straight) {
+            irm_value values[3];
+            for (uint16_t k = 0; k < 3; ++k) values[k] = {uint32_t(v[k].size()), v[k].empty() ? nullptr : v[k].data()};
+            r = irm_create_swapped(g, values);
+        } else if ((r = irmrcr(g))) {
+            unsigned char *image = irmrim(g, r);
+            for (uint16_t k = 0; k < 3; ++k)
+                if (!v[k].empty()) irmsto(g, image, k, v[k].data(), uint32_t(v[k].size()));
+        }
+        ASSERT_NE(r, nullptr) << "record " << id;
+        live.emplace_back(r, id);
+    };
+    auto check = [&](size_t from, size_t step) {
+        for (size_t i = from; i < live.size(); i += step)
+            for (uint16_t k = 0; k < 3; ++k)
+                ASSERT_EQ(value_of(g, live[i].first, k), value(live[i].second, k)) << "record " << live[i].second;
+    };
+    // About 1.3 MB of slots: several times the write-behind buffer.
+    for (int i = 0; i < 4000; ++i) make(i % 10 != 0);
+    ASSERT_GT(uint64_t(live.size()) * g->slot_size, uint64_t(1) << 20);
+    check(0, 97);
+    for (size_t i = 0; i < live.size(); i += 3) ASSERT_EQ(irmrrl(g, live[i].first), 0);
+    std::vector<std::pair<irmrh *, size_t>> kept;
+    for (size_t i = 0; i < live.size(); ++i)
+        if (i % 3) kept.push_back(live[i]);
+    live = kept;
+    for (int i = 0; i < 2000; ++i) make(i % 4 != 0);
+    ASSERT_NE(irmrlk(g, live[5].first), nullptr);
+    ASSERT_NE(irmrlk(g, live[2500].first), nullptr);
+    check(0, 1);
+    EXPECT_EQ(irmrul(g, live[5].first), 0);
+    EXPECT_EQ(irmrul(g, live[2500].first), 0);
+    uint32_t code = 0;
+    irmerr(context, &code, nullptr, nullptr);
+    EXPECT_EQ(code, 0u);
+
+    // Out again, a record's first slot in the file starts with its fixed part and column table.
+    irmrh *last = live.back().first;
+    for (int i = 0; i < 4; ++i) make(false);
+    ASSERT_FALSE(last->status & 2);
+    ASSERT_EQ(irm_flush(context), 0);
+    std::vector<unsigned char> slot(g->slot_size);
+    ASSERT_EQ(::pread(context->file, slot.data(), slot.size(), last->position), ssize_t(slot.size()));
+    const size_t id = live[live.size() - 5].second;
+    for (uint16_t k = 0; k < 3; ++k) {
+        const uint32_t length = slot[24 + 8 * k] | slot[25 + 8 * k] << 8;
+        EXPECT_EQ(length, value(id, k).size()) << "column " << k;
+    }
+    check(0, 1);
 }
 
 TEST(RecordCaches, SpareShareAndCacheSizes)

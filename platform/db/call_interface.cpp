@@ -51,6 +51,19 @@ struct DefineSlot {
     uint16_t *return_codes = nullptr;
 };
 
+// One set define as a fetch delivers into it: its column, its slots and the arrays beside them.
+struct Delivery {
+    size_t column = 0;
+    int column_type = 0;
+    char *buffer = nullptr;
+    int width = 0;
+    int type = 0;
+    int16_t *indicators = nullptr;
+    uint16_t *lengths = nullptr;
+    uint16_t *return_codes = nullptr;
+    bool missing = false;  // past the described columns
+};
+
 struct Cursor {
     bool parsed = false;
     // The statement's rewritten text, shared read-only with every cursor that parsed the
@@ -69,6 +82,7 @@ struct Cursor {
     int64_t fetched = 0;
     int batch_done = 0;   // rows of an array fetch already delivered before a 3123
     std::vector<Cell> cells;  // the row being delivered
+    std::vector<Delivery> plan;  // how the defines take it (plan_delivery)
 };
 
 // A server version tests ask sessions to report (0: this interface's own).
@@ -352,36 +366,68 @@ int execute_batch(upi_logon_area *lda, int function, Cursor *cur, int first, int
 }
 
 // Moves the current row, whose cells the statement has put into cur->cells, into slot `row`
-// of every define.
+// of every define, as the array's plan (plan_delivery) says.
 int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
     int result = 0;
-    const size_t defines = cur->defines.size(), columns = cur->columns.size();
-    for (size_t p = 0; p < defines; ++p) {
-        DefineSlot &d = cur->defines[p];
-        if (!d.set) continue;
-        if (p >= columns) return fail_own(lda, function, 1007);
-        const Cell &cell = cur->cells[p];
-        int16_t *ind = d.indicators != nullptr ? d.indicators + row : nullptr;
-        uint16_t *len = d.lengths != nullptr ? d.lengths + row : nullptr;
-        uint16_t *rc = d.return_codes != nullptr ? d.return_codes + row : nullptr;
+    const Cell *cells = cur->cells.data();
+    for (const Delivery &e : cur->plan) {
+        if (e.missing) return fail_own(lda, function, 1007);
+        const Cell &cell = cells[e.column];
         if (cell.kind == Cell::null) {
-            if (ind != nullptr) *ind = -1;
-            if (len != nullptr) *len = 0;
-            if (rc != nullptr) *rc = UPI_NULL_NO_INDICATOR;
-            if (ind == nullptr) result = UPI_NULL_NO_INDICATOR;
+            if (e.indicators != nullptr) e.indicators[row] = -1;
+            if (e.lengths != nullptr) e.lengths[row] = 0;
+            if (e.return_codes != nullptr) e.return_codes[row] = UPI_NULL_NO_INDICATOR;
+            if (e.indicators == nullptr) result = UPI_NULL_NO_INDICATOR;
             continue;
         }
-        char *slot = d.buffer != nullptr ? d.buffer + static_cast<ptrdiff_t>(row) * d.width : nullptr;
-        int delivered = 0, full = 0;
-        int r = slot != nullptr ? cell_to_external(cell, cur->columns[p].type, slot, d.width, d.type, &delivered, &full)
-                                : 0;
-        if (r != 0 && r != UPI_TRUNCATED) return fail_own(lda, function, r);
-        if (len != nullptr) *len = static_cast<uint16_t>(delivered > 65535 ? 65535 : delivered);
-        if (rc != nullptr) *rc = static_cast<uint16_t>(r);
-        if (ind != nullptr) *ind = static_cast<int16_t>(r == 0 ? 0 : (full > 32767 ? 32767 : full));
-        if (r == UPI_TRUNCATED && ind == nullptr && result == 0) result = UPI_TRUNCATED;
+        int delivered = 0, full = 0, r = 0;
+        if (e.buffer != nullptr) {
+            char *slot = e.buffer + static_cast<ptrdiff_t>(row) * e.width;
+            // The engine's defines are strings and dates: those take their own paths at once.
+            if (e.type == 5 || e.type == 12) {
+                r = e.type == 5 ? string_to_external(cell, e.column_type, slot, e.width, &delivered, &full)
+                                : date_to_external(cell, slot, e.width, &delivered, &full);
+                if (r < 0) r = cell_to_external_general(cell, e.column_type, slot, e.width, e.type, &delivered, &full);
+            } else {
+                r = cell_to_external(cell, e.column_type, slot, e.width, e.type, &delivered, &full);
+            }
+        }
+        if (r == 0) {
+            if (e.lengths != nullptr) e.lengths[row] = static_cast<uint16_t>(delivered > 65535 ? 65535 : delivered);
+            if (e.return_codes != nullptr) e.return_codes[row] = 0;
+            if (e.indicators != nullptr) e.indicators[row] = 0;
+            continue;
+        }
+        if (r != UPI_TRUNCATED) return fail_own(lda, function, r);
+        if (e.lengths != nullptr) e.lengths[row] = static_cast<uint16_t>(delivered > 65535 ? 65535 : delivered);
+        if (e.return_codes != nullptr) e.return_codes[row] = static_cast<uint16_t>(r);
+        if (e.indicators != nullptr) e.indicators[row] = static_cast<int16_t>(full > 32767 ? 32767 : full);
+        if (e.indicators == nullptr && result == 0) result = UPI_TRUNCATED;
     }
     return result == 0 ? 0 : fail_own(lda, function, result);
+}
+
+// What each set define takes, worked out once for the rows of a fetch: the defines keep their
+// places while the cursor fetches, and a define past the described columns fails the row.
+void plan_delivery(Cursor *cur) {
+    cur->plan.clear();
+    const size_t columns = cur->columns.size();
+    for (size_t p = 0; p < cur->defines.size(); ++p) {
+        const DefineSlot &d = cur->defines[p];
+        if (!d.set) continue;
+        Delivery e;
+        e.missing = p >= columns;
+        e.column = p;
+        e.column_type = e.missing ? 0 : cur->columns[p].type;
+        e.buffer = d.buffer;
+        e.width = d.width;
+        e.type = d.type;
+        e.indicators = d.indicators;
+        e.lengths = d.lengths;
+        e.return_codes = d.return_codes;
+        cur->plan.push_back(e);
+        if (e.missing) break;
+    }
 }
 
 int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
@@ -404,6 +450,7 @@ int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
     const size_t defines = cur->defines.size(), columns = cur->columns.size();
     const size_t wanted = defines < columns ? defines : columns;
     if (cur->cells.size() != wanted) cur->cells.resize(wanted);
+    plan_delivery(cur);
     DbError e;
     for (int k = cur->batch_done; k < rows; ++k) {
         if (cur->ended) {

@@ -216,19 +216,8 @@ int number_to_text(const unsigned char *b, int length, std::string &out) {
 bool parse_datetime(std::string_view text, DateTime &dt) {
     // The form the databases give, "YYYY-MM-DD HH:MM:SS", read by position; any other text
     // by the general reader below.
-    if (text.size() == 19) {
-        const char *t = text.data();
-        static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
-        bool shaped = t[4] == '-' && t[7] == '-' && (t[10] == ' ' || t[10] == 'T') && t[13] == ':' && t[16] == ':';
-        for (int k : kDigits) shaped = shaped && t[k] >= '0' && t[k] <= '9';
-        if (shaped) {
-            auto two = [t](int at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
-            const int y = two(0) * 100 + two(2), mo = two(5), d = two(8), h = two(11), mi = two(14), se = two(17);
-            if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59) return false;
-            dt = {y, mo, d, h, mi, se};
-            return true;
-        }
-    }
+    if (text.size() == 19)
+        if (const int read = parse_iso_datetime(text.data(), dt)) return read > 0;
     std::string_view s = trim(text);
     int v[6] = {0, 1, 1, 0, 0, 0};
     size_t i = 0;
@@ -286,20 +275,8 @@ std::string iso_datetime(const DateTime &dt) {
     return buf;
 }
 
-void date_to_bytes(const DateTime &dt, unsigned char out[7]) {
-    out[0] = static_cast<unsigned char>(dt.year / 100 + 100);
-    out[1] = static_cast<unsigned char>(dt.year % 100 + 100);
-    out[2] = static_cast<unsigned char>(dt.month);
-    out[3] = static_cast<unsigned char>(dt.day);
-    out[4] = static_cast<unsigned char>(dt.hour + 1);
-    out[5] = static_cast<unsigned char>(dt.minute + 1);
-    out[6] = static_cast<unsigned char>(dt.second + 1);
-}
-
 bool date_from_bytes(const unsigned char in[7], DateTime &dt) {
-    if (in[0] < 100 || in[1] < 100 || in[1] > 199 || in[2] < 1 || in[2] > 12 || in[3] < 1 || in[3] > 31 ||
-        in[4] < 1 || in[4] > 24 || in[5] < 1 || in[5] > 60 || in[6] < 1 || in[6] > 60)
-        return false;
+    if (!date_bytes_valid(in)) return false;
     dt = {(in[0] - 100) * 100 + (in[1] - 100), in[2], in[3], in[4] - 1, in[5] - 1, in[6] - 1};
     return true;
 }

@@ -31,7 +31,9 @@ void posted(ifrc_record *record)
 {
     if (!(record->flags & IFRC_POSTED)) {
         record->status_before_post = record->status;
-        record->image_before_post = (record->flags & IFRC_HAS_IMAGE) ? record->image : std::vector<iffr_value>{};
+        record->image_before_post.reset();
+        if ((record->flags & IFRC_HAS_IMAGE) && !record->image.empty())
+            record->image_before_post = std::make_unique<std::vector<iffr_value>>(record->image);
         record->flags |= IFRC_POSTED;
     }
     record->status = 0;
@@ -356,7 +358,7 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         for (ifrc_record *r : rt.records) {
             r->status = 0;
             r->flags &= ~(IFRC_LOCKED | IFRC_HAS_IMAGE | IFRC_CHANGED | IFRC_POSTED);
-            r->image_before_post.clear();
+            r->image_before_post.reset();
             r->flags |= IFRC_FROM_DATABASE;
             r->image.clear();
             for (iffr_value &v : r->values) v.iffr_flg &= static_cast<uint8_t>(~0x2);
@@ -379,7 +381,7 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         each_block(c, [&](ifbk *b) {
             for (ifrc_record *r : b->runtime->records) {
                 r->flags &= ~(IFRC_LOCKED | IFRC_POSTED);
-                r->image_before_post.clear();
+                r->image_before_post.reset();
                 if (r->status != 0) continue;
                 r->flags &= ~(IFRC_HAS_IMAGE | IFRC_CHANGED);
                 r->image.clear();
@@ -411,12 +413,15 @@ void ifkcom_repair_records(pifgc c, iffm *form)
                 ifrc_list_insert(rt, rt.inserts, r);
                 rt.marks |= 0x2;
             } else if (r->status == 5) {
-                r->image = r->image_before_post;
+                if (r->image_before_post)
+                    r->image = std::move(*r->image_before_post);
+                else
+                    r->image.clear();
                 if (r->image.empty()) r->flags &= ~IFRC_HAS_IMAGE;
                 ifrc_list_insert(rt, rt.updates, r);
                 rt.marks |= 0x4;
             }
-            r->image_before_post.clear();
+            r->image_before_post.reset();
             if (r->status != 0 && !listed) ++rt.changed;
         }
         return true;

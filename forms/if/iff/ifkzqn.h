@@ -135,16 +135,18 @@ private:
     mutable ifrc_values *newer_ = nullptr, *older_ = nullptr;  // the buffer's list it is on
 };
 
+// A query makes one per row fetched, so it is kept small: what only posting and locking use
+// is held apart or by reference.
 struct ifrc_record {
     ifrc_values values;              // one per item, by the item's slot
     std::vector<iffr_value> image;   // the database image (flag 0x400)
     uint32_t flags = 0;              // 0x1 changed, 0x4 from the database, 0x8 locked, 0x40 key checked, ...
     uint8_t status = 0;              // 0 none, 1 insert, 5 update
-    std::string failed_item;         // the item whose value differed when the lock compared
     // Posted and not yet committed (flag 0x10000): the status and database image it had
-    // before, given back when a rollback undoes the post.
+    // before, given back when a rollback undoes the post (no image: it had none).
     uint8_t status_before_post = 0;
-    std::vector<iffr_value> image_before_post;
+    std::unique_ptr<std::vector<iffr_value>> image_before_post;
+    const char *failed_item = nullptr;  // the name of the item whose value differed when the lock compared
 };
 inline constexpr uint32_t IFRC_CHANGED = 0x1;
 inline constexpr uint32_t IFRC_FROM_DATABASE = 0x4;

@@ -2,7 +2,8 @@
 // databases' own: a bound value of any type and bytes, a NUMBER form, a DATE's seven bytes
 // and a date text read, and a fetched cell of any kind written into a slot of any type and
 // width. Input: a type byte, a width byte, a cell-kind byte, then the value's bytes. Nothing
-// may crash, write past the slot, or claim more bytes delivered than the slot holds.
+// may crash, write past the slot, or claim more bytes delivered than the slot holds, and the
+// inline conversions answer as the general one.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (slot[i] != 0xA5)
             std::abort();
     if ((r == 0 || r == 1406) && (delivered < 0 || delivered > width + 1))
+        std::abort();
+    // The inline paths of an array fetch answer exactly as the general conversion does.
+    std::vector<unsigned char> general(slot.size(), 0xA5);
+    int general_delivered = 0, general_full = 0;
+    const int g = upi::cell_to_external_general(cell, column_type, general.data(), width, type, &general_delivered,
+                                                &general_full);
+    if (g != r || (r == 0 || r == 1406 ? general_delivered != delivered || general_full != full || general != slot : false))
         std::abort();
     upi::cell_text(cell, column_type);
     return 0;

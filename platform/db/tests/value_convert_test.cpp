@@ -208,10 +208,20 @@ TEST(ExternalTypes, RealCellsAreTheirFifteenDigitTexts) {
 
 // The string define (external type 5) of every kind of cell and column answers as the general
 // conversion does: the same bytes, lengths and cut, the terminator inside the slot.
-TEST(ExternalTypes, StringDefinesAnswerAsTheGeneralConversion) {
+// The string and date defines of an array fetch take the inline paths; they answer exactly as
+// the general conversion does, whatever the cell.
+TEST(ExternalTypes, StringAndDateDefinesAnswerAsTheGeneralConversion) {
     auto text = [](const char *t) {
         upi::Cell c;
         c.kind = upi::Cell::text;
+        c.p = t;
+        c.n = std::strlen(t);
+        return c;
+    };
+    // A database's 7-byte date form.
+    auto blob = [](const char *t) {
+        upi::Cell c;
+        c.kind = upi::Cell::blob;
         c.p = t;
         c.n = std::strlen(t);
         return c;
@@ -227,22 +237,28 @@ TEST(ExternalTypes, StringDefinesAnswerAsTheGeneralConversion) {
         int column_type;
     } cells[] = {{integer, 2}, {negative, 2}, {real, 2}, {text("text of row 7"), 1}, {text(" -1234.50 "), 2},
                  {text("12.000"), 2}, {text("-0.0"), 2}, {text("1.50E+3"), 2}, {text("2020-01-01 00:00:37"), 12},
-                 {text(""), 1}};
+                 {text(""), 1}, {text("1999-12-31T23:59:59"), 12}, {text("2020-13-01 00:00:00"), 12},
+                 {text("2020-01-01 24:00:00"), 12}, {text(" 2020-01-01 00:00:3"), 12}, {text("2020/01/01 00:00:00"), 12},
+                 {text("2020-01-01 10:11:12.5"), 2}, {blob("\x78\x78\x01\x01\x01\x01\x26"), 12},
+                 {blob("\xff\xc7\x0c\x1f\x18\x3c\x3c"), 12}, {blob("\x78\x78\x0d\x01\x01\x01\x01"), 12},
+                 {blob("\x78\x78\x01\x01\x19\x01\x01"), 12}, {blob("\x64\xc8\x01\x01\x01\x01\x01"), 12},
+                 {blob("\x78\x78\x01\x01\x01\x01"), 12}};
     for (const auto &c : cells)
-        for (int width : {64, 8, 4, 1, 0}) {
-            char fast[64], general[64];
-            std::memset(fast, 'x', sizeof fast);
-            std::memset(general, 'x', sizeof general);
-            int fast_length = -1, fast_full = -1, general_length = -1, general_full = -1;
-            const int a = upi::cell_to_external(c.cell, c.column_type, fast, width, 5, &fast_length, &fast_full);
-            const int b = upi::cell_to_external_general(c.cell, c.column_type, general, width, 5, &general_length,
-                                                        &general_full);
-            SCOPED_TRACE(testing::Message() << "column type " << c.column_type << " width " << width);
-            EXPECT_EQ(a, b);
-            EXPECT_EQ(fast_length, general_length);
-            EXPECT_EQ(fast_full, general_full);
-            EXPECT_EQ(std::memcmp(fast, general, sizeof fast), 0);
-        }
+        for (int type : {5, 12})
+            for (int width : {64, 8, 7, 6, 4, 1, 0}) {
+                char fast[64], general[64];
+                std::memset(fast, 'x', sizeof fast);
+                std::memset(general, 'x', sizeof general);
+                int fast_length = -1, fast_full = -1, general_length = -1, general_full = -1;
+                const int a = upi::cell_to_external(c.cell, c.column_type, fast, width, type, &fast_length, &fast_full);
+                const int b = upi::cell_to_external_general(c.cell, c.column_type, general, width, type, &general_length,
+                                                            &general_full);
+                SCOPED_TRACE(testing::Message() << "column type " << c.column_type << " type " << type << " width " << width);
+                EXPECT_EQ(a, b);
+                EXPECT_EQ(fast_length, general_length);
+                EXPECT_EQ(fast_full, general_full);
+                EXPECT_EQ(std::memcmp(fast, general, sizeof fast), 0);
+            }
 }
 
 // Dates as the databases give them are read by position; texts of any other shape by the
