@@ -456,7 +456,7 @@ vg_status lh_view_drawing_info(vg_context *ctx, ui_view *, lh_view_scaling *out)
     const int32_t dpi = e && e->dpi > 0 ? e->dpi : 96;
     out->dots_across = out->dots_down = dpi;
     out->units_across = out->units_down = 8192;
-    out->zoom = int16_t(e ? e->zoom : 0);
+    out->zoom = lay_view_zoom(e);
     return 0;
 }
 
