@@ -1217,7 +1217,8 @@ bool start_pane(lay_editor *e)
     ut_context *tk = toolkit(e->rc);
     ui_view *content = uiwnzContentView(e->window);
     ui_view_class *cls = content ? carrier_class(tk) : nullptr;
-    if (!cls)
+    // The graphics editor looks for a window's document only once its document class exists.
+    if (!cls || !vgidt(tk))
         return false;
     e->pane = new (std::nothrow) vgi_layout_view{};
     if (!e->pane)

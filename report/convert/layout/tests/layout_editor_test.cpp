@@ -4766,3 +4766,114 @@ TEST_F(LayoutShell, TheWindowsBarAlignsSizesAndSetsAttributesOfTheSelectionAndUn
     document = nullptr;
     menu_free(rc);
 }
+
+namespace {
+
+// The dark pixels of the editor view's raster as it is now.
+std::set<std::pair<int, int>> dark_pixels(ut_context *tk, lay_editor *e, const std::string &png)
+{
+    std::set<std::pair<int, int>> dark;
+    if (win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()) != 0)
+        return dark;
+    if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+        std::system((std::string("cp ") + png + " " + keep + "." + png.substr(png.rfind('/') + 1)).c_str());
+    for (const auto &[at, rgb] : read_png(png))
+        if ((rgb & 0xFF) < 96 && ((rgb >> 8) & 0xFF) < 96 && ((rgb >> 16) & 0xFF) < 96)
+            dark.insert(at);
+    return dark;
+}
+
+// How many of the pixels of a column (x, y1 to y2) are dark.
+int dark_run(const std::set<std::pair<int, int>> &dark, int x, int y1, int y2)
+{
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+        n += dark.count({x, y}) > 0;
+    return n;
+}
+
+}  // namespace
+
+// View > Zoom In runs the layout's zoom row on the window's pane: the view draws twice as large
+// about the middle of what it showed, Undo zooms back out to the very picture there was and Redo
+// zooms in again; the pointer follows the drawing: a click where the field is drawn now selects
+// it, a click where it was drawn before does not. Normal Size goes back to zoom 0.
+TEST_F(LayoutShell, ZoomInFromTheBarDrawsTwiceAsLargeAndUndoTakesItBack)
+{
+    rc->program_type = RUN_TYPE_DESIGN;
+    menu_load(rc);
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    ASSERT_NE(e->pane, nullptr);
+    auto choose = [&](uint16_t id) {
+        const int answer = uiwnmno(tk, e->window, id);
+        pump(tk);
+        return answer;
+    };
+    vg_object *total = field(e, "F_JOB_PAY");
+    ASSERT_NE(total, nullptr);
+    const vg_rect box = total->geometric;
+    // A field's outline edge: a column of dark pixels down its box, one pixel either way for the
+    // rounding; the window's raster holds the palette left of the view.
+    auto edge = [](const std::set<std::pair<int, int>> &dark, int x, int y, int height) {
+        int best = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            best = std::max(best, dark_run(dark, LAY_PALETTE_WIDTH + x + dx, y + 2, y + height - 2));
+        return best;
+    };
+    auto at = [](int32_t units, int zoom, int32_t scroll) { return int((int64_t(units) * 96 << zoom) / 8192) - scroll; };
+    const auto before = dark_pixels(tk, e, folder.str() + "/zoom0.png");
+    const int h0 = at(box.height, 0, 0);
+    for (int32_t x : {box.x, box.x + box.width})
+        EXPECT_GT(edge(before, at(x, 0, 0), at(box.y, 0, 0), h0), (h0 - 4) * 3 / 4) << "an edge at zoom 0";
+
+    EXPECT_EQ(choose(28723), 0);
+    ASSERT_EQ(lay_view_zoom(e), 1);
+    const int sx = e->pane->scroll_x, sy = e->pane->scroll_y;
+    EXPECT_GT(sx, 0) << "the middle of the view stays in the middle";
+    const auto zoomed = dark_pixels(tk, e, folder.str() + "/zoom1.png");
+    const int h1 = at(box.height, 1, 0);
+    EXPECT_GE(h1, 2 * h0);
+    // Its right edge is past the view's right edge now.
+    EXPECT_GT(edge(zoomed, at(box.x, 1, sx), at(box.y, 1, sy), h1), (h1 - 4) * 3 / 4) << "the left edge at zoom 1";
+    EXPECT_GT(at(box.x + box.width, 1, sx), 640 - LAY_PALETTE_WIDTH);
+    EXPECT_EQ(choose(32784), 0);
+    EXPECT_EQ(lay_view_zoom(e), 0) << "Undo";
+    EXPECT_EQ(e->pane->scroll_x, 0);
+    EXPECT_TRUE(dark_pixels(tk, e, folder.str() + "/undone.png") == before) << "the picture before the zoom";
+    EXPECT_EQ(choose(32784), 0);
+    ASSERT_EQ(lay_view_zoom(e), 1) << "Redo";
+
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->view, &a), 0);
+    auto click = [&](int x, int y) {
+        ui_event press{};
+        press.word[0] = UIEV_BUTTON_DOWN;
+        press.word[2] = uintptr_t(x);
+        press.word[3] = uintptr_t(y);
+        press.word[4] = 1;
+        press.word[5] = 1;
+        ui_event release = press;
+        release.word[0] = UIEV_BUTTON_UP;
+        a.callback(tk, &press, a.user_data);
+        a.callback(tk, &release, a.user_data);
+        std::vector<vg_object *> selected;
+        auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < body->count; ++i)
+            if (body->members[i]->flags & VG_FLAG_SELECTED)
+                selected.push_back(body->members[i]);
+        return selected;
+    };
+    const std::vector<vg_object *> alone{total};
+    EXPECT_NE(click(at(box.x + box.width / 8, 0, 0), at(box.y + box.height / 2, 0, 0)), alone)
+        << "where the field was drawn at zoom 0";
+    EXPECT_EQ(click(at(box.x + box.width / 8, 1, sx), at(box.y + box.height / 2, 1, sy)), alone) << "where it is drawn now";
+    EXPECT_EQ(choose(28693), 0);
+    EXPECT_EQ(lay_view_zoom(e), 0) << "Normal Size";
+    EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+    shell_document_close(rc, document);
+    document = nullptr;
+    menu_free(rc);
+}
