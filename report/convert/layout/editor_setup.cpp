@@ -1040,7 +1040,25 @@ int window_event(ut_context *, ui_event *event, void *data)
         // Again and Same Size Again use, and run them through the dispatcher.
         if (pane_command(command) && e->pane) {
             fit_pane(e);
-            vgimeh(toolkit(e->rc), event, &e->display->graphics);
+            ut_context *tk = toolkit(e->rc);
+            const int32_t layer = shell_dialog_layer_begin(tk);
+            // What the menu handler cannot do (a dialog its resource file lacks) is shown as
+            // the layout's other graphics errors are.
+            vg_context *ctx = &e->display->graphics;
+            const auto hook = ctx->error_hook;
+            void *const hook_data = ctx->error_hook_data;
+            ctx->error_hook = [](vg_status s, void *rc) {
+                if (vg_is_fatal(s)) {
+                    err_set_pending(static_cast<run_context *>(rc), 8, s);
+                    err_report_pending(static_cast<run_context *>(rc));
+                }
+                return 0;
+            };
+            ctx->error_hook_data = e->rc;
+            vgimeh(tk, event, ctx);
+            ctx->error_hook = hook;
+            ctx->error_hook_data = hook_data;
+            shell_dialog_layer_end(tk, layer);
             lay_selection_notify(e);
             repaint(e);
             return 1;

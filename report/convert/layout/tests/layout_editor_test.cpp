@@ -39,6 +39,8 @@
 #include "ymbdlg.h"
 #include "vgi_menus.h"
 #include "ymbmenu.h"
+#include "kolvane_controls.h"
+#include "rem_ui.h"
 
 namespace {
 
@@ -4872,6 +4874,143 @@ TEST_F(LayoutShell, ZoomInFromTheBarDrawsTwiceAsLargeAndUndoTakesItBack)
     EXPECT_EQ(click(at(box.x + box.width / 8, 1, sx), at(box.y + box.height / 2, 1, sy)), alone) << "where it is drawn now";
     EXPECT_EQ(choose(28693), 0);
     EXPECT_EQ(lay_view_zoom(e), 0) << "Normal Size";
+    EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+    shell_document_close(rc, document);
+    document = nullptr;
+    menu_free(rc);
+}
+
+namespace {
+
+// The answer to a modal dialog of the graphics editor, given from inside its run as a person
+// would: once the dialog has been shown, its radio buttons of these names are chosen in turn,
+// then its OK pressed.
+struct dialog_answer {
+    const char *dialog;
+    std::vector<std::string> radios;
+    ui_timer *timer = nullptr;
+    int looked = 0, seen = 0;
+    bool answered = false;
+};
+
+int answer_dialog(ut_context *tk, ui_event *, void *data)
+{
+    auto *a = static_cast<dialog_answer *>(data);
+    ui_window *w = remuwfd(tk, a->dialog);
+    // The dialog hears it is shown before it is answered.
+    if ((!w || ++a->seen < 3) && ++a->looked < 500) {
+        uitmsc(tk, a->timer, 10);
+        return 0;
+    }
+    if (!w)
+        return 0;
+    auto send = [&](uintptr_t code, ui_view *view) {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = reinterpret_cast<uintptr_t>(view);
+        ui_window_attrs bound{};
+        bound.mask = 0x2;
+        if (uiwng(tk, w, &bound) == 0 && bound.callback)
+            bound.callback(tk, &e, bound.user_data);
+    };
+    for (const std::string &name : a->radios) {
+        ui_view *button = remuvf(tk, uiwngc(tk, w), name.c_str());
+        ui_radio_attrs on{};
+        on.mask = 0x2;
+        on.value = 1;
+        uirds(tk, button, &on);
+        send(4200, button);
+    }
+    send(UIEV_BUTTON_PRESSED, remuvf(tk, uiwngc(tk, w), "ok"));
+    a->answered = true;
+    return 0;
+}
+
+}  // namespace
+
+// Arrange > Align... and Same Size... open the graphics editor's dialogs on the layout's pane:
+// left sides moves the second field to the first's x, as one command that Undo takes back, and
+// Align Again then does the same to another selection; Same Size... with the widest width gives
+// both fields the wider one's width and keeps their heights.
+TEST_F(LayoutShell, TheAlignAndSameSizeDialogsSetWhatTheAgainItemsRepeat)
+{
+    rc->program_type = RUN_TYPE_DESIGN;
+    menu_load(rc);
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    vg_context *ctx = &e->display->graphics;
+    dialog_answer answer{};
+    ui_timer_attrs timer{};
+    timer.mask = 0x1;
+    timer.callback = answer_dialog;
+    timer.user_data = &answer;
+    answer.timer = uitmc(tk, &timer);
+    ASSERT_NE(answer.timer, nullptr);
+    auto answered = [&](uint16_t id, const char *dialog, std::vector<std::string> radios) {
+        answer.dialog = dialog;
+        answer.radios = std::move(radios);
+        answer.looked = answer.seen = 0;
+        answer.answered = false;
+        uitmsc(tk, answer.timer, 10);
+        uiwnmno(tk, e->window, id);
+        pump(tk);
+        return answer.answered;
+    };
+    auto select_only = [&](std::initializer_list<vg_object *> objects) {
+        auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < body->count; ++i)
+            body->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+        for (vg_object *o : objects)
+            o->flags |= VG_FLAG_SELECTED;
+        lay_selection_notify(e);
+    };
+    auto enabled = [&](uint16_t id) {
+        ui_menu_item_record r{};
+        r.mask = 0x100;
+        EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
+        return r.enabled;
+    };
+    vg_object *name = field(e, "F_EMP_NAME"), *salary = field(e, "F_SALARY"), *bonus = field(e, "F_BONUS"),
+              *pay = field(e, "F_PAY");
+    ASSERT_TRUE(name && salary && bonus && pay);
+    EXPECT_EQ(enabled(28689), 0) << "Align... is greyed with nothing selected";
+    EXPECT_EQ(enabled(28708), 0);
+    select_only({name, salary});
+    EXPECT_EQ(enabled(28689), 1);
+    EXPECT_EQ(enabled(28708), 1);
+    const vg_rect was_name = name->geometric, was_salary = salary->geometric;
+    ASSERT_TRUE(answered(28689, "vgibao", {"hl"})) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(ctx->align_modes[0], 1) << "left sides";
+    EXPECT_EQ(ctx->align_modes[1], 0);
+    EXPECT_EQ(salary->geometric.x, was_name.x);
+    EXPECT_EQ(salary->geometric.y, was_salary.y);
+    EXPECT_EQ(name->geometric.x, was_name.x);
+    uiwnmno(tk, e->window, 32784);
+    pump(tk);
+    EXPECT_EQ(salary->geometric.x, was_salary.x) << "Undo";
+
+    select_only({bonus, pay});
+    const vg_rect was_bonus = bonus->geometric, was_pay = pay->geometric;
+    ASSERT_LT(was_bonus.x, was_pay.x);
+    uiwnmno(tk, e->window, 28690);
+    pump(tk);
+    EXPECT_EQ(pay->geometric.x, was_bonus.x) << "Align Again";
+    EXPECT_EQ(pay->geometric.y, was_pay.y);
+
+    select_only({name, salary});
+    const int32_t widest = std::max(was_name.width, was_salary.width);
+    ASSERT_NE(was_name.width, was_salary.width);
+    ASSERT_TRUE(answered(28708, "vgibss", {"wx", "hn"}));
+    EXPECT_EQ(e->menu_document->same_size_rules[0], 2) << "the widest width";
+    EXPECT_EQ(name->geometric.width, widest);
+    EXPECT_EQ(salary->geometric.width, widest);
+    EXPECT_EQ(name->geometric.height, was_name.height);
+    uiwnmno(tk, e->window, 32784);
+    pump(tk);
+    EXPECT_EQ(name->geometric.width, was_name.width) << "Undo";
+    EXPECT_EQ(salary->geometric.width, was_salary.width);
+    uitmd(tk, answer.timer);
     EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
     shell_document_close(rc, document);
     document = nullptr;
