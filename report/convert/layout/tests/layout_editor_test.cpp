@@ -4874,6 +4874,14 @@ TEST_F(LayoutShell, ZoomInFromTheBarDrawsTwiceAsLargeAndUndoTakesItBack)
     EXPECT_EQ(click(at(box.x + box.width / 8, 1, sx), at(box.y + box.height / 2, 1, sy)), alone) << "where it is drawn now";
     EXPECT_EQ(choose(28693), 0);
     EXPECT_EQ(lay_view_zoom(e), 0) << "Normal Size";
+    // The body is ten pages across and down: to fit, the view zooms out until the page is no
+    // larger than the view, and still draws.
+    EXPECT_EQ(choose(28694), 0);
+    ASSERT_LT(lay_view_zoom(e), 0) << "Zoom to Fit";
+    EXPECT_LE(e->pane->page_width, e->pane->visible_width);
+    EXPECT_GT(dark_pixels(tk, e, folder.str() + "/fit.png").size(), 100u);
+    EXPECT_EQ(choose(32784), 0);
+    EXPECT_EQ(lay_view_zoom(e), 0) << "Undo of the fit";
     EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
     shell_document_close(rc, document);
     document = nullptr;
