@@ -889,10 +889,22 @@ void fit_pane(lay_editor *e)
     lv->page_width = z >= 0 ? int32_t(int64_t(lv->page_width0) << z) : lv->page_width0 >> -z;
     lv->page_height = z >= 0 ? int32_t(int64_t(lv->page_height0) << z) : lv->page_height0 >> -z;
     lv->active_layer = e->root;
-    lv->snap = e->grid_x > 0 || e->grid_y > 0;
-    lv->snap_x_numerator = (e->grid_x > 0 ? e->grid_x : 1) * dpi;
-    lv->snap_y_numerator = (e->grid_y > 0 ? e->grid_y : 1) * dpi;
-    lv->snap_x_denominator = lv->snap_y_denominator = 8192;
+    // The snap step in page pixels, as the graphics editor's pane works it out: the grid spacing
+    // (a number of ruler units, or a fraction of one) divided by the snap divisions.
+    int32_t r[4];
+    vgilup(toolkit(e->rc), lv, lv->grid_unit, r, z);
+    if (lv->grid_multiplier > 0) {
+        r[0] *= lv->grid_multiplier;
+        r[2] *= lv->grid_multiplier;
+    } else if (lv->grid_multiplier < 0) {
+        r[1] *= -lv->grid_multiplier;
+        r[3] *= -lv->grid_multiplier;
+    }
+    const int32_t divisions = lv->snap_subdivisions > 1 ? lv->snap_subdivisions : 1;
+    lv->snap_x_numerator = r[0];
+    lv->snap_x_denominator = r[1] * divisions;
+    lv->snap_y_numerator = r[2];
+    lv->snap_y_denominator = r[3] * divisions;
     if (vgi_document *d = e->menu_document) {
         d->drawing = e->root;
         d->drawing_width = uint32_t(limits.width);
@@ -984,13 +996,33 @@ bool run_drawing_command(lay_editor *e, int32_t command, vg_status *status)
 }
 
 // The graphics editor's menu commands that work on a pane of the window: zoom to normal size,
-// to fit, in and out, and the align and same-size dialogs.
+// to fit, in and out, the align and same-size dialogs, Snap to Grid and the ruler settings.
 bool pane_command(int32_t command)
 {
     switch (command) {
-    case 28689: case 28708: case 28693: case 28694: case 28723: case 28724: return true;
+    case 28689: case 28708: case 28693: case 28694: case 28723: case 28724: case 28698: case 28701: return true;
     default: return false;
     }
+}
+
+// The frame rules' grid is the pane's: while the pane snaps, its snap step in drawing units
+// (integer quotient); while it does not, no grid.
+void grid_from_pane(lay_editor *e)
+{
+    vgi_layout_view *lv = e->pane;
+    if (!lv->snap) {
+        e->grid_x = e->grid_y = 0;
+        return;
+    }
+    const vg_context *ctx = &e->display->graphics;
+    const int32_t dpi = e->dpi > 0 ? e->dpi : 96;
+    int32_t n = 0, d = 1;
+    vgunmu(ctx->util.units_per_inch_x, lv->snap_x_numerator, dpi, lv->snap_x_denominator ? lv->snap_x_denominator : 1,
+           int16_t(-lv->zoom), &n, &d);
+    e->grid_x = d ? n / d : 0;
+    vgunmu(ctx->util.units_per_inch_y, lv->snap_y_numerator, dpi, lv->snap_y_denominator ? lv->snap_y_denominator : 1,
+           int16_t(-lv->zoom), &n, &d);
+    e->grid_y = d ? n / d : 0;
 }
 
 int window_event(ut_context *, ui_event *event, void *data)
@@ -1059,6 +1091,10 @@ int window_event(ut_context *, ui_event *event, void *data)
             ctx->error_hook = hook;
             ctx->error_hook_data = hook_data;
             shell_dialog_layer_end(tk, layer);
+            if (command == 28698 || command == 28701) {
+                fit_pane(e);
+                grid_from_pane(e);
+            }
             lay_selection_notify(e);
             repaint(e);
             return 1;

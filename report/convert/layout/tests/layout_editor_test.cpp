@@ -5024,3 +5024,57 @@ TEST_F(LayoutShell, TheAlignAndSameSizeDialogsSetWhatTheAgainItemsRepeat)
     document = nullptr;
     menu_free(rc);
 }
+
+// View > Ruler Settings... sets the pane's grid (a quarter inch, one snap division) and View >
+// Snap to Grid switches its snap on: the frame rules of confine mode then round a move to the
+// quarter inch (2048 units), and Snap to Grid again leaves moves as they are.
+TEST_F(LayoutShell, SnapToGridFromTheViewMenuGivesTheFrameRulesThePanesGrid)
+{
+    rc->program_type = RUN_TYPE_DESIGN;
+    menu_load(rc);
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    vg_context *ctx = &e->display->graphics;
+    dialog_answer answer{};
+    ui_timer_attrs timer{};
+    timer.mask = 0x1;
+    timer.callback = answer_dialog;
+    timer.user_data = &answer;
+    answer.timer = uitmc(tk, &timer);
+    ASSERT_NE(answer.timer, nullptr);
+    answer.dialog = "vgibrs";
+    answer.radios = {"gq", "s1"};
+    uitmsc(tk, answer.timer, 10);
+    uiwnmno(tk, e->window, 28701);
+    pump(tk);
+    ASSERT_TRUE(answer.answered) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(e->grid_x, 0) << "no grid while the pane does not snap";
+    auto snap = [&] {
+        uiwnmno(tk, e->window, 28698);
+        pump(tk);
+        ui_menu_item_record r{};
+        r.mask = 0x200;
+        EXPECT_EQ(uiwngi(tk, e->window, 28698, &r), 0);
+        return r.state;
+    };
+    EXPECT_EQ(snap(), 1);
+    EXPECT_EQ(e->grid_x, 2048);
+    EXPECT_EQ(e->grid_y, 2048);
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    e->confine = 1;
+    const vg_point proposed{1100, 0};
+    vg_point allowed{};
+    ASSERT_EQ(lay_move_limit(ctx, f, &proposed, &allowed, 0), 0u);
+    EXPECT_EQ(allowed.x, 2048) << "rounded to the grid";
+    EXPECT_EQ(snap(), 0);
+    EXPECT_EQ(e->grid_x, 0);
+    ASSERT_EQ(lay_move_limit(ctx, f, &proposed, &allowed, 0), 0u);
+    EXPECT_EQ(allowed.x, 1100);
+    uitmd(tk, answer.timer);
+    EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+    shell_document_close(rc, document);
+    document = nullptr;
+    menu_free(rc);
+}
