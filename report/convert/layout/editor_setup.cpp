@@ -874,8 +874,8 @@ vg_rect region_limits(const lay_editor *e)
 }
 
 // The pane follows the region shown: its page at zoom 0 is the region's extent in pixels, its
-// layer the region's group, its snap step the grid's (one drawing unit without a grid), and the
-// document's drawing the region's extent, which the same-size dialog keeps custom sizes inside.
+// layer the region's group, and the document's drawing the region's extent, which the same-size
+// dialog keeps custom sizes inside.
 void fit_pane(lay_editor *e)
 {
     vgi_layout_view *lv = e->pane;
@@ -1066,10 +1066,11 @@ int window_event(ut_context *, ui_event *event, void *data)
             }
             return 1;
         }
-        // The zoom items and the align and same-size dialogs are the graphics editor's menu
-        // handler's, on the window's pane and its layer, the current region: a zoom runs as the
-        // layout's command row, the dialogs keep the alignment and the size rules that Align
-        // Again and Same Size Again use, and run them through the dispatcher.
+        // The zoom items, the align and same-size dialogs, Snap to Grid and the ruler settings
+        // are the graphics editor's menu handler's, on the window's pane and its layer, the
+        // current region: a zoom runs as the layout's command row, the dialogs keep the
+        // alignment and the size rules that Align Again and Same Size Again use and run them
+        // through the dispatcher, and the pane's grid becomes the frame rules' grid.
         if (pane_command(command) && e->pane) {
             fit_pane(e);
             ut_context *tk = toolkit(e->rc);
