@@ -1075,19 +1075,28 @@ int window_event(ut_context *, ui_event *event, void *data)
             fit_pane(e);
             ut_context *tk = toolkit(e->rc);
             const int32_t layer = shell_dialog_layer_begin(tk);
-            // What the menu handler cannot do (a dialog its resource file lacks) is shown as
-            // the layout's other graphics errors are.
+            // What the menu handler cannot do (a dialog its resource file lacks) is shown once,
+            // as the layout's other graphics errors are.
             vg_context *ctx = &e->display->graphics;
             const auto hook = ctx->error_hook;
             void *const hook_data = ctx->error_hook_data;
-            ctx->error_hook = [](vg_status s, void *rc) {
-                if (vg_is_fatal(s)) {
-                    err_set_pending(static_cast<run_context *>(rc), 8, s);
-                    err_report_pending(static_cast<run_context *>(rc));
+            struct failure {
+                run_context *rc;
+                bool shown;
+            } said{e->rc, false};
+            ctx->error_hook = [](vg_status s, void *data) {
+                auto *f = static_cast<failure *>(data);
+                if (vg_is_fatal(s) && !f->shown) {
+                    f->shown = true;
+                    err_set_pending(f->rc, 8, s);
+                    err_report_pending(f->rc);
+                    f->rc->pending_kind = 0;
+                    f->rc->pending_code = 0;
+                    f->rc->pending_flags = 0;
                 }
                 return 0;
             };
-            ctx->error_hook_data = e->rc;
+            ctx->error_hook_data = &said;
             vgimeh(tk, event, ctx);
             ctx->error_hook = hook;
             ctx->error_hook_data = hook_data;

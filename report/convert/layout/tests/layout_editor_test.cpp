@@ -5018,6 +5018,15 @@ TEST_F(LayoutShell, TheAlignAndSameSizeDialogsSetWhatTheAgainItemsRepeat)
     pump(tk);
     EXPECT_EQ(name->geometric.width, was_name.width) << "Undo";
     EXPECT_EQ(salary->geometric.width, was_salary.width);
+    // Without the graphics editor's resource file the dialog cannot open, and the user is told.
+    ASSERT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+    const std::string resources = std::getenv("QDL_HFK2") ? std::getenv("QDL_HFK2") : "";
+    setenv("QDL_HFK2", folder.str().c_str(), 1);
+    uiwnmno(tk, e->window, 28689);
+    pump(tk);
+    setenv("QDL_HFK2", resources.c_str(), 1);
+    const std::vector<std::string> said = drain_run_messages(rc);
+    EXPECT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
     uitmd(tk, answer.timer);
     EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
     shell_document_close(rc, document);
