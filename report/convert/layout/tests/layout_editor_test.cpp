@@ -4834,6 +4834,9 @@ TEST_F(LayoutShell, ZoomInFromTheBarDrawsTwiceAsLargeAndUndoTakesItBack)
     ASSERT_EQ(lay_view_zoom(e), 1);
     const int sx = e->pane->scroll_x, sy = e->pane->scroll_y;
     EXPECT_GT(sx, 0) << "the middle of the view stays in the middle";
+    lh_view_scaling scaling{};
+    ASSERT_EQ(lh_view_drawing_info(&e->display->graphics, e->view, &scaling), 0u);
+    EXPECT_EQ(scaling.zoom, 1) << "the zoom step of the window's pane";
     const auto zoomed = dark_pixels(tk, e, folder.str() + "/zoom1.png");
     const int h1 = at(box.height, 1, 0);
     EXPECT_GE(h1, 2 * h0);
