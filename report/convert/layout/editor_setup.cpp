@@ -780,6 +780,20 @@ int view_event(ut_context *tk, ui_event *event, void *data)
     uigrsf(tk, int32_t(e->pixels[1]));
     const ui_rect all{0, 0, size.width, size.height};
     uiofrt(tk, &all);
+    // The pane's grid, when it is shown, drawn by the graphics editor's pane drawing behind the
+    // objects: its content coordinate 0 is the page pixel at the view's left and top edge.
+    if (e->pane && e->pane->grid_shown) {
+        vgi_layout_view grid = *e->pane;
+        grid.base_x = e->pane->scroll_x;
+        grid.base_y = e->pane->scroll_y;
+        grid.content = e->view;
+        const int16_t damaged[4] = {0, 0, size.width, size.height};
+        // The grid's lines are drawn in the pen's colour, black.
+        uigrsf(tk, int32_t(e->pixels[0]));
+        vgilcd(tk, &grid, damaged);
+    }
+    uigrsp(tk, &solid);
+    uigrst(tk, 1);
     uigrsf(tk, int32_t(e->pixels[0]));
     uigrsb(tk, int32_t(e->pixels[1]));
     const vg_view_transform t = lay_view_transform(e);
@@ -996,11 +1010,13 @@ bool run_drawing_command(lay_editor *e, int32_t command, vg_status *status)
 }
 
 // The graphics editor's menu commands that work on a pane of the window: zoom to normal size,
-// to fit, in and out, the align and same-size dialogs, Snap to Grid and the ruler settings.
+// to fit, in and out, the align and same-size dialogs, Grid, Snap to Grid and the ruler
+// settings.
 bool pane_command(int32_t command)
 {
     switch (command) {
-    case 28689: case 28708: case 28693: case 28694: case 28723: case 28724: case 28698: case 28701: return true;
+    case 28689: case 28708: case 28693: case 28694: case 28723: case 28724: case 28697: case 28698: case 28701:
+        return true;
     default: return false;
     }
 }
@@ -1066,8 +1082,8 @@ int window_event(ut_context *, ui_event *event, void *data)
             }
             return 1;
         }
-        // The zoom items, the align and same-size dialogs, Snap to Grid and the ruler settings
-        // are the graphics editor's menu handler's, on the window's pane and its layer, the
+        // The zoom items, the align and same-size dialogs, Grid, Snap to Grid and the ruler
+        // settings are the graphics editor's menu handler's, on the window's pane and its layer, the
         // current region: a zoom runs as the layout's command row, the dialogs keep the
         // alignment and the size rules that Align Again and Same Size Again use and run them
         // through the dispatcher, and the pane's grid becomes the frame rules' grid.

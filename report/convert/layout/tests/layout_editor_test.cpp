@@ -5037,9 +5037,9 @@ TEST_F(LayoutShell, TheAlignAndSameSizeDialogsSetWhatTheAgainItemsRepeat)
     menu_free(rc);
 }
 
-// View > Ruler Settings... sets the pane's grid (a quarter inch, one snap division) and View >
-// Snap to Grid switches its snap on: the frame rules of confine mode then round a move to the
-// quarter inch (2048 units), and Snap to Grid again leaves moves as they are.
+// View > Ruler Settings... sets the pane's grid (a quarter inch, one snap division), View > Grid
+// shows it, and View > Snap to Grid switches its snap on: the frame rules of confine mode then
+// round a move to the quarter inch (2048 units), and Snap to Grid again leaves moves as they are.
 TEST_F(LayoutShell, SnapToGridFromTheViewMenuGivesTheFrameRulesThePanesGrid)
 {
     rc->program_type = RUN_TYPE_DESIGN;
@@ -5062,6 +5062,21 @@ TEST_F(LayoutShell, SnapToGridFromTheViewMenuGivesTheFrameRulesThePanesGrid)
     pump(tk);
     ASSERT_TRUE(answer.answered) << ::testing::PrintToString(drain_run_messages(rc));
     EXPECT_EQ(e->grid_x, 0) << "no grid while the pane does not snap";
+    // View > Grid shows the grid behind the objects: a dotted line every quarter inch (24
+    // pixels), here in the empty part of the body below the report's total.
+    int shots = 0;
+    auto grid_column = [&](int view_x) {
+        const auto dark = dark_pixels(tk, e, folder.str() + "/grid" + std::to_string(++shots) + ".png");
+        return dark_run(dark, LAY_PALETTE_WIDTH + view_x, 300, 460);
+    };
+    EXPECT_EQ(grid_column(120), 0);
+    uiwnmno(tk, e->window, 28697);
+    pump(tk);
+    EXPECT_GT(grid_column(120), 60) << "a grid line five quarters of an inch in";
+    EXPECT_LE(grid_column(121), 7) << "beside it only the seven rows that cross it";
+    uiwnmno(tk, e->window, 28697);
+    pump(tk);
+    EXPECT_EQ(grid_column(120), 0) << "Grid again hides it";
     auto snap = [&] {
         uiwnmno(tk, e->window, 28698);
         pump(tk);
