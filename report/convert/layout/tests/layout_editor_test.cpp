@@ -4824,7 +4824,9 @@ TEST_F(LayoutShell, ZoomInFromTheBarDrawsTwiceAsLargeAndUndoTakesItBack)
             best = std::max(best, dark_run(dark, LAY_PALETTE_WIDTH + x + dx, y + 2, y + height - 2));
         return best;
     };
-    auto at = [](int32_t units, int zoom, int32_t scroll) { return int((int64_t(units) * 96 << zoom) / 8192) - scroll; };
+    auto at = [](int32_t units, int zoom, int32_t scroll) {
+        return int((int64_t(units) * 96 << zoom) / 8192) - scroll;
+    };
     const auto before = dark_pixels(tk, e, folder.str() + "/zoom0.png");
     const int h0 = at(box.height, 0, 0);
     for (int32_t x : {box.x, box.x + box.width})
@@ -4874,7 +4876,8 @@ TEST_F(LayoutShell, ZoomInFromTheBarDrawsTwiceAsLargeAndUndoTakesItBack)
     const std::vector<vg_object *> alone{total};
     EXPECT_NE(click(at(box.x + box.width / 8, 0, 0), at(box.y + box.height / 2, 0, 0)), alone)
         << "where the field was drawn at zoom 0";
-    EXPECT_EQ(click(at(box.x + box.width / 8, 1, sx), at(box.y + box.height / 2, 1, sy)), alone) << "where it is drawn now";
+    EXPECT_EQ(click(at(box.x + box.width / 8, 1, sx), at(box.y + box.height / 2, 1, sy)), alone)
+        << "where it is drawn now";
     EXPECT_EQ(choose(28693), 0);
     EXPECT_EQ(lay_view_zoom(e), 0) << "Normal Size";
     // The body is ten pages across and down: to fit, the view zooms out until the page is no
