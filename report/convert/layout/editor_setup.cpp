@@ -147,7 +147,7 @@ void selection_changed_for_menus(lay_editor *e)
     }
     // The drawing commands on a selection are greyed while nothing is selected.
     for (const uint16_t item : {uint16_t(28685), uint16_t(28686), uint16_t(28687), uint16_t(28688),
-                                uint16_t(28690), uint16_t(28725)})
+                                uint16_t(28689), uint16_t(28690), uint16_t(28708), uint16_t(28725)})
         enable_item(e, item, counted > 0);
     enable_item(e, 203, counted > 0);
     enable_item(e, 210, counted > 0);
@@ -212,24 +212,46 @@ void lay_selection_notify(lay_editor *e)
     selection_changed_for_menus(e);
 }
 
-// The view's transform: drawing units to pixels at the screen's resolution, times 2^zoom.
+int16_t lay_view_zoom(const lay_editor *e)
+{
+    return e && e->pane ? e->pane->zoom : 0;
+}
+
+// The view's transform: drawing units to pixels at the screen's resolution, times 2^zoom, the
+// page pixel at the pane's scroll position at the view's left and top edge.
 vg_view_transform lay_view_transform(const lay_editor *e)
 {
     vg_view_transform t{};
     const int32_t dpi = e->dpi > 0 ? e->dpi : 96;
     t.x_numerator = t.y_numerator = dpi;
     t.x_denominator = t.y_denominator = 8192;
-    t.scale_exponent = e->zoom & 0xFFFF;
+    t.scale_exponent = uint16_t(lay_view_zoom(e));
+    if (e->pane) {
+        t.x_origin = -e->pane->scroll_x;
+        t.y_origin = -e->pane->scroll_y;
+    }
     return t;
 }
 
 namespace {
 
+// A pointer position of the view in drawing units, through the view's transform: at zoom 1 a
+// pixel is half as many units as at zoom 0.
 vg_point drawing_point(const lay_editor *e, const ui_event *event)
 {
-    const int32_t dpi = e->dpi > 0 ? e->dpi : 96;
-    const int32_t x = static_cast<int16_t>(event->word[2]), y = static_cast<int16_t>(event->word[3]);
-    return {static_cast<int32_t>(int64_t(x) * 8192 / dpi), static_cast<int32_t>(int64_t(y) * 8192 / dpi)};
+    const vg_view_transform t = lay_view_transform(e);
+    const vg_view_point v{static_cast<int16_t>(event->word[2]), static_cast<int16_t>(event->word[3])};
+    vg_point p{};
+    vgucpf(&t, &p, &v, 1);
+    return p;
+}
+
+// So many pixels of the view at its zoom, in drawing units.
+int32_t pixels_in_units(const lay_editor *e, int32_t pixels)
+{
+    const int32_t units = pixels * 8192 / (e->dpi > 0 ? e->dpi : 96);
+    const int16_t zoom = lay_view_zoom(e);
+    return std::max(1, zoom >= 0 ? units >> zoom : units << -zoom);
 }
 
 // What the pointer holds between a press and its release: the object pressed and the last
@@ -277,7 +299,7 @@ std::vector<vg_object *> page_outlines_of(lay_editor *e)
 vg_object *object_at(lay_editor *e, vg_point p)
 {
     auto *g = reinterpret_cast<vg_group *>(e->root);
-    const int32_t near = 4 * 8192 / (e->dpi > 0 ? e->dpi : 96);
+    const int32_t near = pixels_in_units(e, 4);
     for (int32_t i = g ? g->count - 1 : -1; i >= 0; --i) {
         vg_object *o = g->members[i];
         if (o == e->panel_group || o->cls == VG_CLASS_GROUP || (o->flags & VG_FLAG_HIDDEN) ||
@@ -329,7 +351,7 @@ void clear_selection(lay_editor *e)
 // Four pixels of the view, in drawing units: how near a handle a press must be.
 vg_tolerance pick_tolerance(const lay_editor *e)
 {
-    const int32_t units = 4 * 8192 / (e->dpi > 0 ? e->dpi : 96);
+    const int32_t units = pixels_in_units(e, 4);
     return {units, units};
 }
 
@@ -718,7 +740,7 @@ void draw_selection(lay_editor *e, const vg_view_transform *t)
             continue;
         // An anchor shows a handle on each of its points.
         if (o->cls == LAY_CLASS_ANCHOR && !(o->flags & VG_FLAG_HIDDEN)) {
-            const int32_t units = 6 * 8192 / (e->dpi > 0 ? e->dpi : 96);
+            const int32_t units = pixels_in_units(e, 6);
             const vg_point size{units, units};
             lh_anchor_handles(ctx, o, &size, 0, t);
             continue;
@@ -758,6 +780,20 @@ int view_event(ut_context *tk, ui_event *event, void *data)
     uigrsf(tk, int32_t(e->pixels[1]));
     const ui_rect all{0, 0, size.width, size.height};
     uiofrt(tk, &all);
+    // The pane's grid, when it is shown, drawn by the graphics editor's pane drawing behind the
+    // objects: its content coordinate 0 is the page pixel at the view's left and top edge.
+    if (e->pane && e->pane->grid_shown) {
+        vgi_layout_view grid = *e->pane;
+        grid.base_x = e->pane->scroll_x;
+        grid.base_y = e->pane->scroll_y;
+        grid.content = e->view;
+        const int16_t damaged[4] = {0, 0, size.width, size.height};
+        // The grid's lines are drawn in the pen's colour, black.
+        uigrsf(tk, int32_t(e->pixels[0]));
+        vgilcd(tk, &grid, damaged);
+    }
+    uigrsp(tk, &solid);
+    uigrst(tk, 1);
     uigrsf(tk, int32_t(e->pixels[0]));
     uigrsb(tk, int32_t(e->pixels[1]));
     const vg_view_transform t = lay_view_transform(e);
@@ -807,6 +843,10 @@ int content_event(ut_context *tk, ui_event *event, void *data)
     place.width = int16_t(std::max(16, size.width - LAY_PALETTE_WIDTH));
     place.height = size.height;
     uivws(tk, e->view, &place);
+    if (e->pane) {
+        e->pane->visible_width = place.width;
+        e->pane->visible_height = place.height;
+    }
     if (e->palette) {
         ui_view_attrs strip{};
         strip.mask = 0x10;
@@ -844,6 +884,46 @@ vg_rect region_limits(const lay_editor *e)
     case LAY_REGION_TRAILER: return {0, 0, page_w, int32_t(e->extents[1]) * page_h};
     default:
         return {0, 0, int32_t(e->extents[2]) * (e->body_width - 1), int32_t(e->extents[3]) * (e->body_height - 1)};
+    }
+}
+
+// The pane follows the region shown: its page at zoom 0 is the region's extent in pixels, its
+// layer the region's group, and the document's drawing the region's extent, which the same-size
+// dialog keeps custom sizes inside.
+void fit_pane(lay_editor *e)
+{
+    vgi_layout_view *lv = e->pane;
+    if (!lv)
+        return;
+    const vg_rect limits = region_limits(e);
+    const int32_t dpi = e->dpi > 0 ? e->dpi : 96;
+    lv->page_width0 = int32_t(int64_t(limits.width) * dpi / 8192);
+    lv->page_height0 = int32_t(int64_t(limits.height) * dpi / 8192);
+    const int16_t z = lv->zoom;
+    lv->page_width = z >= 0 ? int32_t(int64_t(lv->page_width0) << z) : lv->page_width0 >> -z;
+    lv->page_height = z >= 0 ? int32_t(int64_t(lv->page_height0) << z) : lv->page_height0 >> -z;
+    lv->active_layer = e->root;
+    // The snap step in page pixels, as the graphics editor's pane works it out: the grid spacing
+    // (a number of ruler units, or a fraction of one) divided by the snap divisions.
+    int32_t r[4];
+    vgilup(toolkit(e->rc), lv, lv->grid_unit, r, z);
+    if (lv->grid_multiplier > 0) {
+        r[0] *= lv->grid_multiplier;
+        r[2] *= lv->grid_multiplier;
+    } else if (lv->grid_multiplier < 0) {
+        r[1] *= -lv->grid_multiplier;
+        r[3] *= -lv->grid_multiplier;
+    }
+    const int32_t divisions = lv->snap_subdivisions > 1 ? lv->snap_subdivisions : 1;
+    lv->snap_x_numerator = r[0];
+    lv->snap_x_denominator = r[1] * divisions;
+    lv->snap_y_numerator = r[2];
+    lv->snap_y_denominator = r[3] * divisions;
+    if (vgi_document *d = e->menu_document) {
+        d->drawing = e->root;
+        d->drawing_width = uint32_t(limits.width);
+        d->drawing_height = uint32_t(limits.height);
+        d->drawing_width_divisor = d->drawing_height_divisor = 1;
     }
 }
 
@@ -929,6 +1009,38 @@ bool run_drawing_command(lay_editor *e, int32_t command, vg_status *status)
     return false;
 }
 
+// The graphics editor's menu commands that work on a pane of the window: zoom to normal size,
+// to fit, in and out, the align and same-size dialogs, Grid, Snap to Grid and the ruler
+// settings.
+bool pane_command(int32_t command)
+{
+    switch (command) {
+    case 28689: case 28708: case 28693: case 28694: case 28723: case 28724: case 28697: case 28698: case 28701:
+        return true;
+    default: return false;
+    }
+}
+
+// The frame rules' grid is the pane's: while the pane snaps, its snap step in drawing units
+// (integer quotient); while it does not, no grid.
+void grid_from_pane(lay_editor *e)
+{
+    vgi_layout_view *lv = e->pane;
+    if (!lv->snap) {
+        e->grid_x = e->grid_y = 0;
+        return;
+    }
+    const vg_context *ctx = &e->display->graphics;
+    const int32_t dpi = e->dpi > 0 ? e->dpi : 96;
+    int32_t n = 0, d = 1;
+    vgunmu(ctx->util.units_per_inch_x, lv->snap_x_numerator, dpi, lv->snap_x_denominator ? lv->snap_x_denominator : 1,
+           int16_t(-lv->zoom), &n, &d);
+    e->grid_x = d ? n / d : 0;
+    vgunmu(ctx->util.units_per_inch_y, lv->snap_y_numerator, dpi, lv->snap_y_denominator ? lv->snap_y_denominator : 1,
+           int16_t(-lv->zoom), &n, &d);
+    e->grid_y = d ? n / d : 0;
+}
+
 int window_event(ut_context *, ui_event *event, void *data)
 {
     auto *e = static_cast<lay_editor *>(data);
@@ -968,6 +1080,49 @@ int window_event(ut_context *, ui_event *event, void *data)
                 err_set_pending(e->rc, 8, s);
                 err_report_pending(e->rc);
             }
+            return 1;
+        }
+        // The zoom items, the align and same-size dialogs, Grid, Snap to Grid and the ruler
+        // settings are the graphics editor's menu handler's, on the window's pane and its layer, the
+        // current region: a zoom runs as the layout's command row, the dialogs keep the
+        // alignment and the size rules that Align Again and Same Size Again use and run them
+        // through the dispatcher, and the pane's grid becomes the frame rules' grid.
+        if (pane_command(command) && e->pane) {
+            fit_pane(e);
+            ut_context *tk = toolkit(e->rc);
+            const int32_t layer = shell_dialog_layer_begin(tk);
+            // What the menu handler cannot do (a dialog its resource file lacks) is shown once,
+            // as the layout's other graphics errors are.
+            vg_context *ctx = &e->display->graphics;
+            const auto hook = ctx->error_hook;
+            void *const hook_data = ctx->error_hook_data;
+            struct failure {
+                run_context *rc;
+                bool shown;
+            } said{e->rc, false};
+            ctx->error_hook = [](vg_status s, void *data) {
+                auto *f = static_cast<failure *>(data);
+                if (vg_is_fatal(s) && !f->shown) {
+                    f->shown = true;
+                    err_set_pending(f->rc, 8, s);
+                    err_report_pending(f->rc);
+                    f->rc->pending_kind = 0;
+                    f->rc->pending_code = 0;
+                    f->rc->pending_flags = 0;
+                }
+                return 0;
+            };
+            ctx->error_hook_data = &said;
+            vgimeh(tk, event, ctx);
+            ctx->error_hook = hook;
+            ctx->error_hook_data = hook_data;
+            shell_dialog_layer_end(tk, layer);
+            if (command == 28698 || command == 28701) {
+                fit_pane(e);
+                grid_from_pane(e);
+            }
+            lay_selection_notify(e);
+            repaint(e);
             return 1;
         }
         if (e->rc->ui_shell && e->rc->ui_shell->menu_command)
@@ -1112,12 +1267,64 @@ void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
         e->root = e->groups[e->region];
         repaint(e);
     }
+    fit_pane(e);
     if (e->confine && !was_confined && !first_time)
         lay_sync_layout_objects(ctx);
     return nullptr;
 }
 
 namespace {
+
+// The class of the two views that carry the pane's and the document's records: a record the
+// toolkit neither reads nor frees, and nothing to draw.
+ui_view_class *carrier_class(ut_context *tk)
+{
+    ui_string name{const_cast<char *>("ymlcarrier"), -1, 0};
+    if (ui_view_class *found = uivcfd(tk, &name))
+        return found;
+    ui_class_attrs a{};
+    a.mask = 0x1 | 0x40;
+    a.name = name;
+    a.event = [](ut_context *, ui_view *, void *, ui_event *) { return 0; };
+    return uivcc(tk, &a);
+}
+
+// The window's pane for the graphics editor: the record at zoom 0 and the top left of the
+// region, on a view that is the content's last child, where the graphics editor finds the pane
+// of a window and through it the document. Neither view is shown.
+bool start_pane(lay_editor *e)
+{
+    ut_context *tk = toolkit(e->rc);
+    ui_view *content = uiwnzContentView(e->window);
+    ui_view_class *cls = content ? carrier_class(tk) : nullptr;
+    // The graphics editor looks for a window's document only once its document class exists.
+    if (!cls || !vgidt(tk))
+        return false;
+    e->pane = new (std::nothrow) vgi_layout_view{};
+    if (!e->pane)
+        return false;
+    ui_view_attrs a{};
+    a.mask = 0x4 | 0x10;
+    a.width = a.height = 1;
+    e->document_view = uivrc(tk, cls, e->menu_document, content, &a);
+    e->pane_view = e->document_view ? uivrc(tk, cls, e->pane, content, &a) : nullptr;
+    if (!e->pane_view)
+        return false;
+    vgi_layout_view *lv = e->pane;
+    lv->layout = e->pane_view;
+    lv->document_view = e->document_view;
+    lv->custom_h_denominator = lv->custom_v_denominator = 6;
+    lv->custom_h_numerator = lv->custom_v_numerator = 1;
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    if (e->view && uivwg(tk, e->view, &size) == 0) {
+        lv->visible_width = size.width;
+        lv->visible_height = size.height;
+    }
+    e->menu_document->panes[0] = e->menu_document->current_pane = e->pane_view;
+    fit_pane(e);
+    return true;
+}
 
 // The graphics editor's menus of the window: the items' first states and the observer that is
 // the window's view id, and the command manager of the drawn view. Commands 32 and 20 take the
@@ -1139,6 +1346,8 @@ int32_t start_menus(lay_editor *e)
     e->menu_document->ctx = ctx;
     e->menu_document->view = e->view;
     e->menu_document->drawing = e->root;
+    if (!start_pane(e))
+        return 2;
     void **rows = nullptr;
     if (vg_status s = vgdmin(e->menu_document, e->view_id, &rows); failed(s))
         return 8;
@@ -1182,6 +1391,8 @@ void end_menus(lay_editor *e)
         vg_free(ctx, e->menu_document);
         e->menu_document = nullptr;
     }
+    delete e->pane;
+    e->pane = nullptr;
     if (e->observers_started)
         zomsh(tk);
     e->observers_started = 0;

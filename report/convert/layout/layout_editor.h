@@ -212,7 +212,6 @@ struct lay_editor {
     defhandle *module;
     defhandle *layout;
     std::vector<defhandle *> definitions;
-    int32_t zoom;                     // view zoom step (0: 96 pixels an inch)
     int32_t dpi;
     uint32_t pixels[2];               // black and white of the window's colour map
     void *drag;                       // the pointer's press-to-release state
@@ -246,6 +245,13 @@ struct lay_editor {
     zom_observer *view_id;
     struct vgi_document *menu_document;
     uint8_t observers_started;
+    // The window's pane as the graphics editor knows one: the record that keeps the view's zoom
+    // step, its scroll position in page pixels, the region's page at zoom 0 and the snap step,
+    // on a view that carries it for the zoom rows, the menu handler and the align and size
+    // dialogs, with a second view that carries the document record to them. Neither view is
+    // ever shown: the drawn view paints at the pane's zoom and scroll position.
+    struct vgi_layout_view *pane;
+    ui_view *pane_view, *document_view;
 };
 
 // ---- Selection observers (editor_setup.cpp) --------------------------------------------------
@@ -815,8 +821,11 @@ struct lay_push_record {
 void lay_object_changed_listener(run_context *rc, void *editor, int32_t event, void *object, uint32_t mask);
 int32_t lay_field_source_matches(vg_context *ctx, vg_object *o, defhandle *changed);
 void lay_field_redraw(vg_context *ctx, vg_object *o);
-// The editor view's transform: drawing units to pixels at the screen's resolution and zoom.
+// The editor view's transform: drawing units to pixels at the screen's resolution and the
+// pane's zoom step, less the pane's scroll position.
 vg_view_transform lay_view_transform(const lay_editor *editor);
+// The pane's zoom step (0: 96 pixels an inch; each step in doubles the size).
+int16_t lay_view_zoom(const lay_editor *editor);
 // A new cleared push-resize record, owned by the editor.
 lay_push_record *lay_cmd_record_new(run_context *rc);
 // The tool event's point in drawing units, converted once through the view's transform.

@@ -449,14 +449,22 @@ void lh_collect_moving_objects(vg_context *ctx, vg_object *root)
     }
 }
 
-vg_status lh_view_drawing_info(vg_context *ctx, ui_view *, lh_view_scaling *out)
+vg_status lh_view_drawing_info(vg_context *ctx, ui_view *view, lh_view_scaling *out)
 {
     *out = lh_view_scaling{};
     lay_editor *e = lay_editor_of(ctx);
     const int32_t dpi = e && e->dpi > 0 ? e->dpi : 96;
     out->dots_across = out->dots_down = dpi;
     out->units_across = out->units_down = 8192;
-    out->zoom = int16_t(e ? e->zoom : 0);
+    // The zoom step is the one of the layout view of the window's drawing, its pane.
+    ut_context *tk = ctx->util.toolkit;
+    ui_window *window = view && tk ? uivwgw(tk, view) : nullptr;
+    if (ui_view *pane = window ? vgidgfw(tk, window) : nullptr) {
+        vgi_layout_attrs a{};
+        a.mask = VGI_LA_ZOOM;
+        if (vgilg(tk, pane, &a) == 0)
+            out->zoom = a.zoom;
+    }
     return 0;
 }
 

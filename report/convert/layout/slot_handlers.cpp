@@ -13,6 +13,7 @@
 #include "definition.h"
 #include "run_context.h"
 #include "ymbdlg.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -343,6 +344,14 @@ vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, con
     }
     if (!e || !d)
         return 0;
+    // Names are drawn in the name font made for the view's zoom step, as the names of the
+    // parameter form are.
+    if (const int16_t zoom = int16_t(t->scale_exponent & 0xFFFF); zoom != e->name_font_zoom) {
+        e->name_font_zoom = zoom;
+        if (ui_font *font = shell_lookup_resource_font(rc, "ymbf_lp_name", zoom, nullptr))
+            e->name_font = font;
+        swallow(rc, 0);
+    }
     const uint32_t st = e->settings;
     lh_draw_object(rc, ctx, o, &o->geometric, t, e->view);
     if (o->cls == LAY_CLASS_BUTTON) {

@@ -250,8 +250,14 @@ void menu_build_window_bar(run_context *rc, int32_t kind, ui_window *window)
     switch (kind) {
     case 26: grey_all(rc, window, kListC); break;
     case 100: grey_all(rc, window, {910, 911, 203, 210, 909}); break;
-    case 101: grey_all(rc, window, {401, 400, 28681, 910, 911, 203, 210, 909}); break;
-    case 102: grey_all(rc, window, {401, 400, 910, 911, 203, 210, 909}); break;
+    case 101:
+        grey_all(rc, window,
+                 {401, 400, 28681, 910, 911, 203, 210, 909, 28723, 28724, 28693, 28694, 28697, 28698, 28701});
+        break;
+    case 102:
+        grey_all(rc, window,
+                 {401, 400, 910, 911, 203, 210, 909, 28723, 28724, 28693, 28694, 28697, 28698, 28701, 28689, 28708});
+        break;
     case 103:
         if (designer) {
             grey_all(rc, window, kListA);

@@ -352,6 +352,23 @@ void disp_object_attr_set(disp_context *display, vg_object *object, uint32_t val
         *changed = 1;
 }
 
+int32_t shell_dialog_layer_begin(ut_context *toolkit)
+{
+    if (!toolkit || remusu(toolkit) != 0)
+        return 0;
+    rem_class_registration known{};
+    const ui_string name{const_cast<char *>("pushb"), 5, 0};
+    if (remucsg(toolkit, &name, &known) != 0)
+        remucsi(toolkit);
+    return 1;
+}
+
+void shell_dialog_layer_end(ut_context *toolkit, int32_t started)
+{
+    if (started)
+        remusd(toolkit);
+}
+
 ui_font *pform_lp_name_font(disp_context *display, void *, int32_t power)
 {
     auto *rc = static_cast<run_context *>(display->graphics.util.user_data);
@@ -638,19 +655,9 @@ void collect_selected(vg_object *group, std::vector<vg_object *> &out)
 // resource manager's window layer: the layer and its control classes are there while one runs.
 struct dialog_layer {
     ut_context *tk;
-    bool started;
-    explicit dialog_layer(ut_context *toolkit) : tk(toolkit), started(toolkit && remusu(toolkit) == 0)
-    {
-        rem_class_registration known{};
-        const ui_string name{const_cast<char *>("pushb"), 5, 0};
-        if (started && remucsg(tk, &name, &known) != 0)
-            remucsi(tk);
-    }
-    ~dialog_layer()
-    {
-        if (started)
-            remusd(tk);
-    }
+    int32_t started;
+    explicit dialog_layer(ut_context *toolkit) : tk(toolkit), started(shell_dialog_layer_begin(toolkit)) {}
+    ~dialog_layer() { shell_dialog_layer_end(tk, started); }
     dialog_layer(const dialog_layer &) = delete;
     dialog_layer &operator=(const dialog_layer &) = delete;
 };

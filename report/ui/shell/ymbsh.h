@@ -28,7 +28,7 @@
 //                         disp_point_near, disp_get_method_table_b, shell_call_object_handler,
 //                         disp_window_colors, disp_setup_graphics_window, disp_image_import,
 //                         disp_normalize_import, disp_image_export, disp_image_import_view,
-//                         disp_image_reload_view
+//                         disp_image_reload_view, shell_dialog_layer_begin, shell_dialog_layer_end
 //   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier,
 //                         menu_set_window_font
 //   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket,
@@ -321,6 +321,11 @@ disp_context *disp_create(run_context *rc, ut_context *toolkit, ui_event_callbac
                           const void *command_table, uint8_t command_count, const vg_class *class_table,
                           uint8_t class_count, ui_surface *surface);
 void disp_destroy(run_context *rc, disp_context *display);
+// The graphics editor's dialogs are windows of its own resource file, loaded through the
+// resource manager's window layer and its control classes: begin starts them for the dialogs
+// of one command (1 when it did), end gives that start back.
+int32_t shell_dialog_layer_begin(ut_context *toolkit);
+void shell_dialog_layer_end(ut_context *toolkit, int32_t started);
 int32_t disp_load_palette(run_context *rc, disp_context *display);
 // Opens the toolkit window of a display for a definition of kind 17 to 19 (the object; null:
 // a layout): root and layer groups in the display, the layer inside the root, a window of at

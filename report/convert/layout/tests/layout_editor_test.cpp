@@ -39,6 +39,8 @@
 #include "ymbdlg.h"
 #include "vgi_menus.h"
 #include "ymbmenu.h"
+#include "kolvane_controls.h"
+#include "rem_ui.h"
 
 namespace {
 
@@ -4761,6 +4763,346 @@ TEST_F(LayoutShell, TheWindowsBarAlignsSizesAndSetsAttributesOfTheSelectionAndUn
     EXPECT_EQ(ctx->default_line_width, two_points);
     EXPECT_EQ(choose(32784), 0);
     EXPECT_EQ(line_width(name), thin) << "undo of the line width";
+    EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+    shell_document_close(rc, document);
+    document = nullptr;
+    menu_free(rc);
+}
+
+namespace {
+
+// The dark pixels of the editor view's raster as it is now.
+std::set<std::pair<int, int>> dark_pixels(ut_context *tk, lay_editor *e, const std::string &png)
+{
+    std::set<std::pair<int, int>> dark;
+    if (win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()) != 0)
+        return dark;
+    if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+        std::system((std::string("cp ") + png + " " + keep + "." + png.substr(png.rfind('/') + 1)).c_str());
+    for (const auto &[at, rgb] : read_png(png))
+        if ((rgb & 0xFF) < 96 && ((rgb >> 8) & 0xFF) < 96 && ((rgb >> 16) & 0xFF) < 96)
+            dark.insert(at);
+    return dark;
+}
+
+// How many of the pixels of a column (x, y1 to y2) are dark.
+int dark_run(const std::set<std::pair<int, int>> &dark, int x, int y1, int y2)
+{
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+        n += dark.count({x, y}) > 0;
+    return n;
+}
+
+}  // namespace
+
+// View > Zoom In runs the layout's zoom row on the window's pane: the view draws twice as large
+// about the middle of what it showed, Undo zooms back out to the very picture there was and Redo
+// zooms in again; the pointer follows the drawing: a click where the field is drawn now selects
+// it, a click where it was drawn before does not. Normal Size goes back to zoom 0.
+TEST_F(LayoutShell, ZoomInFromTheBarDrawsTwiceAsLargeAndUndoTakesItBack)
+{
+    rc->program_type = RUN_TYPE_DESIGN;
+    menu_load(rc);
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    ASSERT_NE(e->pane, nullptr);
+    auto choose = [&](uint16_t id) {
+        const int answer = uiwnmno(tk, e->window, id);
+        pump(tk);
+        return answer;
+    };
+    vg_object *total = field(e, "F_JOB_PAY");
+    ASSERT_NE(total, nullptr);
+    const vg_rect box = total->geometric;
+    // A field's outline edge: a column of dark pixels down its box, one pixel either way for the
+    // rounding; the window's raster holds the palette left of the view.
+    auto edge = [](const std::set<std::pair<int, int>> &dark, int x, int y, int height) {
+        int best = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            best = std::max(best, dark_run(dark, LAY_PALETTE_WIDTH + x + dx, y + 2, y + height - 2));
+        return best;
+    };
+    auto at = [](int32_t units, int zoom, int32_t scroll) {
+        return int((int64_t(units) * 96 << zoom) / 8192) - scroll;
+    };
+    const auto before = dark_pixels(tk, e, folder.str() + "/zoom0.png");
+    const int h0 = at(box.height, 0, 0);
+    for (int32_t x : {box.x, box.x + box.width})
+        EXPECT_GT(edge(before, at(x, 0, 0), at(box.y, 0, 0), h0), (h0 - 4) * 3 / 4) << "an edge at zoom 0";
+
+    EXPECT_EQ(choose(28723), 0);
+    ASSERT_EQ(lay_view_zoom(e), 1);
+    const int sx = e->pane->scroll_x, sy = e->pane->scroll_y;
+    EXPECT_GT(sx, 0) << "the middle of the view stays in the middle";
+    lh_view_scaling scaling{};
+    ASSERT_EQ(lh_view_drawing_info(&e->display->graphics, e->view, &scaling), 0u);
+    EXPECT_EQ(scaling.zoom, 1) << "the zoom step of the window's pane";
+    const auto zoomed = dark_pixels(tk, e, folder.str() + "/zoom1.png");
+    const int h1 = at(box.height, 1, 0);
+    EXPECT_GE(h1, 2 * h0);
+    // Its right edge is past the view's right edge now.
+    EXPECT_GT(edge(zoomed, at(box.x, 1, sx), at(box.y, 1, sy), h1), (h1 - 4) * 3 / 4) << "the left edge at zoom 1";
+    EXPECT_GT(at(box.x + box.width, 1, sx), 640 - LAY_PALETTE_WIDTH);
+    EXPECT_EQ(choose(32784), 0);
+    EXPECT_EQ(lay_view_zoom(e), 0) << "Undo";
+    EXPECT_EQ(e->pane->scroll_x, 0);
+    EXPECT_TRUE(dark_pixels(tk, e, folder.str() + "/undone.png") == before) << "the picture before the zoom";
+    EXPECT_EQ(choose(32784), 0);
+    ASSERT_EQ(lay_view_zoom(e), 1) << "Redo";
+
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->view, &a), 0);
+    auto click = [&](int x, int y) {
+        ui_event press{};
+        press.word[0] = UIEV_BUTTON_DOWN;
+        press.word[2] = uintptr_t(x);
+        press.word[3] = uintptr_t(y);
+        press.word[4] = 1;
+        press.word[5] = 1;
+        ui_event release = press;
+        release.word[0] = UIEV_BUTTON_UP;
+        a.callback(tk, &press, a.user_data);
+        a.callback(tk, &release, a.user_data);
+        std::vector<vg_object *> selected;
+        auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < body->count; ++i)
+            if (body->members[i]->flags & VG_FLAG_SELECTED)
+                selected.push_back(body->members[i]);
+        return selected;
+    };
+    const std::vector<vg_object *> alone{total};
+    EXPECT_NE(click(at(box.x + box.width / 8, 0, 0), at(box.y + box.height / 2, 0, 0)), alone)
+        << "where the field was drawn at zoom 0";
+    EXPECT_EQ(click(at(box.x + box.width / 8, 1, sx), at(box.y + box.height / 2, 1, sy)), alone)
+        << "where it is drawn now";
+    EXPECT_EQ(choose(28693), 0);
+    EXPECT_EQ(lay_view_zoom(e), 0) << "Normal Size";
+    // The body is ten pages across and down: to fit, the view zooms out until the page is no
+    // larger than the view, and still draws.
+    EXPECT_EQ(choose(28694), 0);
+    ASSERT_LT(lay_view_zoom(e), 0) << "Zoom to Fit";
+    EXPECT_LE(e->pane->page_width, e->pane->visible_width);
+    EXPECT_GT(dark_pixels(tk, e, folder.str() + "/fit.png").size(), 100u);
+    EXPECT_EQ(choose(32784), 0);
+    EXPECT_EQ(lay_view_zoom(e), 0) << "Undo of the fit";
+    EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+    shell_document_close(rc, document);
+    document = nullptr;
+    menu_free(rc);
+}
+
+namespace {
+
+// The answer to a modal dialog of the graphics editor, given from inside its run as a person
+// would: once the dialog has been shown, its radio buttons of these names are chosen in turn,
+// then its OK pressed.
+struct dialog_answer {
+    const char *dialog;
+    std::vector<std::string> radios;
+    ui_timer *timer = nullptr;
+    int looked = 0, seen = 0;
+    bool answered = false;
+};
+
+int answer_dialog(ut_context *tk, ui_event *, void *data)
+{
+    auto *a = static_cast<dialog_answer *>(data);
+    ui_window *w = remuwfd(tk, a->dialog);
+    // The dialog hears it is shown before it is answered.
+    if ((!w || ++a->seen < 3) && ++a->looked < 500) {
+        uitmsc(tk, a->timer, 10);
+        return 0;
+    }
+    if (!w)
+        return 0;
+    auto send = [&](uintptr_t code, ui_view *view) {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = reinterpret_cast<uintptr_t>(view);
+        ui_window_attrs bound{};
+        bound.mask = 0x2;
+        if (uiwng(tk, w, &bound) == 0 && bound.callback)
+            bound.callback(tk, &e, bound.user_data);
+    };
+    for (const std::string &name : a->radios) {
+        ui_view *button = remuvf(tk, uiwngc(tk, w), name.c_str());
+        ui_radio_attrs on{};
+        on.mask = 0x2;
+        on.value = 1;
+        uirds(tk, button, &on);
+        send(4200, button);
+    }
+    send(UIEV_BUTTON_PRESSED, remuvf(tk, uiwngc(tk, w), "ok"));
+    a->answered = true;
+    return 0;
+}
+
+}  // namespace
+
+// Arrange > Align... and Same Size... open the graphics editor's dialogs on the layout's pane:
+// left sides moves the second field to the first's x, as one command that Undo takes back, and
+// Align Again then does the same to another selection; Same Size... with the widest width gives
+// both fields the wider one's width and keeps their heights.
+TEST_F(LayoutShell, TheAlignAndSameSizeDialogsSetWhatTheAgainItemsRepeat)
+{
+    rc->program_type = RUN_TYPE_DESIGN;
+    menu_load(rc);
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    vg_context *ctx = &e->display->graphics;
+    dialog_answer answer{};
+    ui_timer_attrs timer{};
+    timer.mask = 0x1;
+    timer.callback = answer_dialog;
+    timer.user_data = &answer;
+    answer.timer = uitmc(tk, &timer);
+    ASSERT_NE(answer.timer, nullptr);
+    auto answered = [&](uint16_t id, const char *dialog, std::vector<std::string> radios) {
+        answer.dialog = dialog;
+        answer.radios = std::move(radios);
+        answer.looked = answer.seen = 0;
+        answer.answered = false;
+        uitmsc(tk, answer.timer, 10);
+        uiwnmno(tk, e->window, id);
+        pump(tk);
+        return answer.answered;
+    };
+    auto select_only = [&](std::initializer_list<vg_object *> objects) {
+        auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < body->count; ++i)
+            body->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+        for (vg_object *o : objects)
+            o->flags |= VG_FLAG_SELECTED;
+        lay_selection_notify(e);
+    };
+    auto enabled = [&](uint16_t id) {
+        ui_menu_item_record r{};
+        r.mask = 0x100;
+        EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
+        return r.enabled;
+    };
+    vg_object *name = field(e, "F_EMP_NAME"), *salary = field(e, "F_SALARY"), *bonus = field(e, "F_BONUS"),
+              *pay = field(e, "F_PAY");
+    ASSERT_TRUE(name && salary && bonus && pay);
+    EXPECT_EQ(enabled(28689), 0) << "Align... is greyed with nothing selected";
+    EXPECT_EQ(enabled(28708), 0);
+    select_only({name, salary});
+    EXPECT_EQ(enabled(28689), 1);
+    EXPECT_EQ(enabled(28708), 1);
+    const vg_rect was_name = name->geometric, was_salary = salary->geometric;
+    ASSERT_TRUE(answered(28689, "vgibao", {"hl"})) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(ctx->align_modes[0], 1) << "left sides";
+    EXPECT_EQ(ctx->align_modes[1], 0);
+    EXPECT_EQ(salary->geometric.x, was_name.x);
+    EXPECT_EQ(salary->geometric.y, was_salary.y);
+    EXPECT_EQ(name->geometric.x, was_name.x);
+    uiwnmno(tk, e->window, 32784);
+    pump(tk);
+    EXPECT_EQ(salary->geometric.x, was_salary.x) << "Undo";
+
+    select_only({bonus, pay});
+    const vg_rect was_bonus = bonus->geometric, was_pay = pay->geometric;
+    ASSERT_LT(was_bonus.x, was_pay.x);
+    uiwnmno(tk, e->window, 28690);
+    pump(tk);
+    EXPECT_EQ(pay->geometric.x, was_bonus.x) << "Align Again";
+    EXPECT_EQ(pay->geometric.y, was_pay.y);
+
+    select_only({name, salary});
+    const int32_t widest = std::max(was_name.width, was_salary.width);
+    ASSERT_NE(was_name.width, was_salary.width);
+    ASSERT_TRUE(answered(28708, "vgibss", {"wx", "hn"}));
+    EXPECT_EQ(e->menu_document->same_size_rules[0], 2) << "the widest width";
+    EXPECT_EQ(name->geometric.width, widest);
+    EXPECT_EQ(salary->geometric.width, widest);
+    EXPECT_EQ(name->geometric.height, was_name.height);
+    uiwnmno(tk, e->window, 32784);
+    pump(tk);
+    EXPECT_EQ(name->geometric.width, was_name.width) << "Undo";
+    EXPECT_EQ(salary->geometric.width, was_salary.width);
+    // Without the graphics editor's resource file the dialog cannot open, and the user is told.
+    ASSERT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+    const std::string resources = std::getenv("QDL_HFK2") ? std::getenv("QDL_HFK2") : "";
+    setenv("QDL_HFK2", folder.str().c_str(), 1);
+    uiwnmno(tk, e->window, 28689);
+    pump(tk);
+    setenv("QDL_HFK2", resources.c_str(), 1);
+    const std::vector<std::string> said = drain_run_messages(rc);
+    EXPECT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    uitmd(tk, answer.timer);
+    EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+    shell_document_close(rc, document);
+    document = nullptr;
+    menu_free(rc);
+}
+
+// View > Ruler Settings... sets the pane's grid (a quarter inch, one snap division), View > Grid
+// shows it, and View > Snap to Grid switches its snap on: the frame rules of confine mode then
+// round a move to the quarter inch (2048 units), and Snap to Grid again leaves moves as they are.
+TEST_F(LayoutShell, SnapToGridFromTheViewMenuGivesTheFrameRulesThePanesGrid)
+{
+    rc->program_type = RUN_TYPE_DESIGN;
+    menu_load(rc);
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    vg_context *ctx = &e->display->graphics;
+    dialog_answer answer{};
+    ui_timer_attrs timer{};
+    timer.mask = 0x1;
+    timer.callback = answer_dialog;
+    timer.user_data = &answer;
+    answer.timer = uitmc(tk, &timer);
+    ASSERT_NE(answer.timer, nullptr);
+    answer.dialog = "vgibrs";
+    answer.radios = {"gq", "s1"};
+    uitmsc(tk, answer.timer, 10);
+    uiwnmno(tk, e->window, 28701);
+    pump(tk);
+    ASSERT_TRUE(answer.answered) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(e->grid_x, 0) << "no grid while the pane does not snap";
+    // View > Grid shows the grid behind the objects: a dotted line every quarter inch (24
+    // pixels), here in the empty part of the body below the report's total.
+    int shots = 0;
+    auto grid_column = [&](int view_x) {
+        const auto dark = dark_pixels(tk, e, folder.str() + "/grid" + std::to_string(++shots) + ".png");
+        return dark_run(dark, LAY_PALETTE_WIDTH + view_x, 300, 460);
+    };
+    EXPECT_EQ(grid_column(120), 0);
+    uiwnmno(tk, e->window, 28697);
+    pump(tk);
+    EXPECT_GT(grid_column(120), 60) << "a grid line five quarters of an inch in";
+    EXPECT_LE(grid_column(121), 7) << "beside it only the seven rows that cross it";
+    uiwnmno(tk, e->window, 28697);
+    pump(tk);
+    EXPECT_EQ(grid_column(120), 0) << "Grid again hides it";
+    auto snap = [&] {
+        uiwnmno(tk, e->window, 28698);
+        pump(tk);
+        ui_menu_item_record r{};
+        r.mask = 0x200;
+        EXPECT_EQ(uiwngi(tk, e->window, 28698, &r), 0);
+        return r.state;
+    };
+    EXPECT_EQ(snap(), 1);
+    EXPECT_EQ(e->grid_x, 2048);
+    EXPECT_EQ(e->grid_y, 2048);
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    e->confine = 1;
+    const vg_point proposed{1100, 0};
+    vg_point allowed{};
+    ASSERT_EQ(lay_move_limit(ctx, f, &proposed, &allowed, 0), 0u);
+    EXPECT_EQ(allowed.x, 2048) << "rounded to the grid";
+    EXPECT_EQ(snap(), 0);
+    EXPECT_EQ(e->grid_x, 0);
+    ASSERT_EQ(lay_move_limit(ctx, f, &proposed, &allowed, 0), 0u);
+    EXPECT_EQ(allowed.x, 1100);
+    uitmd(tk, answer.timer);
     EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
     shell_document_close(rc, document);
     document = nullptr;

@@ -18,6 +18,7 @@
 #include "definition.h"
 #include "definition_store.h"
 #include "designer_commands.h"
+#include "layout_editor.h"
 #include "png_pixels.h"
 #include "report_editor.h"
 #include "run_command.h"
@@ -36,6 +37,7 @@ const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
 
 std::string g_saved;
 bool g_field_tool = false;
+run_context *g_run = nullptr;
 
 // The form as the document leaves it: written to a text definition file when it closes.
 void write_on_close(run_context *rc, shell_document_record *document)
@@ -50,6 +52,7 @@ void write_on_close(run_context *rc, shell_document_record *document)
 int32_t opener(run_context *rc, shell_document_record *document, int32_t command)
 {
     const int32_t opened = designer_editor_opener(rc, document, command);
+    g_run = rc;
     if (command == 308 && opened && (!g_saved.empty() || g_field_tool))
         pform_select_tool(pform_editor_of(document), PFORM_TOOL_FIELD);
     rc->ui_shell->document_close = write_on_close;
@@ -937,6 +940,100 @@ TEST(DesignerOnADisplay, TheLayoutsFormatMenuShowsTheDrawingsAttributeCascades)
     const int cascades = 4 + 18 * 2 + 10;
     for (int row = 0; row < 5; ++row)
         EXPECT_GT(dark_in(menu_shot, 10, cascades + 18 * row, 120, cascades + 18 * row + 14), 20) << "cascade " << row;
+}
+
+// The layout zoomed in: once the layout of the report the designer opened is in its main window,
+// View > Zoom In is chosen on the layout's bar; when the main window's raster has stayed the same
+// a moment, it is written with the server's picture of the main window, and the designer ends.
+namespace zoom_capture {
+std::string folder;
+int zoomed = 0, same = 0;
+std::string last;
+
+intptr_t tick(win_window *, uint32_t, uintptr_t, uint32_t)
+{
+    shell_document_record *current = g_run && g_run->ui_shell ? g_run->ui_shell->current : nullptr;
+    auto *e = current ? static_cast<lay_editor *>(current->editor_words[1]) : nullptr;
+    if (!e || !e->window)
+        return 0;
+    if (!zoomed) {
+        zoomed = 1;
+        uiwnmno(static_cast<ut_context *>(g_run->store_context), e->window, 28723);
+        return 0;
+    }
+    win_window *main = win_find_window("ui23MDIroot_W32");
+    win_dc *raster = main && lay_view_zoom(e) == 1 ? win_window_raster(main) : nullptr;
+    if (!raster)
+        return 0;
+    win_display_flush();
+    if (win_dc_write_png(raster, (folder + "/main-raster.png").c_str()) != 0)
+        return 0;
+    const std::string now = slurp(folder + "/main-raster.png");
+    same = now == last ? same + 1 : 0;
+    last = now;
+    if (same < 5)
+        return 0;
+    const std::string designer =
+        run_command("xdotool search --onlyvisible --name '^Tarvex Designer$' 2>/dev/null | head -1 | tr -d '\\n'");
+    if (designer.empty())
+        return 0;
+    run_command("import -window " + designer + " png:" + folder + "/main-shot.png");
+    _exit(0);
+}
+}  // namespace zoom_capture
+
+// The sample report's layout zoomed in from the layout's View menu: the server shows the
+// designer's main window (below its bar) pixel for pixel as the designer drew it, the fields'
+// names in letters twice as tall as at zoom 0.
+TEST(DesignerOnADisplay, TheLayoutZoomedInShowsWhatTheDesignerDraws)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("designer-layout-zoom");
+    int status = 0;
+    run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
+    ASSERT_EQ(status, 0);
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
+    ASSERT_EQ(status, 0);
+    setenv("WIN_DISPLAY", "x11", 1);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(90);
+        if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "w", stderr))
+            _exit(126);
+        zoom_capture::folder = dir.str();
+        win_set_thread_timer(200, zoom_capture::tick);
+        run_designer(dir.str() + "/demo.db");
+    }
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 48);
+    choose_location(false);
+    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
+    usleep(2000000);
+    file_menu(main, 172, 2000);
+    for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i)
+        usleep(100000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir.str() + "/said.txt");
+    const std::string raster = dir.str() + "/main-raster.png", shot_png = dir.str() + "/main-shot.png";
+    if (const char *keep = std::getenv("DESIGNER_SHOTS"))
+        run_command("cp " + raster + " " + std::string(keep) + ".zoom-raster.png && cp " + shot_png + " " +
+                    std::string(keep) + ".zoom-shot.png");
+    int rw = 0, rh = 0, sw = 0, sh = 0;
+    std::istringstream(run_command("identify -format '%w %h' " + raster)) >> rw >> rh;
+    std::istringstream(run_command("identify -format '%w %h' " + shot_png)) >> sw >> sh;
+    ASSERT_EQ(sw, rw);
+    ASSERT_GT(sh, rh) << "the main window shows a bar";
+    run_command("convert " + shot_png + " -crop " + std::to_string(rw) + "x" + std::to_string(rh) + "+0+" +
+                std::to_string(sh - rh) + " +repage " + dir.str() + "/client-shot.png");
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + dir.str() + "/client-shot.png null: 2>&1"), "0");
+    EXPECT_GT(dark_in(raster, 40, 0, rw, rh), 1500) << "the zoomed layout";
 }
 
 }  // namespace
