@@ -404,7 +404,7 @@ HRESULT win_co_create_instance(const CLSID &clsid, const IID &iid, void **out)
     return REGDB_E_CLASSNOTREG;
 }
 
-int OleIsRunning(IOleObject *object)
+int win_ole_is_running(IOleObject *object)
 {
     if (!object) return 0;
     IRunnableObject *runnable = nullptr;

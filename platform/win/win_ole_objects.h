@@ -9,7 +9,7 @@
 // win_ole_create_static, win_ole_create, win_ole_create_from_data,
 // win_ole_create_link_from_data, win_ole_load, win_ole_save; win_ole_set_clipboard,
 // win_ole_get_clipboard, win_ole_query_create_from_data, win_ole_query_link_from_data;
-// OleRun, OleIsRunning.
+// OleRun, win_ole_is_running.
 #pragma once
 
 #include <cstdint>
@@ -110,7 +110,7 @@ protected:
 HRESULT OleRun(IUnknown *object);
 // Whether the object runs: what a runnable object says, and true for any other (it runs as it
 // is made); false for none.
-int OleIsRunning(IOleObject *object);
+int win_ole_is_running(IOleObject *object);
 
 // A link: its source named by a display name (a file name, "!" and an item); none once the
 // source was cancelled.

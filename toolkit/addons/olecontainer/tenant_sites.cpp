@@ -281,10 +281,10 @@ int run_verb_steps(kestrum_tenant *t, kestrum_container *c, int32_t verb, const 
 {
     if (t->extent_pending) {
         // An object that is not running is started hidden so that it can take its extent.
-        if (!OleIsRunning(t->ole))
+        if (!win_ole_is_running(t->ole))
             t->ole->DoVerb(OLEIVERB_HIDE, nullptr, kestrum_client_site(t), 0, c->window,
                            &position);
-        if (OleIsRunning(t->ole) && t->width && t->height)
+        if (win_ole_is_running(t->ole) && t->width && t->height)
             t->ole->SetExtent(t->format.aspect, to_himetric(t->width), to_himetric(t->height));
         t->extent_pending = false;
     }
