@@ -154,6 +154,8 @@ struct Gen {
 
     // ---- expressions and conditions
     void cogexp(cog_block &bc, uint32_t n, bool condition_value);
+    void cogatr(cog_block &bc, uint32_t n);
+    void cogbin(cog_block &bc, uint32_t n);
     uint32_t number_value(cog_block &bc, uint32_t n);
     uint32_t number_room(cog_block &bc);
     bool standard_number_nvl(uint32_t c);
@@ -188,12 +190,18 @@ struct Gen {
     void store_number(cog_block &bc, const cog_var &var, uint32_t v);
     void store_text(cog_block &bc, const cog_var &var, uint32_t v);
     void store_date(cog_block &bc, const cog_var &var, uint32_t v);
+    void cogstd(cog_block &bc, const cog_var &var);
+    void cogstc(cog_block &bc, const cog_var &var);
     void cogasg(cog_block &bc, uint32_t target, uint32_t v, bool check);
 
     // ---- calls
     void cogpsh(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &given);
     void cogcll(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at);
     void cogcpb(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals);
+    void cogdrp(cog_block &bc, uint32_t formal);
+    void cogpop(cog_block &bc, uint32_t actual);
+    void cogstr(cog_block &bc, const cog_var &v);
+    void cogarg(cog_block &bc, uint32_t formal, uint32_t actual);
     cog_var out_actual(cog_block &bc, uint32_t actual);
     std::vector<uint32_t> formals_of(uint32_t header);
     uint32_t formal_default(uint32_t formal);
@@ -907,41 +915,52 @@ uint32_t Gen::exception_value(cog_block &bc, uint32_t n)
     return id;
 }
 
+// A cursor attribute's value.
+void Gen::cogatr(cog_block &bc, uint32_t n)
+{
+    std::string name = sym(node(n, A_ID));
+    cogcpf(bc, n);
+    if (name == "FOUND" || name == "NOTFOUND") {
+        cogins(st, bc, 162);
+        cog_put8(st, name[0] == 'F' ? 1 : 0);
+    } else if (name == "ISOPEN") {
+        cogins(st, bc, 159);
+    } else if (name == "ROWCOUNT") {
+        cogins(st, bc, 160);
+    } else {
+        cogbad(st, "attribute routine", n);
+    }
+}
+
+// AND THEN and OR ELSE as values: the right operand is skipped at run time once the left one
+// decides (false for a conjunction, true for a disjunction; null decides nothing).
+void Gen::cogbin(cog_block &bc, uint32_t n)
+{
+    uint32_t op = node(n, A_BINARY_OP);
+    bool conjunction = kind(op) == D_AND_THEN;
+    if (!conjunction && kind(op) != D_OR_ELSE)
+        pppjmp(s, 30706);
+    cogexp(bc, node(n, A_EXP1), true);
+    cogins(st, bc, 70);
+    cogins(st, bc, 221);
+    cog_fixups skip;
+    cogjmp(st, bc, skip, conjunction ? 250 : 253, false, false);
+    cogexp(bc, node(n, A_EXP2), true);
+    cogins(st, bc, conjunction ? 74 : 75);
+    cogfix(st, skip);
+}
+
 // Integer-class value (value and indicator words). With condition_value, a comparison's
 // condition becomes the boolean through opcode 224; otherwise through jumps.
 void Gen::cogexp(cog_block &bc, uint32_t n, bool condition_value)
 {
     switch (expression_kind(n)) {
-    case D_ATTRIBUTE: {
-        std::string name = sym(node(n, A_ID));
-        cogcpf(bc, n);
-        if (name == "FOUND" || name == "NOTFOUND") {
-            cogins(st, bc, 162);
-            cog_put8(st, name[0] == 'F' ? 1 : 0);
-        } else if (name == "ISOPEN") {
-            cogins(st, bc, 159);
-        } else if (name == "ROWCOUNT") {
-            cogins(st, bc, 160);
-        } else {
-            cogbad(st, "attribute routine", n);
-        }
+    case D_ATTRIBUTE:
+        cogatr(bc, n);
         return;
-    }
-    case D_BINARY: {
-        uint32_t op = node(n, A_BINARY_OP);
-        bool conjunction = kind(op) == D_AND_THEN;
-        if (!conjunction && kind(op) != D_OR_ELSE)
-            pppjmp(s, 30706);
-        cogexp(bc, node(n, A_EXP1), true);
-        cogins(st, bc, 70);
-        cogins(st, bc, 221);
-        cog_fixups skip;
-        cogjmp(st, bc, skip, conjunction ? 250 : 253, false, false);
-        cogexp(bc, node(n, A_EXP2), true);
-        cogins(st, bc, conjunction ? 74 : 75);
-        cogfix(st, skip);
+    case D_BINARY:
+        cogbin(bc, n);
         return;
-    }
     case D_FUNCTION_CALL:
     case D_CONVERSION_CALL: {
         int32_t name_kind = kind(node(n, A_NAME));
@@ -1729,59 +1748,64 @@ void Gen::cogpsh(cog_block &bc, const std::vector<uint32_t> &formals, const std:
             pppjmp(s, 30203);
         actuals.push_back(def);
     }
-    for (size_t i = formals.size(); i-- > 0;) {
-        int32_t mode = kind(formals[i]) == DI_IN ? 3 : kind(formals[i]) == DI_OUT ? 4 : 5;
-        uint32_t constraint = 0;
-        uint32_t type = cogtyp(s, node(formals[i], S_OBJ_TYPE), &constraint);
-        uint8_t cls = type ? cogcls(s, type) : 0;
-        if ((cls == CLS_NUMBER || cls == 8) && mode == 3) {
-            reference(bc, formals[i], actuals[i]);
-            continue;
+    for (size_t i = formals.size(); i-- > 0;)
+        cogarg(bc, formals[i], actuals[i]);
+}
+
+// One actual pushed as its formal's mode and class take it.
+void Gen::cogarg(cog_block &bc, uint32_t formal, uint32_t actual)
+{
+    int32_t mode = kind(formal) == DI_IN ? 3 : kind(formal) == DI_OUT ? 4 : 5;
+    uint32_t constraint = 0;
+    uint32_t type = cogtyp(s, node(formal, S_OBJ_TYPE), &constraint);
+    uint8_t cls = type ? cogcls(s, type) : 0;
+    if ((cls == CLS_NUMBER || cls == 8) && mode == 3) {
+        reference(bc, formal, actual);
+        return;
+    }
+    if (cls == CLS_DATE && mode == 3) {
+        cogdat(bc, actual);
+        return;
+    }
+    if (cls == CLS_RECORD && kind(type) == D_RECORD) {
+        // A record passes as a copy of its slots in every mode, which an OUT or IN OUT
+        // one is stored back from.
+        cog_var v = mode == 3 ? cogdsv(bc, actual) : out_actual(bc, actual);
+        if (v.type != type)
+            cogbad(st, "TYPE", actual);
+        uint32_t size = record_size(type);
+        cogint(st, bc, size);
+        cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
+        cog_adjust(st, bc, static_cast<int32_t>(size / 4) - 1, 30686);
+        return;
+    }
+    if (cls == CLS_NUMBER || cls == 8 || cls == CLS_DATE) {
+        // OUT and IN OUT pass by copy: a number or character actual as the slot of a
+        // temporary copy of it (an empty one for OUT) that has the actual's length or
+        // constraint, a date as its value (null for OUT); each is stored back after the
+        // call, so an exception in the callee leaves the actual as it was.
+        cog_var v = out_actual(bc, actual);
+        if (v.cls != cls)
+            cogbad(st, "TYPE", actual);
+        if (cls == CLS_DATE) {
+            if (mode == 4)
+                null_date(bc);
+            else
+                cogdat(bc, actual);
+            return;
         }
-        if (cls == CLS_DATE && mode == 3) {
-            cogdat(bc, actuals[i]);
-            continue;
-        }
-        if (cls == CLS_RECORD && kind(type) == D_RECORD) {
-            // A record passes as a copy of its slots in every mode, which an OUT or IN OUT
-            // one is stored back from.
-            cog_var v = mode == 3 ? cogdsv(bc, actuals[i]) : out_actual(bc, actuals[i]);
-            if (v.type != type)
-                cogbad(st, "TYPE", actuals[i]);
-            uint32_t size = record_size(type);
-            cogint(st, bc, size);
-            cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
-            cog_adjust(st, bc, static_cast<int32_t>(size / 4) - 1, 30686);
-            continue;
-        }
-        if (cls == CLS_NUMBER || cls == 8 || cls == CLS_DATE) {
-            // OUT and IN OUT pass by copy: a number or character actual as the slot of a
-            // temporary copy of it (an empty one for OUT) that has the actual's length or
-            // constraint, a date as its value (null for OUT); each is stored back after the
-            // call, so an exception in the callee leaves the actual as it was.
-            cog_var v = out_actual(bc, actuals[i]);
-            if (v.cls != cls)
-                cogbad(st, "TYPE", actuals[i]);
-            if (cls == CLS_DATE) {
-                if (mode == 4)
-                    null_date(bc);
-                else
-                    cogdat(bc, actuals[i]);
-                continue;
-            }
-            uint8_t copy = cls == CLS_NUMBER ? (mode == 4 ? 44 : 42) : (mode == 4 ? 43 : 41);
-            cogopr(st, bc, copy, 1, 0, 0, &v, 0, nullptr);
-            ++bc.pending_temps;
-            continue;
-        }
-        if (!type || cogcls(s, type) != CLS_INTEGER)
-            cogbad(st, "TYPE", actuals[i]);
-        if (mode == 4) {
-            cogins(st, bc, 71);
-            cogins(st, bc, 187);
-        } else {
-            cogexp(bc, actuals[i], true);
-        }
+        uint8_t copy = cls == CLS_NUMBER ? (mode == 4 ? 44 : 42) : (mode == 4 ? 43 : 41);
+        cogopr(st, bc, copy, 1, 0, 0, &v, 0, nullptr);
+        ++bc.pending_temps;
+        return;
+    }
+    if (!type || cogcls(s, type) != CLS_INTEGER)
+        cogbad(st, "TYPE", actual);
+    if (mode == 4) {
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+    } else {
+        cogexp(bc, actual, true);
     }
 }
 
@@ -1846,42 +1870,57 @@ void Gen::cogcll(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at)
 void Gen::cogcpb(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals)
 {
     for (size_t i = 0; i < formals.size(); ++i) {
-        if (kind(formals[i]) == DI_IN && (class_of(formals[i]) == CLS_DATE || class_of(formals[i]) == CLS_RECORD)) {
-            uint32_t size = class_of(formals[i]) == CLS_DATE ? 12 : record_size(cogtyp(s, node(formals[i], S_OBJ_TYPE), nullptr));
-            cogint(st, bc, size);
-            cogins(st, bc, 186);
-            cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
-            continue;
-        }
         if (kind(formals[i]) == DI_IN) {
-            cogins(st, bc, 180);
-            uint8_t cls = class_of(formals[i]);
-            if (cls != CLS_NUMBER && cls != 8)
-                cogins(st, bc, 180);
+            cogdrp(bc, formals[i]);
             continue;
         }
         if (i >= actuals.size())
             pppjmp(s, 30203);
-        cog_var v = out_actual(bc, actuals[i]);
-        if (v.cls == CLS_NUMBER || v.cls == 8) {
-            // The copy's address is left under its length word.
-            cogins(st, bc, 180);
-            cogopr(st, bc, v.cls == CLS_NUMBER ? 61 : 62, 1, 0, 0, &v, 0, nullptr);
-        } else if (v.cls == CLS_DATE) {
-            if (v.not_null)
-                cogins(st, bc, 199);
-            cogint(st, bc, 12);
-            cogopr(st, bc, 60, 1, 0, 0, &v, 0, nullptr);
-            cog_adjust(st, bc, -4, 30686);
-        } else if (v.cls == CLS_RECORD) {
-            uint32_t size = record_size(v.type);
-            cogint(st, bc, size);
-            cogopr(st, bc, 60, 1, 0, 0, &v, 0, nullptr);
-            cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
-        } else {
-            cogsti(bc, v, false);
-        }
+        cogpop(bc, actuals[i]);
     }
+}
+
+// What an IN parameter left on the stack after the call: a date's or record's copy, a
+// character or number value's address (one word), an integer's value and indicator.
+void Gen::cogdrp(cog_block &bc, uint32_t formal)
+{
+    uint8_t cls = class_of(formal);
+    if (cls == CLS_DATE || cls == CLS_RECORD) {
+        uint32_t size = cls == CLS_DATE ? 12 : record_size(cogtyp(s, node(formal, S_OBJ_TYPE), nullptr));
+        cogint(st, bc, size);
+        cogins(st, bc, 186);
+        cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
+        return;
+    }
+    cogins(st, bc, 180);
+    if (cls != CLS_NUMBER && cls != 8)
+        cogins(st, bc, 180);
+}
+
+// An OUT or IN OUT result stored back into the variable its actual names.
+void Gen::cogpop(cog_block &bc, uint32_t actual)
+{
+    cog_var v = out_actual(bc, actual);
+    if (v.cls == CLS_NUMBER || v.cls == 8) {
+        // The copy's address is left under its length word.
+        cogins(st, bc, 180);
+        cogstc(bc, v);
+    } else if (v.cls == CLS_DATE) {
+        cogstd(bc, v);
+    } else if (v.cls == CLS_RECORD) {
+        cogstr(bc, v);
+    } else {
+        cogsti(bc, v, false);
+    }
+}
+
+// A record on the stack into its slots.
+void Gen::cogstr(cog_block &bc, const cog_var &v)
+{
+    uint32_t size = record_size(v.type);
+    cogint(st, bc, size);
+    cogopr(st, bc, 60, 1, 0, 0, &v, 0, nullptr);
+    cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
 }
 
 // The variable an OUT or IN OUT actual names.
@@ -2074,7 +2113,7 @@ void Gen::store_text(cog_block &bc, const cog_var &var, uint32_t v)
         cogins(st, bc, 180);
     } else {
         text_value(bc, v);
-        cogopr(st, bc, 62, 1, 0, 0, &var, 0, nullptr);
+        cogstc(bc, var);
     }
     cog_release_to(st, bc, pending);
 }
@@ -2083,11 +2122,23 @@ void Gen::store_text(cog_block &bc, const cog_var &var, uint32_t v)
 void Gen::store_date(cog_block &bc, const cog_var &var, uint32_t v)
 {
     cogdat(bc, v);
+    cogstd(bc, var);
+}
+
+// The date on the stack into its slot.
+void Gen::cogstd(cog_block &bc, const cog_var &var)
+{
     if (var.not_null)
         cogins(st, bc, 199);
     cogint(st, bc, 12);
     cogopr(st, bc, 60, 1, 0, 0, &var, 0, nullptr);
     cog_adjust(st, bc, -4, 30686);
+}
+
+// The address of a character or number value on the stack: the value copied into the slot.
+void Gen::cogstc(cog_block &bc, const cog_var &var)
+{
+    cogopr(st, bc, var.cls == CLS_NUMBER ? 61 : 62, 1, 0, 0, &var, 0, nullptr);
 }
 
 // A number into a variable: a call fills the variable's storage through the slot image that
@@ -2103,7 +2154,7 @@ void Gen::store_number(cog_block &bc, const cog_var &var, uint32_t v)
         cogins(st, bc, 180);
     } else {
         number_value(bc, v);
-        cogopr(st, bc, 61, 1, 0, 0, &var, 0, nullptr);
+        cogstc(bc, var);
     }
     cog_release_to(st, bc, pending);
 }
@@ -2297,9 +2348,7 @@ void Gen::copy_record(cog_block &bc, const cog_var &target, uint32_t source)
         cogins(st, bc, 185);
         cog_adjust(st, bc, static_cast<int32_t>(size / 4) - 1, 30686);
         cogcal(bc, source);
-        cogint(st, bc, size);
-        cogopr(st, bc, 60, 1, 0, 0, &target, 0, nullptr);
-        cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
+        cogstr(bc, target);
         return;
     }
     int32_t k = kind(cogdef(source));
