@@ -163,6 +163,7 @@ struct Gen {
     bool stored_in_room(uint32_t n);
     void number_nvl(cog_block &bc, uint32_t c);
     void text_value(cog_block &bc, uint32_t n);
+    void cogchr(cog_block &bc, uint32_t n, uint8_t cls);
     void cogdat(cog_block &bc, uint32_t n);
     void cogbvr(cog_block &bc, uint32_t bind, uint8_t routine);
     void bind_write(cog_block &bc, uint32_t bind, uint32_t v);
@@ -176,11 +177,13 @@ struct Gen {
     void reference(cog_block &bc, uint32_t formal, uint32_t n);
     uint8_t class_of(uint32_t id);
     uint32_t number_constant(const char *text, uint32_t at);
-    void null_reference(cog_block &bc, uint8_t cls);
-    void null_date(cog_block &bc);
+    void cognul(cog_block &bc, uint8_t cls);
     int32_t cogcal(cog_block &bc, uint32_t c);
     void cogbop(cog_block &bc, const std::vector<uint32_t> &actuals, int32_t code, int32_t builtin);
     void membership(cog_block &bc, uint32_t m);
+    void cogbtw(cog_block &bc, uint32_t m);
+    void coglst(cog_block &bc, uint32_t m);
+    void nary_membership(cog_block &bc, const std::vector<uint32_t> &pushed, uint8_t operation);
     bool standard_greatest_least(uint32_t d);
     bool standard_translate(uint32_t d, size_t actuals);
     void translate(cog_block &bc, const std::vector<uint32_t> &actuals);
@@ -201,6 +204,7 @@ struct Gen {
     void cogdrp(cog_block &bc, uint32_t formal);
     void cogpop(cog_block &bc, uint32_t actual);
     void cogstr(cog_block &bc, const cog_var &v);
+    void cogrec(cog_block &bc, const cog_var &v);
     void cogarg(cog_block &bc, uint32_t formal, uint32_t actual);
     cog_var out_actual(cog_block &bc, uint32_t actual);
     std::vector<uint32_t> formals_of(uint32_t header);
@@ -259,6 +263,8 @@ struct Gen {
     int32_t spec_entry(uint32_t spec_decl, uint32_t body_id);
     uint32_t package_decl_of(const std::string &name);
     void tree_dependencies();
+    void cogdcu(cog_block &bc, uint32_t b);
+    void cogpkb(cog_block &bc, uint32_t b);
     std::map<int32_t, bool> foreign_done;  // units whose specification is laid out here
 };
 
@@ -994,8 +1000,7 @@ void Gen::cogexp(cog_block &bc, uint32_t n, bool condition_value)
         membership(bc, n);
         return;
     case D_NULL_ACCESS:
-        cogins(st, bc, 71);
-        cogins(st, bc, 187);
+        cognul(bc, CLS_INTEGER);
         return;
     case D_NUMERIC_LITERAL:
         cogint(st, bc, cog_literal_value(s, n));
@@ -1056,24 +1061,29 @@ uint32_t Gen::number_constant(const char *text, uint32_t at)
     return offset;
 }
 
-// The address of a null number or character value in the constant pool (a number's
-// indicator says null; a character value of length 0 is null).
-void Gen::null_reference(cog_block &bc, uint8_t cls)
+// The NULL of a class: an integer's value and null indicator, a date's three words, or the
+// address of a null number or character value in the constant pool (a number's indicator
+// says null; a character value of length 0 is null).
+void Gen::cognul(cog_block &bc, uint8_t cls)
 {
+    if (cls == CLS_DATE) {
+        // A null date's three words.
+        cogins(st, bc, 71);
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        return;
+    }
+    if (cls == CLS_INTEGER) {
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        return;
+    }
     uint32_t at = 0;
     uint8_t *item = cogcns(st, 4, &at);
     if (cls == CLS_NUMBER)
         item[0] = item[1] = 0xFF;
     cogins(st, bc, 46);
     cogopd(st, at, AREA_POOL);
-}
-
-// A null date's three words.
-void Gen::null_date(cog_block &bc)
-{
-    cogins(st, bc, 71);
-    cogins(st, bc, 71);
-    cogins(st, bc, 187);
 }
 
 // A number value for an operation: one word, the address of the value (a constant-pool item,
@@ -1090,7 +1100,7 @@ uint32_t Gen::number_value(cog_block &bc, uint32_t n)
         return kNoRoom;
     }
     case D_NULL_ACCESS:
-        null_reference(bc, CLS_NUMBER);
+        cognul(bc, CLS_NUMBER);
         return kNoRoom;
     case D_PARENTHESIZED:
         return number_value(bc, node(n, A_EXP));
@@ -1264,7 +1274,7 @@ void Gen::text_value(cog_block &bc, uint32_t n)
         return;
     }
     case D_NULL_ACCESS:
-        null_reference(bc, 8);
+        cognul(bc, 8);
         return;
     case D_PARENTHESIZED:
         text_value(bc, node(n, A_EXP));
@@ -1305,7 +1315,7 @@ void Gen::cogdat(cog_block &bc, uint32_t n)
 {
     switch (expression_kind(n)) {
     case D_NULL_ACCESS:
-        null_date(bc);
+        cognul(bc, CLS_DATE);
         return;
     case D_PARENTHESIZED:
         cogdat(bc, node(n, A_EXP));
@@ -1502,7 +1512,13 @@ void Gen::host_slots_out(cog_block &bc, const std::vector<uint32_t> &intos)
 // The address of a number or character value, by the class of the formal it is passed for.
 void Gen::reference(cog_block &bc, uint32_t formal, uint32_t n)
 {
-    if (class_of(formal) == CLS_NUMBER)
+    cogchr(bc, n, class_of(formal));
+}
+
+// A character or number value pushed for an operation: the address of the value.
+void Gen::cogchr(cog_block &bc, uint32_t n, uint8_t cls)
+{
+    if (cls == CLS_NUMBER)
         number_value(bc, n);
     else
         text_value(bc, n);
@@ -1547,26 +1563,35 @@ int32_t cogcnc(const std::string &name)
 // tested value, and opcode 91, which leaves the boolean in the place pushed before them.
 void Gen::membership(cog_block &bc, uint32_t m)
 {
-    uint32_t tested = node(m, A_EXP), range = node(m, A_TYPE_RANGE);
+    if (kind(node(m, A_TYPE_RANGE)) == D_RANGE)
+        cogbtw(bc, m);
+    else
+        coglst(bc, m);
+}
+
+void Gen::cogbtw(cog_block &bc, uint32_t m)
+{
+    uint32_t range = node(m, A_TYPE_RANGE);
     bool negated = kind(node(m, A_MEMBERSHIP_OP)) == D_NOT_IN;
-    std::vector<uint32_t> pushed;
-    uint8_t operation;
-    if (kind(range) == D_RANGE) {
-        pushed = {node(range, A_EXP2), node(range, A_EXP1), tested};
-        operation = negated ? 5 : 4;
-    } else {
-        std::vector<uint32_t> elements = list(range, AS_LIST);
-        pushed.assign(elements.rbegin(), elements.rend());
-        pushed.push_back(tested);
-        operation = negated ? 3 : 2;
-    }
+    nary_membership(bc, {node(range, A_EXP2), node(range, A_EXP1), node(m, A_EXP)}, negated ? 5 : 4);
+}
+
+void Gen::coglst(cog_block &bc, uint32_t m)
+{
+    bool negated = kind(node(m, A_MEMBERSHIP_OP)) == D_NOT_IN;
+    std::vector<uint32_t> elements = list(node(m, A_TYPE_RANGE), AS_LIST);
+    std::vector<uint32_t> pushed(elements.rbegin(), elements.rend());
+    pushed.push_back(node(m, A_EXP));
+    nary_membership(bc, pushed, negated ? 3 : 2);
+}
+
+void Gen::nary_membership(cog_block &bc, const std::vector<uint32_t> &pushed, uint8_t operation)
+{
     for (uint32_t v : pushed) {
-        if (kind(v) == D_NULL_ACCESS) {
-            cogins(st, bc, 71);
-            cogins(st, bc, 187);
-        } else {
+        if (kind(v) == D_NULL_ACCESS)
+            cognul(bc, CLS_INTEGER);
+        else
             cogexp(bc, v, true);
-        }
     }
     cogins(st, bc, 91);
     cog_put8(st, operation);
@@ -1646,10 +1671,8 @@ void Gen::coggrl(cog_block &bc, uint32_t d, const std::vector<uint32_t> &actuals
             cogexp(bc, a, true);
         else if (cls == CLS_DATE)
             cogdat(bc, a);
-        else if (cls == CLS_NUMBER)
-            number_value(bc, a);
         else
-            text_value(bc, a);
+            cogchr(bc, a, cls);
     }
     cogins(st, bc, 91);
     cog_put8(st, sym(d) == "GREATEST" ? 1 : 0);
@@ -1773,10 +1796,7 @@ void Gen::cogarg(cog_block &bc, uint32_t formal, uint32_t actual)
         cog_var v = mode == 3 ? cogdsv(bc, actual) : out_actual(bc, actual);
         if (v.type != type)
             cogbad(st, "TYPE", actual);
-        uint32_t size = record_size(type);
-        cogint(st, bc, size);
-        cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
-        cog_adjust(st, bc, static_cast<int32_t>(size / 4) - 1, 30686);
+        cogrec(bc, v);
         return;
     }
     if (cls == CLS_NUMBER || cls == 8 || cls == CLS_DATE) {
@@ -1789,7 +1809,7 @@ void Gen::cogarg(cog_block &bc, uint32_t formal, uint32_t actual)
             cogbad(st, "TYPE", actual);
         if (cls == CLS_DATE) {
             if (mode == 4)
-                null_date(bc);
+                cognul(bc, CLS_DATE);
             else
                 cogdat(bc, actual);
             return;
@@ -1912,6 +1932,15 @@ void Gen::cogpop(cog_block &bc, uint32_t actual)
     } else {
         cogsti(bc, v, false);
     }
+}
+
+// A copy of a record's slots pushed.
+void Gen::cogrec(cog_block &bc, const cog_var &v)
+{
+    uint32_t size = record_size(v.type);
+    cogint(st, bc, size);
+    cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
+    cog_adjust(st, bc, static_cast<int32_t>(size / 4) - 1, 30686);
 }
 
 // A record on the stack into its slots.
@@ -2885,10 +2914,7 @@ void Gen::cogstm(cog_block &bc, uint32_t stm)
             } else {
                 // Into the slot the caller made: room of its frame, or a value temporary
                 // (opcode 188) that takes storage at its first store.
-                if (bc.return_class == CLS_NUMBER)
-                    number_value(bc, v);
-                else
-                    text_value(bc, v);
+                cogchr(bc, v, bc.return_class);
                 cogins(st, bc, bc.return_class == CLS_NUMBER ? 61 : 62);
                 cogopd(st, slot, AREA_PARAM);
             }
@@ -3224,6 +3250,44 @@ void Gen::tree_dependencies()
 }
 
 // Moves the code and constants into the unit's heap and sets the entries' addresses.
+// A unit that declares one object of the library; the type of a database table is only a
+// description and needs no code.
+void Gen::cogdcu(cog_block &bc, uint32_t b)
+{
+    std::vector<uint32_t> declared = items(b, AS_ITEM);
+    if (declared.empty())
+        pppjmp(s, 30606);
+    if (kind(node(declared.front(), A_TYPE_SPEC)) == Q_TABLE_TYPE)
+        qro_unit(s, st.unit_slot)->kind = 2;
+    else
+        cogitm(bc, declared.front(), 0);
+}
+
+// A package body: its block, then the entries of its subprograms where its specification
+// reserves them.
+void Gen::cogpkb(cog_block &bc, uint32_t b)
+{
+    uint32_t spec_decl = package_decl_of(sym(node(b, A_ID)));
+    if (!spec_decl)
+        cogbad(st, "block item: package body", b);
+    // The body answers every entry its specification reserves.
+    foreign_spec(static_cast<int32_t>(spec_decl >> 16));
+    int32_t reserved = 1;
+    for (uint32_t it : items(node(spec_decl, A_PACKAGE_DEF), AS_DECL1))
+        reserved += kind(it) == D_SUBPROGRAM_DECL ? 1 : 0;
+    while (qro_unit(s, st.unit_slot)->entry_count < reserved)
+        scmaep(s, st.unit_slot, 0);
+    uint32_t block = node(b, A_BLOCK_STUB);
+    prescan(block, 0);
+    cogblk(bc, block);
+    for (uint32_t it : items(block, AS_ITEM))
+        if (kind(it) == D_SUBPROGRAM_BODY) {
+            uint32_t id = node(it, A_DESIGNATOR);
+            if (int32_t entry = spec_entry(spec_decl, id))
+                scmuep(s, st.unit_slot, entry, st.offsets[id]);
+        }
+}
+
 void coghnd(cog_state &st)
 {
     library_unit *u = qro_unit(st.s, st.unit_slot);
@@ -3281,33 +3345,9 @@ void cogunt(cog_state &st, uint32_t root)
         } else if (kind == D_UNIT_BLOCK) {
             // A unit that declares one object of the library; the type of a database table
             // is only a description and needs no code.
-            std::vector<uint32_t> declared = g.items(b, AS_ITEM);
-            if (declared.empty())
-                pppjmp(st.s, 30606);
-            if (g.kind(g.node(declared.front(), A_TYPE_SPEC)) == Q_TABLE_TYPE)
-                u->kind = 2;
-            else
-                g.cogitm(bc, declared.front(), 0);
+            g.cogdcu(bc, b);
         } else {
-            uint32_t spec_decl = g.package_decl_of(g.sym(g.node(b, A_ID)));
-            if (!spec_decl)
-                cogbad(st, "block item: package body", b);
-            // The body answers every entry its specification reserves.
-            g.foreign_spec(static_cast<int32_t>(spec_decl >> 16));
-            int32_t reserved = 1;
-            for (uint32_t it : g.items(g.node(spec_decl, A_PACKAGE_DEF), AS_DECL1))
-                reserved += g.kind(it) == D_SUBPROGRAM_DECL ? 1 : 0;
-            while (u->entry_count < reserved)
-                scmaep(st.s, st.unit_slot, 0);
-            uint32_t block = g.node(b, A_BLOCK_STUB);
-            g.prescan(block, 0);
-            g.cogblk(bc, block);
-            for (uint32_t it : g.items(block, AS_ITEM))
-                if (g.kind(it) == D_SUBPROGRAM_BODY) {
-                    uint32_t id = g.node(it, A_DESIGNATOR);
-                    if (int32_t entry = g.spec_entry(spec_decl, id))
-                        scmuep(st.s, st.unit_slot, entry, st.offsets[id]);
-                }
+            g.cogpkb(bc, b);
         }
         st.frame_size = std::max(st.frame_size, bc.max_frame);
         st.max_depth = std::max(st.max_depth, bc.max_depth);
