@@ -138,7 +138,12 @@ struct Gen {
     uint32_t cogcdl(uint32_t body, int32_t foreign = 0);
 
     // ---- SQL
+    void cogtxi(sql_builder &b, lis_pool *cells);
+    void cogtxf(sql_builder &b);
+    void cogtxo(sql_builder &b);
+    void cogtxb(sql_builder &b, uint32_t stm);
     void cursor_number(cog_block &bc, const SqlCursor &c);
+    std::vector<cog_var> coginl(const cog_var &record);
     void cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &items, bool binds);
     void cogsqs(cog_block &bc, uint32_t wrapper);
     void cogsqx(cog_block &bc, const SqlCursor &c, bool select_without_into);
@@ -168,7 +173,7 @@ struct Gen {
     void cogbvr(cog_block &bc, uint32_t bind, uint8_t routine);
     void bind_write(cog_block &bc, uint32_t bind, uint32_t v);
     uint32_t host_number(uint32_t bind);
-    uint8_t host_class(uint32_t bind);
+    uint8_t cogbvt(uint32_t bind);
     void cogbvw(cog_block &bc, uint32_t bind, uint8_t routine, int words);
     void host_slots_in(cog_block &bc, const std::vector<uint32_t> &binds, bool read);
     void host_slots_out(cog_block &bc, const std::vector<uint32_t> &intos);
@@ -228,6 +233,7 @@ struct Gen {
     void declare_cursor_params(cog_block &bc, uint32_t cursor_body);
     void bind_cursor_params(cog_block &bc, uint32_t cursor, const std::vector<uint32_t> &actuals, uint32_t at);
     void jump_out(cog_block &bc, cog_fixups &list, uint32_t count);
+    uint32_t cogscp(uint32_t *target);
     bool needs_block(uint32_t b);
     void cogsub(uint32_t b, uint8_t level);
     void cogprm(cog_block &bc, uint32_t header);
@@ -454,12 +460,12 @@ uint32_t Gen::cogcdl(uint32_t root_body, int32_t foreign)
     cells.heap = &u->heap;
     lisini(s, &cells);
     sql_builder b;
-    sql_builder_init(s, &b, &cells);
+    cogtxi(b, &cells);
     struct Free {
-        runtime_session *s;
-        sql_builder *b;
-        ~Free() { sql_builder_free(s, b); }
-    } release{s, &b};
+        Gen &g;
+        sql_builder &b;
+        ~Free() { g.cogtxf(b); }
+    } release{*this, b};
     for_each_statement(*this, root_body, [&](uint32_t wrapper) {
         if (kind(wrapper) == D_CURSOR_BODY) {
             std::vector<uint32_t> query = items(node(wrapper, A_BLOCK_STUB), AS_STM);
@@ -482,8 +488,8 @@ uint32_t Gen::cogcdl(uint32_t root_body, int32_t foreign)
         for (uint32_t n = ptfnxt(s, stm, walk.w); n; n = ptfnxt(s, stm, walk.w))
             if (kind(n) == D_SELECTED)
                 selection_of[node(n, A_DESIGNATOR_CHAR)] = n;
-        sql_builder_reset(&b);
-        sql_rebuild(s, &b, stm);
+        cogtxo(b);
+        cogtxb(b, stm);
         SqlCursor c;
         c.unit = foreign;
         for (lis_cell *cell = b.binds; cell; cell = cell->next)
@@ -521,6 +527,28 @@ uint32_t Gen::cogcdl(uint32_t root_body, int32_t foreign)
 
 // ---- SQL statements
 
+// The SQL text buffer of the cursor preparation: made, cleared of the last statement's text
+// and lists, filled with one statement by the engine's rebuilder, given back.
+void Gen::cogtxi(sql_builder &b, lis_pool *cells)
+{
+    sql_builder_init(s, &b, cells);
+}
+
+void Gen::cogtxf(sql_builder &b)
+{
+    sql_builder_free(s, &b);
+}
+
+void Gen::cogtxo(sql_builder &b)
+{
+    sql_builder_reset(&b);
+}
+
+void Gen::cogtxb(sql_builder &b, uint32_t stm)
+{
+    sql_rebuild(s, &b, stm);
+}
+
 void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
 {
     if (c.unit && c.unit != st.unit_slot) {
@@ -542,6 +570,22 @@ void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
 // instruction with one type byte per item. A define item and an integer or date bind item
 // is its slot's address; a character or number bind item is the address of its value, which
 // an IN parameter's slot already holds.
+// A record's value components as define items, the last first as the rebuilder lists columns,
+// inner records' components in their places.
+std::vector<cog_var> Gen::coginl(const cog_var &record)
+{
+    std::vector<cog_var> defines;
+    const std::vector<Component> &layout = value_layout(record.type);
+    for (auto c = layout.rbegin(); c != layout.rend(); ++c) {
+        cog_var component = record;
+        component.offset += c->offset;
+        component.cls = c->cls;
+        component.type = c->type;
+        defines.push_back(component);
+    }
+    return defines;
+}
+
 void Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &given, bool binds)
 {
     // A record target stands for its components, listed like the items, the last first. A
@@ -554,7 +598,7 @@ void Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> 
         if (defines_hosted && kind(it) == Q_BIND) {
             cog_var v;
             v.node = it;
-            v.cls = host_class(it);
+            v.cls = cogbvt(it);
             list_items.push_back(v);
             hosted.push_back(true);
             continue;
@@ -571,12 +615,7 @@ void Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> 
             hosted.push_back(false);
             continue;
         }
-        const std::vector<Component> &layout = value_layout(v.type);
-        for (auto c = layout.rbegin(); c != layout.rend(); ++c) {
-            cog_var component = v;
-            component.offset += c->offset;
-            component.cls = c->cls;
-            component.type = c->type;
+        for (const cog_var &component : coginl(v)) {
             list_items.push_back(component);
             hosted.push_back(false);
         }
@@ -1387,7 +1426,7 @@ uint32_t Gen::host_number(uint32_t bind)
 
 // The class of a host bind variable's value: the analysis wrote the type the host described
 // on each use, read or written.
-uint8_t Gen::host_class(uint32_t bind)
+uint8_t Gen::cogbvt(uint32_t bind)
 {
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
@@ -1419,7 +1458,7 @@ void Gen::cogbvw(cog_block &bc, uint32_t bind, uint8_t routine, int words)
 void Gen::bind_write(cog_block &bc, uint32_t bind, uint32_t v)
 {
     uint32_t pending = bc.pending_temps;
-    switch (host_class(bind)) {
+    switch (cogbvt(bind)) {
     case 8:
         text_value(bc, v);
         cogbvw(bc, bind, 204, 1);
@@ -1450,7 +1489,7 @@ void Gen::host_slots_in(cog_block &bc, const std::vector<uint32_t> &binds, bool 
         v.level = bc.level;
         v.offset = bc.frame_offset;
         v.area = AREA_LOCAL;
-        v.cls = host_class(bind);
+        v.cls = cogbvt(bind);
         v.node = bind;
         int64_t length = 1;
         if (v.cls == 8) {
@@ -2523,6 +2562,21 @@ void Gen::cogitm(cog_block &bc, uint32_t it, int32_t pass)
 
 // ---- Blocks and statements
 
+// The blocks and cursor FOR loops an EXIT leaves on its way to its loop: from the innermost
+// open scope to the loop `*target`, or to the innermost loop (into `*target`) when it is 0.
+uint32_t Gen::cogscp(uint32_t *target)
+{
+    uint32_t count = 0;
+    for (size_t i = scopes.size(); i-- > 0;) {
+        if (scopes[i].loop && (!*target || scopes[i].node == *target)) {
+            *target = scopes[i].node;
+            break;
+        }
+        count += scopes[i].block ? 1 : 0;
+    }
+    return count;
+}
+
 void Gen::jump_out(cog_block &bc, cog_fixups &list, uint32_t count)
 {
     if (count > 0) {
@@ -2840,20 +2894,13 @@ void Gen::cogstm(cog_block &bc, uint32_t stm)
         return;
     case D_EXIT: {
         uint32_t target = 0;
-        uint32_t count = 0;
         if (uint32_t name = node(stm, A_NAME_VOID)) {
             auto it = loop_of_label.find(node(name, S_DEFN));
             if (it == loop_of_label.end())
                 cogbad(st, "statement", stm);
             target = it->second;
         }
-        for (size_t i = scopes.size(); i-- > 0;) {
-            if (scopes[i].loop && (!target || scopes[i].node == target)) {
-                target = scopes[i].node;
-                break;
-            }
-            count += scopes[i].block ? 1 : 0;
-        }
+        uint32_t count = cogscp(&target);
         if (!target)
             pppjmp(s, 30907);
         cog_fixups t, f;
