@@ -156,6 +156,8 @@ struct Gen {
     uint32_t cogdef(uint32_t n);
     int32_t expression_kind(uint32_t n);
     cog_var cogdsv(cog_block &bc, uint32_t n);
+    bool cognnl(uint32_t n);
+    std::set<uint32_t> not_null_objects;  // variables declared NOT NULL
 
     // ---- expressions and conditions
     void cogexp(cog_block &bc, uint32_t n, bool condition_value);
@@ -920,6 +922,9 @@ cog_var Gen::cogdsv(cog_block &bc, uint32_t n)
         v.not_null = true;
         return v;
     case DI_VAR:
+        v.area = AREA_LOCAL;
+        v.not_null = cognnl(id);
+        break;
     case DI_CONST:
         v.area = AREA_LOCAL;
         break;
@@ -940,6 +945,15 @@ cog_var Gen::cogdsv(cog_block &bc, uint32_t n)
         cogbad(st, "TYPE", n);
     v.cls = cogcls(s, v.type);
     return v;
+}
+
+// Whether the object a name stands for must not be null: a loop index, or a variable
+// declared with NOT NULL (the identifier keeps only the base type, so its declaration
+// records it), whose every store is checked.
+bool Gen::cognnl(uint32_t n)
+{
+    uint32_t id = cogdef(n);
+    return kind(id) == DI_ITERATION || not_null_objects.count(id) != 0;
 }
 
 // ---- Expressions
@@ -2178,6 +2192,8 @@ void Gen::store_text(cog_block &bc, const cog_var &var, uint32_t v)
         cogopr(st, bc, 47, 1, 0, 0, &var, 0, nullptr);
         cogcal(bc, v);
         cogins(st, bc, 180);
+        if (var.not_null)
+            cogins(st, bc, 197);
         cogins(st, bc, 180);
     } else {
         text_value(bc, v);
@@ -2206,6 +2222,8 @@ void Gen::cogstd(cog_block &bc, const cog_var &var)
 // The address of a character or number value on the stack: the value copied into the slot.
 void Gen::cogstc(cog_block &bc, const cog_var &var)
 {
+    if (var.not_null)
+        cogins(st, bc, var.cls == CLS_NUMBER ? 196 : 197);
     cogopr(st, bc, var.cls == CLS_NUMBER ? 61 : 62, 1, 0, 0, &var, 0, nullptr);
 }
 
@@ -2219,6 +2237,8 @@ void Gen::store_number(cog_block &bc, const cog_var &var, uint32_t v)
         cogopr(st, bc, 51, 1, 0, 0, &var, 0, nullptr);
         cogcal(bc, v);
         cogins(st, bc, 180);
+        if (var.not_null)
+            cogins(st, bc, 196);
         cogins(st, bc, 180);
     } else {
         number_value(bc, v);
@@ -2525,6 +2545,8 @@ void Gen::cogitm(cog_block &bc, uint32_t it, int32_t pass)
             pppjmp(s, 30606);
         uint32_t spec = node(it, A_TYPE_SPEC);
         uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
+        if (kind(it) == D_VAR && kind(spec) == D_CONSTRAINED && tre_number_at(s, spec, A_NOT_NULL) == 2)
+            not_null_objects.insert(ids.begin(), ids.end());
         for (uint32_t id : ids)
             cogvdc(bc, id, node(it, A_OBJECT_DEF), constraint);
         return;
