@@ -1158,6 +1158,7 @@ TEST_F(Programs, NotNullVariablesRefuseNullsAsPlpgsqlDoes)
     auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
     struct Case {
         const char *name, *declarations, *pg_declarations, *store;
+        const char *pg_store = nullptr;  // null: the same statements
     };
     const Case cases[] = {
         {"integer_from_variable", "a QRO_INTEGER NOT NULL := 1; b QRO_INTEGER;", nullptr, "a := b;"},
@@ -1175,6 +1176,10 @@ TEST_F(Programs, NotNullVariablesRefuseNullsAsPlpgsqlDoes)
          "a := UPPER(b); put(LENGTH(a));"},
         {"date_from_variable", "a DATE NOT NULL := SYSDATE; b DATE;", "a date NOT NULL := current_date; b date;", "a := b;"},
         {"initial_value", "b NUMBER; a NUMBER NOT NULL := b;", "b numeric; a numeric NOT NULL := b;", "put(3);"},
+        {"out_parameter", "a NUMBER NOT NULL := 1; PROCEDURE p (x OUT NUMBER) IS BEGIN x := NULL; END;",
+         "a numeric NOT NULL := 1;", "p(a);", "a := NULL;"},
+        {"in_out_parameter", "a NUMBER NOT NULL := 1; PROCEDURE p (x IN OUT NUMBER) IS BEGIN x := x + 1; END;",
+         "a numeric NOT NULL := 1;", "p(a); IF a = 2 THEN put(5); END IF;", "a := a + 1; IF a = 2 THEN put(5); END IF;"},
     };
     std::string schema = "codegen_not_null_" + std::to_string(getpid());
     ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
@@ -1187,6 +1192,8 @@ TEST_F(Programs, NotNullVariablesRefuseNullsAsPlpgsqlDoes)
         pg_body = replace_all(pg_body, "VALUE_ERROR", "null_value_not_allowed");
         if (c.pg_declarations)
             pg_body = replace_all(pg_body, c.declarations, c.pg_declarations);
+        if (c.pg_store)
+            pg_body = replace_all(pg_body, to_plpgsql(c.store), to_plpgsql(c.pg_store));
         pg_body = replace_all(pg_body, "UPPER", "upper");
         std::string function = std::string("nn_") + c.name;
         ASSERT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF integer AS $body$ BEGIN\n" + pg_body +
