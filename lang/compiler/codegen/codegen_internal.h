@@ -96,6 +96,9 @@ uint8_t cogdsc(uint32_t offset, uint8_t area);
 void cogopd(cog_state &, uint32_t offset, uint8_t area);
 uint8_t *cogcns(cog_state &, uint32_t n, uint32_t *offset);
 void cogint(cog_state &, cog_block &, int64_t n);
+// Opcode 3 (push the word) and opcode 9 (pop into the word) with the word's operand.
+void cogldw(cog_state &, cog_block &, uint8_t area, uint32_t offset);
+void cogstw(cog_state &, cog_block &, uint8_t area, uint32_t offset);
 void cogvar(cog_state &, cog_block &, const cog_var &, bool slot);
 void cogacc(cog_state &, cog_block &, const cog_var *, int32_t row, int32_t slot_number);
 void cogopr(cog_state &, cog_block &, int32_t row, int32_t values, int32_t extra, uint32_t node1,

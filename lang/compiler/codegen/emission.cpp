@@ -139,9 +139,20 @@ void cogint(cog_state &st, cog_block &bc, int64_t n)
         uint32_t at;
         auto v = static_cast<int32_t>(n);
         std::memcpy(cogcns(st, 4, &at), &v, 4);
-        cogins(st, bc, 3);
-        cogopd(st, at, AREA_POOL);
+        cogldw(st, bc, AREA_POOL, at);
     }
+}
+
+void cogldw(cog_state &st, cog_block &bc, uint8_t area, uint32_t offset)
+{
+    cogins(st, bc, 3);
+    cogopd(st, offset, area);
+}
+
+void cogstw(cog_state &st, cog_block &bc, uint8_t area, uint32_t offset)
+{
+    cogins(st, bc, 9);
+    cogopd(st, offset, area);
 }
 
 void cogvar(cog_state &st, cog_block &bc, const cog_var &v, bool slot)

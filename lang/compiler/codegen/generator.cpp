@@ -135,24 +135,34 @@ struct Gen {
     bool coded_number(uint32_t exception, int32_t *number);
     uint32_t pragma_code(uint32_t exception);
     void cogexd(uint32_t body);
-    uint32_t prepare_cursors(uint32_t body, int32_t foreign = 0);
+    uint32_t cogcdl(uint32_t body, int32_t foreign = 0);
 
     // ---- SQL
+    void cogtxi(sql_builder &b, lis_pool *cells);
+    void cogtxf(sql_builder &b);
+    void cogtxo(sql_builder &b);
+    void cogtxb(sql_builder &b, uint32_t stm);
     void cursor_number(cog_block &bc, const SqlCursor &c);
-    void item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &items, bool binds);
-    void sql_statement(cog_block &bc, uint32_t wrapper);
-    void cursor_prefix(cog_block &bc, uint32_t attribute);
+    std::vector<cog_var> coginl(const cog_var &record);
+    void cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &items, bool binds);
+    void cogsqs(cog_block &bc, uint32_t wrapper);
+    void cogsqx(cog_block &bc, const SqlCursor &c, bool select_without_into);
+    void cogcpf(cog_block &bc, uint32_t attribute);
     uint32_t cursor_definition(uint32_t name);
-    const SqlCursor &named_cursor(uint32_t name);
+    const SqlCursor &cogcrs(uint32_t name);
     const SqlCursor &named_cursor_of(uint32_t cursor_body);
 
     // ---- objects
-    uint32_t definition(uint32_t n);
+    uint32_t cogdef(uint32_t n);
     int32_t expression_kind(uint32_t n);
-    cog_var describe(cog_block &bc, uint32_t n);
+    cog_var cogdsv(cog_block &bc, uint32_t n);
+    bool cognnl(uint32_t n);
+    std::set<uint32_t> not_null_objects;  // variables declared NOT NULL
 
     // ---- expressions and conditions
-    void value(cog_block &bc, uint32_t n, bool condition_value);
+    void cogexp(cog_block &bc, uint32_t n, bool condition_value);
+    void cogatr(cog_block &bc, uint32_t n);
+    void cogbin(cog_block &bc, uint32_t n);
     uint32_t number_value(cog_block &bc, uint32_t n);
     uint32_t number_room(cog_block &bc);
     bool standard_number_nvl(uint32_t c);
@@ -160,12 +170,13 @@ struct Gen {
     bool stored_in_room(uint32_t n);
     void number_nvl(cog_block &bc, uint32_t c);
     void text_value(cog_block &bc, uint32_t n);
-    void date_value(cog_block &bc, uint32_t n);
-    void bind_read(cog_block &bc, uint32_t bind, uint8_t routine);
+    void cogchr(cog_block &bc, uint32_t n, uint8_t cls);
+    void cogdat(cog_block &bc, uint32_t n);
+    void cogbvr(cog_block &bc, uint32_t bind, uint8_t routine);
     void bind_write(cog_block &bc, uint32_t bind, uint32_t v);
     uint32_t host_number(uint32_t bind);
-    uint8_t host_class(uint32_t bind);
-    void host_call(cog_block &bc, uint32_t bind, uint8_t routine, int words);
+    uint8_t cogbvt(uint32_t bind);
+    void cogbvw(cog_block &bc, uint32_t bind, uint8_t routine, int words);
     void host_slots_in(cog_block &bc, const std::vector<uint32_t> &binds, bool read);
     void host_slots_out(cog_block &bc, const std::vector<uint32_t> &intos);
     std::map<uint32_t, cog_var> host_slots;  // host bind variables of SQL statements: their frame slots
@@ -173,25 +184,35 @@ struct Gen {
     void reference(cog_block &bc, uint32_t formal, uint32_t n);
     uint8_t class_of(uint32_t id);
     uint32_t number_constant(const char *text, uint32_t at);
-    void null_reference(cog_block &bc, uint8_t cls);
-    void null_date(cog_block &bc);
-    int32_t call(cog_block &bc, uint32_t c);
+    void cognul(cog_block &bc, uint8_t cls);
+    int32_t cogcal(cog_block &bc, uint32_t c);
+    void cogbop(cog_block &bc, const std::vector<uint32_t> &actuals, int32_t code, int32_t builtin);
     void membership(cog_block &bc, uint32_t m);
+    void cogbtw(cog_block &bc, uint32_t m);
+    void coglst(cog_block &bc, uint32_t m);
+    void nary_membership(cog_block &bc, const std::vector<uint32_t> &pushed, uint8_t operation);
     bool standard_greatest_least(uint32_t d);
     bool standard_translate(uint32_t d, size_t actuals);
     void translate(cog_block &bc, const std::vector<uint32_t> &actuals);
-    void greatest_least(cog_block &bc, uint32_t d, const std::vector<uint32_t> &actuals);
-    int32_t condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
-    void store_integer(cog_block &bc, const cog_var &v, bool check);
+    void coggrl(cog_block &bc, uint32_t d, const std::vector<uint32_t> &actuals);
+    int32_t cogcnd(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
+    void cogsti(cog_block &bc, const cog_var &v, bool check);
     void store_number(cog_block &bc, const cog_var &var, uint32_t v);
     void store_text(cog_block &bc, const cog_var &var, uint32_t v);
     void store_date(cog_block &bc, const cog_var &var, uint32_t v);
-    void assign(cog_block &bc, uint32_t target, uint32_t v, bool check);
+    void cogstd(cog_block &bc, const cog_var &var);
+    void cogstc(cog_block &bc, const cog_var &var);
+    void cogasg(cog_block &bc, uint32_t target, uint32_t v, bool check);
 
     // ---- calls
-    void push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &given);
-    void call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at);
-    void copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals);
+    void cogpsh(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &given);
+    void cogcll(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at);
+    void cogcpb(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals);
+    void cogdrp(cog_block &bc, uint32_t formal);
+    void cogpop(cog_block &bc, uint32_t actual);
+    void cogstr(cog_block &bc, const cog_var &v);
+    void cogrec(cog_block &bc, const cog_var &v);
+    void cogarg(cog_block &bc, uint32_t formal, uint32_t actual);
     cog_var out_actual(cog_block &bc, uint32_t actual);
     std::vector<uint32_t> formals_of(uint32_t header);
     uint32_t formal_default(uint32_t formal);
@@ -203,10 +224,10 @@ struct Gen {
     void cogiva(cog_block &bc, const cog_var &v, uint8_t cls, uint32_t init);
     void cogitm(cog_block &bc, uint32_t it, int32_t pass);
     void cogblk(cog_block &bc, uint32_t b);
-    void statement(cog_block &bc, uint32_t stm);
-    void statements(cog_block &bc, uint32_t list_node);
+    void cogstm(cog_block &bc, uint32_t stm);
+    void cogstl(cog_block &bc, uint32_t list_node);
     void loop(cog_block &bc, uint32_t stm);
-    void cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme);
+    void cogcfl(cog_block &bc, uint32_t stm, uint32_t scheme);
     std::vector<uint32_t> select_items(uint32_t select);
     std::map<uint32_t, uint8_t> loop_fields;  // select items standing for a loop record's fields: their class
     std::map<uint32_t, bool> cursor_params;  // a cursor's parameters: slots of its block's frame
@@ -214,8 +235,9 @@ struct Gen {
     void declare_cursor_params(cog_block &bc, uint32_t cursor_body);
     void bind_cursor_params(cog_block &bc, uint32_t cursor, const std::vector<uint32_t> &actuals, uint32_t at);
     void jump_out(cog_block &bc, cog_fixups &list, uint32_t count);
+    uint32_t cogscp(uint32_t *target);
     bool needs_block(uint32_t b);
-    void body(uint32_t b, uint8_t level);
+    void cogsub(uint32_t b, uint8_t level);
     void cogprm(cog_block &bc, uint32_t header);
 
     // ---- records: a record object holds its components' slots one after another
@@ -244,11 +266,13 @@ struct Gen {
     // ---- packages
     uint32_t slot_size(uint32_t id, uint32_t constraint, int64_t *length, int64_t *packed);
     void keep_offset(uint32_t id, uint32_t offset);
-    void package_spec(uint32_t spec_decl, cog_block *bc);
+    void cogpks(uint32_t spec_decl, cog_block *bc);
     void foreign_spec(int32_t slot);
     int32_t spec_entry(uint32_t spec_decl, uint32_t body_id);
     uint32_t package_decl_of(const std::string &name);
     void tree_dependencies();
+    void cogdcu(cog_block &bc, uint32_t b);
+    void cogpkb(cog_block &bc, uint32_t b);
     std::map<int32_t, bool> foreign_done;  // units whose specification is laid out here
 };
 
@@ -412,8 +436,7 @@ void Gen::cogexd(uint32_t root_body)
                 cogint(st, bc, number);
             else
                 cogins(st, bc, 171);
-            cogins(st, bc, 9);
-            cogopd(st, bc.frame_offset, AREA_LOCAL);
+            cogstw(st, bc, AREA_LOCAL, bc.frame_offset);
             st.offsets[id] = bc.frame_offset;
             bc.frame_offset += 4;
             bc.max_frame = bc.frame_offset;
@@ -429,7 +452,7 @@ void Gen::cogexd(uint32_t root_body)
 // For a package specification of another unit (`foreign`, its slot) the same walk finds the
 // words its own elaboration gave its cursors, and the binds and INTO items of their
 // statements, and writes no code. Returns the static offset after the cursors' words.
-uint32_t Gen::prepare_cursors(uint32_t root_body, int32_t foreign)
+uint32_t Gen::cogcdl(uint32_t root_body, int32_t foreign)
 {
     cog_block bc;
     bc.frame_offset = bc.max_frame = foreign ? 32 : st.frame_size;
@@ -439,12 +462,12 @@ uint32_t Gen::prepare_cursors(uint32_t root_body, int32_t foreign)
     cells.heap = &u->heap;
     lisini(s, &cells);
     sql_builder b;
-    sql_builder_init(s, &b, &cells);
+    cogtxi(b, &cells);
     struct Free {
-        runtime_session *s;
-        sql_builder *b;
-        ~Free() { sql_builder_free(s, b); }
-    } release{s, &b};
+        Gen &g;
+        sql_builder &b;
+        ~Free() { g.cogtxf(b); }
+    } release{*this, b};
     for_each_statement(*this, root_body, [&](uint32_t wrapper) {
         if (kind(wrapper) == D_CURSOR_BODY) {
             std::vector<uint32_t> query = items(node(wrapper, A_BLOCK_STUB), AS_STM);
@@ -467,8 +490,8 @@ uint32_t Gen::prepare_cursors(uint32_t root_body, int32_t foreign)
         for (uint32_t n = ptfnxt(s, stm, walk.w); n; n = ptfnxt(s, stm, walk.w))
             if (kind(n) == D_SELECTED)
                 selection_of[node(n, A_DESIGNATOR_CHAR)] = n;
-        sql_builder_reset(&b);
-        sql_rebuild(s, &b, stm);
+        cogtxo(b);
+        cogtxb(b, stm);
         SqlCursor c;
         c.unit = foreign;
         for (lis_cell *cell = b.binds; cell; cell = cell->next)
@@ -495,8 +518,7 @@ uint32_t Gen::prepare_cursors(uint32_t root_body, int32_t foreign)
         cogint(st, bc, select ? b.select_count : 0);
         cogint(st, bc, 0);
         cogins(st, bc, select && !into ? 151 : 150);
-        cogins(st, bc, 9);
-        cogopd(st, c.slot, AREA_LOCAL);
+        cogstw(st, bc, AREA_LOCAL, c.slot);
     });
     if (!foreign) {
         st.frame_size = bc.max_frame;
@@ -506,6 +528,28 @@ uint32_t Gen::prepare_cursors(uint32_t root_body, int32_t foreign)
 }
 
 // ---- SQL statements
+
+// The SQL text buffer of the cursor preparation: made, cleared of the last statement's text
+// and lists, filled with one statement by the engine's rebuilder, given back.
+void Gen::cogtxi(sql_builder &b, lis_pool *cells)
+{
+    sql_builder_init(s, &b, cells);
+}
+
+void Gen::cogtxf(sql_builder &b)
+{
+    sql_builder_free(s, &b);
+}
+
+void Gen::cogtxo(sql_builder &b)
+{
+    sql_builder_reset(&b);
+}
+
+void Gen::cogtxb(sql_builder &b, uint32_t stm)
+{
+    sql_rebuild(s, &b, stm);
+}
 
 void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
 {
@@ -521,15 +565,30 @@ void Gen::cursor_number(cog_block &bc, const SqlCursor &c)
         cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
         return;
     }
-    cogins(st, bc, 3);
-    cogopd(st, c.slot, AREA_STATIC);
+    cogldw(st, bc, AREA_STATIC, c.slot);
 }
 
 // The addresses of a statement's bind or INTO items, the cursor number and the list
 // instruction with one type byte per item. A define item and an integer or date bind item
 // is its slot's address; a character or number bind item is the address of its value, which
 // an IN parameter's slot already holds.
-void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &given, bool binds)
+// A record's value components as define items, the last first as the rebuilder lists columns,
+// inner records' components in their places.
+std::vector<cog_var> Gen::coginl(const cog_var &record)
+{
+    std::vector<cog_var> defines;
+    const std::vector<Component> &layout = value_layout(record.type);
+    for (auto c = layout.rbegin(); c != layout.rend(); ++c) {
+        cog_var component = record;
+        component.offset += c->offset;
+        component.cls = c->cls;
+        component.type = c->type;
+        defines.push_back(component);
+    }
+    return defines;
+}
+
+void Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &given, bool binds)
 {
     // A record target stands for its components, listed like the items, the last first. A
     // host variable target of a host that fetches into its variables is an item of its own:
@@ -541,7 +600,7 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
         if (defines_hosted && kind(it) == Q_BIND) {
             cog_var v;
             v.node = it;
-            v.cls = host_class(it);
+            v.cls = cogbvt(it);
             list_items.push_back(v);
             hosted.push_back(true);
             continue;
@@ -552,18 +611,13 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
             continue;
         }
         auto whole = selection_of.find(it);
-        cog_var v = describe(bc, whole == selection_of.end() ? it : whole->second);
+        cog_var v = cogdsv(bc, whole == selection_of.end() ? it : whole->second);
         if (v.cls != CLS_RECORD || binds) {
             list_items.push_back(v);
             hosted.push_back(false);
             continue;
         }
-        const std::vector<Component> &layout = value_layout(v.type);
-        for (auto c = layout.rbegin(); c != layout.rend(); ++c) {
-            cog_var component = v;
-            component.offset += c->offset;
-            component.cls = c->cls;
-            component.type = c->type;
+        for (const cog_var &component : coginl(v)) {
             list_items.push_back(component);
             hosted.push_back(false);
         }
@@ -592,7 +646,7 @@ void Gen::item_list(cog_block &bc, const SqlCursor &c, const std::vector<uint32_
             types.back() |= 0x80;
             cogint(st, bc, static_cast<int64_t>(host_number(it)));
         } else if (binds && (v.cls == CLS_NUMBER || v.cls == 8)) {
-            uint8_t push = kind(it) != D_SELECTED && kind(it) != Q_BIND && by_address(definition(it)) ? 0
+            uint8_t push = kind(it) != D_SELECTED && kind(it) != Q_BIND && by_address(cogdef(it)) ? 0
                            : v.cls == 8                                                            ? 53
                                                                                                    : 52;
             cogopr(st, bc, push, 1, 0, 0, &v, 0, nullptr);
@@ -629,7 +683,7 @@ void Gen::declare_cursor_params(cog_block &bc, uint32_t cursor_body)
                 st.levels[id] = bc.level;
                 bc.frame_offset += kOpenTextSlot;
                 bc.max_frame = std::max(bc.max_frame, bc.frame_offset);
-                cog_var v = describe(bc, id);
+                cog_var v = cogdsv(bc, id);
                 cogint(st, bc, 255);
                 cogopr(st, bc, 55, 1, 0, 0, &v, 0, nullptr);
             } else {
@@ -650,7 +704,7 @@ void Gen::bind_cursor_params(cog_block &bc, uint32_t cursor, const std::vector<u
         uint32_t value = i < actuals.size() ? actuals[i] : formal_default(formals[i]);
         if (!value || !cursor_params.count(formals[i]))
             cogbad(st, "statement", at);
-        cog_var v = describe(bc, formals[i]);
+        cog_var v = cogdsv(bc, formals[i]);
         if (v.cls == CLS_NUMBER) {
             store_number(bc, v, value);
         } else if (v.cls == 8) {
@@ -658,13 +712,27 @@ void Gen::bind_cursor_params(cog_block &bc, uint32_t cursor, const std::vector<u
         } else if (v.cls == CLS_DATE) {
             store_date(bc, v, value);
         } else {
-            this->value(bc, value, true);
-            store_integer(bc, v, false);
+            cogexp(bc, value, true);
+            cogsti(bc, v, false);
         }
     }
 }
 
-void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
+// Binds and execution of a statement's cursor; a query without INTO (an open cursor) also
+// has its select list described (163).
+void Gen::cogsqx(cog_block &bc, const SqlCursor &c, bool select_without_into)
+{
+    if (!c.binds.empty())
+        cogbnd(bc, c, c.binds, true);
+    cursor_number(bc, c);
+    cogins(st, bc, 153);
+    if (select_without_into) {
+        cursor_number(bc, c);
+        cogins(st, bc, 163);
+    }
+}
+
+void Gen::cogsqs(cog_block &bc, uint32_t wrapper)
 {
     if (kind(wrapper) != Q_SQL_STM)
         pppjmp(s, 30823);
@@ -686,14 +754,11 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
         const bool hosted = host_defines();
         if (!hosted)
             host_slots_in(bc, c.intos, false);
-        if (!c.binds.empty())
-            item_list(bc, c, c.binds, true);
-        cursor_number(bc, c);
-        cogins(st, bc, 153);
+        cogsqx(bc, c, false);
         if (kind(stm) == Q_SELECT_STM) {
             if (items(stm, AS_INTO).empty())
                 cogbad(st, "statement", wrapper);
-            item_list(bc, c, c.intos, false);
+            cogbnd(bc, c, c.intos, false);
             cursor_number(bc, c);
             cogins(st, bc, 155);
             if (!hosted)
@@ -703,38 +768,33 @@ void Gen::sql_statement(cog_block &bc, uint32_t wrapper)
     }
     case Q_OPEN: {
         bind_cursor_params(bc, cursor_definition(node(stm, A_NAME)), items(stm, AS_PARAM_ASSOC), wrapper);
-        const SqlCursor &c = named_cursor(node(stm, A_NAME));
+        const SqlCursor &c = cogcrs(node(stm, A_NAME));
         host_slots_in(bc, c.binds, true);
-        if (!c.binds.empty())
-            item_list(bc, c, c.binds, true);
-        cursor_number(bc, c);
-        cogins(st, bc, 153);
-        cursor_number(bc, c);
-        cogins(st, bc, 163);
+        cogsqx(bc, c, true);
         cogins(st, bc, 180);
         return;
     }
     case Q_FETCH: {
-        const SqlCursor &c = named_cursor(node(stm, A_NAME));
+        const SqlCursor &c = cogcrs(node(stm, A_NAME));
         uint32_t into = node(stm, A_ID);
         if (!into)
             into = node(stm, AS_INTO);
         std::vector<uint32_t> targets = kind(into) == D_AGGREGATE ? list(into, AS_LIST) : std::vector<uint32_t>{into};
         // The define list takes the last column first, as the rebuilder lists INTO targets.
         std::vector<uint32_t> reversed(targets.rbegin(), targets.rend());
-        item_list(bc, c, reversed, false);
+        cogbnd(bc, c, reversed, false);
         cursor_number(bc, c);
         cogins(st, bc, 157);
         return;
     }
     case Q_CLOSE:
-        cursor_number(bc, named_cursor(node(stm, A_NAME)));
+        cursor_number(bc, cogcrs(node(stm, A_NAME)));
         cogins(st, bc, 158);
         return;
     default:
         // What the parser wrapped as SQL but is not (COMMIT and the ROLLBACK forms are calls
         // of STANDARD's procedures) is an ordinary statement.
-        statement(bc, stm);
+        cogstm(bc, stm);
     }
 }
 
@@ -750,7 +810,7 @@ uint32_t Gen::cursor_definition(uint32_t name)
     return d;
 }
 
-const Gen::SqlCursor &Gen::named_cursor(uint32_t name)
+const Gen::SqlCursor &Gen::cogcrs(uint32_t name)
 {
     auto query = cursor_query.find(cursor_definition(name));
     if (query == cursor_query.end())
@@ -770,18 +830,18 @@ const Gen::SqlCursor &Gen::named_cursor_of(uint32_t cursor_body)
 }
 
 // The cursor of an attribute: the cursor of the latest SQL statement when the prefix is SQL.
-void Gen::cursor_prefix(cog_block &bc, uint32_t attribute)
+void Gen::cogcpf(cog_block &bc, uint32_t attribute)
 {
     uint32_t prefix = node(attribute, A_NAME);
     if (prefix && sym(prefix) != "SQL")
-        cursor_number(bc, named_cursor(prefix));
+        cursor_number(bc, cogcrs(prefix));
     else
         cogins(st, bc, 161);
 }
 
 // ---- Objects
 
-uint32_t Gen::definition(uint32_t n)
+uint32_t Gen::cogdef(uint32_t n)
 {
     if (loop_fields.count(n))
         return n;
@@ -791,7 +851,7 @@ uint32_t Gen::definition(uint32_t n)
             return node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
         // A component of an object (not a name of a package) is one of a handle record,
         // which is the record's own slot.
-        uint32_t object = definition(node(n, A_NAME));
+        uint32_t object = cogdef(node(n, A_NAME));
         int32_t k = kind(object);
         if (k == DI_VAR || k == DI_CONST || k == DI_IN || k == DI_OUT || k == DI_IN_OUT) {
             uint32_t type = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
@@ -824,17 +884,17 @@ int32_t Gen::expression_kind(uint32_t n)
 {
     int32_t k = kind(n);
     // A function named without an argument list (SQLCODE, SYSDATE) is a call.
-    if ((k == DI_USED_NAME || k == D_SELECTED || k == DI_USED_BLTN) && kind(definition(n)) == DI_FUNCTION)
+    if ((k == DI_USED_NAME || k == D_SELECTED || k == DI_USED_BLTN) && kind(cogdef(n)) == DI_FUNCTION)
         return D_FUNCTION_CALL;
     return k;
 }
 
-cog_var Gen::describe(cog_block &bc, uint32_t n)
+cog_var Gen::cogdsv(cog_block &bc, uint32_t n)
 {
     cog_var component;
     if (component_access(bc, n, &component))
         return component;
-    uint32_t id = definition(n);
+    uint32_t id = cogdef(n);
     if (id && static_cast<int32_t>(id >> 16) != st.unit_slot &&
         (kind(id) == DI_VAR || kind(id) == DI_CONST || kind(id) == DI_EXCEPTION))
         foreign_spec(static_cast<int32_t>(id >> 16));
@@ -862,6 +922,9 @@ cog_var Gen::describe(cog_block &bc, uint32_t n)
         v.not_null = true;
         return v;
     case DI_VAR:
+        v.area = AREA_LOCAL;
+        v.not_null = cognnl(id);
+        break;
     case DI_CONST:
         v.area = AREA_LOCAL;
         break;
@@ -884,12 +947,21 @@ cog_var Gen::describe(cog_block &bc, uint32_t n)
     return v;
 }
 
+// Whether the object a name stands for must not be null: a loop index, or a variable
+// declared with NOT NULL (the identifier keeps only the base type, so its declaration
+// records it), whose every store is checked.
+bool Gen::cognnl(uint32_t n)
+{
+    uint32_t id = cogdef(n);
+    return kind(id) == DI_ITERATION || not_null_objects.count(id) != 0;
+}
+
 // ---- Expressions
 
 // An exception name's number on the stack (one word).
 uint32_t Gen::exception_value(cog_block &bc, uint32_t n)
 {
-    uint32_t id = definition(n);
+    uint32_t id = cogdef(n);
     if (kind(id) != DI_EXCEPTION)
         cogbad(st, "expression name", n);
     int32_t number;
@@ -897,46 +969,57 @@ uint32_t Gen::exception_value(cog_block &bc, uint32_t n)
         cogint(st, bc, number);
         return id;
     }
-    cog_var v = describe(bc, id);
+    cog_var v = cogdsv(bc, id);
     cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
     return id;
 }
 
+// A cursor attribute's value.
+void Gen::cogatr(cog_block &bc, uint32_t n)
+{
+    std::string name = sym(node(n, A_ID));
+    cogcpf(bc, n);
+    if (name == "FOUND" || name == "NOTFOUND") {
+        cogins(st, bc, 162);
+        cog_put8(st, name[0] == 'F' ? 1 : 0);
+    } else if (name == "ISOPEN") {
+        cogins(st, bc, 159);
+    } else if (name == "ROWCOUNT") {
+        cogins(st, bc, 160);
+    } else {
+        cogbad(st, "attribute routine", n);
+    }
+}
+
+// AND THEN and OR ELSE as values: the right operand is skipped at run time once the left one
+// decides (false for a conjunction, true for a disjunction; null decides nothing).
+void Gen::cogbin(cog_block &bc, uint32_t n)
+{
+    uint32_t op = node(n, A_BINARY_OP);
+    bool conjunction = kind(op) == D_AND_THEN;
+    if (!conjunction && kind(op) != D_OR_ELSE)
+        pppjmp(s, 30706);
+    cogexp(bc, node(n, A_EXP1), true);
+    cogins(st, bc, 70);
+    cogins(st, bc, 221);
+    cog_fixups skip;
+    cogjmp(st, bc, skip, conjunction ? 250 : 253, false, false);
+    cogexp(bc, node(n, A_EXP2), true);
+    cogins(st, bc, conjunction ? 74 : 75);
+    cogfix(st, skip);
+}
+
 // Integer-class value (value and indicator words). With condition_value, a comparison's
 // condition becomes the boolean through opcode 224; otherwise through jumps.
-void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
+void Gen::cogexp(cog_block &bc, uint32_t n, bool condition_value)
 {
     switch (expression_kind(n)) {
-    case D_ATTRIBUTE: {
-        std::string name = sym(node(n, A_ID));
-        cursor_prefix(bc, n);
-        if (name == "FOUND" || name == "NOTFOUND") {
-            cogins(st, bc, 162);
-            cog_put8(st, name[0] == 'F' ? 1 : 0);
-        } else if (name == "ISOPEN") {
-            cogins(st, bc, 159);
-        } else if (name == "ROWCOUNT") {
-            cogins(st, bc, 160);
-        } else {
-            cogbad(st, "attribute routine", n);
-        }
+    case D_ATTRIBUTE:
+        cogatr(bc, n);
         return;
-    }
-    case D_BINARY: {
-        uint32_t op = node(n, A_BINARY_OP);
-        bool conjunction = kind(op) == D_AND_THEN;
-        if (!conjunction && kind(op) != D_OR_ELSE)
-            pppjmp(s, 30706);
-        value(bc, node(n, A_EXP1), true);
-        cogins(st, bc, 70);
-        cogins(st, bc, 221);
-        cog_fixups skip;
-        cogjmp(st, bc, skip, conjunction ? 250 : 253, false, false);
-        value(bc, node(n, A_EXP2), true);
-        cogins(st, bc, conjunction ? 74 : 75);
-        cogfix(st, skip);
+    case D_BINARY:
+        cogbin(bc, n);
         return;
-    }
     case D_FUNCTION_CALL:
     case D_CONVERSION_CALL: {
         int32_t name_kind = kind(node(n, A_NAME));
@@ -944,7 +1027,7 @@ void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
             cogins(st, bc, 71);
             cogins(st, bc, 187);
         }
-        int32_t mask = call(bc, n);
+        int32_t mask = cogcal(bc, n);
         if (mask == 240)
             return;
         if (condition_value) {
@@ -970,19 +1053,18 @@ void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
         membership(bc, n);
         return;
     case D_NULL_ACCESS:
-        cogins(st, bc, 71);
-        cogins(st, bc, 187);
+        cognul(bc, CLS_INTEGER);
         return;
     case D_NUMERIC_LITERAL:
         cogint(st, bc, cog_literal_value(s, n));
         cogins(st, bc, 71);
         return;
     case D_PARENTHESIZED:
-        value(bc, node(n, A_EXP), condition_value);
+        cogexp(bc, node(n, A_EXP), condition_value);
         return;
     case D_SELECTED:
     case DI_USED_NAME: {
-        uint32_t d = definition(n);
+        uint32_t d = cogdef(n);
         switch (kind(d)) {
         case DI_ENUM:
             if (tre_number_at(s, d, S_POS) == 0) {
@@ -1002,7 +1084,7 @@ void Gen::value(cog_block &bc, uint32_t n, bool condition_value)
         case DI_ITERATION:
         case DI_OUT:
         case DI_VAR: {
-            cog_var v = describe(bc, n);
+            cog_var v = cogdsv(bc, n);
             if (v.cls != CLS_INTEGER)
                 cogbad(st, "TYPE", n);
             cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
@@ -1032,24 +1114,29 @@ uint32_t Gen::number_constant(const char *text, uint32_t at)
     return offset;
 }
 
-// The address of a null number or character value in the constant pool (a number's
-// indicator says null; a character value of length 0 is null).
-void Gen::null_reference(cog_block &bc, uint8_t cls)
+// The NULL of a class: an integer's value and null indicator, a date's three words, or the
+// address of a null number or character value in the constant pool (a number's indicator
+// says null; a character value of length 0 is null).
+void Gen::cognul(cog_block &bc, uint8_t cls)
 {
+    if (cls == CLS_DATE) {
+        // A null date's three words.
+        cogins(st, bc, 71);
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        return;
+    }
+    if (cls == CLS_INTEGER) {
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+        return;
+    }
     uint32_t at = 0;
     uint8_t *item = cogcns(st, 4, &at);
     if (cls == CLS_NUMBER)
         item[0] = item[1] = 0xFF;
     cogins(st, bc, 46);
     cogopd(st, at, AREA_POOL);
-}
-
-// A null date's three words.
-void Gen::null_date(cog_block &bc)
-{
-    cogins(st, bc, 71);
-    cogins(st, bc, 71);
-    cogins(st, bc, 187);
 }
 
 // A number value for an operation: one word, the address of the value (a constant-pool item,
@@ -1066,13 +1153,13 @@ uint32_t Gen::number_value(cog_block &bc, uint32_t n)
         return kNoRoom;
     }
     case D_NULL_ACCESS:
-        null_reference(bc, CLS_NUMBER);
+        cognul(bc, CLS_NUMBER);
         return kNoRoom;
     case D_PARENTHESIZED:
         return number_value(bc, node(n, A_EXP));
     case Q_BIND: {
         const uint32_t room = number_room(bc);
-        bind_read(bc, n, 206);
+        cogbvr(bc, n, 206);
         cogins(st, bc, 180);
         return room;
     }
@@ -1082,22 +1169,22 @@ uint32_t Gen::number_value(cog_block &bc, uint32_t n)
             return kNoRoom;
         }
         const uint32_t room = number_room(bc);
-        call(bc, n);
+        cogcal(bc, n);
         cogins(st, bc, 180);
         return room;
     }
     case D_CONVERSION_CALL:
         cogins(st, bc, 188);
         ++bc.pending_temps;
-        call(bc, n);
+        cogcal(bc, n);
         cogins(st, bc, 180);
         return kNoRoom;
     case D_SELECTED:
     case DI_USED_NAME: {
-        uint32_t d = definition(n);
+        uint32_t d = cogdef(n);
         int32_t k = kind(d);
         if (loop_fields.count(d)) {
-            cog_var v = describe(bc, n);
+            cog_var v = cogdsv(bc, n);
             if (v.cls != CLS_NUMBER)
                 cogbad(st, "TYPE", n);
             cogopr(st, bc, 52, 1, 0, 0, &v, 0, nullptr);
@@ -1105,7 +1192,7 @@ uint32_t Gen::number_value(cog_block &bc, uint32_t n)
         }
         if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
             cogbad(st, "character expression", n);
-        cog_var v = describe(bc, n);
+        cog_var v = cogdsv(bc, n);
         if (v.cls != CLS_NUMBER)
             cogbad(st, "TYPE", n);
         // An IN parameter's slot holds the address of the caller's value.
@@ -1184,7 +1271,7 @@ bool Gen::plain_number(uint32_t n)
     case DI_USED_NAME: {
         if (expression_kind(n) != DI_USED_NAME)
             return false;
-        uint32_t d = definition(n);
+        uint32_t d = cogdef(n);
         int32_t k = kind(d);
         return loop_fields.count(d) || k == DI_VAR || k == DI_CONST || k == DI_IN || k == DI_OUT || k == DI_IN_OUT;
     }
@@ -1240,7 +1327,7 @@ void Gen::text_value(cog_block &bc, uint32_t n)
         return;
     }
     case D_NULL_ACCESS:
-        null_reference(bc, 8);
+        cognul(bc, 8);
         return;
     case D_PARENTHESIZED:
         text_value(bc, node(n, A_EXP));
@@ -1248,23 +1335,23 @@ void Gen::text_value(cog_block &bc, uint32_t n)
     case Q_BIND:
         cogins(st, bc, 188);
         ++bc.pending_temps;
-        bind_read(bc, n, 207);
+        cogbvr(bc, n, 207);
         cogins(st, bc, 180);
         return;
     case D_FUNCTION_CALL:
     case D_CONVERSION_CALL:
         cogins(st, bc, 188);
         ++bc.pending_temps;
-        call(bc, n);
+        cogcal(bc, n);
         cogins(st, bc, 180);
         return;
     case D_SELECTED:
     case DI_USED_NAME: {
-        uint32_t d = definition(n);
+        uint32_t d = cogdef(n);
         int32_t k = kind(d);
         if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT && !loop_fields.count(d))
             cogbad(st, "character expression", n);
-        cog_var v = describe(bc, n);
+        cog_var v = cogdsv(bc, n);
         if (v.cls != 8)
             cogbad(st, "TYPE", n);
         cogopr(st, bc, by_address(d) ? 0 : 53, 1, 0, 0, &v, 0, nullptr);
@@ -1277,14 +1364,14 @@ void Gen::text_value(cog_block &bc, uint32_t n)
 
 // A date value: three words on the stack, the indicator and the seven bytes of the date
 // (rounded up to eight). A call of a built-in leaves its result there itself.
-void Gen::date_value(cog_block &bc, uint32_t n)
+void Gen::cogdat(cog_block &bc, uint32_t n)
 {
     switch (expression_kind(n)) {
     case D_NULL_ACCESS:
-        null_date(bc);
+        cognul(bc, CLS_DATE);
         return;
     case D_PARENTHESIZED:
-        date_value(bc, node(n, A_EXP));
+        cogdat(bc, node(n, A_EXP));
         return;
     case Q_BIND:
         // Room for the date, null until the host's value is read into it.
@@ -1293,7 +1380,7 @@ void Gen::date_value(cog_block &bc, uint32_t n)
         cog_adjust(st, bc, 2, 30686);
         cogins(st, bc, 180);
         cogins(st, bc, 187);
-        bind_read(bc, n, 205);
+        cogbvr(bc, n, 205);
         return;
     case D_FUNCTION_CALL:
     case D_CONVERSION_CALL: {
@@ -1306,17 +1393,17 @@ void Gen::date_value(cog_block &bc, uint32_t n)
             cogins(st, bc, 180);
             cogins(st, bc, 187);
         }
-        if (call(bc, n) != 240)
+        if (cogcal(bc, n) != 240)
             pppjmp(s, 30704);
         return;
     }
     case D_SELECTED:
     case DI_USED_NAME: {
-        uint32_t d = definition(n);
+        uint32_t d = cogdef(n);
         int32_t k = kind(d);
         if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT && !loop_fields.count(d))
             cogbad(st, "date expression", n);
-        cog_var v = describe(bc, n);
+        cog_var v = cogdsv(bc, n);
         if (v.cls != CLS_DATE)
             cogbad(st, "TYPE", n);
         cogint(st, bc, 12);
@@ -1332,7 +1419,7 @@ void Gen::date_value(cog_block &bc, uint32_t n)
 // A host bind variable read through the runtime's interface routine for its class (205 a
 // date, 206 a number, 207 a character value) into the room below: its bind number and a
 // null indicator make the routine's two argument cells, dropped after the call.
-void Gen::bind_read(cog_block &bc, uint32_t bind, uint8_t routine)
+void Gen::cogbvr(cog_block &bc, uint32_t bind, uint8_t routine)
 {
     cogint(st, bc, static_cast<int64_t>(host_number(bind)));
     cogins(st, bc, 71);
@@ -1353,7 +1440,7 @@ uint32_t Gen::host_number(uint32_t bind)
 
 // The class of a host bind variable's value: the analysis wrote the type the host described
 // on each use, read or written.
-uint8_t Gen::host_class(uint32_t bind)
+uint8_t Gen::cogbvt(uint32_t bind)
 {
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
@@ -1371,7 +1458,7 @@ uint8_t Gen::host_class(uint32_t bind)
 
 // A write routine (built-in entries 52 to 54) on the value pushed before it (the address of a
 // number or character value, or a date's three words) and the bind's number; all popped.
-void Gen::host_call(cog_block &bc, uint32_t bind, uint8_t routine, int words)
+void Gen::cogbvw(cog_block &bc, uint32_t bind, uint8_t routine, int words)
 {
     cogint(st, bc, static_cast<int64_t>(host_number(bind)));
     cogins(st, bc, 71);
@@ -1385,18 +1472,18 @@ void Gen::host_call(cog_block &bc, uint32_t bind, uint8_t routine, int words)
 void Gen::bind_write(cog_block &bc, uint32_t bind, uint32_t v)
 {
     uint32_t pending = bc.pending_temps;
-    switch (host_class(bind)) {
+    switch (cogbvt(bind)) {
     case 8:
         text_value(bc, v);
-        host_call(bc, bind, 204, 1);
+        cogbvw(bc, bind, 204, 1);
         break;
     case CLS_DATE:
-        date_value(bc, v);
-        host_call(bc, bind, 202, 3);
+        cogdat(bc, v);
+        cogbvw(bc, bind, 202, 3);
         break;
     default:
         number_value(bc, v);
-        host_call(bc, bind, 203, 1);
+        cogbvw(bc, bind, 203, 1);
     }
     cog_release_to(st, bc, pending);
 }
@@ -1416,7 +1503,7 @@ void Gen::host_slots_in(cog_block &bc, const std::vector<uint32_t> &binds, bool 
         v.level = bc.level;
         v.offset = bc.frame_offset;
         v.area = AREA_LOCAL;
-        v.cls = host_class(bind);
+        v.cls = cogbvt(bind);
         v.node = bind;
         int64_t length = 1;
         if (v.cls == 8) {
@@ -1462,15 +1549,15 @@ void Gen::host_slots_out(cog_block &bc, const std::vector<uint32_t> &intos)
         cog_var v = slot->second;
         if (v.cls == CLS_NUMBER) {
             cogopr(st, bc, 52, 1, 0, 0, &v, 0, nullptr);
-            host_call(bc, bind, 203, 1);
+            cogbvw(bc, bind, 203, 1);
         } else if (v.cls == 8) {
             cogopr(st, bc, 53, 1, 0, 0, &v, 0, nullptr);
-            host_call(bc, bind, 204, 1);
+            cogbvw(bc, bind, 204, 1);
         } else {
             cogint(st, bc, 12);
             cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
             cog_adjust(st, bc, 2, 30686);
-            host_call(bc, bind, 202, 3);
+            cogbvw(bc, bind, 202, 3);
         }
     }
 }
@@ -1478,7 +1565,13 @@ void Gen::host_slots_out(cog_block &bc, const std::vector<uint32_t> &intos)
 // The address of a number or character value, by the class of the formal it is passed for.
 void Gen::reference(cog_block &bc, uint32_t formal, uint32_t n)
 {
-    if (class_of(formal) == CLS_NUMBER)
+    cogchr(bc, n, class_of(formal));
+}
+
+// A character or number value pushed for an operation: the address of the value.
+void Gen::cogchr(cog_block &bc, uint32_t n, uint8_t cls)
+{
+    if (cls == CLS_NUMBER)
         number_value(bc, n);
     else
         text_value(bc, n);
@@ -1523,26 +1616,35 @@ int32_t cogcnc(const std::string &name)
 // tested value, and opcode 91, which leaves the boolean in the place pushed before them.
 void Gen::membership(cog_block &bc, uint32_t m)
 {
-    uint32_t tested = node(m, A_EXP), range = node(m, A_TYPE_RANGE);
+    if (kind(node(m, A_TYPE_RANGE)) == D_RANGE)
+        cogbtw(bc, m);
+    else
+        coglst(bc, m);
+}
+
+void Gen::cogbtw(cog_block &bc, uint32_t m)
+{
+    uint32_t range = node(m, A_TYPE_RANGE);
     bool negated = kind(node(m, A_MEMBERSHIP_OP)) == D_NOT_IN;
-    std::vector<uint32_t> pushed;
-    uint8_t operation;
-    if (kind(range) == D_RANGE) {
-        pushed = {node(range, A_EXP2), node(range, A_EXP1), tested};
-        operation = negated ? 5 : 4;
-    } else {
-        std::vector<uint32_t> elements = list(range, AS_LIST);
-        pushed.assign(elements.rbegin(), elements.rend());
-        pushed.push_back(tested);
-        operation = negated ? 3 : 2;
-    }
+    nary_membership(bc, {node(range, A_EXP2), node(range, A_EXP1), node(m, A_EXP)}, negated ? 5 : 4);
+}
+
+void Gen::coglst(cog_block &bc, uint32_t m)
+{
+    bool negated = kind(node(m, A_MEMBERSHIP_OP)) == D_NOT_IN;
+    std::vector<uint32_t> elements = list(node(m, A_TYPE_RANGE), AS_LIST);
+    std::vector<uint32_t> pushed(elements.rbegin(), elements.rend());
+    pushed.push_back(node(m, A_EXP));
+    nary_membership(bc, pushed, negated ? 3 : 2);
+}
+
+void Gen::nary_membership(cog_block &bc, const std::vector<uint32_t> &pushed, uint8_t operation)
+{
     for (uint32_t v : pushed) {
-        if (kind(v) == D_NULL_ACCESS) {
-            cogins(st, bc, 71);
-            cogins(st, bc, 187);
-        } else {
-            value(bc, v, true);
-        }
+        if (kind(v) == D_NULL_ACCESS)
+            cognul(bc, CLS_INTEGER);
+        else
+            cogexp(bc, v, true);
     }
     cogins(st, bc, 91);
     cog_put8(st, operation);
@@ -1589,7 +1691,7 @@ void Gen::translate(cog_block &bc, const std::vector<uint32_t> &actuals)
 // GREATEST and LEAST: the actuals from the last to the first, each a value of the class of
 // their common type (the semantic pass converted every actual to it), then the list operation,
 // which leaves its result in the room the caller made below them. All NULL compares integers.
-void Gen::greatest_least(cog_block &bc, uint32_t d, const std::vector<uint32_t> &actuals)
+void Gen::coggrl(cog_block &bc, uint32_t d, const std::vector<uint32_t> &actuals)
 {
     uint8_t cls = CLS_INTEGER;
     for (uint32_t a : actuals)
@@ -1619,13 +1721,11 @@ void Gen::greatest_least(cog_block &bc, uint32_t d, const std::vector<uint32_t> 
     for (size_t i = actuals.size(); i-- > 0;) {
         uint32_t a = actuals[i];
         if (cls == CLS_INTEGER)
-            value(bc, a, true);
+            cogexp(bc, a, true);
         else if (cls == CLS_DATE)
-            date_value(bc, a);
-        else if (cls == CLS_NUMBER)
-            number_value(bc, a);
+            cogdat(bc, a);
         else
-            text_value(bc, a);
+            cogchr(bc, a, cls);
     }
     cogins(st, bc, 91);
     cog_put8(st, sym(d) == "GREATEST" ? 1 : 0);
@@ -1634,7 +1734,7 @@ void Gen::greatest_least(cog_block &bc, uint32_t d, const std::vector<uint32_t> 
     cog_adjust(st, bc, -words * static_cast<int32_t>(actuals.size()), 30286);
 }
 
-int32_t Gen::call(cog_block &bc, uint32_t c)
+int32_t Gen::cogcal(cog_block &bc, uint32_t c)
 {
     uint32_t pending = bc.pending_temps;
     bool bare = kind(c) == DI_USED_NAME || kind(c) == D_SELECTED || kind(c) == DI_USED_BLTN;
@@ -1665,7 +1765,7 @@ int32_t Gen::call(cog_block &bc, uint32_t c)
     std::vector<uint32_t> formals = formals_of(h);
     std::vector<uint32_t> actuals = items(c, S_NORMARGLIST);
     if (standard_greatest_least(d)) {
-        greatest_least(bc, d, actuals);
+        coggrl(bc, d, actuals);
         cog_release_to(st, bc, pending);
         return 240;
     }
@@ -1675,39 +1775,44 @@ int32_t Gen::call(cog_block &bc, uint32_t c)
         return 240;
     }
     if (code == 240) {
-        push_actuals(bc, formals, actuals);
-        call_instruction(bc, d, builtin, c);
+        cogpsh(bc, formals, actuals);
+        cogcll(bc, d, builtin, c);
     } else {
-        // A built-in binary operation: the left value, then the right one as an operand of
-        // the operation's memory form where it is a variable or a small literal.
-        if (actuals.size() != 2)
-            pppjmp(s, 30205);
-        value(bc, actuals[0], true);
-        uint32_t right = actuals[1];
-        uint32_t rd = kind(right) == DI_USED_NAME ? definition(right) : 0;
-        int32_t rk = kind(rd);
-        if (rk == DI_VAR || rk == DI_CONST || rk == DI_IN || rk == DI_IN_OUT || rk == DI_OUT || rk == DI_ITERATION) {
-            cog_var v = describe(bc, right);
-            if (v.cls > 3)
-                pppjmp(s, 30205);
-            cogopr(st, bc, code + v.cls - 1, 1, 1, 0, &v, 0, nullptr);
-        } else if (kind(right) == D_NUMERIC_LITERAL) {
-            int64_t v = cog_literal_value(s, right);
-            cogint(st, bc, v);
-            cogins(st, bc, static_cast<uint8_t>(v <= 63 ? code + 1 : code + 2));
-            cog_put8(st, 0);
-        } else {
-            value(bc, right, true);
-            cogins(st, bc, static_cast<uint8_t>(builtin));
-        }
+        cogbop(bc, actuals, code, builtin);
     }
     if (builtin == 0)
-        copy_back(bc, formals, actuals);
+        cogcpb(bc, formals, actuals);
     cog_release_to(st, bc, pending);
     return builtin ? cogcnc(sym(d)) : 240;
 }
 
-void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &given)
+// A built-in binary operation: the left value, then the right one as an operand of the
+// operation's memory form where it is a variable or a small literal.
+void Gen::cogbop(cog_block &bc, const std::vector<uint32_t> &actuals, int32_t code, int32_t builtin)
+{
+    if (actuals.size() != 2)
+        pppjmp(s, 30205);
+    cogexp(bc, actuals[0], true);
+    uint32_t right = actuals[1];
+    uint32_t rd = kind(right) == DI_USED_NAME ? cogdef(right) : 0;
+    int32_t rk = kind(rd);
+    if (rk == DI_VAR || rk == DI_CONST || rk == DI_IN || rk == DI_IN_OUT || rk == DI_OUT || rk == DI_ITERATION) {
+        cog_var v = cogdsv(bc, right);
+        if (v.cls > 3)
+            pppjmp(s, 30205);
+        cogopr(st, bc, code + v.cls - 1, 1, 1, 0, &v, 0, nullptr);
+    } else if (kind(right) == D_NUMERIC_LITERAL) {
+        int64_t v = cog_literal_value(s, right);
+        cogint(st, bc, v);
+        cogins(st, bc, static_cast<uint8_t>(v <= 63 ? code + 1 : code + 2));
+        cog_put8(st, 0);
+    } else {
+        cogexp(bc, right, true);
+        cogins(st, bc, static_cast<uint8_t>(builtin));
+    }
+}
+
+void Gen::cogpsh(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &given)
 {
     if (formals.size() < given.size())
         pppjmp(s, 30203);
@@ -1719,63 +1824,65 @@ void Gen::push_actuals(cog_block &bc, const std::vector<uint32_t> &formals, cons
             pppjmp(s, 30203);
         actuals.push_back(def);
     }
-    for (size_t i = formals.size(); i-- > 0;) {
-        int32_t mode = kind(formals[i]) == DI_IN ? 3 : kind(formals[i]) == DI_OUT ? 4 : 5;
-        uint32_t constraint = 0;
-        uint32_t type = cogtyp(s, node(formals[i], S_OBJ_TYPE), &constraint);
-        uint8_t cls = type ? cogcls(s, type) : 0;
-        if ((cls == CLS_NUMBER || cls == 8) && mode == 3) {
-            reference(bc, formals[i], actuals[i]);
-            continue;
+    for (size_t i = formals.size(); i-- > 0;)
+        cogarg(bc, formals[i], actuals[i]);
+}
+
+// One actual pushed as its formal's mode and class take it.
+void Gen::cogarg(cog_block &bc, uint32_t formal, uint32_t actual)
+{
+    int32_t mode = kind(formal) == DI_IN ? 3 : kind(formal) == DI_OUT ? 4 : 5;
+    uint32_t constraint = 0;
+    uint32_t type = cogtyp(s, node(formal, S_OBJ_TYPE), &constraint);
+    uint8_t cls = type ? cogcls(s, type) : 0;
+    if ((cls == CLS_NUMBER || cls == 8) && mode == 3) {
+        reference(bc, formal, actual);
+        return;
+    }
+    if (cls == CLS_DATE && mode == 3) {
+        cogdat(bc, actual);
+        return;
+    }
+    if (cls == CLS_RECORD && kind(type) == D_RECORD) {
+        // A record passes as a copy of its slots in every mode, which an OUT or IN OUT
+        // one is stored back from.
+        cog_var v = mode == 3 ? cogdsv(bc, actual) : out_actual(bc, actual);
+        if (v.type != type)
+            cogbad(st, "TYPE", actual);
+        cogrec(bc, v);
+        return;
+    }
+    if (cls == CLS_NUMBER || cls == 8 || cls == CLS_DATE) {
+        // OUT and IN OUT pass by copy: a number or character actual as the slot of a
+        // temporary copy of it (an empty one for OUT) that has the actual's length or
+        // constraint, a date as its value (null for OUT); each is stored back after the
+        // call, so an exception in the callee leaves the actual as it was.
+        cog_var v = out_actual(bc, actual);
+        if (v.cls != cls)
+            cogbad(st, "TYPE", actual);
+        if (cls == CLS_DATE) {
+            if (mode == 4)
+                cognul(bc, CLS_DATE);
+            else
+                cogdat(bc, actual);
+            return;
         }
-        if (cls == CLS_DATE && mode == 3) {
-            date_value(bc, actuals[i]);
-            continue;
-        }
-        if (cls == CLS_RECORD && kind(type) == D_RECORD) {
-            // A record passes as a copy of its slots in every mode, which an OUT or IN OUT
-            // one is stored back from.
-            cog_var v = mode == 3 ? describe(bc, actuals[i]) : out_actual(bc, actuals[i]);
-            if (v.type != type)
-                cogbad(st, "TYPE", actuals[i]);
-            uint32_t size = record_size(type);
-            cogint(st, bc, size);
-            cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
-            cog_adjust(st, bc, static_cast<int32_t>(size / 4) - 1, 30686);
-            continue;
-        }
-        if (cls == CLS_NUMBER || cls == 8 || cls == CLS_DATE) {
-            // OUT and IN OUT pass by copy: a number or character actual as the slot of a
-            // temporary copy of it (an empty one for OUT) that has the actual's length or
-            // constraint, a date as its value (null for OUT); each is stored back after the
-            // call, so an exception in the callee leaves the actual as it was.
-            cog_var v = out_actual(bc, actuals[i]);
-            if (v.cls != cls)
-                cogbad(st, "TYPE", actuals[i]);
-            if (cls == CLS_DATE) {
-                if (mode == 4)
-                    null_date(bc);
-                else
-                    date_value(bc, actuals[i]);
-                continue;
-            }
-            uint8_t copy = cls == CLS_NUMBER ? (mode == 4 ? 44 : 42) : (mode == 4 ? 43 : 41);
-            cogopr(st, bc, copy, 1, 0, 0, &v, 0, nullptr);
-            ++bc.pending_temps;
-            continue;
-        }
-        if (!type || cogcls(s, type) != CLS_INTEGER)
-            cogbad(st, "TYPE", actuals[i]);
-        if (mode == 4) {
-            cogins(st, bc, 71);
-            cogins(st, bc, 187);
-        } else {
-            value(bc, actuals[i], true);
-        }
+        uint8_t copy = cls == CLS_NUMBER ? (mode == 4 ? 44 : 42) : (mode == 4 ? 43 : 41);
+        cogopr(st, bc, copy, 1, 0, 0, &v, 0, nullptr);
+        ++bc.pending_temps;
+        return;
+    }
+    if (!type || cogcls(s, type) != CLS_INTEGER)
+        cogbad(st, "TYPE", actual);
+    if (mode == 4) {
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+    } else {
+        cogexp(bc, actual, true);
     }
 }
 
-void Gen::call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at)
+void Gen::cogcll(cog_block &bc, uint32_t d, int32_t builtin, uint32_t at)
 {
     if (builtin) {
         if (builtin == 240 && sym(d) != "+")
@@ -1833,59 +1940,83 @@ void Gen::call_instruction(cog_block &bc, uint32_t d, int32_t builtin, uint32_t 
     }
 }
 
-void Gen::copy_back(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals)
+void Gen::cogcpb(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals)
 {
     for (size_t i = 0; i < formals.size(); ++i) {
-        if (kind(formals[i]) == DI_IN && (class_of(formals[i]) == CLS_DATE || class_of(formals[i]) == CLS_RECORD)) {
-            uint32_t size = class_of(formals[i]) == CLS_DATE ? 12 : record_size(cogtyp(s, node(formals[i], S_OBJ_TYPE), nullptr));
-            cogint(st, bc, size);
-            cogins(st, bc, 186);
-            cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
-            continue;
-        }
         if (kind(formals[i]) == DI_IN) {
-            cogins(st, bc, 180);
-            uint8_t cls = class_of(formals[i]);
-            if (cls != CLS_NUMBER && cls != 8)
-                cogins(st, bc, 180);
+            cogdrp(bc, formals[i]);
             continue;
         }
         if (i >= actuals.size())
             pppjmp(s, 30203);
-        cog_var v = out_actual(bc, actuals[i]);
-        if (v.cls == CLS_NUMBER || v.cls == 8) {
-            // The copy's address is left under its length word.
-            cogins(st, bc, 180);
-            cogopr(st, bc, v.cls == CLS_NUMBER ? 61 : 62, 1, 0, 0, &v, 0, nullptr);
-        } else if (v.cls == CLS_DATE) {
-            if (v.not_null)
-                cogins(st, bc, 199);
-            cogint(st, bc, 12);
-            cogopr(st, bc, 60, 1, 0, 0, &v, 0, nullptr);
-            cog_adjust(st, bc, -4, 30686);
-        } else if (v.cls == CLS_RECORD) {
-            uint32_t size = record_size(v.type);
-            cogint(st, bc, size);
-            cogopr(st, bc, 60, 1, 0, 0, &v, 0, nullptr);
-            cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
-        } else {
-            store_integer(bc, v, false);
-        }
+        cogpop(bc, actuals[i]);
     }
+}
+
+// What an IN parameter left on the stack after the call: a date's or record's copy, a
+// character or number value's address (one word), an integer's value and indicator.
+void Gen::cogdrp(cog_block &bc, uint32_t formal)
+{
+    uint8_t cls = class_of(formal);
+    if (cls == CLS_DATE || cls == CLS_RECORD) {
+        uint32_t size = cls == CLS_DATE ? 12 : record_size(cogtyp(s, node(formal, S_OBJ_TYPE), nullptr));
+        cogint(st, bc, size);
+        cogins(st, bc, 186);
+        cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
+        return;
+    }
+    cogins(st, bc, 180);
+    if (cls != CLS_NUMBER && cls != 8)
+        cogins(st, bc, 180);
+}
+
+// An OUT or IN OUT result stored back into the variable its actual names.
+void Gen::cogpop(cog_block &bc, uint32_t actual)
+{
+    cog_var v = out_actual(bc, actual);
+    if (v.cls == CLS_NUMBER || v.cls == 8) {
+        // The copy's address is left under its length word.
+        cogins(st, bc, 180);
+        cogstc(bc, v);
+    } else if (v.cls == CLS_DATE) {
+        cogstd(bc, v);
+    } else if (v.cls == CLS_RECORD) {
+        cogstr(bc, v);
+    } else {
+        cogsti(bc, v, false);
+    }
+}
+
+// A copy of a record's slots pushed.
+void Gen::cogrec(cog_block &bc, const cog_var &v)
+{
+    uint32_t size = record_size(v.type);
+    cogint(st, bc, size);
+    cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
+    cog_adjust(st, bc, static_cast<int32_t>(size / 4) - 1, 30686);
+}
+
+// A record on the stack into its slots.
+void Gen::cogstr(cog_block &bc, const cog_var &v)
+{
+    uint32_t size = record_size(v.type);
+    cogint(st, bc, size);
+    cogopr(st, bc, 60, 1, 0, 0, &v, 0, nullptr);
+    cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
 }
 
 // The variable an OUT or IN OUT actual names.
 cog_var Gen::out_actual(cog_block &bc, uint32_t actual)
 {
-    int32_t k = kind(definition(actual));
+    int32_t k = kind(cogdef(actual));
     if (k != DI_VAR && k != DI_IN_OUT && k != DI_OUT)
         cogbad(st, "OUT or IN OUT param improper in cogpop()", actual);
-    return describe(bc, actual);
+    return cogdsv(bc, actual);
 }
 
 // ---- Conditions
 
-int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip)
+int32_t Gen::cogcnd(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip)
 {
     auto test = [&] {
         cogins(st, bc, 221);
@@ -1896,7 +2027,7 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
         std::string name = sym(node(n, A_ID));
         if (name != "FOUND" && name != "NOTFOUND" && name != "ISOPEN")
             cogbad(st, "attribute routine", n);
-        cursor_prefix(bc, n);
+        cogcpf(bc, n);
         if (name == "ISOPEN") {
             cogins(st, bc, 159);
         } else {
@@ -1910,23 +2041,23 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
         uint32_t op = node(n, A_BINARY_OP);
         if (kind(op) == D_AND_THEN) {
             cog_fixups inner_true;
-            int32_t left = condition(bc, node(n, A_EXP1), inner_true, f, negate, flip);
+            int32_t left = cogcnd(bc, node(n, A_EXP1), inner_true, f, negate, flip);
             cogfix(st, inner_true);
             if (left == 3)
                 return 3;
-            int32_t right = condition(bc, node(n, A_EXP2), t, f, negate, flip);
+            int32_t right = cogcnd(bc, node(n, A_EXP2), t, f, negate, flip);
             return right == 3 ? 3 : 1;
         }
         if (kind(op) != D_OR_ELSE)
             pppjmp(s, 30706);
         cog_fixups inner_false;
-        int32_t left = condition(bc, node(n, A_EXP1), t, inner_false, negate, flip);
+        int32_t left = cogcnd(bc, node(n, A_EXP1), t, inner_false, negate, flip);
         if (left != 3)
             cogjmp(st, bc, t, 255, false, false);
         cogfix(st, inner_false);
         if (left == 2)
             return 2;
-        int32_t right = condition(bc, node(n, A_EXP2), t, f, negate, flip);
+        int32_t right = cogcnd(bc, node(n, A_EXP2), t, f, negate, flip);
         if (right == 2 && left == 3)
             return 2;
         if (right == 3)
@@ -1944,7 +2075,7 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
                 if (args.empty())
                     pppjmp(s, 30710);
                 cog_fixups inner_false;
-                int32_t r = condition(bc, args[0], f, inner_false, negate, !flip);
+                int32_t r = cogcnd(bc, args[0], f, inner_false, negate, !flip);
                 if (r == 2) {
                     if (!inner_false.empty())
                         pppjmp(s, 30710);
@@ -1958,7 +2089,7 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
                 cogfix(st, inner_false);
                 return r;
             }
-            int32_t mask = call(bc, n);
+            int32_t mask = cogcal(bc, n);
             if (mask == 240)
                 test();
             else
@@ -1967,7 +2098,7 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
         }
         cogins(st, bc, 71);
         cogins(st, bc, 71);
-        call(bc, n);
+        cogcal(bc, n);
         test();
         return 1;
     }
@@ -1983,10 +2114,10 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
         test();
         return 1;
     case D_PARENTHESIZED:
-        return condition(bc, node(n, A_EXP), t, f, negate, flip);
+        return cogcnd(bc, node(n, A_EXP), t, f, negate, flip);
     case D_SELECTED:
     case DI_USED_NAME: {
-        uint32_t d = definition(n);
+        uint32_t d = cogdef(n);
         switch (kind(d)) {
         case DI_ENUM:
             return tre_number_at(s, d, S_POS) == 0 ? 3 : 2;
@@ -1996,7 +2127,7 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
         case DI_OUT:
         case DI_VAR:
         case DI_ITERATION: {
-            cog_var v = describe(bc, n);
+            cog_var v = cogdsv(bc, n);
             cogopr(st, bc, 263, 1, 0, 0, &v, 0, nullptr);
             cogjmp(st, bc, f, 234, negate, flip);
             return 1;
@@ -2012,24 +2143,24 @@ int32_t Gen::condition(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, 
 
 // ---- Stores
 
-void Gen::store_integer(cog_block &bc, const cog_var &v, bool check)
+void Gen::cogsti(cog_block &bc, const cog_var &v, bool check)
 {
     if (v.not_null || check)
         cogins(st, bc, 198);
     cogopr(st, bc, 257, 1, 0, 0, &v, 0, nullptr);
 }
 
-void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
+void Gen::cogasg(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
 {
     if (kind(target) == Q_BIND) {
         bind_write(bc, target, v);
         return;
     }
-    uint32_t d = definition(target);
+    uint32_t d = cogdef(target);
     int32_t k = kind(d);
     if (k != DI_VAR && k != DI_ITERATION && k != DI_OUT && k != DI_IN_OUT)
         cogbad(st, "left-side improper in assign", target);
-    cog_var var = describe(bc, target);
+    cog_var var = cogdsv(bc, target);
     if (var.cls == CLS_RECORD) {
         copy_record(bc, var, v);
         return;
@@ -2048,8 +2179,8 @@ void Gen::assign(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
     }
     if (var.cls != CLS_INTEGER)
         cogbad(st, "TYPE", target);
-    value(bc, v, true);
-    store_integer(bc, var, forced_check);
+    cogexp(bc, v, true);
+    cogsti(bc, var, forced_check);
 }
 
 // A character value into a variable, as a number is stored (opcodes 47 and 62).
@@ -2059,12 +2190,14 @@ void Gen::store_text(cog_block &bc, const cog_var &var, uint32_t v)
     int32_t k = expression_kind(v);
     if (k == D_FUNCTION_CALL || k == D_CONVERSION_CALL) {
         cogopr(st, bc, 47, 1, 0, 0, &var, 0, nullptr);
-        call(bc, v);
+        cogcal(bc, v);
         cogins(st, bc, 180);
+        if (var.not_null)
+            cogins(st, bc, 197);
         cogins(st, bc, 180);
     } else {
         text_value(bc, v);
-        cogopr(st, bc, 62, 1, 0, 0, &var, 0, nullptr);
+        cogstc(bc, var);
     }
     cog_release_to(st, bc, pending);
 }
@@ -2072,12 +2205,26 @@ void Gen::store_text(cog_block &bc, const cog_var &var, uint32_t v)
 // A date into a variable: its twelve bytes popped into the slot (opcode 60).
 void Gen::store_date(cog_block &bc, const cog_var &var, uint32_t v)
 {
-    date_value(bc, v);
+    cogdat(bc, v);
+    cogstd(bc, var);
+}
+
+// The date on the stack into its slot.
+void Gen::cogstd(cog_block &bc, const cog_var &var)
+{
     if (var.not_null)
         cogins(st, bc, 199);
     cogint(st, bc, 12);
     cogopr(st, bc, 60, 1, 0, 0, &var, 0, nullptr);
     cog_adjust(st, bc, -4, 30686);
+}
+
+// The address of a character or number value on the stack: the value copied into the slot.
+void Gen::cogstc(cog_block &bc, const cog_var &var)
+{
+    if (var.not_null)
+        cogins(st, bc, var.cls == CLS_NUMBER ? 196 : 197);
+    cogopr(st, bc, var.cls == CLS_NUMBER ? 61 : 62, 1, 0, 0, &var, 0, nullptr);
 }
 
 // A number into a variable: a call fills the variable's storage through the slot image that
@@ -2088,12 +2235,14 @@ void Gen::store_number(cog_block &bc, const cog_var &var, uint32_t v)
     int32_t k = expression_kind(v);
     if (k == D_FUNCTION_CALL || k == D_CONVERSION_CALL) {
         cogopr(st, bc, 51, 1, 0, 0, &var, 0, nullptr);
-        call(bc, v);
+        cogcal(bc, v);
         cogins(st, bc, 180);
+        if (var.not_null)
+            cogins(st, bc, 196);
         cogins(st, bc, 180);
     } else {
         number_value(bc, v);
-        cogopr(st, bc, 61, 1, 0, 0, &var, 0, nullptr);
+        cogstc(bc, var);
     }
     cog_release_to(st, bc, pending);
 }
@@ -2205,7 +2354,7 @@ uint32_t Gen::inner_record(uint32_t n)
         return 0;
     uint32_t prefix = node(n, A_NAME), outer = inner_record(prefix);
     if (!outer) {
-        uint32_t object = definition(prefix);
+        uint32_t object = cogdef(prefix);
         int32_t k = kind(object);
         if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
             return 0;
@@ -2253,14 +2402,14 @@ bool Gen::component_access(cog_block &bc, uint32_t n, cog_var *v)
             cogbad(st, "expression name", n);
         type = whole.type;
     } else {
-        uint32_t object = definition(node(n, A_NAME));
+        uint32_t object = cogdef(node(n, A_NAME));
         int32_t k = kind(object);
         if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
             return false;
         type = cogtyp(s, node(object, S_OBJ_TYPE), nullptr);
         if (kind(type) != D_RECORD || cog_handle_record(s, type))
             return false;
-        whole = describe(bc, object);
+        whole = cogdsv(bc, object);
     }
     uint32_t component = node(node(n, A_DESIGNATOR_CHAR), S_DEFN);
     for (const Component &c : cogrcl(type))
@@ -2286,16 +2435,14 @@ void Gen::copy_record(cog_block &bc, const cog_var &target, uint32_t source)
         cogint(st, bc, size);
         cogins(st, bc, 185);
         cog_adjust(st, bc, static_cast<int32_t>(size / 4) - 1, 30686);
-        call(bc, source);
-        cogint(st, bc, size);
-        cogopr(st, bc, 60, 1, 0, 0, &target, 0, nullptr);
-        cog_adjust(st, bc, -static_cast<int32_t>(size / 4) - 1, 30686);
+        cogcal(bc, source);
+        cogstr(bc, target);
         return;
     }
-    int32_t k = kind(definition(source));
+    int32_t k = kind(cogdef(source));
     if (k != DI_VAR && k != DI_CONST && k != DI_IN && k != DI_OUT && k != DI_IN_OUT)
         cogbad(st, "TYPE", source);
-    cog_var from = describe(bc, source);
+    cog_var from = cogdsv(bc, source);
     if (from.type != target.type || kind(target.type) != D_RECORD)
         cogbad(st, "TYPE", source);
     for (const Component &c : value_layout(target.type)) {
@@ -2319,7 +2466,7 @@ void Gen::copy_record(cog_block &bc, const cog_var &target, uint32_t source)
             break;
         default:
             cogopr(st, bc, 256, 1, 0, 0, &at, 0, nullptr);
-            store_integer(bc, to, false);
+            cogsti(bc, to, false);
         }
     }
 }
@@ -2336,7 +2483,7 @@ void Gen::cogvdc(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint)
     bc.frame_offset += size;
     if (bc.frame_offset > bc.max_frame)
         bc.max_frame = bc.frame_offset;
-    cog_var v = describe(bc, id);
+    cog_var v = cogdsv(bc, id);
     if (cls == CLS_RECORD) {
         // Every component starts as an object of its own type would.
         for (const Component &c : value_layout(type)) {
@@ -2366,8 +2513,8 @@ void Gen::cogiva(cog_block &bc, const cog_var &v, uint8_t cls, uint32_t init)
     } else if (cls == CLS_DATE) {
         store_date(bc, v, init);
     } else {
-        value(bc, init, true);
-        store_integer(bc, v, false);
+        cogexp(bc, init, true);
+        cogsti(bc, v, false);
     }
 }
 
@@ -2398,6 +2545,8 @@ void Gen::cogitm(cog_block &bc, uint32_t it, int32_t pass)
             pppjmp(s, 30606);
         uint32_t spec = node(it, A_TYPE_SPEC);
         uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
+        if (kind(it) == D_VAR && kind(spec) == D_CONSTRAINED && tre_number_at(s, spec, A_NOT_NULL) == 2)
+            not_null_objects.insert(ids.begin(), ids.end());
         for (uint32_t id : ids)
             cogvdc(bc, id, node(it, A_OBJECT_DEF), constraint);
         return;
@@ -2423,7 +2572,7 @@ void Gen::cogitm(cog_block &bc, uint32_t it, int32_t pass)
         if (pass == 1) {
             std::vector<OpenScope> saved;
             saved.swap(scopes);
-            body(it, static_cast<uint8_t>(bc.level + 1));
+            cogsub(it, static_cast<uint8_t>(bc.level + 1));
             scopes.swap(saved);
         }
         return;
@@ -2434,6 +2583,21 @@ void Gen::cogitm(cog_block &bc, uint32_t it, int32_t pass)
 }
 
 // ---- Blocks and statements
+
+// The blocks and cursor FOR loops an EXIT leaves on its way to its loop: from the innermost
+// open scope to the loop `*target`, or to the innermost loop (into `*target`) when it is 0.
+uint32_t Gen::cogscp(uint32_t *target)
+{
+    uint32_t count = 0;
+    for (size_t i = scopes.size(); i-- > 0;) {
+        if (scopes[i].loop && (!*target || scopes[i].node == *target)) {
+            *target = scopes[i].node;
+            break;
+        }
+        count += scopes[i].block ? 1 : 0;
+    }
+    return count;
+}
 
 void Gen::jump_out(cog_block &bc, cog_fixups &list, uint32_t count)
 {
@@ -2486,7 +2650,7 @@ void Gen::cogblk(cog_block &bc, uint32_t b)
             choice_value(choice);
             cogjmp(st, bc, registrations[i], 193, false, false);
         }
-    statements(bc, node(b, AS_STM));
+    cogstl(bc, node(b, AS_STM));
     uint32_t leave = cogpos(st);
     cogins(st, bc, 194);
     cog_put16(st, 0);
@@ -2496,7 +2660,7 @@ void Gen::cogblk(cog_block &bc, uint32_t b)
         entries.push_back(cogpos(st));
         bc.depth = depth + 7;
         unregister();
-        statements(bc, node(h, AS_STM));
+        cogstl(bc, node(h, AS_STM));
         cogjmp(st, bc, st.fixups[b], 255, false, false);
     }
     scopes.pop_back();
@@ -2539,7 +2703,7 @@ void Gen::loop(cog_block &bc, uint32_t stm)
     if (scheme_kind == D_FOR || scheme_kind == D_REVERSE) {
         uint32_t range = node(scheme, A_DSCRT_RANGE);
         if (kind(range) != D_RANGE) {
-            cursor_loop(bc, stm, scheme);
+            cogcfl(bc, stm, scheme);
             bc.frame_offset = saved_frame;
             return;
         }
@@ -2547,17 +2711,17 @@ void Gen::loop(cog_block &bc, uint32_t stm)
         if (kind(id) != DI_ITERATION)
             pppjmp(s, 30902);
         cogvdc(bc, id, 0);
-        index = describe(bc, id);
+        index = cogdsv(bc, id);
         bound = index;
         bound.offset = bc.frame_offset;
         bc.frame_offset += 8;
         if (bc.frame_offset > bc.max_frame)
             bc.max_frame = bc.frame_offset;
         bool forward = scheme_kind == D_FOR;
-        value(bc, node(range, forward ? A_EXP1 : A_EXP2), true);
-        store_integer(bc, index, true);
-        value(bc, node(range, forward ? A_EXP2 : A_EXP1), true);
-        store_integer(bc, bound, true);
+        cogexp(bc, node(range, forward ? A_EXP1 : A_EXP2), true);
+        cogsti(bc, index, true);
+        cogexp(bc, node(range, forward ? A_EXP2 : A_EXP1), true);
+        cogsti(bc, bound, true);
         top = cogpos(st);
         cogopr(st, bc, 262, 2, 0, 0, &index, 0, &bound);
         cogjmp(st, bc, st.fixups[stm], forward ? 249 : 252, false, false);
@@ -2565,7 +2729,7 @@ void Gen::loop(cog_block &bc, uint32_t stm)
         top = cogpos(st);
         if (scheme_kind == D_WHILE) {
             cog_fixups t;
-            int32_t r = condition(bc, node(scheme, A_EXP), t, after, false, false);
+            int32_t r = cogcnd(bc, node(scheme, A_EXP), t, after, false, false);
             cogfix(st, t);
             if (r == 3) {
                 cogfix(st, after);
@@ -2577,7 +2741,7 @@ void Gen::loop(cog_block &bc, uint32_t stm)
         }
     }
     scopes.push_back({stm, false, true});
-    statements(bc, node(stm, AS_STM));
+    cogstl(bc, node(stm, AS_STM));
     scopes.pop_back();
     if (scheme_kind == D_FOR || scheme_kind == D_REVERSE)
         cogopr(st, bc, scheme_kind == D_FOR ? 264 : 265, 1, 0, 0, &index, 0, nullptr);
@@ -2600,7 +2764,7 @@ std::vector<uint32_t> Gen::select_items(uint32_t select)
 // A cursor FOR loop: the record's fields are slots of the frame (a character one holds up to
 // 255 characters), defined once as the cursor's define list; the loop sits in a block whose cleanup closes the cursor (and
 // releases the cursor of an inline SELECT), however the loop is left.
-void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
+void Gen::cogcfl(cog_block &bc, uint32_t stm, uint32_t scheme)
 {
     uint32_t range = node(scheme, A_DSCRT_RANGE);
     const SqlCursor *c = nullptr;
@@ -2615,12 +2779,12 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
         c = &found->second;
         query = node(range, A_STM);
     } else if (kind(range) == DI_USED_NAME || kind(range) == D_SELECTED) {
-        c = &named_cursor(range);
+        c = &cogcrs(range);
         query = node(cursor_query[cursor_definition(range)], A_STM);
     } else if (uint32_t name = node(range, A_NAME);
                (kind(name) == DI_USED_NAME || kind(name) == D_SELECTED) && cursor_query.count(cursor_definition(name))) {
         // A cursor with its arguments.
-        c = &named_cursor(name);
+        c = &cogcrs(name);
         query = node(cursor_query[cursor_definition(name)], A_STM);
         cursor_arguments = items(range, AS_APPLY);
         cursor_with_arguments = cursor_definition(name);
@@ -2640,7 +2804,7 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
         bc.frame_offset += loop_field_size(cls);
         if (bc.frame_offset > bc.max_frame)
             bc.max_frame = bc.frame_offset;
-        cog_var v = describe(bc, f);
+        cog_var v = cogdsv(bc, f);
         if (cls == CLS_DATE) {
             cogins(st, bc, 187);
             cogins(st, bc, 9);
@@ -2660,17 +2824,12 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
     scopes.push_back({stm, true, true});
     if (cursor_with_arguments)
         bind_cursor_params(bc, cursor_with_arguments, cursor_arguments, range);
-    if (!c->binds.empty())
-        item_list(bc, *c, c->binds, true);
-    cursor_number(bc, *c);
-    cogins(st, bc, 153);
-    cursor_number(bc, *c);
-    cogins(st, bc, 163);
+    cogsqx(bc, *c, true);
     cogins(st, bc, 180);
     // The define list takes the last field first.
     std::vector<uint32_t> defines(fields.rbegin(), fields.rend());
     for (uint32_t f : defines) {
-        cog_var v = describe(bc, f);
+        cog_var v = cogdsv(bc, f);
         cogins(st, bc, 46);
         cogvar(st, bc, v, true);
     }
@@ -2685,7 +2844,7 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
     cogins(st, bc, 156);
     cog_fixups done;
     cogjmp(st, bc, done, 255, false, false);
-    statements(bc, node(stm, AS_STM));
+    cogstl(bc, node(stm, AS_STM));
     cog_jump_back(st, bc, top);
     scopes.pop_back();
     cogfix(st, done);
@@ -2705,7 +2864,7 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
     cogpat(st, cogpos(st), leave);
 }
 
-void Gen::statement(cog_block &bc, uint32_t stm)
+void Gen::cogstm(cog_block &bc, uint32_t stm)
 {
     int32_t k = kind(stm);
     if (k == D_LABELED) {
@@ -2713,7 +2872,7 @@ void Gen::statement(cog_block &bc, uint32_t stm)
             st.labels[label] = cogpos(st);
             cogfix(st, st.fixups[label]);
         }
-        statement(bc, node(stm, A_STM));
+        cogstm(bc, node(stm, A_STM));
         return;
     }
     if (k == D_NULL_STM || k == D_PRAGMA)
@@ -2722,7 +2881,7 @@ void Gen::statement(cog_block &bc, uint32_t stm)
     coglin(st, tresln(s, stm));
     switch (k) {
     case D_ASSIGN:
-        assign(bc, node(stm, A_NAME), node(stm, A_EXP), false);
+        cogasg(bc, node(stm, A_NAME), node(stm, A_EXP), false);
         return;
     case D_BLOCK:
         cogblk(bc, stm);
@@ -2732,14 +2891,14 @@ void Gen::statement(cog_block &bc, uint32_t stm)
         for (uint32_t clause : list(stm, AS_LIST)) {
             uint32_t cond = node(clause, A_EXP_VOID);
             if (!cond) {
-                statements(bc, node(clause, AS_STM));
+                cogstl(bc, node(clause, AS_STM));
                 break;
             }
             cog_fixups t, f;
-            int32_t r = condition(bc, cond, t, f, false, false);
+            int32_t r = cogcnd(bc, cond, t, f, false, false);
             cogfix(st, t);
             if (r != 3) {
-                statements(bc, node(clause, AS_STM));
+                cogstl(bc, node(clause, AS_STM));
                 if (r == 2) {
                     end.insert(end.end(), f.begin(), f.end());
                     break;
@@ -2757,25 +2916,18 @@ void Gen::statement(cog_block &bc, uint32_t stm)
         return;
     case D_EXIT: {
         uint32_t target = 0;
-        uint32_t count = 0;
         if (uint32_t name = node(stm, A_NAME_VOID)) {
             auto it = loop_of_label.find(node(name, S_DEFN));
             if (it == loop_of_label.end())
                 cogbad(st, "statement", stm);
             target = it->second;
         }
-        for (size_t i = scopes.size(); i-- > 0;) {
-            if (scopes[i].loop && (!target || scopes[i].node == target)) {
-                target = scopes[i].node;
-                break;
-            }
-            count += scopes[i].block ? 1 : 0;
-        }
+        uint32_t count = cogscp(&target);
         if (!target)
             pppjmp(s, 30907);
         cog_fixups t, f;
         if (uint32_t cond = node(stm, A_EXP_VOID)) {
-            int32_t r = condition(bc, cond, t, f, false, false);
+            int32_t r = cogcnd(bc, cond, t, f, false, false);
             cogfix(st, t);
             if (r == 3) {
                 cogfix(st, f);
@@ -2810,17 +2962,15 @@ void Gen::statement(cog_block &bc, uint32_t stm)
             uint32_t slot = bc.param_offset - bc.return_size;
             uint32_t pending = bc.pending_temps;
             if (bc.return_class == CLS_INTEGER) {
-                value(bc, v, true);
-                cogins(st, bc, 9);
-                cogopd(st, slot, AREA_PARAM);
-                cogins(st, bc, 9);
-                cogopd(st, slot + 4, AREA_PARAM);
+                cogexp(bc, v, true);
+                cogstw(st, bc, AREA_PARAM, slot);
+                cogstw(st, bc, AREA_PARAM, slot + 4);
             } else if (bc.return_class == CLS_DATE || bc.return_class == CLS_RECORD) {
                 if (bc.return_class == CLS_DATE) {
-                    date_value(bc, v);
+                    cogdat(bc, v);
                 } else {
                     // A record's slots, copied into the room the caller made.
-                    cog_var from = describe(bc, v);
+                    cog_var from = cogdsv(bc, v);
                     if (from.type != bc.return_type)
                         cogbad(st, "TYPE", v);
                     cogint(st, bc, bc.return_size);
@@ -2828,16 +2978,12 @@ void Gen::statement(cog_block &bc, uint32_t stm)
                     cog_adjust(st, bc, static_cast<int32_t>(bc.return_size / 4) - 1, 30686);
                 }
                 for (uint32_t word = 0; word < bc.return_size; word += 4) {
-                    cogins(st, bc, 9);
-                    cogopd(st, slot + word, AREA_PARAM);
+                    cogstw(st, bc, AREA_PARAM, slot + word);
                 }
             } else {
                 // Into the slot the caller made: room of its frame, or a value temporary
                 // (opcode 188) that takes storage at its first store.
-                if (bc.return_class == CLS_NUMBER)
-                    number_value(bc, v);
-                else
-                    text_value(bc, v);
+                cogchr(bc, v, bc.return_class);
                 cogins(st, bc, bc.return_class == CLS_NUMBER ? 61 : 62);
                 cogopd(st, slot, AREA_PARAM);
             }
@@ -2861,20 +3007,20 @@ void Gen::statement(cog_block &bc, uint32_t stm)
         cogins(st, bc, 170);
         return;
     case D_PROCEDURE_CALL:
-        call(bc, stm);
+        cogcal(bc, stm);
         return;
     case Q_SQL_STM:
-        sql_statement(bc, stm);
+        cogsqs(bc, stm);
         return;
     default:
         cogbad(st, "statement", stm);
     }
 }
 
-void Gen::statements(cog_block &bc, uint32_t list_node)
+void Gen::cogstl(cog_block &bc, uint32_t list_node)
 {
     for (uint32_t stm : tre_list_at(s, list_node, AS_LIST))
-        statement(bc, stm);
+        cogstm(bc, stm);
 }
 
 // ---- Bodies
@@ -2953,7 +3099,7 @@ bool Gen::needs_block(uint32_t b)
     return inner;
 }
 
-void Gen::body(uint32_t b, uint8_t level)
+void Gen::cogsub(uint32_t b, uint8_t level)
 {
     cog_block bc;
     bc.level = level;
@@ -2987,7 +3133,7 @@ void Gen::body(uint32_t b, uint8_t level)
         // The body's statements straight in the frame: each RETURN returns where it stands.
         st.fixups[block_node].clear();
         scopes.push_back({block_node, false, false});
-        statements(bc, node(block_node, AS_STM));
+        cogstl(bc, node(block_node, AS_STM));
         scopes.pop_back();
         cogfix(st, st.fixups[block_node]);
     }
@@ -3004,13 +3150,13 @@ void Gen::body(uint32_t b, uint8_t level)
 // specification's own unit) the objects are declared and initialised; without one (a unit
 // that uses the package) they only get the offsets and entries the specification's unit
 // gave them, which the same walk reproduces.
-void Gen::package_spec(uint32_t decl, cog_block *bc)
+void Gen::cogpks(uint32_t decl, cog_block *bc)
 {
     int32_t entry = 0;
     // Laid out again for another unit: the specification's cursors hold the first words of its
     // static area, its exceptions the next ones, as its own elaboration numbered them, and its
     // objects follow, a cursor's parameters among them.
-    uint32_t offset = bc ? 32 : prepare_cursors(decl, static_cast<int32_t>(decl >> 16));
+    uint32_t offset = bc ? 32 : cogcdl(decl, static_cast<int32_t>(decl >> 16));
     if (!bc)
         for (uint32_t it : items(node(decl, A_PACKAGE_DEF), AS_DECL1))
             if (kind(it) == D_EXCEPTION)
@@ -3076,7 +3222,7 @@ void Gen::foreign_spec(int32_t slot)
         // A subprogram unit's own code is its entry 1, after the unit's entry 0.
         st.entries[node(b, A_DESIGNATOR)] = 1;
     else
-        package_spec(b, nullptr);
+        cogpks(b, nullptr);
     // The analysis read the unit from its source into a unit without a name; named after the
     // package (a specification) or the subprogram (a body), the dependency on it finds the
     // compiled units of that name at run time.
@@ -3173,6 +3319,44 @@ void Gen::tree_dependencies()
 }
 
 // Moves the code and constants into the unit's heap and sets the entries' addresses.
+// A unit that declares one object of the library; the type of a database table is only a
+// description and needs no code.
+void Gen::cogdcu(cog_block &bc, uint32_t b)
+{
+    std::vector<uint32_t> declared = items(b, AS_ITEM);
+    if (declared.empty())
+        pppjmp(s, 30606);
+    if (kind(node(declared.front(), A_TYPE_SPEC)) == Q_TABLE_TYPE)
+        qro_unit(s, st.unit_slot)->kind = 2;
+    else
+        cogitm(bc, declared.front(), 0);
+}
+
+// A package body: its block, then the entries of its subprograms where its specification
+// reserves them.
+void Gen::cogpkb(cog_block &bc, uint32_t b)
+{
+    uint32_t spec_decl = package_decl_of(sym(node(b, A_ID)));
+    if (!spec_decl)
+        cogbad(st, "block item: package body", b);
+    // The body answers every entry its specification reserves.
+    foreign_spec(static_cast<int32_t>(spec_decl >> 16));
+    int32_t reserved = 1;
+    for (uint32_t it : items(node(spec_decl, A_PACKAGE_DEF), AS_DECL1))
+        reserved += kind(it) == D_SUBPROGRAM_DECL ? 1 : 0;
+    while (qro_unit(s, st.unit_slot)->entry_count < reserved)
+        scmaep(s, st.unit_slot, 0);
+    uint32_t block = node(b, A_BLOCK_STUB);
+    prescan(block, 0);
+    cogblk(bc, block);
+    for (uint32_t it : items(block, AS_ITEM))
+        if (kind(it) == D_SUBPROGRAM_BODY) {
+            uint32_t id = node(it, A_DESIGNATOR);
+            if (int32_t entry = spec_entry(spec_decl, id))
+                scmuep(s, st.unit_slot, entry, st.offsets[id]);
+        }
+}
+
 void coghnd(cog_state &st)
 {
     library_unit *u = qro_unit(st.s, st.unit_slot);
@@ -3214,7 +3398,7 @@ void cogunt(cog_state &st, uint32_t root)
     cog_put32(st, 0);
     cog_put32(st, 0);
     cog_put16(st, 0);
-    g.prepare_cursors(b);
+    g.cogcdl(b);
     g.cogexd(b);
     st.max_depth = std::max(st.max_depth, top.max_depth);
     if (kind == D_PACKAGE_DECL || kind == D_PACKAGE_BODY || kind == D_UNIT_BLOCK) {
@@ -3226,37 +3410,13 @@ void cogunt(cog_state &st, uint32_t root)
         bc.frame_offset = bc.max_frame = st.frame_size;
         bc.max_depth = st.max_depth;
         if (kind == D_PACKAGE_DECL) {
-            g.package_spec(b, &bc);
+            g.cogpks(b, &bc);
         } else if (kind == D_UNIT_BLOCK) {
             // A unit that declares one object of the library; the type of a database table
             // is only a description and needs no code.
-            std::vector<uint32_t> declared = g.items(b, AS_ITEM);
-            if (declared.empty())
-                pppjmp(st.s, 30606);
-            if (g.kind(g.node(declared.front(), A_TYPE_SPEC)) == Q_TABLE_TYPE)
-                u->kind = 2;
-            else
-                g.cogitm(bc, declared.front(), 0);
+            g.cogdcu(bc, b);
         } else {
-            uint32_t spec_decl = g.package_decl_of(g.sym(g.node(b, A_ID)));
-            if (!spec_decl)
-                cogbad(st, "block item: package body", b);
-            // The body answers every entry its specification reserves.
-            g.foreign_spec(static_cast<int32_t>(spec_decl >> 16));
-            int32_t reserved = 1;
-            for (uint32_t it : g.items(g.node(spec_decl, A_PACKAGE_DEF), AS_DECL1))
-                reserved += g.kind(it) == D_SUBPROGRAM_DECL ? 1 : 0;
-            while (u->entry_count < reserved)
-                scmaep(st.s, st.unit_slot, 0);
-            uint32_t block = g.node(b, A_BLOCK_STUB);
-            g.prescan(block, 0);
-            g.cogblk(bc, block);
-            for (uint32_t it : g.items(block, AS_ITEM))
-                if (g.kind(it) == D_SUBPROGRAM_BODY) {
-                    uint32_t id = g.node(it, A_DESIGNATOR);
-                    if (int32_t entry = g.spec_entry(spec_decl, id))
-                        scmuep(st.s, st.unit_slot, entry, st.offsets[id]);
-                }
+            g.cogpkb(bc, b);
         }
         st.frame_size = std::max(st.frame_size, bc.max_frame);
         st.max_depth = std::max(st.max_depth, bc.max_depth);
@@ -3272,7 +3432,7 @@ void cogunt(cog_state &st, uint32_t root)
     cog_patch32(st, 5, st.max_depth * 4 + 4);
     uint32_t start = cogpos(st);
     if (kind == D_SUBPROGRAM_BODY) {
-        g.body(b, 1);
+        g.cogsub(b, 1);
         st.entries[g.node(b, A_DESIGNATOR)] = scmaep(st.s, st.unit_slot, st.offsets[g.node(b, A_DESIGNATOR)]);
     } else {
         // A unit that is a single block runs at level 0 in a frame of its own.
@@ -3299,13 +3459,13 @@ void cogunt(cog_state &st, uint32_t root)
 cog_var cog_describe(cog_state &st, cog_block &bc, uint32_t node)
 {
     Gen g(st);
-    return g.describe(bc, node);
+    return g.cogdsv(bc, node);
 }
 
 void cogval(cog_state &st, cog_block &bc, uint32_t node, uint32_t, int32_t, uint32_t)
 {
     Gen g(st);
-    g.value(bc, node, true);
+    g.cogexp(bc, node, true);
 }
 
 int32_t cog_generate_unit(runtime_session *s, uint32_t root)

@@ -1149,6 +1149,63 @@ TEST_F(Programs, EveryProgramAgreesWithPlpgsql)
     exec("DROP SCHEMA " + schema + " CASCADE");
 }
 
+// A variable declared NOT NULL refuses a null from a variable, an operation or a call, in
+// every class, where PL/pgSQL raises null_value_not_allowed; a value goes in as ever.
+TEST_F(Programs, NotNullVariablesRefuseNullsAsPlpgsqlDoes)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql); };
+    struct Case {
+        const char *name, *declarations, *pg_declarations, *store;
+        const char *pg_store = nullptr;  // null: the same statements
+    };
+    const Case cases[] = {
+        {"integer_from_variable", "a QRO_INTEGER NOT NULL := 1; b QRO_INTEGER;", nullptr, "a := b;"},
+        {"integer_from_operation", "a QRO_INTEGER NOT NULL := 1; b QRO_INTEGER;", nullptr, "a := b + 1;"},
+        {"integer_value", "a QRO_INTEGER NOT NULL := 1; b QRO_INTEGER := 4;", nullptr, "a := b + 1; put(a);"},
+        {"number_from_variable", "a NUMBER NOT NULL := 1; b NUMBER;", "a numeric NOT NULL := 1; b numeric;", "a := b;"},
+        {"number_from_call", "a NUMBER NOT NULL := 1; b NUMBER;", "a numeric NOT NULL := 1; b numeric;", "a := ROUND(b);"},
+        {"number_value", "a NUMBER(5,1) NOT NULL := 1; b NUMBER := 2.25;", "a numeric(5,1) NOT NULL := 1; b numeric := 2.25;",
+         "a := ROUND(b) + b; IF a = 4.3 THEN put(7); END IF;"},
+        {"text_from_variable", "a VARCHAR(5) NOT NULL := 'x'; b VARCHAR(5);", "a varchar(5) NOT NULL := 'x'; b varchar(5);",
+         "a := b;"},
+        {"text_from_call", "a VARCHAR(5) NOT NULL := 'x'; b VARCHAR(5);", "a varchar(5) NOT NULL := 'x'; b varchar(5);",
+         "a := UPPER(b);"},
+        {"text_value", "a VARCHAR(5) NOT NULL := 'x'; b VARCHAR(5) := 'ab';", "a varchar(5) NOT NULL := 'x'; b varchar(5) := 'ab';",
+         "a := UPPER(b); put(LENGTH(a));"},
+        {"date_from_variable", "a DATE NOT NULL := SYSDATE; b DATE;", "a date NOT NULL := current_date; b date;", "a := b;"},
+        {"initial_value", "b NUMBER; a NUMBER NOT NULL := b;", "b numeric; a numeric NOT NULL := b;", "put(3);"},
+        {"out_parameter", "a NUMBER NOT NULL := 1; PROCEDURE p (x OUT NUMBER) IS BEGIN x := NULL; END;",
+         "a numeric NOT NULL := 1;", "p(a);", "a := NULL;"},
+        {"in_out_parameter", "a NUMBER NOT NULL := 1; PROCEDURE p (x IN OUT NUMBER) IS BEGIN x := x + 1; END;",
+         "a numeric NOT NULL := 1;", "p(a); IF a = 2 THEN put(5); END IF;", "a := a + 1; IF a = 2 THEN put(5); END IF;"},
+    };
+    std::string schema = "codegen_not_null_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The initial value is stored in the block's declarations, so the handler is outside.
+        std::string body = std::string("BEGIN\nDECLARE\n") + c.declarations + "\nBEGIN\n" + c.store +
+                           "\nput(1);\nEND;\nEXCEPTION WHEN VALUE_ERROR THEN put(-1);\nEND;\nput(2);\n";
+        std::string pg_body = to_plpgsql(body);
+        pg_body = replace_all(pg_body, "VALUE_ERROR", "null_value_not_allowed");
+        if (c.pg_declarations)
+            pg_body = replace_all(pg_body, c.declarations, c.pg_declarations);
+        if (c.pg_store)
+            pg_body = replace_all(pg_body, to_plpgsql(c.store), to_plpgsql(c.pg_store));
+        pg_body = replace_all(pg_body, "UPPER", "upper");
+        std::string function = std::string("nn_") + c.name;
+        ASSERT_EQ(exec("CREATE FUNCTION " + function + "() RETURNS SETOF integer AS $body$ BEGIN\n" + pg_body +
+                       "RETURN;\nEND $body$ LANGUAGE plpgsql"),
+                  "");
+        std::string expected = exec("SELECT * FROM " + function + "()");
+        ASSERT_EQ(expected.find("error"), std::string::npos) << expected;
+        EXPECT_EQ(run(procedure("", body)), expected);
+    }
+    exec("DROP SCHEMA " + schema + " CASCADE");
+}
+
 // Blocks with handlers entered in loops, left at their end, by EXIT, by GOTO and by RETURN,
 // nested, with several choices and with a raise inside a handler: the interpreter's fast path
 // and its general path alone report alike, and alike with PL/pgSQL where it has the statement.
