@@ -1086,7 +1086,7 @@ yvpsparser *yvpsmk(yvmmctx *, yvinrecord *record, yvnsspace *space, uint32_t fla
     return parser;
 }
 
-void yvpsfr(yvmmctx *, yvpsparser *parser)
+void yvpsds(yvmmctx *, yvpsparser *parser)
 {
     if (parser)
         pendrax::release_script_texts(&parser->texts);
@@ -1248,7 +1248,7 @@ yvvl yvinevp(yvinsession *session, yvnsspace *space, const char *path, yvvl prod
     pendrax::open_script_texts(session, &parser->texts, normal);
     yvvl result = yvinrs(context, space, parser, drive, directory, name, extension);
     pendrax::release_script_texts(&parser->texts);
-    yvpsfr(context, parser);
+    yvpsds(context, parser);
     return result;
 }
 

@@ -161,11 +161,21 @@ typedef void (*yvsy_destroy)(yvmmctx *context, void *item);
 typedef struct yvsytable yvsytable;
 typedef struct yvnsspace yvnsspace;
 
-yvsytable *yvsymk(yvmmctx *context, uint32_t buckets);
-void yvsyds(yvmmctx *context, yvsytable *table, yvsy_destroy destroy_key, yvsy_destroy destroy_value);
-void *yvsylu(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal);
-// Returns the key already held (when bound) or the given key; none when memory runs out.
-void *yvsybn(yvmmctx *context, yvsytable *table, void *key, void *value, yvsy_hash hash, yvsy_equal equal);
+yvsytable *yvstmk(yvmmctx *context, uint32_t buckets);
+void yvstds(yvmmctx *context, yvsytable *table, yvsy_destroy destroy_key, yvsy_destroy destroy_value);
+void *yvstlk(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal);
+void *yvstlu(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal);
+// Returns the key already held (when bound; the given key then goes to destroy) or the given
+// key; none when memory runs out.
+void *yvstbn(yvmmctx *context, yvsytable *table, void *key, void *value, yvsy_hash hash, yvsy_equal equal,
+             yvsy_destroy destroy);
+// The stored key equal to the given one (the given key then goes to destroy), else the given
+// key entered as its own value; none when memory runs out.
+void *yvstin(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal, yvsy_destroy destroy);
+// Empties the key's entry, its stored key going to destroy; the walk passes over it.
+int32_t yvstub(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal, yvsy_destroy destroy);
+void yvstrs(yvmmctx *context, yvsytable *table);
+void *yvstyd(yvmmctx *context, yvsytable *table, int32_t values);  // values 1, keys 0; none at the end
 
 yvnsspace *yvnsmk(yvmmctx *context, yvnsspace *parent, uint32_t buckets);
 void yvnspg(yvmmctx *context, yvnsspace *name_space, yvsy_destroy destroy_name, yvsy_destroy destroy_value);
@@ -430,6 +440,7 @@ int32_t yvinpsh(yvinsession *session);
 void yvinrp(yvmmctx *context, yvinrecord *record);
 void yvpsrs(yvmmctx *context, yvinrecord *record);
 yvsytable *yvinga(yvmmctx *context, yvinrecord *record);
+yvnsspace *yvingf(yvmmctx *context, yvinrecord *record);  // the built-in function table
 yvnsspace *yvingn(yvmmctx *context, yvinrecord *record);
 yvnsspace *yvingg(yvmmctx *context, yvinrecord *record);
 yvnsspace *yvingp(yvmmctx *context, yvinrecord *record);
@@ -456,7 +467,7 @@ yvvl yvinpp(yvmmctx *context, yvnsspace *name_space, const char *text);
 void yvinsc(yvmmctx *context, yvinrecord *record, void *path);
 
 yvpsparser *yvpsmk(yvmmctx *context, yvinrecord *record, yvnsspace *name_space, uint32_t flags);
-void yvpsfr(yvmmctx *context, yvpsparser *parser);
+void yvpsds(yvmmctx *context, yvpsparser *parser);
 yvlxlexer *yvpsgl(yvmmctx *context, yvpsparser *parser);
 yvinrecord *yvpsgi(yvmmctx *context, yvpsparser *parser);
 yvvl yvpsgr(yvmmctx *context, yvpsparser *parser);     // the product the script runs for

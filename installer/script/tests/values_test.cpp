@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         context = yvmmst();
-        atoms = yvsymk(context, 251);
+        atoms = yvstmk(context, 251);
         space = yvnsmk(context, nullptr, 349);
     }
     void TearDown() override
