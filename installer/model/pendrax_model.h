@@ -122,6 +122,7 @@ void *yvpspd(yvmmctx *context, yvlxlexer *lexer);
 void yvpsip(void);
 // One registration row, none at the end or at a row that does not match.
 void *yvpsrd(yvmmctx *context, yvlxlexer *lexer, void *mode);
+uint32_t yvpsrv(yvmmctx *context, yvlxlexer *lexer);  // a read registration's reserved value: 0
 // Every row of the file, each bound under its name in the lexer's namespace, then the
 // dependencies linked to the registrations bound there: 1, or 0 at a row that does not match.
 int32_t yvpsre(yvmmctx *context, yvlxlexer *lexer, void *mode);
@@ -239,6 +240,8 @@ int32_t yvgpcw(yvmmctx *context, yvflstream *stream, const uint16_t *widths);
 // ---- Map files read with the lexer: one component row (error 1 when malformed, 0 at the end
 // of the group), and every group, each bound under its name in the lexer's namespace ----
 void *yvpscm(yvmmctx *context, yvlxlexer *lexer, int32_t *error, uint32_t flags);
+// The program item part of a component row: StartDisk, TotalDisks, Icon, Group, Item, Command.
+void *yvpsscr(yvmmctx *context, yvlxlexer *lexer, void *ignored);
 int32_t yvpsgp(yvmmctx *context, yvlxlexer *lexer, void *first_base, void *second_base, void *product, void **groups,
                uint32_t platform);
 

@@ -307,6 +307,9 @@ int32_t yvtivr(yvmmctx *context, void *token);  // a variable
 yvlxlexer *yvlxmk(yvmmctx *context, yvsytable *atom_table, yvnsspace *functions, yvnsspace *variables,
                   int32_t registering, int32_t expanding, const char *drive, const char *directory,
                   const char *name, const char *extension);
+// A reader over a stream already open; the reader closes it with yvlxds.
+yvlxlexer *yvlxmks(yvmmctx *context, yvsytable *atom_table, yvnsspace *functions, yvnsspace *variables,
+                   int32_t registering, int32_t expanding, yvflstream *stream);
 void yvlxds(yvmmctx *context, yvlxlexer *lexer);
 void *yvlxgt(yvmmctx *context, yvlxlexer *lexer);
 void yvlxut(yvmmctx *context, yvlxlexer *lexer);
@@ -351,6 +354,8 @@ yvfn_entry yvfnep(yvmmctx *context, yvfnfunction *function);
 void *yvfnal(yvmmctx *context, yvfnfunction *function);
 int32_t yvfnse(yvmmctx *context, yvfnfunction *first, yvfnfunction *second);
 int32_t yvfneq(yvmmctx *context, void *first, void *second);
+int32_t yvfnsn(yvmmctx *context, yvfnfunction *first, yvfnfunction *second);  // same name entry
+int32_t yvopeq(yvmmctx *context, uint32_t first, uint32_t second);  // same operator code
 uint32_t yvfnhs(yvmmctx *context, void *function, uint32_t buckets);
 yvfnfunction *yvfnlu(yvmmctx *context, yvnsspace *table, const char *name);
 void yvfntd(yvmmctx *context, yvnsspace *table);
@@ -476,6 +481,7 @@ uint32_t yvpsgc(yvmmctx *context, yvpsparser *parser); // script option
 uint32_t yvpsga(yvmmctx *context, yvpsparser *parser);
 int32_t yvpsii(yvmmctx *context, yvpsparser *parser);
 void *yvpsbf(yvmmctx *context, yvflstream *stream);
+void *yvpsbt(yvmmctx *context, void *name, const char *extension);
 // The script's response name ("" for none), and its response keys: 1 when the key was asked
 // before, else 0 and the key is kept.
 const char *yvpsgrn(yvmmctx *context, yvpsparser *parser);
