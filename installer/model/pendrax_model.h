@@ -129,6 +129,15 @@ int32_t yvpsre(yvmmctx *context, yvlxlexer *lexer, void *mode);
 
 // ---- Bidirectional list (cell "bidirectional list"): a doubly linked chain with a cursor and
 // a walking direction; the list owns its nodes, not their elements ----
+// Bidirectional nodes: a value with links both ways; linking sets the other node's back link.
+void *yvbnmk(yvmmctx *context, void *value);
+void yvbnds(yvmmctx *context, void *node, yvsy_destroy destroy);
+void *yvbngn(yvmmctx *context, void *node);
+void *yvbngp(yvmmctx *context, void *node);
+void *yvbngv(yvmmctx *context, void *node);
+void yvbnsn(yvmmctx *context, void *node, void *other);  // other goes after node
+void yvbnsp(yvmmctx *context, void *node, void *other);  // other goes before node
+void *yvbnsv(yvmmctx *context, void *node, void *value);
 void *yvbimk(yvmmctx *context, void *tag);
 void *yvbicp(yvmmctx *context, void *list, void *(*copy)(yvmmctx *context, void *element));
 uint16_t yvbiln(yvmmctx *context, void *list);
