@@ -2,11 +2,13 @@
 // the collections that are walked both ways and changed while walked (a group's components, a
 // map file's groups). The list owns its nodes; elements belong to whoever releases them.
 //
-// Entry points: yvbimk, yvbicp, yvbiln, yvbids, yvbigo, yvbiaf, yvbiar, yvbiic, yvbirf, yvbirr,
-// yvbiyd, yvbisb, yvbirc, yvbilu, yvbimt, yvbieq.
+// The chain is made of bidirectional nodes (cells "bidirectional node": value, previous, next).
+//
+// Entry points: yvbnmk, yvbnds, yvbngn, yvbngp, yvbngv, yvbnsn, yvbnsp, yvbnsv (nodes);
+// yvbimk, yvbicp, yvbiln, yvbids, yvbigo, yvbiaf, yvbiar, yvbiic, yvbirf, yvbirr, yvbiyd,
+// yvbisb, yvbirc, yvbilu, yvbimt, yvbieq (lists).
 #include "model_internal.h"
 
-#include <new>
 
 using namespace pendrax_model;
 
@@ -14,14 +16,20 @@ namespace {
 
 struct Node {
     void *element;
-    Node *previous;
-    Node *next;
+    void *previous;
+    void *next;
 };
 
+Node *node_of(yvmmctx *context, void *node)
+{
+    return usable(context) && !none(node) ? static_cast<Node *>(held(node)) : nullptr;
+}
+
+// Lists keep node cells; none ends the chain either way.
 struct List {
-    Node *first = nullptr;
-    Node *last = nullptr;
-    Node *cursor = nullptr;
+    void *first = nullptr;
+    void *last = nullptr;
+    void *cursor = nullptr;
     void *tag = nullptr;
     uint32_t forwards = 1;
 };
@@ -34,6 +42,59 @@ List *list_of(yvmmctx *context, void *list)
 }  // namespace
 
 extern "C" {
+
+void *yvbnmk(yvmmctx *context, void *value)
+{
+    if (!usable(context))
+        return nullptr;
+    auto *record = static_cast<Node *>(yvsdgm(sizeof(Node)));
+    if (!record)
+        return nullptr;
+    *record = Node{value, nullptr, nullptr};
+    return hold(context, record, "bidirectional node");
+}
+
+void yvbnds(yvmmctx *context, void *node, yvsy_destroy destroy)
+{
+    Node *n = node_of(context, node);
+    if (!n)
+        return;
+    if (destroy)
+        destroy(context, n->element);
+    yvsdfm(n);
+    yvmhfr(context, node);
+}
+
+void *yvbngn(yvmmctx *context, void *node) { Node *n = node_of(context, node); return n ? n->next : nullptr; }
+void *yvbngp(yvmmctx *context, void *node) { Node *n = node_of(context, node); return n ? n->previous : nullptr; }
+void *yvbngv(yvmmctx *context, void *node) { Node *n = node_of(context, node); return n ? n->element : nullptr; }
+
+void yvbnsn(yvmmctx *context, void *node, void *other)
+{
+    if (Node *n = node_of(context, node)) {
+        n->next = other;
+        if (Node *o = node_of(context, other))
+            o->previous = node;
+    }
+}
+
+void yvbnsp(yvmmctx *context, void *node, void *other)
+{
+    if (Node *n = node_of(context, node)) {
+        n->previous = other;
+        if (Node *o = node_of(context, other))
+            o->next = node;
+    }
+}
+
+void *yvbnsv(yvmmctx *context, void *node, void *value)
+{
+    Node *n = node_of(context, node);
+    if (!n)
+        return nullptr;
+    n->element = value;
+    return node;
+}
 
 void *yvbimk(yvmmctx *context, void *tag)
 {
@@ -51,7 +112,7 @@ uint16_t yvbiln(yvmmctx *context, void *list)
 {
     uint16_t count = 0;
     if (List *l = list_of(context, list))
-        for (Node *at = l->first; at; at = at->next)
+        for (void *at = l->first; at; at = yvbngn(context, at))
             ++count;
     return count;
 }
@@ -61,11 +122,9 @@ int32_t yvbids(yvmmctx *context, void *list, yvsy_destroy release)
     List *l = list_of(context, list);
     if (!l)
         return 0;
-    for (Node *at = l->first; at;) {
-        Node *next = at->next;
-        if (release)
-            release(context, at->element);
-        delete at;
+    for (void *at = l->first; at;) {
+        void *next = yvbngn(context, at);
+        yvbnds(context, at, release);
         at = next;
     }
     yvsdfm(l);
@@ -81,14 +140,14 @@ void *yvbigo(yvmmctx *context, void *list)
 void yvbiaf(yvmmctx *context, void *list, void *element)
 {
     List *l = list_of(context, list);
-    Node *node = l ? new (std::nothrow) Node{element, nullptr, l->first} : nullptr;
+    void *node = l ? yvbnmk(context, element) : nullptr;
     if (!node)
         return;
     if (!l->first) {
         l->first = l->last = l->cursor = node;
         return;
     }
-    l->first->previous = node;
+    yvbnsn(context, node, l->first);
     l->first = node;
     if (!l->cursor && !l->forwards)
         l->cursor = node;
@@ -97,14 +156,14 @@ void yvbiaf(yvmmctx *context, void *list, void *element)
 void yvbiar(yvmmctx *context, void *list, void *element)
 {
     List *l = list_of(context, list);
-    Node *node = l ? new (std::nothrow) Node{element, l->last, nullptr} : nullptr;
+    void *node = l ? yvbnmk(context, element) : nullptr;
     if (!node)
         return;
     if (!l->last) {
         l->first = l->last = l->cursor = node;
         return;
     }
-    l->last->next = node;
+    yvbnsp(context, node, l->last);
     l->last = node;
     // A forward walk that has reached its end yields what is appended after it.
     if (!l->cursor && l->forwards)
@@ -117,20 +176,20 @@ void yvbiic(yvmmctx *context, void *list, void *element)
     if (!l)
         return;
     if (!l->cursor) {
-        Node *before = l->last;
+        void *before = l->last;
         yvbiar(context, list, element);
         if (l->last != before)
             l->cursor = l->last;
         return;
     }
-    Node *node = new (std::nothrow) Node{element, l->cursor->previous, l->cursor};
+    void *node = yvbnmk(context, element);
     if (!node)
         return;
-    if (node->previous)
-        node->previous->next = node;
-    else
+    void *previous = yvbngp(context, l->cursor);
+    yvbnsp(context, node, previous);
+    yvbnsn(context, node, l->cursor);
+    if (!previous)
         l->first = node;
-    l->cursor->previous = node;
 }
 
 void yvbirf(yvmmctx *context, void *list)
@@ -159,8 +218,8 @@ void *yvbiyd(yvmmctx *context, void *list)
         l->cursor = l->forwards ? l->first : l->last;
         return nullptr;
     }
-    void *element = l->cursor->element;
-    l->cursor = l->forwards ? l->cursor->next : l->cursor->previous;
+    void *element = yvbngv(context, l->cursor);
+    l->cursor = l->forwards ? yvbngn(context, l->cursor) : yvbngp(context, l->cursor);
     return element;
 }
 
@@ -170,7 +229,7 @@ void yvbisb(yvmmctx *context, void *list)
     if (!l)
         return;
     if (l->cursor)
-        l->cursor = l->forwards ? l->cursor->previous : l->cursor->next;
+        l->cursor = l->forwards ? yvbngp(context, l->cursor) : yvbngn(context, l->cursor);
     else
         l->cursor = l->forwards ? l->last : l->first;
 }
@@ -180,19 +239,18 @@ void yvbirc(yvmmctx *context, void *list, yvsy_destroy release)
     List *l = list_of(context, list);
     if (!l || !l->cursor)
         return;
-    Node *node = l->cursor;
-    if (node->previous)
-        node->previous->next = node->next;
+    void *node = l->cursor;
+    void *previous = yvbngp(context, node), *next = yvbngn(context, node);
+    if (previous)
+        yvbnsn(context, previous, next);
     else
-        l->first = node->next;
-    if (node->next)
-        node->next->previous = node->previous;
+        l->first = next;
+    if (next)
+        yvbnsp(context, next, previous);
     else
-        l->last = node->previous;
-    l->cursor = node->next;
-    if (release)
-        release(context, node->element);
-    delete node;
+        l->last = previous;
+    l->cursor = next;
+    yvbnds(context, node, release);
 }
 
 void *yvbilu(yvmmctx *context, void *list, void *key, int32_t (*test)(yvmmctx *, void *, void *))
@@ -200,9 +258,9 @@ void *yvbilu(yvmmctx *context, void *list, void *key, int32_t (*test)(yvmmctx *,
     List *l = list_of(context, list);
     if (!l || !test)
         return nullptr;
-    for (Node *at = l->first; at; at = at->next)
-        if (test(context, at->element, key))
-            return at->element;
+    for (void *at = l->first; at; at = yvbngn(context, at))
+        if (test(context, yvbngv(context, at), key))
+            return yvbngv(context, at);
     return nullptr;
 }
 
@@ -233,9 +291,9 @@ int32_t yvbieq(yvmmctx *context, void *first, void *second, int32_t (*test)(yvmm
         return 0;
     if (a == b)
         return 1;
-    Node *x = a->first, *y = b->first;
-    for (; x && y; x = x->next, y = y->next)
-        if (!test || !test(context, x->element, y->element))
+    void *x = a->first, *y = b->first;
+    for (; x && y; x = yvbngn(context, x), y = yvbngn(context, y))
+        if (!test || !test(context, yvbngv(context, x), yvbngv(context, y)))
             return 0;
     return !x && !y;
 }

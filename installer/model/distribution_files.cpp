@@ -255,7 +255,7 @@ TableFile::~TableFile()
 bool TableFile::open()
 {
     names = yvnsmk(context, nullptr, 57);
-    atoms = yvsymk(context, 7);
+    atoms = yvstmk(context, 7);
     struct stat st;
     if (!names || !atoms || (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
         return false;

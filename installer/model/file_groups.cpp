@@ -3,7 +3,7 @@
 // "#Name" title line.
 //
 // Entry points: yvgpmk, yvgpcp, yvgpds, yvgpac, yvgprf, yvgprr, yvgpyd, the yvgpg* getters,
-// yvgpgs, yvgpcs, the subgroup operations yvgpsf, yvgpsn, yvgpsx, yvgpsi, yvgpsd, yvgpsm, and
+// yvgpgs, yvgpcs, the subgroup operations yvgpfs, yvgpns, yvgpix, yvgpis, yvgpdi, yvgpsm, and
 // the rows yvgpwl, yvgpwr, yvgpcl, yvgpcw.
 #include "model_internal.h"
 
@@ -203,16 +203,16 @@ void yvgpcs(yvmmctx *context, yvnsspace *name_space, void *group)
     g->space = map;
 }
 
-void *yvgpsf(yvmmctx *context, void *group, void *subgroup)
+void *yvgpfs(yvmmctx *context, void *group, void *subgroup)
 {
     Group *g = record(context, group);
     if (!g)
         return nullptr;
     yvbirf(context, g->components);
-    return yvgpsn(context, group, subgroup);
+    return yvgpns(context, group, subgroup);
 }
 
-void *yvgpsn(yvmmctx *context, void *group, void *subgroup)
+void *yvgpns(yvmmctx *context, void *group, void *subgroup)
 {
     Group *g = record(context, group);
     if (!g)
@@ -223,15 +223,15 @@ void *yvgpsn(yvmmctx *context, void *group, void *subgroup)
     return nullptr;
 }
 
-void *yvgpsx(yvmmctx *context, void *group, void *subgroup, uint32_t index)
+void *yvgpix(yvmmctx *context, void *group, void *subgroup, uint32_t index)
 {
-    void *component = yvgpsf(context, group, subgroup);
+    void *component = yvgpfs(context, group, subgroup);
     for (uint32_t i = 0; component && i < index; ++i)
-        component = yvgpsn(context, group, subgroup);
+        component = yvgpns(context, group, subgroup);
     return component;
 }
 
-uint32_t yvgpsi(yvmmctx *context, yvnsspace *name_space, void *group, void *component)
+uint32_t yvgpis(yvmmctx *context, yvnsspace *name_space, void *group, void *component)
 {
     Group *g = record(context, group);
     if (!g || none(component))
@@ -256,10 +256,10 @@ uint32_t yvgpsi(yvmmctx *context, yvnsspace *name_space, void *group, void *comp
     return count;
 }
 
-void yvgpsd(yvmmctx *context, void *group, void *subgroup, uint32_t index)
+void yvgpdi(yvmmctx *context, void *group, void *subgroup, uint32_t index)
 {
     Group *g = record(context, group);
-    if (!g || !yvgpsx(context, group, subgroup, index))
+    if (!g || !yvgpix(context, group, subgroup, index))
         return;
     yvbisb(context, g->components);
     yvbirc(context, g->components, destroy_component);

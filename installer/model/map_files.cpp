@@ -51,7 +51,7 @@ int32_t reach(yvdxmhandle *handle, const char *group_name, const char *subgroup,
     if (int32_t status = reach_group(handle, group_name, &group, message))
         return status;
     void *wanted = yvsgmk(handle->context, subgroup ? subgroup : "");
-    *component = wanted ? yvgpsx(handle->context, group, wanted, index) : nullptr;
+    *component = wanted ? yvgpix(handle->context, group, wanted, index) : nullptr;
     yvsgds(handle->context, wanted);
     if (!*component) {
         say(message, 2674);
@@ -208,7 +208,7 @@ int32_t yvdxmi(yvdxmhandle *handle, const char *path, const char *subgroup, uint
         say(message, 2641);
         return 1008;
     }
-    *index = uint16_t(yvgpsi(context, handle->names, group, component));
+    *index = uint16_t(yvgpis(context, handle->names, group, component));
     handle->changed = 1;
     return 0;
 }
@@ -219,7 +219,7 @@ int32_t yvdxmd(yvdxmhandle *handle, const char *group_name, const char *subgroup
     if (int32_t status = reach_group(handle, group_name, &group, message))
         return status;
     void *wanted = yvsgmk(handle->context, subgroup ? subgroup : "");
-    yvgpsd(handle->context, group, wanted, index);
+    yvgpdi(handle->context, group, wanted, index);
     yvsgds(handle->context, wanted);
     handle->changed = 1;
     return 0;

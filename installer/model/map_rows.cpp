@@ -1,4 +1,4 @@
-// The map-file readers: one component row (yvpscm) and a whole map file of groups (yvpsgp),
+// The map-file readers: one component row (yvpscm, its program item part yvpsscr) and a whole map file of groups (yvpsgp),
 // read with the script language's tokens. Each group read is bound under its name in the
 // lexer's namespace, which then owns it; the list handed out only refers to the groups.
 #include "model_internal.h"
@@ -60,6 +60,22 @@ uint32_t platform_code()
 
 extern "C" {
 
+void *yvpsscr(yvmmctx *context, yvlxlexer *lexer, void *)
+{
+    if (!usable(context) || !lexer)
+        return nullptr;
+    ComponentRow row{context, lexer};
+    if (!row.number(1) || !row.number(2) || !row.number(3) || !row.string(3) || !row.string(4) || !row.string(5))
+        return nullptr;
+    void *system = yvscmk(context, row.numbers[1], row.numbers[2], row.numbers[3], row.strings[3], row.strings[4],
+                          row.strings[5]);
+    if (!system)
+        return nullptr;
+    row.numbers[1] = row.numbers[2] = row.numbers[3] = nullptr;
+    row.strings[3] = row.strings[4] = row.strings[5] = nullptr;
+    return system;
+}
+
 void *yvpscm(yvmmctx *context, yvlxlexer *lexer, int32_t *error, uint32_t)
 {
     *error = 0;
@@ -79,15 +95,11 @@ void *yvpscm(yvmmctx *context, yvlxlexer *lexer, int32_t *error, uint32_t)
         return nullptr;
     int instantiate = row.flag(nullptr), append = instantiate < 0 ? -1 : row.flag(nullptr);
     int compress = append < 0 ? -1 : row.flag(never);
-    if (compress < 0 || !row.number(1) || !row.number(2) || !row.number(3) || !row.string(3) || !row.string(4) ||
-        !row.string(5))
+    if (compress < 0)
         return nullptr;
-    void *system = yvscmk(context, row.numbers[1], row.numbers[2], row.numbers[3], row.strings[3], row.strings[4],
-                          row.strings[5]);
+    void *system = yvpsscr(context, lexer, nullptr);
     if (!system)
         return nullptr;
-    row.numbers[1] = row.numbers[2] = row.numbers[3] = nullptr;
-    row.strings[3] = row.strings[4] = row.strings[5] = nullptr;
     void *component = yvcmmk(context, row.strings[0], row.strings[1], row.strings[2], row.numbers[0],
                              uint32_t(instantiate), uint32_t(append), compress == 1 ? 1 : 0, compress == 2 ? 1 : 0,
                              system);

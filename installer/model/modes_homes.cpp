@@ -120,7 +120,7 @@ yvlxlexer *lexer_on(yvmmctx *context, yvinrecord *record, yvnsspace *functions, 
                     const std::string &path, int32_t expanding)
 {
     PathParts parts = split_path(path);
-    return yvlxmk(context, record->atoms, functions, name_space, 0, expanding, parts.drive.c_str(),
+    return yvlxmk(context, yvinga(context, record), functions, name_space, 0, expanding, parts.drive.c_str(),
                   parts.directory.c_str(), parts.name.c_str(), parts.extension.c_str());
 }
 
@@ -202,7 +202,7 @@ void yvinsr(yvinsession *session, char *path, int32_t *line, void *mode, int32_t
         yvinssv(context, record, record->global, "SHARED_QUENDAL_HOME", path);
     }
     file = file.substr(0, 256);
-    yvlxlexer *lexer = lexer_on(context, record, record->functions, *field, directory + "\\" + file + ".rgs", 1);
+    yvlxlexer *lexer = lexer_on(context, record, yvingf(context, record), *field, directory + "\\" + file + ".rgs", 1);
     if (!lexer)
         return;
     *result = yvpsre(context, lexer, mode);

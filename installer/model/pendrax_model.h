@@ -49,6 +49,8 @@ int32_t yvpdgr(yvmmctx *context, void *first, void *second);
 // ---- The product table: 13 columns, flags bit 0 quotes texts, bit 1 two-digit numbers ----
 enum { YVPD_COLUMNS = 13 };
 void yvpdcl(yvmmctx *context, uint16_t *widths);
+void yvpdclv(yvmmctx *context, uint16_t *width);  // the "Volume" header alone
+int32_t yvpdcwv(yvmmctx *context, yvflstream *stream, uint16_t width);
 void yvpdwl(yvmmctx *context, void *product, uint16_t *widths, uint32_t flags, int32_t blank_location);
 int32_t yvpdcw(yvmmctx *context, yvflstream *stream, const uint16_t *widths);
 int32_t yvpdwr(yvmmctx *context, yvflstream *stream, void *product, const uint16_t *widths, uint32_t flags,
@@ -94,6 +96,19 @@ void *yvrdgu(yvmmctx *context, void *registration);
 void *yvrdgc(yvmmctx *context, void *registration);
 uint32_t yvrdgx(yvmmctx *context, void *registration);
 void *yvrdgim(yvmmctx *context, void *registration);
+yvvl yvrdgvs(yvmmctx *context, void *registration);  // visible flag as a BOOLEAN
+yvvl yvrdgst(yvmmctx *context, void *registration);  // open flag as a BOOLEAN
+// Setters store the value without destroying the old one.
+void yvrdsid(yvmmctx *context, void *registration, void *number);
+void yvrdsp(yvmmctx *context, void *registration, void *parent);
+void yvrdsf(yvmmctx *context, void *registration, void *file_name);
+void yvrdsv(yvmmctx *context, void *registration, void *version);
+void yvrdsb(yvmmctx *context, void *registration, void *interface_label);
+void yvrdss(yvmmctx *context, void *registration, void *size);
+void yvrdsc(yvmmctx *context, void *registration, void *comment);
+void yvrdsmd(yvmmctx *context, void *registration, void *mode);
+void yvrdsvs(yvmmctx *context, void *registration, yvvl flag);
+void yvrdsst(yvmmctx *context, void *registration, yvvl flag);
 void yvrdse(yvmmctx *context, void *registration, void *references);  // the old list is the caller's
 int32_t yvrdsm(yvmmctx *context, void *first, void *second);
 int32_t yvrdle(yvmmctx *context, void *first, void *second);
@@ -107,12 +122,22 @@ void *yvpspd(yvmmctx *context, yvlxlexer *lexer);
 void yvpsip(void);
 // One registration row, none at the end or at a row that does not match.
 void *yvpsrd(yvmmctx *context, yvlxlexer *lexer, void *mode);
+uint32_t yvpsrv(yvmmctx *context, yvlxlexer *lexer);  // a read registration's reserved value: 0
 // Every row of the file, each bound under its name in the lexer's namespace, then the
 // dependencies linked to the registrations bound there: 1, or 0 at a row that does not match.
 int32_t yvpsre(yvmmctx *context, yvlxlexer *lexer, void *mode);
 
 // ---- Bidirectional list (cell "bidirectional list"): a doubly linked chain with a cursor and
 // a walking direction; the list owns its nodes, not their elements ----
+// Bidirectional nodes: a value with links both ways; linking sets the other node's back link.
+void *yvbnmk(yvmmctx *context, void *value);
+void yvbnds(yvmmctx *context, void *node, yvsy_destroy destroy);
+void *yvbngn(yvmmctx *context, void *node);
+void *yvbngp(yvmmctx *context, void *node);
+void *yvbngv(yvmmctx *context, void *node);
+void yvbnsn(yvmmctx *context, void *node, void *other);  // other goes after node
+void yvbnsp(yvmmctx *context, void *node, void *other);  // other goes before node
+void *yvbnsv(yvmmctx *context, void *node, void *value);
 void *yvbimk(yvmmctx *context, void *tag);
 void *yvbicp(yvmmctx *context, void *list, void *(*copy)(yvmmctx *context, void *element));
 uint16_t yvbiln(yvmmctx *context, void *list);
@@ -210,11 +235,11 @@ void *yvgpgr(yvmmctx *context, void *group);
 void *yvgpgs(yvmmctx *context, yvnsspace *name_space, void *group, void *subgroup, void *default_volume,
              int32_t overwrite_mode);
 void yvgpcs(yvmmctx *context, yvnsspace *name_space, void *group);
-void *yvgpsf(yvmmctx *context, void *group, void *subgroup);  // first of the subgroup
-void *yvgpsn(yvmmctx *context, void *group, void *subgroup);  // the next one
-void *yvgpsx(yvmmctx *context, void *group, void *subgroup, uint32_t index);
-uint32_t yvgpsi(yvmmctx *context, yvnsspace *name_space, void *group, void *component);  // its index
-void yvgpsd(yvmmctx *context, void *group, void *subgroup, uint32_t index);
+void *yvgpfs(yvmmctx *context, void *group, void *subgroup);  // first of the subgroup
+void *yvgpns(yvmmctx *context, void *group, void *subgroup);  // the next one
+void *yvgpix(yvmmctx *context, void *group, void *subgroup, uint32_t index);
+uint32_t yvgpis(yvmmctx *context, yvnsspace *name_space, void *group, void *component);  // its index
+void yvgpdi(yvmmctx *context, void *group, void *subgroup, uint32_t index);
 int32_t yvgpsm(yvmmctx *context, void *first, void *second);
 void yvgpwl(yvmmctx *context, void *group, uint16_t *widths, uint32_t flags);
 int32_t yvgpwr(yvmmctx *context, yvflstream *stream, void *group, const uint16_t *widths, uint32_t flags);
@@ -224,6 +249,8 @@ int32_t yvgpcw(yvmmctx *context, yvflstream *stream, const uint16_t *widths);
 // ---- Map files read with the lexer: one component row (error 1 when malformed, 0 at the end
 // of the group), and every group, each bound under its name in the lexer's namespace ----
 void *yvpscm(yvmmctx *context, yvlxlexer *lexer, int32_t *error, uint32_t flags);
+// The program item part of a component row: StartDisk, TotalDisks, Icon, Group, Item, Command.
+void *yvpsscr(yvmmctx *context, yvlxlexer *lexer, void *ignored);
 int32_t yvpsgp(yvmmctx *context, yvlxlexer *lexer, void *first_base, void *second_base, void *product, void **groups,
                uint32_t platform);
 

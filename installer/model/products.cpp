@@ -216,10 +216,19 @@ int32_t yvpdgr(yvmmctx *context, void *first, void *second)
            yvsggr(context, a->interface_label, b->interface_label);
 }
 
-void yvpdcl(yvmmctx *, uint16_t *widths)
+// The volume column is the system product's, so its header has entries of its own.
+void yvpdclv(yvmmctx *, uint16_t *width) { *width = uint16_t(std::strlen(kTitles[YVPD_COLUMNS - 1])); }
+
+int32_t yvpdcwv(yvmmctx *, yvflstream *stream, uint16_t width)
 {
-    for (int column = 0; column < YVPD_COLUMNS; ++column)
+    return yvflwt(stream, kTitles[YVPD_COLUMNS - 1], width);
+}
+
+void yvpdcl(yvmmctx *context, uint16_t *widths)
+{
+    for (int column = 0; column + 1 < YVPD_COLUMNS; ++column)
         widths[column] = uint16_t(std::strlen(kTitles[column]));
+    yvpdclv(context, &widths[YVPD_COLUMNS - 1]);
 }
 
 void yvpdwl(yvmmctx *context, void *product, uint16_t *widths, uint32_t flags, int32_t blank_location)
@@ -251,13 +260,14 @@ int32_t yvpdcw(yvmmctx *context, yvflstream *stream, const uint16_t *widths)
 {
     if (!usable(context))
         return 5;
-    for (int column = 0; column < YVPD_COLUMNS; ++column) {
+    for (int column = 0; column + 1 < YVPD_COLUMNS; ++column) {
         if (int32_t status = yvflwt(stream, kTitles[column], widths[column]))
             return status;
-        if (column + 1 < YVPD_COLUMNS)
-            if (int32_t status = yvflpw(stream))
-                return status;
+        if (int32_t status = yvflpw(stream))
+            return status;
     }
+    if (int32_t status = yvpdcwv(context, stream, widths[YVPD_COLUMNS - 1]))
+        return status;
     return 0;
 }
 

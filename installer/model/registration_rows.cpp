@@ -109,6 +109,9 @@ void link_dependencies(yvmmctx *context, yvnsspace *space)
 
 extern "C" {
 
+// Registration rows carry no reserved value of their own.
+uint32_t yvpsrv(yvmmctx *, yvlxlexer *) { return 0; }
+
 void *yvpsrd(yvmmctx *context, yvlxlexer *lexer, void *mode)
 {
     if (!usable(context) || !lexer)
@@ -136,7 +139,7 @@ void *yvpsrd(yvmmctx *context, yvlxlexer *lexer, void *mode)
     row.dependencies = nullptr;
     void *registration = yvrdmk(context, name, row.numbers[0], parent, row.strings[0], row.strings[1],
                                 row.strings[2], row.numbers[1], row.date, dependencies, visible, open,
-                                row.strings[3], 0, mode);
+                                row.strings[3], yvpsrv(context, lexer), mode);
     if (!registration) {
         yvlsds(context, dependencies, 1, nullptr);
         return nullptr;

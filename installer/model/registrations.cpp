@@ -171,6 +171,38 @@ void *yvrdgc(yvmmctx *context, void *r) { Registration *p = record(context, r); 
 uint32_t yvrdgx(yvmmctx *context, void *r) { Registration *p = record(context, r); return p ? p->extra : 0; }
 void *yvrdgim(yvmmctx *context, void *r) { Registration *p = record(context, r); return p ? p->mode : nullptr; }
 
+// The flags as BOOLEAN values, as scripts see them; none for none.
+yvvl yvrdgvs(yvmmctx *context, void *r)
+{
+    Registration *p = record(context, r);
+    return p ? yvvlmb(context, yvupgv(p->dependency) ? 1 : 0) : nullptr;
+}
+yvvl yvrdgst(yvmmctx *context, void *r)
+{
+    Registration *p = record(context, r);
+    return p ? yvvlmb(context, yvupgt(p->dependency) ? 1 : 0) : nullptr;
+}
+
+// The setters take the value over and leave the old one to the caller.
+void yvrdsid(yvmmctx *context, void *r, void *number) { if (Registration *p = record(context, r)) p->number = number; }
+void yvrdsp(yvmmctx *context, void *r, void *parent) { if (Registration *p = record(context, r)) p->parent = parent; }
+void yvrdsf(yvmmctx *context, void *r, void *file_name) { if (Registration *p = record(context, r)) p->file_name = file_name; }
+void yvrdsv(yvmmctx *context, void *r, void *version) { if (Registration *p = record(context, r)) p->version = version; }
+void yvrdsb(yvmmctx *context, void *r, void *label) { if (Registration *p = record(context, r)) p->interface_label = label; }
+void yvrdss(yvmmctx *context, void *r, void *size) { if (Registration *p = record(context, r)) p->size = size; }
+void yvrdsc(yvmmctx *context, void *r, void *comment) { if (Registration *p = record(context, r)) p->comment = comment; }
+void yvrdsmd(yvmmctx *context, void *r, void *mode) { if (Registration *p = record(context, r)) p->mode = mode; }
+void yvrdsvs(yvmmctx *context, void *r, yvvl flag)
+{
+    if (Registration *p = record(context, r))
+        yvupsv(p->dependency, flag == yvvlmb(context, 1));
+}
+void yvrdsst(yvmmctx *context, void *r, yvvl flag)
+{
+    if (Registration *p = record(context, r))
+        yvupst(p->dependency, flag == yvvlmb(context, 1));
+}
+
 void yvrdse(yvmmctx *context, void *r, void *references)
 {
     if (Registration *p = record(context, r))

@@ -1049,6 +1049,14 @@ int32_t yvfnse(yvmmctx *context, yvfnfunction *first, yvfnfunction *second)
 
 int32_t yvfneq(yvmmctx *, void *first, void *second) { return first == second; }
 
+// Each function holds its own name entry, so only a function shares one with itself.
+int32_t yvfnsn(yvmmctx *context, yvfnfunction *first, yvfnfunction *second)
+{
+    return yvfngn(context, first) == yvfngn(context, second);
+}
+
+int32_t yvopeq(yvmmctx *, uint32_t first, uint32_t second) { return first == second; }
+
 uint32_t yvfnhs(yvmmctx *, void *function, uint32_t buckets)
 {
     return buckets ? uint32_t(reinterpret_cast<uintptr_t>(function) % buckets) : 0;
@@ -1086,7 +1094,7 @@ yvpsparser *yvpsmk(yvmmctx *, yvinrecord *record, yvnsspace *space, uint32_t fla
     return parser;
 }
 
-void yvpsfr(yvmmctx *, yvpsparser *parser)
+void yvpsds(yvmmctx *, yvpsparser *parser)
 {
     if (parser)
         pendrax::release_script_texts(&parser->texts);
@@ -1120,14 +1128,26 @@ int32_t yvpsruk(yvmmctx *, yvpsparser *parser, const char *key)
     return 0;
 }
 
+// A file name from its name and extension; a file without an extension gets no full stop.
+void *yvpsbt(yvmmctx *context, void *name, const char *extension)
+{
+    const char *text = name ? yvsgrd(context, name) : nullptr;
+    std::string joined = text ? text : "";
+    if (extension && *extension)
+        joined += std::string(".") + extension;
+    return yvsgmk(context, joined.c_str());
+}
+
 void *yvpsbf(yvmmctx *context, yvflstream *stream)
 {
     if (!stream)
         return yvsgmk(context, "");
-    std::string name = std::string(yvflgn(stream) ? yvflgn(stream) : "");
-    if (yvflge(stream) && *yvflge(stream))
-        name += std::string(".") + yvflge(stream);
-    return yvsgmk(context, name.c_str());
+    void *name = yvsgmk(context, yvflgn(stream) ? yvflgn(stream) : "");
+    if (!name)
+        return nullptr;
+    void *joined = yvpsbt(context, name, yvflge(stream));
+    yvsgds(context, name);
+    return joined;
 }
 
 yvvl yvinie(yvmmctx *context, yvpsparser *parser)
@@ -1248,7 +1268,7 @@ yvvl yvinevp(yvinsession *session, yvnsspace *space, const char *path, yvvl prod
     pendrax::open_script_texts(session, &parser->texts, normal);
     yvvl result = yvinrs(context, space, parser, drive, directory, name, extension);
     pendrax::release_script_texts(&parser->texts);
-    yvpsfr(context, parser);
+    yvpsds(context, parser);
     return result;
 }
 

@@ -54,7 +54,7 @@ int32_t yvininit(yvinsession *session, yvin_builder builder)
     if (!record)
         return 29;
     record->session = session;
-    record->atoms = yvsymk(context, 251);
+    record->atoms = yvstmk(context, 251);
     record->functions = builder ? builder(context) : nullptr;
     record->directory = yvnsmk(context, nullptr, 251);
     record->unused = yvnsmk(context, nullptr, 349);
@@ -166,6 +166,7 @@ void yvpsrs(yvmmctx *context, yvinrecord *record)
 }
 
 yvsytable *yvinga(yvmmctx *, yvinrecord *record) { return record->atoms; }
+yvnsspace *yvingf(yvmmctx *, yvinrecord *record) { return record->functions; }
 yvnsspace *yvingn(yvmmctx *, yvinrecord *record) { return record->directory; }
 yvnsspace *yvingg(yvmmctx *, yvinrecord *record) { return record->global; }
 yvnsspace *yvingp(yvmmctx *, yvinrecord *record) { return record->product; }

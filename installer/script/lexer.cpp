@@ -368,13 +368,28 @@ yvlxlexer *yvlxmk(yvmmctx *context, yvsytable *atom_table, yvnsspace *functions,
 {
     if (!usable(context))
         return nullptr;
+    yvflstream *stream = nullptr;
+    if (yvflor(&stream, drive, directory, name, extension, 1) != 0)
+        return nullptr;
+    yvlxlexer *lexer = yvlxmks(context, atom_table, functions, variables, registering, expanding, stream);
+    if (!lexer)
+        yvflcl(stream);
+    return lexer;
+}
+
+yvlxlexer *yvlxmks(yvmmctx *context, yvsytable *atom_table, yvnsspace *functions, yvnsspace *variables,
+                   int32_t registering, int32_t expanding, yvflstream *stream)
+{
+    if (!usable(context) || !stream)
+        return nullptr;
     auto *lexer = static_cast<yvlxlexer *>(std::calloc(1, sizeof(yvlxlexer)));
     auto *cursor = static_cast<Cursor *>(std::calloc(1, sizeof(Cursor)));
-    if (!lexer || !cursor || yvflor(&lexer->stream, drive, directory, name, extension, 1) != 0) {
+    if (!lexer || !cursor) {
         std::free(cursor);
         std::free(lexer);
         return nullptr;
     }
+    lexer->stream = stream;
     lexer->cursor = cursor;
     lexer->atoms = atom_table;
     lexer->functions = functions;

@@ -148,45 +148,12 @@ symbol_list *bucket(yvmmctx *context, yvsytable *table, void *key, yvsy_hash has
     return table->lists[hash(context, key, table->buckets)];
 }
 
-void *find_key(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
-{
-    return symbol_list_find_key(context, bucket(context, table, key, hash), key, equal);
-}
-
 // The value bound to the key, and whether the key is bound at all (it may be bound to none).
 void *find_value(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal, bool &bound)
 {
     symbol_list_node *node = symbol_list_find(context, bucket(context, table, key, hash), key, equal);
     bound = node != nullptr;
     return node ? node->value : nullptr;
-}
-
-bool unbind(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
-{
-    return symbol_list_unbind(context, bucket(context, table, key, hash), key, equal, nullptr) != nullptr;
-}
-
-void walk_start(yvmmctx *context, yvsytable *table)
-{
-    if (!usable(context) || !table || !table->lists)
-        return;
-    table->walk = 0;
-    symbol_list_rewind(context, table->lists[0]);
-}
-
-void *walk_next(yvmmctx *context, yvsytable *table, bool values)
-{
-    if (!usable(context) || !table || !table->lists)
-        return nullptr;
-    for (;;) {
-        if (void *found = symbol_list_next(context, table->lists[table->walk], values))
-            return found;
-        if (++table->walk >= table->buckets) {
-            walk_start(context, table);
-            return nullptr;
-        }
-        symbol_list_rewind(context, table->lists[table->walk]);
-    }
 }
 
 // Calls visit(node) for every node that is not emptied, bucket by bucket, leaving the walk alone.
@@ -242,7 +209,7 @@ bool pendrax::disown(yvmmctx *context, yvnsspace *space, yvvl value)
 
 extern "C" {
 
-yvsytable *yvsymk(yvmmctx *context, uint32_t buckets)
+yvsytable *yvstmk(yvmmctx *context, uint32_t buckets)
 {
     if (!usable(context) || buckets == 0)
         return nullptr;
@@ -268,7 +235,7 @@ yvsytable *yvsymk(yvmmctx *context, uint32_t buckets)
     return table;
 }
 
-void yvsyds(yvmmctx *context, yvsytable *table, yvsy_destroy destroy_key, yvsy_destroy destroy_value)
+void yvstds(yvmmctx *context, yvsytable *table, yvsy_destroy destroy_key, yvsy_destroy destroy_value)
 {
     if (!usable(context) || !table)
         return;
@@ -280,15 +247,60 @@ void yvsyds(yvmmctx *context, yvsytable *table, yvsy_destroy destroy_key, yvsy_d
     std::free(table);
 }
 
-void *yvsylu(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
+void *yvstlk(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
+{
+    return symbol_list_find_key(context, bucket(context, table, key, hash), key, equal);
+}
+
+void *yvstlu(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
 {
     return symbol_list_find_value(context, bucket(context, table, key, hash), key, equal);
 }
 
-void *yvsybn(yvmmctx *context, yvsytable *table, void *key, void *value, yvsy_hash hash, yvsy_equal equal)
+void *yvstbn(yvmmctx *context, yvsytable *table, void *key, void *value, yvsy_hash hash, yvsy_equal equal,
+             yvsy_destroy destroy)
 {
-    symbol_list_node *node = symbol_list_bind(context, bucket(context, table, key, hash), key, value, equal, nullptr);
+    symbol_list_node *node = symbol_list_bind(context, bucket(context, table, key, hash), key, value, equal, destroy);
     return node ? node->key : nullptr;
+}
+
+// Atoms and variable names rest on this: equal names give one object, compared by identity.
+void *yvstin(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal, yvsy_destroy destroy)
+{
+    if (void *held = yvstlk(context, table, key, hash, equal)) {
+        if (destroy && held != key)
+            destroy(context, key);
+        return held;
+    }
+    return yvstbn(context, table, key, key, hash, equal, nullptr);
+}
+
+int32_t yvstub(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal, yvsy_destroy destroy)
+{
+    return symbol_list_unbind(context, bucket(context, table, key, hash), key, equal, destroy) != nullptr;
+}
+
+void yvstrs(yvmmctx *context, yvsytable *table)
+{
+    if (!usable(context) || !table || !table->lists)
+        return;
+    table->walk = 0;
+    symbol_list_rewind(context, table->lists[0]);
+}
+
+void *yvstyd(yvmmctx *context, yvsytable *table, int32_t values)
+{
+    if (!usable(context) || !table || !table->lists)
+        return nullptr;
+    for (;;) {
+        if (void *found = symbol_list_next(context, table->lists[table->walk], values != 0))
+            return found;
+        if (++table->walk >= table->buckets) {
+            yvstrs(context, table);
+            return nullptr;
+        }
+        symbol_list_rewind(context, table->lists[table->walk]);
+    }
 }
 
 yvnsspace *yvnsmk(yvmmctx *context, yvnsspace *parent, uint32_t buckets)
@@ -296,14 +308,14 @@ yvnsspace *yvnsmk(yvmmctx *context, yvnsspace *parent, uint32_t buckets)
     auto *space = static_cast<yvnsspace *>(std::calloc(1, sizeof(yvnsspace)));
     if (!space)
         return nullptr;
-    space->bindings = yvsymk(context, buckets);
-    space->names = yvsymk(context, buckets);
+    space->bindings = yvstmk(context, buckets);
+    space->names = yvstmk(context, buckets);
     space->owned = new (std::nothrow) owned_values;
     auto *child = parent ? static_cast<yvnschild *>(std::malloc(sizeof(yvnschild))) : nullptr;
     if (!space->bindings || !space->names || !space->owned || (parent && !child)) {
         std::free(child);
-        yvsyds(context, space->bindings, nullptr, nullptr);
-        yvsyds(context, space->names, nullptr, nullptr);
+        yvstds(context, space->bindings, nullptr, nullptr);
+        yvstds(context, space->names, nullptr, nullptr);
         delete space->owned;
         std::free(space);
         return nullptr;
@@ -320,8 +332,8 @@ void yvnspg(yvmmctx *context, yvnsspace *space, yvsy_destroy destroy_name, yvsy_
 {
     if (!live(space))
         return;
-    yvsyds(context, space->bindings, nullptr, nullptr);
-    yvsyds(context, space->names, destroy_name, nullptr);
+    yvstds(context, space->bindings, nullptr, nullptr);
+    yvstds(context, space->names, destroy_name, nullptr);
     if (owned_values *owned = space->owned) {
         // the values go in the order they came, the oldest first
         space->owned = nullptr;
@@ -375,13 +387,13 @@ void yvnsbn(yvmmctx *context, yvnsspace *space, void *variable, yvvl value)
 {
     yvnsao(context, space, value);
     if (live(space))
-        yvsybn(context, space->bindings, variable, value, identity_hash, identity_equal);
+        yvstbn(context, space->bindings, variable, value, identity_hash, identity_equal, nullptr);
 }
 
 void yvnsub(yvmmctx *context, yvnsspace *space, void *variable)
 {
     if (live(space))
-        unbind(context, space->bindings, variable, identity_hash, identity_equal);
+        yvstub(context, space->bindings, variable, identity_hash, identity_equal, nullptr);
 }
 
 int32_t yvnsao(yvmmctx *context, yvnsspace *space, yvvl value)
@@ -434,12 +446,12 @@ void *yvvrmk(yvmmctx *context, yvnsspace *space, const char *name)
     if (!fresh)
         return nullptr;
     for (yvnsspace *at = space; live(at); at = at->parent) {
-        if (void *held = find_key(context, at->names, fresh, yvsghs, yvsgsm)) {
+        if (void *held = yvstlk(context, at->names, fresh, yvsghs, yvsgsm)) {
             yvsgds(context, fresh);
             return held;
         }
     }
-    if (!yvsybn(context, space->names, fresh, fresh, yvsghs, yvsgsm)) {
+    if (!yvstbn(context, space->names, fresh, fresh, yvsghs, yvsgsm, nullptr)) {
         yvsgds(context, fresh);
         return nullptr;
     }
@@ -479,7 +491,7 @@ void *pendrax::find_variable(yvmmctx *context, yvnsspace *space, const char *nam
     void *probe = yvsgmk(context, name);
     void *found = nullptr;
     for (; probe && !found && live(space); space = space->parent)
-        found = find_key(context, space->names, probe, yvsghs, yvsgsm);
+        found = yvstlk(context, space->names, probe, yvsghs, yvsgsm);
     yvsgds(context, probe);
     return found;
 }
@@ -499,14 +511,13 @@ void *yvammk(yvmmctx *context, yvsytable *table, const char *name)
     void *fresh = yvsgmk(context, name);
     if (!fresh)
         return nullptr;
-    if (void *held = find_key(context, table, fresh, yvsghs, yvsgsm)) {
-        yvsgds(context, fresh);
-        return held;
-    }
-    if (!yvsybn(context, table, fresh, fresh, yvsghs, yvsgsm)) {
+    void *atom = yvstin(context, table, fresh, yvsghs, yvsgsm, destroy_string);
+    if (!atom) {
         yvsgds(context, fresh);
         return nullptr;
     }
+    if (atom != fresh)
+        return atom;
     return yvmhtg1(context, YVVL_ATOM, fresh, 0);
 }
 
@@ -531,12 +542,12 @@ void *yvnsgc(yvmmctx *, yvnsspace *space) { return live(space) ? space->children
 void yvnsrs(yvmmctx *context, yvnsspace *space)
 {
     if (live(space))
-        walk_start(context, space->bindings);
+        yvstrs(context, space->bindings);
 }
 
 void *yvnsyd(yvmmctx *context, yvnsspace *space, int32_t values)
 {
-    return live(space) ? walk_next(context, space->bindings, values != 0) : nullptr;
+    return live(space) ? yvstyd(context, space->bindings, values) : nullptr;
 }
 
 namespace {
@@ -609,7 +620,7 @@ int32_t yvameq(yvmmctx *, void *first, void *second)
 
 void yvamds(yvmmctx *context, yvsytable *table)
 {
-    yvsyds(context, table, destroy_string, nullptr);
+    yvstds(context, table, destroy_string, nullptr);
 }
 
 int32_t yvistt(yvmmctx *context, yvnsspace **space, const char *text, char *output, uint32_t limit,

@@ -161,11 +161,21 @@ typedef void (*yvsy_destroy)(yvmmctx *context, void *item);
 typedef struct yvsytable yvsytable;
 typedef struct yvnsspace yvnsspace;
 
-yvsytable *yvsymk(yvmmctx *context, uint32_t buckets);
-void yvsyds(yvmmctx *context, yvsytable *table, yvsy_destroy destroy_key, yvsy_destroy destroy_value);
-void *yvsylu(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal);
-// Returns the key already held (when bound) or the given key; none when memory runs out.
-void *yvsybn(yvmmctx *context, yvsytable *table, void *key, void *value, yvsy_hash hash, yvsy_equal equal);
+yvsytable *yvstmk(yvmmctx *context, uint32_t buckets);
+void yvstds(yvmmctx *context, yvsytable *table, yvsy_destroy destroy_key, yvsy_destroy destroy_value);
+void *yvstlk(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal);
+void *yvstlu(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal);
+// Returns the key already held (when bound; the given key then goes to destroy) or the given
+// key; none when memory runs out.
+void *yvstbn(yvmmctx *context, yvsytable *table, void *key, void *value, yvsy_hash hash, yvsy_equal equal,
+             yvsy_destroy destroy);
+// The stored key equal to the given one (the given key then goes to destroy), else the given
+// key entered as its own value; none when memory runs out.
+void *yvstin(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal, yvsy_destroy destroy);
+// Empties the key's entry, its stored key going to destroy; the walk passes over it.
+int32_t yvstub(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal, yvsy_destroy destroy);
+void yvstrs(yvmmctx *context, yvsytable *table);
+void *yvstyd(yvmmctx *context, yvsytable *table, int32_t values);  // values 1, keys 0; none at the end
 
 yvnsspace *yvnsmk(yvmmctx *context, yvnsspace *parent, uint32_t buckets);
 void yvnspg(yvmmctx *context, yvnsspace *name_space, yvsy_destroy destroy_name, yvsy_destroy destroy_value);
@@ -297,6 +307,9 @@ int32_t yvtivr(yvmmctx *context, void *token);  // a variable
 yvlxlexer *yvlxmk(yvmmctx *context, yvsytable *atom_table, yvnsspace *functions, yvnsspace *variables,
                   int32_t registering, int32_t expanding, const char *drive, const char *directory,
                   const char *name, const char *extension);
+// A reader over a stream already open; the reader closes it with yvlxds.
+yvlxlexer *yvlxmks(yvmmctx *context, yvsytable *atom_table, yvnsspace *functions, yvnsspace *variables,
+                   int32_t registering, int32_t expanding, yvflstream *stream);
 void yvlxds(yvmmctx *context, yvlxlexer *lexer);
 void *yvlxgt(yvmmctx *context, yvlxlexer *lexer);
 void yvlxut(yvmmctx *context, yvlxlexer *lexer);
@@ -341,6 +354,8 @@ yvfn_entry yvfnep(yvmmctx *context, yvfnfunction *function);
 void *yvfnal(yvmmctx *context, yvfnfunction *function);
 int32_t yvfnse(yvmmctx *context, yvfnfunction *first, yvfnfunction *second);
 int32_t yvfneq(yvmmctx *context, void *first, void *second);
+int32_t yvfnsn(yvmmctx *context, yvfnfunction *first, yvfnfunction *second);  // same name entry
+int32_t yvopeq(yvmmctx *context, uint32_t first, uint32_t second);  // same operator code
 uint32_t yvfnhs(yvmmctx *context, void *function, uint32_t buckets);
 yvfnfunction *yvfnlu(yvmmctx *context, yvnsspace *table, const char *name);
 void yvfntd(yvmmctx *context, yvnsspace *table);
@@ -430,6 +445,7 @@ int32_t yvinpsh(yvinsession *session);
 void yvinrp(yvmmctx *context, yvinrecord *record);
 void yvpsrs(yvmmctx *context, yvinrecord *record);
 yvsytable *yvinga(yvmmctx *context, yvinrecord *record);
+yvnsspace *yvingf(yvmmctx *context, yvinrecord *record);  // the built-in function table
 yvnsspace *yvingn(yvmmctx *context, yvinrecord *record);
 yvnsspace *yvingg(yvmmctx *context, yvinrecord *record);
 yvnsspace *yvingp(yvmmctx *context, yvinrecord *record);
@@ -456,7 +472,7 @@ yvvl yvinpp(yvmmctx *context, yvnsspace *name_space, const char *text);
 void yvinsc(yvmmctx *context, yvinrecord *record, void *path);
 
 yvpsparser *yvpsmk(yvmmctx *context, yvinrecord *record, yvnsspace *name_space, uint32_t flags);
-void yvpsfr(yvmmctx *context, yvpsparser *parser);
+void yvpsds(yvmmctx *context, yvpsparser *parser);
 yvlxlexer *yvpsgl(yvmmctx *context, yvpsparser *parser);
 yvinrecord *yvpsgi(yvmmctx *context, yvpsparser *parser);
 yvvl yvpsgr(yvmmctx *context, yvpsparser *parser);     // the product the script runs for
@@ -465,6 +481,7 @@ uint32_t yvpsgc(yvmmctx *context, yvpsparser *parser); // script option
 uint32_t yvpsga(yvmmctx *context, yvpsparser *parser);
 int32_t yvpsii(yvmmctx *context, yvpsparser *parser);
 void *yvpsbf(yvmmctx *context, yvflstream *stream);
+void *yvpsbt(yvmmctx *context, void *name, const char *extension);
 // The script's response name ("" for none), and its response keys: 1 when the key was asked
 // before, else 0 and the key is kept.
 const char *yvpsgrn(yvmmctx *context, yvpsparser *parser);

@@ -212,7 +212,7 @@ VANTREL_ENTRY(all_registrations)
     yvsdpt(path.data());
     char drive[260] = "", directory[260] = "", name[260] = "", extension[260] = "";
     yvsdup(path.data(), drive, directory, name, extension);
-    yvsytable *symbols = yvsymk(context, 7);
+    yvsytable *symbols = yvstmk(context, 7);
     yvlxlexer *lexer =
         scratch ? yvlxmk(context, record->atoms, nullptr, scratch, 0, 1, drive, directory, name, extension) : nullptr;
     void *mode = yvnmmk(context, number);
@@ -220,7 +220,7 @@ VANTREL_ENTRY(all_registrations)
     yvnmds(context, mode);
     if (lexer)
         yvlxds(context, lexer);
-    yvsyds(context, symbols, nullptr, nullptr);
+    yvstds(context, symbols, nullptr, nullptr);
     if (read != 1) {
         if (scratch)
             destroy_registrations(context, scratch);

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzScratch scratch;
     std::ofstream(scratch.file("nt.prd"), std::ios::binary).write(reinterpret_cast<const char *>(data), long(size));
     yvmmctx *context = yvmmst();
-    yvsytable *atoms = yvsymk(context, 7);
+    yvsytable *atoms = yvstmk(context, 7);
     yvnsspace *variables = yvnsmk(context, nullptr, 57);
     yvnsbn(context, variables, yvvrmk(context, variables, "V"), yvsgmk(context, "TRUE"));
     for (int expanding = 0; expanding < 2; ++expanding) {

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzScratch scratch;
     std::ofstream(scratch.file("nt.rgs"), std::ios::binary).write(reinterpret_cast<const char *>(data), long(size));
     yvmmctx *context = yvmmst();
-    yvsytable *atoms = yvsymk(context, 7);
+    yvsytable *atoms = yvstmk(context, 7);
     yvnsspace *variables = yvnsmk(context, nullptr, 57);
     void *mode = yvnmmk(context, 4);
     yvlxlexer *lexer = yvlxmk(context, atoms, nullptr, variables, 0, 1, scratch.path().c_str(), "", "nt", "rgs");

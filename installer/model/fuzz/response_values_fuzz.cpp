@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         parser = yvpsmk(session.context, session.record, yvingp(session.context, session.record), 0);
         std::atexit([] {
-            yvpsfr(session.context, parser);
+            yvpsds(session.context, parser);
             yvinds(session.context, session.record);
             yvmmds(session.context);
         });

@@ -75,6 +75,30 @@ TEST_F(Components, BidirectionalListsWalkBothWaysAndChangeWhileWalked)
         yvbids(context, l, nullptr);
 }
 
+TEST_F(Components, BidirectionalNodesLinkBothWays)
+{
+    void *a = yvbnmk(context, item(1)), *b = yvbnmk(context, item(2)), *c = yvbnmk(context, item(3));
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(yvbngn(context, a), nullptr);
+    EXPECT_EQ(yvbngp(context, a), nullptr);
+    yvbnsn(context, a, b);  // a b
+    yvbnsp(context, c, b);  // a b c
+    EXPECT_EQ(yvbngn(context, a), b);
+    EXPECT_EQ(yvbngp(context, b), a);
+    EXPECT_EQ(yvbngn(context, b), c);
+    EXPECT_EQ(yvbngp(context, c), b);
+    yvbnsn(context, c, nullptr);  // linking none sets no back link
+    EXPECT_EQ(yvbngn(context, c), nullptr);
+    EXPECT_EQ(yvbnsv(context, b, item(5)), b);
+    EXPECT_EQ(number(yvbngv(context, b)), 5);
+    EXPECT_EQ(yvbngv(context, nullptr), nullptr);
+    static std::vector<int> released;
+    released.clear();
+    for (void *node : {a, b, c})
+        yvbnds(context, node, [](yvmmctx *, void *value) { released.push_back(number(value)); });
+    EXPECT_EQ(released, (std::vector<int>{1, 5, 3}));
+}
+
 TEST_F(Components, SystemComponentTextsAreRewrittenAndExpanded)
 {
     void *system = yvscmk(context, yvnmmk(context, 1), yvnmmk(context, 2), yvnmmk(context, 0),

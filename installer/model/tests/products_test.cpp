@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         context = yvmmst();
-        atoms = yvsymk(context, 7);
+        atoms = yvstmk(context, 7);
         variables = yvnsmk(context, nullptr, 57);
     }
     void TearDown() override

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         context = yvmmst();
-        atoms = yvsymk(context, 7);
+        atoms = yvstmk(context, 7);
         mode = yvnmmk(context, 0);
     }
     void TearDown() override
@@ -217,6 +217,49 @@ TEST_F(Registrations, SamenessAndLabelOrder)
     EXPECT_EQ(dependencies(copy), dependencies(a[1]));
     yvrdds(context, copy);
     yvnsds(context, space, destroy_name, destroy);
+}
+
+TEST_F(Registrations, SettersChangeWhatIsWrittenBack)
+{
+    std::vector<void *> read = load("set", kFile);
+    ASSERT_EQ(read.size(), 3u);
+    void *hid = read[2];
+    EXPECT_EQ(yvrdgvs(context, hid), yvvlmb(context, 0));
+    EXPECT_EQ(yvrdgst(context, hid), yvvlmb(context, 1));
+    EXPECT_EQ(yvrdgvs(context, nullptr), nullptr);
+    // The setters leave the old values to the caller.
+    struct Field {
+        void *(*get)(yvmmctx *, void *);
+        void (*set)(yvmmctx *, void *, void *);
+        void *value;
+        bool number;
+    } fields[] = {
+        {yvrdgf, yvrdsf, yvsgmk(context, "hid2.ins"), false}, {yvrdgv, yvrdsv, yvsgmk(context, "1.5"), false},
+        {yvrdgi, yvrdsb, yvsgmk(context, "Hidden"), false},   {yvrdgc, yvrdsc, yvsgmk(context, "note"), false},
+        {yvrdgz, yvrdss, yvnmmk(context, 77), true},           {yvrdgid, yvrdsid, yvnmmk(context, 9), true},
+    };
+    for (Field &f : fields) {
+        void *old = f.get(context, hid);
+        f.set(context, hid, f.value);
+        EXPECT_EQ(f.get(context, hid), f.value);
+        f.number ? yvnmds(context, old) : yvsgds(context, old);
+    }
+    yvrdsvs(context, hid, yvvlmb(context, 1));
+    yvrdsst(context, hid, yvvlmb(context, 0));
+    EXPECT_EQ(yvrdgvs(context, hid), yvvlmb(context, 1));
+    EXPECT_EQ(yvrdgst(context, hid), yvvlmb(context, 0));
+    void *old_mode = yvrdgim(context, hid);
+    void *new_mode = yvnmmk(context, 2);
+    yvrdsmd(context, hid, new_mode);
+    EXPECT_EQ(yvrdgim(context, hid), new_mode);
+    yvnmds(context, old_mode);
+
+    std::string saved = save("set_out", read);
+    EXPECT_NE(saved.find("9 hid   root \"hid2.ins\" \"1.5\" \"Hidden\"  77"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"note\" false \n"), std::string::npos) << saved;
+    std::vector<void *> again = load("set_out", saved);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(columns(again[2]), columns(hid));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        yvpsfr(context, parser);
+        yvpsds(context, parser);
         yvinds(context, session.record);
         yvmmds(context);
     }

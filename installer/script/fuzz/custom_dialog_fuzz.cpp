@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (yvvltp(result) == YVVL_SIGNAL)
         yvsnds(context, result, [](yvmmctx *c, void *v) { yvvlds(c, v); });
-    yvpsfr(context, parser);
+    yvpsds(context, parser);
     yvinds(context, session.record);
     yvmmds(context);
     return 0;

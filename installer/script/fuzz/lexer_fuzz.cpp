@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzScratch scratch;
     std::ofstream(scratch.file("setup.ins"), std::ios::binary).write(reinterpret_cast<const char *>(data), long(size));
     yvmmctx *context = yvmmst();
-    yvsytable *atoms = yvsymk(context, 251);
+    yvsytable *atoms = yvstmk(context, 251);
     yvnsspace *variables = yvnsmk(context, nullptr, 349);
     yvnsspace *functions = yvnsmk(context, nullptr, 57);
     yvnsbn(context, functions, yvvrmk(context, functions, "nls"), yvsgmk(context, "nls"));

@@ -53,7 +53,7 @@ protected:
     {
         win_dialog_script_clear();
         win_refuse_creations(0);
-        yvpsfr(session.context, parser);
+        yvpsds(session.context, parser);
         yvdlgdc(session.dialogs);
         yvnlsh_Shutdown(messages);
         yvsdfm(session.last_error);

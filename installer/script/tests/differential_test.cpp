@@ -113,7 +113,7 @@ TEST(Differential, ExpressionsAgreeWithLua)
     TemporaryFolder folder{"pendrax-differential"};
     yvmmctx *context = yvmmst();
     yvinrecord record{};
-    record.atoms = yvsymk(context, 251);
+    record.atoms = yvstmk(context, 251);
     record.functions = yvnsmk(context, nullptr, 57);
     yvfnfunction *noting = yvfnmk(context, note, "note");
     yvfnaa(context, noting, yvvlmy(context));
@@ -139,7 +139,7 @@ TEST(Differential, ExpressionsAgreeWithLua)
         yvnsspace *space = yvnsmk(context, nullptr, 349);
         yvpsparser *parser = yvpsmk(context, &record, space, 1);
         EXPECT_EQ(yvinrs(context, space, parser, folder.str().c_str(), "", "exprs", "ins"), nullptr);
-        yvpsfr(context, parser);
+        yvpsds(context, parser);
         yvnsds(context, space, destroy_name, destroy);
     }
     std::ofstream(folder.file("exprs.lua"), std::ios::binary) << lua_source;

@@ -70,7 +70,7 @@ protected:
     {
         g_counter = 0;
         context = yvmmst();
-        record.atoms = yvsymk(context, 251);
+        record.atoms = yvstmk(context, 251);
         record.functions = yvnsmk(context, nullptr, 57);
         space = yvnsmk(context, nullptr, 349);
         yvvl none[] = {nullptr};
@@ -88,7 +88,7 @@ protected:
     }
     void TearDown() override
     {
-        yvpsfr(context, parser);
+        yvpsds(context, parser);
         for (yvfnfunction *function : functions)
             yvfnds(context, function);
         yvnsds(context, space, destroy_name, destroy);

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         context = yvmmst();
-        atoms = yvsymk(context, 251);
+        atoms = yvstmk(context, 251);
         variables = yvnsmk(context, nullptr, 349);
         functions = yvnsmk(context, nullptr, 57);
         yvnsbn(context, functions, yvvrmk(context, functions, "nls"), yvsgmk(context, "nls function"));

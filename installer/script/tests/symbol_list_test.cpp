@@ -99,11 +99,11 @@ TEST_F(SymbolLists, TablesFindAndWalkEveryBindingOnce)
         return uint32_t(yvsgrd(c, key)[0] - 'a') % buckets;
     };
     yvnsspace *space = yvnsmk(context, nullptr, 7);
-    yvsytable *table = yvsymk(context, 7);
+    yvsytable *table = yvstmk(context, 7);
     std::vector<void *> keys;
     for (const char *name : {"a1", "b1", "a2"}) {
         keys.push_back(yvsgmk(context, name));
-        EXPECT_EQ(yvsybn(context, table, keys.back(), keys.back(), by_letter, yvsgsm), keys.back());
+        EXPECT_EQ(yvstbn(context, table, keys.back(), keys.back(), by_letter, yvsgsm, nullptr), keys.back());
     }
     // The namespace walk goes through the same table walk over its bindings.
     for (void *key : keys)
@@ -119,17 +119,44 @@ TEST_F(SymbolLists, TablesFindAndWalkEveryBindingOnce)
         EXPECT_EQ(seen, expected);  // each binding once, then none, then the walk starts again
     }
     void *probe = yvsgmk(context, "A2");
-    EXPECT_EQ(yvsylu(context, table, probe, by_letter, yvsgsm), keys[2]);
+    EXPECT_EQ(yvstlu(context, table, probe, by_letter, yvsgsm), keys[2]);
 
     // Too many buckets for the array's 16-bit size: a table that holds and finds nothing.
-    yvsytable *huge = yvsymk(context, 16384);
+    yvsytable *huge = yvstmk(context, 16384);
     ASSERT_NE(huge, nullptr);
-    EXPECT_EQ(yvsybn(context, huge, probe, probe, yvsghs, yvsgsm), nullptr);
-    EXPECT_EQ(yvsylu(context, huge, probe, yvsghs, yvsgsm), nullptr);
-    yvsyds(context, huge, nullptr, nullptr);
+    EXPECT_EQ(yvstbn(context, huge, probe, probe, yvsghs, yvsgsm, nullptr), nullptr);
+    EXPECT_EQ(yvstlu(context, huge, probe, yvsghs, yvsgsm), nullptr);
+    yvstds(context, huge, nullptr, nullptr);
     yvsgds(context, probe);
-    yvsyds(context, table, [](yvmmctx *c, void *key) { yvsgds(c, key); }, nullptr);
+    yvstds(context, table, [](yvmmctx *c, void *key) { yvsgds(c, key); }, nullptr);
     yvnsds(context, space, [](yvmmctx *c, void *name) { yvsgds(c, name); }, nullptr);
+}
+
+TEST_F(SymbolLists, InterningKeepsTheFirstKeyAndUnbindingEmptiesTheWalk)
+{
+    yvsytable *table = yvstmk(context, 7);
+    void *first = yvsgmk(context, "default");
+    EXPECT_EQ(yvstin(context, table, first, yvsghs, same, note), first);
+    EXPECT_TRUE(destroyed.empty());
+    // Same name in another case: the stored key answers and the new one is destroyed.
+    EXPECT_EQ(yvstin(context, table, yvsgmk(context, "Default"), yvsghs, same, note), first);
+    EXPECT_EQ(destroyed, std::vector<std::string>{"Default"});
+    void *other = yvsgmk(context, "other");
+    EXPECT_EQ(yvstin(context, table, other, yvsghs, same, note), other);
+
+    void *probe = yvsgmk(context, "OTHER");
+    EXPECT_EQ(yvstlk(context, table, probe, yvsghs, same), other);
+    EXPECT_EQ(yvstub(context, table, probe, yvsghs, same, note), 1);
+    EXPECT_EQ(destroyed.back(), "other");
+    EXPECT_EQ(yvstlk(context, table, probe, yvsghs, same), nullptr);
+    EXPECT_EQ(yvstub(context, table, probe, yvsghs, same, note), 0);
+    for (int round = 0; round < 2; ++round) {
+        yvstrs(context, table);
+        EXPECT_EQ(yvstyd(context, table, 0), first);  // the emptied entry is passed over
+        EXPECT_EQ(yvstyd(context, table, 0), nullptr);
+    }
+    yvsgds(context, probe);
+    yvstds(context, table, [](yvmmctx *c, void *key) { yvsgds(c, key); }, nullptr);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         context = yvmmst();
-        atoms = yvsymk(context, 251);
+        atoms = yvstmk(context, 251);
         space = yvnsmk(context, nullptr, 349);
     }
     void TearDown() override
@@ -510,6 +510,14 @@ TEST_F(Values, FunctionsTakeTheirTypesLastFirst)
     EXPECT_EQ(yvfnlu(context, table, "move_file"), nullptr);
     EXPECT_EQ(yvfnep(context, nullptr)(context, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr), nullptr);
     EXPECT_TRUE(yvfnse(context, function, nullptr));  // no entry of its own: the same stub
+    // Two functions of one name still hold a name entry each.
+    yvfnfunction *twin = yvfnmk(context, nullptr, "Copy_File");
+    EXPECT_TRUE(yvfnsn(context, function, function));
+    EXPECT_FALSE(yvfnsn(context, function, twin));
+    EXPECT_TRUE(yvfnse(context, function, twin));
+    yvfnds(context, twin);
+    EXPECT_TRUE(yvopeq(context, YVOP_XOR, YVOP_XOR));
+    EXPECT_FALSE(yvopeq(context, YVOP_XOR, YVOP_BITXOR));
     yvfntd(context, table);
 }
 
