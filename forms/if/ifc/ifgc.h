@@ -379,7 +379,7 @@ struct ifgc {
     void (*exit_callback)();
     iffm *first_form_ref;
     iffm *second_form_ref;
-    void *timers;
+    void *ifgc_ttl;
     int32_t pending_kind, pending_code;  // the posted command
     ifksq *first_statement;            // the first statement record, kept for reuse
     ifksq *ifgc_csq;                   // the statement being built
