@@ -118,9 +118,6 @@ int32_t icrgl_unselect_row(hicgc c, icrg_group *g, int32_t row);
 int32_t icrgl_selected_row(hicgc c, icrg_group *g, int32_t n, int32_t *row);
 int32_t icrgl_reset(hicgc c, icrg_group *g);
 int32_t icrgl_empty(hicgc c, icrg_group *g);
-// The list window's names for reset and empty: the selection back to every row, or to none.
-int32_t icrgl_select_all(hicgc c, icrg_group *g);
-int32_t icrgl_select_none(hicgc c, icrg_group *g);
 // 0 and no row when none matches.
 int32_t icrg_find_row(hicgc c, icrg_group *g, int32_t column, const void *value, int32_t datatype, size_t length,
                       int32_t *row);

@@ -669,9 +669,6 @@ int32_t icrgl_empty(hicgc, icrg_group *g)
     return ICRG_OK;
 }
 
-int32_t icrgl_select_all(hicgc c, icrg_group *g) { return icrgl_reset(c, g); }
-int32_t icrgl_select_none(hicgc c, icrg_group *g) { return icrgl_empty(c, g); }
-
 // ---- lookups and deletion
 
 int32_t icrg_find_row(hicgc c, icrg_group *g, int32_t column, const void *value, int32_t datatype, size_t length,

@@ -52,7 +52,7 @@ int32_t default_selected_row(hicgc c, void *g, int32_t index, int32_t *row)
 {
     return icrgl_selected_row(c, static_cast<icrg_group *>(g), index, row);
 }
-int32_t default_select_all(hicgc c, void *g) { return icrgl_select_all(c, static_cast<icrg_group *>(g)); }
+int32_t default_select_all(hicgc c, void *g) { return icrgl_reset(c, static_cast<icrg_group *>(g)); }
 int32_t default_cell_text(hicgc c, void *g, int32_t column, int32_t row, char *buffer, size_t size)
 {
     return icrg_get_cell(c, static_cast<icrg_group *>(g), column, row, buffer, size);
@@ -62,7 +62,7 @@ int32_t default_drop_row(hicgc c, void *g, int32_t row)
 {
     return icrgl_unselect_row(c, static_cast<icrg_group *>(g), row);
 }
-int32_t default_select_none(hicgc c, void *g) { return icrgl_select_none(c, static_cast<icrg_group *>(g)); }
+int32_t default_select_none(hicgc c, void *g) { return icrgl_empty(c, static_cast<icrg_group *>(g)); }
 
 constexpr itbt_list_ops kDefaultOps{default_selected_count, default_total_count, default_selected_row,
                                     default_select_all,     default_cell_text,   default_keep_row,
