@@ -65,7 +65,7 @@ int32_t ittl_add_timer(ittl_list *list, const ittla *attributes, int32_t *id);
 int32_t ittl_change_timer(ittl_list *list, int32_t id, int32_t set_interval, int32_t interval, int32_t set_repeat,
                           int32_t repeat);
 int32_t ittl_delete_timer(ittl_list *list, int32_t id);
-int32_t ittl_stop_timer(ittl_list *list, int32_t id, int32_t current);
+int32_t ittl_reschedule_timer(ittl_list *list, int32_t id, int32_t current);
 int32_t ittl_timer_options(ittl_list *list, int32_t id, uint32_t *options);
 int32_t ittl_current_timer(ittl_list *list, const char **name, uint32_t *length);
 int32_t ittl_find_timer(ittl_list *list, const char *name, size_t length, int32_t owner, int32_t *id);

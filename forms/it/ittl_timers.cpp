@@ -3,7 +3,7 @@
 // the owner's trigger while the timer is current, then schedules it again (repeating) or
 // pops it (a one-shot timer is deleted before its trigger runs).
 // Entry points: ittl_create_timer_list, ittl_destroy_timer_list, ittl_add_timer,
-// ittl_change_timer, ittl_delete_timer, ittl_stop_timer, ittl_timer_options,
+// ittl_change_timer, ittl_delete_timer, ittl_reschedule_timer, ittl_timer_options,
 // ittl_current_timer, ittl_find_timer, ittl_timer_name, ittl_next_expired,
 // ittl_pop_current_timer, ittl_replay_timer_event, ittlft, ittl_restart_timers, ittl_expire.
 //
@@ -249,7 +249,7 @@ int32_t ittl_pop_current_timer(ittl_list *list)
     return ITTL_OK;
 }
 
-int32_t ittl_stop_timer(ittl_list *list, int32_t id, int32_t current)
+int32_t ittl_reschedule_timer(ittl_list *list, int32_t id, int32_t current)
 {
     ittlt *t = current ? (list ? list->stack : nullptr) : by_id(list, id);
     if (!t) return ITTL_NO_TIMER;
@@ -275,7 +275,7 @@ int32_t ittl_change_timer(ittl_list *list, int32_t id, int32_t set_interval, int
     }
     if (t->pflags_ittlt & ITTL_CURRENT) return ITTL_OK;
     if (t->pflags_ittlt & ITTL_QUEUED) ring_remove(list, t);
-    return ittl_stop_timer(list, id, 0);
+    return ittl_reschedule_timer(list, id, 0);
 }
 
 int32_t ittl_delete_timer(ittl_list *list, int32_t id)

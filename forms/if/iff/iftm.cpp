@@ -109,7 +109,7 @@ int32_t iftm_take_expired(pifgc c)
 
 int32_t iftm_restart_current(pifgc c, const char *name, size_t length)
 {
-    const int32_t status = ittl_stop_timer(iftm_timer_list(c), 0, 1);
+    const int32_t status = ittl_reschedule_timer(iftm_timer_list(c), 0, 1);
     IFZ_CHECK(status != ITTL_NO_TIMER, "if/iff/iftm");
     return status ? iftm_timer_error(c, status, name, length) : 0;
 }

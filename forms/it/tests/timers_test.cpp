@@ -129,8 +129,8 @@ TEST_F(Timers, ARepeatingTimerIsScheduledAgainWhileCurrent)
     ASSERT_EQ(next(), "TICK");
     advance(500);  // a one-shot toolkit timer: nothing fires until it is scheduled again
     EXPECT_EQ(fired.size(), 1u);
-    EXPECT_EQ(ittl_stop_timer(list, 0, 1), 0);
-    EXPECT_EQ(ittl_stop_timer(list, 0, 1), ITTL_NO_TIMER);
+    EXPECT_EQ(ittl_reschedule_timer(list, 0, 1), 0);
+    EXPECT_EQ(ittl_reschedule_timer(list, 0, 1), ITTL_NO_TIMER);
     advance(50);
     EXPECT_EQ(fired.size(), 2u);
 }
