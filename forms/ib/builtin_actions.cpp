@@ -238,7 +238,7 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         // The command text goes in a zero-filled block one byte longer than the text; running
         // the operator's command under the shell is the job.
         const size_t length = in[0].null ? 0 : in[0].text.size();
-        auto *command = static_cast<char *>(sif_calloc(length + 1));
+        auto *command = static_cast<char *>(sif_alloc(length + 1));
         if (!command) return 1;
         std::memset(command, 0, length + 1);
         std::memcpy(command, in[0].text.data(), length);

@@ -191,7 +191,7 @@ int32_t ibf_call_user_exit(ipgch context, const char *command, int32_t command_l
     if (!engine) return 1;
     // The exit reads zero-ended texts; the code's texts carry their lengths.
     auto copy = [](const char *text, int32_t length) {
-        auto *out = static_cast<char *>(sif_calloc(size_t(length) + 1));
+        auto *out = static_cast<char *>(sif_alloc(size_t(length) + 1));
         if (out) {
             std::memcpy(out, text, size_t(length));
             out[length] = '\0';

@@ -92,7 +92,7 @@ enum : uint32_t { IBM_MENU_FOR_FORM = 1u << 17, IBM_MENU_STARTING = 1u << 18, IB
 int32_t ibm_menu_ready(ipgch context);
 // The command text "WORD ARGUMENT;" (or "WORD ;"): a semicolon inside the argument is
 // doubled, so that the menu runtime reads it as one character of the argument and never as
-// the end of the command. Allocated with sif_calloc; none when memory is short.
+// the end of the command. Allocated with sif_alloc; none when memory is short.
 char *ibm_macro_text(ipgch context, const char *word, const char *argument, size_t length);
 void ibm_submit_macro(ipgch context, char *text, int32_t mode);
 int32_t ibm_fetch_text_arg(ipgch context, void *call, uint32_t arguments, int32_t slot, int32_t count, char **text);

@@ -54,7 +54,7 @@ char *ibm_macro_text(ipgch, const char *word, const char *argument, size_t lengt
     size_t doubled = 0;
     for (size_t i = 0; i < length; ++i) doubled += argument[i] == ';';
     const size_t word_length = std::strlen(word);
-    auto *text = static_cast<char *>(sif_calloc(word_length + length + doubled + 3));
+    auto *text = static_cast<char *>(sif_alloc(word_length + length + doubled + 3));
     if (!text) return nullptr;
     char *at = text;
     std::memcpy(at, word, word_length);
@@ -95,7 +95,7 @@ int32_t ibm_fetch_text_arg(ipgch, void *call, uint32_t arguments, int32_t slot, 
     depchget(ca, words, uint32_t(slot), DEP_MODE_IN, &q);
     const bool empty = q.null_flag || !q.text || !q.length;
     if (!empty) {
-        *text = static_cast<char *>(sif_calloc(size_t(q.length) + 1));
+        *text = static_cast<char *>(sif_alloc(size_t(q.length) + 1));
         if (*text) {
             std::memcpy(*text, q.text, q.length);
             (*text)[q.length] = '\0';

@@ -356,7 +356,7 @@ int32_t ibfrun_run_product(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *out)
     // One block: the pointer array, then the texts.
     size_t bytes = sizeof(char *) * (arguments.size() + 1);
     for (const std::string &a : arguments) bytes += a.size() + 1;
-    auto *block = static_cast<char *>(sif_calloc(bytes));
+    auto *block = static_cast<char *>(sif_alloc(bytes));
     if (!block) return fail(e, 234), 7;
     auto **vector = reinterpret_cast<char **>(block);
     char *at = block + sizeof(char *) * (arguments.size() + 1);

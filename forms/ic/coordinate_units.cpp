@@ -118,7 +118,7 @@ int32_t ic_scale_coord_ratio(hicgc, const ic_coord_system *s, int32_t value, int
 void *ic_alloc_cleared(hicgc, size_t size)
 {
     if (size == 0) return nullptr;
-    void *block = sif_calloc(size);
+    void *block = sif_alloc(size);
     if (block) std::memset(block, 0, size);
     return block;
 }

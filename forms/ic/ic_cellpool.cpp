@@ -11,7 +11,7 @@ unsigned char *cells_of(ic_cellchunk *chunk) { return reinterpret_cast<unsigned 
 
 ic_cellchunk *ic_cellpool_chunk(ic_cellpool *pool, uint32_t count)
 {
-    auto *chunk = static_cast<ic_cellchunk *>(sif_calloc(sizeof(ic_cellchunk) + size_t(count) * pool->cell_size));
+    auto *chunk = static_cast<ic_cellchunk *>(sif_alloc(sizeof(ic_cellchunk) + size_t(count) * pool->cell_size));
     if (!chunk) return nullptr;
     chunk->available = count;
     chunk->next = nullptr;
@@ -20,7 +20,7 @@ ic_cellchunk *ic_cellpool_chunk(ic_cellpool *pool, uint32_t count)
 
 ic_cellpool *ic_cellpool_create(hicgc c, uint32_t cell_size, uint32_t first_count, uint32_t later_count)
 {
-    auto *pool = static_cast<ic_cellpool *>(sif_calloc(sizeof(ic_cellpool)));
+    auto *pool = static_cast<ic_cellpool *>(sif_alloc(sizeof(ic_cellpool)));
     if (!pool) return nullptr;
     pool->host = c;
     pool->cell_size = cell_size == 0 ? 4 : (cell_size + 3) & ~3u;

@@ -26,8 +26,8 @@ std::string message_file_name(const char *facility)
 
 icstat ic_msgfile_open(hicgc c, const char *facility, size_t buffer_size, ic_msgfile **out)
 {
-    auto *handle = static_cast<ic_msgfile *>(sif_calloc(sizeof(ic_msgfile)));
-    char *buffer = handle ? static_cast<char *>(sif_calloc(buffer_size)) : nullptr;
+    auto *handle = static_cast<ic_msgfile *>(sif_alloc(sizeof(ic_msgfile)));
+    char *buffer = handle ? static_cast<char *>(sif_alloc(buffer_size)) : nullptr;
     if (!buffer) {
         sif_free(handle);
         return IC_NO_MEMORY;
@@ -102,7 +102,7 @@ void ic_locate_message_file(const char *facility, char *destination, size_t size
 
 void ic_show_message(hicgc c, uint32_t number)
 {
-    auto *block = static_cast<char *>(sif_calloc(255));
+    auto *block = static_cast<char *>(sif_alloc(255));
     if (!block) return;
     icgc_message_text(c, number, block, 255, nullptr);
     // The common alert of the headless user interface is the message box.

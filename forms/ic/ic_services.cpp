@@ -64,7 +64,7 @@ int32_t icrg_is_reserved_name(hicgc c, const char *value, size_t length)
             bool missing = false;
             const std::string text = fmc_text(c, kYes[i], &missing);
             if (missing) continue;
-            c->reserved_names[i] = static_cast<char *>(sif_calloc(text.size() + 1));
+            c->reserved_names[i] = static_cast<char *>(sif_alloc(text.size() + 1));
             if (!c->reserved_names[i]) continue;
             std::memcpy(c->reserved_names[i], text.c_str(), text.size() + 1);
         }
@@ -306,10 +306,10 @@ int32_t iczmcv_split_words(hicgc, const char *text, int32_t *count, char ***word
         }
         found.push_back(word);
     }
-    auto **out = static_cast<char **>(sif_calloc((found.size() + 1) * sizeof(char *)));
+    auto **out = static_cast<char **>(sif_alloc((found.size() + 1) * sizeof(char *)));
     if (!out) return 7;
     for (size_t i = 0; i < found.size(); ++i) {
-        out[i] = static_cast<char *>(sif_calloc(found[i].size() + 1));
+        out[i] = static_cast<char *>(sif_alloc(found[i].size() + 1));
         if (!out[i]) {
             ifz_free_words(int32_t(i), out);
             return 7;

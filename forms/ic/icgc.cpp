@@ -50,7 +50,7 @@ const int32_t *sorted_numbers()
     return order;
 }
 
-void *area_alloc(ca_context *, size_t size) { return sif_calloc(size); }
+void *area_alloc(ca_context *, size_t size) { return sif_alloc(size); }
 void *area_free(ca_context *, void *block)
 {
     sif_free(block);
@@ -73,7 +73,7 @@ void free_secret(char *&text)
 
 char *copy_part(const char *text, size_t length)
 {
-    auto *copy = static_cast<char *>(sif_calloc(length + 1));
+    auto *copy = static_cast<char *>(sif_alloc(length + 1));
     if (copy && length) std::memcpy(copy, text, length);
     return copy;
 }
@@ -103,7 +103,7 @@ int32_t iccd_config_flag(const char *name, int32_t fallback)
 
 icstat icgc_create(void *environment, hicgc *out, int32_t mode)
 {
-    auto *c = static_cast<icgc *>(sif_calloc(sizeof(icgc)));
+    auto *c = static_cast<icgc *>(sif_alloc(sizeof(icgc)));
     if (!c) return IC_NO_MEMORY;
     icstat status = IC_OK;
     auto fail = [&](icstat s) {
@@ -120,7 +120,7 @@ icstat icgc_create(void *environment, hicgc *out, int32_t mode)
         c->database_kind = kind;
     }
     if (!c->node_pool) return fail(IC_NO_MEMORY);
-    c->language_area = static_cast<ls_env *>(sif_calloc(ls_env_size()));
+    c->language_area = static_cast<ls_env *>(sif_alloc(ls_env_size()));
     if (!c->language_area) return fail(IC_NO_MEMORY);
     char setting[512] = "";
     const char *variable = mode == 1 ? "USER_NLS_LANG" : (mode == 2 || mode == 3) ? "KESTOR_NLS_LANG" : nullptr;
@@ -161,8 +161,8 @@ icstat icgc_create(void *environment, hicgc *out, int32_t mode)
     attributes.client = reinterpret_cast<uintptr_t>(c);
     c->common_area = caxcreate(&attributes);
     if (!c->common_area) return fail(IC_FAIL);
-    c->block_pool = static_cast<icgc_pool_node *>(sif_calloc(sizeof(icgc_pool_node)));
-    c->scratch = static_cast<char *>(sif_calloc(32767));
+    c->block_pool = static_cast<icgc_pool_node *>(sif_alloc(sizeof(icgc_pool_node)));
+    c->scratch = static_cast<char *>(sif_alloc(32767));
     if (!c->block_pool || !c->scratch) return fail(IC_FAIL);
     c->chart_option = 1;
     std::strcpy(c->cursor_style, "default");
@@ -210,7 +210,7 @@ void icgc_assign_flags(hicgc c, uint32_t mask, int32_t on) { on ? icgc_set_flags
 
 void *icgc_alloc(hicgc context, size_t size) { return sif_calloc_ctx(context, size); }
 void icgc_free(hicgc, void *block) { sif_free(block); }
-void *icgc_realloc_or_alloc(hicgc, void *block, size_t size) { return block ? sif_realloc(block, size) : sif_calloc(size); }
+void *icgc_realloc_or_alloc(hicgc, void *block, size_t size) { return block ? sif_realloc(block, size) : sif_alloc(size); }
 
 void *icgc_pool_alloc(hicgc c, size_t size)
 {
@@ -218,7 +218,7 @@ void *icgc_pool_alloc(hicgc c, size_t size)
         for (auto &slot : node->slots) {
             if (!(slot.state & 1)) {
                 const size_t want = size < 256 ? 256 : size;
-                slot.buffer = sif_calloc(want);
+                slot.buffer = sif_alloc(want);
                 if (!slot.buffer) return nullptr;
                 slot.size = want;
                 slot.state = 3;
@@ -231,7 +231,7 @@ void *icgc_pool_alloc(hicgc c, size_t size)
             }
         }
         if (!node->next) {
-            node->next = static_cast<icgc_pool_node *>(sif_calloc(sizeof(icgc_pool_node)));
+            node->next = static_cast<icgc_pool_node *>(sif_alloc(sizeof(icgc_pool_node)));
             if (!node->next) return nullptr;
         }
     }
@@ -266,7 +266,7 @@ icgc_text_entry *icgc_array_append(hicgc, icgc_text_array *a, size_t size)
         entry.buffer = nullptr;
     }
     if (!entry.buffer) {
-        entry.buffer = static_cast<char *>(sif_calloc(size));
+        entry.buffer = static_cast<char *>(sif_alloc(size));
         if (!entry.buffer) return nullptr;
         entry.size = size;
     }
@@ -297,12 +297,12 @@ void icgc_free_text_array(hicgc, icgc_text_array *a, int32_t all)
 void *icgc_large_buffer_take(hicgc c, size_t size)
 {
     if (!c->large_buffer) {
-        c->large_buffer = static_cast<iclb *>(sif_calloc(sizeof(iclb)));
+        c->large_buffer = static_cast<iclb *>(sif_alloc(sizeof(iclb)));
         if (!c->large_buffer) return nullptr;
     }
     IFZ_CHECK(!(c->large_buffer->iclb_flg & 1), kSource);
     sif_free(c->large_buffer->buffer);
-    c->large_buffer->buffer = sif_calloc(size);
+    c->large_buffer->buffer = sif_alloc(size);
     if (!c->large_buffer->buffer) return nullptr;
     c->large_buffer->size = size;
     c->large_buffer->iclb_flg |= 1;

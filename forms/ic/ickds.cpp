@@ -27,12 +27,12 @@ ic_dbkind *record(hicgc c) { return static_cast<ic_dbkind *>(c->database_kind); 
 
 int32_t ic_dbkind_create(hicgc, ic_dbkind **out)
 {
-    auto *r = static_cast<ic_dbkind *>(sif_calloc(sizeof(ic_dbkind)));
+    auto *r = static_cast<ic_dbkind *>(sif_alloc(sizeof(ic_dbkind)));
     if (!r)
         return 1;
     std::memset(r, 0, sizeof *r);
     r->kind = IC_DBKIND_NONE;
-    r->buffer = static_cast<char *>(sif_calloc(1024));
+    r->buffer = static_cast<char *>(sif_alloc(1024));
     r->buffer_size = r->buffer ? 1024 : 0;
     *out = r;
     return 0;
@@ -54,7 +54,7 @@ int32_t ic_dbkind_set(hicgc c, const char *name, size_t name_size, int32_t kind)
         return 0;
     if (name_size > 0) {
         if (r->name_size < name_size) {
-            char *grown = static_cast<char *>(sif_calloc(name_size));
+            char *grown = static_cast<char *>(sif_alloc(name_size));
             if (!grown)
                 return 0;
             if (r->name_size) sif_free(r->name);

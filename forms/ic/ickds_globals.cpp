@@ -81,7 +81,7 @@ int32_t ickds_set_global(pifgc c, const char *name, size_t length, const char *v
     ickds_global *g = nullptr;
     const bool created = ickds_find_global(c, name, length, &g) != 0;
     if (created) {
-        g = static_cast<ickds_global *>(sif_calloc(sizeof(ickds_global)));
+        g = static_cast<ickds_global *>(sif_alloc(sizeof(ickds_global)));
         if (!g) {
             note_failure(c);
             return 1;
@@ -93,7 +93,7 @@ int32_t ickds_set_global(pifgc c, const char *name, size_t length, const char *v
         if (c->globals) c->globals->previous = g;
         c->globals = g;
     }
-    auto *copy = static_cast<char *>(sif_calloc(value_length + 1));
+    auto *copy = static_cast<char *>(sif_alloc(value_length + 1));
     if (!copy) {
         if (created) unlink_and_free(c, g);
         note_failure(c);

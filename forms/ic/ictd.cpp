@@ -55,7 +55,7 @@ const char *cached(hicgc c, int32_t type, int32_t index)
             texts = w + " HH24:MI[:SS]" + '\0' + "FXFM" + w + " HH24:MI" + '\0' + "FXFM" + display + '\0' +
                     display + '\0' + display.substr(2) + '\0';
         }
-        block = static_cast<char *>(sif_calloc(texts.size()));
+        block = static_cast<char *>(sif_alloc(texts.size()));
         if (!block)
             return nullptr;
         std::memcpy(block, texts.data(), texts.size());

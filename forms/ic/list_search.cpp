@@ -32,7 +32,7 @@ int32_t grow(ifkr_pattern *p, size_t steps, size_t positions)
     text = (text + 3) / 4 * 4;
     size_t stack = text / 2;
     stack = (stack / 4 | 1) * 4;
-    auto *block = static_cast<uint32_t *>(sif_calloc(text + stack));
+    auto *block = static_cast<uint32_t *>(sif_alloc(text + stack));
     if (!block) return 7;
     if (p->characters) {
         std::memcpy(block, p->characters, text_bytes);
@@ -60,7 +60,7 @@ void refilter(ifkr_pattern *p, int32_t length, ifkr_next_candidate next, ifkr_re
 
 ifkr_pattern *ifkr_new_pattern()
 {
-    auto *p = static_cast<ifkr_pattern *>(sif_calloc(sizeof(ifkr_pattern)));
+    auto *p = static_cast<ifkr_pattern *>(sif_alloc(sizeof(ifkr_pattern)));
     return p;
 }
 

@@ -22,7 +22,7 @@ char *field_text(ut_context *tk, ui_view *field)
     char *copy = nullptr;
     if (a.value.text && a.value.length != 0) {
         const size_t n = a.value.length < 0 ? std::strlen(a.value.text) : size_t(a.value.length);
-        copy = static_cast<char *>(sif_calloc(n + 1));
+        copy = static_cast<char *>(sif_alloc(n + 1));
         if (copy) std::memcpy(copy, a.value.text, n);
     }
     uifif(tk, &a);
@@ -77,7 +77,7 @@ int32_t icdlg_logon_create(hicgc c, const icdlg_logon_request *request, icdlg_lo
     *out = nullptr;
     ut_context *tk = c->application;
     if (!tk) return 1;
-    auto *d = static_cast<icdlg_logon *>(sif_calloc(sizeof(icdlg_logon)));
+    auto *d = static_cast<icdlg_logon *>(sif_alloc(sizeof(icdlg_logon)));
     if (!d) return 7;
     d->context = c;
     d->flags = request->flags;

@@ -185,10 +185,10 @@ icrg_column *iccd_new_column_node(hicgc c, const char *name, size_t name_length,
                                   uint16_t width, uint16_t further)
 {
     if (name_length > 127) return nullptr;
-    auto *node = static_cast<icrg_column *>(sif_calloc(sizeof(icrg_column)));
+    auto *node = static_cast<icrg_column *>(sif_alloc(sizeof(icrg_column)));
     if (!node) return nullptr;
     std::memset(node, 0, sizeof *node);
-    node->name = static_cast<char *>(sif_calloc(name_length + 1));
+    node->name = static_cast<char *>(sif_alloc(name_length + 1));
     if (!node->name) {
         sif_free(node);
         return nullptr;
@@ -213,11 +213,11 @@ void iccd_free_column_node(hicgc, icrg_column *node)
 int32_t icrg_create(hicgc c, const char *name, size_t length, icrg_group **out)
 {
     *out = nullptr;
-    auto *g = static_cast<icrg_group *>(sif_calloc(sizeof(icrg_group)));
+    auto *g = static_cast<icrg_group *>(sif_alloc(sizeof(icrg_group)));
     if (!g) return ICRG_NO_MEMORY;
     std::memset(g, 0, sizeof *g);
     if (length > 255) length = 255;
-    g->name = static_cast<char *>(sif_calloc(length + 1));
+    g->name = static_cast<char *>(sif_alloc(length + 1));
     if (!g->name) {
         sif_free(g);
         return ICRG_NO_MEMORY;
@@ -409,7 +409,7 @@ int32_t icrg_set_cell_text(hicgc c, icrg_group *g, int32_t column, int32_t row, 
         std::memset(cell, 0, size_t(col->width) + 2);
         return ICRG_OK;
     }
-    auto *scratch = static_cast<uint8_t *>(sif_calloc(col->width));
+    auto *scratch = static_cast<uint8_t *>(sif_alloc(col->width));
     if (!scratch) return ICRG_NO_MEMORY;
     const int32_t got =
         ict_call_parse(c, icrg_conversion_type(col->datatype), text, long(length), scratch, col->width, nullptr, 0);

@@ -89,7 +89,7 @@ void icrg_analyse_query(hicgc c, const char *text, size_t length, int32_t *where
 
 int32_t icrgf_set_query(hicgc c, icrg_group *g, const char *text, size_t length)
 {
-    auto *copy = static_cast<char *>(sif_calloc(length + 1));
+    auto *copy = static_cast<char *>(sif_alloc(length + 1));
     if (!copy) return ICRG_NO_MEMORY;
     if (length) std::memcpy(copy, text, length);
     copy[length] = '\0';
@@ -148,7 +148,7 @@ int32_t icrg_create_from_query(hicgc c, const char *name, size_t name_length, ic
                                size_t length)
 {
     *out = nullptr;
-    auto *work = static_cast<char *>(sif_calloc(length + 1));
+    auto *work = static_cast<char *>(sif_alloc(length + 1));
     if (!work) return ICRG_NO_MEMORY;
     std::memcpy(work, text, length);
     work[length] = '\0';
@@ -161,9 +161,9 @@ int32_t icrg_create_from_query(hicgc c, const char *name, size_t name_length, ic
     n = std::strlen(work);
     // The kept text is the normalised one; the cursor runs the copy with numbered binds, which
     // may be longer than the names they replace.
-    auto *kept = static_cast<char *>(sif_calloc(n + 1));
+    auto *kept = static_cast<char *>(sif_alloc(n + 1));
     const size_t capacity = n * 2 + 16;
-    auto *numbered = static_cast<char *>(sif_calloc(capacity));
+    auto *numbered = static_cast<char *>(sif_alloc(capacity));
     if (!kept || !numbered) {
         sif_free(work), sif_free(kept), sif_free(numbered);
         return ICRG_NO_MEMORY;

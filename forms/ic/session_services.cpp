@@ -24,7 +24,7 @@ void clear_text(char *&text)
 icv_error_record *record_of(hicgc c)
 {
     if (!c->db_error) {
-        c->db_error = static_cast<icv_error_record *>(sif_calloc(sizeof(icv_error_record)));
+        c->db_error = static_cast<icv_error_record *>(sif_alloc(sizeof(icv_error_record)));
         if (c->db_error) std::memset(c->db_error, 0, sizeof *c->db_error);
     }
     return c->db_error;
@@ -72,8 +72,8 @@ int32_t iczlog_logon_dialog(hicgc c, char **user, char **password, uint32_t)
         if (at + 1 < u.size()) p += "@" + u.substr(at + 1);
         u.resize(at);
     }
-    *user = static_cast<char *>(sif_calloc(u.size() + 1));
-    *password = static_cast<char *>(sif_calloc(p.size() + 1));
+    *user = static_cast<char *>(sif_alloc(u.size() + 1));
+    *password = static_cast<char *>(sif_alloc(p.size() + 1));
     if (!*user || !*password) {
         sif_free(*user);
         sif_free(*password);

@@ -55,7 +55,7 @@ char *copy_text(const char *text)
 {
     if (!text) return nullptr;
     const size_t n = std::strlen(text);
-    auto *copy = static_cast<char *>(sif_calloc(n + 1));
+    auto *copy = static_cast<char *>(sif_alloc(n + 1));
     if (copy) std::memcpy(copy, text, n + 1);
     return copy;
 }

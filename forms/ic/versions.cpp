@@ -182,7 +182,7 @@ int32_t iczmcv_split_words(const char *text, int32_t *count, char ***words)
     for (size_t i = 0; i <= length; ++i)
         if (!separator(text[i]) && (i == 0 || separator(text[i - 1]))) ++n;
     if (n == 0) return 0;
-    auto **array = static_cast<char **>(sif_calloc(sizeof(char *) * size_t(n)));
+    auto **array = static_cast<char **>(sif_alloc(sizeof(char *) * size_t(n)));
     if (!array) return 1;
     int32_t k = 0;
     for (size_t i = 0; i <= length;) {
@@ -192,7 +192,7 @@ int32_t iczmcv_split_words(const char *text, int32_t *count, char ***words)
         }
         size_t j = i;
         while (!separator(text[j])) ++j;
-        array[k] = static_cast<char *>(sif_calloc(j - i + 1));
+        array[k] = static_cast<char *>(sif_alloc(j - i + 1));
         if (!array[k]) {
             iczmcv_free_words(array, k);
             return 1;

@@ -50,9 +50,9 @@ namespace {
 ifzgch_page *new_page(uint32_t capacity)
 {
     if (capacity > IFZGCH_PAGE_MOST) capacity = IFZGCH_PAGE_MOST;
-    auto *page = static_cast<ifzgch_page *>(sif_calloc(sizeof(ifzgch_page)));
+    auto *page = static_cast<ifzgch_page *>(sif_alloc(sizeof(ifzgch_page)));
     if (!page) return nullptr;
-    page->data = static_cast<unsigned char *>(sif_calloc(capacity ? capacity : 4));
+    page->data = static_cast<unsigned char *>(sif_alloc(capacity ? capacity : 4));
     if (!page->data) {
         sif_free(page);
         return nullptr;
@@ -108,7 +108,7 @@ bool write_pages(FILE *f, const ifzgch_arena *arena)
 
 int32_t ifzgch_arena_create(ifzgch_arena *ring, uint32_t first_page, uint32_t growth_page, ifzgch_arena **out)
 {
-    auto *arena = static_cast<ifzgch_arena *>(sif_calloc(sizeof(ifzgch_arena)));
+    auto *arena = static_cast<ifzgch_arena *>(sif_alloc(sizeof(ifzgch_arena)));
     if (!arena) return 7;
     arena->growth = growth_page;
     arena->first = arena->last = new_page(first_page);

@@ -38,7 +38,7 @@ int32_t replace_clause(pifgc c, const char *&clause, const char *text, size_t le
     const size_t k = std::strlen(keyword);
     if (folded.size() > k && ics_compare(c->common, folded.data(), k, keyword, k, 1) == 0) folded.erase(0, k);
     if (folded.empty()) return 0;
-    auto *kept = static_cast<char *>(sif_calloc(folded.size() + 1));
+    auto *kept = static_cast<char *>(sif_alloc(folded.size() + 1));
     if (!kept) return ifzmsg_issue(c, 61), 2;
     std::memcpy(kept, folded.c_str(), folded.size() + 1);
     clause = kept;

@@ -110,7 +110,7 @@ void imzlts_set_session_value(ipgch language, void *settings, int32_t value)
 
 imzlts_exec_record *imzlts_new_exec_record(ipgch language)
 {
-    auto *record = static_cast<imzlts_exec_record *>(sif_calloc(sizeof(imzlts_exec_record)));
+    auto *record = static_cast<imzlts_exec_record *>(sif_alloc(sizeof(imzlts_exec_record)));
     if (!record) return nullptr;
     std::memset(record, 0, sizeof *record);
     record->session = language ? language->session_context : nullptr;

@@ -45,9 +45,9 @@ std::string upper(const char *name)
 ipfbv_bind_block *runtime_table(ipfbv_form_code *code)
 {
     if (code->runtime_table) return code->runtime_table;
-    auto *b = static_cast<ipfbv_bind_block *>(sif_calloc(sizeof(ipfbv_bind_block)));
+    auto *b = static_cast<ipfbv_bind_block *>(sif_alloc(sizeof(ipfbv_bind_block)));
     if (!b) return nullptr;
-    b->rows = static_cast<ipfbv_bind_row *>(sif_calloc(kRunTimeRows * sizeof(ipfbv_bind_row)));
+    b->rows = static_cast<ipfbv_bind_row *>(sif_alloc(kRunTimeRows * sizeof(ipfbv_bind_row)));
     if (!b->rows) {
         sif_free(b);
         return nullptr;
@@ -181,7 +181,7 @@ int32_t find_name(ca_context *ca, dep_session *, uintptr_t data, const char *nam
         return kNoSuchName;
     }
     // The name goes with the row: the engine reads the variable by it.
-    auto *copy = static_cast<char *>(sif_calloc(t.name.size() + 1));
+    auto *copy = static_cast<char *>(sif_alloc(t.name.size() + 1));
     if (!copy) return kNoSuchName;
     std::memcpy(copy, t.name.c_str(), t.name.size());
     copy[t.name.size()] = '\0';
@@ -290,7 +290,7 @@ int32_t ipfbv_read_bind(ca_context *ca, dep_session *, uintptr_t data, int32_t n
     if (text_length > size_t(row->maximum)) text_length = size_t(row->maximum);
     // The value follows the name in the row's buffer, made once at its largest.
     if (row->value.indicator == 1) {
-        auto *buffer = static_cast<char *>(sif_calloc(name_length + 1 + size_t(row->maximum) + 1));
+        auto *buffer = static_cast<char *>(sif_alloc(name_length + 1 + size_t(row->maximum) + 1));
         if (!buffer) {
             caxer0push(ca, DEPCB_ERR_NUMBER);
             return kNoSuchBind;
@@ -351,7 +351,7 @@ int32_t ipfbv_bind_buffer(void *context, int32_t number, char **buffer, int32_t 
     // The value's room follows the name, made at its largest on first use.
     const size_t name_length = std::strlen(row->value.buffer);
     if (row->value.indicator == 1) {
-        auto *made = static_cast<char *>(sif_calloc(name_length + 1 + size_t(row->maximum) + 1));
+        auto *made = static_cast<char *>(sif_alloc(name_length + 1 + size_t(row->maximum) + 1));
         if (!made) return 1;
         std::memcpy(made, row->value.buffer, name_length + 1);
         sif_free(row->value.buffer);
@@ -470,7 +470,7 @@ int32_t ipfbv_debug_bind_lookup(dep_session *session, int32_t (*next)(void *word
         ifzmsg_issue(engine, kTooManyRow, scanned.c_str());
         return kUnresolved;
     }
-    char *copy = static_cast<char *>(sif_calloc(t.name.size() + 1));
+    char *copy = static_cast<char *>(sif_alloc(t.name.size() + 1));
     if (!copy) return kUnresolved;
     std::memcpy(copy, t.name.c_str(), t.name.size() + 1);
     ipfbv_bind_row &row = table->rows[table->cumulative++];
@@ -497,7 +497,7 @@ int32_t ipfbv_own_row_names(ipfbv_bind_block *first)
             ipfbv_bind_row &row = b->rows[i];
             const char *name = row.kind == IPFBV_BIND_SYSTEM ? "" : static_cast<const char *>(row.target);
             const size_t n = name ? std::strlen(name) : 0;
-            auto *copy = static_cast<char *>(sif_calloc(n + 1));
+            auto *copy = static_cast<char *>(sif_alloc(n + 1));
             if (!copy) return 7;
             if (n) std::memcpy(copy, name, n);
             copy[n] = '\0';
@@ -572,7 +572,7 @@ int32_t ipmgba_read_bind(ca_context *ca, dep_session *, uintptr_t data, int32_t 
     if (!text) text_length = 0;
     if (text_length > size_t(row->maximum)) text_length = size_t(row->maximum);
     if (row->value.indicator == 1) {
-        auto *buffer = static_cast<char *>(sif_calloc(name_length + 1 + size_t(row->maximum) + 1));
+        auto *buffer = static_cast<char *>(sif_alloc(name_length + 1 + size_t(row->maximum) + 1));
         if (!buffer) {
             caxer0push(ca, DEPCB_ERR_NUMBER);
             return kNoSuchBind;

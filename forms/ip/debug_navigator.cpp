@@ -22,7 +22,7 @@ enum : uint32_t { kDeleted = 32786, kEdited = 32788 };
 char *copy_of(const char *text)
 {
     const size_t n = text ? std::strlen(text) : 0;
-    auto *copy = static_cast<char *>(sif_calloc(n + 1));
+    auto *copy = static_cast<char *>(sif_alloc(n + 1));
     if (copy) {
         if (n) std::memcpy(copy, text, n);
         copy[n] = '\0';
@@ -175,7 +175,7 @@ ipdb_nav_list *list_of(ipdb_navigator *nav, uintptr_t list)
 
 ipdb_nav_node *ipdb_nav_new_node(int32_t kind, const char *name, const char *value, const char *key)
 {
-    auto *d = static_cast<ipdb_nav_node *>(sif_calloc(sizeof(ipdb_nav_node)));
+    auto *d = static_cast<ipdb_nav_node *>(sif_alloc(sizeof(ipdb_nav_node)));
     if (!d) return nullptr;
     *d = {};
     d->kind = kind;

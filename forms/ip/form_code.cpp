@@ -39,7 +39,7 @@ bool holds_code(const iffm *form)
 
 char *copy_text(const std::string &text)
 {
-    auto *copy = static_cast<char *>(sif_calloc(text.size() + 1));
+    auto *copy = static_cast<char *>(sif_alloc(text.size() + 1));
     if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
 }
@@ -90,7 +90,7 @@ int32_t ipfbv_start_form_code(void *language, pifgc engine, iffm *form)
     auto *c = static_cast<ipgch>(language);
     if (!c || !form || form->code || !holds_code(form)) return 0;
     if (ipfbv_start_form_session(c, engine, (c->flags & IPGC_SESSION) ? 0 : 1)) return kSessionFailed;
-    auto *code = static_cast<ipfbv_form_code *>(sif_calloc(sizeof(ipfbv_form_code)));
+    auto *code = static_cast<ipfbv_form_code *>(sif_alloc(sizeof(ipfbv_form_code)));
     if (!code) return 7;
     *code = {};
     code->module = form->runtime && form->runtime->module_name ? form->runtime->module_name : form->name;
@@ -127,7 +127,7 @@ int32_t ipfbv_decode_trigger_entry(void *language, iffm *form, ifzmac_trigger_en
 {
     auto *c = static_cast<ipgch>(language);
     if (!c || !form || !form->code || !entry->encoded || entry->code) return 0;
-    auto *t = static_cast<ipfbv_trigger *>(sif_calloc(sizeof(ipfbv_trigger)));
+    auto *t = static_cast<ipfbv_trigger *>(sif_alloc(sizeof(ipfbv_trigger)));
     if (!t) return 7;
     *t = {};
     auto *engine = static_cast<pifgc>(c->form);

@@ -58,7 +58,7 @@ void **pointer_of(ipgch c, int32_t code)
 
 int32_t ipgc_create(void **out, hicgc services)
 {
-    auto *c = static_cast<ipgch>(sif_calloc(sizeof(ipgc_context)));
+    auto *c = static_cast<ipgch>(sif_alloc(sizeof(ipgc_context)));
     if (!c) return IPGC_NO_MEMORY;
     c->type = IPGC_TYPE;
     c->reserved = 0;
@@ -126,14 +126,14 @@ void ipgc_set_pointer(ipgch c, int32_t code, void *value)
 int32_t iprl_set_application_libraries(ipgch c, const char *list)
 {
     if (!list || !*list) return 0;
-    auto **names = static_cast<char **>(sif_calloc(11 * sizeof(char *)));
+    auto **names = static_cast<char **>(sif_alloc(11 * sizeof(char *)));
     if (!names) return IPGC_NO_MEMORY;
     size_t count = 0;
     for (const char *p = list; *p && count < 10;) {
         const char *end = std::strchr(p, ';');
         const size_t n = end ? size_t(end - p) : std::strlen(p);
         if (n) {
-            auto *name = static_cast<char *>(sif_calloc(n + 1));
+            auto *name = static_cast<char *>(sif_alloc(n + 1));
             if (!name) {
                 for (size_t i = 0; i < count; ++i) sif_free(names[i]);
                 sif_free(names);

@@ -33,7 +33,7 @@ std::string library_name(const std::string &path)
 char *error_text(ipgch c)
 {
     if (caxernerrors(area_of(c)) <= 0) return nullptr;
-    auto *text = static_cast<char *>(sif_calloc(IPRL_ERROR_TEXT));
+    auto *text = static_cast<char *>(sif_alloc(IPRL_ERROR_TEXT));
     if (!text) return nullptr;
     imzlts_report_library_errors(area_of(c), session_of(c), 0, text, IPRL_ERROR_TEXT);
     return text;

@@ -36,7 +36,7 @@ int32_t ifzgch_runtime_version_texts(void *context, char *buffer, int32_t, const
 
 ifzgch_session *ifzgch_new_session_record(ipgch c)
 {
-    auto *r = static_cast<ifzgch_session *>(sif_calloc(sizeof(ifzgch_session)));
+    auto *r = static_cast<ifzgch_session *>(sif_alloc(sizeof(ifzgch_session)));
     if (!r) return nullptr;
     r->flags = 1;
     r->common_area = c->common_area;
@@ -60,10 +60,10 @@ void ifzgch_free_session_record(ipgch, ifzgch_session *record)
 
 iprl_unit_table *iprl_new_unit_table(ipgch)
 {
-    auto *t = static_cast<iprl_unit_table *>(sif_calloc(sizeof(iprl_unit_table)));
+    auto *t = static_cast<iprl_unit_table *>(sif_alloc(sizeof(iprl_unit_table)));
     if (!t) return nullptr;
     t->capacity = IPRL_OPEN_LIBRARIES;
-    t->names = static_cast<char *>(sif_calloc(1024));
+    t->names = static_cast<char *>(sif_alloc(1024));
     if (!t->names) {
         sif_free(t);
         return nullptr;
@@ -86,7 +86,7 @@ int32_t imgc_menu_context_size() { return IMGC_SIZE; }
 
 int32_t imgc_new_menu_context(imgc_context **out, void *allocation)
 {
-    auto *m = static_cast<imgc_context *>(sif_calloc(IMGC_SIZE));
+    auto *m = static_cast<imgc_context *>(sif_alloc(IMGC_SIZE));
     if (!m) return 1;
     m->allocation = allocation;
     *out = m;

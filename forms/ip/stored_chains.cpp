@@ -69,7 +69,7 @@ int32_t iprl_relocate_chain(uint32_t head, const sif_image *image, iprl_library 
         if (!record_at(image, link, 16, &record)) break;
         if (!record) return 0;
         if (++count > limit) break;
-        auto *library = static_cast<iprl_library *>(sif_calloc(sizeof(iprl_library)));
+        auto *library = static_cast<iprl_library *>(sif_alloc(sizeof(iprl_library)));
         if (!library) break;
         *tail = library;
         tail = &library->next;
@@ -104,7 +104,7 @@ int32_t ipfbv_relocate_nested_chain(uint32_t head, const sif_image *image, ipfbv
         if (!record_at(image, link, 16, &record)) break;
         if (!record) return 0;
         if (++count > limit) break;
-        auto *unit = static_cast<ipfbv_program_unit *>(sif_calloc(sizeof(ipfbv_program_unit)));
+        auto *unit = static_cast<ipfbv_program_unit *>(sif_alloc(sizeof(ipfbv_program_unit)));
         if (!unit) break;
         *tail = unit;
         tail = &unit->next;
@@ -135,13 +135,13 @@ int32_t ipfbv_relocate_table_chain(uint32_t first, const sif_image *image, ipfbv
         if (rows < 1 || rows > IPFBV_BLOCK_ROWS || size_t(cumulative) > limit) break;
         const unsigned char *stored;
         if (!record_at(image, word(block, 1), uint32_t(rows) * 28, &stored) || !stored) break;
-        auto *b = static_cast<ipfbv_bind_block *>(sif_calloc(sizeof(ipfbv_bind_block)));
+        auto *b = static_cast<ipfbv_bind_block *>(sif_alloc(sizeof(ipfbv_bind_block)));
         if (!b) break;
         *tail = b;
         tail = &b->next;
         b->cumulative = int32_t(cumulative);
         b->highest = int32_t(word(block, 2));
-        b->rows = static_cast<ipfbv_bind_row *>(sif_calloc(size_t(rows) * sizeof(ipfbv_bind_row)));
+        b->rows = static_cast<ipfbv_bind_row *>(sif_alloc(size_t(rows) * sizeof(ipfbv_bind_row)));
         if (!b->rows) break;
         bool good = true;
         for (int64_t i = 0; i < rows && good; ++i) {

@@ -47,7 +47,7 @@ constexpr error_row kErrors[] = {{0, "None"},
 int32_t fail(irm_context *c, uint32_t code, int line)
 {
     c->error = code;
-    if (!c->error_text) c->error_text = static_cast<char *>(sif_calloc(256));
+    if (!c->error_text) c->error_text = static_cast<char *>(sif_alloc(256));
     if (c->error_text) {
         const char *text = kErrors[std::size(kErrors) - 1].text;
         for (const error_row &row : kErrors)
@@ -199,7 +199,7 @@ bool behind_place(irm_context *c, int64_t position, size_t count, unsigned char 
         if (uint64_t(position) + count <= c->written) return true;
         if (!flush_behind(c)) return false;
         if (uint64_t(position) < c->written || count > kBehind) return true;
-        if (!c->behind && !(c->behind = static_cast<unsigned char *>(sif_calloc(kBehind)))) return true;
+        if (!c->behind && !(c->behind = static_cast<unsigned char *>(sif_alloc(kBehind)))) return true;
         c->behind_at = position;
         c->behind_length = 0;
     }
@@ -552,7 +552,7 @@ bool read_image(irm_group *g, irmrh *r)
     irm_context *c = g->context;
     std::vector<unsigned char> slot(g->slot_size);
     if (!read_at(c, r->position, slot.data(), slot.size())) return false;
-    auto *image = static_cast<unsigned char *>(sif_calloc(image_size(g)));
+    auto *image = static_cast<unsigned char *>(sif_alloc(image_size(g)));
     if (!image) return IRM_FAIL(c, IRM_NO_MEMORY), false;
     std::memcpy(image, slot.data(), g->fixed);
     std::vector<unsigned char> first = slot;
@@ -583,7 +583,7 @@ bool read_image(irm_group *g, irmrh *r)
         const unsigned char *data = slot.data() + offset;
         offset += length;
         if (!(d.storage & 1)) {
-            v.address = sif_calloc(length);
+            v.address = sif_alloc(length);
             if (!v.address) {
                 ok = IRM_FAIL(c, IRM_NO_MEMORY) == 0;
                 break;
@@ -607,7 +607,7 @@ bool read_image(irm_group *g, irmrh *r)
                 ok = IRM_FAIL(c, IRM_DISK) == 0;
                 break;
             }
-            v.address = sif_calloc(own);
+            v.address = sif_alloc(own);
             if (!v.address) {
                 ok = IRM_FAIL(c, IRM_NO_MEMORY) == 0;
                 break;
@@ -631,7 +631,7 @@ bool read_image(irm_group *g, irmrh *r)
             continue;
         }
         if (d.storage & 2) {
-            auto *list = static_cast<irm_piece *>(sif_calloc((chunks.size() + 1) * sizeof(irm_piece)));
+            auto *list = static_cast<irm_piece *>(sif_alloc((chunks.size() + 1) * sizeof(irm_piece)));
             if (!list) {
                 ok = IRM_FAIL(c, IRM_NO_MEMORY) == 0;
                 break;
@@ -639,7 +639,7 @@ bool read_image(irm_group *g, irmrh *r)
             v.address = list;
             v.length = uint32_t((chunks.size() + 1) * sizeof(irm_piece));
             for (size_t i = 0; ok && i < chunks.size(); ++i) {
-                list[i].address = sif_calloc(chunks[i].first);
+                list[i].address = sif_alloc(chunks[i].first);
                 ok = list[i].address && read_at(c, chunks[i].second, list[i].address, chunks[i].first);
                 if (list[i].address) list[i].length = chunks[i].first;
                 chunk_slots.emplace_back(d.chunk_group, chunks[i].second);
@@ -647,7 +647,7 @@ bool read_image(irm_group *g, irmrh *r)
         } else {
             uint64_t total = 0;
             for (auto &chunk : chunks) total += chunk.first;
-            auto *buffer = static_cast<unsigned char *>(sif_calloc(size_t(total)));
+            auto *buffer = static_cast<unsigned char *>(sif_alloc(size_t(total)));
             if (!buffer) {
                 ok = IRM_FAIL(c, IRM_NO_MEMORY) == 0;
                 break;
@@ -685,8 +685,8 @@ bool bring_in(irm_group *g, irmrh *r)
 
 irm_group *new_group(irm_context *c, uint16_t cache, const irmf *columns, uint16_t count, uint32_t fixed)
 {
-    auto *g = static_cast<irm_group *>(sif_calloc(sizeof(irm_group)));
-    auto *descriptors = g ? static_cast<irmcdf *>(sif_calloc(sizeof(irmcdf) * count)) : nullptr;
+    auto *g = static_cast<irm_group *>(sif_alloc(sizeof(irm_group)));
+    auto *descriptors = g ? static_cast<irmcdf *>(sif_alloc(sizeof(irmcdf) * count)) : nullptr;
     if (!descriptors) {
         sif_free(g);
         IRM_FAIL(c, IRM_NO_MEMORY);
@@ -749,7 +749,7 @@ irmrh *new_handle(irm_context *c)
         return r;
     }
     if (c->handles_left == 0) {
-        auto *block = static_cast<handle_block *>(sif_calloc(sizeof(handle_block)));
+        auto *block = static_cast<handle_block *>(sif_alloc(sizeof(handle_block)));
         if (!block) return IRM_FAIL(c, IRM_NO_MEMORY), nullptr;
         block->next = static_cast<handle_block *>(c->handle_blocks);
         c->handle_blocks = block;
@@ -787,7 +787,7 @@ int32_t irm_flush(irm_context *c) { return flush_behind(c) ? 0 : -1; }
 
 irm_context *irmini(hicgc services, uint32_t *failure)
 {
-    auto *c = static_cast<irm_context *>(sif_calloc(sizeof(irm_context)));
+    auto *c = static_cast<irm_context *>(sif_alloc(sizeof(irm_context)));
     if (!c) {
         if (failure) *failure = IRM_NO_MEMORY;
         return nullptr;
@@ -862,7 +862,7 @@ irmrh *irmrcr(irm_group *g)
     if (!make_room(g)) return nullptr;
     irmrh *r = new_handle(c);
     if (!r) return nullptr;
-    r->image = static_cast<unsigned char *>(sif_calloc(image_size(g)));
+    r->image = static_cast<unsigned char *>(sif_alloc(image_size(g)));
     if (!r->image) {
         push_front(c->spare, r);
         return IRM_FAIL(c, IRM_NO_MEMORY), nullptr;
@@ -965,14 +965,14 @@ void *irmsto(irm_group *g, unsigned char *image, uint16_t column, const void *da
     irm_value &v = *irm_value_slot(g, image, column);
     if (d.storage & 2) {
         if (!v.address) {
-            v.address = sif_calloc(sizeof(irm_piece) * (size_t(d.chunks) + 1));
+            v.address = sif_alloc(sizeof(irm_piece) * (size_t(d.chunks) + 1));
             if (!v.address) return IRM_FAIL(g->context, IRM_NO_MEMORY), nullptr;
             v.length = uint32_t(sizeof(irm_piece) * (size_t(d.chunks) + 1));
         }
         auto *first = static_cast<irm_piece *>(v.address);
         if (size > kPieceMax) return IRM_FAIL(g->context, IRM_RECORD_SIZE), nullptr;
         sif_free(first->address);
-        first->address = size ? sif_calloc(size) : nullptr;
+        first->address = size ? sif_alloc(size) : nullptr;
         first->length = first->address ? size : 0;
         if (first->address && data) std::memcpy(first->address, data, size);
         return first->address;
@@ -990,7 +990,7 @@ void *irmsto(irm_group *g, unsigned char *image, uint16_t column, const void *da
         std::memset(v.address, 0, v.length);
     } else {
         sif_free(v.address);
-        v.address = sif_calloc(size);
+        v.address = sif_alloc(size);
         if (!v.address) {
             v.length = 0;
             return IRM_FAIL(g->context, IRM_NO_MEMORY), nullptr;
@@ -1027,13 +1027,13 @@ void *irmbuf(irm_group *g, unsigned char *image, uint16_t column, uint32_t size)
     if (!(d.storage & 2)) return irmsto(g, image, column, nullptr, size);
     const uint32_t full = size / kPieceMax, rest = size % kPieceMax;
     const size_t entries = full + (rest ? 1 : 0) + 1;
-    auto *list = static_cast<irm_piece *>(sif_calloc(entries * sizeof(irm_piece)));
+    auto *list = static_cast<irm_piece *>(sif_alloc(entries * sizeof(irm_piece)));
     if (!list) return IRM_FAIL(g->context, IRM_NO_MEMORY), nullptr;
     v.address = list;
     v.length = uint32_t(entries * sizeof(irm_piece));
     for (size_t i = 0; i + 1 < entries; ++i) {
         list[i].length = i < full ? kPieceMax : rest;
-        list[i].address = sif_calloc(list[i].length);
+        list[i].address = sif_alloc(list[i].length);
         if (!list[i].address) {
             list[i].length = 0;
             return IRM_FAIL(g->context, IRM_NO_MEMORY), nullptr;

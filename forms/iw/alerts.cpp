@@ -15,7 +15,7 @@ constexpr uint32_t kMessageLimit = 200;
 
 char *copy(const char *text, size_t length)
 {
-    auto *out = static_cast<char *>(sif_calloc(length + 1));
+    auto *out = static_cast<char *>(sif_alloc(length + 1));
     if (!out) return nullptr;
     if (length) std::memcpy(out, text, length);
     out[length] = '\0';

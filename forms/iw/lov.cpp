@@ -206,7 +206,7 @@ char *iweil_row_cell_text(pifgc c, icrg_group *g, int32_t row, int32_t column, i
         const size_t fit = size_t((width + 1) / cw);
         if (text.size() > fit) text.resize(fit);
     }
-    char *out = static_cast<char *>(sif_calloc(text.size() + 1));
+    char *out = static_cast<char *>(sif_alloc(text.size() + 1));
     if (out) std::memcpy(out, text.c_str(), text.size() + 1);
     return out;
 }

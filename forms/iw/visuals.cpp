@@ -28,7 +28,7 @@ constexpr uint32_t kEditorReferences[] = {8, 12, 20, 28, 56};
 
 uint32_t allocate(void *, size_t size, void **block)
 {
-    *block = sif_calloc(size);
+    *block = sif_alloc(size);
     return *block ? 0 : kNoMemory;
 }
 
@@ -92,7 +92,7 @@ int32_t iwwn_load_form_visuals(pifgc c, iffm *form)
     if (!image) return 0;
     ut_context *toolkit = c->common ? static_cast<ut_context *>(c->common->application) : nullptr;
     if (!c->drawing) {
-        c->drawing = static_cast<iwwn_drawing *>(sif_calloc(sizeof(iwwn_drawing)));
+        c->drawing = static_cast<iwwn_drawing *>(sif_alloc(sizeof(iwwn_drawing)));
         if (!c->drawing) return 1;
     }
     iwwn_drawing *d = c->drawing;
@@ -111,11 +111,11 @@ int32_t iwwn_load_form_visuals(pifgc c, iffm *form)
     // The tables were checked when the form was read; one that does not fit is no table.
     if (!table(image, form, kColourTable, kColourRecord, &colour_count, &colours)) colour_count = 0;
     if (!table(image, form, kFontTable, kFontRecord, &font_count, &fonts)) font_count = 0;
-    auto *v = static_cast<iwwn_visuals *>(sif_calloc(sizeof(iwwn_visuals)));
+    auto *v = static_cast<iwwn_visuals *>(sif_alloc(sizeof(iwwn_visuals)));
     if (!v) return 1;
     form->visuals = v;
     if (colour_count) {
-        v->colour_indexes = static_cast<int32_t *>(sif_calloc(colour_count * sizeof(int32_t)));
+        v->colour_indexes = static_cast<int32_t *>(sif_alloc(colour_count * sizeof(int32_t)));
         if (!v->colour_indexes) return 1;
     }
     for (uint32_t i = 0; i < colour_count; ++i) {
@@ -138,7 +138,7 @@ int32_t iwwn_load_form_visuals(pifgc c, iffm *form)
         v->colour_count = int32_t(i + 1);
     }
     if (font_count) {
-        v->fonts = static_cast<iwwn_font_entry *>(sif_calloc(font_count * sizeof(iwwn_font_entry)));
+        v->fonts = static_cast<iwwn_font_entry *>(sif_alloc(font_count * sizeof(iwwn_font_entry)));
         if (!v->fonts) return 1;
     }
     for (uint32_t i = 0; i < font_count; ++i) {
@@ -148,7 +148,7 @@ int32_t iwwn_load_form_visuals(pifgc c, iffm *form)
         v->font_count = int32_t(i + 1);
         const char *face = nullptr;
         if (!iffix_resolve_text(image, iffix_word(r + 8), &face)) face = nullptr;
-        auto *description = static_cast<ui_font_request *>(sif_calloc(sizeof(ui_font_request)));
+        auto *description = static_cast<ui_font_request *>(sif_alloc(sizeof(ui_font_request)));
         if (!description) return 1;
         description->mask = (iffix_word(r) | 0x300) & ~0x801u;
         if (!face) description->mask &= ~0x2u;
@@ -197,7 +197,7 @@ int32_t iwwn_relocate_chain(pifgc, iffm *form, const sif_image *image, uint32_t 
             status = SIF_WRONG_FILE;
             break;
         }
-        auto *e = static_cast<iwwn_editor *>(sif_calloc(sizeof(iwwn_editor)));
+        auto *e = static_cast<iwwn_editor *>(sif_alloc(sizeof(iwwn_editor)));
         if (!e) {
             status = SIF_NO_MEMORY;
             break;

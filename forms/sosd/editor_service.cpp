@@ -22,7 +22,7 @@ int32_t finish() { return 0; }
 extern "C" int32_t merrow_editor(void *, int32_t, int32_t request, void *, void **table)
 {
     if (request != -1) return 0;
-    auto **operations = static_cast<void **>(sif_calloc(3 * sizeof(void *)));
+    auto **operations = static_cast<void **>(sif_alloc(3 * sizeof(void *)));
     if (!operations || !table) {
         sif_free(operations);
         return 0;

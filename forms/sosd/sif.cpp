@@ -104,6 +104,7 @@ const char *mode_of(int32_t type, int32_t kind)
 // ---- memory
 
 void *sif_calloc(size_t size) { return std::calloc(1, size ? size : 1); }
+void *sif_alloc(size_t size) { return sif_calloc(size); }
 void *sif_calloc_ctx(hicgc, size_t size) { return sif_calloc(size); }
 void *sif_realloc(void *block, size_t size) { return std::realloc(block, size ? size : 1); }
 void sif_free(void *block) { std::free(block); }
@@ -162,7 +163,7 @@ sif_file *sif_open_file(const char *name, int32_t kind)
     const char *mode = kind == 1 ? "rb" : kind == 3 ? "r+b" : "w+b";
     FILE *stream = std::fopen(name, mode);
     if (!stream) return nullptr;
-    auto *file = static_cast<sif_file *>(sif_calloc(sizeof(sif_file)));
+    auto *file = static_cast<sif_file *>(sif_alloc(sizeof(sif_file)));
     if (!file) {
         std::fclose(stream);
         return nullptr;
@@ -411,7 +412,7 @@ int32_t sif_load_file_image(hicgc context, sif_image *owner, sif_image **image, 
     } close_at_end{stream};
     const long file_size = sif_file_size(stream);
     if (file_size < long(SIF_HEADER_SIZE)) return SIF_NOT_FOUND;
-    auto *loaded = static_cast<sif_image *>(sif_calloc(sizeof(sif_image)));
+    auto *loaded = static_cast<sif_image *>(sif_alloc(sizeof(sif_image)));
     if (!loaded) return SIF_NO_MEMORY;
     loaded->owner = owner;
     loaded->file_size = size_t(file_size);
@@ -447,7 +448,7 @@ int32_t sif_load_file_image(hicgc context, sif_image *owner, sif_image **image, 
     uint64_t total = SIF_HEADER_SIZE;
     for (uint32_t i = 0; i < count; ++i) total += header.piece_size[i];
     if (total > uint64_t(file_size)) return refuse(SIF_NOT_FOUND);
-    loaded->pieces = static_cast<sif_piece *>(sif_calloc(sizeof(sif_piece) * count));
+    loaded->pieces = static_cast<sif_piece *>(sif_alloc(sizeof(sif_piece) * count));
     if (!loaded->pieces) return refuse(SIF_NO_MEMORY);
     loaded->piece_count = count;
     size_t offset = SIF_HEADER_SIZE;
@@ -458,7 +459,7 @@ int32_t sif_load_file_image(hicgc context, sif_image *owner, sif_image **image, 
         if (view) {
             loaded->pieces[i].base = view + offset;
         } else {
-            auto *block = static_cast<unsigned char *>(sif_calloc(size));
+            auto *block = static_cast<unsigned char *>(sif_alloc(size));
             if (!block) return refuse(SIF_NO_MEMORY);
             loaded->pieces[i].base = block;
             if (std::fread(block, 1, size, stream) != size) return refuse(SIF_NOT_FOUND);
@@ -505,7 +506,7 @@ int32_t sif_application_libraries(hicgc, char **names, int32_t room, int32_t *co
     }
     if (int32_t(words.size()) > room) return 0;
     for (size_t i = 0; i < words.size(); ++i) {
-        names[i] = static_cast<char *>(sif_calloc(words[i].size() + 1));
+        names[i] = static_cast<char *>(sif_alloc(words[i].size() + 1));
         if (!names[i]) return 0;
         std::memcpy(names[i], words[i].c_str(), words[i].size() + 1);
     }
@@ -718,7 +719,7 @@ int32_t sif_edit_text(const char *text, size_t length, char **result, size_t *re
     FILE *in = std::fopen(name, "rb");
     if (!in) return 1;
     const long size = sif_file_size(in);
-    auto *copy = size >= 0 ? static_cast<char *>(sif_calloc(size_t(size) + 1)) : nullptr;
+    auto *copy = size >= 0 ? static_cast<char *>(sif_alloc(size_t(size) + 1)) : nullptr;
     if (!copy) {
         std::fclose(in);
         return 2;

@@ -14,6 +14,7 @@
 // ---- memory (every block zeroed; freeing none is allowed)
 
 void *sif_calloc(size_t size);
+void *sif_alloc(size_t size);
 // The same block through the common context, so context-holding callers need not care how
 // the engine's heap is reached.
 void *sif_calloc_ctx(hicgc context, size_t size);

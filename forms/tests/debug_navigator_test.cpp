@@ -131,7 +131,7 @@ TEST_F(Navigator, NodesShowTheirValuesAndTellTheDebuggerOfChanges)
     EXPECT_EQ(cells(level)[2], "10");
     // A deleted item is told with code 9; a deleted system node frees its value array.
     vusknd(ctx, outline, item);
-    nav->system_values = static_cast<vusk_node **>(sif_calloc(4 * sizeof(vusk_node *)));
+    nav->system_values = static_cast<vusk_node **>(sif_alloc(4 * sizeof(vusk_node *)));
     vusknd(ctx, outline, nav->system);
     EXPECT_EQ(nav->system, nullptr);
     EXPECT_EQ(nav->system_values, nullptr);

@@ -797,8 +797,8 @@ TEST_F(TriggerCode, ATriggersUnitReferenceNeverOutlivesTheUnitOrTheRecord)
     EXPECT_EQ(t->unit, nullptr);
 
     const unsigned char *image = trigger("BEGIN NULL; END;")->encoded;
-    auto *own = static_cast<ipfbv_form_code *>(sif_calloc(sizeof(ipfbv_form_code)));
-    auto *record = static_cast<ipfbv_trigger *>(sif_calloc(sizeof(ipfbv_trigger)));
+    auto *own = static_cast<ipfbv_form_code *>(sif_alloc(sizeof(ipfbv_form_code)));
+    auto *record = static_cast<ipfbv_trigger *>(sif_alloc(sizeof(ipfbv_trigger)));
     ASSERT_TRUE(own && record);
     *own = ipfbv_form_code{};
     own->module = "orders";

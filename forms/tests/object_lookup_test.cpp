@@ -276,16 +276,16 @@ TEST_F(Lookups, ColumnsToolbarsAndVisualAttributes)
     EXPECT_STREQ(iftb_toolbar_name(c, &toolbar, 10), "TOOLS");
     for (int32_t kind : {6, 9, 11, 16}) EXPECT_EQ(iftb_toolbar_value(c, &toolbar, kind), kind) << kind;
     // The frees take what the attribute layer allocated (AddressSanitizer checks the rest).
-    icvba_attr_set set{static_cast<icvba_record *>(sif_calloc(sizeof(icvba_record)))};
-    set.record->text = static_cast<char *>(sif_calloc(8));
+    icvba_attr_set set{static_cast<icvba_record *>(sif_alloc(sizeof(icvba_record)))};
+    set.record->text = static_cast<char *>(sif_alloc(8));
     icvba_free_attr_set(c->common, &set);
     EXPECT_EQ(set.record, nullptr);
     icvba_free_attr_set(c->common, &set);
-    auto *font = static_cast<icvba_font_record *>(sif_calloc(sizeof(icvba_font_record)));
-    font->face = static_cast<char *>(sif_calloc(16));
+    auto *font = static_cast<icvba_font_record *>(sif_alloc(sizeof(icvba_font_record)));
+    font->face = static_cast<char *>(sif_alloc(16));
     icvba_free_font_record(c->common, font);
     icvba_free_font_record(c->common, nullptr);
-    icvba_free_record(c->common, static_cast<icvba_record *>(sif_calloc(sizeof(icvba_record))));
+    icvba_free_record(c->common, static_cast<icvba_record *>(sif_alloc(sizeof(icvba_record))));
     void *block = nullptr;
     ASSERT_EQ(icvba_graphics_alloc(c->common, 16, &block), 0u);
     EXPECT_EQ(static_cast<unsigned char *>(block)[15], 0);

@@ -160,7 +160,7 @@ TEST_F(Screen, AFormsColoursFontsAndEditorsAreMadeAtLoadAndFreedAtUnload)
     EXPECT_EQ(form->editors->next->references[1], nullptr);
     EXPECT_EQ(form->editors->runtime, nullptr);
     // An editor in use holds its run-time block; the unload frees it (the leak check sees it).
-    form->editors->runtime = sif_calloc(200);
+    form->editors->runtime = sif_alloc(200);
     ASSERT_EQ(iffix_close_form(f.engine, form), 0);
     form = nullptr;
     EXPECT_EQ(d.colour_count, 0);

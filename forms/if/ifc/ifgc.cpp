@@ -20,7 +20,7 @@ constexpr const char *kSource = "if/ifc/ifgc";
 
 int32_t ifgc_create(pifgc *out, hicgc common)
 {
-    auto *c = static_cast<ifgc *>(sif_calloc(sizeof(ifgc)));
+    auto *c = static_cast<ifgc *>(sif_alloc(sizeof(ifgc)));
     if (!c) return 1;
     c->type_code = 2;
     c->common = common;
@@ -30,8 +30,8 @@ int32_t ifgc_create(pifgc *out, hicgc common)
     }
     iwed_clear_failure_code(common);
     c->next_cursor = 1000;
-    c->message_buffer = static_cast<char *>(sif_calloc(1024));
-    c->windows = static_cast<ifgc_window_entry *>(sif_calloc(15 * sizeof(ifgc_window_entry)));
+    c->message_buffer = static_cast<char *>(sif_alloc(1024));
+    c->windows = static_cast<ifgc_window_entry *>(sif_alloc(15 * sizeof(ifgc_window_entry)));
     if (!c->message_buffer || !c->windows) {
         ifgc_destroy(c);
         return 1;

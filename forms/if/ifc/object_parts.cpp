@@ -64,7 +64,7 @@ void icvba_free_font_record(hicgc, icvba_font_record *font)
 
 uint32_t icvba_graphics_alloc(hicgc, size_t size, void **block)
 {
-    *block = sif_calloc(size ? size : 1);
+    *block = sif_alloc(size ? size : 1);
     return *block ? 0 : ICVBA_NO_MEMORY;
 }
 

@@ -76,7 +76,7 @@ ifdb_debugger_record *record_of_engine(pifgc engine)
 ifdb_node *new_node(ifdb_navigator *n, int32_t kind, const char *name, size_t name_length, const char *full_name,
                     int32_t modifiable, void *object)
 {
-    auto *node = static_cast<ifdb_node *>(sif_calloc(sizeof(ifdb_node)));
+    auto *node = static_cast<ifdb_node *>(sif_alloc(sizeof(ifdb_node)));
     if (!node) return nullptr;
     std::memset(static_cast<void *>(node), 0, sizeof *node);
     node->kind = kind;
@@ -302,7 +302,7 @@ int32_t ifdb_create_language_context(ipgch c, int32_t debug)
         if (!failed && (attach || !p.debugger_only) && p.register_package(s)) failed = true;
     ifdb_debugger_record *record = nullptr;
     if (!failed && attach) {
-        record = static_cast<ifdb_debugger_record *>(sif_calloc(sizeof(ifdb_debugger_record)));
+        record = static_cast<ifdb_debugger_record *>(sif_alloc(sizeof(ifdb_debugger_record)));
         ut_context *toolkit = c->services ? c->services->application : nullptr;
         if (!record || !toolkit) {
             failed = true;
@@ -661,7 +661,7 @@ int32_t ifdb_build_navigator(ifdb_debugger_record *record, void *)
 {
     if (!record) return 1;
     if (!record->navigator) {
-        record->navigator = static_cast<ifdb_navigator *>(sif_calloc(sizeof(ifdb_navigator)));
+        record->navigator = static_cast<ifdb_navigator *>(sif_alloc(sizeof(ifdb_navigator)));
         if (!record->navigator) return IPGC_NO_MEMORY;
         std::memset(static_cast<void *>(record->navigator), 0, sizeof *record->navigator);
     }

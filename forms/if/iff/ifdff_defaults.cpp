@@ -38,7 +38,7 @@ bool character_type(int32_t datatype) { return datatype == ICT_ALPHA || datatype
 
 char *copy_text(const char *text, size_t length)
 {
-    auto *copy = static_cast<char *>(sif_calloc(length + 1));
+    auto *copy = static_cast<char *>(sif_alloc(length + 1));
     if (copy) {
         std::memcpy(copy, text, length);
         copy[length] = '\0';

@@ -190,7 +190,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
                                                    uint32_t(ic_form_file_version()),
                                                    uint32_t(ic_form_file_min_version()), &version))
         return status;
-    auto *form = static_cast<iffm *>(sif_calloc(sizeof(iffm)));
+    auto *form = static_cast<iffm *>(sif_alloc(sizeof(iffm)));
     if (!form) {
         sif_unmap_file(c->common, image, nullptr);
         return SIF_NO_MEMORY;
@@ -203,9 +203,9 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
     ifpm *parameters = nullptr;
     int32_t status = relocate(c, form, image, &parameters);
     if (status == 0) {
-        form->runtime = static_cast<iffm_runtime *>(sif_calloc(sizeof(iffm_runtime)));
+        form->runtime = static_cast<iffm_runtime *>(sif_alloc(sizeof(iffm_runtime)));
         const size_t n = std::strlen(module);
-        char *name = form->runtime ? static_cast<char *>(sif_calloc(n + 1)) : nullptr;
+        char *name = form->runtime ? static_cast<char *>(sif_alloc(n + 1)) : nullptr;
         if (!name) {
             status = SIF_NO_MEMORY;
         } else {

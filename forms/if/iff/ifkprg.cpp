@@ -152,10 +152,10 @@ int32_t ifkprg_convert_old_switches(pifgc c, int32_t count, char **words, char *
             return 1;
         }
     }
-    auto **vector = static_cast<char **>(sif_calloc((produced.size() + 1) * sizeof(char *)));
+    auto **vector = static_cast<char **>(sif_alloc((produced.size() + 1) * sizeof(char *)));
     if (!vector) return 1;
     for (size_t i = 0; i < produced.size(); ++i) {
-        vector[i] = static_cast<char *>(sif_calloc(produced[i].size() + 1));
+        vector[i] = static_cast<char *>(sif_alloc(produced[i].size() + 1));
         if (!vector[i]) {
             ifz_free_words(int32_t(i), vector);
             return 1;
@@ -324,7 +324,7 @@ int32_t ifkprg_relocate_parameters(pifgc c, const sif_image *image, uint32_t ref
         if (seen > image->file_size / kRecord) return SIF_WRONG_FILE;
         const unsigned char *stored = iffix_resolve(image, reference, kRecord);
         if (!stored) return SIF_WRONG_FILE;
-        auto *parameter = static_cast<ifpm *>(sif_calloc(sizeof(ifpm)));
+        auto *parameter = static_cast<ifpm *>(sif_alloc(sizeof(ifpm)));
         if (!parameter) return SIF_NO_MEMORY;
         *tail = parameter;
         tail = &parameter->next;
@@ -381,7 +381,7 @@ int32_t ifkprg_make_column_buffers(pifgc c, ifkprg_column_buffer **holder, icrg_
     ifkprg_column_buffer **tail = holder;
     const icrg_column *column = group->columns;
     for (int32_t k = 0; k < group->icrg_col; ++k, column = column->next) {
-        auto *node = static_cast<ifkprg_column_buffer *>(sif_calloc(sizeof(ifkprg_column_buffer)));
+        auto *node = static_cast<ifkprg_column_buffer *>(sif_alloc(sizeof(ifkprg_column_buffer)));
         if (!node) return ifkprg_free_column_buffers(c, holder), 7;
         node->column = column;
         *tail = node;
@@ -400,7 +400,7 @@ int32_t ifkprg_make_column_buffers(pifgc c, ifkprg_column_buffer **holder, icrg_
         }
         node->length = length;
         node->size = icrgf_row_size(c->common, group, length);
-        node->buffer = static_cast<unsigned char *>(sif_calloc(node->size));
+        node->buffer = static_cast<unsigned char *>(sif_alloc(node->size));
         if (!node->buffer) return ifkprg_free_column_buffers(c, holder), 7;
         std::memset(node->buffer, 0, node->size);
     }

@@ -39,19 +39,19 @@ int32_t ifksql_begin_statement(pifgc c, uint32_t size, uint32_t growth)
 {
     ifksq *s = nullptr;
     if (!c->first_statement) {
-        s = static_cast<ifksq *>(sif_calloc(sizeof(ifksq)));
+        s = static_cast<ifksq *>(sif_alloc(sizeof(ifksq)));
         if (!s) return 7;
         c->first_statement = s;
     } else if (!c->ifgc_csq) {
         s = c->first_statement;
     } else {
-        s = static_cast<ifksq *>(sif_calloc(sizeof(ifksq)));
+        s = static_cast<ifksq *>(sif_alloc(sizeof(ifksq)));
         if (!s) return 7;
         c->ifgc_csq->next = s;
     }
     sif_free(s->buffer);
     *s = ifksq{};
-    s->buffer = static_cast<char *>(sif_calloc(size ? size : 1));
+    s->buffer = static_cast<char *>(sif_alloc(size ? size : 1));
     s->capacity = s->buffer ? (size ? size : 1) : 0;
     s->growth = growth;
     s->ifks_opn = s->buffer != nullptr;

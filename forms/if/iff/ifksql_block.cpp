@@ -764,7 +764,7 @@ int32_t ifkzqn_run_block_statement(pifgc c, ifkzqn_node *cursor, ifbk *block, in
             if (!r->changed_columns || r->changed_size != static_cast<int32_t>(bitmap_size) ||
                 std::memcmp(r->changed_columns, bitmap.data(), bitmap_size) != 0) {
                 sif_free(r->changed_columns);
-                r->changed_columns = static_cast<uint8_t *>(sif_calloc(bitmap_size + 1));
+                r->changed_columns = static_cast<uint8_t *>(sif_alloc(bitmap_size + 1));
                 if (r->changed_columns) std::memcpy(r->changed_columns, bitmap.data(), bitmap_size);
                 r->changed_size = static_cast<int32_t>(bitmap_size);
                 stale = true;

@@ -136,7 +136,7 @@ ifkzqn_node *ifkzqn_find_sql_cursor(pifgc c, int32_t *status, int32_t number)
     ifkzqn_node *node = nullptr;
     bool fresh = false;
     if (number == -1) {
-        node = static_cast<ifkzqn_node *>(sif_calloc(sizeof(ifkzqn_node)));
+        node = static_cast<ifkzqn_node *>(sif_alloc(sizeof(ifkzqn_node)));
         if (!node) {
             *status = 1019;
             return nullptr;
@@ -172,7 +172,7 @@ int32_t ifkzqn_open_cursor(pifgc c, ifkzqn_node *node, uint32_t open_flags, int3
     if (!s) return *status = 7;
     ++s->cache.use_counter;
     if (!node->record) {
-        auto *r = static_cast<ifkzqn_record *>(sif_calloc(sizeof(ifkzqn_record)));
+        auto *r = static_cast<ifkzqn_record *>(sif_alloc(sizeof(ifkzqn_record)));
         if (!r) return *status = 7;
         std::memset(static_cast<void *>(r), 0, sizeof *r);
         r->kept = reinterpret_cast<std::vector<std::string> *>(new (std::nothrow) std::deque<std::string>);
@@ -388,7 +388,7 @@ int32_t ifkzqn_cursor_alloc_columns(pifgc c, ifkzqn_node *node, upi_column_descr
         }
         have = 0;
     } else if (count != have) {
-        auto *fresh = static_cast<upi_column_descriptor *>(sif_calloc(sizeof(upi_column_descriptor) * count));
+        auto *fresh = static_cast<upi_column_descriptor *>(sif_alloc(sizeof(upi_column_descriptor) * count));
         if (!fresh) return 7;
         std::memset(static_cast<void *>(fresh), 0, sizeof(upi_column_descriptor) * count);
         if (bind) {

@@ -128,7 +128,7 @@ int32_t ifpfu_create_query_group(pifgc c, const char *name, size_t name_length, 
     *out = nullptr;
     icrg_group *g = nullptr;
     if (int32_t s = icrg_create_from_query(c->common, name, name_length, &g, text, length)) return s;
-    auto *q = static_cast<icrg_query_state *>(sif_calloc(sizeof(icrg_query_state)));
+    auto *q = static_cast<icrg_query_state *>(sif_alloc(sizeof(icrg_query_state)));
     if (!q) {
         icrg_delete(c->common, g);
         return ICRG_NO_MEMORY;
@@ -151,7 +151,7 @@ int32_t ifpfu_populate_group(pifgc c, icrg_group *g, int32_t *database_error)
     if (!g->query) return ICRG_NO_QUERY;
     icrg_query_state *q = g->query_state;
     if (!q) {
-        q = static_cast<icrg_query_state *>(sif_calloc(sizeof(icrg_query_state)));
+        q = static_cast<icrg_query_state *>(sif_alloc(sizeof(icrg_query_state)));
         if (!q) return ICRG_NO_MEMORY;
         std::memset(static_cast<void *>(q), 0, sizeof *q);
         icrgf_set_group_part(c->common, g, 1, q);

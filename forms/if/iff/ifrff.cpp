@@ -47,10 +47,10 @@ const iffr_value *item_value(ifrff_reference *r)
 
 ifrff_reference *ifrff_new_value_record(pifgc)
 {
-    auto *r = static_cast<ifrff_reference *>(sif_calloc(sizeof(ifrff_reference)));
+    auto *r = static_cast<ifrff_reference *>(sif_alloc(sizeof(ifrff_reference)));
     if (!r) return nullptr;
     std::memset(static_cast<void *>(r), 0, sizeof *r);
-    r->instance = static_cast<ifrf *>(sif_calloc(sizeof(ifrf)));
+    r->instance = static_cast<ifrf *>(sif_alloc(sizeof(ifrf)));
     if (!r->instance) {
         sif_free(r);
         return nullptr;
@@ -136,7 +136,7 @@ int32_t ifrff_new_reference(pifgc c, ifrff_reference **head, ifrff_reference **t
     int32_t status = 0;
     if (flags & (IFRF_GLOBAL | IFRF_SYSTEM)) {
         const size_t n = name ? std::strlen(name) : 0;
-        char *copy = static_cast<char *>(sif_calloc(n + 1));
+        char *copy = static_cast<char *>(sif_alloc(n + 1));
         if (copy) std::memcpy(copy, name, n + 1);
         r->target = copy;
         r->length = 256;

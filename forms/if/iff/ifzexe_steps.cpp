@@ -294,7 +294,7 @@ void ifzexe_record_step_failure(pifgc c, const iftsdf *step, ifbk *block, iffi_i
     c->failed_statement = nullptr;
     if (step && step->statement) {
         const size_t n = std::strlen(step->statement);
-        if ((c->failed_statement = static_cast<char *>(sif_calloc(n + 1)))) std::memcpy(c->failed_statement, step->statement, n + 1);
+        if ((c->failed_statement = static_cast<char *>(sif_alloc(n + 1)))) std::memcpy(c->failed_statement, step->statement, n + 1);
     }
     if (ifxc *run = c->current_run) {
         run->failure_block = block ? block : run->block;

@@ -79,10 +79,10 @@ bool build_tool_vector(tool_vector &out, const char *keyin, const char *keyout, 
     if (keyin) words[n++] = "-r", words[n++] = keyin;
     if (keyout) words[n++] = "-e", words[n++] = keyout;
     if (output) words[n++] = interactive ? "-i" : "-w", words[n++] = output;
-    out.words = static_cast<char **>(sif_calloc(sizeof(char *) * size_t(n + 1)));
+    out.words = static_cast<char **>(sif_alloc(sizeof(char *) * size_t(n + 1)));
     if (!out.words) return false;
     for (int32_t i = 0; i < n; ++i) {
-        out.words[i] = static_cast<char *>(sif_calloc(words[i].size() + 1));
+        out.words[i] = static_cast<char *>(sif_alloc(words[i].size() + 1));
         if (!out.words[i]) return false;
         std::memcpy(out.words[i], words[i].c_str(), words[i].size() + 1);
     }
@@ -112,7 +112,7 @@ int32_t run_invocation(void *argument)
     // A runtime started as a service of the tools-integration layer is handed its manager vector.
     if (r.caller) r.host = iigc_host_environment_create(r.caller);
     icstat created = icgc_create(r.host ? static_cast<void *>(r.host) : r.caller, &r.common, 1);
-    r.buffer = static_cast<char *>(sif_calloc(kBufferSize));
+    r.buffer = static_cast<char *>(sif_alloc(kBufferSize));
     if (!r.buffer) {
         icgc_destroy(r.common);
         iigc_host_environment_free(r.host);
@@ -179,10 +179,10 @@ int32_t run_invocation(void *argument)
             if (iczmcv_split_words(common, vector[1] + 8, &n, &words) != 0) return 3;
             if (old_switches) {
                 const int32_t failed = n > 1 ? ifkprg_convert_old_switches(e, n - 1, words + 1, &converted, &converted_count)
-                                             : (converted = static_cast<char **>(sif_calloc(sizeof(char *))), 0);
+                                             : (converted = static_cast<char **>(sif_alloc(sizeof(char *))), 0);
                 ifz_free_words(n, words);
                 if (failed || !converted) return 3;
-                joined = static_cast<char **>(sif_calloc(sizeof(char *) * size_t(converted_count + 2)));
+                joined = static_cast<char **>(sif_alloc(sizeof(char *) * size_t(converted_count + 2)));
                 if (!joined) return 3;
                 joined[0] = vector[0];
                 for (int32_t i = 0; i < converted_count; ++i) joined[i + 1] = converted[i];
@@ -212,11 +212,11 @@ int32_t run_invocation(void *argument)
             if (const char *terminal = value(910)) {
                 const char *colon = std::strrchr(terminal, ':');
                 if (colon) {
-                    terminal_file = static_cast<char *>(sif_calloc(size_t(colon - terminal) + 1));
+                    terminal_file = static_cast<char *>(sif_alloc(size_t(colon - terminal) + 1));
                     if (terminal_file) std::memcpy(terminal_file, terminal, size_t(colon - terminal));
                 }
                 const char *name = colon ? colon + 1 : terminal;
-                terminal_name = static_cast<char *>(sif_calloc(std::strlen(name) + 1));
+                terminal_name = static_cast<char *>(sif_alloc(std::strlen(name) + 1));
                 if (terminal_name) std::strcpy(terminal_name, name);
             }
             const char *state = value(1043);
@@ -431,7 +431,7 @@ int32_t if4cal(void *caller, void *engine_link, int32_t skip, int32_t count, cha
 
 int32_t kafcal(const char *command)
 {
-    void *work = sif_calloc(256);
+    void *work = sif_alloc(256);
     const int32_t result = command && work ? sif_run_and_wait(command, 1) : 3;
     sif_free(work);
     return result;

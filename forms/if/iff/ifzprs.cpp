@@ -113,7 +113,7 @@ int32_t ifzprs_resolve_reference(pifgc c, const char *reference, size_t length, 
             return status;
         }
     }
-    auto *kept = static_cast<char *>(sif_calloc(text.size() + 1));
+    auto *kept = static_cast<char *>(sif_alloc(text.size() + 1));
     if (!kept) return 7;
     std::memcpy(kept, text.data(), text.size());
     sif_free(c->reference_value);

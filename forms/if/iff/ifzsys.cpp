@@ -207,7 +207,7 @@ const char *ifzsys_system_variable(pifgc c, char *buffer, size_t size, size_t *l
         if (length) *length = 0;
         return nullptr;
     }
-    auto *kept = static_cast<char *>(sif_calloc(text.size() + 1));
+    auto *kept = static_cast<char *>(sif_alloc(text.size() + 1));
     if (!kept) {
         ifzmsg_issue(c, 93);
         return nullptr;
