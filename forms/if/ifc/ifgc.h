@@ -66,7 +66,7 @@ struct iffi_item {
     uint32_t iffi_flg = 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x1000 | 0x4000000;
     uint32_t width = 30;
     const char *mask = nullptr;
-    int32_t slot = 0;
+    int32_t iffi_fdn = 0;
     int32_t excluded = 0;
     // Its explicit next and previous navigation items (none: ring order).
     iffi_item *next_navigation = nullptr;
