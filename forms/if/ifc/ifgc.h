@@ -151,6 +151,7 @@ struct ifbk_scroll_bar_definition {
     uint32_t flags;
 };
 using iffih = iffi_item *;
+using hiffi = iffih;
 // A record handle: the record of a block's buffer a row shows.
 using ifrch = struct ifrc_record *;
 
@@ -242,6 +243,8 @@ struct iffm {
     struct iwwn_visuals *visuals = nullptr;
     struct iwwn_editor *editors = nullptr;
 };
+// The handle of an open form, as the engine passes it around.
+using iffmh = iffm *;
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame
 // of engine steps), then what the interpreter keeps of it (see ifzmac.h).
@@ -363,7 +366,7 @@ struct ifgc {
     char *message_buffer;              // 1024 bytes
     int32_t savepoints;
     ifxc *current_run;
-    iffm *ifgc_cfm;                    // the current form
+    iffmh ifgc_cfm;                    // the current form
     irm_context *records;
     int32_t forms_opened;
     int32_t result;
