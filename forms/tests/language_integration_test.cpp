@@ -583,7 +583,7 @@ TEST(EntryTable, ALanguageSessionFindsTheRegisteredRows)
 // The pushes of built-ins go after the running step; the last pushed runs first.
 struct command_fixture {
     forms_contexts f;
-    ipgc_context context{};
+    ipgc context{};
     ifmi head{};
     ifmc frame{};
     command_fixture()
