@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     key.next = &key;
     key.datatype = ICT_NUMBER;
     rowid.iffi_flg = IFFI_ROWID;
-    rowid.slot = 1;
+    rowid.iffi_fdn = 1;
     value.iffi_flg = IFFI_BASE_TABLE;
     rowid.next = &value;
     value.next = &rowid;

@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     iffrf_assign_value(c, record, 0, item, bytes.data(), bytes.size(), 4);
     type->invalidate_row(c, record, item, 0);
     iwwn_set_widget(c, item);
-    iffr_value &shown = record->values[size_t(item->slot)];
-    iffr_value &before = other->values.size() > size_t(item->slot) ? other->values[size_t(item->slot)] : shown;
+    iffr_value &shown = record->values[size_t(item->iffi_fdn)];
+    iffr_value &before = other->values.size() > size_t(item->iffi_fdn) ? other->values[size_t(item->iffi_fdn)] : shown;
     if (item->kind_word == IFFI_IMAGE) {
         iwim_compare_long_values(c, item, &shown, &before);
         uint8_t *buffer = nullptr;
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         iwca_compare_long_values(c, item, &shown, &before);
     }
     // The value becomes the other record's, for the next input's comparison.
-    if (other->values.size() <= size_t(item->slot)) other->values.resize(size_t(item->slot) + 1);
-    other->values[size_t(item->slot)] = shown;
+    if (other->values.size() <= size_t(item->iffi_fdn)) other->values.resize(size_t(item->iffi_fdn) + 1);
+    other->values[size_t(item->iffi_fdn)] = shown;
     return 0;
 }

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int32_t types[] = {ICT_CHAR, ICT_NUMBER, ICT_DATETIME, ICT_DATE, ICT_JDATE, ICT_TIME, ICT_INT, ICT_ALPHA};
     iffi_item rowid{"ROWID", 0, nullptr}, item{"C", 0, nullptr};
     rowid.iffi_flg = IFFI_ROWID;
-    rowid.slot = 1;
+    rowid.iffi_fdn = 1;
     item.iffi_flg = IFFI_BASE_TABLE | ((data[0] & 0x8) ? IFFI_CASE_INSENSITIVE : 0);
     item.datatype = types[data[0] & 0x7];
     rowid.next = &item;

@@ -366,4 +366,4 @@ void ibm_mark_plain_entries(dep_session *session)
     qro_mark_plain_entry(session, &forward<108>);
 }
 
-int32_t icci(const void *host) { return host && static_cast<const ipgc_context *>(host)->type == IPGC_TYPE; }
+int32_t icci(const void *host) { return host && static_cast<const ipgc *>(host)->type == IPGC_TYPE; }

@@ -208,7 +208,7 @@ void icgc_set_flags(hicgc c, uint32_t mask) { c->icgc_flg |= mask; }
 void icgc_clear_flags(hicgc c, uint32_t mask) { c->icgc_flg &= ~mask; }
 void icgc_assign_flags(hicgc c, uint32_t mask, int32_t on) { on ? icgc_set_flags(c, mask) : icgc_clear_flags(c, mask); }
 
-void *icgc_alloc(hicgc, size_t size) { return sif_alloc(size); }
+void *icgc_alloc(hicgc context, size_t size) { return sif_calloc_ctx(context, size); }
 void icgc_free(hicgc, void *block) { sif_free(block); }
 void *icgc_realloc_or_alloc(hicgc, void *block, size_t size) { return block ? sif_realloc(block, size) : sif_alloc(size); }
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-const char *const kPatternNames[121] = {
+const char *const itcn_pattern_names[121] = {
     "transparent", "solid", "gray3.3", "gray6.6", "gray10", "gray13.3", "gray16.6", "gray20", "gray23.3", "gray25",
     "gray26.6", "gray30", "gray33.3", "gray36.6", "gray40", "gray43.3", "gray46.6", "gray50", "gray53.3", "gray56.6",
     "gray60", "gray63.3", "gray66.6", "gray70", "gray73.3", "gray75", "gray76.6", "gray80", "gray83.3", "gray86.6",
@@ -113,8 +113,8 @@ int32_t fail(hicgc c, int32_t message)
 
 const char *icvbaf_pattern_name(int32_t index)
 {
-    if (index == 255 || index < 0) return kPatternNames[0];
-    return kPatternNames[index > 120 ? 120 : index];
+    if (index == 255 || index < 0) return itcn_pattern_names[0];
+    return itcn_pattern_names[index > 120 ? 120 : index];
 }
 
 void icvbaf_character_cell(int32_t platform_kind, int32_t multibyte, int32_t average, int32_t maximum,
@@ -355,7 +355,7 @@ void icvbaf_init_graphics_context(hicgc c, icvbaf_graphics *g)
     g->routine_data = c;
     g->handle_in = same_handle;
     g->handle_out = same_handle;
-    g->pattern_names = kPatternNames;
+    g->pattern_names = itcn_pattern_names;
     g->pattern_count = 121;
     g->symbol_names = kSymbolNames;
     g->symbol_count = 24;

@@ -829,15 +829,15 @@ int32_t imtofs_accept_choice(pimgc context, imfs *record, struct ui_view *choice
 std::vector<std::string> imtofs_lines(pimgc context, imfs *record, const char *title);
 
 // ---- the language environment's work on the menu module
-struct ipgc_context;
+struct ipgc;
 struct ca_context;
 struct dep_attached;
 // The module's program units and every code entry of its command menus decoded into the
 // menu's code namespace (the session is bound to the menu for it when it is not): 0, or 1.
-int32_t imzlts_decode_menu_code(ipgc_context *language, pimgc menu);
-int32_t imsl_decode_menu_entries(ipgc_context *language, pimgc menu);
+int32_t imzlts_decode_menu_code(ipgc *language, pimgc menu);
+int32_t imsl_decode_menu_entries(ipgc *language, pimgc menu);
 // The code entries of one command menu: 0, or the first failure.
-int32_t imsm_decode_entries(ipgc_context *language, imcm *menu);
+int32_t imsm_decode_entries(ipgc *language, imcm *menu);
 // A built-in package as the language environment's views list it.
 constexpr int32_t IMZLTS_PACKAGE_ROWS = 41;
 struct imzlts_package {
@@ -850,19 +850,19 @@ struct imzlts_package {
     int32_t one;
 };
 // The packages in order (DEBUG only while debugging): 0, or 1 when the array is too small.
-int32_t imzlts_list_builtin_packages(ipgc_context *language, imzlts_package *out, int32_t capacity, int32_t debugging);
+int32_t imzlts_list_builtin_packages(ipgc *language, imzlts_package *out, int32_t capacity, int32_t debugging);
 // An attached library's name (the language environment's text), null for none.
-const char *imzlts_library_descriptor(ipgc_context *language, dep_attached *library);
+const char *imzlts_library_descriptor(ipgc *language, dep_attached *library);
 // The session's interpreter keeps quiet (nonzero) or speaks.
-void imzlts_set_session_value(ipgc_context *language, void *settings, int32_t value);
+void imzlts_set_session_value(ipgc *language, void *settings, int32_t value);
 // An execution record of the language integration, zero-filled, on the current session.
 struct imzlts_exec_record {
     void *session;
     void *execution;
     uintptr_t words[4];
 };
-imzlts_exec_record *imzlts_new_exec_record(ipgc_context *language);
-void imzlts_free_exec_record(ipgc_context *language, imzlts_exec_record *record);
+imzlts_exec_record *imzlts_new_exec_record(ipgc *language);
+void imzlts_free_exec_record(ipgc *language, imzlts_exec_record *record);
 // The memory the language engine is handed: by common area (zero-filled allocations) and by
 // session.
 void *imzlts_heap_alloc(ca_context *area, size_t size);

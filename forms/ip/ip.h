@@ -36,7 +36,7 @@ enum : uint32_t {
 
 enum : int32_t { IPGC_TYPE = 6, IPGC_NO_MEMORY = 7, IPRL_ATTACH_FAILED = 35 };
 
-struct ipgc_context {
+struct ipgc {
     uint32_t type;                 // always 6: entries that reach the context check it
     uintptr_t reserved;
     hicgc services;                // allocator, options, character sets
@@ -69,7 +69,7 @@ struct ipgc_context {
     int32_t menu_cached_in_use;
     struct ibfrun_states *builtin_states;  // the dispatcher's call states, made at its first call
 };
-using ipgch = ipgc_context *;
+using ipgch = ipgc *;
 // Frees the dispatcher's call states of a context that is destroyed (forms/ib/dispatcher.cpp).
 void ibfrun_free_states(ipgch context);
 
@@ -246,7 +246,7 @@ struct ipfbv_trigger {
     dep_progunit *unit;
     ipfbv_form_code *owner;
     dep_execution *running;   // the context of its waiting run, if any
-    ipgc_context *context;    // set when the trigger became an engine trigger body
+    ipgc *context;    // set when the trigger became an engine trigger body
     size_t encoded_size;      // bytes the image may take at most (0: not bounded)
     ipfbv_trigger *next;      // the form code record's chain of the triggers it owns
 };

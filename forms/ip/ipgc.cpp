@@ -58,7 +58,7 @@ void **pointer_of(ipgch c, int32_t code)
 
 int32_t ipgc_create(void **out, hicgc services)
 {
-    auto *c = static_cast<ipgch>(sif_alloc(sizeof(ipgc_context)));
+    auto *c = static_cast<ipgch>(sif_alloc(sizeof(ipgc)));
     if (!c) return IPGC_NO_MEMORY;
     c->type = IPGC_TYPE;
     c->reserved = 0;

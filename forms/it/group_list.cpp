@@ -43,7 +43,7 @@ void hide(itlm_list *l)
 }
 
 // The list view's rows are the selection's rows, its columns the group's columns by number.
-char *cell_text(hicgc c, void *data, int32_t index, int32_t column, int32_t *)
+char *itlm_rg_cell_text(hicgc c, void *data, int32_t index, int32_t column, int32_t *)
 {
     auto *l = static_cast<itlm_list *>(data);
     int32_t row = 0;
@@ -55,8 +55,8 @@ char *cell_text(hicgc c, void *data, int32_t index, int32_t column, int32_t *)
     if (out) std::memcpy(out, cell, n + 1);
     return out;
 }
-int32_t row_count(hicgc c, void *data) { return icrgl_count(c, static_cast<itlm_list *>(data)->group); }
-int32_t row_selectable(hicgc c, void *data, int32_t index)
+int32_t itlm_rg_row_count(hicgc c, void *data) { return icrgl_count(c, static_cast<itlm_list *>(data)->group); }
+int32_t itlm_rg_row_selectable(hicgc c, void *data, int32_t index)
 {
     int32_t row = 0;
     return icrgl_selected_row(c, static_cast<itlm_list *>(data)->group, index, &row) == 0 ? 1 : 0;
@@ -165,9 +165,9 @@ int32_t itlm_create_list(hicgc c, const itlm_list_request *r, itlm_list **out)
     itlm_list_attrs la{};
     la.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000;
     la.context = c;
-    la.cell_text = cell_text;
-    la.row_count = row_count;
-    la.row_selectable = row_selectable;
+    la.cell_text = itlm_rg_cell_text;
+    la.row_count = itlm_rg_row_count;
+    la.row_selectable = itlm_rg_row_selectable;
     la.columns = r->columns;
     la.column_count = r->column_count;
     la.client_data = l;

@@ -79,8 +79,8 @@ vg_context *graphics_of(pifgc c, iffi_item *item)
 
 const std::string *bytes_of(const ifrc_record *record, const iffi_item *item)
 {
-    if (!record || item->slot < 0 || size_t(item->slot) >= record->values.size()) return nullptr;
-    const iffr_value &v = record->values[size_t(item->slot)];
+    if (!record || item->iffi_fdn < 0 || size_t(item->iffi_fdn) >= record->values.size()) return nullptr;
+    const iffr_value &v = record->values[size_t(item->iffi_fdn)];
     return v.present && !v.text.empty() ? &v.text : nullptr;
 }
 
@@ -567,8 +567,8 @@ int32_t iwca_store_drawing(pifgc c, iffi_item *item, ifrc_record *record, const 
     iffr_value next;
     if (const int32_t status = iwca_stream_of_drawing(g, value, &next.text)) return status;
     next.present = !next.text.empty();
-    const iffr_value *now = item->slot >= 0 && size_t(item->slot) < record->values.size()
-                                ? &record->values[size_t(item->slot)]
+    const iffr_value *now = item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size()
+                                ? &record->values[size_t(item->iffi_fdn)]
                                 : nullptr;
     if (iwca_compare_long_values(c, item, now, &next) == 0) return 0;
     // A new drawing is a change of the record: locked first, so that the commit compares the

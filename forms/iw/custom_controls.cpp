@@ -148,8 +148,8 @@ int32_t iwvb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
     uint8_t status = 0;
     if (record) {
         status = uint8_t(iwit_row_status(record));
-        const bool logical = item->slot >= 0 && size_t(item->slot) < record->values.size() &&
-                             (record->values[size_t(item->slot)].iffr_flg & kLogicalAttribute);
+        const bool logical = item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size() &&
+                             (record->values[size_t(item->iffi_fdn)].iffr_flg & kLogicalAttribute);
         flags = uint16_t(logical ? flags | ROW_LOGICAL : flags & ~ROW_LOGICAL);
         flags = uint16_t((item->iffi_flg & IFFI_ENABLED) ? flags | ROW_SENSITIVE : flags & ~ROW_SENSITIVE);
     } else {

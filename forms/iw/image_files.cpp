@@ -277,8 +277,8 @@ int32_t iwimeh_write_image(pifgc c, iffi_item *item, const char *name, const cha
     // The operator's pending edit goes into the record first.
     if (const iffix_item_type *type = iffix_item_type_of(c, item); type && type->commit_edit)
         type->commit_edit(c, record, item, -1);
-    const iffr_value *value = item->slot >= 0 && size_t(item->slot) < record->values.size()
-                                  ? &record->values[size_t(item->slot)]
+    const iffr_value *value = item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size()
+                                  ? &record->values[size_t(item->iffi_fdn)]
                                   : nullptr;
     // An item without a picture writes nothing, and says nothing.
     if (!iwim_value_holds_image(value)) return 0;

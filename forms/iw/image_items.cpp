@@ -70,13 +70,13 @@ iwimrw *row_of(iffi_item *item, int32_t position)
 }
 iffr_value *slot_of(ifrc_record *record, const iffi_item *item)
 {
-    if (!record || item->slot < 0) return nullptr;
-    if (record->values.size() <= size_t(item->slot)) record->values.resize(size_t(item->slot) + 1);
-    return &record->values[size_t(item->slot)];
+    if (!record || item->iffi_fdn < 0) return nullptr;
+    if (record->values.size() <= size_t(item->iffi_fdn)) record->values.resize(size_t(item->iffi_fdn) + 1);
+    return &record->values[size_t(item->iffi_fdn)];
 }
 const iffr_value *slot_of(const ifrc_record *record, const iffi_item *item)
 {
-    return record && item->slot >= 0 && size_t(item->slot) < record->values.size() ? &record->values[size_t(item->slot)]
+    return record && item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size() ? &record->values[size_t(item->iffi_fdn)]
                                                                                   : nullptr;
 }
 

@@ -57,8 +57,8 @@ int32_t iwit_record_row(pifgc c, iffi_item *item, const ifrc_record *record)
 
 std::string iwit_value_text(const ifrc_record *record, const iffi_item *item)
 {
-    if (!record || item->slot < 0 || size_t(item->slot) >= record->values.size()) return {};
-    const iffr_value &v = record->values[size_t(item->slot)];
+    if (!record || item->iffi_fdn < 0 || size_t(item->iffi_fdn) >= record->values.size()) return {};
+    const iffr_value &v = record->values[size_t(item->iffi_fdn)];
     return v.present ? v.text : std::string();
 }
 

@@ -411,9 +411,9 @@ int32_t iweil_return_values(pifgc c, iflvh *l, int32_t row, int32_t not_shown)
                 break;
             }
             ifkupd_mark_changed(c, p.block, p.record, p.target);
-            if (c->current_run && p.target == c->current_run->item && p.target->slot >= 0 &&
-                size_t(p.target->slot) < p.record->values.size())
-                p.record->values[size_t(p.target->slot)].iffr_flg |= IFFR_FROM_LIST;
+            if (c->current_run && p.target == c->current_run->item && p.target->iffi_fdn >= 0 &&
+                size_t(p.target->iffi_fdn) < p.record->values.size())
+                p.record->values[size_t(p.target->iffi_fdn)].iffr_flg |= IFFR_FROM_LIST;
             iwwn_mark_item_refresh(c, p.target);
         }
     if (!not_shown && (c->ifgc_flg & IFGC_RECORDING)) iweil_record_lov_selection(c, l, answer == 0 ? row : 0);

@@ -78,7 +78,7 @@ iwolrw *row_of(iffi_item *item, int32_t position)
 bool ole_platform(pifgc c) { return c->common->platform_kind == 3 || c->common->platform_kind == 2; }
 const iffr_value *slot_of(const ifrc_record *record, const iffi_item *item)
 {
-    return record && item->slot >= 0 && size_t(item->slot) < record->values.size() ? &record->values[size_t(item->slot)]
+    return record && item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size() ? &record->values[size_t(item->iffi_fdn)]
                                                                                   : nullptr;
 }
 
@@ -254,7 +254,7 @@ int32_t iwol_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
     r->shown = storage_bytes(*r);
     const int32_t status = iffrf_assign_value(c, record, 0, item, r->shown.data(), r->shown.size(), 4);
     if (status == 0)
-        if (iffr_value *v = &record->values[size_t(item->slot)]) v->iffr_flg |= kChangedInPlace;
+        if (iffr_value *v = &record->values[size_t(item->iffi_fdn)]) v->iffr_flg |= kChangedInPlace;
     return status;
 }
 

@@ -260,8 +260,8 @@ int32_t iwei_validate(pifgc c, iffih item, ifrc_record *record, int32_t mode)
         }
         // A value validated from its list must be one of the list's rows (one that the list
         // just put there needs no check).
-        if (!status && (d->flags & IWEI_LOV_VALIDATION) && !(item->slot >= 0 && size_t(item->slot) < record->values.size() &&
-                                                          (record->values[size_t(item->slot)].iffr_flg & IFFR_FROM_LIST)) &&
+        if (!status && (d->flags & IWEI_LOV_VALIDATION) && !(item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size() &&
+                                                          (record->values[size_t(item->iffi_fdn)].iffr_flg & IFFR_FROM_LIST)) &&
             iweil_lov_of(c, item)) {
             const int32_t row = iwit_record_row(c, item, record);
             if (iweil_validate_from_list(c, record, item, row) != 0) {
@@ -270,8 +270,8 @@ int32_t iwei_validate(pifgc c, iffih item, ifrc_record *record, int32_t mode)
             }
         }
         if (status) {
-            if (item->slot >= 0 && size_t(item->slot) < record->values.size())
-                record->values[size_t(item->slot)].iffr_flg |= IFFR_SHOWN_INVALID;
+            if (item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size())
+                record->values[size_t(item->iffi_fdn)].iffr_flg |= IFFR_SHOWN_INVALID;
             const int32_t row = iwit_record_row(c, item, record);
             if (row >= 0 && size_t(row) < d->rows.size()) d->rows[size_t(row)].flags |= IWEI_ROW_FAILED;
             iffix_mark_item_pending(c, item);
@@ -283,8 +283,8 @@ int32_t iwei_validate(pifgc c, iffih item, ifrc_record *record, int32_t mode)
         d->rows[size_t(row)].flags &= uint16_t(~IWEI_ROW_FAILED);
         // The value passed the item's own rules: the row shows its own look again (a trigger
         // that refuses it marks it once more).
-        if (item->slot >= 0 && size_t(item->slot) < record->values.size())
-            record->values[size_t(item->slot)].iffr_flg &= uint8_t(~IFFR_SHOWN_INVALID);
+        if (item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size())
+            record->values[size_t(item->iffi_fdn)].iffr_flg &= uint8_t(~IFFR_SHOWN_INVALID);
         iffix_mark_item_pending(c, item);
     }
     return iwit_fire_validation(c, item, mode);
@@ -760,12 +760,12 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
             iwit_place_row(c, item, row, &v);
             iwei_fit_scroll_bar(c, item, r, &v);
         }
-        const bool failed = record && item->slot >= 0 && size_t(item->slot) < record->values.size() &&
-                            (record->values[size_t(item->slot)].iffr_flg & IFFR_SHOWN_INVALID);
+        const bool failed = record && item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size() &&
+                            (record->values[size_t(item->iffi_fdn)].iffr_flg & IFFR_SHOWN_INVALID);
         r.flags = uint16_t(failed ? (r.flags | IWEI_ROW_FAILED) : (r.flags & ~IWEI_ROW_FAILED));
         r.look = 0;
-        if (record && item->slot >= 0 && size_t(item->slot) < record->values.size()) {
-            const iffr_value &shown = record->values[size_t(item->slot)];
+        if (record && item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size()) {
+            const iffr_value &shown = record->values[size_t(item->iffi_fdn)];
             if (shown.attribute && (shown.iffr_flg & IFFR_LOGICAL_ATTRIBUTE)) r.look = shown.attribute;
         }
         if (v.mask) uivws(tk, r.view, &v);

@@ -145,8 +145,8 @@ int32_t iwua_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
     const uint8_t was = r->flags;
     if (record) {
         const uint8_t status = uint8_t(iwit_row_status(record));
-        const bool logical = item->slot >= 0 && size_t(item->slot) < record->values.size() &&
-                             (record->values[size_t(item->slot)].iffr_flg & kLogicalAttribute);
+        const bool logical = item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size() &&
+                             (record->values[size_t(item->iffi_fdn)].iffr_flg & kLogicalAttribute);
         if (status != r->status || logical != bool(r->flags & ROW_LOGICAL)) {
             r->status = status;
             r->flags = uint8_t((logical ? r->flags | ROW_LOGICAL : r->flags & ~ROW_LOGICAL) | ROW_STATUS);
@@ -175,8 +175,8 @@ int32_t iwua_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
     iwua_data *d = data_of(item);
     if (!r || !r->view || !d || !d->handler || !record) return 0;
     // The handler writes its value into the record's value through the event's buffer.
-    std::string *value = item->slot >= 0 && size_t(item->slot) < record->values.size()
-                             ? &record->values[size_t(item->slot)].text
+    std::string *value = item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size()
+                             ? &record->values[size_t(item->iffi_fdn)].text
                              : nullptr;
     send_value(c, *r, IWUA_GET_VALUE, value);
     return 0;
@@ -347,8 +347,8 @@ void iwuasw_set_widget(pifgc c, iffih item)
         }
         if (record) {
             if (send && d->handler) {
-                std::string *value = item->slot >= 0 && size_t(item->slot) < record->values.size()
-                                         ? &record->values[size_t(item->slot)].text
+                std::string *value = item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size()
+                                         ? &record->values[size_t(item->iffi_fdn)].text
                                          : nullptr;
                 send_value(c, r, IWUA_PUT_VALUE, value);
             }
@@ -422,8 +422,8 @@ int32_t iwua_register_handler(pifgc c, const char *name, iwua_handler handler, i
         if (!r.view || !handler) continue;
         ifrc_record *record = iwit_row_record(c, item, row);
         static const char kEmpty[1] = {0};
-        const std::string *value = record && item->slot >= 0 && size_t(item->slot) < record->values.size()
-                                       ? &record->values[size_t(item->slot)].text
+        const std::string *value = record && item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size()
+                                       ? &record->values[size_t(item->iffi_fdn)].text
                                        : nullptr;
         ui_event e{};
         e.word[0] = IWUA_PUT_VALUE;

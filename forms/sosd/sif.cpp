@@ -103,7 +103,9 @@ const char *mode_of(int32_t type, int32_t kind)
 
 // ---- memory
 
-void *sif_alloc(size_t size) { return std::calloc(1, size ? size : 1); }
+void *sif_calloc(size_t size) { return std::calloc(1, size ? size : 1); }
+void *sif_alloc(size_t size) { return sif_calloc(size); }
+void *sif_calloc_ctx(hicgc, size_t size) { return sif_calloc(size); }
 void *sif_realloc(void *block, size_t size) { return std::realloc(block, size ? size : 1); }
 void sif_free(void *block) { std::free(block); }
 
@@ -384,7 +386,7 @@ int32_t sif_library_kind(const char *name, int32_t kind)
     return 3;
 }
 
-void sif_name_without_extension(char *buffer, size_t size, const char *name)
+void sif_strip_extension(char *buffer, size_t size, const char *name)
 {
     std::memset(buffer, 0, size);
     const std::string text = name;

@@ -13,7 +13,11 @@
 
 // ---- memory (every block zeroed; freeing none is allowed)
 
+void *sif_calloc(size_t size);
 void *sif_alloc(size_t size);
+// The same block through the common context, so context-holding callers need not care how
+// the engine's heap is reached.
+void *sif_calloc_ctx(hicgc context, size_t size);
 void *sif_realloc(void *block, size_t size);
 void sif_free(void *block);
 
@@ -97,7 +101,7 @@ int32_t sif_library_kind(const char *name, int32_t kind);
 // text's length, the buffer always terminated.
 struct ui_view;
 size_t sif_window_handle_text(hicgc context, const struct ui_view *view, char *buffer, size_t size);
-void sif_name_without_extension(char *buffer, size_t size, const char *name);
+void sif_strip_extension(char *buffer, size_t size, const char *name);
 int32_t sif_load_file_image(hicgc context, sif_image *owner, sif_image **image, int32_t type, const char *name,
                             const char *directory, char *path, uint32_t highest, uint32_t lowest,
                             uint32_t *version);

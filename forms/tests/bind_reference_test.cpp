@@ -30,7 +30,7 @@ TEST_F(References, WhatEachKindBindsWith)
     ASSERT_EQ(nnpmcr(c->common->common_area, "LIMIT", 5, 3, "12", 2, &number), 0u);
     iffi_item item{"AMOUNT", 0, nullptr};
     item.datatype = ICT_NUMBER;
-    item.slot = 0;
+    item.iffi_fdn = 0;
     ASSERT_EQ(ifrff_new_reference(c, &head, &tail, nullptr, IFRF_PARAMETER, "CITY", text), 0);
     ASSERT_EQ(ifrff_new_reference(c, &head, &tail, nullptr, IFRF_PARAMETER, "LIMIT", number), 0);
     ASSERT_EQ(ifrff_new_reference(c, &head, &tail, &item, IFRF_OWN_BUFFER, nullptr, nullptr), 0);

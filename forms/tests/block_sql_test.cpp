@@ -73,7 +73,7 @@ struct test_block {
         items.back()->iffi_flg = IFFI_ROWID;
         items.back()->column = "ROWID";
         items.back()->width = 40;
-        for (size_t k = 0; k < items.size(); ++k) items[k]->slot = static_cast<int32_t>(k);
+        for (size_t k = 0; k < items.size(); ++k) items[k]->iffi_fdn = static_cast<int32_t>(k);
         std::vector<iffi_item *> ring{items.back().get()};
         for (size_t k = 0; k < specs.size(); ++k) ring.push_back(items[k].get());
         for (size_t k = 0; k < ring.size(); ++k) ring[k]->next = ring[(k + 1) % ring.size()];
@@ -125,7 +125,7 @@ struct test_block {
     }
     void criterion(const char *name, const std::string &text)
     {
-        iffr_value &v = rt.query_record.values[static_cast<size_t>(item(name)->slot)];
+        iffr_value &v = rt.query_record.values[static_cast<size_t>(item(name)->iffi_fdn)];
         v.text = text;
         v.present = true;
         v.iffr_flg = 0x1;
@@ -138,12 +138,12 @@ struct test_block {
     std::vector<std::string> column(const char *name)
     {
         std::vector<std::string> out;
-        for (ifrc_record *r : rt.records) out.push_back(r->values[static_cast<size_t>(item(name)->slot)].text);
+        for (ifrc_record *r : rt.records) out.push_back(r->values[static_cast<size_t>(item(name)->iffi_fdn)].text);
         return out;
     }
     void change(ifrc_record *r, const char *name, const std::string &text)
     {
-        iffr_value &v = r->values[static_cast<size_t>(item(name)->slot)];
+        iffr_value &v = r->values[static_cast<size_t>(item(name)->iffi_fdn)];
         v.text = text;
         v.present = !text.empty();
         ifkupd_mark_changed(engine, &block, r, item(name));
@@ -2042,7 +2042,7 @@ TEST_P(Forms, ItemTypesWriteTheirOwnQueryConditions)
             << k.criterion << ": " << c->last_message;
         EXPECT_EQ(iftmnu_last(c)->text, "SELECT K,FLAG,KIND,STATUS,ROWID FROM " + t + k.where + " order by k")
             << k.item << " " << k.criterion;
-        const ifbk_bind_slot &slot = b.rt.binds[size_t(b.item(k.item)->slot)];
+        const ifbk_bind_slot &slot = b.rt.binds[size_t(b.item(k.item)->iffi_fdn)];
         EXPECT_EQ(std::vector<std::string>(slot.values.begin(), slot.values.begin() + slot.count), k.binds)
             << k.item << " " << k.criterion;
         std::string keys;

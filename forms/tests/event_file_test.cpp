@@ -171,7 +171,7 @@ TEST_F(Secure, SecureValuesAreMaskedInTheEventFileAndTheStateLog)
     row.values.resize(2);
     row.values[0] = {"scott", true};
     row.values[1] = {"tiger77", true};
-    password.slot = 1;
+    password.iffi_fdn = 1;
     runtime.records = {&row};
     runtime.current = &row;
     block.runtime = &runtime;

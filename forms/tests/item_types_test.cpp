@@ -359,7 +359,7 @@ TEST_F(ItemTypes, TextItemsStoreWhatIsTypedWithoutTrailingBlanks)
     iwei_type_text(c, name, 0, "    ");
     ASSERT_EQ(iwei_commit_edit(c, record(), name, 0), 0);
     EXPECT_EQ(value("NAME"), "");
-    EXPECT_FALSE(record()->values[size_t(name->slot)].present);
+    EXPECT_FALSE(record()->values[size_t(name->iffi_fdn)].present);
     // In enter-query mode a criterion with an operator is kept as text in a number item.
     ifzenq_set_query_mode(c, block, 1);
     ifrc_record *query = &block->runtime->query_record;

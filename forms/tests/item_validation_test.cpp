@@ -37,7 +37,7 @@ struct emp_form {
         rowid.iffi_flg = IFFI_ROWID;
         int32_t slot = 0;
         for (iffi_item *i : {&rowid, &empno, &ename, &sal}) {
-            i->slot = slot++;
+            i->iffi_fdn = slot++;
             i->canvas = "PAGE_3";
             i->iffi_own = &block;
             i->iffi_flg |= IFFI_BASE_TABLE & (i == &rowid ? 0 : ~0u);
@@ -406,8 +406,8 @@ TEST_F(Items, ValuesAreStoredByTheirSourceForm)
                          row{&e.ename, "KING", 5, IFFR_KIND_TEXT_TYPE}, row{&e.sal, "7", 3, IFFR_KIND_TEXT},
                          row{&e.ename, "X", 2, IFFR_KIND_TEXT_TYPE}, row{&e.sal, "\x01\x02", 4, IFFR_KIND_RAW}}) {
         ASSERT_EQ(iffrf_assign_value(c, &a, 1, k.item, k.text, std::strlen(k.text), k.form), 0);
-        EXPECT_EQ(a.values[size_t(k.item->slot)].kind, k.kind) << k.text;
-        EXPECT_EQ(a.values[size_t(k.item->slot)].text, k.text);
+        EXPECT_EQ(a.values[size_t(k.item->iffi_fdn)].kind, k.kind) << k.text;
+        EXPECT_EQ(a.values[size_t(k.item->iffi_fdn)].text, k.text);
     }
     // A clear keeps the value's marks; a value as text is cut to the item's length.
     a.values[2].iffr_flg = IFFR_VALID | 0x2;

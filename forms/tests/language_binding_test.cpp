@@ -647,7 +647,7 @@ TEST_F(Binding, TheCurrentFormsItemsAreNodesTheUserMayChange)
     iffm form{};
     items[0].next = &items[1];
     items[1].next = &items[0];
-    items[1].slot = 1;
+    items[1].iffi_fdn = 1;
     items[1].iffi_flg &= ~IFFI_DISPLAYED;
     for (iffi_item &i : items) i.iffi_own = &block;
     block.next = &block;

@@ -583,7 +583,7 @@ TEST(EntryTable, ALanguageSessionFindsTheRegisteredRows)
 // The pushes of built-ins go after the running step; the last pushed runs first.
 struct command_fixture {
     forms_contexts f;
-    ipgc_context context{};
+    ipgc context{};
     ifmi head{};
     ifmc frame{};
     command_fixture()
@@ -687,7 +687,7 @@ struct TwoItemBlock {
         : first{first_name, 0, nullptr}, second{second_name, 0, nullptr}, block{block_name, 0, 0x100, &first, nullptr}
     {
         first.next = &second, second.next = &first;
-        first.slot = 1, second.slot = 2;
+        first.iffi_fdn = 1, second.iffi_fdn = 2;
         first.iffi_own = second.iffi_own = &block;
         first.datatype = ICT_NUMBER;
         second.datatype = ICT_CHAR;
@@ -2035,7 +2035,7 @@ TEST_F(TriggerCode, NameInCopiesAnItemsValueAndSaysWhenItWasCut)
     ifbk_runtime rt;
     ifbk block{"EMP", 0, 0x100, &ename, nullptr};
     iffm form{};
-    ename.slot = 1;
+    ename.iffi_fdn = 1;
     ename.iffi_own = &block;
     ename.datatype = ICT_CHAR;
     rt.item_count = 1;

@@ -128,7 +128,7 @@ struct ImageItems : ::testing::Test {
         return nullptr;
     }
     ifrc_record *record(int32_t k = 0) { return block->runtime->records[size_t(k)]; }
-    iffr_value *value(const char *name, int32_t k = 0) { return &record(k)->values[size_t(item(name)->slot)]; }
+    iffr_value *value(const char *name, int32_t k = 0) { return &record(k)->values[size_t(item(name)->iffi_fdn)]; }
     const iffix_item_type *type(const char *name) { return iffix_item_type_of(c, item(name)); }
     // A picture made by ImageMagick, as the bytes of its file.
     std::string picture(const std::string &name, const std::string &arguments)

@@ -212,7 +212,7 @@ TEST_F(Loader, BlockItemRelationAndCanvasRecords)
         EXPECT_EQ(dept->runtime->idy & IFBK_CONTROL, 0u);
         EXPECT_EQ(dept->runtime->item_count, 2);
         EXPECT_STREQ(dept->items->next->name, "DNAME");
-        EXPECT_EQ(dept->items->next->slot, 1);
+        EXPECT_EQ(dept->items->next->iffi_fdn, 1);
         EXPECT_EQ(dept->items->next->width, 14u);
         EXPECT_EQ(dept->items->next->next, dept->items);
         EXPECT_EQ(dept->items->datatype, 3);

@@ -92,9 +92,9 @@ TEST(OsLayer, ExtensionsKindsAndNames)
     EXPECT_EQ(sif_library_kind("a.lib", SIF_RUNTIME), 2);
     EXPECT_EQ(sif_library_kind("a.fmx", SIF_SOURCE), 3);
     char name[16];
-    sif_name_without_extension(name, sizeof name, "dir.v1/form");
+    sif_strip_extension(name, sizeof name, "dir.v1/form");
     EXPECT_STREQ(name, "dir.v1/form");
-    sif_name_without_extension(name, sizeof name, "dir/form.fmx");
+    sif_strip_extension(name, sizeof name, "dir/form.fmx");
     EXPECT_STREQ(name, "dir/form");
     char number[32];
     EXPECT_EQ(sif_format_number(1.5, 20, number, sizeof number), 18u);

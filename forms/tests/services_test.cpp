@@ -386,7 +386,7 @@ namespace {
 TEST_F(Services, AnExitLibraryReachesTheFormThroughTheCInterface)
 {
     iffi_item id{"ID", 0, nullptr}, note{"NOTE", 0, &id};
-    note.slot = 0, id.slot = 1;
+    note.iffi_fdn = 0, id.iffi_fdn = 1;
     ifbk control{"CONTROL", 0, 0x100, &note, nullptr}, last{"LAST", 0, 0x100, nullptr, nullptr};
     control.next = &last, last.next = &control;
     ifbk_runtime runtime;

@@ -18,7 +18,7 @@ int32_t check_value(pifgc c, iffih item, ifrc_record *record, int32_t)
     forms_text_item_type *t = self(c);
     ++t->checks;
     t->last_checked = item->name;
-    const iffr_value &v = record->values[size_t(item->slot)];
+    const iffr_value &v = record->values[size_t(item->iffi_fdn)];
     if (!v.present || v.text.empty()) return 0;
     unsigned char stored[64] = {};
     if (ict_call_parse(c->common, item->datatype, v.text.data(), long(v.text.size()), stored, sizeof stored, item->mask,

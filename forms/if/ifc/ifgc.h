@@ -66,7 +66,7 @@ struct iffi_item {
     uint32_t iffi_flg = 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x1000 | 0x4000000;
     uint32_t width = 30;
     const char *mask = nullptr;
-    int32_t slot = 0;
+    int32_t iffi_fdn = 0;
     int32_t excluded = 0;
     // Its explicit next and previous navigation items (none: ring order).
     iffi_item *next_navigation = nullptr;
@@ -151,6 +151,7 @@ struct ifbk_scroll_bar_definition {
     uint32_t flags;
 };
 using iffih = iffi_item *;
+using hiffi = iffih;
 // A record handle: the record of a block's buffer a row shows.
 using ifrch = struct ifrc_record *;
 
@@ -242,6 +243,8 @@ struct iffm {
     struct iwwn_visuals *visuals = nullptr;
     struct iwwn_editor *editors = nullptr;
 };
+// The handle of an open form, as the engine passes it around.
+using iffmh = iffm *;
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame
 // of engine steps), then what the interpreter keeps of it (see ifzmac.h).
@@ -363,7 +366,7 @@ struct ifgc {
     char *message_buffer;              // 1024 bytes
     int32_t savepoints;
     ifxc *current_run;
-    iffm *ifgc_cfm;                    // the current form
+    iffmh ifgc_cfm;                    // the current form
     irm_context *records;
     int32_t forms_opened;
     int32_t result;
@@ -379,7 +382,7 @@ struct ifgc {
     void (*exit_callback)();
     iffm *first_form_ref;
     iffm *second_form_ref;
-    void *timers;
+    void *ifgc_ttl;
     int32_t pending_kind, pending_code;  // the posted command
     ifksq *first_statement;            // the first statement record, kept for reuse
     ifksq *ifgc_csq;                   // the statement being built

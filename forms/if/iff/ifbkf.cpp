@@ -177,8 +177,8 @@ int32_t ifbk_record_failure(pifgc c)
                           owner->runtime->records.end();
     if (c->failing_item && c->failing_record && held) {
         const auto *record = static_cast<const ifrc_record *>(c->failing_record);
-        const size_t slot = size_t(c->failing_item->slot);
-        if (c->failing_item->slot >= 0 && slot < record->values.size()) {
+        const size_t slot = size_t(c->failing_item->iffi_fdn);
+        if (c->failing_item->iffi_fdn >= 0 && slot < record->values.size()) {
             const iffr_value &v = record->values[slot];
             f->value = v.present ? v.text.substr(0, c->failing_item->width) : std::string();
             f->has_value = true;

@@ -20,7 +20,7 @@ struct dep_namespace;
 struct dep_progunit;
 struct deu_context;
 struct ui_window;
-struct ipgc_context;
+struct ipgc;
 
 // Bits of the debugger flag word.
 enum : uint32_t {
@@ -66,22 +66,22 @@ struct ifdb_debugger_record {
     dep_execution *watched;            // the run whose object list holds the step and window watchers
 };
 
-int32_t ifdb_create_language_context(ipgc_context *context, int32_t debug);
-int32_t ifdb_destroy_language_context(ipgc_context *context);
-ifdb_debugger_record *ifdb_debugger_of(ipgc_context *context);
-int32_t ifdb_open_debugger_window(ipgc_context *context);
-void ifdb_close_debugger_window(ipgc_context *context);
+int32_t ifdb_create_language_context(ipgc *context, int32_t debug);
+int32_t ifdb_destroy_language_context(ipgc *context);
+ifdb_debugger_record *ifdb_debugger_of(ipgc *context);
+int32_t ifdb_open_debugger_window(ipgc *context);
+void ifdb_close_debugger_window(ipgc *context);
 void ifdb_set_form_session(pifgc engine, ifdb_debugger_record *record);
 
-int32_t ifdb_show_debugger(ipgc_context *context);
-int32_t ifdb_debugger_go(ipgc_context *context);
-int32_t ifdb_interpret(ipgc_context *context, const char *command);
+int32_t ifdb_show_debugger(ipgc *context);
+int32_t ifdb_debugger_go(ipgc *context);
+int32_t ifdb_interpret(ipgc *context, const char *command);
 // 0 finished, 1 stopped (suspended), 2 ended with an error.
-int32_t ifdb_run_with_debugger(ipgc_context *context, dep_execution *exec, int32_t resume);
-int32_t ifdb_suspend(ipgc_context *context, dep_execution *exec);
+int32_t ifdb_run_with_debugger(ipgc *context, dep_execution *exec, int32_t resume);
+int32_t ifdb_suspend(ipgc *context, dep_execution *exec);
 // The language environment's error display: every error of its stack, last first, in one alert.
-uint32_t ifdb_show_language_errors(ca_context *area, uintptr_t unused, ipgc_context *context, int32_t clear);
-int32_t ifdb_track_namespace(ipgc_context *context, dep_namespace *ns);
+uint32_t ifdb_show_language_errors(ca_context *area, uintptr_t unused, ipgc *context, int32_t clear);
+int32_t ifdb_track_namespace(ipgc *context, dep_namespace *ns);
 
 int32_t ifdb_build_navigator(ifdb_debugger_record *record, void *root);
 int32_t ifdb_build_form_navigator(pifgc engine, iffm *form);
@@ -101,9 +101,9 @@ void ifdb_remove_form_node(pifgc engine, iffm *form);
 // a node went away. 0, or 1 when the engine refused the value.
 int32_t ifdb_navigator_changed(void *callback_data, ifdb_node *node, int32_t kind, void *object, const char *value);
 int32_t ifdb_forget_navigator(ifdb_debugger_record *record);
-int32_t ifdb_watch_program_unit(ipgc_context *context, dep_progunit *unit, void **data);
+int32_t ifdb_watch_program_unit(ipgc *context, dep_progunit *unit, void **data);
 // Takes the watcher for data off the unit: the reference goes away before the unit does.
-int32_t ifdb_unwatch_program_unit(ipgc_context *context, dep_progunit *unit, void **data);
+int32_t ifdb_unwatch_program_unit(ipgc *context, dep_progunit *unit, void **data);
 
 // The custom-control placeholders this build has no interface behind.
 void ifdb_stub_event_value();

@@ -38,8 +38,8 @@ ifrc_record *current_record(const ifbk *block) { return block && block->runtime 
 
 iffr_value *value_of(ifrc_record *record, const iffi_item *item)
 {
-    if (!record || item->slot < 0 || size_t(item->slot) >= record->values.size()) return nullptr;
-    return &record->values[size_t(item->slot)];
+    if (!record || item->iffi_fdn < 0 || size_t(item->iffi_fdn) >= record->values.size()) return nullptr;
+    return &record->values[size_t(item->iffi_fdn)];
 }
 
 void redisplay(pifgc c, iffi_item *item)
@@ -356,8 +356,8 @@ int32_t iffix_get_item_property(pifgc c, iffih item, int32_t code, char *text, s
     case 54: {
         ifrc_record *r = current_record(block);
         if (!r) break;
-        const bool image = (r->flags & IFRC_HAS_IMAGE) && size_t(item->slot) < r->image.size();
-        const iffr_value *v = image ? &r->image[size_t(item->slot)] : value_of(r, item);
+        const bool image = (r->flags & IFRC_HAS_IMAGE) && size_t(item->iffi_fdn) < r->image.size();
+        const iffr_value *v = image ? &r->image[size_t(item->iffi_fdn)] : value_of(r, item);
         if (v && v->present) a.put(v->text.c_str());
         break;
     }
@@ -629,8 +629,8 @@ int32_t iffix_item_changeable(pifgc c, const ifrc_record *record, const iffi_ite
     if (record->flags & IFRC_FROM_DATABASE) {
         if (!(item->iffi_flg & IFFI_UPDATEABLE) || (permissions & 0x2)) return 0;
         if (item->iffi_flg & IFFI_UPDATE_NULL) {
-            const iffr_value *v = item->slot >= 0 && size_t(item->slot) < record->values.size()
-                                      ? &record->values[size_t(item->slot)]
+            const iffr_value *v = item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size()
+                                      ? &record->values[size_t(item->iffi_fdn)]
                                       : nullptr;
             return v && (v->iffr_flg & IFFR_NULL_WHEN_FETCHED);
         }

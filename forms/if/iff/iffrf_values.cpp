@@ -19,12 +19,12 @@ namespace {
 
 iffr_value *slot_of(ifrc_record *record, const iffi_item *item, bool create)
 {
-    if (!record || item->slot < 0) return nullptr;
-    if (size_t(item->slot) >= record->values.size()) {
+    if (!record || item->iffi_fdn < 0) return nullptr;
+    if (size_t(item->iffi_fdn) >= record->values.size()) {
         if (!create) return nullptr;
-        record->values.resize(size_t(item->slot) + 1);
+        record->values.resize(size_t(item->iffi_fdn) + 1);
     }
-    return &record->values[size_t(item->slot)];
+    return &record->values[size_t(item->iffi_fdn)];
 }
 
 bool text_datatype(int32_t datatype) { return datatype == ICT_ALPHA || datatype == ICT_CHAR || datatype == ICT_LONG; }
@@ -112,11 +112,11 @@ int32_t iffrf_copy_record_values(pifgc, ifbk *block, ifrc_record *target, const 
 {
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
         if (i->iffi_flg & IFFI_NOT_CRITERION) continue;
-        if (i->slot < 0 || size_t(i->slot) >= source->values.size()) continue;
-        const iffr_value &from = source->values[size_t(i->slot)];
+        if (i->iffi_fdn < 0 || size_t(i->iffi_fdn) >= source->values.size()) continue;
+        const iffr_value &from = source->values[size_t(i->iffi_fdn)];
         if (from.kind & IFFR_KIND_HELD) continue;
-        if (size_t(i->slot) >= target->values.size()) target->values.resize(size_t(i->slot) + 1);
-        target->values[size_t(i->slot)] = from;
+        if (size_t(i->iffi_fdn) >= target->values.size()) target->values.resize(size_t(i->iffi_fdn) + 1);
+        target->values[size_t(i->iffi_fdn)] = from;
     }
     return 0;
 }
@@ -124,12 +124,12 @@ int32_t iffrf_copy_record_values(pifgc, ifbk *block, ifrc_record *target, const 
 int32_t iffrf_values_differ(pifgc, const ifrc_record *a, const ifrc_record *b, const iffi_item *item)
 {
     if (item->iffi_flg & IFFI_NOT_CRITERION) return 1;
-    const bool in_a = item->slot >= 0 && size_t(item->slot) < a->values.size();
-    const bool in_b = item->slot >= 0 && size_t(item->slot) < b->values.size();
-    if (in_a && (a->values[size_t(item->slot)].kind & IFFR_KIND_HELD)) return in_b;
+    const bool in_a = item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < a->values.size();
+    const bool in_b = item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < b->values.size();
+    if (in_a && (a->values[size_t(item->iffi_fdn)].kind & IFFR_KIND_HELD)) return in_b;
     const iffr_value empty{};
-    const iffr_value &x = in_a ? a->values[size_t(item->slot)] : empty;
-    const iffr_value &y = in_b ? b->values[size_t(item->slot)] : empty;
+    const iffr_value &x = in_a ? a->values[size_t(item->iffi_fdn)] : empty;
+    const iffr_value &y = in_b ? b->values[size_t(item->iffi_fdn)] : empty;
     if (!x.present || !y.present) return x.present != y.present;
     return x.text != y.text;
 }
@@ -261,8 +261,8 @@ irm_group *iffrf_record_class(pifgc c, ifbk *block, int32_t keep)
     // Column k holds the value of the item of slot k, as the records' values are kept.
     int32_t slots = 0;
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
-        if (i->slot < 0 || i->slot >= 0xFFFF) return nullptr;
-        if (i->slot + 1 > slots) slots = i->slot + 1;
+        if (i->iffi_fdn < 0 || i->iffi_fdn >= 0xFFFF) return nullptr;
+        if (i->iffi_fdn + 1 > slots) slots = i->iffi_fdn + 1;
     }
     if (block->runtime && block->runtime->item_count > slots && block->runtime->item_count < 0xFFFF)
         slots = block->runtime->item_count;
@@ -270,7 +270,7 @@ irm_group *iffrf_record_class(pifgc c, ifbk *block, int32_t keep)
     uint64_t total = 0;
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
         // Each value column is as large as the item's type describes it.
-        irmf &column = columns[size_t(i->slot)];
+        irmf &column = columns[size_t(i->iffi_fdn)];
         column.owner1 = reinterpret_cast<uintptr_t>(i);
         column.maximum = uint32_t(iffix_item_column_length(c, i));
         column.overhead = 16;

@@ -34,8 +34,8 @@ template <typename F> void each_item(ifbk *block, F f)
 const iffr_value *value_of(ifbk *block, const iffi_item *item)
 {
     ifrc_record *r = block->runtime->statement_record;
-    if (!r || item->slot < 0 || static_cast<size_t>(item->slot) >= r->values.size()) return nullptr;
-    return &r->values[item->slot];
+    if (!r || item->iffi_fdn < 0 || static_cast<size_t>(item->iffi_fdn) >= r->values.size()) return nullptr;
+    return &r->values[item->iffi_fdn];
 }
 
 bool changed_rule(ifkr *s, ifbk *block, iffi_item *i)
@@ -129,7 +129,7 @@ int32_t ifkr_start(pifgc, ifkr *s, ifbk *block, uint8_t *bitmap)
         std::vector<iffi_item *> changed = pass(s, block, 1, true);
         if (bitmap) {
             std::memset(bitmap, 0, (static_cast<size_t>(block->runtime->item_count) + 7) / 8);
-            for (iffi_item *i : changed) bitmap[i->slot / 8] |= static_cast<uint8_t>(1u << (i->slot % 8));
+            for (iffi_item *i : changed) bitmap[i->iffi_fdn / 8] |= static_cast<uint8_t>(1u << (i->iffi_fdn % 8));
         }
         if (changed.empty()) {
             s->ifkr_flg &= ~IFKR_COUNTING;
@@ -253,7 +253,7 @@ int32_t key_condition(build_state &b, const char *exclusion)
             const bool image = (b.keys->ifkr_flg & (IFKR_IMAGE_KEYS | IFKR_IMAGE_VALUES)) && b.record &&
                                (b.record->flags & IFRC_HAS_IMAGE);
             const std::vector<iffr_value> *values = b.record ? (image ? &b.record->image : &b.record->values.get()) : nullptr;
-            const bool empty = !values || static_cast<size_t>(i->slot) >= values->size() || !(*values)[i->slot].present;
+            const bool empty = !values || static_cast<size_t>(i->iffi_fdn) >= values->size() || !(*values)[i->iffi_fdn].present;
             if (empty && !(i->iffi_flg & IFFI_ROWID)) {
                 ifksql_append(b.c, " IS NULL");
             } else {
@@ -479,7 +479,7 @@ int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *s)
             const bool image = key && (s->ifkr_flg & (IFKR_IMAGE_KEYS | IFKR_IMAGE_VALUES)) && rec &&
                                (rec->flags & IFRC_HAS_IMAGE);
             const std::vector<iffr_value> *vs = rec ? (image ? &rec->image : &rec->values.get()) : nullptr;
-            const iffr_value *v = vs && static_cast<size_t>(i->slot) < vs->size() ? &(*vs)[i->slot] : nullptr;
+            const iffr_value *v = vs && static_cast<size_t>(i->iffi_fdn) < vs->size() ? &(*vs)[i->iffi_fdn] : nullptr;
             // An empty key column is written as IS NULL and takes no placeholder.
             if (key && (!v || !v->present) && !(i->iffi_flg & IFFI_ROWID)) continue;
             keep(v ? v->text : std::string(), i->datatype, v && v->present, item_mask(common, i));
@@ -527,7 +527,7 @@ int32_t ifkzqn_define_selector(pifgc c, ifkzqn_node *node, ifkr *s, int32_t forc
         iffi_item *i = all[k];
         const bool date = date_class(i->datatype);
         const int32_t width = date ? 7 : static_cast<int32_t>(iffix_item_column_length(c, i));
-        const size_t slot = static_cast<size_t>(i->slot);
+        const size_t slot = static_cast<size_t>(i->iffi_fdn);
         rt.values[slot].assign(rows * static_cast<size_t>(width), 0);
         rt.indicators[slot].assign(rows, 0);
         rt.lengths[slot].assign(rows, 0);
@@ -557,7 +557,7 @@ std::vector<fetch_column> fetch_plan(pifgc c, ifkr *s, ifbk *block)
     ifbk_runtime &rt = *block->runtime;
     std::vector<fetch_column> plan;
     for (iffi_item *i : columns(s, block)) {
-        const size_t slot = static_cast<size_t>(i->slot);
+        const size_t slot = static_cast<size_t>(i->iffi_fdn);
         if (slot >= rt.values.size() || rt.values[slot].empty()) continue;
         const bool date = date_class(i->datatype);
         plan.push_back({i, slot, date ? 7 : iffix_item_column_length(c, i), date,
@@ -613,7 +613,7 @@ int32_t ifkzqn_copy_row(pifgc c, ifkr *s, int32_t row, ifrc_record *record, ifbk
         return copy_row_to_image(c, fetch_plan(c, s, block), row, group, image, block);
     if (record->values.size() < static_cast<size_t>(rt.item_count)) record->values.resize(rt.item_count);
     for (iffi_item *i : columns(s, block)) {
-        const size_t slot = static_cast<size_t>(i->slot);
+        const size_t slot = static_cast<size_t>(i->iffi_fdn);
         if (slot >= rt.values.size() || rt.values[slot].empty()) continue;
         iffr_value &v = record->values[slot];
         const int16_t indicator = rt.indicators[slot][row];

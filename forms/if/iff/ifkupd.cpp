@@ -69,9 +69,9 @@ int32_t ifz_ask_keep_waiting(pifgc c, int32_t attempts)
 void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item)
 {
     ifbk_runtime &rt = *block->runtime;
-    if (item && static_cast<size_t>(item->slot) < record->values.size()) {
-        record->values[static_cast<size_t>(item->slot)].iffr_flg &= static_cast<uint8_t>(~0x84);
-        record->values[static_cast<size_t>(item->slot)].iffr_flg |= 0x2;
+    if (item && static_cast<size_t>(item->iffi_fdn) < record->values.size()) {
+        record->values[static_cast<size_t>(item->iffi_fdn)].iffr_flg &= static_cast<uint8_t>(~0x84);
+        record->values[static_cast<size_t>(item->iffi_fdn)].iffr_flg |= 0x2;
         record->flags = (record->flags | IFRC_CHANGED) & ~(0x2u | IFRC_ENGINE_CREATED);
     }
     if (rt.query_mode) return;
@@ -205,7 +205,7 @@ int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t repo
     const std::vector<iffr_value> &was = (record->flags & IFRC_HAS_IMAGE) ? record->image : record->values;
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
         if (!(i->iffi_flg & IFFI_BASE_TABLE) || (i->iffi_flg & (IFFI_CHANGED_ONLY | IFFI_ROWID))) continue;
-        const size_t slot = static_cast<size_t>(i->slot);
+        const size_t slot = static_cast<size_t>(i->iffi_fdn);
         const iffr_value &now = compare.values[slot];
         const iffr_value &then = was[slot];
         if (now.present == then.present && (!now.present || now.text == then.text)) continue;

@@ -79,7 +79,7 @@ int32_t ifkupd_create_item_records(pifgc c, ifbk *block)
     int32_t slots = 0;
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
         i->iffi_own = block;
-        if (i->slot + 1 > slots) slots = i->slot + 1;
+        if (i->iffi_fdn + 1 > slots) slots = i->iffi_fdn + 1;
         if (ifkupd_item_navigable(c, i)) rt.persistent |= kNavigableItem;
         // A long value is fetched alone: the block takes one row at a time.
         if ((i->iffi_flg & kLongItem) && ((i->iffi_flg & IFFI_BASE_TABLE) || (i->iffi_flg & IFFI_ROWID)))
@@ -230,7 +230,7 @@ int32_t ifkupd_set_block_where(pifgc c, ifbk *block, const char *text)
 
 int32_t ifkupd_set_item_attr(pifgc c, iffi_item *item, ifrc_record *record, const char *name)
 {
-    if (!item || !record || item->slot < 0) return 1;
+    if (!item || !record || item->iffi_fdn < 0) return 1;
     const iffm *form = c->ifgc_cfm;
     uint8_t attribute = 0, flags = 0;
     if (name && *name && strcasecmp(name, "NORMAL") != 0) {
@@ -249,15 +249,15 @@ int32_t ifkupd_set_item_attr(pifgc c, iffi_item *item, ifrc_record *record, cons
             return 1;
         }
     }
-    if (record->values.size() <= size_t(item->slot)) record->values.resize(size_t(item->slot) + 1);
-    iffr_value &value = record->values[size_t(item->slot)];
+    if (record->values.size() <= size_t(item->iffi_fdn)) record->values.resize(size_t(item->iffi_fdn) + 1);
+    iffr_value &value = record->values[size_t(item->iffi_fdn)];
     value.attribute = attribute;
     value.iffr_flg = uint8_t((value.iffr_flg & ~IFFR_LOGICAL_ATTRIBUTE) | flags);
     // The item and the items that show its value show the record with its attribute.
     iffix_mark_item_pending(c, item);
     for (iffi_item *const *m = item->mirrors; m && *m; ++m) {
-        if (size_t((*m)->slot) < record->values.size() && (*m)->slot >= 0) {
-            iffr_value &shown = record->values[size_t((*m)->slot)];
+        if (size_t((*m)->iffi_fdn) < record->values.size() && (*m)->iffi_fdn >= 0) {
+            iffr_value &shown = record->values[size_t((*m)->iffi_fdn)];
             shown.attribute = attribute;
             shown.iffr_flg = uint8_t((shown.iffr_flg & ~IFFR_LOGICAL_ATTRIBUTE) | flags);
         }

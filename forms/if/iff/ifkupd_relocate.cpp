@@ -161,7 +161,7 @@ int32_t ifkupd_relocate_item_records(pifgc, iffm *form, ifbk *block, const sif_i
         if (!iffix_names_nothing(image, word(record, 0x2C))) {
             if ((status = read_type_record(image, d, word(record, 0x2C), item.get()))) return false;
         }
-        item->slot = slot++;
+        item->iffi_fdn = slot++;
         item->iffi_own = block;
         item->stored = record;
         iffi_item *raw = item.get();

@@ -40,7 +40,7 @@ const iffr_value *item_value(ifrff_reference *r)
     auto *item = static_cast<iffi_item *>(r->target);
     if (!r->block || !r->block->runtime || !r->block->runtime->current) return nullptr;
     const auto &values = r->block->runtime->current->values;
-    return static_cast<size_t>(item->slot) < values.size() ? &values[static_cast<size_t>(item->slot)] : nullptr;
+    return static_cast<size_t>(item->iffi_fdn) < values.size() ? &values[static_cast<size_t>(item->iffi_fdn)] : nullptr;
 }
 
 } // namespace

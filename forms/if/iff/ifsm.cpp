@@ -98,8 +98,8 @@ bool canonical(pifgc c, const iffi_item *item, const char *value, size_t length,
 ifbk_bind_slot &slot_of(ifbk *block, const iffi_item *item)
 {
     std::vector<ifbk_bind_slot> &binds = block->runtime->binds;
-    if (binds.size() <= static_cast<size_t>(item->slot)) binds.resize(static_cast<size_t>(item->slot) + 1);
-    return binds[static_cast<size_t>(item->slot)];
+    if (binds.size() <= static_cast<size_t>(item->iffi_fdn)) binds.resize(static_cast<size_t>(item->iffi_fdn) + 1);
+    return binds[static_cast<size_t>(item->iffi_fdn)];
 }
 
 void placeholder(pifgc c, int32_t *bind)
@@ -462,8 +462,8 @@ int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *, int32_t *bi
     for (iffi_item *item : ring) {
         if (item->excluded || !(item->iffi_flg & IFFI_BASE_TABLE) || (item->iffi_flg & (IFFI_ROWID | IFFI_NOT_CRITERION)))
             continue;
-        if (static_cast<size_t>(item->slot) >= rt.query_record.values.size()) continue;
-        const iffr_value &cell = rt.query_record.values[static_cast<size_t>(item->slot)];
+        if (static_cast<size_t>(item->iffi_fdn) >= rt.query_record.values.size()) continue;
+        const iffr_value &cell = rt.query_record.values[static_cast<size_t>(item->iffi_fdn)];
         // Check boxes, custom controls, radio groups and list items write their own condition
         // where a shown state stands for more than one value.
         const iffix_item_type *type = iffix_item_type_of(c, item);

@@ -258,8 +258,8 @@ int32_t ifmc_put_item_value(pifgc c, ifrc_record *record, iffi_item *item, int32
     (void)datatype;
     (void)flags;
     if (!record) return 1;
-    if (item->slot < 0 || size_t(item->slot) >= record->values.size()) return 1;
-    iffr_value &v = record->values[size_t(item->slot)];
+    if (item->iffi_fdn < 0 || size_t(item->iffi_fdn) >= record->values.size()) return 1;
+    iffr_value &v = record->values[size_t(item->iffi_fdn)];
     if (value && length > 0) {
         v.text.assign(value, length);
         v.present = true;

@@ -22,18 +22,18 @@ constexpr int32_t kWhenTimerExpired = 108;
 
 ittl_list *iftm_timer_list(pifgc c)
 {
-    if (!c->timers) {
+    if (!c->ifgc_ttl) {
         ittl_list *list = nullptr;
         ittl_create_timer_list(c->common, &list);
-        c->timers = list;
+        c->ifgc_ttl = list;
     }
-    return static_cast<ittl_list *>(c->timers);
+    return static_cast<ittl_list *>(c->ifgc_ttl);
 }
 
 void iftm_free_timers(pifgc c)
 {
-    ittl_destroy_timer_list(static_cast<ittl_list *>(c->timers));
-    c->timers = nullptr;
+    ittl_destroy_timer_list(static_cast<ittl_list *>(c->ifgc_ttl));
+    c->ifgc_ttl = nullptr;
 }
 
 // ---- the engine side
@@ -144,7 +144,7 @@ bool queue_step(pifgc c, ifmc *frame, int32_t code, const char *text, size_t len
 int32_t iftm_process_expired(pifgc c, iffm *form, int32_t *handled)
 {
     if (handled) *handled = 0;
-    ittl_list *list = static_cast<ittl_list *>(c->timers);
+    ittl_list *list = static_cast<ittl_list *>(c->ifgc_ttl);
     if (!list || !list->ring) return ITTL_NONE_EXPIRED;
     ittla expiry{};
     int32_t status = ittl_next_expired(list, &expiry);

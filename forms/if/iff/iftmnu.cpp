@@ -312,7 +312,7 @@ int32_t ifxc_create_queried_record(pifgc c, ifbk *block)
 int32_t iftmnu_post_change_all(pifgc c, ifbk *block, ifrc_record *record)
 {
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
-        const size_t slot = static_cast<size_t>(i->slot);
+        const size_t slot = static_cast<size_t>(i->iffi_fdn);
         if (slot >= record->values.size() || record->values[slot].text.empty()) continue;
         const int32_t s = ifbk_fire(c, block, 63, i);
         if (s > 1) return s;

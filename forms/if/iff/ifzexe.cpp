@@ -468,7 +468,7 @@ int32_t ifzent_run_form(pifgc c, int32_t fresh, int32_t, int32_t *query_only)
     // In debug mode the debugger's window opens with the first form, so that a run stopping in
     // the form's code shows there, and its navigator shows the running forms.
     if (fresh && own && own->form && (c->ifgc_flg & IFGC_DEBUG)) {
-        auto *language = static_cast<ipgc_context *>(c->language);
+        auto *language = static_cast<ipgc *>(c->language);
         if (ifdb_debugger_record *record = ifdb_debugger_of(language)) {
             if (!record->window && ifdb_open_debugger_window(language) != 0 && language->common_area)
                 caxerclear(static_cast<ca_context *>(language->common_area));

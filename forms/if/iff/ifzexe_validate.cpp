@@ -28,8 +28,8 @@ ifrc_record *record_of(const ifxc *run) { return run->block && run->block->runti
 
 iffr_value *value_of(ifrc_record *record, const iffi_item *item)
 {
-    if (!record || !item || item->slot < 0 || size_t(item->slot) >= record->values.size()) return nullptr;
-    return &record->values[size_t(item->slot)];
+    if (!record || !item || item->iffi_fdn < 0 || size_t(item->iffi_fdn) >= record->values.size()) return nullptr;
+    return &record->values[size_t(item->iffi_fdn)];
 }
 
 int32_t record_number(const ifbk *block, const ifrc_record *record)

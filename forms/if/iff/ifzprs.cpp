@@ -184,9 +184,9 @@ int32_t ifzprs_set_item_text(pifgc c, const char *reference, size_t reference_le
 
 iffr_value *ifzprs_item_value_slot(pifgc, ifrc_record *record, ifbk *, const iffi_item *item)
 {
-    if (!record || item->slot < 0) return nullptr;
-    if (record->values.size() <= size_t(item->slot)) record->values.resize(size_t(item->slot) + 1);
-    return &record->values[size_t(item->slot)];
+    if (!record || item->iffi_fdn < 0) return nullptr;
+    if (record->values.size() <= size_t(item->iffi_fdn)) record->values.resize(size_t(item->iffi_fdn) + 1);
+    return &record->values[size_t(item->iffi_fdn)];
 }
 
 char *ifzprs_item_text(pifgc c, char *buffer, size_t size, ifrc_record *record, ifbk *block, iffi_item *item)

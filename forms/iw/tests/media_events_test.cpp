@@ -493,7 +493,7 @@ TEST_F(MediaEvents, AnOleTenantSavedOrClosedBecomesTheRecordsValue)
     const iffix_item_type *type = iffix_item_type_of(c, item("OBJ"));
     for (uint32_t code : {IWOL_TENANT_ARRIVED, IWOL_TENANT_WENT, IWOL_CHANGE_ENDED, IWOL_INPLACE_CHANGE_ENDED}) {
         ASSERT_EQ(iwol_put_long_value(c, item("OBJ"), record(0), 0, pieces), 0);
-        record(0)->values[size_t(item("OBJ")->slot)].iffr_flg &= uint8_t(~0x08);
+        record(0)->values[size_t(item("OBJ")->iffi_fdn)].iffr_flg &= uint8_t(~0x08);
         type->invalidate_row(c, record(0), item("OBJ"), 0);
         iwwn_set_widget(c, item("OBJ"));
         ASSERT_NE(iwol_row_tenant(c, item("OBJ"), 0), nullptr);
@@ -503,11 +503,11 @@ TEST_F(MediaEvents, AnOleTenantSavedOrClosedBecomesTheRecordsValue)
             }
         };
         follow_ups();
-        EXPECT_FALSE(record(0)->values[size_t(item("OBJ")->slot)].iffr_flg & 0x08) << "the form's own load: " << code;
+        EXPECT_FALSE(record(0)->values[size_t(item("OBJ")->iffi_fdn)].iffr_flg & 0x08) << "the form's own load: " << code;
         deliver("OBJ", 0, code);
         follow_ups();
         EXPECT_EQ(type->has_pending_edit(c, record(0), item("OBJ"), 0), 0) << "taken at once: " << code;
-        const iffr_value &v = record(0)->values[size_t(item("OBJ")->slot)];
+        const iffr_value &v = record(0)->values[size_t(item("OBJ")->iffi_fdn)];
         ASSERT_GE(v.text.size(), 8u) << code;
         EXPECT_EQ(v.text.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
             << "the container's storage as the record's value: " << code;
