@@ -479,7 +479,16 @@ int cell_to_external_general(const Cell &c, int column_type, void *slot, int wid
         if (int rc = number_from_text(t, b, &n)) return rc;
         int need = type == 6 ? n + 1 : n;
         *full_length = need;
-        if (width < need) return kTruncated;
+        if (width < need) {
+            // A number wider than its buffer keeps its most significant digits, as a text keeps
+            // its first characters: the variable it goes to rounds it to its own scale.
+            if (width < (type == 6 ? 2 : 1)) return kTruncated;
+            const int kept = type == 6 ? width - 1 : width;
+            if (type == 6) { out[0] = static_cast<char>(kept); std::memcpy(out + 1, b, kept); }
+            else std::memcpy(out, b, kept);
+            *length = width;
+            return kTruncated;
+        }
         if (type == 6) { out[0] = static_cast<char>(n); std::memcpy(out + 1, b, n); }
         else std::memcpy(out, b, n);
         *length = need;

@@ -1759,6 +1759,26 @@ TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
     }
 }
 
+// A number fetched into a variable of a precision takes a buffer of that precision's size. One
+// with more digits than fit comes with its leading digits, and the variable's constraint then
+// refuses what its scale would round away with VALUE_ERROR, as any store does; it never reads
+// as a number it is not. (PL/pgSQL rounds such a value to the scale instead.)
+TEST(SqlPrograms, ANumberWiderThanItsVariableIsRefusedNotReadAsAnother)
+{
+    TemporaryFolder folder("codegen-sql-wide");
+    DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
+    run.db.run("CREATE TABLE cg_accounts (id INTEGER, balance INTEGER, owner_id INTEGER)");
+    run.fill();
+    const char *declarations = "n NUMBER(5,1); m QRO_INTEGER;\n";
+    EXPECT_EQ(run.run(procedure(declarations, "SELECT balance / 4.0 INTO n FROM cg_accounts WHERE id = 1;\n"
+                                              "m := n * 10;\nput(m);\n")),
+              "250");
+    const std::string wide = run.run(procedure(
+        declarations, "SELECT balance / 3.0 INTO n FROM cg_accounts WHERE id = 1;\nm := n * 10;\nput(m);\n"));
+    EXPECT_NE(wide.find("6502"), std::string::npos) << wide;
+    EXPECT_EQ(wide.find("0 "), std::string::npos) << wide;
+}
+
 // Cursor loops around the edges of a result, over PostgreSQL (whose rows stream) and SQLite,
 // each run by the interpreter's fast path and by its general path alone: a row that cannot be
 // taken, or that the database fails to make, fails at that row after the rows before it; a
