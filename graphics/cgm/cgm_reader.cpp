@@ -179,34 +179,82 @@ vg_status skip(reader &r, int32_t octets) { return octets > 0 ? vgubsk(r.stream,
 
 // ---- Objects ---------------------------------------------------------------------------------
 
-void attributes(const reader &r, vgoh_record *h, uint8_t cls, bool area) {
+// Line or edge values: width, dash style and colour.
+struct stroke_values {
+    int32_t width;
+    uint8_t dash, colour;
+};
+
+// Fill values: colour, and the edge and fill patterns of a closed shape.
+struct fill_values {
+    uint8_t colour, edge_pattern, fill_pattern;
+};
+
+// A line or edge bundle b: dash style b mod 8, b points at the mean resolution, colour b.
+stroke_values vgbgabl(const reader &r, uint8_t b) {
+    const double mean = resolution_x(r) + resolution_y(r);
+    return {to_drawing(mean * b / 144), static_cast<uint8_t>(b % 8), b};
+}
+
+// A fill bundle b: colour b, both patterns b mod 123.
+fill_values vgbgabf(uint8_t b) { return {b, static_cast<uint8_t>(b % 123), static_cast<uint8_t>(b % 123)}; }
+
+// A text bundle gives its own index as the colour.
+uint8_t vgbgabt(uint8_t b) { return b; }
+
+// The edge pattern from the edge visibility and the fill pattern from the interior style.
+void vgbgpix(const reader &r, uint8_t *edge_pattern, uint8_t *fill_pattern) {
+    *edge_pattern = r.edge_visibility ? 1 : 255;
+    static const int map[5] = {255, 1, -1, -2, 255};
+    const int m = map[r.interior <= 4 ? r.interior : 0];
+    *fill_pattern = static_cast<uint8_t>(m == -1 ? r.pattern_index : m == -2 ? r.hatch_pattern : m);
+}
+
+stroke_values vgbgal(const reader &r) {
+    if (r.aspect[0] && r.aspect[1] && r.aspect[2])
+        return vgbgabl(r, r.line_bundle);
+    return {r.line_width, r.line_dash, r.line_colour};
+}
+
+stroke_values vgbgae(const reader &r) {
+    if (r.aspect[15] && r.aspect[16] && r.aspect[17])
+        return vgbgabl(r, r.edge_bundle);
+    return {r.edge_width, r.edge_dash, r.edge_colour};
+}
+
+fill_values vgbgaf(const reader &r) {
+    if (r.aspect[11] && r.aspect[12] && r.aspect[13] && r.aspect[14])
+        return vgbgabf(r.fill_bundle);
+    fill_values f{r.fill_colour, 0, 0};
+    vgbgpix(r, &f.edge_pattern, &f.fill_pattern);
+    return f;
+}
+
+uint8_t vgbgat(const reader &r) {
+    if (r.aspect[6] && r.aspect[7] && r.aspect[8] && r.aspect[9] && r.aspect[10])
+        return vgbgabt(r.text_bundle);
+    return r.text_colour;
+}
+
+// The graphic attribute part of a create request, line form (open shapes, lines, texts) or area
+// form (closed shapes).
+void vgbgoh(const reader &r, vgoh_record *h, uint8_t cls, bool area) {
     h->base.mask = 0x80;
     h->base.cls = cls;
     h->mask = 0x17FD;
-    const bool line_bundle = r.aspect[0] && r.aspect[1] && r.aspect[2];
-    const bool edge_bundle = r.aspect[15] && r.aspect[16] && r.aspect[17];
-    const bool fill_bundle = r.aspect[11] && r.aspect[12] && r.aspect[13] && r.aspect[14];
-    const double mean = resolution_x(r) + resolution_y(r);
-    if (!area) {
-        h->line_width = line_bundle ? to_drawing(mean * r.line_bundle / 144) : r.line_width;
-        h->dash = line_bundle ? r.line_bundle % 8 : r.line_dash;
-        h->edge_colour = line_bundle ? r.line_bundle : r.line_colour;
+    const stroke_values stroke = area ? vgbgae(r) : vgbgal(r);
+    const fill_values fill = vgbgaf(r);
+    h->line_width = stroke.width;
+    h->dash = stroke.dash;
+    h->edge_colour = stroke.colour;
+    if (area) {
+        h->edge_pattern = fill.edge_pattern;
+        h->fill_pattern = fill.fill_pattern;
+    } else {
         h->edge_pattern = 1;
         h->fill_pattern = 255;
-    } else {
-        h->line_width = edge_bundle ? to_drawing(mean * r.edge_bundle / 144) : r.edge_width;
-        h->dash = edge_bundle ? r.edge_bundle % 8 : r.edge_dash;
-        h->edge_colour = edge_bundle ? r.edge_bundle : r.edge_colour;
-        if (fill_bundle) {
-            h->edge_pattern = h->fill_pattern = r.fill_bundle % 123;
-        } else {
-            h->edge_pattern = r.edge_visibility ? 1 : 255;
-            static const int map[5] = {255, 1, -1, -2, 255};
-            const int m = map[r.interior <= 4 ? r.interior : 0];
-            h->fill_pattern = static_cast<uint8_t>(m == -1 ? r.pattern_index : m == -2 ? r.hatch_pattern : m);
-        }
     }
-    h->fill_colour = fill_bundle ? r.fill_bundle : r.fill_colour;
+    h->fill_colour = fill.colour;
     h->edge_background = r.auxiliary_colour;
     h->fill_background = r.auxiliary_colour;
     h->join = 1; // value 1 in style bits 5 and 6
@@ -235,7 +283,7 @@ vg_status build(reader &r, void *record) {
 
 vg_status build_polygon(reader &r, std::vector<vg_point> &points, bool closed) {
     vgop_record rec{};
-    attributes(r, &rec.header, 7, closed);
+    vgbgoh(r, &rec.header, 7, closed);
     rec.mask = 7;
     rec.points = points.data();
     rec.count = static_cast<uint32_t>(points.size());
@@ -246,7 +294,7 @@ vg_status build_polygon(reader &r, std::vector<vg_point> &points, bool closed) {
 // An arc object over the bounds of its full ellipse, angles and rotation in 1/64 degree.
 vg_status build_arc(reader &r, vg_rect bounds, int16_t start, int16_t end, int16_t rotation, bool closed, bool chord) {
     vgoa_record rec{};
-    attributes(r, &rec.header, 3, closed);
+    vgbgoh(r, &rec.header, 3, closed);
     rec.header.mask |= 0x2;
     rec.header.angle = rotation;
     rec.mask = 0x7;
@@ -477,7 +525,7 @@ vg_status build_text(reader &r, uint32_t mask) {
         runs.push_back({run.text, run.font, run.length, run.colour, nullptr});
     vgot_attribute_line line{runs.data(), static_cast<uint32_t>(runs.size())};
     vgot_record rec{};
-    attributes(r, &rec.header, 9, false);
+    vgbgoh(r, &rec.header, 9, false);
     rec.header.mask |= 0x2;
     rec.header.angle = r.orientation;
     rec.header.edge_pattern = 255;
@@ -514,8 +562,7 @@ vg_status text_element(reader &r, int id) {
     uint32_t length = 0;
     if ((s = read_enum(r, &final_flag)) != 0 || (s = vgbgstr(r.stream, &text, &length)) != 0)
         return s;
-    const bool bundle = r.aspect[6] && r.aspect[7] && r.aspect[8] && r.aspect[9] && r.aspect[10];
-    r.pending.push_back({text, length, run_font(r, id == 6), id != 6 && bundle ? r.text_bundle : r.text_colour});
+    r.pending.push_back({text, length, run_font(r, id == 6), id != 6 ? vgbgat(r) : r.text_colour});
     uint32_t mask = 0x41FB;
     if (id != 6) {
         r.text_position = at;
@@ -910,7 +957,7 @@ vg_status vgb4e2(reader &r, uint16_t, int32_t length, bool) {
     vg_status s = 0;
     for (uint32_t i = 0; i < segments; ++i) {
         vgol_record rec{};
-        attributes(r, &rec.header, 5, false);
+        vgbgoh(r, &rec.header, 5, false);
         rec.mask = 7;
         if ((s = vgbgvpt(r, &rec.p1)) != 0 || (s = vgbgvpt(r, &rec.p2)) != 0)
             return s;
@@ -963,7 +1010,7 @@ vg_status vgb4e11(reader &r, uint16_t, int32_t, bool) {
     if ((s = vgbgvpt(r, &a)) != 0 || (s = vgbgvpt(r, &b)) != 0)
         return s;
     vgor_record rec{};
-    attributes(r, &rec.header, 8, true);
+    vgbgoh(r, &rec.header, 8, true);
     rec.mask = 1;
     rec.box = {std::min(a.x, b.x), std::min(a.y, b.y), to_drawing(std::fabs(double(b.x) - a.x)),
                to_drawing(std::fabs(double(b.y) - a.y))};
