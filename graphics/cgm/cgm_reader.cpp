@@ -281,7 +281,11 @@ vg_status build(reader &r, void *record) {
     return s;
 }
 
-vg_status build_polygon(reader &r, std::vector<vg_point> &points, bool closed) {
+vg_status vgbml(reader &r, vgol_record *line) { return build(r, line); }
+vg_status vgbmr(reader &r, vgor_record *rectangle) { return build(r, rectangle); }
+vg_status vgbms(reader &r, vgos_record *symbol) { return build(r, symbol); }
+
+vg_status vgbmp(reader &r, std::vector<vg_point> &points, bool closed) {
     vgop_record rec{};
     vgbgoh(r, &rec.header, 7, closed);
     rec.mask = 7;
@@ -292,7 +296,7 @@ vg_status build_polygon(reader &r, std::vector<vg_point> &points, bool closed) {
 }
 
 // An arc object over the bounds of its full ellipse, angles and rotation in 1/64 degree.
-vg_status build_arc(reader &r, vg_rect bounds, int16_t start, int16_t end, int16_t rotation, bool closed, bool chord) {
+vg_status vgbma(reader &r, vg_rect bounds, int16_t start, int16_t end, int16_t rotation, bool closed, bool chord) {
     vgoa_record rec{};
     vgbgoh(r, &rec.header, 3, closed);
     rec.header.mask |= 0x2;
@@ -314,7 +318,7 @@ vg_status build_arc(reader &r, vg_rect bounds, int16_t start, int16_t end, int16
 
 // A full turn of an ellipse or circle: a closed pie over the bounds, rotated by whole degrees.
 vg_status build_whole_arc(reader &r, const vg_rect &bounds, int16_t degrees) {
-    return build_arc(r, bounds, 0, 0, static_cast<int16_t>(degrees * 64), true, false);
+    return vgbma(r, bounds, 0, 0, static_cast<int16_t>(degrees * 64), true, false);
 }
 
 int16_t direction(int32_t dx, int32_t dy) {
@@ -366,7 +370,7 @@ vg_status read_close_type(reader &r, bool *chord) {
 
 // CIRCULAR ARC 3 POINT (CLOSE): the circle through the three points; the middle point only
 // decides the centre, which is (0, 0) for points on one line.
-vg_status three_point_arc(reader &r, bool close) {
+vg_status vgbgo3a(reader &r, bool close) {
     vg_point p[3]{};
     vg_status s = 0;
     for (vg_point &q : p)
@@ -384,13 +388,13 @@ vg_status three_point_arc(reader &r, bool close) {
     bool chord = false;
     if (close && (s = read_close_type(r, &chord)) != 0)
         return s;
-    return build_arc(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius), to_drawing(2.0 * radius),
+    return vgbma(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius), to_drawing(2.0 * radius),
                          to_drawing(2.0 * radius)},
                      direction(p[0].x - c.x, p[0].y - c.y), direction(p[2].x - c.x, p[2].y - c.y), 0, close, chord);
 }
 
 // CIRCULAR ARC CENTRE (CLOSE): a centre, two direction vectors and a radius.
-vg_status centre_arc(reader &r, bool close, int32_t length) {
+vg_status vgbgoca(reader &r, bool close, int32_t length) {
     vg_point c{};
     int32_t v[5] = {};
     vg_status s = vgbgvpt(r, &c);
@@ -410,7 +414,7 @@ vg_status centre_arc(reader &r, bool close, int32_t length) {
     if (close && (s = read_close_type(r, &chord)) != 0)
         return s;
     const int32_t radius = std::abs(v[4]);
-    if ((s = build_arc(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius), to_drawing(2.0 * radius),
+    if ((s = vgbma(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius), to_drawing(2.0 * radius),
                            to_drawing(2.0 * radius)},
                        start, end, 0, close, chord)) != 0 && vg_is_fatal(s))
         return s;
@@ -420,7 +424,7 @@ vg_status centre_arc(reader &r, bool close, int32_t length) {
 
 // ELLIPTICAL ARC (CLOSE): the ellipse of the conjugate diameters and two direction vectors,
 // each turned into the angle of the ellipse's point in that direction.
-vg_status elliptical_arc(reader &r, bool close, int32_t length) {
+vg_status vgbgoea(reader &r, bool close, int32_t length) {
     vg_point c{}, p1{}, p2{};
     vg_status s = 0;
     if ((s = vgbgvpt(r, &c)) != 0 || (s = vgbgvpt(r, &p1)) != 0 || (s = vgbgvpt(r, &p2)) != 0)
@@ -451,7 +455,7 @@ vg_status elliptical_arc(reader &r, bool close, int32_t length) {
     bool chord = false;
     if (close && (s = read_close_type(r, &chord)) != 0)
         return s;
-    vg_status built = build_arc(r, {to_drawing(double(c.x) - e.a), to_drawing(double(c.y) - e.b), to_drawing(2.0 * e.a),
+    vg_status built = vgbma(r, {to_drawing(double(c.x) - e.a), to_drawing(double(c.y) - e.b), to_drawing(2.0 * e.a),
                                     to_drawing(2.0 * e.b)},
                                 angles[0], angles[1], rho, close, chord);
     vgehfk(&s, built);
@@ -477,7 +481,7 @@ vg_status polymarker(reader &r, int32_t length) {
         rec.size_code = r.marker_size;
         if ((s = vgbgvpt(r, &rec.anchor)) != 0)
             return s;
-        if (merge(s, build(r, &rec)))
+        if (merge(s, vgbms(r, &rec)))
             return s;
     }
     return s;
@@ -519,7 +523,7 @@ ui_font *run_font(reader &r, bool append) {
 }
 
 // The text object of the pending runs: one line, placed at the text position.
-vg_status build_text(reader &r, uint32_t mask) {
+vg_status vgbmt(reader &r, uint32_t mask) {
     std::vector<vgot_attribute_run> runs;
     for (const text_run &run : r.pending)
         runs.push_back({run.text, run.font, run.length, run.colour, nullptr});
@@ -548,7 +552,7 @@ vg_status build_text(reader &r, uint32_t mask) {
 
 // TEXT (4), RESTRICTED TEXT (5) and APPEND TEXT (6): a run joins the pending text; the final
 // flag builds the text object.
-vg_status text_element(reader &r, int id) {
+vg_status text_run_element(reader &r, int id) {
     vg_status s = 0;
     if (id == 5) {
         if ((s = read_length(r, &r.restricted_width)) != 0 || (s = read_length(r, &r.restricted_height)) != 0)
@@ -575,8 +579,12 @@ vg_status text_element(reader &r, int id) {
     if (!final_flag)
         return 0;
     r.restricted_pending = false;
-    return build_text(r, mask);
+    return vgbmt(r, mask);
 }
+
+vg_status vgbgot(reader &r) { return text_run_element(r, 4); }
+vg_status vgbgort(reader &r) { return text_run_element(r, 5); }
+vg_status vgbgoat(reader &r) { return text_run_element(r, 6); }
 
 vg_status close_clip_group(reader &r) {
     vg_object *g = r.clip_group;
@@ -935,8 +943,32 @@ vg_status vgb3e6(reader &r, uint16_t, int32_t, bool) {
 
 // -- Class 4: graphical primitives
 
+// CIRCLE: a closed full turn over the circle's box.
+vg_status vgbgoc(reader &r) {
+    vg_point c{};
+    int32_t radius = 0;
+    vg_status s = 0;
+    if ((s = vgbgvpt(r, &c)) != 0 || (s = read_length(r, &radius)) != 0)
+        return s;
+    radius = std::abs(radius);
+    return build_whole_arc(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius),
+                               to_drawing(2.0 * radius), to_drawing(2.0 * radius)}, 0);
+}
+
+// ELLIPSE: a closed full turn over the box of its axes, rotated by whole degrees.
+vg_status vgbgoe(reader &r) {
+    vg_point c{}, p1{}, p2{};
+    vg_status s = 0;
+    if ((s = vgbgvpt(r, &c)) != 0 || (s = vgbgvpt(r, &p1)) != 0 || (s = vgbgvpt(r, &p2)) != 0)
+        return s;
+    const ellipse e = ellipse_of(c, p1, p2);
+    return build_whole_arc(r, {to_drawing(double(c.x) - e.a), to_drawing(double(c.y) - e.b),
+                               to_drawing(2.0 * e.a), to_drawing(2.0 * e.b)}, e.degrees);
+}
+
+
 // POLYLINE and POLYGON.
-vg_status points_element(reader &r, int32_t length, bool closed) {
+vg_status vgbgop(reader &r, int32_t length, bool closed) {
     const uint32_t size = vdc_size(r);
     std::vector<vg_point> points(size ? static_cast<uint32_t>(length) / (2 * size) : 0);
     for (vg_point &p : points) {
@@ -944,11 +976,11 @@ vg_status points_element(reader &r, int32_t length, bool closed) {
         if (s != 0)
             return s;
     }
-    return build_polygon(r, points, closed);
+    return vgbmp(r, points, closed);
 }
 
 // POLYLINE.
-vg_status vgb4e1(reader &r, uint16_t, int32_t length, bool) { return points_element(r, length, false); }
+vg_status vgb4e1(reader &r, uint16_t, int32_t length, bool) { return vgbgop(r, length, false); }
 
 // DISJOINT POLYLINE.
 vg_status vgb4e2(reader &r, uint16_t, int32_t length, bool) {
@@ -961,7 +993,7 @@ vg_status vgb4e2(reader &r, uint16_t, int32_t length, bool) {
         rec.mask = 7;
         if ((s = vgbgvpt(r, &rec.p1)) != 0 || (s = vgbgvpt(r, &rec.p2)) != 0)
             return s;
-        if (merge(s, build(r, &rec)))
+        if (merge(s, vgbml(r, &rec)))
             return s;
     }
     return s;
@@ -971,12 +1003,12 @@ vg_status vgb4e2(reader &r, uint16_t, int32_t length, bool) {
 vg_status vgb4e3(reader &r, uint16_t, int32_t length, bool) { return polymarker(r, length); }
 
 // TEXT, RESTRICTED TEXT, APPEND TEXT.
-vg_status vgb4e4(reader &r, uint16_t, int32_t, bool) { return text_element(r, 4); }
-vg_status vgb4e5(reader &r, uint16_t, int32_t, bool) { return text_element(r, 5); }
-vg_status vgb4e6(reader &r, uint16_t, int32_t, bool) { return text_element(r, 6); }
+vg_status vgb4e4(reader &r, uint16_t, int32_t, bool) { return vgbgot(r); }
+vg_status vgb4e5(reader &r, uint16_t, int32_t, bool) { return vgbgort(r); }
+vg_status vgb4e6(reader &r, uint16_t, int32_t, bool) { return vgbgoat(r); }
 
 // POLYGON.
-vg_status vgb4e7(reader &r, uint16_t, int32_t length, bool) { return points_element(r, length, true); }
+vg_status vgb4e7(reader &r, uint16_t, int32_t length, bool) { return vgbgop(r, length, true); }
 
 // POLYGON SET: an edge flag after every point; a closing flag (2 or 3) ends one polygon.
 vg_status vgb4e8(reader &r, uint16_t, int32_t length, bool) {
@@ -991,7 +1023,7 @@ vg_status vgb4e8(reader &r, uint16_t, int32_t length, bool) {
             return s;
         points.push_back(p);
         if (flag == 2 || flag == 3) {
-            if (merge(s, build_polygon(r, points, true)))
+            if (merge(s, vgbmp(r, points, true)))
                 return s;
             points.clear();
         }
@@ -1014,43 +1046,26 @@ vg_status vgb4e11(reader &r, uint16_t, int32_t, bool) {
     rec.mask = 1;
     rec.box = {std::min(a.x, b.x), std::min(a.y, b.y), to_drawing(std::fabs(double(b.x) - a.x)),
                to_drawing(std::fabs(double(b.y) - a.y))};
-    return build(r, &rec);
+    return vgbmr(r, &rec);
 }
 
 // CIRCLE.
-vg_status vgb4e12(reader &r, uint16_t, int32_t, bool) {
-    vg_point c{};
-    int32_t radius = 0;
-    vg_status s = 0;
-    if ((s = vgbgvpt(r, &c)) != 0 || (s = read_length(r, &radius)) != 0)
-        return s;
-    radius = std::abs(radius);
-    return build_whole_arc(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius),
-                               to_drawing(2.0 * radius), to_drawing(2.0 * radius)}, 0);
-}
+vg_status vgb4e12(reader &r, uint16_t, int32_t, bool) { return vgbgoc(r); }
 
 // CIRCULAR ARC 3 POINT (CLOSE).
-vg_status vgb4e13(reader &r, uint16_t, int32_t, bool) { return three_point_arc(r, false); }
-vg_status vgb4e14(reader &r, uint16_t, int32_t, bool) { return three_point_arc(r, true); }
+vg_status vgb4e13(reader &r, uint16_t, int32_t, bool) { return vgbgo3a(r, false); }
+vg_status vgb4e14(reader &r, uint16_t, int32_t, bool) { return vgbgo3a(r, true); }
 
 // CIRCULAR ARC CENTRE (CLOSE).
-vg_status vgb4e15(reader &r, uint16_t, int32_t length, bool) { return centre_arc(r, false, length); }
-vg_status vgb4e16(reader &r, uint16_t, int32_t length, bool) { return centre_arc(r, true, length); }
+vg_status vgb4e15(reader &r, uint16_t, int32_t length, bool) { return vgbgoca(r, false, length); }
+vg_status vgb4e16(reader &r, uint16_t, int32_t length, bool) { return vgbgoca(r, true, length); }
 
 // ELLIPSE.
-vg_status vgb4e17(reader &r, uint16_t, int32_t, bool) {
-    vg_point c{}, p1{}, p2{};
-    vg_status s = 0;
-    if ((s = vgbgvpt(r, &c)) != 0 || (s = vgbgvpt(r, &p1)) != 0 || (s = vgbgvpt(r, &p2)) != 0)
-        return s;
-    const ellipse e = ellipse_of(c, p1, p2);
-    return build_whole_arc(r, {to_drawing(double(c.x) - e.a), to_drawing(double(c.y) - e.b),
-                               to_drawing(2.0 * e.a), to_drawing(2.0 * e.b)}, e.degrees);
-}
+vg_status vgb4e17(reader &r, uint16_t, int32_t, bool) { return vgbgoe(r); }
 
 // ELLIPTICAL ARC (CLOSE).
-vg_status vgb4e18(reader &r, uint16_t, int32_t length, bool) { return elliptical_arc(r, false, length); }
-vg_status vgb4e19(reader &r, uint16_t, int32_t length, bool) { return elliptical_arc(r, true, length); }
+vg_status vgb4e18(reader &r, uint16_t, int32_t length, bool) { return vgbgoea(r, false, length); }
+vg_status vgb4e19(reader &r, uint16_t, int32_t length, bool) { return vgbgoea(r, true, length); }
 
 // -- Class 5: attributes
 
