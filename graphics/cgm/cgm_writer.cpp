@@ -300,59 +300,87 @@ kind kind_of(writer &w, const vg_object *o) {
     return kind::none;
 }
 
-vg_status shape(writer &w, vg_object *o, kind k) {
-    const auto &s = *reinterpret_cast<const vg_shape *>(o);
-    const bool open = k == kind::line || (k == kind::polygon && !reinterpret_cast<const vg_polygon_object *>(o)->closed) ||
-                      (k == kind::arc && !reinterpret_cast<const vg_arc_object *>(o)->closed);
+// Interior, then edge attributes of a shape.
+vg_status shape_attributes(writer &w, const vg_shape &s, bool open) {
     vg_status st = 0;
-    if (merge_fatal(st, vgbxoia(w, s)) || merge_fatal(st, vgbxoea(w, s, open)))
-        return st;
-    switch (k) {
-    case kind::line: {
-        const auto *l = reinterpret_cast<const vg_line_object *>(o);
-        const vg_point ends[2] = {s.angle ? l->r1 : l->p1, s.angle ? l->r2 : l->p2};
-        vgehfk(&st, points_element(w, 2, ends, 2));
-        break;
-    }
-    case kind::polygon: {
-        const auto *p = reinterpret_cast<const vg_polygon_object *>(o);
-        const vg_point *points = s.angle && p->rotated ? p->rotated : p->points;
-        vgehfk(&st, points_element(w, 7, points, p->count));
-        if (open)
-            vgehfk(&st, points_element(w, 1, points, p->count));
-        break;
-    }
-    case kind::oval: {
-        const auto *v = reinterpret_cast<const vg_oval_object *>(o);
-        if (s.angle && v->outline) {
-            vgehfk(&st, points_element(w, 7, v->outline, static_cast<uint32_t>(v->outline_count)));
-            break;
-        }
-        vg_point *outline = nullptr;
-        int32_t count = 0;
-        const vg_point radii{v->rx, v->ry};
-        if (merge_fatal(st, vgup2o(&w.ctx->util, &v->box, &radii, &outline, &count)))
-            return st;
-        vgehfk(&st, points_element(w, 7, outline, static_cast<uint32_t>(count)));
-        if (outline)
-            w.ctx->util.release(w.ctx->util.user_data, outline);
-        break;
-    }
-    case kind::arc:
-        vgehfk(&st, arc(w, *reinterpret_cast<const vg_arc_object *>(o)));
-        break;
-    default: {
-        const auto *r = reinterpret_cast<const vg_rectangle_object *>(o);
-        if (s.angle) {
-            vgehfk(&st, points_element(w, 7, r->corners, 4));
-        } else {
-            const vg_point corners[2] = {{r->box.x, r->box.y}, {r->box.x + r->box.width, r->box.y + r->box.height}};
-            vgehfk(&st, points_element(w, 11, corners, 2));
-        }
-    }
-    }
+    if (!merge_fatal(st, vgbxoia(w, s)))
+        merge_fatal(st, vgbxoea(w, s, open));
     return st;
 }
+
+vg_status vgbxopl(writer &w, vg_object *o) {
+    const auto &s = *reinterpret_cast<const vg_shape *>(o);
+    vg_status st = 0;
+    if (merge_fatal(st, shape_attributes(w, s, true)))
+        return st;
+    const auto *l = reinterpret_cast<const vg_line_object *>(o);
+    const vg_point ends[2] = {s.angle ? l->r1 : l->p1, s.angle ? l->r2 : l->p2};
+    vgehfk(&st, points_element(w, 2, ends, 2));
+    return st;
+}
+
+// RECTANGLE from its bounds.
+vg_status vgbxocr(writer &w, const vg_rect &box) {
+    const vg_point corners[2] = {{box.x, box.y}, {box.x + box.width, box.y + box.height}};
+    return points_element(w, 11, corners, 2);
+}
+
+vg_status vgbxopr(writer &w, vg_object *o) {
+    const auto &s = *reinterpret_cast<const vg_shape *>(o);
+    vg_status st = 0;
+    if (merge_fatal(st, shape_attributes(w, s, false)))
+        return st;
+    const auto *r = reinterpret_cast<const vg_rectangle_object *>(o);
+    vgehfk(&st, s.angle ? points_element(w, 7, r->corners, 4) : vgbxocr(w, r->box));
+    return st;
+}
+
+vg_status vgbxopo(writer &w, vg_object *o) {
+    const auto &s = *reinterpret_cast<const vg_shape *>(o);
+    vg_status st = 0;
+    if (merge_fatal(st, shape_attributes(w, s, false)))
+        return st;
+    const auto *v = reinterpret_cast<const vg_oval_object *>(o);
+    if (s.angle && v->outline) {
+        vgehfk(&st, points_element(w, 7, v->outline, static_cast<uint32_t>(v->outline_count)));
+        return st;
+    }
+    vg_point *outline = nullptr;
+    int32_t count = 0;
+    const vg_point radii{v->rx, v->ry};
+    if (merge_fatal(st, vgup2o(&w.ctx->util, &v->box, &radii, &outline, &count)))
+        return st;
+    vgehfk(&st, points_element(w, 7, outline, static_cast<uint32_t>(count)));
+    if (outline)
+        w.ctx->util.release(w.ctx->util.user_data, outline);
+    return st;
+}
+
+vg_status vgbxopp(writer &w, vg_object *o) {
+    const auto &s = *reinterpret_cast<const vg_shape *>(o);
+    const auto *p = reinterpret_cast<const vg_polygon_object *>(o);
+    const bool open = !p->closed;
+    vg_status st = 0;
+    if (merge_fatal(st, shape_attributes(w, s, open)))
+        return st;
+    const vg_point *points = s.angle && p->rotated ? p->rotated : p->points;
+    vgehfk(&st, points_element(w, 7, points, p->count));
+    if (open)
+        vgehfk(&st, points_element(w, 1, points, p->count));
+    return st;
+}
+
+vg_status vgbxopa(writer &w, vg_object *o) {
+    const auto &a = *reinterpret_cast<const vg_arc_object *>(o);
+    vg_status st = 0;
+    if (merge_fatal(st, shape_attributes(w, a.shape, !a.closed)))
+        return st;
+    vgehfk(&st, arc(w, a));
+    return st;
+}
+
+// Images are not carried into the metafile.
+vg_status vgbxtpi(writer &, vg_object *) { return 0; }
 
 // A symbol: its marker type, size and colours, then POLYMARKER at its position.
 vg_status vgbxtps(writer &w, const vg_symbol_object &y) {
@@ -703,12 +731,17 @@ vg_status picture_body(writer &w, vg_object *root) {
     for (vg_object *o : objects) {
         const kind k = kind_of(w, o);
         vg_status s = 0;
-        if (k == kind::text)
-            s = vgbxtpt(w, o);
-        else if (k == kind::symbol)
-            s = vgbxtps(w, *reinterpret_cast<const vg_symbol_object *>(o));
-        else if (k != kind::none && k != kind::image)
-            s = shape(w, o, k);
+        switch (k) {
+        case kind::line: s = vgbxopl(w, o); break;
+        case kind::rectangle: s = vgbxopr(w, o); break;
+        case kind::oval: s = vgbxopo(w, o); break;
+        case kind::polygon: s = vgbxopp(w, o); break;
+        case kind::arc: s = vgbxopa(w, o); break;
+        case kind::image: s = vgbxtpi(w, o); break;
+        case kind::text: s = vgbxtpt(w, o); break;
+        case kind::symbol: s = vgbxtps(w, *reinterpret_cast<const vg_symbol_object *>(o)); break;
+        case kind::none: break;
+        }
         if (merge_fatal(st, s))
             return st;
     }
