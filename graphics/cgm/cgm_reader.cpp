@@ -93,18 +93,37 @@ uint32_t vdc_size(const reader &r) {
     return r.e.vdc_type == 1 ? (r.e.vdc_real_whole_width + r.e.vdc_real_fraction_width) / 8u : r.e.vdc_integer_precision;
 }
 
-vg_status read_point(reader &r, vg_point *p) {
-    double x = 0, y = 0;
-    vg_status s = vgbgvdc(r.stream, &r.e, 0, &x);
-    if (s == 0)
-        s = vgbgvdc(r.stream, &r.e, 0, &y);
-    if (s != 0)
-        return s;
+// A VDC point in drawing coordinates: scaled, moved to the origin, y turned downward.
+void drawing_point(const reader &r, double x, double y, vg_point *p) {
     const int32_t f = to_drawing(r.e.scale * y - r.origin_y);
     p->x = to_drawing(r.e.scale * x - r.origin_x);
     p->y = r.y_up ? to_drawing(static_cast<double>(r.picture_height) - f) : f;
-    return 0;
 }
+
+// A point of integer VDC.
+vg_status vgbgipt(reader &r, vg_point *p) {
+    int32_t x = 0, y = 0;
+    vg_status s = vgbgi(r.stream, r.e.vdc_integer_precision, &x);
+    if (s == 0)
+        s = vgbgi(r.stream, r.e.vdc_integer_precision, &y);
+    if (s == 0)
+        drawing_point(r, x, y, p);
+    return s;
+}
+
+// A point of real VDC.
+vg_status vgbgrpt(reader &r, vg_point *p) {
+    double x = 0, y = 0;
+    vg_status s = vgbgr(r.stream, r.e.vdc_real_form, r.e.vdc_real_whole_width, r.e.vdc_real_fraction_width, &x);
+    if (s == 0)
+        s = vgbgr(r.stream, r.e.vdc_real_form, r.e.vdc_real_whole_width, r.e.vdc_real_fraction_width, &y);
+    if (s == 0)
+        drawing_point(r, x, y, p);
+    return s;
+}
+
+// A VDC point of the metafile's VDC type.
+vg_status vgbgvpt(reader &r, vg_point *p) { return r.e.vdc_type == 0 ? vgbgipt(r, p) : vgbgrpt(r, p); }
 
 vg_status read_length(reader &r, int32_t *length) {
     double v = 0;
@@ -118,6 +137,25 @@ vg_status read_enum(reader &r, int32_t *v) { return vgbgi(r.stream, 2, v); }
 
 vg_status read_real(reader &r, double *v) {
     return vgbgr(r.stream, r.e.real_form, r.e.real_whole_width, r.e.real_fraction_width, v);
+}
+
+// A direct colour's index: the record in use that holds it, else the next one after the highest
+// in use, which receives it.
+vg_status vgbaco(reader &r, const vgb_colour *colour, uint8_t *index) {
+    const vgb_colour &c = *colour;
+    const uint16_t top = std::min<uint16_t>(top_colour_index, r.colour_count ? r.colour_count - 1 : 0);
+    for (uint16_t i = 0; i <= r.highest_colour && i <= top; ++i) {
+        const vgb_colour &t = r.colours[i];
+        if (t.kind == 2 && t.red == c.red && t.green == c.green && t.blue == c.blue) {
+            *index = static_cast<uint8_t>(i);
+            return 0;
+        }
+    }
+    const uint16_t next = std::min<uint16_t>(r.highest_colour + 1, top);
+    r.colours[next] = c;
+    r.highest_colour = next;
+    *index = static_cast<uint8_t>(next);
+    return 0;
 }
 
 // A colour of the colour selection mode as a colour-table index.
@@ -134,59 +172,98 @@ vg_status read_colour(reader &r, uint8_t *index) {
     vg_status s = vgbgco(r.stream, &r.e, &c);
     if (s != 0)
         return s;
-    for (uint16_t i = 0; i <= r.highest_colour && i <= top; ++i) {
-        const vgb_colour &t = r.colours[i];
-        if (t.kind == 2 && t.red == c.red && t.green == c.green && t.blue == c.blue) {
-            *index = static_cast<uint8_t>(i);
-            return 0;
-        }
-    }
-    const uint16_t next = std::min<uint16_t>(r.highest_colour + 1, top);
-    r.colours[next] = c;
-    r.highest_colour = next;
-    *index = static_cast<uint8_t>(next);
-    return 0;
+    return vgbaco(r, &c, index);
 }
 
 vg_status skip(reader &r, int32_t octets) { return octets > 0 ? vgubsk(r.stream, octets) : 0; }
 
 // ---- Objects ---------------------------------------------------------------------------------
 
-void attributes(const reader &r, vgoh_record *h, uint8_t cls, bool area) {
+// Line or edge values: width, dash style and colour.
+struct stroke_values {
+    int32_t width;
+    uint8_t dash, colour;
+};
+
+// Fill values: colour, and the edge and fill patterns of a closed shape.
+struct fill_values {
+    uint8_t colour, edge_pattern, fill_pattern;
+};
+
+// A line or edge bundle b: dash style b mod 8, b points at the mean resolution, colour b.
+stroke_values vgbgabl(const reader &r, uint8_t b) {
+    const double mean = resolution_x(r) + resolution_y(r);
+    return {to_drawing(mean * b / 144), static_cast<uint8_t>(b % 8), b};
+}
+
+// A fill bundle b: colour b, both patterns b mod 123.
+fill_values vgbgabf(uint8_t b) { return {b, static_cast<uint8_t>(b % 123), static_cast<uint8_t>(b % 123)}; }
+
+// A text bundle gives its own index as the colour.
+uint8_t vgbgabt(uint8_t b) { return b; }
+
+// The edge pattern from the edge visibility and the fill pattern from the interior style.
+void vgbgpix(const reader &r, uint8_t *edge_pattern, uint8_t *fill_pattern) {
+    *edge_pattern = r.edge_visibility ? 1 : 255;
+    static const int map[5] = {255, 1, -1, -2, 255};
+    const int m = map[r.interior <= 4 ? r.interior : 0];
+    *fill_pattern = static_cast<uint8_t>(m == -1 ? r.pattern_index : m == -2 ? r.hatch_pattern : m);
+}
+
+stroke_values vgbgal(const reader &r) {
+    if (r.aspect[0] && r.aspect[1] && r.aspect[2])
+        return vgbgabl(r, r.line_bundle);
+    return {r.line_width, r.line_dash, r.line_colour};
+}
+
+stroke_values vgbgae(const reader &r) {
+    if (r.aspect[15] && r.aspect[16] && r.aspect[17])
+        return vgbgabl(r, r.edge_bundle);
+    return {r.edge_width, r.edge_dash, r.edge_colour};
+}
+
+fill_values vgbgaf(const reader &r) {
+    if (r.aspect[11] && r.aspect[12] && r.aspect[13] && r.aspect[14])
+        return vgbgabf(r.fill_bundle);
+    fill_values f{r.fill_colour, 0, 0};
+    vgbgpix(r, &f.edge_pattern, &f.fill_pattern);
+    return f;
+}
+
+uint8_t vgbgat(const reader &r) {
+    if (r.aspect[6] && r.aspect[7] && r.aspect[8] && r.aspect[9] && r.aspect[10])
+        return vgbgabt(r.text_bundle);
+    return r.text_colour;
+}
+
+// The graphic attribute part of a create request, line form (open shapes, lines, texts) or area
+// form (closed shapes).
+void vgbgoh(const reader &r, vgoh_record *h, uint8_t cls, bool area) {
     h->base.mask = 0x80;
     h->base.cls = cls;
     h->mask = 0x17FD;
-    const bool line_bundle = r.aspect[0] && r.aspect[1] && r.aspect[2];
-    const bool edge_bundle = r.aspect[15] && r.aspect[16] && r.aspect[17];
-    const bool fill_bundle = r.aspect[11] && r.aspect[12] && r.aspect[13] && r.aspect[14];
-    const double mean = resolution_x(r) + resolution_y(r);
-    if (!area) {
-        h->line_width = line_bundle ? to_drawing(mean * r.line_bundle / 144) : r.line_width;
-        h->dash = line_bundle ? r.line_bundle % 8 : r.line_dash;
-        h->edge_colour = line_bundle ? r.line_bundle : r.line_colour;
+    const stroke_values stroke = area ? vgbgae(r) : vgbgal(r);
+    const fill_values fill = vgbgaf(r);
+    h->line_width = stroke.width;
+    h->dash = stroke.dash;
+    h->edge_colour = stroke.colour;
+    if (area) {
+        h->edge_pattern = fill.edge_pattern;
+        h->fill_pattern = fill.fill_pattern;
+    } else {
         h->edge_pattern = 1;
         h->fill_pattern = 255;
-    } else {
-        h->line_width = edge_bundle ? to_drawing(mean * r.edge_bundle / 144) : r.edge_width;
-        h->dash = edge_bundle ? r.edge_bundle % 8 : r.edge_dash;
-        h->edge_colour = edge_bundle ? r.edge_bundle : r.edge_colour;
-        if (fill_bundle) {
-            h->edge_pattern = h->fill_pattern = r.fill_bundle % 123;
-        } else {
-            h->edge_pattern = r.edge_visibility ? 1 : 255;
-            static const int map[5] = {255, 1, -1, -2, 255};
-            const int m = map[r.interior <= 4 ? r.interior : 0];
-            h->fill_pattern = static_cast<uint8_t>(m == -1 ? r.pattern_index : m == -2 ? r.hatch_pattern : m);
-        }
     }
-    h->fill_colour = fill_bundle ? r.fill_bundle : r.fill_colour;
+    h->fill_colour = fill.colour;
     h->edge_background = r.auxiliary_colour;
     h->fill_background = r.auxiliary_colour;
     h->join = 1; // value 1 in style bits 5 and 6
 }
 
-vg_status place(reader &r, vg_object *o) {
-    if (r.clip_indicator && r.clip_group)
+// A new object goes into the open clip group while clipping is on, else into the picture; a
+// closed clip group itself always goes into the picture.
+vg_status vgbao(reader &r, vg_object *o, bool picture) {
+    if (!picture && r.clip_indicator && r.clip_group)
         return vgogsa(r.ctx, r.clip_group, &o, 1, 0);
     r.picture.push_back(o);
     return 0;
@@ -197,16 +274,20 @@ vg_status build(reader &r, void *record) {
     vg_status s = vg_create(r.ctx, &o, record);
     if (vg_is_fatal(s) || !o)
         return s;
-    vg_status placed = place(r, o);
+    vg_status placed = vgbao(r, o, false);
     if (placed != 0)
         vg_destroy(r.ctx, o);
     vgehfk(&s, placed);
     return s;
 }
 
-vg_status build_polygon(reader &r, std::vector<vg_point> &points, bool closed) {
+vg_status vgbml(reader &r, vgol_record *line) { return build(r, line); }
+vg_status vgbmr(reader &r, vgor_record *rectangle) { return build(r, rectangle); }
+vg_status vgbms(reader &r, vgos_record *symbol) { return build(r, symbol); }
+
+vg_status vgbmp(reader &r, std::vector<vg_point> &points, bool closed) {
     vgop_record rec{};
-    attributes(r, &rec.header, 7, closed);
+    vgbgoh(r, &rec.header, 7, closed);
     rec.mask = 7;
     rec.points = points.data();
     rec.count = static_cast<uint32_t>(points.size());
@@ -215,9 +296,9 @@ vg_status build_polygon(reader &r, std::vector<vg_point> &points, bool closed) {
 }
 
 // An arc object over the bounds of its full ellipse, angles and rotation in 1/64 degree.
-vg_status build_arc(reader &r, vg_rect bounds, int16_t start, int16_t end, int16_t rotation, bool closed, bool chord) {
+vg_status vgbma(reader &r, vg_rect bounds, int16_t start, int16_t end, int16_t rotation, bool closed, bool chord) {
     vgoa_record rec{};
-    attributes(r, &rec.header, 3, closed);
+    vgbgoh(r, &rec.header, 3, closed);
     rec.header.mask |= 0x2;
     rec.header.angle = rotation;
     rec.mask = 0x7;
@@ -237,7 +318,7 @@ vg_status build_arc(reader &r, vg_rect bounds, int16_t start, int16_t end, int16
 
 // A full turn of an ellipse or circle: a closed pie over the bounds, rotated by whole degrees.
 vg_status build_whole_arc(reader &r, const vg_rect &bounds, int16_t degrees) {
-    return build_arc(r, bounds, 0, 0, static_cast<int16_t>(degrees * 64), true, false);
+    return vgbma(r, bounds, 0, 0, static_cast<int16_t>(degrees * 64), true, false);
 }
 
 int16_t direction(int32_t dx, int32_t dy) {
@@ -289,11 +370,11 @@ vg_status read_close_type(reader &r, bool *chord) {
 
 // CIRCULAR ARC 3 POINT (CLOSE): the circle through the three points; the middle point only
 // decides the centre, which is (0, 0) for points on one line.
-vg_status three_point_arc(reader &r, bool close) {
+vg_status vgbgo3a(reader &r, bool close) {
     vg_point p[3]{};
     vg_status s = 0;
     for (vg_point &q : p)
-        if ((s = read_point(r, &q)) != 0)
+        if ((s = vgbgvpt(r, &q)) != 0)
             return s;
     const double x1 = p[0].x, y1 = p[0].y, x2 = p[1].x, y2 = p[1].y, x3 = p[2].x, y3 = p[2].y;
     const double d = 2 * (x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
@@ -307,16 +388,16 @@ vg_status three_point_arc(reader &r, bool close) {
     bool chord = false;
     if (close && (s = read_close_type(r, &chord)) != 0)
         return s;
-    return build_arc(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius), to_drawing(2.0 * radius),
+    return vgbma(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius), to_drawing(2.0 * radius),
                          to_drawing(2.0 * radius)},
                      direction(p[0].x - c.x, p[0].y - c.y), direction(p[2].x - c.x, p[2].y - c.y), 0, close, chord);
 }
 
 // CIRCULAR ARC CENTRE (CLOSE): a centre, two direction vectors and a radius.
-vg_status centre_arc(reader &r, bool close, int32_t length) {
+vg_status vgbgoca(reader &r, bool close, int32_t length) {
     vg_point c{};
     int32_t v[5] = {};
-    vg_status s = read_point(r, &c);
+    vg_status s = vgbgvpt(r, &c);
     for (int32_t &x : v)
         if (s == 0)
             s = read_length(r, &x);
@@ -333,7 +414,7 @@ vg_status centre_arc(reader &r, bool close, int32_t length) {
     if (close && (s = read_close_type(r, &chord)) != 0)
         return s;
     const int32_t radius = std::abs(v[4]);
-    if ((s = build_arc(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius), to_drawing(2.0 * radius),
+    if ((s = vgbma(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius), to_drawing(2.0 * radius),
                            to_drawing(2.0 * radius)},
                        start, end, 0, close, chord)) != 0 && vg_is_fatal(s))
         return s;
@@ -343,10 +424,10 @@ vg_status centre_arc(reader &r, bool close, int32_t length) {
 
 // ELLIPTICAL ARC (CLOSE): the ellipse of the conjugate diameters and two direction vectors,
 // each turned into the angle of the ellipse's point in that direction.
-vg_status elliptical_arc(reader &r, bool close, int32_t length) {
+vg_status vgbgoea(reader &r, bool close, int32_t length) {
     vg_point c{}, p1{}, p2{};
     vg_status s = 0;
-    if ((s = read_point(r, &c)) != 0 || (s = read_point(r, &p1)) != 0 || (s = read_point(r, &p2)) != 0)
+    if ((s = vgbgvpt(r, &c)) != 0 || (s = vgbgvpt(r, &p1)) != 0 || (s = vgbgvpt(r, &p2)) != 0)
         return s;
     double v[4] = {};
     for (double &x : v)
@@ -374,7 +455,7 @@ vg_status elliptical_arc(reader &r, bool close, int32_t length) {
     bool chord = false;
     if (close && (s = read_close_type(r, &chord)) != 0)
         return s;
-    vg_status built = build_arc(r, {to_drawing(double(c.x) - e.a), to_drawing(double(c.y) - e.b), to_drawing(2.0 * e.a),
+    vg_status built = vgbma(r, {to_drawing(double(c.x) - e.a), to_drawing(double(c.y) - e.b), to_drawing(2.0 * e.a),
                                     to_drawing(2.0 * e.b)},
                                 angles[0], angles[1], rho, close, chord);
     vgehfk(&s, built);
@@ -398,9 +479,9 @@ vg_status polymarker(reader &r, int32_t length) {
         rec.mask = 7;
         rec.index = r.marker_symbol;
         rec.size_code = r.marker_size;
-        if ((s = read_point(r, &rec.anchor)) != 0)
+        if ((s = vgbgvpt(r, &rec.anchor)) != 0)
             return s;
-        if (merge(s, build(r, &rec)))
+        if (merge(s, vgbms(r, &rec)))
             return s;
     }
     return s;
@@ -442,13 +523,13 @@ ui_font *run_font(reader &r, bool append) {
 }
 
 // The text object of the pending runs: one line, placed at the text position.
-vg_status build_text(reader &r, uint32_t mask) {
+vg_status vgbmt(reader &r, uint32_t mask) {
     std::vector<vgot_attribute_run> runs;
     for (const text_run &run : r.pending)
         runs.push_back({run.text, run.font, run.length, run.colour, nullptr});
     vgot_attribute_line line{runs.data(), static_cast<uint32_t>(runs.size())};
     vgot_record rec{};
-    attributes(r, &rec.header, 9, false);
+    vgbgoh(r, &rec.header, 9, false);
     rec.header.mask |= 0x2;
     rec.header.angle = r.orientation;
     rec.header.edge_pattern = 255;
@@ -471,22 +552,21 @@ vg_status build_text(reader &r, uint32_t mask) {
 
 // TEXT (4), RESTRICTED TEXT (5) and APPEND TEXT (6): a run joins the pending text; the final
 // flag builds the text object.
-vg_status text_element(reader &r, int id) {
+vg_status text_run_element(reader &r, int id) {
     vg_status s = 0;
     if (id == 5) {
         if ((s = read_length(r, &r.restricted_width)) != 0 || (s = read_length(r, &r.restricted_height)) != 0)
             return s;
     }
     vg_point at{};
-    if (id != 6 && (s = read_point(r, &at)) != 0)
+    if (id != 6 && (s = vgbgvpt(r, &at)) != 0)
         return s;
     int32_t final_flag = 0;
     char *text = nullptr;
     uint32_t length = 0;
     if ((s = read_enum(r, &final_flag)) != 0 || (s = vgbgstr(r.stream, &text, &length)) != 0)
         return s;
-    const bool bundle = r.aspect[6] && r.aspect[7] && r.aspect[8] && r.aspect[9] && r.aspect[10];
-    r.pending.push_back({text, length, run_font(r, id == 6), id != 6 && bundle ? r.text_bundle : r.text_colour});
+    r.pending.push_back({text, length, run_font(r, id == 6), id != 6 ? vgbgat(r) : r.text_colour});
     uint32_t mask = 0x41FB;
     if (id != 6) {
         r.text_position = at;
@@ -499,18 +579,20 @@ vg_status text_element(reader &r, int id) {
     if (!final_flag)
         return 0;
     r.restricted_pending = false;
-    return build_text(r, mask);
+    return vgbmt(r, mask);
 }
+
+vg_status vgbgot(reader &r) { return text_run_element(r, 4); }
+vg_status vgbgort(reader &r) { return text_run_element(r, 5); }
+vg_status vgbgoat(reader &r) { return text_run_element(r, 6); }
 
 vg_status close_clip_group(reader &r) {
     vg_object *g = r.clip_group;
     r.clip_group = nullptr;
     if (!g)
         return 0;
-    if (reinterpret_cast<vg_group *>(g)->count > 1) {
-        r.picture.push_back(g);
-        return 0;
-    }
+    if (reinterpret_cast<vg_group *>(g)->count > 1)
+        return vgbao(r, g, true);
     return vg_destroy(r.ctx, g);
 }
 
@@ -536,10 +618,25 @@ vg_status close_picture(reader &r) {
 }
 
 // ---- Element handlers ------------------------------------------------------------------------
+// Each handler is named by its class and element id and gets the header word, the even length
+// and the partition flag; partitioned elements never reach one (the loop passes over them).
 
 bool valid_width(int32_t bits, bool allow8) { return (bits == 16 || bits == 24 || bits == 32) || (allow8 && bits == 8); }
 
-vg_status class0(reader &r, int id, int32_t length) {
+using element_handler = vg_status (*)(reader &, uint16_t, int32_t, bool);
+
+// Elements the reader has no use for.
+vg_status pass_over(reader &r, uint16_t, int32_t length, bool) { return skip(r, length); }
+
+// An element id the class does not have.
+vg_status vgbe0(reader &r, uint16_t, int32_t length, bool) {
+    vg_status s = 0x9FFF02BEu;
+    vgehfk(&s, skip(r, length));
+    return s;
+}
+
+// Class 0: BEGIN METAFILE, BEGIN PICTURE and END PICTURE matter; the rest is passed over.
+vg_status vgbc0(reader &r, uint16_t, int id, int32_t length, bool) {
     if (id == 3) {
         // BEGIN PICTURE: the scale of the default VDC extent until a VDC EXTENT comes.
         if (r.e.vdc_type == 0) {
@@ -568,82 +665,170 @@ vg_status class0(reader &r, int id, int32_t length) {
     return skip(r, length);
 }
 
-vg_status class1(reader &r, int id, int32_t length) {
-    int32_t v = 0;
-    vg_status s = 0;
-    switch (id) {
-    case 1:
-        if (!r.own_metafile)
-            return skip(r, length);
-        if ((s = vgbgi(r.stream, 2, &v)) == 0)
-            r.own_metafile = static_cast<uint16_t>(v);
-        return s;
-    case 3:
-        if ((s = read_enum(r, &v)) != 0)
-            return s;
-        if (v != 0 && v != 1)
-            return 0x9FFF02C1u;
-        r.e.vdc_type = static_cast<uint8_t>(v);
-        return 0;
-    case 4:
-    case 6: {
-        if ((s = vgbgi(r.stream, r.e.integer_precision, &v)) != 0)
-            return s;
-        if (!valid_width(v, true))
-            return id == 4 ? 0x9FFF02C2u : 0x9FFF02C3u;
-        (id == 4 ? r.e.integer_precision : r.e.index_precision) = static_cast<uint8_t>(v / 8);
-        return 0;
-    }
-    case 5:
-        return vgbgrp(r.stream, &r.e, &r.e.real_form, &r.e.real_whole_width, &r.e.real_fraction_width);
-    case 7:
-    case 8:
-        if ((s = vgbgi(r.stream, r.e.integer_precision, &v)) != 0)
-            return s;
-        if (!valid_width(v, true))
-            return id == 7 ? 0x9FFF02C5u : 0x9FFF02C4u;
-        (id == 7 ? r.e.colour_precision : r.e.colour_index_precision) = static_cast<uint8_t>(v / 8);
-        return 0;
-    case 9: {
-        uint32_t m = 0;
-        if ((s = vgbgu(r.stream, r.e.index_precision, &m)) == 0)
-            r.highest_colour = static_cast<uint16_t>(std::min<uint32_t>({m + 1u, top_colour_index,
-                                                                          r.colour_count ? r.colour_count - 1u : 0u}));
-        return s;
-    }
-    case 10: {
-        uint32_t c[6] = {};
-        for (uint32_t &x : c)
-            if ((s = vgbgu(r.stream, r.e.colour_precision, &x)) != 0)
-                return s;
-        r.e.red_range = static_cast<int32_t>(c[3] - c[0]);
-        r.e.green_range = static_cast<int32_t>(c[4] - c[1]);
-        r.e.blue_range = static_cast<int32_t>(c[5] - c[2]);
-        return 0;
-    }
-    case 12:
-        return 0; // the defaults it holds are read as ordinary elements
-    case 13: {
-        r.fonts.clear();
-        const int32_t end = r.stream->position + length;
-        while (r.stream->position < end) {
-            char *name = nullptr;
-            uint32_t n = 0;
-            if ((s = vgbgstr(r.stream, &name, &n)) != 0)
-                return s;
-            // A name may carry its terminating zero inside the count.
-            std::string face(name ? name : "", n);
-            if (name)
-                r.ctx->util.release(r.ctx->util.user_data, name);
-            face.resize(std::strlen(face.c_str()));
-            r.fonts.push_back(std::move(face));
-        }
-        return 0;
-    }
-    default:
+// -- Class 1: metafile descriptor
+
+// METAFILE VERSION, kept only for the system's own metafiles.
+vg_status vgb1e1(reader &r, uint16_t, int32_t length, bool) {
+    if (!r.own_metafile)
         return skip(r, length);
-    }
+    int32_t v = 0;
+    vg_status s = vgbgi(r.stream, 2, &v);
+    if (s == 0)
+        r.own_metafile = static_cast<uint16_t>(v);
+    return s;
 }
+
+vg_status vgb1e2(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+
+// VDC TYPE.
+vg_status vgb1e3(reader &r, uint16_t, int32_t, bool) {
+    int32_t v = 0;
+    vg_status s = read_enum(r, &v);
+    if (s != 0)
+        return s;
+    if (v != 0 && v != 1)
+        return 0x9FFF02C1u;
+    r.e.vdc_type = static_cast<uint8_t>(v);
+    return 0;
+}
+
+// A precision in bits, kept in octets.
+vg_status read_precision(reader &r, bool allow8, vg_status refused, uint8_t *octets) {
+    int32_t v = 0;
+    vg_status s = vgbgi(r.stream, r.e.integer_precision, &v);
+    if (s != 0)
+        return s;
+    if (!valid_width(v, allow8))
+        return refused;
+    *octets = static_cast<uint8_t>(v / 8);
+    return 0;
+}
+
+// INTEGER PRECISION.
+vg_status vgb1e4(reader &r, uint16_t, int32_t, bool) {
+    return read_precision(r, true, 0x9FFF02C2u, &r.e.integer_precision);
+}
+
+// REAL PRECISION.
+vg_status vgb1e5(reader &r, uint16_t, int32_t, bool) {
+    return vgbgrp(r.stream, &r.e, &r.e.real_form, &r.e.real_whole_width, &r.e.real_fraction_width);
+}
+
+// INDEX PRECISION.
+vg_status vgb1e6(reader &r, uint16_t, int32_t, bool) {
+    return read_precision(r, true, 0x9FFF02C3u, &r.e.index_precision);
+}
+
+// COLOUR PRECISION.
+vg_status vgb1e7(reader &r, uint16_t, int32_t, bool) {
+    return read_precision(r, true, 0x9FFF02C5u, &r.e.colour_precision);
+}
+
+// COLOUR INDEX PRECISION.
+vg_status vgb1e8(reader &r, uint16_t, int32_t, bool) {
+    return read_precision(r, true, 0x9FFF02C4u, &r.e.colour_index_precision);
+}
+
+// MAXIMUM COLOUR INDEX.
+vg_status vgb1e9(reader &r, uint16_t, int32_t, bool) {
+    uint32_t m = 0;
+    vg_status s = vgbgu(r.stream, r.e.index_precision, &m);
+    if (s == 0)
+        r.highest_colour = static_cast<uint16_t>(
+            std::min<uint32_t>({m + 1u, top_colour_index, r.colour_count ? r.colour_count - 1u : 0u}));
+    return s;
+}
+
+// COLOUR VALUE EXTENT.
+vg_status vgb1e10(reader &r, uint16_t, int32_t, bool) {
+    uint32_t c[6] = {};
+    for (uint32_t &x : c) {
+        vg_status s = vgbgu(r.stream, r.e.colour_precision, &x);
+        if (s != 0)
+            return s;
+    }
+    r.e.red_range = static_cast<int32_t>(c[3] - c[0]);
+    r.e.green_range = static_cast<int32_t>(c[4] - c[1]);
+    r.e.blue_range = static_cast<int32_t>(c[5] - c[2]);
+    return 0;
+}
+
+vg_status vgb1e11(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+
+// METAFILE DEFAULTS REPLACEMENT: the defaults it holds are read as ordinary elements.
+vg_status vgb1e12(reader &, uint16_t, int32_t, bool) { return 0; }
+
+// FONT LIST.
+vg_status vgb1e13(reader &r, uint16_t, int32_t length, bool) {
+    r.fonts.clear();
+    const int32_t end = r.stream->position + length;
+    while (r.stream->position < end) {
+        char *name = nullptr;
+        uint32_t n = 0;
+        vg_status s = vgbgstr(r.stream, &name, &n);
+        if (s != 0)
+            return s;
+        // A name may carry its terminating zero inside the count.
+        std::string face(name ? name : "", n);
+        if (name)
+            r.ctx->util.release(r.ctx->util.user_data, name);
+        face.resize(std::strlen(face.c_str()));
+        r.fonts.push_back(std::move(face));
+    }
+    return 0;
+}
+
+vg_status vgb1e14(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+vg_status vgb1e15(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+
+// -- Class 2: picture descriptor
+
+// SCALING MODE.
+vg_status vgb2e1(reader &r, uint16_t, int32_t, bool) {
+    int32_t v = 0;
+    vg_status s = read_enum(r, &v);
+    if (s != 0)
+        return s;
+    r.metric = v == 1;
+    double f = 0;
+    if (r.own_metafile == 1)
+        s = read_real(r, &f);
+    else
+        s = vgbgr(r.stream, 0, 9, 23, &f);
+    if (s == 0 && r.metric)
+        r.e.scale = std::min(resolution_y(r) * f / 25.4, resolution_x(r) * f / 25.4);
+    return s;
+}
+
+// A mode of 0 or 1.
+vg_status read_mode(reader &r, vg_status refused, uint8_t *mode) {
+    int32_t v = 0;
+    vg_status s = read_enum(r, &v);
+    if (s != 0)
+        return s;
+    if (v != 0 && v != 1)
+        return refused;
+    *mode = static_cast<uint8_t>(v);
+    return 0;
+}
+
+// COLOUR SELECTION MODE.
+vg_status vgb2e2(reader &r, uint16_t, int32_t, bool) { return read_mode(r, 0x9FFF02C8u, &r.colour_selection); }
+
+// LINE WIDTH SPECIFICATION MODE.
+vg_status vgb2e3(reader &r, uint16_t, int32_t, bool) { return read_mode(r, 0x9FFF02C7u, &r.line_width_mode); }
+
+// MARKER SIZE SPECIFICATION MODE.
+vg_status vgb2e4(reader &r, uint16_t, int32_t, bool) {
+    int32_t v = 0;
+    vg_status s = read_enum(r, &v);
+    if (s == 0)
+        r.marker_size_mode = v == 0 ? 0 : 1;
+    return s;
+}
+
+// EDGE WIDTH SPECIFICATION MODE.
+vg_status vgb2e5(reader &r, uint16_t, int32_t, bool) { return read_mode(r, 0x9FFF02CCu, &r.edge_width_mode); }
 
 vg_status vdc_extent(reader &r) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -676,391 +861,483 @@ vg_status vdc_extent(reader &r) {
     return 0;
 }
 
-vg_status class2(reader &r, int id, int32_t length) {
-    int32_t v = 0;
-    vg_status s = 0;
-    switch (id) {
-    case 1: {
-        if ((s = read_enum(r, &v)) != 0)
-            return s;
-        r.metric = v == 1;
-        double f = 0;
-        if (r.own_metafile == 1)
-            s = read_real(r, &f);
-        else
-            s = vgbgr(r.stream, 0, 9, 23, &f);
-        if (s == 0 && r.metric)
-            r.e.scale = std::min(resolution_y(r) * f / 25.4, resolution_x(r) * f / 25.4);
-        return s;
-    }
-    case 2:
-    case 3:
-    case 5:
-        if ((s = read_enum(r, &v)) != 0)
-            return s;
-        if (v != 0 && v != 1)
-            return id == 2 ? 0x9FFF02C8u : id == 3 ? 0x9FFF02C7u : 0x9FFF02CCu;
-        (id == 2 ? r.colour_selection : id == 3 ? r.line_width_mode : r.edge_width_mode) = static_cast<uint8_t>(v);
-        return 0;
-    case 4:
-        if ((s = read_enum(r, &v)) == 0)
-            r.marker_size_mode = v == 0 ? 0 : 1;
-        return s;
-    case 6:
-        return vdc_extent(r);
-    case 7: {
-        vgb_colour c{};
-        if ((s = vgbgco(r.stream, &r.e, &c)) == 0 && r.colour_count)
-            r.colours[0] = c;
-        return s;
-    }
-    default:
-        return skip(r, length);
-    }
+// VDC EXTENT.
+vg_status vgb2e6(reader &r, uint16_t, int32_t, bool) { return vdc_extent(r); }
+
+// BACKGROUND COLOUR.
+vg_status vgb2e7(reader &r, uint16_t, int32_t, bool) {
+    vgb_colour c{};
+    vg_status s = vgbgco(r.stream, &r.e, &c);
+    if (s == 0 && r.colour_count)
+        r.colours[0] = c;
+    return s;
 }
 
-vg_status class3(reader &r, int id, int32_t length) {
-    int32_t v = 0;
-    vg_status s = 0;
-    switch (id) {
-    case 1:
-        if ((s = vgbgi(r.stream, r.e.integer_precision, &v)) != 0)
-            return s;
-        if (!valid_width(v, false))
-            return 0x9FFF02C2u;
-        r.e.vdc_integer_precision = static_cast<uint8_t>(v / 8);
-        return 0;
-    case 2:
-        return vgbgrp(r.stream, &r.e, &r.e.vdc_real_form, &r.e.vdc_real_whole_width, &r.e.vdc_real_fraction_width);
-    case 3:
-        return read_colour(r, &r.auxiliary_colour);
-    case 5: {
-        vg_point a{}, b{};
-        if ((s = read_point(r, &a)) != 0 || (s = read_point(r, &b)) != 0)
-            return s;
-        vgor_record rect{};
-        rect.header.base.mask = 0x80;
-        rect.header.base.cls = 8;
-        rect.header.mask = 0x84;
-        rect.header.edge_pattern = 255;
-        rect.header.fill_pattern = 255;
-        rect.mask = 1;
-        rect.box = {std::min(a.x, b.x), std::min(a.y, b.y), to_drawing(std::fabs(double(b.x) - a.x)),
-                    to_drawing(std::fabs(double(b.y) - a.y))};
-        vg_object *box = nullptr;
-        if (merge(s, vg_create(r.ctx, &box, &rect)) || !box)
-            return s;
-        vgog_record group{};
-        group.base.mask = 0x80;
-        group.base.cls = 2;
-        group.mask = 4;
-        group.clip = 1;
-        vg_object *g = nullptr;
-        if (merge(s, vg_create(r.ctx, &g, &group)) || !g) {
-            vg_destroy(r.ctx, box);
-            return s;
-        }
-        if (merge(s, vgogsa(r.ctx, g, &box, 1, 0))) {
-            vg_destroy(r.ctx, box);
-            vg_destroy(r.ctx, g);
-            return s;
-        }
-        if (merge(s, close_clip_group(r))) {
-            vg_destroy(r.ctx, g);
-            return s;
-        }
-        r.clip_group = g;
-        return s;
-    }
-    case 6:
-        if ((s = read_enum(r, &v)) == 0)
-            r.clip_indicator = static_cast<uint8_t>(v);
-        return s;
-    default:
-        return skip(r, length);
-    }
+// -- Class 3: control
+
+// VDC INTEGER PRECISION.
+vg_status vgb3e1(reader &r, uint16_t, int32_t, bool) {
+    return read_precision(r, false, 0x9FFF02C2u, &r.e.vdc_integer_precision);
 }
 
-vg_status class4(reader &r, int id, int32_t length) {
+// VDC REAL PRECISION.
+vg_status vgb3e2(reader &r, uint16_t, int32_t, bool) {
+    return vgbgrp(r.stream, &r.e, &r.e.vdc_real_form, &r.e.vdc_real_whole_width, &r.e.vdc_real_fraction_width);
+}
+
+// AUXILIARY COLOUR.
+vg_status vgb3e3(reader &r, uint16_t, int32_t, bool) { return read_colour(r, &r.auxiliary_colour); }
+
+vg_status vgb3e4(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+
+// CLIP RECTANGLE: an invisible rectangle heading a clip group, which enters the picture when
+// it is closed.
+vg_status vgb3e5(reader &r, uint16_t, int32_t, bool) {
+    vg_point a{}, b{};
+    vg_status s = 0;
+    if ((s = vgbgvpt(r, &a)) != 0 || (s = vgbgvpt(r, &b)) != 0)
+        return s;
+    vgor_record rect{};
+    rect.header.base.mask = 0x80;
+    rect.header.base.cls = 8;
+    rect.header.mask = 0x84;
+    rect.header.edge_pattern = 255;
+    rect.header.fill_pattern = 255;
+    rect.mask = 1;
+    rect.box = {std::min(a.x, b.x), std::min(a.y, b.y), to_drawing(std::fabs(double(b.x) - a.x)),
+                to_drawing(std::fabs(double(b.y) - a.y))};
+    vg_object *box = nullptr;
+    if (merge(s, vg_create(r.ctx, &box, &rect)) || !box)
+        return s;
+    vgog_record group{};
+    group.base.mask = 0x80;
+    group.base.cls = 2;
+    group.mask = 4;
+    group.clip = 1;
+    vg_object *g = nullptr;
+    if (merge(s, vg_create(r.ctx, &g, &group)) || !g) {
+        vg_destroy(r.ctx, box);
+        return s;
+    }
+    if (merge(s, vgogsa(r.ctx, g, &box, 1, 0))) {
+        vg_destroy(r.ctx, box);
+        vg_destroy(r.ctx, g);
+        return s;
+    }
+    if (merge(s, close_clip_group(r))) {
+        vg_destroy(r.ctx, g);
+        return s;
+    }
+    r.clip_group = g;
+    return s;
+}
+
+// CLIP INDICATOR.
+vg_status vgb3e6(reader &r, uint16_t, int32_t, bool) {
+    int32_t v = 0;
+    vg_status s = read_enum(r, &v);
+    if (s == 0)
+        r.clip_indicator = static_cast<uint8_t>(v);
+    return s;
+}
+
+// -- Class 4: graphical primitives
+
+// CIRCLE: a closed full turn over the circle's box.
+vg_status vgbgoc(reader &r) {
+    vg_point c{};
+    int32_t radius = 0;
+    vg_status s = 0;
+    if ((s = vgbgvpt(r, &c)) != 0 || (s = read_length(r, &radius)) != 0)
+        return s;
+    radius = std::abs(radius);
+    return build_whole_arc(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius),
+                               to_drawing(2.0 * radius), to_drawing(2.0 * radius)}, 0);
+}
+
+// ELLIPSE: a closed full turn over the box of its axes, rotated by whole degrees.
+vg_status vgbgoe(reader &r) {
+    vg_point c{}, p1{}, p2{};
+    vg_status s = 0;
+    if ((s = vgbgvpt(r, &c)) != 0 || (s = vgbgvpt(r, &p1)) != 0 || (s = vgbgvpt(r, &p2)) != 0)
+        return s;
+    const ellipse e = ellipse_of(c, p1, p2);
+    return build_whole_arc(r, {to_drawing(double(c.x) - e.a), to_drawing(double(c.y) - e.b),
+                               to_drawing(2.0 * e.a), to_drawing(2.0 * e.b)}, e.degrees);
+}
+
+
+// POLYLINE and POLYGON.
+vg_status vgbgop(reader &r, int32_t length, bool closed) {
     const uint32_t size = vdc_size(r);
-    vg_status s = 0;
-    switch (id) {
-    case 1:
-    case 7: {
-        std::vector<vg_point> points(size ? static_cast<uint32_t>(length) / (2 * size) : 0);
-        for (vg_point &p : points)
-            if ((s = read_point(r, &p)) != 0)
-                return s;
-        return build_polygon(r, points, id == 7);
-    }
-    case 2: {
-        const uint32_t segments = size ? static_cast<uint32_t>(length) / (4 * size) : 0;
-        for (uint32_t i = 0; i < segments; ++i) {
-            vgol_record rec{};
-            attributes(r, &rec.header, 5, false);
-            rec.mask = 7;
-            if ((s = read_point(r, &rec.p1)) != 0 || (s = read_point(r, &rec.p2)) != 0)
-                return s;
-            if (merge(s, build(r, &rec)))
-                return s;
-        }
-        return s;
-    }
-    case 11: {
-        vg_point a{}, b{};
-        if ((s = read_point(r, &a)) != 0 || (s = read_point(r, &b)) != 0)
+    std::vector<vg_point> points(size ? static_cast<uint32_t>(length) / (2 * size) : 0);
+    for (vg_point &p : points) {
+        vg_status s = vgbgvpt(r, &p);
+        if (s != 0)
             return s;
-        vgor_record rec{};
-        attributes(r, &rec.header, 8, true);
-        rec.mask = 1;
-        rec.box = {std::min(a.x, b.x), std::min(a.y, b.y), to_drawing(std::fabs(double(b.x) - a.x)),
-                   to_drawing(std::fabs(double(b.y) - a.y))};
-        return build(r, &rec);
     }
-    case 8: {
-        // POLYGON SET: an edge flag after every point; a closing flag (2 or 3) ends one polygon.
-        const uint32_t entries = size ? static_cast<uint32_t>(length) / (2 * size + 2) : 0;
-        std::vector<vg_point> points;
-        for (uint32_t i = 0; i < entries; ++i) {
-            vg_point p{};
-            int32_t flag = 0;
-            if ((s = read_point(r, &p)) != 0 || (s = read_enum(r, &flag)) != 0)
-                return s;
-            points.push_back(p);
-            if (flag == 2 || flag == 3) {
-                if (merge(s, build_polygon(r, points, true)))
-                    return s;
-                points.clear();
-            }
-        }
-        return s;
-    }
-    case 12: {
-        vg_point c{};
-        int32_t radius = 0;
-        if ((s = read_point(r, &c)) != 0 || (s = read_length(r, &radius)) != 0)
-            return s;
-        radius = std::abs(radius);
-        return build_whole_arc(r, {to_drawing(double(c.x) - radius), to_drawing(double(c.y) - radius),
-                                   to_drawing(2.0 * radius), to_drawing(2.0 * radius)}, 0);
-    }
-    case 17: {
-        vg_point c{}, p1{}, p2{};
-        if ((s = read_point(r, &c)) != 0 || (s = read_point(r, &p1)) != 0 || (s = read_point(r, &p2)) != 0)
-            return s;
-        const ellipse e = ellipse_of(c, p1, p2);
-        return build_whole_arc(r, {to_drawing(double(c.x) - e.a), to_drawing(double(c.y) - e.b),
-                                   to_drawing(2.0 * e.a), to_drawing(2.0 * e.b)}, e.degrees);
-    }
-    case 3:
-        return polymarker(r, length);
-    case 4:
-    case 5:
-    case 6:
-        return text_element(r, id);
-    case 13:
-    case 14:
-        return three_point_arc(r, id == 14);
-    case 15:
-    case 16:
-        return centre_arc(r, id == 16, length);
-    case 18:
-    case 19:
-        return elliptical_arc(r, id == 19, length);
-    default:
-        // Cell arrays and generalized drawing primitives: images do not survive reading.
-        return skip(r, length);
-    }
+    return vgbmp(r, points, closed);
 }
 
-vg_status class5(reader &r, int id, int32_t length) {
-    int32_t v = 0;
-    uint32_t u = 0;
+// POLYLINE.
+vg_status vgb4e1(reader &r, uint16_t, int32_t length, bool) { return vgbgop(r, length, false); }
+
+// DISJOINT POLYLINE.
+vg_status vgb4e2(reader &r, uint16_t, int32_t length, bool) {
+    const uint32_t size = vdc_size(r);
+    const uint32_t segments = size ? static_cast<uint32_t>(length) / (4 * size) : 0;
     vg_status s = 0;
-    switch (id) {
-    case 1:
-    case 26:
-    case 21:
-        if ((s = vgbgu(r.stream, r.e.index_precision, &u)) == 0)
-            (id == 1 ? r.line_bundle : id == 26 ? r.edge_bundle : r.fill_bundle) = static_cast<uint8_t>(u);
-        return s;
-    case 2:
-    case 27: {
-        if ((s = vgbgi(r.stream, r.e.index_precision, &v)) != 0)
+    for (uint32_t i = 0; i < segments; ++i) {
+        vgol_record rec{};
+        vgbgoh(r, &rec.header, 5, false);
+        rec.mask = 7;
+        if ((s = vgbgvpt(r, &rec.p1)) != 0 || (s = vgbgvpt(r, &rec.p2)) != 0)
             return s;
-        static const struct { int32_t type; uint8_t dash; } map[] = {{1, 0}, {2, 2}, {3, 1}, {4, 3}, {5, 6}, {-1, 4}, {-2, 5}};
-        uint8_t dash = 0;
-        for (auto m : map)
-            if (m.type == v)
-                dash = m.dash;
-        (id == 2 ? r.line_dash : r.edge_dash) = dash;
-        return 0;
+        if (merge(s, vgbml(r, &rec)))
+            return s;
     }
-    case 3:
-    case 28: {
-        int32_t width = 0;
-        if ((id == 3 ? r.line_width_mode : r.edge_width_mode) == 1) {
-            double f = 0;
-            if ((s = read_real(r, &f)) != 0)
+    return s;
+}
+
+// POLYMARKER.
+vg_status vgb4e3(reader &r, uint16_t, int32_t length, bool) { return polymarker(r, length); }
+
+// TEXT, RESTRICTED TEXT, APPEND TEXT.
+vg_status vgb4e4(reader &r, uint16_t, int32_t, bool) { return vgbgot(r); }
+vg_status vgb4e5(reader &r, uint16_t, int32_t, bool) { return vgbgort(r); }
+vg_status vgb4e6(reader &r, uint16_t, int32_t, bool) { return vgbgoat(r); }
+
+// POLYGON.
+vg_status vgb4e7(reader &r, uint16_t, int32_t length, bool) { return vgbgop(r, length, true); }
+
+// POLYGON SET: an edge flag after every point; a closing flag (2 or 3) ends one polygon.
+vg_status vgb4e8(reader &r, uint16_t, int32_t length, bool) {
+    const uint32_t size = vdc_size(r);
+    const uint32_t entries = size ? static_cast<uint32_t>(length) / (2 * size + 2) : 0;
+    std::vector<vg_point> points;
+    vg_status s = 0;
+    for (uint32_t i = 0; i < entries; ++i) {
+        vg_point p{};
+        int32_t flag = 0;
+        if ((s = vgbgvpt(r, &p)) != 0 || (s = read_enum(r, &flag)) != 0)
+            return s;
+        points.push_back(p);
+        if (flag == 2 || flag == 3) {
+            if (merge(s, vgbmp(r, points, true)))
                 return s;
-            width = to_drawing((resolution_y(r) + resolution_x(r)) / 2 * f / 72);
-        } else if ((s = read_length(r, &width)) != 0) {
-            return s;
+            points.clear();
         }
-        (id == 3 ? r.line_width : r.edge_width) = width;
-        return 0;
     }
-    case 4:
-        return read_colour(r, &r.line_colour);
-    case 5:
-    case 9:
-        if ((s = vgbgu(r.stream, r.e.index_precision, &u)) == 0)
-            (id == 5 ? r.marker_bundle : r.text_bundle) = static_cast<uint8_t>(u);
+    return s;
+}
+
+// CELL ARRAY and GENERALIZED DRAWING PRIMITIVE: images do not survive reading.
+vg_status vgb4e9(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+vg_status vgb4e10(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+
+// RECTANGLE.
+vg_status vgb4e11(reader &r, uint16_t, int32_t, bool) {
+    vg_point a{}, b{};
+    vg_status s = 0;
+    if ((s = vgbgvpt(r, &a)) != 0 || (s = vgbgvpt(r, &b)) != 0)
         return s;
-    case 6:
-        if ((s = vgbgi(r.stream, r.e.index_precision, &v)) != 0)
-            return s;
-        r.marker_symbol = static_cast<uint8_t>(v >= 1 && v <= 5 ? v - 1 : v < 0 ? 4 - int64_t{v} : 3);
-        return 0;
-    case 7: {
-        if (r.marker_size_mode == 0) {
-            r.marker_size = 2;
-            return skip(r, length);
-        }
+    vgor_record rec{};
+    vgbgoh(r, &rec.header, 8, true);
+    rec.mask = 1;
+    rec.box = {std::min(a.x, b.x), std::min(a.y, b.y), to_drawing(std::fabs(double(b.x) - a.x)),
+               to_drawing(std::fabs(double(b.y) - a.y))};
+    return vgbmr(r, &rec);
+}
+
+// CIRCLE.
+vg_status vgb4e12(reader &r, uint16_t, int32_t, bool) { return vgbgoc(r); }
+
+// CIRCULAR ARC 3 POINT (CLOSE).
+vg_status vgb4e13(reader &r, uint16_t, int32_t, bool) { return vgbgo3a(r, false); }
+vg_status vgb4e14(reader &r, uint16_t, int32_t, bool) { return vgbgo3a(r, true); }
+
+// CIRCULAR ARC CENTRE (CLOSE).
+vg_status vgb4e15(reader &r, uint16_t, int32_t length, bool) { return vgbgoca(r, false, length); }
+vg_status vgb4e16(reader &r, uint16_t, int32_t length, bool) { return vgbgoca(r, true, length); }
+
+// ELLIPSE.
+vg_status vgb4e17(reader &r, uint16_t, int32_t, bool) { return vgbgoe(r); }
+
+// ELLIPTICAL ARC (CLOSE).
+vg_status vgb4e18(reader &r, uint16_t, int32_t length, bool) { return vgbgoea(r, false, length); }
+vg_status vgb4e19(reader &r, uint16_t, int32_t length, bool) { return vgbgoea(r, true, length); }
+
+// -- Class 5: attributes
+
+// A bundle or pattern index, of which the low octet is kept.
+vg_status read_index(reader &r, uint8_t *index) {
+    uint32_t u = 0;
+    vg_status s = vgbgu(r.stream, r.e.index_precision, &u);
+    if (s == 0)
+        *index = static_cast<uint8_t>(u);
+    return s;
+}
+
+// LINE TYPE and EDGE TYPE as dash styles.
+vg_status read_dash(reader &r, uint8_t *dash) {
+    int32_t v = 0;
+    vg_status s = vgbgi(r.stream, r.e.index_precision, &v);
+    if (s != 0)
+        return s;
+    static const struct { int32_t type; uint8_t dash; } map[] = {{1, 0}, {2, 2}, {3, 1}, {4, 3}, {5, 6}, {-1, 4}, {-2, 5}};
+    uint8_t d = 0;
+    for (auto m : map)
+        if (m.type == v)
+            d = m.dash;
+    *dash = d;
+    return 0;
+}
+
+// LINE WIDTH and EDGE WIDTH: points of the mean resolution when scaled, else a VDC length.
+vg_status read_width(reader &r, uint8_t mode, int32_t *width) {
+    int32_t w = 0;
+    vg_status s = 0;
+    if (mode == 1) {
         double f = 0;
         if ((s = read_real(r, &f)) != 0)
             return s;
-        r.marker_size = static_cast<uint8_t>(f >= 1.0 && f <= 3.0 ? std::trunc(f) : 2);
-        return 0;
-    }
-    case 8:
-        return read_colour(r, &r.marker_colour);
-    case 10:
-        if ((s = vgbgi(r.stream, r.e.index_precision, &v)) == 0)
-            r.font_index = v - 1;
-        return s;
-    case 14:
-        return read_colour(r, &r.text_colour);
-    case 15: {
-        int32_t h = 0;
-        if ((s = read_length(r, &h)) != 0)
-            return s;
-        if (h <= 0)
-            return VGB_BAD_CHARACTER_HEIGHT;
-        int32_t points = 0;
-        s = vgunsc(h, 72, static_cast<int32_t>(resolution_y(r)), 0, &points);
-        r.character_height = static_cast<uint8_t>(std::clamp(points, 0, 255));
+        w = to_drawing((resolution_y(r) + resolution_x(r)) / 2 * f / 72);
+    } else if ((s = read_length(r, &w)) != 0) {
         return s;
     }
-    case 16: {
-        int32_t up_x = 0, up_y = 0, base_x = 0, base_y = 0;
-        for (int32_t *x : {&up_x, &up_y, &base_x, &base_y})
-            if ((s = read_length(r, x)) != 0)
-                return s;
-        if (r.y_up)
-            base_y = -base_y;
-        r.orientation = direction(base_x, base_y);
-        return 0;
-    }
-    case 17:
-        if ((s = read_enum(r, &v)) == 0)
-            r.text_direction = v == 1 ? 2 : 1;
-        return s;
-    case 18: {
-        int32_t h = 0, vv = 0;
-        double ch = 0, cv = 0;
-        if ((s = read_enum(r, &h)) != 0 || (s = read_enum(r, &vv)) != 0 || (s = read_real(r, &ch)) != 0 ||
-            (s = read_real(r, &cv)) != 0)
-            return s;
-        if (h < 0 || h > 4 || vv < 0 || vv > 6)
-            return VGB_BAD_TEXT_ALIGNMENT;
-        static const uint8_t horizontal[4] = {0, 0, 1, 2};
-        if (h == 4)
-            r.text_position.x = to_drawing(double(r.text_position.x) + std::trunc(ch));
-        else
-            r.halign = h == 0 && r.text_direction == 2 ? 2 : horizontal[h];
-        static const uint8_t vertical[6] = {0, 8, 8, 4, 0, 0};
-        if (vv == 6)
-            r.text_position.y = to_drawing(double(r.text_position.y) + std::trunc(cv));
-        else
-            r.valign = vertical[vv];
-        return 0;
-    }
-    case 22:
-        if ((s = read_enum(r, &v)) == 0)
-            r.interior = static_cast<uint8_t>(v >= 0 && v <= 4 ? v : 0);
-        return s;
-    case 23:
-        return read_colour(r, &r.fill_colour);
-    case 24: {
-        if ((s = vgbgi(r.stream, r.e.index_precision, &v)) != 0)
-            return s;
-        static const uint8_t hatches[7] = {38, 38, 25, 18, 31, 4, 2};
-        r.hatch_pattern = v < 0 ? static_cast<uint8_t>(-(int64_t)v - 1) : v <= 6 ? hatches[v] : 38;
-        return 0;
-    }
-    case 25:
-        if ((s = vgbgu(r.stream, r.e.index_precision, &u)) == 0)
-            r.pattern_index = static_cast<uint8_t>(u);
-        return s;
-    case 29:
-        return read_colour(r, &r.edge_colour);
-    case 30:
-        if ((s = read_enum(r, &v)) != 0)
-            return s;
-        if (v != 0 && v != 1)
-            return 0x9FFF02CAu;
-        r.edge_visibility = static_cast<uint8_t>(v);
-        return 0;
-    case 34: {
-        uint32_t start = 0;
-        if ((s = vgbgu(r.stream, r.e.colour_index_precision, &start)) != 0)
-            return s;
-        const uint16_t top = std::min<uint16_t>(top_colour_index, r.colour_count ? r.colour_count - 1 : 0);
-        uint32_t index = std::min<uint32_t>(start, top);
-        const int32_t count = (length - r.e.colour_index_precision) / (3 * r.e.colour_precision);
-        for (int32_t i = 0; i < count; ++i) {
-            vgb_colour c{};
-            if ((s = vgbgco(r.stream, &r.e, &c)) != 0)
-                return s;
-            if (r.colour_count)
-                r.colours[index] = c;
-            if (index < top)
-                ++index;
-        }
-        return 0;
-    }
-    case 35: {
-        const int32_t pairs = length / (2 * 2);
-        for (int32_t i = 0; i < pairs; ++i) {
-            int32_t flag = 0, value = 0;
-            if ((s = read_enum(r, &flag)) != 0 || (s = read_enum(r, &value)) != 0)
-                return s;
-            if (flag < 0 || flag > 17 || value < 0 || value > 1)
-                return 0x9FFF02C9u;
-            r.aspect[flag] = static_cast<uint8_t>(value);
-        }
-        return 0;
-    }
-    default:
-        return skip(r, length);
-    }
+    *width = w;
+    return 0;
 }
 
-vg_status element(reader &r, int cls, int id, int32_t length) {
-    static const int sizes[6] = {0, 16, 8, 7, 20, 36};
-    if (cls >= 1 && cls <= 5 && (id == 0 || id >= sizes[cls])) {
-        vg_status s = 0x9FFF02BEu;
-        vgehfk(&s, skip(r, length));
+vg_status vgb5e1(reader &r, uint16_t, int32_t, bool) { return read_index(r, &r.line_bundle); }
+vg_status vgb5e2(reader &r, uint16_t, int32_t, bool) { return read_dash(r, &r.line_dash); }
+vg_status vgb5e3(reader &r, uint16_t, int32_t, bool) { return read_width(r, r.line_width_mode, &r.line_width); }
+vg_status vgb5e4(reader &r, uint16_t, int32_t, bool) { return read_colour(r, &r.line_colour); }
+vg_status vgb5e5(reader &r, uint16_t, int32_t, bool) { return read_index(r, &r.marker_bundle); }
+
+// MARKER TYPE as a symbol number.
+vg_status vgb5e6(reader &r, uint16_t, int32_t, bool) {
+    int32_t v = 0;
+    vg_status s = vgbgi(r.stream, r.e.index_precision, &v);
+    if (s != 0)
         return s;
+    r.marker_symbol = static_cast<uint8_t>(v >= 1 && v <= 5 ? v - 1 : v < 0 ? 4 - int64_t{v} : 3);
+    return 0;
+}
+
+// MARKER SIZE as a size code.
+vg_status vgb5e7(reader &r, uint16_t, int32_t length, bool) {
+    if (r.marker_size_mode == 0) {
+        r.marker_size = 2;
+        return skip(r, length);
     }
-    switch (cls) {
-    case 0: return class0(r, id, length);
-    case 1: return class1(r, id, length);
-    case 2: return class2(r, id, length);
-    case 3: return class3(r, id, length);
-    case 4: return class4(r, id, length);
-    case 5: return class5(r, id, length);
+    double f = 0;
+    vg_status s = read_real(r, &f);
+    if (s != 0)
+        return s;
+    r.marker_size = static_cast<uint8_t>(f >= 1.0 && f <= 3.0 ? std::trunc(f) : 2);
+    return 0;
+}
+
+vg_status vgb5e8(reader &r, uint16_t, int32_t, bool) { return read_colour(r, &r.marker_colour); }
+vg_status vgb5e9(reader &r, uint16_t, int32_t, bool) { return read_index(r, &r.text_bundle); }
+
+// TEXT FONT INDEX, kept 0-based.
+vg_status vgb5e10(reader &r, uint16_t, int32_t, bool) {
+    int32_t v = 0;
+    vg_status s = vgbgi(r.stream, r.e.index_precision, &v);
+    if (s == 0)
+        r.font_index = v - 1;
+    return s;
+}
+
+vg_status vgb5e11(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+vg_status vgb5e12(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+vg_status vgb5e13(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+vg_status vgb5e14(reader &r, uint16_t, int32_t, bool) { return read_colour(r, &r.text_colour); }
+
+// CHARACTER HEIGHT in points.
+vg_status vgb5e15(reader &r, uint16_t, int32_t, bool) {
+    int32_t h = 0;
+    vg_status s = read_length(r, &h);
+    if (s != 0)
+        return s;
+    if (h <= 0)
+        return VGB_BAD_CHARACTER_HEIGHT;
+    int32_t points = 0;
+    s = vgunsc(h, 72, static_cast<int32_t>(resolution_y(r)), 0, &points);
+    r.character_height = static_cast<uint8_t>(std::clamp(points, 0, 255));
+    return s;
+}
+
+// CHARACTER ORIENTATION: the direction of the base vector.
+vg_status vgb5e16(reader &r, uint16_t, int32_t, bool) {
+    int32_t up_x = 0, up_y = 0, base_x = 0, base_y = 0;
+    for (int32_t *x : {&up_x, &up_y, &base_x, &base_y}) {
+        vg_status s = read_length(r, x);
+        if (s != 0)
+            return s;
+    }
+    if (r.y_up)
+        base_y = -base_y;
+    r.orientation = direction(base_x, base_y);
+    return 0;
+}
+
+// TEXT PATH.
+vg_status vgb5e17(reader &r, uint16_t, int32_t, bool) {
+    int32_t v = 0;
+    vg_status s = read_enum(r, &v);
+    if (s == 0)
+        r.text_direction = v == 1 ? 2 : 1;
+    return s;
+}
+
+// TEXT ALIGNMENT.
+vg_status vgb5e18(reader &r, uint16_t, int32_t, bool) {
+    int32_t h = 0, vv = 0;
+    double ch = 0, cv = 0;
+    vg_status s = 0;
+    if ((s = read_enum(r, &h)) != 0 || (s = read_enum(r, &vv)) != 0 || (s = read_real(r, &ch)) != 0 ||
+        (s = read_real(r, &cv)) != 0)
+        return s;
+    if (h < 0 || h > 4 || vv < 0 || vv > 6)
+        return VGB_BAD_TEXT_ALIGNMENT;
+    static const uint8_t horizontal[4] = {0, 0, 1, 2};
+    if (h == 4)
+        r.text_position.x = to_drawing(double(r.text_position.x) + std::trunc(ch));
+    else
+        r.halign = h == 0 && r.text_direction == 2 ? 2 : horizontal[h];
+    static const uint8_t vertical[6] = {0, 8, 8, 4, 0, 0};
+    if (vv == 6)
+        r.text_position.y = to_drawing(double(r.text_position.y) + std::trunc(cv));
+    else
+        r.valign = vertical[vv];
+    return 0;
+}
+
+vg_status vgb5e19(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+vg_status vgb5e20(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+vg_status vgb5e21(reader &r, uint16_t, int32_t, bool) { return read_index(r, &r.fill_bundle); }
+
+// INTERIOR STYLE.
+vg_status vgb5e22(reader &r, uint16_t, int32_t, bool) {
+    int32_t v = 0;
+    vg_status s = read_enum(r, &v);
+    if (s == 0)
+        r.interior = static_cast<uint8_t>(v >= 0 && v <= 4 ? v : 0);
+    return s;
+}
+
+vg_status vgb5e23(reader &r, uint16_t, int32_t, bool) { return read_colour(r, &r.fill_colour); }
+
+// HATCH INDEX as a fill pattern.
+vg_status vgb5e24(reader &r, uint16_t, int32_t, bool) {
+    int32_t v = 0;
+    vg_status s = vgbgi(r.stream, r.e.index_precision, &v);
+    if (s != 0)
+        return s;
+    static const uint8_t hatches[7] = {38, 38, 25, 18, 31, 4, 2};
+    r.hatch_pattern = v < 0 ? static_cast<uint8_t>(-(int64_t)v - 1) : v <= 6 ? hatches[v] : 38;
+    return 0;
+}
+
+vg_status vgb5e25(reader &r, uint16_t, int32_t, bool) { return read_index(r, &r.pattern_index); }
+vg_status vgb5e26(reader &r, uint16_t, int32_t, bool) { return read_index(r, &r.edge_bundle); }
+vg_status vgb5e27(reader &r, uint16_t, int32_t, bool) { return read_dash(r, &r.edge_dash); }
+vg_status vgb5e28(reader &r, uint16_t, int32_t, bool) { return read_width(r, r.edge_width_mode, &r.edge_width); }
+vg_status vgb5e29(reader &r, uint16_t, int32_t, bool) { return read_colour(r, &r.edge_colour); }
+
+// EDGE VISIBILITY.
+vg_status vgb5e30(reader &r, uint16_t, int32_t, bool) { return read_mode(r, 0x9FFF02CAu, &r.edge_visibility); }
+
+vg_status vgb5e31(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+vg_status vgb5e32(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+vg_status vgb5e33(reader &r, uint16_t h, int32_t length, bool p) { return pass_over(r, h, length, p); }
+
+// COLOUR TABLE: consecutive records from the start index; surplus colours overwrite the last.
+vg_status vgb5e34(reader &r, uint16_t, int32_t length, bool) {
+    uint32_t start = 0;
+    vg_status s = vgbgu(r.stream, r.e.colour_index_precision, &start);
+    if (s != 0)
+        return s;
+    const uint16_t top = std::min<uint16_t>(top_colour_index, r.colour_count ? r.colour_count - 1 : 0);
+    uint32_t index = std::min<uint32_t>(start, top);
+    const int32_t count = (length - r.e.colour_index_precision) / (3 * r.e.colour_precision);
+    for (int32_t i = 0; i < count; ++i) {
+        vgb_colour c{};
+        if ((s = vgbgco(r.stream, &r.e, &c)) != 0)
+            return s;
+        if (r.colour_count)
+            r.colours[index] = c;
+        if (index < top)
+            ++index;
+    }
+    return 0;
+}
+
+// ASPECT SOURCE FLAGS.
+vg_status vgb5e35(reader &r, uint16_t, int32_t length, bool) {
+    const int32_t pairs = length / (2 * 2);
+    for (int32_t i = 0; i < pairs; ++i) {
+        int32_t flag = 0, value = 0;
+        vg_status s = 0;
+        if ((s = read_enum(r, &flag)) != 0 || (s = read_enum(r, &value)) != 0)
+            return s;
+        if (flag < 0 || flag > 17 || value < 0 || value > 1)
+            return 0x9FFF02C9u;
+        r.aspect[flag] = static_cast<uint8_t>(value);
+    }
+    return 0;
+}
+
+// The element tables of classes 1 to 5, indexed by element id; entry 0 is no element.
+const element_handler class1_elements[16] = {vgbe0,   vgb1e1,  vgb1e2,  vgb1e3,  vgb1e4, vgb1e5,
+                                             vgb1e6,  vgb1e7,  vgb1e8,  vgb1e9,  vgb1e10, vgb1e11,
+                                             vgb1e12, vgb1e13, vgb1e14, vgb1e15};
+const element_handler class2_elements[8] = {vgbe0, vgb2e1, vgb2e2, vgb2e3, vgb2e4, vgb2e5, vgb2e6, vgb2e7};
+const element_handler class3_elements[7] = {vgbe0, vgb3e1, vgb3e2, vgb3e3, vgb3e4, vgb3e5, vgb3e6};
+const element_handler class4_elements[20] = {vgbe0,   vgb4e1,  vgb4e2,  vgb4e3,  vgb4e4,  vgb4e5,  vgb4e6,
+                                             vgb4e7,  vgb4e8,  vgb4e9,  vgb4e10, vgb4e11, vgb4e12, vgb4e13,
+                                             vgb4e14, vgb4e15, vgb4e16, vgb4e17, vgb4e18, vgb4e19};
+const element_handler class5_elements[36] = {
+    vgbe0,   vgb5e1,  vgb5e2,  vgb5e3,  vgb5e4,  vgb5e5,  vgb5e6,  vgb5e7,  vgb5e8,  vgb5e9,  vgb5e10, vgb5e11,
+    vgb5e12, vgb5e13, vgb5e14, vgb5e15, vgb5e16, vgb5e17, vgb5e18, vgb5e19, vgb5e20, vgb5e21, vgb5e22, vgb5e23,
+    vgb5e24, vgb5e25, vgb5e26, vgb5e27, vgb5e28, vgb5e29, vgb5e30, vgb5e31, vgb5e32, vgb5e33, vgb5e34, vgb5e35};
+
+template <size_t N>
+vg_status dispatch(const element_handler (&table)[N], reader &r, uint16_t header, int id, int32_t length,
+                   bool partition) {
+    const element_handler h = id > 0 && static_cast<size_t>(id) < N ? table[id] : vgbe0;
+    return h(r, header, length, partition);
+}
+
+vg_status vgbc1(reader &r, uint16_t header, int id, int32_t length, bool partition) {
+    return dispatch(class1_elements, r, header, id, length, partition);
+}
+vg_status vgbc2(reader &r, uint16_t header, int id, int32_t length, bool partition) {
+    return dispatch(class2_elements, r, header, id, length, partition);
+}
+vg_status vgbc3(reader &r, uint16_t header, int id, int32_t length, bool partition) {
+    return dispatch(class3_elements, r, header, id, length, partition);
+}
+vg_status vgbc4(reader &r, uint16_t header, int id, int32_t length, bool partition) {
+    return dispatch(class4_elements, r, header, id, length, partition);
+}
+vg_status vgbc5(reader &r, uint16_t header, int id, int32_t length, bool partition) {
+    return dispatch(class5_elements, r, header, id, length, partition);
+}
+
+// One element by its class; classes 6 and 7 are passed over.
+vg_status element(reader &r, uint16_t header, int32_t length, bool partition) {
+    const int id = (header >> 5) & 127;
+    switch ((header >> 12) & 7) {
+    case 0: return vgbc0(r, header, id, length, partition);
+    case 1: return vgbc1(r, header, id, length, partition);
+    case 2: return vgbc2(r, header, id, length, partition);
+    case 3: return vgbc3(r, header, id, length, partition);
+    case 4: return vgbc4(r, header, id, length, partition);
+    case 5: return vgbc5(r, header, id, length, partition);
     default: return skip(r, length);
     }
 }
@@ -1080,7 +1357,8 @@ vg_status skip_partitions(reader &r, uint32_t length) {
     }
 }
 
-vg_status element_loop(reader &r) {
+// The element loop over the reader state.
+vg_status vgbir(reader &r) {
     vg_status acc = 0;
     for (;;) {
         uint16_t header = 0;
@@ -1104,7 +1382,7 @@ vg_status element_loop(reader &r) {
         } else if (partitioned) {
             s = skip_partitions(r, length);
         } else {
-            s = element(r, (header >> 12) & 7, (header >> 5) & 127, static_cast<int32_t>(length));
+            s = element(r, header, static_cast<int32_t>(length), false);
             // A failed element is passed over to the end of its length, so that the next header
             // is read where the next element begins.
             const int32_t end = start + static_cast<int32_t>(length);
@@ -1192,7 +1470,7 @@ vg_status vgbi(vg_context *ctx, const char *path, const int32_t extent[2], vg_ob
         }
         vgubsk(stream, -2);
     }
-    acc = element_loop(r);
+    acc = vgbir(r);
     if (!vg_is_fatal(acc))
         merge(acc, close_picture(r));
     drop_pending(r); // runs of a text never finished are not used

@@ -50,7 +50,7 @@ struct params {
     params &u16(uint32_t v) { return u8(v >> 8).u8(v); }
     params &u32(uint32_t v) { return u16(v >> 16).u16(v); }
     // A string: the count octet, or 255 and a 15-bit count for 255 characters or more.
-    params &text(const char *t, size_t n) {
+    params &vgbxutx(const char *t, size_t n) {
         if (n >= 255) {
             u8(255);
             u16(static_cast<uint32_t>(n & 0x7FFF));
@@ -61,7 +61,7 @@ struct params {
         return *this;
     }
     // Fixed 16.16 of a non-negative value.
-    params &fixed(double v) {
+    params &vgbxufl(double v) {
         const int32_t whole = static_cast<int16_t>(std::trunc(v));
         return u16(static_cast<uint32_t>(whole)).u16(static_cast<uint32_t>((v - whole) * 65536));
     }
@@ -91,28 +91,41 @@ bool merge_fatal(vg_status &acc, vg_status s) {
     return vg_is_fatal(s);
 }
 
-params &vdc(const writer &w, params &p, int32_t v) {
+params &vgbxuvs(const writer &w, params &p, int32_t v) {
     if (w.vdc_octets == 2)
         return p.u16(static_cast<uint32_t>(v >> w.shift));
     return p.u32(static_cast<uint32_t>(v));
 }
 
-vg_status put_element(writer &w, int cls, int id, const params &p) {
+// An element header, aligned: the short form up to 30 octets, else the long form with the length
+// word of the first partition (flagged when more partitions follow).
+vg_status vgbxuwh(writer &w, int cls, int id, size_t length) {
     vg_status s = vgubal(w.stream);
-    const size_t n = p.bytes.size();
     const uint32_t head = static_cast<uint32_t>(cls << 12 | id << 5);
-    if (n <= 30) {
-        vgehfk(&s, vgubpu2(w.stream, head | static_cast<uint32_t>(n)));
-        vgehfk(&s, vgubpst(w.stream, 0, p.bytes.data(), static_cast<uint32_t>(n)));
+    if (length <= 30) {
+        vgehfk(&s, vgubpu2(w.stream, head | static_cast<uint32_t>(length)));
         return s;
     }
     vgehfk(&s, vgubpu2(w.stream, head | 31));
+    const size_t part = std::min<size_t>(length, 32766);
+    vgehfk(&s, vgubpu2(w.stream, (part < length ? 0x8000u : 0u) | static_cast<uint32_t>(part)));
+    return s;
+}
+
+vg_status put_element(writer &w, int cls, int id, const params &p) {
+    const size_t n = p.bytes.size();
+    vg_status s = vgbxuwh(w, cls, id, n);
+    if (n <= 30) {
+        vgehfk(&s, vgubpst(w.stream, 0, p.bytes.data(), static_cast<uint32_t>(n)));
+        return s;
+    }
     // Past 32767 octets the parameters go out in partitions, each but the last flagged.
     size_t done = 0;
     do {
         const size_t part = std::min<size_t>(n - done, 32766);
         const bool more = done + part < n;
-        vgehfk(&s, vgubpu2(w.stream, (more ? 0x8000u : 0u) | static_cast<uint32_t>(part)));
+        if (done > 0)
+            vgehfk(&s, vgubpu2(w.stream, (more ? 0x8000u : 0u) | static_cast<uint32_t>(part)));
         vgehfk(&s, vgubpst(w.stream, 0, p.bytes.data() + done, static_cast<uint32_t>(part)));
         done += part;
     } while (done < n);
@@ -151,7 +164,7 @@ vg_status collect(writer &w, uint8_t index) {
     return 0;
 }
 
-vg_status colour(const writer &w, params &p, uint8_t index) {
+vg_status vgbxupc(const writer &w, params &p, uint8_t index) {
     for (size_t i = 0; i < w.colours.size(); ++i)
         if (w.colours[i].index == index) {
             p.u8(static_cast<uint32_t>(i));
@@ -162,7 +175,7 @@ vg_status colour(const writer &w, params &p, uint8_t index) {
 
 vg_status put_colour(writer &w, int cls, int id, uint8_t index) {
     params p;
-    vg_status s = colour(w, p, index);
+    vg_status s = vgbxupc(w, p, index);
     return s ? s : put_element(w, cls, id, p);
 }
 
@@ -173,7 +186,7 @@ int32_t line_type(uint8_t dash) {
 
 bool is(writer &w, const vg_object *o, int cls) { return vglsup(w.ctx, cls, o->cls) != 0; }
 
-vg_status interior(writer &w, const vg_shape &s) {
+vg_status vgbxoia(writer &w, const vg_shape &s) {
     vg_status st = 0;
     if (s.fill_pattern == 255) {
         vgehfk(&st, put_enum(w, 3, 4, 1));
@@ -198,10 +211,10 @@ vg_status interior(writer &w, const vg_shape &s) {
     return st;
 }
 
-vg_status edge(writer &w, const vg_shape &s, bool open) {
+vg_status vgbxoea(writer &w, const vg_shape &s, bool open) {
     vg_status st = 0;
     params width;
-    vdc(w, width, s.line_width);
+    vgbxuvs(w, width, s.line_width);
     const int32_t type = line_type(s.line_styles & 7);
     vgehfk(&st, put_enum(w, 5, 30, s.edge_pattern != 255 && !open ? 1 : 0));
     vgehfk(&st, put_element(w, 5, 27, params{}.u16(static_cast<uint32_t>(type))));
@@ -217,8 +230,8 @@ vg_status edge(writer &w, const vg_shape &s, bool open) {
 vg_status points_element(writer &w, int id, const vg_point *points, uint32_t count) {
     params p;
     for (uint32_t i = 0; i < count; ++i) {
-        vdc(w, p, points[i].x);
-        vdc(w, p, points[i].y);
+        vgbxuvs(w, p, points[i].x);
+        vgbxuvs(w, p, points[i].y);
     }
     return put_element(w, 4, id, p);
 }
@@ -241,8 +254,8 @@ vg_status arc(writer &w, const vg_arc_object &a) {
     if (a.start == a.end) {
         if (b.width == b.height) {
             params p;
-            vdc(w, vdc(w, p, c.x), c.y);
-            vdc(w, p, b.height / 2);
+            vgbxuvs(w, vgbxuvs(w, p, c.x), c.y);
+            vgbxuvs(w, p, b.height / 2);
             return put_element(w, 4, 12, p);
         }
         const vg_arc quarter{b, 0, 5760};
@@ -265,7 +278,7 @@ vg_status arc(writer &w, const vg_arc_object &a) {
         return st;
     params p;
     for (const vg_point &q : {c, p1, p2, vg_point{start.x - c.x, start.y - c.y}, vg_point{end.x - c.x, end.y - c.y}})
-        vdc(w, vdc(w, p, q.x), q.y);
+        vgbxuvs(w, vgbxuvs(w, p, q.x), q.y);
     params closing = p;
     closing.u16(a.fill_shape == 1 ? 1 : 0);
     vgehfk(&st, put_element(w, 4, 19, closing));
@@ -287,68 +300,96 @@ kind kind_of(writer &w, const vg_object *o) {
     return kind::none;
 }
 
-vg_status shape(writer &w, vg_object *o, kind k) {
-    const auto &s = *reinterpret_cast<const vg_shape *>(o);
-    const bool open = k == kind::line || (k == kind::polygon && !reinterpret_cast<const vg_polygon_object *>(o)->closed) ||
-                      (k == kind::arc && !reinterpret_cast<const vg_arc_object *>(o)->closed);
+// Interior, then edge attributes of a shape.
+vg_status shape_attributes(writer &w, const vg_shape &s, bool open) {
     vg_status st = 0;
-    if (merge_fatal(st, interior(w, s)) || merge_fatal(st, edge(w, s, open)))
-        return st;
-    switch (k) {
-    case kind::line: {
-        const auto *l = reinterpret_cast<const vg_line_object *>(o);
-        const vg_point ends[2] = {s.angle ? l->r1 : l->p1, s.angle ? l->r2 : l->p2};
-        vgehfk(&st, points_element(w, 2, ends, 2));
-        break;
-    }
-    case kind::polygon: {
-        const auto *p = reinterpret_cast<const vg_polygon_object *>(o);
-        const vg_point *points = s.angle && p->rotated ? p->rotated : p->points;
-        vgehfk(&st, points_element(w, 7, points, p->count));
-        if (open)
-            vgehfk(&st, points_element(w, 1, points, p->count));
-        break;
-    }
-    case kind::oval: {
-        const auto *v = reinterpret_cast<const vg_oval_object *>(o);
-        if (s.angle && v->outline) {
-            vgehfk(&st, points_element(w, 7, v->outline, static_cast<uint32_t>(v->outline_count)));
-            break;
-        }
-        vg_point *outline = nullptr;
-        int32_t count = 0;
-        const vg_point radii{v->rx, v->ry};
-        if (merge_fatal(st, vgup2o(&w.ctx->util, &v->box, &radii, &outline, &count)))
-            return st;
-        vgehfk(&st, points_element(w, 7, outline, static_cast<uint32_t>(count)));
-        if (outline)
-            w.ctx->util.release(w.ctx->util.user_data, outline);
-        break;
-    }
-    case kind::arc:
-        vgehfk(&st, arc(w, *reinterpret_cast<const vg_arc_object *>(o)));
-        break;
-    default: {
-        const auto *r = reinterpret_cast<const vg_rectangle_object *>(o);
-        if (s.angle) {
-            vgehfk(&st, points_element(w, 7, r->corners, 4));
-        } else {
-            const vg_point corners[2] = {{r->box.x, r->box.y}, {r->box.x + r->box.width, r->box.y + r->box.height}};
-            vgehfk(&st, points_element(w, 11, corners, 2));
-        }
-    }
-    }
+    if (!merge_fatal(st, vgbxoia(w, s)))
+        merge_fatal(st, vgbxoea(w, s, open));
     return st;
 }
 
+vg_status vgbxopl(writer &w, vg_object *o) {
+    const auto &s = *reinterpret_cast<const vg_shape *>(o);
+    vg_status st = 0;
+    if (merge_fatal(st, shape_attributes(w, s, true)))
+        return st;
+    const auto *l = reinterpret_cast<const vg_line_object *>(o);
+    const vg_point ends[2] = {s.angle ? l->r1 : l->p1, s.angle ? l->r2 : l->p2};
+    vgehfk(&st, points_element(w, 2, ends, 2));
+    return st;
+}
+
+// RECTANGLE from its bounds.
+vg_status vgbxocr(writer &w, const vg_rect &box) {
+    const vg_point corners[2] = {{box.x, box.y}, {box.x + box.width, box.y + box.height}};
+    return points_element(w, 11, corners, 2);
+}
+
+vg_status vgbxopr(writer &w, vg_object *o) {
+    const auto &s = *reinterpret_cast<const vg_shape *>(o);
+    vg_status st = 0;
+    if (merge_fatal(st, shape_attributes(w, s, false)))
+        return st;
+    const auto *r = reinterpret_cast<const vg_rectangle_object *>(o);
+    vgehfk(&st, s.angle ? points_element(w, 7, r->corners, 4) : vgbxocr(w, r->box));
+    return st;
+}
+
+vg_status vgbxopo(writer &w, vg_object *o) {
+    const auto &s = *reinterpret_cast<const vg_shape *>(o);
+    vg_status st = 0;
+    if (merge_fatal(st, shape_attributes(w, s, false)))
+        return st;
+    const auto *v = reinterpret_cast<const vg_oval_object *>(o);
+    if (s.angle && v->outline) {
+        vgehfk(&st, points_element(w, 7, v->outline, static_cast<uint32_t>(v->outline_count)));
+        return st;
+    }
+    vg_point *outline = nullptr;
+    int32_t count = 0;
+    const vg_point radii{v->rx, v->ry};
+    if (merge_fatal(st, vgup2o(&w.ctx->util, &v->box, &radii, &outline, &count)))
+        return st;
+    vgehfk(&st, points_element(w, 7, outline, static_cast<uint32_t>(count)));
+    if (outline)
+        w.ctx->util.release(w.ctx->util.user_data, outline);
+    return st;
+}
+
+vg_status vgbxopp(writer &w, vg_object *o) {
+    const auto &s = *reinterpret_cast<const vg_shape *>(o);
+    const auto *p = reinterpret_cast<const vg_polygon_object *>(o);
+    const bool open = !p->closed;
+    vg_status st = 0;
+    if (merge_fatal(st, shape_attributes(w, s, open)))
+        return st;
+    const vg_point *points = s.angle && p->rotated ? p->rotated : p->points;
+    vgehfk(&st, points_element(w, 7, points, p->count));
+    if (open)
+        vgehfk(&st, points_element(w, 1, points, p->count));
+    return st;
+}
+
+vg_status vgbxopa(writer &w, vg_object *o) {
+    const auto &a = *reinterpret_cast<const vg_arc_object *>(o);
+    vg_status st = 0;
+    if (merge_fatal(st, shape_attributes(w, a.shape, !a.closed)))
+        return st;
+    vgehfk(&st, arc(w, a));
+    return st;
+}
+
+// Images are not carried into the metafile.
+vg_status vgbxtpi(writer &, vg_object *) { return 0; }
+
 // A symbol: its marker type, size and colours, then POLYMARKER at its position.
-vg_status symbol(writer &w, const vg_symbol_object &y) {
+vg_status vgbxtps(writer &w, const vg_symbol_object &y) {
     vg_status st = 0;
     const int32_t type = y.index <= 4 ? y.index + 1 : 4 - int32_t{y.index};
     vgehfk(&st, put_element(w, 5, 6, params{}.u16(static_cast<uint32_t>(type))));
     // A size code outside 1 to 3 is written as the middle size, which the reader also falls back to.
     const double size = y.size_code >= 1 && y.size_code <= 3 ? y.size_code : 2;
-    vgehfk(&st, put_element(w, 5, 7, params{}.fixed(size)));
+    vgehfk(&st, put_element(w, 5, 7, params{}.vgbxufl(size)));
     if (merge_fatal(st, put_colour(w, 5, 8, y.shape.fill_colour)) ||
         merge_fatal(st, put_colour(w, 3, 3, y.shape.fill_background)))
         return st;
@@ -412,7 +453,7 @@ vg_status text_box(writer &w, vg_object *o, bool wrap, vg_rect *box) {
 // A text: its box as a closed shape, then (unless the body is hidden) one TEXT or RESTRICTED
 // TEXT per line and one APPEND TEXT per further run, each run after its font, colour, height
 // and orientation. Lines come out top-aligned where the graphics system draws them.
-vg_status text(writer &w, vg_object *o) {
+vg_status vgbxtpt(writer &w, vg_object *o) {
     auto *t = reinterpret_cast<vg_text_object *>(o);
     const graphics_context &u = w.ctx->util;
     ut_context *tk = u.toolkit;
@@ -425,7 +466,7 @@ vg_status text(writer &w, vg_object *o) {
     b2 = b1;
     if (wrapped && merge_fatal(st, text_box(w, o, true, &b2)))
         return st;
-    if (merge_fatal(st, edge(w, t->shape, false)) || merge_fatal(st, interior(w, t->shape)))
+    if (merge_fatal(st, vgbxoea(w, t->shape, false)) || merge_fatal(st, vgbxoia(w, t->shape)))
         return st;
     const vg_point centre{b2.x + b2.width / 2, b2.y + b2.height / 2};
     if (rho) {
@@ -443,7 +484,7 @@ vg_status text(writer &w, vg_object *o) {
     uint8_t justification = 0;
     vgbdshj(w.ctx, &justification, t->style);
     const int32_t horizontal = justification == 16 ? 2 : justification == 32 ? 3 : 1;
-    vgehfk(&st, put_element(w, 5, 18, params{}.u16(static_cast<uint32_t>(horizontal)).u16(1).fixed(0).fixed(0)));
+    vgehfk(&st, put_element(w, 5, 18, params{}.u16(static_cast<uint32_t>(horizontal)).u16(1).vgbxufl(0).vgbxufl(0)));
     const uint8_t vertical = t->alignment & 0xC0;
     const int32_t gap = std::abs(b1.height - b2.height);
     const int32_t v = vertical == 0 ? 0 : vertical == 64 ? gap / 2 : gap;
@@ -477,18 +518,18 @@ vg_status text(writer &w, vg_object *o) {
             if (merge_fatal(st, vgunsc(size, u.units_per_inch_y, 7200, 0, &h)))
                 return st;
             params ch;
-            vgehfk(&st, put_element(w, 5, 15, vdc(w, ch, h)));
+            vgehfk(&st, put_element(w, 5, 15, vgbxuvs(w, ch, h)));
             vg_point up{0, h}, base{h, 0};
             const vg_point origin{0, 0};
             rotate(st, origin, rho, up);
             rotate(st, origin, rho, base);
             params orientation;
             for (int32_t value : {up.x, up.y, base.x, base.y})
-                vdc(w, orientation, value);
+                vgbxuvs(w, orientation, value);
             vgehfk(&st, put_element(w, 5, 16, orientation));
             const bool last = k + 1 == line.count;
             if (k > 0) {
-                vgehfk(&st, put_element(w, 4, 6, params{}.u16(last ? 1 : 0).text(run.text, run.length)));
+                vgehfk(&st, put_element(w, 4, 6, params{}.u16(last ? 1 : 0).vgbxutx(run.text, run.length)));
                 continue;
             }
             for (uint32_t r = 0; r < line.count; ++r) {
@@ -511,9 +552,9 @@ vg_status text(writer &w, vg_object *o) {
                     p = {p.x + d.x, p.y + d.y};
                 }
                 params e;
-                vdc(w, vdc(w, e, b2.width), J);
-                vdc(w, vdc(w, e, p.x), p.y);
-                vgehfk(&st, put_element(w, 4, 5, e.u16(last ? 1 : 0).text(run.text, run.length)));
+                vgbxuvs(w, vgbxuvs(w, e, b2.width), J);
+                vgbxuvs(w, vgbxuvs(w, e, p.x), p.y);
+                vgehfk(&st, put_element(w, 4, 5, e.u16(last ? 1 : 0).vgbxutx(run.text, run.length)));
                 used += L;
             } else {
                 if (rho) {
@@ -538,8 +579,8 @@ vg_status text(writer &w, vg_object *o) {
                     p = {p.x + d.x, p.y + d.y};
                 }
                 params e;
-                vdc(w, vdc(w, e, p.x), p.y);
-                vgehfk(&st, put_element(w, 4, 4, e.u16(last ? 1 : 0).text(run.text, run.length)));
+                vgbxuvs(w, vgbxuvs(w, e, p.x), p.y);
+                vgehfk(&st, put_element(w, 4, 4, e.u16(last ? 1 : 0).vgbxutx(run.text, run.length)));
             }
             const int32_t extra = (t->style & 3) == 1 ? L / 2 : (t->style & 3) == 2 ? L : (t->style & 3) == 3 ? t->custom_spacing : 0;
             y += L + extra;
@@ -554,13 +595,13 @@ vg_status text(writer &w, vg_object *o) {
 vg_status metafile_header(writer &w) {
     vg_status st = 0;
     const size_t name_length = sizeof own_metafile_name - 1;
-    vgehfk(&st, put_element(w, 0, 1, params{}.text(own_metafile_name, name_length)));
+    vgehfk(&st, put_element(w, 0, 1, params{}.vgbxutx(own_metafile_name, name_length)));
     vgehfk(&st, put_element(w, 1, 1, params{}.u16(2)));
     const std::time_t now = std::time(nullptr);
     char when[32] = {};
     const char *text = std::ctime(&now);
     std::strncpy(when, text ? text : "", sizeof when - 1);
-    vgehfk(&st, put_element(w, 1, 2, params{}.text(when, std::strlen(when))));
+    vgehfk(&st, put_element(w, 1, 2, params{}.vgbxutx(when, std::strlen(when))));
     vgehfk(&st, put_enum(w, 1, 3, 0));
     vgehfk(&st, put_element(w, 1, 4, params{}.u16(16)));
     vgehfk(&st, put_element(w, 1, 5, params{}.u16(1).u16(16).u16(16)));
@@ -573,19 +614,25 @@ vg_status metafile_header(writer &w) {
     return st;
 }
 
+// The right shift from drawing units to VDC units, 16-bit VDC only: from the significant bits of
+// the page's larger side.
+void vgbxush(writer &w, int32_t width, int32_t height) {
+    if (w.vdc_octets != 2)
+        return;
+    uint32_t larger = static_cast<uint32_t>(std::max(std::max(width, height), 0));
+    uint16_t n = 0;
+    for (; larger; larger >>= 1)
+        ++n;
+    w.shift = n > 15 ? n - 15 : n;
+}
+
 vg_status picture_header(writer &w, const int32_t page[2], int unit_flag) {
     int32_t width = page[0], height = page[1];
     if (unit_flag == 1) {
         width = static_cast<int32_t>(width / 2.54);
         height = static_cast<int32_t>(height / 2.54);
     }
-    if (w.vdc_octets == 2) {
-        uint32_t larger = static_cast<uint32_t>(std::max(std::max(width, height), 0));
-        uint16_t n = 0;
-        for (; larger; larger >>= 1)
-            ++n;
-        w.shift = n > 15 ? n - 15 : n;
-    }
+    vgbxush(w, width, height);
     const int32_t rx = w.ctx->util.units_per_inch_x >> w.shift, ry = w.ctx->util.units_per_inch_y >> w.shift;
     // Kept in 32 bits whatever the page size: VDC values beyond them could not be written.
     const auto product = [](int32_t a, int32_t b) {
@@ -594,7 +641,7 @@ vg_status picture_header(writer &w, const int32_t page[2], int unit_flag) {
     w.vdc_width = product(width, rx);
     w.vdc_height = product(height, ry);
     vg_status st = 0;
-    vgehfk(&st, put_element(w, 0, 3, params{}.text(picture_name, sizeof picture_name - 1)));
+    vgehfk(&st, put_element(w, 0, 3, params{}.vgbxutx(picture_name, sizeof picture_name - 1)));
     vgehfk(&st, put_element(w, 2, 1, params{}.u16(1).float32(25.4 / ((rx + ry) / 2))));
     vgehfk(&st, put_enum(w, 2, 2, 0));
     vgehfk(&st, put_enum(w, 2, 3, 0));
@@ -611,6 +658,25 @@ vg_status picture_header(writer &w, const int32_t page[2], int unit_flag) {
     vgehfk(&st, put_element(w, 2, 6, extent));
     vgehfk(&st, put_element(w, 2, 7, params{}.u16(65535).u16(65535).u16(65535)));
     return st;
+}
+
+// FONT LIST of the collected faces, each name counted with its terminating zero.
+vg_status vgbxupf(writer &w) {
+    params list;
+    for (const std::string &f : w.faces) {
+        const std::string named = f + '\0';
+        list.vgbxutx(named.data(), named.size());
+    }
+    return put_element(w, 1, 13, list);
+}
+
+// COLOUR TABLE of the first count collected colours from index 0.
+vg_status vgbxupc(writer &w, size_t count) {
+    params table;
+    table.u8(0);
+    for (size_t i = 0; i < count && i < w.colours.size(); ++i)
+        table.u16(w.colours[i].red).u16(w.colours[i].green).u16(w.colours[i].blue);
+    return put_element(w, 5, 34, table);
 }
 
 vg_status picture_body(writer &w, vg_object *root) {
@@ -653,36 +719,29 @@ vg_status picture_body(writer &w, vg_object *root) {
                 if (merge_fatal(st, collect_face(w, t->lines[i].runs[r].font)))
                     return st;
     }
-    if (!w.faces.empty()) {
-        // Each name is counted with its terminating zero.
-        params list;
-        for (const std::string &f : w.faces) {
-            const std::string named = f + '\0';
-            list.text(named.data(), named.size());
-        }
-        vgehfk(&st, put_element(w, 1, 13, list));
-    }
+    if (!w.faces.empty())
+        vgehfk(&st, vgbxupf(w));
     vgehfk(&st, put_element(w, 0, 4, params{}));
     vgehfk(&st, put_enum(w, 3, 4, 1));
     vgehfk(&st, put_enum(w, 5, 11, 2));
-    vgehfk(&st, put_element(w, 5, 12, params{}.fixed(1.0)));
+    vgehfk(&st, put_element(w, 5, 12, params{}.vgbxufl(1.0)));
     vgehfk(&st, put_enum(w, 5, 17, 0));
-    if (!w.colours.empty()) {
-        params table;
-        table.u8(0);
-        for (const collected_colour &c : w.colours)
-            table.u16(c.red).u16(c.green).u16(c.blue);
-        vgehfk(&st, put_element(w, 5, 34, table));
-    }
+    if (!w.colours.empty())
+        vgehfk(&st, vgbxupc(w, w.colours.size()));
     for (vg_object *o : objects) {
         const kind k = kind_of(w, o);
         vg_status s = 0;
-        if (k == kind::text)
-            s = text(w, o);
-        else if (k == kind::symbol)
-            s = symbol(w, *reinterpret_cast<const vg_symbol_object *>(o));
-        else if (k != kind::none && k != kind::image)
-            s = shape(w, o, k);
+        switch (k) {
+        case kind::line: s = vgbxopl(w, o); break;
+        case kind::rectangle: s = vgbxopr(w, o); break;
+        case kind::oval: s = vgbxopo(w, o); break;
+        case kind::polygon: s = vgbxopp(w, o); break;
+        case kind::arc: s = vgbxopa(w, o); break;
+        case kind::image: s = vgbxtpi(w, o); break;
+        case kind::text: s = vgbxtpt(w, o); break;
+        case kind::symbol: s = vgbxtps(w, *reinterpret_cast<const vg_symbol_object *>(o)); break;
+        case kind::none: break;
+        }
         if (merge_fatal(st, s))
             return st;
     }

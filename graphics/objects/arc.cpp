@@ -435,3 +435,9 @@ vg_status vgoadr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     }
     return acc;
 }
+
+// The arc keeps no attributes beyond the shape's own.
+vg_status vgoacf(vg_context *ctx, void *record) { return vgohcf(ctx, record); }
+
+// The outline is held by a real pointer in memory, so only the base slots remain to re-store.
+vg_status vgoata(vg_context *ctx, vg_object *o) { return vgobta(ctx, o); }

@@ -17,6 +17,7 @@ vg_status vgogpn(vg_context *, vg_object *, const vg_point *, const vg_tolerance
 vg_status vgogbb(vg_context *, vg_object *, int32_t);
 vg_status vgogmu(vg_context *, vg_object *, uint32_t *, uint32_t);
 vg_status vgogcf(vg_context *, void *);
+vg_status vgogta(vg_context *, vg_object *);
 vg_status vgoggc(vg_context *, vg_object *, vg_point *);
 vg_status vgogrb(vg_context *, vg_object *, vg_point **, int32_t *, int16_t *);
 vg_status vgogmp(vg_context *, vg_object *, const uint16_t *, int32_t);
@@ -24,6 +25,8 @@ vg_status vgogcs(vg_context *, vg_object *, int32_t *);
 vg_status vgogce(vg_context *, vg_object *);
 
 vg_status vgoacr(vg_context *, vg_object **, void *);
+vg_status vgoacf(vg_context *, void *);
+vg_status vgoata(vg_context *, vg_object *);
 vg_status vgoast(vg_context *, vg_object *, void *, uint8_t);
 vg_status vgoagt(vg_context *, vg_object *, void *, uint8_t);
 vg_status vgoacn(vg_context *, vg_object *, vg_context *, void **, int32_t);
@@ -57,6 +60,9 @@ vg_status vgoidr(vg_context *, vg_object *, const vg_rect *, const vg_view_trans
 vg_status vgoimp(vg_context *, vg_object *, const uint16_t *, int32_t);
 
 vg_status vgolcr(vg_context *, vg_object **, void *);
+vg_status vgolcf(vg_context *, void *);
+vg_status vgolde(vg_context *, vg_object *);
+void vgolii(vg_line_object *);
 vg_status vgolst(vg_context *, vg_object *, void *, uint8_t);
 vg_status vgolgt(vg_context *, vg_object *, void *, uint8_t);
 vg_status vgolcn(vg_context *, vg_object *, vg_context *, void **, int32_t);
@@ -88,6 +94,7 @@ vg_status vgoogc(vg_context *, vg_object *, vg_point *);
 vg_status vgoorb(vg_context *, vg_object *, vg_point **, int32_t *, int16_t *);
 
 vg_status vgopcr(vg_context *, vg_object **, void *);
+vg_status vgopta(vg_context *, vg_object *);
 vg_status vgopst(vg_context *, vg_object *, void *, uint8_t);
 vg_status vgopgt(vg_context *, vg_object *, void *, uint8_t);
 vg_status vgopcn(vg_context *, vg_object *, vg_context *, void **, int32_t);
@@ -105,6 +112,8 @@ vg_status vgopgc(vg_context *, vg_object *, vg_point *);
 vg_status vgoprb(vg_context *, vg_object *, vg_point **, int32_t *, int16_t *);
 
 vg_status vgorcr(vg_context *, vg_object **, void *);
+vg_status vgorcf(vg_context *, void *);
+vg_status vgorde(vg_context *, vg_object *);
 vg_status vgorst(vg_context *, vg_object *, void *, uint8_t);
 vg_status vgorgt(vg_context *, vg_object *, void *, uint8_t);
 vg_status vgorcn(vg_context *, vg_object *, vg_context *, void **, int32_t);
@@ -125,6 +134,7 @@ vg_status vgotgt(vg_context *, vg_object *, void *, uint8_t);
 vg_status vgotcn(vg_context *, vg_object *, vg_context *, void **, int32_t);
 vg_status vgotde(vg_context *, vg_object *);
 vg_status vgotdr(vg_context *, vg_object *, const vg_rect *, const vg_view_transform *);
+vg_status vgotfdr(vg_context *, vg_object *, const vg_rect *, const vg_view_transform *);
 vg_status vgotmv(vg_context *, vg_object *, const vg_point *);
 vg_status vgotsc(vg_context *, vg_object *, const vg_point *, const vg_point *, const vg_point *);
 vg_status vgotro(vg_context *, vg_object *, const vg_point *, int32_t);
@@ -140,6 +150,8 @@ vg_status vgotcs(vg_context *, vg_object *, int32_t *);
 vg_status vgotce(vg_context *, vg_object *);
 
 vg_status vgoscr(vg_context *, vg_object **, void *);
+vg_status vgoscf(vg_context *, void *);
+vg_status vgosde(vg_context *, vg_object *);
 vg_status vgosst(vg_context *, vg_object *, void *, uint8_t);
 vg_status vgosgt(vg_context *, vg_object *, void *, uint8_t);
 vg_status vgoscn(vg_context *, vg_object *, vg_context *, void **, int32_t);

@@ -480,3 +480,15 @@ vg_status vgogcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
     }
     return acc;
 }
+
+// Every member re-stores its own slots before the group's base slots.
+vg_status vgogta(vg_context *ctx, vg_object *o) {
+    vg_status acc = each(G(o), [&](vg_object *m, int32_t) {
+        const vg_class *c = vg_class_of(ctx, m);
+        return c && c->ta ? c->ta(ctx, m) : vg_status{0};
+    });
+    if (vg_is_fatal(acc))
+        return acc;
+    vgehfk(&acc, vgobta(ctx, o));
+    return acc;
+}

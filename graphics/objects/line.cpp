@@ -12,10 +12,6 @@ namespace {
 
 vg_line_object *L(vg_object *o) { return reinterpret_cast<vg_line_object *>(o); }
 vg_point centre(const vg_line_object *l) { return {(l->p1.x + l->p2.x) >> 1, (l->p1.y + l->p2.y) >> 1}; }
-void unrotated_copy(vg_line_object *l) {
-    l->r1 = l->p1;
-    l->r2 = l->p2;
-}
 
 // Rotating by 0 about the centre rebuilds the rotated copy.
 vg_status regenerate(vg_context *ctx, vg_object *o) {
@@ -26,6 +22,12 @@ vg_status regenerate(vg_context *ctx, vg_object *o) {
 }
 
 } // namespace
+
+// The rotated copy of an unrotated line is its points.
+void vgolii(vg_line_object *l) {
+    l->r1 = l->p1;
+    l->r2 = l->p2;
+}
 
 vg_status vgolcr(vg_context *ctx, vg_object **out, void *record) {
     vg_status acc = 0;
@@ -40,7 +42,7 @@ vg_status vgolcr(vg_context *ctx, vg_object **out, void *record) {
         l->p2 = rec->p2;
     if (rec->mask & 0x4)
         l->arrowheads = rec->arrowheads;
-    unrotated_copy(l);
+    vgolii(l);
     if (l->shape.angle != 0 && !merge(acc, vgolbb(ctx, *out, 1)))
         merge(acc, regenerate(ctx, *out));
     return acc;
@@ -62,7 +64,7 @@ vg_status vgolst(vg_context *ctx, vg_object *o, void *record, uint8_t rc) {
         if (rec->mask & 0x4)
             l->arrowheads = rec->arrowheads;
         if (rec->mask & 0x3)
-            unrotated_copy(l);
+            vgolii(l);
         if (merge(acc, vgohst(ctx, o, record, rc)))
             return acc;
         stale(o);
@@ -111,7 +113,7 @@ vg_status vgolcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
             return acc;
         }
         l->arrowheads = p[16];
-        unrotated_copy(l);
+        vgolii(l);
         if (l->shape.angle != 0 && !merge(acc, vgolbb(dst, obj, 1)))
             merge(acc, regenerate(dst, obj));
     } else {
@@ -143,7 +145,7 @@ vg_status vgolro(vg_context *ctx, vg_object *o, const vg_point *c, int32_t a) {
     l->p1.y += dy;
     l->p2.x += dx;
     l->p2.y += dy;
-    unrotated_copy(l);
+    vgolii(l);
     if (merge(acc, vgucrp(&g2, l->shape.angle, &l->r1, &l->r1)) || merge(acc, vgucrp(&g2, l->shape.angle, &l->r2, &l->r2)))
         return acc;
     stale(o);
@@ -176,7 +178,7 @@ vg_status vgolsc(vg_context *ctx, vg_object *o, const vg_point *p0, const vg_poi
     for (vg_point *p : {&l->p1, &l->p2})
         if (merge(acc, scale_coordinate(&p->x, p0->x, p1->x, p2->x)) || merge(acc, scale_coordinate(&p->y, p0->y, p1->y, p2->y)))
             return acc;
-    unrotated_copy(l);
+    vgolii(l);
     stale(o);
     merge(acc, base_scale(ctx, o, p0, p1, p2));
     return acc;
@@ -329,3 +331,7 @@ vg_status vgoldr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     merge(acc, vguidl(&ctx->util, a.x, a.y, b.x, b.y, (l->shape.drawing_styles & 0x38), t));
     return acc;
 }
+
+// The class part owns nothing: destroying and freeing a record are the shape's own.
+vg_status vgolde(vg_context *ctx, vg_object *o) { return vgohde(ctx, o); }
+vg_status vgolcf(vg_context *ctx, void *record) { return vgohcf(ctx, record); }

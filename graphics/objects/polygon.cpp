@@ -352,3 +352,6 @@ vg_status vgopdr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
                              : vguipl(&ctx->util, current(p), int32_t(p->count), nullptr, t));
     return acc;
 }
+
+// Both point arrays are held by real pointers in memory; the base slots follow as for any shape.
+vg_status vgopta(vg_context *ctx, vg_object *o) { return vgobta(ctx, o); }

@@ -247,3 +247,7 @@ vg_status vgordr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     }
     return acc;
 }
+
+// The class part owns nothing: destroying and freeing a record are the shape's own.
+vg_status vgorde(vg_context *ctx, vg_object *o) { return vgohde(ctx, o); }
+vg_status vgorcf(vg_context *ctx, void *record) { return vgohcf(ctx, record); }

@@ -258,3 +258,7 @@ vg_status vgosmu(vg_context *ctx, vg_object *o, uint32_t *size, uint32_t alignme
     *size = (n + alignment - 1) & ~(alignment - 1);
     return s;
 }
+
+// The class part owns nothing: destroying and freeing a record are the shape's own.
+vg_status vgosde(vg_context *ctx, vg_object *o) { return vgohde(ctx, o); }
+vg_status vgoscf(vg_context *ctx, void *record) { return vgohcf(ctx, record); }

@@ -1264,3 +1264,9 @@ vg_status vgotcl(vg_context *ctx, char **texts, int32_t *lengths, void **fonts, 
     vg_free(ctx, colours);
     return 0;
 }
+
+// The single-run label draws exactly what the full drawing does for it, so one path serves both
+// and the two can never disagree.
+vg_status vgotfdr(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *vt) {
+    return vgotdr(ctx, o, area, vt);
+}

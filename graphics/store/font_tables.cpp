@@ -138,8 +138,10 @@ uint32_t vgitsf(vg_context *ctx, const vgit_location *location, const uint8_t *o
 {
     ut_context *tk = ctx->util.toolkit;
     if (vgittfd(tk, location, location->store, vgitfotb, vgitidx) < 1 &&
-        vgittcr(tk, location, location->store, vgitfotb, vgitfotb[0], vgitfbd, vgitfbf) != 0)
+        vgittcr(tk, location, location->store, vgitfotb, vgitfotb[0], vgitfbd, vgitfbf) != 0) {
+        vgiterr(ctx, "vgitsf : rostcr()", location->store);
         return failed;
+    }
     vg_status status = 0;
     if (location->kind == VGIT_DATABASE_STORE && !location->script_flag)
         vgehfk(&status, vgitdf(ctx, location, owner, modid, itemid));

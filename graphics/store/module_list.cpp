@@ -167,4 +167,8 @@ vg_status vgitv2u(graphics_context *ctx, const uint8_t *counted, vg_string *dest
     return 0;
 }
 
+void vgiterr(vg_context *, const char *, ros_store *) {}
+
+void vgiter1(void) {}
+
 }  // extern "C"

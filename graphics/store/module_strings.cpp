@@ -46,6 +46,8 @@ const char *base_table(const vgit_location *location)
     return location->stored_graphics_version == 20006 ? "TOSSTRINGS" : "ROSSTRINGS";
 }
 
+bool group_condition(vg_context *ctx, rosQDesc *query, const int32_t *group, uint32_t type);
+
 // The owner and module conditions, then the group's unless it is -1; the query has room for
 // three predicates and the values must outlive it.
 bool group_query(vg_context *ctx, const vgit_location *location, rosQDesc *query, const uint8_t *owner,
@@ -54,7 +56,21 @@ bool group_query(vg_context *ctx, const vgit_location *location, rosQDesc *query
     const bool grouped = *group != -1;
     if (vgitsom(tk(ctx), location, query, owner, modid, grouped) != 0)
         return false;
-    if (!grouped)
+    return group_condition(ctx, query, group, type);
+}
+
+// The delete's conditions: owner and module through the string table's own form, then the group.
+bool delete_query(vg_context *ctx, const vgit_location *location, rosQDesc *query, const uint8_t *owner,
+                  int32_t modid, uint8_t (&work)[2][100], const int32_t *group)
+{
+    if (vgitsol(tk(ctx), location, query, owner, modid, work[0], work[1], *group != -1) != 0)
+        return false;
+    return group_condition(ctx, query, group, rosTYPE_UB4);
+}
+
+bool group_condition(vg_context *ctx, rosQDesc *query, const int32_t *group, uint32_t type)
+{
+    if (*group == -1)
         return true;
     const int at = ++query->qdnpreds;
     return rosqds(tk(ctx), query, at, "groupid", 1, group, type, LAST) == 1;
@@ -70,7 +86,8 @@ uint32_t vgitde(vg_context *ctx, const vgit_location *location, const uint8_t *o
         return failed;
     rosQPred preds[3];
     rosQDesc query{0, 0, preds};
-    if (!group_query(ctx, location, &query, owner, &modid, &group, rosTYPE_UB4))
+    uint8_t work[2][100];
+    if (!delete_query(ctx, location, &query, owner, modid, work, &group))
         return failed;
     if (location->kind != VGIT_DATABASE_STORE) {
         // A store file deletes the records it is given, key by key: the group's own rows, none

@@ -3,6 +3,7 @@
 // owner in the same tables, so its item rows lead with OWNER and MODID; a file store holds one
 // module and leaves those two columns out of the same record.
 #include <cstddef>
+#include <cstring>
 
 #include "vgit.h"
 
@@ -230,6 +231,18 @@ int32_t vgitsom(ut_context *ctx, const vgit_location *location, rosQDesc *query,
         rosqds(ctx, query, 2, "MODID", 1, modid, rosTYPE_SB4, more ? AND : LAST) != 1)
         return VGIT_STORE_FAILED;
     return 0;
+}
+
+// The owner and module conditions of the string table when strings are deleted. The module id,
+// given by value, is kept in the second work buffer so that it outlives the call as a bound
+// value; the owner is bound as given (the caller's text outlives the query), never copied into
+// the 100-byte work buffer, which would cut a long owner name and delete another owner's rows.
+int32_t vgitsol(ut_context *ctx, const vgit_location *location, rosQDesc *query, const uint8_t *owner,
+                int32_t modid, uint8_t *work1, uint8_t *work2, int more)
+{
+    (void)work1;
+    std::memcpy(work2, &modid, sizeof modid);
+    return vgitsom(ctx, location, query, owner, reinterpret_cast<const int32_t *>(work2), more);
 }
 
 }  // extern "C"

@@ -140,6 +140,10 @@ int32_t vgitfe(ut_context *ctx, ros_store *store, rosRArr *result, const rosStrc
 // must have room for two predicates.
 int32_t vgitsom(ut_context *ctx, const vgit_location *location, rosQDesc *query, const uint8_t *owner,
                 const int32_t *modid, int more);
+// The same two conditions for deleting from the string table, the module id given by value and
+// kept in the second of two 100-byte work buffers.
+int32_t vgitsol(ut_context *ctx, const vgit_location *location, rosQDesc *query, const uint8_t *owner,
+                int32_t modid, uint8_t *work1, uint8_t *work2, int more);
 
 typedef struct graphics_context graphics_context;
 typedef struct vg_string vg_string;
@@ -206,6 +210,10 @@ uint32_t vgitupn(vg_context *ctx, vgit_location *location, const uint8_t *produc
                  const uint8_t *modname, const uint8_t *owner, const uint8_t *new_name);
 // Shows the store's last error text in an alert when its status is not success.
 void vgitsre(vg_context *ctx, ros_store *store);
+
+// Trace hooks of the store's failures; release builds trace nothing.
+void vgiterr(vg_context *ctx, const char *text, ros_store *store);
+void vgiter1(void);
 // The destination's text replaced by a copy of the counted text.
 vg_status vgitv2u(graphics_context *ctx, const uint8_t *counted, vg_string *destination);
 

@@ -1094,6 +1094,44 @@ TEST_P(DatabaseDrawingModule, UngroupedStringFormatKeepsTheGroupsRows)
     EXPECT_EQ(roscls(ctx, l.store), 1);
 }
 
+// Deleting one group's strings keeps the other groups' rows and another module's; -1 deletes all
+// of the module's.
+TEST_P(DatabaseDrawingModule, DeletingAGroupsStringsKeepsTheRest)
+{
+    Graphics g(ctx);
+    vgit_location l = location();
+    for (const char *module : {"sales.title", "sales.other"}) {
+        vg_object *root = title(&g.ctx);
+        const vg_string name = name_of(module);
+        ASSERT_EQ(vgitsvg(&g.ctx, &l, &name, root), 0u);
+        EXPECT_EQ(vg_destroy(&g.ctx, root), 0u);
+    }
+    uint8_t owner[260];
+    int32_t modid = 0;
+    ASSERT_EQ(vgitgid(&g.ctx.util, &l, VGIT_OPEN, "sales.title", "vg ", "drawing", &modid, owner), 0u);
+    const std::string id = std::to_string(modid);
+    tool("insert into ROSSTRINGS select owner, modid, 1, stringid, lfid, len, cs, str from ROSSTRINGS where modid = " +
+         id);
+    const auto groups = [&] {
+        return tool("select groupid || ':' || count(*) from ROSSTRINGS where modid = " + id +
+                    " group by groupid order by groupid");
+    };
+    ASSERT_EQ(groups(), (std::vector<std::string>{"0:2", "1:2"}));
+    const auto others = [&] { return tool("select count(*) from ROSSTRINGS where modid <> " + id); };
+    ASSERT_EQ(others(), (std::vector<std::string>{"2"}));
+    ASSERT_EQ(vgitde(&g.ctx, &l, owner, modid, 1), 0u);
+    EXPECT_EQ(roscmt(ctx, l.store), 1);
+    EXPECT_EQ(roscls(ctx, l.store), 1);
+    EXPECT_EQ(groups(), (std::vector<std::string>{"0:2"}));
+    l = location();
+    ASSERT_EQ(vgitgid(&g.ctx.util, &l, VGIT_OPEN, "sales.title", "vg ", "drawing", &modid, owner), 0u);
+    ASSERT_EQ(vgitde(&g.ctx, &l, owner, modid, -1), 0u);
+    EXPECT_EQ(roscmt(ctx, l.store), 1);
+    EXPECT_EQ(roscls(ctx, l.store), 1);
+    EXPECT_EQ(groups(), (std::vector<std::string>{}));
+    EXPECT_EQ(others(), (std::vector<std::string>{"2"}));
+}
+
 // In script mode the rows become definition blocks of the store's script (the table described
 // first) instead of inserts; the palette's blocks read back into a new store file give its rows.
 // A script flag without a script output inserts as usual.
