@@ -488,11 +488,18 @@ void fail_with(ca_context *c, void *call, int32_t exception, uint32_t code, cons
     depcrraise(call, exception);
 }
 
+// Prints text through the session's interpreter instance: nothing when it is quiet,
+// otherwise shown and logged. 0 or the failing call's code.
+int32_t dediowriteinterp(dep_session_context *cx, const char *text)
+{
+    return deiinmessage(cx->context, cx->interpreter, text);
+}
+
 // Writes text to a file, or to the interpreter's output when there is no file.
 bool write_text(dep_session_context *cx, std::FILE *file, const std::string &text)
 {
     if (!file)
-        return deiinmessage(cx->context, cx->interpreter, text.c_str()) == 0;
+        return dediowriteinterp(cx, text.c_str()) == 0;
     return std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
 
@@ -1304,10 +1311,19 @@ void nls_property(void *call, uint32_t arguments)
     depcrstore(call, arguments, params, 1, w);
 }
 
+// LINGUISTIC_COLLATE: a linguistic sort is named when the sort identifier is not 0.
+void dedtnlcl(void *call, uint32_t arguments) { nls_property<-1>(call, arguments); }
+void dedtnsb(void *call, uint32_t arguments) { nls_property<4>(call, arguments); }
+void dedtnltr(void *call, uint32_t arguments) { nls_property<0>(call, arguments); }
+void dedtnam(void *call, uint32_t arguments) { nls_property<6>(call, arguments); }
+void dedtndam(void *call, uint32_t arguments) { nls_property<17>(call, arguments); }
+void dedtnmd(void *call, uint32_t arguments) { nls_property<5>(call, arguments); }
+void dedtnsim(void *call, uint32_t arguments) { nls_property<9>(call, arguments); }
+void dedtnlsp(void *call, uint32_t arguments) { nls_property<8>(call, arguments); }
+
 const depcd_row zqn_nls_table[10] = {
-    {dedtngc, 0},          {nls_property<-1>, 0}, {nls_property<4>, 0}, {nls_property<0>, 0},
-    {nls_property<6>, 0},  {nls_property<17>, 0}, {nls_property<5>, 0}, {nls_property<9>, 0},
-    {nls_property<8>, 0},  {dedtngn, 0},
+    {dedtngc, 0},  {dedtnlcl, 0}, {dedtnsb, 0},  {dedtnltr, 0}, {dedtnam, 0},
+    {dedtndam, 0}, {dedtnmd, 0},  {dedtnsim, 0}, {dedtnlsp, 0}, {dedtngn, 0},
 };
 
 } // namespace

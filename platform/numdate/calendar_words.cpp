@@ -43,7 +43,7 @@ constexpr int kHighestGroup = 7;
 
 } // namespace
 
-void spell_digits(const char *digits, size_t n, bool ordinal, std::string &out)
+void evdspl(const char *digits, size_t n, bool ordinal, std::string &out)
 {
     const int groups = static_cast<int>((n + 2) / 3);
     if (groups - 1 > kHighestGroup) {

@@ -272,7 +272,7 @@ int evdnxd(uint8_t *result, const uint8_t *date, const char *day_name, size_t le
 {
     const char *cursor = day_name;
     long target = 0;
-    const int error = read_field(&cursor, day_name + length, EVD_DY, lang, &target);
+    const int error = evdfld(&cursor, day_name + length, EVD_DY, lang, &target);
     if (error)
         return error;
     const int w = evddow(evd_julian_of(date), lang);

@@ -267,20 +267,20 @@ void initial_capitals(std::string &s)
     }
 }
 
-// Spells a non-negative number (evdspn): the words without their last blank.
-std::string spell_number(long value, bool ordinal)
+// Spells a non-negative number: the words without their last blank.
+std::string evdspn(long value, bool ordinal)
 {
     char digits[24];
     const int n = std::snprintf(digits, sizeof digits, "%ld", value);
     std::string out;
-    spell_digits(digits, static_cast<size_t>(n), ordinal, out);
+    evdspl(digits, static_cast<size_t>(n), ordinal, out);
     if (!out.empty() && out.back() == ' ')
         out.pop_back();
     return out;
 }
 
-// Ordinal suffix after printed digits (evdord).
-const char *ordinal_suffix(long value)
+// Ordinal suffix after printed digits.
+const char *evdord(long value)
 {
     static const char *const suffixes[4] = {"th", "st", "nd", "rd"};
     static const int map[10] = {0, 1, 2, 3, 0, 0, 0, 0, 0, 0};
@@ -293,12 +293,12 @@ std::string spell_year(long y)
 {
     if (y % 100 == 0 && y != 0) {
         if (y % 1000 == 0)
-            return spell_number(y, false);
-        return spell_number(y / 100, false);
+            return evdspn(y, false);
+        return evdspn(y / 100, false);
     }
     if (y < 100)
-        return spell_number(y, false);
-    return spell_number(y / 100, false) + "-" + spell_number(y % 100, false);
+        return evdspn(y, false);
+    return evdspn(y / 100, false) + "-" + evdspn(y % 100, false);
 }
 
 } // namespace
@@ -412,7 +412,7 @@ int evd_format_elements(char *out, size_t length, const uint8_t *date, const evd
                     text.assign(1, negative ? '-' : ' ');
                 text += spell_year(magnitude);
             } else if (modifier & EVD_SP) {
-                text = spell_number(magnitude, modifier & EVD_TH);
+                text = evdspn(magnitude, modifier & EVD_TH);
             } else {
                 // Written by hand: this runs for every element of every formatted date.
                 char digits[24];
@@ -431,7 +431,7 @@ int evd_format_elements(char *out, size_t length, const uint8_t *date, const evd
                     std::isdigit(static_cast<unsigned char>(text[text.size() - 4])))
                     text.insert(text.size() - 3, ",");
                 if (modifier & EVD_TH)
-                    text += ordinal_suffix(magnitude);
+                    text += evdord(magnitude);
             }
         }
         if (modifier & EVD_ALL_CAPITALS)

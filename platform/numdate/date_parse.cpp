@@ -52,9 +52,9 @@ int match_language_name(const char **cursor, const char *end, const char *const 
     return EVN_VALUE_ERROR;
 }
 
-// Matches a static name table in ascending order (evdnam): the last row whose whole name is
+// Matches a static name table in ascending order: the last row whose whole name is
 // a prefix of the input wins; the scan stops at the first row that sorts after the input.
-int match_static_name(const char **cursor, const char *end, const NameRow *rows, int count,
+int evdnam(const char **cursor, const char *end, const NameRow *rows, int count,
                       long *value)
 {
     const char *c = *cursor;
@@ -88,14 +88,10 @@ int match_static_name(const char **cursor, const char *end, const NameRow *rows,
     return 0;
 }
 
-} // namespace
-
-int read_field(const char **cursor, const char *end, int code, const evd_language &lang,
-               long *value)
+// Skips the separators in front of a field: anything but a digit, a sign the element
+// allows or, for a name element, a letter. A letter in front of a number is an error.
+int evdskp(const char **cursor, const char *end, bool name, bool is_signed)
 {
-    const ElementRow &row = kElementRows[code];
-    const bool name = row.flags & ROW_NAME;
-    const bool is_signed = row.flags & ROW_SIGNED;
     const char *c = *cursor;
     while (c < end && !is_digit(*c) && !(is_signed && *c == '-') && !(name && is_letter(*c))) {
         if (!name && is_letter(*c))
@@ -104,6 +100,45 @@ int read_field(const char **cursor, const char *end, int code, const evd_languag
     }
     if (c >= end)
         return EVD_INPUT_ENDED;
+    *cursor = c;
+    return 0;
+}
+
+// Reads a signed decimal field up to field_end and checks it against the element's range.
+int evdnum(const char **cursor, const char *field_end, const ElementRow &row, long *value)
+{
+    const char *c = *cursor;
+    bool negative = false;
+    if (c < field_end && *c == '-') {
+        negative = true;
+        ++c;
+    }
+    long v = 0;
+    int digits = 0;
+    while (c < field_end && is_digit(*c)) {
+        if (v < 100000000)
+            v = v * 10 + (*c - '0');
+        ++c;
+        // The comma elements pass over one comma directly after the first digit.
+        if (++digits == 1 && (row.flags & ROW_COMMA) && c < field_end && *c == ',')
+            ++c;
+    }
+    *cursor = c;
+    *value = negative ? -v : v;
+    return *value < row.low || *value > row.high ? EVN_VALUE_ERROR : 0;
+}
+
+} // namespace
+
+int evdfld(const char **cursor, const char *end, int code, const evd_language &lang,
+               long *value)
+{
+    const ElementRow &row = kElementRows[code];
+    const bool name = row.flags & ROW_NAME;
+    const bool is_signed = row.flags & ROW_SIGNED;
+    const char *c = *cursor;
+    if (const int skipped = evdskp(&c, end, name, is_signed))
+        return skipped;
     size_t width = static_cast<size_t>(row.flags & 15) + ((row.flags & ROW_COMMA) ? 1 : 0);
     const char *field_end = end - c > static_cast<ptrdiff_t>(width) ? c + width : end;
     int error = 0;
@@ -127,36 +162,18 @@ int read_field(const char **cursor, const char *end, int code, const evd_languag
         break;
     case EVD_AM:
     case EVD_A_M:
-        error = match_static_name(&c, field_end, kMeridianTable, 4, value);
+        error = evdnam(&c, field_end, kMeridianTable, 4, value);
         break;
     case EVD_AD:
     case EVD_A_D:
-        error = match_static_name(&c, field_end, kEraTable, 4, value);
+        error = evdnam(&c, field_end, kEraTable, 4, value);
         break;
     case EVD_STD:
-        error = match_static_name(&c, field_end, kZoneTable, kZoneCount, value);
+        error = evdnam(&c, field_end, kZoneTable, kZoneCount, value);
         break;
-    default: {
-        bool negative = false;
-        if (c < field_end && *c == '-') {
-            negative = true;
-            ++c;
-        }
-        long v = 0;
-        int digits = 0;
-        while (c < field_end && is_digit(*c)) {
-            if (v < 100000000)
-                v = v * 10 + (*c - '0');
-            ++c;
-            // The comma elements pass over one comma directly after the first digit.
-            if (++digits == 1 && (row.flags & ROW_COMMA) && c < field_end && *c == ',')
-                ++c;
-        }
-        *value = negative ? -v : v;
-        if (*value < row.low || *value > row.high)
-            error = EVN_VALUE_ERROR;
+    default:
+        error = evdnum(&c, field_end, row, value);
         break;
-    }
     }
     if (!error)
         *cursor = c;
@@ -195,7 +212,7 @@ int evd_parse_elements(uint8_t *result, const char *text, size_t length,
         if (c >= end)
             return EVD_INPUT_ENDED;
         long v = 0;
-        const int error = read_field(&c, end, e.code, lang, &v);
+        const int error = evdfld(&c, end, e.code, lang, &v);
         if (error)
             return error;
         if (e.modifier & EVD_TH) {

@@ -41,13 +41,13 @@ inline int width_of(int code)
 int month_length(int year, int month);
 int day_of_year(int year, int month, int day);
 
-// Reads one field of an element at the cursor (evdfld): separators skipped, then digits or
+// Reads one field of an element at the cursor: separators skipped, then digits or
 // a name; advances the cursor. 0 or an error number.
-int read_field(const char **cursor, const char *end, int code, const evd_language &lang,
+int evdfld(const char **cursor, const char *end, int code, const evd_language &lang,
                long *value);
 
 // English number spelling (spelled digits of SP elements and spelled years).
 // Appends the words for the digit string to out (each word with one trailing blank).
-void spell_digits(const char *digits, size_t n, bool ordinal, std::string &out);
+void evdspl(const char *digits, size_t n, bool ordinal, std::string &out);
 
 } // namespace numdate
