@@ -39,7 +39,7 @@ bool numeric_literal_value(Pass &p, uint32_t n, long long *out)
 
 // ---- Types --------------------------------------------------------------------------------
 
-Type *Pass::type_definition(uint32_t def, const std::string &name)
+Type *Pass::ph2_type_definition(uint32_t def, const std::string &name)
 {
     switch (kind(def)) {
     case D_INTEGER: return new_type(TK::Integer, name);
@@ -103,7 +103,7 @@ Type *Pass::type_definition(uint32_t def, const std::string &name)
     }
 }
 
-Type *Pass::type_attribute(uint32_t a)
+Type *Pass::ph2_type_attribute(uint32_t a)
 {
     std::string name = sym(node(a, A_ID));
     uint32_t prefix = node(a, A_NAME);
@@ -156,10 +156,10 @@ Type *Pass::type_attribute(uint32_t a)
     return t_unknown;
 }
 
-Type *Pass::type_mark(uint32_t mark)
+Type *Pass::ph2_type_mark(uint32_t mark)
 {
     if (kind(mark) == D_ATTRIBUTE)
-        return type_attribute(mark);
+        return ph2_type_attribute(mark);
     if (kind(mark) == D_CONSTRAINED)
         return subtype_indication(mark);
     std::vector<Decl *> found = resolve_name(mark, false);
@@ -181,9 +181,9 @@ Type *Pass::type_mark(uint32_t mark)
 Type *Pass::subtype_indication(uint32_t ind)
 {
     if (kind(ind) != D_CONSTRAINED)
-        return type_mark(ind);
+        return ph2_type_mark(ind);
     uint32_t mark = node(ind, A_NAME);
-    Type *base = type_mark(mark);
+    Type *base = ph2_type_mark(mark);
     uint32_t constraint = node(ind, A_CONSTRAINT);
     bool not_null = number(ind, A_NOT_NULL) == 2;
     if (!constraint && !not_null)
@@ -204,7 +204,7 @@ Type *Pass::subtype_indication(uint32_t ind)
         bounds = list(constraint, AS_LIST);
     }
     for (uint32_t b : bounds)
-        expression(b, t_integer);
+        ph2_expression(b, t_integer);
     long long v0 = 0, v1 = 0;
     if (base->kind == TK::Char && !bounds.empty() && numeric_literal_value(*this, bounds.back(), &v0)) {
         if (v0 < 1 || v0 > 32767)
@@ -240,7 +240,7 @@ void Pass::object(uint32_t d)
         if (!unit_block)
             report_at(314, 2, spec);
         else if (!ids.empty())
-            t = type_definition(spec, sym(ids.front()));
+            t = ph2_type_definition(spec, sym(ids.front()));
     } else if (spec) {
         t = subtype_indication(spec);
     }
@@ -248,7 +248,7 @@ void Pass::object(uint32_t d)
     if (t->not_null && !init && spec)
         report_at(218, 2, d);
     if (init)
-        expression(init, base_type(t), true, d, A_OBJECT_DEF);
+        ph2_expression(init, ph2_base_type(t), true, d, A_OBJECT_DEF);
     for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
         Decl *x = new_decl(constant ? DK::Const : DK::Var, sym(id), id);
         x->type = t;
@@ -261,14 +261,14 @@ void Pass::object(uint32_t d)
     }
 }
 
-void Pass::parameters(Decl *d, uint32_t header)
+void Pass::ph2_parameters(Decl *d, uint32_t header)
 {
     for (uint32_t p : list(node(header, AS_PARAM), AS_LIST)) {
         DK mode = kind(p) == D_OUT ? DK::Out : kind(p) == D_IN_OUT ? DK::InOut : DK::In;
-        Type *t = type_mark(node(p, A_NAME));
+        Type *t = ph2_type_mark(node(p, A_NAME));
         uint32_t def = node(p, A_EXP_VOID);
         if (def) {
-            expression(def, base_type(t), true, p, A_EXP_VOID);
+            ph2_expression(def, ph2_base_type(t), true, p, A_EXP_VOID);
             def = node(p, A_EXP_VOID);
         }
         for (uint32_t id : list(node(p, AS_ID), AS_LIST)) {
@@ -282,7 +282,7 @@ void Pass::parameters(Decl *d, uint32_t header)
     }
     if (kind(header) == D_FUNCTION || kind(header) == D_CURSOR) {
         if (uint32_t r = node(header, A_NAME_VOID))
-            d->type = type_mark(r);
+            d->type = ph2_type_mark(r);
     }
 }
 
@@ -299,7 +299,7 @@ Decl *Pass::subprogram_spec(uint32_t designator, uint32_t header)
     d->standard = scope == standard;
     Scope *saved = open_scope();
     try {
-        parameters(d, header);
+        ph2_parameters(d, header);
     } catch (const Abandon &) {
         scope = saved;
         throw;
@@ -320,7 +320,7 @@ static Decl *matching_spec(Pass &p, const Decl *body)
         bool same = true;
         for (size_t i = 0; i < d->params.size(); ++i)
             same = same && d->params[i].name == body->params[i].name &&
-                   p.base_type(d->params[i].type) == p.base_type(body->params[i].type);
+                   p.ph2_base_type(d->params[i].type) == p.ph2_base_type(body->params[i].type);
         if (same)
             return d;
     }
@@ -397,13 +397,13 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
         }
         if (d->type && d->row && d->type != d->row) {
             // The SELECT must give the RETURN type's components, each assignable.
-            Type *r = base_type(d->type);
+            Type *r = ph2_base_type(d->type);
             if (r->kind == TK::Record || r->kind == TK::Row) {
                 if (r->field_order.size() != d->row->field_order.size())
                     report_at(400, 3, designator, d->name);
                 level = -2;
                 for (size_t i = 0; i < r->field_order.size(); ++i)
-                    if (!compatible(d->row->field_order[i]->type, r->field_order[i]->type, true, false)) {
+                    if (!ph2_compatible(d->row->field_order[i]->type, r->field_order[i]->type, true, false)) {
                         level = 0;
                         report_at(401, 3, designator, d->name);
                     }
@@ -416,7 +416,7 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
             d->type = d->row;
         return;
     }
-    block(blk, false);
+    ph2_block(blk, false);
 }
 
 void Pass::package_spec(uint32_t decl, Decl *package)
@@ -428,8 +428,8 @@ void Pass::package_spec(uint32_t decl, Decl *package)
     uint32_t saved_region = region;
     region = decl;
     uint32_t spec = node(decl, A_PACKAGE_DEF);
-    declaration_list(node(spec, AS_DECL1), "Declaration ignored");
-    declaration_list(node(spec, AS_DECL2), "Declaration ignored");
+    ph2_declaration_list(node(spec, AS_DECL1), "Declaration ignored");
+    ph2_declaration_list(node(spec, AS_DECL2), "Declaration ignored");
     region = saved_region;
     scope = saved;
 }
@@ -448,10 +448,10 @@ Decl *Pass::form_decl(uint32_t decl)
     uint32_t saved_region = region;
     region = decl;
     try {
-        parameters(f, node(decl, A_HEADER));
+        ph2_parameters(f, node(decl, A_HEADER));
         uint32_t spec = node(decl, A_FORM_DEF);
-        declaration_list(node(spec, AS_DECL1), "Declaration ignored");
-        declaration_list(node(spec, AS_DECL2), "Declaration ignored");
+        ph2_declaration_list(node(spec, AS_DECL1), "Declaration ignored");
+        ph2_declaration_list(node(spec, AS_DECL2), "Declaration ignored");
     } catch (const Abandon &) {
         region = saved_region;
         scope = saved;
@@ -517,7 +517,7 @@ void Pass::package_body(uint32_t body)
     if (!spec && name == scmfst[13] && options.find('S') != std::string::npos)
         spec = standard_package();
     if (!spec)
-        spec = load_unit(name);
+        spec = ph2_load_unit(name);
     if (!spec || !spec->members)
         report_at(304, 3, id, name);
     spec = own(spec);
@@ -551,7 +551,7 @@ void Pass::package_body(uint32_t body)
     if (!inside)
         spec->members->parent = saved;
     try {
-        block(blk, false);
+        ph2_block(blk, false);
     } catch (const Abandon &) {
         scope = saved;
         throw;
@@ -578,7 +578,7 @@ Decl *Pass::cursor(uint32_t d)
     return c;
 }
 
-void Pass::declaration(uint32_t d)
+void Pass::ph2_declaration(uint32_t d)
 {
     switch (kind(d)) {
     case D_CONSTANT: case D_VAR:
@@ -588,7 +588,7 @@ void Pass::declaration(uint32_t d)
         // A named number (k CONSTANT := 64): a constant of its literal's type.
         for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
             Decl *x = new_decl(DK::Const, sym(id), id);
-            x->type = type_expression(node(d, A_EXP));
+            x->type = ph2_type_expression(node(d, A_EXP));
             scope->enter(x->name, x);
         }
         break;
@@ -601,7 +601,7 @@ void Pass::declaration(uint32_t d)
         break;
     case D_TYPE: {
         uint32_t id = node(d, A_ID);
-        Type *t = type_definition(node(d, A_TYPE_SPEC), sym(id));
+        Type *t = ph2_type_definition(node(d, A_TYPE_SPEC), sym(id));
         if (!t->node) {
             // A kept STANDARD type is not written: the declared type is a copy of it.
             if (t->kept) {
@@ -649,14 +649,14 @@ void Pass::declaration(uint32_t d)
         form_decl(d);
         break;
     case D_PRAGMA:
-        pragma(d, true);
+        ph2_pragma(d, true);
         break;
     default:
-        item(d);
+        ph2_item(d);
     }
 }
 
-void Pass::item(uint32_t d)
+void Pass::ph2_item(uint32_t d)
 {
     switch (kind(d)) {
     case D_SUBPROGRAM_BODY:
@@ -668,7 +668,7 @@ void Pass::item(uint32_t d)
     case D_CONSTANT: case D_VAR: case D_NUMBER: case D_EXCEPTION: case D_TYPE: case D_SUBTYPE:
     case D_SUBPROGRAM_DECL: case D_CURSOR_DECL: case D_CURSOR_BODY: case D_PACKAGE_DECL: case D_FORM_DECL:
     case D_PRAGMA:
-        declaration(d);
+        ph2_declaration(d);
         break;
     default:
         break;
@@ -677,16 +677,16 @@ void Pass::item(uint32_t d)
 
 // The recovery loop of declarations and items: a severity-3 diagnostic abandons the element,
 // which is reported as ignored, and the analysis goes on with the next one.
-void Pass::declaration_list(uint32_t list_node, const char *ignored)
+void Pass::ph2_declaration_list(uint32_t list_node, const char *ignored)
 {
     bool items = std::strcmp(ignored, "Item ignored") == 0;
     for (uint32_t d : list(list_node, AS_LIST)) {
         Scope *saved = scope;
         try {
             if (items)
-                item(d);
+                ph2_item(d);
             else
-                declaration(d);
+                ph2_declaration(d);
         } catch (const Abandon &) {
             scope = saved;
             sql = false;
@@ -699,7 +699,7 @@ void Pass::declaration_list(uint32_t list_node, const char *ignored)
 
 // ---- Statements ---------------------------------------------------------------------------
 
-void Pass::block(uint32_t b, bool new_scope)
+void Pass::ph2_block(uint32_t b, bool new_scope)
 {
     Scope *saved = new_scope ? open_scope() : scope;
     if (!new_scope)
@@ -708,12 +708,12 @@ void Pass::block(uint32_t b, bool new_scope)
     region = b;
     chain.push_back(b);
     try {
-        declaration_list(node(b, AS_ITEM), "Item ignored");
-        statement_list(node(b, AS_STM));
+        ph2_declaration_list(node(b, AS_ITEM), "Item ignored");
+        ph2_statement_list(node(b, AS_STM));
         bool saved_handler = in_handler;
         in_handler = true;
         chain.push_back(node(b, AS_ALTERNATIVE));
-        handlers(node(b, AS_ALTERNATIVE));
+        ph2_handlers(node(b, AS_ALTERNATIVE));
         chain.pop_back();
         in_handler = saved_handler;
     } catch (const Abandon &) {
@@ -727,13 +727,13 @@ void Pass::block(uint32_t b, bool new_scope)
     scope = saved;
 }
 
-void Pass::statement_list(uint32_t list_node)
+void Pass::ph2_statement_list(uint32_t list_node)
 {
     for (uint32_t st : list(list_node, AS_LIST)) {
         Scope *saved = scope;
         size_t saved_chain = chain.size(), saved_loops = loops.size();
         try {
-            statement(st);
+            ph2_statement(st);
         } catch (const Abandon &) {
             scope = saved;
             chain.resize(saved_chain);
@@ -747,7 +747,7 @@ void Pass::statement_list(uint32_t list_node)
     }
 }
 
-void Pass::alternatives(uint32_t alts)
+void Pass::ph2_alternatives(uint32_t alts)
 {
     std::vector<uint32_t> all = list(alts, AS_LIST);
     for (size_t i = 0; i < all.size(); ++i) {
@@ -762,15 +762,15 @@ void Pass::alternatives(uint32_t alts)
                     report_at(370, 3, alt, sym(alt));
                 continue;
             }
-            type_expression(c);
+            ph2_type_expression(c);
         }
-        statement_list(node(alt, AS_STM));
+        ph2_statement_list(node(alt, AS_STM));
     }
 }
 
 // Exception handlers: each choice must be an exception; one exception in two handlers is 483,
 // two exceptions bound to the same number in two handlers 484.
-void Pass::handlers(uint32_t alts)
+void Pass::ph2_handlers(uint32_t alts)
 {
     struct Entry {
         int32_t number;
@@ -798,7 +798,7 @@ void Pass::handlers(uint32_t alts)
                 report_at(485, 3, c, e->name);
             entries.push_back({e->exception_code_set ? e->exception_number : 0, i, e, c});
         }
-        statement_list(node(alt, AS_STM));
+        ph2_statement_list(node(alt, AS_STM));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         return a.number != b.number ? a.number < b.number : a.exception < b.exception;
@@ -814,7 +814,7 @@ void Pass::handlers(uint32_t alts)
     }
 }
 
-Type *Pass::assign_target(uint32_t target)
+Type *Pass::ph2_assign_target(uint32_t target)
 {
     switch (kind(target)) {
     case D_ALL: case D_ATTRIBUTE: case D_ATTRIBUTE_CALL: case D_SLICE: case D_USED_CHAR:
@@ -829,7 +829,7 @@ Type *Pass::assign_target(uint32_t target)
     case D_APPLY: case D_INDEXED: {
         std::vector<Decl *> found = resolve_name(node(target, A_NAME), false);
         for (uint32_t a : list(node(target, AS_APPLY), AS_LIST))
-            type_expression(a);
+            ph2_type_expression(a);
         return t_unknown;
     }
     default:
@@ -843,7 +843,7 @@ Type *Pass::assign_target(uint32_t target)
     Decl *d = found.front();
     switch (d->kind) {
     case DK::Var: case DK::Const: case DK::In: case DK::Out: case DK::InOut: case DK::LoopParam: case DK::Column:
-        return base_type(d->type);
+        return ph2_base_type(d->type);
     default:
         report_at(321, 3, target, d->name);
     }
@@ -873,7 +873,7 @@ void Pass::check_target(uint32_t target)
     }
 }
 
-void Pass::statement(uint32_t st)
+void Pass::ph2_statement(uint32_t st)
 {
     switch (kind(st)) {
     case D_LABELED: {
@@ -897,24 +897,24 @@ void Pass::statement(uint32_t st)
                 }
             }
         }
-        statement(inner);
+        ph2_statement(inner);
         return;
     }
     case D_ASSIGN: {
         uint32_t target = node(st, A_NAME);
-        Type *t = assign_target(target);
+        Type *t = ph2_assign_target(target);
         check_target(target);
-        expression(node(st, A_EXP), t, true, st, A_EXP);
+        ph2_expression(node(st, A_EXP), t, true, st, A_EXP);
         return;
     }
     case D_BLOCK:
-        block(st, true);
+        ph2_block(st, true);
         return;
     case D_CASE:
         if (options.find('{') == std::string::npos)
             report_at(379, 3, st);
-        expression(node(st, A_EXP));
-        alternatives(node(st, AS_ALTERNATIVE));
+        ph2_expression(node(st, A_EXP));
+        ph2_alternatives(node(st, AS_ALTERNATIVE));
         return;
     case D_EXIT: {
         uint32_t name = node(st, A_NAME_VOID);
@@ -929,7 +929,7 @@ void Pass::statement(uint32_t st)
             report_at(376, 3, st);
         }
         if (uint32_t when = node(st, A_EXP_VOID))
-            expression(when, t_boolean);
+            ph2_expression(when, t_boolean);
         return;
     }
     case D_GOTO: {
@@ -951,9 +951,9 @@ void Pass::statement(uint32_t st)
     case D_IF:
         for (uint32_t clause : list(st, AS_LIST)) {
             if (uint32_t cond = node(clause, A_EXP_VOID))
-                expression(cond, t_boolean);
+                ph2_expression(cond, t_boolean);
             chain.push_back(clause);
-            statement_list(node(clause, AS_STM));
+            ph2_statement_list(node(clause, AS_STM));
             chain.pop_back();
         }
         return;
@@ -962,16 +962,16 @@ void Pass::statement(uint32_t st)
         uint32_t scheme = node(st, A_ITERATION);
         try {
             if (kind(scheme) == D_WHILE) {
-                expression(node(scheme, A_EXP), t_boolean);
+                ph2_expression(node(scheme, A_EXP), t_boolean);
             } else if (kind(scheme) == D_FOR || kind(scheme) == D_REVERSE) {
                 uint32_t id = node(scheme, A_ID);
                 uint32_t range = node(scheme, A_DSCRT_RANGE);
                 Type *t = t_integer;
                 if (kind(range) == D_RANGE) {
-                    expression(node(range, A_EXP1), t_integer, false, range, A_EXP1);
-                    expression(node(range, A_EXP2), t_integer, false, range, A_EXP2);
+                    ph2_expression(node(range, A_EXP1), t_integer, false, range, A_EXP1);
+                    ph2_expression(node(range, A_EXP2), t_integer, false, range, A_EXP2);
                 } else if (kind(range) == Q_SQL_STM) {
-                    t = sql_statement(range) == 0 ? row_of_select(node(range, A_STM)) : nullptr;
+                    t = ph2_sql_statement(range) == 0 ? row_of_select(node(range, A_STM)) : nullptr;
                 } else {
                     uint32_t name = kind(range) == D_APPLY ? node(range, A_NAME) : range;
                     std::vector<Decl *> found = resolve_name(name, true);
@@ -991,7 +991,7 @@ void Pass::statement(uint32_t st)
             }
             loops.push_back(st);
             chain.push_back(st);
-            statement_list(node(st, AS_STM));
+            ph2_statement_list(node(st, AS_STM));
         } catch (const Abandon &) {
             scope = saved;
             throw;
@@ -1004,12 +1004,12 @@ void Pass::statement(uint32_t st)
     case D_NULL_STM:
         return;
     case D_PRAGMA:
-        pragma(st, false);
+        ph2_pragma(st, false);
         return;
     case D_PROCEDURE_CALL: {
         level = 0;
         uint32_t name = node(st, A_NAME);
-        std::vector<Decl *> found = kind(name) == D_SELECTED ? selected(name) : resolve_name(name, true);
+        std::vector<Decl *> found = kind(name) == D_SELECTED ? ph2_selected(name) : resolve_name(name, true);
         call(st, found, true);
         return;
     }
@@ -1029,7 +1029,7 @@ void Pass::statement(uint32_t st)
         if (value) {
             if (!in_function)
                 report_at(372, 3, st);
-            expression(value, return_type, true, st, A_EXP_VOID);
+            ph2_expression(value, return_type, true, st, A_EXP_VOID);
         }
         return;
     }
@@ -1037,7 +1037,7 @@ void Pass::statement(uint32_t st)
         report_at(313, 3, st, sym(st));
         return;
     case Q_SQL_STM:
-        sql_statement(st);
+        ph2_sql_statement(st);
         return;
     default:
         return;
@@ -1046,7 +1046,7 @@ void Pass::statement(uint32_t st)
 
 // ---- Pragmas ------------------------------------------------------------------------------
 
-void Pass::pragma(uint32_t p, bool in_declarations)
+void Pass::ph2_pragma(uint32_t p, bool in_declarations)
 {
     std::string name = sym(node(p, A_ID));
     std::vector<uint32_t> args = list(node(p, AS_PARAM_ASSOC), AS_LIST);
@@ -1138,7 +1138,7 @@ void Pass::pragma(uint32_t p, bool in_declarations)
         // A sign before the literal folds into it; anything else is typed as an expression.
         long long code = 0;
         if (!numeric_literal_value(*this, args[1], &code)) {
-            expression(args[1]);
+            ph2_expression(args[1]);
             report_at(702, 2, args[1]);
             code = 0;
         }
@@ -1163,7 +1163,7 @@ void Pass::pragma(uint32_t p, bool in_declarations)
 
 // ---- The unit ----------------------------------------------------------------------------
 
-void Pass::unit_body(uint32_t body)
+void Pass::ph2_unit_body(uint32_t body)
 {
     switch (kind(body)) {
     case D_PACKAGE_DECL: case D_PACKAGE_194: {
@@ -1197,14 +1197,14 @@ void Pass::unit_body(uint32_t body)
         object(body);
         return;
     case D_UNIT_BLOCK:
-        block(body, true);
+        ph2_block(body, true);
         return;
     case D_SUBUNIT:
-        unit_body(node(body, A_SUBUNIT_BODY));
+        ph2_unit_body(node(body, A_SUBUNIT_BODY));
         return;
     default:
-        statement_list(0);
-        statement(body);
+        ph2_statement_list(0);
+        ph2_statement(body);
         return;
     }
 }
@@ -1222,9 +1222,9 @@ void Pass::unit(uint32_t root)
         if (kind(n) == DI_LABEL)
             ++unit_labels[sym(n)];
     for (uint32_t p : list(node(root, AS_PRAGMA), AS_LIST))
-        pragma(p, false);
+        ph2_pragma(p, false);
     unit_block = kind(node(root, A_UNIT_BODY)) == D_UNIT_BLOCK;
-    unit_body(node(root, A_UNIT_BODY));
+    ph2_unit_body(node(root, A_UNIT_BODY));
 }
 
 }  // namespace ph2
@@ -1248,7 +1248,7 @@ void analyse_standard(ph2::Pass &p, library_unit *u)
     p.region = body;
     p.in_standard = true;
     for (uint32_t d : p.list(p.node(spec, AS_DECL1), AS_LIST)) {
-        p.declaration(d);
+        p.ph2_declaration(d);
         if (p.kind(d) == D_TYPE) {
             std::string name = p.sym(p.node(d, A_ID));
             ph2::Type *t = p.lookup_in(p.standard, name).front()->type;
