@@ -384,6 +384,14 @@ uint32_t Pass::unit_root(const library_unit *u) const
     return u->root ? u->root : u->symbols ? u->symbols->root : 0;
 }
 
+// A name used as a prefix that is not declared: a library unit, else a table of the database.
+Decl *Pass::ph2_prefix_unit(const std::string &schema, const std::string &name)
+{
+    if (Decl *u = ph2_load_unit(name, schema))
+        return u;
+    return ph2_table_unit(schema, name);
+}
+
 std::vector<Decl *> Pass::ph2_selected(uint32_t sel)
 {
     uint32_t prefix = node(sel, A_NAME);
@@ -396,10 +404,8 @@ std::vector<Decl *> Pass::ph2_selected(uint32_t sel)
         uint32_t first = node(prefix, A_NAME);
         std::string unit = sym(node(prefix, A_DESIGNATOR_CHAR));
         if (kind(first) == DI_USED_NAME && lookup(sym(first)).empty() && !ph2_load_unit(sym(first))) {
-            if (Decl *u = ph2_load_unit(unit, sym(first)))
+            if (Decl *u = ph2_prefix_unit(sym(first), unit))
                 pre.push_back(u);
-            else if (Decl *t = describe(sym(first), unit))
-                pre.push_back(t);
         }
         if (pre.empty())
             pre = ph2_selected(prefix);
@@ -408,10 +414,8 @@ std::vector<Decl *> Pass::ph2_selected(uint32_t sel)
         if (pre.empty()) {
             // Neither declared nor a library unit: a table of the database, which outside
             // SQL is refused where the name is used (357).
-            if (Decl *u = ph2_load_unit(sym(prefix)))
+            if (Decl *u = ph2_prefix_unit("", sym(prefix)))
                 pre.push_back(u);
-            else if (Decl *t = describe("", sym(prefix)))
-                pre.push_back(t);
         }
         if (pre.empty())
             report_at(303, 3, prefix, sym(prefix));
@@ -458,7 +462,7 @@ std::vector<Decl *> Pass::ph2_selected(uint32_t sel)
 
 // Resolves a used name, a selected name or a bind variable to its definitions (rules of the
 // used names: 201 unknown, 371 two visible non-overloadable definitions, 377 INTEGER type).
-std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
+std::vector<Decl *> Pass::ph2_resolve(uint32_t name, bool as_call)
 {
     int32_t k = kind(name);
     if (k == D_SELECTED) {
@@ -487,7 +491,7 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
     if (found.empty() && text == "VARCHAR2")
         found = lookup("CHAR");
     if (found.empty() && !sql) {
-        if (Decl *t = describe("", text))
+        if (Decl *t = ph2_table_unit("", text))
             found.push_back(t);
     }
     if (found.empty())
@@ -549,7 +553,7 @@ Type *Pass::type_of_decl(Decl *d)
     }
 }
 
-Type *Pass::literal_type(uint32_t literal)
+Type *Pass::ph2_literal_type(uint32_t literal)
 {
     std::string t = text(literal, L_NUMREP);
     if (sql || t.find_first_of(".eE") != std::string::npos)
@@ -667,7 +671,7 @@ uint32_t Pass::bind_number(uint32_t bind) const
 // The host describes its bind variables through the system operations table, by bind number
 // (the newer entry above interface level 10020, else the older one); one it does not describe
 // is taken as a character value, the host's own external form.
-Type *Pass::bind_type(uint32_t bind)
+Type *Pass::ph2_bind_read(uint32_t bind)
 {
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
@@ -715,7 +719,7 @@ void Pass::ph2_bind_usage(uint32_t bind, uint32_t mode)
     if (kind(bind) != Q_BIND || !writes_tree())
         return;
     tre_set_number(s, bind, number(bind, S_BIND_NUMBER) | mode, slot, S_BIND_NUMBER);
-    bind_type(bind);
+    ph2_bind_read(bind);
     binds[bind_number(bind)].usage |= mode;
 }
 
@@ -736,7 +740,7 @@ void Pass::tell_bind_usage(uint32_t root)
 
 void Pass::bind_written(uint32_t bind)
 {
-    bind_type(bind);
+    ph2_bind_read(bind);
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
     ph2_bind_usage(bind, 1);
@@ -759,7 +763,7 @@ Type *Pass::ph2_expression(uint32_t e, Type *expected, bool wide, uint32_t holde
     bool retype = false;
     if (ph2_compatible(t, expected, wide, literal, &retype)) {
         if (literal && retype)
-            literal_types(e, ph2_base_type(expected));
+            ph2_retype_literal(e, ph2_base_type(expected));
         return expected;
     }
     level = -1;
@@ -768,7 +772,7 @@ Type *Pass::ph2_expression(uint32_t e, Type *expected, bool wide, uint32_t holde
     if (ph2_compatible(t, expected, wide, literal, &retype)) {
         conversion = literal && retype ? nullptr : ph2_conversion_for(t, expected, wide);
         if (literal && retype)
-            literal_types(e, ph2_base_type(expected));
+            ph2_retype_literal(e, ph2_base_type(expected));
     } else if (ph2_compatible(expected, t, wide, false)) {
         conversion = ph2_reverse_conversion(ph2_conversion_for(expected, t, wide));
     } else {
@@ -785,7 +789,7 @@ Type *Pass::ph2_expression(uint32_t e, Type *expected, bool wide, uint32_t holde
     return expected;
 }
 
-Type *Pass::attribute(uint32_t a)
+Type *Pass::ph2nat(uint32_t a)
 {
     uint32_t prefix = node(a, A_NAME);
     std::string name = sym(node(a, A_ID));
@@ -796,7 +800,7 @@ Type *Pass::attribute(uint32_t a)
             report_at(207, 3, a, name);
         return name == "ROWCOUNT" ? t_integer : t_boolean;
     }
-    std::vector<Decl *> d = resolve_name(prefix, false);
+    std::vector<Decl *> d = ph2_resolve(prefix, false);
     if (name == "LAST") {
         if (d.front()->kind != DK::Type && d.front()->kind != DK::Subtype)
             report_at(309, 3, a, name);
@@ -1021,7 +1025,7 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
                     TK formal_kind = ph2_base_type(d->params[f].type)->kind;
                     bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
                     if (!exact && retyped)
-                        literal_types(actuals[i].node, ph2_base_type(d->params[f].type));
+                        ph2_retype_literal(actuals[i].node, ph2_base_type(d->params[f].type));
                     if (!exact && !retyped) {
                         ph2_log_step(actuals[i].node, "inserting conversion in parmnum xxx");
                         const Decl *conversion = ph2_conversion_for(actuals[i].type, d->params[f].type, true);
@@ -1087,17 +1091,7 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
                 report_at(381, 3, elements[i]);
         return t_boolean;
     }
-    std::vector<Decl *> filtered;
-    for (Decl *d : candidates) {
-        bool keep = procedure ? d->kind == DK::Procedure || d->form : d->kind == DK::Function;
-        if (keep)
-            filtered.push_back(d);
-        else
-            ph2_log_step(d->node, procedure ? "excluded non-procedure in ph2opb" : "excluded non-function in ph2of2");
-    }
-    if (filtered.empty())
-        report_at(procedure ? 221 : 222, 3, called, text);
-    candidates_on(called, filtered);
+    std::vector<Decl *> filtered = procedure ? ph2opb(called, candidates) : ph2of2(called, candidates);
     // A name with arguments that names a subprogram is a call from here on; the two kinds
     // keep the name and the argument list in the same places.
     if (kind(c) == D_APPLY && writes_tree())
@@ -1130,6 +1124,38 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
         }
     }
     return result ? result : t_unknown;
+}
+
+// The candidates of a called name that are functions (ph2of2) or procedures and forms
+// (ph2opb), which become the name's S_CANDIDATES; none left is 222 or 221.
+std::vector<Decl *> Pass::ph2of2(uint32_t called, const std::vector<Decl *> &candidates)
+{
+    std::vector<Decl *> functions;
+    for (Decl *d : candidates) {
+        if (d->kind == DK::Function)
+            functions.push_back(d);
+        else
+            ph2_log_step(d->node, "excluded non-function in ph2of2");
+    }
+    if (functions.empty())
+        report_at(222, 3, called, sym(called));
+    candidates_on(called, functions);
+    return functions;
+}
+
+std::vector<Decl *> Pass::ph2opb(uint32_t called, const std::vector<Decl *> &candidates)
+{
+    std::vector<Decl *> procedures;
+    for (Decl *d : candidates) {
+        if (d->kind == DK::Procedure || d->form)
+            procedures.push_back(d);
+        else
+            ph2_log_step(d->node, "excluded non-procedure in ph2opb");
+    }
+    if (procedures.empty())
+        report_at(221, 3, called, sym(called));
+    candidates_on(called, procedures);
+    return procedures;
 }
 
 // The actual parameters of a call, typed without an expected type.
@@ -1264,7 +1290,7 @@ void Pass::fit_to_common(Actual &a, Type *t, uint32_t holder, int32_t held_by)
         return;
     // A numeric literal takes the other numeric class as it stands.
     if (a.literal && (t->kind == TK::Integer || t->kind == TK::Number)) {
-        literal_types(a.node, t);
+        ph2_retype_literal(a.node, t);
         return;
     }
     const Decl *conversion = ph2_conversion_for(ph2_base_type(a.type), t, true);
@@ -1357,7 +1383,7 @@ Type *Pass::ph2_type_expression(uint32_t e)
     Type *t = expression_kind_type(e);
     Type *b = t ? ph2_base_type(t) : nullptr;
     if (kind(e) == D_NUMERIC_LITERAL) {
-        literal_types(e, b);
+        ph2_retype_literal(e, b);
         return t;
     }
     write_exp_type(e, b);
@@ -1397,7 +1423,7 @@ void Pass::type_set(uint32_t e, Type *b)
 
 // A numeric literal's type is a universal type of its own, an integer one while the literal is
 // taken as QRO_INTEGER (its value then written with it) and a real one while taken as NUMBER.
-void Pass::literal_types(uint32_t literal, Type *b)
+void Pass::ph2_retype_literal(uint32_t literal, Type *b)
 {
     if (!writes_tree() || !b || (b->kind != TK::Integer && b->kind != TK::Number))
         return;
@@ -1464,7 +1490,7 @@ uint32_t Pass::fold_sign(uint32_t call, uint32_t holder, int32_t held_by)
     std::string signed_text = (op == "-" ? "-" : "") + std::string(text(operand, L_NUMREP));
     uint32_t literal = tre_new_text_node(s, D_NUMERIC_LITERAL, static_cast<int32_t>(call >> 16), tresln(s, call),
                                          tresco(s, call), signed_text.c_str(), ptaa2b(L_NUMREP));
-    literal_types(literal, b);
+    ph2_retype_literal(literal, b);
     tre_set_node(s, holder, literal, ptaa2b(held_by), held_by);
     return literal;
 }
@@ -1493,7 +1519,7 @@ Type *Pass::expression_kind_type(uint32_t e)
     case D_NULL_ACCESS:
         return t_null;
     case D_NUMERIC_LITERAL:
-        return literal_type(e);
+        return ph2_literal_type(e);
     case D_STRING:
         return t_char;
     case Q_SUBQUERY: {
@@ -1524,7 +1550,7 @@ Type *Pass::expression_kind_type(uint32_t e)
     }
     case Q_BIND:
         ph2_bind_usage(e, 2);
-        return bind_type(e);
+        return ph2_bind_read(e);
     case D_CONVERSION_CALL: {
         // Fitted in by an earlier analysis of the same tree (STANDARD's, read by every pass):
         // its type is the conversion's result.
@@ -1539,13 +1565,13 @@ Type *Pass::expression_kind_type(uint32_t e)
         return t_unknown;
     }
     case D_ATTRIBUTE:
-        return attribute(e);
+        return ph2nat(e);
     default:
         break;
     }
     if (is_bind(e)) {
         ph2_bind_usage(e, 2);
-        return bind_type(e);
+        return ph2_bind_read(e);
     }
     uint32_t name = k == D_FUNCTION_CALL || k == D_APPLY || k == D_PROCEDURE_CALL ? node(e, A_NAME) : e;
     std::string text = sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name);
@@ -1558,7 +1584,7 @@ Type *Pass::expression_kind_type(uint32_t e)
             if (Decl *c = ph2_column(e))
                 return c->type;
         }
-        std::vector<Decl *> found = resolve_name(e, false);
+        std::vector<Decl *> found = ph2_resolve(e, false);
         Decl *d = found.front();
         ph2_outside_sql_name(e, d);
         switch (d->kind) {
@@ -1607,7 +1633,7 @@ Type *Pass::expression_kind_type(uint32_t e)
             if (candidates.empty())
                 report_at(313, 3, name, text);
         } else {
-            candidates = resolve_name(name, true);
+            candidates = ph2_resolve(name, true);
         }
         Decl *d = candidates.front();
         ph2_outside_sql_name(name, d);

@@ -114,10 +114,10 @@ Type *Pass::ph2_type_attribute(uint32_t a)
             std::string schema = kind(prefix) == D_SELECTED ? sym(node(prefix, A_NAME)) : "";
             found = lookup(table);
             if (found.empty() || kind(prefix) == D_SELECTED) {
-                if (Decl *t = describe(schema, table))
+                if (Decl *t = ph2_table_unit(schema, table))
                     return t->type;
             }
-            found = resolve_name(prefix, false);
+            found = ph2_resolve(prefix, false);
             Decl *d = found.front();
             if (d->kind == DK::Cursor) {
                 if (!d->row)
@@ -136,7 +136,7 @@ Type *Pass::ph2_type_attribute(uint32_t a)
         if (kind(prefix) == D_SELECTED) {
             uint32_t tp = node(prefix, A_NAME);
             if (kind(tp) == DI_USED_NAME && lookup(sym(tp)).empty()) {
-                if (Decl *t = describe("", sym(tp))) {
+                if (Decl *t = ph2_table_unit("", sym(tp))) {
                     std::vector<Decl *> c = lookup_in(t->type->fields, sym(node(prefix, A_DESIGNATOR_CHAR)));
                     sql_mode = saved;
                     if (c.empty())
@@ -145,7 +145,7 @@ Type *Pass::ph2_type_attribute(uint32_t a)
                 }
             }
         }
-        found = resolve_name(prefix, false);
+        found = ph2_resolve(prefix, false);
         sql_mode = saved;
         Decl *d = found.front();
         if (d->kind != DK::Var && d->kind != DK::Column && d->kind != DK::Const)
@@ -162,7 +162,7 @@ Type *Pass::ph2_type_mark(uint32_t mark)
         return ph2_type_attribute(mark);
     if (kind(mark) == D_CONSTRAINED)
         return subtype_indication(mark);
-    std::vector<Decl *> found = resolve_name(mark, false);
+    std::vector<Decl *> found = ph2_resolve(mark, false);
     Decl *d = found.front();
     if (d->kind == DK::Type || d->kind == DK::Subtype) {
         // A private type has no definition here to give objects their representation.
@@ -428,8 +428,8 @@ void Pass::package_spec(uint32_t decl, Decl *package)
     uint32_t saved_region = region;
     region = decl;
     uint32_t spec = node(decl, A_PACKAGE_DEF);
-    ph2_declaration_list(node(spec, AS_DECL1), "Declaration ignored");
-    ph2_declaration_list(node(spec, AS_DECL2), "Declaration ignored");
+    ph2_declaration_list(node(spec, AS_DECL1));
+    ph2_declaration_list(node(spec, AS_DECL2));
     region = saved_region;
     scope = saved;
 }
@@ -450,8 +450,8 @@ Decl *Pass::form_decl(uint32_t decl)
     try {
         ph2_parameters(f, node(decl, A_HEADER));
         uint32_t spec = node(decl, A_FORM_DEF);
-        ph2_declaration_list(node(spec, AS_DECL1), "Declaration ignored");
-        ph2_declaration_list(node(spec, AS_DECL2), "Declaration ignored");
+        ph2_declaration_list(node(spec, AS_DECL1));
+        ph2_declaration_list(node(spec, AS_DECL2));
     } catch (const Abandon &) {
         region = saved_region;
         scope = saved;
@@ -506,7 +506,9 @@ Decl *Pass::standard_package()
     return p;
 }
 
-void Pass::package_body(uint32_t body)
+// The specification of a package or form body (the body's own copy of a kept one), with a
+// body unit's symbol table linked to its specification's; none is 304.
+Decl *Pass::ph2_body_spec(uint32_t body)
 {
     uint32_t id = node(body, A_ID);
     std::string name = sym(id);
@@ -522,6 +524,26 @@ void Pass::package_body(uint32_t body)
         report_at(304, 3, id, name);
     spec = own(spec);
     link_body_table(body, spec->node);
+    return spec;
+}
+
+// Every subprogram of a package specification needs its body; a form's need not, nor
+// STANDARD's, whose operators without one are the code generator's or only SQL's.
+void Pass::ph2_package_bodies(const Decl *spec)
+{
+    if (spec->form || spec->members == standard)
+        return;
+    for (auto &entry : spec->members->names)
+        for (Decl *d : entry.second)
+            if ((d->kind == DK::Procedure || d->kind == DK::Function) && !d->has_body && !d->interface_number &&
+                !(d->builtin_flags & 0xFF0000))
+                report_at(323, 2, d->node, d->name);
+}
+
+void Pass::package_body(uint32_t body)
+{
+    uint32_t id = node(body, A_ID);
+    Decl *spec = ph2_body_spec(body);
     // The body records its specification's identifier, the specification and its block.
     uint32_t blk = node(body, A_BLOCK_STUB);
     declared(id, spec->node, blk);
@@ -557,15 +579,7 @@ void Pass::package_body(uint32_t body)
         throw;
     }
     scope = saved;
-    // Every subprogram of a package specification needs its body; a form's need not, nor
-    // STANDARD's, whose operators without one are the code generator's or only SQL's.
-    if (spec->form || spec->members == standard)
-        return;
-    for (auto &entry : spec->members->names)
-        for (Decl *d : entry.second)
-            if ((d->kind == DK::Procedure || d->kind == DK::Function) && !d->has_body && !d->interface_number &&
-                !(d->builtin_flags & 0xFF0000))
-                report_at(323, 2, d->node, d->name);
+    ph2_package_bodies(spec);
 }
 
 Decl *Pass::cursor(uint32_t d)
@@ -649,7 +663,7 @@ void Pass::ph2_declaration(uint32_t d)
         form_decl(d);
         break;
     case D_PRAGMA:
-        ph2_pragma(d, true);
+        ph2_declaration_pragma(d);
         break;
     default:
         ph2_item(d);
@@ -677,9 +691,19 @@ void Pass::ph2_item(uint32_t d)
 
 // The recovery loop of declarations and items: a severity-3 diagnostic abandons the element,
 // which is reported as ignored, and the analysis goes on with the next one.
-void Pass::ph2_declaration_list(uint32_t list_node, const char *ignored)
+void Pass::ph2_declaration_list(uint32_t list_node)
 {
-    bool items = std::strcmp(ignored, "Item ignored") == 0;
+    recover_list(list_node, false);
+}
+
+void Pass::ph2_item_list(uint32_t list_node)
+{
+    recover_list(list_node, true);
+}
+
+void Pass::recover_list(uint32_t list_node, bool items)
+{
+    const char *ignored = items ? "Item ignored" : "Declaration ignored";
     for (uint32_t d : list(list_node, AS_LIST)) {
         Scope *saved = scope;
         try {
@@ -708,7 +732,7 @@ void Pass::ph2_block(uint32_t b, bool new_scope)
     region = b;
     chain.push_back(b);
     try {
-        ph2_declaration_list(node(b, AS_ITEM), "Item ignored");
+        ph2_item_list(node(b, AS_ITEM));
         ph2_statement_list(node(b, AS_STM));
         bool saved_handler = in_handler;
         in_handler = true;
@@ -792,7 +816,7 @@ void Pass::ph2_handlers(uint32_t alts)
                 continue;
             }
             uint32_t name = kind(c) == D_SELECTED ? c : c;
-            std::vector<Decl *> found = resolve_name(name, false);
+            std::vector<Decl *> found = ph2_resolve(name, false);
             Decl *e = found.front();
             if (e->kind != DK::Exception)
                 report_at(485, 3, c, e->name);
@@ -825,9 +849,9 @@ Type *Pass::ph2_assign_target(uint32_t target)
         break;
     case Q_BIND:
         bind_written(target);
-        return bind_type(target);
+        return ph2_bind_read(target);
     case D_APPLY: case D_INDEXED: {
-        std::vector<Decl *> found = resolve_name(node(target, A_NAME), false);
+        std::vector<Decl *> found = ph2_resolve(node(target, A_NAME), false);
         for (uint32_t a : list(node(target, AS_APPLY), AS_LIST))
             ph2_type_expression(a);
         return t_unknown;
@@ -837,9 +861,9 @@ Type *Pass::ph2_assign_target(uint32_t target)
     }
     if (is_bind(target)) {
         bind_written(target);
-        return bind_type(target);
+        return ph2_bind_read(target);
     }
-    std::vector<Decl *> found = resolve_name(target, false);
+    std::vector<Decl *> found = ph2_resolve(target, false);
     Decl *d = found.front();
     switch (d->kind) {
     case DK::Var: case DK::Const: case DK::In: case DK::Out: case DK::InOut: case DK::LoopParam: case DK::Column:
@@ -862,7 +886,7 @@ void Pass::check_target(uint32_t target)
     case DI_USED_NAME: case D_SELECTED: {
         if (is_bind(target))
             break;
-        std::vector<Decl *> found = resolve_name(target, false);
+        std::vector<Decl *> found = ph2_resolve(target, false);
         DK k = found.front()->kind;
         if (k == DK::LoopParam || k == DK::In || k == DK::Const || k == DK::Enum)
             report_at(363, 3, target, found.front()->name);
@@ -919,7 +943,7 @@ void Pass::ph2_statement(uint32_t st)
     case D_EXIT: {
         uint32_t name = node(st, A_NAME_VOID);
         if (name) {
-            std::vector<Decl *> found = resolve_name(name, false);
+            std::vector<Decl *> found = ph2_resolve(name, false);
             Decl *l = found.front();
             if (l->kind != DK::Label || kind(l->labeled) != D_LOOP)
                 report_at(373, 3, name, sym(name));
@@ -940,7 +964,7 @@ void Pass::ph2_statement(uint32_t st)
             pending_gotos[text].push_back({st, chain});
             return;
         }
-        found = resolve_name(name, false);
+        found = ph2_resolve(name, false);
         Decl *l = found.front();
         if (l->kind != DK::Label)
             report_at(201, 3, name, text);
@@ -974,7 +998,7 @@ void Pass::ph2_statement(uint32_t st)
                     t = ph2_sql_statement(range) == 0 ? row_of_select(node(range, A_STM)) : nullptr;
                 } else {
                     uint32_t name = kind(range) == D_APPLY ? node(range, A_NAME) : range;
-                    std::vector<Decl *> found = resolve_name(name, true);
+                    std::vector<Decl *> found = ph2_resolve(name, true);
                     Decl *c = found.front();
                     if (c->kind != DK::Cursor)
                         report_at(341, 3, name, sym(name));
@@ -1006,17 +1030,13 @@ void Pass::ph2_statement(uint32_t st)
     case D_PRAGMA:
         ph2_pragma(st, false);
         return;
-    case D_PROCEDURE_CALL: {
-        level = 0;
-        uint32_t name = node(st, A_NAME);
-        std::vector<Decl *> found = kind(name) == D_SELECTED ? ph2_selected(name) : resolve_name(name, true);
-        call(st, found, true);
+    case D_PROCEDURE_CALL:
+        ph2_procedure_call(st);
         return;
-    }
     case D_RAISE: {
         uint32_t name = node(st, A_NAME_VOID);
         if (name) {
-            std::vector<Decl *> found = resolve_name(name, false);
+            std::vector<Decl *> found = ph2_resolve(name, false);
             if (found.front()->kind != DK::Exception)
                 report_at(485, 3, name, sym(name));
         } else if (!in_handler) {
@@ -1044,14 +1064,27 @@ void Pass::ph2_statement(uint32_t st)
     }
 }
 
+void Pass::ph2_procedure_call(uint32_t st)
+{
+    level = 0;
+    uint32_t name = node(st, A_NAME);
+    std::vector<Decl *> found = kind(name) == D_SELECTED ? ph2_selected(name) : ph2_resolve(name, true);
+    call(st, found, true);
+}
+
 // ---- Pragmas ------------------------------------------------------------------------------
 
-void Pass::ph2_pragma(uint32_t p, bool in_declarations)
+// A pragma among declarations: with option "%" or "s" only the pragmas that act anywhere
+// (ATTRIBUTE, NEWPRAGMA, BUILTIN and FIPSFLAG then have no effect).
+void Pass::ph2_declaration_pragma(uint32_t p)
+{
+    ph2_pragma(p, options.find('%') == std::string::npos && options.find('s') == std::string::npos);
+}
+
+void Pass::ph2_pragma(uint32_t p, bool declaration_form)
 {
     std::string name = sym(node(p, A_ID));
     std::vector<uint32_t> args = list(node(p, AS_PARAM_ASSOC), AS_LIST);
-    bool declaration_form = in_declarations && options.find('%') == std::string::npos &&
-                            options.find('s') == std::string::npos;
     auto subprogram_of = [&](uint32_t a) -> std::vector<Decl *> {
         std::string n = kind(a) == D_STRING ? text(a, L_SYMREP) : sym(a);
         if (kind(a) == D_STRING && n.empty())
@@ -1116,7 +1149,7 @@ void Pass::ph2_pragma(uint32_t p, bool in_declarations)
         return;
     }
     if (name == "CONVERSION" && !args.empty()) {
-        std::vector<Decl *> found = resolve_name(args[0], false);
+        std::vector<Decl *> found = ph2_resolve(args[0], false);
         if (found.front()->kind != DK::Package)
             pppjmp(s, 20512);
         conversion_package = found.front();

@@ -239,7 +239,8 @@ struct Pass {
     Decl *ph2_load_unit(const std::string &name, const std::string &schema = "");
     library_unit *database_unit(const std::string &name, const std::string &schema);
     uint32_t unit_root(const library_unit *u) const;
-    std::vector<Decl *> resolve_name(uint32_t name, bool as_call);
+    std::vector<Decl *> ph2_resolve(uint32_t name, bool as_call);
+    Decl *ph2_prefix_unit(const std::string &schema, const std::string &name);
     std::vector<Decl *> ph2_selected(uint32_t sel);
     void ph2_outside_sql_name(uint32_t name, const Decl *d);
 
@@ -249,7 +250,7 @@ struct Pass {
     const Decl *ph2_conversion_for(Type *from, Type *to, bool wide);
     const Decl *ph2_reverse_conversion(const Decl *conversion);
     Type *type_of_decl(Decl *d);
-    Type *literal_type(uint32_t literal);
+    Type *ph2_literal_type(uint32_t literal);
 
     // ---- expressions
     // An expression fitted to an expected type; an implicit conversion it needs is wrapped
@@ -260,10 +261,12 @@ struct Pass {
     Type *ph2_type_expression(uint32_t e);
     void type_set(uint32_t e, Type *b);
     void candidates_on(uint32_t name, const std::vector<Decl *> &candidates);
-    void literal_types(uint32_t literal, Type *b);
+    void ph2_retype_literal(uint32_t literal, Type *b);
     uint32_t fold_sign(uint32_t call, uint32_t holder, int32_t held_by);
     Type *expression_kind_type(uint32_t e);
     Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);
+    std::vector<Decl *> ph2of2(uint32_t called, const std::vector<Decl *> &candidates);
+    std::vector<Decl *> ph2opb(uint32_t called, const std::vector<Decl *> &candidates);
     std::vector<Actual> actuals_of(uint32_t args);
     void cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor);
     // Tree writes of a resolved call: an actual wrapped in the call of its implicit conversion,
@@ -276,11 +279,11 @@ struct Pass {
                        std::vector<Actual> &actuals, Type **result);
     Type *magic_type(const std::string &name, const std::vector<Actual> &actuals, uint32_t call);
     Type *common_type(const std::vector<Actual> &actuals);
-    Type *attribute(uint32_t attr);
+    Type *ph2nat(uint32_t attr);
     Type *membership(uint32_t m);
     void fit_to_common(Actual &actual, Type *t, uint32_t holder, int32_t held_by);
     bool is_bind(uint32_t n) const;
-    Type *bind_type(uint32_t bind);
+    Type *ph2_bind_read(uint32_t bind);
     uint32_t bind_number(uint32_t bind) const;
     void bind_written(uint32_t bind);
     // Marks on the bind variable how the unit uses it: 1 written, 2 read, 3 both.
@@ -292,9 +295,14 @@ struct Pass {
     void unit(uint32_t root);
     void ph2_unit_body(uint32_t body);
     void ph2_declaration(uint32_t d);
-    void ph2_declaration_list(uint32_t list_node, const char *ignored);
+    void ph2_declaration_list(uint32_t list_node);
+    void ph2_item_list(uint32_t list_node);
+    // The recovery loop the two share: an element abandoned is reported as ignored.
+    void recover_list(uint32_t list_node, bool items);
     void ph2_item(uint32_t d);
     void package_spec(uint32_t decl, Decl *package);
+    Decl *ph2_body_spec(uint32_t body);
+    void ph2_package_bodies(const Decl *spec);
     void package_body(uint32_t body);
     void link_body_table(uint32_t body, uint32_t spec_id);
     Decl *form_decl(uint32_t decl);
@@ -309,11 +317,14 @@ struct Pass {
     void ph2_block(uint32_t b, bool new_scope = true);
     void ph2_statement_list(uint32_t list_node);
     void ph2_statement(uint32_t st);
+    void ph2_procedure_call(uint32_t st);
     void ph2_handlers(uint32_t alternatives);
     void ph2_alternatives(uint32_t alternatives);
     Type *ph2_assign_target(uint32_t target);
     void check_target(uint32_t target);
-    void ph2_pragma(uint32_t p, bool declaration);
+    // With declaration_form, also the pragmas that act only among declarations.
+    void ph2_pragma(uint32_t p, bool declaration_form);
+    void ph2_declaration_pragma(uint32_t p);
     Decl *cursor(uint32_t d);
 
     // ---- SQL (sql_statements.cpp)
@@ -321,7 +332,7 @@ struct Pass {
     void sql_body(uint32_t stm);
     std::vector<uint32_t> ph2_query_columns(uint32_t query, std::vector<Type *> *types, uint32_t order_by = 0);
     Decl *ph2_table_ref(uint32_t ref, std::string *alias);
-    Decl *describe(const std::string &schema, const std::string &table);
+    Decl *ph2_table_unit(const std::string &schema, const std::string &table);
     Decl *ph2_column(uint32_t name);
     Type *row_of_select(uint32_t select_stm);
     void into_list(const std::vector<Type *> &items, uint32_t into, bool fetch);

@@ -28,7 +28,7 @@ struct SqlContext {
 
 }  // namespace
 
-Decl *Pass::describe(const std::string &schema, const std::string &table)
+Decl *Pass::ph2_table_unit(const std::string &schema, const std::string &table)
 {
     std::string key = schema.empty() ? table : schema + "." + table;
     auto it = tables.find(key);
@@ -90,7 +90,7 @@ Decl *Pass::ph2_table_ref(uint32_t ref, std::string *alias)
     }
     if (alias->empty())
         *alias = table;
-    Decl *t = describe(schema, table);
+    Decl *t = ph2_table_unit(schema, table);
     if (!t)
         report_at(356, 3, ref, table);
     return t;
@@ -282,7 +282,7 @@ void Pass::into_list(const std::vector<Type *> &items, uint32_t into, bool fetch
         if (k != DI_USED_NAME && k != D_SELECTED && k != Q_BIND)
             report_at(403, 3, t);
         if (!is_bind(t)) {
-            std::vector<Decl *> found = resolve_name(t, false);
+            std::vector<Decl *> found = ph2_resolve(t, false);
             Decl *d = found.front();
             if (d->kind == DK::LoopParam)
                 report_at(403, 3, t);
@@ -436,7 +436,7 @@ void Pass::sql_body(uint32_t stm)
         }
         uint32_t where = node(stm, A_EXP_VOID);
         if (kind(where) == Q_CURRENT_OF) {
-            std::vector<Decl *> found = resolve_name(node(where, A_NAME), false);
+            std::vector<Decl *> found = ph2_resolve(node(where, A_NAME), false);
             if (found.front()->kind != DK::Cursor)
                 report_at(413, 3, where, found.front()->name);
             if (!found.front()->for_update)
@@ -448,7 +448,7 @@ void Pass::sql_body(uint32_t stm)
     }
     case Q_OPEN: case Q_FETCH: case Q_CLOSE: {
         uint32_t name = node(stm, A_NAME);
-        std::vector<Decl *> found = resolve_name(name, true);
+        std::vector<Decl *> found = ph2_resolve(name, true);
         Decl *c = nullptr;
         for (Decl *d : found)
             if (d->kind == DK::Cursor)
