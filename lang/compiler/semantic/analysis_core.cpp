@@ -1495,6 +1495,12 @@ uint32_t Pass::fold_sign(uint32_t call, uint32_t holder, int32_t held_by)
     return literal;
 }
 
+// The operand an attribute of the node holds, as an INTEGER (class 1) or BOOLEAN (class 2) one.
+Type *Pass::ph2_operand(uint32_t n, int32_t attribute, int32_t type_class)
+{
+    return ph2_expression(node(n, attribute), type_class == 1 ? t_integer : type_class == 2 ? t_boolean : nullptr);
+}
+
 // Bottom-up typing by kind.
 Type *Pass::expression_kind_type(uint32_t e)
 {
@@ -1510,8 +1516,8 @@ Type *Pass::expression_kind_type(uint32_t e)
         return t_unknown;
     case D_BINARY: {
         level = 0;
-        ph2_expression(node(e, A_EXP1), t_boolean);
-        ph2_expression(node(e, A_EXP2), t_boolean);
+        ph2_operand(e, A_EXP1, 2);
+        ph2_operand(e, A_EXP2, 2);
         return t_boolean;
     }
     case D_MEMBERSHIP:
@@ -1575,10 +1581,7 @@ Type *Pass::expression_kind_type(uint32_t e)
     }
     uint32_t name = k == D_FUNCTION_CALL || k == D_APPLY || k == D_PROCEDURE_CALL ? node(e, A_NAME) : e;
     std::string text = sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name);
-    // Names only SQL gives a meaning.
-    if (!sql && (text == "DECODE" || text == "EXISTS" || text == "LEVEL" || text == "ROWID" || text == "ROWNUM" ||
-                 text == "ROWLABEL"))
-        report_at(204, 3, name, text);
+    ph2_sql_only_name(name);
     if (k == DI_USED_NAME || k == DI_USED_BLTN || k == D_SELECTED) {
         if (sql && (text == "ROWNUM" || text == "LEVEL" || text == "ROWID" || text == "ROWLABEL")) {
             if (Decl *c = ph2_column(e))
@@ -1608,58 +1611,86 @@ Type *Pass::expression_kind_type(uint32_t e)
     }
     if (k == D_USED_OP || k == D_USED_BLTN_OP)
         return t_unknown;
-    if (k == D_FUNCTION_CALL || k == D_APPLY) {
-        if (text == "EXISTS") {
-            uint32_t args = node(e, AS_PARAM_ASSOC);
-            std::vector<uint32_t> a = list(args, AS_LIST);
-            if (a.size() != 1 || kind(a[0]) != Q_SUBQUERY)
-                report_at(326, 3, e);
-            std::vector<Type *> items;
-            ph2_query_columns(node(a[0], A_EXP), &items);
-            return t_boolean;
-        }
-        if (text == "(+)") {
-            std::vector<uint32_t> a = list(node(e, AS_PARAM_ASSOC), AS_LIST);
-            return a.empty() ? t_unknown : ph2_type_expression(a[0]);
-        }
-        if (sql && (text == "IS NULL" || text == "IS NOT NULL")) {
-            std::vector<uint32_t> a = list(node(e, AS_PARAM_ASSOC), AS_LIST);
-            if (a.size() == 1 && !(kind(a[0]) == DI_USED_NAME && ph2_column(a[0])))
-                ph2_flag(e, 1455);
-        }
-        std::vector<Decl *> candidates;
-        if (kind(name) == D_USED_OP || kind(name) == D_USED_BLTN_OP) {
-            candidates = lookup(text);
-            if (candidates.empty())
-                report_at(313, 3, name, text);
-        } else {
-            candidates = ph2_resolve(name, true);
-        }
-        Decl *d = candidates.front();
-        ph2_outside_sql_name(name, d);
-        if (sql && d->kind == DK::Function && !d->standard && d->name != "CURRVAL" && d->name != "NEXTVAL")
-            report_at(231, 3, name, text);
-        if (sql && d->standard &&
-            (d->name == "TO_FIXED_CHAR" || d->name == "SQLERRM" || d->name == "SQLCODE" || d->name == "TO_VARCHAR2"))
-            report_at(231, 3, name, text);
-        if (d->kind != DK::Function && d->kind != DK::Procedure) {
-            Type *t = ph2_base_type(type_of_decl(d));
-            if (d->kind == DK::Cursor) {
-                cursor_call(e, name, node(e, AS_PARAM_ASSOC), d);
-                return t;
-            }
-            if (t->kind == TK::Array) {
-                note(-2, 0, "Check array on RHS:");
-                for (uint32_t a : list(node(e, AS_PARAM_ASSOC), AS_LIST))
-                    ph2_type_expression(a);
-                return t_unknown;
-            }
-            report_at(d->kind == DK::Var || d->kind == DK::Const ? 224 : 222, 3, name, text);
-        }
-        return call(e, candidates, false);
-    }
+    if (k == D_FUNCTION_CALL || k == D_APPLY)
+        return ph2_function_call(e);
     // Calls the pass builds itself and nodes that are no expressions have no type of their own.
     return t_unknown;
+}
+
+// Names only SQL gives a meaning.
+void Pass::ph2_sql_only_name(uint32_t name)
+{
+    std::string text = sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name);
+    if (!sql && (text == "DECODE" || text == "EXISTS" || text == "LEVEL" || text == "ROWID" || text == "ROWNUM" ||
+                 text == "ROWLABEL"))
+        report_at(204, 3, name, text);
+}
+
+// The candidates of the name a call applies: an operator's by its symbol (313 when there is
+// none), any other name's as resolved.
+std::vector<Decl *> Pass::ph2_called_name(uint32_t name)
+{
+    if (kind(name) == D_USED_OP || kind(name) == D_USED_BLTN_OP) {
+        std::vector<Decl *> candidates = lookup(sym(name));
+        if (candidates.empty())
+            report_at(313, 3, name, sym(name));
+        return candidates;
+    }
+    return ph2_resolve(name, true);
+}
+
+// Functions SQL may not call: the unit's own (but a sequence's CURRVAL and NEXTVAL) and the
+// STANDARD ones the database lacks.
+bool Pass::ph2_not_in_sql(const Decl *d)
+{
+    return (d->kind == DK::Function && !d->standard && d->name != "CURRVAL" && d->name != "NEXTVAL") ||
+           (d->standard &&
+            (d->name == "TO_FIXED_CHAR" || d->name == "SQLERRM" || d->name == "SQLCODE" || d->name == "TO_VARCHAR2"));
+}
+
+// A function call, a cursor call or an indexed name written as a call.
+Type *Pass::ph2_function_call(uint32_t e)
+{
+    uint32_t name = node(e, A_NAME);
+    std::string text = sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name);
+    if (text == "EXISTS") {
+        uint32_t args = node(e, AS_PARAM_ASSOC);
+        std::vector<uint32_t> a = list(args, AS_LIST);
+        if (a.size() != 1 || kind(a[0]) != Q_SUBQUERY)
+            report_at(326, 3, e);
+        std::vector<Type *> items;
+        ph2_query_columns(node(a[0], A_EXP), &items);
+        return t_boolean;
+    }
+    if (text == "(+)") {
+        std::vector<uint32_t> a = list(node(e, AS_PARAM_ASSOC), AS_LIST);
+        return a.empty() ? t_unknown : ph2_type_expression(a[0]);
+    }
+    if (sql && (text == "IS NULL" || text == "IS NOT NULL")) {
+        std::vector<uint32_t> a = list(node(e, AS_PARAM_ASSOC), AS_LIST);
+        if (a.size() == 1 && !(kind(a[0]) == DI_USED_NAME && ph2_column(a[0])))
+            ph2_flag(e, 1455);
+    }
+    std::vector<Decl *> candidates = ph2_called_name(name);
+    Decl *d = candidates.front();
+    ph2_outside_sql_name(name, d);
+    if (sql && ph2_not_in_sql(d))
+        report_at(231, 3, name, text);
+    if (d->kind != DK::Function && d->kind != DK::Procedure) {
+        Type *t = ph2_base_type(type_of_decl(d));
+        if (d->kind == DK::Cursor) {
+            cursor_call(e, name, node(e, AS_PARAM_ASSOC), d);
+            return t;
+        }
+        if (t->kind == TK::Array) {
+            note(-2, 0, "Check array on RHS:");
+            for (uint32_t a : list(node(e, AS_PARAM_ASSOC), AS_LIST))
+                ph2_type_expression(a);
+            return t_unknown;
+        }
+        report_at(d->kind == DK::Var || d->kind == DK::Const ? 224 : 222, 3, name, text);
+    }
+    return call(e, candidates, false);
 }
 
 }  // namespace ph2

@@ -96,7 +96,7 @@ Type *Pass::ph2_type_definition(uint32_t def, const std::string &name)
     case D_PRIVATE:
         return new_type(TK::Unknown, name);
     case D_CONSTRAINED:
-        return subtype_indication(def);
+        return ph2_constrained(def);
     default:
         report_at(999, 3, def);
         return t_unknown;
@@ -182,6 +182,12 @@ Type *Pass::subtype_indication(uint32_t ind)
 {
     if (kind(ind) != D_CONSTRAINED)
         return ph2_type_mark(ind);
+    return ph2_constrained(ind);
+}
+
+// A type mark with its constraints: CHAR's length, NUMBER's precision and scale, NOT NULL.
+Type *Pass::ph2_constrained(uint32_t ind)
+{
     uint32_t mark = node(ind, A_NAME);
     Type *base = ph2_type_mark(mark);
     uint32_t constraint = node(ind, A_CONSTRAINT);
@@ -227,6 +233,30 @@ Type *Pass::subtype_indication(uint32_t ind)
 }
 
 // ---- Declarations -------------------------------------------------------------------------
+
+void Pass::ph2_type_declaration(uint32_t d)
+{
+    uint32_t id = node(d, A_ID);
+    Type *t = ph2_type_definition(node(d, A_TYPE_SPEC), sym(id));
+    if (!t->node) {
+        // A kept STANDARD type is not written: the declared type is a copy of it.
+        if (t->kept) {
+            t = types.emplace_back(std::make_unique<Type>(*t)).get();
+            t->kept = false;
+        }
+        t->node = node(d, A_TYPE_SPEC);
+    }
+    Decl *x = new_decl(DK::Type, sym(id), id);
+    x->type = t;
+    x->standard = scope == standard;
+    scope->enter(x->name, x);
+    type_spec(id, t);
+}
+
+Type *Pass::ph2_subtype_type(uint32_t d)
+{
+    return subtype_indication(node(d, A_CONSTRAINED));
+}
 
 void Pass::object(uint32_t d)
 {
@@ -613,27 +643,12 @@ void Pass::ph2_declaration(uint32_t d)
             scope->enter(x->name, x);
         }
         break;
-    case D_TYPE: {
-        uint32_t id = node(d, A_ID);
-        Type *t = ph2_type_definition(node(d, A_TYPE_SPEC), sym(id));
-        if (!t->node) {
-            // A kept STANDARD type is not written: the declared type is a copy of it.
-            if (t->kept) {
-                t = types.emplace_back(std::make_unique<Type>(*t)).get();
-                t->kept = false;
-            }
-            t->node = node(d, A_TYPE_SPEC);
-        }
-        Decl *x = new_decl(DK::Type, sym(id), id);
-        x->type = t;
-        x->standard = scope == standard;
-        scope->enter(x->name, x);
-        type_spec(id, t);
+    case D_TYPE:
+        ph2_type_declaration(d);
         break;
-    }
     case D_SUBTYPE: {
         uint32_t id = node(d, A_ID);
-        Type *t = subtype_indication(node(d, A_CONSTRAINED));
+        Type *t = ph2_subtype_type(d);
         Decl *x = new_decl(DK::Subtype, sym(id), id);
         x->type = t;
         x->standard = scope == standard;
@@ -986,7 +1001,7 @@ void Pass::ph2_statement(uint32_t st)
         uint32_t scheme = node(st, A_ITERATION);
         try {
             if (kind(scheme) == D_WHILE) {
-                ph2_expression(node(scheme, A_EXP), t_boolean);
+                ph2_operand(scheme, A_EXP, 2);
             } else if (kind(scheme) == D_FOR || kind(scheme) == D_REVERSE) {
                 uint32_t id = node(scheme, A_ID);
                 uint32_t range = node(scheme, A_DSCRT_RANGE);

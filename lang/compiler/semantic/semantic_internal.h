@@ -264,6 +264,11 @@ struct Pass {
     void ph2_retype_literal(uint32_t literal, Type *b);
     uint32_t fold_sign(uint32_t call, uint32_t holder, int32_t held_by);
     Type *expression_kind_type(uint32_t e);
+    Type *ph2_operand(uint32_t n, int32_t attribute, int32_t type_class);
+    void ph2_sql_only_name(uint32_t name);
+    std::vector<Decl *> ph2_called_name(uint32_t name);
+    bool ph2_not_in_sql(const Decl *d);
+    Type *ph2_function_call(uint32_t call);
     Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);
     std::vector<Decl *> ph2of2(uint32_t called, const std::vector<Decl *> &candidates);
     std::vector<Decl *> ph2opb(uint32_t called, const std::vector<Decl *> &candidates);
@@ -311,6 +316,9 @@ struct Pass {
     void ph2_parameters(Decl *d, uint32_t header);
     Type *ph2_type_mark(uint32_t mark);
     Type *subtype_indication(uint32_t ind);
+    Type *ph2_constrained(uint32_t ind);
+    void ph2_type_declaration(uint32_t d);
+    Type *ph2_subtype_type(uint32_t subtype_decl);
     Type *ph2_type_definition(uint32_t def, const std::string &name);
     Type *ph2_type_attribute(uint32_t attr);
     void object(uint32_t d);
@@ -334,6 +342,7 @@ struct Pass {
     Decl *ph2_table_ref(uint32_t ref, std::string *alias);
     Decl *ph2_table_unit(const std::string &schema, const std::string &table);
     Decl *ph2_column(uint32_t name);
+    Decl *ph2_dml_table(uint32_t ref);
     Type *row_of_select(uint32_t select_stm);
     void into_list(const std::vector<Type *> &items, uint32_t into, bool fetch);
     Type *select_into(uint32_t select);

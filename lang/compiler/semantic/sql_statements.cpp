@@ -339,6 +339,18 @@ Type *Pass::select_into(uint32_t select)
     return nullptr;
 }
 
+// The target table of DELETE, UPDATE or INSERT, which becomes the column search start; a
+// missing one is 356.
+Decl *Pass::ph2_dml_table(uint32_t ref)
+{
+    std::string alias;
+    Decl *t = ph2_table_ref(ref, &alias);
+    if (!t)
+        report_at(356, 3, ref, sym(ref));
+    from.push_back({{alias, t}});
+    return t;
+}
+
 void Pass::sql_body(uint32_t stm)
 {
     switch (kind(stm)) {
@@ -346,13 +358,9 @@ void Pass::sql_body(uint32_t stm)
         select_into(stm);
         return;
     case Q_DELETE: case Q_UPDATE: case Q_INSERT: {
-        std::string alias;
         sql = true;
         sql_mode = 1;
-        Decl *t = ph2_table_ref(node(stm, A_NAME), &alias);
-        if (!t)
-            report_at(356, 3, node(stm, A_NAME), sym(node(stm, A_NAME)));
-        from.push_back({{alias, t}});
+        Decl *t = ph2_dml_table(node(stm, A_NAME));
         if (kind(stm) == Q_INSERT) {
             std::vector<uint32_t> columns = list(node(stm, AS_NAME), AS_LIST);
             std::vector<Type *> column_types;
