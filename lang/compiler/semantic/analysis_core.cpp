@@ -418,7 +418,7 @@ std::vector<Decl *> Pass::ph2_selected(uint32_t sel)
                 pre.push_back(u);
         }
         if (pre.empty())
-            report_at(303, 3, prefix, sym(prefix));
+            ph2_report_sym(303, 3, prefix);
         if (pre.size() == 1)
             define(prefix, pre.front());
     }
@@ -745,7 +745,7 @@ void Pass::bind_written(uint32_t bind)
         bind = node(bind, A_NAME);
     ph2_bind_usage(bind, 1);
     if (binds[bind_number(bind)].usage & kBindNotWritable)
-        report_at(902, 2, bind, sym(bind));
+        ph2_report_sym(902, 2, bind);
 }
 
 // Types an expression and, with an expected type, fits it: exactly, through an implicit
@@ -777,7 +777,7 @@ Type *Pass::ph2_expression(uint32_t e, Type *expected, bool wide, uint32_t holde
         conversion = ph2_reverse_conversion(ph2_conversion_for(expected, t, wide));
     } else {
         level = 0;
-        report_at(382, 3, e, sym(e));
+        ph2_report_sym(382, 3, e);
     }
     level = 0;
     if (conversion) {
@@ -943,7 +943,7 @@ static bool fits(Pass &p, const Decl *d, const std::vector<Actual> &actuals)
                 return false;
             }
         } else if (named) {
-            p.report_at(312, 3, a.node);
+            p.ph2_report0(312, 3, a.node);
         }
         if (f >= d->params.size()) {
             p.ph2_log_step(d->node, "excluded : formals ran out before actuals", d->name);
@@ -994,7 +994,7 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
             }
             for (const Actual &a : actuals)
                 if (a.aggregate)
-                    report_at(412, 3, c);
+                    ph2_report0(412, 3, c);
             if (fits(*this, d, actuals))
                 left.push_back(d);
         }
@@ -1056,11 +1056,11 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
             if (level == 0)
                 ph2_log_step(name, "Too many solutions at first pass");
             level = 0;
-            report_at(307, 3, name, sym(name));
+            ph2_report_sym(307, 3, name);
         }
         if (level == -2) {
             level = 0;
-            report_at(306, 3, name, sym(name));
+            ph2_report_sym(306, 3, name);
         }
         ph2_log_step(name, level == 0 ? "Try conversions" : "Try conversions with n->i for literals");
     }
@@ -1088,7 +1088,7 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
             report_at(411, 2, elements.empty() ? actuals[0].node : elements.front());
         for (size_t i = 0; i < elements.size() && i < items.size(); ++i)
             if (!ph2_compatible(actuals[0].element_types[i], items[i], false, kind(elements[i]) == D_NUMERIC_LITERAL))
-                report_at(381, 3, elements[i]);
+                ph2_report0(381, 3, elements[i]);
         return t_boolean;
     }
     std::vector<Decl *> filtered = procedure ? ph2opb(called, candidates) : ph2of2(called, candidates);
@@ -1119,7 +1119,7 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
             ph2_bind_usage(actuals[i].node, d->params[i].mode == DK::Out ? 1 : d->params[i].mode == DK::InOut ? 3 : 2);
         if (d->params[i].mode != DK::In) {
             if (kind(actuals[i].node) == Q_BIND && d->params[i].mode == DK::Out)
-                report_at(903, 2, actuals[i].node);
+                ph2_report0(903, 2, actuals[i].node);
             check_target(actuals[i].node);
         }
     }
@@ -1138,7 +1138,7 @@ std::vector<Decl *> Pass::ph2of2(uint32_t called, const std::vector<Decl *> &can
             ph2_log_step(d->node, "excluded non-function in ph2of2");
     }
     if (functions.empty())
-        report_at(222, 3, called, sym(called));
+        ph2_report_sym(222, 3, called);
     candidates_on(called, functions);
     return functions;
 }
@@ -1153,7 +1153,7 @@ std::vector<Decl *> Pass::ph2opb(uint32_t called, const std::vector<Decl *> &can
             ph2_log_step(d->node, "excluded non-procedure in ph2opb");
     }
     if (procedures.empty())
-        report_at(221, 3, called, sym(called));
+        ph2_report_sym(221, 3, called);
     candidates_on(called, procedures);
     return procedures;
 }
@@ -1330,7 +1330,7 @@ Type *Pass::membership(uint32_t m)
         Type *t = common_type(all);
         level = 0;
         if (!t)
-            report_at(392, 3, m);
+            ph2_report0(392, 3, m);
         if (all.size() == 3)
             fit_to_common(all[0], t, m, A_EXP);
         fit_to_common(all[all.size() - 2], t, r, A_EXP1);
@@ -1343,7 +1343,7 @@ Type *Pass::membership(uint32_t m)
         Type *t = common_type(all);
         level = 0;
         if (!t)
-            report_at(397, 3, m);
+            ph2_report0(397, 3, m);
         if (kind(e) != D_AGGREGATE)
             fit_to_common(all[0], t, m, A_EXP);
         for (size_t i = all.size() - elements.size(); i < all.size(); ++i)
@@ -1363,15 +1363,15 @@ Type *Pass::membership(uint32_t m)
             for (size_t i = 0; i < elements.size() && i < items.size(); ++i)
                 if (!ph2_compatible(items[i], ph2_type_expression(elements[i]), true, false)) {
                     level = 0;
-                    report_at(383, 3, elements[i]);
+                    ph2_report0(383, 3, elements[i]);
                 }
             if (elements.size() != items.size()) {
                 level = 0;
-                report_at(326, 3, r);
+                ph2_report0(326, 3, r);
             }
         } else if (!items.empty() && !ph2_compatible(items[0], all[0].type, true, false)) {
             level = 0;
-            report_at(383, 3, e);
+            ph2_report0(383, 3, e);
         }
         level = 0;
     }
@@ -1530,7 +1530,7 @@ Type *Pass::expression_kind_type(uint32_t e)
         return t_char;
     case Q_SUBQUERY: {
         if (!sql)
-            report_at(405, 2, e);
+            ph2_report0(405, 2, e);
         std::vector<Type *> items;
         bool saved = sql;
         sql = true;
@@ -1633,7 +1633,7 @@ std::vector<Decl *> Pass::ph2_called_name(uint32_t name)
     if (kind(name) == D_USED_OP || kind(name) == D_USED_BLTN_OP) {
         std::vector<Decl *> candidates = lookup(sym(name));
         if (candidates.empty())
-            report_at(313, 3, name, sym(name));
+            ph2_report_sym(313, 3, name);
         return candidates;
     }
     return ph2_resolve(name, true);
@@ -1657,7 +1657,7 @@ Type *Pass::ph2_function_call(uint32_t e)
         uint32_t args = node(e, AS_PARAM_ASSOC);
         std::vector<uint32_t> a = list(args, AS_LIST);
         if (a.size() != 1 || kind(a[0]) != Q_SUBQUERY)
-            report_at(326, 3, e);
+            ph2_report0(326, 3, e);
         std::vector<Type *> items;
         ph2_query_columns(node(a[0], A_EXP), &items);
         return t_boolean;

@@ -82,7 +82,7 @@ Type *Pass::ph2_type_definition(uint32_t def, const std::string &name)
             Type *ct = subtype_indication(node(comp, A_TYPE_SPEC));
             for (uint32_t id : list(node(comp, AS_ID), AS_LIST)) {
                 if (!lookup_in(t->fields, sym(id)).empty())
-                    report_at(410, 3, id, sym(id));
+                    ph2_report_sym(410, 3, id);
                 Decl *d = new_decl(DK::Column, sym(id), id);
                 d->type = ct;
                 t->fields->enter(d->name, d);
@@ -98,7 +98,7 @@ Type *Pass::ph2_type_definition(uint32_t def, const std::string &name)
     case D_CONSTRAINED:
         return ph2_constrained(def);
     default:
-        report_at(999, 3, def);
+        ph2_report0(999, 3, def);
         return t_unknown;
     }
 }
@@ -167,7 +167,7 @@ Type *Pass::ph2_type_mark(uint32_t mark)
     if (d->kind == DK::Type || d->kind == DK::Subtype) {
         // A private type has no definition here to give objects their representation.
         if (d->type && kind(d->type->node) == D_PRIVATE)
-            report_at(450, 3, mark);
+            ph2_report0(450, 3, mark);
         return d->type;
     }
     if (d->kind == DK::Table)
@@ -198,7 +198,7 @@ Type *Pass::ph2_constrained(uint32_t ind)
     *t = *base;
     t->origin = base->origin ? base->origin : base;
     if (!not_null && number(ind, A_NOT_NULL) == 1 && base->not_null)
-        report_at(366, 3, ind);
+        ph2_report0(366, 3, ind);
     t->not_null = not_null || base->not_null;
     std::vector<uint32_t> bounds;
     if (kind(constraint) == D_RANGE) {
@@ -214,18 +214,18 @@ Type *Pass::ph2_constrained(uint32_t ind)
     long long v0 = 0, v1 = 0;
     if (base->kind == TK::Char && !bounds.empty() && numeric_literal_value(*this, bounds.back(), &v0)) {
         if (v0 < 1 || v0 > 32767)
-            report_at(215, 3, bounds.back(), std::to_string(v0));
+            ph2_report_int(215, 3, bounds.back(), v0);
         t->length = static_cast<int32_t>(v0);
     }
     if (base->kind == TK::Number && !bounds.empty() && kind(constraint) != D_RANGE) {
         if (numeric_literal_value(*this, bounds[0], &v0)) {
             if (v0 < 1 || v0 > 42)
-                report_at(216, 3, bounds[0], std::to_string(v0));
+                ph2_report_int(216, 3, bounds[0], v0);
             t->precision = static_cast<int32_t>(v0);
         }
         if (bounds.size() > 1 && numeric_literal_value(*this, bounds[1], &v1)) {
             if (v1 < -84 || v1 > 127)
-                report_at(217, 3, bounds[1], std::to_string(v1));
+                ph2_report_int(217, 3, bounds[1], v1);
             t->scale = static_cast<int32_t>(v1);
         }
     }
@@ -268,7 +268,7 @@ void Pass::object(uint32_t d)
         // declares, and nothing else may.
         std::vector<uint32_t> ids = list(node(d, AS_ID), AS_LIST);
         if (!unit_block)
-            report_at(314, 2, spec);
+            ph2_report0(314, 2, spec);
         else if (!ids.empty())
             t = ph2_type_definition(spec, sym(ids.front()));
     } else if (spec) {
@@ -276,7 +276,7 @@ void Pass::object(uint32_t d)
     }
     uint32_t init = node(d, A_OBJECT_DEF);
     if (t->not_null && !init && spec)
-        report_at(218, 2, d);
+        ph2_report0(218, 2, d);
     if (init)
         ph2_expression(init, ph2_base_type(t), true, d, A_OBJECT_DEF);
     for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
@@ -360,14 +360,14 @@ static Decl *matching_spec(Pass &p, const Decl *body)
 void Pass::subprogram_body(uint32_t body, bool unit_level)
 {
     if (options.find('[') == std::string::npos)
-        report_at(380, 3, body);
+        ph2_report0(380, 3, body);
     uint32_t designator = node(body, A_DESIGNATOR);
     uint32_t header = node(body, A_HEADER);
     // A body may complete only a subprogram-like declaration of its name in the same scope.
     for (Decl *other : lookup_in(scope, sym(designator)))
         if (other->kind != DK::Function && other->kind != DK::Procedure && other->kind != DK::Cursor &&
             !other->form)
-            report_at(305, 3, designator, sym(designator));
+            ph2_report_sym(305, 3, designator);
     Decl *d = subprogram_spec(designator, header);
     d->has_body = true;
     uint32_t blk = node(body, A_BLOCK_STUB);
@@ -796,9 +796,9 @@ void Pass::ph2_alternatives(uint32_t alts)
             uint32_t c = choices[j];
             if (kind(c) == D_OTHERS) {
                 if (choices.size() > 1)
-                    report_at(369, 3, alt, sym(alt));
+                    ph2_report_sym(369, 3, alt);
                 if (i + 1 != all.size())
-                    report_at(370, 3, alt, sym(alt));
+                    ph2_report_sym(370, 3, alt);
                 continue;
             }
             ph2_type_expression(c);
@@ -825,9 +825,9 @@ void Pass::ph2_handlers(uint32_t alts)
         for (uint32_t c : choices) {
             if (kind(c) == D_OTHERS) {
                 if (choices.size() > 1)
-                    report_at(369, 3, alt, sym(alt));
+                    ph2_report_sym(369, 3, alt);
                 if (i + 1 != all.size())
-                    report_at(370, 3, alt, sym(alt));
+                    ph2_report_sym(370, 3, alt);
                 continue;
             }
             uint32_t name = kind(c) == D_SELECTED ? c : c;
@@ -857,10 +857,10 @@ Type *Pass::ph2_assign_target(uint32_t target)
 {
     switch (kind(target)) {
     case D_ALL: case D_ATTRIBUTE: case D_ATTRIBUTE_CALL: case D_SLICE: case D_USED_CHAR:
-        report_at(308, 3, target);
+        ph2_report0(308, 3, target);
         break;
     case D_FUNCTION_CALL:
-        report_at(321, 3, target, sym(target));
+        ph2_report_sym(321, 3, target);
         break;
     case Q_BIND:
         bind_written(target);
@@ -893,7 +893,7 @@ void Pass::check_target(uint32_t target)
 {
     switch (kind(target)) {
     case D_FUNCTION_CALL: case D_PARENTHESIZED: case D_NUMERIC_LITERAL: case D_STRING:
-        report_at(363, 3, target, sym(target));
+        ph2_report_sym(363, 3, target);
         break;
     case D_NULL_ACCESS:
         report_at(363, 3, target, "NULL");
@@ -951,7 +951,7 @@ void Pass::ph2_statement(uint32_t st)
         return;
     case D_CASE:
         if (options.find('{') == std::string::npos)
-            report_at(379, 3, st);
+            ph2_report0(379, 3, st);
         ph2_expression(node(st, A_EXP));
         ph2_alternatives(node(st, AS_ALTERNATIVE));
         return;
@@ -961,11 +961,11 @@ void Pass::ph2_statement(uint32_t st)
             std::vector<Decl *> found = ph2_resolve(name, false);
             Decl *l = found.front();
             if (l->kind != DK::Label || kind(l->labeled) != D_LOOP)
-                report_at(373, 3, name, sym(name));
+                ph2_report_sym(373, 3, name);
             if (std::find(loops.begin(), loops.end(), l->labeled) == loops.end())
-                report_at(374, 3, name, sym(name));
+                ph2_report_sym(374, 3, name);
         } else if (loops.empty()) {
-            report_at(376, 3, st);
+            ph2_report0(376, 3, st);
         }
         if (uint32_t when = node(st, A_EXP_VOID))
             ph2_expression(when, t_boolean);
@@ -1016,7 +1016,7 @@ void Pass::ph2_statement(uint32_t st)
                     std::vector<Decl *> found = ph2_resolve(name, true);
                     Decl *c = found.front();
                     if (c->kind != DK::Cursor)
-                        report_at(341, 3, name, sym(name));
+                        ph2_report_sym(341, 3, name);
                     if (kind(range) == D_APPLY)
                         cursor_call(range, name, node(range, AS_APPLY), c);
                     else if (!c->params.empty())
@@ -1053,9 +1053,9 @@ void Pass::ph2_statement(uint32_t st)
         if (name) {
             std::vector<Decl *> found = ph2_resolve(name, false);
             if (found.front()->kind != DK::Exception)
-                report_at(485, 3, name, sym(name));
+                ph2_report_sym(485, 3, name);
         } else if (!in_handler) {
-            report_at(367, 3, st);
+            ph2_report0(367, 3, st);
         }
         return;
     }
@@ -1063,13 +1063,13 @@ void Pass::ph2_statement(uint32_t st)
         uint32_t value = node(st, A_EXP_VOID);
         if (value) {
             if (!in_function)
-                report_at(372, 3, st);
+                ph2_report0(372, 3, st);
             ph2_expression(value, return_type, true, st, A_EXP_VOID);
         }
         return;
     }
     case D_STRING:
-        report_at(313, 3, st, sym(st));
+        ph2_report_sym(313, 3, st);
         return;
     case Q_SQL_STM:
         ph2_sql_statement(st);
@@ -1115,7 +1115,7 @@ void Pass::ph2_pragma(uint32_t p, bool declaration_form)
     if (declaration_form && (name == "BUILTIN" || name == "FIPSFLAG") && !args.empty()) {
         std::vector<Decl *> subs = subprogram_of(args[0]);
         if (subs.empty()) {
-            report_at(115, 2, args[0], sym(args[0]));
+            ph2_report_sym(115, 2, args[0]);
             return;
         }
         // The pragma follows the declaration it names: the last one declared.
@@ -1149,7 +1149,7 @@ void Pass::ph2_pragma(uint32_t p, bool declaration_form)
             pppjmp(s, 20502);
         std::vector<Decl *> subs = subprogram_of(args[1]);
         if (subs.empty()) {
-            report_at(115, 2, args[1], sym(args[1]));
+            ph2_report_sym(115, 2, args[1]);
             return;
         }
         Decl *d = own(subs.back());
@@ -1173,7 +1173,7 @@ void Pass::ph2_pragma(uint32_t p, bool declaration_form)
     if (name == "EXCEPTION_INIT" && !args.empty()) {
         std::vector<Decl *> found = lookup(sym(args[0]));
         if (found.empty()) {
-            report_at(109, 2, args[0], sym(args[0]));
+            ph2_report_sym(109, 2, args[0]);
             return;
         }
         Decl *e = found.front();
@@ -1187,7 +1187,7 @@ void Pass::ph2_pragma(uint32_t p, bool declaration_form)
         long long code = 0;
         if (!numeric_literal_value(*this, args[1], &code)) {
             ph2_expression(args[1]);
-            report_at(702, 2, args[1]);
+            ph2_report0(702, 2, args[1]);
             code = 0;
         }
         int32_t number = code == 100 ? 1403 : (code == -1403 || code >= 0 || code < -1000000) ? -1
@@ -1200,7 +1200,7 @@ void Pass::ph2_pragma(uint32_t p, bool declaration_form)
         if (e->kind == DK::Exception && writes_tree() && pta_slot(kind(e->node), slot).attribute == S_OBJ_DEF)
             tre_set_node(s, e->node, args[1], slot, S_OBJ_DEF);
         if (number == -1)
-            report_at(701, 2, args[0], std::to_string(code));
+            ph2_report_int(701, 2, args[0], code);
         return;
     }
     if (name == "PARM_FUNCTION" && args.size() >= 2) {

@@ -216,6 +216,13 @@ struct Pass {
     // ---- diagnostics
     void report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1 = "",
                    const std::string &a2 = "", const std::string &a3 = "", const std::string &a4 = "");
+    // The short forms: no texts, the symbol of the node reported at, one number.
+    void ph2_report0(int32_t number, int32_t severity, uint32_t at) { report_at(number, severity, at); }
+    void ph2_report_sym(int32_t number, int32_t severity, uint32_t at) { report_at(number, severity, at, sym(at)); }
+    void ph2_report_int(int32_t number, int32_t severity, uint32_t at, long long value)
+    {
+        report_at(number, severity, at, std::to_string(value));
+    }
     void note(int32_t severity, uint32_t at, const char *text);
     void ph2_log_step(uint32_t at, const std::string &text, const std::string &extra = "");
     void conversion_note(uint32_t at, const Decl *conversion);

@@ -171,7 +171,7 @@ std::vector<uint32_t> Pass::ph2_query_columns(uint32_t query, std::vector<Type *
             Type *a = ph2_base_type(left[i]), *b = ph2_base_type(right[i]);
             if (a->kind != TK::Null && b->kind != TK::Null && a->kind != TK::Unknown && b->kind != TK::Unknown &&
                 a != b)
-                report_at(399, 3, r[i]);
+                ph2_report0(399, 3, r[i]);
         }
         if (l.size() != r.size())
             report_at(398, 3, l.size() > r.size() ? l[r.size()] : r[l.size()]);
@@ -197,7 +197,7 @@ std::vector<uint32_t> Pass::ph2_query_columns(uint32_t query, std::vector<Type *
     std::vector<uint32_t> written = list(node(query, AS_EXP), AS_LIST);
     // A select list in parentheses is refused, and its elements are taken as the items.
     if (!written.empty() && kind(written.front()) == D_AGGREGATE) {
-        report_at(486, 2, written.front());
+        ph2_report0(486, 2, written.front());
         written = list(written.front(), AS_LIST);
     }
     if (written.empty()) {
@@ -221,7 +221,7 @@ std::vector<uint32_t> Pass::ph2_query_columns(uint32_t query, std::vector<Type *
                     }
                 }
             if (!found)
-                report_at(209, 2, 0);
+                ph2_report0(209, 2, 0);
             continue;
         }
         items.push_back(item);
@@ -280,12 +280,12 @@ void Pass::into_list(const std::vector<Type *> &items, uint32_t into, bool fetch
         uint32_t t = targets[0];
         int32_t k = kind(t);
         if (k != DI_USED_NAME && k != D_SELECTED && k != Q_BIND)
-            report_at(403, 3, t);
+            ph2_report0(403, 3, t);
         if (!is_bind(t)) {
             std::vector<Decl *> found = ph2_resolve(t, false);
             Decl *d = found.front();
             if (d->kind == DK::LoopParam)
-                report_at(403, 3, t);
+                ph2_report0(403, 3, t);
             if (d->kind == DK::Package || (d->kind == DK::Table))
                 report_at(387, 3, t, d->name);
             Type *b = ph2_base_type(d->type);
@@ -304,7 +304,7 @@ void Pass::into_list(const std::vector<Type *> &items, uint32_t into, bool fetch
         for (uint32_t t : targets) {
             int32_t k = kind(t);
             if (k != DI_USED_NAME && k != D_SELECTED && k != Q_BIND)
-                report_at(403, 3, t);
+                ph2_report0(403, 3, t);
             target_types.push_back(ph2_assign_target(t));
             check_target(t);
         }
@@ -346,7 +346,7 @@ Decl *Pass::ph2_dml_table(uint32_t ref)
     std::string alias;
     Decl *t = ph2_table_ref(ref, &alias);
     if (!t)
-        report_at(356, 3, ref, sym(ref));
+        ph2_report_sym(356, 3, ref);
     from.push_back({{alias, t}});
     return t;
 }
@@ -367,10 +367,10 @@ void Pass::sql_body(uint32_t stm)
             for (size_t i = 0; i < columns.size(); ++i) {
                 for (size_t j = 0; j < i; ++j)
                     if (sym(columns[i]) == sym(columns[j]))
-                        report_at(408, 2, columns[i], sym(columns[i]));
+                        ph2_report_sym(408, 2, columns[i]);
                 std::vector<Decl *> c = lookup_in(t->type->fields, sym(columns[i]));
                 if (c.empty())
-                    report_at(390, 3, columns[i], sym(columns[i]));
+                    ph2_report_sym(390, 3, columns[i]);
                 column_types.push_back(c.front()->type);
             }
             if (columns.empty())
@@ -382,7 +382,7 @@ void Pass::sql_body(uint32_t stm)
             if (kind(values) == D_AGGREGATE) {
                 std::vector<uint32_t> v = list(values, AS_LIST);
                 if (v.size() != column_types.size())
-                    report_at(395, 3, values);
+                    ph2_report0(395, 3, values);
                 for (size_t i = 0; i < v.size(); ++i)
                     ph2_expression(v[i], ph2_base_type(column_types[i]), true);
             } else if (values) {
@@ -390,12 +390,12 @@ void Pass::sql_body(uint32_t stm)
                 sql_mode = 1;
                 ph2_query_columns(values, &items);
                 if (items.size() != column_types.size())
-                    report_at(396, 3, values);
+                    ph2_report0(396, 3, values);
                 level = -1;
                 for (size_t i = 0; i < items.size(); ++i)
                     if (!ph2_compatible(items[i], column_types[i], true, false)) {
                         level = 0;
-                        report_at(385, 3, values);
+                        ph2_report0(385, 3, values);
                     }
                 level = 0;
             }
@@ -424,7 +424,7 @@ void Pass::sql_body(uint32_t stm)
                     std::vector<Type *> items;
                     ph2_query_columns(value, &items);
                     if (items.size() != names.size())
-                        report_at(406, 3, value);
+                        ph2_report0(406, 3, value);
                     // Each item must fit its target column.
                     level = -1;
                     for (size_t i = 0; i < items.size(); ++i) {
@@ -462,7 +462,7 @@ void Pass::sql_body(uint32_t stm)
             if (d->kind == DK::Cursor)
                 c = d;
         if (!c)
-            report_at(341, 3, name, sym(name));
+            ph2_report_sym(341, 3, name);
         if (kind(stm) == Q_OPEN)
             cursor_call(stm, name, node(stm, AS_PARAM_ASSOC), c);
         if (kind(stm) == Q_FETCH) {
