@@ -1094,8 +1094,8 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
     std::vector<Decl *> filtered = procedure ? ph2opb(called, candidates) : ph2of2(called, candidates);
     // A name with arguments that names a subprogram is a call from here on; the two kinds
     // keep the name and the argument list in the same places.
-    if (kind(c) == D_APPLY && writes_tree())
-        tre_set_kind(s, c, D_FUNCTION_CALL);
+    if (kind(c) == D_APPLY)
+        ph2_set_call_kind(c, D_FUNCTION_CALL);
     Type *result = nullptr;
     Decl *d = resolve_call(c, called, filtered, actuals, &result);
     define(called, d);
@@ -1436,31 +1436,63 @@ void Pass::ph2_retype_literal(uint32_t literal, Type *b)
         tre_set_node(s, literal, type, slot, S_EXP_TYPE);
     }
     if (universal == D_UNIVERSAL_INTEGER) {
-        // A literal taken as QRO_INTEGER must fit its four bytes; the fraction goes, as the
-        // code generator drops it too.
-        double value = std::strtod(text(literal, L_NUMREP), nullptr);
-        if (!(value <= 2147483647.0 && value >= -2147483648.0)) {
-            report_at(325, 3, literal, text(literal, L_NUMREP));
-            value = 0;
-        }
         // A folded sign makes the value negative: it is kept as its 32-bit pattern.
-        tre_set_number(s, literal, tre_word_of(s, literal, static_cast<uint32_t>(static_cast<int32_t>(value))),
+        tre_set_number(s, literal, tre_word_of(s, literal, static_cast<uint32_t>(ph2_literal_int(literal))),
                        ptaa2b(S_VALUE), S_VALUE);
     } else if (fresh_type) {
         // The value as a stored number in the unit's number pool, where S_VALUE finds it (once:
         // a literal taken as NUMBER again keeps its entry).
-        const char *t = text(literal, L_NUMREP);
-        uint8_t value[numdate::EVN_VALUE_SIZE] = {};
-        size_t consumed = 0;
-        if (numdate::evn_from_text(t, std::strlen(t), value, &consumed) == 0 && consumed == std::strlen(t)) {
-            library_unit *u = qro_unit(s, static_cast<int32_t>(literal >> 16));
-            auto *stored = static_cast<uint8_t *>(hepnew(s, &u->heap, 1u + value[0], 1));
-            std::memcpy(stored, value, 1u + value[0]);
-            uint32_t index = bpa_append_ptr(s, &u->numbers, stored);
-            tre_set_number(s, literal, tre_word_of(s, literal, index), ptaa2b(S_VALUE), S_VALUE);
-        }
+        int64_t index = ph2_literal_number(literal);
+        if (index >= 0)
+            tre_set_number(s, literal, tre_word_of(s, literal, static_cast<uint32_t>(index)), ptaa2b(S_VALUE),
+                           S_VALUE);
     }
     type_set(literal, b);
+}
+
+// A literal taken as QRO_INTEGER must fit its four bytes (325); the fraction goes, as the code
+// generator drops it too.
+int32_t Pass::ph2_literal_int(uint32_t literal)
+{
+    double value = std::strtod(text(literal, L_NUMREP), nullptr);
+    if (!(value <= 2147483647.0 && value >= -2147483648.0)) {
+        report_at(325, 3, literal, text(literal, L_NUMREP));
+        value = 0;
+    }
+    return static_cast<int32_t>(value);
+}
+
+// A literal's value stored in its unit's number pool: the entry's index, or -1 when its text
+// is no number.
+int64_t Pass::ph2_literal_number(uint32_t literal)
+{
+    const char *t = text(literal, L_NUMREP);
+    uint8_t value[numdate::EVN_VALUE_SIZE] = {};
+    size_t consumed = 0;
+    if (numdate::evn_from_text(t, std::strlen(t), value, &consumed) != 0 || consumed != std::strlen(t))
+        return -1;
+    library_unit *u = qro_unit(s, static_cast<int32_t>(literal >> 16));
+    auto *stored = static_cast<uint8_t *>(hepnew(s, &u->heap, 1u + value[0], 1));
+    std::memcpy(stored, value, 1u + value[0]);
+    return bpa_append_ptr(s, &u->numbers, stored);
+}
+
+// A call node takes another kind (an applied name found to be a call), in a tree the pass
+// writes.
+void Pass::ph2_set_call_kind(uint32_t call, int32_t call_kind)
+{
+    if (writes_tree())
+        tre_set_kind(s, call, call_kind);
+}
+
+// Of a name's candidates, the cursors.
+std::vector<Decl *> Pass::ph2_cursor_candidates(const std::vector<Decl *> &candidates)
+{
+    std::vector<Decl *> cursors;
+    for (Decl *d : candidates)
+        if (d->kind == DK::Cursor)
+            cursors.push_back(d);
+    return cursors;
 }
 
 // "-" or "+" of one numeric literal, at the place the holder's attribute gives it, becomes

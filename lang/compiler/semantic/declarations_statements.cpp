@@ -19,7 +19,9 @@ namespace ph2 {
 
 namespace {
 
-bool numeric_literal_value(Pass &p, uint32_t n, long long *out)
+// The value of a numeric literal, or of "-" applied to one, as the pragmas and constraints read
+// it; false for any other expression.
+bool ph2_literal_small(Pass &p, uint32_t n, long long *out)
 {
     if (p.kind(n) == D_NUMERIC_LITERAL) {
         *out = std::strtoll(p.text(n, L_NUMREP), nullptr, 10);
@@ -27,7 +29,7 @@ bool numeric_literal_value(Pass &p, uint32_t n, long long *out)
     }
     if (p.kind(n) == D_FUNCTION_CALL && p.sym(p.node(n, A_NAME)) == "-") {
         std::vector<uint32_t> a = p.list(p.node(n, AS_PARAM_ASSOC), AS_LIST);
-        if (a.size() == 1 && numeric_literal_value(p, a[0], out)) {
+        if (a.size() == 1 && ph2_literal_small(p, a[0], out)) {
             *out = -*out;
             return true;
         }
@@ -212,18 +214,18 @@ Type *Pass::ph2_constrained(uint32_t ind)
     for (uint32_t b : bounds)
         ph2_expression(b, t_integer);
     long long v0 = 0, v1 = 0;
-    if (base->kind == TK::Char && !bounds.empty() && numeric_literal_value(*this, bounds.back(), &v0)) {
+    if (base->kind == TK::Char && !bounds.empty() && ph2_literal_small(*this, bounds.back(), &v0)) {
         if (v0 < 1 || v0 > 32767)
             ph2_report_int(215, 3, bounds.back(), v0);
         t->length = static_cast<int32_t>(v0);
     }
     if (base->kind == TK::Number && !bounds.empty() && kind(constraint) != D_RANGE) {
-        if (numeric_literal_value(*this, bounds[0], &v0)) {
+        if (ph2_literal_small(*this, bounds[0], &v0)) {
             if (v0 < 1 || v0 > 42)
                 ph2_report_int(216, 3, bounds[0], v0);
             t->precision = static_cast<int32_t>(v0);
         }
-        if (bounds.size() > 1 && numeric_literal_value(*this, bounds[1], &v1)) {
+        if (bounds.size() > 1 && ph2_literal_small(*this, bounds[1], &v1)) {
             if (v1 < -84 || v1 > 127)
                 ph2_report_int(217, 3, bounds[1], v1);
             t->scale = static_cast<int32_t>(v1);
@@ -1108,7 +1110,7 @@ void Pass::ph2_pragma(uint32_t p, bool declaration_form)
     };
     auto small = [&](uint32_t a) -> long long {
         long long v = 0;
-        if (!numeric_literal_value(*this, a, &v))
+        if (!ph2_literal_small(*this, a, &v))
             pppjmp(s, 22106);
         return v;
     };
@@ -1154,7 +1156,7 @@ void Pass::ph2_pragma(uint32_t p, bool declaration_form)
         }
         Decl *d = own(subs.back());
         long long v = 0;
-        if (args.size() > 2 && numeric_literal_value(*this, args[2], &v))
+        if (args.size() > 2 && ph2_literal_small(*this, args[2], &v))
             d->interface_number = static_cast<int32_t>(v);
         else
             d->interface_number = ++interface_counter;
@@ -1185,7 +1187,7 @@ void Pass::ph2_pragma(uint32_t p, bool declaration_form)
             pppjmp(s, 20517);
         // A sign before the literal folds into it; anything else is typed as an expression.
         long long code = 0;
-        if (!numeric_literal_value(*this, args[1], &code)) {
+        if (!ph2_literal_small(*this, args[1], &code)) {
             ph2_expression(args[1]);
             ph2_report0(702, 2, args[1]);
             code = 0;

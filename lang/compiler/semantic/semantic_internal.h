@@ -270,6 +270,10 @@ struct Pass {
     void candidates_on(uint32_t name, const std::vector<Decl *> &candidates);
     void ph2_retype_literal(uint32_t literal, Type *b);
     uint32_t fold_sign(uint32_t call, uint32_t holder, int32_t held_by);
+    int32_t ph2_literal_int(uint32_t literal);
+    int64_t ph2_literal_number(uint32_t literal);
+    void ph2_set_call_kind(uint32_t call, int32_t call_kind);
+    std::vector<Decl *> ph2_cursor_candidates(const std::vector<Decl *> &candidates);
     Type *expression_kind_type(uint32_t e);
     Type *ph2_operand(uint32_t n, int32_t attribute, int32_t type_class);
     void ph2_sql_only_name(uint32_t name);

@@ -456,11 +456,8 @@ void Pass::sql_body(uint32_t stm)
     }
     case Q_OPEN: case Q_FETCH: case Q_CLOSE: {
         uint32_t name = node(stm, A_NAME);
-        std::vector<Decl *> found = ph2_resolve(name, true);
-        Decl *c = nullptr;
-        for (Decl *d : found)
-            if (d->kind == DK::Cursor)
-                c = d;
+        std::vector<Decl *> cursors = ph2_cursor_candidates(ph2_resolve(name, true));
+        Decl *c = cursors.empty() ? nullptr : cursors.back();
         if (!c)
             ph2_report_sym(341, 3, name);
         if (kind(stm) == Q_OPEN)
