@@ -844,7 +844,7 @@ Type *Pass::common_type(const std::vector<Actual> &actuals)
     return nullptr;
 }
 
-Type *Pass::magic_type(const std::string &name, const std::vector<Actual> &actuals, uint32_t c)
+Type *Pass::ph2_magic(const std::string &name, const std::vector<Actual> &actuals, uint32_t c)
 {
     if (name == "GREATEST" || name == "LEAST")
         return common_type(actuals);
@@ -967,6 +967,52 @@ static bool fits(Pass &p, const Decl *d, const std::vector<Actual> &actuals)
     return true;
 }
 
+// Actuals that do not fit their formal exactly get their implicit conversion.
+void Pass::ph2_insert_conversions(const Decl *d, std::vector<Actual> &actuals)
+{
+    int32_t saved = level;
+    for (size_t i = 0, formal = 0; i < actuals.size() && formal < d->params.size(); ++i) {
+        size_t f = formal;
+        if (!actuals[i].named.empty())
+            for (size_t j = 0; j < d->params.size(); ++j)
+                if (d->params[j].name == actuals[i].named)
+                    f = j;
+        level = 0;
+        bool exact = ph2_compatible(actuals[i].type, d->params[f].type, false, false);
+        level = saved;
+        // A numeric literal passed to a number formal is re-typed, not converted.
+        TK formal_kind = ph2_base_type(d->params[f].type)->kind;
+        bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
+        if (!exact && retyped)
+            ph2_retype_literal(actuals[i].node, ph2_base_type(d->params[f].type));
+        if (!exact && !retyped) {
+            ph2_log_step(actuals[i].node, "inserting conversion in parmnum xxx");
+            const Decl *conversion = ph2_conversion_for(actuals[i].type, d->params[f].type, true);
+            conversion_note(actuals[i].node, conversion);
+            ph2_wrap_conversion(actuals[i], conversion);
+        }
+        if (actuals[i].named.empty())
+            formal = f + 1;
+    }
+}
+
+// The binding of a call resolved to one definition: the conversions GREATEST and LEAST need
+// and the normalised argument list.
+void Pass::ph2_bind_call(uint32_t c, const Decl *d, std::vector<Actual> &actuals, Type *magic)
+{
+    level = 0;
+    // GREATEST and LEAST compare their actuals in the common type, so each one that is
+    // not of it is converted to it where it stands.
+    if (magic && is_magic(d) && d->name != "DECODE")
+        for (Actual &a : actuals)
+            fit_to_common(a, magic, 0, 0);
+    // Inside SQL a magic or quantified function binds its actuals without formals and
+    // gets no normalised list; elsewhere a magic one takes them as they come.
+    bool magic_d = is_magic(d) || is_quantified(d->name);
+    if (!(sql && magic_d))
+        normalise(c, d, actuals, magic_d);
+}
+
 Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidates, std::vector<Actual> &actuals,
                          Type **result)
 {
@@ -982,7 +1028,7 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
                 continue;
             }
             if (is_magic(d)) {
-                Type *t = magic_type(d->name, actuals, c);
+                Type *t = ph2_magic(d->name, actuals, c);
                 if (!t) {
                     ph2_log_step(name, "Magic function removed");
                     continue;
@@ -1010,43 +1056,9 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
                 ph2_flag(name, cls >= 0x1000 && cls <= 0x6000 && cls % 0x1000 == 0 ? 1449 + cls / 0x1000 : 1456);
             if (level < 0 && !sql && !is_magic(d) && !is_quantified(d->name)) {
                 ph2_log_step(name, "Conversion succedded");
-                // Actuals that do not fit their formal exactly get their implicit conversion.
-                int32_t saved = level;
-                for (size_t i = 0, formal = 0; i < actuals.size() && formal < d->params.size(); ++i) {
-                    size_t f = formal;
-                    if (!actuals[i].named.empty())
-                        for (size_t j = 0; j < d->params.size(); ++j)
-                            if (d->params[j].name == actuals[i].named)
-                                f = j;
-                    level = 0;
-                    bool exact = ph2_compatible(actuals[i].type, d->params[f].type, false, false);
-                    level = saved;
-                    // A numeric literal passed to a number formal is re-typed, not converted.
-                    TK formal_kind = ph2_base_type(d->params[f].type)->kind;
-                    bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
-                    if (!exact && retyped)
-                        ph2_retype_literal(actuals[i].node, ph2_base_type(d->params[f].type));
-                    if (!exact && !retyped) {
-                        ph2_log_step(actuals[i].node, "inserting conversion in parmnum xxx");
-                        const Decl *conversion = ph2_conversion_for(actuals[i].type, d->params[f].type, true);
-                        conversion_note(actuals[i].node, conversion);
-                        ph2_wrap_conversion(actuals[i], conversion);
-                    }
-                    if (actuals[i].named.empty())
-                        formal = f + 1;
-                }
+                ph2_insert_conversions(d, actuals);
             }
-            level = 0;
-            // GREATEST and LEAST compare their actuals in the common type, so each one that is
-            // not of it is converted to it where it stands.
-            if (magic && is_magic(d) && d->name != "DECODE")
-                for (Actual &a : actuals)
-                    fit_to_common(a, magic, 0, 0);
-            // Inside SQL a magic or quantified function binds its actuals without formals and
-            // gets no normalised list; elsewhere a magic one takes them as they come.
-            bool magic_d = is_magic(d) || is_quantified(d->name);
-            if (!(sql && magic_d))
-                normalise(c, d, actuals, magic_d);
+            ph2_bind_call(c, d, actuals, magic);
             ph2_log_step(name, "is solution, parameter available resolution succeeds on", d->name);
             if (result)
                 *result = magic && is_magic(d) ? magic : d->type;

@@ -293,7 +293,9 @@ struct Pass {
     uint32_t list_node(int32_t kind, uint32_t near, const std::vector<uint32_t> &elements);
     Decl *resolve_call(uint32_t call, uint32_t name, std::vector<Decl *> candidates,
                        std::vector<Actual> &actuals, Type **result);
-    Type *magic_type(const std::string &name, const std::vector<Actual> &actuals, uint32_t call);
+    void ph2_insert_conversions(const Decl *d, std::vector<Actual> &actuals);
+    void ph2_bind_call(uint32_t call, const Decl *d, std::vector<Actual> &actuals, Type *magic);
+    Type *ph2_magic(const std::string &name, const std::vector<Actual> &actuals, uint32_t call);
     Type *common_type(const std::vector<Actual> &actuals);
     Type *ph2nat(uint32_t attr);
     Type *membership(uint32_t m);
