@@ -157,6 +157,37 @@ Decl *Pass::ph2_column(uint32_t name)
     return nullptr;
 }
 
+// A "*" (or "t.*") in a select list: one item per column of the table, each standing at the
+// star.
+void Pass::ph2_star_columns(const Decl *table, uint32_t star, std::vector<uint32_t> &items, std::vector<Type *> *types)
+{
+    for (Decl *c : table->type->field_order) {
+        items.push_back(star);
+        types->push_back(c->type);
+    }
+}
+
+// UPDATE ... SET (a, b) = (SELECT ...): as many select items as target columns (406), each
+// fitting its column (384).
+void Pass::ph2_subquery_targets(const std::vector<uint32_t> &targets, uint32_t subquery, const Decl *table)
+{
+    std::vector<Type *> items;
+    ph2_query_columns(subquery, &items);
+    if (items.size() != targets.size())
+        ph2_report0(406, 3, subquery);
+    level = -1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        uint32_t n = targets[i];
+        uint32_t c = kind(n) == D_SELECTED ? node(n, A_DESIGNATOR_CHAR) : n;
+        Type *column = lookup_in(table->type->fields, sym(c)).front()->type;
+        if (!ph2_compatible(items[i], column, true, false)) {
+            level = 0;
+            report_at(384, 3, n, sym(c));
+        }
+    }
+    level = 0;
+}
+
 // The select list of a query with its item types; the query block's tables are the column
 // search start while it is analysed.
 std::vector<uint32_t> Pass::ph2_query_columns(uint32_t query, std::vector<Type *> *types, uint32_t order_by)
@@ -202,10 +233,7 @@ std::vector<uint32_t> Pass::ph2_query_columns(uint32_t query, std::vector<Type *
     }
     if (written.empty()) {
         for (const TableUse &u : from.back())
-            for (Decl *c : u.table->type->field_order) {
-                items.push_back(0);
-                types->push_back(c->type);
-            }
+            ph2_star_columns(u.table, 0, items, types);
     }
     for (uint32_t item : written) {
         uint32_t e = kind(item) == Q_TABLE_REF ? node(item, A_NAME) : item;
@@ -215,10 +243,7 @@ std::vector<uint32_t> Pass::ph2_query_columns(uint32_t query, std::vector<Type *
             for (const TableUse &u : from.back())
                 if (u.alias == p || u.table->name == p) {
                     found = true;
-                    for (Decl *c : u.table->type->field_order) {
-                        items.push_back(e);
-                        types->push_back(c->type);
-                    }
+                    ph2_star_columns(u.table, e, items, types);
                 }
             if (!found)
                 ph2_report0(209, 2, 0);
@@ -421,22 +446,7 @@ void Pass::sql_body(uint32_t stm)
                 }
                 uint32_t value = node(clause, A_EXP);
                 if (kind(value) == Q_SUBQUERY) {
-                    std::vector<Type *> items;
-                    ph2_query_columns(value, &items);
-                    if (items.size() != names.size())
-                        ph2_report0(406, 3, value);
-                    // Each item must fit its target column.
-                    level = -1;
-                    for (size_t i = 0; i < items.size(); ++i) {
-                        uint32_t n = names[i];
-                        uint32_t c = kind(n) == D_SELECTED ? node(n, A_DESIGNATOR_CHAR) : n;
-                        Type *column = lookup_in(t->type->fields, sym(c)).front()->type;
-                        if (!ph2_compatible(items[i], column, true, false)) {
-                            level = 0;
-                            report_at(384, 3, n, sym(c));
-                        }
-                    }
-                    level = 0;
+                    ph2_subquery_targets(names, value, t);
                 } else if (value) {
                     ph2_expression(value, ph2_base_type(ct), true);
                 }
