@@ -100,6 +100,14 @@ void Pass::define(uint32_t name, const Decl *d)
         tre_set_node(s, name, d->node, slot, S_DEFN);
 }
 
+// The definition written on a used name, or on the selector of a selected name.
+uint32_t Pass::ph2_definition_of(uint32_t name) const
+{
+    if (kind(name) == D_SELECTED)
+        name = node(name, A_DESIGNATOR_CHAR);
+    return node(name, S_DEFN);
+}
+
 uint32_t Pass::number(uint32_t n, int32_t attribute) const { return tre_number_at(s, n, attribute); }
 
 // ---- Diagnostics ------------------------------------------------------------------------
@@ -1518,7 +1526,7 @@ uint32_t Pass::fold_sign(uint32_t call, uint32_t holder, int32_t held_by)
     uint32_t name = node(call, A_NAME);
     std::string op = sym(name);
     // STANDARD's operator, not one a unit declares of its own.
-    uint32_t def = node(name, S_DEFN);
+    uint32_t def = ph2_definition_of(name);
     if ((op != "-" && op != "+") || !def || static_cast<int32_t>(def >> 16) != standard_slot)
         return 0;
     std::vector<uint32_t> actuals = list(node(call, AS_PARAM_ASSOC), AS_LIST);
@@ -1604,7 +1612,7 @@ Type *Pass::expression_kind_type(uint32_t e)
     case D_CONVERSION_CALL: {
         // Fitted in by an earlier analysis of the same tree (STANDARD's, read by every pass):
         // its type is the conversion's result.
-        uint32_t defn = node(node(e, A_NAME), S_DEFN);
+        uint32_t defn = ph2_definition_of(node(e, A_NAME));
         for (const KeptDecls &set : kept_decls)
             for (const auto &d : *set.decls)
                 if (d->node == defn && d->type)

@@ -200,6 +200,7 @@ struct Pass {
     // Writes the chosen definition on a used name (the selector of a selected name), where the
     // name's kind carries one and the definition has a node.
     void define(uint32_t name, const Decl *d);
+    uint32_t ph2_definition_of(uint32_t name) const;
     // Writes on a declared object's identifier the definition of its base type (S_OBJ_TYPE),
     // and on a subprogram's designator its header (S_SPEC), for the code generator.
     void object_type(uint32_t id, Type *t);
