@@ -1106,9 +1106,7 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
         const std::vector<Type *> &items = subquery_items[actuals[1].node];
         if (elements.size() != items.size())
             report_at(411, 2, elements.empty() ? actuals[0].node : elements.front());
-        for (size_t i = 0; i < elements.size() && i < items.size(); ++i)
-            if (!ph2_compatible(actuals[0].element_types[i], items[i], false, kind(elements[i]) == D_NUMERIC_LITERAL))
-                ph2_report0(381, 3, elements[i]);
+        ph2_pairwise_compatible(elements, actuals[0].element_types, items, false);
         return t_boolean;
     }
     std::vector<Decl *> filtered = procedure ? ph2opb(called, candidates) : ph2of2(called, candidates);
@@ -1144,6 +1142,16 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
         }
     }
     return result ? result : t_unknown;
+}
+
+// Expressions against targets in step, as far as both lists go: each expression's type must
+// fit its target's (381).
+void Pass::ph2_pairwise_compatible(const std::vector<uint32_t> &expressions, const std::vector<Type *> &types,
+                                   const std::vector<Type *> &targets, bool wide)
+{
+    for (size_t i = 0; i < expressions.size() && i < targets.size(); ++i)
+        if (!ph2_compatible(types[i], targets[i], wide, kind(expressions[i]) == D_NUMERIC_LITERAL))
+            ph2_report0(381, 3, expressions[i]);
 }
 
 // The candidates of a called name that are functions (ph2of2) or procedures and forms

@@ -255,6 +255,8 @@ struct Pass {
     // ---- types and conversions
     Type *ph2_base_type(Type *t);
     bool ph2_compatible(Type *from, Type *to, bool wide, bool literal, bool *retype = nullptr);
+    void ph2_pairwise_compatible(const std::vector<uint32_t> &expressions, const std::vector<Type *> &types,
+                                 const std::vector<Type *> &targets, bool wide);
     const Decl *ph2_conversion_for(Type *from, Type *to, bool wide);
     const Decl *ph2_reverse_conversion(const Decl *conversion);
     Type *type_of_decl(Decl *d);
