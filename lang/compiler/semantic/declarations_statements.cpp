@@ -1009,8 +1009,7 @@ void Pass::ph2_statement(uint32_t st)
                 uint32_t range = node(scheme, A_DSCRT_RANGE);
                 Type *t = t_integer;
                 if (kind(range) == D_RANGE) {
-                    ph2_expression(node(range, A_EXP1), t_integer, false, range, A_EXP1);
-                    ph2_expression(node(range, A_EXP2), t_integer, false, range, A_EXP2);
+                    t = ph2_discrete_range(range);
                 } else if (kind(range) == Q_SQL_STM) {
                     t = ph2_sql_statement(range) == 0 ? row_of_select(node(range, A_STM)) : nullptr;
                 } else {
@@ -1079,6 +1078,14 @@ void Pass::ph2_statement(uint32_t st)
     default:
         return;
     }
+}
+
+// A loop's range of integers: both bounds INTEGER values, a sign over a literal bound folded.
+Type *Pass::ph2_discrete_range(uint32_t range)
+{
+    ph2_expression(node(range, A_EXP1), t_integer, false, range, A_EXP1);
+    ph2_expression(node(range, A_EXP2), t_integer, false, range, A_EXP2);
+    return t_integer;
 }
 
 void Pass::ph2_procedure_call(uint32_t st)

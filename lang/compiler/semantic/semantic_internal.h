@@ -342,6 +342,7 @@ struct Pass {
     void ph2_statement_list(uint32_t list_node);
     void ph2_statement(uint32_t st);
     void ph2_procedure_call(uint32_t st);
+    Type *ph2_discrete_range(uint32_t range);
     void ph2_handlers(uint32_t alternatives);
     void ph2_alternatives(uint32_t alternatives);
     Type *ph2_assign_target(uint32_t target);
