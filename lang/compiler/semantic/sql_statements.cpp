@@ -266,7 +266,8 @@ Type *Pass::row_of_select(uint32_t select)
     SqlContext keep(*this);
     sql = true;
     sql_mode = 1;
-    std::vector<uint32_t> items = ph2_query_columns(query, &types, kind(query) == Q_QUERY_SPEC ? node(select, AS_ORDER_BY) : 0);
+    std::vector<uint32_t> items =
+        ph2_query_columns(query, &types, kind(query) == Q_QUERY_SPEC ? node(select, AS_ORDER_BY) : 0);
     Type *row = new_type(TK::Record, "");
     scopes.push_back(std::make_unique<Scope>());
     row->fields = scopes.back().get();
