@@ -360,6 +360,7 @@ struct Pass {
     Decl *ph2_table_unit(const std::string &schema, const std::string &table);
     Decl *ph2_column(uint32_t name);
     Decl *ph2_dml_table(uint32_t ref);
+    Type *ph2_item_type(uint32_t item);
     void ph2_star_columns(const Decl *table, uint32_t star, std::vector<uint32_t> &items, std::vector<Type *> *types);
     void ph2_subquery_targets(const std::vector<uint32_t> &targets, uint32_t subquery, const Decl *table);
     Type *row_of_select(uint32_t select_stm);

@@ -157,6 +157,12 @@ Decl *Pass::ph2_column(uint32_t name)
     return nullptr;
 }
 
+// A select item's type: its expression's (an item written with an alias holds it as its name).
+Type *Pass::ph2_item_type(uint32_t item)
+{
+    return ph2_type_expression(kind(item) == Q_TABLE_REF ? node(item, A_NAME) : item);
+}
+
 // A "*" (or "t.*") in a select list: one item per column of the table, each standing at the
 // star.
 void Pass::ph2_star_columns(const Decl *table, uint32_t star, std::vector<uint32_t> &items, std::vector<Type *> *types)
@@ -250,7 +256,7 @@ std::vector<uint32_t> Pass::ph2_query_columns(uint32_t query, std::vector<Type *
             continue;
         }
         items.push_back(item);
-        types->push_back(ph2_type_expression(e));
+        types->push_back(ph2_item_type(item));
     }
     // ORDER BY sees the same tables as the select list.
     for (uint32_t o : list(order_by, AS_LIST))
