@@ -38,7 +38,7 @@ uint32_t Pass::node(uint32_t n, int32_t attribute) const { return tre_node_at(s,
 
 void Pass::object_type(uint32_t id, Type *t)
 {
-    Type *b = t ? base_type(t) : nullptr;
+    Type *b = t ? ph2_base_type(t) : nullptr;
     int32_t slot = ptaa2b(S_OBJ_TYPE);
     if (id && b && b->node && writes_tree() && pta_slot(kind(id), slot).attribute == S_OBJ_TYPE)
         tre_set_node(s, id, b->node, slot, S_OBJ_TYPE);
@@ -46,7 +46,7 @@ void Pass::object_type(uint32_t id, Type *t)
 
 void Pass::type_spec(uint32_t id, Type *t)
 {
-    Type *b = t ? base_type(t) : nullptr;
+    Type *b = t ? ph2_base_type(t) : nullptr;
     int32_t slot = ptaa2b(S_TYPE_SPEC);
     if (id && b && b->node && writes_tree() && pta_slot(kind(id), slot).attribute == S_TYPE_SPEC)
         tre_set_node(s, id, b->node, slot, S_TYPE_SPEC);
@@ -100,6 +100,14 @@ void Pass::define(uint32_t name, const Decl *d)
         tre_set_node(s, name, d->node, slot, S_DEFN);
 }
 
+// The definition written on a used name, or on the selector of a selected name.
+uint32_t Pass::ph2_definition_of(uint32_t name) const
+{
+    if (kind(name) == D_SELECTED)
+        name = node(name, A_DESIGNATOR_CHAR);
+    return node(name, S_DEFN);
+}
+
 uint32_t Pass::number(uint32_t n, int32_t attribute) const { return tre_number_at(s, n, attribute); }
 
 // ---- Diagnostics ------------------------------------------------------------------------
@@ -125,7 +133,7 @@ void Pass::note(int32_t severity, uint32_t at, const char *t)
     pcmsg2(s, 0, severity, line, column, 0, t);
 }
 
-void Pass::log_step(uint32_t at, const std::string &t, const std::string &extra)
+void Pass::ph2_log_step(uint32_t at, const std::string &t, const std::string &extra)
 {
     if (!trace)
         return;
@@ -145,7 +153,7 @@ void Pass::conversion_note(uint32_t at, const Decl *conversion)
 
 // A standards-flagging notice: message 1000 with the text of the reason, only while the host
 // asks for flagging.
-void Pass::flag(uint32_t at, int32_t reason)
+void Pass::ph2_flag(uint32_t at, int32_t reason)
 {
     const pci_host_record *host = pci_host(s);
     if (!host || host->flagging != 1 || in_standard || in_library_unit)
@@ -156,7 +164,7 @@ void Pass::flag(uint32_t at, int32_t reason)
 }
 
 // Records that the unit depends on a library unit or a table, once per name.
-void Pass::depend(const std::string &name, const std::string &schema, int32_t dependency_kind)
+void Pass::ph2_depend(const std::string &name, const std::string &schema, int32_t dependency_kind)
 {
     if (!report)
         return;
@@ -265,7 +273,7 @@ std::vector<Decl *> Pass::lookup(const std::string &name)
 // A library unit named in the unit: its source comes from the host (asked for as NAME, or as
 // SCHEMA.NAME for a unit of another schema), is parsed as a unit of its own and its
 // declarations are analysed into the library scope (the scope under STANDARD).
-Decl *Pass::load_unit(const std::string &name, const std::string &schema)
+Decl *Pass::ph2_load_unit(const std::string &name, const std::string &schema)
 {
     const pci_host_record *host = pci_host(s);
     if (!host)
@@ -304,7 +312,7 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
         if (Decl *kept = ph2_take_kept_package(*this, u); kept && kept->name == name) {
             kept->region = region;
             library->enter(kept->name, kept);
-            depend(name, schema, 1);
+            ph2_depend(name, schema, 1);
             return kept;
         }
     const size_t first_type = types.size(), first_decl = decls.size(), first_scope = scopes.size();
@@ -338,7 +346,7 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
         } else if (kind(body) == D_UNIT_BLOCK) {
             // A unit of one declaration (a variable, constant or exception of the library).
             for (uint32_t d : list(node(body, AS_ITEM), AS_LIST))
-                declaration(d);
+                ph2_declaration(d);
             std::vector<Decl *> found = lookup_in(library, name);
             result = found.empty() ? nullptr : found.front();
         }
@@ -359,7 +367,7 @@ Decl *Pass::load_unit(const std::string &name, const std::string &schema)
         (!report || report->conversions.size() == conversions_before))
         ph2_keep_package(*this, u, result, first_type, first_decl, first_scope, counter_before);
     result->database = from_database;
-    depend(name, schema, result->kind == DK::Package && !result->form ? 1
+    ph2_depend(name, schema, result->kind == DK::Package && !result->form ? 1
                          : result->kind == DK::Function || result->kind == DK::Procedure || result->form ? 2
                                                                                                           : 4);
     return result;
@@ -384,7 +392,15 @@ uint32_t Pass::unit_root(const library_unit *u) const
     return u->root ? u->root : u->symbols ? u->symbols->root : 0;
 }
 
-std::vector<Decl *> Pass::selected(uint32_t sel)
+// A name used as a prefix that is not declared: a library unit, else a table of the database.
+Decl *Pass::ph2_prefix_unit(const std::string &schema, const std::string &name)
+{
+    if (Decl *u = ph2_load_unit(name, schema))
+        return u;
+    return ph2_table_unit(schema, name);
+}
+
+std::vector<Decl *> Pass::ph2_selected(uint32_t sel)
 {
     uint32_t prefix = node(sel, A_NAME);
     uint32_t selector = node(sel, A_DESIGNATOR_CHAR);
@@ -395,26 +411,22 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
         // schema of the unit the second name gives.
         uint32_t first = node(prefix, A_NAME);
         std::string unit = sym(node(prefix, A_DESIGNATOR_CHAR));
-        if (kind(first) == DI_USED_NAME && lookup(sym(first)).empty() && !load_unit(sym(first))) {
-            if (Decl *u = load_unit(unit, sym(first)))
+        if (kind(first) == DI_USED_NAME && lookup(sym(first)).empty() && !ph2_load_unit(sym(first))) {
+            if (Decl *u = ph2_prefix_unit(sym(first), unit))
                 pre.push_back(u);
-            else if (Decl *t = describe(sym(first), unit))
-                pre.push_back(t);
         }
         if (pre.empty())
-            pre = selected(prefix);
+            pre = ph2_selected(prefix);
     } else {
         pre = lookup(sym(prefix));
         if (pre.empty()) {
             // Neither declared nor a library unit: a table of the database, which outside
             // SQL is refused where the name is used (357).
-            if (Decl *u = load_unit(sym(prefix)))
+            if (Decl *u = ph2_prefix_unit("", sym(prefix)))
                 pre.push_back(u);
-            else if (Decl *t = describe("", sym(prefix)))
-                pre.push_back(t);
         }
         if (pre.empty())
-            report_at(303, 3, prefix, sym(prefix));
+            ph2_report_sym(303, 3, prefix);
         if (pre.size() == 1)
             define(prefix, pre.front());
     }
@@ -432,7 +444,7 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
     case DK::Var: case DK::Const: case DK::In: case DK::Out: case DK::InOut: case DK::LoopParam:
     case DK::Table: case DK::Column: {
         // A column here is a record's component, which may be a record itself.
-        Type *t = base_type(d->type);
+        Type *t = ph2_base_type(d->type);
         if (!t || t->kind == TK::Unknown)
             report_at(311, 3, selector, name);
         if (t->kind != TK::Record && t->kind != TK::Row)
@@ -458,36 +470,36 @@ std::vector<Decl *> Pass::selected(uint32_t sel)
 
 // Resolves a used name, a selected name or a bind variable to its definitions (rules of the
 // used names: 201 unknown, 371 two visible non-overloadable definitions, 377 INTEGER type).
-std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
+std::vector<Decl *> Pass::ph2_resolve(uint32_t name, bool as_call)
 {
     int32_t k = kind(name);
     if (k == D_SELECTED) {
         if (sql) {
-            if (Decl *c = column(name)) {
+            if (Decl *c = ph2_column(name)) {
                 define(name, c);
                 return {c};
             }
         }
-        return selected(name);
+        return ph2_selected(name);
     }
     if (k == Q_BIND)
         return {};
     std::string text = sym(name);
     if (sql && !as_call) {
-        if (Decl *c = column(name)) {
+        if (Decl *c = ph2_column(name)) {
             define(name, c);
             return {c};
         }
     }
     std::vector<Decl *> found = lookup(text);
     if (found.empty()) {
-        if (Decl *u = load_unit(text))
+        if (Decl *u = ph2_load_unit(text))
             found.push_back(u);
     }
     if (found.empty() && text == "VARCHAR2")
         found = lookup("CHAR");
     if (found.empty() && !sql) {
-        if (Decl *t = describe("", text))
+        if (Decl *t = ph2_table_unit("", text))
             found.push_back(t);
     }
     if (found.empty())
@@ -502,7 +514,7 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
         options.find('}') == std::string::npos)
         report_at(377, 1, name, text);
     if (text == "CHAR" || text == "CHARACTER" || text == "INTEGER")
-        flag(name, 1407);
+        ph2_flag(name, 1407);
     // The parameter of a FOR loop over a query that was ignored has no type to give.
     if (first->kind == DK::LoopParam && !first->type)
         report_at(364, 3, first->node, first->name);
@@ -512,7 +524,7 @@ std::vector<Decl *> Pass::resolve_name(uint32_t name, bool as_call)
 }
 
 // Tables and their columns have a meaning only inside SQL.
-void Pass::outside_sql_name(uint32_t name, const Decl *d)
+void Pass::ph2_outside_sql_name(uint32_t name, const Decl *d)
 {
     if (!sql && (d->database || table_selected.count(name)))
         report_at(357, 3, name, sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name));
@@ -520,7 +532,7 @@ void Pass::outside_sql_name(uint32_t name, const Decl *d)
 
 // ---- Types and conversions ---------------------------------------------------------------
 
-Type *Pass::base_type(Type *t)
+Type *Pass::ph2_base_type(Type *t)
 {
     if (!t)
         return t_unknown;
@@ -549,7 +561,7 @@ Type *Pass::type_of_decl(Decl *d)
     }
 }
 
-Type *Pass::literal_type(uint32_t literal)
+Type *Pass::ph2_literal_type(uint32_t literal)
 {
     std::string t = text(literal, L_NUMREP);
     if (sql || t.find_first_of(".eE") != std::string::npos)
@@ -564,10 +576,10 @@ Type *Pass::literal_type(uint32_t literal)
 }
 
 // The implicit conversions between STANDARD's base types, and whether they need the wide flag.
-const Decl *Pass::conversion_for(Type *from, Type *to, bool wide)
+const Decl *Pass::ph2_conversion_for(Type *from, Type *to, bool wide)
 {
-    from = base_type(from);
-    to = base_type(to);
+    from = ph2_base_type(from);
+    to = ph2_base_type(to);
     struct Row {
         TK from, to;
         const char *function;
@@ -589,7 +601,7 @@ const Decl *Pass::conversion_for(Type *from, Type *to, bool wide)
     return nullptr;
 }
 
-const Decl *Pass::reverse_conversion(const Decl *c)
+const Decl *Pass::ph2_reverse_conversion(const Decl *c)
 {
     if (!c || c->params.size() != 1)
         return nullptr;
@@ -609,7 +621,7 @@ const Decl *Pass::reverse_conversion(const Decl *c)
     return nullptr;
 }
 
-bool Pass::compatible(Type *from, Type *to, bool wide, bool literal, bool *retype)
+bool Pass::ph2_compatible(Type *from, Type *to, bool wide, bool literal, bool *retype)
 {
     if (retype)
         *retype = false;
@@ -617,8 +629,8 @@ bool Pass::compatible(Type *from, Type *to, bool wide, bool literal, bool *retyp
         return true;  // an earlier error already spoke for this expression
     if (from->kind == TK::Null)
         return to->kind != TK::Record && !(to->not_null);
-    from = base_type(from);
-    to = base_type(to);
+    from = ph2_base_type(from);
+    to = ph2_base_type(to);
     if (from == to)
         return true;
     if ((from->kind == TK::Record || from->kind == TK::Row) && (to->kind == TK::Record || to->kind == TK::Row))
@@ -627,7 +639,7 @@ bool Pass::compatible(Type *from, Type *to, bool wide, bool literal, bool *retyp
         if (wide && ((from->kind == TK::Integer && to->kind == TK::Char) ||
                      (from->kind == TK::Char && to->kind == TK::Integer)))
             return true;
-        if (conversion_for(from, to, wide)) {
+        if (ph2_conversion_for(from, to, wide)) {
             if (literal && retype &&
                 ((from->kind == TK::Number && to->kind == TK::Integer) ||
                  (from->kind == TK::Integer && to->kind == TK::Number)))
@@ -637,7 +649,7 @@ bool Pass::compatible(Type *from, Type *to, bool wide, bool literal, bool *retyp
     }
     if (literal && (from->kind == TK::Integer || from->kind == TK::Number)) {
         Type *other = from->kind == TK::Integer ? t_number : t_integer;
-        if (compatible(other, to, wide, false)) {
+        if (ph2_compatible(other, to, wide, false)) {
             if (retype)
                 *retype = true;
             return true;
@@ -667,7 +679,7 @@ uint32_t Pass::bind_number(uint32_t bind) const
 // The host describes its bind variables through the system operations table, by bind number
 // (the newer entry above interface level 10020, else the older one); one it does not describe
 // is taken as a character value, the host's own external form.
-Type *Pass::bind_type(uint32_t bind)
+Type *Pass::ph2_bind_read(uint32_t bind)
 {
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
@@ -701,13 +713,13 @@ Type *Pass::bind_type(uint32_t bind)
 
 void Pass::write_exp_type(uint32_t e, Type *t)
 {
-    Type *b = t ? base_type(t) : nullptr;
+    Type *b = t ? ph2_base_type(t) : nullptr;
     int32_t slot = ptaa2b(S_EXP_TYPE);
     if (e && b && b->node && writes_tree() && pta_slot(trekin(s, e), slot).attribute == S_EXP_TYPE)
         tre_set_node(s, e, b->node, slot, S_EXP_TYPE);
 }
 
-void Pass::bind_usage(uint32_t bind, uint32_t mode)
+void Pass::ph2_bind_usage(uint32_t bind, uint32_t mode)
 {
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
@@ -715,7 +727,7 @@ void Pass::bind_usage(uint32_t bind, uint32_t mode)
     if (kind(bind) != Q_BIND || !writes_tree())
         return;
     tre_set_number(s, bind, number(bind, S_BIND_NUMBER) | mode, slot, S_BIND_NUMBER);
-    bind_type(bind);
+    ph2_bind_read(bind);
     binds[bind_number(bind)].usage |= mode;
 }
 
@@ -736,20 +748,20 @@ void Pass::tell_bind_usage(uint32_t root)
 
 void Pass::bind_written(uint32_t bind)
 {
-    bind_type(bind);
+    ph2_bind_read(bind);
     while (kind(bind) == D_SELECTED)
         bind = node(bind, A_NAME);
-    bind_usage(bind, 1);
+    ph2_bind_usage(bind, 1);
     if (binds[bind_number(bind)].usage & kBindNotWritable)
-        report_at(902, 2, bind, sym(bind));
+        ph2_report_sym(902, 2, bind);
 }
 
 // Types an expression and, with an expected type, fits it: exactly, through an implicit
 // conversion from its type, or through the reverse of a conversion from the expected type.
-Type *Pass::expression(uint32_t e, Type *expected, bool wide, uint32_t holder, int32_t held_by)
+Type *Pass::ph2_expression(uint32_t e, Type *expected, bool wide, uint32_t holder, int32_t held_by)
 {
     level = 0;
-    Type *t = type_expression(e);
+    Type *t = ph2_type_expression(e);
     if (holder)
         if (uint32_t folded = fold_sign(e, holder, held_by))
             e = folded;
@@ -757,23 +769,23 @@ Type *Pass::expression(uint32_t e, Type *expected, bool wide, uint32_t holder, i
         return t;
     bool literal = kind(e) == D_NUMERIC_LITERAL;
     bool retype = false;
-    if (compatible(t, expected, wide, literal, &retype)) {
+    if (ph2_compatible(t, expected, wide, literal, &retype)) {
         if (literal && retype)
-            literal_types(e, base_type(expected));
+            ph2_retype_literal(e, ph2_base_type(expected));
         return expected;
     }
     level = -1;
-    log_step(e, "considering conversion for LHS of assignment");
+    ph2_log_step(e, "considering conversion for LHS of assignment");
     const Decl *conversion = nullptr;
-    if (compatible(t, expected, wide, literal, &retype)) {
-        conversion = literal && retype ? nullptr : conversion_for(t, expected, wide);
+    if (ph2_compatible(t, expected, wide, literal, &retype)) {
+        conversion = literal && retype ? nullptr : ph2_conversion_for(t, expected, wide);
         if (literal && retype)
-            literal_types(e, base_type(expected));
-    } else if (compatible(expected, t, wide, false)) {
-        conversion = reverse_conversion(conversion_for(expected, t, wide));
+            ph2_retype_literal(e, ph2_base_type(expected));
+    } else if (ph2_compatible(expected, t, wide, false)) {
+        conversion = ph2_reverse_conversion(ph2_conversion_for(expected, t, wide));
     } else {
         level = 0;
-        report_at(382, 3, e, sym(e));
+        ph2_report_sym(382, 3, e);
     }
     level = 0;
     if (conversion) {
@@ -785,18 +797,18 @@ Type *Pass::expression(uint32_t e, Type *expected, bool wide, uint32_t holder, i
     return expected;
 }
 
-Type *Pass::attribute(uint32_t a)
+Type *Pass::ph2nat(uint32_t a)
 {
     uint32_t prefix = node(a, A_NAME);
     std::string name = sym(node(a, A_ID));
     if (name == "TYPE" || name == "ROWTYPE")
-        return type_attribute(a);
+        return ph2_type_attribute(a);
     if (!prefix) {
         if (name != "NOTFOUND" && name != "FOUND" && name != "ROWCOUNT" && name != "ISOPEN")
             report_at(207, 3, a, name);
         return name == "ROWCOUNT" ? t_integer : t_boolean;
     }
-    std::vector<Decl *> d = resolve_name(prefix, false);
+    std::vector<Decl *> d = ph2_resolve(prefix, false);
     if (name == "LAST") {
         if (d.front()->kind != DK::Type && d.front()->kind != DK::Subtype)
             report_at(309, 3, a, name);
@@ -818,7 +830,7 @@ Type *Pass::common_type(const std::vector<Actual> &actuals)
     Type *r = nullptr;
     bool same = true;
     for (const Actual &a : actuals) {
-        Type *t = base_type(a.type);
+        Type *t = ph2_base_type(a.type);
         if (t->kind == TK::Null)
             continue;
         if (!r)
@@ -833,14 +845,14 @@ Type *Pass::common_type(const std::vector<Actual> &actuals)
     for (Type *candidate : {t_number, t_integer, t_boolean, t_date, t_char}) {
         bool all = true;
         for (const Actual &a : actuals)
-            all = all && compatible(a.type, candidate, false, false);
+            all = all && ph2_compatible(a.type, candidate, false, false);
         if (all)
             return candidate;
     }
     return nullptr;
 }
 
-Type *Pass::magic_type(const std::string &name, const std::vector<Actual> &actuals, uint32_t c)
+Type *Pass::ph2_magic(const std::string &name, const std::vector<Actual> &actuals, uint32_t c)
 {
     if (name == "GREATEST" || name == "LEAST")
         return common_type(actuals);
@@ -848,7 +860,7 @@ Type *Pass::magic_type(const std::string &name, const std::vector<Actual> &actua
     size_t n = actuals.size();
     if (n < 3)
         report_at(203, 3, c, name);
-    auto type_at = [&](size_t k) { return base_type(actuals[k - 1].type); };
+    auto type_at = [&](size_t k) { return ph2_base_type(actuals[k - 1].type); };
     std::vector<size_t> searched{1};
     for (size_t k = 2; k + 1 <= n; k += 2)
         searched.push_back(k);
@@ -856,7 +868,7 @@ Type *Pass::magic_type(const std::string &name, const std::vector<Actual> &actua
     for (Type *candidate : {t_number, t_integer, t_boolean, t_date, t_char}) {
         bool all = true;
         for (size_t k : searched)
-            all = all && compatible(type_at(k), candidate, false, false);
+            all = all && ph2_compatible(type_at(k), candidate, false, false);
         comparable = comparable || all;
     }
     if (!comparable)
@@ -885,7 +897,7 @@ Type *Pass::magic_type(const std::string &name, const std::vector<Actual> &actua
     for (Type *candidate : {t_number, t_integer, t_boolean, t_date, t_char}) {
         bool all = true;
         for (size_t k : results)
-            all = all && compatible(type_at(k), candidate, false, false);
+            all = all && ph2_compatible(type_at(k), candidate, false, false);
         if (all)
             return candidate;
     }
@@ -935,19 +947,19 @@ static bool fits(Pass &p, const Decl *d, const std::vector<Actual> &actuals)
                     break;
                 }
             if (f == d->params.size()) {
-                p.log_step(d->node, "excluded in parameter " + std::to_string(number) + " assoc check", d->name);
+                p.ph2_log_step(d->node, "excluded in parameter " + std::to_string(number) + " assoc check", d->name);
                 return false;
             }
         } else if (named) {
-            p.report_at(312, 3, a.node);
+            p.ph2_report0(312, 3, a.node);
         }
         if (f >= d->params.size()) {
-            p.log_step(d->node, "excluded : formals ran out before actuals", d->name);
+            p.ph2_log_step(d->node, "excluded : formals ran out before actuals", d->name);
             return false;
         }
         bool literal = a.literal && p.level == -2;
-        if (!p.compatible(a.type, d->params[f].type, false, literal)) {
-            p.log_step(d->node, "excluded in parameter " + std::to_string(number) + " type check", d->name);
+        if (!p.ph2_compatible(a.type, d->params[f].type, false, literal)) {
+            p.ph2_log_step(d->node, "excluded in parameter " + std::to_string(number) + " type check", d->name);
             return false;
         }
         matched[f] = true;
@@ -957,16 +969,62 @@ static bool fits(Pass &p, const Decl *d, const std::vector<Actual> &actuals)
     }
     for (size_t i = 0; i < d->params.size(); ++i)
         if (!matched[i] && !(d->params[i].mode == DK::In && d->params[i].has_default)) {
-            p.log_step(d->node, "excluded : defaults missing or OUT parm after actuals", d->name);
+            p.ph2_log_step(d->node, "excluded : defaults missing or OUT parm after actuals", d->name);
             return false;
         }
     return true;
 }
 
+// Actuals that do not fit their formal exactly get their implicit conversion.
+void Pass::ph2_insert_conversions(const Decl *d, std::vector<Actual> &actuals)
+{
+    int32_t saved = level;
+    for (size_t i = 0, formal = 0; i < actuals.size() && formal < d->params.size(); ++i) {
+        size_t f = formal;
+        if (!actuals[i].named.empty())
+            for (size_t j = 0; j < d->params.size(); ++j)
+                if (d->params[j].name == actuals[i].named)
+                    f = j;
+        level = 0;
+        bool exact = ph2_compatible(actuals[i].type, d->params[f].type, false, false);
+        level = saved;
+        // A numeric literal passed to a number formal is re-typed, not converted.
+        TK formal_kind = ph2_base_type(d->params[f].type)->kind;
+        bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
+        if (!exact && retyped)
+            ph2_retype_literal(actuals[i].node, ph2_base_type(d->params[f].type));
+        if (!exact && !retyped) {
+            ph2_log_step(actuals[i].node, "inserting conversion in parmnum xxx");
+            const Decl *conversion = ph2_conversion_for(actuals[i].type, d->params[f].type, true);
+            conversion_note(actuals[i].node, conversion);
+            ph2_wrap_conversion(actuals[i], conversion);
+        }
+        if (actuals[i].named.empty())
+            formal = f + 1;
+    }
+}
+
+// The binding of a call resolved to one definition: the conversions GREATEST and LEAST need
+// and the normalised argument list.
+void Pass::ph2_bind_call(uint32_t c, const Decl *d, std::vector<Actual> &actuals, Type *magic)
+{
+    level = 0;
+    // GREATEST and LEAST compare their actuals in the common type, so each one that is
+    // not of it is converted to it where it stands.
+    if (magic && is_magic(d) && d->name != "DECODE")
+        for (Actual &a : actuals)
+            fit_to_common(a, magic, 0, 0);
+    // Inside SQL a magic or quantified function binds its actuals without formals and
+    // gets no normalised list; elsewhere a magic one takes them as they come.
+    bool magic_d = is_magic(d) || is_quantified(d->name);
+    if (!(sql && magic_d))
+        normalise(c, d, actuals, magic_d);
+}
+
 Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidates, std::vector<Actual> &actuals,
                          Type **result)
 {
-    log_step(name, "Beginning Parameter Available resolution on", sym(name));
+    ph2_log_step(name, "Beginning Parameter Available resolution on", sym(name));
     const std::vector<Decl *> original = candidates;
     for (level = 0;; --level) {
         std::vector<Decl *> left;
@@ -978,19 +1036,19 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
                 continue;
             }
             if (is_magic(d)) {
-                Type *t = magic_type(d->name, actuals, c);
+                Type *t = ph2_magic(d->name, actuals, c);
                 if (!t) {
-                    log_step(name, "Magic function removed");
+                    ph2_log_step(name, "Magic function removed");
                     continue;
                 }
-                log_step(name, "Magic function accepted");
+                ph2_log_step(name, "Magic function accepted");
                 magic = t;
                 left.push_back(d);
                 continue;
             }
             for (const Actual &a : actuals)
                 if (a.aggregate)
-                    report_at(412, 3, c);
+                    ph2_report0(412, 3, c);
             if (fits(*this, d, actuals))
                 left.push_back(d);
         }
@@ -1000,65 +1058,31 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
             if (!sql && d->standard && is_quantified(d->name))
                 report_at(204, 3, name, d->name);
             if (level < 0)
-                flag(c, 1451);
+                ph2_flag(c, 1451);
             // The flagging class of a STANDARD subprogram (FIPSFLAG) goes out where it is called.
             if (uint32_t cls = d->builtin_flags & 0xFFFF)
-                flag(name, cls >= 0x1000 && cls <= 0x6000 && cls % 0x1000 == 0 ? 1449 + cls / 0x1000 : 1456);
+                ph2_flag(name, cls >= 0x1000 && cls <= 0x6000 && cls % 0x1000 == 0 ? 1449 + cls / 0x1000 : 1456);
             if (level < 0 && !sql && !is_magic(d) && !is_quantified(d->name)) {
-                log_step(name, "Conversion succedded");
-                // Actuals that do not fit their formal exactly get their implicit conversion.
-                int32_t saved = level;
-                for (size_t i = 0, formal = 0; i < actuals.size() && formal < d->params.size(); ++i) {
-                    size_t f = formal;
-                    if (!actuals[i].named.empty())
-                        for (size_t j = 0; j < d->params.size(); ++j)
-                            if (d->params[j].name == actuals[i].named)
-                                f = j;
-                    level = 0;
-                    bool exact = compatible(actuals[i].type, d->params[f].type, false, false);
-                    level = saved;
-                    // A numeric literal passed to a number formal is re-typed, not converted.
-                    TK formal_kind = base_type(d->params[f].type)->kind;
-                    bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
-                    if (!exact && retyped)
-                        literal_types(actuals[i].node, base_type(d->params[f].type));
-                    if (!exact && !retyped) {
-                        log_step(actuals[i].node, "inserting conversion in parmnum xxx");
-                        const Decl *conversion = conversion_for(actuals[i].type, d->params[f].type, true);
-                        conversion_note(actuals[i].node, conversion);
-                        wrap_conversion(actuals[i], conversion);
-                    }
-                    if (actuals[i].named.empty())
-                        formal = f + 1;
-                }
+                ph2_log_step(name, "Conversion succedded");
+                ph2_insert_conversions(d, actuals);
             }
-            level = 0;
-            // GREATEST and LEAST compare their actuals in the common type, so each one that is
-            // not of it is converted to it where it stands.
-            if (magic && is_magic(d) && d->name != "DECODE")
-                for (Actual &a : actuals)
-                    fit_to_common(a, magic, 0, 0);
-            // Inside SQL a magic or quantified function binds its actuals without formals and
-            // gets no normalised list; elsewhere a magic one takes them as they come.
-            bool magic_d = is_magic(d) || is_quantified(d->name);
-            if (!(sql && magic_d))
-                normalise(c, d, actuals, magic_d);
-            log_step(name, "is solution, parameter available resolution succeeds on", d->name);
+            ph2_bind_call(c, d, actuals, magic);
+            ph2_log_step(name, "is solution, parameter available resolution succeeds on", d->name);
             if (result)
                 *result = magic && is_magic(d) ? magic : d->type;
             return d;
         }
         if (left.size() > 1) {
             if (level == 0)
-                log_step(name, "Too many solutions at first pass");
+                ph2_log_step(name, "Too many solutions at first pass");
             level = 0;
-            report_at(307, 3, name, sym(name));
+            ph2_report_sym(307, 3, name);
         }
         if (level == -2) {
             level = 0;
-            report_at(306, 3, name, sym(name));
+            ph2_report_sym(306, 3, name);
         }
-        log_step(name, level == 0 ? "Try conversions" : "Try conversions with n->i for literals");
+        ph2_log_step(name, level == 0 ? "Try conversions" : "Try conversions with n->i for literals");
     }
 }
 
@@ -1082,26 +1106,14 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
         const std::vector<Type *> &items = subquery_items[actuals[1].node];
         if (elements.size() != items.size())
             report_at(411, 2, elements.empty() ? actuals[0].node : elements.front());
-        for (size_t i = 0; i < elements.size() && i < items.size(); ++i)
-            if (!compatible(actuals[0].element_types[i], items[i], false, kind(elements[i]) == D_NUMERIC_LITERAL))
-                report_at(381, 3, elements[i]);
+        ph2_pairwise_compatible(elements, actuals[0].element_types, items, false);
         return t_boolean;
     }
-    std::vector<Decl *> filtered;
-    for (Decl *d : candidates) {
-        bool keep = procedure ? d->kind == DK::Procedure || d->form : d->kind == DK::Function;
-        if (keep)
-            filtered.push_back(d);
-        else
-            log_step(d->node, procedure ? "excluded non-procedure in ph2opb" : "excluded non-function in ph2of2");
-    }
-    if (filtered.empty())
-        report_at(procedure ? 221 : 222, 3, called, text);
-    candidates_on(called, filtered);
+    std::vector<Decl *> filtered = procedure ? ph2opb(called, candidates) : ph2of2(called, candidates);
     // A name with arguments that names a subprogram is a call from here on; the two kinds
     // keep the name and the argument list in the same places.
-    if (kind(c) == D_APPLY && writes_tree())
-        tre_set_kind(s, c, D_FUNCTION_CALL);
+    if (kind(c) == D_APPLY)
+        ph2_set_call_kind(c, D_FUNCTION_CALL);
     Type *result = nullptr;
     Decl *d = resolve_call(c, called, filtered, actuals, &result);
     define(called, d);
@@ -1122,14 +1134,56 @@ Type *Pass::call(uint32_t c, std::vector<Decl *> candidates, bool procedure)
     // OUT parameter's value.
     for (size_t i = 0; i < actuals.size() && i < d->params.size(); ++i) {
         if (kind(actuals[i].node) == Q_BIND)
-            bind_usage(actuals[i].node, d->params[i].mode == DK::Out ? 1 : d->params[i].mode == DK::InOut ? 3 : 2);
+            ph2_bind_usage(actuals[i].node, d->params[i].mode == DK::Out ? 1 : d->params[i].mode == DK::InOut ? 3 : 2);
         if (d->params[i].mode != DK::In) {
             if (kind(actuals[i].node) == Q_BIND && d->params[i].mode == DK::Out)
-                report_at(903, 2, actuals[i].node);
+                ph2_report0(903, 2, actuals[i].node);
             check_target(actuals[i].node);
         }
     }
     return result ? result : t_unknown;
+}
+
+// Expressions against targets in step, as far as both lists go: each expression's type must
+// fit its target's (381).
+void Pass::ph2_pairwise_compatible(const std::vector<uint32_t> &expressions, const std::vector<Type *> &types,
+                                   const std::vector<Type *> &targets, bool wide)
+{
+    for (size_t i = 0; i < expressions.size() && i < targets.size(); ++i)
+        if (!ph2_compatible(types[i], targets[i], wide, kind(expressions[i]) == D_NUMERIC_LITERAL))
+            ph2_report0(381, 3, expressions[i]);
+}
+
+// The candidates of a called name that are functions (ph2of2) or procedures and forms
+// (ph2opb), which become the name's S_CANDIDATES; none left is 222 or 221.
+std::vector<Decl *> Pass::ph2of2(uint32_t called, const std::vector<Decl *> &candidates)
+{
+    std::vector<Decl *> functions;
+    for (Decl *d : candidates) {
+        if (d->kind == DK::Function)
+            functions.push_back(d);
+        else
+            ph2_log_step(d->node, "excluded non-function in ph2of2");
+    }
+    if (functions.empty())
+        ph2_report_sym(222, 3, called);
+    candidates_on(called, functions);
+    return functions;
+}
+
+std::vector<Decl *> Pass::ph2opb(uint32_t called, const std::vector<Decl *> &candidates)
+{
+    std::vector<Decl *> procedures;
+    for (Decl *d : candidates) {
+        if (d->kind == DK::Procedure || d->form)
+            procedures.push_back(d);
+        else
+            ph2_log_step(d->node, "excluded non-procedure in ph2opb");
+    }
+    if (procedures.empty())
+        ph2_report_sym(221, 3, called);
+    candidates_on(called, procedures);
+    return procedures;
 }
 
 // The actual parameters of a call, typed without an expected type.
@@ -1156,11 +1210,11 @@ std::vector<Actual> Pass::actuals_of(uint32_t args)
         act.aggregate = kind(e) == D_AGGREGATE;
         if (act.aggregate) {
             for (uint32_t x : list(e, AS_LIST))
-                act.element_types.push_back(type_expression(x));
+                act.element_types.push_back(ph2_type_expression(x));
             act.type = t_unknown;
         } else {
             int32_t saved = level;
-            act.type = type_expression(e);
+            act.type = ph2_type_expression(e);
             level = saved;
         }
         act.literal = kind(e) == D_NUMERIC_LITERAL;
@@ -1198,7 +1252,7 @@ uint32_t Pass::conversion_call(uint32_t e, const Decl *conversion)
     tre_set_node(s, call, name, ptaa2b(A_NAME), A_NAME);
     tre_set_node(s, call, args, ptaa2b(AS_PARAM_ASSOC), AS_PARAM_ASSOC);
     tre_set_node(s, call, args, ptaa2b(S_NORMARGLIST), S_NORMARGLIST);
-    if (Type *result = conversion->type ? base_type(conversion->type) : nullptr)
+    if (Type *result = conversion->type ? ph2_base_type(conversion->type) : nullptr)
         if (result->node)
             tre_set_node(s, call, result->node, ptaa2b(S_EXP_TYPE), S_EXP_TYPE);
     return call;
@@ -1206,7 +1260,7 @@ uint32_t Pass::conversion_call(uint32_t e, const Decl *conversion)
 
 // The actual becomes the argument of its conversion's call, which takes its place in the
 // call's list or association.
-void Pass::wrap_conversion(Actual &a, const Decl *conversion)
+void Pass::ph2_wrap_conversion(Actual &a, const Decl *conversion)
 {
     if (!a.cell && !a.assoc)
         return;
@@ -1260,19 +1314,19 @@ void Pass::cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor)
 void Pass::fit_to_common(Actual &a, Type *t, uint32_t holder, int32_t held_by)
 {
     level = 0;
-    if (sql || !t || t->kind == TK::Null || compatible(a.type, t, false, false))
+    if (sql || !t || t->kind == TK::Null || ph2_compatible(a.type, t, false, false))
         return;
     // A numeric literal takes the other numeric class as it stands.
     if (a.literal && (t->kind == TK::Integer || t->kind == TK::Number)) {
-        literal_types(a.node, t);
+        ph2_retype_literal(a.node, t);
         return;
     }
-    const Decl *conversion = conversion_for(base_type(a.type), t, true);
+    const Decl *conversion = ph2_conversion_for(ph2_base_type(a.type), t, true);
     if (!conversion)
         return;
     conversion_note(a.node, conversion);
     if (a.cell) {
-        wrap_conversion(a, conversion);
+        ph2_wrap_conversion(a, conversion);
     } else if (uint32_t call = holder ? conversion_call(a.node, conversion) : 0) {
         tre_set_node(s, holder, call, ptaa2b(held_by), held_by);
         a.node = call;
@@ -1287,13 +1341,13 @@ Type *Pass::membership(uint32_t m)
     auto add = [&](uint32_t x) {
         Actual a;
         a.node = x;
-        a.type = type_expression(x);
+        a.type = ph2_type_expression(x);
         a.literal = kind(x) == D_NUMERIC_LITERAL;
         all.push_back(a);
     };
     if (kind(e) == D_AGGREGATE) {
         for (uint32_t x : list(e, AS_LIST))
-            type_expression(x);
+            ph2_type_expression(x);
     } else {
         add(e);
     }
@@ -1304,7 +1358,7 @@ Type *Pass::membership(uint32_t m)
         Type *t = common_type(all);
         level = 0;
         if (!t)
-            report_at(392, 3, m);
+            ph2_report0(392, 3, m);
         if (all.size() == 3)
             fit_to_common(all[0], t, m, A_EXP);
         fit_to_common(all[all.size() - 2], t, r, A_EXP1);
@@ -1317,7 +1371,7 @@ Type *Pass::membership(uint32_t m)
         Type *t = common_type(all);
         level = 0;
         if (!t)
-            report_at(397, 3, m);
+            ph2_report0(397, 3, m);
         if (kind(e) != D_AGGREGATE)
             fit_to_common(all[0], t, m, A_EXP);
         for (size_t i = all.size() - elements.size(); i < all.size(); ++i)
@@ -1329,35 +1383,35 @@ Type *Pass::membership(uint32_t m)
         std::vector<Type *> items;
         bool saved = sql;
         sql = true;
-        std::vector<uint32_t> columns = query_columns(node(r, A_EXP), &items);
+        std::vector<uint32_t> columns = ph2_query_columns(node(r, A_EXP), &items);
         sql = saved;
         level = -1;
         if (kind(e) == D_AGGREGATE) {
             std::vector<uint32_t> elements = list(e, AS_LIST);
             for (size_t i = 0; i < elements.size() && i < items.size(); ++i)
-                if (!compatible(items[i], type_expression(elements[i]), true, false)) {
+                if (!ph2_compatible(items[i], ph2_type_expression(elements[i]), true, false)) {
                     level = 0;
-                    report_at(383, 3, elements[i]);
+                    ph2_report0(383, 3, elements[i]);
                 }
             if (elements.size() != items.size()) {
                 level = 0;
-                report_at(326, 3, r);
+                ph2_report0(326, 3, r);
             }
-        } else if (!items.empty() && !compatible(items[0], all[0].type, true, false)) {
+        } else if (!items.empty() && !ph2_compatible(items[0], all[0].type, true, false)) {
             level = 0;
-            report_at(383, 3, e);
+            ph2_report0(383, 3, e);
         }
         level = 0;
     }
     return t_boolean;
 }
 
-Type *Pass::type_expression(uint32_t e)
+Type *Pass::ph2_type_expression(uint32_t e)
 {
     Type *t = expression_kind_type(e);
-    Type *b = t ? base_type(t) : nullptr;
+    Type *b = t ? ph2_base_type(t) : nullptr;
     if (kind(e) == D_NUMERIC_LITERAL) {
-        literal_types(e, b);
+        ph2_retype_literal(e, b);
         return t;
     }
     write_exp_type(e, b);
@@ -1397,7 +1451,7 @@ void Pass::type_set(uint32_t e, Type *b)
 
 // A numeric literal's type is a universal type of its own, an integer one while the literal is
 // taken as QRO_INTEGER (its value then written with it) and a real one while taken as NUMBER.
-void Pass::literal_types(uint32_t literal, Type *b)
+void Pass::ph2_retype_literal(uint32_t literal, Type *b)
 {
     if (!writes_tree() || !b || (b->kind != TK::Integer && b->kind != TK::Number))
         return;
@@ -1410,31 +1464,63 @@ void Pass::literal_types(uint32_t literal, Type *b)
         tre_set_node(s, literal, type, slot, S_EXP_TYPE);
     }
     if (universal == D_UNIVERSAL_INTEGER) {
-        // A literal taken as QRO_INTEGER must fit its four bytes; the fraction goes, as the
-        // code generator drops it too.
-        double value = std::strtod(text(literal, L_NUMREP), nullptr);
-        if (!(value <= 2147483647.0 && value >= -2147483648.0)) {
-            report_at(325, 3, literal, text(literal, L_NUMREP));
-            value = 0;
-        }
         // A folded sign makes the value negative: it is kept as its 32-bit pattern.
-        tre_set_number(s, literal, tre_word_of(s, literal, static_cast<uint32_t>(static_cast<int32_t>(value))),
+        tre_set_number(s, literal, tre_word_of(s, literal, static_cast<uint32_t>(ph2_literal_int(literal))),
                        ptaa2b(S_VALUE), S_VALUE);
     } else if (fresh_type) {
         // The value as a stored number in the unit's number pool, where S_VALUE finds it (once:
         // a literal taken as NUMBER again keeps its entry).
-        const char *t = text(literal, L_NUMREP);
-        uint8_t value[numdate::EVN_VALUE_SIZE] = {};
-        size_t consumed = 0;
-        if (numdate::evn_from_text(t, std::strlen(t), value, &consumed) == 0 && consumed == std::strlen(t)) {
-            library_unit *u = qro_unit(s, static_cast<int32_t>(literal >> 16));
-            auto *stored = static_cast<uint8_t *>(hepnew(s, &u->heap, 1u + value[0], 1));
-            std::memcpy(stored, value, 1u + value[0]);
-            uint32_t index = bpa_append_ptr(s, &u->numbers, stored);
-            tre_set_number(s, literal, tre_word_of(s, literal, index), ptaa2b(S_VALUE), S_VALUE);
-        }
+        int64_t index = ph2_literal_number(literal);
+        if (index >= 0)
+            tre_set_number(s, literal, tre_word_of(s, literal, static_cast<uint32_t>(index)), ptaa2b(S_VALUE),
+                           S_VALUE);
     }
     type_set(literal, b);
+}
+
+// A literal taken as QRO_INTEGER must fit its four bytes (325); the fraction goes, as the code
+// generator drops it too.
+int32_t Pass::ph2_literal_int(uint32_t literal)
+{
+    double value = std::strtod(text(literal, L_NUMREP), nullptr);
+    if (!(value <= 2147483647.0 && value >= -2147483648.0)) {
+        report_at(325, 3, literal, text(literal, L_NUMREP));
+        value = 0;
+    }
+    return static_cast<int32_t>(value);
+}
+
+// A literal's value stored in its unit's number pool: the entry's index, or -1 when its text
+// is no number.
+int64_t Pass::ph2_literal_number(uint32_t literal)
+{
+    const char *t = text(literal, L_NUMREP);
+    uint8_t value[numdate::EVN_VALUE_SIZE] = {};
+    size_t consumed = 0;
+    if (numdate::evn_from_text(t, std::strlen(t), value, &consumed) != 0 || consumed != std::strlen(t))
+        return -1;
+    library_unit *u = qro_unit(s, static_cast<int32_t>(literal >> 16));
+    auto *stored = static_cast<uint8_t *>(hepnew(s, &u->heap, 1u + value[0], 1));
+    std::memcpy(stored, value, 1u + value[0]);
+    return bpa_append_ptr(s, &u->numbers, stored);
+}
+
+// A call node takes another kind (an applied name found to be a call), in a tree the pass
+// writes.
+void Pass::ph2_set_call_kind(uint32_t call, int32_t call_kind)
+{
+    if (writes_tree())
+        tre_set_kind(s, call, call_kind);
+}
+
+// Of a name's candidates, the cursors.
+std::vector<Decl *> Pass::ph2_cursor_candidates(const std::vector<Decl *> &candidates)
+{
+    std::vector<Decl *> cursors;
+    for (Decl *d : candidates)
+        if (d->kind == DK::Cursor)
+            cursors.push_back(d);
+    return cursors;
 }
 
 // "-" or "+" of one numeric literal, at the place the holder's attribute gives it, becomes
@@ -1448,7 +1534,7 @@ uint32_t Pass::fold_sign(uint32_t call, uint32_t holder, int32_t held_by)
     uint32_t name = node(call, A_NAME);
     std::string op = sym(name);
     // STANDARD's operator, not one a unit declares of its own.
-    uint32_t def = node(name, S_DEFN);
+    uint32_t def = ph2_definition_of(name);
     if ((op != "-" && op != "+") || !def || static_cast<int32_t>(def >> 16) != standard_slot)
         return 0;
     std::vector<uint32_t> actuals = list(node(call, AS_PARAM_ASSOC), AS_LIST);
@@ -1464,9 +1550,15 @@ uint32_t Pass::fold_sign(uint32_t call, uint32_t holder, int32_t held_by)
     std::string signed_text = (op == "-" ? "-" : "") + std::string(text(operand, L_NUMREP));
     uint32_t literal = tre_new_text_node(s, D_NUMERIC_LITERAL, static_cast<int32_t>(call >> 16), tresln(s, call),
                                          tresco(s, call), signed_text.c_str(), ptaa2b(L_NUMREP));
-    literal_types(literal, b);
+    ph2_retype_literal(literal, b);
     tre_set_node(s, holder, literal, ptaa2b(held_by), held_by);
     return literal;
+}
+
+// The operand an attribute of the node holds, as an INTEGER (class 1) or BOOLEAN (class 2) one.
+Type *Pass::ph2_operand(uint32_t n, int32_t attribute, int32_t type_class)
+{
+    return ph2_expression(node(n, attribute), type_class == 1 ? t_integer : type_class == 2 ? t_boolean : nullptr);
 }
 
 // Bottom-up typing by kind.
@@ -1477,15 +1569,15 @@ Type *Pass::expression_kind_type(uint32_t e)
     case 0:
         return t_unknown;
     case D_PARENTHESIZED:
-        return type_expression(node(e, A_EXP));
+        return ph2_type_expression(node(e, A_EXP));
     case D_AGGREGATE:
         for (uint32_t x : list(e, AS_LIST))
-            type_expression(x);
+            ph2_type_expression(x);
         return t_unknown;
     case D_BINARY: {
         level = 0;
-        expression(node(e, A_EXP1), t_boolean);
-        expression(node(e, A_EXP2), t_boolean);
+        ph2_operand(e, A_EXP1, 2);
+        ph2_operand(e, A_EXP2, 2);
         return t_boolean;
     }
     case D_MEMBERSHIP:
@@ -1493,16 +1585,16 @@ Type *Pass::expression_kind_type(uint32_t e)
     case D_NULL_ACCESS:
         return t_null;
     case D_NUMERIC_LITERAL:
-        return literal_type(e);
+        return ph2_literal_type(e);
     case D_STRING:
         return t_char;
     case Q_SUBQUERY: {
         if (!sql)
-            report_at(405, 2, e);
+            ph2_report0(405, 2, e);
         std::vector<Type *> items;
         bool saved = sql;
         sql = true;
-        query_columns(node(e, A_EXP), &items);
+        ph2_query_columns(node(e, A_EXP), &items);
         sql = saved;
         subquery_items[e] = items;
         return items.empty() ? t_unknown : items.front();
@@ -1512,23 +1604,23 @@ Type *Pass::expression_kind_type(uint32_t e)
         uint32_t arg = node(e, A_EXP_VOID);
         if (name == "COUNT") {
             if (arg && kind(arg) != D_ALL)
-                type_expression(arg);
+                ph2_type_expression(arg);
             return t_number;
         }
         if (!arg) {
             report_at(407, 2, e, name);
             return t_number;
         }
-        Type *t = type_expression(arg);
+        Type *t = ph2_type_expression(arg);
         return (name == "AVG" || name == "SUM" || name == "STDDEV" || name == "VARIANCE") ? t_number : t;
     }
     case Q_BIND:
-        bind_usage(e, 2);
-        return bind_type(e);
+        ph2_bind_usage(e, 2);
+        return ph2_bind_read(e);
     case D_CONVERSION_CALL: {
         // Fitted in by an earlier analysis of the same tree (STANDARD's, read by every pass):
         // its type is the conversion's result.
-        uint32_t defn = node(node(e, A_NAME), S_DEFN);
+        uint32_t defn = ph2_definition_of(node(e, A_NAME));
         for (const KeptDecls &set : kept_decls)
             for (const auto &d : *set.decls)
                 if (d->node == defn && d->type)
@@ -1539,28 +1631,25 @@ Type *Pass::expression_kind_type(uint32_t e)
         return t_unknown;
     }
     case D_ATTRIBUTE:
-        return attribute(e);
+        return ph2nat(e);
     default:
         break;
     }
     if (is_bind(e)) {
-        bind_usage(e, 2);
-        return bind_type(e);
+        ph2_bind_usage(e, 2);
+        return ph2_bind_read(e);
     }
     uint32_t name = k == D_FUNCTION_CALL || k == D_APPLY || k == D_PROCEDURE_CALL ? node(e, A_NAME) : e;
     std::string text = sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name);
-    // Names only SQL gives a meaning.
-    if (!sql && (text == "DECODE" || text == "EXISTS" || text == "LEVEL" || text == "ROWID" || text == "ROWNUM" ||
-                 text == "ROWLABEL"))
-        report_at(204, 3, name, text);
+    ph2_sql_only_name(name);
     if (k == DI_USED_NAME || k == DI_USED_BLTN || k == D_SELECTED) {
         if (sql && (text == "ROWNUM" || text == "LEVEL" || text == "ROWID" || text == "ROWLABEL")) {
-            if (Decl *c = column(e))
+            if (Decl *c = ph2_column(e))
                 return c->type;
         }
-        std::vector<Decl *> found = resolve_name(e, false);
+        std::vector<Decl *> found = ph2_resolve(e, false);
         Decl *d = found.front();
-        outside_sql_name(e, d);
+        ph2_outside_sql_name(e, d);
         switch (d->kind) {
         case DK::Function:
             return call(e, found, false);
@@ -1578,62 +1667,90 @@ Type *Pass::expression_kind_type(uint32_t e)
         default:
             break;
         }
-        return base_type(type_of_decl(d));
+        return ph2_base_type(type_of_decl(d));
     }
     if (k == D_USED_OP || k == D_USED_BLTN_OP)
         return t_unknown;
-    if (k == D_FUNCTION_CALL || k == D_APPLY) {
-        if (text == "EXISTS") {
-            uint32_t args = node(e, AS_PARAM_ASSOC);
-            std::vector<uint32_t> a = list(args, AS_LIST);
-            if (a.size() != 1 || kind(a[0]) != Q_SUBQUERY)
-                report_at(326, 3, e);
-            std::vector<Type *> items;
-            query_columns(node(a[0], A_EXP), &items);
-            return t_boolean;
-        }
-        if (text == "(+)") {
-            std::vector<uint32_t> a = list(node(e, AS_PARAM_ASSOC), AS_LIST);
-            return a.empty() ? t_unknown : type_expression(a[0]);
-        }
-        if (sql && (text == "IS NULL" || text == "IS NOT NULL")) {
-            std::vector<uint32_t> a = list(node(e, AS_PARAM_ASSOC), AS_LIST);
-            if (a.size() == 1 && !(kind(a[0]) == DI_USED_NAME && column(a[0])))
-                flag(e, 1455);
-        }
-        std::vector<Decl *> candidates;
-        if (kind(name) == D_USED_OP || kind(name) == D_USED_BLTN_OP) {
-            candidates = lookup(text);
-            if (candidates.empty())
-                report_at(313, 3, name, text);
-        } else {
-            candidates = resolve_name(name, true);
-        }
-        Decl *d = candidates.front();
-        outside_sql_name(name, d);
-        if (sql && d->kind == DK::Function && !d->standard && d->name != "CURRVAL" && d->name != "NEXTVAL")
-            report_at(231, 3, name, text);
-        if (sql && d->standard &&
-            (d->name == "TO_FIXED_CHAR" || d->name == "SQLERRM" || d->name == "SQLCODE" || d->name == "TO_VARCHAR2"))
-            report_at(231, 3, name, text);
-        if (d->kind != DK::Function && d->kind != DK::Procedure) {
-            Type *t = base_type(type_of_decl(d));
-            if (d->kind == DK::Cursor) {
-                cursor_call(e, name, node(e, AS_PARAM_ASSOC), d);
-                return t;
-            }
-            if (t->kind == TK::Array) {
-                note(-2, 0, "Check array on RHS:");
-                for (uint32_t a : list(node(e, AS_PARAM_ASSOC), AS_LIST))
-                    type_expression(a);
-                return t_unknown;
-            }
-            report_at(d->kind == DK::Var || d->kind == DK::Const ? 224 : 222, 3, name, text);
-        }
-        return call(e, candidates, false);
-    }
+    if (k == D_FUNCTION_CALL || k == D_APPLY)
+        return ph2_function_call(e);
     // Calls the pass builds itself and nodes that are no expressions have no type of their own.
     return t_unknown;
+}
+
+// Names only SQL gives a meaning.
+void Pass::ph2_sql_only_name(uint32_t name)
+{
+    std::string text = sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name);
+    if (!sql && (text == "DECODE" || text == "EXISTS" || text == "LEVEL" || text == "ROWID" || text == "ROWNUM" ||
+                 text == "ROWLABEL"))
+        report_at(204, 3, name, text);
+}
+
+// The candidates of the name a call applies: an operator's by its symbol (313 when there is
+// none), any other name's as resolved.
+std::vector<Decl *> Pass::ph2_called_name(uint32_t name)
+{
+    if (kind(name) == D_USED_OP || kind(name) == D_USED_BLTN_OP) {
+        std::vector<Decl *> candidates = lookup(sym(name));
+        if (candidates.empty())
+            ph2_report_sym(313, 3, name);
+        return candidates;
+    }
+    return ph2_resolve(name, true);
+}
+
+// Functions SQL may not call: the unit's own (but a sequence's CURRVAL and NEXTVAL) and the
+// STANDARD ones the database lacks.
+bool Pass::ph2_not_in_sql(const Decl *d)
+{
+    return (d->kind == DK::Function && !d->standard && d->name != "CURRVAL" && d->name != "NEXTVAL") ||
+           (d->standard &&
+            (d->name == "TO_FIXED_CHAR" || d->name == "SQLERRM" || d->name == "SQLCODE" || d->name == "TO_VARCHAR2"));
+}
+
+// A function call, a cursor call or an indexed name written as a call.
+Type *Pass::ph2_function_call(uint32_t e)
+{
+    uint32_t name = node(e, A_NAME);
+    std::string text = sym(kind(name) == D_SELECTED ? node(name, A_DESIGNATOR_CHAR) : name);
+    if (text == "EXISTS") {
+        uint32_t args = node(e, AS_PARAM_ASSOC);
+        std::vector<uint32_t> a = list(args, AS_LIST);
+        if (a.size() != 1 || kind(a[0]) != Q_SUBQUERY)
+            ph2_report0(326, 3, e);
+        std::vector<Type *> items;
+        ph2_query_columns(node(a[0], A_EXP), &items);
+        return t_boolean;
+    }
+    if (text == "(+)") {
+        std::vector<uint32_t> a = list(node(e, AS_PARAM_ASSOC), AS_LIST);
+        return a.empty() ? t_unknown : ph2_type_expression(a[0]);
+    }
+    if (sql && (text == "IS NULL" || text == "IS NOT NULL")) {
+        std::vector<uint32_t> a = list(node(e, AS_PARAM_ASSOC), AS_LIST);
+        if (a.size() == 1 && !(kind(a[0]) == DI_USED_NAME && ph2_column(a[0])))
+            ph2_flag(e, 1455);
+    }
+    std::vector<Decl *> candidates = ph2_called_name(name);
+    Decl *d = candidates.front();
+    ph2_outside_sql_name(name, d);
+    if (sql && ph2_not_in_sql(d))
+        report_at(231, 3, name, text);
+    if (d->kind != DK::Function && d->kind != DK::Procedure) {
+        Type *t = ph2_base_type(type_of_decl(d));
+        if (d->kind == DK::Cursor) {
+            cursor_call(e, name, node(e, AS_PARAM_ASSOC), d);
+            return t;
+        }
+        if (t->kind == TK::Array) {
+            note(-2, 0, "Check array on RHS:");
+            for (uint32_t a : list(node(e, AS_PARAM_ASSOC), AS_LIST))
+                ph2_type_expression(a);
+            return t_unknown;
+        }
+        report_at(d->kind == DK::Var || d->kind == DK::Const ? 224 : 222, 3, name, text);
+    }
+    return call(e, candidates, false);
 }
 
 }  // namespace ph2

@@ -19,7 +19,9 @@ namespace ph2 {
 
 namespace {
 
-bool numeric_literal_value(Pass &p, uint32_t n, long long *out)
+// The value of a numeric literal, or of "-" applied to one, as the pragmas and constraints read
+// it; false for any other expression.
+bool ph2_literal_small(Pass &p, uint32_t n, long long *out)
 {
     if (p.kind(n) == D_NUMERIC_LITERAL) {
         *out = std::strtoll(p.text(n, L_NUMREP), nullptr, 10);
@@ -27,7 +29,7 @@ bool numeric_literal_value(Pass &p, uint32_t n, long long *out)
     }
     if (p.kind(n) == D_FUNCTION_CALL && p.sym(p.node(n, A_NAME)) == "-") {
         std::vector<uint32_t> a = p.list(p.node(n, AS_PARAM_ASSOC), AS_LIST);
-        if (a.size() == 1 && numeric_literal_value(p, a[0], out)) {
+        if (a.size() == 1 && ph2_literal_small(p, a[0], out)) {
             *out = -*out;
             return true;
         }
@@ -39,7 +41,7 @@ bool numeric_literal_value(Pass &p, uint32_t n, long long *out)
 
 // ---- Types --------------------------------------------------------------------------------
 
-Type *Pass::type_definition(uint32_t def, const std::string &name)
+Type *Pass::ph2_type_definition(uint32_t def, const std::string &name)
 {
     switch (kind(def)) {
     case D_INTEGER: return new_type(TK::Integer, name);
@@ -82,7 +84,7 @@ Type *Pass::type_definition(uint32_t def, const std::string &name)
             Type *ct = subtype_indication(node(comp, A_TYPE_SPEC));
             for (uint32_t id : list(node(comp, AS_ID), AS_LIST)) {
                 if (!lookup_in(t->fields, sym(id)).empty())
-                    report_at(410, 3, id, sym(id));
+                    ph2_report_sym(410, 3, id);
                 Decl *d = new_decl(DK::Column, sym(id), id);
                 d->type = ct;
                 t->fields->enter(d->name, d);
@@ -96,14 +98,14 @@ Type *Pass::type_definition(uint32_t def, const std::string &name)
     case D_PRIVATE:
         return new_type(TK::Unknown, name);
     case D_CONSTRAINED:
-        return subtype_indication(def);
+        return ph2_constrained(def);
     default:
-        report_at(999, 3, def);
+        ph2_report0(999, 3, def);
         return t_unknown;
     }
 }
 
-Type *Pass::type_attribute(uint32_t a)
+Type *Pass::ph2_type_attribute(uint32_t a)
 {
     std::string name = sym(node(a, A_ID));
     uint32_t prefix = node(a, A_NAME);
@@ -114,10 +116,10 @@ Type *Pass::type_attribute(uint32_t a)
             std::string schema = kind(prefix) == D_SELECTED ? sym(node(prefix, A_NAME)) : "";
             found = lookup(table);
             if (found.empty() || kind(prefix) == D_SELECTED) {
-                if (Decl *t = describe(schema, table))
+                if (Decl *t = ph2_table_unit(schema, table))
                     return t->type;
             }
-            found = resolve_name(prefix, false);
+            found = ph2_resolve(prefix, false);
             Decl *d = found.front();
             if (d->kind == DK::Cursor) {
                 if (!d->row)
@@ -136,7 +138,7 @@ Type *Pass::type_attribute(uint32_t a)
         if (kind(prefix) == D_SELECTED) {
             uint32_t tp = node(prefix, A_NAME);
             if (kind(tp) == DI_USED_NAME && lookup(sym(tp)).empty()) {
-                if (Decl *t = describe("", sym(tp))) {
+                if (Decl *t = ph2_table_unit("", sym(tp))) {
                     std::vector<Decl *> c = lookup_in(t->type->fields, sym(node(prefix, A_DESIGNATOR_CHAR)));
                     sql_mode = saved;
                     if (c.empty())
@@ -145,7 +147,7 @@ Type *Pass::type_attribute(uint32_t a)
                 }
             }
         }
-        found = resolve_name(prefix, false);
+        found = ph2_resolve(prefix, false);
         sql_mode = saved;
         Decl *d = found.front();
         if (d->kind != DK::Var && d->kind != DK::Column && d->kind != DK::Const)
@@ -156,18 +158,18 @@ Type *Pass::type_attribute(uint32_t a)
     return t_unknown;
 }
 
-Type *Pass::type_mark(uint32_t mark)
+Type *Pass::ph2_type_mark(uint32_t mark)
 {
     if (kind(mark) == D_ATTRIBUTE)
-        return type_attribute(mark);
+        return ph2_type_attribute(mark);
     if (kind(mark) == D_CONSTRAINED)
         return subtype_indication(mark);
-    std::vector<Decl *> found = resolve_name(mark, false);
+    std::vector<Decl *> found = ph2_resolve(mark, false);
     Decl *d = found.front();
     if (d->kind == DK::Type || d->kind == DK::Subtype) {
         // A private type has no definition here to give objects their representation.
         if (d->type && kind(d->type->node) == D_PRIVATE)
-            report_at(450, 3, mark);
+            ph2_report0(450, 3, mark);
         return d->type;
     }
     if (d->kind == DK::Table)
@@ -181,9 +183,15 @@ Type *Pass::type_mark(uint32_t mark)
 Type *Pass::subtype_indication(uint32_t ind)
 {
     if (kind(ind) != D_CONSTRAINED)
-        return type_mark(ind);
+        return ph2_type_mark(ind);
+    return ph2_constrained(ind);
+}
+
+// A type mark with its constraints: CHAR's length, NUMBER's precision and scale, NOT NULL.
+Type *Pass::ph2_constrained(uint32_t ind)
+{
     uint32_t mark = node(ind, A_NAME);
-    Type *base = type_mark(mark);
+    Type *base = ph2_type_mark(mark);
     uint32_t constraint = node(ind, A_CONSTRAINT);
     bool not_null = number(ind, A_NOT_NULL) == 2;
     if (!constraint && !not_null)
@@ -192,7 +200,7 @@ Type *Pass::subtype_indication(uint32_t ind)
     *t = *base;
     t->origin = base->origin ? base->origin : base;
     if (!not_null && number(ind, A_NOT_NULL) == 1 && base->not_null)
-        report_at(366, 3, ind);
+        ph2_report0(366, 3, ind);
     t->not_null = not_null || base->not_null;
     std::vector<uint32_t> bounds;
     if (kind(constraint) == D_RANGE) {
@@ -204,22 +212,22 @@ Type *Pass::subtype_indication(uint32_t ind)
         bounds = list(constraint, AS_LIST);
     }
     for (uint32_t b : bounds)
-        expression(b, t_integer);
+        ph2_expression(b, t_integer);
     long long v0 = 0, v1 = 0;
-    if (base->kind == TK::Char && !bounds.empty() && numeric_literal_value(*this, bounds.back(), &v0)) {
+    if (base->kind == TK::Char && !bounds.empty() && ph2_literal_small(*this, bounds.back(), &v0)) {
         if (v0 < 1 || v0 > 32767)
-            report_at(215, 3, bounds.back(), std::to_string(v0));
+            ph2_report_int(215, 3, bounds.back(), v0);
         t->length = static_cast<int32_t>(v0);
     }
     if (base->kind == TK::Number && !bounds.empty() && kind(constraint) != D_RANGE) {
-        if (numeric_literal_value(*this, bounds[0], &v0)) {
+        if (ph2_literal_small(*this, bounds[0], &v0)) {
             if (v0 < 1 || v0 > 42)
-                report_at(216, 3, bounds[0], std::to_string(v0));
+                ph2_report_int(216, 3, bounds[0], v0);
             t->precision = static_cast<int32_t>(v0);
         }
-        if (bounds.size() > 1 && numeric_literal_value(*this, bounds[1], &v1)) {
+        if (bounds.size() > 1 && ph2_literal_small(*this, bounds[1], &v1)) {
             if (v1 < -84 || v1 > 127)
-                report_at(217, 3, bounds[1], std::to_string(v1));
+                ph2_report_int(217, 3, bounds[1], v1);
             t->scale = static_cast<int32_t>(v1);
         }
     }
@@ -227,6 +235,30 @@ Type *Pass::subtype_indication(uint32_t ind)
 }
 
 // ---- Declarations -------------------------------------------------------------------------
+
+void Pass::ph2_type_declaration(uint32_t d)
+{
+    uint32_t id = node(d, A_ID);
+    Type *t = ph2_type_definition(node(d, A_TYPE_SPEC), sym(id));
+    if (!t->node) {
+        // A kept STANDARD type is not written: the declared type is a copy of it.
+        if (t->kept) {
+            t = types.emplace_back(std::make_unique<Type>(*t)).get();
+            t->kept = false;
+        }
+        t->node = node(d, A_TYPE_SPEC);
+    }
+    Decl *x = new_decl(DK::Type, sym(id), id);
+    x->type = t;
+    x->standard = scope == standard;
+    scope->enter(x->name, x);
+    type_spec(id, t);
+}
+
+Type *Pass::ph2_subtype_type(uint32_t d)
+{
+    return subtype_indication(node(d, A_CONSTRAINED));
+}
 
 void Pass::object(uint32_t d)
 {
@@ -238,17 +270,17 @@ void Pass::object(uint32_t d)
         // declares, and nothing else may.
         std::vector<uint32_t> ids = list(node(d, AS_ID), AS_LIST);
         if (!unit_block)
-            report_at(314, 2, spec);
+            ph2_report0(314, 2, spec);
         else if (!ids.empty())
-            t = type_definition(spec, sym(ids.front()));
+            t = ph2_type_definition(spec, sym(ids.front()));
     } else if (spec) {
         t = subtype_indication(spec);
     }
     uint32_t init = node(d, A_OBJECT_DEF);
     if (t->not_null && !init && spec)
-        report_at(218, 2, d);
+        ph2_report0(218, 2, d);
     if (init)
-        expression(init, base_type(t), true, d, A_OBJECT_DEF);
+        ph2_expression(init, ph2_base_type(t), true, d, A_OBJECT_DEF);
     for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
         Decl *x = new_decl(constant ? DK::Const : DK::Var, sym(id), id);
         x->type = t;
@@ -261,14 +293,14 @@ void Pass::object(uint32_t d)
     }
 }
 
-void Pass::parameters(Decl *d, uint32_t header)
+void Pass::ph2_parameters(Decl *d, uint32_t header)
 {
     for (uint32_t p : list(node(header, AS_PARAM), AS_LIST)) {
         DK mode = kind(p) == D_OUT ? DK::Out : kind(p) == D_IN_OUT ? DK::InOut : DK::In;
-        Type *t = type_mark(node(p, A_NAME));
+        Type *t = ph2_type_mark(node(p, A_NAME));
         uint32_t def = node(p, A_EXP_VOID);
         if (def) {
-            expression(def, base_type(t), true, p, A_EXP_VOID);
+            ph2_expression(def, ph2_base_type(t), true, p, A_EXP_VOID);
             def = node(p, A_EXP_VOID);
         }
         for (uint32_t id : list(node(p, AS_ID), AS_LIST)) {
@@ -282,7 +314,7 @@ void Pass::parameters(Decl *d, uint32_t header)
     }
     if (kind(header) == D_FUNCTION || kind(header) == D_CURSOR) {
         if (uint32_t r = node(header, A_NAME_VOID))
-            d->type = type_mark(r);
+            d->type = ph2_type_mark(r);
     }
 }
 
@@ -299,7 +331,7 @@ Decl *Pass::subprogram_spec(uint32_t designator, uint32_t header)
     d->standard = scope == standard;
     Scope *saved = open_scope();
     try {
-        parameters(d, header);
+        ph2_parameters(d, header);
     } catch (const Abandon &) {
         scope = saved;
         throw;
@@ -320,7 +352,7 @@ static Decl *matching_spec(Pass &p, const Decl *body)
         bool same = true;
         for (size_t i = 0; i < d->params.size(); ++i)
             same = same && d->params[i].name == body->params[i].name &&
-                   p.base_type(d->params[i].type) == p.base_type(body->params[i].type);
+                   p.ph2_base_type(d->params[i].type) == p.ph2_base_type(body->params[i].type);
         if (same)
             return d;
     }
@@ -330,14 +362,14 @@ static Decl *matching_spec(Pass &p, const Decl *body)
 void Pass::subprogram_body(uint32_t body, bool unit_level)
 {
     if (options.find('[') == std::string::npos)
-        report_at(380, 3, body);
+        ph2_report0(380, 3, body);
     uint32_t designator = node(body, A_DESIGNATOR);
     uint32_t header = node(body, A_HEADER);
     // A body may complete only a subprogram-like declaration of its name in the same scope.
     for (Decl *other : lookup_in(scope, sym(designator)))
         if (other->kind != DK::Function && other->kind != DK::Procedure && other->kind != DK::Cursor &&
             !other->form)
-            report_at(305, 3, designator, sym(designator));
+            ph2_report_sym(305, 3, designator);
     Decl *d = subprogram_spec(designator, header);
     d->has_body = true;
     uint32_t blk = node(body, A_BLOCK_STUB);
@@ -397,13 +429,13 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
         }
         if (d->type && d->row && d->type != d->row) {
             // The SELECT must give the RETURN type's components, each assignable.
-            Type *r = base_type(d->type);
+            Type *r = ph2_base_type(d->type);
             if (r->kind == TK::Record || r->kind == TK::Row) {
                 if (r->field_order.size() != d->row->field_order.size())
                     report_at(400, 3, designator, d->name);
                 level = -2;
                 for (size_t i = 0; i < r->field_order.size(); ++i)
-                    if (!compatible(d->row->field_order[i]->type, r->field_order[i]->type, true, false)) {
+                    if (!ph2_compatible(d->row->field_order[i]->type, r->field_order[i]->type, true, false)) {
                         level = 0;
                         report_at(401, 3, designator, d->name);
                     }
@@ -416,7 +448,7 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
             d->type = d->row;
         return;
     }
-    block(blk, false);
+    ph2_block(blk, false);
 }
 
 void Pass::package_spec(uint32_t decl, Decl *package)
@@ -428,8 +460,8 @@ void Pass::package_spec(uint32_t decl, Decl *package)
     uint32_t saved_region = region;
     region = decl;
     uint32_t spec = node(decl, A_PACKAGE_DEF);
-    declaration_list(node(spec, AS_DECL1), "Declaration ignored");
-    declaration_list(node(spec, AS_DECL2), "Declaration ignored");
+    ph2_declaration_list(node(spec, AS_DECL1));
+    ph2_declaration_list(node(spec, AS_DECL2));
     region = saved_region;
     scope = saved;
 }
@@ -448,10 +480,10 @@ Decl *Pass::form_decl(uint32_t decl)
     uint32_t saved_region = region;
     region = decl;
     try {
-        parameters(f, node(decl, A_HEADER));
+        ph2_parameters(f, node(decl, A_HEADER));
         uint32_t spec = node(decl, A_FORM_DEF);
-        declaration_list(node(spec, AS_DECL1), "Declaration ignored");
-        declaration_list(node(spec, AS_DECL2), "Declaration ignored");
+        ph2_declaration_list(node(spec, AS_DECL1));
+        ph2_declaration_list(node(spec, AS_DECL2));
     } catch (const Abandon &) {
         region = saved_region;
         scope = saved;
@@ -506,7 +538,9 @@ Decl *Pass::standard_package()
     return p;
 }
 
-void Pass::package_body(uint32_t body)
+// The specification of a package or form body (the body's own copy of a kept one), with a
+// body unit's symbol table linked to its specification's; none is 304.
+Decl *Pass::ph2_body_spec(uint32_t body)
 {
     uint32_t id = node(body, A_ID);
     std::string name = sym(id);
@@ -517,11 +551,31 @@ void Pass::package_body(uint32_t body)
     if (!spec && name == scmfst[13] && options.find('S') != std::string::npos)
         spec = standard_package();
     if (!spec)
-        spec = load_unit(name);
+        spec = ph2_load_unit(name);
     if (!spec || !spec->members)
         report_at(304, 3, id, name);
     spec = own(spec);
     link_body_table(body, spec->node);
+    return spec;
+}
+
+// Every subprogram of a package specification needs its body; a form's need not, nor
+// STANDARD's, whose operators without one are the code generator's or only SQL's.
+void Pass::ph2_package_bodies(const Decl *spec)
+{
+    if (spec->form || spec->members == standard)
+        return;
+    for (auto &entry : spec->members->names)
+        for (Decl *d : entry.second)
+            if ((d->kind == DK::Procedure || d->kind == DK::Function) && !d->has_body && !d->interface_number &&
+                !(d->builtin_flags & 0xFF0000))
+                report_at(323, 2, d->node, d->name);
+}
+
+void Pass::package_body(uint32_t body)
+{
+    uint32_t id = node(body, A_ID);
+    Decl *spec = ph2_body_spec(body);
     // The body records its specification's identifier, the specification and its block.
     uint32_t blk = node(body, A_BLOCK_STUB);
     declared(id, spec->node, blk);
@@ -551,21 +605,13 @@ void Pass::package_body(uint32_t body)
     if (!inside)
         spec->members->parent = saved;
     try {
-        block(blk, false);
+        ph2_block(blk, false);
     } catch (const Abandon &) {
         scope = saved;
         throw;
     }
     scope = saved;
-    // Every subprogram of a package specification needs its body; a form's need not, nor
-    // STANDARD's, whose operators without one are the code generator's or only SQL's.
-    if (spec->form || spec->members == standard)
-        return;
-    for (auto &entry : spec->members->names)
-        for (Decl *d : entry.second)
-            if ((d->kind == DK::Procedure || d->kind == DK::Function) && !d->has_body && !d->interface_number &&
-                !(d->builtin_flags & 0xFF0000))
-                report_at(323, 2, d->node, d->name);
+    ph2_package_bodies(spec);
 }
 
 Decl *Pass::cursor(uint32_t d)
@@ -578,7 +624,7 @@ Decl *Pass::cursor(uint32_t d)
     return c;
 }
 
-void Pass::declaration(uint32_t d)
+void Pass::ph2_declaration(uint32_t d)
 {
     switch (kind(d)) {
     case D_CONSTANT: case D_VAR:
@@ -588,7 +634,7 @@ void Pass::declaration(uint32_t d)
         // A named number (k CONSTANT := 64): a constant of its literal's type.
         for (uint32_t id : list(node(d, AS_ID), AS_LIST)) {
             Decl *x = new_decl(DK::Const, sym(id), id);
-            x->type = type_expression(node(d, A_EXP));
+            x->type = ph2_type_expression(node(d, A_EXP));
             scope->enter(x->name, x);
         }
         break;
@@ -599,27 +645,12 @@ void Pass::declaration(uint32_t d)
             scope->enter(x->name, x);
         }
         break;
-    case D_TYPE: {
-        uint32_t id = node(d, A_ID);
-        Type *t = type_definition(node(d, A_TYPE_SPEC), sym(id));
-        if (!t->node) {
-            // A kept STANDARD type is not written: the declared type is a copy of it.
-            if (t->kept) {
-                t = types.emplace_back(std::make_unique<Type>(*t)).get();
-                t->kept = false;
-            }
-            t->node = node(d, A_TYPE_SPEC);
-        }
-        Decl *x = new_decl(DK::Type, sym(id), id);
-        x->type = t;
-        x->standard = scope == standard;
-        scope->enter(x->name, x);
-        type_spec(id, t);
+    case D_TYPE:
+        ph2_type_declaration(d);
         break;
-    }
     case D_SUBTYPE: {
         uint32_t id = node(d, A_ID);
-        Type *t = subtype_indication(node(d, A_CONSTRAINED));
+        Type *t = ph2_subtype_type(d);
         Decl *x = new_decl(DK::Subtype, sym(id), id);
         x->type = t;
         x->standard = scope == standard;
@@ -649,14 +680,14 @@ void Pass::declaration(uint32_t d)
         form_decl(d);
         break;
     case D_PRAGMA:
-        pragma(d, true);
+        ph2_declaration_pragma(d);
         break;
     default:
-        item(d);
+        ph2_item(d);
     }
 }
 
-void Pass::item(uint32_t d)
+void Pass::ph2_item(uint32_t d)
 {
     switch (kind(d)) {
     case D_SUBPROGRAM_BODY:
@@ -668,7 +699,7 @@ void Pass::item(uint32_t d)
     case D_CONSTANT: case D_VAR: case D_NUMBER: case D_EXCEPTION: case D_TYPE: case D_SUBTYPE:
     case D_SUBPROGRAM_DECL: case D_CURSOR_DECL: case D_CURSOR_BODY: case D_PACKAGE_DECL: case D_FORM_DECL:
     case D_PRAGMA:
-        declaration(d);
+        ph2_declaration(d);
         break;
     default:
         break;
@@ -677,16 +708,26 @@ void Pass::item(uint32_t d)
 
 // The recovery loop of declarations and items: a severity-3 diagnostic abandons the element,
 // which is reported as ignored, and the analysis goes on with the next one.
-void Pass::declaration_list(uint32_t list_node, const char *ignored)
+void Pass::ph2_declaration_list(uint32_t list_node)
 {
-    bool items = std::strcmp(ignored, "Item ignored") == 0;
+    recover_list(list_node, false);
+}
+
+void Pass::ph2_item_list(uint32_t list_node)
+{
+    recover_list(list_node, true);
+}
+
+void Pass::recover_list(uint32_t list_node, bool items)
+{
+    const char *ignored = items ? "Item ignored" : "Declaration ignored";
     for (uint32_t d : list(list_node, AS_LIST)) {
         Scope *saved = scope;
         try {
             if (items)
-                item(d);
+                ph2_item(d);
             else
-                declaration(d);
+                ph2_declaration(d);
         } catch (const Abandon &) {
             scope = saved;
             sql = false;
@@ -699,7 +740,7 @@ void Pass::declaration_list(uint32_t list_node, const char *ignored)
 
 // ---- Statements ---------------------------------------------------------------------------
 
-void Pass::block(uint32_t b, bool new_scope)
+void Pass::ph2_block(uint32_t b, bool new_scope)
 {
     Scope *saved = new_scope ? open_scope() : scope;
     if (!new_scope)
@@ -708,12 +749,12 @@ void Pass::block(uint32_t b, bool new_scope)
     region = b;
     chain.push_back(b);
     try {
-        declaration_list(node(b, AS_ITEM), "Item ignored");
-        statement_list(node(b, AS_STM));
+        ph2_item_list(node(b, AS_ITEM));
+        ph2_statement_list(node(b, AS_STM));
         bool saved_handler = in_handler;
         in_handler = true;
         chain.push_back(node(b, AS_ALTERNATIVE));
-        handlers(node(b, AS_ALTERNATIVE));
+        ph2_handlers(node(b, AS_ALTERNATIVE));
         chain.pop_back();
         in_handler = saved_handler;
     } catch (const Abandon &) {
@@ -727,13 +768,13 @@ void Pass::block(uint32_t b, bool new_scope)
     scope = saved;
 }
 
-void Pass::statement_list(uint32_t list_node)
+void Pass::ph2_statement_list(uint32_t list_node)
 {
     for (uint32_t st : list(list_node, AS_LIST)) {
         Scope *saved = scope;
         size_t saved_chain = chain.size(), saved_loops = loops.size();
         try {
-            statement(st);
+            ph2_statement(st);
         } catch (const Abandon &) {
             scope = saved;
             chain.resize(saved_chain);
@@ -747,7 +788,7 @@ void Pass::statement_list(uint32_t list_node)
     }
 }
 
-void Pass::alternatives(uint32_t alts)
+void Pass::ph2_alternatives(uint32_t alts)
 {
     std::vector<uint32_t> all = list(alts, AS_LIST);
     for (size_t i = 0; i < all.size(); ++i) {
@@ -757,20 +798,20 @@ void Pass::alternatives(uint32_t alts)
             uint32_t c = choices[j];
             if (kind(c) == D_OTHERS) {
                 if (choices.size() > 1)
-                    report_at(369, 3, alt, sym(alt));
+                    ph2_report_sym(369, 3, alt);
                 if (i + 1 != all.size())
-                    report_at(370, 3, alt, sym(alt));
+                    ph2_report_sym(370, 3, alt);
                 continue;
             }
-            type_expression(c);
+            ph2_type_expression(c);
         }
-        statement_list(node(alt, AS_STM));
+        ph2_statement_list(node(alt, AS_STM));
     }
 }
 
 // Exception handlers: each choice must be an exception; one exception in two handlers is 483,
 // two exceptions bound to the same number in two handlers 484.
-void Pass::handlers(uint32_t alts)
+void Pass::ph2_handlers(uint32_t alts)
 {
     struct Entry {
         int32_t number;
@@ -786,19 +827,19 @@ void Pass::handlers(uint32_t alts)
         for (uint32_t c : choices) {
             if (kind(c) == D_OTHERS) {
                 if (choices.size() > 1)
-                    report_at(369, 3, alt, sym(alt));
+                    ph2_report_sym(369, 3, alt);
                 if (i + 1 != all.size())
-                    report_at(370, 3, alt, sym(alt));
+                    ph2_report_sym(370, 3, alt);
                 continue;
             }
             uint32_t name = kind(c) == D_SELECTED ? c : c;
-            std::vector<Decl *> found = resolve_name(name, false);
+            std::vector<Decl *> found = ph2_resolve(name, false);
             Decl *e = found.front();
             if (e->kind != DK::Exception)
                 report_at(485, 3, c, e->name);
             entries.push_back({e->exception_code_set ? e->exception_number : 0, i, e, c});
         }
-        statement_list(node(alt, AS_STM));
+        ph2_statement_list(node(alt, AS_STM));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         return a.number != b.number ? a.number < b.number : a.exception < b.exception;
@@ -814,22 +855,22 @@ void Pass::handlers(uint32_t alts)
     }
 }
 
-Type *Pass::assign_target(uint32_t target)
+Type *Pass::ph2_assign_target(uint32_t target)
 {
     switch (kind(target)) {
     case D_ALL: case D_ATTRIBUTE: case D_ATTRIBUTE_CALL: case D_SLICE: case D_USED_CHAR:
-        report_at(308, 3, target);
+        ph2_report0(308, 3, target);
         break;
     case D_FUNCTION_CALL:
-        report_at(321, 3, target, sym(target));
+        ph2_report_sym(321, 3, target);
         break;
     case Q_BIND:
         bind_written(target);
-        return bind_type(target);
+        return ph2_bind_read(target);
     case D_APPLY: case D_INDEXED: {
-        std::vector<Decl *> found = resolve_name(node(target, A_NAME), false);
+        std::vector<Decl *> found = ph2_resolve(node(target, A_NAME), false);
         for (uint32_t a : list(node(target, AS_APPLY), AS_LIST))
-            type_expression(a);
+            ph2_type_expression(a);
         return t_unknown;
     }
     default:
@@ -837,13 +878,13 @@ Type *Pass::assign_target(uint32_t target)
     }
     if (is_bind(target)) {
         bind_written(target);
-        return bind_type(target);
+        return ph2_bind_read(target);
     }
-    std::vector<Decl *> found = resolve_name(target, false);
+    std::vector<Decl *> found = ph2_resolve(target, false);
     Decl *d = found.front();
     switch (d->kind) {
     case DK::Var: case DK::Const: case DK::In: case DK::Out: case DK::InOut: case DK::LoopParam: case DK::Column:
-        return base_type(d->type);
+        return ph2_base_type(d->type);
     default:
         report_at(321, 3, target, d->name);
     }
@@ -854,7 +895,7 @@ void Pass::check_target(uint32_t target)
 {
     switch (kind(target)) {
     case D_FUNCTION_CALL: case D_PARENTHESIZED: case D_NUMERIC_LITERAL: case D_STRING:
-        report_at(363, 3, target, sym(target));
+        ph2_report_sym(363, 3, target);
         break;
     case D_NULL_ACCESS:
         report_at(363, 3, target, "NULL");
@@ -862,7 +903,7 @@ void Pass::check_target(uint32_t target)
     case DI_USED_NAME: case D_SELECTED: {
         if (is_bind(target))
             break;
-        std::vector<Decl *> found = resolve_name(target, false);
+        std::vector<Decl *> found = ph2_resolve(target, false);
         DK k = found.front()->kind;
         if (k == DK::LoopParam || k == DK::In || k == DK::Const || k == DK::Enum)
             report_at(363, 3, target, found.front()->name);
@@ -873,7 +914,7 @@ void Pass::check_target(uint32_t target)
     }
 }
 
-void Pass::statement(uint32_t st)
+void Pass::ph2_statement(uint32_t st)
 {
     switch (kind(st)) {
     case D_LABELED: {
@@ -897,39 +938,39 @@ void Pass::statement(uint32_t st)
                 }
             }
         }
-        statement(inner);
+        ph2_statement(inner);
         return;
     }
     case D_ASSIGN: {
         uint32_t target = node(st, A_NAME);
-        Type *t = assign_target(target);
+        Type *t = ph2_assign_target(target);
         check_target(target);
-        expression(node(st, A_EXP), t, true, st, A_EXP);
+        ph2_expression(node(st, A_EXP), t, true, st, A_EXP);
         return;
     }
     case D_BLOCK:
-        block(st, true);
+        ph2_block(st, true);
         return;
     case D_CASE:
         if (options.find('{') == std::string::npos)
-            report_at(379, 3, st);
-        expression(node(st, A_EXP));
-        alternatives(node(st, AS_ALTERNATIVE));
+            ph2_report0(379, 3, st);
+        ph2_expression(node(st, A_EXP));
+        ph2_alternatives(node(st, AS_ALTERNATIVE));
         return;
     case D_EXIT: {
         uint32_t name = node(st, A_NAME_VOID);
         if (name) {
-            std::vector<Decl *> found = resolve_name(name, false);
+            std::vector<Decl *> found = ph2_resolve(name, false);
             Decl *l = found.front();
             if (l->kind != DK::Label || kind(l->labeled) != D_LOOP)
-                report_at(373, 3, name, sym(name));
+                ph2_report_sym(373, 3, name);
             if (std::find(loops.begin(), loops.end(), l->labeled) == loops.end())
-                report_at(374, 3, name, sym(name));
+                ph2_report_sym(374, 3, name);
         } else if (loops.empty()) {
-            report_at(376, 3, st);
+            ph2_report0(376, 3, st);
         }
         if (uint32_t when = node(st, A_EXP_VOID))
-            expression(when, t_boolean);
+            ph2_expression(when, t_boolean);
         return;
     }
     case D_GOTO: {
@@ -940,7 +981,7 @@ void Pass::statement(uint32_t st)
             pending_gotos[text].push_back({st, chain});
             return;
         }
-        found = resolve_name(name, false);
+        found = ph2_resolve(name, false);
         Decl *l = found.front();
         if (l->kind != DK::Label)
             report_at(201, 3, name, text);
@@ -951,9 +992,9 @@ void Pass::statement(uint32_t st)
     case D_IF:
         for (uint32_t clause : list(st, AS_LIST)) {
             if (uint32_t cond = node(clause, A_EXP_VOID))
-                expression(cond, t_boolean);
+                ph2_expression(cond, t_boolean);
             chain.push_back(clause);
-            statement_list(node(clause, AS_STM));
+            ph2_statement_list(node(clause, AS_STM));
             chain.pop_back();
         }
         return;
@@ -962,22 +1003,21 @@ void Pass::statement(uint32_t st)
         uint32_t scheme = node(st, A_ITERATION);
         try {
             if (kind(scheme) == D_WHILE) {
-                expression(node(scheme, A_EXP), t_boolean);
+                ph2_operand(scheme, A_EXP, 2);
             } else if (kind(scheme) == D_FOR || kind(scheme) == D_REVERSE) {
                 uint32_t id = node(scheme, A_ID);
                 uint32_t range = node(scheme, A_DSCRT_RANGE);
                 Type *t = t_integer;
                 if (kind(range) == D_RANGE) {
-                    expression(node(range, A_EXP1), t_integer, false, range, A_EXP1);
-                    expression(node(range, A_EXP2), t_integer, false, range, A_EXP2);
+                    t = ph2_discrete_range(range);
                 } else if (kind(range) == Q_SQL_STM) {
-                    t = sql_statement(range) == 0 ? row_of_select(node(range, A_STM)) : nullptr;
+                    t = ph2_sql_statement(range) == 0 ? row_of_select(node(range, A_STM)) : nullptr;
                 } else {
                     uint32_t name = kind(range) == D_APPLY ? node(range, A_NAME) : range;
-                    std::vector<Decl *> found = resolve_name(name, true);
+                    std::vector<Decl *> found = ph2_resolve(name, true);
                     Decl *c = found.front();
                     if (c->kind != DK::Cursor)
-                        report_at(341, 3, name, sym(name));
+                        ph2_report_sym(341, 3, name);
                     if (kind(range) == D_APPLY)
                         cursor_call(range, name, node(range, AS_APPLY), c);
                     else if (!c->params.empty())
@@ -991,7 +1031,7 @@ void Pass::statement(uint32_t st)
             }
             loops.push_back(st);
             chain.push_back(st);
-            statement_list(node(st, AS_STM));
+            ph2_statement_list(node(st, AS_STM));
         } catch (const Abandon &) {
             scope = saved;
             throw;
@@ -1004,23 +1044,19 @@ void Pass::statement(uint32_t st)
     case D_NULL_STM:
         return;
     case D_PRAGMA:
-        pragma(st, false);
+        ph2_pragma(st, false);
         return;
-    case D_PROCEDURE_CALL: {
-        level = 0;
-        uint32_t name = node(st, A_NAME);
-        std::vector<Decl *> found = kind(name) == D_SELECTED ? selected(name) : resolve_name(name, true);
-        call(st, found, true);
+    case D_PROCEDURE_CALL:
+        ph2_procedure_call(st);
         return;
-    }
     case D_RAISE: {
         uint32_t name = node(st, A_NAME_VOID);
         if (name) {
-            std::vector<Decl *> found = resolve_name(name, false);
+            std::vector<Decl *> found = ph2_resolve(name, false);
             if (found.front()->kind != DK::Exception)
-                report_at(485, 3, name, sym(name));
+                ph2_report_sym(485, 3, name);
         } else if (!in_handler) {
-            report_at(367, 3, st);
+            ph2_report0(367, 3, st);
         }
         return;
     }
@@ -1028,30 +1064,51 @@ void Pass::statement(uint32_t st)
         uint32_t value = node(st, A_EXP_VOID);
         if (value) {
             if (!in_function)
-                report_at(372, 3, st);
-            expression(value, return_type, true, st, A_EXP_VOID);
+                ph2_report0(372, 3, st);
+            ph2_expression(value, return_type, true, st, A_EXP_VOID);
         }
         return;
     }
     case D_STRING:
-        report_at(313, 3, st, sym(st));
+        ph2_report_sym(313, 3, st);
         return;
     case Q_SQL_STM:
-        sql_statement(st);
+        ph2_sql_statement(st);
         return;
     default:
         return;
     }
 }
 
+// A loop's range of integers: both bounds INTEGER values, a sign over a literal bound folded.
+Type *Pass::ph2_discrete_range(uint32_t range)
+{
+    ph2_expression(node(range, A_EXP1), t_integer, false, range, A_EXP1);
+    ph2_expression(node(range, A_EXP2), t_integer, false, range, A_EXP2);
+    return t_integer;
+}
+
+void Pass::ph2_procedure_call(uint32_t st)
+{
+    level = 0;
+    uint32_t name = node(st, A_NAME);
+    std::vector<Decl *> found = kind(name) == D_SELECTED ? ph2_selected(name) : ph2_resolve(name, true);
+    call(st, found, true);
+}
+
 // ---- Pragmas ------------------------------------------------------------------------------
 
-void Pass::pragma(uint32_t p, bool in_declarations)
+// A pragma among declarations: with option "%" or "s" only the pragmas that act anywhere
+// (ATTRIBUTE, NEWPRAGMA, BUILTIN and FIPSFLAG then have no effect).
+void Pass::ph2_declaration_pragma(uint32_t p)
+{
+    ph2_pragma(p, options.find('%') == std::string::npos && options.find('s') == std::string::npos);
+}
+
+void Pass::ph2_pragma(uint32_t p, bool declaration_form)
 {
     std::string name = sym(node(p, A_ID));
     std::vector<uint32_t> args = list(node(p, AS_PARAM_ASSOC), AS_LIST);
-    bool declaration_form = in_declarations && options.find('%') == std::string::npos &&
-                            options.find('s') == std::string::npos;
     auto subprogram_of = [&](uint32_t a) -> std::vector<Decl *> {
         std::string n = kind(a) == D_STRING ? text(a, L_SYMREP) : sym(a);
         if (kind(a) == D_STRING && n.empty())
@@ -1060,14 +1117,14 @@ void Pass::pragma(uint32_t p, bool in_declarations)
     };
     auto small = [&](uint32_t a) -> long long {
         long long v = 0;
-        if (!numeric_literal_value(*this, a, &v))
+        if (!ph2_literal_small(*this, a, &v))
             pppjmp(s, 22106);
         return v;
     };
     if (declaration_form && (name == "BUILTIN" || name == "FIPSFLAG") && !args.empty()) {
         std::vector<Decl *> subs = subprogram_of(args[0]);
         if (subs.empty()) {
-            report_at(115, 2, args[0], sym(args[0]));
+            ph2_report_sym(115, 2, args[0]);
             return;
         }
         // The pragma follows the declaration it names: the last one declared.
@@ -1101,12 +1158,12 @@ void Pass::pragma(uint32_t p, bool in_declarations)
             pppjmp(s, 20502);
         std::vector<Decl *> subs = subprogram_of(args[1]);
         if (subs.empty()) {
-            report_at(115, 2, args[1], sym(args[1]));
+            ph2_report_sym(115, 2, args[1]);
             return;
         }
         Decl *d = own(subs.back());
         long long v = 0;
-        if (args.size() > 2 && numeric_literal_value(*this, args[2], &v))
+        if (args.size() > 2 && ph2_literal_small(*this, args[2], &v))
             d->interface_number = static_cast<int32_t>(v);
         else
             d->interface_number = ++interface_counter;
@@ -1116,7 +1173,7 @@ void Pass::pragma(uint32_t p, bool in_declarations)
         return;
     }
     if (name == "CONVERSION" && !args.empty()) {
-        std::vector<Decl *> found = resolve_name(args[0], false);
+        std::vector<Decl *> found = ph2_resolve(args[0], false);
         if (found.front()->kind != DK::Package)
             pppjmp(s, 20512);
         conversion_package = found.front();
@@ -1125,7 +1182,7 @@ void Pass::pragma(uint32_t p, bool in_declarations)
     if (name == "EXCEPTION_INIT" && !args.empty()) {
         std::vector<Decl *> found = lookup(sym(args[0]));
         if (found.empty()) {
-            report_at(109, 2, args[0], sym(args[0]));
+            ph2_report_sym(109, 2, args[0]);
             return;
         }
         Decl *e = found.front();
@@ -1137,9 +1194,9 @@ void Pass::pragma(uint32_t p, bool in_declarations)
             pppjmp(s, 20517);
         // A sign before the literal folds into it; anything else is typed as an expression.
         long long code = 0;
-        if (!numeric_literal_value(*this, args[1], &code)) {
-            expression(args[1]);
-            report_at(702, 2, args[1]);
+        if (!ph2_literal_small(*this, args[1], &code)) {
+            ph2_expression(args[1]);
+            ph2_report0(702, 2, args[1]);
             code = 0;
         }
         int32_t number = code == 100 ? 1403 : (code == -1403 || code >= 0 || code < -1000000) ? -1
@@ -1152,7 +1209,7 @@ void Pass::pragma(uint32_t p, bool in_declarations)
         if (e->kind == DK::Exception && writes_tree() && pta_slot(kind(e->node), slot).attribute == S_OBJ_DEF)
             tre_set_node(s, e->node, args[1], slot, S_OBJ_DEF);
         if (number == -1)
-            report_at(701, 2, args[0], std::to_string(code));
+            ph2_report_int(701, 2, args[0], code);
         return;
     }
     if (name == "PARM_FUNCTION" && args.size() >= 2) {
@@ -1163,7 +1220,7 @@ void Pass::pragma(uint32_t p, bool in_declarations)
 
 // ---- The unit ----------------------------------------------------------------------------
 
-void Pass::unit_body(uint32_t body)
+void Pass::ph2_unit_body(uint32_t body)
 {
     switch (kind(body)) {
     case D_PACKAGE_DECL: case D_PACKAGE_194: {
@@ -1197,14 +1254,14 @@ void Pass::unit_body(uint32_t body)
         object(body);
         return;
     case D_UNIT_BLOCK:
-        block(body, true);
+        ph2_block(body, true);
         return;
     case D_SUBUNIT:
-        unit_body(node(body, A_SUBUNIT_BODY));
+        ph2_unit_body(node(body, A_SUBUNIT_BODY));
         return;
     default:
-        statement_list(0);
-        statement(body);
+        ph2_statement_list(0);
+        ph2_statement(body);
         return;
     }
 }
@@ -1222,9 +1279,9 @@ void Pass::unit(uint32_t root)
         if (kind(n) == DI_LABEL)
             ++unit_labels[sym(n)];
     for (uint32_t p : list(node(root, AS_PRAGMA), AS_LIST))
-        pragma(p, false);
+        ph2_pragma(p, false);
     unit_block = kind(node(root, A_UNIT_BODY)) == D_UNIT_BLOCK;
-    unit_body(node(root, A_UNIT_BODY));
+    ph2_unit_body(node(root, A_UNIT_BODY));
 }
 
 }  // namespace ph2
@@ -1248,7 +1305,7 @@ void analyse_standard(ph2::Pass &p, library_unit *u)
     p.region = body;
     p.in_standard = true;
     for (uint32_t d : p.list(p.node(spec, AS_DECL1), AS_LIST)) {
-        p.declaration(d);
+        p.ph2_declaration(d);
         if (p.kind(d) == D_TYPE) {
             std::string name = p.sym(p.node(d, A_ID));
             ph2::Type *t = p.lookup_in(p.standard, name).front()->type;

@@ -22,7 +22,7 @@ namespace ph2 {
 // The usage-word bit of a bind variable the host says must not be written.
 constexpr uint32_t kBindNotWritable = 0x80;
 
-// Base classes of types. Universal kinds never survive base_type().
+// Base classes of types. Universal kinds never survive ph2_base_type().
 enum class TK { Unknown, Integer, Number, Char, Date, Boolean, Enum, Record, Row, Array, Null, Exception };
 
 struct Decl;
@@ -200,6 +200,7 @@ struct Pass {
     // Writes the chosen definition on a used name (the selector of a selected name), where the
     // name's kind carries one and the definition has a node.
     void define(uint32_t name, const Decl *d);
+    uint32_t ph2_definition_of(uint32_t name) const;
     // Writes on a declared object's identifier the definition of its base type (S_OBJ_TYPE),
     // and on a subprogram's designator its header (S_SPEC), for the code generator.
     void object_type(uint32_t id, Type *t);
@@ -216,11 +217,18 @@ struct Pass {
     // ---- diagnostics
     void report_at(int32_t number, int32_t severity, uint32_t at, const std::string &a1 = "",
                    const std::string &a2 = "", const std::string &a3 = "", const std::string &a4 = "");
+    // The short forms: no texts, the symbol of the node reported at, one number.
+    void ph2_report0(int32_t number, int32_t severity, uint32_t at) { report_at(number, severity, at); }
+    void ph2_report_sym(int32_t number, int32_t severity, uint32_t at) { report_at(number, severity, at, sym(at)); }
+    void ph2_report_int(int32_t number, int32_t severity, uint32_t at, long long value)
+    {
+        report_at(number, severity, at, std::to_string(value));
+    }
     void note(int32_t severity, uint32_t at, const char *text);
-    void log_step(uint32_t at, const std::string &text, const std::string &extra = "");
+    void ph2_log_step(uint32_t at, const std::string &text, const std::string &extra = "");
     void conversion_note(uint32_t at, const Decl *conversion);
-    void flag(uint32_t at, int32_t reason);
-    void depend(const std::string &name, const std::string &schema, int32_t kind);
+    void ph2_flag(uint32_t at, int32_t reason);
+    void ph2_depend(const std::string &name, const std::string &schema, int32_t kind);
 
     // ---- records
     Type *new_type(TK kind, const std::string &name = "");
@@ -236,93 +244,125 @@ struct Pass {
     std::vector<Decl *> lookup_in(Scope *sc, const std::string &name);
     // STANDARD as the package whose body the unit is (compiled with option "S").
     Decl *standard_package();
-    Decl *load_unit(const std::string &name, const std::string &schema = "");
+    Decl *ph2_load_unit(const std::string &name, const std::string &schema = "");
     library_unit *database_unit(const std::string &name, const std::string &schema);
     uint32_t unit_root(const library_unit *u) const;
-    std::vector<Decl *> resolve_name(uint32_t name, bool as_call);
-    std::vector<Decl *> selected(uint32_t sel);
-    void outside_sql_name(uint32_t name, const Decl *d);
+    std::vector<Decl *> ph2_resolve(uint32_t name, bool as_call);
+    Decl *ph2_prefix_unit(const std::string &schema, const std::string &name);
+    std::vector<Decl *> ph2_selected(uint32_t sel);
+    void ph2_outside_sql_name(uint32_t name, const Decl *d);
 
     // ---- types and conversions
-    Type *base_type(Type *t);
-    bool compatible(Type *from, Type *to, bool wide, bool literal, bool *retype = nullptr);
-    const Decl *conversion_for(Type *from, Type *to, bool wide);
-    const Decl *reverse_conversion(const Decl *conversion);
+    Type *ph2_base_type(Type *t);
+    bool ph2_compatible(Type *from, Type *to, bool wide, bool literal, bool *retype = nullptr);
+    void ph2_pairwise_compatible(const std::vector<uint32_t> &expressions, const std::vector<Type *> &types,
+                                 const std::vector<Type *> &targets, bool wide);
+    const Decl *ph2_conversion_for(Type *from, Type *to, bool wide);
+    const Decl *ph2_reverse_conversion(const Decl *conversion);
     Type *type_of_decl(Decl *d);
-    Type *literal_type(uint32_t literal);
+    Type *ph2_literal_type(uint32_t literal);
 
     // ---- expressions
     // An expression fitted to an expected type; an implicit conversion it needs is wrapped
     // round it in the tree when the caller names the attribute of `holder` that holds it.
-    Type *expression(uint32_t e, Type *expected = nullptr, bool wide = false, uint32_t holder = 0,
+    Type *ph2_expression(uint32_t e, Type *expected = nullptr, bool wide = false, uint32_t holder = 0,
                      int32_t held_by = 0);
     // The type of an expression, written on it as its S_EXP_TYPE where its kind carries one.
-    Type *type_expression(uint32_t e);
+    Type *ph2_type_expression(uint32_t e);
     void type_set(uint32_t e, Type *b);
     void candidates_on(uint32_t name, const std::vector<Decl *> &candidates);
-    void literal_types(uint32_t literal, Type *b);
+    void ph2_retype_literal(uint32_t literal, Type *b);
     uint32_t fold_sign(uint32_t call, uint32_t holder, int32_t held_by);
+    int32_t ph2_literal_int(uint32_t literal);
+    int64_t ph2_literal_number(uint32_t literal);
+    void ph2_set_call_kind(uint32_t call, int32_t call_kind);
+    std::vector<Decl *> ph2_cursor_candidates(const std::vector<Decl *> &candidates);
     Type *expression_kind_type(uint32_t e);
+    Type *ph2_operand(uint32_t n, int32_t attribute, int32_t type_class);
+    void ph2_sql_only_name(uint32_t name);
+    std::vector<Decl *> ph2_called_name(uint32_t name);
+    bool ph2_not_in_sql(const Decl *d);
+    Type *ph2_function_call(uint32_t call);
     Type *call(uint32_t call, std::vector<Decl *> candidates, bool procedure);
+    std::vector<Decl *> ph2of2(uint32_t called, const std::vector<Decl *> &candidates);
+    std::vector<Decl *> ph2opb(uint32_t called, const std::vector<Decl *> &candidates);
     std::vector<Actual> actuals_of(uint32_t args);
     void cursor_call(uint32_t at, uint32_t name, uint32_t args, Decl *cursor);
     // Tree writes of a resolved call: an actual wrapped in the call of its implicit conversion,
     // and the actuals in the order of the formals as the call's normalised argument list.
-    void wrap_conversion(Actual &actual, const Decl *conversion);
+    void ph2_wrap_conversion(Actual &actual, const Decl *conversion);
     uint32_t conversion_call(uint32_t e, const Decl *conversion);
     void normalise(uint32_t call, const Decl *d, const std::vector<Actual> &actuals, bool in_order);
     uint32_t list_node(int32_t kind, uint32_t near, const std::vector<uint32_t> &elements);
     Decl *resolve_call(uint32_t call, uint32_t name, std::vector<Decl *> candidates,
                        std::vector<Actual> &actuals, Type **result);
-    Type *magic_type(const std::string &name, const std::vector<Actual> &actuals, uint32_t call);
+    void ph2_insert_conversions(const Decl *d, std::vector<Actual> &actuals);
+    void ph2_bind_call(uint32_t call, const Decl *d, std::vector<Actual> &actuals, Type *magic);
+    Type *ph2_magic(const std::string &name, const std::vector<Actual> &actuals, uint32_t call);
     Type *common_type(const std::vector<Actual> &actuals);
-    Type *attribute(uint32_t attr);
+    Type *ph2nat(uint32_t attr);
     Type *membership(uint32_t m);
     void fit_to_common(Actual &actual, Type *t, uint32_t holder, int32_t held_by);
     bool is_bind(uint32_t n) const;
-    Type *bind_type(uint32_t bind);
+    Type *ph2_bind_read(uint32_t bind);
     uint32_t bind_number(uint32_t bind) const;
     void bind_written(uint32_t bind);
     // Marks on the bind variable how the unit uses it: 1 written, 2 read, 3 both.
-    void bind_usage(uint32_t bind, uint32_t mode);
+    void ph2_bind_usage(uint32_t bind, uint32_t mode);
     void write_exp_type(uint32_t e, Type *t);
     void tell_bind_usage(uint32_t root);
 
     // ---- declarations and statements (declarations_statements.cpp)
     void unit(uint32_t root);
-    void unit_body(uint32_t body);
-    void declaration(uint32_t d);
-    void declaration_list(uint32_t list_node, const char *ignored);
-    void item(uint32_t d);
+    void ph2_unit_body(uint32_t body);
+    void ph2_declaration(uint32_t d);
+    void ph2_declaration_list(uint32_t list_node);
+    void ph2_item_list(uint32_t list_node);
+    // The recovery loop the two share: an element abandoned is reported as ignored.
+    void recover_list(uint32_t list_node, bool items);
+    void ph2_item(uint32_t d);
     void package_spec(uint32_t decl, Decl *package);
+    Decl *ph2_body_spec(uint32_t body);
+    void ph2_package_bodies(const Decl *spec);
     void package_body(uint32_t body);
     void link_body_table(uint32_t body, uint32_t spec_id);
     Decl *form_decl(uint32_t decl);
     void subprogram_body(uint32_t body, bool unit_level);
     Decl *subprogram_spec(uint32_t designator, uint32_t header);
-    void parameters(Decl *d, uint32_t header);
-    Type *type_mark(uint32_t mark);
+    void ph2_parameters(Decl *d, uint32_t header);
+    Type *ph2_type_mark(uint32_t mark);
     Type *subtype_indication(uint32_t ind);
-    Type *type_definition(uint32_t def, const std::string &name);
-    Type *type_attribute(uint32_t attr);
+    Type *ph2_constrained(uint32_t ind);
+    void ph2_type_declaration(uint32_t d);
+    Type *ph2_subtype_type(uint32_t subtype_decl);
+    Type *ph2_type_definition(uint32_t def, const std::string &name);
+    Type *ph2_type_attribute(uint32_t attr);
     void object(uint32_t d);
-    void block(uint32_t b, bool new_scope = true);
-    void statement_list(uint32_t list_node);
-    void statement(uint32_t st);
-    void handlers(uint32_t alternatives);
-    void alternatives(uint32_t alternatives);
-    Type *assign_target(uint32_t target);
+    void ph2_block(uint32_t b, bool new_scope = true);
+    void ph2_statement_list(uint32_t list_node);
+    void ph2_statement(uint32_t st);
+    void ph2_procedure_call(uint32_t st);
+    Type *ph2_discrete_range(uint32_t range);
+    void ph2_handlers(uint32_t alternatives);
+    void ph2_alternatives(uint32_t alternatives);
+    Type *ph2_assign_target(uint32_t target);
     void check_target(uint32_t target);
-    void pragma(uint32_t p, bool declaration);
+    // With declaration_form, also the pragmas that act only among declarations.
+    void ph2_pragma(uint32_t p, bool declaration_form);
+    void ph2_declaration_pragma(uint32_t p);
     Decl *cursor(uint32_t d);
 
     // ---- SQL (sql_statements.cpp)
-    int32_t sql_statement(uint32_t wrapper);
+    int32_t ph2_sql_statement(uint32_t wrapper);
     void sql_body(uint32_t stm);
-    std::vector<uint32_t> query_columns(uint32_t query, std::vector<Type *> *types, uint32_t order_by = 0);
-    Decl *table_ref(uint32_t ref, std::string *alias);
-    Decl *describe(const std::string &schema, const std::string &table);
-    Decl *column(uint32_t name);
+    std::vector<uint32_t> ph2_query_columns(uint32_t query, std::vector<Type *> *types, uint32_t order_by = 0);
+    Decl *ph2_table_ref(uint32_t ref, std::string *alias);
+    Decl *ph2_table_unit(const std::string &schema, const std::string &table);
+    Decl *ph2_column(uint32_t name);
+    Decl *ph2_dml_table(uint32_t ref);
+    Type *ph2_item_type(uint32_t item);
+    void ph2_star_columns(const Decl *table, uint32_t star, std::vector<uint32_t> &items, std::vector<Type *> *types);
+    void ph2_subquery_targets(const std::vector<uint32_t> &targets, uint32_t subquery, const Decl *table);
     Type *row_of_select(uint32_t select_stm);
     void into_list(const std::vector<Type *> &items, uint32_t into, bool fetch);
     Type *select_into(uint32_t select);

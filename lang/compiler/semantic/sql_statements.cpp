@@ -28,7 +28,7 @@ struct SqlContext {
 
 }  // namespace
 
-Decl *Pass::describe(const std::string &schema, const std::string &table)
+Decl *Pass::ph2_table_unit(const std::string &schema, const std::string &table)
 {
     std::string key = schema.empty() ? table : schema + "." + table;
     auto it = tables.find(key);
@@ -67,11 +67,11 @@ Decl *Pass::describe(const std::string &schema, const std::string &table)
     d->type = row;
     d->database = true;
     tables[key] = d;
-    depend(table, schema, 5);
+    ph2_depend(table, schema, 5);
     return d;
 }
 
-Decl *Pass::table_ref(uint32_t ref, std::string *alias)
+Decl *Pass::ph2_table_ref(uint32_t ref, std::string *alias)
 {
     if (kind(ref) == Q_TABLE_REF) {
         *alias = sym(node(ref, A_NAME_VOID));
@@ -90,7 +90,7 @@ Decl *Pass::table_ref(uint32_t ref, std::string *alias)
     }
     if (alias->empty())
         *alias = table;
-    Decl *t = describe(schema, table);
+    Decl *t = ph2_table_unit(schema, table);
     if (!t)
         report_at(356, 3, ref, table);
     return t;
@@ -99,7 +99,7 @@ Decl *Pass::table_ref(uint32_t ref, std::string *alias)
 // A name as a column of the tables of the current query blocks, innermost first; the first
 // table that has it wins, a second one in the same block makes it ambiguous (358) unless it is
 // ROWNUM or LEVEL, which are then taken as ordinary names.
-Decl *Pass::column(uint32_t name)
+Decl *Pass::ph2_column(uint32_t name)
 {
     if (from.empty())
         return nullptr;
@@ -157,21 +157,58 @@ Decl *Pass::column(uint32_t name)
     return nullptr;
 }
 
+// A select item's type: its expression's (an item written with an alias holds it as its name).
+Type *Pass::ph2_item_type(uint32_t item)
+{
+    return ph2_type_expression(kind(item) == Q_TABLE_REF ? node(item, A_NAME) : item);
+}
+
+// A "*" (or "t.*") in a select list: one item per column of the table, each standing at the
+// star.
+void Pass::ph2_star_columns(const Decl *table, uint32_t star, std::vector<uint32_t> &items, std::vector<Type *> *types)
+{
+    for (Decl *c : table->type->field_order) {
+        items.push_back(star);
+        types->push_back(c->type);
+    }
+}
+
+// UPDATE ... SET (a, b) = (SELECT ...): as many select items as target columns (406), each
+// fitting its column (384).
+void Pass::ph2_subquery_targets(const std::vector<uint32_t> &targets, uint32_t subquery, const Decl *table)
+{
+    std::vector<Type *> items;
+    ph2_query_columns(subquery, &items);
+    if (items.size() != targets.size())
+        ph2_report0(406, 3, subquery);
+    level = -1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        uint32_t n = targets[i];
+        uint32_t c = kind(n) == D_SELECTED ? node(n, A_DESIGNATOR_CHAR) : n;
+        Type *column = lookup_in(table->type->fields, sym(c)).front()->type;
+        if (!ph2_compatible(items[i], column, true, false)) {
+            level = 0;
+            report_at(384, 3, n, sym(c));
+        }
+    }
+    level = 0;
+}
+
 // The select list of a query with its item types; the query block's tables are the column
 // search start while it is analysed.
-std::vector<uint32_t> Pass::query_columns(uint32_t query, std::vector<Type *> *types, uint32_t order_by)
+std::vector<uint32_t> Pass::ph2_query_columns(uint32_t query, std::vector<Type *> *types, uint32_t order_by)
 {
     if (kind(query) == Q_SUBQUERY)
         query = node(query, A_EXP);
     if (kind(query) == Q_SET_OP) {
         std::vector<Type *> left, right;
-        std::vector<uint32_t> l = query_columns(node(query, A_EXP1), &left);
-        std::vector<uint32_t> r = query_columns(node(query, A_EXP2), &right);
+        std::vector<uint32_t> l = ph2_query_columns(node(query, A_EXP1), &left);
+        std::vector<uint32_t> r = ph2_query_columns(node(query, A_EXP2), &right);
         for (size_t i = 0; i < l.size() && i < r.size(); ++i) {
-            Type *a = base_type(left[i]), *b = base_type(right[i]);
+            Type *a = ph2_base_type(left[i]), *b = ph2_base_type(right[i]);
             if (a->kind != TK::Null && b->kind != TK::Null && a->kind != TK::Unknown && b->kind != TK::Unknown &&
                 a != b)
-                report_at(399, 3, r[i]);
+                ph2_report0(399, 3, r[i]);
         }
         if (l.size() != r.size())
             report_at(398, 3, l.size() > r.size() ? l[r.size()] : r[l.size()]);
@@ -182,30 +219,27 @@ std::vector<uint32_t> Pass::query_columns(uint32_t query, std::vector<Type *> *t
     from.emplace_back();
     for (uint32_t ref : list(node(block, AS_FROM), AS_LIST)) {
         std::string alias;
-        if (Decl *t = table_ref(ref, &alias))
+        if (Decl *t = ph2_table_ref(ref, &alias))
             from.back().push_back({alias, t});
     }
     if (uint32_t w = node(block, A_WHERE))
-        expression(w, t_boolean);
+        ph2_expression(w, t_boolean);
     for (uint32_t g : list(node(block, AS_GROUP_BY), AS_LIST))
-        expression(g);
+        ph2_expression(g);
     if (uint32_t h = node(block, A_HAVING))
-        expression(h, t_boolean);
+        ph2_expression(h, t_boolean);
     if (uint32_t c = node(block, A_CONNECT_BY))
-        type_expression(c);
+        ph2_type_expression(c);
     std::vector<uint32_t> items;
     std::vector<uint32_t> written = list(node(query, AS_EXP), AS_LIST);
     // A select list in parentheses is refused, and its elements are taken as the items.
     if (!written.empty() && kind(written.front()) == D_AGGREGATE) {
-        report_at(486, 2, written.front());
+        ph2_report0(486, 2, written.front());
         written = list(written.front(), AS_LIST);
     }
     if (written.empty()) {
         for (const TableUse &u : from.back())
-            for (Decl *c : u.table->type->field_order) {
-                items.push_back(0);
-                types->push_back(c->type);
-            }
+            ph2_star_columns(u.table, 0, items, types);
     }
     for (uint32_t item : written) {
         uint32_t e = kind(item) == Q_TABLE_REF ? node(item, A_NAME) : item;
@@ -215,21 +249,18 @@ std::vector<uint32_t> Pass::query_columns(uint32_t query, std::vector<Type *> *t
             for (const TableUse &u : from.back())
                 if (u.alias == p || u.table->name == p) {
                     found = true;
-                    for (Decl *c : u.table->type->field_order) {
-                        items.push_back(e);
-                        types->push_back(c->type);
-                    }
+                    ph2_star_columns(u.table, e, items, types);
                 }
             if (!found)
-                report_at(209, 2, 0);
+                ph2_report0(209, 2, 0);
             continue;
         }
         items.push_back(item);
-        types->push_back(type_expression(e));
+        types->push_back(ph2_item_type(item));
     }
     // ORDER BY sees the same tables as the select list.
     for (uint32_t o : list(order_by, AS_LIST))
-        type_expression(kind(o) == Q_ORDER_ITEM ? node(o, A_EXP) : o);
+        ph2_type_expression(kind(o) == Q_ORDER_ITEM ? node(o, A_EXP) : o);
     from.pop_back();
     return items;
 }
@@ -241,7 +272,8 @@ Type *Pass::row_of_select(uint32_t select)
     SqlContext keep(*this);
     sql = true;
     sql_mode = 1;
-    std::vector<uint32_t> items = query_columns(query, &types, kind(query) == Q_QUERY_SPEC ? node(select, AS_ORDER_BY) : 0);
+    std::vector<uint32_t> items =
+        ph2_query_columns(query, &types, kind(query) == Q_QUERY_SPEC ? node(select, AS_ORDER_BY) : 0);
     Type *row = new_type(TK::Record, "");
     scopes.push_back(std::make_unique<Scope>());
     row->fields = scopes.back().get();
@@ -280,32 +312,32 @@ void Pass::into_list(const std::vector<Type *> &items, uint32_t into, bool fetch
         uint32_t t = targets[0];
         int32_t k = kind(t);
         if (k != DI_USED_NAME && k != D_SELECTED && k != Q_BIND)
-            report_at(403, 3, t);
+            ph2_report0(403, 3, t);
         if (!is_bind(t)) {
-            std::vector<Decl *> found = resolve_name(t, false);
+            std::vector<Decl *> found = ph2_resolve(t, false);
             Decl *d = found.front();
             if (d->kind == DK::LoopParam)
-                report_at(403, 3, t);
+                ph2_report0(403, 3, t);
             if (d->kind == DK::Package || (d->kind == DK::Table))
                 report_at(387, 3, t, d->name);
-            Type *b = base_type(d->type);
+            Type *b = ph2_base_type(d->type);
             if (b->kind == TK::Record || b->kind == TK::Row) {
                 components = true;
                 for (Decl *f : b->field_order)
                     target_types.push_back(f->type);
             } else {
-                target_types.push_back(assign_target(t));
+                target_types.push_back(ph2_assign_target(t));
                 check_target(t);
             }
         } else {
-            target_types.push_back(assign_target(t));
+            target_types.push_back(ph2_assign_target(t));
         }
     } else {
         for (uint32_t t : targets) {
             int32_t k = kind(t);
             if (k != DI_USED_NAME && k != D_SELECTED && k != Q_BIND)
-                report_at(403, 3, t);
-            target_types.push_back(assign_target(t));
+                ph2_report0(403, 3, t);
+            target_types.push_back(ph2_assign_target(t));
             check_target(t);
         }
     }
@@ -314,7 +346,7 @@ void Pass::into_list(const std::vector<Type *> &items, uint32_t into, bool fetch
         report_at(fetch ? 394 : 393, 3, into);
     level = -1;
     for (size_t i = 0; i < items.size(); ++i)
-        if (!compatible(items[i], target_types[i], true, false)) {
+        if (!ph2_compatible(items[i], target_types[i], true, false)) {
             level = 0;
             report_at(fetch ? 386 : 385, 3, targets.size() == 1 ? targets[0] : targets[i]);
         } else if (!components && i < targets.size() && table_selected.count(targets[i])) {
@@ -330,13 +362,25 @@ Type *Pass::select_into(uint32_t select)
     sql = true;
     sql_mode = 1;
     uint32_t query = node(select, A_EXP);
-    query_columns(query, &items, kind(query) == Q_QUERY_SPEC ? node(select, AS_ORDER_BY) : 0);
+    ph2_query_columns(query, &items, kind(query) == Q_QUERY_SPEC ? node(select, AS_ORDER_BY) : 0);
     sql = false;
     sql_mode = 0;
     uint32_t into = node(select, AS_INTO);
     if (into && !list(into, AS_LIST).empty())
         into_list(items, into, false);
     return nullptr;
+}
+
+// The target table of DELETE, UPDATE or INSERT, which becomes the column search start; a
+// missing one is 356.
+Decl *Pass::ph2_dml_table(uint32_t ref)
+{
+    std::string alias;
+    Decl *t = ph2_table_ref(ref, &alias);
+    if (!t)
+        ph2_report_sym(356, 3, ref);
+    from.push_back({{alias, t}});
+    return t;
 }
 
 void Pass::sql_body(uint32_t stm)
@@ -346,23 +390,19 @@ void Pass::sql_body(uint32_t stm)
         select_into(stm);
         return;
     case Q_DELETE: case Q_UPDATE: case Q_INSERT: {
-        std::string alias;
         sql = true;
         sql_mode = 1;
-        Decl *t = table_ref(node(stm, A_NAME), &alias);
-        if (!t)
-            report_at(356, 3, node(stm, A_NAME), sym(node(stm, A_NAME)));
-        from.push_back({{alias, t}});
+        Decl *t = ph2_dml_table(node(stm, A_NAME));
         if (kind(stm) == Q_INSERT) {
             std::vector<uint32_t> columns = list(node(stm, AS_NAME), AS_LIST);
             std::vector<Type *> column_types;
             for (size_t i = 0; i < columns.size(); ++i) {
                 for (size_t j = 0; j < i; ++j)
                     if (sym(columns[i]) == sym(columns[j]))
-                        report_at(408, 2, columns[i], sym(columns[i]));
+                        ph2_report_sym(408, 2, columns[i]);
                 std::vector<Decl *> c = lookup_in(t->type->fields, sym(columns[i]));
                 if (c.empty())
-                    report_at(390, 3, columns[i], sym(columns[i]));
+                    ph2_report_sym(390, 3, columns[i]);
                 column_types.push_back(c.front()->type);
             }
             if (columns.empty())
@@ -374,20 +414,20 @@ void Pass::sql_body(uint32_t stm)
             if (kind(values) == D_AGGREGATE) {
                 std::vector<uint32_t> v = list(values, AS_LIST);
                 if (v.size() != column_types.size())
-                    report_at(395, 3, values);
+                    ph2_report0(395, 3, values);
                 for (size_t i = 0; i < v.size(); ++i)
-                    expression(v[i], base_type(column_types[i]), true);
+                    ph2_expression(v[i], ph2_base_type(column_types[i]), true);
             } else if (values) {
                 std::vector<Type *> items;
                 sql_mode = 1;
-                query_columns(values, &items);
+                ph2_query_columns(values, &items);
                 if (items.size() != column_types.size())
-                    report_at(396, 3, values);
+                    ph2_report0(396, 3, values);
                 level = -1;
                 for (size_t i = 0; i < items.size(); ++i)
-                    if (!compatible(items[i], column_types[i], true, false)) {
+                    if (!ph2_compatible(items[i], column_types[i], true, false)) {
                         level = 0;
-                        report_at(385, 3, values);
+                        ph2_report0(385, 3, values);
                     }
                 level = 0;
             }
@@ -413,48 +453,30 @@ void Pass::sql_body(uint32_t stm)
                 }
                 uint32_t value = node(clause, A_EXP);
                 if (kind(value) == Q_SUBQUERY) {
-                    std::vector<Type *> items;
-                    query_columns(value, &items);
-                    if (items.size() != names.size())
-                        report_at(406, 3, value);
-                    // Each item must fit its target column.
-                    level = -1;
-                    for (size_t i = 0; i < items.size(); ++i) {
-                        uint32_t n = names[i];
-                        uint32_t c = kind(n) == D_SELECTED ? node(n, A_DESIGNATOR_CHAR) : n;
-                        Type *column = lookup_in(t->type->fields, sym(c)).front()->type;
-                        if (!compatible(items[i], column, true, false)) {
-                            level = 0;
-                            report_at(384, 3, n, sym(c));
-                        }
-                    }
-                    level = 0;
+                    ph2_subquery_targets(names, value, t);
                 } else if (value) {
-                    expression(value, base_type(ct), true);
+                    ph2_expression(value, ph2_base_type(ct), true);
                 }
             }
         }
         uint32_t where = node(stm, A_EXP_VOID);
         if (kind(where) == Q_CURRENT_OF) {
-            std::vector<Decl *> found = resolve_name(node(where, A_NAME), false);
+            std::vector<Decl *> found = ph2_resolve(node(where, A_NAME), false);
             if (found.front()->kind != DK::Cursor)
                 report_at(413, 3, where, found.front()->name);
             if (!found.front()->for_update)
                 report_at(404, 3, where, found.front()->name);
         } else if (where) {
-            expression(where, t_boolean);
+            ph2_expression(where, t_boolean);
         }
         return;
     }
     case Q_OPEN: case Q_FETCH: case Q_CLOSE: {
         uint32_t name = node(stm, A_NAME);
-        std::vector<Decl *> found = resolve_name(name, true);
-        Decl *c = nullptr;
-        for (Decl *d : found)
-            if (d->kind == DK::Cursor)
-                c = d;
+        std::vector<Decl *> cursors = ph2_cursor_candidates(ph2_resolve(name, true));
+        Decl *c = cursors.empty() ? nullptr : cursors.back();
         if (!c)
-            report_at(341, 3, name, sym(name));
+            ph2_report_sym(341, 3, name);
         if (kind(stm) == Q_OPEN)
             cursor_call(stm, name, node(stm, AS_PARAM_ASSOC), c);
         if (kind(stm) == Q_FETCH) {
@@ -475,12 +497,12 @@ void Pass::sql_body(uint32_t stm)
     default:
         // What the parser wrapped but is no SQL statement, such as the call of STANDARD's
         // COMMIT that COMMIT WORK is, is analysed as the statement it is.
-        statement(stm);
+        ph2_statement(stm);
         return;
     }
 }
 
-int32_t Pass::sql_statement(uint32_t wrapper)
+int32_t Pass::ph2_sql_statement(uint32_t wrapper)
 {
     SqlContext keep(*this);
     int32_t saved_level = level;
