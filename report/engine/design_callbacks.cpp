@@ -384,11 +384,19 @@ dep_progunit *bind_find_unit(ca_context *c, dep_session *s, uintptr_t data, cons
     return depcb7pufind(c, s, data, name, kind);
 }
 
+// The error-code entry answers what is on top of the common area's error stack, as the run
+// set does: a design session keeps no codes of its own.
+int32_t bind_error_code(ca_context *c, dep_session *, uintptr_t, int32_t, int32_t)
+{
+    return static_cast<int32_t>(caxercode(c));
+}
+
 } // namespace
 
 void qroenv_design_callbacks(depcb_table *table, int32_t mode)
 {
     table->entries[0] = reinterpret_cast<void *>(&bind_ref);
+    table->entries[1] = reinterpret_cast<void *>(&bind_error_code);
     table->entries[2] = reinterpret_cast<void *>(&bind_info);
     table->entries[4] = mode == QRO_MODE_EDIT ? reinterpret_cast<void *>(&bind_get_design)
                                               : reinterpret_cast<void *>(&bind_get_refused);

@@ -352,6 +352,9 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
 // Orders the layout objects for formatting (mode 0 or 1 makes implicit anchors, any other
 // value only orders); bitmap 0 for character-mode output, where borders take no room.
 int32_t layout_order_objects(run_context *rc, rtm_definition &def, int32_t mode, int32_t bitmap);
+// 1 when the outer object's box, less its border, holds the inner object's box with its border;
+// the layout editor asks the same question under the name layout_compare_objects.
+int32_t layout_encloses(const rtm_definition &def, const rtm_defobj &outer, const rtm_defobj &inner, int32_t bitmap);
 int32_t layout_compare_objects(const rtm_definition &def, const rtm_defobj &outer, const rtm_defobj &inner, int32_t bitmap);
 int32_t layout_is_descendant(const rtm_definition &def, uint32_t object, uint32_t candidate);
 // Takes the objects made for the run (state 0x08) out of the definition again.

@@ -300,6 +300,13 @@ void anchor(const Walk &w, rti_instance &i, const rti_instance &parent)
 
 uint32_t format_flags(const rtm_defobj *o) { return o ? static_cast<uint32_t>(o->n("FORMATFLAG")) : 0; }
 
+// Arguments 0 and 1 of the placement messages: the object and what encloses it.
+void rtinst_set_enclosing_args(run_context *rc, const char *object, const char *enclosing)
+{
+    err_set_message_arg(rc, 0, object, 1);
+    err_set_message_arg(rc, 1, enclosing, 1);
+}
+
 // The instance's rectangle, and the checks that it fits where it is put: grown by its line,
 // it must fit the parent's size when an object encloses it (1211) and lie inside its frame
 // otherwise (1212), unless either side may grow that way; scaled into character cells it must
@@ -314,6 +321,11 @@ int32_t rtinst_place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, c
     // Directly in a page region the region stands for the enclosing object.
     static const int32_t region_names[4] = {22221, 22222, 22224, 22225};
     const std::string outer = enclosing ? enclosing->name : msg_text(rc, region_names[(w.region - 1) & 3]);
+    auto misplaced = [&](int32_t number) {
+        rtinst_set_enclosing_args(rc, o.name.c_str(), outer.c_str());
+        err_set_pending(rc, ERR_KIND_REPORT, static_cast<uint32_t>(number));
+        return number;
+    };
     const int64_t *within = nullptr;
     const int64_t parent_rect[4] = {parent.x, parent.y, parent.width, parent.height};
     int64_t g[4];
@@ -339,7 +351,7 @@ int32_t rtinst_place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, c
             std::copy(r, r + 4, i.cells);
             within = parent.cells;
             if ((r[2] <= 0 || r[3] <= 0) && !(o.state & 0x08) && !is_line)
-                return rtm_fail(rc, 1219, o.name.c_str(), outer.c_str());
+                return misplaced(1219);
         }
         g[0] = r[0] - line;
         g[1] = r[1] - line;
@@ -367,14 +379,14 @@ int32_t rtinst_place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, c
     if (i.role == 1) {
         if ((g[2] > within[2] && !(outer_flags & 0x1) && !(flags & 0x2)) ||
             (g[3] > within[3] && !(outer_flags & 0x4) && !(flags & 0x8)))
-            return rtm_fail(rc, 1211, o.name.c_str(), outer.c_str());
+            return misplaced(1211);
     } else {
         const bool across = !(outer_flags & 0x1) && !(flags & 0x2002) &&
                             (g[0] < within[0] || g[0] + g[2] > within[0] + within[2]);
         const bool down = !(outer_flags & 0x4) && !(flags & 0x2008) &&
                           (g[1] < within[1] || g[1] + g[3] > within[1] + within[3]);
         if (across || down)
-            return rtm_fail(rc, 1212, o.name.c_str(), outer.c_str());
+            return misplaced(1212);
     }
     anchor(w, i, parent);
     return 0;

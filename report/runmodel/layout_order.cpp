@@ -4,8 +4,8 @@
 // frame encloses go to the page region of their placement. The objects made for the run are
 // taken out again after the model build.
 //
-// Entry points: layout_order_objects, layout_compare_objects, layout_is_descendant,
-// defmod_purge_marked_objects.
+// Entry points: layout_order_objects, layout_encloses (also reached as layout_compare_objects
+// by the layout editor), layout_is_descendant, defmod_purge_marked_objects.
 //
 // Marks bits of an object during ordering: 0x01 placed under an enclosing or anchoring
 // object; 0x02 anchored in the current pass; 0x04 can push objects to its right; 0x08 can
@@ -223,7 +223,7 @@ void renumber(rtm_definition &def)
 
 }  // namespace
 
-int32_t layout_compare_objects(const rtm_definition &, const rtm_defobj &a, const rtm_defobj &b, int32_t bitmap)
+int32_t layout_encloses(const rtm_definition &, const rtm_defobj &a, const rtm_defobj &b, int32_t bitmap)
 {
     const int64_t border = laycheck_border_width(a, bitmap);
     const int64_t left = a.n("X") + (border + 1) / 2, top = a.n("Y") + (border + 1) / 2;
@@ -240,6 +240,11 @@ int32_t layout_compare_objects(const rtm_definition &, const rtm_defobj &a, cons
         }
     }
     return ob.left >= left && ob.top >= top && ob.right <= right && ob.bottom <= bottom;
+}
+
+int32_t layout_compare_objects(const rtm_definition &def, const rtm_defobj &outer, const rtm_defobj &inner, int32_t bitmap)
+{
+    return layout_encloses(def, outer, inner, bitmap);
 }
 
 int32_t layout_is_descendant(const rtm_definition &def, uint32_t object, uint32_t candidate)
@@ -296,7 +301,7 @@ int32_t layout_order_objects(run_context *rc, rtm_definition &def, int32_t mode,
             return rtm_fail(rc, 1205);
         t.marks |= PLACED | ANCHORED;
         const rtm_defobj &h = o.obj(head);
-        if (h.kind == DEFK_FRAME && h.n("DISP_ORDER") < t.n("DISP_ORDER") && layout_compare_objects(def, h, t, bitmap)) {
+        if (h.kind == DEFK_FRAME && h.n("DISP_ORDER") < t.n("DISP_ORDER") && layout_encloses(def, h, t, bitmap)) {
             o.links(head).enclosed.push_back(tail);
             o.links(tail).owner = head;
         } else {
@@ -310,7 +315,7 @@ int32_t layout_order_objects(run_context *rc, rtm_definition &def, int32_t mode,
         for (uint32_t fid : frames) {
             const rtm_defobj &f = o.obj(fid);
             if (fid == id || removed(f) || f.n("DISP_ORDER") >= x.n("DISP_ORDER") ||
-                (flags_of(f) & PLACEMENT) != (flags_of(x) & PLACEMENT) || !layout_compare_objects(def, f, x, bitmap) ||
+                (flags_of(f) & PLACEMENT) != (flags_of(x) & PLACEMENT) || !layout_encloses(def, f, x, bitmap) ||
                 layout_is_descendant(def, id, fid))
                 continue;
             o.links(fid).enclosed.push_back(id);

@@ -560,6 +560,33 @@ TEST_P(DoSql, SelectAndFetchIntoReportObjectsGoThroughTheRunsRoom)
 
 INSTANTIATE_TEST_SUITE_P(Databases, DoSql, testing::Values(Kind::postgres), kind_name);
 
+// Every callback set answers the code on top of the common area's error stack in its
+// error-code entry, and 0 when the stack is empty, so that a design session sees the same
+// failure a run does.
+TEST(ProgramUnits, EveryCallbackSetAnswersTheErrorOnTop)
+{
+    for (int32_t mode : {QRO_MODE_DESIGN, QRO_MODE_EDIT, QRO_MODE_RUN}) {
+        SCOPED_TRACE(mode);
+        LanguageRun r;
+        dep_namespace *ns = nullptr;
+        ASSERT_EQ(qroenv_create_namespace(r.rc, 1, &ns, nullptr), 0u);
+        int32_t previous = 0;
+        ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), mode, &previous), 0u);
+        depcb_table table{};
+        depcx_request q{};
+        q.mask0 = 1u << 16;
+        q.callbacks = &table;
+        ASSERT_EQ(depcxget(r.session(), &q), 0u);
+        auto code = reinterpret_cast<decltype(&depcb1bvdir)>(table.entries[1]);
+        ca_context *c = r.rc->ca;
+        caxerclear(c);
+        EXPECT_EQ(code(c, r.session(), 0, 1, 0), 0);
+        caxer0push(c, 1435);
+        EXPECT_EQ(code(c, r.session(), 0, 1, 0), 1435);
+        caxerclear(c);
+    }
+}
+
 // The run set's fetch straight into a report object: room of the object's width made once,
 // stored back after the fetch (null for indicator -1, 1435 with the object's name for a cut
 // value, 1420 for a number never bound); the direction entry answers the error on top.

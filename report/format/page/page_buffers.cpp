@@ -338,11 +338,31 @@ page_block_kind text_kind(const page_buffer *page)
     return page->wide ? PAGE_TEXT_WIDE : PAGE_TEXT_NARROW;
 }
 
+uint32_t page_load_text(run_context *rc, page_buffer *page)
+{
+    return load_grid(rc, page, text_kind(page));
+}
+
+uint32_t page_load_attributes(run_context *rc, page_buffer *page)
+{
+    return load_grid(rc, page, PAGE_ATTRIBUTES);
+}
+
+uint32_t page_store_text(run_context *rc, page_buffer *page, bool compress)
+{
+    return store_grid(rc, page, text_kind(page), compress);
+}
+
+uint32_t page_store_attributes(run_context *rc, page_buffer *page, bool compress)
+{
+    return store_grid(rc, page, PAGE_ATTRIBUTES, compress);
+}
+
 uint32_t store_page(run_context *rc, page_buffer *page, bool compress)
 {
-    if (uint32_t status = store_grid(rc, page, text_kind(page), compress))
+    if (uint32_t status = page_store_text(rc, page, compress))
         return status;
-    return store_grid(rc, page, PAGE_ATTRIBUTES, compress);
+    return page_store_attributes(rc, page, compress);
 }
 
 void free_store(run_context *rc, page_buffer *page, page_store &store)
@@ -358,6 +378,16 @@ void free_store(run_context *rc, page_buffer *page, page_store &store)
     store.pieces = nullptr;
     store.locked = nullptr;
     store.capacity = nullptr;
+}
+
+void page_free_text_store(run_context *rc, page_buffer *page)
+{
+    free_store(rc, page, page->text_store);
+}
+
+void page_free_attribute_store(run_context *rc, page_buffer *page)
+{
+    free_store(rc, page, page->attribute_store);
 }
 
 void unload(page_buffer *page)
@@ -466,13 +496,21 @@ uint32_t page_get_run(const unsigned char *in, uint32_t available, int32_t *lite
 
 // ---- Block codec --------------------------------------------------------------------
 
+namespace {
+
+// A text block holds one byte or one 16-bit unit per cell, as the page was made.
+uint32_t page_compress_text(const unsigned char *block, uint32_t size, unsigned char *out, bool wide)
+{
+    return wide ? page_compress_wide(block, size, out) : page_compress_narrow(block, size, out);
+}
+
+}  // namespace
+
 uint32_t page_compress_block(page_block_kind kind, const unsigned char *block, uint32_t size, unsigned char *out)
 {
-    switch (kind) {
-    case PAGE_TEXT_NARROW: return page_compress_narrow(block, size, out);
-    case PAGE_TEXT_WIDE: return page_compress_wide(block, size, out);
-    default: return page_compress_attributes(block, size, out);
-    }
+    if (kind == PAGE_ATTRIBUTES)
+        return page_compress_attributes(block, size, out);
+    return page_compress_text(block, size, out, kind == PAGE_TEXT_WIDE);
 }
 
 // The stored bytes come back from virtual memory, so every count is checked against the
@@ -530,10 +568,10 @@ uint32_t page_set_current(run_context *rc, page_buffer *page)
         state.current = nullptr;
     }
     if (!page->resident_text)
-        if (uint32_t status = load_grid(rc, page, text_kind(page)))
+        if (uint32_t status = page_load_text(rc, page))
             return status;
     if (!page->resident_attributes)
-        if (uint32_t status = load_grid(rc, page, PAGE_ATTRIBUTES))
+        if (uint32_t status = page_load_attributes(rc, page))
             return status;
     state.current = page;
     return 0;
@@ -545,8 +583,8 @@ uint32_t page_release(run_context *rc, page_buffer *page, int32_t keep)
     // alone would leave it without its blocks and drop the current page's cells.
     if (keep)
         return page_set_current(rc, page);
-    free_store(rc, page, page->text_store);
-    free_store(rc, page, page->attribute_store);
+    page_free_text_store(rc, page);
+    page_free_attribute_store(rc, page);
     unload(page);
     // Only this page's cells go; another current page keeps its own.
     if (state.current == page)
@@ -564,8 +602,8 @@ uint32_t page_release_buffers(run_context *rc, page_buffer *page)
             unload(page);
         state.current = nullptr;
     }
-    free_store(rc, page, page->text_store);
-    free_store(rc, page, page->attribute_store);
+    page_free_text_store(rc, page);
+    page_free_attribute_store(rc, page);
     return status;
 }
 

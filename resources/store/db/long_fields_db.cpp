@@ -10,7 +10,8 @@
 //  3. A new value that stays inline is written inline at once, so no page rows are left behind
 //     that a later change to page form would meet again.
 //
-// Entry points: roblid, roblen, roblrd, roblwr, roblds.
+// Entry points: roblid, roblen, roblrd, roblwr, roblds; the row steps under them are robhdr,
+// robpgr, robhwr, robpwr, robdlh and robdlp.
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -110,7 +111,7 @@ struct Value {
     bool binary;
 
     // The header row, or null with the fetch's result.
-    LfRow *header(int32_t *result)
+    LfRow *robhdr(int32_t *result)
     {
         rosRArr *list = nullptr;
         *result = with_rows(st, [&] {
@@ -127,7 +128,7 @@ struct Value {
         if (row) rosmof(ctx, st, row, &full_bin);
     }
     // Page k's bytes, or false when it is missing.
-    bool page(long k, std::vector<uint8_t> &out)
+    bool robpgr(long k, std::vector<uint8_t> &out)
     {
         rosRArr *list = nullptr;
         int32_t r = with_rows(st, [&] {
@@ -150,7 +151,7 @@ struct Value {
         const rosStrcD *bd = is_header ? (binary ? &full_bin : &full_text) : (binary ? &page_bin : &page_text);
         return with_rows(st, [&] { return robaif(ctx, st, table, reinterpret_cast<rosRArr *>(&one), bd, nullptr, 1); });
     }
-    int32_t write_header(long lflen, long n, const uint8_t *inline_data)
+    int32_t robhwr(long lflen, long n, const uint8_t *inline_data)
     {
         LfRow row{};
         row.lpageid = 0;
@@ -160,7 +161,7 @@ struct Value {
         row.data = const_cast<uint8_t *>(inline_data);
         return insert(row, true);
     }
-    int32_t write_page(long k, const std::vector<uint8_t> &bytes)
+    int32_t robpwr(long k, const std::vector<uint8_t> &bytes)
     {
         LfRow row{};
         row.lpageid = (int32_t)(100 + k);
@@ -168,12 +169,12 @@ struct Value {
         row.data = const_cast<uint8_t *>(bytes.data());
         return insert(row, false);
     }
-    int32_t delete_header()
+    int32_t robdlh()
     {
         return with_rows(st, [&] { return robadl(ctx, st, table, nullptr, &key_delete, keys(st, DELETE, modid, id, 0), 1); });
     }
     // Page k, or every row of the value when k is -1.
-    int32_t delete_page(long k)
+    int32_t robdlp(long k)
     {
         return with_rows(st, [&] {
             if (k < 0) return robadl(ctx, st, table, nullptr, &key_pages, keys(st, DELETE_ALL, modid, id, 0), 1);
@@ -237,7 +238,7 @@ int32_t roblrd(ut_context *ctx, ros_store *st, const char *table, int32_t modid,
     if (count < 0 || offset < 0) return 0;
     Value v{ctx, st, table, modid, id, binary != 0};
     int32_t r;
-    LfRow *h = v.header(&r);
+    LfRow *h = v.robhdr(&r);
     if (!h) return r;
     uint8_t *out = static_cast<uint8_t *>(buffer);
     int32_t result = 1;
@@ -250,7 +251,7 @@ int32_t roblrd(ut_context *ctx, ros_store *st, const char *table, int32_t modid,
         if (k >= h->n) result = 0;
         std::vector<uint8_t> page;
         for (; result == 1 && k < h->n && done < count; k++, s = 0) {
-            if (!v.page(k, page)) {
+            if (!v.robpgr(k, page)) {
                 result = rosNOTFOUND;
                 break;
             }
@@ -272,15 +273,15 @@ int32_t roblwr(ut_context *ctx, ros_store *st, const char *table, int32_t modid,
     const uint8_t *src = static_cast<const uint8_t *>(source);
     const long end = offset + count;
     int32_t r;
-    LfRow *h = v.header(&r);
+    LfRow *h = v.robhdr(&r);
     if (!h && r != rosNOTFOUND) return r;
     if (!h && offset > 0 && end > LF_PAGE) {
         // A new value that starts past its first page: zero pages up to the write's page.
         std::vector<uint8_t> zeros((size_t)LF_PAGE, 0);
-        if ((r = v.write_header(offset, offset / LF_PAGE + 1, nullptr)) != 1) return r;
+        if ((r = v.robhwr(offset, offset / LF_PAGE + 1, nullptr)) != 1) return r;
         for (long k = 0; k <= offset / LF_PAGE; k++)
-            if ((r = v.write_page(k, zeros)) != 1) return r;
-        if (!(h = v.header(&r))) return r;
+            if ((r = v.robpwr(k, zeros)) != 1) return r;
+        if (!(h = v.robhdr(&r))) return r;
     }
     const long old_len = h ? h->lflen : 0;
     if (end <= LF_PAGE && old_len <= LF_PAGE) {
@@ -290,8 +291,8 @@ int32_t roblwr(ut_context *ctx, ros_store *st, const char *table, int32_t modid,
         std::memcpy(data.data() + offset, src, (size_t)count);
         bool existed = h != nullptr;
         v.free_row(h);
-        if (existed && (r = v.delete_header()) != 1) return r;
-        return v.write_header((long)data.size(), 0, data.data());
+        if (existed && (r = v.robdlh()) != 1) return r;
+        return v.robhwr((long)data.size(), 0, data.data());
     }
     const long pages = (end + LF_PAGE - 1) / LF_PAGE;
     const long k0 = offset / LF_PAGE;
@@ -310,33 +311,33 @@ int32_t roblwr(ut_context *ctx, ros_store *st, const char *table, int32_t modid,
     if (h && h->n == 0 && h->lflen > 0) {
         page.assign(h->data, h->data + (h->data ? std::max<int32_t>(h->datalen, 0) : 0));
         page.resize((size_t)h->lflen, 0);
-        if ((r = v.write_page(0, page)) != 1) { v.free_row(h); return r; }
+        if ((r = v.robpwr(0, page)) != 1) { v.free_row(h); return r; }
         n = 1;
     }
     for (long k = k0; k < n; k++) {
-        bool had = v.page(k, page);
+        bool had = v.robpgr(k, page);
         if (!had) page.clear();
         page.resize((size_t)LF_PAGE, 0);
         fill(k);
-        if (had && (r = v.delete_page(k)) != 1) { v.free_row(h); return r; }
-        if ((r = v.write_page(k, page)) != 1) { v.free_row(h); return r; }
+        if (had && (r = v.robdlp(k)) != 1) { v.free_row(h); return r; }
+        if ((r = v.robpwr(k, page)) != 1) { v.free_row(h); return r; }
     }
     for (long k = n; k < pages; k++) {
         page.clear();
         fill(k);
         if (k < k0 || k + 1 < pages) page.resize((size_t)LF_PAGE, 0);
-        if ((r = v.write_page(k, page)) != 1) { v.free_row(h); return r; }
+        if ((r = v.robpwr(k, page)) != 1) { v.free_row(h); return r; }
     }
     bool existed = h != nullptr;
     long old_n = h ? h->n : 0;
     v.free_row(h);
-    if (existed && (r = v.delete_header()) != 1) return r;
-    return v.write_header(std::max(old_len, end), std::max(pages, std::max(old_n, n)), nullptr);
+    if (existed && (r = v.robdlh()) != 1) return r;
+    return v.robhwr(std::max(old_len, end), std::max(pages, std::max(old_n, n)), nullptr);
 }
 
 int32_t roblds(ut_context *ctx, ros_store *st, const char *table, int32_t modid, int32_t id)
 {
     Value v{ctx, st, table, modid, id, true};
-    v.delete_header();
-    return v.delete_page(-1);
+    v.robdlh();
+    return v.robdlp(-1);
 }
