@@ -135,29 +135,43 @@ uint32_t carffpadd(ca_context *context, ca_poslist **list, ca_tree_node *positio
     return 0;
 }
 
+namespace {
+
+// The report decision: the code to report after a step, or -1 for none. Kept inline in the
+// run's loop, where the next code is read only when an end-anchored pattern needs it.
+template <typename NextCode>
+[[gnu::always_inline]] inline int report_decision(bool dead, bool accepting, uint8_t &in_match, bool ends_anchored,
+                                                  uint32_t c, NextCode next_code)
+{
+    if (dead) {
+        const int k = in_match ? CARF_ENDED : CARF_NOMATCH;
+        in_match = 0;
+        return k;
+    }
+    if (!in_match) {
+        if (accepting && c != 0 && (!ends_anchored || next_code() == 0)) {
+            in_match = 1;
+            return CARF_ENTERED;
+        }
+        return -1;
+    }
+    if (!accepting) {
+        in_match = 0;
+        return CARF_ENDED;
+    }
+    return c == 0 ? CARF_ENDED : -1;
+}
+
+}  // namespace
+
 int carfcall(uint32_t state, uint8_t *in_match, carf_result_fn result, uint32_t *code, const ca_automaton *a,
              uint32_t c, uint32_t c2)
 {
-    int report = 0;
-    if (state == 2) {
-        *code = *in_match ? CARF_ENDED : CARF_NOMATCH;
-        *in_match = 0;
-        report = 1;
-    } else if (!*in_match) {
-        if (state == 0 && c != 0 && (!a->ends_anchored || c2 == 0)) {
-            *code = CARF_ENTERED;
-            *in_match = 1;
-            report = 1;
-        }
-    } else if (state != 0) {
-        *code = CARF_ENDED;
-        *in_match = 0;
-        report = 1;
-    } else if (c == 0) {
-        *code = CARF_ENDED;
-        report = 1;
-    }
-    return report && result;
+    const int k = report_decision(state == 2, state == 0, *in_match, a->ends_anchored, c, [c2] { return c2; });
+    if (k < 0 || !result)
+        return 0;
+    *code = static_cast<uint32_t>(k);
+    return 1;
 }
 
 ca_poslist *carfdelta(ca_context *context, ca_char_table *table, ca_automaton *automaton,
@@ -516,12 +530,8 @@ uint32_t run(ca_context *context, ca_char_table *table, ca_automaton *a, Text &t
                 }
             }
             if (!a->restart) {
-                const uint32_t state = cur == dead ? 2 : dfa.accepting[static_cast<size_t>(cur)] ? 0 : 1;
-                // The next code matters only to an end-anchored pattern about to enter a match.
-                const uint32_t c2 =
-                    state == 0 && !a->in_match && c != 0 && a->ends_anchored ? text.get(p + 1) : 0;
-                uint32_t code = 0;
-                int k = carfcall(state, &a->in_match, result, &code, a, c, c2) ? static_cast<int>(code) : -1;
+                int k = report_decision(cur == dead, cur != dead && dfa.accepting[static_cast<size_t>(cur)], a->in_match,
+                                        a->ends_anchored, c, [&] { return text.get(p + 1); });
                 if (k == CARF_ENTERED)
                     reported = true;
                 // An attempt still alive at the end of the text (a position that takes any
