@@ -3,9 +3,13 @@
 // one. Every process of a collection appends under a lock on the file's first byte, so
 // records of different writers interleave whole. A batch that cannot be locked or written
 // is lost, but never silently: the events in it are counted and logged.
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "os_internal.h"
 #include "runtime_internal.h"
@@ -30,6 +34,41 @@ uint64_t records_in(const uint8_t *bytes, int32_t length)
         ++n;
     }
     return n;
+}
+
+// A writer killed in the middle of its write leaves part of a batch at the data file's end.
+// Each process knows where whole records ended after its last append; under the lock it walks
+// what the others appended since and cuts a torn tail away, so that its own batch never lands
+// behind half a record.
+void cut_torn_tail(Collection *c, sepcffile *target)
+{
+    const int fd = sepcffhandle(target);
+    struct stat st;
+    if (c->known_end < 0 || ::fstat(fd, &st) != 0 || st.st_size <= c->known_end)
+        return;
+    const int64_t end = st.st_size;
+    std::vector<uint8_t> chunk;
+    int64_t at = c->known_end;
+    while (at + 4 <= end) {
+        // The records after `at`, read a block at a time.
+        const int64_t want = std::min<int64_t>(end - at, int64_t(1) << 20);
+        chunk.resize(size_t(want));
+        if (::pread(fd, chunk.data(), size_t(want), at) != want)
+            return;
+        int64_t off = 0;
+        while (off + 4 <= want) {
+            uint32_t size;
+            std::memcpy(&size, chunk.data() + off, 4);
+            if (at + off + 4 + int64_t(size) > end)
+                break;
+            off += 4 + int64_t(size);
+        }
+        if (off == 0)
+            break;
+        at += off;
+    }
+    if (at != end && ::ftruncate(fd, at) != 0)
+        return;
 }
 
 int32_t locked_append(Runtime *rt, Collection *c, sepcffile *target, uint8_t *bytes, int32_t length)
@@ -59,8 +98,14 @@ int32_t locked_append(Runtime *rt, Collection *c, sepcffile *target, uint8_t *by
                 return 167;
             }
         }
+        if (target == c->data)
+            cut_torn_tail(c, target);
         if (sepcffseek(target, 0, 2) != 0 || sepcffwrite(bytes, size_t(length), 1, target) != 1)
             rc = 40;
+        if (target == c->data) {
+            struct stat st;
+            c->known_end = rc == 0 && ::fstat(sepcffhandle(target), &st) == 0 ? int64_t(st.st_size) : -1;
+        }
         sepcfflock(target, 0, 0, 1);
         if (rc == 0 && target == c->data && (c->unsynced += length) >= kWritebackStep) {
             ::sync_file_range(sepcffhandle(target), 0, 0, SYNC_FILE_RANGE_WRITE);

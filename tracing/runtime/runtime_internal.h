@@ -41,6 +41,7 @@ struct Collection {
     uint8_t *buffer = nullptr;
     int32_t capacity = kBufferSize, fill = 0, pending = 0;
     int64_t unsynced = 0;  // bytes appended to the data file since writeback was last started
+    int64_t known_end = -1; // where the data file's whole records ended after this process's last append
     uint8_t record[EPC_COL_SIZE] = {};  // the collection record, a copy checked once
     uint32_t registry_id = 0;
     epcfdf_eventflags *event_flags[5] = {};
