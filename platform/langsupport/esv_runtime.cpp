@@ -258,13 +258,7 @@ uint32_t esv_iter_open(const void *text, uint32_t length, esv_iter *iter, const 
 {
     if (length == 65535)
         length = static_cast<uint32_t>(std::strlen(static_cast<const char *>(text)));
-    std::memset(iter, 0, sizeof *iter);
-    iter->single_byte = (lang->flags & ESV_LANG_SINGLE_BYTE) != 0;
-    iter->shift_sensitive = (lang->flags & ESV_LANG_SHIFT_SENSITIVE) != 0;
-    iter->position = iter->start = static_cast<unsigned char *>(const_cast<void *>(text));
-    iter->lang = lang;
-    iter->length = length;
-    return 0;
+    return esv_iter_init(text, length, iter, lang, nullptr, 0);
 }
 
 uint32_t esv_iter_advance(esv_iter *iter, const esv_global *global)
@@ -519,16 +513,10 @@ uint32_t recase(char *destination, uint32_t size, const char *source, uint32_t l
         size_t out = 0;
         if (ls_decode_char(&code, reinterpret_cast<const char *>(at), n, &lang->handle, env_of(global)) == n)
             out = ls_encode_char(change(code), bytes, sizeof bytes, &lang->handle, env_of(global));
-        if (out >= 2 && out - 1 == n) {
-            if (written + n > size)
-                break;
-            std::memcpy(destination + written, bytes, n);
-        } else {
-            // A character without a case of the same width, or no character at all, stays.
-            if (written + n > size)
-                break;
-            std::memcpy(destination + written, at, n);
-        }
+        if (written + n > size)
+            break;
+        // A character without a case of the same width, or no character at all, stays.
+        std::memcpy(destination + written, out >= 2 && out - 1 == n ? bytes : reinterpret_cast<const char *>(at), n);
         written += n;
     }
     return written;

@@ -67,6 +67,7 @@ void cut_torn_tail(Collection *c, sepcffile *target)
             break;
         at += off;
     }
+    // A tail that cannot be cut leaves the file as it was; the append goes on behind it.
     if (at != end && ::ftruncate(fd, at) != 0)
         return;
 }

@@ -214,6 +214,8 @@ HRESULT kestrum_tenant_query(kestrum_tenant *t, const IID &iid, void **out);
 int kestrum_make_sites(kestrum_tenant *t);
 void kestrum_drop_sites(kestrum_tenant *t);
 IOleClientSite *kestrum_client_site(kestrum_tenant *t);
+// Screen pixels (96 to the inch) as HIMETRIC, hundredths of a millimetre, rounded.
+inline int32_t kestrum_to_himetric(int32_t pixels) { return (pixels * 2540 + 48) / 96; }
 IAdviseSink *kestrum_advise_sink(kestrum_tenant *t);
 // Runs a verb on the tenant: 0, 1 (refused or vetoed), 116 for a static tenant (after a beep),
 // or the status of an object that would not run or a palette whose colours cannot be read.

@@ -151,7 +151,7 @@ void size_tenant(kestrum_tenant *t)
     }
     if (t->extent_pending && t->ole && t->ole->IsUpToDate() != OLE_E_NOTRUNNING && t->width && t->height) {
         t->extent_pending = false;
-        t->ole->SetExtent(t->format.aspect, (t->width * 2540 + 48) / 96, (t->height * 2540 + 48) / 96);
+        t->ole->SetExtent(t->format.aspect, kestrum_to_himetric(t->width), kestrum_to_himetric(t->height));
     }
 }
 
@@ -410,7 +410,7 @@ int kestrum_make_tenant(kestrum_container *c, int kind, const void *source, cons
     }
     install(c, t, shared);
     if (kind == 4 && t->ole) {
-        const win_ole_rect position{0, 0, (t->width * 2540 + 48) / 96, (t->height * 2540 + 48) / 96};
+        const win_ole_rect position{0, 0, kestrum_to_himetric(t->width), kestrum_to_himetric(t->height)};
         t->ole->DoVerb(OLEIVERB_SHOW, nullptr, kestrum_client_site(t), 0, c->window, &position);
         // The shown object has its extent now; no server here tells the container later.
         size_tenant(t);

@@ -268,7 +268,7 @@ int uidcts(ut_context *context, uidc_tenant *h, const uidc_tenant_attrs *a)
     if (a->mask & 0x800) {
         if (t->ole) {
             // Pixels of the 96-to-the-inch screen to hundredths of a millimetre, rounded.
-            const HRESULT r = t->ole->SetExtent(t->format.aspect, (a->wd * 2540 + 48) / 96, (a->ht * 2540 + 48) / 96);
+            const HRESULT r = t->ole->SetExtent(t->format.aspect, kestrum_to_himetric(a->wd), kestrum_to_himetric(a->ht));
             if (FAILED(r) && r != OLE_E_STATIC) return kestrum_raise(kestrum_map_result(r));
         }
         t->width = a->wd;

@@ -272,11 +272,6 @@ IAdviseSink *kestrum_advise_sink(kestrum_tenant *t) { return t->sites ? &t->site
 
 namespace {
 
-int32_t to_himetric(int32_t pixels)
-{
-    return (pixels * 2540 + 48) / 96;
-}
-
 int run_verb_steps(kestrum_tenant *t, kestrum_container *c, int32_t verb, const win_ole_rect &position)
 {
     if (t->extent_pending) {
@@ -285,7 +280,7 @@ int run_verb_steps(kestrum_tenant *t, kestrum_container *c, int32_t verb, const 
             t->ole->DoVerb(OLEIVERB_HIDE, nullptr, kestrum_client_site(t), 0, c->window,
                            &position);
         if (win_ole_is_running(t->ole) && t->width && t->height)
-            t->ole->SetExtent(t->format.aspect, to_himetric(t->width), to_himetric(t->height));
+            t->ole->SetExtent(t->format.aspect, kestrum_to_himetric(t->width), kestrum_to_himetric(t->height));
         t->extent_pending = false;
     }
     // The verbs that show the object have it running with the container's colours first.
@@ -326,7 +321,7 @@ int kestrum_run_verb(kestrum_tenant *t, int32_t verb)
     // A verb may start a server that takes the pointer or keeps the user waiting: the capture
     // goes, and the wait cursor shows until the verb is done.
     win_release_capture();
-    const win_ole_rect position{0, 0, to_himetric(t->width), to_himetric(t->height)};
+    const win_ole_rect position{0, 0, kestrum_to_himetric(t->width), kestrum_to_himetric(t->height)};
     win_cursor *const before = win_set_cursor(win_system_cursor(WIN_CURSOR_WAIT));
     const int status = run_verb_steps(t, c, verb, position);
     win_set_cursor(before);
