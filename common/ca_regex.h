@@ -240,6 +240,8 @@ uint32_t carfcrun(ca_context *context, ca_char_table *table, ca_automaton *autom
 ca_poslist *carfdelta(ca_context *context, ca_char_table *table, ca_automaton *automaton,
                       ca_poslist *list, uint32_t code);
 int carfmatch(ca_context *context, ca_char_table *table, ca_tree_node *node, uint32_t code);
+// The list with its accepting flag set when it holds the tree's end node, else null.
+ca_poslist *carfmaccept(ca_context *context, ca_char_table *table, ca_syntax_tree *tree, ca_poslist *list);
 int carfrlis(ca_context *context, ca_char_table *table, ca_tree_node *list, uint32_t code);
 int carfrange(ca_context *context, ca_char_table *table, ca_tree_node *range, uint32_t code);
 // Adds the position's followpos to the list, made when there is none yet; 0 or the error.

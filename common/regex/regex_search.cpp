@@ -174,6 +174,14 @@ int carfcall(uint32_t state, uint8_t *in_match, carf_result_fn result, uint32_t 
     return 1;
 }
 
+ca_poslist *carfmaccept(ca_context *context, ca_char_table *, ca_syntax_tree *tree, ca_poslist *list)
+{
+    if (!list || !carmcnull(context, tree, list))
+        return nullptr;
+    list->accepting = 1;
+    return list;
+}
+
 ca_poslist *carfdelta(ca_context *context, ca_char_table *table, ca_automaton *automaton,
                       ca_poslist *list, uint32_t code)
 {

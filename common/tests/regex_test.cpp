@@ -205,6 +205,10 @@ TEST_F(Regex, PositionMarks)
     EXPECT_EQ(reinterpret_cast<ca_tree_node *>(pb->followpos->items->items[0])->position, 3u);
     EXPECT_FALSE(pa->accepting);
     EXPECT_TRUE(pb->accepting);
+    // Only the list that holds the end node is marked accepting.
+    EXPECT_EQ(carfmaccept(c, table, a->tree, pa->followpos), nullptr);
+    EXPECT_EQ(carfmaccept(c, table, a->tree, pb->followpos), pb->followpos);
+    EXPECT_TRUE(pb->followpos->accepting);
     carfdestroy(c, table, a);
 
     a = compile("a*");
