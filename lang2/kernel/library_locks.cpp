@@ -177,6 +177,10 @@ bool deadlocked(kg_context *ctx, void *entry)
         kg::print(ctx, "------- blocking -------\n");
         for (int i = length; i-- > 0;)
             describe(ctx, path[i]);
+        // This waiter gives up; its session stops waiting before the parent latch goes, so
+        // that the others on the cycle, searching after it, wait on instead of giving up too.
+        if (v.session)
+            session_wait(ctx, v.session) = nullptr;
     }
     free_latch(ctx, parent);
     return found;
