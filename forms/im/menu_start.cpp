@@ -9,6 +9,7 @@
 #include "ib.h"
 #include "ifgc.h"
 #include "ifz.h"
+#include "ifzmac.h"
 #include "im.h"
 #include "ip.h"
 #include "iq.h"
@@ -287,9 +288,12 @@ int32_t imad_menu_state_flags(pimgc c, int32_t *has_parameters, int32_t *entries
     return 0;
 }
 
-void imad_filter_key_list(void *, icrg_group *)
+void imad_filter_key_list(void *context, icrg_group *group)
 {
-    // The key list window shows the group as it is: the menu adds no keys of its own.
+    // The menu runs inside its form, so the keys listed are those the form's engine offers where
+    // its cursor is: the engine's own key list narrows the group.
+    auto *c = static_cast<pimgc>(context);
+    if (auto *form = c ? static_cast<pifgc>(c->imgc_ifc) : nullptr) iftsf_keys_list_refresh(form, group);
 }
 
 int32_t imad_show_keys(pimgc c)

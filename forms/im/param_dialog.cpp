@@ -14,6 +14,7 @@
 
 #include "ic.h"
 #include "im.h"
+#include "ip.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 
@@ -221,6 +222,8 @@ int32_t imlc_check_dialog_field(pimgc c, ui_view *field, int32_t required, int32
 void imlc_cancel_param_dialog(pimgc c)
 {
     if (!c->imgc_vw2) return;
+    // A submenu's or ASK's parameters refused: the menu code that asked sees its menu run fail.
+    if (c->imgc_state == 7) ipfbv_set_entry_value(static_cast<ipgch>(c->imgc_ipc), 1);
     close_dialog(c, 2);
     c->imgc_state = 3;
 }
@@ -242,6 +245,7 @@ int32_t imlc_accept_param_dialog(pimgc c)
         const std::string text = trim(field_text(c, p->field, nullptr));
         if (p->value) std::snprintf(p->value, size_t(p->length) + 1, "%.*s", int(p->length), text.c_str());
     }
+    ipfbv_set_entry_value(static_cast<ipgch>(c->imgc_ipc), 0);
     close_dialog(c, 1);
     imma_accept(c);
     return 1;

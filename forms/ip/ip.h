@@ -371,6 +371,9 @@ ipfbv_pending *ipfbv_menu_command_record(ipgch context);
 void ipfbv_suspend_form_code(ipgch context);
 void ipfbv_resume_form_code(ipgch context);
 uint32_t ipfbv_session_flags(ipgch context);
+// How the menu run that a parameter dialog ended came out (0 completed, 1 cancelled), kept as
+// the menu status that MENU_SUCCESS and MENU_FAILURE read.
+void ipfbv_set_entry_value(ipgch context, int32_t value);
 
 // ---- the debugger's navigator tree
 

@@ -156,3 +156,8 @@ void ipfbv_resume_form_code(ipgch c)
 }
 
 uint32_t ipfbv_session_flags(ipgch c) { return c->repeat; }
+
+void ipfbv_set_entry_value(ipgch c, int32_t value)
+{
+    if (c) c->menu_status = value;
+}

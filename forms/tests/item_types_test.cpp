@@ -15,6 +15,7 @@
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "ict.h"
+#include "ifdff.h"
 #include "iffix.h"
 #include "iftbf.h"
 #include "ifz.h"
@@ -26,6 +27,7 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "precomp.h"
+#include "sif.h"
 #include "text_items.h"
 #include "win_controls.h"
 #include "win_dc.h"
@@ -869,6 +871,43 @@ TEST_F(ItemTypes, WindowHandlesOfListAndDisplayItems)
 
 // A radio button moved by its property goes to its own new place in every row, not to the
 // group's rectangle; a canvas laid out again keeps the buttons where they belong.
+// Relocation of the group (row 13) walks every button: a button without a name, or whose value
+// cannot be a value of the item (a literal longer than any value), refuses the module; a
+// button whose value is empty has nothing to relocate.
+TEST_F(ItemTypes, RadioButtonRelocationRefusesButtonsThatDoNotRead)
+{
+    load({radio_group()});
+    iffi_item *answer = item("ANSWER");
+    const iffi_type_definition *stored = answer->type_definition;
+    ASSERT_NE(stored, nullptr);
+    const std::string too_long(IFDFF_VALUE_SIZE + 10, 'x');
+    struct {
+        const char *what;
+        int32_t button;
+        const char *name, *value;
+        int32_t status;  // -1: refused with the value parser's own status
+    } const cases[] = {
+        {"as loaded", -1, nullptr, nullptr, 0},
+        {"no name", 1, nullptr, "NO", SIF_WRONG_FILE},
+        {"value too long", 2, "MAYBE", too_long.c_str(), -1},
+        {"no value", 0, "YES", nullptr, 0},
+    };
+    for (const auto &k : cases) {
+        iffi_type_definition copy = *stored;
+        std::vector<iffi_type_element> buttons(stored->elements, stored->elements + stored->element_count);
+        if (k.button >= 0) {
+            buttons[size_t(k.button)].name = k.name;
+            buttons[size_t(k.button)].value = k.value;
+        }
+        copy.elements = buttons.data();
+        answer->type_definition = &copy;
+        const int32_t status = type("ANSWER")->relocate(c, answer);
+        answer->type_definition = stored;
+        if (k.status < 0) EXPECT_NE(status, 0) << k.what;
+        else EXPECT_EQ(status, k.status) << k.what;
+    }
+}
+
 TEST_F(ItemTypes, RadioButtonsKeepTheirOwnPlaces)
 {
     load({radio_group()}, 2, 2);

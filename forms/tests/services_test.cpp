@@ -600,46 +600,66 @@ TEST_F(Services, ATimerStatementOfThePlayFileFiresWhenTimerExpired)
 }  // namespace
 
 #include "icrg.h"
+#include "im.h"
 
 namespace {
+
+// The key-binding group's list of group 4 as the key list window hands it over: five rows
+// whose fates differ where the cursor is (see the comments), under a frame whose key map
+// lacks function 1.
+struct KeyGroup {
+    Services &t;
+    icrg_group *g = nullptr;
+    int32_t map[IFZMAC_KEY_CODES];
+    explicit KeyGroup(Services &test) : t(test)
+    {
+        hicgc common = t.c->common;
+        if (icrg_create(common, "Showkeys4", 9, &g) != 0) return;
+        const struct { const char *name; int32_t type, width, scale; } columns[] = {
+            {"action", ICRG_CHAR, 30, 0}, {"binding", ICRG_CHAR, 30, 0}, {"code", ICRG_NUMBER, 30, 30},
+            {"dflt", ICRG_CHAR, 1, 0}, {"tabnam", ICRG_CHAR, 30, 0}};
+        for (const auto &col : columns)
+            EXPECT_EQ(icrg_add_column(common, g, col.type, col.name, std::strlen(col.name), col.width, col.scale), 0);
+        const char *rows[][5] = {
+            {"Help", "F1", "1004", "T", "system"},      // function 30
+            {"Next item", "Tab", "1", "T", ""},         // not offered by the frame's key map
+            {"Key F1", "Shift-F1", "82", "T", ""},      // a function key without a trigger
+            {"Orders", "Alt-O", "11001", "T", "menu"},  // a menu row, no menu module runs
+            {"Exit", "F4", "1002", "T", "system"},      // function 32
+        };
+        for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(icrg_add_row_values(common, g, i + 1, 5, rows[i]), 0);
+        std::copy(std::begin(ifzmac_default_key_map), std::end(ifzmac_default_key_map), map);
+        map[1] = IFZMAC_NOT_AVAILABLE;
+        t.c->current_run = &t.f.run;
+        EXPECT_NE(ifdff_push_frame(t.c, IFMC_INTERACTIVE, nullptr, map, 0), nullptr);
+        t.c->menu_mode = IFTMNU_NONE;
+    }
+    ~KeyGroup()
+    {
+        if (g) icrg_delete(t.c->common, g);
+    }
+    std::vector<int32_t> listed() const
+    {
+        std::vector<int32_t> shown;
+        for (int32_t row = 1; row <= 5; ++row)
+            if (icrgl_row_listed(t.c->common, g, row)) shown.push_back(row);
+        return shown;
+    }
+};
 
 // Show_keys lists only what the operator can use here: functions the frame's key map does not
 // offer, function keys without a trigger and menu rows without a running menu module are left
 // out; the list is built again only when the place changed.
 TEST_F(Services, TheKeyListShowsWhatCanBeUsedHere)
 {
-    hicgc common = c->common;
-    icrg_group *g = nullptr;
-    ASSERT_EQ(icrg_create(common, "Showkeys4", 9, &g), 0);
-    const struct { const char *name; int32_t type, width, scale; } columns[] = {
-        {"action", ICRG_CHAR, 30, 0}, {"binding", ICRG_CHAR, 30, 0}, {"code", ICRG_NUMBER, 30, 30},
-        {"dflt", ICRG_CHAR, 1, 0}, {"tabnam", ICRG_CHAR, 30, 0}};
-    for (const auto &col : columns)
-        ASSERT_EQ(icrg_add_column(common, g, col.type, col.name, std::strlen(col.name), col.width, col.scale), 0);
-    const char *rows[][5] = {
-        {"Help", "F1", "1004", "T", "system"},      // function 30
-        {"Next item", "Tab", "1", "T", ""},         // not offered by the frame's key map
-        {"Key F1", "Shift-F1", "82", "T", ""},      // a function key without a trigger
-        {"Orders", "Alt-O", "11001", "T", "menu"},  // a menu row, no menu module runs
-        {"Exit", "F4", "1002", "T", "system"},      // function 32
-    };
-    for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(icrg_add_row_values(common, g, i + 1, 5, rows[i]), 0);
-    int32_t map[IFZMAC_KEY_CODES];
-    std::copy(std::begin(ifzmac_default_key_map), std::end(ifzmac_default_key_map), map);
-    map[1] = IFZMAC_NOT_AVAILABLE;
-    c->current_run = &f.run;
-    ASSERT_NE(ifdff_push_frame(c, IFMC_INTERACTIVE, nullptr, map, 0), nullptr);
-    c->menu_mode = IFTMNU_NONE;
-    const auto listed = [&] {
-        std::vector<int32_t> shown;
-        for (int32_t row = 1; row <= 5; ++row)
-            if (icrgl_row_listed(common, g, row)) shown.push_back(row);
-        return shown;
-    };
+    KeyGroup k(*this);
+    ASSERT_NE(k.g, nullptr);
+    icrg_group *g = k.g;
+    const auto listed = [&] { return k.listed(); };
     iftsf_keys_list_refresh(c, g);
     EXPECT_EQ(listed(), (std::vector<int32_t>{1, 5}));
     // Nothing changed: the list stays as it was built.
-    icrgl_reset(common, g);
+    icrgl_reset(c->common, g);
     iftsf_keys_list_refresh(c, g);
     EXPECT_EQ(listed(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
     // A menu module now runs: its row comes back.
@@ -647,7 +667,29 @@ TEST_F(Services, TheKeyListShowsWhatCanBeUsedHere)
     iftsf_keys_list_refresh(c, g);
     EXPECT_EQ(listed(), (std::vector<int32_t>{1, 4, 5}));
     c->menu_mode = IFTMNU_NONE;
-    icrg_delete(common, g);
+}
+
+// The menu's key list (SHOWKEYS, the key-list key in its windows) runs inside the form, so it
+// lists what the form offers where its cursor is, menu rows included while the module runs;
+// a menu without a form to ask leaves the group as the bindings gave it.
+TEST_F(Services, TheMenuKeyListInsideAFormListsTheFormsKeys)
+{
+    KeyGroup k(*this);
+    ASSERT_NE(k.g, nullptr);
+    icrg_group *g = k.g;
+    const auto listed = [&] { return k.listed(); };
+    imgc menu{};
+    menu.imgc_ifc = c;
+    c->menu_mode = IFTMNU_MODULE;
+    imad_filter_key_list(&menu, g);
+    EXPECT_EQ(listed(), (std::vector<int32_t>{1, 4, 5}));
+    c->menu_mode = IFTMNU_NONE;
+    imad_filter_key_list(&menu, g);
+    EXPECT_EQ(listed(), (std::vector<int32_t>{1, 5}));
+    imgc alone{};
+    icrgl_reset(c->common, g);
+    imad_filter_key_list(&alone, g);
+    EXPECT_EQ(listed(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
 }
 
 }  // namespace

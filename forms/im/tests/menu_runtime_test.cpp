@@ -20,6 +20,7 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "im.h"
+#include "ip.h"
 #include "utt.h"
 #include "rem.h"
 #include "it.h"
@@ -1108,6 +1109,49 @@ TEST_F(MenuTest, ParameterDialogStoresCheckedValues)
 }  // namespace
 
 namespace {
+
+// The menu code that opened a parameter dialog learns how it ended through the menu status
+// (MENU_SUCCESS and MENU_FAILURE): accepted values store 0; Cancel of ASK's modal dialog stores 1, while
+// Cancel of APLPARM's dialog, which runs beside the menu, leaves the status alone.
+TEST_F(MenuTest, TheParameterDialogsEndIsTheMenuStatus)
+{
+    bare_toolkit tk;
+    ASSERT_NE(tk.context, nullptr);
+    menu_module_spec s = orders();
+    s.params.push_back({"AA", "Account:", "", "one", "YNNNN", 10});
+    s.params.push_back({"BB", "Branch:", "", "", "YYNNN", 10});
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_attach_menu_bar(c, tk.context, nullptr), 0);
+    ASSERT_EQ(imad_enter_menu(c, c->imgc_tmu), 1);
+    ipgc language{};
+    c->imgc_ipc = &language;
+    ui_event pressed{};
+    pressed.word[0] = UIEV_BUTTON_PRESSED;
+    struct {
+        const char *macro;  // the command that opens the dialog
+        bool ok;            // OK (else Cancel) pressed, or headless the values checked
+        int32_t before, after;
+    } const cases[] = {
+        {"APLPARM;", false, 0, 0},  // modeless, cancelled: not a menu run's end
+        {"ASK &AA;", true, 1, 0},   // modal: headless the filled value passes
+        {"ASK &BB;", false, 0, 1},  // modal: headless the required empty value fails, cancelled
+    };
+    for (const auto &k : cases) {
+        language.menu_status = k.before;
+        ASSERT_EQ(imad_parse_macro_text(c, k.macro), 1) << k.macro;
+        imlc_run_command(c);
+        if (c->imgc_vw2) {
+            pressed.word[1] = reinterpret_cast<uintptr_t>(k.ok ? c->dialog_ok : c->dialog_cancel);
+            if (k.ok) imma_param_ok_button(tk.context, &pressed, c);
+            else imma_param_cancel_button(tk.context, &pressed, c);
+        }
+        EXPECT_EQ(c->imgc_vw2, nullptr) << k.macro;
+        EXPECT_EQ(language.menu_status, k.after) << k.macro << (k.ok ? " OK" : " Cancel");
+    }
+    c->imgc_ipc = nullptr;
+    imad_free_display(c);
+}
 
 TEST_F(MenuTest, AssignReachesTheFormsGlobalsOnlyInsideAForm)
 {
