@@ -144,7 +144,8 @@ struct Gen {
     void cogtxb(sql_builder &b, uint32_t stm);
     void cursor_number(cog_block &bc, const SqlCursor &c);
     std::vector<cog_var> coginl(const cog_var &record);
-    void cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &items, bool binds);
+    std::vector<cog_var> cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &items, bool binds);
+    void cognrm(cog_block &bc, const std::vector<cog_var> &defines);
     void cogsqs(cog_block &bc, uint32_t wrapper);
     void cogsqx(cog_block &bc, const SqlCursor &c, bool select_without_into);
     void cogcpf(cog_block &bc, uint32_t attribute);
@@ -588,7 +589,7 @@ std::vector<cog_var> Gen::coginl(const cog_var &record)
     return defines;
 }
 
-void Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &given, bool binds)
+std::vector<cog_var> Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &given, bool binds)
 {
     // A record target stands for its components, listed like the items, the last first. A
     // host variable target of a host that fetches into its variables is an item of its own:
@@ -663,6 +664,31 @@ void Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> 
     for (uint8_t type : types)
         cog_put8(st, type);
     cog_adjust(st, bc, -static_cast<int32_t>(list_items.size() + 1), 30886);
+    // The host's own variables are its to store; the rest are the program's slots.
+    std::vector<cog_var> slots;
+    for (size_t i = 0; i < list_items.size(); ++i)
+        if (!hosted[i])
+            slots.push_back(list_items[i]);
+    return slots;
+}
+
+// After a fetch every number target is assigned to itself: the database gives the value as
+// it holds it, and the store brings it to the variable's precision and scale, rounding as an
+// assignment does (a value too large for the precision raises VALUE_ERROR, a NULL into a
+// NOT NULL variable too). The value goes through a temporary copy, as an OUT result does,
+// since a store of a slot's own storage into it leaves it as it is.
+void Gen::cognrm(cog_block &bc, const std::vector<cog_var> &defines)
+{
+    for (const cog_var &v : defines) {
+        if (v.cls != CLS_NUMBER)
+            continue;
+        const uint32_t pending = bc.pending_temps;
+        cogopr(st, bc, 42, 1, 0, 0, &v, 0, nullptr);
+        ++bc.pending_temps;
+        cogins(st, bc, 180);
+        cogstc(bc, v);
+        cog_release_to(st, bc, pending);
+    }
 }
 
 // A cursor's parameters are slots of the frame of the block that declares it, null until an
@@ -758,9 +784,10 @@ void Gen::cogsqs(cog_block &bc, uint32_t wrapper)
         if (kind(stm) == Q_SELECT_STM) {
             if (items(stm, AS_INTO).empty())
                 cogbad(st, "statement", wrapper);
-            cogbnd(bc, c, c.intos, false);
+            std::vector<cog_var> defines = cogbnd(bc, c, c.intos, false);
             cursor_number(bc, c);
             cogins(st, bc, 155);
+            cognrm(bc, defines);
             if (!hosted)
                 host_slots_out(bc, c.intos);
         }
@@ -782,9 +809,10 @@ void Gen::cogsqs(cog_block &bc, uint32_t wrapper)
         std::vector<uint32_t> targets = kind(into) == D_AGGREGATE ? list(into, AS_LIST) : std::vector<uint32_t>{into};
         // The define list takes the last column first, as the rebuilder lists INTO targets.
         std::vector<uint32_t> reversed(targets.rbegin(), targets.rend());
-        cogbnd(bc, c, reversed, false);
+        std::vector<cog_var> defines = cogbnd(bc, c, reversed, false);
         cursor_number(bc, c);
         cogins(st, bc, 157);
+        cognrm(bc, defines);
         return;
     }
     case Q_CLOSE:

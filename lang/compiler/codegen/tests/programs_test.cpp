@@ -1760,10 +1760,9 @@ TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
 }
 
 // A number fetched into a variable of a precision takes a buffer of that precision's size. One
-// with more digits than fit comes with its leading digits, and the variable's constraint then
-// refuses what its scale would round away with VALUE_ERROR, as any store does; it never reads
-// as a number it is not. (PL/pgSQL rounds such a value to the scale instead.)
-TEST(SqlPrograms, ANumberWiderThanItsVariableIsRefusedNotReadAsAnother)
+// with more digits than fit comes with its leading digits, which the variable's constraint then
+// rounds to its scale, as PL/pgSQL rounds it; it never reads as a number it is not.
+TEST(SqlPrograms, ANumberWiderThanItsVariableIsRoundedToItsScaleNotReadAsAnother)
 {
     TemporaryFolder folder("codegen-sql-wide");
     DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
@@ -1773,10 +1772,10 @@ TEST(SqlPrograms, ANumberWiderThanItsVariableIsRefusedNotReadAsAnother)
     EXPECT_EQ(run.run(procedure(declarations, "SELECT balance / 4.0 INTO n FROM cg_accounts WHERE id = 1;\n"
                                               "m := n * 10;\nput(m);\n")),
               "250");
-    const std::string wide = run.run(procedure(
-        declarations, "SELECT balance / 3.0 INTO n FROM cg_accounts WHERE id = 1;\nm := n * 10;\nput(m);\n"));
-    EXPECT_NE(wide.find("6502"), std::string::npos) << wide;
-    EXPECT_EQ(wide.find("0 "), std::string::npos) << wide;
+    // 100 / 3.0 is 33.3 in NUMBER(5,1); PL/pgSQL's numeric(5,1) gives the same.
+    EXPECT_EQ(run.run(procedure(declarations,
+                                "SELECT balance / 3.0 INTO n FROM cg_accounts WHERE id = 1;\nm := n * 10;\nput(m);\n")),
+              "333");
 }
 
 // Cursor loops around the edges of a result, over PostgreSQL (whose rows stream) and SQLite,
@@ -2003,6 +2002,29 @@ const SqlProgram kTypedSqlPrograms[] = {
      "RETURN NEXT trim_scale(n_amount);\nOPEN c;\nLOOP\n FETCH c INTO m_label, m_amount;\n EXIT WHEN NOT FOUND;\n"
      " RETURN NEXT m_label;\nEND LOOP;\nCLOSE c;\nUPDATE cg_notes SET amount = amount + n_amount WHERE label = n_label;\n"
      "SELECT amount INTO STRICT n_amount FROM cg_notes WHERE id = 1;\nRETURN NEXT trim_scale(n_amount);\n"},
+    // A fetched number takes its variable's precision and scale as an assigned one does:
+    // rounded to the scale, refused when it is too large for the precision; in SELECT INTO
+    // and FETCH, whole variables and record components alike.
+    {"fetched_numbers_take_their_scale",
+     "n NUMBER(5,2); r NUMBER(4,1);\nTYPE pair IS RECORD (x NUMBER(5,2), y NUMBER);\np pair;\n"
+     "CURSOR c IS SELECT amount / 3.0 FROM cg_notes WHERE id < 4 ORDER BY id;\n",
+     "SELECT 3.14159 INTO n FROM cg_notes WHERE id = 1;\nputn(n);\nn := 3.14159;\nputn(n);\n"
+     "SELECT -2.71828 INTO n FROM cg_notes WHERE id = 1;\nputn(n);\n"
+     "OPEN c;\nLOOP\n FETCH c INTO r;\n EXIT WHEN c%NOTFOUND;\n putn(r);\nEND LOOP;\nCLOSE c;\n"
+     "SELECT amount / 3.0, 0.5 INTO p FROM cg_notes WHERE id = 1;\nputn(p.x);\nputn(p.y);\n"
+     "SELECT amount INTO n FROM cg_notes WHERE id = 4;\nIF n IS NULL THEN puts('none'); END IF;\n"
+     "BEGIN\n SELECT amount * 1000 INTO r FROM cg_notes WHERE id = 1;\n putn(r);\nEXCEPTION\n"
+     " WHEN VALUE_ERROR THEN\n  puts('too large');\nEND;\n",
+     "n numeric(5,2); r numeric(4,1); p_x numeric(5,2); p_y numeric;\n"
+     "c CURSOR FOR SELECT amount / 3.0 FROM cg_notes WHERE id < 4 ORDER BY id;\n",
+     "SELECT 3.14159 INTO STRICT n FROM cg_notes WHERE id = 1;\nRETURN NEXT n;\nn := 3.14159;\nRETURN NEXT n;\n"
+     "SELECT -2.71828 INTO STRICT n FROM cg_notes WHERE id = 1;\nRETURN NEXT n;\n"
+     "OPEN c;\nLOOP\n FETCH c INTO r;\n EXIT WHEN NOT FOUND;\n RETURN NEXT r;\nEND LOOP;\nCLOSE c;\n"
+     "SELECT amount / 3.0, 0.5 INTO STRICT p_x, p_y FROM cg_notes WHERE id = 1;\nRETURN NEXT p_x;\n"
+     "RETURN NEXT p_y;\n"
+     "SELECT amount INTO STRICT n FROM cg_notes WHERE id = 4;\nIF n IS NULL THEN RETURN NEXT 'none'; END IF;\n"
+     "BEGIN\n SELECT amount * 1000 INTO STRICT r FROM cg_notes WHERE id = 1;\n RETURN NEXT r;\nEXCEPTION\n"
+     " WHEN numeric_value_out_of_range THEN\n  RETURN NEXT 'too large';\nEND;\n"},
     // Literal arguments sit in the unit's read-only constants; the statement binds them there.
     {"literal_arguments_bound_in_sql",
      "a NUMBER; l VARCHAR(20);\n"
