@@ -1098,6 +1098,55 @@ std::string as_reported(const std::string &v)
     return number || v == "null" ? v : "'" + v + "'";
 }
 
+// An OUT or IN OUT actual of another type than its formal's: the callee works on a value of the
+// formal's type (the actual converted, for IN OUT), which goes back into the actual through the
+// reverse conversion and the actual's own store (its precision and scale, its NOT NULL), as
+// PL/pgSQL assigns a procedure's OUT value to a variable of another type; a callee that fails
+// leaves the actual as it was.
+TEST_F(Programs, OutResultsThroughAConversionAgreeWithPlpgsql)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql, as_reported); };
+    std::string schema = "codegen_out_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    const char *pg_procedures[] = {
+        "CREATE PROCEDURE give_number (INOUT r numeric) AS $$ BEGIN r := 42.25; END $$ LANGUAGE plpgsql",
+        "CREATE PROCEDURE thrice (INOUT r numeric) AS $$ BEGIN r := r * 3; END $$ LANGUAGE plpgsql",
+        "CREATE PROCEDURE give_day (INOUT r date) AS $$ BEGIN r := DATE '2024-02-29'; END $$ LANGUAGE plpgsql",
+        "CREATE PROCEDURE fail (INOUT r numeric) AS $$ BEGIN r := 1; RAISE division_by_zero; END $$ LANGUAGE plpgsql",
+    };
+    for (const char *sql : pg_procedures)
+        ASSERT_EQ(exec(sql), "") << sql;
+    const char *declarations =
+        "v VARCHAR(10); k QRO_INTEGER; short VARCHAR(3);\n"
+        "PROCEDURE give_number (r OUT NUMBER) IS\nBEGIN\n r := 42.25;\nEND;\n"
+        "PROCEDURE thrice (r IN OUT NUMBER) IS\nBEGIN\n r := r * 3;\nEND;\n"
+        "PROCEDURE give_day (r OUT DATE) IS\nBEGIN\n r := TO_DATE('2024-02-29', 'YYYY-MM-DD');\nEND;\n"
+        "PROCEDURE fail (r OUT NUMBER) IS\nBEGIN\n r := 1;\n RAISE ZERO_DIVIDE;\nEND;\n";
+    const char *body =
+        "give_number(v);\nputs('v=' || v);\nv := '1.5';\nthrice(v);\nputs('v=' || v);\n"
+        "k := 4;\nthrice(k);\nput(k);\ngive_day(v);\nputs(TO_CHAR(TO_DATE(v), 'YYYY-MM-DD'));\n"
+        "BEGIN\n give_number(short);\n puts(short);\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  puts('too long');\nEND;\n"
+        "v := 'kept';\nBEGIN\n fail(v);\nEXCEPTION\n WHEN ZERO_DIVIDE THEN\n  puts('v=' || v);\nEND;\n";
+    const char *pg_body =
+        "CALL give_number(t);\nv := t;\nRETURN NEXT 'v=' || v;\n"
+        "v := '1.5';\nt := v;\nCALL thrice(t);\nv := t;\nRETURN NEXT 'v=' || v;\n"
+        "k := 4;\nt := k;\nCALL thrice(t);\nk := t;\nRETURN NEXT k;\n"
+        "CALL give_day(d);\nv := d;\nRETURN NEXT to_char(v::date, 'YYYY-MM-DD');\n"
+        "BEGIN\n CALL give_number(t);\n short := t;\n RETURN NEXT short;\nEXCEPTION\n"
+        " WHEN string_data_right_truncation THEN\n  RETURN NEXT 'too long';\nEND;\n"
+        "v := 'kept';\nBEGIN\n CALL fail(t);\n v := t;\nEXCEPTION\n WHEN division_by_zero THEN\n  RETURN NEXT 'v=' || v;\nEND;\n";
+    ASSERT_EQ(exec(std::string("CREATE FUNCTION cg_out_conversions() RETURNS SETOF text AS $body$ DECLARE\n"
+                               "v varchar(10); k integer; short varchar(3); t numeric; d date;\nBEGIN\n") +
+                   pg_body + "RETURN;\nEND $body$ LANGUAGE plpgsql"),
+              "");
+    const std::string expected = exec("SELECT * FROM cg_out_conversions()");
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+    EXPECT_EQ(run(procedure(declarations, body)), expected);
+}
+
 TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
 {
     TestPgConnection pg = connect_test_postgres();
