@@ -138,18 +138,9 @@ bool standard_body(runtime_session *s, Host &host)
 
 // PUTN (interface routine 2) reports a NUMBER in plain decimal: its argument is the address of
 // the value (indicator word, length byte, internal form).
-void put_number(execution_record *er, qaddr args)
+// A number (length byte first) in plain decimal.
+std::string number_text(const uint8_t *value)
 {
-    qaddr ref;
-    std::memcpy(&ref, qrm_read(er, args, 4), 4);
-    const uint8_t *value = qrm_read(er, ref, 3);
-    int16_t indicator;
-    std::memcpy(&indicator, value, 2);
-    if (indicator != 0) {
-        reports->push_back("null");
-        return;
-    }
-    value = qrm_read(er, ref + 2, 1u + value[2]);
     char digits[48] = {};
     int exponent = 0;
     bool negative = false;
@@ -164,7 +155,21 @@ void put_number(execution_record *er, qaddr args)
     } else {
         text = d.substr(0, static_cast<size_t>(exponent)) + "." + d.substr(static_cast<size_t>(exponent));
     }
-    reports->push_back((negative ? "-" : "") + text);
+    return (negative ? "-" : "") + text;
+}
+
+void put_number(execution_record *er, qaddr args)
+{
+    qaddr ref;
+    std::memcpy(&ref, qrm_read(er, args, 4), 4);
+    const uint8_t *value = qrm_read(er, ref, 3);
+    int16_t indicator;
+    std::memcpy(&indicator, value, 2);
+    if (indicator != 0) {
+        reports->push_back("null");
+        return;
+    }
+    reports->push_back(number_text(qrm_read(er, ref + 2, 1u + value[2])));
 }
 
 const qro_builtin_handler put_number_row = put_number;
@@ -1145,6 +1150,78 @@ TEST_F(Programs, OutResultsThroughAConversionAgreeWithPlpgsql)
     exec("DROP SCHEMA " + schema + " CASCADE");
     EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
     EXPECT_EQ(run(procedure(declarations, body)), expected);
+}
+
+// Host variables the host describes by number (in the order the unit names them): NUMBER
+// (type 2) and character values (type 1, up to 10) given as IN OUT actuals (the analysis refuses
+// them as OUT ones, 903); what the procedure leaves goes back to the host through its write
+// entry, a null as a null.
+struct HostVariable {
+    int32_t code;
+    std::string text;  // a number as its text (through numdate), a character value as itself
+    int16_t indicator;
+};
+std::map<int32_t, HostVariable> *host_variables = nullptr;
+
+TEST_F(Programs, HostVariablesAsInOutActualsGetTheResult)
+{
+    std::map<int32_t, HostVariable> variables = {{1, {2, "", -1}}, {2, {1, "ab", 0}}, {3, {2, "2.5", 0}},
+                                                 {4, {1, "x", 0}}};
+    rs.host.messages.clear();
+    host_variables = &variables;
+    std::vector<uint8_t> read_room;
+    static std::vector<uint8_t> *room = nullptr;
+    room = &read_room;
+    rs.host.ops.extended_describe_variable = [](runtime_session *, void *, int32_t n, int32_t *type, int32_t *max,
+                                                int32_t *, int32_t *) -> int32_t {
+        *type = host_variables->at(n).code;
+        *max = host_variables->at(n).code == 1 ? 10 : 22;
+        return 0;
+    };
+    rs.host.ops.read_variable = [](runtime_session *, void *, int32_t n, void **value, int32_t *length,
+                                   int16_t **indicator) -> int32_t {
+        HostVariable &v = host_variables->at(n);
+        if (v.code == 2) {
+            uint8_t number[numdate::EVN_VALUE_SIZE] = {};
+            size_t used = 0;
+            numdate::evn_from_text(v.text.c_str(), v.text.size(), number, &used);
+            room->assign(number + 1, number + 1 + number[0]);
+        } else {
+            room->assign(v.text.begin(), v.text.end());
+        }
+        *value = room->data();
+        *length = static_cast<int32_t>(room->size());
+        *indicator = &v.indicator;
+        return 0;
+    };
+    rs.host.ops.write_variable = [](runtime_session *, void *, int32_t n, const void *value, int32_t length,
+                                    int16_t *indicator) -> int32_t {
+        HostVariable &v = host_variables->at(n);
+        v.indicator = *indicator;
+        if (*indicator != 0) {
+            v.text.clear();
+        } else if (v.code == 2) {
+            uint8_t number[numdate::EVN_VALUE_SIZE] = {static_cast<uint8_t>(length)};
+            std::memcpy(number + 1, value, static_cast<size_t>(length));
+            v.text = number_text(number);
+        } else {
+            v.text.assign(static_cast<const char *>(value), static_cast<size_t>(length));
+        }
+        return 0;
+    };
+    const char *declarations =
+        "PROCEDURE grow (r IN OUT NUMBER, t IN OUT VARCHAR) IS\nBEGIN\n r := r * 4;\n t := t || 'cd';\nEND;\n"
+        "PROCEDURE clear (r IN OUT NUMBER) IS\nBEGIN\n r := NULL;\nEND;\n";
+    EXPECT_EQ(run(procedure(declarations, "grow(:a, :b);\ngrow(:c, :d);\nputn(:c);\nclear(:a);\n")), "10");
+    EXPECT_EQ(variables[3].text, "10");
+    EXPECT_EQ(variables[4].text, "xcd");
+    EXPECT_EQ(variables[2].text, "abcd");
+    // A null stays null through r * 4, and a null result reaches the host as a null.
+    EXPECT_EQ(variables[1].indicator, -1);
+    variables[1] = {2, "7", 0};
+    EXPECT_EQ(run(procedure(declarations, "clear(:a);\n")), "");
+    EXPECT_EQ(variables[1].indicator, -1);
+    host_variables = nullptr;
 }
 
 TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
