@@ -958,7 +958,7 @@ static bool fits(Pass &p, const Decl *d, const std::vector<Actual> &actuals)
             return false;
         }
         bool literal = a.literal && p.level == -2;
-        if (!p.ph2_compatible(a.type, d->params[f].type, false, literal)) {
+        if (!p.ph2_type_set_compatible({a.type}, d->params[f].type, literal, false)) {
             p.ph2_log_step(d->node, "excluded in parameter " + std::to_string(number) + " type check", d->name);
             return false;
         }
@@ -986,11 +986,11 @@ void Pass::ph2_insert_conversions(const Decl *d, std::vector<Actual> &actuals)
                 if (d->params[j].name == actuals[i].named)
                     f = j;
         level = 0;
-        bool exact = ph2_compatible(actuals[i].type, d->params[f].type, false, false);
+        bool exact = ph2_type_set_compatible({actuals[i].type}, d->params[f].type, false, false);
         level = saved;
         // A numeric literal passed to a number formal is re-typed, not converted.
-        TK formal_kind = ph2_base_type(d->params[f].type)->kind;
-        bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
+        bool retyped = actuals[i].literal &&
+                       (ph2_is_integer_type(d->params[f].type) || ph2_is_number_type(d->params[f].type));
         if (!exact && retyped)
             ph2_retype_literal(actuals[i].node, ph2_base_type(d->params[f].type));
         if (!exact && !retyped) {
@@ -999,6 +999,31 @@ void Pass::ph2_insert_conversions(const Decl *d, std::vector<Actual> &actuals)
             conversion_note(actuals[i].node, conversion);
             ph2_wrap_conversion(actuals[i], conversion);
         }
+        if (actuals[i].named.empty())
+            formal = f + 1;
+    }
+}
+
+bool Pass::ph2_type_set_compatible(const std::vector<Type *> &set, Type *to, bool literal, bool wide)
+{
+    for (auto it = set.rbegin(); it != set.rend(); ++it)
+        if (ph2_compatible(*it, to, wide, literal))
+            return true;
+    return false;
+}
+
+// Each actual in its place (a conversion call where one was wrapped round it) takes the base
+// type of its formal as its type set; an actual left out has none to take.
+void Pass::ph2_rebuild_type_sets(const Decl *d, const std::vector<Actual> &actuals)
+{
+    for (size_t i = 0, formal = 0; i < actuals.size() && formal < d->params.size(); ++i) {
+        size_t f = formal;
+        if (!actuals[i].named.empty())
+            for (size_t j = 0; j < d->params.size(); ++j)
+                if (d->params[j].name == actuals[i].named)
+                    f = j;
+        if (d->params[f].type && kind(actuals[i].node) != D_NULL_ACCESS)
+            type_set(actuals[i].node, ph2_base_type(d->params[f].type));
         if (actuals[i].named.empty())
             formal = f + 1;
     }
@@ -1065,6 +1090,7 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
             if (level < 0 && !sql && !is_magic(d) && !is_quantified(d->name)) {
                 ph2_log_step(name, "Conversion succedded");
                 ph2_insert_conversions(d, actuals);
+                ph2_rebuild_type_sets(d, actuals);
             }
             ph2_bind_call(c, d, actuals, magic);
             ph2_log_step(name, "is solution, parameter available resolution succeeds on", d->name);
@@ -1432,6 +1458,7 @@ void Pass::candidates_on(uint32_t name, const std::vector<Decl *> &candidates)
     if (!name || !writes_tree() || pta_slot(kind(name), slot).attribute != S_CANDIDATES)
         return;
     lis_pool *cells = &qro_unit(s, static_cast<int32_t>(name >> 16))->symbols->cells;
+    ph2_release(cells, tre_long_list(s, name, slot));
     lis_cell *l = nullptr;
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
         if ((*it)->node)
@@ -1446,7 +1473,20 @@ void Pass::type_set(uint32_t e, Type *b)
     if (!e || !b || !b->node || !writes_tree() || pta_slot(trekin(s, e), slot).attribute != S_EXP_TYPES)
         return;
     lis_pool *cells = &qro_unit(s, static_cast<int32_t>(e >> 16))->symbols->cells;
+    // A literal re-typed, or an actual given its formal's type, replaces the set it had.
+    ph2_release(cells, tre_long_list(s, e, slot));
     tre_set_list(s, e, reinterpret_cast<uintptr_t>(lisins(s, cells, b->node, nullptr)), slot, S_EXP_TYPES);
+}
+
+void Pass::ph2_release(lis_pool *cells, lis_cell *list)
+{
+    while (list) {
+        lis_cell *next = list->next;
+        list->element = 0;
+        list->next = cells->free;
+        cells->free = list;
+        list = next;
+    }
 }
 
 // A numeric literal's type is a universal type of its own, an integer one while the literal is
