@@ -1803,7 +1803,7 @@ library_unit *session_standard(ph2::Pass &p)
         pppjmp(s, PCI_CHECK_NO_ROOT_NODE);
     p.standard_fresh = true;
     if (record) {
-        slot1->root = u->root;
+        ph2_bind_unit(s, slot1, u->root);
         s->units->standard = u->symbols;
     } else {
         p.loaded.push_back(u);
@@ -1835,8 +1835,13 @@ library_unit *ph2_parse_source(runtime_session *s, const char *source, int8_t fl
     if (r < 0 || !root)
         return nullptr;
     library_unit *u = qro_unit(s, static_cast<int32_t>(root >> 16));
-    u->root = root;
+    ph2_bind_unit(s, u, root);
     return u;
+}
+
+void ph2_bind_unit(runtime_session *, library_unit *unit, uint32_t root)
+{
+    unit->root = root;
 }
 
 namespace {

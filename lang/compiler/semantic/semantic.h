@@ -57,3 +57,7 @@ const char *ph2_standard_source();
 // Parses a unit from a text of the caller's (through the host record's source position, as
 // generated units are compiled) and gives the unit with its root; null on syntax errors.
 library_unit *ph2_parse_source(runtime_session *, const char *source, int8_t flags);
+
+// A unit slot takes the root of the tree its syntax phase built, through which the semantic
+// phase reads the unit (its scope table is the one the syntax phase gave the slot).
+void ph2_bind_unit(runtime_session *, library_unit *unit, uint32_t root);
