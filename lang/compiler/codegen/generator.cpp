@@ -20,6 +20,7 @@
 // RETURN from the scopes it has open while it walks.
 #include "codegen_internal.h"
 #include "numdate.h"
+#include "semantic/semantic.h"
 #include "tree/tree_walk.h"
 
 #include <algorithm>
@@ -213,6 +214,7 @@ struct Gen {
     void cogpop(cog_block &bc, uint32_t actual);
     void cogbvo(cog_block &bc, uint32_t bind);
     void cogocv(cog_block &bc, uint32_t conversion);
+    void stored_back(cog_block &bc, uint32_t conversion, const cog_var &v, uint32_t x);
     cog_var temporary_slot(cog_block &bc, uint8_t cls);
     void out_bind(cog_block &bc, uint32_t bind, uint8_t cls, int32_t mode);
     void out_conversion(cog_block &bc, uint32_t conversion, uint8_t cls, int32_t mode);
@@ -2137,13 +2139,20 @@ void Gen::out_conversion(cog_block &bc, uint32_t conversion, uint8_t cls, int32_
 
 // The STANDARD conversion from one class to another (TO_CHAR, TO_NUMBER, TO_DATE,
 // TO_QRO_INTEGER of one argument), found among the overloads beside the conversion the
-// analysis chose, which lies in the same package; 0 when there is none.
+// analysis chose, which lies in the same package; 0 when there is none or the conversion is
+// not STANDARD's.
 uint32_t Gen::reverse_conversion(uint32_t conversion, uint8_t from, uint8_t to)
 {
     uint32_t name = node(conversion, A_NAME);
     uint32_t forward = name ? node(name, S_DEFN) : 0;
     if (!forward)
         pppjmp(s, 30201);
+    // A conversion of the unit's own (PARM_FUNCTION) has its own way back.
+    library_unit *standard = plproo(s);
+    if (!standard || !standard->root || (forward >> 16) != (standard->root >> 16))
+        return 0;
+    if (to != 8 && to != CLS_NUMBER && to != CLS_DATE && to != CLS_INTEGER)
+        return 0;
     const char *function = to == 8 ? "TO_CHAR" : to == CLS_NUMBER ? "TO_NUMBER" : to == CLS_DATE ? "TO_DATE"
                                                                                                  : "TO_QRO_INTEGER";
     library_unit *unit = qro_unit(s, static_cast<int32_t>(forward >> 16));
@@ -2187,8 +2196,10 @@ void Gen::cogocv(cog_block &bc, uint32_t conversion)
     }
     cog_var target = out_actual(bc, x);
     uint32_t r = reverse_conversion(conversion, v.cls, target.cls);
-    if (!r)
-        cogbad(st, "TYPE", conversion);
+    if (!r) {
+        stored_back(bc, conversion, v, x);
+        return;
+    }
     const uint32_t word = tre_number_at(s, node(r, S_SPEC), S_OPERATOR);
     const auto builtin = static_cast<int32_t>((word >> 16) & 0xFF);
     // The place of the result, as a call's value is stored into an object.
@@ -2230,6 +2241,40 @@ void Gen::cogocv(cog_block &bc, uint32_t conversion)
     default:
         cogsti(bc, target, false);
     }
+}
+
+// The value in the slot stored back into the variable of a type of the unit's own through the
+// procedure the function's PARM_FUNCTION names: its first formal (OUT) is the variable, its
+// second (IN) the value, pushed first as the last parameter is.
+void Gen::stored_back(cog_block &bc, uint32_t conversion, const cog_var &v, uint32_t x)
+{
+    uint32_t name = node(conversion, A_NAME);
+    uint32_t entry = ph2_getter_of(s, name ? node(name, S_DEFN) : 0);
+    uint32_t procedure = entry ? node(entry, A_NAME_VOID) : 0;
+    if (!procedure)
+        cogbad(st, "TYPE", conversion);
+    std::vector<uint32_t> formals = formals_of(node(procedure, S_SPEC));
+    if (formals.size() != 2)
+        pppjmp(s, 30206);
+    if (class_of(formals[1]) != v.cls || kind(formals[1]) != DI_IN)
+        cogbad(st, "TYPE", conversion);
+    switch (v.cls) {
+    case CLS_NUMBER:
+    case 8:
+        cogopr(st, bc, v.cls == CLS_NUMBER ? 52 : 53, 1, 0, 0, &v, 0, nullptr);
+        break;
+    case CLS_DATE:
+        cogint(st, bc, 12);
+        cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
+        cog_adjust(st, bc, 2, 30686);
+        break;
+    default:
+        cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
+    }
+    cogarg(bc, formals[0], x);
+    cogcll(bc, procedure, 0, conversion);
+    cogpop(bc, x);
+    cogdrp(bc, formals[1]);
 }
 
 // A copy of a record's slots pushed.

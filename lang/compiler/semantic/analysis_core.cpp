@@ -580,6 +580,15 @@ const Decl *Pass::ph2_conversion_for(Type *from, Type *to, bool wide)
 {
     from = ph2_base_type(from);
     to = ph2_base_type(to);
+    // A type of the unit's own converts through the function its PARM_FUNCTION names.
+    if (from->kind == TK::Record || from->kind == TK::Row || from->kind == TK::Array ||
+        (from->kind == TK::Enum && from != t_boolean)) {
+        for (const Getter &g : getters)
+            if (ph2_base_type(g.function->params[0].type) == from && g.function->type &&
+                ph2_base_type(g.function->type) == to)
+                return g.function;
+        return nullptr;
+    }
     struct Row {
         TK from, to;
         const char *function;
@@ -603,6 +612,9 @@ const Decl *Pass::ph2_conversion_for(Type *from, Type *to, bool wide)
 
 const Decl *Pass::ph2_reverse_conversion(const Decl *c)
 {
+    for (const Getter &g : getters)
+        if (g.function == c)
+            return g.procedure;
     if (!c || c->params.size() != 1)
         return nullptr;
     TK from = c->params[0].type->kind, to = c->type->kind;
@@ -788,6 +800,11 @@ Type *Pass::ph2_expression(uint32_t e, Type *expected, bool wide, uint32_t holde
         ph2_report_sym(382, 3, e);
     }
     level = 0;
+    // A value stored back through a PARM_FUNCTION procedure is no expression.
+    if (conversion && conversion->kind == DK::Procedure) {
+        conversion = nullptr;
+        ph2_report_sym(382, 3, e);
+    }
     if (conversion) {
         conversion_note(e, conversion);
         if (holder)
@@ -1794,3 +1811,62 @@ Type *Pass::ph2_function_call(uint32_t e)
 }
 
 }  // namespace ph2
+
+// ---- Parameter-function entries -----------------------------------------------------------
+
+namespace {
+
+// The type definition of a subprogram's result and of its first formal, as the pass wrote
+// them (S_TYPE_SPEC of the result's type mark, S_OBJ_TYPE of the formal).
+uint32_t result_type(runtime_session *s, uint32_t header)
+{
+    uint32_t mark = tre_node_at(s, header, A_NAME_VOID);
+    uint32_t type = mark ? tre_node_at(s, mark, S_DEFN) : 0;
+    return type ? tre_node_at(s, type, S_TYPE_SPEC) : 0;
+}
+
+uint32_t first_formal(runtime_session *s, uint32_t header)
+{
+    std::vector<uint32_t> decls = tre_list_at(s, tre_node_at(s, header, AS_PARAM), AS_LIST);
+    if (decls.empty())
+        return 0;
+    std::vector<uint32_t> ids = tre_list_at(s, tre_node_at(s, decls.front(), AS_ID), AS_LIST);
+    return ids.empty() ? 0 : ids.front();
+}
+
+}  // namespace
+
+uint32_t ph2_getter(runtime_session *s, symbol_table *table, uint32_t type, uint32_t result)
+{
+    if (!table || !table->buckets || table->bucket_count <= 0)
+        return 0;
+    for (hsh_entry *e = table->buckets[hshhsh(s, "GET", static_cast<uint32_t>(table->bucket_count))]; e; e = e->next) {
+        const char *name = tre_text_at(s, e->node, L_SYMREP);
+        if (!name || std::strcmp(name, "GET") != 0)
+            continue;
+        if (trekin(s, e->node) != D_PARM_FUNCTION)
+            pppjmp(s, 601);
+        uint32_t function = tre_node_at(s, e->node, A_NAME);
+        if (!function || trekin(s, function) != DI_FUNCTION)
+            pppjmp(s, 602);
+        uint32_t header = tre_node_at(s, function, S_SPEC);
+        uint32_t formal = header ? first_formal(s, header) : 0;
+        if (!formal || trekin(s, formal) != DI_IN)
+            pppjmp(s, 603);
+        if (result_type(s, header) == result && tre_node_at(s, formal, S_OBJ_TYPE) == type)
+            return e->node;
+    }
+    return 0;
+}
+
+uint32_t ph2_getter_of(runtime_session *s, uint32_t function)
+{
+    uint32_t header = function ? tre_node_at(s, function, S_SPEC) : 0;
+    if (!header)
+        pppjmp(s, 604);
+    uint32_t formal = first_formal(s, header);
+    if (!formal)
+        pppjmp(s, 605);
+    library_unit *u = qro_unit(s, static_cast<int32_t>(function >> 16));
+    return ph2_getter(s, u ? u->symbols : nullptr, tre_node_at(s, formal, S_OBJ_TYPE), result_type(s, header));
+}

@@ -1231,6 +1231,31 @@ void Pass::ph2_pragma(uint32_t p, bool declaration_form)
     }
     if (name == "PARM_FUNCTION" && args.size() >= 2) {
         scope->enter("GET", new_decl(DK::Pragma, "GET", p));
+        // The subprograms the parser bound the arguments to.
+        auto named = [&](uint32_t a, DK k) -> const Decl * {
+            const Decl *first = nullptr;
+            for (const Decl *d : subprogram_of(a))
+                if (d->kind == k) {
+                    if (d->node && d->node == node(a, S_DEFN))
+                        return d;
+                    if (!first)
+                        first = d;
+                }
+            return first;
+        };
+        const Decl *function = named(args[0], DK::Function), *procedure = named(args[1], DK::Procedure);
+        if (!function || !procedure || function->params.empty() || procedure->params.size() != 2)
+            return;
+        getters.push_back({function, procedure});
+        // The entry the code generator finds the procedure by, in the unit's scope table.
+        if (writes_tree() && function->node && procedure->node) {
+            const int32_t slot = static_cast<int32_t>(p >> 16);
+            uint32_t entry = tre_new_text_node(s, D_PARM_FUNCTION, slot, tresln(s, p), tresco(s, p), "GET",
+                                               ptaa2b(L_SYMREP));
+            tre_set_node(s, entry, function->node, ptaa2b(A_NAME), A_NAME);
+            tre_set_node(s, entry, procedure->node, ptaa2b(A_NAME_VOID), A_NAME_VOID);
+            hshput(s, "GET", entry, 0, 0, qro_unit(s, slot)->symbols);
+        }
         return;
     }
 }

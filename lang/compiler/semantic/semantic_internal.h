@@ -144,6 +144,13 @@ struct Pass {
     int32_t interface_counter = 0;
     Decl *conversion_package = nullptr;
     ph2_report *report = nullptr;
+    // The unit's PARM_FUNCTION pairs: a function converting a type of the unit to another type,
+    // and the procedure that stores such a value back into a variable of the unit's type.
+    struct Getter {
+        const Decl *function;
+        const Decl *procedure;
+    };
+    std::vector<Getter> getters;
 
     std::vector<std::unique_ptr<Type>> types;
     std::vector<std::unique_ptr<Decl>> decls;

@@ -1152,6 +1152,31 @@ TEST_F(Programs, OutResultsThroughAConversionAgreeWithPlpgsql)
     EXPECT_EQ(run(procedure(declarations, body)), expected);
 }
 
+// A type of the unit's own converts through the function its PRAGMA PARM_FUNCTION names, and
+// a result stored back into a variable of that type goes through the pragma's procedure: as an
+// IN actual, an IN OUT and an OUT one, and in an assignment.
+TEST_F(Programs, ParameterFunctionsConvertATypeOfTheUnitsOwnBothWays)
+{
+    const char *declarations =
+        "TYPE money IS RECORD (cents QRO_INTEGER);\nm money;\nn NUMBER;\n"
+        "FUNCTION amount_of (x money) RETURN NUMBER IS\nBEGIN\n RETURN TO_NUMBER(x.cents) / 100;\nEND;\n"
+        "PROCEDURE set_amount (x OUT money, a NUMBER) IS\nBEGIN\n x.cents := a * 100;\nEND;\n"
+        "PRAGMA PARM_FUNCTION (amount_of, set_amount);\n"
+        "PROCEDURE show (a NUMBER) IS\nBEGIN\n putn(a);\nEND;\n"
+        "PROCEDURE double_it (a IN OUT NUMBER) IS\nBEGIN\n a := a * 2;\nEND;\n"
+        "PROCEDURE give (a OUT NUMBER) IS\nBEGIN\n a := 7.5;\nEND;\n";
+    EXPECT_EQ(run(procedure(declarations, "m.cents := 125;\nshow(m);\ndouble_it(m);\nput(m.cents);\n"
+                                          "give(m);\nput(m.cents);\nn := m;\nputn(n);\n")),
+              "1.25 250 750 7.5")
+        << errors();
+    // Without the pragma the record fits no NUMBER formal.
+    EXPECT_NE(run(procedure("TYPE money IS RECORD (cents QRO_INTEGER);\nm money;\n"
+                            "PROCEDURE show (a NUMBER) IS\nBEGIN\n putn(a);\nEND;\n",
+                            "show(m);\n"))
+                  .find("compile failed"),
+              std::string::npos);
+}
+
 // Host variables the host describes by number (in the order the unit names them): NUMBER
 // (type 2) and character values (type 1, up to 10) given as IN OUT actuals (the analysis refuses
 // them as OUT ones, 903); what the procedure leaves goes back to the host through its write
