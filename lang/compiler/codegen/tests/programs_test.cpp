@@ -1180,7 +1180,7 @@ TEST_F(Programs, ParameterFunctionsConvertATypeOfTheUnitsOwnBothWays)
 // Host variables the host describes by number (in the order the unit names them): NUMBER
 // (type 2) and character values (type 1, up to 10) given as IN OUT actuals (the analysis refuses
 // them as OUT ones, 903); what the procedure leaves goes back to the host through its write
-// entry, a null as a null.
+// entry, a null as a null. One that would need a conversion is refused as untranslatable.
 struct HostVariable {
     int32_t code;
     std::string text;  // a number as its text (through numdate), a character value as itself
@@ -1246,6 +1246,15 @@ TEST_F(Programs, HostVariablesAsInOutActualsGetTheResult)
     variables[1] = {2, "7", 0};
     EXPECT_EQ(run(procedure(declarations, "clear(:a);\n")), "");
     EXPECT_EQ(variables[1].indicator, -1);
+    // A character host variable for a NUMBER formal would need a conversion on its way back:
+    // refused as untranslatable.
+    variables[1] = {1, "12", 0};
+    const std::string refused =
+        run(procedure("PROCEDURE twice (r IN OUT NUMBER) IS\nBEGIN\n r := r * 2;\nEND;\n", "twice(:b);\n"));
+    EXPECT_NE(refused.find("This version of Quarro cannot handle OUT bind variables that need conversions"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(variables[1].text, "12");
     host_variables = nullptr;
 }
 
