@@ -278,9 +278,8 @@ Decl *Pass::ph2_load_unit(const std::string &name, const std::string &schema)
     const pci_host_record *host = pci_host(s);
     if (!host)
         return nullptr;
-    for (Decl *d : lookup_in(library, name))
-        if (d->kind == DK::Package)
-            return d;
+    if (Decl *d = ph2_loaded_unit(name))
+        return d;
     std::string asked = schema.empty() ? name : schema + "." + name;
     if (missing_units.count(asked))
         return nullptr;
@@ -373,6 +372,31 @@ Decl *Pass::ph2_load_unit(const std::string &name, const std::string &schema)
     return result;
 }
 
+Decl *Pass::ph2_loaded_unit(const std::string &name)
+{
+    for (Decl *d : lookup_in(library, name))
+        if (d->kind == DK::Package)
+            return d;
+    return nullptr;
+}
+
+Decl *Pass::ph2_library_unit(const std::string &schema, uint32_t name, bool *through_schema)
+{
+    *through_schema = false;
+    uint32_t leftmost = name, second = 0;
+    while (kind(leftmost) == D_SELECTED) {
+        second = node(leftmost, A_DESIGNATOR_CHAR);
+        leftmost = node(leftmost, A_NAME);
+    }
+    if (Decl *u = ph2_load_unit(sym(leftmost), schema))
+        return u;
+    if (!second)
+        return nullptr;
+    Decl *u = ph2_load_unit(sym(second), sym(leftmost));
+    *through_schema = u != nullptr;
+    return u;
+}
+
 // The unit the database makes for a name without Quarro source: a sequence's package or a
 // table's declaration unit (a database user's package is not taken: a schema prefix names the
 // units of that schema, which the host gives). Only with a connection to ask.
@@ -411,9 +435,14 @@ std::vector<Decl *> Pass::ph2_selected(uint32_t sel)
         // schema of the unit the second name gives.
         uint32_t first = node(prefix, A_NAME);
         std::string unit = sym(node(prefix, A_DESIGNATOR_CHAR));
-        if (kind(first) == DI_USED_NAME && lookup(sym(first)).empty() && !ph2_load_unit(sym(first))) {
-            if (Decl *u = ph2_prefix_unit(sym(first), unit))
+        if (kind(first) == DI_USED_NAME && lookup(sym(first)).empty()) {
+            bool through_schema = false;
+            Decl *u = ph2_library_unit("", prefix, &through_schema);
+            if (through_schema)
                 pre.push_back(u);
+            else if (!u)
+                if (Decl *table = ph2_table_unit(sym(first), unit))
+                    pre.push_back(table);
         }
         if (pre.empty())
             pre = ph2_selected(prefix);

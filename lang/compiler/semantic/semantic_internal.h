@@ -252,6 +252,12 @@ struct Pass {
     // STANDARD as the package whose body the unit is (compiled with option "S").
     Decl *standard_package();
     Decl *ph2_load_unit(const std::string &name, const std::string &schema = "");
+    // A package the pass has already taken into its library scope, by name.
+    Decl *ph2_loaded_unit(const std::string &name);
+    // The library unit a name denotes: its leftmost name as a unit of the schema, or, when
+    // there is none and a name follows it, that name as a unit of the schema the leftmost one
+    // names (*through_schema then set).
+    Decl *ph2_library_unit(const std::string &schema, uint32_t name, bool *through_schema);
     library_unit *database_unit(const std::string &name, const std::string &schema);
     uint32_t unit_root(const library_unit *u) const;
     std::vector<Decl *> ph2_resolve(uint32_t name, bool as_call);
