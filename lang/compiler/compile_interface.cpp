@@ -179,7 +179,7 @@ library_unit *compile(runtime_session *s, library_unit *enclosing, int8_t flags,
         unit->syntax_result = static_cast<int16_t>(r);
         if (enclosing)
             plpaia(s, enclosing, unit);
-        unit->root = root;
+        ph2_bind_unit(s, unit, root);
         if (option_holds(s, "S"))
             s->units->standard = unit->symbols;
         if (mode == MODE_SYNTAX)

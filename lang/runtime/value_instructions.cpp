@@ -104,7 +104,9 @@ struct c_text {
     explicit c_text(const text_value &v)
     {
         size_t n = v.length < sizeof buffer - 1 ? v.length : sizeof buffer - 1;
-        std::memcpy(buffer, v.chars, n);
+        // TO_DATE without a format has no text here at all.
+        if (n)
+            std::memcpy(buffer, v.chars, n);
         buffer[n] = '\0';
     }
 };

@@ -20,6 +20,7 @@
 // RETURN from the scopes it has open while it walks.
 #include "codegen_internal.h"
 #include "numdate.h"
+#include "semantic/semantic.h"
 #include "tree/tree_walk.h"
 
 #include <algorithm>
@@ -144,7 +145,8 @@ struct Gen {
     void cogtxb(sql_builder &b, uint32_t stm);
     void cursor_number(cog_block &bc, const SqlCursor &c);
     std::vector<cog_var> coginl(const cog_var &record);
-    void cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &items, bool binds);
+    std::vector<cog_var> cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &items, bool binds);
+    void cognrm(cog_block &bc, const std::vector<cog_var> &defines);
     void cogsqs(cog_block &bc, uint32_t wrapper);
     void cogsqx(cog_block &bc, const SqlCursor &c, bool select_without_into);
     void cogcpf(cog_block &bc, uint32_t attribute);
@@ -210,6 +212,14 @@ struct Gen {
     void cogcpb(cog_block &bc, const std::vector<uint32_t> &formals, const std::vector<uint32_t> &actuals);
     void cogdrp(cog_block &bc, uint32_t formal);
     void cogpop(cog_block &bc, uint32_t actual);
+    void cogbvo(cog_block &bc, uint32_t bind);
+    void cogocv(cog_block &bc, uint32_t conversion);
+    void stored_back(cog_block &bc, uint32_t conversion, const cog_var &v, uint32_t x);
+    cog_var temporary_slot(cog_block &bc, uint8_t cls);
+    void out_bind(cog_block &bc, uint32_t bind, uint8_t cls, int32_t mode);
+    void out_conversion(cog_block &bc, uint32_t conversion, uint8_t cls, int32_t mode);
+    uint32_t reverse_conversion(uint32_t conversion, uint8_t from, uint8_t to);
+    std::map<uint32_t, cog_var> conversion_slots;  // an OUT actual's conversion -> its result's slot
     void cogstr(cog_block &bc, const cog_var &v);
     void cogrec(cog_block &bc, const cog_var &v);
     void cogarg(cog_block &bc, uint32_t formal, uint32_t actual);
@@ -588,7 +598,7 @@ std::vector<cog_var> Gen::coginl(const cog_var &record)
     return defines;
 }
 
-void Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &given, bool binds)
+std::vector<cog_var> Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &given, bool binds)
 {
     // A record target stands for its components, listed like the items, the last first. A
     // host variable target of a host that fetches into its variables is an item of its own:
@@ -663,6 +673,31 @@ void Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> 
     for (uint8_t type : types)
         cog_put8(st, type);
     cog_adjust(st, bc, -static_cast<int32_t>(list_items.size() + 1), 30886);
+    // The host's own variables are its to store; the rest are the program's slots.
+    std::vector<cog_var> slots;
+    for (size_t i = 0; i < list_items.size(); ++i)
+        if (!hosted[i])
+            slots.push_back(list_items[i]);
+    return slots;
+}
+
+// After a fetch every number target is assigned to itself: the database gives the value as
+// it holds it, and the store brings it to the variable's precision and scale, rounding as an
+// assignment does (a value too large for the precision raises VALUE_ERROR, a NULL into a
+// NOT NULL variable too). The value goes through a temporary copy, as an OUT result does,
+// since a store of a slot's own storage into it leaves it as it is.
+void Gen::cognrm(cog_block &bc, const std::vector<cog_var> &defines)
+{
+    for (const cog_var &v : defines) {
+        if (v.cls != CLS_NUMBER)
+            continue;
+        const uint32_t pending = bc.pending_temps;
+        cogopr(st, bc, 42, 1, 0, 0, &v, 0, nullptr);
+        ++bc.pending_temps;
+        cogins(st, bc, 180);
+        cogstc(bc, v);
+        cog_release_to(st, bc, pending);
+    }
 }
 
 // A cursor's parameters are slots of the frame of the block that declares it, null until an
@@ -758,9 +793,10 @@ void Gen::cogsqs(cog_block &bc, uint32_t wrapper)
         if (kind(stm) == Q_SELECT_STM) {
             if (items(stm, AS_INTO).empty())
                 cogbad(st, "statement", wrapper);
-            cogbnd(bc, c, c.intos, false);
+            std::vector<cog_var> defines = cogbnd(bc, c, c.intos, false);
             cursor_number(bc, c);
             cogins(st, bc, 155);
+            cognrm(bc, defines);
             if (!hosted)
                 host_slots_out(bc, c.intos);
         }
@@ -782,9 +818,10 @@ void Gen::cogsqs(cog_block &bc, uint32_t wrapper)
         std::vector<uint32_t> targets = kind(into) == D_AGGREGATE ? list(into, AS_LIST) : std::vector<uint32_t>{into};
         // The define list takes the last column first, as the rebuilder lists INTO targets.
         std::vector<uint32_t> reversed(targets.rbegin(), targets.rend());
-        cogbnd(bc, c, reversed, false);
+        std::vector<cog_var> defines = cogbnd(bc, c, reversed, false);
         cursor_number(bc, c);
         cogins(st, bc, 157);
+        cognrm(bc, defines);
         return;
     }
     case Q_CLOSE:
@@ -1852,6 +1889,14 @@ void Gen::cogarg(cog_block &bc, uint32_t formal, uint32_t actual)
         cogrec(bc, v);
         return;
     }
+    if (kind(actual) == Q_BIND) {
+        out_bind(bc, actual, cls, mode);
+        return;
+    }
+    if (kind(actual) == D_CONVERSION_CALL) {
+        out_conversion(bc, actual, cls, mode);
+        return;
+    }
     if (cls == CLS_NUMBER || cls == 8 || cls == CLS_DATE) {
         // OUT and IN OUT pass by copy: a number or character actual as the slot of a
         // temporary copy of it (an empty one for OUT) that has the actual's length or
@@ -1949,7 +1994,10 @@ void Gen::cogcpb(cog_block &bc, const std::vector<uint32_t> &formals, const std:
         }
         if (i >= actuals.size())
             pppjmp(s, 30203);
-        cogpop(bc, actuals[i]);
+        if (kind(actuals[i]) == D_CONVERSION_CALL)
+            cogocv(bc, actuals[i]);
+        else
+            cogpop(bc, actuals[i]);
     }
 }
 
@@ -1970,9 +2018,14 @@ void Gen::cogdrp(cog_block &bc, uint32_t formal)
         cogins(st, bc, 180);
 }
 
-// An OUT or IN OUT result stored back into the variable its actual names.
+// An OUT or IN OUT result stored back into the variable its actual names, or written to the
+// host variable it is.
 void Gen::cogpop(cog_block &bc, uint32_t actual)
 {
+    if (kind(actual) == Q_BIND) {
+        cogbvo(bc, actual);
+        return;
+    }
     cog_var v = out_actual(bc, actual);
     if (v.cls == CLS_NUMBER || v.cls == 8) {
         // The copy's address is left under its length word.
@@ -1985,6 +2038,243 @@ void Gen::cogpop(cog_block &bc, uint32_t actual)
     } else {
         cogsti(bc, v, false);
     }
+}
+
+// A host variable as an OUT or IN OUT actual passes by copy as a variable does: a number or
+// character value through a frame slot of the class the host describes (holding the host's
+// value for IN OUT), a date as its value; the result goes back to the host after the call.
+void Gen::out_bind(cog_block &bc, uint32_t bind, uint8_t cls, int32_t mode)
+{
+    if (cogbvt(bind) != cls || (cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE))
+        cogbad(st, "TYPE", bind);
+    if (cls == CLS_DATE) {
+        if (mode == 4)
+            cognul(bc, CLS_DATE);
+        else
+            cogdat(bc, bind);
+        return;
+    }
+    host_slots_in(bc, {bind}, mode != 4);
+    const cog_var v = host_slots[bind];
+    host_slots.erase(bind);
+    cogopr(st, bc, cls == CLS_NUMBER ? (mode == 4 ? 44 : 42) : (mode == 4 ? 43 : 41), 1, 0, 0, &v, 0, nullptr);
+    ++bc.pending_temps;
+}
+
+// The result of an OUT or IN OUT host variable written to the host: a number or character
+// copy's address under its length word, or the date's value.
+void Gen::cogbvo(cog_block &bc, uint32_t bind)
+{
+    switch (cogbvt(bind)) {
+    case CLS_NUMBER:
+        cogins(st, bc, 180);
+        cogbvw(bc, bind, 203, 1);
+        break;
+    case 8:
+        cogins(st, bc, 180);
+        cogbvw(bc, bind, 204, 1);
+        break;
+    default:
+        cogbvw(bc, bind, 202, 3);
+    }
+}
+
+// A slot of the frame of a class, null: a number without constraint, a character value of up
+// to 255 characters, a date, an integer-class value.
+cog_var Gen::temporary_slot(cog_block &bc, uint8_t cls)
+{
+    cog_var v;
+    v.unit = st.unit_slot;
+    v.level = bc.level;
+    v.offset = bc.frame_offset;
+    v.area = AREA_LOCAL;
+    v.cls = cls;
+    bc.frame_offset += cls == 8 ? kOpenTextSlot : cls == CLS_NUMBER ? cog_rounded(8 + kNumberStorage) : cls == CLS_DATE ? 12 : 8;
+    bc.max_frame = std::max(bc.max_frame, bc.frame_offset);
+    cogini(bc, v, cls, 255, 0);
+    return v;
+}
+
+// An OUT or IN OUT actual of another type than its formal's, which the analysis wrapped in
+// the conversion to the formal's type: the callee works on a slot of the formal's class
+// (holding the converted value for IN OUT), passed as a variable is; after the call
+// cogocv converts the result back into the variable.
+void Gen::out_conversion(cog_block &bc, uint32_t conversion, uint8_t cls, int32_t mode)
+{
+    std::vector<uint32_t> converted = items(conversion, S_NORMARGLIST);
+    if (converted.size() != 1)
+        pppjmp(s, 30206);
+    if (kind(converted[0]) == Q_BIND)
+        cogbad(st, "This version of Quarro cannot handle OUT bind variables that need conversions", conversion);
+    out_actual(bc, converted[0]);
+    if (cls != CLS_NUMBER && cls != 8 && cls != CLS_DATE && cls != CLS_INTEGER)
+        cogbad(st, "TYPE", conversion);
+    const cog_var v = temporary_slot(bc, cls);
+    conversion_slots[conversion] = v;
+    if (cls == CLS_DATE) {
+        if (mode == 4)
+            cognul(bc, CLS_DATE);
+        else
+            cogdat(bc, conversion);
+        return;
+    }
+    if (cls == CLS_INTEGER) {
+        if (mode == 4) {
+            cogins(st, bc, 71);
+            cogins(st, bc, 187);
+        } else {
+            cogexp(bc, conversion, true);
+        }
+        return;
+    }
+    if (mode != 4) {
+        if (cls == CLS_NUMBER)
+            store_number(bc, v, conversion);
+        else
+            store_text(bc, v, conversion);
+    }
+    cogopr(st, bc, cls == CLS_NUMBER ? (mode == 4 ? 44 : 42) : (mode == 4 ? 43 : 41), 1, 0, 0, &v, 0, nullptr);
+    ++bc.pending_temps;
+}
+
+// The STANDARD conversion from one class to another (TO_CHAR, TO_NUMBER, TO_DATE,
+// TO_QRO_INTEGER of one argument), found among the overloads beside the conversion the
+// analysis chose, which lies in the same package; 0 when there is none or the conversion is
+// not STANDARD's.
+uint32_t Gen::reverse_conversion(uint32_t conversion, uint8_t from, uint8_t to)
+{
+    uint32_t name = node(conversion, A_NAME);
+    uint32_t forward = name ? node(name, S_DEFN) : 0;
+    if (!forward)
+        pppjmp(s, 30201);
+    // A conversion of the unit's own (PARM_FUNCTION) has its own way back.
+    library_unit *standard = plproo(s);
+    if (!standard || !standard->root || (forward >> 16) != (standard->root >> 16))
+        return 0;
+    if (to != 8 && to != CLS_NUMBER && to != CLS_DATE && to != CLS_INTEGER)
+        return 0;
+    const char *function = to == 8 ? "TO_CHAR" : to == CLS_NUMBER ? "TO_NUMBER" : to == CLS_DATE ? "TO_DATE"
+                                                                                                 : "TO_QRO_INTEGER";
+    library_unit *unit = qro_unit(s, static_cast<int32_t>(forward >> 16));
+    if (!unit || !unit->symbols)
+        return 0;
+    for (lis_cell *c = hshget(s, function, unit->symbols, 1, 1, nullptr); c; c = c->next) {
+        auto d = static_cast<uint32_t>(c->element);
+        uint32_t h = node(d, S_SPEC);
+        if (!h || kind(h) != D_FUNCTION)
+            continue;
+        std::vector<uint32_t> formals = formals_of(h);
+        uint32_t result = cogtyp(s, node(node(node(h, A_NAME_VOID), S_DEFN), S_TYPE_SPEC), nullptr);
+        if (formals.size() == 1 && kind(formals[0]) == DI_IN && class_of(formals[0]) == from && result &&
+            cogcls(s, result) == to)
+            return d;
+    }
+    return 0;
+}
+
+// An OUT result through a conversion: the result into its slot, then the reverse conversion
+// of that slot's value into the variable the actual named, stored as an assignment stores
+// (to its precision and scale, refusing a null into a NOT NULL variable).
+void Gen::cogocv(cog_block &bc, uint32_t conversion)
+{
+    auto found = conversion_slots.find(conversion);
+    if (found == conversion_slots.end())
+        pppjmp(s, 30206);
+    const cog_var v = found->second;
+    const uint32_t x = items(conversion, S_NORMARGLIST)[0];
+    switch (v.cls) {
+    case CLS_NUMBER:
+    case 8:
+        cogins(st, bc, 180);
+        cogstc(bc, v);
+        break;
+    case CLS_DATE:
+        cogstd(bc, v);
+        break;
+    default:
+        cogsti(bc, v, false);
+    }
+    cog_var target = out_actual(bc, x);
+    uint32_t r = reverse_conversion(conversion, v.cls, target.cls);
+    if (!r) {
+        stored_back(bc, conversion, v, x);
+        return;
+    }
+    const uint32_t word = tre_number_at(s, node(r, S_SPEC), S_OPERATOR);
+    const auto builtin = static_cast<int32_t>((word >> 16) & 0xFF);
+    // The place of the result, as a call's value is stored into an object.
+    if (target.cls == CLS_NUMBER || target.cls == 8)
+        cogopr(st, bc, target.cls == CLS_NUMBER ? 51 : 47, 1, 0, 0, &target, 0, nullptr);
+    else if (target.cls == CLS_INTEGER && !builtin) {
+        cogins(st, bc, 71);
+        cogins(st, bc, 187);
+    } else if (target.cls != CLS_INTEGER && (target.cls != CLS_DATE || !builtin))
+        cogbad(st, "TYPE", conversion);
+    // The slot's value as the conversion's argument.
+    switch (v.cls) {
+    case CLS_NUMBER:
+    case 8:
+        cogopr(st, bc, v.cls == CLS_NUMBER ? 52 : 53, 1, 0, 0, &v, 0, nullptr);
+        break;
+    case CLS_DATE:
+        cogint(st, bc, 12);
+        cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
+        cog_adjust(st, bc, 2, 30686);
+        break;
+    default:
+        cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
+    }
+    cogcll(bc, r, builtin, conversion);
+    if (!builtin)
+        cogdrp(bc, formals_of(node(r, S_SPEC))[0]);
+    switch (target.cls) {
+    case CLS_NUMBER:
+    case 8:
+        cogins(st, bc, 180);
+        if (target.not_null)
+            cogins(st, bc, target.cls == CLS_NUMBER ? 196 : 197);
+        cogins(st, bc, 180);
+        break;
+    case CLS_DATE:
+        cogstd(bc, target);
+        break;
+    default:
+        cogsti(bc, target, false);
+    }
+}
+
+// The value in the slot stored back into the variable of a type of the unit's own through the
+// procedure the function's PARM_FUNCTION names: its first formal (OUT) is the variable, its
+// second (IN) the value, pushed first as the last parameter is.
+void Gen::stored_back(cog_block &bc, uint32_t conversion, const cog_var &v, uint32_t x)
+{
+    uint32_t name = node(conversion, A_NAME);
+    uint32_t entry = ph2_getter_of(s, name ? node(name, S_DEFN) : 0);
+    uint32_t procedure = entry ? node(entry, A_NAME_VOID) : 0;
+    if (!procedure)
+        cogbad(st, "TYPE", conversion);
+    std::vector<uint32_t> formals = formals_of(node(procedure, S_SPEC));
+    if (formals.size() != 2)
+        pppjmp(s, 30206);
+    if (class_of(formals[1]) != v.cls || kind(formals[1]) != DI_IN)
+        cogbad(st, "TYPE", conversion);
+    switch (v.cls) {
+    case CLS_NUMBER:
+    case 8:
+        cogopr(st, bc, v.cls == CLS_NUMBER ? 52 : 53, 1, 0, 0, &v, 0, nullptr);
+        break;
+    case CLS_DATE:
+        cogint(st, bc, 12);
+        cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
+        cog_adjust(st, bc, 2, 30686);
+        break;
+    default:
+        cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
+    }
+    cogarg(bc, formals[0], x);
+    cogcll(bc, procedure, 0, conversion);
+    cogpop(bc, x);
+    cogdrp(bc, formals[1]);
 }
 
 // A copy of a record's slots pushed.

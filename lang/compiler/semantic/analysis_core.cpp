@@ -278,9 +278,8 @@ Decl *Pass::ph2_load_unit(const std::string &name, const std::string &schema)
     const pci_host_record *host = pci_host(s);
     if (!host)
         return nullptr;
-    for (Decl *d : lookup_in(library, name))
-        if (d->kind == DK::Package)
-            return d;
+    if (Decl *d = ph2_loaded_unit(name))
+        return d;
     std::string asked = schema.empty() ? name : schema + "." + name;
     if (missing_units.count(asked))
         return nullptr;
@@ -373,6 +372,31 @@ Decl *Pass::ph2_load_unit(const std::string &name, const std::string &schema)
     return result;
 }
 
+Decl *Pass::ph2_loaded_unit(const std::string &name)
+{
+    for (Decl *d : lookup_in(library, name))
+        if (d->kind == DK::Package)
+            return d;
+    return nullptr;
+}
+
+Decl *Pass::ph2_library_unit(const std::string &schema, uint32_t name, bool *through_schema)
+{
+    *through_schema = false;
+    uint32_t leftmost = name, second = 0;
+    while (kind(leftmost) == D_SELECTED) {
+        second = node(leftmost, A_DESIGNATOR_CHAR);
+        leftmost = node(leftmost, A_NAME);
+    }
+    if (Decl *u = ph2_load_unit(sym(leftmost), schema))
+        return u;
+    if (!second)
+        return nullptr;
+    Decl *u = ph2_load_unit(sym(second), sym(leftmost));
+    *through_schema = u != nullptr;
+    return u;
+}
+
 // The unit the database makes for a name without Quarro source: a sequence's package or a
 // table's declaration unit (a database user's package is not taken: a schema prefix names the
 // units of that schema, which the host gives). Only with a connection to ask.
@@ -411,9 +435,14 @@ std::vector<Decl *> Pass::ph2_selected(uint32_t sel)
         // schema of the unit the second name gives.
         uint32_t first = node(prefix, A_NAME);
         std::string unit = sym(node(prefix, A_DESIGNATOR_CHAR));
-        if (kind(first) == DI_USED_NAME && lookup(sym(first)).empty() && !ph2_load_unit(sym(first))) {
-            if (Decl *u = ph2_prefix_unit(sym(first), unit))
+        if (kind(first) == DI_USED_NAME && lookup(sym(first)).empty()) {
+            bool through_schema = false;
+            Decl *u = ph2_library_unit("", prefix, &through_schema);
+            if (through_schema)
                 pre.push_back(u);
+            else if (!u)
+                if (Decl *table = ph2_table_unit(sym(first), unit))
+                    pre.push_back(table);
         }
         if (pre.empty())
             pre = ph2_selected(prefix);
@@ -580,6 +609,15 @@ const Decl *Pass::ph2_conversion_for(Type *from, Type *to, bool wide)
 {
     from = ph2_base_type(from);
     to = ph2_base_type(to);
+    // A type of the unit's own converts through the function its PARM_FUNCTION names.
+    if (from->kind == TK::Record || from->kind == TK::Row || from->kind == TK::Array ||
+        (from->kind == TK::Enum && from != t_boolean)) {
+        for (const Getter &g : getters)
+            if (ph2_base_type(g.function->params[0].type) == from && g.function->type &&
+                ph2_base_type(g.function->type) == to)
+                return g.function;
+        return nullptr;
+    }
     struct Row {
         TK from, to;
         const char *function;
@@ -603,6 +641,9 @@ const Decl *Pass::ph2_conversion_for(Type *from, Type *to, bool wide)
 
 const Decl *Pass::ph2_reverse_conversion(const Decl *c)
 {
+    for (const Getter &g : getters)
+        if (g.function == c)
+            return g.procedure;
     if (!c || c->params.size() != 1)
         return nullptr;
     TK from = c->params[0].type->kind, to = c->type->kind;
@@ -788,6 +829,11 @@ Type *Pass::ph2_expression(uint32_t e, Type *expected, bool wide, uint32_t holde
         ph2_report_sym(382, 3, e);
     }
     level = 0;
+    // A value stored back through a PARM_FUNCTION procedure is no expression.
+    if (conversion && conversion->kind == DK::Procedure) {
+        conversion = nullptr;
+        ph2_report_sym(382, 3, e);
+    }
     if (conversion) {
         conversion_note(e, conversion);
         if (holder)
@@ -958,7 +1004,7 @@ static bool fits(Pass &p, const Decl *d, const std::vector<Actual> &actuals)
             return false;
         }
         bool literal = a.literal && p.level == -2;
-        if (!p.ph2_compatible(a.type, d->params[f].type, false, literal)) {
+        if (!p.ph2_type_set_compatible({a.type}, d->params[f].type, literal, false)) {
             p.ph2_log_step(d->node, "excluded in parameter " + std::to_string(number) + " type check", d->name);
             return false;
         }
@@ -986,11 +1032,11 @@ void Pass::ph2_insert_conversions(const Decl *d, std::vector<Actual> &actuals)
                 if (d->params[j].name == actuals[i].named)
                     f = j;
         level = 0;
-        bool exact = ph2_compatible(actuals[i].type, d->params[f].type, false, false);
+        bool exact = ph2_type_set_compatible({actuals[i].type}, d->params[f].type, false, false);
         level = saved;
         // A numeric literal passed to a number formal is re-typed, not converted.
-        TK formal_kind = ph2_base_type(d->params[f].type)->kind;
-        bool retyped = actuals[i].literal && (formal_kind == TK::Integer || formal_kind == TK::Number);
+        bool retyped = actuals[i].literal &&
+                       (ph2_is_integer_type(d->params[f].type) || ph2_is_number_type(d->params[f].type));
         if (!exact && retyped)
             ph2_retype_literal(actuals[i].node, ph2_base_type(d->params[f].type));
         if (!exact && !retyped) {
@@ -999,6 +1045,31 @@ void Pass::ph2_insert_conversions(const Decl *d, std::vector<Actual> &actuals)
             conversion_note(actuals[i].node, conversion);
             ph2_wrap_conversion(actuals[i], conversion);
         }
+        if (actuals[i].named.empty())
+            formal = f + 1;
+    }
+}
+
+bool Pass::ph2_type_set_compatible(const std::vector<Type *> &set, Type *to, bool literal, bool wide)
+{
+    for (auto it = set.rbegin(); it != set.rend(); ++it)
+        if (ph2_compatible(*it, to, wide, literal))
+            return true;
+    return false;
+}
+
+// Each actual in its place (a conversion call where one was wrapped round it) takes the base
+// type of its formal as its type set; an actual left out has none to take.
+void Pass::ph2_rebuild_type_sets(const Decl *d, const std::vector<Actual> &actuals)
+{
+    for (size_t i = 0, formal = 0; i < actuals.size() && formal < d->params.size(); ++i) {
+        size_t f = formal;
+        if (!actuals[i].named.empty())
+            for (size_t j = 0; j < d->params.size(); ++j)
+                if (d->params[j].name == actuals[i].named)
+                    f = j;
+        if (d->params[f].type && kind(actuals[i].node) != D_NULL_ACCESS)
+            type_set(actuals[i].node, ph2_base_type(d->params[f].type));
         if (actuals[i].named.empty())
             formal = f + 1;
     }
@@ -1065,6 +1136,7 @@ Decl *Pass::resolve_call(uint32_t c, uint32_t name, std::vector<Decl *> candidat
             if (level < 0 && !sql && !is_magic(d) && !is_quantified(d->name)) {
                 ph2_log_step(name, "Conversion succedded");
                 ph2_insert_conversions(d, actuals);
+                ph2_rebuild_type_sets(d, actuals);
             }
             ph2_bind_call(c, d, actuals, magic);
             ph2_log_step(name, "is solution, parameter available resolution succeeds on", d->name);
@@ -1432,6 +1504,7 @@ void Pass::candidates_on(uint32_t name, const std::vector<Decl *> &candidates)
     if (!name || !writes_tree() || pta_slot(kind(name), slot).attribute != S_CANDIDATES)
         return;
     lis_pool *cells = &qro_unit(s, static_cast<int32_t>(name >> 16))->symbols->cells;
+    ph2_release(cells, tre_long_list(s, name, slot));
     lis_cell *l = nullptr;
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
         if ((*it)->node)
@@ -1446,7 +1519,20 @@ void Pass::type_set(uint32_t e, Type *b)
     if (!e || !b || !b->node || !writes_tree() || pta_slot(trekin(s, e), slot).attribute != S_EXP_TYPES)
         return;
     lis_pool *cells = &qro_unit(s, static_cast<int32_t>(e >> 16))->symbols->cells;
+    // A literal re-typed, or an actual given its formal's type, replaces the set it had.
+    ph2_release(cells, tre_long_list(s, e, slot));
     tre_set_list(s, e, reinterpret_cast<uintptr_t>(lisins(s, cells, b->node, nullptr)), slot, S_EXP_TYPES);
+}
+
+void Pass::ph2_release(lis_pool *cells, lis_cell *list)
+{
+    while (list) {
+        lis_cell *next = list->next;
+        list->element = 0;
+        list->next = cells->free;
+        cells->free = list;
+        list = next;
+    }
 }
 
 // A numeric literal's type is a universal type of its own, an integer one while the literal is
@@ -1754,3 +1840,62 @@ Type *Pass::ph2_function_call(uint32_t e)
 }
 
 }  // namespace ph2
+
+// ---- Parameter-function entries -----------------------------------------------------------
+
+namespace {
+
+// The type definition of a subprogram's result and of its first formal, as the pass wrote
+// them (S_TYPE_SPEC of the result's type mark, S_OBJ_TYPE of the formal).
+uint32_t result_type(runtime_session *s, uint32_t header)
+{
+    uint32_t mark = tre_node_at(s, header, A_NAME_VOID);
+    uint32_t type = mark ? tre_node_at(s, mark, S_DEFN) : 0;
+    return type ? tre_node_at(s, type, S_TYPE_SPEC) : 0;
+}
+
+uint32_t first_formal(runtime_session *s, uint32_t header)
+{
+    std::vector<uint32_t> decls = tre_list_at(s, tre_node_at(s, header, AS_PARAM), AS_LIST);
+    if (decls.empty())
+        return 0;
+    std::vector<uint32_t> ids = tre_list_at(s, tre_node_at(s, decls.front(), AS_ID), AS_LIST);
+    return ids.empty() ? 0 : ids.front();
+}
+
+}  // namespace
+
+uint32_t ph2_getter(runtime_session *s, symbol_table *table, uint32_t type, uint32_t result)
+{
+    if (!table || !table->buckets || table->bucket_count <= 0)
+        return 0;
+    for (hsh_entry *e = table->buckets[hshhsh(s, "GET", static_cast<uint32_t>(table->bucket_count))]; e; e = e->next) {
+        const char *name = tre_text_at(s, e->node, L_SYMREP);
+        if (!name || std::strcmp(name, "GET") != 0)
+            continue;
+        if (trekin(s, e->node) != D_PARM_FUNCTION)
+            pppjmp(s, 601);
+        uint32_t function = tre_node_at(s, e->node, A_NAME);
+        if (!function || trekin(s, function) != DI_FUNCTION)
+            pppjmp(s, 602);
+        uint32_t header = tre_node_at(s, function, S_SPEC);
+        uint32_t formal = header ? first_formal(s, header) : 0;
+        if (!formal || trekin(s, formal) != DI_IN)
+            pppjmp(s, 603);
+        if (result_type(s, header) == result && tre_node_at(s, formal, S_OBJ_TYPE) == type)
+            return e->node;
+    }
+    return 0;
+}
+
+uint32_t ph2_getter_of(runtime_session *s, uint32_t function)
+{
+    uint32_t header = function ? tre_node_at(s, function, S_SPEC) : 0;
+    if (!header)
+        pppjmp(s, 604);
+    uint32_t formal = first_formal(s, header);
+    if (!formal)
+        pppjmp(s, 605);
+    library_unit *u = qro_unit(s, static_cast<int32_t>(function >> 16));
+    return ph2_getter(s, u ? u->symbols : nullptr, tre_node_at(s, formal, S_OBJ_TYPE), result_type(s, header));
+}

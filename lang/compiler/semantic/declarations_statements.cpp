@@ -83,14 +83,15 @@ Type *Pass::ph2_type_definition(uint32_t def, const std::string &name)
         for (uint32_t comp : list(def, AS_LIST)) {
             Type *ct = subtype_indication(node(comp, A_TYPE_SPEC));
             for (uint32_t id : list(node(comp, AS_ID), AS_LIST)) {
-                if (!lookup_in(t->fields, sym(id)).empty())
-                    ph2_report_sym(410, 3, id);
                 Decl *d = new_decl(DK::Column, sym(id), id);
                 d->type = ct;
                 t->fields->enter(d->name, d);
                 t->field_order.push_back(d);
             }
         }
+        // Two components named alike are refused once all are declared.
+        if (uint32_t twice = ph2_components_unique(def))
+            ph2_report_sym(410, 3, twice);
         return t;
     }
     case D_ARRAY:
@@ -187,6 +188,32 @@ Type *Pass::subtype_indication(uint32_t ind)
     return ph2_constrained(ind);
 }
 
+uint32_t Pass::ph2_components_unique(uint32_t record)
+{
+    std::set<std::string> seen;
+    for (uint32_t comp : list(record, AS_LIST))
+        for (uint32_t id : list(node(comp, AS_ID), AS_LIST))
+            if (!sym(id).empty() && !seen.insert(sym(id)).second)
+                return id;
+    return 0;
+}
+
+std::vector<uint32_t> Pass::ph2_range_constraint(uint32_t constraint)
+{
+    std::vector<uint32_t> bounds;
+    if (kind(constraint) == D_RANGE) {
+        if (uint32_t lo = node(constraint, A_EXP1))
+            bounds.push_back(lo);
+        if (uint32_t hi = node(constraint, A_EXP2))
+            bounds.push_back(hi);
+    } else if (constraint) {
+        bounds = list(constraint, AS_LIST);
+    }
+    for (uint32_t b : bounds)
+        ph2_expression(b, t_integer);
+    return bounds;
+}
+
 // A type mark with its constraints: CHAR's length, NUMBER's precision and scale, NOT NULL.
 Type *Pass::ph2_constrained(uint32_t ind)
 {
@@ -202,17 +229,7 @@ Type *Pass::ph2_constrained(uint32_t ind)
     if (!not_null && number(ind, A_NOT_NULL) == 1 && base->not_null)
         ph2_report0(366, 3, ind);
     t->not_null = not_null || base->not_null;
-    std::vector<uint32_t> bounds;
-    if (kind(constraint) == D_RANGE) {
-        if (uint32_t lo = node(constraint, A_EXP1))
-            bounds.push_back(lo);
-        if (uint32_t hi = node(constraint, A_EXP2))
-            bounds.push_back(hi);
-    } else if (constraint) {
-        bounds = list(constraint, AS_LIST);
-    }
-    for (uint32_t b : bounds)
-        ph2_expression(b, t_integer);
+    const std::vector<uint32_t> bounds = ph2_range_constraint(constraint);
     long long v0 = 0, v1 = 0;
     if (base->kind == TK::Char && !bounds.empty() && ph2_literal_small(*this, bounds.back(), &v0)) {
         if (v0 < 1 || v0 > 32767)
@@ -1214,6 +1231,31 @@ void Pass::ph2_pragma(uint32_t p, bool declaration_form)
     }
     if (name == "PARM_FUNCTION" && args.size() >= 2) {
         scope->enter("GET", new_decl(DK::Pragma, "GET", p));
+        // The subprograms the parser bound the arguments to.
+        auto named = [&](uint32_t a, DK k) -> const Decl * {
+            const Decl *first = nullptr;
+            for (const Decl *d : subprogram_of(a))
+                if (d->kind == k) {
+                    if (d->node && d->node == node(a, S_DEFN))
+                        return d;
+                    if (!first)
+                        first = d;
+                }
+            return first;
+        };
+        const Decl *function = named(args[0], DK::Function), *procedure = named(args[1], DK::Procedure);
+        if (!function || !procedure || function->params.empty() || procedure->params.size() != 2)
+            return;
+        getters.push_back({function, procedure});
+        // The entry the code generator finds the procedure by, in the unit's scope table.
+        if (writes_tree() && function->node && procedure->node) {
+            const int32_t slot = static_cast<int32_t>(p >> 16);
+            uint32_t entry = tre_new_text_node(s, D_PARM_FUNCTION, slot, tresln(s, p), tresco(s, p), "GET",
+                                               ptaa2b(L_SYMREP));
+            tre_set_node(s, entry, function->node, ptaa2b(A_NAME), A_NAME);
+            tre_set_node(s, entry, procedure->node, ptaa2b(A_NAME_VOID), A_NAME_VOID);
+            hshput(s, "GET", entry, 0, 0, qro_unit(s, slot)->symbols);
+        }
         return;
     }
 }
@@ -1786,7 +1828,7 @@ library_unit *session_standard(ph2::Pass &p)
         pppjmp(s, PCI_CHECK_NO_ROOT_NODE);
     p.standard_fresh = true;
     if (record) {
-        slot1->root = u->root;
+        ph2_bind_unit(s, slot1, u->root);
         s->units->standard = u->symbols;
     } else {
         p.loaded.push_back(u);
@@ -1818,8 +1860,13 @@ library_unit *ph2_parse_source(runtime_session *s, const char *source, int8_t fl
     if (r < 0 || !root)
         return nullptr;
     library_unit *u = qro_unit(s, static_cast<int32_t>(root >> 16));
-    u->root = root;
+    ph2_bind_unit(s, u, root);
     return u;
+}
+
+void ph2_bind_unit(runtime_session *, library_unit *unit, uint32_t root)
+{
+    unit->root = root;
 }
 
 namespace {

@@ -4,7 +4,7 @@
 // from its Quarro source (lang/stdpkg/standard.qro, built into the library) once a session.
 //
 // Entry points: ph2_analyse (the semantic driver's call), ph2_standard_tree, ph2_standard_source,
-// ph2_parse_source.
+// ph2_parse_source, ph2_bind_unit, ph2_getter and ph2_getter_of.
 #pragma once
 
 #include "quarro_engine.h"
@@ -57,3 +57,16 @@ const char *ph2_standard_source();
 // Parses a unit from a text of the caller's (through the host record's source position, as
 // generated units are compiled) and gives the unit with its root; null on syntax errors.
 library_unit *ph2_parse_source(runtime_session *, const char *source, int8_t flags);
+
+// A unit slot takes the root of the tree its syntax phase built, through which the semantic
+// phase reads the unit (its scope table is the one the syntax phase gave the slot).
+void ph2_bind_unit(runtime_session *, library_unit *unit, uint32_t root);
+
+// The parameter-function entries of a unit (PRAGMA PARM_FUNCTION (f, p): f converts a value
+// of the type of its first parameter to its result type, p stores such a result back into a
+// variable of that type): the entry, among the "GET" entries of the scope table, whose
+// function takes `type` and returns `result` (both type definitions), or 0.
+uint32_t ph2_getter(runtime_session *, symbol_table *table, uint32_t type, uint32_t result);
+// The entry of a function given by PARM_FUNCTION: ph2_getter for its own first parameter's
+// type and its result type, in its unit's scope table.
+uint32_t ph2_getter_of(runtime_session *, uint32_t function);

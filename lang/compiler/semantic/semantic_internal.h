@@ -144,6 +144,13 @@ struct Pass {
     int32_t interface_counter = 0;
     Decl *conversion_package = nullptr;
     ph2_report *report = nullptr;
+    // The unit's PARM_FUNCTION pairs: a function converting a type of the unit to another type,
+    // and the procedure that stores such a value back into a variable of the unit's type.
+    struct Getter {
+        const Decl *function;
+        const Decl *procedure;
+    };
+    std::vector<Getter> getters;
 
     std::vector<std::unique_ptr<Type>> types;
     std::vector<std::unique_ptr<Decl>> decls;
@@ -245,6 +252,12 @@ struct Pass {
     // STANDARD as the package whose body the unit is (compiled with option "S").
     Decl *standard_package();
     Decl *ph2_load_unit(const std::string &name, const std::string &schema = "");
+    // A package the pass has already taken into its library scope, by name.
+    Decl *ph2_loaded_unit(const std::string &name);
+    // The library unit a name denotes: its leftmost name as a unit of the schema, or, when
+    // there is none and a name follows it, that name as a unit of the schema the leftmost one
+    // names (*through_schema then set).
+    Decl *ph2_library_unit(const std::string &schema, uint32_t name, bool *through_schema);
     library_unit *database_unit(const std::string &name, const std::string &schema);
     uint32_t unit_root(const library_unit *u) const;
     std::vector<Decl *> ph2_resolve(uint32_t name, bool as_call);
@@ -259,6 +272,13 @@ struct Pass {
                                  const std::vector<Type *> &targets, bool wide);
     const Decl *ph2_conversion_for(Type *from, Type *to, bool wide);
     const Decl *ph2_reverse_conversion(const Decl *conversion);
+    // True when some type of the set (an expression's types, the last first) fits `to`.
+    bool ph2_type_set_compatible(const std::vector<Type *> &set, Type *to, bool literal, bool wide);
+    // After a resolution through conversions, each actual takes as its type set the type of
+    // the formal it is passed for.
+    void ph2_rebuild_type_sets(const Decl *d, const std::vector<Actual> &actuals);
+    bool ph2_is_integer_type(Type *t) { return t && ph2_base_type(t)->kind == TK::Integer; }
+    bool ph2_is_number_type(Type *t) { return t && ph2_base_type(t)->kind == TK::Number; }
     Type *type_of_decl(Decl *d);
     Type *ph2_literal_type(uint32_t literal);
 
@@ -270,6 +290,8 @@ struct Pass {
     // The type of an expression, written on it as its S_EXP_TYPE where its kind carries one.
     Type *ph2_type_expression(uint32_t e);
     void type_set(uint32_t e, Type *b);
+    // A tree list's cells back to the pool they came from, for the list that replaces it.
+    void ph2_release(lis_pool *cells, lis_cell *list);
     void candidates_on(uint32_t name, const std::vector<Decl *> &candidates);
     void ph2_retype_literal(uint32_t literal, Type *b);
     uint32_t fold_sign(uint32_t call, uint32_t holder, int32_t held_by);
@@ -333,6 +355,11 @@ struct Pass {
     Type *ph2_type_mark(uint32_t mark);
     Type *subtype_indication(uint32_t ind);
     Type *ph2_constrained(uint32_t ind);
+    // The bounds of a range constraint (a D_RANGE's, or an expression list's), each a
+    // QRO_INTEGER operand.
+    std::vector<uint32_t> ph2_range_constraint(uint32_t constraint);
+    // The first of two components of a record that share a name, or 0.
+    uint32_t ph2_components_unique(uint32_t record);
     void ph2_type_declaration(uint32_t d);
     Type *ph2_subtype_type(uint32_t subtype_decl);
     Type *ph2_type_definition(uint32_t def, const std::string &name);

@@ -963,6 +963,33 @@ TEST_F(Semantic, ExpressionsCarryTheirTypes)
         EXPECT_EQ(seen, c.expected) << c.source;
         plifre(s, u);
     }
+    // An actual that a call's resolution wrapped in a conversion carries as its type set the
+    // type of the formal it is passed for, as its S_EXP_TYPE does.
+    for (const char *source : {"DECLARE n NUMBER; BEGIN n := ABS('2.5'); END;",
+                               "DECLARE PROCEDURE p (x NUMBER, y QRO_INTEGER) IS BEGIN NULL; END; "
+                               "BEGIN p(y => 2, x => '1'); END;"}) {
+        host.text = source;
+        host.at = 0;
+        library_unit *u = pci_syntax_semantics(s, nullptr, 0);
+        ASSERT_NE(u, nullptr) << source;
+        int conversions = 0;
+        ptf_walk *w = ptfcre(s);
+        ptfbeg(s, u->root, w, -1, 0, 0);
+        for (uint32_t n = ptfnxt(s, 0, w); n; n = ptfnxt(s, n, w)) {
+            if (trekin(s, n) != D_CONVERSION_CALL)
+                continue;
+            ++conversions;
+            const uint32_t type = tregnn(s, n, ptaa2b(S_EXP_TYPE), S_EXP_TYPE);
+            const lis_cell *set = tre_long_list(s, n, ptaa2b(S_EXP_TYPES));
+            ASSERT_NE(set, nullptr) << source;
+            EXPECT_EQ(set->next, nullptr) << source;
+            EXPECT_EQ(set->element, type) << source;
+            EXPECT_EQ(trekin(s, type), D_NUMBER_TYPE) << source;
+        }
+        ptffre(s, w);
+        EXPECT_EQ(conversions, 1) << source;
+        plifre(s, u);
+    }
     // An integer literal carries its value, and every expression its one-type set.
     host.text = "DECLARE i QRO_INTEGER; BEGIN i := 40000; i := i; END;";
     host.at = 0;

@@ -138,18 +138,9 @@ bool standard_body(runtime_session *s, Host &host)
 
 // PUTN (interface routine 2) reports a NUMBER in plain decimal: its argument is the address of
 // the value (indicator word, length byte, internal form).
-void put_number(execution_record *er, qaddr args)
+// A number (length byte first) in plain decimal.
+std::string number_text(const uint8_t *value)
 {
-    qaddr ref;
-    std::memcpy(&ref, qrm_read(er, args, 4), 4);
-    const uint8_t *value = qrm_read(er, ref, 3);
-    int16_t indicator;
-    std::memcpy(&indicator, value, 2);
-    if (indicator != 0) {
-        reports->push_back("null");
-        return;
-    }
-    value = qrm_read(er, ref + 2, 1u + value[2]);
     char digits[48] = {};
     int exponent = 0;
     bool negative = false;
@@ -164,7 +155,21 @@ void put_number(execution_record *er, qaddr args)
     } else {
         text = d.substr(0, static_cast<size_t>(exponent)) + "." + d.substr(static_cast<size_t>(exponent));
     }
-    reports->push_back((negative ? "-" : "") + text);
+    return (negative ? "-" : "") + text;
+}
+
+void put_number(execution_record *er, qaddr args)
+{
+    qaddr ref;
+    std::memcpy(&ref, qrm_read(er, args, 4), 4);
+    const uint8_t *value = qrm_read(er, ref, 3);
+    int16_t indicator;
+    std::memcpy(&indicator, value, 2);
+    if (indicator != 0) {
+        reports->push_back("null");
+        return;
+    }
+    reports->push_back(number_text(qrm_read(er, ref + 2, 1u + value[2])));
 }
 
 const qro_builtin_handler put_number_row = put_number;
@@ -1098,6 +1103,161 @@ std::string as_reported(const std::string &v)
     return number || v == "null" ? v : "'" + v + "'";
 }
 
+// An OUT or IN OUT actual of another type than its formal's: the callee works on a value of the
+// formal's type (the actual converted, for IN OUT), which goes back into the actual through the
+// reverse conversion and the actual's own store (its precision and scale, its NOT NULL), as
+// PL/pgSQL assigns a procedure's OUT value to a variable of another type; a callee that fails
+// leaves the actual as it was.
+TEST_F(Programs, OutResultsThroughAConversionAgreeWithPlpgsql)
+{
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) { return pg_rows(pg.get(), sql, as_reported); };
+    std::string schema = "codegen_out_" + std::to_string(getpid());
+    ASSERT_EQ(exec("CREATE SCHEMA " + schema + "; SET search_path TO " + schema), "");
+    const char *pg_procedures[] = {
+        "CREATE PROCEDURE give_number (INOUT r numeric) AS $$ BEGIN r := 42.25; END $$ LANGUAGE plpgsql",
+        "CREATE PROCEDURE thrice (INOUT r numeric) AS $$ BEGIN r := r * 3; END $$ LANGUAGE plpgsql",
+        "CREATE PROCEDURE give_day (INOUT r date) AS $$ BEGIN r := DATE '2024-02-29'; END $$ LANGUAGE plpgsql",
+        "CREATE PROCEDURE fail (INOUT r numeric) AS $$ BEGIN r := 1; RAISE division_by_zero; END $$ LANGUAGE plpgsql",
+    };
+    for (const char *sql : pg_procedures)
+        ASSERT_EQ(exec(sql), "") << sql;
+    const char *declarations =
+        "v VARCHAR(10); k QRO_INTEGER; short VARCHAR(3);\n"
+        "PROCEDURE give_number (r OUT NUMBER) IS\nBEGIN\n r := 42.25;\nEND;\n"
+        "PROCEDURE thrice (r IN OUT NUMBER) IS\nBEGIN\n r := r * 3;\nEND;\n"
+        "PROCEDURE give_day (r OUT DATE) IS\nBEGIN\n r := TO_DATE('2024-02-29', 'YYYY-MM-DD');\nEND;\n"
+        "PROCEDURE fail (r OUT NUMBER) IS\nBEGIN\n r := 1;\n RAISE ZERO_DIVIDE;\nEND;\n";
+    const char *body =
+        "give_number(v);\nputs('v=' || v);\nv := '1.5';\nthrice(v);\nputs('v=' || v);\n"
+        "k := 4;\nthrice(k);\nput(k);\ngive_day(v);\nputs(TO_CHAR(TO_DATE(v), 'YYYY-MM-DD'));\n"
+        "BEGIN\n give_number(short);\n puts(short);\nEXCEPTION\n WHEN VALUE_ERROR THEN\n  puts('too long');\nEND;\n"
+        "v := 'kept';\nBEGIN\n fail(v);\nEXCEPTION\n WHEN ZERO_DIVIDE THEN\n  puts('v=' || v);\nEND;\n";
+    const char *pg_body =
+        "CALL give_number(t);\nv := t;\nRETURN NEXT 'v=' || v;\n"
+        "v := '1.5';\nt := v;\nCALL thrice(t);\nv := t;\nRETURN NEXT 'v=' || v;\n"
+        "k := 4;\nt := k;\nCALL thrice(t);\nk := t;\nRETURN NEXT k;\n"
+        "CALL give_day(d);\nv := d;\nRETURN NEXT to_char(v::date, 'YYYY-MM-DD');\n"
+        "BEGIN\n CALL give_number(t);\n short := t;\n RETURN NEXT short;\nEXCEPTION\n"
+        " WHEN string_data_right_truncation THEN\n  RETURN NEXT 'too long';\nEND;\n"
+        "v := 'kept';\nBEGIN\n CALL fail(t);\n v := t;\nEXCEPTION\n WHEN division_by_zero THEN\n  RETURN NEXT 'v=' || v;\nEND;\n";
+    ASSERT_EQ(exec(std::string("CREATE FUNCTION cg_out_conversions() RETURNS SETOF text AS $body$ DECLARE\n"
+                               "v varchar(10); k integer; short varchar(3); t numeric; d date;\nBEGIN\n") +
+                   pg_body + "RETURN;\nEND $body$ LANGUAGE plpgsql"),
+              "");
+    const std::string expected = exec("SELECT * FROM cg_out_conversions()");
+    exec("DROP SCHEMA " + schema + " CASCADE");
+    EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+    EXPECT_EQ(run(procedure(declarations, body)), expected);
+}
+
+// A type of the unit's own converts through the function its PRAGMA PARM_FUNCTION names, and
+// a result stored back into a variable of that type goes through the pragma's procedure: as an
+// IN actual, an IN OUT and an OUT one, and in an assignment.
+TEST_F(Programs, ParameterFunctionsConvertATypeOfTheUnitsOwnBothWays)
+{
+    const char *declarations =
+        "TYPE money IS RECORD (cents QRO_INTEGER);\nm money;\nn NUMBER;\n"
+        "FUNCTION amount_of (x money) RETURN NUMBER IS\nBEGIN\n RETURN TO_NUMBER(x.cents) / 100;\nEND;\n"
+        "PROCEDURE set_amount (x OUT money, a NUMBER) IS\nBEGIN\n x.cents := a * 100;\nEND;\n"
+        "PRAGMA PARM_FUNCTION (amount_of, set_amount);\n"
+        "PROCEDURE show (a NUMBER) IS\nBEGIN\n putn(a);\nEND;\n"
+        "PROCEDURE double_it (a IN OUT NUMBER) IS\nBEGIN\n a := a * 2;\nEND;\n"
+        "PROCEDURE give (a OUT NUMBER) IS\nBEGIN\n a := 7.5;\nEND;\n";
+    EXPECT_EQ(run(procedure(declarations, "m.cents := 125;\nshow(m);\ndouble_it(m);\nput(m.cents);\n"
+                                          "give(m);\nput(m.cents);\nn := m;\nputn(n);\n")),
+              "1.25 250 750 7.5")
+        << errors();
+    // Without the pragma the record fits no NUMBER formal.
+    EXPECT_NE(run(procedure("TYPE money IS RECORD (cents QRO_INTEGER);\nm money;\n"
+                            "PROCEDURE show (a NUMBER) IS\nBEGIN\n putn(a);\nEND;\n",
+                            "show(m);\n"))
+                  .find("compile failed"),
+              std::string::npos);
+}
+
+// Host variables the host describes by number (in the order the unit names them): NUMBER
+// (type 2) and character values (type 1, up to 10) given as IN OUT actuals (the analysis refuses
+// them as OUT ones, 903); what the procedure leaves goes back to the host through its write
+// entry, a null as a null. One that would need a conversion is refused as untranslatable.
+struct HostVariable {
+    int32_t code;
+    std::string text;  // a number as its text (through numdate), a character value as itself
+    int16_t indicator;
+};
+std::map<int32_t, HostVariable> *host_variables = nullptr;
+
+TEST_F(Programs, HostVariablesAsInOutActualsGetTheResult)
+{
+    std::map<int32_t, HostVariable> variables = {{1, {2, "", -1}}, {2, {1, "ab", 0}}, {3, {2, "2.5", 0}},
+                                                 {4, {1, "x", 0}}};
+    rs.host.messages.clear();
+    host_variables = &variables;
+    std::vector<uint8_t> read_room;
+    static std::vector<uint8_t> *room = nullptr;
+    room = &read_room;
+    rs.host.ops.extended_describe_variable = [](runtime_session *, void *, int32_t n, int32_t *type, int32_t *max,
+                                                int32_t *, int32_t *) -> int32_t {
+        *type = host_variables->at(n).code;
+        *max = host_variables->at(n).code == 1 ? 10 : 22;
+        return 0;
+    };
+    rs.host.ops.read_variable = [](runtime_session *, void *, int32_t n, void **value, int32_t *length,
+                                   int16_t **indicator) -> int32_t {
+        HostVariable &v = host_variables->at(n);
+        if (v.code == 2) {
+            uint8_t number[numdate::EVN_VALUE_SIZE] = {};
+            size_t used = 0;
+            numdate::evn_from_text(v.text.c_str(), v.text.size(), number, &used);
+            room->assign(number + 1, number + 1 + number[0]);
+        } else {
+            room->assign(v.text.begin(), v.text.end());
+        }
+        *value = room->data();
+        *length = static_cast<int32_t>(room->size());
+        *indicator = &v.indicator;
+        return 0;
+    };
+    rs.host.ops.write_variable = [](runtime_session *, void *, int32_t n, const void *value, int32_t length,
+                                    int16_t *indicator) -> int32_t {
+        HostVariable &v = host_variables->at(n);
+        v.indicator = *indicator;
+        if (*indicator != 0) {
+            v.text.clear();
+        } else if (v.code == 2) {
+            uint8_t number[numdate::EVN_VALUE_SIZE] = {static_cast<uint8_t>(length)};
+            std::memcpy(number + 1, value, static_cast<size_t>(length));
+            v.text = number_text(number);
+        } else {
+            v.text.assign(static_cast<const char *>(value), static_cast<size_t>(length));
+        }
+        return 0;
+    };
+    const char *declarations =
+        "PROCEDURE grow (r IN OUT NUMBER, t IN OUT VARCHAR) IS\nBEGIN\n r := r * 4;\n t := t || 'cd';\nEND;\n"
+        "PROCEDURE clear (r IN OUT NUMBER) IS\nBEGIN\n r := NULL;\nEND;\n";
+    EXPECT_EQ(run(procedure(declarations, "grow(:a, :b);\ngrow(:c, :d);\nputn(:c);\nclear(:a);\n")), "10");
+    EXPECT_EQ(variables[3].text, "10");
+    EXPECT_EQ(variables[4].text, "xcd");
+    EXPECT_EQ(variables[2].text, "abcd");
+    // A null stays null through r * 4, and a null result reaches the host as a null.
+    EXPECT_EQ(variables[1].indicator, -1);
+    variables[1] = {2, "7", 0};
+    EXPECT_EQ(run(procedure(declarations, "clear(:a);\n")), "");
+    EXPECT_EQ(variables[1].indicator, -1);
+    // A character host variable for a NUMBER formal would need a conversion on its way back:
+    // refused as untranslatable.
+    variables[1] = {1, "12", 0};
+    const std::string refused =
+        run(procedure("PROCEDURE twice (r IN OUT NUMBER) IS\nBEGIN\n r := r * 2;\nEND;\n", "twice(:b);\n"));
+    EXPECT_NE(refused.find("This version of Quarro cannot handle OUT bind variables that need conversions"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(variables[1].text, "12");
+    host_variables = nullptr;
+}
+
 TEST_F(Programs, CharacterProgramsAgreeWithPlpgsql)
 {
     TestPgConnection pg = connect_test_postgres();
@@ -1760,10 +1920,9 @@ TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
 }
 
 // A number fetched into a variable of a precision takes a buffer of that precision's size. One
-// with more digits than fit comes with its leading digits, and the variable's constraint then
-// refuses what its scale would round away with VALUE_ERROR, as any store does; it never reads
-// as a number it is not. (PL/pgSQL rounds such a value to the scale instead.)
-TEST(SqlPrograms, ANumberWiderThanItsVariableIsRefusedNotReadAsAnother)
+// with more digits than fit comes with its leading digits, which the variable's constraint then
+// rounds to its scale, as PL/pgSQL rounds it; it never reads as a number it is not.
+TEST(SqlPrograms, ANumberWiderThanItsVariableIsRoundedToItsScaleNotReadAsAnother)
 {
     TemporaryFolder folder("codegen-sql-wide");
     DatabaseRun run(test_connect_string("sqlite", (folder.path() / "accounts.db").string()));
@@ -1773,10 +1932,10 @@ TEST(SqlPrograms, ANumberWiderThanItsVariableIsRefusedNotReadAsAnother)
     EXPECT_EQ(run.run(procedure(declarations, "SELECT balance / 4.0 INTO n FROM cg_accounts WHERE id = 1;\n"
                                               "m := n * 10;\nput(m);\n")),
               "250");
-    const std::string wide = run.run(procedure(
-        declarations, "SELECT balance / 3.0 INTO n FROM cg_accounts WHERE id = 1;\nm := n * 10;\nput(m);\n"));
-    EXPECT_NE(wide.find("6502"), std::string::npos) << wide;
-    EXPECT_EQ(wide.find("0 "), std::string::npos) << wide;
+    // 100 / 3.0 is 33.3 in NUMBER(5,1); PL/pgSQL's numeric(5,1) gives the same.
+    EXPECT_EQ(run.run(procedure(declarations,
+                                "SELECT balance / 3.0 INTO n FROM cg_accounts WHERE id = 1;\nm := n * 10;\nput(m);\n")),
+              "333");
 }
 
 // Cursor loops around the edges of a result, over PostgreSQL (whose rows stream) and SQLite,
@@ -2003,6 +2162,29 @@ const SqlProgram kTypedSqlPrograms[] = {
      "RETURN NEXT trim_scale(n_amount);\nOPEN c;\nLOOP\n FETCH c INTO m_label, m_amount;\n EXIT WHEN NOT FOUND;\n"
      " RETURN NEXT m_label;\nEND LOOP;\nCLOSE c;\nUPDATE cg_notes SET amount = amount + n_amount WHERE label = n_label;\n"
      "SELECT amount INTO STRICT n_amount FROM cg_notes WHERE id = 1;\nRETURN NEXT trim_scale(n_amount);\n"},
+    // A fetched number takes its variable's precision and scale as an assigned one does:
+    // rounded to the scale, refused when it is too large for the precision; in SELECT INTO
+    // and FETCH, whole variables and record components alike.
+    {"fetched_numbers_take_their_scale",
+     "n NUMBER(5,2); r NUMBER(4,1);\nTYPE pair IS RECORD (x NUMBER(5,2), y NUMBER);\np pair;\n"
+     "CURSOR c IS SELECT amount / 3.0 FROM cg_notes WHERE id < 4 ORDER BY id;\n",
+     "SELECT 3.14159 INTO n FROM cg_notes WHERE id = 1;\nputn(n);\nn := 3.14159;\nputn(n);\n"
+     "SELECT -2.71828 INTO n FROM cg_notes WHERE id = 1;\nputn(n);\n"
+     "OPEN c;\nLOOP\n FETCH c INTO r;\n EXIT WHEN c%NOTFOUND;\n putn(r);\nEND LOOP;\nCLOSE c;\n"
+     "SELECT amount / 3.0, 0.5 INTO p FROM cg_notes WHERE id = 1;\nputn(p.x);\nputn(p.y);\n"
+     "SELECT amount INTO n FROM cg_notes WHERE id = 4;\nIF n IS NULL THEN puts('none'); END IF;\n"
+     "BEGIN\n SELECT amount * 1000 INTO r FROM cg_notes WHERE id = 1;\n putn(r);\nEXCEPTION\n"
+     " WHEN VALUE_ERROR THEN\n  puts('too large');\nEND;\n",
+     "n numeric(5,2); r numeric(4,1); p_x numeric(5,2); p_y numeric;\n"
+     "c CURSOR FOR SELECT amount / 3.0 FROM cg_notes WHERE id < 4 ORDER BY id;\n",
+     "SELECT 3.14159 INTO STRICT n FROM cg_notes WHERE id = 1;\nRETURN NEXT n;\nn := 3.14159;\nRETURN NEXT n;\n"
+     "SELECT -2.71828 INTO STRICT n FROM cg_notes WHERE id = 1;\nRETURN NEXT n;\n"
+     "OPEN c;\nLOOP\n FETCH c INTO r;\n EXIT WHEN NOT FOUND;\n RETURN NEXT r;\nEND LOOP;\nCLOSE c;\n"
+     "SELECT amount / 3.0, 0.5 INTO STRICT p_x, p_y FROM cg_notes WHERE id = 1;\nRETURN NEXT p_x;\n"
+     "RETURN NEXT p_y;\n"
+     "SELECT amount INTO STRICT n FROM cg_notes WHERE id = 4;\nIF n IS NULL THEN RETURN NEXT 'none'; END IF;\n"
+     "BEGIN\n SELECT amount * 1000 INTO STRICT r FROM cg_notes WHERE id = 1;\n RETURN NEXT r;\nEXCEPTION\n"
+     " WHEN numeric_value_out_of_range THEN\n  RETURN NEXT 'too large';\nEND;\n"},
     // Literal arguments sit in the unit's read-only constants; the statement binds them there.
     {"literal_arguments_bound_in_sql",
      "a NUMBER; l VARCHAR(20);\n"
