@@ -131,6 +131,17 @@ struct srv_logon_table {
 
 struct srv_status_window;
 
+// A report run's four activity callbacks (run control's run context): its message pump, their
+// data word, its status and the end of its output. While a synchronous job runs, the job runner
+// keeps the run's own here and puts the server's in front of them (server_runner.h).
+struct run_context;
+struct srv_activity_callbacks {
+    int32_t (*pump)(run_context *rc) = nullptr;
+    void *data = nullptr;
+    void (*status)(run_context *rc, int32_t code, int32_t value) = nullptr;
+    void (*end)(run_context *rc) = nullptr;
+};
+
 // The model of the status window's state. A shown window (status_window.h) hangs its
 // record here and repaints through the two calls after the model changed.
 struct srv_window_model {
@@ -171,6 +182,7 @@ struct server_state {
     // has taken the journal's name. Tests stop the server there, as a kill would.
     std::function<void(int32_t step)> journal_step;
     srv_window_model window;
+    srv_activity_callbacks kept_activity;
     srv_logon_table logons;
     srv_runner runner;
     // What the program serves its jobs' runs with (run control's run_program_services), as

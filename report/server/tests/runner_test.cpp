@@ -345,3 +345,44 @@ TEST(Runner, AJobThatKeepsItsPagesInMemoryMakesNoTemporaryFile)
     else
         unsetenv("TMPDIR");
 }
+
+namespace {
+
+// A job's line follows its run, queued or run at once for a waiting caller: while the report
+// runs, the status the run reports (the page being formatted) reaches the job, and the job's
+// line shows its output finished once the run's output ends.
+TEST(Runner, AJobsStatusFollowsItsRunsProgressQueuedOrRunAtOnce)
+{
+    TemporaryFolder folder("cardovix_progress");
+    const std::string database = folder.file("demo.db"), report = folder.file("demo.rex");
+    std::string sample;
+    ASSERT_TRUE(demo_files(database, report, &sample));
+    for (const bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "run at once" : "queued");
+        server_state state;
+        srv_state_init(&state);
+        const run_program_services program{prt_report_run, nullptr, nullptr, nullptr};
+        state.program = &program;
+        srv_use_run_control(&state);
+        std::vector<int32_t> pages;
+        state.message_pump = [&](server_state *s) {
+            const server_job *job = srv_current_job(s);
+            if (job && job->state == SRV_JOB_RUNNING && job->progress > 0 &&
+                (pages.empty() || pages.back() != job->progress))
+                pages.push_back(job->progress);
+        };
+        const std::string args[] = {"report=" + report, "userid=scott@" + database, "destype=file",
+                                    "desformat=PDF", "desname=" + folder.file(waits ? "now.pdf" : "queued.pdf")};
+        const char *argv[] = {args[0].c_str(), args[1].c_str(), args[2].c_str(), args[3].c_str(), args[4].c_str()};
+        ASSERT_EQ(srv_run_request(&state, 5, argv, waits), SRV_HANDLED);
+        srv_run_events(&state);
+        // The demo report has four pages.
+        EXPECT_EQ(pages, (std::vector<int32_t>{1, 2, 3, 4}));
+        EXPECT_EQ(state.sync_job.state, waits ? SRV_JOB_SHOWN : SRV_JOB_WAITING);
+        EXPECT_EQ(count_lines(state, "KVX-"), 0);
+        EXPECT_EQ(count_lines(state, "Job demo ended"), 1);
+        srv_state_free(&state);
+    }
+}
+
+}  // namespace
