@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -383,6 +384,87 @@ TEST(Runner, AJobsStatusFollowsItsRunsProgressQueuedOrRunAtOnce)
         EXPECT_EQ(count_lines(state, "Job demo ended"), 1);
         srv_state_free(&state);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What a synchronous job's run had before the server's callbacks went in front of them: each
+// is called with its own data word, and the run has the server state back afterwards.
+struct Kept {
+    int pumps = 0, statuses = 0, ends = 0;
+    int32_t pump_answer = 0;
+    int32_t last_code = 0;
+    void *seen_data = nullptr;
+};
+Kept kept;
+int32_t kept_pump(run_context *rc)
+{
+    ++kept.pumps;
+    kept.seen_data = rc->cancel_data;
+    return kept.pump_answer;
+}
+void kept_status(run_context *rc, int32_t code, int32_t)
+{
+    ++kept.statuses;
+    kept.last_code = code;
+    kept.seen_data = rc->cancel_data;
+}
+void kept_end(run_context *rc)
+{
+    ++kept.ends;
+    kept.seen_data = rc->cancel_data;
+}
+
+TEST(Runner, TheChainedCallbacksCallTheRunsOwnWithTheirDataAndThenTheServers)
+{
+    server_state state;
+    srv_state_init(&state);
+    state.sync_job_running = true;
+    state.sync_job.state = SRV_JOB_RUNNING;
+    int data = 0;
+    state.kept_activity = {kept_pump, &data, kept_status, kept_end};
+    auto rc = std::make_unique<run_context>();
+    rc->cancel_data = &state;
+    rc->cancel_check = srv_chain_pump;
+    rc->progress = srv_chain_status;
+    rc->finish = srv_chain_end;
+    int server_pumps = 0;
+    state.message_pump = [&](server_state *) { ++server_pumps; };
+
+    EXPECT_EQ(rc->cancel_check(rc.get()), 0);
+    EXPECT_EQ(kept.seen_data, &data);
+    EXPECT_EQ(rc->cancel_data, &state);
+    // The run's own pump stopping the run decides, and the server's cancel does too.
+    kept.pump_answer = 7;
+    EXPECT_EQ(rc->cancel_check(rc.get()), 7);
+    kept.pump_answer = 0;
+    state.cancel_request = 2;
+    EXPECT_EQ(rc->cancel_check(rc.get()), SRV_MSG_CANCELLED);
+    state.cancel_request = 0;
+    EXPECT_EQ(kept.pumps, 3);
+    EXPECT_EQ(server_pumps, 3);
+
+    kept.seen_data = nullptr;
+    rc->progress(rc.get(), 3, 0);
+    EXPECT_EQ(kept.last_code, 3);
+    EXPECT_EQ(kept.seen_data, &data);
+    EXPECT_EQ(state.sync_job.progress, 3);
+
+    kept.seen_data = nullptr;
+    rc->finish(rc.get());
+    EXPECT_EQ(kept.ends, 1);
+    EXPECT_EQ(kept.seen_data, &data);
+    EXPECT_EQ(state.sync_job.state, SRV_JOB_SHOWN);
+    EXPECT_EQ(state.sync_job.progress, 0);
+    // After the end of its output the run reports to nobody.
+    EXPECT_EQ(rc->cancel_check, nullptr);
+    EXPECT_EQ(rc->progress, nullptr);
+    EXPECT_EQ(rc->finish, nullptr);
+    EXPECT_EQ(rc->cancel_data, nullptr);
+    EXPECT_EQ(state.kept_activity.pump, nullptr);
+    srv_state_free(&state);
 }
 
 }  // namespace
