@@ -19,7 +19,11 @@
 // checked for the same user, frames for their lengths and counts, before anything is kept.
 //
 // Entry points: snnslpini, snnslplrm, snnslp_pump, snnslp_remote_stub, snnslpcrcm,
-// snnslp_serve_arrived, snnslp_close.
+// snnslp_serve_arrived, snnslp_close; the operating-system part of the process manager:
+// program and library parts (snnslpipb, snnslpfrp, snnslpiso, snnslpfrs, snnslpgpn), process
+// nodes (snnslpiin, snnslpfin, snnslpgpi, snnslpgsc, snnslpgse, snnslphib), the list
+// operations (snnslpael, snnslprmel) and the ones that do nothing on one thread (snnslplkt,
+// snnslpulk, snnslpwak, snnslpsvp, snnslppex).
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -132,7 +136,7 @@ void close_conversation(snnl_conversation *c) {
     // A call waiting on the other end of a lost connection can never end normally; an
     // asynchronous one, which nobody waits for, ends here.
     if (snnl_process *p = c->call.process) {
-        p->broken = true;
+        p->node.broken = true;
         c->call.depth = 0;
         if ((p->flags & PF_ASYNC) && !c->server) {
             c->call.process = nullptr;
@@ -159,13 +163,13 @@ void fill_call_record(snnl_call_record *r, snnl_manager_vector *vector, snnl_os_
     r->result = 0;
     r->slots[0] = r->slots[1] = 0;
     *snnlpmgci(p) = r;
-    p->call = r;
+    p->node.call = r;
 }
 
 // The reply hook of a served service: its replies travel to the caller as callbacks.
 int32_t callback_sender(void *context_word, const snnl_identity *, int32_t, const void *data, uint32_t length, void *) {
     auto *r = static_cast<snnl_call_record *>(context_word);
-    if (length >= LENGTH_LIMIT || !r || !r->process || r->process->broken) return SNNL_PROTOCOL;
+    if (length >= LENGTH_LIMIT || !r || !r->process || r->process->node.broken) return SNNL_PROTOCOL;
     snnl_conversation *c = r->conversation;
     if (r->depth >= 2) return SNNL_PROTOCOL;
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -177,8 +181,8 @@ int32_t callback_sender(void *context_word, const snnl_identity *, int32_t, cons
             return 1;
         }
         while (r->depth > before) {
-            snnl_wait_step(r->process);
-            if (r->process->broken) return SNNL_PROTOCOL;
+            snnslphib(&r->process->node);
+            if (r->process->node.broken) return SNNL_PROTOCOL;
         }
         if (r->result == 1) break;
     }
@@ -222,7 +226,7 @@ void callback_done(snnl_conversation *c, const net_header &h) {
         // The outer callback answered while the inner one is outstanding: both are lost.
         r->depth = 0;
         r->result = 1;
-        if (r->process) r->process->broken = true;
+        if (r->process) r->process->node.broken = true;
     }
 }
 
@@ -236,7 +240,7 @@ void done_arrived(snnl_os_record *, snnl_conversation *c, const net_header &h) {
     // The call record is done with before the process ends (an asynchronous one is freed on
     // exit).
     bool clean = r->depth == 0;
-    process->call = nullptr;
+    process->node.call = nullptr;
     r->process = nullptr;
     c->released = true;
     if (clean) {
@@ -246,7 +250,7 @@ void done_arrived(snnl_os_record *, snnl_conversation *c, const net_header &h) {
     } else {
         r->depth = 0;
         r->slots[0] = 0;
-        process->broken = true;
+        process->node.broken = true;
         close_conversation(c);
         snnlpmexp(process, SNNL_PROTOCOL);
     }
@@ -378,6 +382,91 @@ std::shared_ptr<snnl_conversation> initiate(snnl_os_record *os, const std::strin
 }  // namespace
 
 void snnslp_set_program_name(const char *name) { program_name() = base_name(name ? name : ""); }
+
+int32_t snnslpipb(snnl_os_record *os, snnl_program_part *part) {
+    part->os = os;
+    part->name.clear();
+    return 0;
+}
+
+int32_t snnslpfrp(snnl_program_part *part) {
+    if (!part->name.empty()) std::string().swap(part->name);
+    return 0;
+}
+
+int32_t snnslpiso(snnl_os_record *os, snnl_library_part *part) {
+    part->os = os;
+    return 0;
+}
+
+int32_t snnslpfrs(snnl_library_part *) { return 0; }
+
+const char *snnslpgpn(const snnl_program_part *part, uint32_t *length) {
+    *length = static_cast<uint32_t>(part->name.size());
+    return part->name.empty() ? nullptr : part->name.c_str();
+}
+
+void snnslpael(void *lock, snnl_list_link **list, snnl_list_link *item) {
+    snnslplkt(lock);
+    item->prev = nullptr;
+    item->next = *list;
+    if (*list) (*list)->prev = item;
+    *list = item;
+    snnslpulk(lock);
+}
+
+void snnslprmel(void *lock, snnl_list_link **list, snnl_list_link *item) {
+    snnslplkt(lock);
+    if (item->prev)
+        item->prev->next = item->next;
+    else if (*list == item)
+        *list = item->next;
+    if (item->next) item->next->prev = item->prev;
+    item->next = item->prev = nullptr;
+    snnslpulk(lock);
+}
+
+int32_t snnslpiin(snnl_os_record *os, snnl_process_node *node, snnl_process *process) {
+    node->os = os;
+    node->process = process;
+    node->broken = false;
+    snnslpael(nullptr, &os->nodes, node);
+    return 0;
+}
+
+int32_t snnslpfin(snnl_process_node *node) {
+    if (node->os) snnslprmel(nullptr, &node->os->nodes, node);
+    return 0;
+}
+
+int32_t snnslpgpi(const snnl_process_node *node, uint32_t *handle) {
+    if (!node) return 1;
+    // The platform's handle of the current process is the constant -1.
+    *handle = 0xFFFFFFFF;
+    return 0;
+}
+
+snnl_os_record *snnslpgsc(const snnl_process_node *node) { return node->os; }
+
+uint32_t snnslpgse(const snnl_os_record *os, snnl_status *out) {
+    *out = os->status;
+    return os->status.code;
+}
+
+void snnslphib(snnl_process_node *node) {
+    snnslp_pump(node->os, -1);
+    if (node->broken) snnlpmexp(node->process, SNNL_PROTOCOL);
+}
+
+void snnslplkt(void *) {}
+
+void snnslpulk(void *) {}
+
+void snnslpwak(snnl_process_node *) {}
+
+int32_t snnslpsvp(snnl_process_node *) { return 0; }
+
+int32_t snnslppex(int32_t, int32_t, int32_t z) { return z; }
 
 int32_t snnslpini(snnl_manager_vector *vector, snnl_os_record *os) {
     os->vector = vector;
@@ -546,7 +635,7 @@ int32_t snnslpcrcm(snnl_manager_vector *vector, void *, int32_t mode, int32_t ar
     os->served_call_mode = c->async_call ? 1 : 0;
     int32_t result = snnlpmcal(p, argv[1], 0, argc - 3, argv + 2, &callback_sender, 0, nullptr);
     os->served_call_mode = outer_mode;
-    p->call = nullptr;
+    p->node.call = nullptr;
     return result;
 }
 

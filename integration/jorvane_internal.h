@@ -33,6 +33,36 @@ struct snnl_context_manager {
     snnl_manager_vector *vector = nullptr;
 };
 
+// The links at the head of every item of the protocol's doubly linked lists.
+struct snnl_list_link {
+    snnl_list_link *next = nullptr;
+    snnl_list_link *prev = nullptr;
+};
+
+// The operating-system part of a program: the record of its protocol and, for a program
+// reached through the protocol, the copy of its remote service name.
+struct snnl_program_part {
+    snnl_os_record *os = nullptr;
+    std::string name;
+};
+
+// The operating-system part of a library record: its protocol's record.
+struct snnl_library_part {
+    snnl_os_record *os = nullptr;
+};
+
+struct snnl_call_record;
+
+// The operating-system node of a process, registered in its protocol's record while the
+// process lives (newest first). The protocol sets the broken flag when the process's
+// conversation broke and keeps the process's current remote call here.
+struct snnl_process_node : snnl_list_link {
+    snnl_os_record *os = nullptr;
+    snnl_process *process = nullptr;
+    bool broken = false;
+    snnl_call_record *call = nullptr;
+};
+
 struct snnl_program {
     uint32_t flags = 2;  // 2 new, 4 located, 1 remote, 8 operation table cached
     snnl_entry entry = nullptr;
@@ -40,7 +70,7 @@ struct snnl_program {
     snnl_function_table cached;
     std::vector<const void *> cached_operations;
     uint32_t uses = 0;
-    std::string remote_name;
+    snnl_program_part os_part;
 };
 
 struct snnl_callback_record {
@@ -55,7 +85,6 @@ struct snnl_callback_table {
     int32_t key = 0;  // 0: free
 };
 
-struct snnl_call_record;
 struct snnl_pm_state;
 
 // Process flags.
@@ -103,9 +132,7 @@ struct snnl_process {
     std::vector<snnl_process *> loaded;  // processes this one loaded, freed with it
     int32_t result = 0;
     snnl_status status;
-    // The operating-system node: set by the protocol when the process's conversation broke.
-    bool broken = false;
-    snnl_call_record *call = nullptr;
+    snnl_process_node node;
 };
 
 struct snnl_frame {
@@ -182,6 +209,7 @@ struct snnl_os_record {
     bool listening = false;
     bool once = false;
     std::vector<std::shared_ptr<snnl_conversation>> conversations;
+    snnl_list_link *nodes = nullptr;  // the registered process nodes, newest first
 };
 
 struct snnl_pm_state {
@@ -203,8 +231,39 @@ constexpr size_t SNNL_FRAME_LIMIT = 128;
 void snnl_process_manager_free(snnl_manager_vector *vector);
 
 // Process manager pieces the protocol uses.
-void snnl_wait_step(snnl_process *process);
 snnl_pm_state *snnl_state_of(snnl_process *process);
+
+// The protocol's operating-system part of the process manager (call_protocol.cpp).
+// Program parts: snnslpipb makes one refer to the record with no name, snnslpfrp frees its
+// copied name. Library parts: snnslpiso stores the record, snnslpfrs does nothing. Both 0.
+int32_t snnslpipb(snnl_os_record *os, snnl_program_part *part);
+int32_t snnslpfrp(snnl_program_part *part);
+int32_t snnslpiso(snnl_os_record *os, snnl_library_part *part);
+int32_t snnslpfrs(snnl_library_part *part);
+// The remote service name of a program part and its length (null and 0 for none).
+const char *snnslpgpn(const snnl_program_part *part, uint32_t *length);
+// Process nodes: snnslpiin registers one at the head of the record's list with its broken
+// flag clear, snnslpfin unlinks it (both 0); snnslpgpi gives the platform's current-process
+// handle (1 for no node); snnslpgsc the node's record; snnslpgse copies the record's status
+// triple and returns its code.
+int32_t snnslpiin(snnl_os_record *os, snnl_process_node *node, snnl_process *process);
+int32_t snnslpfin(snnl_process_node *node);
+int32_t snnslpgpi(const snnl_process_node *node, uint32_t *handle);
+snnl_os_record *snnslpgsc(const snnl_process_node *node);
+uint32_t snnslpgse(const snnl_os_record *os, snnl_status *out);
+// One wait step of a process: one message served; a broken node ends its process with 107.
+void snnslphib(snnl_process_node *node);
+// Inserts an item at the head of a doubly linked list, and unlinks one. The lock is the
+// list's; a program here has one thread, so nothing is locked.
+void snnslpael(void *lock, snnl_list_link **list, snnl_list_link *item);
+void snnslprmel(void *lock, snnl_list_link **list, snnl_list_link *item);
+// Lock, unlock, wake and save point: one thread and no scheduler, so they do nothing.
+void snnslplkt(void *lock);
+void snnslpulk(void *lock);
+void snnslpwak(snnl_process_node *node);
+int32_t snnslpsvp(snnl_process_node *node);
+// The process-exit hook of a replay that ends: nothing to do here; answers z.
+int32_t snnslppex(int32_t x, int32_t y, int32_t z);
 
 // The remote stub: the entry of every program located through the protocol.
 int32_t snnslp_remote_stub(snnl_manager_vector *vector, void *context_word, int32_t mode, int32_t argc, char **argv);

@@ -11,7 +11,9 @@
 //  3. A process is freed by the call that created it, after it is no longer being called.
 //
 // Entry points: snnlpmini (initialiser), snnlpmcal, snnlpmret, snnlpmsnd, snnlpmdcb, snnlpmldi,
-// the channel and status operations; snnl_wait_step for the protocol.
+// the channel and status operations. What a process and a program have of the platform (their
+// operating-system node and part, the wait step, lock and wake) is the protocol's
+// (call_protocol.cpp).
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -46,8 +48,6 @@ const void *const process_entries[24] = {
 
 void set_status(snnl_process *p, uint32_t code, uint32_t detail = 0) { p->status = {code, detail, 0}; }
 
-constexpr uint32_t CURRENT_PROCESS_HANDLE = 0xFFFFFFFF;
-
 snnl_process *create_process(snnl_pm_state *state, const char *name) {
     auto *p = new (std::nothrow) snnl_process;
     auto *program = new (std::nothrow) snnl_program;
@@ -57,6 +57,7 @@ snnl_process *create_process(snnl_pm_state *state, const char *name) {
         return nullptr;
     }
     p->program = program;
+    snnslpipb(&state->os, &program->os_part);
     p->state = state;
     p->vector = *state->vector;
     p->pm_table = {p, 24, process_entries};
@@ -71,6 +72,7 @@ snnl_process *create_process(snnl_pm_state *state, const char *name) {
         // A process without its own heap or context record could not keep its blocks apart.
         if (snnlsmiin(global, &p->heap, &p->vector) == 0 && snnlcmiin(cm, &p->context_manager, &p->vector) == 0) {
             state->processes.push_back(p);
+            snnslpiin(&state->os, &p->node, p);
             listed = true;
         }
     } catch (const std::bad_alloc &) {
@@ -98,12 +100,14 @@ void free_process(snnl_process *p) {
     if (program && program->uses > 0) --program->uses;
     if ((p->flags & PF_INTERFACE) && program && program->uses > 0) return;
     state->processes.remove(p);
+    snnslpfin(&p->node);
     if (program && program->uses == 0) {
         state->programs.remove(program);
+        snnslpfrp(&program->os_part);
         delete program;
     }
     if (state->current == p) state->current = p->caller;
-    if (p->call) p->call->conversation->released = true;
+    if (p->node.call) p->node.call->conversation->released = true;
     if (p->context_destroy) p->context_destroy(p->context_word);
     snnslmfri(nullptr, &p->heap);
     delete p->context_manager;
@@ -123,14 +127,18 @@ int32_t locate(snnl_process *caller, snnl_process *p, bool local_only) {
         r = snnslplrm(&state->os, name, length, &entry);
         if (r == 0) {
             program->flags |= 1;
-            program->remote_name = program->name;
+            program->os_part.name = program->name;
         }
     }
     if (r != 0) {
-        caller->status = {static_cast<uint32_t>(r), state->os.status.detail, 0};
+        snnslpgse(&state->os, &caller->status);
+        caller->status.code = static_cast<uint32_t>(r);
+        caller->status.spare = 0;
         state->last = caller->status;
         state->processes.remove(p);
+        snnslpfin(&p->node);
         state->programs.remove(program);
+        snnslpfrp(&program->os_part);
         delete program;
         p->program = nullptr;
         snnslmfri(nullptr, &p->heap);
@@ -201,6 +209,7 @@ int32_t snnlpmini(snnl_manager_vector *vector, uintptr_t) {
     main->vector = *vector;
     state->processes.push_back(main);
     state->current = main;
+    snnslpiin(&state->os, &main->node, main);
     if (snnslpini(vector, &state->os) != 0) {
         vector->slot[2] = nullptr;
         delete main;
@@ -224,12 +233,6 @@ void snnl_process_manager_free(snnl_manager_vector *vector) {
     for (snnl_program *program : state->programs) delete program;
     delete state;
     vector->slot[2] = nullptr;
-}
-
-void snnl_wait_step(snnl_process *process) {
-    snnl_pm_state *state = process->state;
-    snnslp_pump(&state->os, -1);
-    if (process->broken) snnlpmexp(process, SNNL_PROTOCOL);
 }
 
 namespace {
@@ -279,7 +282,7 @@ snnl_process *start_process(snnl_process *caller, const char *name, snnl_hook re
     if (p->program->flags & 1) p->flags |= PF_REMOTE;
     p->caller = caller;
     p->identity.id = id;
-    p->identity.handle = CURRENT_PROCESS_HANDLE;
+    snnslpgpi(&p->node, &p->identity.handle);
     if (reply_hook) {
         p->flags |= PF_REPLY_HOOK;
         p->reply_hook = reply_hook;
@@ -293,7 +296,7 @@ void end_process(snnl_process *caller, snnl_process *p) {
     state->current = caller;
     state->last = caller->status;
     p->flags |= PF_DONE;
-    while (p->flags & (PF_CALLED_BY_REPLY | PF_CALLED_BY_MESSAGE)) snnl_wait_step(p);
+    while (p->flags & (PF_CALLED_BY_REPLY | PF_CALLED_BY_MESSAGE)) snnslphib(&p->node);
     free_process(p);
 }
 
@@ -388,7 +391,7 @@ const snnl_load_handle *snnlpmlod(snnl_process *caller, const char *name) {
     }
     ++p->program->uses;
     p->caller = caller;
-    p->identity.handle = CURRENT_PROCESS_HANDLE;
+    snnslpgpi(&p->node, &p->identity.handle);
     auto *handle = new (std::nothrow) snnl_load_handle{p, 1, &load_trampoline};
     bool kept = false;
     if (handle) {
@@ -411,6 +414,11 @@ const snnl_load_handle *snnlpmlod(snnl_process *caller, const char *name) {
 
 int32_t snnlpmlds(snnl_process *process, const char *, const snnl_function_table **table) {
     if (table) *table = nullptr;
+    // The platform's loader opens no library for the process manager: the library record's
+    // operating-system part is released as soon as it is made.
+    snnl_library_part part;
+    snnslpiso(snnslpgsc(&process->node), &part);
+    snnslpfrs(&part);
     set_status(process, SNNL_NOT_FOUND);
     return SNNL_NOT_FOUND;
 }
@@ -441,7 +449,7 @@ int32_t snnlpmcal(snnl_process *caller, const char *name, int32_t mode, int32_t 
     } else if (p->flags & PF_REMOTE) {
         result = p->program->entry(&p->vector, p->context_word, mode, count, p->arguments.data());
         if (result == 0) {
-            while (!(p->flags & PF_FINISHED)) snnl_wait_step(p);
+            while (!(p->flags & PF_FINISHED)) snnslphib(&p->node);
             result = p->result;
         }
         if (result != 0 && caller->status.code == 0) caller->status = {static_cast<uint32_t>(result), 0, 0};
@@ -484,12 +492,24 @@ int32_t snnlpmexp(snnl_process *process, int32_t code) {
     }
     process->result = code;
     process->flags |= PF_FINISHED;
+    snnslpwak(&process->node);
     return 0;
 }
 
 int32_t snnlpmsnd(snnl_process *process, const snnl_identity *target_identity, int32_t message, int32_t key,
                   const void *data, uint32_t length, snnl_hook reply_hook, void *reply_argument) {
     snnl_pm_state *state = process->state;
+    // The lists are read under the state's lock, which is given up before the target is called.
+    struct lock_held {
+        snnl_pm_state *state;
+        bool held = true;
+        void release() {
+            if (held) snnslpulk(state);
+            held = false;
+        }
+        ~lock_held() { release(); }
+    } lock{state};
+    snnslplkt(state);
     set_status(process, 0);
     snnl_process *target = nullptr;
     snnl_hook function = nullptr;
@@ -565,6 +585,7 @@ int32_t snnlpmsnd(snnl_process *process, const snnl_identity *target_identity, i
     state->current = target;
     target->flags |= being_called;
     target->sender = process;
+    lock.release();
     int32_t result = function(target->context_word, &process->identity, message, data, length, argument);
     state->current = previous_current;
     if (push) state->frames.resize(mine);
@@ -574,6 +595,8 @@ int32_t snnlpmsnd(snnl_process *process, const snnl_identity *target_identity, i
     }
     target->flags = (target->flags & ~(PF_CALLED_BY_REPLY | PF_CALLED_BY_MESSAGE)) | previous_flags;
     target->sender = previous_sender;
+    if ((target->flags & PF_DONE) && !(target->flags & (PF_CALLED_BY_REPLY | PF_CALLED_BY_MESSAGE)))
+        snnslpwak(&target->node);
     process->status.code = static_cast<uint32_t>(result);
     return result;
 }
@@ -649,8 +672,7 @@ const char *snnlpmgpc(snnl_process *process, uint32_t *length) {
         *length = 0;
         return nullptr;
     }
-    *length = static_cast<uint32_t>(process->program->remote_name.size());
-    return process->program->remote_name.c_str();
+    return snnslpgpn(&process->program->os_part, length);
 }
 
 snnl_process *snnlpmsin(snnl_process *process, snnl_process *current) {
@@ -659,7 +681,7 @@ snnl_process *snnlpmsin(snnl_process *process, snnl_process *current) {
     return before;
 }
 
-snnl_os_record *snnlpmgsc(snnl_process *process) { return &process->state->os; }
+snnl_os_record *snnlpmgsc(snnl_process *process) { return snnslpgsc(&process->node); }
 
 int32_t snnlpmckr(snnl_process *process, const char *name) {
     return snnslpckr(&process->state->os, name, static_cast<uint32_t>(std::strlen(name)));
@@ -737,6 +759,6 @@ const snnl_function_table *snnlpmldi(snnl_process *process, const char *name) {
     return &program->cached;
 }
 
-int32_t snnlpmsvp(snnl_process *) { return 0; }
+int32_t snnlpmsvp(snnl_process *process) { return snnslpsvp(&process->node); }
 
 int32_t snnlpmtrm(snnl_process *, int32_t x) { return x; }

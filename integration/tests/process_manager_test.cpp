@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "jorvane_internal.h"
 #include "session_fixture.h"
 
 namespace {
@@ -45,6 +46,22 @@ int32_t level1(snnl_manager_vector *vector, void *, int32_t, int32_t, char **) {
     return 1000 + snnlpmcal(snnl_process_of(vector), "level2", 0, 0, nullptr, nullptr, 0, nullptr);
 }
 
+// The processes whose nodes the protocol's record lists, from its head (the newest), as the
+// innermost of two nested calls sees them.
+std::vector<snnl_process *> listed;
+int32_t list_nodes(snnl_manager_vector *vector, void *, int32_t, int32_t, char **) {
+    snnl_process *self = snnl_process_of(vector);
+    listed.clear();
+    for (snnl_list_link *l = snnlpmgsc(self)->nodes; l; l = l->next)
+        listed.push_back(static_cast<snnl_process_node *>(l)->process);
+    return snnlpmgsc(self) == &snnl_state_of(self)->os ? 0 : 1;
+}
+snnl_process *outer_process = nullptr;
+int32_t call_list_nodes(snnl_manager_vector *vector, void *, int32_t, int32_t, char **) {
+    outer_process = snnl_process_of(vector);
+    return snnlpmcal(outer_process, "list_nodes", 0, 0, nullptr, nullptr, 0, nullptr);
+}
+
 snnl_process *outsider = nullptr;
 int32_t bad_return(snnl_manager_vector *, void *, int32_t, int32_t, char **) {
     // Returning on behalf of a process that no call of this stack runs comes back as an error.
@@ -77,6 +94,8 @@ const snnl_service_row table[] = {
     {"level3", &level3, "", 1, 0},
     {"bad_return", &bad_return, "", 1, 0},
     {"replier", &replier, "", 1, 0},
+    {"list_nodes", &list_nodes, "", 1, 0},
+    {"call_list_nodes", &call_list_nodes, "", 1, 0},
     {"", &count_run, "", 0x8000, 0},
     {"after_end", &count_run, "", 1, 0},
 };
@@ -235,6 +254,76 @@ TEST_F(Callbacks, ChannelsAreKeyedByEightBlankPaddedCharacters) {
     EXPECT_EQ(snnlpmscc(main_, "ab", 6), 0);
     EXPECT_EQ(snnlpmgcc(main_, "zz"), 0u);
     EXPECT_EQ(status(main_), SNNL_NOT_FOUND);
+}
+
+// Every process's operating-system node is registered at the head of the protocol's list while
+// the process lives, and leaves it when the process is freed; the node leads to the record.
+TEST_F(ProcessManager, ProcessNodesAreListedNewestFirstWhileTheirProcessesLive) {
+    snnl_os_record *os = snnlpmgsc(main_);
+    ASSERT_NE(os->nodes, nullptr);
+    EXPECT_EQ(os->nodes->next, nullptr);
+    EXPECT_EQ(call("call_list_nodes"), 0);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[1], outer_process);
+    EXPECT_EQ(listed[2], main_);
+    EXPECT_NE(listed[0], outer_process);
+    EXPECT_EQ(static_cast<snnl_process_node *>(os->nodes)->process, main_);
+    EXPECT_EQ(os->nodes->next, nullptr);
+    EXPECT_EQ(os->nodes->prev, nullptr);
+}
+
+// The list operations: an item goes in at the head; unlinking the head, a middle or the last
+// item leaves the others linked both ways in their order.
+TEST(ProtocolLists, ItemsGoInAtTheHeadAndLeaveFromAnyPlace) {
+    for (int gone = 0; gone < 3; ++gone) {
+        SCOPED_TRACE(gone);
+        snnl_list_link items[3];
+        snnl_list_link *list = nullptr;
+        for (snnl_list_link &item : items) snnslpael(nullptr, &list, &item);
+        // The list now reads items 2, 1, 0.
+        snnslprmel(nullptr, &list, &items[2 - gone]);
+        std::vector<snnl_list_link *> forward, backward;
+        snnl_list_link *last = nullptr;
+        for (snnl_list_link *l = list; l; l = l->next) {
+            EXPECT_EQ(l->prev, last);
+            forward.push_back(l);
+            last = l;
+        }
+        for (snnl_list_link *l = last; l; l = l->prev) backward.insert(backward.begin(), l);
+        std::vector<snnl_list_link *> expected;
+        for (int i = 2; i >= 0; --i)
+            if (i != 2 - gone) expected.push_back(&items[i]);
+        EXPECT_EQ(forward, expected);
+        EXPECT_EQ(backward, expected);
+    }
+}
+
+// What the protocol's small operations answer: the current-process handle (none without a
+// node), a program part's remote name (none until one is copied in, none again once freed) and
+// the replay-exit hook's third argument.
+TEST_F(ProcessManager, TheProtocolsSmallOperationsAnswerWhatTheirCallersKeep) {
+    uint32_t handle = 0;
+    EXPECT_EQ(snnslpgpi(nullptr, &handle), 1);
+    EXPECT_EQ(snnslpgpi(&main_->node, &handle), 0);
+    EXPECT_EQ(handle, 0xFFFFFFFFu);
+    snnl_program_part part;
+    part.name = "stale";
+    EXPECT_EQ(snnslpipb(snnlpmgsc(main_), &part), 0);
+    uint32_t length = 7;
+    EXPECT_EQ(snnslpgpn(&part, &length), nullptr);
+    EXPECT_EQ(length, 0u);
+    part.name = "zqn_ym20_run";
+    EXPECT_STREQ(snnslpgpn(&part, &length), "zqn_ym20_run");
+    EXPECT_EQ(length, 12u);
+    EXPECT_EQ(snnslpfrp(&part), 0);
+    EXPECT_EQ(snnslpgpn(&part, &length), nullptr);
+    EXPECT_EQ(snnslppex(0, 3, 0), 0);
+    EXPECT_EQ(snnslppex(1, 2, 9), 9);
+    // A failed lookup leaves the record's status triple, which the caller takes over.
+    EXPECT_EQ(call("no_such_service"), int32_t(SNNL_NOT_FOUND));
+    snnl_status triple;
+    EXPECT_EQ(snnslpgse(snnlpmgsc(main_), &triple), uint32_t(SNNL_NOT_FOUND));
+    EXPECT_EQ(status(main_), uint32_t(SNNL_NOT_FOUND));
 }
 
 }  // namespace

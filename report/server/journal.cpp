@@ -5,8 +5,19 @@
 //
 // The file holds one line per record: "A id name userid args..." for an accepted job, each
 // text in hexadecimal so that any byte of an argument survives, and "D id" for a job that has
-// left the queue. It is made with mode 0600, since a job's connect string is in it; a recovery
-// writes it again with only the jobs still to run.
+// left the queue. It is made with mode 0600, since a job's connect string is in it.
+//
+// Invariants:
+//  1. An accepted job's record is synced before its caller hears it was accepted, and a job's
+//     end record is synced before the server takes the next job: after a machine stop no
+//     accepted job is missing and no finished job runs again.
+//  2. An append that fails leaves the file as long as it was, so that no later record is
+//     glued to half a record and lost with it.
+//  3. The journal is written anew (by a recovery, and whenever finished jobs make the larger
+//     part of a journal past its limit) only as a whole: the new text goes into
+//     "NAME.new", is synced, renamed over the journal and the folder synced, before anything
+//     is appended again. Until the rename the old journal holds every job, ended or not; after
+//     it the new one holds the same unfinished jobs. A left-over "NAME.new" is never read.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,10 +68,41 @@ std::string accepted_record(const server_job &job)
     return line + "\n";
 }
 
-// Appends the text and syncs it to the disk; false when either failed.
-bool append_synced(const std::string &file, const std::string &text)
+// Appends the text and syncs it to the disk; false when either failed. *size gets the file's
+// length afterwards. A failed write is cut away again (invariant 2); only a cut that fails as
+// well leaves half a record, for the next record to join.
+bool append_synced(const std::string &file, const std::string &text, uint64_t *size)
 {
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat before{};
+    if (fstat(fd, &before) != 0) {
+        close(fd);
+        return false;
+    }
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+    }
+    if (!ok && done > 0 && ftruncate(fd, before.st_size) == 0)
+        done = 0;
+    ok = fdatasync(fd) == 0 && ok;
+    *size = uint64_t(before.st_size) + done;
+    return close(fd) == 0 && ok;
+}
+
+// Puts the text in place of the journal as a whole (invariant 3); false when it could not,
+// and the journal is then as it was.
+bool replace_journal(server_state *state, const std::string &text)
+{
+    const std::string &journal = state->journal_file;
+    const std::string fresh = journal + ".new";
+    unlink(fresh.c_str());
+    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -70,7 +112,25 @@ bool append_synced(const std::string &file, const std::string &text)
         done += ok ? size_t(n) : 0;
     }
     ok = fdatasync(fd) == 0 && ok;
-    return close(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (ok && state->journal_step)
+        state->journal_step(1);
+    if (!ok || std::rename(fresh.c_str(), journal.c_str()) != 0) {
+        unlink(fresh.c_str());
+        return false;
+    }
+    // The new name must be on disk before a job is appended to the new file: a machine that
+    // stopped first would otherwise bring back the old journal without that job.
+    const size_t slash = journal.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : journal.substr(0, slash);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = dir >= 0 && fsync(dir) == 0;
+    if (dir >= 0)
+        close(dir);
+    state->journal_size = state->journal_live = text.size();
+    if (state->journal_step)
+        state->journal_step(2);
+    return ok;
 }
 
 }  // namespace
@@ -78,13 +138,34 @@ bool append_synced(const std::string &file, const std::string &text)
 bool srv_journal_accept(server_state *state, server_job *job)
 {
     job->id = ++state->last_job_id;
-    return state->journal_file.empty() || append_synced(state->journal_file, accepted_record(*job));
+    if (state->journal_file.empty())
+        return true;
+    const std::string record = accepted_record(*job);
+    if (!append_synced(state->journal_file, record, &state->journal_size))
+        return false;
+    job->journal_bytes = record.size();
+    state->journal_live += record.size();
+    return true;
 }
 
 void srv_journal_done(server_state *state, const server_job &job)
 {
-    if (!state->journal_file.empty() && job.id)
-        append_synced(state->journal_file, "D " + std::to_string(job.id) + "\n");
+    if (state->journal_file.empty() || !job.id)
+        return;
+    append_synced(state->journal_file, "D " + std::to_string(job.id) + "\n", &state->journal_size);
+    state->journal_live -= std::min(state->journal_live, job.journal_bytes);
+    // Finished jobs' records only grow the file: past its limit, once they are the larger part,
+    // the journal is written anew with the queued jobs alone. The job that ends is still in
+    // the queue here; jobs after it that leave the queue with it get their end records in the
+    // new file.
+    if (state->journal_size < state->journal_limit || state->journal_live * 2 > state->journal_size)
+        return;
+    std::string text;
+    for (const server_job *queued : state->queue)
+        if (queued->id && queued != &job)
+            text += accepted_record(*queued);
+    // A journal that cannot be written anew stays as it is: it still holds every job.
+    replace_journal(state, text);
 }
 
 int32_t srv_journal_recover(server_state *state)
@@ -94,6 +175,10 @@ int32_t srv_journal_recover(server_state *state)
     std::ifstream in(state->journal_file, std::ios::binary);
     std::map<uint64_t, server_job> open_jobs;
     for (std::string line; std::getline(in, line);) {
+        // A last line without its line end was cut by a kill in the middle of its write: it
+        // was never acknowledged, and what is left of it may read as another record.
+        if (in.eof())
+            break;
         std::istringstream words(line);
         std::string kind, id_text;
         words >> kind >> id_text;
@@ -105,7 +190,7 @@ int32_t srv_journal_recover(server_state *state)
             open_jobs.erase(id);
             continue;
         }
-        // A record cut by a crash while it was written was never acknowledged: it is dropped.
+        // A record that does not read whole was never acknowledged: it is dropped.
         server_job job;
         job.id = id;
         std::string word, text;
@@ -120,12 +205,13 @@ int32_t srv_journal_recover(server_state *state)
     }
     in.close();
     // The journal again, holding only the jobs still to run.
-    const std::string fresh = state->journal_file + ".new";
     std::string text;
-    for (const auto &[id, job] : open_jobs)
-        text += accepted_record(job);
-    unlink(fresh.c_str());
-    if (!append_synced(fresh, text) || std::rename(fresh.c_str(), state->journal_file.c_str()) != 0)
+    for (auto &[id, job] : open_jobs) {
+        const std::string record = accepted_record(job);
+        job.journal_bytes = record.size();
+        text += record;
+    }
+    if (!replace_journal(state, text))
         return SRV_MSG_OS_ERROR;
     for (auto &[id, job] : open_jobs) {
         auto *queued = new server_job(std::move(job));

@@ -2,8 +2,10 @@
 // holding the database connection; each job runs in a new run context of type 7 that shares
 // that connection and its record-store toolkit (whose application the logon keeps started),
 // its options parsed from the job's arguments.
-// The running report's cancel check is the server's pump, so the status window's cancel
-// reaches it between rows.
+// The running report's activity callbacks are the server's (its pump is the report's cancel
+// check, so the status window's cancel reaches it between rows; its progress is the job's
+// status); a synchronous job's run keeps its own behind them (srv_chain_pump,
+// srv_chain_status, srv_chain_end).
 //
 // Before a kept logon serves the next job, its transaction is rolled back and the session's
 // own state (temporary tables, session settings, cursors, session locks) is dropped: one
@@ -15,17 +17,49 @@
 
 namespace {
 
-// The running job's cancel check: the pump of the server whose job it is.
-int32_t job_pump(run_context *rc)
+server_state *server_of(run_context *rc)
 {
-    return rc->cancel_data ? srv_pump(static_cast<server_state *>(rc->cancel_data)) : 0;
+    return static_cast<server_state *>(rc->cancel_data);
 }
 
-// Before the job's output starts: the running report's cancel check becomes the server's
-// pump, so a cancel from the status window reaches it.
+// A queued job's activity callbacks, with the server state as their data word: the server's
+// pump (so a cancel from the status window reaches the report between rows), the job's status
+// from the run's progress, and the end of its output, after which the run reports to nobody.
+int32_t job_pump(run_context *rc)
+{
+    return server_of(rc) ? srv_pump(server_of(rc)) : 0;
+}
+
+void job_status(run_context *rc, int32_t code, int32_t)
+{
+    if (server_of(rc))
+        srv_job_status(server_of(rc), code);
+}
+
+void job_output_end(run_context *rc)
+{
+    if (server_of(rc))
+        srv_job_output_end(server_of(rc));
+    rc->cancel_data = nullptr;
+    rc->cancel_check = nullptr;
+    rc->progress = nullptr;
+    rc->finish = nullptr;
+}
+
+// Before the job's output starts: a synchronous job's run keeps its own callbacks behind the
+// server's chained ones, a queued job's run gets the server's.
 void srv_hook_output_start(server_state *state, run_context *rc)
 {
-    rc->cancel_check = job_pump;
+    if (state->sync_job_running) {
+        state->kept_activity = {rc->cancel_check, rc->cancel_data, rc->progress, rc->finish};
+        rc->cancel_check = srv_chain_pump;
+        rc->progress = srv_chain_status;
+        rc->finish = srv_chain_end;
+    } else {
+        rc->cancel_check = job_pump;
+        rc->progress = job_status;
+        rc->finish = job_output_end;
+    }
     rc->cancel_data = state;
 }
 
@@ -96,6 +130,7 @@ int32_t run(server_state *state, const server_job &job, void *handle)
         result = run_report(rc);
         if (result == 0)
             srv_job_output_end(state);
+        state->kept_activity = {};
     }
     if (rc)
         take_messages(state, rc);
@@ -104,6 +139,50 @@ int32_t run(server_state *state, const server_job &job, void *handle)
 }
 
 }  // namespace
+
+int32_t srv_chain_pump(run_context *rc)
+{
+    server_state *state = server_of(rc);
+    if (!state)
+        return 0;
+    int32_t result = 0;
+    if (state->kept_activity.pump) {
+        rc->cancel_data = state->kept_activity.data;
+        result = state->kept_activity.pump(rc);
+        rc->cancel_data = state;
+    }
+    // The server's pump serves the requests and window commands that arrive meanwhile, as the
+    // thread's message pump would.
+    const int32_t own = srv_pump(state);
+    return result ? result : own;
+}
+
+void srv_chain_status(run_context *rc, int32_t code, int32_t value)
+{
+    server_state *state = server_of(rc);
+    if (!state)
+        return;
+    if (state->kept_activity.status) {
+        rc->cancel_data = state->kept_activity.data;
+        state->kept_activity.status(rc, code, value);
+        rc->cancel_data = state;
+    }
+    srv_job_status(state, code);
+}
+
+void srv_chain_end(run_context *rc)
+{
+    server_state *state = server_of(rc);
+    if (!state)
+        return;
+    if (state->kept_activity.end) {
+        rc->cancel_data = state->kept_activity.data;
+        state->kept_activity.end(rc);
+        rc->cancel_data = state;
+    }
+    state->kept_activity = {};
+    job_output_end(rc);
+}
 
 void srv_use_run_control(server_state *state)
 {

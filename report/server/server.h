@@ -54,6 +54,14 @@ enum : int32_t {
     SRV_MSG_YES = 20132, SRV_MSG_EXIT_WITH_JOB = 20190, SRV_MSG_OS_ERROR = 82,
 };
 
+// The journal's length past which it is written anew without its finished jobs; a test build
+// makes that happen every few dozen jobs.
+#ifdef QUENDAL_TEST_LIMITS
+#define SRV_JOURNAL_LIMIT 4096
+#else
+#define SRV_JOURNAL_LIMIT (1024 * 1024)
+#endif
+
 // Results of the services.
 // A request's result for its caller: accepted (or, for a caller that waits, run) without
 // fault; refused by the session layer; or failed: rejected, or run and failed, as a run of
@@ -91,6 +99,7 @@ struct server_job {
     std::vector<std::string> args;  // the server's own copies of the request's arguments
     std::string userid;
     uint64_t id = 0;                // its number in the queue's journal; 0 for none
+    uint64_t journal_bytes = 0;     // the length of its record in the journal
 };
 
 struct server_state;
@@ -122,6 +131,17 @@ struct srv_logon_table {
 
 struct srv_status_window;
 
+// A report run's four activity callbacks (run control's run context): its message pump, their
+// data word, its status and the end of its output. While a synchronous job runs, the job runner
+// keeps the run's own here and puts the server's in front of them (server_runner.h).
+struct run_context;
+struct srv_activity_callbacks {
+    int32_t (*pump)(run_context *rc) = nullptr;
+    void *data = nullptr;
+    void (*status)(run_context *rc, int32_t code, int32_t value) = nullptr;
+    void (*end)(run_context *rc) = nullptr;
+};
+
 // The model of the status window's state. A shown window (status_window.h) hangs its
 // record here and repaints through the two calls after the model changed.
 struct srv_window_model {
@@ -152,7 +172,17 @@ struct server_state {
     // The queue's journal (journal.cpp); none when empty. The last job number given.
     std::string journal_file;
     uint64_t last_job_id = 0;
+    // The journal's length after the server's last write, the part of it that records jobs
+    // still queued, and the length past which it is written anew without the finished jobs
+    // once those make the larger part.
+    uint64_t journal_size = 0;
+    uint64_t journal_live = 0;
+    uint64_t journal_limit = SRV_JOURNAL_LIMIT;
+    // Told of each step of writing the journal anew: 1 once the new file is on disk, 2 once it
+    // has taken the journal's name. Tests stop the server there, as a kill would.
+    std::function<void(int32_t step)> journal_step;
     srv_window_model window;
+    srv_activity_callbacks kept_activity;
     srv_logon_table logons;
     srv_runner runner;
     // What the program serves its jobs' runs with (run control's run_program_services), as
@@ -183,8 +213,10 @@ void srv_log_line(server_state *state, const std::string &line);
 int32_t srv_run_request(server_state *state, int32_t argc, const char *const *argv, bool caller_waits);
 // The queue's journal. srv_journal_accept numbers the job and puts it on disk (synced): false
 // when it could not be written, and the job is then not accepted. srv_journal_done notes that
-// a job left the queue. srv_journal_recover queues again the jobs whose end the journal does
-// not hold and leaves only those in it: 0, or 82 when it cannot be written again.
+// a job left the queue (synced as well), and writes the journal anew with only the queued jobs
+// once it is past journal_limit and finished jobs make the larger part of it.
+// srv_journal_recover queues again the jobs whose end the journal does not hold and leaves only
+// those in it: 0, or 82 when it cannot be written again.
 bool srv_journal_accept(server_state *state, server_job *job);
 void srv_journal_done(server_state *state, const server_job &job);
 int32_t srv_journal_recover(server_state *state);

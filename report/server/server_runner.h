@@ -6,3 +6,11 @@
 
 // Puts the run-control runner into the server state.
 void srv_use_run_control(server_state *state);
+
+// The activity callbacks of a synchronous job's run: each hands the run the data word of the
+// run's own callback kept in the server state, calls that callback, puts the server state back
+// and then does the server's part (its pump, srv_job_status, srv_job_output_end). A queued
+// job's run has the server's alone.
+int32_t srv_chain_pump(run_context *rc);
+void srv_chain_status(run_context *rc, int32_t code, int32_t value);
+void srv_chain_end(run_context *rc);

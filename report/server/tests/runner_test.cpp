@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -345,3 +346,125 @@ TEST(Runner, AJobThatKeepsItsPagesInMemoryMakesNoTemporaryFile)
     else
         unsetenv("TMPDIR");
 }
+
+namespace {
+
+// A job's line follows its run, queued or run at once for a waiting caller: while the report
+// runs, the status the run reports (the page being formatted) reaches the job, and the job's
+// line shows its output finished once the run's output ends.
+TEST(Runner, AJobsStatusFollowsItsRunsProgressQueuedOrRunAtOnce)
+{
+    TemporaryFolder folder("cardovix_progress");
+    const std::string database = folder.file("demo.db"), report = folder.file("demo.rex");
+    std::string sample;
+    ASSERT_TRUE(demo_files(database, report, &sample));
+    for (const bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "run at once" : "queued");
+        server_state state;
+        srv_state_init(&state);
+        const run_program_services program{prt_report_run, nullptr, nullptr, nullptr};
+        state.program = &program;
+        srv_use_run_control(&state);
+        std::vector<int32_t> pages;
+        state.message_pump = [&](server_state *s) {
+            const server_job *job = srv_current_job(s);
+            if (job && job->state == SRV_JOB_RUNNING && job->progress > 0 &&
+                (pages.empty() || pages.back() != job->progress))
+                pages.push_back(job->progress);
+        };
+        const std::string args[] = {"report=" + report, "userid=scott@" + database, "destype=file",
+                                    "desformat=PDF", "desname=" + folder.file(waits ? "now.pdf" : "queued.pdf")};
+        const char *argv[] = {args[0].c_str(), args[1].c_str(), args[2].c_str(), args[3].c_str(), args[4].c_str()};
+        ASSERT_EQ(srv_run_request(&state, 5, argv, waits), SRV_HANDLED);
+        srv_run_events(&state);
+        // The demo report has four pages.
+        EXPECT_EQ(pages, (std::vector<int32_t>{1, 2, 3, 4}));
+        EXPECT_EQ(state.sync_job.state, waits ? SRV_JOB_SHOWN : SRV_JOB_WAITING);
+        EXPECT_EQ(count_lines(state, "KVX-"), 0);
+        EXPECT_EQ(count_lines(state, "Job demo ended"), 1);
+        srv_state_free(&state);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a synchronous job's run had before the server's callbacks went in front of them: each
+// is called with its own data word, and the run has the server state back afterwards.
+struct Kept {
+    int pumps = 0, statuses = 0, ends = 0;
+    int32_t pump_answer = 0;
+    int32_t last_code = 0;
+    void *seen_data = nullptr;
+};
+Kept kept;
+int32_t kept_pump(run_context *rc)
+{
+    ++kept.pumps;
+    kept.seen_data = rc->cancel_data;
+    return kept.pump_answer;
+}
+void kept_status(run_context *rc, int32_t code, int32_t)
+{
+    ++kept.statuses;
+    kept.last_code = code;
+    kept.seen_data = rc->cancel_data;
+}
+void kept_end(run_context *rc)
+{
+    ++kept.ends;
+    kept.seen_data = rc->cancel_data;
+}
+
+TEST(Runner, TheChainedCallbacksCallTheRunsOwnWithTheirDataAndThenTheServers)
+{
+    server_state state;
+    srv_state_init(&state);
+    state.sync_job_running = true;
+    state.sync_job.state = SRV_JOB_RUNNING;
+    int data = 0;
+    state.kept_activity = {kept_pump, &data, kept_status, kept_end};
+    auto rc = std::make_unique<run_context>();
+    rc->cancel_data = &state;
+    rc->cancel_check = srv_chain_pump;
+    rc->progress = srv_chain_status;
+    rc->finish = srv_chain_end;
+    int server_pumps = 0;
+    state.message_pump = [&](server_state *) { ++server_pumps; };
+
+    EXPECT_EQ(rc->cancel_check(rc.get()), 0);
+    EXPECT_EQ(kept.seen_data, &data);
+    EXPECT_EQ(rc->cancel_data, &state);
+    // The run's own pump stopping the run decides, and the server's cancel does too.
+    kept.pump_answer = 7;
+    EXPECT_EQ(rc->cancel_check(rc.get()), 7);
+    kept.pump_answer = 0;
+    state.cancel_request = 2;
+    EXPECT_EQ(rc->cancel_check(rc.get()), SRV_MSG_CANCELLED);
+    state.cancel_request = 0;
+    EXPECT_EQ(kept.pumps, 3);
+    EXPECT_EQ(server_pumps, 3);
+
+    kept.seen_data = nullptr;
+    rc->progress(rc.get(), 3, 0);
+    EXPECT_EQ(kept.last_code, 3);
+    EXPECT_EQ(kept.seen_data, &data);
+    EXPECT_EQ(state.sync_job.progress, 3);
+
+    kept.seen_data = nullptr;
+    rc->finish(rc.get());
+    EXPECT_EQ(kept.ends, 1);
+    EXPECT_EQ(kept.seen_data, &data);
+    EXPECT_EQ(state.sync_job.state, SRV_JOB_SHOWN);
+    EXPECT_EQ(state.sync_job.progress, 0);
+    // After the end of its output the run reports to nobody.
+    EXPECT_EQ(rc->cancel_check, nullptr);
+    EXPECT_EQ(rc->progress, nullptr);
+    EXPECT_EQ(rc->finish, nullptr);
+    EXPECT_EQ(rc->cancel_data, nullptr);
+    EXPECT_EQ(state.kept_activity.pump, nullptr);
+    srv_state_free(&state);
+}
+
+}  // namespace

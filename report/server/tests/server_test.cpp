@@ -1,14 +1,18 @@
 // Tests of the background report server's queue, run requests, logon reuse, status window
 // model and command file, with a stand-in runner in place of a report's run.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <stdexcept>
@@ -608,6 +612,190 @@ TEST_F(Server, AcceptedJobsSurviveTheServerAndRunOnceAfterARestart)
     EXPECT_EQ(request({"report=e", "userid=u/p@db"}), SRV_FAILED);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].second.rfind("KVX-0082: ", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> queued_names(const server_state &state)
+{
+    std::vector<std::string> names;
+    for (const server_job *job : state.queue)
+        names.push_back(job->name);
+    return names;
+}
+
+uint64_t file_size(const std::string &name)
+{
+    struct stat st{};
+    return stat(name.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+// Job after job through a long-running server: the journal, whose finished jobs are written
+// away once they make most of it, never grows far past its limit, and a restart still finds
+// exactly the jobs that wait, with their arguments.
+TEST_F(Server, TheJournalStaysBoundedOverManyJobsAndKeepsTheWaitingOnes)
+{
+    TemporaryFolder folder{"server-journal-bounded"};
+    state.journal_file = folder.file("cardovix.queue");
+    state.journal_limit = 1024;
+    const std::string odd = "x' desname='y\nz";
+    int submitted = 0;
+    auto submit = [&] {
+        const std::string name = "j" + std::to_string(submitted++);
+        ASSERT_EQ(request({"report=" + name, "userid=u/p@db", "P_ODD=" + odd + name}), SRV_HANDLED);
+    };
+    // Three jobs always wait behind the one that runs.
+    for (int i = 0; i < 3; ++i)
+        submit();
+    uint64_t largest = 0;
+    for (int i = 0; i < 400; ++i) {
+        submit();
+        srv_ws_callback(&state, SRV_EVENT_TIMER);
+        largest = std::max(largest, file_size(state.journal_file));
+    }
+    ASSERT_EQ(runner.runs.size(), 400u);
+    // Without writing it anew the journal would hold some 400 accepted and 400 end records.
+    EXPECT_LT(largest, state.journal_limit + 512);
+    EXPECT_EQ(state.journal_size, file_size(state.journal_file));
+
+    server_state restarted;
+    srv_state_init(&restarted);
+    restarted.journal_file = state.journal_file;
+    ASSERT_EQ(srv_journal_recover(&restarted), 0);
+    EXPECT_EQ(queued_names(restarted), (std::vector<std::string>{"j400", "j401", "j402"}));
+    ASSERT_EQ(restarted.queue.size(), 3u);
+    EXPECT_EQ(restarted.queue[0]->args.back(), "P_ODD=" + odd + "j400");
+    EXPECT_EQ(restarted.queue[0]->userid, "u/p@db");
+    srv_state_free(&restarted);
+}
+
+// The server stopped while it writes its journal anew (once the new file is on disk, once it
+// has the journal's name), or unable to write it anew at all: a restart runs every job that
+// had not finished, each once, and none that had.
+TEST_F(Server, AStopWhileTheJournalIsWrittenAnewLosesNoJobAndRerunsNone)
+{
+    enum Stop { NEW_FILE_WRITTEN = 1, RENAMED = 2, CANNOT_WRITE_ANEW = 3 };
+    for (const Stop stop : {NEW_FILE_WRITTEN, RENAMED, CANNOT_WRITE_ANEW}) {
+        SCOPED_TRACE("stop " + std::to_string(stop));
+        TemporaryFolder folder{"server-journal-stop"};
+        server_state first;
+        srv_state_init(&first);
+        first.clock = state.clock;
+        StandIn one;
+        one.install(&first);
+        first.journal_file = folder.file("cardovix.queue");
+        first.journal_limit = 512;
+        if (stop == CANNOT_WRITE_ANEW) {
+            ASSERT_EQ(mkdir((first.journal_file + ".new").c_str(), 0700), 0);
+        }
+        int rewrites = 0;
+        first.journal_step = [&](int32_t step) {
+            ++rewrites;
+            if (step == stop)
+                throw std::runtime_error("stopped");
+        };
+        std::vector<std::string> all;
+        for (int i = 0; i < 20; ++i) {
+            all.push_back("j" + std::to_string(i));
+            std::vector<const char *> argv{nullptr, "userid=u/p@db"};
+            const std::string report = "report=" + all.back();
+            argv[0] = report.c_str();
+            ASSERT_EQ(srv_run_request(&first, 2, argv.data(), false), SRV_HANDLED);
+        }
+        if (stop == CANNOT_WRITE_ANEW) {
+            srv_run_events(&first);
+            EXPECT_EQ(rewrites, 0);
+            EXPECT_EQ(one.runs, all);
+            ASSERT_EQ(rmdir((first.journal_file + ".new").c_str()), 0);
+        } else {
+            EXPECT_THROW(srv_run_events(&first), std::runtime_error);
+            ASSERT_GT(one.runs.size(), 0u);
+            ASSERT_LT(one.runs.size(), all.size());
+        }
+
+        server_state second;
+        srv_state_init(&second);
+        second.clock = state.clock;
+        StandIn two;
+        two.install(&second);
+        second.journal_file = first.journal_file;
+        ASSERT_EQ(srv_journal_recover(&second), 0);
+        srv_run_events(&second);
+        std::vector<std::string> ran = one.runs;
+        ran.insert(ran.end(), two.runs.begin(), two.runs.end());
+        EXPECT_EQ(ran, all);
+        srv_state_free(&second);
+        srv_state_free(&first);
+    }
+}
+
+// A journal whose end a kill cut in the middle of a record: the cut record was never
+// acknowledged and is not read, even where what is left of it would read as a record.
+TEST_F(Server, ARecordCutByAKillIsNotReadFromTheJournal)
+{
+    TemporaryFolder folder{"server-journal-cut"};
+    state.journal_file = folder.file("cardovix.queue");
+    for (const char *report : {"a", "b", "c"})
+        ASSERT_EQ(request({std::string("report=") + report, "userid=u/p@db", "desname=/tmp/x.pdf"}), SRV_HANDLED);
+    std::string whole;
+    {
+        std::ifstream in(state.journal_file, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t third = whole.find("A 3 ");
+    ASSERT_NE(third, std::string::npos);
+    const struct {
+        const char *what;
+        std::string text;
+        std::vector<std::string> queued;
+    } cases[] = {
+        // "D 1" is what is left of the end record of job 12.
+        {"a cut end record", whole + "D 1", {"a", "b", "c"}},
+        // Job c's record cut after its user id: a job without its arguments.
+        {"a cut accepted record", whole.substr(0, whole.find(" ", whole.find(" ", third + 4) + 1)), {"a", "b"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(state.journal_file, std::ios::binary | std::ios::trunc);
+            out << c.text;
+        }
+        server_state restarted;
+        srv_state_init(&restarted);
+        restarted.journal_file = state.journal_file;
+        ASSERT_EQ(srv_journal_recover(&restarted), 0);
+        EXPECT_EQ(queued_names(restarted), c.queued);
+        srv_state_free(&restarted);
+    }
+}
+
+// A job refused because its record could not all be written (the file may grow no further)
+// leaves none of it behind: the next job accepted is read back whole after a restart.
+TEST_F(Server, AJobRefusedForAFullDiskLeavesNoHalfRecordForTheNextToJoin)
+{
+    TemporaryFolder folder{"server-journal-full"};
+    state.journal_file = folder.file("cardovix.queue");
+    ASSERT_EQ(request({"report=a", "userid=u/p@db"}), SRV_HANDLED);
+    struct rlimit kept{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = kept;
+    small.rlim_cur = file_size(state.journal_file) + 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int32_t refused = request({"report=b", "userid=u/p@db", "P_LONG=" + std::string(200, 'v')});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &kept), 0);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(refused, SRV_FAILED);
+    ASSERT_EQ(request({"report=c", "userid=u/p@db"}), SRV_HANDLED);
+
+    server_state restarted;
+    srv_state_init(&restarted);
+    restarted.journal_file = state.journal_file;
+    ASSERT_EQ(srv_journal_recover(&restarted), 0);
+    EXPECT_EQ(queued_names(restarted), (std::vector<std::string>{"a", "c"}));
+    srv_state_free(&restarted);
 }
 
 }  // namespace

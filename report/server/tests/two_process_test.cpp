@@ -22,6 +22,7 @@
 
 #include "net.h"
 #include "process_wait.h"
+#include "server.h"
 #include "temporary_folder.h"
 
 extern char **environ;
@@ -221,9 +222,10 @@ long resident_kb(pid_t pid)
 }
 
 // Eight clients hand in 100 queued requests each, twice over: every one is accepted and run,
-// and the server's resident size after the second round stays within a tenth of what it was
-// after the first (the sanitizer's quarantine of freed memory kept small, so that the size is
-// the server's own).
+// the queue's journal ends shorter than the length at which it is written anew, and the
+// server's resident size after the second round stays within a tenth of what it was after the
+// first (the sanitizer's quarantine of freed memory kept small, so that the size is the
+// server's own).
 TEST(TwoProcesses, EightClientsOfAHundredRequestsAllRunInFlatMemory)
 {
     TemporaryFolder folder("cardovix_load");
@@ -272,6 +274,10 @@ TEST(TwoProcesses, EightClientsOfAHundredRequestsAllRunInFlatMemory)
     pid_t end = spawn({program("cardovix_client"), "nowait", "report=end", "userid=u0/p@db", "exitwhenempty=Yes"});
     EXPECT_EQ(exit_code_within(end, 60000), 0);
     EXPECT_EQ(exit_code_within(server, 60000), 0);
+    // The journal of 1600 finished jobs: written anew whenever they made most of it.
+    struct stat journal{};
+    ASSERT_EQ(stat(folder.file("cardovix.queue").c_str(), &journal), 0);
+    EXPECT_LT(journal.st_size, SRV_JOURNAL_LIMIT);
     int ran = 0;
     for (int number = 0; number < 2; ++number)
         for (int c = 0; c < 8; ++c) {
