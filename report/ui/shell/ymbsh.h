@@ -128,6 +128,8 @@ struct shell_record {
     void *data_model_menus;
     int32_t switch_deferred;
     shell_document_record *pending_document;
+    // The help context of the running menu command (0: none): help asked for meanwhile, in a
+    // dialog the command opens, shows the topic "<context>window".
     int32_t help_kind_override;
     shell_listener_list *listeners;    // designer type only
     struct shell_tree_table *tree_table;  // designer type only
