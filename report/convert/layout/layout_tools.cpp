@@ -25,6 +25,7 @@
 #include "run_context.h"
 #include "vgi_document.h"
 #include "vgi_editor.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -459,7 +460,10 @@ void lh_collect_moving_objects(vg_context *ctx, vg_object *root)
     auto take = [&](vg_object *o, bool walk_on) {
         if (!o || lay_object_selected(ctx, o))
             return;
-        o->flags |= VG_FLAG_SELECTED;
+        int32_t changed = 0;
+        disp_object_attr_get(ctx, o, 1, &changed);
+        if (!changed)
+            return;
         if (defhandle *d = lay_definition_of(e, o))
             e->new_objects.push_back(d);
         if (walk_on)

@@ -5347,3 +5347,52 @@ TEST_F(LayoutShell, TheAlignDialogRunsUnderItsHelpContext)
     document = nullptr;
     menu_free(rc);
 }
+
+// The runtime's services the layout's class table and moving collection stand on: a frame drawn
+// without fill or edge is still picked inside and near its edge, its patterns left as they were;
+// the selected bit set through the graphics context tells whether it changed.
+TEST_F(LayoutShell, AnUnfilledFrameIsPickedAsIfFilledAndItsSelectionSaysWhenItChanged)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *frame = nullptr;
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < body->count && !frame; ++i)
+        if (body->members[i]->cls == LAY_CLASS_FRAME || body->members[i]->cls == LAY_CLASS_REPEATING_FRAME)
+            frame = body->members[i];
+    ASSERT_NE(frame, nullptr);
+    auto *shape = reinterpret_cast<vg_shape *>(frame);
+    shape->edge_pattern = shape->fill_pattern = 0;
+    const vg_rect r = frame->geometric;
+    const vg_class &slots = ctx->util.classes[frame->cls];
+    const vg_tolerance near{200, 200};
+    const struct {
+        vg_point at;
+        bool inside;
+        bool picked;
+    } rows[] = {
+        {{r.x + r.width / 2, r.y + r.height / 2}, true, true},
+        {{r.x + r.width / 2, r.y + 100}, false, true},
+        {{r.x + r.width + 5000, r.y + r.height + 5000}, true, false},
+    };
+    for (const auto &row : rows) {
+        vg_object *hit = nullptr;
+        ASSERT_EQ((row.inside ? slots.pi : slots.pn)(ctx, frame, &row.at, &near, &hit), 0u);
+        EXPECT_EQ(hit != nullptr, row.picked) << row.at.x << "," << row.at.y;
+        EXPECT_EQ(shape->edge_pattern, 0);
+        EXPECT_EQ(shape->fill_pattern, 0);
+    }
+    frame->flags &= uint8_t(~VG_FLAG_SELECTED);
+    const struct {
+        uint32_t value;
+        int32_t changed;
+        bool selected;
+    } steps[] = {{1, 1, true}, {1, 0, true}, {0, 1, false}, {0, 0, false}};
+    for (const auto &s : steps) {
+        int32_t changed = -1;
+        disp_object_attr_get(ctx, frame, s.value, &changed);
+        EXPECT_EQ(changed, s.changed) << s.value;
+        EXPECT_EQ((frame->flags & VG_FLAG_SELECTED) != 0, s.selected) << s.value;
+    }
+}
