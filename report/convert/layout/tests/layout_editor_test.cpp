@@ -5193,6 +5193,19 @@ TEST_F(LayoutShell, TheMagnifierZoomsInAboutTheClickAndOutWithShift)
     ASSERT_GE(count, 3);
     EXPECT_EQ(cells[2].position, 4);
     EXPECT_EQ(cells[2].mode, 18);
+    // Its cell shows a magnifying glass.
+    uivwad(tk, e->palette, nullptr);
+    pump(tk);
+    const std::string strip = folder.str() + "/palette.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->palette))), strip.c_str()),
+              0);
+    if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+        std::system((std::string("cp ") + strip + " " + keep).c_str());
+    int glass = 0;
+    for (const auto &[p, rgb] : read_png(strip))
+        glass += p.second > 2 * LAY_PALETTE_CELL + 3 && p.second < 3 * LAY_PALETTE_CELL - 3 &&
+                 p.first > 2 && p.first < LAY_PALETTE_WIDTH - 3 && (rgb & 0xFF) < 96;
+    EXPECT_GT(glass, 30);
     ASSERT_NE(e->pane, nullptr);
     const int cx = e->pane->visible_width / 2, cy = e->pane->visible_height / 2;
     ASSERT_GT(cx, 200);
