@@ -5409,3 +5409,38 @@ TEST_F(LayoutShell, AnUnfilledFrameIsPickedAsIfFilledAndItsSelectionSaysWhenItCh
         EXPECT_EQ((frame->flags & VG_FLAG_SELECTED) != 0, s.selected) << s.value;
     }
 }
+
+namespace {
+
+// The help context the shell's command entry saw, by command.
+std::map<int32_t, int32_t> help_seen;
+
+void record_help(run_context *rc, int32_t command, ui_window *)
+{
+    help_seen[command] = rc->ui_shell->help_kind_override;
+}
+
+}  // namespace
+
+// The layout's commands that the shell carries out run under their help contexts too: the
+// layout command and the image export (29184, 29188) 259, the image import and reload (29186,
+// 29190) 261, 29185 and 29189 260; another command none, and none once a command is over.
+TEST_F(LayoutShell, TheShellRunsTheLayoutsCommandsUnderTheirHelpContexts)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    const shell_menu_command_fn kept = rc->ui_shell->menu_command;
+    rc->ui_shell->menu_command = record_help;
+    help_seen.clear();
+    const std::map<int32_t, int32_t> expected = {{29184, 259}, {29188, 259}, {29186, 261}, {29190, 261},
+                                                 {29185, 260}, {29189, 260}, {109, 0}};
+    for (const auto &[command, context] : expected) {
+        ui_event menu{};
+        menu.word[0] = 4137;
+        menu.word[2] = uintptr_t(command);
+        ASSERT_EQ(lay_editor_window_handler(tk, &menu, document), 1);
+        EXPECT_EQ(rc->ui_shell->help_kind_override, 0) << command;
+    }
+    rc->ui_shell->menu_command = kept;
+    EXPECT_EQ(help_seen, expected);
+}
