@@ -9,42 +9,23 @@
 #include "definition.h"
 #include "graphics_classes.h"
 #include "ymbdlg.h"
+#include "ymbsh.h"
 
 namespace {
 
-// Display objects pick as if they were filled and edged: a user picks an unfilled box by
-// clicking inside it and a box without a border by its edge.
-vg_status pick(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit,
-               bool inside)
-{
-    *hit = nullptr;
-    if (!o || o->cls < VG_CLASS_ARC || o->cls >= VG_CLASS_COUNT)
-        return 0;
-    const vg_class &own = hfkast[o->cls];
-    const auto test = inside ? own.pi : own.pn;
-    if (!test)
-        return 0;
-    auto *shape = reinterpret_cast<vg_shape *>(o);
-    const uint8_t edge = shape->edge_pattern, fill = shape->fill_pattern;
-    shape->edge_pattern = shape->fill_pattern = 1;
-    const vg_status s = test(ctx, o, p, t, hit);
-    shape->edge_pattern = edge;
-    shape->fill_pattern = fill;
-    return s;
-}
-
+// Display objects pick as if they were filled and edged (the runtime's picks of the standard
+// shapes); a layout class picks with the library class it is built on.
 vg_status pick_inside(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit)
 {
-    // A layout class picks with the library class it is built on.
     const uint8_t cls = o ? o->cls : 0;
     if (cls >= VG_CLASS_COUNT && o) {
         const uint8_t base = uint8_t(lay_class_table(nullptr)[cls].parent_and_id & 0xFF);
         o->cls = base;
-        const vg_status s = pick(ctx, o, p, t, hit, true);
+        const vg_status s = disp_pick_inside_filled(ctx, o, p, t, hit);
         o->cls = cls;
         return s;
     }
-    return pick(ctx, o, p, t, hit, true);
+    return disp_pick_inside_filled(ctx, o, p, t, hit);
 }
 
 vg_status pick_near(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit)
@@ -53,11 +34,11 @@ vg_status pick_near(vg_context *ctx, vg_object *o, const vg_point *p, const vg_t
     if (cls >= VG_CLASS_COUNT && o) {
         const uint8_t base = uint8_t(lay_class_table(nullptr)[cls].parent_and_id & 0xFF);
         o->cls = base;
-        const vg_status s = pick(ctx, o, p, t, hit, false);
+        const vg_status s = disp_pick_near_filled(ctx, o, p, t, hit);
         o->cls = cls;
         return s;
     }
-    return pick(ctx, o, p, t, hit, false);
+    return disp_pick_near_filled(ctx, o, p, t, hit);
 }
 
 void editor_slots(vg_class &c)

@@ -1021,6 +1021,32 @@ bool pane_command(int32_t command)
     }
 }
 
+// The help context of a command while it runs, so that help asked for in a dialog it opens is
+// about that dialog; 0 for a command without one.
+int32_t command_help_context(int32_t command)
+{
+    switch (command) {
+    case 28689: return 253;
+    case 28701: return 254;
+    case 28708: return 255;
+    case 28715: return 263;
+    case 28954: return 257;
+    case 28955: return 256;
+    case 28957: return 258;
+    case 28962: return 262;
+    case 29185: case 29189: return 260;
+    case 29184: case 29188: return 259;
+    case 29186: case 29190: return 261;
+    default: return 0;
+    }
+}
+
+void set_help_context(run_context *rc, int32_t context)
+{
+    if (rc->ui_shell)
+        rc->ui_shell->help_kind_override = context;
+}
+
 // The frame rules' grid is the pane's: while the pane snaps, its snap step in drawing units
 // (integer quotient); while it does not, no grid.
 void grid_from_pane(lay_editor *e)
@@ -1113,7 +1139,9 @@ int window_event(ut_context *, ui_event *event, void *data)
                 return 0;
             };
             ctx->error_hook_data = &said;
+            set_help_context(e->rc, command_help_context(command));
             vgimeh(tk, event, ctx);
+            set_help_context(e->rc, 0);
             ctx->error_hook = hook;
             ctx->error_hook_data = hook_data;
             shell_dialog_layer_end(tk, layer);
@@ -1125,8 +1153,12 @@ int window_event(ut_context *, ui_event *event, void *data)
             repaint(e);
             return 1;
         }
-        if (e->rc->ui_shell && e->rc->ui_shell->menu_command)
-            e->rc->ui_shell->menu_command(e->rc, command, e->window);
+        // The command may close the window and its editor.
+        if (run_context *rc = e->rc; rc->ui_shell && rc->ui_shell->menu_command) {
+            set_help_context(rc, command_help_context(command));
+            rc->ui_shell->menu_command(rc, command, e->window);
+            set_help_context(rc, 0);
+        }
         return 1;
     }
     // The window goes with its document or after its close: the document may be gone already.
@@ -1448,10 +1480,25 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
         shell_busy_clear(rc);
         if (!(rc->pending_flags & ERR_PENDING_SET))
             err_set_pending(rc, code ? 8 : 1, uint32_t(code));
-        if (e && e->window)
-            uiwnd(tk, e->window);
-        if (e)
-            e->window = nullptr;
+        if (e && document->editor_words[1] == e)
+            document->editor_words[1] = nullptr;
+        if (e && e->window) {
+            // Events already queued for the window and its views carry the editor, so the
+            // editor goes with the window, as on a user's close: the shell forgets the window,
+            // whose destruction then closes the editor.
+            ui_window *window = e->window;
+            if (document->editor_state[1] == window)
+                document->editor_state[1] = nullptr;
+            shell_remove_window_record(rc, window, document);
+            uiwnzSetCallback(window, window_event, e);
+            const int destroyed = uiwnd(tk, window);
+            if (destroyed == 0 || destroyed == 9) {
+                e = nullptr;
+            } else {
+                uiwnzSetCallback(window, nullptr, nullptr);
+                e->window = nullptr;
+            }
+        }
         lay_close_editor(rc, e);
         err_report_pending(rc);
         return int32_t(rc->pending_code ? rc->pending_code : 1);
@@ -1482,6 +1529,7 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     ctx->command_count = count;
     ctx->modes = lay_mode_list(&count);
     ctx->mode_count = count;
+    ctx->extend_mask = 1;  // Shift: the magnifier zooms out, an anchor's end keeps to its edge
     e->mode = LAY_MODE_SELECT;
     // A layout object carries its definition into the clipboard and out of it.
     ctx->convert_hook = lay_stream_user_data;

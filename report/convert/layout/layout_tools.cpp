@@ -23,7 +23,9 @@
 #include "kolvane.h"
 #include "kolvane_drawing.h"
 #include "run_context.h"
+#include "vgi_document.h"
 #include "vgi_editor.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -69,6 +71,41 @@ vg_mode_row rectangle_tool(vg_mode_finish finish, vg_mode_release release, const
 // The library's palette slots give way to the layout palette's positions.
 uint32_t with_position(uint32_t flags, uint32_t position) { return (flags & 0x00FFFFFFu) | slot(position); }
 
+// The magnify tool (mode 18) is the graphics editor's magnifier on the window's pane. That
+// magnifier finds its pane as the parent of the tool event's content view and reads the release
+// in the pane's content coordinates; the drawn view's pixel 0 is the pane's scroll position
+// instead, so the release is handed over as the pane's content would have seen it. The zoom then
+// runs as the layout's command row, which undo takes back like any edit.
+vg_status magnify_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                        vg_object *pressed, vg_readout *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    vgi_layout_view *lv = e ? e->pane : nullptr;
+    if (!lv || !e->pane_view || !event || event->word[0] != UIEV_BUTTON_UP)
+        return vgiezh(ctx, root, te, event, mode, pressed, readout);
+    ut_context *tk = ctx->util.toolkit;
+    ui_view *content = lv->content;
+    if (!content) {
+        // A pane without a content view of its own gets a stand-in child, never shown, that
+        // names the pane to the magnifier; it goes with the pane's view.
+        if (!e->magnify_content) {
+            ui_view_attrs a{};
+            a.mask = 0x4 | 0x10;
+            a.width = a.height = 1;
+            e->magnify_content = uivwc(tk, uidnvc(), e->pane_view, &a, nullptr);
+        }
+        content = e->magnify_content;
+    }
+    if (!content)
+        return 0;
+    vg_tool_event on_pane = *te;
+    on_pane.content_view = content;
+    ui_event release = *event;
+    release.word[2] = uintptr_t(int16_t(int32_t(int16_t(event->word[2])) + lv->scroll_x - lv->base_x));
+    release.word[3] = uintptr_t(int16_t(int32_t(int16_t(event->word[3])) + lv->scroll_y - lv->base_y));
+    return vgiezh(ctx, root, &on_pane, &release, mode, pressed, readout);
+}
+
 struct layout_mode_list {
     vg_mode_row rows[LAY_MODE_COUNT];
     layout_mode_list()
@@ -83,6 +120,7 @@ struct layout_mode_list {
                          {26, 8}, {27, 9}, {28, 10}, {29, 11}, {31, 12}, {33, 13}};
         for (const auto &p : positions)
             rows[p.mode].flags = with_position(rows[p.mode].flags, p.position);
+        rows[18].handler = magnify_event;
         // Ten further manipulation modes: the rectangle's, and the polygon's for anchors.
         for (int i : {37, 38, 39, 41, 44, 45, 46})
             rows[i] = hfkmls[8];
@@ -422,7 +460,10 @@ void lh_collect_moving_objects(vg_context *ctx, vg_object *root)
     auto take = [&](vg_object *o, bool walk_on) {
         if (!o || lay_object_selected(ctx, o))
             return;
-        o->flags |= VG_FLAG_SELECTED;
+        int32_t changed = 0;
+        disp_object_attr_get(ctx, o, 1, &changed);
+        if (!changed)
+            return;
         if (defhandle *d = lay_definition_of(e, o))
             e->new_objects.push_back(d);
         if (walk_on)
@@ -473,10 +514,10 @@ vg_status lh_view_drawing_info(vg_context *ctx, ui_view *view, lh_view_scaling *
 namespace {
 
 // The palette's cells in position order: the selection, the enclosing frame's contents, the
-// library's drawing tools and the layout's own; the OLE, text, freehand and reshape tools are not
-// offered.
+// magnifier, the library's drawing tools and the layout's own; the OLE, text, freehand and
+// reshape tools are not offered.
 const lay_palette_cell kCells[] = {
-    {0, 13},  {1, 47},  {5, 25},  {6, 30},  {7, 24},  {8, 26},  {9, 27},  {10, 28}, {11, 29}, {14, 48},
+    {0, 13},  {1, 47},  {4, 18},  {5, 25},  {6, 30},  {7, 24},  {8, 26},  {9, 27},  {10, 28}, {11, 29}, {14, 48},
     {15, 49}, {16, 50}, {17, 51}, {18, 52}, {19, 53}, {20, 55}, {21, 54}, {22, 56},
 };
 
@@ -506,6 +547,14 @@ void draw_picture(ut_context *tk, uint8_t mode, int x, int y)
             uiofpg(tk, arrow, 3);
         }
         break;
+    case 18: {  // a magnifying glass
+        const ui_arc lens{0, 23040, int16_t(x + 3), int16_t(y + 3), 13, 13};
+        uioarc(tk, &lens);
+        uiolin(tk, int16_t(x + 14), int16_t(y + 14), int16_t(x + 21), int16_t(y + 21));
+        uiolin(tk, int16_t(x + 15), int16_t(y + 14), int16_t(x + 21), int16_t(y + 20));
+        uiolin(tk, int16_t(x + 14), int16_t(y + 15), int16_t(x + 20), int16_t(y + 21));
+        break;
+    }
     case 28: {  // a closed polygon
         const ui_point shape[6] = {{int16_t(x + 3), int16_t(y + 18)}, {int16_t(x + 8), int16_t(y + 5)},
                                    {int16_t(x + 20), int16_t(y + 8)}, {int16_t(x + 16), int16_t(y + 20)},

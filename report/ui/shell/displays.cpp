@@ -99,6 +99,27 @@ int32_t point_test(vg_context *ctx, vg_object *object, int32_t x, int32_t y, con
     return !vg_is_fatal(status) && hit ? 1 : 0;
 }
 
+// A standard shape's own pick with both its pattern bytes at 1 while it runs: an editor's
+// user picks an unfilled box by clicking inside it and a box without a border by its edge.
+vg_status filled_pick(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit,
+                      bool inside)
+{
+    *hit = nullptr;
+    if (!o || o->cls < VG_CLASS_ARC || o->cls >= VG_CLASS_COUNT)
+        return 0;
+    const vg_class &own = hfkast[o->cls];
+    const auto test = inside ? own.pi : own.pn;
+    if (!test)
+        return 0;
+    auto *shape = reinterpret_cast<vg_shape *>(o);
+    const uint8_t edge = shape->edge_pattern, fill = shape->fill_pattern;
+    shape->edge_pattern = shape->fill_pattern = 1;
+    const vg_status s = test(ctx, o, p, t, hit);
+    shape->edge_pattern = edge;
+    shape->fill_pattern = fill;
+    return s;
+}
+
 // The class-table slots of the layout-editor table, over the same tests.
 vg_status point_in_slot(vg_context *ctx, vg_object *object, const vg_point *p, const vg_tolerance *t,
                         vg_object **hit)
@@ -337,19 +358,36 @@ vg_object *disp_create_graphics_object(run_context *rc, disp_context *display, u
     return object;
 }
 
-void disp_object_attr_set(disp_context *display, vg_object *object, uint32_t value, int32_t *changed)
+void disp_object_attr_get(vg_context *graphics, vg_object *object, uint32_t value, int32_t *changed)
 {
     *changed = 0;
     vgob_record record{};
     record.mask = 0x200;
-    if (vg_is_fatal(vgobgt(&display->graphics, object, &record, 0)))
+    if (vg_is_fatal(vgobgt(graphics, object, &record, 0)))
         return;
     if (static_cast<uint32_t>(record.flag[1]) == value)
         return;
     record.mask = 0x200;
     record.flag[1] = static_cast<int32_t>(value);
-    if (!vg_is_fatal(vgobst(&display->graphics, object, &record, 0)))
+    if (!vg_is_fatal(vgobst(graphics, object, &record, 0)))
         *changed = 1;
+}
+
+void disp_object_attr_set(disp_context *display, vg_object *object, uint32_t value, int32_t *changed)
+{
+    disp_object_attr_get(&display->graphics, object, value, changed);
+}
+
+vg_status disp_pick_inside_filled(vg_context *ctx, vg_object *object, const vg_point *p, const vg_tolerance *t,
+                                  vg_object **hit)
+{
+    return filled_pick(ctx, object, p, t, hit, true);
+}
+
+vg_status disp_pick_near_filled(vg_context *ctx, vg_object *object, const vg_point *p, const vg_tolerance *t,
+                                vg_object **hit)
+{
+    return filled_pick(ctx, object, p, t, hit, false);
 }
 
 int32_t shell_dialog_layer_begin(ut_context *toolkit)

@@ -24,6 +24,7 @@
 //   displays.cpp          disp_create, disp_destroy, disp_load_palette,
 //                         disp_default_geometry, disp_initial_geometry, disp_create_graphics_object,
 //                         pform_lp_name_font, pform_pf_name_font, disp_object_attr_set,
+//                         disp_object_attr_get, disp_pick_inside_filled, disp_pick_near_filled,
 //                         disp_graphics_message, disp_choose_zoom_font, disp_point_in,
 //                         disp_point_near, disp_get_method_table_b, shell_call_object_handler,
 //                         disp_window_colors, disp_setup_graphics_window, disp_image_import,
@@ -53,6 +54,7 @@ struct ui_font;
 struct rem_resource_file;
 struct vg_class;
 struct vg_object;
+struct vg_point;
 struct vg_tolerance;
 
 struct shell_record;
@@ -128,6 +130,8 @@ struct shell_record {
     void *data_model_menus;
     int32_t switch_deferred;
     shell_document_record *pending_document;
+    // The help context of the running menu command (0: none): help asked for meanwhile, in a
+    // dialog the command opens, shows the topic "<context>window".
     int32_t help_kind_override;
     shell_listener_list *listeners;    // designer type only
     struct shell_tree_table *tree_table;  // designer type only
@@ -377,6 +381,16 @@ vg_object *disp_create_graphics_object(run_context *rc, disp_context *display, u
 ui_font *pform_lp_name_font(disp_context *display, void *ignored, int32_t power);
 ui_font *pform_pf_name_font(disp_context *display, void *ignored, int32_t power);
 void disp_object_attr_set(disp_context *display, vg_object *object, uint32_t value, int32_t *changed);
+// The object's selected bit set to the value through the graphics context; changed tells whether
+// it was not so before.
+void disp_object_attr_get(struct vg_context *graphics, vg_object *object, uint32_t value, int32_t *changed);
+// Pick inside and pick near of the standard shapes (arc to symbol) as if they were filled and
+// edged: the class's own pick with both pattern bytes at 1 while it runs; other classes pick
+// nothing. Class-table slots of the editors' displays.
+uint32_t disp_pick_inside_filled(struct vg_context *ctx, vg_object *object, const vg_point *p,
+                                 const vg_tolerance *t, vg_object **hit);
+uint32_t disp_pick_near_filled(struct vg_context *ctx, vg_object *object, const vg_point *p, const vg_tolerance *t,
+                               vg_object **hit);
 void disp_graphics_message(uint32_t status, run_context *rc);
 // Commits the display's pending command (the command table's commit entry of its row) on the
 // object given, the drawing's root; nothing when no command is pending.

@@ -21,6 +21,7 @@
 #include "definition.h"
 #include "definition_store.h"
 #include "dialog_items.h"
+#include "help.h"
 #include "hfk_tools.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
@@ -5107,4 +5108,339 @@ TEST_F(LayoutShell, SnapToGridFromTheViewMenuGivesTheFrameRulesThePanesGrid)
     shell_document_close(rc, document);
     document = nullptr;
     menu_free(rc);
+}
+
+namespace {
+
+// The toolkit application's allocator, refusing the blocks of one size while armed: the way a
+// failure is made to happen in the middle of opening the editor.
+struct refusing_allocator {
+    ui_application_attrs kept{};
+    size_t refused_size = 0;
+    int refusals = 0;
+};
+
+void *refusing_alloc(void *user, size_t size)
+{
+    auto *r = static_cast<refusing_allocator *>(user);
+    if (size == r->refused_size) {
+        ++r->refusals;
+        return nullptr;
+    }
+    return r->kept.alloc(r->kept.alloc_user, size);
+}
+void *refusing_realloc(void *user, void *block, size_t size)
+{
+    auto *r = static_cast<refusing_allocator *>(user);
+    return r->kept.realloc(r->kept.alloc_user, block, size);
+}
+void refusing_free(void *user, void *block)
+{
+    auto *r = static_cast<refusing_allocator *>(user);
+    r->kept.free(r->kept.alloc_user, block);
+}
+
+}  // namespace
+
+// Opening fails after the window was entered in the shell and given the editor's callback
+// (here the graphics editor's menu document cannot be made): the window goes without its
+// destruction reaching the editor a second time, the shell's list no longer names it, the
+// document has no editor, and Layout opens it afterwards as usual.
+TEST_F(LayoutShell, AFailureAfterTheWindowOpenedTakesTheWindowAndTheEditorDownOnce)
+{
+    refusing_allocator refuse{};
+    refuse.kept.mask = 0x20;
+    ASSERT_EQ(uiapg(tk, &refuse.kept), 0);
+    ASSERT_NE(refuse.kept.alloc, nullptr);
+    ui_application_attrs swap{};
+    swap.mask = 0x20;
+    swap.alloc_user = &refuse;
+    swap.alloc = refusing_alloc;
+    swap.realloc = refusing_realloc;
+    swap.free = refusing_free;
+    ASSERT_EQ(uiaps(tk, &swap), 0);
+    refuse.refused_size = sizeof(vgi_document);
+    const int32_t windows_before = calpnitems(rc->ca, document->windows);
+    drain_run_messages(rc);
+    EXPECT_NE(lay_open_layout_editor(rc, document, 1), 0);
+    refuse.refused_size = 0;
+    pump(tk);
+    EXPECT_GE(refuse.refusals, 1) << "the failure was made";
+    EXPECT_EQ(drain_run_messages(rc).size(), 1u) << "the failure is shown once";
+    EXPECT_EQ(document->editor_words[1], nullptr);
+    EXPECT_EQ(document->editor_state[1], nullptr);
+    EXPECT_EQ(shell_find_window(rc, 100, nullptr), nullptr);
+    EXPECT_EQ(calpnitems(rc->ca, document->windows), windows_before);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(shell_find_window(rc, 100, nullptr), e->window);
+    shell_document_close(rc, document);
+    document = nullptr;
+    refuse.kept.mask = 0x20;
+    EXPECT_EQ(uiaps(tk, &refuse.kept), 0);
+}
+
+// The palette's magnifier (position 4): a click zooms the drawn view in one step about the
+// release, bringing the clicked point to the middle of the view as far as the region allows,
+// and a Shift-click zooms out again; what the view draws and what a click picks follow the
+// zoom, and Undo takes a zoom back like an edit.
+TEST_F(LayoutShell, TheMagnifierZoomsInAboutTheClickAndOutWithShift)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    int32_t count = 0;
+    const lay_palette_cell *cells = lay_palette_cells(&count);
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(cells[2].position, 4);
+    EXPECT_EQ(cells[2].mode, 18);
+    // Its cell shows a magnifying glass.
+    uivwad(tk, e->palette, nullptr);
+    pump(tk);
+    const std::string strip = folder.str() + "/palette.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->palette))), strip.c_str()),
+              0);
+    if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+        std::system((std::string("cp ") + strip + " " + keep).c_str());
+    int glass = 0;
+    for (const auto &[p, rgb] : read_png(strip))
+        glass += p.second > 2 * LAY_PALETTE_CELL + 3 && p.second < 3 * LAY_PALETTE_CELL - 3 &&
+                 p.first > 2 && p.first < LAY_PALETTE_WIDTH - 3 && (rgb & 0xFF) < 96;
+    EXPECT_GT(glass, 30);
+    ASSERT_NE(e->pane, nullptr);
+    const int cx = e->pane->visible_width / 2, cy = e->pane->visible_height / 2;
+    ASSERT_GT(cx, 200);
+    auto under = [&](int x, int y) {
+        const vg_view_transform t = lay_view_transform(e);
+        const vg_view_point v{int16_t(x), int16_t(y)};
+        vg_point p{};
+        vgucpf(&t, &p, &v, 1);
+        return p;
+    };
+    auto at = [&](vg_point p) {
+        const vg_view_transform t = lay_view_transform(e);
+        vg_point v{};
+        vgucpt(&t, &p, &v, 1);
+        return v;
+    };
+    auto magnify = [&](int x, int y, uint32_t keys) {
+        choose_tool(tk, e, 18);
+        drag_with(tk, e, x, y, {}, keys);
+        pump(tk);
+    };
+    // One pixel at zoom 1 is 8192 / 192 units.
+    constexpr int32_t pixel = 8192 / 192 + 1;
+    const vg_point middle = under(cx, cy);
+    magnify(cx, cy, 0);
+    EXPECT_EQ(lay_view_zoom(e), 1);
+    EXPECT_NEAR(under(cx, cy).x, middle.x, pixel) << "the point clicked stays under the pointer";
+    EXPECT_NEAR(under(cx, cy).y, middle.y, pixel);
+    EXPECT_NEAR(under(cx + 96, cy).x - middle.x, 4096, pixel) << "an inch is 192 pixels now";
+    magnify(cx, cy, UIKY_SHIFT);
+    EXPECT_EQ(lay_view_zoom(e), 0) << "Shift zooms out";
+    EXPECT_NEAR(under(cx, cy).x, middle.x, 8192 / 96 + 1);
+    EXPECT_NEAR(under(cx, cy).y, middle.y, 8192 / 96 + 1);
+
+    // Off the middle, the point clicked comes to the middle of the view.
+    const vg_point off = under(cx + 100, cy + 60);
+    magnify(cx + 100, cy + 60, 0);
+    ASSERT_EQ(lay_view_zoom(e), 1);
+    EXPECT_NEAR(under(cx, cy).x, off.x, pixel);
+    EXPECT_NEAR(under(cx, cy).y, off.y, pixel);
+    // A click of the selection tool where a field now shows picks it, and the view draws it
+    // there: the field's outline is dark on the raster at its zoomed place.
+    vg_object *name = nullptr;
+    vg_point corner{}, far{};
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < body->count && !name; ++i) {
+        const vg_rect box = body->members[i]->geometric;
+        corner = at({box.x, box.y});
+        far = at({box.x + box.width, box.y + box.height});
+        if (body->members[i]->cls == LAY_CLASS_FIELD && corner.x > 0 && corner.y > 0 && far.x < 2 * cx &&
+            far.y < 2 * cy) {
+            name = body->members[i];
+            EXPECT_NEAR(far.x - corner.x, box.width * 192 / 8192, 1);
+        }
+    }
+    if (name) {
+        drag_with(tk, e, (corner.x + far.x) / 2, (corner.y + far.y) / 2, {}, 0);
+        pump(tk);
+        EXPECT_NE(name->flags & VG_FLAG_SELECTED, 0) << "picked where the zoomed view shows it";
+        name->flags &= uint8_t(~VG_FLAG_SELECTED);
+        uivwad(tk, e->view, nullptr);
+        pump(tk);
+        const std::string png = folder.str() + "/zoomed.png";
+        ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+        int dark = 0;
+        for (const auto &[p, rgb] : read_png(png))
+            dark += p.second == corner.y && p.first > corner.x + 4 && p.first < far.x - 4 && (rgb & 0xFF) < 96;
+        EXPECT_GT(dark, (far.x - corner.x) / 2) << "the top edge drawn at the zoomed place";
+    } else {
+        ADD_FAILURE() << "no field inside the zoomed view";
+    }
+    ASSERT_EQ(lay_undo(e), 0u);
+    EXPECT_EQ(lay_view_zoom(e), 0) << "Undo takes the zoom back";
+    EXPECT_EQ(e->mode, LAY_MODE_SELECT) << "one click, then the selection tool again";
+}
+
+namespace {
+
+// While a dialog of the running command is up: the shell's help context, and the help topic the
+// runtime's help command shows for it (none without an installed help file).
+struct help_watch {
+    dialog_answer answer;
+    run_context *rc = nullptr;
+    int32_t context = -1;
+    std::string topic;
+};
+
+int watch_help(ut_context *tk, ui_event *event, void *data)
+{
+    auto *w = static_cast<help_watch *>(data);
+    if (w->context < 0 && remuwfd(tk, w->answer.dialog)) {
+        w->context = w->rc->ui_shell->help_kind_override;
+        const int32_t before = hemcount();
+        help_on_window(w->rc, w->rc->ui_shell->current, nullptr);
+        if (hemcount() > before)
+            w->topic = hemshown(before);
+    }
+    return answer_dialog(tk, event, &w->answer);
+}
+
+}  // namespace
+
+// Arrange > Align... runs with the help context 253, the one help asked for in its dialog shows,
+// and the context is 0 again once the command is over; Ruler Settings... runs with 254.
+TEST_F(LayoutShell, TheAlignDialogRunsUnderItsHelpContext)
+{
+    rc->program_type = RUN_TYPE_DESIGN;
+    menu_load(rc);
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    vg_object *name = field(e, "F_EMP_NAME"), *salary = field(e, "F_SALARY");
+    ASSERT_TRUE(name && salary);
+    name->flags |= VG_FLAG_SELECTED;
+    salary->flags |= VG_FLAG_SELECTED;
+    lay_selection_notify(e);
+    help_watch watch{};
+    watch.rc = rc;
+    ui_timer_attrs timer{};
+    timer.mask = 0x1;
+    timer.callback = watch_help;
+    timer.user_data = &watch;
+    watch.answer.timer = uitmc(tk, &timer);
+    ASSERT_NE(watch.answer.timer, nullptr);
+    const struct {
+        uint16_t command;
+        const char *dialog;
+        std::vector<std::string> radios;
+        int32_t context;
+    } rows[] = {{28689, "vgibao", {"hl"}, 253}, {28701, "vgibrs", {"gq", "s1"}, 254}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.command);
+        watch.answer.dialog = r.dialog;
+        watch.answer.radios = r.radios;
+        watch.answer.answered = false;
+        watch.answer.looked = watch.answer.seen = 0;
+        watch.context = -1;
+        watch.topic.clear();
+        uitmsc(tk, watch.answer.timer, 10);
+        uiwnmno(tk, e->window, r.command);
+        pump(tk);
+        ASSERT_TRUE(watch.answer.answered) << ::testing::PrintToString(drain_run_messages(rc));
+        EXPECT_EQ(watch.context, r.context);
+        if (!watch.topic.empty()) {
+            EXPECT_EQ(watch.topic, std::to_string(r.context) + "window");
+        }
+        EXPECT_EQ(rc->ui_shell->help_kind_override, 0) << "reset after the command";
+    }
+    uitmd(tk, watch.answer.timer);
+    drain_run_messages(rc);
+    shell_document_close(rc, document);
+    document = nullptr;
+    menu_free(rc);
+}
+
+// The runtime's services the layout's class table and moving collection stand on: a frame drawn
+// without fill or edge is still picked inside and near its edge, its patterns left as they were;
+// the selected bit set through the graphics context tells whether it changed.
+TEST_F(LayoutShell, AnUnfilledFrameIsPickedAsIfFilledAndItsSelectionSaysWhenItChanged)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *frame = nullptr;
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < body->count && !frame; ++i)
+        if (body->members[i]->cls == LAY_CLASS_FRAME || body->members[i]->cls == LAY_CLASS_REPEATING_FRAME)
+            frame = body->members[i];
+    ASSERT_NE(frame, nullptr);
+    auto *shape = reinterpret_cast<vg_shape *>(frame);
+    shape->edge_pattern = shape->fill_pattern = 0;
+    const vg_rect r = frame->geometric;
+    const vg_class &slots = ctx->util.classes[frame->cls];
+    const vg_tolerance near{200, 200};
+    const struct {
+        vg_point at;
+        bool inside;
+        bool picked;
+    } rows[] = {
+        {{r.x + r.width / 2, r.y + r.height / 2}, true, true},
+        {{r.x + r.width / 2, r.y + 100}, false, true},
+        {{r.x + r.width + 5000, r.y + r.height + 5000}, true, false},
+    };
+    for (const auto &row : rows) {
+        vg_object *hit = nullptr;
+        ASSERT_EQ((row.inside ? slots.pi : slots.pn)(ctx, frame, &row.at, &near, &hit), 0u);
+        EXPECT_EQ(hit != nullptr, row.picked) << row.at.x << "," << row.at.y;
+        EXPECT_EQ(shape->edge_pattern, 0);
+        EXPECT_EQ(shape->fill_pattern, 0);
+    }
+    frame->flags &= uint8_t(~VG_FLAG_SELECTED);
+    const struct {
+        uint32_t value;
+        int32_t changed;
+        bool selected;
+    } steps[] = {{1, 1, true}, {1, 0, true}, {0, 1, false}, {0, 0, false}};
+    for (const auto &s : steps) {
+        int32_t changed = -1;
+        disp_object_attr_get(ctx, frame, s.value, &changed);
+        EXPECT_EQ(changed, s.changed) << s.value;
+        EXPECT_EQ((frame->flags & VG_FLAG_SELECTED) != 0, s.selected) << s.value;
+    }
+}
+
+namespace {
+
+// The help context the shell's command entry saw, by command.
+std::map<int32_t, int32_t> help_seen;
+
+void record_help(run_context *rc, int32_t command, ui_window *)
+{
+    help_seen[command] = rc->ui_shell->help_kind_override;
+}
+
+}  // namespace
+
+// The layout's commands that the shell carries out run under their help contexts too: the
+// layout command and the image export (29184, 29188) 259, the image import and reload (29186,
+// 29190) 261, 29185 and 29189 260; another command none, and none once a command is over.
+TEST_F(LayoutShell, TheShellRunsTheLayoutsCommandsUnderTheirHelpContexts)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    const shell_menu_command_fn kept = rc->ui_shell->menu_command;
+    rc->ui_shell->menu_command = record_help;
+    help_seen.clear();
+    const std::map<int32_t, int32_t> expected = {{29184, 259}, {29188, 259}, {29186, 261}, {29190, 261},
+                                                 {29185, 260}, {29189, 260}, {109, 0}};
+    for (const auto &[command, context] : expected) {
+        ui_event menu{};
+        menu.word[0] = 4137;
+        menu.word[2] = uintptr_t(command);
+        ASSERT_EQ(lay_editor_window_handler(tk, &menu, document), 1);
+        EXPECT_EQ(rc->ui_shell->help_kind_override, 0) << command;
+    }
+    rc->ui_shell->menu_command = kept;
+    EXPECT_EQ(help_seen, expected);
 }
