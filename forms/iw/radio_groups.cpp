@@ -459,7 +459,7 @@ void iwrd_disable_widgets(pifgc c, iffih item)
 }
 
 // The button ring of the module: every button's name and value definition must read.
-int32_t iwrdeh_relocate_buttons(pifgc c, iffi_item *item, const iffi_type_element *first, int32_t count)
+int32_t iwrd_relocate_buttons(pifgc c, iffi_item *item, const iffi_type_element *first, int32_t count)
 {
     for (int32_t k = 0; k < count; ++k) {
         if (!first[k].name) return SIF_WRONG_FILE;
@@ -471,7 +471,7 @@ int32_t iwrdeh_relocate_buttons(pifgc c, iffi_item *item, const iffi_type_elemen
 int32_t iwrd_relocate(pifgc c, iffih item)
 {
     const iffi_type_definition *t = item->type_definition;
-    return t ? iwrdeh_relocate_buttons(c, item, t->elements, t->element_count) : 0;
+    return t ? iwrd_relocate_buttons(c, item, t->elements, t->element_count) : 0;
 }
 
 int32_t iwrd_value_length(pifgc, iffih item, size_t *length)
