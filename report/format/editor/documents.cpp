@@ -176,20 +176,6 @@ bool has_live_object(run_context *rc, defhandle *module)
     return live;
 }
 
-bool has_body_objects(run_context *rc, defhandle *module)
-{
-    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
-    defhandle *layout = m ? m->layout : nullptr;
-    if (m)
-        defmem_unlock(rc, module);
-    auto *l = layout ? static_cast<defobj_layout *>(defmem_lock(rc, layout)) : nullptr;
-    if (!l)
-        return false;
-    const bool any = l->lists[DEFLAYOUT_ALL] && calpnitems(rc->ca, l->lists[DEFLAYOUT_ALL]) > 0;
-    defmem_unlock(rc, layout);
-    return any;
-}
-
 }  // namespace
 
 uint32_t layout_compute_object_page(run_context *rc, int32_t page_height, defhandle *definition)
@@ -396,7 +382,7 @@ void editor_run_report_command(run_context *rc, void *)
     shell_document_record *document = shell ? shell->current : nullptr;
     if (!document || !document->module)
         return;
-    if (!has_body_objects(rc, document->module)) {
+    if (!layout_scan_body_objects(rc, document->module)) {
         if (!has_live_object(rc, document->module)) {
             err_report_message(rc, 619, nullptr);
             return;
