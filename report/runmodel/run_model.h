@@ -644,6 +644,10 @@ void rtm_build_page_layout(rtm_model &model, rtm_definition &def, const rtm_page
 
 // ---- Layout instances ------------------------------------------------------------------
 
+// Under the RUNDEBUG option, makes the run context's debug list when it has none: 0, or the
+// allocation failure pushed.
+int32_t rtm_create_debug_list(run_context *rc);
+
 // Builds instances of a list of layout objects under `parent` with a role (1 enclosed by
 // `enclosing`, 3 in a frame or region, 4 in a repeating frame), forced when the mark is set.
 int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role,
