@@ -766,6 +766,7 @@ uint32_t qroenv_destroy_context(run_context *rc)
     qro_bridge *b = rc->bridge;
     if (!b || !b->session)
         return 0;
+    qroenv_destroy_interpreter(rc);
     // The session's units go without their objects hearing of it.
     b->object_units.clear();
     delete qroenv_host_record(b->session);

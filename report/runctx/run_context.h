@@ -416,6 +416,7 @@ struct run_context {
     int32_t failed_logons;
     int32_t profile_flag;
     int32_t caller_batch;    // a nested run: the batch setting of the run that started it
+    int32_t caller_mode;     // how the run's caller started it (run initialisation sets it)
     int32_t result_code;     // result of the output run
     // The statement a database call the user cancelled (1013) left waiting, two words; both
     // are cleared once that message is shown with its source line.
