@@ -12,6 +12,7 @@
 
 #include "report_editor.h"
 
+#include "bridge.h"
 #include "definition.h"
 #include "definition_store.h"
 #include "dep.h"
@@ -376,13 +377,47 @@ void editor_run_finish(run_context *rc)
 
 }  // namespace
 
+namespace {
+
+// The interpreter in which the run's units can be debugged: its context over the run's session
+// and its window for runs are made before the first run from an editor. A failure is shown and
+// the report still runs, without it.
+void load_run_interpreter(run_context *rc)
+{
+    qro_bridge *b = qro_bridge_of(rc);
+    if (!b || !rc->store_context || b->interpreter_windows[1])
+        return;
+    if (!b->session && qroenv_init_runtime(rc) != 0) {
+        show_and_clear(rc);
+        return;
+    }
+    if (!b->interpreter) {
+        depcx_request settings{};
+        if (qroenv_create_interpreter(rc, &settings) != 0) {
+            show_and_clear(rc);
+            return;
+        }
+        if (depcxset(b->session, &settings) != 0) {
+            err_pending_from_common_area(rc);
+            show_and_clear(rc);
+            return;
+        }
+    }
+    if (qroenv_load_interpreter(rc, 1) != 0)
+        show_and_clear(rc);
+}
+
+}  // namespace
+
 void editor_run_report_command(run_context *rc, void *)
 {
     shell_record *shell = rc->ui_shell;
     shell_document_record *document = shell ? shell->current : nullptr;
     if (!document || !document->module)
         return;
-    if (!layout_scan_body_objects(rc, document->module)) {
+    if (layout_scan_body_objects(rc, document->module)) {
+        load_run_interpreter(rc);
+    } else {
         if (!has_live_object(rc, document->module)) {
             err_report_message(rc, 619, nullptr);
             return;
