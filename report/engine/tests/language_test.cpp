@@ -284,6 +284,18 @@ TEST(LanguageEnvironment, TheInterpreterIsMadeForTheRunAndAsksOnlyWhileItsWindow
     }
     EXPECT_NE(r.rc->bridge->interpreter_windows[0], r.rc->bridge->interpreter_windows[1]);
 
+    // A designer's run takes its units through the window for runs: a unit that completes
+    // answers as it does anywhere, a failing one is reported and never counts true.
+    r.rc->program_type = 1;
+    uint8_t result = 9;
+    EXPECT_EQ(r.run("message(1, 'inside');", &result), "MSG-00001: inside\n");
+    EXPECT_EQ(result, 1);
+    result = 9;
+    const std::string failed = r.run("raise zero_divide;", &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(failed.find("KVX-"), std::string::npos) << failed;
+    r.rc->program_type = 2;
+
     run_dialog_services dialogs{};
     dialogs.alert = ask_first;
     r.rc->dialogs = &dialogs;
