@@ -402,6 +402,9 @@ void load_run_interpreter(run_context *rc)
             show_and_clear(rc);
             return;
         }
+        // The designer's units are compiled with the size check of the interpreter on.
+        if (rc->program_type == 1)
+            rsvc_enable_compiler_sizecheck(rc);
     }
     if (qroenv_load_interpreter(rc, 1) != 0)
         show_and_clear(rc);
