@@ -365,6 +365,13 @@ void defobj_attach_list(run_context *rc, defhandle *module, ca_list *list, int32
 int defobj_compare_texts(run_context *rc, const char *a, const char *b);
 // Entry text comparison for name-list searches (the entry's own text, else its object's name).
 int deflist_compare_entries(ca_context *context, uintptr_t a, uintptr_t b, uintptr_t user);
+// The list comparison of a name with a name-list entry's text (its own, else its object's
+// name), the run's way; the key is a defobj_name_key.
+struct defobj_name_key {
+    run_context *rc;
+    const char *name;
+};
+int defobj_compare_name(ca_context *context, uintptr_t key, uintptr_t entry, uintptr_t user);
 
 // Name-sorted lists of objects (the designer's pick lists). A filter answers 1 to keep an
 // object; objects that are detached, deleted or temporary (state 0x04, 0x08, 0x10) are never
@@ -427,6 +434,9 @@ int32_t layout_scale_length(int32_t value, int32_t now, int32_t before);
 void layout_convert_object_units(run_context *rc, ca_list *objects, int32_t unit, int32_t new_width,
                                  int32_t old_width, int32_t new_height, int32_t old_height);
 int32_t layout_has_objects(run_context *rc, defhandle *module);
+// 1 when the module's layout body holds any object at all (its list of all objects), which a
+// run from an editor lays out; 0 for none or no layout.
+int32_t layout_scan_body_objects(run_context *rc, defhandle *module);
 // Character mode (character_cells): the report converted to a page of page_wid x page_hgt
 // cells and a form of form_wid x form_hgt (0 or less: the layout's and form's CHAR_WID and
 // CHAR_HGT, 80 x 66 and 80 x 24 when those are 0): every object rescaled from the old page,

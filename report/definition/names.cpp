@@ -79,33 +79,17 @@ std::string first_characters(run_context *rc, const std::string &text, size_t li
     return out;
 }
 
-struct text_key {
-    run_context *rc;
-    const char *text;
-};
-
-int compare_text_entry(ca_context *, uintptr_t key, uintptr_t entry, uintptr_t)
-{
-    auto *k = reinterpret_cast<const text_key *>(key);
-    defhandle *h = deflist_entry_handle(k->rc, reinterpret_cast<defhandle *>(entry));
-    const char *t = h ? static_cast<const char *>(defmem_lock(k->rc, h)) : nullptr;
-    std::string text = t ? t : "";
-    if (h)
-        defmem_unlock(k->rc, h);
-    return defobj_compare_texts(k->rc, k->text, t ? text.c_str() : nullptr);
-}
-
 bool find(run_context *rc, ca_list *list, const std::string &candidate, int32_t *position)
 {
-    text_key key{rc, candidate.c_str()};
+    defobj_name_key key{rc, candidate.c_str()};
     int32_t pos = 0;
     const uintptr_t k = reinterpret_cast<uintptr_t>(&key);
-    int found = list ? calpsearch(rc->ca, list, k, compare_text_entry, 0, 0, &pos) : 0;
+    int found = list ? calpsearch(rc->ca, list, k, defobj_compare_name, 0, 0, &pos) : 0;
     if (!found && list) {
         const int32_t n = calpnitems(rc->ca, list);
-        while (pos > 0 && compare_text_entry(rc->ca, k, calpitem(rc->ca, list, pos - 1), 0) < 0)
+        while (pos > 0 && defobj_compare_name(rc->ca, k, calpitem(rc->ca, list, pos - 1), 0) < 0)
             --pos;
-        while (pos < n && compare_text_entry(rc->ca, k, calpitem(rc->ca, list, pos), 0) > 0)
+        while (pos < n && defobj_compare_name(rc->ca, k, calpitem(rc->ca, list, pos), 0) > 0)
             ++pos;
     }
     *position = pos;
@@ -113,6 +97,17 @@ bool find(run_context *rc, ca_list *list, const std::string &candidate, int32_t 
 }
 
 } // namespace
+
+int defobj_compare_name(ca_context *, uintptr_t key, uintptr_t entry, uintptr_t)
+{
+    auto *k = reinterpret_cast<const defobj_name_key *>(key);
+    defhandle *h = deflist_entry_handle(k->rc, reinterpret_cast<defhandle *>(entry));
+    const char *t = h ? static_cast<const char *>(defmem_lock(k->rc, h)) : nullptr;
+    std::string text = t ? t : "";
+    if (h)
+        defmem_unlock(k->rc, h);
+    return defobj_compare_texts(k->rc, k->name, t ? text.c_str() : nullptr);
+}
 
 int32_t defname_is_valid(run_context *rc, const char *name, int32_t kind_message, int32_t *message)
 {

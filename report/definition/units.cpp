@@ -134,6 +134,20 @@ int32_t layout_has_objects(run_context *rc, defhandle *module)
     return any;
 }
 
+int32_t layout_scan_body_objects(run_context *rc, defhandle *module)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    defhandle *layout = m ? m->layout : nullptr;
+    if (m)
+        defmem_unlock(rc, module);
+    auto *l = layout ? static_cast<defobj_layout *>(defmem_lock(rc, layout)) : nullptr;
+    if (!l)
+        return 0;
+    const int32_t any = l->lists[DEFLAYOUT_ALL] && calpnitems(rc->ca, l->lists[DEFLAYOUT_ALL]) > 0;
+    defmem_unlock(rc, layout);
+    return any;
+}
+
 void layout_shift_body_origin(run_context *rc, defobj_layout *layout, int32_t width, int32_t height,
                               int32_t margin)
 {

@@ -200,6 +200,13 @@ struct qro_bridge {
     dep_namespace *default_namespace;
     dep_namespace *current_namespace;
     std::vector<dep_namespace *> namespaces;  // made by qroenv_create_namespace
+    // The interpreter of the run (qroenv_create_interpreter) and its windows, for runs [1] and
+    // for the editor [0] (qroenv_load_interpreter); the runtime user interface marks a window
+    // open while it shows one, and only then are the environment's questions put to the user.
+    struct deu_context *interpreter = nullptr;
+    ui_window *interpreter_windows[2] = {};
+    int32_t interpreter_open = 0;
+    int32_t interpreter_lent = 0;  // the run's toolkit was lent as the common area's resource manager
     int32_t trigger_kind;
     int32_t validating_parameter;
     int32_t failing_procedure;   // package procedure code of the last failing call
@@ -304,6 +311,26 @@ uint32_t qroenv_bind_module(run_context *rc, dep_session *session, ca_list *obje
                             defhandle *module);
 uint32_t qroenv_clear_runtime_binding(run_context *rc, dep_session *session);
 uint32_t qroenv_destroy_context(run_context *rc);
+
+// The interpreter for debugging the run's units: its context over the run's session and
+// toolkit (rc->store_context), titled with message 9811 and the current module's name, kept in
+// the bridge; `settings` (the caller's session settings record, applied by the caller) gets
+// qroenv_confirm with the run as its data. 0, or the common-area code with the pending error set.
+uint32_t qroenv_create_interpreter(run_context *rc, depcx_request *settings);
+// Loads the interpreter window, kept as the window for runs (1) or for the editor (0); no window
+// is the common-area code with the pending error set.
+uint32_t qroenv_load_interpreter(run_context *rc, int32_t for_runs);
+// Destroys the interpreter's windows and context (before the session goes).
+void qroenv_destroy_interpreter(run_context *rc);
+// The interpreter window's title text: the current report module's name, empty without one.
+void qroenv_interpreter_title(struct deu_context *ui, char *buffer, uintptr_t data);
+// The environment's confirmation requests: 421414785 is confirmed without asking; the
+// name-clash requests 421460481 to 421460483 are refused, reported as KVX-0733 to a run whose
+// caller mode is 1; any other request is asked with its text while an interpreter window is
+// open (the first button confirms) and refused otherwise. 0, or the text's failure as the
+// pending error.
+uint32_t qroenv_confirm(ca_context *context, dep_session *session, uintptr_t data, uint32_t message, int32_t count,
+                        const char *const *arguments, int32_t *answer);
 uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t mode, int32_t *previous);
 // Runs a compiled unit with one boolean result; *result 1 TRUE, 0 FALSE. A unit that failed
 // answers its message number (already reported) and FALSE.

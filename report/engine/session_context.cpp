@@ -15,6 +15,7 @@
 
 #include "libraries.h"
 #include "core.h"
+#include "deu.h"
 #include "numdate.h"
 #include "quarro_engine.h"
 #include "zelbrod.h"
@@ -766,6 +767,7 @@ uint32_t qroenv_destroy_context(run_context *rc)
     qro_bridge *b = rc->bridge;
     if (!b || !b->session)
         return 0;
+    qroenv_destroy_interpreter(rc);
     // The session's units go without their objects hearing of it.
     b->object_units.clear();
     delete qroenv_host_record(b->session);
@@ -857,6 +859,17 @@ bool traces_units(const run_context *rc) { return trc_active(rc) && (rc->trace->
 // the way of those.
 [[gnu::noinline, gnu::cold]] void drop_temporary_values(qro_bridge *b) { b->temporary_values.clear(); }
 
+// A designer's run (program type 1) with the interpreter's window for runs loaded runs its
+// units under that window, which stands at a breakpoint until the user goes on: 2 when the
+// window reports a failure, 0 otherwise.
+[[gnu::noinline, gnu::cold]] uint32_t run_under_interpreter(run_context *rc, qro_bridge *b, dep_execution *execution,
+                                                          dep_progunit *unit)
+{
+    if (depxcinit(rc->ca, execution, unit) != 0)
+        return 2;
+    return deuiwrun(static_cast<ut_context *>(rc->store_context), b->interpreter_windows[1], execution) != 0 ? 2 : 0;
+}
+
 [[gnu::always_inline]] inline uint32_t qroenv_push_column_values(run_context *rc, dep_execution *execution, dep_progunit *unit,
                                    const char *unit_name)
 {
@@ -870,7 +883,9 @@ bool traces_units(const run_context *rc) { return trc_active(rc) && (rc->trace->
     b->executing = execution;
     // The context is prepared inside the run's bracket: a formula run per record re-arms the
     // context its last run left (depxcrerun).
-    uint32_t outcome = depxcrerun(rc->ca, execution, unit);
+    uint32_t outcome = rc->program_type == 1 && b->interpreter_windows[1] && rc->store_context
+                           ? run_under_interpreter(rc, b, execution, unit)
+                           : depxcrerun(rc->ca, execution, unit);
     b->executing = outer;
     if (traces_units(rc)) [[unlikely]]
         trace_unit(rc, unit_name, TRC_LEAVE);

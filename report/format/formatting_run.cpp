@@ -3092,6 +3092,12 @@ uint32_t fmt_finish_run(run_context *rc, int32_t free_flag)
         fmt_free(rc, state);
         rc->formatter_state = nullptr;
     }
+    // What the run noted under RUNDEBUG goes with the run; the list stays for the next one.
+    if (rc->options && rc->options->rundebug && rc->debug_list) {
+        for (int32_t i = calpnitems(rc->ca, rc->debug_list) - 1; i >= 0; --i)
+            rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, rc->debug_list, i)));
+        calpclear(rc->ca, rc->debug_list);
+    }
     return 0;
 }
 

@@ -1675,6 +1675,7 @@ struct Pages {
             if (record)
                 page_free_objects(rc, &page.graphics, cache, record);
         page_cache_destroy(cache);
+        img_name_table_free(rc, &page.image_names);
         if (toolkit) {
             // The page context's image table goes with it, before the image library that
             // its images came from.
@@ -2235,8 +2236,6 @@ struct Prototypes {
     run_context *rc;
     vg_context *ctx;
     const rtm_definition *def;
-    // The run's image-name table: each image file its linked files show is read once.
-    img_name_table *image_names = nullptr;
     Prototypes *outer = current;
     static thread_local Prototypes *current;
 
@@ -2246,13 +2245,13 @@ struct Prototypes {
         current = this;
         rtinst_set_graphics_hooks({make, destroy});
     }
-    ~Prototypes()
-    {
-        img_name_table_free(rc, &image_names);
-        current = outer;
-    }
+    ~Prototypes() { current = outer; }
     Prototypes(const Prototypes &) = delete;
     Prototypes &operator=(const Prototypes &) = delete;
+
+    // The page context whose graphics the run's objects are made in; its image-name table is
+    // the run's, so that pages freed take their images' names with them.
+    fmt_page_context *page_context() const { return reinterpret_cast<fmt_page_context *>(ctx); }
 
     // A shape the graphics system cannot make, or a linked file that is not there or cannot
     // be read, stops the run with its code on the error stack rather than leave the page
@@ -2287,7 +2286,7 @@ struct Prototypes {
         g.linked_file = d->t("LINKEDFILE");
         g.horizontal = i.horizontal_sizing;
         g.vertical = i.vertical_sizing;
-        g.image_names = &current->image_names;
+        g.image_names = &current->page_context()->image_names;
         g.image = d->image.empty() ? nullptr : d->image.data();
         g.image_length = static_cast<uint32_t>(d->image.size());
         g.name = d->name.c_str();
@@ -2295,7 +2294,7 @@ struct Prototypes {
         // kind, by which the writers know a drawing.
         uint32_t record = 0;
         if (i.type == RTI_GRAPHIC2 || i.type == RTI_LINKED2 || i.type == RTI_LINKED3) {
-            record = fmt_attach_record(reinterpret_cast<fmt_page_context *>(current->ctx), uint16_t(i.type));
+            record = fmt_attach_record(current->page_context(), uint16_t(i.type));
             if (!record)
                 return 1800;
         }
@@ -2332,7 +2331,7 @@ struct Prototypes {
         g.look = {i.line_width, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]};
         g.horizontal = i.horizontal_sizing;
         g.vertical = i.vertical_sizing;
-        g.image_names = &current->image_names;
+        g.image_names = &current->page_context()->image_names;
         g.name = i.name.c_str();
         std::vector<uint8_t> picture;
         const int32_t kind = fmt_ole_object_picture(bytes, length, &picture) == 0 ? RTI_IMAGE : RTI_RECTANGLE;

@@ -373,6 +373,10 @@ struct run_context {
     const qrolib_environment *libraries;  // the language environment's library calls, or null
     struct qro_bridge *bridge;  // the language and database bridge of the run (report/engine), or null
     ca_list *returned_texts;  // run-memory texts handed to the precompiler, freed with the run
+    // Under RUNDEBUG, the run's debug list of run-memory blocks: made when the run-time model is
+    // built (rtm_create_debug_list), its items freed when formatting finishes, the list
+    // destroyed with the run context.
+    ca_list *debug_list;
     int32_t page_limit;      // product profile page limit; 0 or less: none
     run_store_lookup_fn store_lookup;  // null: no connection to the definition store
     ca_list *formatter_queries;        // rt_query * of the current formatting run
@@ -412,6 +416,7 @@ struct run_context {
     int32_t failed_logons;
     int32_t profile_flag;
     int32_t caller_batch;    // a nested run: the batch setting of the run that started it
+    int32_t caller_mode;     // how the run's caller started it (run initialisation sets it)
     int32_t result_code;     // result of the output run
     // The statement a database call the user cancelled (1013) left waiting, two words; both
     // are cleared once that message is shown with its source line.
@@ -545,6 +550,9 @@ uint32_t gctx_mem_realloc(void *run, void **pointer, void *old_block, size_t siz
 void gctx_mem_free(void *run, void *block);
 // An NLS copy of a text in run memory; null when memory fails.
 char *rmem_strdup(run_context *rc, const char *text);
+// Frees a list whose items are run-memory blocks: the items removed from the last to the first
+// and each freed, then the list destroyed. A null list does nothing.
+void rtlist_free_with_items(run_context *rc, ca_list *list);
 
 // ---- Messages ------------------------------------------------------------------------
 int32_t msg_init(run_context *rc);

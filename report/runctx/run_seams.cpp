@@ -118,6 +118,18 @@ void rmem_free(run_context *rc, void *block)
         rc->ca->free(rc->ca, block);
 }
 
+void rtlist_free_with_items(run_context *rc, ca_list *list)
+{
+    if (!list)
+        return;
+    for (int32_t i = calpnitems(rc->ca, list) - 1; i >= 0; --i) {
+        void *item = reinterpret_cast<void *>(calpitem(rc->ca, list, i));
+        calpdelete(rc->ca, list, i);
+        rmem_free(rc, item);
+    }
+    calpdestroy(rc->ca, list);
+}
+
 char *rmem_strdup(run_context *rc, const char *text)
 {
     if (!text)
@@ -327,17 +339,10 @@ void run_context_destroy(run_context *rc)
             err_set_message_arg(rc, i, nullptr, 0);
         rmem_free(rc, rc->message_args);
     }
-    if (rc->message_list) {
-        for (int32_t i = 0; i < calpnitems(rc->ca, rc->message_list); ++i)
-            rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, rc->message_list, i)));
-        calpdestroy(rc->ca, rc->message_list);
-    }
+    rtlist_free_with_items(rc, rc->message_list);
     rmem_free(rc, rc->last_message);
-    if (rc->returned_texts) {
-        for (int32_t i = 0; i < calpnitems(rc->ca, rc->returned_texts); ++i)
-            rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, rc->returned_texts, i)));
-        calpdestroy(rc->ca, rc->returned_texts);
-    }
+    rtlist_free_with_items(rc, rc->returned_texts);
+    rtlist_free_with_items(rc, rc->debug_list);
     // The modules in it belong to their opener; only the list is the run's.
     if (rc->database_modules)
         calpdestroy(rc->ca, rc->database_modules);

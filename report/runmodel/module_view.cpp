@@ -1,6 +1,7 @@
 // The data model of a loaded module seen as a definition view, so that the designer's uses of
 // the group hierarchy (the data model diagram's placement) walk the same hierarchy the run
-// builds. Entry points: rtm_prepare_layout_tree, dm_collect_by_kind, dm_collect_queries.
+// builds. Entry points: rtm_prepare_layout_tree, rtm_prepare_layout_object, dm_collect_by_kind,
+// dm_collect_queries.
 #include <algorithm>
 #include <map>
 
@@ -90,6 +91,13 @@ int32_t rtm_prepare_layout_tree(run_context *rc, defhandle *module, rtm_definiti
     data_model_view(rc, m, def, handles);
     defmem_unlock(rc, module);
     return dm_build_group_hierarchy(rc, def, 0);
+}
+
+int32_t rtm_prepare_layout_object(run_context *rc, defhandle *module, int32_t)
+{
+    rtm_definition plan;
+    std::map<uint32_t, defhandle *> handles;
+    return rtm_prepare_layout_tree(rc, module, plan, handles);
 }
 
 ca_list *dm_collect_by_kind(run_context *rc, defhandle *module, defhandle *start, int32_t kind)

@@ -51,6 +51,21 @@ struct Build {
 
 int32_t rtm_run_poll(run_context *rc) { return rc->cancel_check ? rc->cancel_check(rc) : 0; }
 
+}  // namespace
+
+int32_t rtm_create_debug_list(run_context *rc)
+{
+    if (!rc->options || !rc->options->rundebug || rc->debug_list)
+        return 0;
+    if (!(rc->debug_list = calpcreate(rc->ca, 0, nullptr))) {
+        caxer0push(rc->ca, 0x102ED601u);
+        return static_cast<int32_t>(0x102ED601u);
+    }
+    return 0;
+}
+
+namespace {
+
 void rtm_add_column_sorted(rtm_model &m, rtm_column *c)
 {
     const bool temporary = c->definition && (c->definition->state & RTM_STATE_TEMPORARY);
@@ -1653,6 +1668,8 @@ int32_t enter_parameter_values(Build &b)
 
 int32_t build_steps(Build &b, const rtm_build_settings &s)
 {
+    if (int32_t r = rtm_create_debug_list(b.rc))
+        return r;
     rtm_page_size page;
     if (int32_t r = order_definition(b, s, page))
         return r;

@@ -7,8 +7,8 @@
 //   definition_view.cpp     rtm_definition, dm_find_live_object, defid_parse_list, defid_format_list
 //   layout_check.cpp        laycheck_validate_layout, rtm_check_page_geometry
 //   data_model_check.cpp    dmcheck_validate_data_model, dm_build_group_hierarchy, dm_walk_group_tree
-//   module_view.cpp         rtm_prepare_layout_tree, dm_collect_by_kind, dm_collect_queries (over a
-//                           loaded module)
+//   module_view.cpp         rtm_prepare_layout_tree, rtm_prepare_layout_object, dm_collect_by_kind,
+//                           dm_collect_queries (over a loaded module)
 //   run_model.cpp           rtm_build_runtime_model and its steps, rtm_order_insert_index
 //   query_statements.cpp    rtq_open_statement, rtq_add_break_sort_key, rtq_build_order_by
 //   run_services.cpp        dbx_set_read_only_transaction, gfx_draw_segments
@@ -59,6 +59,9 @@ ca_list *dm_collect_by_kind(run_context *rc, defhandle *module, defhandle *start
 // model's fault: its message number).
 int32_t rtm_prepare_layout_tree(run_context *rc, defhandle *module, rtm_definition &def,
                              std::map<uint32_t, defhandle *> &handles);
+// Whether the module's data model prepares for a run: its view built and dropped again. 0, or
+// the code rtm_prepare_layout_tree gives with the pending error set.
+int32_t rtm_prepare_layout_object(run_context *rc, defhandle *module, int32_t flag);
 // The queries in hierarchy order: the order the data model diagram places them in
 // (dmdiag_place_objects).
 ca_list *dm_collect_queries(run_context *rc, defhandle *module);
@@ -643,6 +646,10 @@ void rtq_add_computed_column(rtm_column *column, rtm_query &query);
 void rtm_build_page_layout(rtm_model &model, rtm_definition &def, const rtm_page_size &page);
 
 // ---- Layout instances ------------------------------------------------------------------
+
+// Under the RUNDEBUG option, makes the run context's debug list when it has none: 0, or the
+// allocation failure pushed.
+int32_t rtm_create_debug_list(run_context *rc);
 
 // Builds instances of a list of layout objects under `parent` with a role (1 enclosed by
 // `enclosing`, 3 in a frame or region, 4 in a repeating frame), forced when the mark is set.

@@ -231,9 +231,7 @@ int32_t dmd_prepare_plan(run_context *rc, defhandle *module, int32_t report)
 {
     if (!module)
         return 0;
-    rtm_definition plan;
-    std::map<uint32_t, defhandle *> handles;
-    if (rtm_prepare_layout_tree(rc, module, plan, handles) == 0)
+    if (rtm_prepare_layout_object(rc, module, 0) == 0)
         return 1;
     // The data model's fault is told once; the dialog goes on without the lists it needs.
     if (report && (rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))

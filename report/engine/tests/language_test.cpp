@@ -22,6 +22,8 @@
 #include "bridge.h"
 #include "db.h"
 #include "engine.h"
+#include "deu.h"
+#include "kolvane.h"
 #include "db_fixture.h"
 #include "definition.h"
 #include "numdate.h"
@@ -91,6 +93,18 @@ struct LanguageRun {
         run_context_destroy(rc);
     }
     dep_session *session() { return rc->bridge->session; }
+    // The run's messages so far, one a line; the list is emptied.
+    std::string run_messages()
+    {
+        std::string out;
+        while (calpnitems(rc->ca, rc->message_list) > 0) {
+            auto *text = reinterpret_cast<char *>(calpitem(rc->ca, rc->message_list, 0));
+            out += text + std::string("\n");
+            calpdelete(rc->ca, rc->message_list, 0);
+            rmem_free(rc, text);
+        }
+        return out;
+    }
     dep_progunit *compile(const std::string &source)
     {
         deppu_request r{};
@@ -210,6 +224,116 @@ TEST(LanguageEnvironment, AUnitCompiledForTheModelKeepsItsExecutionContextWithTh
         else
             EXPECT_TRUE(heard.empty());
     }
+}
+
+// A toolkit application for the windows of a run; it outlives the run that uses it.
+struct RunToolkit {
+    ut_context *toolkit = utcnc();
+    RunToolkit()
+    {
+        ssuiapst(0x400000, 0, 1);
+        uiapst(toolkit, nullptr);
+        uiwsst(toolkit, nullptr);
+    }
+    ~RunToolkit()
+    {
+        uiwssh(toolkit);
+        uiapsh(toolkit);
+        utcnd(toolkit);
+    }
+};
+
+// The alerts a run put to its user, answered with the first button.
+std::vector<std::string> g_asked;
+int32_t ask_first(run_context *, int32_t, const char *text, const int32_t[3], int32_t)
+{
+    g_asked.push_back(text ? text : "");
+    return 1;
+}
+
+// The run's interpreter over its session and toolkit: titled with the current module's name,
+// its windows for runs and for the editor loaded and kept; the session's confirmations come
+// to the run, which confirms one request outright, refuses name clashes (telling a run whose
+// caller mode is 1) and asks the user the others only while an interpreter window is open.
+TEST(LanguageEnvironment, TheInterpreterIsMadeForTheRunAndAsksOnlyWhileItsWindowIsOpen)
+{
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    RunToolkit tk;
+    LanguageRun r;
+    r.rc->store_context = tk.toolkit;
+    depcx_request settings{};
+    ASSERT_EQ(qroenv_create_interpreter(r.rc, &settings), 0u);
+    ASSERT_NE(r.rc->bridge->interpreter, nullptr);
+    EXPECT_EQ(settings.mask0 & ((1u << 18) | (1u << 19)), (1u << 18) | (1u << 19));
+    ASSERT_EQ(settings.confirm, &qroenv_confirm);
+    ASSERT_EQ(depcxset(r.session(), &settings), 0u);
+
+    char title[DEUCX_TITLE_PART] = "x";
+    qroenv_interpreter_title(r.rc->bridge->interpreter, title, reinterpret_cast<uintptr_t>(r.rc));
+    EXPECT_STREQ(title, "");
+    r.rc->current_module = defmod_new_record(r.rc, "EMPLOYEES", 1);
+    ASSERT_NE(r.rc->current_module, nullptr);
+    qroenv_interpreter_title(r.rc->bridge->interpreter, title, reinterpret_cast<uintptr_t>(r.rc));
+    EXPECT_STREQ(title, "EMPLOYEES");
+    defmod_free(r.rc, r.rc->current_module);
+    r.rc->current_module = nullptr;
+
+    for (int32_t for_runs : {1, 0}) {
+        ASSERT_EQ(qroenv_load_interpreter(r.rc, for_runs), 0u) << for_runs;
+        EXPECT_NE(r.rc->bridge->interpreter_windows[for_runs], nullptr);
+    }
+    EXPECT_NE(r.rc->bridge->interpreter_windows[0], r.rc->bridge->interpreter_windows[1]);
+
+    // A designer's run takes its units through the window for runs: a unit that completes
+    // answers as it does anywhere, a failing one is reported and never counts true.
+    r.rc->program_type = 1;
+    uint8_t result = 9;
+    EXPECT_EQ(r.run("message(1, 'inside');", &result), "MSG-00001: inside\n");
+    EXPECT_EQ(result, 1);
+    result = 9;
+    const std::string failed = r.run("raise zero_divide;", &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(failed.find("KVX-"), std::string::npos) << failed;
+    r.rc->program_type = 2;
+
+    run_dialog_services dialogs{};
+    dialogs.alert = ask_first;
+    r.rc->dialogs = &dialogs;
+    const char *name[] = {"P_TOTAL"};
+    struct {
+        uint32_t request;
+        int32_t open, caller_mode;
+        int32_t answer;
+        size_t asked;
+        bool reported;
+    } cases[] = {
+        {421414785u, 0, 0, 1, 0, false},       // confirmed without asking
+        {DEPPU_ASK_CLASH, 1, 0, 0, 0, false},  // a clash is refused
+        {DEPPU_ASK_CLASH_HERE, 1, 1, 0, 0, true},
+        {DEPPU_ASK_APPLY_CLASH, 0, 1, 0, 0, true},
+        {DEPPU_ASK_CLASH_OUTER, 1, 0, 1, 1, false},  // asked while the window is open
+        {DEPPU_ASK_CLASH_OUTER, 0, 0, 0, 0, false},  // refused without one
+    };
+    for (const auto &c : cases) {
+        g_asked.clear();
+        r.rc->bridge->interpreter_open = c.open;
+        r.rc->caller_mode = c.caller_mode;
+        int32_t answer = -1;
+        ASSERT_EQ(settings.confirm(r.rc->ca, r.session(), settings.confirm_data, c.request, 1, name, &answer), 0u);
+        EXPECT_EQ(answer, c.answer) << std::hex << c.request;
+        EXPECT_EQ(g_asked.size(), c.asked) << std::hex << c.request;
+        const std::string shown = r.run_messages();
+        EXPECT_EQ(shown.find("KVX-0733") != std::string::npos, c.reported) << std::hex << c.request << shown;
+    }
+    // The question carries the unit's name.
+    ASSERT_EQ(g_asked.size(), 0u);
+    r.rc->bridge->interpreter_open = 1;
+    int32_t answer = 0;
+    ASSERT_EQ(qroenv_confirm(r.rc->ca, r.session(), reinterpret_cast<uintptr_t>(r.rc), DEPPU_ASK_CLASH_OUTER, 1, name,
+                             &answer), 0u);
+    ASSERT_EQ(g_asked.size(), 1u);
+    EXPECT_NE(g_asked[0].find("P_TOTAL"), std::string::npos) << g_asked[0];
+    r.rc->dialogs = nullptr;
 }
 
 TEST(LanguageEnvironment, SearchPathJoinsBothVariables)

@@ -12,6 +12,7 @@
 
 #include "report_editor.h"
 
+#include "bridge.h"
 #include "definition.h"
 #include "definition_store.h"
 #include "dep.h"
@@ -174,20 +175,6 @@ bool has_live_object(run_context *rc, defhandle *module)
     }
     defmem_unlock(rc, module);
     return live;
-}
-
-bool has_body_objects(run_context *rc, defhandle *module)
-{
-    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
-    defhandle *layout = m ? m->layout : nullptr;
-    if (m)
-        defmem_unlock(rc, module);
-    auto *l = layout ? static_cast<defobj_layout *>(defmem_lock(rc, layout)) : nullptr;
-    if (!l)
-        return false;
-    const bool any = l->lists[DEFLAYOUT_ALL] && calpnitems(rc->ca, l->lists[DEFLAYOUT_ALL]) > 0;
-    defmem_unlock(rc, layout);
-    return any;
 }
 
 }  // namespace
@@ -390,13 +377,50 @@ void editor_run_finish(run_context *rc)
 
 }  // namespace
 
+namespace {
+
+// The interpreter in which the run's units can be debugged: its context over the run's session
+// and its window for runs are made before the first run from an editor. A failure is shown and
+// the report still runs, without it.
+void load_run_interpreter(run_context *rc)
+{
+    qro_bridge *b = qro_bridge_of(rc);
+    if (!b || !rc->store_context || b->interpreter_windows[1])
+        return;
+    if (!b->session && qroenv_init_runtime(rc) != 0) {
+        show_and_clear(rc);
+        return;
+    }
+    if (!b->interpreter) {
+        depcx_request settings{};
+        if (qroenv_create_interpreter(rc, &settings) != 0) {
+            show_and_clear(rc);
+            return;
+        }
+        if (depcxset(b->session, &settings) != 0) {
+            err_pending_from_common_area(rc);
+            show_and_clear(rc);
+            return;
+        }
+        // The designer's units are compiled with the size check of the interpreter on.
+        if (rc->program_type == 1)
+            rsvc_enable_compiler_sizecheck(rc);
+    }
+    if (qroenv_load_interpreter(rc, 1) != 0)
+        show_and_clear(rc);
+}
+
+}  // namespace
+
 void editor_run_report_command(run_context *rc, void *)
 {
     shell_record *shell = rc->ui_shell;
     shell_document_record *document = shell ? shell->current : nullptr;
     if (!document || !document->module)
         return;
-    if (!has_body_objects(rc, document->module)) {
+    if (layout_scan_body_objects(rc, document->module)) {
+        load_run_interpreter(rc);
+    } else {
         if (!has_live_object(rc, document->module)) {
             err_report_message(rc, 619, nullptr);
             return;

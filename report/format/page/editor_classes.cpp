@@ -127,14 +127,7 @@ struct editor_table {
         }
         vg_class &ff = rows[GOB_EDITOR_CLASS_YMBFF];
         ff = rectangle();
-        ff.cr = ymbff_create;
-        ff.st = ymbff_set;
-        ff.cn = ymbff_convert;
-        ff.de = ymbff_destroy;
-        ff.dr = ymbff_draw;
-        ff.mv = ymbff_move;
-        ff.sc = ymbff_scale;
-        ff.bb = ymbff_bounds;
+        pform_field_class_methods(&ff);
         ff.ro = nullptr;
         ff.name = "ymbff";
         ff.parent_and_id = parent_and_id(1, 8);
@@ -235,6 +228,18 @@ defhandle *ymbff_definition(ymbff_editor *e, const vg_object *o)
 {
     const uint32_t n = o ? o->application_handle : 0;
     return n >= 1 && n <= e->definitions.size() ? e->definitions[n - 1] : nullptr;
+}
+
+void pform_field_class_methods(vg_class *row)
+{
+    row->cr = ymbff_create;
+    row->st = ymbff_set;
+    row->cn = ymbff_convert;
+    row->de = ymbff_destroy;
+    row->dr = ymbff_draw;
+    row->mv = ymbff_move;
+    row->sc = ymbff_scale;
+    row->bb = ymbff_bounds;
 }
 
 vg_status ymbff_create(vg_context *ctx, vg_object **out, void *record)

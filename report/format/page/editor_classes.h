@@ -50,6 +50,9 @@ defhandle *ymbff_definition(ymbff_editor *editor, const vg_object *o);
 
 void disp_get_editor_table(run_context *rc, const vg_class **table, uint8_t *count);
 
+// Puts the parameter-form field's own methods into a class row (create, set, convert,
+// destroy, draw, move, scale, bounds); every table with a field row takes them from here.
+void pform_field_class_methods(vg_class *row);
 vg_status ymbff_create(vg_context *ctx, vg_object **out, void *record);
 vg_status ymbff_set(vg_context *ctx, vg_object *o, void *record, uint8_t record_class);
 vg_status ymbff_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t mode);

@@ -11,6 +11,7 @@
 #include "hfk_objects.h"
 
 struct run_context;
+struct img_name_table;
 
 enum { FMT_CLASS_COUNT = 14, FMT_CLASS_YMBLL = 11, FMT_CLASS_YMBLY = 12, FMT_CLASS_YMFVT = 13 };
 
@@ -47,6 +48,10 @@ struct fmt_page_context {
     // handle an object carries (handle n is entry n - 1); a writer holds on to a record's texts
     // while it writes the page, so records never move.
     std::deque<fmt_attached_record> attached;
+    // The run's image-name table (images.h): each linked image file read once and shared by
+    // the objects that show it. Entries of images gone with their pages are freed as the pages
+    // go (page_free_objects); the owner of the context frees the table at the end of the run.
+    img_name_table *image_names = nullptr;
 };
 
 // A record of the kind attached to the page context: the handle to give a graphic object as

@@ -297,15 +297,39 @@ vg_status gob_collect_subtree_objects(run_context *rc, vg_context *ctx, vg_objec
     return s;
 }
 
+void gob_init_create_record(uint32_t user_word, vgob_record *record, uint8_t cls)
+{
+    record->mask = 0x40 | 0x80 | 0x100 | 0x200 | 0x400;
+    record->application = user_word;
+    record->cls = cls;
+    record->flag[0] = record->flag[1] = record->flag[2] = 0;
+}
+
 vg_status gob_create_base_object(vg_context *ctx, uint32_t user_word, uint8_t cls, vg_object **out)
 {
     vgob_record r{};
-    r.mask = 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000;
-    r.application = user_word;
-    r.cls = cls;
-    r.flag[0] = r.flag[1] = r.flag[2] = 0;
+    gob_init_create_record(user_word, &r, cls);
+    r.mask |= 0x800 | 0x1000;
     r.flag[3] = r.flag[4] = 1;
     return vgobcr(ctx, out, &r);
+}
+
+void gob_set_rect_attributes(const gob_look *look, int32_t line_width, gob_layout_def *record)
+{
+    record->look = *look;
+    record->look.pen_width = line_width;
+}
+
+uint32_t gob_create_rect(run_context *rc, uint32_t user_word, const gob_look *look, int32_t line_width,
+                         const vg_rect *box, vg_object **out, vg_context *ctx)
+{
+    gob_layout_def def{};
+    def.x = box->x;
+    def.y = box->y;
+    def.width = box->width;
+    def.height = box->height;
+    gob_set_rect_attributes(look, line_width, &def);
+    return rtobj_create_graphics_object(rc, 9, &def, user_word, out, ctx);
 }
 
 uint32_t rtobj_create_graphics_object(run_context *rc, int32_t kind, const gob_layout_def *def, uint32_t user_word,

@@ -52,6 +52,9 @@ vg_status gob_get_group_child(run_context *rc, vg_context *ctx, vg_object *group
 // Every object under `o` (or under its selected objects), groups included, in a new array.
 vg_status gob_collect_subtree_objects(run_context *rc, vg_context *ctx, vg_object *o, int32_t selected,
                                       vg_object ***array, int32_t *count);
+// A create record of the class for a layout object's graphic object: its owner (the user
+// word), the class and the three flags after them cleared (attribute mask 1984).
+void gob_init_create_record(uint32_t user_word, vgob_record *record, uint8_t cls);
 vg_status gob_create_base_object(vg_context *ctx, uint32_t user_word, uint8_t cls, vg_object **out);
 
 // The graphic object of an instance of kind 6 to 12 (arc, line, polygon, rectangle, oval,
@@ -61,3 +64,10 @@ vg_status gob_create_base_object(vg_context *ctx, uint32_t user_word, uint8_t cl
 // that is missing or cannot be read gives its own code.
 uint32_t rtobj_create_graphics_object(run_context *rc, int32_t kind, const gob_layout_def *def, uint32_t user_word,
                                       vg_object **out, vg_context *ctx);
+
+// A rectangle over `box` drawn with a definition's look and a line width: the look goes into
+// the creation's record (gob_set_rect_attributes), the rectangle is made as an instance of kind
+// 9. Returns 0 or the code pushed on the error stack.
+void gob_set_rect_attributes(const gob_look *look, int32_t line_width, gob_layout_def *record);
+uint32_t gob_create_rect(run_context *rc, uint32_t user_word, const gob_look *look, int32_t line_width,
+                         const vg_rect *box, vg_object **out, vg_context *ctx);

@@ -200,7 +200,10 @@ uint32_t page_create(run_context *rc, vg_context *ctx, page_cache *cache, uint8_
 // takes nothing. 0, or the allocation failure.
 uint32_t page_record_set_escape(run_context *rc, page_record *page, int32_t which, const char *text, uint8_t kind);
 // Destroys the panel groups with their members (and their stored blocks in the cache), the
-// image-id list and the record.
+// image-id list and the record, then frees the entries of the page context's image-name table
+// whose images went with the groups, so that the table holds only images still shown and a
+// later image taking a freed index is never found under an earlier file's name. `ctx` is the
+// graphics context of a page context (fmt_page_context), as for page_create.
 void page_free_objects(run_context *rc, vg_context *ctx, page_cache *cache, page_record *page);
 // A body set's graphic objects into the page: per panel one group of every layer's objects,
 // appended to the panel's group as its last member (where the object dump reads a body

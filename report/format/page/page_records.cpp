@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "ca_context.h"
+#include "graphics_classes.h"
 #include "hfk_objects.h"
+#include "images.h"
 #include "page.h"
 #include "run_context.h"
 
@@ -459,6 +461,7 @@ void page_free_objects(run_context *rc, vg_context *ctx, page_cache *cache, page
     rmem_free(rc, page->before_escape);
     rmem_free(rc, page->after_escape);
     rmem_free(rc, page);
+    page_release_image_names(rc, reinterpret_cast<fmt_page_context *>(ctx)->image_names, ctx);
 }
 
 uint32_t page_record_set_escape(run_context *rc, page_record *page, int32_t which, const char *text, uint8_t kind)

@@ -133,12 +133,8 @@ uint32_t gdisp_empty_box(run_context *rc, const gdisp_picture_object *object, co
 {
     // Expanding and fixed sizes keep the design size; contracting and variable ones shrink
     // to nothing.
-    gob_layout_def def{};
-    def.x = position->x;
-    def.y = position->y;
-    def.width = object->horizontal == 0 || object->horizontal == 2 ? object->width : 0;
-    def.height = object->vertical == 0 || object->vertical == 2 ? object->height : 0;
-    def.look = *look;
-    def.look.pen_width = object->border_width;
-    return rtobj_create_graphics_object(rc, 9, &def, object->user_word, out, ctx);
+    const vg_rect box{position->x, position->y,
+                      object->horizontal == 0 || object->horizontal == 2 ? object->width : 0,
+                      object->vertical == 0 || object->vertical == 2 ? object->height : 0};
+    return gob_create_rect(rc, object->user_word, look, object->border_width, &box, out, ctx);
 }

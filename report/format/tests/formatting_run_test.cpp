@@ -347,6 +347,28 @@ TEST(FormattingRun, HeaderAndTrailerSectionsCountPagesAndEmptyOnesMakeNone)
     text_free_segments(r.rc, title.segments, 1);
 }
 
+// What a RUNDEBUG run noted in the run context's debug list goes when formatting finishes; the
+// list stays for the run's next report, and a run without the option leaves its list alone.
+TEST(FormattingRun, FinishingFreesTheDebugListsItemsUnderRunDebug)
+{
+    for (int32_t rundebug : {1, 0}) {
+        Report r(3);
+        run_options options{};
+        options.rundebug = rundebug;
+        r.rc->options = &options;
+        r.rc->debug_list = calpcreate(r.rc->ca, 0, nullptr);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(calpinsert(r.rc->ca, r.rc->debug_list, -2, reinterpret_cast<uintptr_t>(rmem_alloc(r.rc, 24))), 0u);
+        ASSERT_EQ(r.start(), 0u);
+        int32_t got = 0;
+        ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        fmt_finish_run(r.rc, 1);
+        ASSERT_NE(r.rc->debug_list, nullptr);
+        EXPECT_EQ(calpnitems(r.rc->ca, r.rc->debug_list), rundebug ? 0 : 3) << rundebug;
+        r.rc->options = nullptr;
+    }
+}
+
 TEST(FormattingRun, ProgressIsCheckedEveryPageOnScreenElseEveryFifth)
 {
     struct Row {

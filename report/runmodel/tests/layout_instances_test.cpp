@@ -775,14 +775,18 @@ TEST(LayoutInstances, RunDebugWarnsOfObjectsThatCannotDoWhatTheyAsk)
         page.num["PGN_RESET"] = 1;
         page.num["FORMATFLAG"] = 0x1;
         std::unique_ptr<rtm_model> model;
+        // The build makes the run's debug list first, under RUNDEBUG only.
+        auto debug_list_made = [&] { return run.rc->debug_list != nullptr; };
         if (cancel_at) {
             EXPECT_EQ(r.build(run, model), 99);
+            EXPECT_TRUE(debug_list_made());
             EXPECT_EQ(model, nullptr);
             EXPECT_EQ(g_warned.size(), 1u);
             EXPECT_EQ(run.shown(), "KVX-0099: The run was cancelled.");
             continue;
         }
         ASSERT_EQ(r.build(run, model), 0) << run.shown();
+        EXPECT_EQ(debug_list_made(), rundebug != 0);
         run.rc->options = nullptr;
         EXPECT_EQ(g_warned,
                   rundebug ? (std::vector<std::string>{

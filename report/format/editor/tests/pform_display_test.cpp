@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
+#include "bridge.h"
 #include "definition.h"
 #include "definition_store.h"
 #include "kolvane_dialogs.h"
@@ -72,6 +73,9 @@ struct Designer : ::testing::Test {
             ASSERT_EQ(doc_close_report(rc, 0), 1);
         }
         rc->current_module = nullptr;
+        // The language environment a run from an editor opened goes before the toolkit, as the
+        // designer's program services release it.
+        qro_bridge_destroy(rc);
         stop_shell_run(rc, tk);
     }
     // A new report as command 150 makes it.
@@ -525,6 +529,11 @@ TEST_F(Designer, RunIsRefusedWhileTheRunsFormOrAPreviewerIsOpen)
         EXPECT_NE(said.back().find(message), std::string::npos) << said.back();
         shell_close_window(rc, window, d, 0);
     }
+    // The report has a layout body: the interpreter its units are debugged in was made for the
+    // run, its window for runs loaded, and made once.
+    ASSERT_NE(rc->bridge, nullptr);
+    EXPECT_NE(rc->bridge->interpreter, nullptr);
+    EXPECT_NE(rc->bridge->interpreter_windows[1], nullptr);
 }
 
 }  // namespace

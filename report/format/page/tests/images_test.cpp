@@ -12,6 +12,7 @@
 #include "images.h"
 #include "mm_image.h"
 #include "mm_segment.h"
+#include "page.h"
 #include "page_fixture.h"
 #include "db.h"
 #include "postgres_server.h"
@@ -198,6 +199,98 @@ TEST_F(ColumnImages, TwoObjectsLinkingOneFileReadItOnce)
     EXPECT_NE(ctx->images->entries[index], nullptr);  // the second object still shows it
     vg_destroy(ctx, second);
     img_name_table_free(run->rc, &names);
+}
+
+// Pages that come and go, each showing an image linked from a file or held in the report (as
+// every record's OLE picture is): the names of a freed page's images go with it, so the run's
+// table stays at the one entry of the page being made however many pages the run has; and a
+// file shown again after its image went is read anew, not found under its old index, which a
+// later page's other image may hold by then.
+TEST_F(ColumnImages, TheImageNamesOfFreedPagesGoWithThem)
+{
+    const std::string held = bitmap_file(run->folder);
+    const std::string red = run->folder.file("red.bmp");
+    const std::string blue = run->folder.file("blue.bmp");
+    int status = 0;
+    run_command("convert -size 4x3 xc:blue BMP3:" + blue, &status);
+    ASSERT_EQ(status, 0) << "ImageMagick is installed by scripts/setup";
+
+    // The index of the image a page's only object shows.
+    auto shown = [&](page_record *p) -> int32_t {
+        vg_object *member = nullptr;
+        std::vector<vg_object *> stack{p->groups.panels[0]};
+        while (!stack.empty() && !member) {
+            vg_object *o = stack.back();
+            stack.pop_back();
+            if (o->cls == VG_CLASS_IMAGE)
+                member = o;
+            else if (o->cls == VG_CLASS_GROUP) {
+                const auto *g = reinterpret_cast<const vg_group *>(o);
+                stack.insert(stack.end(), g->members, g->members + g->count);
+            }
+        }
+        if (!member)
+            return -1;
+        vgoi_record r{};
+        r.mask = 0x1;
+        EXPECT_LT(vg_get(ctx, member, &r, VG_CLASS_IMAGE), 0xC0000000u);
+        return r.index;
+    };
+    auto page_showing = [&](const std::string *file) -> page_record * {
+        page_record *p = nullptr;
+        EXPECT_EQ(page_create(run->rc, ctx, nullptr, 2, 1, 1, 8192, 8192, &p), 0u);
+        gob_layout_def def{};
+        def.width = 1200;
+        def.height = 900;
+        def.horizontal = def.vertical = 2;
+        def.image_names = &page.image_names;
+        def.name = "B_MARK";
+        if (file)
+            def.linked_file = file->c_str();
+        else {
+            def.image = reinterpret_cast<const uint8_t *>(held.data());
+            def.image_length = uint32_t(held.size());
+        }
+        vg_object *o = nullptr;
+        const int32_t kind = file ? IMG_LINKED_IMAGE : 12;  // an image the report holds
+        EXPECT_EQ(rtobj_create_graphics_object(run->rc, kind, &def, 0, &o, ctx), 0u);
+        if (o) {
+            EXPECT_LT(vgogsa(ctx, p->groups.panels[0], &o, 1, 0), 0xC0000000u);
+        }
+        return p;
+    };
+    auto used = [&] {
+        int n = 0;
+        for (uint16_t i = 0; page.image_names && i < page.image_names->count; ++i)
+            n += page.image_names->entries[i].index >= 0;
+        return n;
+    };
+
+    const std::string *sources[] = {&red, &blue, nullptr};
+    for (int n = 0; n < 60; ++n) {
+        page_record *p = page_showing(sources[n % 3]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_GE(shown(p), 0) << n;
+        EXPECT_EQ(used(), 1) << n;
+        page_free_objects(run->rc, ctx, nullptr, p);
+        EXPECT_EQ(used(), 0) << n;
+    }
+    EXPECT_LE(page.image_names->count, 1);
+
+    // The red page goes while the blue one is still to be drawn, and takes the freed index;
+    // red shown again beside it is its own image.
+    page_record *first = page_showing(&red);
+    const int32_t red_index = shown(first);
+    page_free_objects(run->rc, ctx, nullptr, first);
+    page_record *second = page_showing(&blue);
+    page_record *third = page_showing(&red);
+    EXPECT_EQ(shown(second), red_index);
+    EXPECT_NE(shown(third), shown(second));
+    EXPECT_EQ(img_name_lookup(page.image_names, blue.c_str()), shown(second));
+    EXPECT_EQ(img_name_lookup(page.image_names, red.c_str()), shown(third));
+    page_free_objects(run->rc, ctx, nullptr, second);
+    page_free_objects(run->rc, ctx, nullptr, third);
+    img_name_table_free(run->rc, &page.image_names);
 }
 
 TEST_F(ColumnImages, MissingAndUnreadableLinkedFilesNameTheFile)
