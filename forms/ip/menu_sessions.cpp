@@ -48,6 +48,31 @@ void show(ipgch c, int32_t number, const char *text)
     imad_show_message(menu, menu->imgc_msg);
 }
 
+// The form's pending command record no longer waits on menu code.
+void clear_pending(ipgch c)
+{
+    if (ipfbv_pending *p = ipfbv_menu_command_record(c); p && (p->flags & IPFBV_MENU_CODE)) {
+        ipfbv_clear_menu_command(c);
+        p->flags &= ~IPFBV_MENU_CODE;
+    }
+}
+
+// Menu code that waits no longer: the contexts stacked above the bottom one go (the cached
+// context stays), the cached one is free, and neither the form's record nor the menu's loop
+// waits on it any more.
+void forget_waiting(ipgch c)
+{
+    if (auto *menu = static_cast<pimgc>(c->menu)) {
+        while (menu->imgc_mst && menu->imgc_mst->next) {
+            auto *stacked = static_cast<dep_execution *>(imsc_pop_exec_context(menu));
+            if (stacked != c->menu_cached) destroy_execution(c, stacked);
+        }
+        imsc_set_menu_flag19(menu, 0);
+    }
+    clear_pending(c);
+    c->menu_cached_in_use = 0;
+}
+
 } // namespace
 
 int32_t ipfbv_start_menu_session(ipgch c, void *menu, int32_t first)
@@ -83,20 +108,9 @@ int32_t ipfbv_start_menu_session(ipgch c, void *menu, int32_t first)
 void ipfbv_end_menu_session(ipgch c)
 {
     if (!c || !c->session_context) return;
-    // Menu code still waiting for the engine goes with the session: the form's record forgets
-    // it, and the contexts stacked above the cached one go.
-    if (ipfbv_pending *p = ipfbv_menu_command_record(c); p && (p->flags & IPFBV_MENU_CODE)) {
-        p->flags &= ~(IPFBV_RUNNING | IPFBV_MENU_CODE | IPFBV_SUSPENDED);
-        p->waiting = nullptr;
-    }
-    if (auto *menu = static_cast<pimgc>(c->menu)) {
-        while (auto *stacked = static_cast<dep_execution *>(imsc_pop_exec_context(menu))) {
-            if (stacked == c->menu_cached) break;
-            destroy_execution(c, stacked);
-        }
-        imsc_clear_menu_stack(menu);
-        imsc_set_menu_flag19(menu, 0);
-    }
+    // Menu code still waiting for the engine goes with the session.
+    forget_waiting(c);
+    if (auto *menu = static_cast<pimgc>(c->menu)) imsc_clear_menu_stack(menu);
     if (c->menu_cached) destroy_execution(c, c->menu_cached);
     c->menu_cached = nullptr;
     c->menu_cached_in_use = 0;
@@ -154,15 +168,6 @@ int32_t ipfbv_decode_menu_entry_code(ipgch c, imce *entry)
 
 namespace {
 
-// The form's pending command record no longer waits on menu code.
-void clear_pending(ipgch c)
-{
-    if (ipfbv_pending *p = ipfbv_menu_command_record(c); p && (p->flags & IPFBV_MENU_CODE)) {
-        ipfbv_clear_menu_command(c);
-        p->flags &= ~IPFBV_MENU_CODE;
-    }
-}
-
 // The menu's session bound, with its code namespace and the module's code decoded into it on
 // first use: 0, or 1.
 int32_t bind_menu(ipgch c)
@@ -216,7 +221,10 @@ int32_t run_menu_unit(ipgch c, dep_progunit *unit)
     if (resume) {
         if (!ipfbv_menu_code_waits(c) || !menu) return 1;
         e = static_cast<dep_execution *>(imsc_pop_exec_context(menu));
-        if (!e) return 1;
+        if (!e) {
+            forget_waiting(c);
+            return 1;
+        }
     } else {
         e = c->menu_cached;
         if (c->menu_cached_in_use) {
@@ -259,16 +267,9 @@ int32_t run_menu_unit(ipgch c, dep_progunit *unit)
     if (number == kInactive) show(c, kInactiveMessage, nullptr);
     else if (number == kNullArgument) show(c, kNullMessage, nullptr);
     else if (number && number != kFatal && number != kFailure) show(c, kUnhandledMessage, text);
-    clear_pending(c);
     release(c, e);
     // Whatever else of the menu's code waited goes with it, down to the cached context.
-    while (menu) {
-        auto *stacked = static_cast<dep_execution *>(imsc_pop_exec_context(menu));
-        if (!stacked || stacked == c->menu_cached) break;
-        destroy_execution(c, stacked);
-    }
-    c->menu_cached_in_use = 0;
-    end_menu_code(c);
+    forget_waiting(c);
     return 1;
 }
 
@@ -283,7 +284,11 @@ int32_t ipfbv_exec_menu_code(ipgch c, imce *entry)
         return 0;
     }
     void *form = c->form;
-    if (bind_menu(c)) return 1;
+    if (bind_menu(c)) {
+        // Waiting code that cannot go on is given up rather than waited on for ever.
+        if (!entry) forget_waiting(c);
+        return 1;
+    }
     dep_progunit *unit = nullptr;
     if (entry) {
         ipfbv_decode_menu_entry_code(c, entry);
