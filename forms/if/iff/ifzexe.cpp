@@ -554,8 +554,12 @@ int32_t run_current_form(pifgc c, int32_t *query_only)
 
 namespace {
 
-// Menu code waits for the engine on the current form's record.
-bool menu_code_waits(pifgc c) { return c->menu && ipfbv_menu_code_waits(static_cast<ipgch>(c->language)); }
+// Code of the form's menu waits for the engine on the current form's record.
+bool menu_code_waits(pifgc c)
+{
+    auto *language = static_cast<ipgch>(c->language);
+    return c->menu && language && language->menu == c->menu && ipfbv_menu_code_waits(language);
+}
 
 // The steps that waiting menu code queued on the top frame run from its head, as a trigger's
 // do, before the operator is asked for more: whether there were some.
