@@ -311,7 +311,7 @@ TEST_P(MenuFormRun, CodeThatQueuedAnEngineCommandGoesOnAfterTheEngineCarriedItOu
     EXPECT_NE(first, std::string::npos) << output;
     EXPECT_NE(output.find("second wait", first == std::string::npos ? 0 : first), std::string::npos) << output;
     EXPECT_NE(output.find("pressed in OTHER"), std::string::npos) << output;
-    EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << "nothing of the waiting code is left behind" << output;
     // The log shows the cursor before each event: the first two choices moved it from ID to
     // NOTE and on to GO, the third went on and came back, the button took it to the other block.
     const std::vector<std::string> fields = current_fields(forms_shell("cat " + log));
