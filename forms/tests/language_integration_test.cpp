@@ -934,8 +934,9 @@ TEST_F(TriggerCode, WaitingCodeEndsFreeWhetherResumedOrAbandoned)
 // Menu code waits the same way: its context stays in use on top of the menu's stack and in
 // the form's record, and the menu's loop leaves after the running command; the engine
 // resumes it (no entry) and it goes on to its end, or, abandoned, ends as fatal without its
-// message; then the context is free and the loop may run again. A menu session that ends
-// while its code waits takes the code with it and leaves the form's record free.
+// message; then the context is free and the loop may run again. A menu pushed over waiting
+// code suspends it until the menu is popped. A menu session that ends while its code waits
+// takes the code with it and leaves the form's record free.
 TEST_F(TriggerCode, WaitingMenuCodeEndsFreeWhetherResumedOrAbandoned)
 {
     pimgc menu = imad_create_context(nullptr, f.common, 0);
@@ -971,6 +972,19 @@ TEST_F(TriggerCode, WaitingMenuCodeEndsFreeWhetherResumedOrAbandoned)
             EXPECT_EQ(last_message(), "");
             while (head.next) ifmi_free_first(f.engine, &head.next);
             continue;
+        }
+        if (how == resumed) {
+            // A menu pushed over the waiting code suspends it until the menu is popped.
+            menu->imgc_ipc = c;
+            imad_push_menu(menu);
+            EXPECT_FALSE(ipfbv_menu_code_waits(c)) << "the engine leaves suspended code waiting";
+            dep_execution *running = nullptr;
+            ipfbv_running_menu_entry(c, &running);
+            EXPECT_EQ(running, nullptr);
+            imad_pop_menu(menu);
+            menu->imgc_ipc = nullptr;
+            EXPECT_TRUE(ipfbv_menu_code_waits(c));
+            EXPECT_EQ(imsc_top_exec_context(menu), c->menu_cached);
         }
         if (abandoned) {
             EXPECT_EQ(ipfbv_bind_menu_command(c), 0);
