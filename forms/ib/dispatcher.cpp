@@ -383,6 +383,13 @@ int32_t act(call_state &s, int32_t code)
         ifzmsg_show_text(s.engine, s.in[0].text.c_str(), 1);
         ifzmsg_keep_text(s.engine, s.in[0].text.c_str(), 1);
         return 0;
+    case 63: {
+        // GO_BLOCK: the engine goes to the block the text names.
+        const ibfrun_slot name{0, 0, s.in[0].text.c_str(), int32_t(s.in[0].text.size())};
+        if (ibf_push_command1(c, key, 4, &name)) return 1;
+        s.queued = true;
+        return 0;
+    }
     case 113: case 121: case 133: case 110: case 122: case 112: case 120: case 134: {
         const int32_t arity = s.arity;
         const int32_t m1 = arity > 0 ? s.in[0].integer : 0, m2 = arity > 1 ? s.in[1].integer : 0,

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "im.h"
+#include "ip.h"
 
 namespace {
 
@@ -243,6 +244,8 @@ void imad_push_menu(pimgc c)
     c->imgc_que = nullptr;
     c->imgc_mst = nullptr;
     c->imgc_flg &= ~IMGC_LEAVE;
+    // Menu code of the form that waits stays waiting under the pushed menu.
+    if (c->imgc_ipc) ipfbv_suspend_form_code(static_cast<ipgch>(c->imgc_ipc));
 }
 
 void imad_pop_menu(pimgc c)
@@ -259,4 +262,5 @@ void imad_pop_menu(pimgc c)
         c->imgc_flg &= ~IMGC_LEAVE;
     c->imgc_sav = saved->next;
     delete saved;
+    if (c->imgc_ipc) ipfbv_resume_form_code(static_cast<ipgch>(c->imgc_ipc));
 }

@@ -405,16 +405,19 @@ void *imsc_pop_exec_context(pimgc c)
     return value;
 }
 
-void imsc_clear_menu_stack(pimgc c) { c->imgc_mst = nullptr; }
+// The elements go; the execution contexts they named stay with the language integration.
+void imsc_clear_menu_stack(pimgc c)
+{
+    while (imsc_stack *head = c->imgc_mst) {
+        c->imgc_mst = head->next;
+        delete head;
+    }
+}
 
 void imsc_unwind_menu_stack(pimgc c)
 {
     imad_free_command_lists(c, &c->imgc_que);
-    while (c->imgc_mst) {
-        imsc_stack *head = c->imgc_mst;
-        c->imgc_mst = head->next;
-        delete head;
-    }
+    imsc_clear_menu_stack(c);
 }
 
 void imsc_free_menu_history(pimgc c)

@@ -158,7 +158,9 @@ int32_t imad_start_menu_runtime(pifgc form, imad_message_callback message, imad_
         auto *language = static_cast<ipgch>(engine->language);
         if (!language) return 1;
         language->form = engine;
-        return ipfbv_exec_menu_code(language, entry);
+        // Code that waits for the engine has been carried out as far as it can go now.
+        const int32_t result = ipfbv_exec_menu_code(language, entry);
+        return result == IPFBV_WAITING ? 0 : result;
     };
     c->imgc_flg &= ~IMGC_READING;
     return 1;
@@ -250,8 +252,16 @@ int32_t imad_run_pending_menus(pimgc c)
     return 1;
 }
 
-int32_t imad_rebind_sessions(pimgc c, pifgc)
+int32_t imad_rebind_sessions(pimgc c, pifgc form)
 {
+    if (!c) return 1;
+    // The menu's code that waited for the engine goes on in the menu's session (and the
+    // form's is current again after), then the commands it left queued run.
+    auto *language = form ? static_cast<ipgch>(form->language) : nullptr;
+    if (language && language->menu == c) {
+        language->form = form;
+        ipfbv_exec_menu_code(language, nullptr);
+    }
     imad_run_pending_menus(c);
     return 1;
 }

@@ -338,18 +338,27 @@ int32_t ipfbv_run_trigger_code(ipgch c, dep_execution *resume, ipfbv_trigger *t)
     }
     follow_engine_connection(c);
     const uint32_t answer = uint32_t(ifdb_run_with_debugger(c, e, resume ? 1 : 0));
+    // A run that waited gives the form's record back to what it held before (menu code may
+    // wait beneath the trigger for the steps that fired it).
+    const auto stop_waiting = [&] {
+        if (!resume) return;
+        code->pending.flags = t->outer.flags;
+        code->pending.waiting = t->outer.waiting;
+        t->outer = {};
+    };
     if (answer == 0) {
         pop_errors(c);
         t->last_exception = 0;
         t->running = nullptr;
+        stop_waiting();
         set_outcome(c, code, 0);
         release(c, code, e, false);
         return 0;
     }
     if (answer == 1) {
         pop_errors(c);
-        code->pending.flags = (code->pending.flags | IPFBV_RUNNING) & ~IPFBV_MENU_CODE;
-        code->pending.waiting = e;
+        if (!resume) t->outer = code->pending;
+        ipfbv_set_menu_command(&code->pending, e, 0);
         t->running = e;
         return IPFBV_WAITING;
     }
@@ -360,7 +369,7 @@ int32_t ipfbv_run_trigger_code(ipgch c, dep_execution *resume, ipfbv_trigger *t)
     const int32_t number = got.exception;
     t->last_exception = number;
     t->running = nullptr;
-    code->pending.flags &= ~IPFBV_RUNNING;
+    stop_waiting();
     auto *engine = static_cast<pifgc>(c->form);
     if (number == 0) {
         set_outcome(c, code, 2);
@@ -404,7 +413,9 @@ int32_t ipfbv_close_form_code(ipgch c)
     ipfbv_free_item_index(code);
     if (!c->session_context || !code) return 0;
     ipfbv_close_form_cursors(c, code);
-    if (code->pending.waiting && code->pending.waiting != code->cached) destroy_execution(c, code->pending.waiting);
+    // Menu code that waits on the record keeps its context with the menu, which ends it.
+    if (code->pending.waiting && code->pending.waiting != code->cached && !(code->pending.flags & IPFBV_MENU_CODE))
+        destroy_execution(c, code->pending.waiting);
     code->pending = {};
     code->cached_in_use = 0;
     ipfbv_reset_block_code(c, code);

@@ -249,6 +249,7 @@ struct ipfbv_trigger {
     ipgc *context;    // set when the trigger became an engine trigger body
     size_t encoded_size;      // bytes the image may take at most (0: not bounded)
     ipfbv_trigger *next;      // the form code record's chain of the triggers it owns
+    ipfbv_pending outer{};    // what the form's record held when this run began to wait
 };
 
 // 0, or 1 with what was made so far kept.
@@ -368,6 +369,13 @@ int32_t ipfbv_name_in(void *engine, const char *reference, size_t length, size_t
                       size_t *out);
 int32_t ipfbv_bind_tables_noop(ipgch context, ipfbv_program_unit *chain);
 ipfbv_pending *ipfbv_menu_command_record(ipgch context);
+// The record runs code that waits with this context (menu code or a trigger's).
+void ipfbv_set_menu_command(ipfbv_pending *record, dep_execution *execution, int32_t menu_code);
+// The current form's record runs nothing any more.
+void ipfbv_clear_menu_command(ipgch context);
+// 0; out: the context of the code that waits on the current form's record while it runs and
+// no menu was pushed over it, else none.
+int32_t ipfbv_running_menu_entry(ipgch context, dep_execution **out);
 void ipfbv_suspend_form_code(ipgch context);
 void ipfbv_resume_form_code(ipgch context);
 uint32_t ipfbv_session_flags(ipgch context);
@@ -466,8 +474,9 @@ int32_t ipfbv_new_menu_namespace(ipgch context, char *error);
 int32_t ipfbv_decode_menu_entry_code(ipgch context, imce *entry);
 // The menu module's program units decoded into the menu's code namespace: 0.
 int32_t ipfbv_decode_menu_units(ipgch context, void *menu_module);
-// Runs a chosen code entry's command code in the menu's session and goes back to the form's:
-// 0 ended, 1 failed (with its menu message), 7008 waiting.
+// Runs a chosen code entry's command code in the menu's session and goes back to the form's;
+// with no entry the menu's code that waits for the engine goes on: 0 ended (or nothing
+// waited), 1 failed (with its menu message), 7008 waiting.
 int32_t ipfbv_exec_menu_code(ipgch context, imce *entry);
 // Runs the menu module's startup code (when run_code is set and the module has some) in the
 // menu's session and goes back to the form's: 0 ended or nothing to run, 1 failed, 7008 waiting.
@@ -477,3 +486,5 @@ int32_t ipfbv_exec_menu_item(ipgch context, void *menu_module, int32_t run_code)
 int32_t ipfbv_decode_menu_startup(ipgch context, imin *menu_module);
 // Raises 100500 in the current form's waiting code: 0, or 1 when none runs.
 int32_t ipfbv_bind_menu_command(ipgch context);
+// Menu code that waits for the engine on the current form's record (not under a pushed menu).
+bool ipfbv_menu_code_waits(ipgch context);

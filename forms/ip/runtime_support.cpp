@@ -143,6 +143,36 @@ int32_t ipfbv_bind_tables_noop(ipgch, ipfbv_program_unit *) { return 0; }
 
 ipfbv_pending *ipfbv_menu_command_record(ipgch c) { return c->form_code ? &c->form_code->pending : nullptr; }
 
+void ipfbv_set_menu_command(ipfbv_pending *p, dep_execution *e, int32_t menu_code)
+{
+    if (!p) return;
+    p->flags = (p->flags | IPFBV_RUNNING) & ~IPFBV_MENU_CODE;
+    if (menu_code) p->flags |= IPFBV_MENU_CODE;
+    p->waiting = e;
+}
+
+void ipfbv_clear_menu_command(ipgch c)
+{
+    if (ipfbv_pending *p = ipfbv_menu_command_record(c)) {
+        p->flags &= ~IPFBV_RUNNING;
+        p->waiting = nullptr;
+    }
+}
+
+int32_t ipfbv_running_menu_entry(ipgch c, dep_execution **out)
+{
+    const ipfbv_pending *p = c ? ipfbv_menu_command_record(c) : nullptr;
+    *out = p && (p->flags & IPFBV_RUNNING) && !(p->flags & IPFBV_SUSPENDED) ? p->waiting : nullptr;
+    return 0;
+}
+
+bool ipfbv_menu_code_waits(ipgch c)
+{
+    dep_execution *e = nullptr;
+    if (!c || !c->menu || ipfbv_running_menu_entry(c, &e) || !e) return false;
+    return (ipfbv_menu_command_record(c)->flags & IPFBV_MENU_CODE) != 0;
+}
+
 void ipfbv_suspend_form_code(ipgch c)
 {
     if (ipfbv_pending *p = ipfbv_menu_command_record(c); p && p->waiting && (p->flags & IPFBV_MENU_CODE))

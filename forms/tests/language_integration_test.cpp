@@ -899,6 +899,111 @@ TEST_F(TriggerCode, AQueuedCommandMakesTheCodeWaitForTheEngine)
     f.run.frames = nullptr;
 }
 
+// Code that waits on the form's pending command record: resumed, it goes on to its end and
+// the record runs nothing any more; abandoned by the engine first (100500 raised in it), it
+// ends as fatal without going on. Either way its context is free again for the next run.
+TEST_F(TriggerCode, WaitingCodeEndsFreeWhetherResumedOrAbandoned)
+{
+    ifmi head{};
+    ifmc frame{};
+    frame.hifmi_head = frame.hifmi_cmi = &head;
+    f.run.frames = &frame;
+    for (const bool abandoned : {false, true}) {
+        f.engine->last_message[0] = '\0';
+        ipfbv_trigger *t = trigger("BEGIN MERROW40.NEXT_FIELD; MERROW40.MESSAGE('went on'); END;");
+        ASSERT_EQ(ipfbv_run_trigger_code(c, nullptr, t), IPFBV_WAITING);
+        dep_execution *waiting = nullptr;
+        ipfbv_running_menu_entry(c, &waiting);
+        EXPECT_EQ(waiting, t->running);
+        EXPECT_EQ(code.cached_in_use, 1);
+        if (abandoned) {
+            EXPECT_EQ(ipfbv_bind_menu_command(c), 0);
+        }
+        EXPECT_EQ(ipfbv_run_trigger_code(c, t->running, t), abandoned ? 1 : 0);
+        EXPECT_EQ(last_message(), abandoned ? "" : "went on");
+        EXPECT_EQ(ipfbv_form_fatal(f.engine), abandoned ? 1 : 0);
+        ipfbv_running_menu_entry(c, &waiting);
+        EXPECT_EQ(waiting, nullptr) << abandoned;
+        EXPECT_EQ(ipfbv_bind_menu_command(c), 1) << "nothing waits to be abandoned";
+        EXPECT_EQ(code.cached_in_use, 0);
+        while (head.next) ifmi_free_first(f.engine, &head.next);
+    }
+    f.run.frames = nullptr;
+}
+
+// Menu code waits the same way: its context stays in use on top of the menu's stack and in
+// the form's record, and the menu's loop leaves after the running command; the engine
+// resumes it (no entry) and it goes on to its end, or, abandoned, ends as fatal without its
+// message; then the context is free and the loop may run again. A menu pushed over waiting
+// code suspends it until the menu is popped. A menu session that ends while its code waits
+// takes the code with it and leaves the form's record free.
+TEST_F(TriggerCode, WaitingMenuCodeEndsFreeWhetherResumedOrAbandoned)
+{
+    pimgc menu = imad_create_context(nullptr, f.common, 0);
+    ASSERT_NE(menu, nullptr);
+    menu->imgc_flg |= IMGC_EMBEDDED;
+    c->menu = menu;
+    ifmi head{};
+    ifmc frame{};
+    frame.hifmi_head = frame.hifmi_cmi = &head;
+    f.run.frames = &frame;
+    enum ending { resumed, abandoned_first, session_ends };
+    for (const ending how : {resumed, abandoned_first, session_ends}) {
+        const bool abandoned = how == abandoned_first;
+        f.engine->last_message[0] = '\0';
+        ASSERT_NE(trigger("BEGIN MERROW40.NEXT_FIELD; MERROW40.MESSAGE('menu went on'); END;"), nullptr);
+        imce entry;
+        entry.kind = 7;
+        entry.encoded = images.back().data();
+        entry.encoded_size = images.back().size();
+        ASSERT_EQ(ipfbv_exec_menu_code(c, &entry), IPFBV_WAITING);
+        ASSERT_NE(head.next, nullptr);
+        EXPECT_EQ(head.next->ifmi_ccd, 1) << "Next_field queued for the engine";
+        EXPECT_TRUE(ipfbv_menu_code_waits(c));
+        EXPECT_EQ(c->menu_cached_in_use, 1);
+        EXPECT_EQ(imsc_top_exec_context(menu), c->menu_cached);
+        EXPECT_EQ(imsc_menu_flag19(menu), 1);
+        EXPECT_EQ(last_message(), "");
+        if (how == session_ends) {
+            ipfbv_end_menu_session(c);
+            EXPECT_FALSE(ipfbv_menu_code_waits(c));
+            EXPECT_EQ(ipfbv_bind_menu_command(c), 1);
+            EXPECT_EQ(imsc_has_menu_stack(menu), 0);
+            EXPECT_EQ(last_message(), "");
+            while (head.next) ifmi_free_first(f.engine, &head.next);
+            continue;
+        }
+        if (how == resumed) {
+            // A menu pushed over the waiting code suspends it until the menu is popped.
+            menu->imgc_ipc = c;
+            imad_push_menu(menu);
+            EXPECT_FALSE(ipfbv_menu_code_waits(c)) << "the engine leaves suspended code waiting";
+            dep_execution *running = nullptr;
+            ipfbv_running_menu_entry(c, &running);
+            EXPECT_EQ(running, nullptr);
+            imad_pop_menu(menu);
+            menu->imgc_ipc = nullptr;
+            EXPECT_TRUE(ipfbv_menu_code_waits(c));
+            EXPECT_EQ(imsc_top_exec_context(menu), c->menu_cached);
+        }
+        if (abandoned) {
+            EXPECT_EQ(ipfbv_bind_menu_command(c), 0);
+        }
+        EXPECT_EQ(ipfbv_exec_menu_code(c, nullptr), abandoned ? 1 : 0);
+        EXPECT_EQ(last_message(), abandoned ? "" : "menu went on");
+        EXPECT_FALSE(ipfbv_menu_code_waits(c)) << abandoned;
+        EXPECT_EQ(c->menu_cached_in_use, 0);
+        EXPECT_EQ(imsc_menu_flag19(menu), 0);
+        // Nothing waits now: resuming runs nothing.
+        EXPECT_EQ(ipfbv_exec_menu_code(c, nullptr), 0);
+        while (head.next) ifmi_free_first(f.engine, &head.next);
+    }
+    f.run.frames = nullptr;
+    ipfbv_end_menu_session(c);
+    c->menu = nullptr;
+    imad_destroy_context(menu, 0);
+}
+
 // Record groups from form code: made, filled, read, searched and deleted through the
 // built-ins, with the failures the Part's messages name, over a SQLite table.
 TEST_F(TriggerCode, RecordGroupBuiltinsWorkOnTheFormsGroups)

@@ -11,6 +11,7 @@
 #include "ict.h"
 #include "ifkzqn.h"
 #include "ifz.h"
+#include "ip.h"
 
 int32_t iflv_set_cursor_style(pifgc c, const char *selector, const char *text, size_t length)
 {
@@ -81,18 +82,22 @@ int32_t iflv_application_property(pifgc c, int32_t property, char *text, size_t 
 // Forwarders to the language binding's menu-command record; nothing without an engine context.
 void *iflv_menu_command_record(pifgc c)
 {
-    int32_t flag = 0;
-    return c ? ipfbv_running_menu_entry(c->language, &flag) : nullptr;
+    dep_execution *running = nullptr;
+    if (c && c->language) ipfbv_running_menu_entry(static_cast<ipgch>(c->language), &running);
+    return running;
 }
 
 void iflv_clear_menu_command(pifgc c)
 {
-    if (c) ipfbv_clear_menu_command(c->language);
+    if (c && c->language) ipfbv_clear_menu_command(static_cast<ipgch>(c->language));
 }
 
+// The record keeps the context it holds; the code says whether that is menu code.
 void iflv_set_menu_command(pifgc c, int32_t code)
 {
-    if (c) ipfbv_set_menu_command(c->language, code);
+    if (!c || !c->language) return;
+    ipfbv_pending *record = ipfbv_menu_command_record(static_cast<ipgch>(c->language));
+    if (record) ipfbv_set_menu_command(record, record->waiting, code);
 }
 
 int32_t iflv_set_form_option(pifgc c, int32_t code) { return c ? ifz_post_command(c, code) : 0; }

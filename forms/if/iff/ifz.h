@@ -232,9 +232,6 @@ void ipfbv_close_connection_cursors(void *language, pifgc context, void *connect
 int32_t ipfbv_trigger_body(pifgc context, ifmc *frame, void *trigger);
 int32_t ifzmac_decode_trigger_lists(pifgc context, iffm *form);
 int32_t ifz_post_command(pifgc context, int32_t code);
-void *ipfbv_running_menu_entry(void *language, int32_t *flag);
-void ipfbv_clear_menu_command(void *language);
-void ipfbv_set_menu_command(void *language, int32_t code);
 void *iflv_menu_command_record(pifgc context);
 void iflv_clear_menu_command(pifgc context);
 void iflv_set_menu_command(pifgc context, int32_t code);

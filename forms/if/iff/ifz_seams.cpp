@@ -52,15 +52,6 @@ ifbk *ifkupd_first_enterable_block(pifgc, ifbk *ring)
 }
 
 
-// The language binding runs no menu code yet.
-void *ipfbv_running_menu_entry(void *, int32_t *flag)
-{
-    if (flag) *flag = 0;
-    return nullptr;
-}
-void ipfbv_clear_menu_command(void *) {}
-void ipfbv_set_menu_command(void *, int32_t) {}
-
 // A block's scroll becomes an interpreter command with the status line's scroll handling;
 // until then a scroll queues nothing.
 int32_t iftbf_scroll_block(pifgc, ui_event *, ifkprg_scroll_bar *) { return 0; }

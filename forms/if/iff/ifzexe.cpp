@@ -15,6 +15,7 @@
 #include "iffix.h"
 #include "it.h"
 #include "iw.h"
+#include "im.h"
 #include "ip.h"
 #include "ifzmac.h"
 #include "iftbf_status.h"
@@ -551,11 +552,43 @@ int32_t run_current_form(pifgc c, int32_t *query_only)
 
 // ---- the operator's next action
 
+namespace {
+
+// Code of the form's menu waits for the engine on the current form's record.
+bool menu_code_waits(pifgc c)
+{
+    auto *language = static_cast<ipgch>(c->language);
+    return c->menu && language && language->menu == c->menu && ipfbv_menu_code_waits(language);
+}
+
+// The steps that waiting menu code queued on the top frame run from its head, as a trigger's
+// do, before the operator is asked for more: whether there were some.
+bool run_queued_menu_steps(pifgc c)
+{
+    ifxc *run = c->current_run;
+    ifmc *top = run ? run->frames : nullptr;
+    if (!top || top->position || !top->hifmi_head || !top->hifmi_head->next || !menu_code_waits(c)) return false;
+    top->position = top->hifmi_head;
+    top->hifmi_cmi->ifmi_flg = 0;
+    return true;
+}
+
+} // namespace
+
 int32_t ifzexe_next_action(pifgc c)
 {
     ifxc *run = c->current_run;
     for (;;) {
-        int32_t action = ifztma_next_action(c);
+        int32_t action;
+        if (menu_code_waits(c)) {
+            // The menu's code goes on now that the engine carried out what it queued.
+            imad_rebind_sessions(static_cast<pimgc>(c->menu), c);
+            action = run && run->query_state ? -5 : -3;
+        } else {
+            action = ifztma_next_action(c);
+        }
+        // A menu choice whose code waits again: the steps it queued come first.
+        if (action != -5 && run_queued_menu_steps(c)) return -3;
         if (action == -5) {
             ifmc *top = run ? run->frames : nullptr;
             if (!top) return -3;

@@ -222,6 +222,102 @@ TEST_P(MenuFormRun, ACodeEntrysStoredCodeRunsWhenItIsChosen)
     EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
 }
 
+// How often a text stands in another.
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// The current fields the state log names, in order.
+std::vector<std::string> current_fields(const std::string &log)
+{
+    std::vector<std::string> out;
+    const std::string tag = "  CURFIELD   ";
+    for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1)) {
+        const size_t from = at + tag.size();
+        out.push_back(log.substr(from, log.find('\n', from) - from));
+    }
+    return out;
+}
+
+// Code that calls a built-in which queues an engine command waits there while the engine
+// carries the command out, and then goes on to its end with the same execution context: a
+// menu entry's code moves to the next field and then shows its message, and chosen again it
+// runs again (its context is free once it ended); a push button's trigger goes to the other
+// block and then shows its message.
+TEST_P(MenuFormRun, CodeThatQueuedAnEngineCommandGoesOnAfterTheEngineCarriedItOut)
+{
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    menu_entry_spec waits;
+    waits.name = "WAITS", waits.label = "Waits", waits.command_kind = 7;
+    waits.code = compiler.compile("BEGIN MERROW40.NEXT_FIELD; MERROW40.MESSAGE('after the wait'); END;", &errors);
+    ASSERT_FALSE(waits.code.empty()) << errors;
+    // Two queued commands in a row: the code waits twice.
+    menu_entry_spec twice;
+    twice.name = "TWICE", twice.label = "Twice", twice.command_kind = 7;
+    twice.code = compiler.compile("BEGIN MERROW40.NEXT_FIELD; MERROW40.MESSAGE('first wait');\n"
+                                  "MERROW40.PREVIOUS_FIELD; MERROW40.MESSAGE('second wait'); END;",
+                                  &errors);
+    ASSERT_FALSE(twice.code.empty()) << errors;
+    menu_module_spec s;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    bar.entries = {waits, twice};
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+
+    form_code_compiler trigger_compiler;
+    ASSERT_TRUE(trigger_compiler.ready());
+    const std::vector<unsigned char> pressed = trigger_compiler.compile(
+        "BEGIN MERROW40.GO_BLOCK('OTHER'); MERROW40.MESSAGE('pressed in ' || :SYSTEM.CURSOR_BLOCK); END;", &errors);
+    ASSERT_FALSE(pressed.empty()) << errors;
+    form_spec spec;
+    // The button is pressed through its widget, on the form's window.
+    spec.windows = {{"ROOT_WINDOW", "Waits", 0x800 | 0x2000, 0, 0, 300, 160}};
+    spec.canvases = {{"MAIN", 0x2, 300, 160, 1}};
+    const auto placed = [](const char *name, uint32_t y) {
+        form_item_spec i;
+        i.name = name, i.canvas = "MAIN", i.x = 10, i.y = y, i.display_width = 120, i.display_height = 24;
+        return i;
+    };
+    form_block_spec control;
+    control.name = "CONTROL";
+    form_item_spec go = placed("GO", 70);
+    go.kind = IFFI_BUTTON, go.label = "Go", go.width = 4;
+    control.items = {placed("ID", 10), placed("NOTE", 40), go};
+    form_block_spec other;
+    other.name = "OTHER";
+    other.items = {placed("REMARK", 100)};
+    spec.blocks = {control, other};
+    const int32_t when_button_pressed = 90;
+    spec.trigger_lists = {{"CONTROL", "GO", {{when_button_pressed, 0x02, "", {}, pressed}}}};
+    spec.binds = trigger_compiler.binds;
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("waits.fmx"));
+    const std::string script = scratch.path("waits.play"), log = scratch.path("state.log");
+    forms_shell("printf 'MENU CUSTOM ORDERS WAITS\\nMENU CUSTOM ORDERS WAITS\\nMENU CUSTOM ORDERS TWICE\\n"
+                "CLICK ORDERS CONTROL GO 1\\nKEY Exit\\n' > " +
+                script);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + script + " LOG=" + log + " 2>&1");
+    EXPECT_EQ(count_of(output, "after the wait"), 2u) << output;
+    const size_t first = output.find("first wait");
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_NE(output.find("second wait", first == std::string::npos ? 0 : first), std::string::npos) << output;
+    EXPECT_NE(output.find("pressed in OTHER"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << "nothing of the waiting code is left behind" << output;
+    // The log shows the cursor before each event: the first two choices moved it from ID to
+    // NOTE and on to GO, the third went on and came back, the button took it to the other block.
+    const std::vector<std::string> fields = current_fields(forms_shell("cat " + log));
+    EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOTE", "GO", "REMARK"})) << forms_shell("cat " + log);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, MenuFormRun, ::testing::Values("sqlite", "postgres"));
 
 }  // namespace
