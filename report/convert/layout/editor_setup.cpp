@@ -896,10 +896,10 @@ void place_views(lay_editor *e, int width, int height)
         return;
     lv->visible_width = int16_t(view_width + shown - rw);
     lv->visible_height = int16_t(view_height + shown - rw);
-    // A ruler's border lies one pixel outside the view's edge, so that its ticks start at the
-    // view's first pixel.
-    place(tk, lv->horizontal_ruler, left - 1, -1, view_width + 2, rw + 1);
-    place(tk, lv->vertical_ruler, LAY_PALETTE_WIDTH - 1, top - 1, rw + 1, view_height + 2);
+    // A ruler's first pixel is the view's first pixel across it, so that its ticks fall on the
+    // page pixels they count.
+    place(tk, lv->horizontal_ruler, left, 0, view_width, rw);
+    place(tk, lv->vertical_ruler, LAY_PALETTE_WIDTH, top, rw, view_height);
     for (ui_view *ruler : {lv->horizontal_ruler, lv->vertical_ruler})
         if (ruler)
             shown ? uivwmp(tk, ruler) : uivwun(tk, ruler);
@@ -918,6 +918,9 @@ void place_views(lay_editor *e, int width, int height)
             vgilsp(tk, lv->layout, page - area, horizontal);
         }
     }
+    // What the views no longer cover shows the content's own background.
+    if (ui_view *content = e->window ? uiwnzContentView(e->window) : nullptr)
+        uivwad(tk, content, nullptr);
     if (lv->horizontal_scroll) {
         lv->line_step_x = int16_t(std::max(10, view_width / 10));
         lv->page_step_x = int16_t(std::max(10, view_width * 3 / 4));

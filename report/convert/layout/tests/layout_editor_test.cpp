@@ -5108,3 +5108,266 @@ TEST_F(LayoutShell, SnapToGridFromTheViewMenuGivesTheFrameRulesThePanesGrid)
     document = nullptr;
     menu_free(rc);
 }
+
+namespace {
+
+// The layout window with its bar, as the designer opens it, and the bar's items chosen and read.
+struct LayoutChrome : LayoutShell {
+    lay_editor *e = nullptr;
+    int shots = 0;
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(LayoutShell::SetUp());
+        rc->program_type = RUN_TYPE_DESIGN;
+        menu_load(rc);
+        rc->ui_shell->window_menu = menu_build_window_bar;
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+        if (document)
+            shell_document_close(rc, document);
+        document = nullptr;
+        menu_free(rc);
+        LayoutShell::TearDown();
+    }
+    void open_window()
+    {
+        e = open();
+        ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+        ASSERT_NE(e->pane, nullptr);
+        ASSERT_GT(e->pane->ruler_width, 10);
+    }
+    void choose(uint16_t id)
+    {
+        EXPECT_EQ(uiwnmno(tk, e->window, id), 0) << id;
+        pump(tk);
+    }
+    int checked(uint16_t id)
+    {
+        ui_menu_item_record r{};
+        r.mask = 0x200;
+        EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id << " is on the layout's bar";
+        return r.state;
+    }
+    // Where the view lies in the window's content.
+    std::pair<int, int> view_at()
+    {
+        ui_view_attrs a{};
+        a.mask = 0x4;
+        EXPECT_EQ(uivwg(tk, e->view, &a), 0);
+        return {a.x, a.y};
+    }
+    std::set<std::pair<int, int>> shot() { return dark_pixels(tk, e, folder.str() + "/chrome" + std::to_string(++shots) + ".png"); }
+    // How far the window's raster goes: the main window's client area may end before the
+    // layout's content does.
+    int raster_height() { return win_dc_height(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view)))); }
+    int raster_width() { return win_dc_width(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view)))); }
+    // A click of the view at a point of its own, and the body's objects it left selected.
+    std::vector<vg_object *> click(int x, int y)
+    {
+        press_at(tk, e->view, x, y, 1);
+        std::vector<vg_object *> selected;
+        auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < body->count; ++i)
+            if (body->members[i]->flags & VG_FLAG_SELECTED)
+                selected.push_back(body->members[i]);
+        return selected;
+    }
+    // A scroll bar's action as the toolkit reports it: 1 a page on, 2 a page back, 3 a line on.
+    void scroll(ui_view *bar, int code)
+    {
+        ASSERT_NE(bar, nullptr);
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, bar, &a), 0);
+        ui_event s{};
+        s.word[0] = 4127;
+        s.word[1] = reinterpret_cast<uintptr_t>(bar);
+        s.word[7] = uintptr_t(code);
+        a.callback(tk, &s, a.user_data);
+        pump(tk);
+    }
+};
+
+// Window pixels of a page pixel of the view at a zoom (96 to the inch at zoom 0).
+int pixels_of(int32_t units, int zoom) { return int((int64_t(units) * 96 << zoom) / 8192); }
+
+}  // namespace
+
+// View > Rulers puts the graphics editor's rulers along the view's top and left edges and moves
+// the view right and down by their width: the horizontal ruler's major ticks fall on every inch
+// of the page (96 pixels at zoom 0, 192 after Zoom In, less the scroll position), the vertical
+// ruler's likewise down the page, the drawing moves with the view, the item is checked while the
+// rulers show, and choosing it again takes them away and gives the view its place back.
+TEST_F(LayoutChrome, RulersTickEveryInchAtTheZoomAndTheViewMakesRoomForThem)
+{
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    const int rw = e->pane->ruler_width;
+    vg_object *pay = field(e, "F_JOB_PAY");
+    ASSERT_NE(pay, nullptr);
+    const vg_rect box = pay->geometric;
+    EXPECT_EQ(checked(28695), 0);
+    EXPECT_EQ(view_at(), std::make_pair(int(LAY_PALETTE_WIDTH), 0));
+    // A tick across the ruler's depth, from 5 pixels in to its edge.
+    auto tick_down = [&](const std::set<std::pair<int, int>> &dark, int x) {
+        return dark_run(dark, x, 6, rw - 2);
+    };
+    auto tick_across = [&](const std::set<std::pair<int, int>> &dark, int y) {
+        int n = 0;
+        for (int x = LAY_PALETTE_WIDTH + 6; x < LAY_PALETTE_WIDTH + rw - 2; ++x)
+            n += dark.count({x, y}) > 0;
+        return n;
+    };
+    const auto before = shot();
+    const int h0 = pixels_of(box.height, 0);
+    EXPECT_GT(dark_run(before, LAY_PALETTE_WIDTH + pixels_of(box.x, 0), pixels_of(box.y, 0) + 2,
+                       pixels_of(box.y, 0) + h0 - 2), (h0 - 4) * 3 / 4);
+
+    choose(28695);
+    EXPECT_EQ(e->pane->rulers_shown, 1);
+    EXPECT_EQ(checked(28695), 1);
+    EXPECT_EQ(view_at(), std::make_pair(LAY_PALETTE_WIDTH + rw, rw));
+    const auto ruled = shot();
+    const int left = LAY_PALETTE_WIDTH + rw, bottom = std::min(raster_height(), rw + e->pane->visible_height) - 1;
+    const int right = std::min(raster_width(), left + e->pane->visible_width) - 1;
+    ASSERT_GT(bottom, rw + 96 * 3);
+    for (int inch = 1; inch <= 5; ++inch) {
+        EXPECT_EQ(tick_down(ruled, left + 96 * inch), rw - 8) << "inch " << inch << " across";
+        if (rw + 96 * inch < bottom) {
+            EXPECT_EQ(tick_across(ruled, rw + 96 * inch), rw - 8) << "inch " << inch << " down";
+        }
+        // Between the tenths of a half inch the ruler is blank.
+        EXPECT_EQ(tick_down(ruled, left + 96 * inch + 14), 0) << "after inch " << inch;
+    }
+    // The half inch has a tick from 40 % of the ruler's depth.
+    EXPECT_EQ(tick_down(ruled, left + 48), rw - 2 - rw * 40 / 100);
+    EXPECT_GT(dark_run(ruled, left + pixels_of(box.x, 0), rw + pixels_of(box.y, 0) + 2, rw + pixels_of(box.y, 0) + h0 - 2),
+              (h0 - 4) * 3 / 4)
+        << "the field's left edge one ruler width further right and down";
+    EXPECT_EQ(click(pixels_of(box.x + box.width / 8, 0), pixels_of(box.y + box.height / 2, 0)),
+              std::vector<vg_object *>{pay})
+        << "a click on the field in the moved view";
+
+    choose(28723);
+    ASSERT_EQ(lay_view_zoom(e), 1);
+    const int sx = e->pane->scroll_x, sy = e->pane->scroll_y;
+    ASSERT_GT(sx, 0);
+    const auto zoomed = shot();
+    int ticks = 0;
+    for (int inch = 1; inch < 40; ++inch) {
+        const int x = left + 192 * inch - sx, y = rw + 192 * inch - sy;
+        if (x > left + 97 && x < right) {
+            EXPECT_EQ(tick_down(zoomed, x), rw - 8) << "inch " << inch << " at zoom 1";
+            EXPECT_EQ(tick_down(zoomed, x - 96), rw - 2 - rw * 40 / 100) << "half inch " << inch << " at zoom 1";
+            ++ticks;
+        }
+        if (y > rw + 1 && y < bottom) {
+            EXPECT_EQ(tick_across(zoomed, y), rw - 8) << "inch " << inch << " down at zoom 1";
+        }
+    }
+    EXPECT_GE(ticks, 2);
+    choose(28693);
+
+    choose(28695);
+    EXPECT_EQ(e->pane->rulers_shown, 0);
+    EXPECT_EQ(checked(28695), 0);
+    EXPECT_EQ(view_at(), std::make_pair(int(LAY_PALETTE_WIDTH), 0));
+    choose(28674);
+    EXPECT_TRUE(shot() == before) << "the picture without rulers";
+}
+
+// View > Page Lines in the margin of a 2 x 2-panel layout, zoomed out twice: one line down the
+// margin where the first column of pages meets the second (a page width in), one across where
+// the rows meet (a page height down); nothing else of the picture changes, and Page Lines again
+// takes them away. Both lines are checked items of the bar.
+TEST_F(LayoutChrome, PageLinesFallWhereTheMarginsPagesMeet)
+{
+    defobj_layout *l = layout();
+    l->x_panels = 2;
+    l->y_panels = 2;
+    uint32_t settings = 0;
+    defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+    defobj_stored_int_set(rc, &l->h, "SETTINGS", (settings & ~0xFu) | 0x2);
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    ASSERT_EQ(e->region, LAY_REGION_MARGIN);
+    choose(28724);
+    choose(28724);
+    ASSERT_EQ(lay_view_zoom(e), -2);
+    ASSERT_EQ(e->pane->scroll_x, 0);
+    ASSERT_EQ(e->pane->scroll_y, 0);
+    const auto without = shot();
+    EXPECT_EQ(checked(28717), 0);
+    choose(28717);
+    EXPECT_EQ(checked(28717), 1);
+    const auto with = shot();
+    // The margin's pages are outlined by dashes where they meet; the page lines run there solid.
+    const int down = LAY_PALETTE_WIDTH + (l->page_wid * 96 / 8192 >> 2), across = l->page_hgt * 96 / 8192 >> 2;
+    const int bottom = std::min({raster_height(), e->pane->page_height, int(e->pane->visible_height)});
+    const int right = LAY_PALETTE_WIDTH + e->pane->page_width;
+    int elsewhere = 0, row_before = 0, row_after = 0;
+    // Nothing but the two lines is new, and they end with the margin.
+    for (const auto &p : with)
+        if (!without.count(p))
+            elsewhere += !(p.first == down && p.second < e->pane->page_height) && !(p.second == across && p.first < right);
+    for (int x = LAY_PALETTE_WIDTH; x < right; ++x) {
+        row_before += without.count({x, across}) > 0;
+        row_after += with.count({x, across}) > 0;
+    }
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_LT(row_before, right - LAY_PALETTE_WIDTH) << "the dashes where the rows of pages meet";
+    EXPECT_EQ(row_after, right - LAY_PALETTE_WIDTH) << "a line across the whole margin";
+    EXPECT_EQ(dark_run(with, down, 0, bottom), bottom) << "a line down the whole margin";
+    choose(28717);
+    EXPECT_EQ(checked(28717), 0);
+    EXPECT_TRUE(shot() == without);
+}
+
+// The scroll bars: two lines on in the horizontal bar and one in the vertical one move the
+// pane's scroll position by the pane's steps; the field is drawn that much further left and up,
+// a click where it is drawn now selects it and one where it was drawn does not; the rulers,
+// shown, count their inches from the page's left edge, not the view's.
+TEST_F(LayoutChrome, TheScrollBarsMoveTheDrawingAndTheClicksFollow)
+{
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    vg_object *pay = field(e, "F_JOB_PAY");
+    ASSERT_NE(pay, nullptr);
+    const vg_rect box = pay->geometric;
+    choose(28695);
+    const int rw = e->pane->ruler_width, left = LAY_PALETTE_WIDTH + rw;
+    ASSERT_EQ(e->pane->scroll_x, 0);
+    scroll(e->pane->horizontal_scroll, 3);
+    scroll(e->pane->horizontal_scroll, 3);
+    scroll(e->pane->vertical_scroll, 3);
+    const int sx = e->pane->scroll_x, sy = e->pane->scroll_y;
+    EXPECT_EQ(sx, 2 * e->pane->line_step_x);
+    EXPECT_EQ(sy, e->pane->line_step_y);
+    ASSERT_GT(sx, 100);
+    ASSERT_GT(sy, 10);
+    ASSERT_LT(sx, pixels_of(box.x, 0)) << "the field is still in sight";
+    ui_scrollbar_attrs bar{};
+    bar.mask = 0x1;
+    ASSERT_EQ(uisbg(tk, e->pane->horizontal_scroll, &bar), 0);
+    EXPECT_GT(bar.thumbvalue, 0) << "the thumb moved on";
+    const auto dark = shot();
+    const int h0 = pixels_of(box.height, 0);
+    EXPECT_GT(dark_run(dark, left + pixels_of(box.x, 0) - sx, rw + pixels_of(box.y, 0) - sy + 2,
+                       rw + pixels_of(box.y, 0) - sy + h0 - 2),
+              (h0 - 4) * 3 / 4)
+        << "the field's left edge, scrolled";
+    for (int inch = 1; inch < 12; ++inch) {
+        const int x = left + 96 * inch - sx;
+        if (x > left + 1 && x < std::min(raster_width(), left + e->pane->visible_width) - 1) {
+            EXPECT_EQ(dark_run(dark, x, 6, rw - 2), rw - 8) << "inch " << inch << " of the page";
+        }
+    }
+    const std::vector<vg_object *> alone{pay};
+    const int x = pixels_of(box.x + box.width / 8, 0), y = pixels_of(box.y + box.height / 2, 0);
+    EXPECT_NE(click(x, y), alone) << "where the field was drawn before the scroll";
+    EXPECT_EQ(click(x - sx, y - sy), alone) << "where it is drawn now";
+    // Back to the start: the first page pixel at the view's corner again.
+    scroll(e->pane->horizontal_scroll, 2);
+    scroll(e->pane->vertical_scroll, 2);
+    EXPECT_EQ(e->pane->scroll_x, 0);
+    EXPECT_EQ(e->pane->scroll_y, 0);
+}
