@@ -5371,3 +5371,98 @@ TEST_F(LayoutChrome, TheScrollBarsMoveTheDrawingAndTheClicksFollow)
     EXPECT_EQ(e->pane->scroll_x, 0);
     EXPECT_EQ(e->pane->scroll_y, 0);
 }
+
+// View > Guides, then guides dragged out of the rulers into the view: a press in the horizontal
+// ruler, the pointer moved 100 pixels into the view and let go leaves a horizontal guide there,
+// drawn across the view over the drawing; one out of the vertical ruler a vertical guide. A guide
+// keeps its page pixel: after Zoom In it lies twice as far from the page's edge, less the scroll
+// position. Guides hidden are not drawn, and the item's check follows. The pointer over the view
+// moves the rulers' markers with it.
+TEST_F(LayoutChrome, GuidesDraggedOutOfTheRulersLieOverTheDrawingAndFollowTheZoom)
+{
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    choose(28695);
+    choose(28696);
+    EXPECT_EQ(checked(28696), 1);
+    EXPECT_EQ(e->pane->guides_shown, 1);
+    const int rw = e->pane->ruler_width, left = LAY_PALETTE_WIDTH + rw;
+    auto drag = [&](ui_view *ruler, int x1, int y1, int x2, int y2) {
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, ruler, &a), 0);
+        ui_event press{};
+        press.word[0] = UIEV_BUTTON_DOWN;
+        press.word[2] = uintptr_t(x1);
+        press.word[3] = uintptr_t(y1);
+        press.word[4] = 1;
+        press.word[5] = 1;
+        ui_event motion = press, release = press;
+        motion.word[0] = UIEV_MOTION;
+        motion.word[2] = uintptr_t(x2);
+        motion.word[3] = uintptr_t(y2);
+        release.word[0] = UIEV_BUTTON_UP;
+        release.word[2] = uintptr_t(x2);
+        release.word[3] = uintptr_t(y2);
+        a.callback(tk, &press, a.user_data);
+        a.callback(tk, &motion, a.user_data);
+        a.callback(tk, &release, a.user_data);
+        pump(tk);
+    };
+    // In a ruler's own pixels: the view begins one ruler width past its start.
+    drag(e->pane->horizontal_ruler, 200, 10, 200, rw + 100);
+    drag(e->pane->vertical_ruler, 10, 200, rw + 150, 200);
+    ASSERT_NE(e->pane->horizontal_guides, nullptr);
+    ASSERT_NE(e->pane->vertical_guides, nullptr);
+    EXPECT_EQ(e->pane->horizontal_guides->current, 100);
+    EXPECT_EQ(e->pane->vertical_guides->current, 150);
+    const int right = std::min(raster_width(), left + e->pane->visible_width);
+    const int bottom = std::min(raster_height(), rw + e->pane->visible_height);
+    auto row = [&](const std::set<std::pair<int, int>> &dark, int y) {
+        int n = 0;
+        for (int x = left; x < right; ++x)
+            n += dark.count({x, y}) > 0;
+        return n;
+    };
+    // The guides are dotted; the rows beside them cross only the drawing's own lines.
+    const auto guided = shot();
+    EXPECT_GT(row(guided, rw + 100), (right - left) / 3) << "the horizontal guide";
+    EXPECT_GT(dark_run(guided, left + 150, rw, bottom), (bottom - rw) / 3) << "the vertical guide";
+    EXPECT_LT(row(guided, rw + 103), (right - left) / 6);
+    EXPECT_LT(dark_run(guided, left + 153, rw, bottom), (bottom - rw) / 6);
+
+    // The pointer over the view: a marker across each ruler at its place.
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->view, &a), 0);
+    ui_event motion{};
+    motion.word[0] = UIEV_MOTION;
+    motion.word[2] = 333;
+    motion.word[3] = 222;
+    a.callback(tk, &motion, a.user_data);
+    uiwssy(tk);
+    const auto marked = shot();
+    // The marker is a dashed line across the ruler.
+    EXPECT_GE(dark_run(marked, left + 333, 0, rw - 2), (rw - 2) / 3) << "the marker on the horizontal ruler";
+    EXPECT_EQ(dark_run(guided, left + 333, 0, rw - 2), 0) << "no marker there before";
+    int across = 0;
+    for (int x = LAY_PALETTE_WIDTH; x < left - 2; ++x)
+        across += marked.count({x, rw + 222}) > 0;
+    EXPECT_GE(across, (rw - 2) / 3) << "the marker on the vertical ruler";
+
+    choose(28723);
+    ASSERT_EQ(lay_view_zoom(e), 1);
+    const int sy = e->pane->scroll_y, sx = e->pane->scroll_x;
+    EXPECT_EQ(e->pane->horizontal_guides->current, 200);
+    const auto zoomed = shot();
+    if (rw + 200 - sy > rw + 2) {
+        EXPECT_GT(row(zoomed, rw + 200 - sy), (right - left) / 3) << "the horizontal guide at zoom 1";
+    }
+    if (300 - sx > 2) {
+        EXPECT_GT(dark_run(zoomed, left + 300 - sx, rw, bottom), (bottom - rw) / 3) << "the vertical guide at zoom 1";
+    }
+    choose(28693);
+    choose(28696);
+    EXPECT_EQ(checked(28696), 0);
+    const auto hidden = shot();
+    EXPECT_LT(row(hidden, rw + 100), (right - left) / 6) << "hidden guides are not drawn";
+}
