@@ -1615,6 +1615,43 @@ void end_menus(lay_editor *e)
     e->observers_started = 0;
 }
 
+// The view settings stored with the layout: once the layout has a stored window size, UIFLAGS
+// bits 1 to 5 give the rulers, guides, grid, snap and page lines of the window's pane and the
+// check marks of their View items.
+void apply_view_flags(lay_editor *e)
+{
+    run_context *rc = e->rc;
+    auto *l = e->pane ? static_cast<defobj_layout *>(defmem_lock(rc, e->layout)) : nullptr;
+    if (!l)
+        return;
+    const uint32_t width = stored(rc, &l->h, "WINDOW_WD"), height = stored(rc, &l->h, "WINDOW_HT");
+    const uint32_t flags = stored(rc, &l->h, "UIFLAGS");
+    defmem_unlock(rc, e->layout);
+    if (int32_t(width) <= 0 || int32_t(height) <= 0)
+        return;
+    ut_context *tk = toolkit(rc);
+    static const struct {
+        uint16_t item;
+        uint32_t mask;
+    } options[5] = {{28695, VGI_LA_RULERS}, {28696, VGI_LA_GUIDES}, {28697, VGI_LA_GRID}, {28698, VGI_LA_SNAP},
+                    {28717, VGI_LA_PAGE_LINES}};
+    for (int bit = 1; bit <= 5; ++bit) {
+        const uint8_t on = (flags >> bit) & 1;
+        vgi_layout_attrs a{};
+        a.mask = options[bit - 1].mask;
+        a.rulers_shown = a.guides_shown = a.grid_shown = a.snap = a.page_lines_shown = on;
+        vgils(tk, e->pane_view, &a);
+        ui_menu_item_record r{};
+        r.mask = 0x200;
+        r.state = on;
+        uiwnsi(tk, e->window, options[bit - 1].item, &r);
+    }
+    fit_pane(e);
+    grid_from_pane(e);
+    place_views(e);
+    repaint(e);
+}
+
 }  // namespace
 
 void lay_close_editor(run_context *rc, lay_editor *e)
@@ -1846,6 +1883,7 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
         document->editor_words[1] = nullptr;
         return fail(status);
     }
+    apply_view_flags(e);
     if (show)
         uiwnsh(tk, window);
     shell_busy_clear(rc);

@@ -5466,3 +5466,39 @@ TEST_F(LayoutChrome, GuidesDraggedOutOfTheRulersLieOverTheDrawingAndFollowTheZoo
     const auto hidden = shot();
     EXPECT_LT(row(hidden, rw + 100), (right - left) / 6) << "hidden guides are not drawn";
 }
+
+// A layout stored with its window's size and UIFLAGS bits 1 (rulers), 4 (snap) and 5 (page
+// lines) opens with those shown and their View items checked, guides (bit 2) and grid (bit 3)
+// not; the view makes room for the rulers from the start. The demo, stored without a window
+// size, opens without them (the other tests).
+TEST_F(LayoutChrome, TheStoredViewFlagsGiveTheWindowItsRulersSnapAndPageLines)
+{
+    defobj_layout *l = layout();
+    defobj_stored_int_set(rc, &l->h, "WINDOW_WD", 600);
+    defobj_stored_int_set(rc, &l->h, "WINDOW_HT", 400);
+    defobj_stored_int_set(rc, &l->h, "UIFLAGS", 0x1 | 0x2 | 0x10 | 0x20);
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    const struct {
+        uint16_t item;
+        uint8_t vgi_layout_view::*shown;
+        int on;
+    } cases[] = {{28695, &vgi_layout_view::rulers_shown, 1}, {28696, &vgi_layout_view::guides_shown, 0},
+                 {28697, &vgi_layout_view::grid_shown, 0},   {28698, &vgi_layout_view::snap, 1},
+                 {28717, &vgi_layout_view::page_lines_shown, 1}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(e->pane->*c.shown, c.on) << c.item;
+        EXPECT_EQ(checked(c.item), c.on) << c.item;
+    }
+    const int rw = e->pane->ruler_width;
+    EXPECT_EQ(view_at(), std::make_pair(LAY_PALETTE_WIDTH + rw, rw));
+    EXPECT_GT(e->grid_x, 0) << "the frame rules snap to the pane's grid";
+    // The body's first page ends 7.5 inches in: scrolled a page on, its page line runs down the
+    // view there.
+    scroll(e->pane->horizontal_scroll, 1);
+    const auto dark = shot();
+    const int x = LAY_PALETTE_WIDTH + rw + l->body_wid * 96 / 8192 - e->pane->scroll_x;
+    ASSERT_GT(x, LAY_PALETTE_WIDTH + rw);
+    ASSERT_LT(x, std::min(raster_width(), LAY_PALETTE_WIDTH + rw + e->pane->visible_width));
+    const int bottom = std::min(raster_height(), rw + e->pane->visible_height);
+    EXPECT_EQ(dark_run(dark, x, rw, bottom), bottom - rw);
+}
