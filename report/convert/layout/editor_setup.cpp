@@ -782,11 +782,69 @@ void follow_pointer(lay_editor *e, const ui_event *event)
     uivwup(tk, lv->vertical_ruler);
 }
 
+// A press within a pixel of a shown guide takes the guide along, whatever the tool: its rubber
+// line follows the pointer, and the release puts it there, or takes it away when the pointer is
+// let go over a ruler (left of or above the view). True while the pointer moves a guide.
+bool guide_event(lay_editor *e, const ui_event *event)
+{
+    vgi_layout_view *lv = e->pane;
+    const uint32_t code = uint32_t(event->word[0]);
+    if (!lv || !lv->guides_shown || (code == UIEV_BUTTON_DOWN && event->word[5] >= 2))
+        return false;
+    ut_context *tk = toolkit(e->rc);
+    const int16_t x = int16_t(event->word[2]), y = int16_t(event->word[3]);
+    vgi_layout_view pane = view_pane(e);
+    if (code == UIEV_BUTTON_DOWN) {
+        int32_t orientation = 0;
+        vgi_guide *g = lv->dragged_guide ? nullptr : vgilch(tk, &pane, x, y, &orientation);
+        if (!g)
+            return false;
+        lv->dragged_guide = g;
+        lv->drag_orientation = orientation;
+        lv->rubber = orientation ? y : x;
+        uivwdb(tk, e->view);
+        vgilrrg(tk, &pane, lv->rubber, orientation);
+        uivwde(tk);
+        return true;
+    }
+    vgi_guide *g = lv->dragged_guide;
+    if (!g)
+        return false;
+    const int horizontal = lv->drag_orientation;
+    uivwdb(tk, e->view);
+    vgilrrg(tk, &pane, lv->rubber, horizontal);
+    if (code == UIEV_MOTION) {
+        lv->rubber = horizontal ? y : x;
+        vgilrrg(tk, &pane, lv->rubber, horizontal);
+        uivwde(tk);
+        return true;
+    }
+    uivwde(tk);
+    lv->dragged_guide = nullptr;
+    const int16_t at = horizontal ? y : x;
+    if (at < 0) {
+        for (vgi_guide **p = horizontal ? &lv->horizontal_guides : &lv->vertical_guides; *p; p = &(*p)->next)
+            if (*p == g) {
+                *p = g->next;
+                vg_free(&e->display->graphics, g);
+                break;
+            }
+    } else {
+        g->placement = g->current = (horizontal ? lv->scroll_y : lv->scroll_x) + at;
+        g->zoom = lv->zoom;
+    }
+    repaint(e);
+    return true;
+}
+
 int view_event(ut_context *tk, ui_event *event, void *data)
 {
     auto *e = static_cast<lay_editor *>(data);
     if (event->word[0] == UIEV_MOTION || event->word[0] == UIEV_BUTTON_DOWN)
         follow_pointer(e, event);
+    if ((event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION) &&
+        guide_event(e, event))
+        return 1;
     if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION)
         return pointer_event(e, event);
     if (event->word[0] == UIEV_KEY)

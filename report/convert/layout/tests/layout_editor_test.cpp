@@ -5376,8 +5376,9 @@ TEST_F(LayoutChrome, TheScrollBarsMoveTheDrawingAndTheClicksFollow)
 // ruler, the pointer moved 100 pixels into the view and let go leaves a horizontal guide there,
 // drawn across the view over the drawing; one out of the vertical ruler a vertical guide. A guide
 // keeps its page pixel: after Zoom In it lies twice as far from the page's edge, less the scroll
-// position. Guides hidden are not drawn, and the item's check follows. The pointer over the view
-// moves the rulers' markers with it.
+// position. A guide pressed in the view moves with the pointer, and let go over a ruler it goes.
+// Guides hidden are not drawn, and the item's check follows. The pointer over the view moves the
+// rulers' markers with it.
 TEST_F(LayoutChrome, GuidesDraggedOutOfTheRulersLieOverTheDrawingAndFollowTheZoom)
 {
     ASSERT_NO_FATAL_FAILURE(open_window());
@@ -5430,6 +5431,25 @@ TEST_F(LayoutChrome, GuidesDraggedOutOfTheRulersLieOverTheDrawingAndFollowTheZoo
     EXPECT_LT(row(guided, rw + 103), (right - left) / 6);
     EXPECT_LT(dark_run(guided, left + 153, rw, bottom), (bottom - rw) / 6);
 
+    // A guide pressed in the view goes where it is let go, and over a ruler it goes away; a
+    // press beside the guides selects as ever.
+    drag(e->view, 300, 101, 300, 180);
+    ASSERT_NE(e->pane->horizontal_guides, nullptr);
+    EXPECT_EQ(e->pane->horizontal_guides->current, 180) << "moved down";
+    drag(e->view, 150, 300, -5, 300);
+    EXPECT_EQ(e->pane->vertical_guides, nullptr) << "let go over the vertical ruler";
+    const auto moved = shot();
+    EXPECT_GT(row(moved, rw + 180), (right - left) / 3) << "the moved guide";
+    EXPECT_LT(row(moved, rw + 100), (right - left) / 6) << "not where it was";
+    EXPECT_LT(dark_run(moved, left + 150, rw, bottom), (bottom - rw) / 6) << "the vertical guide is gone";
+    vg_object *pay = field(e, "F_JOB_PAY");
+    ASSERT_NE(pay, nullptr);
+    EXPECT_EQ(click(pixels_of(pay->geometric.x + pay->geometric.width / 8, 0),
+                    pixels_of(pay->geometric.y + pay->geometric.height / 2, 0)),
+              std::vector<vg_object *>{pay});
+    choose(28674);
+    drag(e->pane->vertical_ruler, 10, 200, rw + 150, 200);
+
     // The pointer over the view: a marker across each ruler at its place.
     ui_view_attrs a{};
     a.mask = 0x1;
@@ -5452,10 +5472,10 @@ TEST_F(LayoutChrome, GuidesDraggedOutOfTheRulersLieOverTheDrawingAndFollowTheZoo
     choose(28723);
     ASSERT_EQ(lay_view_zoom(e), 1);
     const int sy = e->pane->scroll_y, sx = e->pane->scroll_x;
-    EXPECT_EQ(e->pane->horizontal_guides->current, 200);
+    EXPECT_EQ(e->pane->horizontal_guides->current, 360);
     const auto zoomed = shot();
-    if (rw + 200 - sy > rw + 2) {
-        EXPECT_GT(row(zoomed, rw + 200 - sy), (right - left) / 3) << "the horizontal guide at zoom 1";
+    if (rw + 360 - sy > rw + 2) {
+        EXPECT_GT(row(zoomed, rw + 360 - sy), (right - left) / 3) << "the horizontal guide at zoom 1";
     }
     if (300 - sx > 2) {
         EXPECT_GT(dark_run(zoomed, left + 300 - sx, rw, bottom), (bottom - rw) / 3) << "the vertical guide at zoom 1";
@@ -5464,7 +5484,7 @@ TEST_F(LayoutChrome, GuidesDraggedOutOfTheRulersLieOverTheDrawingAndFollowTheZoo
     choose(28696);
     EXPECT_EQ(checked(28696), 0);
     const auto hidden = shot();
-    EXPECT_LT(row(hidden, rw + 100), (right - left) / 6) << "hidden guides are not drawn";
+    EXPECT_LT(row(hidden, rw + 180), (right - left) / 6) << "hidden guides are not drawn";
 }
 
 // A layout stored with its window's size and UIFLAGS bits 1 (rulers), 4 (snap) and 5 (page
