@@ -5040,75 +5040,6 @@ TEST_F(LayoutShell, TheAlignAndSameSizeDialogsSetWhatTheAgainItemsRepeat)
     menu_free(rc);
 }
 
-// View > Ruler Settings... sets the pane's grid (a quarter inch, one snap division), View > Grid
-// shows it, and View > Snap to Grid switches its snap on: the frame rules of confine mode then
-// round a move to the quarter inch (2048 units), and Snap to Grid again leaves moves as they are.
-TEST_F(LayoutShell, SnapToGridFromTheViewMenuGivesTheFrameRulesThePanesGrid)
-{
-    rc->program_type = RUN_TYPE_DESIGN;
-    menu_load(rc);
-    rc->ui_shell->window_menu = menu_build_window_bar;
-    lay_editor *e = open();
-    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
-    vg_context *ctx = &e->display->graphics;
-    dialog_answer answer{};
-    ui_timer_attrs timer{};
-    timer.mask = 0x1;
-    timer.callback = answer_dialog;
-    timer.user_data = &answer;
-    answer.timer = uitmc(tk, &timer);
-    ASSERT_NE(answer.timer, nullptr);
-    answer.dialog = "vgibrs";
-    answer.radios = {"gq", "s1"};
-    uitmsc(tk, answer.timer, 10);
-    uiwnmno(tk, e->window, 28701);
-    pump(tk);
-    ASSERT_TRUE(answer.answered) << ::testing::PrintToString(drain_run_messages(rc));
-    EXPECT_EQ(e->grid_x, 0) << "no grid while the pane does not snap";
-    // View > Grid shows the grid behind the objects: a dotted line every quarter inch (24
-    // pixels), here in the empty part of the body below the report's total.
-    int shots = 0;
-    auto grid_column = [&](int view_x) {
-        const auto dark = dark_pixels(tk, e, folder.str() + "/grid" + std::to_string(++shots) + ".png");
-        return dark_run(dark, LAY_PALETTE_WIDTH + view_x, 300, 460);
-    };
-    EXPECT_EQ(grid_column(120), 0);
-    uiwnmno(tk, e->window, 28697);
-    pump(tk);
-    EXPECT_GT(grid_column(120), 60) << "a grid line five quarters of an inch in";
-    EXPECT_LE(grid_column(121), 7) << "beside it only the seven rows that cross it";
-    uiwnmno(tk, e->window, 28697);
-    pump(tk);
-    EXPECT_EQ(grid_column(120), 0) << "Grid again hides it";
-    auto snap = [&] {
-        uiwnmno(tk, e->window, 28698);
-        pump(tk);
-        ui_menu_item_record r{};
-        r.mask = 0x200;
-        EXPECT_EQ(uiwngi(tk, e->window, 28698, &r), 0);
-        return r.state;
-    };
-    EXPECT_EQ(snap(), 1);
-    EXPECT_EQ(e->grid_x, 2048);
-    EXPECT_EQ(e->grid_y, 2048);
-    vg_object *f = field(e, "F_EMP_NAME");
-    ASSERT_NE(f, nullptr);
-    e->confine = 1;
-    const vg_point proposed{1100, 0};
-    vg_point allowed{};
-    ASSERT_EQ(lay_move_limit(ctx, f, &proposed, &allowed, 0), 0u);
-    EXPECT_EQ(allowed.x, 2048) << "rounded to the grid";
-    EXPECT_EQ(snap(), 0);
-    EXPECT_EQ(e->grid_x, 0);
-    ASSERT_EQ(lay_move_limit(ctx, f, &proposed, &allowed, 0), 0u);
-    EXPECT_EQ(allowed.x, 1100);
-    uitmd(tk, answer.timer);
-    EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
-    shell_document_close(rc, document);
-    document = nullptr;
-    menu_free(rc);
-}
-
 namespace {
 
 // The layout window with its bar, as the designer opens it, and the bar's items chosen and read.
@@ -5521,4 +5452,73 @@ TEST_F(LayoutChrome, TheStoredViewFlagsGiveTheWindowItsRulersSnapAndPageLines)
     ASSERT_LT(x, std::min(raster_width(), LAY_PALETTE_WIDTH + rw + e->pane->visible_width));
     const int bottom = std::min(raster_height(), rw + e->pane->visible_height);
     EXPECT_EQ(dark_run(dark, x, rw, bottom), bottom - rw);
+}
+
+// View > Ruler Settings... sets the pane's grid (a quarter inch, one snap division), View > Grid
+// shows it, and View > Snap to Grid switches its snap on: the frame rules of confine mode then
+// round a move to the quarter inch (2048 units), and Snap to Grid again leaves moves as they are.
+TEST_F(LayoutShell, SnapToGridFromTheViewMenuGivesTheFrameRulesThePanesGrid)
+{
+    rc->program_type = RUN_TYPE_DESIGN;
+    menu_load(rc);
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    vg_context *ctx = &e->display->graphics;
+    dialog_answer answer{};
+    ui_timer_attrs timer{};
+    timer.mask = 0x1;
+    timer.callback = answer_dialog;
+    timer.user_data = &answer;
+    answer.timer = uitmc(tk, &timer);
+    ASSERT_NE(answer.timer, nullptr);
+    answer.dialog = "vgibrs";
+    answer.radios = {"gq", "s1"};
+    uitmsc(tk, answer.timer, 10);
+    uiwnmno(tk, e->window, 28701);
+    pump(tk);
+    ASSERT_TRUE(answer.answered) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(e->grid_x, 0) << "no grid while the pane does not snap";
+    // View > Grid shows the grid behind the objects: a dotted line every quarter inch (24
+    // pixels), here in the empty part of the body below the report's total.
+    int shots = 0;
+    auto grid_column = [&](int view_x) {
+        const auto dark = dark_pixels(tk, e, folder.str() + "/grid" + std::to_string(++shots) + ".png");
+        return dark_run(dark, LAY_PALETTE_WIDTH + view_x, 300, 460);
+    };
+    EXPECT_EQ(grid_column(120), 0);
+    uiwnmno(tk, e->window, 28697);
+    pump(tk);
+    EXPECT_GT(grid_column(120), 60) << "a grid line five quarters of an inch in";
+    EXPECT_LE(grid_column(121), 7) << "beside it only the seven rows that cross it";
+    uiwnmno(tk, e->window, 28697);
+    pump(tk);
+    EXPECT_EQ(grid_column(120), 0) << "Grid again hides it";
+    auto snap = [&] {
+        uiwnmno(tk, e->window, 28698);
+        pump(tk);
+        ui_menu_item_record r{};
+        r.mask = 0x200;
+        EXPECT_EQ(uiwngi(tk, e->window, 28698, &r), 0);
+        return r.state;
+    };
+    EXPECT_EQ(snap(), 1);
+    EXPECT_EQ(e->grid_x, 2048);
+    EXPECT_EQ(e->grid_y, 2048);
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    e->confine = 1;
+    const vg_point proposed{1100, 0};
+    vg_point allowed{};
+    ASSERT_EQ(lay_move_limit(ctx, f, &proposed, &allowed, 0), 0u);
+    EXPECT_EQ(allowed.x, 2048) << "rounded to the grid";
+    EXPECT_EQ(snap(), 0);
+    EXPECT_EQ(e->grid_x, 0);
+    ASSERT_EQ(lay_move_limit(ctx, f, &proposed, &allowed, 0), 0u);
+    EXPECT_EQ(allowed.x, 1100);
+    uitmd(tk, answer.timer);
+    EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+    shell_document_close(rc, document);
+    document = nullptr;
+    menu_free(rc);
 }
