@@ -2,8 +2,10 @@
 // table, the four region groups and the panel group, the objects built from the layout, the
 // window "ymbl" whose drawn view paints the current region, the settings of the layout
 // applied (region, panels, body extents, page size), the tool palette at the window's left edge,
-// and the window's pointer events: with the selection tool a press on an object selects it (and
-// what moves along with it), a drag moves them; with a drawing tool the mode's handler draws.
+// the graphics editor's rulers and scroll bars of the window's pane beside the view, and the
+// window's pointer events: with the selection tool a press on an object selects it (and what
+// moves along with it), a drag moves them; with a drawing tool the mode's handler draws; a
+// press on a shown guide moves the guide.
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -1149,9 +1151,12 @@ void fit_pane(lay_editor *e)
         d->page_height = uint32_t(std::max(0, body ? e->body_height : e->page_height));
         d->page_width_divisor = d->page_height_divisor = 8192;
     }
-    // The rulers' extents and the scroll bars follow the page.
-    if (lv->layout)
+    // The rulers' extents and the scroll bars follow the page, and the scroll position stays on
+    // it when another region is shown.
+    if (lv->layout) {
         vgilzs(toolkit(e->rc), lv->layout);
+        place_views(e);
+    }
 }
 
 // One attribute of the Format menu for the selection: the class and mask bit of the attribute

@@ -5257,7 +5257,8 @@ TEST_F(LayoutChrome, PageLinesFallWhereTheMarginsPagesMeet)
 // The scroll bars: two lines on in the horizontal bar and one in the vertical one move the
 // pane's scroll position by the pane's steps; the field is drawn that much further left and up,
 // a click where it is drawn now selects it and one where it was drawn does not; the rulers,
-// shown, count their inches from the page's left edge, not the view's.
+// shown, count their inches from the page's left edge, not the view's. Another region shown
+// keeps the scroll position on its page.
 TEST_F(LayoutChrome, TheScrollBarsMoveTheDrawingAndTheClicksFollow)
 {
     ASSERT_NO_FATAL_FAILURE(open_window());
@@ -5301,6 +5302,23 @@ TEST_F(LayoutChrome, TheScrollBarsMoveTheDrawingAndTheClicksFollow)
     scroll(e->pane->vertical_scroll, 2);
     EXPECT_EQ(e->pane->scroll_x, 0);
     EXPECT_EQ(e->pane->scroll_y, 0);
+    // Scrolled far into the body, then the header shown: its page is one page wide, and the view
+    // shows the end of it at most.
+    for (int i = 0; i < 4; ++i)
+        scroll(e->pane->horizontal_scroll, 1);
+    ASSERT_GT(e->pane->scroll_x, 900);
+    defobj_layout *l = layout();
+    uint32_t settings = 0;
+    defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+    defobj_stored_int_set(rc, &l->h, "SETTINGS", (settings & ~0xFu) | 0x4);
+    ASSERT_EQ(lay_apply_layout_settings(&e->display->graphics, 0), nullptr);
+    ASSERT_EQ(e->region, LAY_REGION_HEADER);
+    const auto [vx, vy] = view_at();
+    (void)vy;
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    ASSERT_EQ(uivwg(tk, e->view, &size), 0);
+    EXPECT_LE(e->pane->scroll_x, std::max(0, e->pane->page_width - size.width)) << "at x " << vx;
 }
 
 // View > Guides, then guides dragged out of the rulers into the view: a press in the horizontal
