@@ -2,8 +2,10 @@
 // table, the four region groups and the panel group, the objects built from the layout, the
 // window "ymbl" whose drawn view paints the current region, the settings of the layout
 // applied (region, panels, body extents, page size), the tool palette at the window's left edge,
-// and the window's pointer events: with the selection tool a press on an object selects it (and
-// what moves along with it), a drag moves them; with a drawing tool the mode's handler draws.
+// the graphics editor's rulers and scroll bars of the window's pane beside the view, and the
+// window's pointer events: with the selection tool a press on an object selects it (and what
+// moves along with it), a drag moves them; with a drawing tool the mode's handler draws; a
+// press on a shown guide moves the guide.
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -755,9 +757,96 @@ void draw_selection(lay_editor *e, const vg_view_transform *t)
         }
 }
 
+// The window's pane as the content of the layout's own drawn view: page pixels from the scroll
+// position on at the view's top left, whatever content base the pane's rulers keep, so that the
+// graphics editor's grid, page lines and guides land where the view draws the objects.
+vgi_layout_view view_pane(const lay_editor *e)
+{
+    vgi_layout_view v = *e->pane;
+    v.base_x = e->pane->scroll_x;
+    v.base_y = e->pane->scroll_y;
+    v.origin_x = v.origin_y = 0;
+    v.content = e->view;
+    return v;
+}
+
+// The rulers' pointer markers follow the pointer over the view: the marker is kept in the
+// rulers' own pixels, which start at the pane's content base.
+void follow_pointer(lay_editor *e, const ui_event *event)
+{
+    vgi_layout_view *lv = e->pane;
+    if (!lv || !lv->rulers_shown)
+        return;
+    lv->pointer_x = int16_t(int16_t(event->word[2]) + lv->origin_x);
+    lv->pointer_y = int16_t(int16_t(event->word[3]) + lv->origin_y);
+    ut_context *tk = toolkit(e->rc);
+    uivwup(tk, lv->horizontal_ruler);
+    uivwup(tk, lv->vertical_ruler);
+}
+
+// A press within a pixel of a shown guide takes the guide along, whatever the tool: its rubber
+// line follows the pointer, and the release puts it there, or takes it away when the pointer is
+// let go over a ruler (left of or above the view). True while the pointer moves a guide.
+bool guide_event(lay_editor *e, const ui_event *event)
+{
+    vgi_layout_view *lv = e->pane;
+    const uint32_t code = uint32_t(event->word[0]);
+    if (!lv || !lv->guides_shown || (code == UIEV_BUTTON_DOWN && event->word[5] >= 2))
+        return false;
+    ut_context *tk = toolkit(e->rc);
+    const int16_t x = int16_t(event->word[2]), y = int16_t(event->word[3]);
+    vgi_layout_view pane = view_pane(e);
+    if (code == UIEV_BUTTON_DOWN) {
+        int32_t orientation = 0;
+        vgi_guide *g = lv->dragged_guide ? nullptr : vgilch(tk, &pane, x, y, &orientation);
+        if (!g)
+            return false;
+        lv->dragged_guide = g;
+        lv->drag_orientation = orientation;
+        lv->rubber = orientation ? y : x;
+        uivwdb(tk, e->view);
+        vgilrrg(tk, &pane, lv->rubber, orientation);
+        uivwde(tk);
+        return true;
+    }
+    vgi_guide *g = lv->dragged_guide;
+    if (!g)
+        return false;
+    const int horizontal = lv->drag_orientation;
+    uivwdb(tk, e->view);
+    vgilrrg(tk, &pane, lv->rubber, horizontal);
+    if (code == UIEV_MOTION) {
+        lv->rubber = horizontal ? y : x;
+        vgilrrg(tk, &pane, lv->rubber, horizontal);
+        uivwde(tk);
+        return true;
+    }
+    uivwde(tk);
+    lv->dragged_guide = nullptr;
+    const int16_t at = horizontal ? y : x;
+    if (at < 0) {
+        for (vgi_guide **p = horizontal ? &lv->horizontal_guides : &lv->vertical_guides; *p; p = &(*p)->next)
+            if (*p == g) {
+                *p = g->next;
+                vg_free(&e->display->graphics, g);
+                break;
+            }
+    } else {
+        g->placement = g->current = (horizontal ? lv->scroll_y : lv->scroll_x) + at;
+        g->zoom = lv->zoom;
+    }
+    repaint(e);
+    return true;
+}
+
 int view_event(ut_context *tk, ui_event *event, void *data)
 {
     auto *e = static_cast<lay_editor *>(data);
+    if (event->word[0] == UIEV_MOTION || event->word[0] == UIEV_BUTTON_DOWN)
+        follow_pointer(e, event);
+    if ((event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION) &&
+        guide_event(e, event))
+        return 1;
     if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION)
         return pointer_event(e, event);
     if (event->word[0] == UIEV_KEY)
@@ -780,17 +869,17 @@ int view_event(ut_context *tk, ui_event *event, void *data)
     uigrsf(tk, int32_t(e->pixels[1]));
     const ui_rect all{0, 0, size.width, size.height};
     uiofrt(tk, &all);
-    // The pane's grid, when it is shown, drawn by the graphics editor's pane drawing behind the
-    // objects: its content coordinate 0 is the page pixel at the view's left and top edge.
-    if (e->pane && e->pane->grid_shown) {
-        vgi_layout_view grid = *e->pane;
-        grid.base_x = e->pane->scroll_x;
-        grid.base_y = e->pane->scroll_y;
-        grid.content = e->view;
-        const int16_t damaged[4] = {0, 0, size.width, size.height};
-        // The grid's lines are drawn in the pen's colour, black.
+    // The pane's grid and page lines, when they are shown, drawn by the graphics editor's pane
+    // drawing behind the objects.
+    const int16_t damaged[4] = {0, 0, size.width, size.height};
+    if (e->pane && (e->pane->grid_shown || e->pane->page_lines_shown)) {
+        vgi_layout_view pane = view_pane(e);
+        // The lines are drawn in the pen's colour, black.
         uigrsf(tk, int32_t(e->pixels[0]));
-        vgilcd(tk, &grid, damaged);
+        vgilcd(tk, &pane, damaged);
+        uigrsp(tk, &solid);
+        uigrsf(tk, int32_t(e->pixels[0]));
+        vgilcp(tk, &pane, damaged);
     }
     uigrsp(tk, &solid);
     uigrst(tk, 1);
@@ -801,6 +890,13 @@ int view_event(ut_context *tk, ui_event *event, void *data)
     if (e->root)
         vg_draw(&e->display->graphics, e->root, &area, &t);
     draw_selection(e, &t);
+    // The guides lie over the drawing.
+    if (e->pane && e->pane->guides_shown) {
+        vgi_layout_view pane = view_pane(e);
+        vgilcg(tk, &pane);
+        uigrsp(tk, &solid);
+        uigrsf(tk, int32_t(e->pixels[0]));
+    }
     draw_gesture(e, &t);
     lay_cmd_draw_feedback(&e->display->graphics, e->view);
     return 1;
@@ -827,7 +923,145 @@ int palette_event(ut_context *tk, ui_event *event, void *data)
     return 1;
 }
 
-// The view covers the window's content, whatever size the user gives the window.
+void place(ut_context *tk, ui_view *view, int x, int y, int width, int height)
+{
+    if (!view)
+        return;
+    ui_view_attrs a{};
+    a.mask = 0x4 | 0x10;
+    a.x = int16_t(x);
+    a.y = int16_t(y);
+    a.width = int16_t(std::max(1, width));
+    a.height = int16_t(std::max(1, height));
+    uivws(tk, view, &a);
+}
+
+// The window's content: the palette down its left edge and beside it the drawn view, with the
+// pane's rulers along the view's top and left edges while they are shown (the view starts one
+// ruler width further right and down) and the scroll bars along its right and bottom edges. The
+// pane's visible size leaves the rulers out, as the graphics editor's panes keep it: what the
+// view shows is that plus the ruler width while the rulers are hidden.
+void place_views(lay_editor *e, int width, int height)
+{
+    ut_context *tk = toolkit(e->rc);
+    vgi_layout_view *lv = e->pane;
+    const int rw = lv ? lv->ruler_width : 0, shown = lv && lv->rulers_shown ? rw : 0;
+    const int bar = lv && lv->horizontal_scroll ? lv->scroll_bar_width : 0;
+    const int left = LAY_PALETTE_WIDTH + shown, top = shown;
+    const int view_width = std::max(16, width - left - bar), view_height = std::max(16, height - top - bar);
+    place(tk, e->view, left, top, view_width, view_height);
+    if (e->palette)
+        place(tk, e->palette, 0, 0, LAY_PALETTE_WIDTH, height);
+    if (!lv)
+        return;
+    lv->visible_width = int16_t(view_width + shown - rw);
+    lv->visible_height = int16_t(view_height + shown - rw);
+    // A ruler's first pixel is the view's first pixel across it, so that its ticks fall on the
+    // page pixels they count.
+    place(tk, lv->horizontal_ruler, left, 0, view_width, rw);
+    place(tk, lv->vertical_ruler, LAY_PALETTE_WIDTH, top, rw, view_height);
+    for (ui_view *ruler : {lv->horizontal_ruler, lv->vertical_ruler})
+        if (ruler)
+            shown ? uivwmp(tk, ruler) : uivwun(tk, ruler);
+    place(tk, lv->horizontal_scroll, LAY_PALETTE_WIDTH, top + view_height, width - LAY_PALETTE_WIDTH - bar, bar);
+    place(tk, lv->vertical_scroll, left + view_width, 0, bar, top + view_height);
+    // The scroll position stays inside the page the view now shows, and the bars say so.
+    for (int horizontal = 0; horizontal < 2; ++horizontal) {
+        const int32_t page = horizontal ? lv->page_width : lv->page_height;
+        const int32_t area = horizontal ? view_width : view_height;
+        int32_t &scroll = horizontal ? lv->scroll_x : lv->scroll_y;
+        if (page <= area) {
+            scroll = 0;
+            (horizontal ? lv->base_x : lv->base_y) = 0;
+            (horizontal ? lv->origin_x : lv->origin_y) = 0;
+        } else if (scroll + area > page) {
+            vgilsp(tk, lv->layout, page - area, horizontal);
+        }
+    }
+    // What the views no longer cover shows the content's own background.
+    if (ui_view *content = e->window ? uiwnzContentView(e->window) : nullptr)
+        uivwad(tk, content, nullptr);
+    if (lv->horizontal_scroll) {
+        lv->line_step_x = int16_t(std::max(10, view_width / 10));
+        lv->page_step_x = int16_t(std::max(10, view_width * 3 / 4));
+        lv->line_step_y = int16_t(std::max(10, view_height / 10));
+        lv->page_step_y = int16_t(std::max(10, view_height * 3 / 4));
+        vgilsut(tk, lv);
+    }
+}
+
+void place_views(lay_editor *e)
+{
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    ui_view *content = e->window ? uiwnzContentView(e->window) : nullptr;
+    if (content && uivwg(toolkit(e->rc), content, &size) == 0)
+        place_views(e, size.width, size.height);
+}
+
+// The rulers are the graphics editor's, drawn from the window's pane. A guide dragged out of a
+// ruler is drawn over the layout's view while it is dragged, in the view's pixels: for the
+// press, the motions and the release the pane's content is the view with its base at the scroll
+// position; the pointer marker goes back to the rulers' pixels after.
+int ruler_event(ut_context *tk, ui_event *event, void *data, int horizontal)
+{
+    // The editor is gone before the window's views hear of their end.
+    const uint32_t code = uint32_t(event->word[0]);
+    if (code == UIEV_DESTROY)
+        return 0;
+    auto *e = static_cast<lay_editor *>(data);
+    vgi_layout_view *lv = e ? e->pane : nullptr;
+    if (!lv)
+        return 0;
+    if (code != UIEV_BUTTON_DOWN && code != UIEV_MOTION && code != UIEV_BUTTON_UP)
+        return vgil_ruler_event(tk, event, lv, horizontal);
+    const int32_t base_x = lv->base_x, base_y = lv->base_y;
+    const int16_t origin_x = lv->origin_x, origin_y = lv->origin_y;
+    lv->content = e->view;
+    lv->base_x = lv->scroll_x;
+    lv->base_y = lv->scroll_y;
+    lv->origin_x = lv->origin_y = 0;
+    const int answer = vgil_ruler_event(tk, event, lv, horizontal);
+    lv->content = nullptr;
+    lv->base_x = base_x;
+    lv->base_y = base_y;
+    lv->origin_x = origin_x;
+    lv->origin_y = origin_y;
+    if (code == UIEV_MOTION) {
+        lv->pointer_x = int16_t(lv->pointer_x + origin_x);
+        lv->pointer_y = int16_t(lv->pointer_y + origin_y);
+    }
+    if (code == UIEV_BUTTON_UP)
+        repaint(e);
+    return answer;
+}
+
+int horizontal_ruler_event(ut_context *tk, ui_event *event, void *data) { return ruler_event(tk, event, data, 1); }
+int vertical_ruler_event(ut_context *tk, ui_event *event, void *data) { return ruler_event(tk, event, data, 0); }
+
+// The scroll bars move the pane's scroll position by the graphics editor's own scrolling; the
+// view and the rulers show the page from there.
+int scroll_event(ut_context *tk, ui_event *event, void *data, int horizontal)
+{
+    if (uint32_t(event->word[0]) == UIEV_DESTROY)
+        return 0;
+    auto *e = static_cast<lay_editor *>(data);
+    vgi_layout_view *lv = e ? e->pane : nullptr;
+    if (!lv)
+        return 0;
+    const int32_t x = lv->scroll_x, y = lv->scroll_y;
+    const int answer = horizontal ? vgilseh(tk, event, lv) : vgilsev(tk, event, lv);
+    if (lv->scroll_x != x || lv->scroll_y != y) {
+        repaint(e);
+        uivwad(tk, horizontal ? lv->horizontal_ruler : lv->vertical_ruler, nullptr);
+    }
+    return answer;
+}
+
+int horizontal_scroll_event(ut_context *tk, ui_event *event, void *data) { return scroll_event(tk, event, data, 1); }
+int vertical_scroll_event(ut_context *tk, ui_event *event, void *data) { return scroll_event(tk, event, data, 0); }
+
+// The views follow the window's content, whatever size the user gives the window.
 int content_event(ut_context *tk, ui_event *event, void *data)
 {
     auto *e = static_cast<lay_editor *>(data);
@@ -837,23 +1071,7 @@ int content_event(ut_context *tk, ui_event *event, void *data)
     size.mask = 0x10;
     if (uivwg(tk, reinterpret_cast<ui_view *>(event->word[1]), &size) != 0)
         return 0;
-    ui_view_attrs place{};
-    place.mask = 0x4 | 0x10;
-    place.x = LAY_PALETTE_WIDTH;
-    place.width = int16_t(std::max(16, size.width - LAY_PALETTE_WIDTH));
-    place.height = size.height;
-    uivws(tk, e->view, &place);
-    if (e->pane) {
-        e->pane->visible_width = place.width;
-        e->pane->visible_height = place.height;
-    }
-    if (e->palette) {
-        ui_view_attrs strip{};
-        strip.mask = 0x10;
-        strip.width = LAY_PALETTE_WIDTH;
-        strip.height = size.height;
-        uivws(tk, e->palette, &strip);
-    }
+    place_views(e, size.width, size.height);
     return 1;
 }
 
@@ -902,6 +1120,8 @@ void fit_pane(lay_editor *e)
     const int16_t z = lv->zoom;
     lv->page_width = z >= 0 ? int32_t(int64_t(lv->page_width0) << z) : lv->page_width0 >> -z;
     lv->page_height = z >= 0 ? int32_t(int64_t(lv->page_height0) << z) : lv->page_height0 >> -z;
+    lv->content_width = int16_t(std::min(lv->page_width, 8192));
+    lv->content_height = int16_t(std::min(lv->page_height, 8192));
     lv->active_layer = e->root;
     // The snap step in page pixels, as the graphics editor's pane works it out: the grid spacing
     // (a number of ruler units, or a fraction of one) divided by the snap divisions.
@@ -924,6 +1144,18 @@ void fit_pane(lay_editor *e)
         d->drawing_width = uint32_t(limits.width);
         d->drawing_height = uint32_t(limits.height);
         d->drawing_width_divisor = d->drawing_height_divisor = 1;
+        // The page lines fall where the region's pages meet: the body's pages are the body's
+        // size, the margin's, header's and trailer's the physical page's (in inches).
+        const bool body = e->region == LAY_REGION_BODY;
+        d->page_width = uint32_t(std::max(0, body ? e->body_width : e->page_width));
+        d->page_height = uint32_t(std::max(0, body ? e->body_height : e->page_height));
+        d->page_width_divisor = d->page_height_divisor = 8192;
+    }
+    // The rulers' extents and the scroll bars follow the page, and the scroll position stays on
+    // it when another region is shown.
+    if (lv->layout) {
+        vgilzs(toolkit(e->rc), lv->layout);
+        place_views(e);
     }
 }
 
@@ -1015,7 +1247,8 @@ bool run_drawing_command(lay_editor *e, int32_t command, vg_status *status)
 bool pane_command(int32_t command)
 {
     switch (command) {
-    case 28689: case 28708: case 28693: case 28694: case 28723: case 28724: case 28697: case 28698: case 28701:
+    case 28689: case 28708: case 28693: case 28694: case 28723: case 28724: case 28695: case 28696: case 28697:
+    case 28698: case 28717: case 28701:
         return true;
     default: return false;
     }
@@ -1149,8 +1382,14 @@ int window_event(ut_context *, ui_event *event, void *data)
                 fit_pane(e);
                 grid_from_pane(e);
             }
+            // Shown or hidden rulers give the view their room or take it back.
+            place_views(e);
             lay_selection_notify(e);
             repaint(e);
+            if (e->pane->rulers_shown) {
+                uivwad(tk, e->pane->horizontal_ruler, nullptr);
+                uivwad(tk, e->pane->vertical_ruler, nullptr);
+            }
             return 1;
         }
         // The command may close the window and its editor.
@@ -1335,6 +1574,49 @@ bool start_pane(lay_editor *e)
     e->pane = new (std::nothrow) vgi_layout_view{};
     if (!e->pane)
         return false;
+    vgi_layout_view *lv = e->pane;
+    lv->ctx = &e->display->graphics;
+    lv->custom_h_denominator = lv->custom_v_denominator = 6;
+    lv->custom_h_numerator = lv->custom_v_numerator = 1;
+    // The rulers in inches, halves and tenths of halves, as the graphics editor's panes start.
+    lv->ruler_divisions = 2;
+    lv->ruler_subdivisions = 5;
+    lv->ruler_font = vgilfi(tk, 9);
+    lv->ruler_width = int16_t(uitxma(tk, "999", 3, lv->ruler_font, 0, 0) + 3);
+    lv->has_scroll_bars = 1;
+    lv->scroll_bar_width = 16;
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    if (e->view && uivwg(tk, e->view, &size) == 0) {
+        lv->visible_width = int16_t(size.width - lv->ruler_width - lv->scroll_bar_width);
+        lv->visible_height = int16_t(size.height - lv->ruler_width - lv->scroll_bar_width);
+    }
+    fit_pane(e);
+    // The rulers and scroll bars are the graphics editor's views in the window's content; their
+    // events come to the layout first, which hands them on with the pane.
+    lv->horizontal_ruler = vgilrm(tk, lv, content, 1);
+    lv->vertical_ruler = vgilrm(tk, lv, content, 0);
+    lv->horizontal_scroll = vgilsm(tk, lv, content, 1);
+    lv->vertical_scroll = vgilsm(tk, lv, content, 0);
+    const struct {
+        ui_view *view;
+        int (*callback)(ut_context *, ui_event *, void *);
+    } hooks[4] = {{lv->horizontal_ruler, horizontal_ruler_event},
+                  {lv->vertical_ruler, vertical_ruler_event},
+                  {lv->horizontal_scroll, horizontal_scroll_event},
+                  {lv->vertical_scroll, vertical_scroll_event}};
+    for (const auto &h : hooks) {
+        if (!h.view)
+            return false;
+        ui_view_attrs c{};
+        c.mask = 0x1;
+        c.callback = h.callback;
+        c.user_data = e;
+        if (uivws(tk, h.view, &c) != 0)
+            return false;
+    }
+    // The two carriers come last among the content's children, where the graphics editor
+    // looks for a window's pane.
     ui_view_attrs a{};
     a.mask = 0x4 | 0x10;
     a.width = a.height = 1;
@@ -1342,19 +1624,11 @@ bool start_pane(lay_editor *e)
     e->pane_view = e->document_view ? uivrc(tk, cls, e->pane, content, &a) : nullptr;
     if (!e->pane_view)
         return false;
-    vgi_layout_view *lv = e->pane;
     lv->layout = e->pane_view;
     lv->document_view = e->document_view;
-    lv->custom_h_denominator = lv->custom_v_denominator = 6;
-    lv->custom_h_numerator = lv->custom_v_numerator = 1;
-    ui_view_attrs size{};
-    size.mask = 0x10;
-    if (e->view && uivwg(tk, e->view, &size) == 0) {
-        lv->visible_width = size.width;
-        lv->visible_height = size.height;
-    }
     e->menu_document->panes[0] = e->menu_document->current_pane = e->pane_view;
     fit_pane(e);
+    place_views(e);
     return true;
 }
 
@@ -1423,11 +1697,54 @@ void end_menus(lay_editor *e)
         vg_free(ctx, e->menu_document);
         e->menu_document = nullptr;
     }
+    if (e->pane)
+        for (vgi_guide **list : {&e->pane->horizontal_guides, &e->pane->vertical_guides})
+            while (vgi_guide *g = *list) {
+                *list = g->next;
+                vg_free(ctx, g);
+            }
     delete e->pane;
     e->pane = nullptr;
     if (e->observers_started)
         zomsh(tk);
     e->observers_started = 0;
+}
+
+// The view settings stored with the layout: once the layout has a stored window size, UIFLAGS
+// bits 1 to 5 give the rulers, guides, grid, snap and page lines of the window's pane and the
+// check marks of their View items.
+void apply_view_flags(lay_editor *e)
+{
+    run_context *rc = e->rc;
+    auto *l = e->pane ? static_cast<defobj_layout *>(defmem_lock(rc, e->layout)) : nullptr;
+    if (!l)
+        return;
+    const uint32_t width = stored(rc, &l->h, "WINDOW_WD"), height = stored(rc, &l->h, "WINDOW_HT");
+    const uint32_t flags = stored(rc, &l->h, "UIFLAGS");
+    defmem_unlock(rc, e->layout);
+    if (int32_t(width) <= 0 || int32_t(height) <= 0)
+        return;
+    ut_context *tk = toolkit(rc);
+    static const struct {
+        uint16_t item;
+        uint32_t mask;
+    } options[5] = {{28695, VGI_LA_RULERS}, {28696, VGI_LA_GUIDES}, {28697, VGI_LA_GRID}, {28698, VGI_LA_SNAP},
+                    {28717, VGI_LA_PAGE_LINES}};
+    for (int bit = 1; bit <= 5; ++bit) {
+        const uint8_t on = (flags >> bit) & 1;
+        vgi_layout_attrs a{};
+        a.mask = options[bit - 1].mask;
+        a.rulers_shown = a.guides_shown = a.grid_shown = a.snap = a.page_lines_shown = on;
+        vgils(tk, e->pane_view, &a);
+        ui_menu_item_record r{};
+        r.mask = 0x200;
+        r.state = on;
+        uiwnsi(tk, e->window, options[bit - 1].item, &r);
+    }
+    fit_pane(e);
+    grid_from_pane(e);
+    place_views(e);
+    repaint(e);
 }
 
 }  // namespace
@@ -1677,6 +1994,7 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
         document->editor_words[1] = nullptr;
         return fail(status);
     }
+    apply_view_flags(e);
     if (show)
         uiwnsh(tk, window);
     shell_busy_clear(rc);

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,12 @@
 #include "run_command.h"
 #include "runctl.h"
 #include "sales_report.h"
+#include "vgi_document.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
+#include "win.h"
+#include "win_dc.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 
@@ -33,9 +38,12 @@ const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
 
 // The report the shell opens: the sample report, or the one-group sales report written first.
 bool g_sales = false;
+// The shell's run, once it has opened the layout.
+run_context *g_rc = nullptr;
 
 void open_layout(run_context *rc)
 {
+    g_rc = rc;
     char dir[] = "/tmp/layout-display-XXXXXX";
     if (!mkdtemp(dir))
         return;
@@ -424,6 +432,154 @@ TEST(LayoutOnADisplay, TheAreaToolOpensTheDefaultLayoutDialogAndOkLaysTheReportO
             EXPECT_GT(dark_in(laid, LAY_PALETTE_WIDTH + 2, 0, 800, 560), before + 300)
                 << "the frames, labels and fields are drawn";
         }
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+
+// The layout's rulers and page lines on the display: a timer of the shell chooses View > Rulers
+// and View > Page Lines as the layout's bar does (the window's menu command), and once the
+// window's raster has stayed the same a moment writes it beside the ruler width and where the
+// pay field is drawn; the server's picture of the window is that raster pixel for pixel (below
+// the window's bar, when it has one). A click with the mouse on the pay field, now a ruler width
+// further right and down, selects it: the timer writes what is selected.
+namespace rulers_capture {
+std::string folder;
+int step = 0, same = 0;
+std::string last;
+
+lay_editor *editor()
+{
+    shell_document_record *current = g_rc && g_rc->ui_shell ? g_rc->ui_shell->current : nullptr;
+    return current ? static_cast<lay_editor *>(current->editor_words[1]) : nullptr;
+}
+
+void choose(lay_editor *e, uint16_t item)
+{
+    ui_event menu{};
+    menu.word[0] = 8205;
+    menu.word[1] = reinterpret_cast<uintptr_t>(e->window);
+    menu.word[2] = item;
+    menu.word[3] = 1;
+    lay_editor_window_handler(static_cast<ut_context *>(g_rc->store_context), &menu, e->document);
+}
+
+intptr_t tick(win_window *, uint32_t, uintptr_t, uint32_t)
+{
+    lay_editor *e = editor();
+    if (!e || !e->window || !e->pane)
+        return 0;
+    ut_context *tk = static_cast<ut_context *>(g_rc->store_context);
+    if (step == 0) {
+        step = 1;
+        choose(e, 28695);
+        choose(e, 28717);
+        return 0;
+    }
+    if (step == 1) {
+        win_window *system = static_cast<win_window *>(ui0mgvh(tk, e->view));
+        win_dc *raster = system ? win_window_raster(system) : nullptr;
+        if (!raster)
+            return 0;
+        win_display_flush();
+        if (win_dc_write_png(raster, (folder + "/raster-next.png").c_str()) != 0)
+            return 0;
+        std::ifstream in(folder + "/raster-next.png");
+        std::stringstream now;
+        now << in.rdbuf();
+        same = now.str() == last ? same + 1 : 0;
+        last = now.str();
+        if (same < 5)
+            return 0;
+        std::rename((folder + "/raster-next.png").c_str(), (folder + "/raster.png").c_str());
+        vg_object *pay = nullptr;
+        auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; body && i < body->count && !pay; ++i)
+            if (defhandle *d = lay_definition_of(e, body->members[i]))
+                if (auto *h = static_cast<defobj_header *>(defmem_lock(g_rc, d))) {
+                    if (h->kind == DEFK_FIELD && defmem_text(g_rc, h->name) == "F_JOB_PAY")
+                        pay = body->members[i];
+                    defmem_unlock(g_rc, d);
+                }
+        if (!pay)
+            return 0;
+        const vg_rect &b = pay->geometric;
+        std::ofstream(folder + "/place.txt")
+            << e->pane->ruler_width << " " << b.x * 96 / 8192 << " " << b.y * 96 / 8192 << " " << b.width * 96 / 8192
+            << " " << b.height * 96 / 8192 << "\n";
+        step = 2;
+        return 0;
+    }
+    std::string selected;
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; body && i < body->count; ++i)
+        if (body->members[i]->flags & VG_FLAG_SELECTED)
+            if (defhandle *d = lay_definition_of(e, body->members[i]))
+                if (auto *h = static_cast<defobj_header *>(defmem_lock(g_rc, d))) {
+                    selected += defmem_text(g_rc, h->name) + " ";
+                    defmem_unlock(g_rc, d);
+                }
+    std::ofstream(folder + "/selected.txt.next") << selected << "\n";
+    std::rename((folder + "/selected.txt.next").c_str(), (folder + "/selected.txt").c_str());
+    return 0;
+}
+}  // namespace rulers_capture
+
+TEST(LayoutOnADisplay, RulersAndPageLinesShowAsTheLayoutDrawsThemAndAClickUnderThemSelects)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("layout-rulers");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        rulers_capture::folder = dir.str();
+        win_set_thread_timer(200, rulers_capture::tick);
+        run_shell();
+    }
+    const std::string id = layout_window();
+    EXPECT_FALSE(id.empty()) << "the layout window did not appear";
+    std::ifstream place;
+    for (int i = 0; i < 100 && !id.empty(); ++i) {
+        place.open(dir.str() + "/place.txt");
+        if (place)
+            break;
+        usleep(200000);
+    }
+    int rw = 0, x = 0, y = 0, w = 0, h = 0;
+    place >> rw >> x >> y >> w >> h;
+    if (!id.empty() && rw > 0) {
+        const std::string raster = dir.str() + "/raster.png", shot = dir.str() + "/shot.png";
+        run_command("import -window " + id + " png:" + shot);
+        if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+            run_command("cp " + raster + " " + std::string(keep) + ".rulers-raster.png && cp " + shot + " " +
+                        std::string(keep) + ".rulers-shot.png");
+        int raster_w = 0, raster_h = 0, shot_w = 0, shot_h = 0;
+        std::istringstream(run_command("identify -format '%w %h' " + raster)) >> raster_w >> raster_h;
+        std::istringstream(run_command("identify -format '%w %h' " + shot)) >> shot_w >> shot_h;
+        ASSERT_EQ(shot_w, raster_w);
+        ASSERT_GE(shot_h, raster_h);
+        const int bar = shot_h - raster_h;
+        run_command("convert " + shot + " -crop " + std::to_string(raster_w) + "x" + std::to_string(raster_h) + "+0+" +
+                    std::to_string(bar) + " +repage " + dir.str() + "/client.png");
+        EXPECT_EQ(run_command("compare -metric AE " + raster + " " + dir.str() + "/client.png null: 2>&1"), "0");
+        // The horizontal ruler's inch ticks: a dark column down most of its depth at each inch.
+        const int left = LAY_PALETTE_WIDTH + rw;
+        for (int inch = 1; inch <= 4; ++inch)
+            EXPECT_GE(dark_in(raster, left + 96 * inch, 6, left + 96 * inch + 1, rw - 2), rw - 8) << "inch " << inch;
+        run_command("xdotool mousemove --window " + id + " " + std::to_string(left + x + w / 8) + " " +
+                    std::to_string(bar + rw + y + h / 2) + " click 1");
+        std::string selected;
+        for (int i = 0; i < 50; ++i) {
+            usleep(200000);
+            std::ifstream in(dir.str() + "/selected.txt");
+            std::getline(in, selected);
+            if (selected.find("F_JOB_PAY") != std::string::npos)
+                break;
+        }
+        EXPECT_EQ(selected, "F_JOB_PAY ") << "the click under the rulers";
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

@@ -5041,6 +5041,438 @@ TEST_F(LayoutShell, TheAlignAndSameSizeDialogsSetWhatTheAgainItemsRepeat)
     menu_free(rc);
 }
 
+namespace {
+
+// The layout window with its bar, as the designer opens it, and the bar's items chosen and read.
+struct LayoutChrome : LayoutShell {
+    lay_editor *e = nullptr;
+    int shots = 0;
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(LayoutShell::SetUp());
+        rc->program_type = RUN_TYPE_DESIGN;
+        menu_load(rc);
+        rc->ui_shell->window_menu = menu_build_window_bar;
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(drain_run_messages(rc), std::vector<std::string>{});
+        if (document)
+            shell_document_close(rc, document);
+        document = nullptr;
+        menu_free(rc);
+        LayoutShell::TearDown();
+    }
+    void open_window()
+    {
+        e = open();
+        ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+        ASSERT_NE(e->pane, nullptr);
+        ASSERT_GT(e->pane->ruler_width, 10);
+    }
+    void choose(uint16_t id)
+    {
+        EXPECT_EQ(uiwnmno(tk, e->window, id), 0) << id;
+        pump(tk);
+    }
+    int checked(uint16_t id)
+    {
+        ui_menu_item_record r{};
+        r.mask = 0x200;
+        EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id << " is on the layout's bar";
+        return r.state;
+    }
+    // Where the view lies in the window's content.
+    std::pair<int, int> view_at()
+    {
+        ui_view_attrs a{};
+        a.mask = 0x4;
+        EXPECT_EQ(uivwg(tk, e->view, &a), 0);
+        return {a.x, a.y};
+    }
+    std::set<std::pair<int, int>> shot() { return dark_pixels(tk, e, folder.str() + "/chrome" + std::to_string(++shots) + ".png"); }
+    // How far the window's raster goes: the main window's client area may end before the
+    // layout's content does.
+    int raster_height() { return win_dc_height(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view)))); }
+    int raster_width() { return win_dc_width(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view)))); }
+    // A click of the view at a point of its own, and the body's objects it left selected.
+    std::vector<vg_object *> click(int x, int y)
+    {
+        press_at(tk, e->view, x, y, 1);
+        std::vector<vg_object *> selected;
+        auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < body->count; ++i)
+            if (body->members[i]->flags & VG_FLAG_SELECTED)
+                selected.push_back(body->members[i]);
+        return selected;
+    }
+    // A scroll bar's action as the toolkit reports it: 1 a page on, 2 a page back, 3 a line on.
+    void scroll(ui_view *bar, int code)
+    {
+        ASSERT_NE(bar, nullptr);
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, bar, &a), 0);
+        ui_event s{};
+        s.word[0] = 4127;
+        s.word[1] = reinterpret_cast<uintptr_t>(bar);
+        s.word[7] = uintptr_t(code);
+        a.callback(tk, &s, a.user_data);
+        pump(tk);
+    }
+};
+
+// Window pixels of a page pixel of the view at a zoom (96 to the inch at zoom 0).
+int pixels_of(int32_t units, int zoom) { return int((int64_t(units) * 96 << zoom) / 8192); }
+
+}  // namespace
+
+// View > Rulers puts the graphics editor's rulers along the view's top and left edges and moves
+// the view right and down by their width: the horizontal ruler's major ticks fall on every inch
+// of the page (96 pixels at zoom 0, 192 after Zoom In, less the scroll position), the vertical
+// ruler's likewise down the page, the drawing moves with the view, the item is checked while the
+// rulers show, and choosing it again takes them away and gives the view its place back.
+TEST_F(LayoutChrome, RulersTickEveryInchAtTheZoomAndTheViewMakesRoomForThem)
+{
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    const int rw = e->pane->ruler_width;
+    vg_object *pay = field(e, "F_JOB_PAY");
+    ASSERT_NE(pay, nullptr);
+    const vg_rect box = pay->geometric;
+    EXPECT_EQ(checked(28695), 0);
+    EXPECT_EQ(view_at(), std::make_pair(int(LAY_PALETTE_WIDTH), 0));
+    // A tick across the ruler's depth, from 5 pixels in to its edge.
+    auto tick_down = [&](const std::set<std::pair<int, int>> &dark, int x) {
+        return dark_run(dark, x, 6, rw - 2);
+    };
+    auto tick_across = [&](const std::set<std::pair<int, int>> &dark, int y) {
+        int n = 0;
+        for (int x = LAY_PALETTE_WIDTH + 6; x < LAY_PALETTE_WIDTH + rw - 2; ++x)
+            n += dark.count({x, y}) > 0;
+        return n;
+    };
+    const auto before = shot();
+    const int h0 = pixels_of(box.height, 0);
+    EXPECT_GT(dark_run(before, LAY_PALETTE_WIDTH + pixels_of(box.x, 0), pixels_of(box.y, 0) + 2,
+                       pixels_of(box.y, 0) + h0 - 2), (h0 - 4) * 3 / 4);
+
+    choose(28695);
+    EXPECT_EQ(e->pane->rulers_shown, 1);
+    EXPECT_EQ(checked(28695), 1);
+    EXPECT_EQ(view_at(), std::make_pair(LAY_PALETTE_WIDTH + rw, rw));
+    const auto ruled = shot();
+    const int left = LAY_PALETTE_WIDTH + rw, bottom = std::min(raster_height(), rw + e->pane->visible_height) - 1;
+    const int right = std::min(raster_width(), left + e->pane->visible_width) - 1;
+    ASSERT_GT(bottom, rw + 96 * 3);
+    for (int inch = 1; inch <= 5; ++inch) {
+        EXPECT_EQ(tick_down(ruled, left + 96 * inch), rw - 8) << "inch " << inch << " across";
+        if (rw + 96 * inch < bottom) {
+            EXPECT_EQ(tick_across(ruled, rw + 96 * inch), rw - 8) << "inch " << inch << " down";
+        }
+        // Between the tenths of a half inch the ruler is blank.
+        EXPECT_EQ(tick_down(ruled, left + 96 * inch + 14), 0) << "after inch " << inch;
+    }
+    // The half inch has a tick from 40 % of the ruler's depth.
+    EXPECT_EQ(tick_down(ruled, left + 48), rw - 2 - rw * 40 / 100);
+    EXPECT_GT(dark_run(ruled, left + pixels_of(box.x, 0), rw + pixels_of(box.y, 0) + 2, rw + pixels_of(box.y, 0) + h0 - 2),
+              (h0 - 4) * 3 / 4)
+        << "the field's left edge one ruler width further right and down";
+    EXPECT_EQ(click(pixels_of(box.x + box.width / 8, 0), pixels_of(box.y + box.height / 2, 0)),
+              std::vector<vg_object *>{pay})
+        << "a click on the field in the moved view";
+
+    choose(28723);
+    ASSERT_EQ(lay_view_zoom(e), 1);
+    const int sx = e->pane->scroll_x, sy = e->pane->scroll_y;
+    ASSERT_GT(sx, 0);
+    const auto zoomed = shot();
+    int ticks = 0;
+    for (int inch = 1; inch < 40; ++inch) {
+        const int x = left + 192 * inch - sx, y = rw + 192 * inch - sy;
+        if (x > left + 97 && x < right) {
+            EXPECT_EQ(tick_down(zoomed, x), rw - 8) << "inch " << inch << " at zoom 1";
+            EXPECT_EQ(tick_down(zoomed, x - 96), rw - 2 - rw * 40 / 100) << "half inch " << inch << " at zoom 1";
+            ++ticks;
+        }
+        if (y > rw + 1 && y < bottom) {
+            EXPECT_EQ(tick_across(zoomed, y), rw - 8) << "inch " << inch << " down at zoom 1";
+        }
+    }
+    EXPECT_GE(ticks, 2);
+    choose(28693);
+
+    choose(28695);
+    EXPECT_EQ(e->pane->rulers_shown, 0);
+    EXPECT_EQ(checked(28695), 0);
+    EXPECT_EQ(view_at(), std::make_pair(int(LAY_PALETTE_WIDTH), 0));
+    choose(28674);
+    EXPECT_TRUE(shot() == before) << "the picture without rulers";
+}
+
+// View > Page Lines in the margin of a 2 x 2-panel layout, zoomed out twice: one line down the
+// margin where the first column of pages meets the second (a page width in), one across where
+// the rows meet (a page height down); nothing else of the picture changes, and Page Lines again
+// takes them away. Both lines are checked items of the bar.
+TEST_F(LayoutChrome, PageLinesFallWhereTheMarginsPagesMeet)
+{
+    defobj_layout *l = layout();
+    l->x_panels = 2;
+    l->y_panels = 2;
+    uint32_t settings = 0;
+    defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+    defobj_stored_int_set(rc, &l->h, "SETTINGS", (settings & ~0xFu) | 0x2);
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    ASSERT_EQ(e->region, LAY_REGION_MARGIN);
+    choose(28724);
+    choose(28724);
+    ASSERT_EQ(lay_view_zoom(e), -2);
+    ASSERT_EQ(e->pane->scroll_x, 0);
+    ASSERT_EQ(e->pane->scroll_y, 0);
+    const auto without = shot();
+    EXPECT_EQ(checked(28717), 0);
+    choose(28717);
+    EXPECT_EQ(checked(28717), 1);
+    const auto with = shot();
+    // The margin's pages are outlined by dashes where they meet; the page lines run there solid.
+    const int down = LAY_PALETTE_WIDTH + (l->page_wid * 96 / 8192 >> 2), across = l->page_hgt * 96 / 8192 >> 2;
+    const int bottom = std::min({raster_height(), e->pane->page_height, int(e->pane->visible_height)});
+    const int right = LAY_PALETTE_WIDTH + e->pane->page_width;
+    int elsewhere = 0, row_before = 0, row_after = 0;
+    // Nothing but the two lines is new, and they end with the margin.
+    for (const auto &p : with)
+        if (!without.count(p))
+            elsewhere += !(p.first == down && p.second < e->pane->page_height) && !(p.second == across && p.first < right);
+    for (int x = LAY_PALETTE_WIDTH; x < right; ++x) {
+        row_before += without.count({x, across}) > 0;
+        row_after += with.count({x, across}) > 0;
+    }
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_LT(row_before, right - LAY_PALETTE_WIDTH) << "the dashes where the rows of pages meet";
+    EXPECT_EQ(row_after, right - LAY_PALETTE_WIDTH) << "a line across the whole margin";
+    EXPECT_EQ(dark_run(with, down, 0, bottom), bottom) << "a line down the whole margin";
+    choose(28717);
+    EXPECT_EQ(checked(28717), 0);
+    EXPECT_TRUE(shot() == without);
+}
+
+// The scroll bars: two lines on in the horizontal bar and one in the vertical one move the
+// pane's scroll position by the pane's steps; the field is drawn that much further left and up,
+// a click where it is drawn now selects it and one where it was drawn does not; the rulers,
+// shown, count their inches from the page's left edge, not the view's. Another region shown
+// keeps the scroll position on its page.
+TEST_F(LayoutChrome, TheScrollBarsMoveTheDrawingAndTheClicksFollow)
+{
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    vg_object *pay = field(e, "F_JOB_PAY");
+    ASSERT_NE(pay, nullptr);
+    const vg_rect box = pay->geometric;
+    choose(28695);
+    const int rw = e->pane->ruler_width, left = LAY_PALETTE_WIDTH + rw;
+    ASSERT_EQ(e->pane->scroll_x, 0);
+    scroll(e->pane->horizontal_scroll, 3);
+    scroll(e->pane->horizontal_scroll, 3);
+    scroll(e->pane->vertical_scroll, 3);
+    const int sx = e->pane->scroll_x, sy = e->pane->scroll_y;
+    EXPECT_EQ(sx, 2 * e->pane->line_step_x);
+    EXPECT_EQ(sy, e->pane->line_step_y);
+    ASSERT_GT(sx, 100);
+    ASSERT_GT(sy, 10);
+    ASSERT_LT(sx, pixels_of(box.x, 0)) << "the field is still in sight";
+    ui_scrollbar_attrs bar{};
+    bar.mask = 0x1;
+    ASSERT_EQ(uisbg(tk, e->pane->horizontal_scroll, &bar), 0);
+    EXPECT_GT(bar.thumbvalue, 0) << "the thumb moved on";
+    const auto dark = shot();
+    const int h0 = pixels_of(box.height, 0);
+    EXPECT_GT(dark_run(dark, left + pixels_of(box.x, 0) - sx, rw + pixels_of(box.y, 0) - sy + 2,
+                       rw + pixels_of(box.y, 0) - sy + h0 - 2),
+              (h0 - 4) * 3 / 4)
+        << "the field's left edge, scrolled";
+    for (int inch = 1; inch < 12; ++inch) {
+        const int x = left + 96 * inch - sx;
+        if (x > left + 1 && x < std::min(raster_width(), left + e->pane->visible_width) - 1) {
+            EXPECT_EQ(dark_run(dark, x, 6, rw - 2), rw - 8) << "inch " << inch << " of the page";
+        }
+    }
+    const std::vector<vg_object *> alone{pay};
+    const int x = pixels_of(box.x + box.width / 8, 0), y = pixels_of(box.y + box.height / 2, 0);
+    EXPECT_NE(click(x, y), alone) << "where the field was drawn before the scroll";
+    EXPECT_EQ(click(x - sx, y - sy), alone) << "where it is drawn now";
+    // Back to the start: the first page pixel at the view's corner again.
+    scroll(e->pane->horizontal_scroll, 2);
+    scroll(e->pane->vertical_scroll, 2);
+    EXPECT_EQ(e->pane->scroll_x, 0);
+    EXPECT_EQ(e->pane->scroll_y, 0);
+    // Scrolled far into the body, then the header shown: its page is one page wide, and the view
+    // shows the end of it at most.
+    for (int i = 0; i < 4; ++i)
+        scroll(e->pane->horizontal_scroll, 1);
+    ASSERT_GT(e->pane->scroll_x, 900);
+    defobj_layout *l = layout();
+    uint32_t settings = 0;
+    defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+    defobj_stored_int_set(rc, &l->h, "SETTINGS", (settings & ~0xFu) | 0x4);
+    ASSERT_EQ(lay_apply_layout_settings(&e->display->graphics, 0), nullptr);
+    ASSERT_EQ(e->region, LAY_REGION_HEADER);
+    const auto [vx, vy] = view_at();
+    (void)vy;
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    ASSERT_EQ(uivwg(tk, e->view, &size), 0);
+    EXPECT_LE(e->pane->scroll_x, std::max(0, e->pane->page_width - size.width)) << "at x " << vx;
+}
+
+// View > Guides, then guides dragged out of the rulers into the view: a press in the horizontal
+// ruler, the pointer moved 100 pixels into the view and let go leaves a horizontal guide there,
+// drawn across the view over the drawing; one out of the vertical ruler a vertical guide. A guide
+// keeps its page pixel: after Zoom In it lies twice as far from the page's edge, less the scroll
+// position. A guide pressed in the view moves with the pointer, and let go over a ruler it goes.
+// Guides hidden are not drawn, and the item's check follows. The pointer over the view moves the
+// rulers' markers with it.
+TEST_F(LayoutChrome, GuidesDraggedOutOfTheRulersLieOverTheDrawingAndFollowTheZoom)
+{
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    choose(28695);
+    choose(28696);
+    EXPECT_EQ(checked(28696), 1);
+    EXPECT_EQ(e->pane->guides_shown, 1);
+    const int rw = e->pane->ruler_width, left = LAY_PALETTE_WIDTH + rw;
+    auto drag = [&](ui_view *ruler, int x1, int y1, int x2, int y2) {
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, ruler, &a), 0);
+        ui_event press{};
+        press.word[0] = UIEV_BUTTON_DOWN;
+        press.word[2] = uintptr_t(x1);
+        press.word[3] = uintptr_t(y1);
+        press.word[4] = 1;
+        press.word[5] = 1;
+        ui_event motion = press, release = press;
+        motion.word[0] = UIEV_MOTION;
+        motion.word[2] = uintptr_t(x2);
+        motion.word[3] = uintptr_t(y2);
+        release.word[0] = UIEV_BUTTON_UP;
+        release.word[2] = uintptr_t(x2);
+        release.word[3] = uintptr_t(y2);
+        a.callback(tk, &press, a.user_data);
+        a.callback(tk, &motion, a.user_data);
+        a.callback(tk, &release, a.user_data);
+        pump(tk);
+    };
+    // In a ruler's own pixels: the view begins one ruler width past its start.
+    drag(e->pane->horizontal_ruler, 200, 10, 200, rw + 100);
+    drag(e->pane->vertical_ruler, 10, 200, rw + 150, 200);
+    ASSERT_NE(e->pane->horizontal_guides, nullptr);
+    ASSERT_NE(e->pane->vertical_guides, nullptr);
+    EXPECT_EQ(e->pane->horizontal_guides->current, 100);
+    EXPECT_EQ(e->pane->vertical_guides->current, 150);
+    const int right = std::min(raster_width(), left + e->pane->visible_width);
+    const int bottom = std::min(raster_height(), rw + e->pane->visible_height);
+    auto row = [&](const std::set<std::pair<int, int>> &dark, int y) {
+        int n = 0;
+        for (int x = left; x < right; ++x)
+            n += dark.count({x, y}) > 0;
+        return n;
+    };
+    // The guides are dotted; the rows beside them cross only the drawing's own lines.
+    const auto guided = shot();
+    EXPECT_GT(row(guided, rw + 100), (right - left) / 3) << "the horizontal guide";
+    EXPECT_GT(dark_run(guided, left + 150, rw, bottom), (bottom - rw) / 3) << "the vertical guide";
+    EXPECT_LT(row(guided, rw + 103), (right - left) / 6);
+    EXPECT_LT(dark_run(guided, left + 153, rw, bottom), (bottom - rw) / 6);
+
+    // A guide pressed in the view goes where it is let go, and over a ruler it goes away; a
+    // press beside the guides selects as ever.
+    drag(e->view, 300, 101, 300, 180);
+    ASSERT_NE(e->pane->horizontal_guides, nullptr);
+    EXPECT_EQ(e->pane->horizontal_guides->current, 180) << "moved down";
+    drag(e->view, 150, 300, -5, 300);
+    EXPECT_EQ(e->pane->vertical_guides, nullptr) << "let go over the vertical ruler";
+    const auto moved = shot();
+    EXPECT_GT(row(moved, rw + 180), (right - left) / 3) << "the moved guide";
+    EXPECT_LT(row(moved, rw + 100), (right - left) / 6) << "not where it was";
+    EXPECT_LT(dark_run(moved, left + 150, rw, bottom), (bottom - rw) / 6) << "the vertical guide is gone";
+    vg_object *pay = field(e, "F_JOB_PAY");
+    ASSERT_NE(pay, nullptr);
+    EXPECT_EQ(click(pixels_of(pay->geometric.x + pay->geometric.width / 8, 0),
+                    pixels_of(pay->geometric.y + pay->geometric.height / 2, 0)),
+              std::vector<vg_object *>{pay});
+    choose(28674);
+    drag(e->pane->vertical_ruler, 10, 200, rw + 150, 200);
+
+    // The pointer over the view: a marker across each ruler at its place.
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->view, &a), 0);
+    ui_event motion{};
+    motion.word[0] = UIEV_MOTION;
+    motion.word[2] = 333;
+    motion.word[3] = 222;
+    a.callback(tk, &motion, a.user_data);
+    uiwssy(tk);
+    const auto marked = shot();
+    // The marker is a dashed line across the ruler.
+    EXPECT_GE(dark_run(marked, left + 333, 0, rw - 2), (rw - 2) / 3) << "the marker on the horizontal ruler";
+    EXPECT_EQ(dark_run(guided, left + 333, 0, rw - 2), 0) << "no marker there before";
+    int across = 0;
+    for (int x = LAY_PALETTE_WIDTH; x < left - 2; ++x)
+        across += marked.count({x, rw + 222}) > 0;
+    EXPECT_GE(across, (rw - 2) / 3) << "the marker on the vertical ruler";
+
+    choose(28723);
+    ASSERT_EQ(lay_view_zoom(e), 1);
+    const int sy = e->pane->scroll_y, sx = e->pane->scroll_x;
+    EXPECT_EQ(e->pane->horizontal_guides->current, 360);
+    const auto zoomed = shot();
+    if (rw + 360 - sy > rw + 2) {
+        EXPECT_GT(row(zoomed, rw + 360 - sy), (right - left) / 3) << "the horizontal guide at zoom 1";
+    }
+    if (300 - sx > 2) {
+        EXPECT_GT(dark_run(zoomed, left + 300 - sx, rw, bottom), (bottom - rw) / 3) << "the vertical guide at zoom 1";
+    }
+    choose(28693);
+    choose(28696);
+    EXPECT_EQ(checked(28696), 0);
+    const auto hidden = shot();
+    EXPECT_LT(row(hidden, rw + 180), (right - left) / 6) << "hidden guides are not drawn";
+}
+
+// A layout stored with its window's size and UIFLAGS bits 1 (rulers), 4 (snap) and 5 (page
+// lines) opens with those shown and their View items checked, guides (bit 2) and grid (bit 3)
+// not; the view makes room for the rulers from the start. The demo, stored without a window
+// size, opens without them (the other tests).
+TEST_F(LayoutChrome, TheStoredViewFlagsGiveTheWindowItsRulersSnapAndPageLines)
+{
+    defobj_layout *l = layout();
+    defobj_stored_int_set(rc, &l->h, "WINDOW_WD", 600);
+    defobj_stored_int_set(rc, &l->h, "WINDOW_HT", 400);
+    defobj_stored_int_set(rc, &l->h, "UIFLAGS", 0x1 | 0x2 | 0x10 | 0x20);
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    const struct {
+        uint16_t item;
+        uint8_t vgi_layout_view::*shown;
+        int on;
+    } cases[] = {{28695, &vgi_layout_view::rulers_shown, 1}, {28696, &vgi_layout_view::guides_shown, 0},
+                 {28697, &vgi_layout_view::grid_shown, 0},   {28698, &vgi_layout_view::snap, 1},
+                 {28717, &vgi_layout_view::page_lines_shown, 1}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(e->pane->*c.shown, c.on) << c.item;
+        EXPECT_EQ(checked(c.item), c.on) << c.item;
+    }
+    const int rw = e->pane->ruler_width;
+    EXPECT_EQ(view_at(), std::make_pair(LAY_PALETTE_WIDTH + rw, rw));
+    EXPECT_GT(e->grid_x, 0) << "the frame rules snap to the pane's grid";
+    // The body's first page ends 7.5 inches in: scrolled a page on, its page line runs down the
+    // view there.
+    scroll(e->pane->horizontal_scroll, 1);
+    const auto dark = shot();
+    const int x = LAY_PALETTE_WIDTH + rw + l->body_wid * 96 / 8192 - e->pane->scroll_x;
+    ASSERT_GT(x, LAY_PALETTE_WIDTH + rw);
+    ASSERT_LT(x, std::min(raster_width(), LAY_PALETTE_WIDTH + rw + e->pane->visible_width));
+    const int bottom = std::min(raster_height(), rw + e->pane->visible_height);
+    EXPECT_EQ(dark_run(dark, x, rw, bottom), bottom - rw);
+}
+
 // View > Ruler Settings... sets the pane's grid (a quarter inch, one snap division), View > Grid
 // shows it, and View > Snap to Grid switches its snap on: the frame rules of confine mode then
 // round a move to the quarter inch (2048 units), and Snap to Grid again leaves moves as they are.
