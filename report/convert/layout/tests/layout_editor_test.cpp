@@ -5639,7 +5639,9 @@ TEST_F(LayoutShell, TheMagnifierZoomsInAboutTheClickAndOutWithShift)
                  p.first > 2 && p.first < LAY_PALETTE_WIDTH - 3 && (rgb & 0xFF) < 96;
     EXPECT_GT(glass, 30);
     ASSERT_NE(e->pane, nullptr);
-    const int cx = e->pane->visible_width / 2, cy = e->pane->visible_height / 2;
+    // The view's middle: the pane's visible size leaves the hidden rulers' width out.
+    const int hidden = e->pane->rulers_shown ? 0 : e->pane->ruler_width;
+    const int cx = (e->pane->visible_width + hidden) / 2, cy = (e->pane->visible_height + hidden) / 2;
     ASSERT_GT(cx, 200);
     auto under = [&](int x, int y) {
         const vg_view_transform t = lay_view_transform(e);
