@@ -30,6 +30,15 @@ std::string read_all(const std::string &path)
 
 bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
+// diff's answer on two definition text files apart from the modification date each conversion
+// stamps: empty when they are the same.
+std::string differences(const std::string &a, const std::string &b)
+{
+    int status = -1;
+    const std::string said = run_command("diff -I MOD_DATE '" + a + "' '" + b + "' 2>&1", &status);
+    return status == 0 ? "" : said.empty() ? "differ" : said;
+}
+
 // The service entry as the program calls it, with the interactive road of the program.
 int32_t convert(std::vector<std::string> words)
 {
@@ -58,12 +67,12 @@ protected:
         while (win_take_dialog_answer(&left)) {
         }
     }
-    // The command line of one text-to-binary conversion of the inch report onto an A4 page in
-    // centimetres.
+    // The command line of one conversion of the inch report onto an A4 page in centimetres,
+    // into a text file that diff can compare.
     std::vector<std::string> request(const std::string &source, const std::string &destination,
                                      std::vector<std::string> more = {})
     {
-        std::vector<std::string> words{"STYPE=ReportFile", "SOURCE=" + file(source), "DTYPE=ReportBinary",
+        std::vector<std::string> words{"STYPE=ReportFile", "SOURCE=" + file(source), "DTYPE=ReportFile",
                                        "DEST=" + file(destination), "DUNIT=centimeter", "PAGESIZE=21x29.7",
                                        "LOGFILE=" + file("conv.log")};
         words.insert(words.end(), more.begin(), more.end());
@@ -75,17 +84,17 @@ protected:
 // dialog nobody answers past Cancel convert nothing and answer a failure.
 TEST_F(ConversionDialog, OkConvertsTheCommandLinesRequestAsTheBatchRoadDoes)
 {
-    // A binary file names its module after the file, so each road writes a.rdf in a folder
-    // of its own.
+    // A text file names its module after the file, so each road writes a.rex in a folder of
+    // its own.
     ASSERT_EQ(mkdir(file("batch").c_str(), 0700), 0);
-    ASSERT_EQ(convert(request("a.rex", "batch/a.rdf", {"BATCH=YES"})), 0);
-    const std::string batch = read_all(file("batch/a.rdf"));
-    ASSERT_GT(batch.size(), 100u);
+    ASSERT_EQ(convert(request("a.rex", "batch/a.rex", {"BATCH=YES"})), 0);
+    const std::string batch = file("batch/a.rex");
+    ASSERT_GT(read_all(batch).size(), 100u);
     // The unit and page size of the command line are part of what is written.
     ASSERT_EQ(mkdir(file("plain").c_str(), 0700), 0);
-    ASSERT_EQ(convert({"STYPE=ReportFile", "SOURCE=" + file("a.rex"), "DTYPE=ReportBinary",
-                       "DEST=" + file("plain/a.rdf"), "BATCH=YES"}), 0);
-    EXPECT_TRUE(read_all(file("plain/a.rdf")) != batch);
+    ASSERT_EQ(convert({"STYPE=ReportFile", "SOURCE=" + file("a.rex"), "DTYPE=ReportFile",
+                       "DEST=" + file("plain/a.rex"), "BATCH=YES"}), 0);
+    EXPECT_NE(differences(file("plain/a.rex"), batch), "");
 
     const struct {
         const char *name;
@@ -101,32 +110,31 @@ TEST_F(ConversionDialog, OkConvertsTheCommandLinesRequestAsTheBatchRoadDoes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string destination = std::string(c.name) + "/a.rdf";
+        const std::string destination = std::string(c.name) + "/a.rex";
         ASSERT_EQ(mkdir(file(c.name).c_str(), 0700), 0);
         for (int32_t a : c.answers)
             win_script_dialog_answer(a);
         EXPECT_EQ(convert(request("a.rex", destination)), c.result);
         EXPECT_EQ(exists(file(destination)), c.converted);
         if (c.converted) {
-            EXPECT_TRUE(read_all(file(destination)) == batch) << "the same bytes as the batch road's";
+            EXPECT_EQ(differences(file(destination), batch), "") << "the batch road's file, but for its date";
         }
     }
     const std::string log = read_all(file("conv.log"));
-    EXPECT_NE(log.find("Converting " + file("a.rex") + " to " + file("ok-then-cancel/a.rdf")), std::string::npos)
+    EXPECT_NE(log.find("Converting " + file("a.rex") + " to " + file("ok-then-cancel/a.rex")), std::string::npos)
         << "the dialog logs to the command line's log file: " << log;
 }
 
 // A conversion that fails behind the dialog is the run's failure, whatever closes the dialog.
 TEST_F(ConversionDialog, AFailedConversionIsNotASuccess)
 {
-    std::ofstream(file("kept.rdf")) << "old";
+    std::ofstream(file("kept.rex")) << "old";
     const struct {
         const char *name;
         std::vector<std::string> words;
-        const char *destination;
     } cases[] = {
-        {"missing source", request("missing.rex", "missing.rdf"), "missing.rdf"},
-        {"destination kept (OVERWRITE=No)", request("a.rex", "kept.rdf", {"OVERWRITE=No"}), "kept.rdf"},
+        {"missing source", request("missing.rex", "copy.rex")},
+        {"destination kept (OVERWRITE=No)", request("a.rex", "kept.rex", {"OVERWRITE=No"})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,8 +144,8 @@ TEST_F(ConversionDialog, AFailedConversionIsNotASuccess)
             EXPECT_EQ(convert(c.words), 1);
         }
     }
-    EXPECT_FALSE(exists(file("missing.rdf")));
-    EXPECT_EQ(read_all(file("kept.rdf")), "old");
+    EXPECT_FALSE(exists(file("copy.rex")));
+    EXPECT_EQ(read_all(file("kept.rex")), "old");
 }
 
 // The program itself, headless and without BATCH=YES: the dialog converts the request and the
