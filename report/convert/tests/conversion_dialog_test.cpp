@@ -148,6 +148,22 @@ TEST_F(ConversionDialog, AFailedConversionIsNotASuccess)
     EXPECT_EQ(read_all(file("kept.rex")), "old");
 }
 
+// The dialog logs on with the command line's USERID: the report goes into the SQLite file's
+// definition tables, which sqlite3 counts.
+TEST_F(ConversionDialog, OkLogsOnWithTheCommandLinesUserid)
+{
+    const std::string db = file("defs.db");
+    int status = -1;
+    const std::string made =
+        run_command("'" + std::string(DEFINITION_TABLES) + "' 'USERID=scott/tiger@" + db + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << made;
+    EXPECT_EQ(convert({"USERID=scott/tiger@" + db, "STYPE=ReportFile", "SOURCE=" + file("a.rex"), "DTYPE=Database",
+                       "DEST=A", "LOGFILE=" + file("conv.log")}),
+              0);
+    EXPECT_EQ(run_command("sqlite3 '" + db + "' \"select count(*) from GUQ2_FIELD\" 2>&1"), "2\n");
+    EXPECT_EQ(run_command("sqlite3 '" + db + "' \"select count(*) from TOOL_MODULE where MODNAME = 'A'\" 2>&1"), "1\n");
+}
+
 // The program itself, headless and without BATCH=YES: the dialog converts the request and the
 // exit status tells a failure apart.
 TEST_F(ConversionDialog, TheProgramConvertsThroughTheDialogAndFailsOnAFailedConversion)
