@@ -148,6 +148,32 @@ TEST_F(ConversionDialog, AFailedConversionIsNotASuccess)
     EXPECT_EQ(read_all(file("kept.rex")), "old");
 }
 
+// OVERWRITE=Prompt over an existing destination asks in the toolkit's alert (scripted 1 Yes,
+// 2 No, 4 Cancel): only Yes writes, and the run answers for the other two as failures.
+TEST_F(ConversionDialog, TheOverwriteQuestionDecidesAndItsAnswerIsTheRuns)
+{
+    ASSERT_EQ(mkdir(file("batch").c_str(), 0700), 0);
+    ASSERT_EQ(convert(request("a.rex", "batch/a.rex", {"BATCH=YES"})), 0);
+    const struct {
+        const char *name;
+        int32_t answer, result;
+        bool written;
+    } cases[] = {{"yes", 1, 0, true}, {"no", 2, 1, false}, {"cancel", 4, 1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(mkdir(file(c.name).c_str(), 0700), 0);
+        const std::string destination = std::string(c.name) + "/a.rex";
+        std::ofstream(file(destination)) << "old";
+        win_script_dialog_answer(100);
+        win_script_dialog_answer(c.answer);
+        EXPECT_EQ(convert(request("a.rex", destination, {"OVERWRITE=Prompt"})), c.result);
+        if (c.written)
+            EXPECT_EQ(differences(file(destination), file("batch/a.rex")), "");
+        else
+            EXPECT_EQ(read_all(file(destination)), "old");
+    }
+}
+
 // The dialog logs on with the command line's USERID: the report goes into the SQLite file's
 // definition tables, which sqlite3 counts.
 TEST_F(ConversionDialog, OkLogsOnWithTheCommandLinesUserid)
