@@ -107,6 +107,8 @@ TEST_F(ConversionDialog, OkConvertsTheCommandLinesRequestAsTheBatchRoadDoes)
         {"nobody-at-all", {}, 0, true},
         {"cancel", {102}, 1, false},
         {"no-such-item", {999}, 1, false},
+        // Connect opens the logon dialog, which nobody answers here either.
+        {"connect-then-nobody", {101}, 1, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
