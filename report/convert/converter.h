@@ -6,7 +6,8 @@
 //   converter_loop.cpp     conv_read_request, conv_service_entry, conv_main_loop,
 //                          conv_confirm_overwrite, conv_feature_enabled, dunmarr_main,
 //                          conv_ui_startup, conv_app_event, conv_show_message,
-//                          conv_notify_object_windows, conv_find_window_for_object
+//                          conv_notify_object_windows, conv_find_window_for_object,
+//                          dlg_report_creation
 //   name_services.cpp      dmd_object_item_id, dmd_free_handle_list, dmd_find_by_name,
 //                          conv_search_object_list, conv_set_text_object,
 //                          dmd_external_source_ref, conv_handle_second_word,
@@ -59,11 +60,17 @@ enum { CONV_HELP_LISTED = 2 };
 typedef int32_t (*conv_interactive_fn)(run_context *rc, conv_request *request);
 int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, int32_t argc, char **argv,
                            conv_interactive_fn interactive);
-// The interactive run: the toolkit application and window system started, the conversion
-// dialog shown when the application runs (without a runtime user interface its OK is taken at
-// once: the batch loop over the request), everything shut down again. 0 when every module was
-// converted, 1 otherwise; start-up failures leave the pending error.
+// The interactive run: the toolkit application, window system, resource manager and the
+// runtime's shell record started, the conversion dialog shown when the application runs
+// (without one among the run's dialog services the batch loop runs over the request),
+// everything shut down again. 0 when every module was converted, 1 otherwise; start-up
+// failures leave the pending error.
 int32_t conv_ui_startup(run_context *rc, conv_request *request);
+// The conversion dialog "ymbwcr" over the run's conversion request (run_context::conversion,
+// which the interactive run lends it), with the logon dialog behind its Connect button; it
+// runs the conversions the user confirms and returns when it closes: 0 when conversions were
+// run from it and each converted every module, 1 otherwise.
+int32_t dlg_report_creation(run_context *rc);
 // The window-system events of the interactive run: the application running (1) shows the
 // conversion dialog and quits the event loop; its end (2) clears the toolkit-active flag.
 struct ui_event;

@@ -25,6 +25,9 @@
 #include "ros.h"
 #include "runctl.h"
 #include "ut_context.h"
+#include "ymbdlg.h"
+#include "ymbmenu.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -332,9 +335,11 @@ int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, i
         std::fprintf(stderr, "KVX-0001: Unable to initialize message subsystem.\n");
         return 1;
     }
-    // Only the interpreter: the overwrite question keeps to the terminal or the dialog.
+    // The interpreter and the conversion dialog of the interactive road; no alert, so that
+    // the batch loop's overwrite question keeps to the terminal.
     run_dialog_services services{};
     services.interpret = interpret_line;
+    services.report_creation = dlg_report_creation;
     rc->dialogs = &services;
     conv_request request{};
     int32_t result = 1;
@@ -407,9 +412,14 @@ int conv_app_event(ut_context *toolkit, ui_event *event, void *data)
     run_context *rc = run->rc;
     if (event->word[0] == UIEV_RUN_START) {
         rc->toolkit_active = 1;
-        if (rc->program_type == RUN_TYPE_CONVERT)
-            run->result = rc->dialogs && rc->dialogs->report_creation ? rc->dialogs->report_creation(rc)
-                                                                      : conv_main_loop(rc, run->request);
+        if (rc->program_type == RUN_TYPE_CONVERT && rc->dialogs && rc->dialogs->report_creation) {
+            // The dialog fills itself from the run's request, lent for as long as it is open.
+            rc->conversion = run->request;
+            run->result = rc->dialogs->report_creation(rc);
+            rc->conversion = nullptr;
+        } else if (rc->program_type == RUN_TYPE_CONVERT) {
+            run->result = conv_main_loop(rc, run->request);
+        }
         uiwsda(toolkit);
         const int status = uiwsqu(toolkit);
         if (status != 0) {
@@ -433,7 +443,7 @@ int32_t conv_ui_startup(run_context *rc, conv_request *request)
     rc->hook_active = 1;
     auto *toolkit = static_cast<ut_context *>(rc->store_context);
     interactive_run run{rc, request, 1};
-    bool application = false, window_system = false;
+    bool application = false, window_system = false, resources = false, error_stack = false, ui_shell = false;
     rc->shell = static_cast<run_shell *>(rmem_alloc(rc, sizeof(run_shell)));
     if (rc->shell)
         *rc->shell = run_shell{};
@@ -458,14 +468,27 @@ int32_t conv_ui_startup(run_context *rc, conv_request *request)
             window_system = true;
         rc->display = window_system;
     }
+    // The conversion dialog is a window of the user-interface resource file, opened through
+    // the runtime's shell record.
     if (window_system) {
+        rem_startup none{};
+        resources = remsu(toolkit, &none) == 0;
+        if (!resources)
+            err_set_pending(rc, ERR_KIND_REPORT, 3020);
+        else
+            error_stack = uterst(toolkit) == 0;
+    }
+    if (resources) {
         rc->shell->list1 = calpcreate(rc->ca, 0, nullptr);
         rc->shell->list2 = calpcreate(rc->ca, 0, nullptr);
         rc->shell->open_windows = calpcreate(rc->ca, 0, nullptr);
-        if (!rc->shell->list1 || !rc->shell->list2 || !rc->shell->open_windows)
+        ui_shell = !rc->ui_shell;
+        if (ui_shell && !shell_record_create(rc))
+            ui_shell = false;
+        if (!rc->shell->list1 || !rc->shell->list2 || !rc->shell->open_windows || !rc->ui_shell)
             err_pending_from_common_area(rc);
     }
-    if (window_system && !rc->pending_kind) {
+    if (resources && !rc->pending_kind) {
         ui_file_dialog_attrs none{};
         rc->shell->file_dialog = uifdc(toolkit, &none);
         if (!rc->shell->file_dialog) {
@@ -480,6 +503,12 @@ int32_t conv_ui_startup(run_context *rc, conv_request *request)
     }
     if (rc->pending_kind && !(rc->pending_flags & ERR_PENDING_SHOWN))
         err_report_pending(rc);
+    if (ui_shell)
+        shell_record_destroy(rc);
+    if (error_stack)
+        utersh(toolkit);
+    if (resources)
+        remsd(toolkit);
     if (window_system)
         uiwssh(toolkit);
     if (application)
@@ -517,6 +546,11 @@ void conv_find_window_for_object(run_context *rc, defhandle *object)
 }
 
 int32_t conv_feature_enabled(int32_t, int32_t) { return 1; }
+
+int32_t dlg_report_creation(run_context *rc)
+{
+    return dlg_convert_request(rc, rc->conversion, dlg_connect);
+}
 
 int32_t dunmarr_main(int argc, char **argv)
 {

@@ -467,8 +467,8 @@ TEST_F(ConversionLoop, CancelAtTheSecondQuestionStopsTheRunAsAFailure)
 }
 
 // The interactive road: the conversion dialog comes up while the application runs its event
-// loop and its result is the run's; without a runtime user interface the dialog's OK is taken
-// at once and the request's modules are converted.
+// loop and its result is the run's; without a dialog among the run's services the batch loop
+// converts the request's modules.
 int32_t g_active_in_dialog = -1;
 bool g_shell_in_dialog = false;
 TEST_F(ConversionLoop, TheInteractiveRoadShowsTheDialogWhileTheApplicationRuns)

@@ -1,7 +1,8 @@
 // The conversion dialog "ymbwcr": reports and libraries converted between the database, binary
 // files, text files and run-only files by the conversion engine, one pair of names after
 // another. It stays open after a conversion, so that the next one can be entered; only
-// Cancel closes it.
+// Cancel closes it. The converter program runs it as its front end (dlg_convert_request) and
+// answers for the conversions tried from it.
 //
 // The pop-lists show kinds in the dialog's own order; the tables below turn an index into
 // the engine's kind and back. Sizes travel as units x 10000, -1 when a field is left empty.
@@ -15,6 +16,7 @@
 #include "dlg_internal.h"
 #include "rem.h"
 #include "ros.h"
+#include "win.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
 
@@ -31,10 +33,29 @@ constexpr int32_t kOverwriteModes[4] = {1, 2, 3, 4};
 constexpr int32_t kSizeItems[4] = {402, 502, 403, 503};
 constexpr size_t kNamesText = 511;
 
-// What the dialog keeps beside its state: the logon dialog of the program that opened it.
+// What the converter learns of the conversions tried from the dialog: how many OK presses
+// went as far as the conversion engine, and whether any of them left a module unconverted.
+struct convert_outcome {
+    int32_t tried = 0;
+    bool failed = false;
+};
+
+// What the dialog keeps beside its state: the logon dialog of the program that opened it and,
+// for the converter, where the conversions' outcome goes (null: nobody asks).
 struct convert_data {
     void (*connect)(run_context *rc);
+    convert_outcome *outcome;
 };
+
+void note_outcome(dlg_state *state, bool converted)
+{
+    auto *data = static_cast<convert_data *>(state->data);
+    if (!data || !data->outcome)
+        return;
+    ++data->outcome->tried;
+    if (!converted)
+        data->outcome->failed = true;
+}
 
 void run_connect(dlg_state *state)
 {
@@ -422,7 +443,9 @@ int32_t dlg_convert_accept(dlg_state *state)
     // The logon: the run's user id first, the connect dialog when that fails or when a
     // database kind needs one.
     if (ok && !rc->database) {
-        const char *userid = rc->options ? rc->options->userid : nullptr;
+        // The converter logs on as its command line's user id says.
+        const conv_request *request = rc->program_type == 3 ? rc->conversion : nullptr;
+        const char *userid = request ? request->userid : rc->options ? rc->options->userid : nullptr;
         const bool needs = database_kind(from) || database_kind(to);
         if ((userid && *userid && !fe_logon(rc, userid)) || ((!userid || !*userid) && needs)) {
             show_pending(rc);
@@ -432,10 +455,15 @@ int32_t dlg_convert_accept(dlg_state *state)
         ok = rc->database || !needs;
     }
     ca_list *modules = nullptr, *targets = nullptr;
+    const bool checked = ok;
     ok = ok && conv_expand_source_list(rc, from, sources, to, destinations, &modules, &targets);
     free_names(rc, sources);
     free_names(rc, destinations);
     if (!ok) {
+        // Names that could not be expanded are a conversion that failed; a field refused
+        // before is only corrected.
+        if (checked)
+            note_outcome(state, false);
         show_pending(rc);
         return 0;
     }
@@ -446,6 +474,7 @@ int32_t dlg_convert_accept(dlg_state *state)
         store = database_store(rc);
         if (!store) {
             conv_free_module_lists(rc, modules, targets);
+            note_outcome(state, false);
             show_pending(rc);
             return 0;
         }
@@ -486,6 +515,7 @@ int32_t dlg_convert_accept(dlg_state *state)
             break;
     }
     conv_free_module_lists(rc, modules, targets);
+    note_outcome(state, result == CONV_CONVERTED);
     if (store) {
         roscls(static_cast<ut_context *>(rc->store_context), store);
         rc->store = kept_store;
@@ -502,7 +532,10 @@ int32_t dlg_convert_accept(dlg_state *state)
     return 0;
 }
 
-dlg_state *dlg_convert_open(run_context *rc, const conv_request *request, void (*connect)(run_context *rc))
+namespace {
+
+dlg_state *open_dialog(run_context *rc, const conv_request *request, void (*connect)(run_context *rc),
+                       convert_outcome *outcome)
 {
     auto *data = static_cast<convert_data *>(rmem_alloc(rc, sizeof(convert_data)));
     dlg_state *state = data ? load_dialog(rc, "ymbwcr") : nullptr;
@@ -511,6 +544,7 @@ dlg_state *dlg_convert_open(run_context *rc, const conv_request *request, void (
         return nullptr;
     }
     data->connect = connect;
+    data->outcome = outcome;
     state->data = data;
     state->release_handler = release_data;
     state->item_handler = dlg_convert_item_handler;
@@ -531,6 +565,13 @@ dlg_state *dlg_convert_open(run_context *rc, const conv_request *request, void (
     return state;
 }
 
+}  // namespace
+
+dlg_state *dlg_convert_open(run_context *rc, const conv_request *request, void (*connect)(run_context *rc))
+{
+    return open_dialog(rc, request, connect, nullptr);
+}
+
 void dlg_convert(run_context *rc, const conv_request *request, void (*connect)(run_context *rc))
 {
     dlg_state *state = dlg_convert_open(rc, request, connect);
@@ -543,4 +584,42 @@ void dlg_convert(run_context *rc, const conv_request *request, void (*connect)(r
     // Still open (the run ended without Close): its state is alive and goes with it.
     if (window && shell_find_window_by_number(rc, 39) == window)
         dlg_detach_item_listeners(rc, state);
+}
+
+int32_t dlg_convert_request(run_context *rc, const conv_request *request, void (*connect)(run_context *rc))
+{
+    convert_outcome outcome;
+    dlg_state *state = open_dialog(rc, request, connect, &outcome);
+    if (!state)
+        return 1;
+    ut_context *tk = toolkit(rc);
+    ui_window *window = state->window;
+    // Headless the modal run goes idle with the dialog unanswered: the next scripted answer
+    // (an item number) is pressed; with none left OK once, as the Return key would for the
+    // user who gave the whole request on the command line, and then Cancel, which closes it.
+    enum { NOTHING_PRESSED, PRESSED, CLOSING } answered = NOTHING_PRESSED;
+    int run = 0;
+    while ((run = uiwnru(tk, window)) == 9 && shell_find_window_by_number(rc, 39) == window) {
+        int32_t number = 0;
+        if (win_take_dialog_answer(&number)) {
+            answered = PRESSED;
+        } else if (answered == CLOSING) {
+            break;
+        } else {
+            number = answered == NOTHING_PRESSED ? state->ok_item : state->cancel_item;
+            answered = answered == NOTHING_PRESSED ? PRESSED : CLOSING;
+        }
+        ui_view *button = item_find_by_number(rc, uiwnzContentView(window), number);
+        if (!button) {
+            show_pending(rc);
+            outcome.failed = true;
+            break;
+        }
+        uipbzCommandNotify(tk, button, 0);
+    }
+    if (run != 0 && run != 9)
+        toolkit_failed(rc, run);
+    if (shell_find_window_by_number(rc, 39) == window)
+        dlg_detach_item_listeners(rc, state);
+    return outcome.tried > 0 && !outcome.failed ? 0 : 1;
 }

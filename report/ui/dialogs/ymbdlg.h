@@ -33,8 +33,8 @@
 //                       gob_collect_leaf_objects, dlg_layout_merge_value,
 //                       dlg_layout_merge_source_type, dlg_layout_fill_masks, dlg_layout_unit_labels,
 //                       dlg_layout_accept, sel_layout_property_dialog
-//   conversion.cpp      dlg_convert, dlg_convert_open, dlg_convert_item_handler, dlg_convert_accept,
-//                       dlg_convert_add_name, dlg_convert_join_names
+//   conversion.cpp      dlg_convert, dlg_convert_open, dlg_convert_request, dlg_convert_item_handler,
+//                       dlg_convert_accept, dlg_convert_add_name, dlg_convert_join_names
 //
 // Menu commands that open them: 202 dlg_runtime_settings; 201 and 914 dlg_preferences; 309
 // dlg_trace_settings; 32770 dlg_about; 601 help_on_window; 602 help_contents; 29192
@@ -243,6 +243,11 @@ struct conv_request;
 // be opened, the failure shown).
 void dlg_convert(run_context *rc, const conv_request *request, void (*connect)(run_context *rc));
 dlg_state *dlg_convert_open(run_context *rc, const conv_request *request, void (*connect)(run_context *rc));
+// The converter's front end: the dialog over its request, run modally until it closes
+// (headless, scripted answers press the items they name; with none, OK once and then
+// Cancel). 0 when conversions were tried from it and every one converted all its modules,
+// 1 otherwise (none tried, or one that failed or was cancelled).
+int32_t dlg_convert_request(run_context *rc, const conv_request *request, void (*connect)(run_context *rc));
 int32_t dlg_convert_item_handler(int32_t event, dlg_state *state, int32_t number);
 // OK: every pair of names converted in order; the dialog stays open (always 0), reset after
 // a conversion that went through (alert 25204), as it was otherwise.
