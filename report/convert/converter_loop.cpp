@@ -25,6 +25,7 @@
 #include "ros.h"
 #include "runctl.h"
 #include "ut_context.h"
+#include "win.h"
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
@@ -403,6 +404,9 @@ std::vector<run_shell_window *> windows_showing(run_context *rc, defhandle *obje
 
 int32_t conv_show_message(run_context *rc, const char *text)
 {
+    // Off a display nobody reads the alert: the message goes to the terminal as well.
+    if (text && !win_on_display())
+        std::fprintf(stderr, "%s\n", text);
     return fe_alert(rc, 1, 0, text, 10306, 0, 0, 1, 0, nullptr);
 }
 

@@ -209,6 +209,20 @@ TEST_F(ConversionDialog, TheProgramConvertsThroughTheDialogAndFailsOnAFailedConv
                        &status);
     EXPECT_EQ(status, 3) << said;
     EXPECT_FALSE(exists(file("none.rdf")));
+    // Told nothing, the program finds the dialog in its own home; pointed elsewhere it says,
+    // off a display, why nothing was converted.
+    said = run_command("cd '" + dir + "' && env -u QUENDAL_YMB_RESOURCES -u YM25 -u DISPLAY '" + std::string(DUNMARR) +
+                           "' STYPE=ReportFile SOURCE=a.rex DTYPE=ReportBinary DEST=b.rdf </dev/null 2>&1",
+                       &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_TRUE(exists(file("b.rdf"))) << said;
+    said = run_command("cd '" + dir + "' && env -u QUENDAL_YMB_RESOURCES -u DISPLAY YM25=/nonexistent '" +
+                           std::string(DUNMARR) + "' STYPE=ReportFile SOURCE=a.rex DTYPE=ReportBinary DEST=c.rdf "
+                           "</dev/null 2>&1",
+                       &status);
+    EXPECT_EQ(status, 3) << said;
+    EXPECT_NE(said.find("KVX-3023"), std::string::npos) << said;
+    EXPECT_FALSE(exists(file("c.rdf")));
 }
 
 }  // namespace
