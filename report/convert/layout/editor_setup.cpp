@@ -1721,6 +1721,7 @@ void apply_view_flags(lay_editor *e)
         return;
     const uint32_t width = stored(rc, &l->h, "WINDOW_WD"), height = stored(rc, &l->h, "WINDOW_HT");
     const uint32_t flags = stored(rc, &l->h, "UIFLAGS");
+    const int16_t zoom = int16_t(stored(rc, &l->h, "ZOOMPOWER"));
     defmem_unlock(rc, e->layout);
     if (int32_t(width) <= 0 || int32_t(height) <= 0)
         return;
@@ -1741,6 +1742,13 @@ void apply_view_flags(lay_editor *e)
         r.state = on;
         uiwnsi(tk, e->window, options[bit - 1].item, &r);
     }
+    // The zoom it was stored at, as the View menu's zoom items set it.
+    if (zoom != 0) {
+        vgi_layout_attrs z{};
+        z.mask = VGI_LA_ZOOM;
+        z.zoom = zoom;
+        vgils(tk, e->pane_view, &z);
+    }
     fit_pane(e);
     grid_from_pane(e);
     place_views(e);
@@ -1748,6 +1756,25 @@ void apply_view_flags(lay_editor *e)
 }
 
 }  // namespace
+
+void lay_store_view_state(lay_editor *e)
+{
+    run_context *rc = e->rc;
+    editor_store_view_state(rc, e->display ? &e->display->graphics : nullptr, e->layout, e->window);
+    vgi_layout_view *lv = e->pane;
+    auto *l = lv ? static_cast<defobj_layout *>(defmem_lock(rc, e->layout)) : nullptr;
+    if (!l)
+        return;
+    // Bits 1 to 5: rulers, guides, grid, snap and page lines, as the layout opens them again.
+    uint32_t flags = stored(rc, &l->h, "UIFLAGS") & ~0x3Eu;
+    const uint8_t on[5] = {lv->rulers_shown, lv->guides_shown, lv->grid_shown, lv->snap, lv->page_lines_shown};
+    for (int bit = 1; bit <= 5; ++bit)
+        if (on[bit - 1])
+            flags |= 1u << bit;
+    defobj_stored_int_set(rc, &l->h, "UIFLAGS", flags);
+    defobj_stored_int_set(rc, &l->h, "ZOOMPOWER", uint32_t(int32_t(lv->zoom)));
+    defmem_unlock(rc, e->layout);
+}
 
 void lay_close_editor(run_context *rc, lay_editor *e)
 {

@@ -389,6 +389,9 @@ vg_status lh_view_double_click(vg_context *ctx, vg_object *root, ui_event *windo
 // The object's rectangle from the definition's X, Y, WD, HT.
 vg_status lay_set_object_rect(run_context *rc, vg_context *ctx, vg_object *o, defobj_header *d);
 void lay_close_editor(run_context *rc, lay_editor *editor);
+// The window's placement, zoom and view options into the layout (WINDOW_X to WINDOW_HT,
+// ZOOMPOWER, UIFLAGS bits 0 to 5), where the editor finds them when it opens the layout again.
+void lay_store_view_state(lay_editor *editor);
 // The designer's editor opener for Layout (307) and Data Model (306): 1 when it opened one.
 int32_t lay_editor_opener(run_context *rc, shell_document_record *document, int32_t command);
 

@@ -210,48 +210,6 @@ uint32_t layout_compute_object_page(run_context *rc, int32_t page_height, defhan
     return 0;
 }
 
-void editor_store_view_state(run_context *rc, vg_context *, defhandle *definition, ui_window *window)
-{
-    auto *h = definition ? static_cast<defobj_header *>(defmem_lock(rc, definition)) : nullptr;
-    if (!h)
-        return;
-    if (window) {
-        ui_native_handle native{1, nullptr};
-        ui_window_attrs a{};
-        a.mask = 0x10 | 0x20 | 0x80000000u;
-        a.mask2 = 0x2000;
-        a.system_handle = &native;
-        if (uiwng(toolkit(rc), window, &a) == 0) {
-            int32_t x = a.x, y = a.y, width = a.width, height = a.height;
-            // A maximised or minimised window is stored where it comes back to, so that the
-            // definition reopens it as the person last placed it, not over the whole screen:
-            // the system's normal placement, less what the system window adds round the
-            // content (its frame and the window's bars, the same in every state).
-            auto *system = static_cast<win_window *>(native.handle);
-            if (system && (win_is_maximised(system) || win_is_minimised(system))) {
-                int now_width = 0, now_height = 0, normal_width = 0, normal_height = 0;
-                win_get_rect(system, nullptr, nullptr, &now_width, &now_height);
-                int normal_x = 0, normal_y = 0;
-                win_get_normal_rect(system, &normal_x, &normal_y, &normal_width, &normal_height);
-                x = normal_x;
-                y = normal_y;
-                width = std::max(0, normal_width - (now_width - a.width));
-                height = std::max(0, normal_height - (now_height - a.height));
-            }
-            defobj_stored_int_set(rc, h, "WINDOW_X", uint32_t(x));
-            defobj_stored_int_set(rc, h, "WINDOW_Y", uint32_t(y));
-            defobj_stored_int_set(rc, h, "WINDOW_WD", uint32_t(width));
-            defobj_stored_int_set(rc, h, "WINDOW_HT", uint32_t(height));
-        }
-    }
-    // Bit 0: the document's view of this kind is not open.
-    uint32_t flags = 0;
-    defobj_stored_int_get(rc, h, "UIFLAGS", &flags);
-    flags = window ? flags & ~1u : flags | 1u;
-    defobj_stored_int_set(rc, h, "UIFLAGS", flags);
-    defmem_unlock(rc, definition);
-}
-
 uint32_t editor_commit_layout_changes(run_context *rc, shell_document_record *document)
 {
     pform_editor *e = pform_editor_of(document);

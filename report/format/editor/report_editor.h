@@ -14,7 +14,7 @@
 //                        pform_view_observer,
 //                        pform_editor_of, pform_select_tool
 //   documents.cpp        doc_close_all_reports, doc_close_report, editor_commit_layout_changes,
-//                        editor_store_view_state, layout_compute_object_page,
+//                        layout_compute_object_page,
 //                        editor_run_report_command, disp_show_layout_view
 //   rulers.cpp           gob_update_view_item, gob_reset_view_items, gob_get_object_geometry,
 //                        gob_set_ruler_items, disp_update_selection_rulers,
@@ -142,9 +142,7 @@ int32_t doc_close_report(run_context *rc, int32_t ask);
 // The parameter form display committed into the definition: fields and all objects in
 // display order, PAGE and FORMATFLAG set, the view state stored. 0 or an error code.
 uint32_t editor_commit_layout_changes(run_context *rc, shell_document_record *document);
-// The window rectangle (the restored one of a maximised or minimised window) and the view's
-// flags into the definition's WINDOW_X to WINDOW_HT and UIFLAGS.
-void editor_store_view_state(run_context *rc, vg_context *ctx, defhandle *definition, ui_window *window);
+// editor_store_view_state is the runtime shell's (ymbsh.h), where the layout editor finds it too.
 // PAGE of a parameter-form object from its position and the form's page height; 0 or an error.
 uint32_t layout_compute_object_page(run_context *rc, int32_t page_height, defhandle *definition);
 // Run (114) from an editor: commits the display and runs the report interactively.

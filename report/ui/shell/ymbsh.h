@@ -387,6 +387,9 @@ void disp_object_attr_get(struct vg_context *graphics, vg_object *object, uint32
 // Pick inside and pick near of the standard shapes (arc to symbol) as if they were filled and
 // edged: the class's own pick with both pattern bytes at 1 while it runs; other classes pick
 // nothing. Class-table slots of the editors' displays.
+// The window rectangle (the restored one of a maximised or minimised window) and bit 0 of
+// UIFLAGS (the view not open) into the definition's WINDOW_X to WINDOW_HT and UIFLAGS.
+void editor_store_view_state(run_context *rc, struct vg_context *ctx, defhandle *definition, ui_window *window);
 uint32_t disp_pick_inside_filled(struct vg_context *ctx, vg_object *object, const vg_point *p,
                                  const vg_tolerance *t, vg_object **hit);
 uint32_t disp_pick_near_filled(struct vg_context *ctx, vg_object *object, const vg_point *p, const vg_tolerance *t,

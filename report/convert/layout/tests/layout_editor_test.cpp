@@ -66,12 +66,21 @@ std::string read_file(const std::string &path)
 }
 
 // The text of a definition file without the lines that change with every save.
+// The columns where a store keeps the window's placement, zoom and view options.
+bool view_column(const std::string &line)
+{
+    for (const char *c : {"WINDOW_X", "WINDOW_Y", "WINDOW_WD", "WINDOW_HT", "ZOOMPOWER", "UIFLAGS"})
+        if (line.find(c) != std::string::npos)
+            return true;
+    return false;
+}
+
 std::string without_dates(const std::string &text)
 {
     std::istringstream in(text);
     std::string line, out;
     while (std::getline(in, line))
-        if (line.find("_DATE") == std::string::npos)
+        if (line.find("_DATE") == std::string::npos && !view_column(line))
             out += line + "\n";
     return out;
 }
@@ -223,8 +232,9 @@ TEST_F(LayoutShell, StoringWithoutAnEditWritesTheSameDefinition)
     EXPECT_EQ(without_dates(read_file(before)), without_dates(read_file(after)));
 }
 
-// A definition file without its save dates and without the display order of the data model's
-// columns, which the definition store numbers afresh on every read (the editor reads neither).
+// A definition file without its save dates and view columns, and without the display order of
+// the data model's columns, which the definition store numbers afresh on every read (the editor
+// reads neither).
 std::string comparable(const std::string &text)
 {
     std::istringstream in(text);
@@ -232,7 +242,7 @@ std::string comparable(const std::string &text)
     while (std::getline(in, line)) {
         if (line.rfind("DEFINE", 0) == 0)
             table = line;
-        if (line.find("_DATE") != std::string::npos)
+        if (line.find("_DATE") != std::string::npos || view_column(line))
             continue;
         if (table.find("GUQ2_COLUMN") != std::string::npos && line.find("DISP_ORDER") != std::string::npos)
             continue;
