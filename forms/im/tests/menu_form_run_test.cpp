@@ -318,6 +318,92 @@ TEST_P(MenuFormRun, CodeThatQueuedAnEngineCommandGoesOnAfterTheEngineCarriedItOu
     EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOTE", "GO", "REMARK"})) << forms_shell("cat " + log);
 }
 
+// The built-ins that queue an engine command with an argument, from menu code and from a
+// trigger: DO_KEY presses the key the name gives, GO_FIELD goes to the item, EXECUTE_TRIGGER
+// runs the named trigger (a name no trigger has says so and fails), ERASE removes a global,
+// which is then unknown. Each call's code goes on once the engine carried the command out.
+TEST_P(MenuFormRun, QueuedBuiltInsWithAnArgumentAreCarriedOutByTheEngine)
+{
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    struct entry_case {
+        const char *name, *code;
+    };
+    const entry_case cases[] = {
+        {"DOKEY", "BEGIN MERROW40.DO_KEY('NEXT_ITEM'); MERROW40.MESSAGE('do_key went on'); END;"},
+        {"GOFIELD", "BEGIN MERROW40.GO_FIELD('B.X'); MERROW40.MESSAGE('go_field went on'); END;"},
+        {"ERASE", "BEGIN :GLOBAL.G := 'set'; MERROW40.MESSAGE('g is ' || :GLOBAL.G); MERROW40.ERASE('GLOBAL.G');\n"
+                  "IF :GLOBAL.G IS NULL THEN MERROW40.MESSAGE('g is unknown'); END IF; END;"},
+        {"NOSUCH", "BEGIN MERROW40.EXECUTE_TRIGGER('NO_SUCH');\n"
+                   "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('no_such failed'); END IF; END;"},
+    };
+    menu_spec bar;
+    bar.name = "ORDERS";
+    for (const entry_case &k : cases) {
+        menu_entry_spec e;
+        e.name = k.name, e.label = k.name, e.command_kind = 7;
+        e.code = compiler.compile(k.code, &errors);
+        ASSERT_FALSE(e.code.empty()) << k.name << errors;
+        bar.entries.push_back(e);
+    }
+    menu_module_spec s;
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+
+    form_code_compiler trigger_compiler;
+    ASSERT_TRUE(trigger_compiler.ready());
+    const std::vector<unsigned char> pressed = trigger_compiler.compile(
+        "BEGIN MERROW40.EXECUTE_TRIGGER('MY_TRIG'); MERROW40.MESSAGE('after my_trig'); END;", &errors);
+    ASSERT_FALSE(pressed.empty()) << errors;
+    const std::vector<unsigned char> mine =
+        trigger_compiler.compile("BEGIN MERROW40.MESSAGE('my_trig ran in ' || :SYSTEM.CURSOR_ITEM); END;", &errors);
+    ASSERT_FALSE(mine.empty()) << errors;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Queued", 0x800 | 0x2000, 0, 0, 300, 200}};
+    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    const auto placed = [](const char *name, uint32_t y) {
+        form_item_spec i;
+        i.name = name, i.canvas = "MAIN", i.x = 10, i.y = y, i.display_width = 120, i.display_height = 24;
+        return i;
+    };
+    form_block_spec control;
+    control.name = "CONTROL";
+    form_item_spec go = placed("GO", 70);
+    go.kind = IFFI_BUTTON, go.label = "Go", go.width = 4;
+    control.items = {placed("ID", 10), placed("NOTE", 40), go};
+    form_block_spec b;
+    b.name = "B";
+    b.items = {placed("X", 100), placed("Y", 130)};
+    spec.blocks = {control, b};
+    const int32_t when_button_pressed = 90;
+    spec.user_triggers = {"MY_TRIG"};
+    spec.trigger_lists = {{"CONTROL", "GO", {{when_button_pressed, 0x02, "", {}, pressed}}},
+                          {"", "", {{-1, 0x02, "", {}, mine}}}};
+    spec.binds = trigger_compiler.binds;
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("queued.fmx"));
+    const std::string script = scratch.path("queued.play"), log = scratch.path("state.log");
+    forms_shell("printf 'MENU CUSTOM ORDERS DOKEY\\nMENU CUSTOM ORDERS GOFIELD\\nCLICK ORDERS CONTROL GO 1\\n"
+                "MENU CUSTOM ORDERS ERASE\\nMENU CUSTOM ORDERS NOSUCH\\nKEY Exit\\n' > " +
+                script);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + script + " LOG=" + log + " 2>&1");
+    for (const char *said : {"do_key went on", "go_field went on", "g is set", "g is unknown", "no_such failed"})
+        EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
+    const size_t ran = output.find("my_trig ran in CONTROL.GO");
+    EXPECT_NE(ran, std::string::npos) << output;
+    EXPECT_NE(output.find("after my_trig", ran == std::string::npos ? 0 : ran), std::string::npos) << output;
+    EXPECT_NE(output.find("There is no NO_SUCH trigger to run."), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    // The cursor as it changed: DO_KEY moved it from ID to NOTE, GO_FIELD to B.X, the click
+    // to the button, where the rest leave it.
+    const std::vector<std::string> fields = current_fields(forms_shell("cat " + log));
+    EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOTE", "X", "GO"})) << forms_shell("cat " + log);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, MenuFormRun, ::testing::Values("sqlite", "postgres"));
 
 }  // namespace
