@@ -404,7 +404,7 @@ TEST_P(MenuFormRun, QueuedBuiltInsWithAnArgumentAreCarriedOutByTheEngine)
     EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOTE", "X", "GO"})) << forms_shell("cat " + log);
 }
 
-// EXIT_FORM from form code ends the run with a changed record: DO_COMMIT commits without
+// EXIT_FORM from a trigger ends the run with a changed record: DO_COMMIT commits without
 // asking, NO_COMMIT rolls back without asking, and without modes the operator's answer to the
 // save question decides. What the database then holds shows which; a menu choice after the
 // exit never runs.
@@ -413,57 +413,61 @@ TEST_P(MenuFormRun, ExitFormEndsTheRunWithItsCommitMode)
     form_code_compiler compiler;
     ASSERT_TRUE(compiler.ready());
     std::string errors;
+    menu_entry_spec says;
+    says.name = "SAYS", says.label = "Says", says.command_kind = 7;
+    says.code = compiler.compile("BEGIN MERROW40.MESSAGE('still running'); END;", &errors);
+    ASSERT_FALSE(says.code.empty()) << errors;
+    menu_module_spec s;
     menu_spec bar;
     bar.name = "ORDERS";
-    for (const auto &[name, code] : std::vector<std::pair<const char *, const char *>>{
-             {"COMMITS", "BEGIN MERROW40.EXIT_FORM(MERROW40.DO_COMMIT); END;"},
-             {"DROPS", "BEGIN MERROW40.EXIT_FORM(MERROW40.NO_COMMIT, MERROW40.FULL_ROLLBACK); END;"},
-             {"ASKS", "BEGIN MERROW40.EXIT_FORM; END;"},
-             {"SAYS", "BEGIN MERROW40.MESSAGE('still running'); END;"}}) {
-        menu_entry_spec e;
-        e.name = name, e.label = name, e.command_kind = 7;
-        e.code = compiler.compile(code, &errors);
-        ASSERT_FALSE(e.code.empty()) << name << errors;
-        bar.entries.push_back(e);
-    }
-    menu_module_spec s;
+    bar.entries = {says};
     s.menus = {bar};
     s.binds = compiler.binds;
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
-    const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
-    form_spec spec;
-    form_block_spec customers;
-    customers.name = "CUSTOMERS";
-    customers.table = "customers";
-    customers.order_by = "customer_id";
-    form_item_spec id;
-    id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
-    id.column = "customer_id";
-    form_item_spec name;
-    name.name = "NAME", name.datatype = ICT_CHAR, name.flags = base, name.width = 30, name.column = "name";
-    customers.items = {id, name};
-    spec.blocks = {customers};
-    spec.menu_module = "orders";
-    spec.menu_type = 3;
-    const std::string module = module_writer().form(spec).write(scratch.path("exits.fmx"));
     const std::string first = "'select name from customers order by customer_id limit 1'";
     const std::string original = forms_shell(query + first);
     ASSERT_FALSE(original.empty());
     struct exit_case {
-        const char *entry, *answer;
+        const char *call, *answer;
         bool committed;
     };
-    for (const exit_case &k : {exit_case{"DROPS", "", false}, exit_case{"ASKS", "ALERT No\\n", false},
-                               exit_case{"ASKS", "ALERT Yes\\n", true}, exit_case{"COMMITS", "", true}}) {
+    for (const exit_case &k : {exit_case{"EXIT_FORM(MERROW40.NO_COMMIT, MERROW40.FULL_ROLLBACK)", "", false},
+                               exit_case{"EXIT_FORM", "ALERT No\\n", false}, exit_case{"EXIT_FORM", "ALERT Yes\\n", true},
+                               exit_case{"EXIT_FORM(MERROW40.DO_COMMIT)", "", true}}) {
+        form_code_compiler trigger_compiler;
+        ASSERT_TRUE(trigger_compiler.ready());
+        const std::vector<unsigned char> exits =
+            trigger_compiler.compile(std::string("BEGIN MERROW40.") + k.call + "; END;", &errors);
+        ASSERT_FALSE(exits.empty()) << k.call << errors;
+        const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
+        form_spec spec;
+        form_block_spec customers;
+        customers.name = "CUSTOMERS";
+        customers.table = "customers";
+        customers.order_by = "customer_id";
+        customers.key_mode = 1;  // updated by its primary key
+        form_item_spec id;
+        id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
+        id.column = "customer_id";
+        form_item_spec name;
+        name.name = "NAME", name.datatype = ICT_CHAR, name.flags = base, name.width = 30, name.column = "name";
+        customers.items = {id, name};
+        spec.blocks = {customers};
+        const int32_t key_commit = 3;
+        spec.trigger_lists = {{"", "", {{key_commit, 0x02, "", {}, exits}}}};
+        spec.binds = trigger_compiler.binds;
+        spec.menu_module = "orders";
+        spec.menu_type = 3;
+        const std::string module = module_writer().form(spec).write(scratch.path("exits.fmx"));
         const std::string script = scratch.path("exit.play");
         forms_shell(std::string("printf 'KEY Execute_query\\nKEY Next_item\\nVALUE ORDERS CUSTOMERS NAME 1 Changed\\n"
-                                "KEY Next_item\\nMENU CUSTOM ORDERS ") +
-                    k.entry + "\\n" + k.answer + "MENU CUSTOM ORDERS SAYS\\nKEY Exit\\nALERT No\\n' > " + script);
+                                "KEY Next_item\\nKEY Commit_form\\n") +
+                    k.answer + "MENU CUSTOM ORDERS SAYS\\nKEY Exit\\nALERT No\\n' > " + script);
         const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module +
                                                " 'USERID=" + user + "' PLAY=" + script + " 2>&1; echo exit $?");
-        EXPECT_NE(output.find("exit 0"), std::string::npos) << k.entry << k.answer << output;
-        EXPECT_EQ(output.find("still running"), std::string::npos) << k.entry << k.answer << output;
-        EXPECT_EQ(forms_shell(query + first), k.committed ? "Changed" : original) << k.entry << k.answer << output;
+        EXPECT_NE(output.find("exit 0"), std::string::npos) << k.call << k.answer << output;
+        EXPECT_EQ(output.find("still running"), std::string::npos) << k.call << k.answer << output;
+        EXPECT_EQ(forms_shell(query + first), k.committed ? "Changed" : original) << k.call << k.answer << output;
         forms_shell(shell + "\"update customers set name = '" + original + "' where name = 'Changed'\"");
     }
 }
