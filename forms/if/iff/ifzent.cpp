@@ -192,6 +192,9 @@ bool clear_form(pifgc c, ifxc *run, ifmi *step)
     return true;
 }
 
+// An exit step that names its commit mode as a number (EXIT_FORM's), not a key's name.
+bool number_mode(const ifmi *step) { return step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_NUMBER; }
+
 // Leaving the form with changes pending: the exit's commit word decides (DO_COMMIT commits,
 // NO_COMMIT does not, otherwise the operator is asked); changes not committed are rolled back,
 // to the form's savepoint or with FULL_ROLLBACK completely, and with NO_ROLLBACK not at all.
@@ -832,9 +835,11 @@ int32_t ifzent_form_level(pifgc c, ifmi *)
             if (!run->target_block) return 0;
         }
         if (int32_t s = ifzent_block_level(c, step_in_hand(run))) return s;
-        // Leaving the form: pending changes are committed or dropped first, or the cursor stays.
+        // Leaving the form by EXIT_FORM, which names its commit and rollback modes: pending
+        // changes are committed or dropped first, or the cursor stays. The operator's Exit key
+        // leaves as it always did.
         if (!run->target_block && !run->input_ended && step_in_hand(run)->ifmi_ccd == 32 &&
-            stays_on_exit(c, run, step_in_hand(run)))
+            number_mode(step_in_hand(run)) && stays_on_exit(c, run, step_in_hand(run)))
             continue;
         if (!run->target_block) return 0;
     }
