@@ -532,6 +532,11 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
     case 235: return ibm_ole_server_active(c, in[0].integer, &out[0].integer) ? 1 : 0;
     case 236: return ibm_ole_close_server(c, in[0].integer) ? 1 : 0;
     case 221: return ibfrun_noop_builtin();  // SHOW_DOCUMENT
+    case 179: case 183: case 185: case 187: return 0;  // IMAGE_ADD, _AND, _SUBTRACT, _XOR: no image algebra
+    case 86:  // FIND_MENU: menus are not looked up by name in this runtime
+        out[0].null = 1;
+        return 1;
+    case 94: return 1;  // CLOSE_QUERY
     case 118: itcn_clear_message(e->common); return 0;  // CLEAR_MESSAGE
     case 119: {  // GET_MESSAGE
         char text[256];
