@@ -6,6 +6,7 @@
 #include <string>
 
 #include "builtin_values.h"
+#include "iccd.h"
 #include "ic_units.h"
 #include "ifkzqn.h"
 #include "ifz.h"
@@ -537,6 +538,13 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         out[0].null = 1;
         return 1;
     case 94: return 1;  // CLOSE_QUERY
+    case 176: {  // MERROW_DDL: running the statement the code gives, as it gives it, is the job
+        const std::string statement = in[0].text;
+        int32_t database = 0;
+        const int32_t outcome = iccd_execute_text(e->common, statement.c_str(), &database) ? 1 : 0;
+        ifz_set_result(e, outcome);
+        return outcome;
+    }
     case 118: itcn_clear_message(e->common); return 0;  // CLEAR_MESSAGE
     case 119: {  // GET_MESSAGE
         char text[256];

@@ -512,6 +512,47 @@ TEST_P(MenuFormRun, TheMenuModulesStartupCodeRunsOnce)
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
 
+// MERROW_DDL runs its statement on the form's session: the table it makes is there for the
+// database's own client afterwards, and the same statement again fails.
+TEST_P(MenuFormRun, MerrowDdlRunsItsStatementOnTheFormsSession)
+{
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    menu_entry_spec ddl;
+    ddl.name = "DDL", ddl.label = "Ddl", ddl.command_kind = 7;
+    ddl.code = compiler.compile("BEGIN MERROW40.MERROW_DDL('create table ddl_made (n integer)');\n"
+                                "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('ddl ran'); ELSE\n"
+                                "MERROW40.MESSAGE('ddl failed'); END IF; END;",
+                                &errors);
+    ASSERT_FALSE(ddl.code.empty()) << errors;
+    menu_module_spec s;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    bar.entries = {ddl};
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    form_spec spec;
+    form_block_spec control;
+    control.name = "CONTROL";
+    form_item_spec note;
+    note.name = "NOTE";
+    control.items = {note};
+    spec.blocks = {control};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("ddl.fmx"));
+    const std::string script = scratch.path("ddl.play");
+    forms_shell("printf 'MENU CUSTOM ORDERS DDL\\nMENU CUSTOM ORDERS DDL\\nKEY Exit\\n' > " + script);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + script + " 2>&1");
+    const size_t ran = output.find("ddl ran");
+    EXPECT_NE(ran, std::string::npos) << output;
+    EXPECT_NE(output.find("ddl failed", ran == std::string::npos ? 0 : ran), std::string::npos) << output;
+    EXPECT_EQ(forms_shell(query + "'select count(*) from ddl_made'"), "0") << output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, MenuFormRun, ::testing::Values("sqlite", "postgres"));
 
 }  // namespace
