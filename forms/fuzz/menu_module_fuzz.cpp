@@ -1,6 +1,6 @@
 // Fuzz target: a menu module file of any bytes is read, its menus built in the pull-down and
 // full-screen styles and freed; every reference the file gives must be checked first, also
-// those of its bind table and of its code entries' stored code.
+// those of its bind table, of its code entries' stored code and of its startup code.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         c->imgc_flg |= style;
         if (imlc_open_module(c, path.c_str(), nullptr) == 0) {
             imad_build_menus(c);
+            // The startup code's copy is whole: its last byte reads.
+            const std::vector<unsigned char> &startup = c->imgc_mdi->startup_image;
+            if (!startup.empty()) (void)*static_cast<const volatile unsigned char *>(&startup.back());
             // Every row of the bind table keeps its name.
             for (int32_t n = 1; n < 64; ++n)
                 if (ipfbv_bind_row *row = ipfbv_find_menu_bind_row(c, n)) (void)std::strlen(row->value.buffer);

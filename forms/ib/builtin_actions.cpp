@@ -6,6 +6,7 @@
 #include <string>
 
 #include "builtin_values.h"
+#include "iccd.h"
 #include "ic_units.h"
 #include "ifkzqn.h"
 #include "ifz.h"
@@ -532,6 +533,18 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
     case 235: return ibm_ole_server_active(c, in[0].integer, &out[0].integer) ? 1 : 0;
     case 236: return ibm_ole_close_server(c, in[0].integer) ? 1 : 0;
     case 221: return ibfrun_noop_builtin();  // SHOW_DOCUMENT
+    case 179: case 183: case 185: case 187: return 0;  // IMAGE_ADD, _AND, _SUBTRACT, _XOR: no image algebra
+    case 86:  // FIND_MENU: menus are not looked up by name in this runtime
+        out[0].null = 1;
+        return 1;
+    case 94: return 1;  // CLOSE_QUERY
+    case 176: {  // MERROW_DDL: running the statement the code gives, as it gives it, is the job
+        const std::string statement = in[0].text;
+        int32_t database = 0;
+        const int32_t outcome = iccd_execute_text(e->common, statement.c_str(), &database) ? 1 : 0;
+        ifz_set_result(e, outcome);
+        return outcome;
+    }
     case 118: itcn_clear_message(e->common); return 0;  // CLEAR_MESSAGE
     case 119: {  // GET_MESSAGE
         char text[256];

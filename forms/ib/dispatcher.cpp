@@ -383,10 +383,26 @@ int32_t act(call_state &s, int32_t code)
         ifzmsg_show_text(s.engine, s.in[0].text.c_str(), 1);
         ifzmsg_keep_text(s.engine, s.in[0].text.c_str(), 1);
         return 0;
-    case 63: {
-        // GO_BLOCK: the engine goes to the block the text names.
-        const ibfrun_slot name{0, 0, s.in[0].text.c_str(), int32_t(s.in[0].text.size())};
-        if (ibf_push_command1(c, key, 4, &name)) return 1;
+    case 62: case 63: case 64: case 69: case 72:
+    case 114: case 115: case 116: case 123: case 130: case 131: case 132: case 260: {
+        // An engine command with its arguments as nodes: text s0 (ERASE, GO_BLOCK, GO_FIELD,
+        // EXECUTE_TRIGGER, DO_KEY), number s0 (GO_RECORD, HIDE_PAGE, SHOW_PAGE), numbers s0
+        // and s1 (EXIT_FORM's commit and rollback modes), s0 to s2 (the view commands), or
+        // number s0 and text s1 (DISPLAY_PAGE).
+        const char *kinds = code <= 72 ? "4" : code <= 116 ? "3" : code == 123 ? "33" : code == 260 ? "34" : "333";
+        ibfrun_slot args[3]{};
+        const int32_t n = int32_t(std::strlen(kinds));
+        for (int32_t k = 0; k < n; ++k)
+            args[k] = kinds[k] == '4' ? ibfrun_slot{0, 0, s.in[k].text.c_str(), int32_t(s.in[k].text.size())}
+                                      : ibfrun_slot{s.in[k].null, s.in[k].integer, nullptr, 0};
+        const int32_t status = n == 1   ? ibf_push_command1(c, key, kinds[0] - '0', &args[0])
+                               : n == 2 ? ibf_push_command2(c, key, kinds[0] - '0', &args[0], kinds[1] - '0', &args[1])
+                                        : ibf_push_command3(c, key, 3, &args[0], 3, &args[1], 3, &args[2]);
+        if (status) {
+            // A key that cannot be queued is a fatal failure of the code that pressed it.
+            if (code == 72) return kNoAction;
+            return 1;
+        }
         s.queued = true;
         return 0;
     }

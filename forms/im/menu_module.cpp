@@ -311,6 +311,13 @@ int32_t imzlts_relocate_image(pimgc c, const sif_image *image, uint32_t version,
             u->name = reinterpret_cast<const char *>(copy.data() + at);
         }
     }
+    // The module's startup code (word 8): its encoded image, read no further than its
+    // segment goes and copied, as the image goes; the menu runs it once, as it starts.
+    if (const uint32_t startup = word_at(root, 8)) {
+        const unsigned char *code = r.record(startup, 1);
+        if (!code) return refuse(SIF_WRONG_FILE);
+        m->startup_image.assign(code, code + (image->pieces[startup & 0xFF].size - (startup >> 8)));
+    }
     m->sharing = word_at(root, 12);
     m->role_security = word_at(root, 13);
     if (const unsigned char *start = r.record(word_at(root, 6), 12)) m->start_menu = r.text(word_at(start, 2));

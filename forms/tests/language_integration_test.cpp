@@ -1730,6 +1730,30 @@ TEST_F(TriggerCode, AlertsAreFoundChangedAndShown)
     f.engine->ifgc_cfm = nullptr;
 }
 
+// The built-ins this runtime answers without an engine behind them: the image operations
+// succeed doing nothing, FIND_MENU fails quietly and CLOSE_QUERY fails reported by name.
+TEST_F(TriggerCode, BuiltInsWithoutAnEngineOperationSucceedOrFailAsTheyShould)
+{
+    struct outcome {
+        const char *code;
+        bool succeeds;
+        int32_t row;  // the message issued, -1 none
+    } cases[] = {
+        {"MERROW40.IMAGE_ADD(1, 2);", true, -1},          {"MERROW40.IMAGE_AND(1, 2);", true, -1},
+        {"MERROW40.IMAGE_SUBTRACT(1, 2);", true, -1},     {"MERROW40.IMAGE_XOR(1, 2);", true, -1},
+        {"n := MERROW40.FIND_MENU('MAIN');", false, -1}, {"MERROW40.CLOSE_QUERY;", false, 114},
+    };
+    for (const outcome &k : cases) {
+        f.engine->last_issued = -1;
+        EXPECT_EQ(run(std::string("DECLARE n QRO_INTEGER;\nBEGIN ") + k.code +
+                      " IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('ok'); ELSE MERROW40.MESSAGE('failed'); END IF; END;"),
+                  0)
+            << k.code;
+        EXPECT_EQ(last_message(), k.succeeds ? "ok" : "failed") << k.code;
+        EXPECT_EQ(f.engine->last_issued, k.row) << k.code;
+    }
+}
+
 // Block properties, CALL_FORM's modes and HOST from form code, with their refusals.
 TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
 {

@@ -106,6 +106,7 @@ module_writer menu_module(const menu_module_spec &spec)
     w.put_word(root, 8, first_param ? ref(rec, first_param) : 0);
     w.put_word(root, 20, ref(rec, counts));
     w.put_word(root, 24, ref(rec, start));
+    if (!spec.startup.empty()) w.put_word(root, 32, ref(txt, w.append(txt, spec.startup.data(), spec.startup.size())));
     w.put_word(root, 48, spec.sharing);
     w.put_word(root, 52, spec.role_security);
     // The bind table from root word 3: one block of seven-word rows {target, kind, datatype,

@@ -42,6 +42,8 @@ struct menu_module_spec {
     std::vector<form_bind_spec> binds;
     // The module's program units (root word 4), as the form module stores them.
     std::vector<form_unit_spec> units;
+    // The module's compiled startup code (root word 8), none when empty.
+    std::vector<unsigned char> startup;
 };
 
 // The module's file image as a module writer (pieces 0 empty, 1 instance, 2 records, 3 texts).

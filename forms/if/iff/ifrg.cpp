@@ -659,6 +659,7 @@ int32_t ifrg_remove_record(pifgc c, ifbk *block, ifrc_record *record, int32_t po
         if (run->announced_record == record) run->announced_record = nullptr;
         if (run->announced_item_record == record) run->announced_item_record = nullptr;
         if (run->reached_record == record) run->reached_record = nullptr;
+        if (run->target_record == record) run->target_record = nullptr;
         if (run->start_record == record) run->start_record = run->target_record;
         if (run->failure_record == record) run->failure_block = nullptr;
         if (run->block == block && run->record == record) iftbf_set_record(c, nullptr, position);

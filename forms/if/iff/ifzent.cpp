@@ -192,6 +192,30 @@ bool clear_form(pifgc c, ifxc *run, ifmi *step)
     return true;
 }
 
+// An exit step that names its commit mode as a number (EXIT_FORM's), not a key's name.
+bool number_mode(const ifmi *step) { return step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_NUMBER; }
+
+// Leaving the form with changes pending: the exit's commit word decides (DO_COMMIT commits,
+// NO_COMMIT does not, otherwise the operator is asked); changes not committed are rolled back,
+// to the form's savepoint or with FULL_ROLLBACK completely, and with NO_ROLLBACK not at all.
+// True when the cursor stays in the form (the question was cancelled or the commit failed).
+bool stays_on_exit(pifgc c, ifxc *run, ifmi *step)
+{
+    if (!run->form || !ifkcom_changes_pending(c, nullptr)) return false;
+    const uint32_t flags = step->ifmi_flg;
+    const int32_t answer = ifz_ask_save_changes(c, nullptr, flags);
+    if (answer < 0) {
+        c->result = 1;
+        return ifzent_target_failure_or_start(c) == 0;
+    }
+    if (answer == 1) {
+        if (enter_validates_form(c)) return true;
+        return ifkcom_post_and_commit(c, 1) != 0 && ifzent_target_failure_or_start(c) == 0;
+    }
+    if (!(flags & 0x20000000)) iftbf_rollback(c, run->form, (flags & 0x400000) ? 1 : 0);
+    return false;
+}
+
 // Delete_record: a queried record is locked and goes onto the block's delete list for the next
 // commit, a new one is simply dropped; the cursor goes to the record that took its place (the
 // one before at the end, a fresh one when none is left). True when the cursor must move.
@@ -811,6 +835,12 @@ int32_t ifzent_form_level(pifgc c, ifmi *)
             if (!run->target_block) return 0;
         }
         if (int32_t s = ifzent_block_level(c, step_in_hand(run))) return s;
+        // Leaving the form by EXIT_FORM, which names its commit and rollback modes: pending
+        // changes are committed or dropped first, or the cursor stays. The operator's Exit key
+        // leaves as it always did.
+        if (!run->target_block && !run->input_ended && step_in_hand(run)->ifmi_ccd == 32 &&
+            number_mode(step_in_hand(run)) && stays_on_exit(c, run, step_in_hand(run)))
+            continue;
         if (!run->target_block) return 0;
     }
 }

@@ -158,6 +158,21 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         if (const char *name = text_argument(step)) ickds_erase_global(c, name, std::strlen(name));
         return 1;
     case -35: f->status = macro_step(c, f); return 1;
+    case -7: {
+        // EXECUTE_TRIGGER: the named trigger runs next, in a frame of this frame's kind.
+        const char *name = text_argument(step);
+        const ifzmac_trigger_entry *trigger = name && *name ? ifzmac_find_trigger_by_name(c, name) : nullptr;
+        if (!trigger) {
+            ifzmsg_issue(c, 89, name ? name : "");
+            f->status = c->result = 1;
+            return 1;
+        }
+        if (!ifdff_push_frame(c, f->kind, trigger, nullptr, 0)) {
+            ifzmsg_issue(c, 61);
+            f->status = 1;
+        }
+        return 1;
+    }
     case -30:
         f->flags |= IFMC_ENDED;
         [[fallthrough]];

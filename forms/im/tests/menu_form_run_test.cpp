@@ -318,6 +318,241 @@ TEST_P(MenuFormRun, CodeThatQueuedAnEngineCommandGoesOnAfterTheEngineCarriedItOu
     EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOTE", "GO", "REMARK"})) << forms_shell("cat " + log);
 }
 
+// The built-ins that queue an engine command with an argument, from menu code and from a
+// trigger: DO_KEY presses the key the name gives, GO_FIELD goes to the item, EXECUTE_TRIGGER
+// runs the named trigger (a name no trigger has says so and fails), ERASE removes a global,
+// which is then unknown. Each call's code goes on once the engine carried the command out.
+TEST_P(MenuFormRun, QueuedBuiltInsWithAnArgumentAreCarriedOutByTheEngine)
+{
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    struct entry_case {
+        const char *name, *code;
+    };
+    const entry_case cases[] = {
+        {"DOKEY", "BEGIN MERROW40.DO_KEY('NEXT_ITEM'); MERROW40.MESSAGE('do_key went on'); END;"},
+        {"GOFIELD", "BEGIN MERROW40.GO_FIELD('B.X'); MERROW40.MESSAGE('go_field went on'); END;"},
+        {"ERASE", "BEGIN :GLOBAL.G := 'set'; MERROW40.MESSAGE('g is ' || :GLOBAL.G); MERROW40.ERASE('GLOBAL.G');\n"
+                  "IF :GLOBAL.G IS NULL THEN MERROW40.MESSAGE('g is unknown'); END IF; END;"},
+        {"NOSUCH", "BEGIN MERROW40.EXECUTE_TRIGGER('NO_SUCH');\n"
+                   "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('no_such failed'); END IF; END;"},
+    };
+    menu_spec bar;
+    bar.name = "ORDERS";
+    for (const entry_case &k : cases) {
+        menu_entry_spec e;
+        e.name = k.name, e.label = k.name, e.command_kind = 7;
+        e.code = compiler.compile(k.code, &errors);
+        ASSERT_FALSE(e.code.empty()) << k.name << errors;
+        bar.entries.push_back(e);
+    }
+    menu_module_spec s;
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+
+    form_code_compiler trigger_compiler;
+    ASSERT_TRUE(trigger_compiler.ready());
+    const std::vector<unsigned char> pressed = trigger_compiler.compile(
+        "BEGIN MERROW40.EXECUTE_TRIGGER('MY_TRIG'); MERROW40.MESSAGE('after my_trig'); END;", &errors);
+    ASSERT_FALSE(pressed.empty()) << errors;
+    const std::vector<unsigned char> mine =
+        trigger_compiler.compile("BEGIN MERROW40.MESSAGE('my_trig ran in ' || :SYSTEM.CURSOR_ITEM); END;", &errors);
+    ASSERT_FALSE(mine.empty()) << errors;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Queued", 0x800 | 0x2000, 0, 0, 300, 200}};
+    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    const auto placed = [](const char *name, uint32_t y) {
+        form_item_spec i;
+        i.name = name, i.canvas = "MAIN", i.x = 10, i.y = y, i.display_width = 120, i.display_height = 24;
+        return i;
+    };
+    form_block_spec control;
+    control.name = "CONTROL";
+    form_item_spec go = placed("GO", 70);
+    go.kind = IFFI_BUTTON, go.label = "Go", go.width = 4;
+    control.items = {placed("ID", 10), placed("NOTE", 40), go};
+    form_block_spec b;
+    b.name = "B";
+    b.items = {placed("X", 100), placed("Y", 130)};
+    spec.blocks = {control, b};
+    const int32_t when_button_pressed = 90;
+    spec.user_triggers = {"MY_TRIG"};
+    spec.trigger_lists = {{"CONTROL", "GO", {{when_button_pressed, 0x02, "", {}, pressed}}},
+                          {"", "", {{-1, 0x02, "", {}, mine}}}};
+    spec.binds = trigger_compiler.binds;
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("queued.fmx"));
+    const std::string script = scratch.path("queued.play"), log = scratch.path("state.log");
+    forms_shell("printf 'MENU CUSTOM ORDERS DOKEY\\nMENU CUSTOM ORDERS GOFIELD\\nCLICK ORDERS CONTROL GO 1\\n"
+                "MENU CUSTOM ORDERS ERASE\\nMENU CUSTOM ORDERS NOSUCH\\nKEY Exit\\n' > " +
+                script);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + script + " LOG=" + log + " 2>&1");
+    for (const char *said : {"do_key went on", "go_field went on", "g is set", "g is unknown", "no_such failed"})
+        EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
+    const size_t ran = output.find("my_trig ran in CONTROL.GO");
+    EXPECT_NE(ran, std::string::npos) << output;
+    EXPECT_NE(output.find("after my_trig", ran == std::string::npos ? 0 : ran), std::string::npos) << output;
+    EXPECT_NE(output.find("There is no NO_SUCH trigger to run."), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    // The cursor as it changed: DO_KEY moved it from ID to NOTE, GO_FIELD to B.X, the click
+    // to the button, where the rest leave it.
+    const std::vector<std::string> fields = current_fields(forms_shell("cat " + log));
+    EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOTE", "X", "GO"})) << forms_shell("cat " + log);
+}
+
+// EXIT_FORM from a trigger ends the run with a changed record: DO_COMMIT commits without
+// asking, NO_COMMIT rolls back without asking, and without modes the operator's answer to the
+// save question decides. What the database then holds shows which; a menu choice after the
+// exit never runs.
+TEST_P(MenuFormRun, ExitFormEndsTheRunWithItsCommitMode)
+{
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    menu_entry_spec says;
+    says.name = "SAYS", says.label = "Says", says.command_kind = 7;
+    says.code = compiler.compile("BEGIN MERROW40.MESSAGE('still running'); END;", &errors);
+    ASSERT_FALSE(says.code.empty()) << errors;
+    menu_module_spec s;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    bar.entries = {says};
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    const std::string first = "'select name from customers order by customer_id limit 1'";
+    const std::string original = forms_shell(query + first);
+    ASSERT_FALSE(original.empty());
+    struct exit_case {
+        const char *call, *answer;
+        bool committed;
+    };
+    for (const exit_case &k : {exit_case{"EXIT_FORM(MERROW40.NO_COMMIT, MERROW40.FULL_ROLLBACK)", "", false},
+                               exit_case{"EXIT_FORM", "ALERT No\\n", false}, exit_case{"EXIT_FORM", "ALERT Yes\\n", true},
+                               exit_case{"EXIT_FORM(MERROW40.DO_COMMIT)", "", true}}) {
+        form_code_compiler trigger_compiler;
+        ASSERT_TRUE(trigger_compiler.ready());
+        const std::vector<unsigned char> exits =
+            trigger_compiler.compile(std::string("BEGIN MERROW40.") + k.call + "; END;", &errors);
+        ASSERT_FALSE(exits.empty()) << k.call << errors;
+        const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
+        form_spec spec;
+        form_block_spec customers;
+        customers.name = "CUSTOMERS";
+        customers.table = "customers";
+        customers.order_by = "customer_id";
+        customers.key_mode = 1;  // updated by its primary key
+        form_item_spec id;
+        id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
+        id.column = "customer_id";
+        form_item_spec name;
+        name.name = "NAME", name.datatype = ICT_CHAR, name.flags = base, name.width = 30, name.column = "name";
+        customers.items = {id, name};
+        spec.blocks = {customers};
+        const int32_t key_commit = 3;
+        spec.trigger_lists = {{"", "", {{key_commit, 0x02, "", {}, exits}}}};
+        spec.binds = trigger_compiler.binds;
+        spec.menu_module = "orders";
+        spec.menu_type = 3;
+        const std::string module = module_writer().form(spec).write(scratch.path("exits.fmx"));
+        const std::string script = scratch.path("exit.play");
+        forms_shell(std::string("printf 'KEY Execute_query\\nKEY Next_item\\nVALUE ORDERS CUSTOMERS NAME 1 Changed\\n"
+                                "KEY Next_item\\nKEY Commit_form\\n") +
+                    k.answer + "MENU CUSTOM ORDERS SAYS\\nKEY Exit\\nALERT No\\n' > " + script);
+        const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module +
+                                               " 'USERID=" + user + "' PLAY=" + script + " 2>&1; echo exit $?");
+        EXPECT_NE(output.find("exit 0"), std::string::npos) << k.call << k.answer << output;
+        EXPECT_EQ(output.find("still running"), std::string::npos) << k.call << k.answer << output;
+        EXPECT_EQ(forms_shell(query + first), k.committed ? "Changed" : original) << k.call << k.answer << output;
+        forms_shell(shell + "\"update customers set name = '" + original + "' where name = 'Changed'\"");
+    }
+}
+
+// A menu module's startup code runs once, as the form that names the module starts, in the
+// menu's session: it shows its message a single time however many menu choices follow.
+TEST_P(MenuFormRun, TheMenuModulesStartupCodeRunsOnce)
+{
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    menu_entry_spec says;
+    says.name = "SAYS", says.label = "Says", says.command_kind = 7;
+    says.code = compiler.compile("BEGIN MERROW40.MESSAGE('chosen ' || :GLOBAL.STARTED); END;", &errors);
+    ASSERT_FALSE(says.code.empty()) << errors;
+    menu_module_spec s;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    bar.entries = {says};
+    s.menus = {bar};
+    s.startup = compiler.compile("BEGIN :GLOBAL.STARTED := 'after startup'; MERROW40.MESSAGE('menu started'); END;",
+                                 &errors);
+    ASSERT_FALSE(s.startup.empty()) << errors;
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    form_spec spec;
+    form_block_spec control;
+    control.name = "CONTROL";
+    form_item_spec note;
+    note.name = "NOTE";
+    control.items = {note};
+    spec.blocks = {control};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("starts.fmx"));
+    const std::string script = scratch.path("starts.play");
+    forms_shell("printf 'MENU CUSTOM ORDERS SAYS\\nMENU CUSTOM ORDERS SAYS\\nKEY Exit\\n' > " + script);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + script + " 2>&1");
+    EXPECT_EQ(count_of(output, "menu started"), 1u) << output;
+    EXPECT_EQ(count_of(output, "chosen after startup"), 2u) << "the startup code ran before the first choice" << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+}
+
+// MERROW_DDL runs its statement on the form's session: the table it makes is there for the
+// database's own client afterwards, and the same statement again fails.
+TEST_P(MenuFormRun, MerrowDdlRunsItsStatementOnTheFormsSession)
+{
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    menu_entry_spec ddl;
+    ddl.name = "DDL", ddl.label = "Ddl", ddl.command_kind = 7;
+    ddl.code = compiler.compile("BEGIN MERROW40.MERROW_DDL('create table ddl_made (n integer)');\n"
+                                "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('ddl ran'); ELSE\n"
+                                "MERROW40.MESSAGE('ddl failed'); END IF; END;",
+                                &errors);
+    ASSERT_FALSE(ddl.code.empty()) << errors;
+    menu_module_spec s;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    bar.entries = {ddl};
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    form_spec spec;
+    form_block_spec control;
+    control.name = "CONTROL";
+    form_item_spec note;
+    note.name = "NOTE";
+    control.items = {note};
+    spec.blocks = {control};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("ddl.fmx"));
+    const std::string script = scratch.path("ddl.play");
+    forms_shell("printf 'MENU CUSTOM ORDERS DDL\\nMENU CUSTOM ORDERS DDL\\nKEY Exit\\n' > " + script);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + script + " 2>&1");
+    const size_t ran = output.find("ddl ran");
+    EXPECT_NE(ran, std::string::npos) << output;
+    EXPECT_NE(output.find("ddl failed", ran == std::string::npos ? 0 : ran), std::string::npos) << output;
+    EXPECT_EQ(forms_shell(query + "'select count(*) from ddl_made'"), "0") << output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, MenuFormRun, ::testing::Values("sqlite", "postgres"));
 
 }  // namespace
