@@ -5483,6 +5483,39 @@ TEST_F(LayoutChrome, TheStoredViewFlagsGiveTheWindowItsRulersSnapAndPageLines)
     EXPECT_EQ(dark_run(dark, x, rw, bottom), bottom - rw);
 }
 
+// A store keeps the window's place, its zoom and its view options in the layout, and a layout
+// stored at a zoom opens at that zoom.
+TEST_F(LayoutChrome, AStoreKeepsTheZoomAndViewOptionsThatTheNextOpeningTakes)
+{
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    choose(28723);  // Zoom In
+    choose(28695);  // Rulers
+    choose(28717);  // Page Lines
+    ASSERT_EQ(lay_view_zoom(e), 1);
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    defobj_layout *l = layout();
+    uint32_t flags = 0, zoom = 0, width = 0, height = 0;
+    defobj_stored_int_get(rc, &l->h, "UIFLAGS", &flags);
+    defobj_stored_int_get(rc, &l->h, "ZOOMPOWER", &zoom);
+    defobj_stored_int_get(rc, &l->h, "WINDOW_WD", &width);
+    defobj_stored_int_get(rc, &l->h, "WINDOW_HT", &height);
+    EXPECT_EQ(flags & 0x3Fu, 0x2u | 0x20u) << "rulers and page lines on, the window open";
+    EXPECT_EQ(zoom, 1u);
+    EXPECT_GT(int32_t(width), 0);
+    EXPECT_GT(int32_t(height), 0);
+}
+
+TEST_F(LayoutChrome, ALayoutStoredAtAZoomOpensAtIt)
+{
+    defobj_layout *l = layout();
+    defobj_stored_int_set(rc, &l->h, "WINDOW_WD", 600);
+    defobj_stored_int_set(rc, &l->h, "WINDOW_HT", 400);
+    defobj_stored_int_set(rc, &l->h, "ZOOMPOWER", 1);
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    EXPECT_EQ(lay_view_zoom(e), 1);
+    EXPECT_EQ(e->pane->zoom, 1);
+}
+
 // View > Ruler Settings... sets the pane's grid (a quarter inch, one snap division), View > Grid
 // shows it, and View > Snap to Grid switches its snap on: the frame rules of confine mode then
 // round a move to the quarter inch (2048 units), and Snap to Grid again leaves moves as they are.
