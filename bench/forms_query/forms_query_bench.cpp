@@ -59,7 +59,7 @@ bool engine_query(const std::string &database, uint64_t *rows)
     items.push_back(std::make_unique<iffi_item>(iffi_item{"ROWID", 0, nullptr}));
     items[0]->iffi_flg = IFFI_ROWID;
     items[0]->column = "ROWID";
-    items[0]->slot = 5;
+    items[0]->iffi_fdn = 5;
     for (int k = 0; k < 5; ++k) {
         items.push_back(std::make_unique<iffi_item>(iffi_item{specs[k].name, 0, nullptr}));
         iffi_item &i = *items.back();
@@ -67,7 +67,7 @@ bool engine_query(const std::string &database, uint64_t *rows)
         i.datatype = specs[k].datatype;
         i.mask = specs[k].mask;
         i.width = specs[k].width;
-        i.slot = k;
+        i.iffi_fdn = k;
     }
     for (size_t k = 0; k < items.size(); ++k) items[k]->next = items[(k + 1) % items.size()].get();
     ifbk_runtime rt;
