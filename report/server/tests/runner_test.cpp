@@ -474,7 +474,8 @@ namespace {
 // An arriving request is parsed against the keywords its run reads: one the run would refuse
 // is refused at once with 159, logged and answered, and nothing is queued; one the run takes is
 // queued with its arguments as given. The one keyword list serves every request, so a keyword
-// of one request is no "given twice" for the next. The run's own start agrees on every case.
+// of one request is no "given twice" for the next, and a refused request's server keyword is
+// not followed. The run's own start agrees on every case.
 TEST(Runner, ARequestItsRunWouldRefuseIsRefusedOnArrival)
 {
     TemporaryFolder folder("cardovix_check");
@@ -489,7 +490,7 @@ TEST(Runner, ARequestItsRunWouldRefuseIsRefusedOnArrival)
         bool taken;
     };
     const Case cases[] = {
-        {{"report=r", "userid=u@db", "copies=abc"}, false},
+        {{"report=r", "userid=u@db", "copies=abc", "exitwhenempty=yes"}, false},
         {{"report=r", "userid=u@db", "copies=2", "p_dept=10"}, true},
         {{"copies=abc", "report=r", "userid=u@db"}, false},
         {{"report=r", "userid=u@db", "copies=3", "p_dept=20"}, true},
@@ -535,6 +536,8 @@ TEST(Runner, ARequestItsRunWouldRefuseIsRefusedOnArrival)
                   c.taken);
         run_cleanup(rc, nullptr, 0);
     }
+    // A refused request asks nothing of the server.
+    EXPECT_FALSE(state.exit_when_empty);
     // Only the jobs taken are in the journal.
     server_state again;
     srv_state_init(&again);
