@@ -102,6 +102,8 @@ void free_texts(ca_context *ca, ca_list *list)
     calpdestroy(ca, list);
 }
 
+}  // namespace
+
 void cmdl_free_value_list(ca_context *ca, ca_list *list)
 {
     if (!list)
@@ -114,6 +116,22 @@ void cmdl_free_value_list(ca_context *ca, ca_list *list)
         ca->free(ca, o);
     }
     calpdestroy(ca, list);
+}
+
+void cmdl_clear_parsed_values(ca_context *ca, ca_list *list)
+{
+    if (!list)
+        return;
+    for (int32_t i = calpnitems(ca, list) - 1; i >= 0; --i) {
+        auto *o = reinterpret_cast<ca_option *>(calpitem(ca, list, i));
+        free_texts(ca, o->values);
+        o->values = nullptr;
+        if (o->flags & CACL_ADDED) {
+            ca->free(ca, o->name);
+            ca->free(ca, o);
+            calpdelete(ca, list, i);
+        }
+    }
 }
 
 ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
@@ -161,6 +179,8 @@ ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
     }
     return list;
 }
+
+namespace {
 
 ca_option *descriptor(run_context *rc, int32_t keyword)
 {

@@ -129,6 +129,13 @@ void run_default_resource_search();
 // ---- Command-line keywords (keywords.cpp) ---------------------------------------------
 
 int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line);
+// The descriptor list of a program type's keywords for the common area's parser (names and
+// allowed value words in the run's language), none without memory; freed with
+// cmdl_free_value_list. A parse attaches values to it and adds descriptors for keywords it
+// lacks: cmdl_clear_parsed_values gives it back as it was built, for the next parse.
+ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type);
+void cmdl_free_value_list(ca_context *ca, ca_list *list);
+void cmdl_clear_parsed_values(ca_context *ca, ca_list *list);
 // The keyword table (message numbers) of a program type and its length.
 const int32_t *cmdl_keyword_table(int32_t program_type, int32_t *count);
 int32_t cmdl_keyword_values(run_context *rc, int32_t program_type, int32_t keyword, const int32_t **words);

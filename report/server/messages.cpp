@@ -113,4 +113,7 @@ void srv_state_free(server_state *state)
         delete job;
     state->queue.clear();
     srv_logon_close(state);
+    // The runner's check keeps its keyword list, on a run context of its own, for the
+    // server's lifetime.
+    state->runner.check = nullptr;
 }

@@ -3,7 +3,10 @@
 //
 // A request's arguments keep their boundaries from the requester to the job: they are read
 // one by one as keyword=value pairs and handed on as they are, never joined into one line
-// and split again, so that a quote inside a value stays part of that value.
+// and split again, so that a quote inside a value stays part of that value. The runner's
+// check joins them only to parse them as the job's run will, against the same keywords, so
+// that a request its run would refuse is refused on arrival; the job still gets the
+// arguments themselves.
 #include <strings.h>
 
 #include <cstring>
@@ -111,6 +114,10 @@ int32_t srv_run_request(server_state *state, int32_t argc, const char *const *ar
 {
     srv_request request;
     int32_t rejection = srv_read_request(argc, argv, &request);
+    // Refused while the requester waits for the answer, not later as a failed job it never
+    // hears of.
+    if (!rejection && state->runner.check)
+        rejection = state->runner.check(request.args);
     if (rejection) {
         srv_reject(state, rejection);
         return SRV_FAILED;
@@ -143,6 +150,11 @@ int32_t srv_run_request(server_state *state, int32_t argc, const char *const *ar
         if (request.userid.empty())
             request.userid = from_file.userid;
         request.args.insert(request.args.end(), from_file.args.begin(), from_file.args.end());
+        // The file's lines join the request's own in one run, which reads them together.
+        if (state->runner.check && (result = state->runner.check(request.args))) {
+            srv_reject(state, result);
+            return SRV_FAILED;
+        }
     }
     if (request.report.empty()) {
         srv_reject(state, SRV_MSG_NO_REPORT);

@@ -7,9 +7,14 @@
 // status); a synchronous job's run keeps its own behind them (srv_chain_pump,
 // srv_chain_status, srv_chain_end).
 //
+// An arriving request is parsed against the runtime's keyword list before it is taken: the
+// list is built once, on a run context the server keeps until it stops, and given back as
+// built after every parse.
+//
 // Before a kept logon serves the next job, its transaction is rolled back and the session's
 // own state (temporary tables, session settings, cursors, session locks) is dropped: one
 // requester's session never reaches another's job.
+#include "ca_cmdline.h"
 #include "db.h"
 #include "report_run.h"
 #include "runctl.h"
@@ -138,7 +143,62 @@ int32_t run(server_state *state, const server_job &job, void *handle)
     return result;
 }
 
+// The server's own run context and the keyword list built on it.
+struct request_check {
+    run_context *rc = nullptr;
+    ca_list *keywords = nullptr;
+
+    request_check() = default;
+    request_check(const request_check &) = delete;
+    request_check &operator=(const request_check &) = delete;
+    ~request_check()
+    {
+        if (rc)
+            cmdl_free_value_list(rc->ca, keywords);
+        run_cleanup(rc, nullptr, 0);
+    }
+};
+
+int32_t check(server_state *state, request_check *kept, const std::vector<std::string> &args)
+{
+    if (!kept->rc) {
+        char empty[] = "";
+        char *line[] = {empty};
+        if (!run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, nullptr, 0, 0, line, &kept->rc)) {
+            if (kept->rc)
+                take_messages(state, kept->rc);
+            run_cleanup(kept->rc, nullptr, 0);
+            kept->rc = nullptr;
+            return SRV_MSG_NO_MEMORY;
+        }
+    }
+    if (!kept->keywords && !(kept->keywords = srv_run_keywords(kept->rc)))
+        return SRV_MSG_NO_MEMORY;
+    // Joined as the job's run joins its arguments, behind a program name the join passes over.
+    std::vector<const char *> argv{"cardovix"};
+    for (const std::string &arg : args)
+        argv.push_back(arg.c_str());
+    ca_context *ca = kept->rc->ca;
+    char *line = caclmo(ca, static_cast<int>(argv.size()), argv.data());
+    if (!line)
+        return SRV_MSG_NO_MEMORY;
+    // Keywords the list lacks are the report's own parameters, which its run judges.
+    ca_parse_error *error = caclps(ca, line, kept->keywords, 1);
+    ca->free(ca, line);
+    const bool failed = error || caxercode(ca) != 0;
+    cacledestroy(ca, error);
+    caxerclear(ca);
+    cmdl_clear_parsed_values(ca, kept->keywords);
+    return failed ? SRV_MSG_BAD_REQUEST : 0;
+}
+
 }  // namespace
+
+ca_list *srv_run_keywords(run_context *rc)
+{
+    // A job's run (program type 7) reads the runtime's table with the same value words.
+    return cmdl_build_keyword_list(rc, RUN_TYPE_RUNTIME);
+}
 
 int32_t srv_chain_pump(run_context *rc)
 {
@@ -190,4 +250,6 @@ void srv_use_run_control(server_state *state)
     state->runner.rollback = rollback;
     state->runner.logoff = logoff;
     state->runner.run = run;
+    auto kept = std::make_shared<request_check>();
+    state->runner.check = [state, kept](const std::vector<std::string> &args) { return check(state, kept.get(), args); };
 }

@@ -114,6 +114,10 @@ struct srv_runner {
     // Runs the job's report on the logon. It calls srv_pump between steps and stops with 99
     // when the pump says so.
     std::function<int32_t(server_state *state, const server_job &job, void *logon)> run;
+    // Checks a request's arguments, as its job's run will read them, against the keywords of
+    // that run: 0, 159 when they do not parse, 200 when there is no keyword list to check
+    // against. None: requests are taken unchecked and their run judges them.
+    std::function<int32_t(const std::vector<std::string> &args)> check;
 };
 
 // The logon kept between jobs: one entry, keyed by a salted digest of the connect string so

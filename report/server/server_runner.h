@@ -4,8 +4,13 @@
 
 #include "server.h"
 
-// Puts the run-control runner into the server state.
+// Puts the run-control runner into the server state, with its check of arriving requests.
 void srv_use_run_control(server_state *state);
+
+// The keyword list a request is parsed against: the runtime's (program type 2), built on the
+// run context given, none without memory. The caller frees it (cmdl_free_value_list).
+struct ca_list;
+ca_list *srv_run_keywords(run_context *rc);
 
 // The activity callbacks of a synchronous job's run: each hands the run the data word of the
 // run's own callback kept in the server state, calls that callback, puts the server state back

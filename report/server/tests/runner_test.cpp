@@ -468,3 +468,124 @@ TEST(Runner, TheChainedCallbacksCallTheRunsOwnWithTheirDataAndThenTheServers)
 }
 
 }  // namespace
+
+namespace {
+
+// An arriving request is parsed against the keywords its run reads: one the run would refuse
+// is refused at once with 159, logged and answered, and nothing is queued; one the run takes is
+// queued with its arguments as given. The one keyword list serves every request, so a keyword
+// of one request is no "given twice" for the next, and a refused request's server keyword is
+// not followed. The run's own start agrees on every case.
+TEST(Runner, ARequestItsRunWouldRefuseIsRefusedOnArrival)
+{
+    TemporaryFolder folder("cardovix_check");
+    server_state state;
+    srv_state_init(&state);
+    state.journal_file = folder.file("cardovix.queue");
+    srv_use_run_control(&state);
+    std::vector<std::pair<int32_t, std::string>> answers;
+    state.answer = [&](int32_t n, const std::string &text) { answers.emplace_back(n, text); };
+    struct Case {
+        std::vector<std::string> args;
+        bool taken;
+    };
+    const Case cases[] = {
+        {{"report=r", "userid=u@db", "copies=abc", "exitwhenempty=yes"}, false},
+        {{"report=r", "userid=u@db", "copies=2", "p_dept=10"}, true},
+        {{"copies=abc", "report=r", "userid=u@db"}, false},
+        {{"report=r", "userid=u@db", "copies=3", "p_dept=20"}, true},
+        {{"report=r", "userid=u@db", "destype=nowhere"}, false},
+        {{"report=r", "userid=u@db", "orientation=sideways"}, false},
+        {{"report=r", "userid=u@db", "destype=file", "DESTYPE=printer"}, false},
+        {{"report=r", "userid=u@db", "copies=99999999999"}, false},
+        {{"report=r", "userid=u@db", "desname=it's (a), b=c 'd'", "destype=FILE", "orientation=landscape"}, true},
+        {{"report=r", "userid=u@db", "desformat=?"}, false},
+    };
+    size_t queued = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 1]);
+        std::vector<const char *> argv;
+        for (const std::string &a : c.args)
+            argv.push_back(a.c_str());
+        answers.clear();
+        const size_t lines = state.log.size();
+        const int32_t posts = state.timer_posts;
+        EXPECT_EQ(srv_run_request(&state, static_cast<int32_t>(argv.size()), argv.data(), false),
+                  c.taken ? SRV_HANDLED : SRV_FAILED);
+        if (c.taken) {
+            ASSERT_EQ(state.queue.size(), ++queued);
+            EXPECT_EQ(state.queue.back()->args, c.args);
+            EXPECT_TRUE(answers.empty());
+        } else {
+            EXPECT_EQ(state.queue.size(), queued);
+            EXPECT_EQ(state.timer_posts, posts);
+            ASSERT_EQ(answers.size(), 1u);
+            EXPECT_EQ(answers[0].first, SRV_MSG_BAD_REQUEST);
+            EXPECT_EQ(answers[0].second, "KVX-0159: " + srv_message(SRV_MSG_BAD_REQUEST));
+            ASSERT_EQ(state.log.size(), lines + 1);
+            EXPECT_NE(state.log.back().find("KVX-0159: "), std::string::npos);
+        }
+        // What the job's run would make of the same arguments.
+        std::vector<char *> run_argv{const_cast<char *>("cardovix")};
+        for (const std::string &a : c.args)
+            run_argv.push_back(const_cast<char *>(a.c_str()));
+        run_argv.push_back(nullptr);
+        run_context *rc = nullptr;
+        EXPECT_EQ(run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, nullptr, 0, static_cast<int32_t>(run_argv.size() - 1),
+                           run_argv.data(), &rc) != 0,
+                  c.taken);
+        run_cleanup(rc, nullptr, 0);
+    }
+    // A refused request asks nothing of the server.
+    EXPECT_FALSE(state.exit_when_empty);
+    // Only the jobs taken are in the journal.
+    server_state again;
+    srv_state_init(&again);
+    again.journal_file = state.journal_file;
+    EXPECT_EQ(srv_journal_recover(&again), 0);
+    EXPECT_EQ(again.queue.size(), queued);
+    srv_state_free(&again);
+    srv_state_free(&state);
+}
+
+// A background submission whose command file holds a value the run refuses is refused when it
+// arrives, and its file is gone; a good one is queued.
+TEST(Runner, ASubmissionWithABadValueInItsCommandFileIsRefusedOnArrival)
+{
+    TemporaryFolder folder("cardovix_check_file");
+    setenv("TARVEX25_TMP", folder.str().c_str(), 1);
+    server_state state;
+    srv_state_init(&state);
+    srv_use_run_control(&state);
+    std::vector<int32_t> answers;
+    state.answer = [&](int32_t n, const std::string &) { answers.push_back(n); };
+    srv_submission submission;
+    submission.report = "/home/u/emp.rdf";
+    submission.destype = "file";
+    submission.desname = "x' desname='other.pdf";
+    submission.desformat = "PDF";
+    submission.orientation = "portrait";
+    submission.onsuccess = "Commit";
+    submission.onfailure = "Rollback";
+    submission.user_params = {{"P_NAME", "O'Brien"}};
+    const auto start = [&](const std::vector<std::string> &args) {
+        std::vector<const char *> argv;
+        for (const std::string &a : args)
+            argv.push_back(a.c_str());
+        return srv_run_request(&state, static_cast<int32_t>(argv.size()), argv.data(), false);
+    };
+    for (const char *copies : {"abc", "2"}) {
+        SCOPED_TRACE(copies);
+        submission.copies = copies;
+        answers.clear();
+        const bool good = copies[0] != 'a';
+        EXPECT_EQ(rsvc_submit_background_run(submission, "u@db", start), good ? SRV_HANDLED : SRV_FAILED);
+        EXPECT_EQ(answers, good ? std::vector<int32_t>{} : std::vector<int32_t>{SRV_MSG_BAD_REQUEST});
+        EXPECT_EQ(state.queue.size(), good ? 1u : 0u);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.str()));
+    }
+    srv_state_free(&state);
+    unsetenv("TARVEX25_TMP");
+}
+
+}  // namespace

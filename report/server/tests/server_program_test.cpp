@@ -280,10 +280,11 @@ TEST(ServerProgram, OneUsersJobsShareASessionThatKeepsNothingOfTheLastJob)
 
 namespace {
 
-// Runs a client that waits for its run, with its standard output in a file; the process.
-pid_t waiting_request(const std::vector<std::string> &args, const std::string &out)
+// Runs a client that waits for its run (or, with "nowait", only for the answer that its request
+// was taken), with its standard output in a file; the process.
+pid_t waiting_request(const std::vector<std::string> &args, const std::string &out, const char *mode = "wait")
 {
-    std::vector<std::string> all{program("cardovix_client"), "wait", "destype=file", "desformat=PDF"};
+    std::vector<std::string> all{program("cardovix_client"), mode, "destype=file", "desformat=PDF"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (const auto &a : all)
@@ -381,6 +382,38 @@ TEST(ServerProgram, WaitingCallersGetTheRunnersResultAndMessages)
     std::printf("%d waiting calls ran, %d were refused while another ran\n", ran, refused);
     kill(server.pid, SIGKILL);
     waitpid(server.pid, nullptr, 0);
+}
+
+// A request with a value its run would refuse is answered 159 with the message's text, waiting
+// or not, and logged; it never reaches the queue, so no job of it starts. A good request
+// after it runs.
+TEST(ServerProgram, ARequestWithABadValueIsAnswered159AndNeverRuns)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string db = server.folder.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const std::string report = "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    const std::string user = "userid=scott@" + db;
+    const std::string desname = "desname=" + server.folder.file("out.pdf");
+    struct Case {
+        const char *mode, *bad;
+    };
+    for (const Case &c : {Case{"wait", "copies=abc"}, Case{"nowait", "orientation=sideways"}}) {
+        const std::string said = server.folder.file(std::string(c.mode) + ".txt");
+        EXPECT_EQ(exit_code(waiting_request({report, user, desname, c.bad}, said, c.mode)), 1) << c.bad;
+        EXPECT_EQ(read_file(said), "KVX-0159: The command line cannot be read.\n") << c.bad;
+    }
+    EXPECT_EQ(exit_code(server.request({report, user, desname, "copies=1", "exitwhenempty=yes"})), 0);
+    EXPECT_EQ(exit_code(server.pid), 0);
+    expect_valid_pdf(server.folder.file("out.pdf"));
+    const std::string log = read_file(server.folder.file("tarvex.log"));
+    EXPECT_EQ(count(log, "Request rejected"), 2) << log;
+    EXPECT_EQ(count(log, "KVX-0159: The command line cannot be read."), 2) << log;
+    EXPECT_EQ(count(log, "Job demo started"), 1) << log;
+    EXPECT_EQ(count(log, "Job demo ended"), 1) << log;
 }
 
 namespace {
