@@ -255,6 +255,45 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
                                                   failure ? int32_t(in[1].text.size()) : 0);
         return result == 0 ? 0 : 1;
     }
+    case 80: case 81: {  // COPY (value, destination), DEFAULT_VALUE (destination, value)
+        // The engine's copy step, at once, so the code reads the value back in the same trigger;
+        // DEFAULT_VALUE fills only a destination that holds no value yet.
+        const ibfrun_value &value = in[code == 80 ? 0 : 1], &where = in[code == 80 ? 1 : 0];
+        return ifrg_copy_to_reference(e, value.null ? "" : value.text.data(), value.null ? 0 : value.text.size(),
+                                      where.text.data(), where.text.size(), code == 81)
+                   ? 1
+                   : 0;
+    }
+    case 151: {  // NAME_IN: the value of the item or variable the text names
+        std::string value(size_t(out[0].maximum) + 1, '\0');
+        size_t length = 0;
+        const int32_t status =
+            ipfbv_name_in(e, in[0].text.data(), in[0].text.size(), value.size(), value.data(), &length);
+        if (status != 0 && status != 3) return 1;
+        out[0].text.assign(value.data(), length);
+        out[0].null = length == 0;
+        return status;
+    }
+    case 84: {  // LIST_VALUES (RESTRICT or NO_RESTRICT)
+        int32_t restrict_flag = 0;
+        if ((in[0].integer != IBF_RESTRICT && in[0].integer != IBF_NO_RESTRICT) ||
+            ibf_on_off_value(c, in[0].integer, &restrict_flag))
+            return kBadValue;
+        const ibfrun_slot flag{0, restrict_flag, nullptr, 0};
+        return ibf_push_command1(c, ibfrun_descriptors[84].key_code, 1, &flag) ? 1 : 2014;
+    }
+    case 93: case 101: {  // NEW_FORM (form, rollback mode[, query mode[, parameter list]])
+        // The engine knows these modes only: another would stop it, so it is refused here.
+        auto known = [](int32_t mode) { return mode == 56 || mode == 57 || mode == 59 || mode == 501 || mode == 502; };
+        if (!known(in[1].integer) || (code == 101 && !known(in[2].integer))) return kBadValue;
+        const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, in[1].integer, nullptr, 0},
+            s2{0, in[2].integer, nullptr, 0};
+        const int32_t key = ibfrun_descriptors[code].key_code;
+        return (code == 93 ? ibf_push_command2(c, key, 4, &name, 3, &s1)
+                           : ibf_push_command3(c, key, 4, &name, 3, &s1, 3, &s2))
+                   ? 1
+                   : 2014;
+    }
     case 169: {  // CALL_FORM
         auto on_off = [](int32_t v, int32_t on, int32_t off) { return v == on ? 1 : v == off ? 0 : -1; };
         const int32_t hide = on_off(in[1].integer, 6, 7), replace = on_off(in[2].integer, 38, 39),

@@ -404,6 +404,70 @@ TEST_P(MenuFormRun, QueuedBuiltInsWithAnArgumentAreCarriedOutByTheEngine)
     EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOTE", "X", "GO"})) << forms_shell("cat " + log);
 }
 
+// The built-ins that copy, default and read a named value, and those that check their modes
+// first: each from menu code, with what the form then says. DEFAULT_VALUE takes the
+// destination first and fills only one that holds no value. A value too long for its variable raises VALUE_ERROR; a mode no constant
+// names is refused with message 1311 and nothing is queued.
+TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
+{
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    struct entry_case {
+        std::string name, code;
+    };
+    const entry_case cases[] = {
+        {"COPY", "BEGIN MERROW40.COPY('copied', 'CONTROL.NOTE');\n"
+                 "MERROW40.MESSAGE('note is ' || MERROW40.NAME_IN('CONTROL.NOTE')); END;"},
+        {"DEFAULTS", "BEGIN :GLOBAL.D := 'kept'; MERROW40.DEFAULT_VALUE('GLOBAL.D', 'new');\n"
+                     "MERROW40.DEFAULT_VALUE('GLOBAL.E', 'filled');\n"
+                     "MERROW40.MESSAGE('defaults ' || :GLOBAL.D || ' ' || :GLOBAL.E); END;"},
+        {"SHORT", "DECLARE V VARCHAR2(3); BEGIN :GLOBAL.L := 'longer'; V := MERROW40.NAME_IN('GLOBAL.L');\n"
+                  "MERROW40.MESSAGE('not cut'); EXCEPTION WHEN VALUE_ERROR THEN MERROW40.MESSAGE('name_in too long');"
+                  " END;"},
+        {"LISTBAD", "BEGIN MERROW40.LIST_VALUES(7);\n"
+                    "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('list_values refused'); END IF; END;"},
+        {"NEWBAD", "BEGIN MERROW40.NEW_FORM('nowhere', 7);\n"
+                   "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('new_form refused'); END IF; END;"},
+    };
+    menu_spec bar;
+    bar.name = "ORDERS";
+    std::string script;
+    for (const entry_case &k : cases) {
+        menu_entry_spec e;
+        e.name = k.name, e.label = k.name, e.command_kind = 7;
+        e.code = compiler.compile(k.code, &errors);
+        ASSERT_FALSE(e.code.empty()) << k.name << errors;
+        bar.entries.push_back(e);
+        script += "MENU CUSTOM ORDERS " + k.name + "\\n";
+    }
+    menu_module_spec s;
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    form_spec spec;
+    form_block_spec control;
+    control.name = "CONTROL";
+    form_item_spec id, note;
+    id.name = "ID", note.name = "NOTE";
+    control.items = {id, note};
+    spec.blocks = {control};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("values.fmx"));
+    const std::string play = scratch.path("values.play");
+    forms_shell("printf '" + script + "KEY Exit\\n' > " + play);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + play + " 2>&1");
+    for (const char *said : {"note is copied", "defaults kept filled", "name_in too long", "list_values refused",
+                             "new_form refused",
+                             "An argument of LIST_VALUES is not one of its accepted values.",
+                             "An argument of NEW_FORM is not one of its accepted values."})
+        EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
+    EXPECT_EQ(output.find("not cut"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+}
+
 // EXIT_FORM from a trigger ends the run with a changed record: DO_COMMIT commits without
 // asking, NO_COMMIT rolls back without asking, and without modes the operator's answer to the
 // save question decides. What the database then holds shows which; a menu choice after the
