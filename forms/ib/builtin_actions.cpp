@@ -282,6 +282,23 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         const ibfrun_slot flag{0, restrict_flag, nullptr, 0};
         return ibf_push_command1(c, ibfrun_descriptors[84].key_code, 1, &flag) ? 1 : 2014;
     }
+    case 74: case 96:  // OHOST (command[, NO_SCREEN]): the shell command the code gives is the job
+        return ibf_push_host(c, ibfrun_descriptors[code].key_code, in[0].null ? "" : in[0].text.data(),
+                             in[0].null ? 0 : int32_t(in[0].text.size()), code == 96 ? in[1].integer : 0)
+                   ? 1
+                   : 2014;
+    case 66:  // MACRO: the step-language text runs as the engine's next steps
+        return ibf_push_with_text(c, ibfrun_descriptors[66].key_code, in[0].text.data(), int32_t(in[0].text.size()))
+                   ? 1
+                   : 2014;
+    case 61: case 100: {  // CALL_QUERY, CALL (form, display, switch menu)
+        int32_t display = in[1].integer, menu = in[2].integer;
+        ibf_on_off_value(c, in[1].integer, &display);
+        ibf_on_off_value(c, in[2].integer, &menu);
+        const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, display, nullptr, 0},
+            s2{0, menu, nullptr, 0};
+        return ibf_push_command3(c, ibfrun_descriptors[code].key_code, 4, &name, 1, &s1, 1, &s2) ? 1 : 2014;
+    }
     case 93: case 101: {  // NEW_FORM (form, rollback mode[, query mode[, parameter list]])
         // The engine knows these modes only: another would stop it, so it is refused here.
         auto known = [](int32_t mode) { return mode == 56 || mode == 57 || mode == 59 || mode == 501 || mode == 502; };

@@ -404,19 +404,29 @@ TEST_P(MenuFormRun, QueuedBuiltInsWithAnArgumentAreCarriedOutByTheEngine)
     EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOTE", "X", "GO"})) << forms_shell("cat " + log);
 }
 
-// The built-ins that copy, default and read a named value, and those that check their modes
-// first: each from menu code, with what the form then says. DEFAULT_VALUE takes the
-// destination first and fills only one that holds no value. A value too long for its variable raises VALUE_ERROR; a mode no constant
-// names is refused with message 1311 and nothing is queued.
+// The built-ins that copy, default and read a named value, run a step-language macro or a
+// shell command, call a form, and those that check their modes first: each from menu code,
+// with what the form then says. The form has no code of its own: the menu's code still waits
+// for the engine to carry out what it queued, and then goes on. DEFAULT_VALUE takes the
+// destination first and fills only one that holds no value; a value too long for its
+// variable raises VALUE_ERROR; a mode no constant names is refused with message 1311 and
+// nothing is queued.
 TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
 {
     form_code_compiler compiler;
     ASSERT_TRUE(compiler.ready());
     std::string errors;
+    const std::string shown = scratch.path("ohost_screen.txt"), quiet = scratch.path("ohost_quiet.txt");
     struct entry_case {
         std::string name, code;
     };
     const entry_case cases[] = {
+        {"MACRO", "BEGIN MERROW40.MACRO('copy ''mac'' INTO global.m;');\n"
+                  "MERROW40.MESSAGE('macro gave ' || :GLOBAL.M); END;"},
+        {"OHOST", "BEGIN MERROW40.OHOST('echo screen > " + shown + "');\nMERROW40.OHOST('echo quiet > " + quiet +
+                      "', MERROW40.NO_SCREEN);\nMERROW40.MESSAGE('ohost went on'); END;"},
+        {"CALLNONE", "BEGIN MERROW40.CALL('nowhere', MERROW40.HIDE, MERROW40.NO_REPLACE);\n"
+                     "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('call failed'); END IF; END;"},
         {"COPY", "BEGIN MERROW40.COPY('copied', 'CONTROL.NOTE');\n"
                  "MERROW40.MESSAGE('note is ' || MERROW40.NAME_IN('CONTROL.NOTE')); END;"},
         {"DEFAULTS", "BEGIN :GLOBAL.D := 'kept'; MERROW40.DEFAULT_VALUE('GLOBAL.D', 'new');\n"
@@ -446,11 +456,16 @@ TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
     s.binds = compiler.binds;
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
     form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Values", 0x800 | 0x2000, 0, 0, 300, 200}};
+    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    const auto placed = [](const char *name, uint32_t y) {
+        form_item_spec i;
+        i.name = name, i.canvas = "MAIN", i.x = 10, i.y = y, i.display_width = 120, i.display_height = 24;
+        return i;
+    };
     form_block_spec control;
     control.name = "CONTROL";
-    form_item_spec id, note;
-    id.name = "ID", note.name = "NOTE";
-    control.items = {id, note};
+    control.items = {placed("ID", 10), placed("NOTE", 40)};
     spec.blocks = {control};
     spec.menu_module = "orders";
     spec.menu_type = 3;
@@ -460,11 +475,13 @@ TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
     const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
                                            user + "' PLAY=" + play + " 2>&1");
     for (const char *said : {"note is copied", "defaults kept filled", "name_in too long", "list_values refused",
-                             "new_form refused",
+                             "new_form refused", "macro gave mac", "ohost went on", "call failed",
                              "An argument of LIST_VALUES is not one of its accepted values.",
                              "An argument of NEW_FORM is not one of its accepted values."})
         EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
     EXPECT_EQ(output.find("not cut"), std::string::npos) << output;
+    EXPECT_EQ(forms_shell("cat " + shown), "screen");
+    EXPECT_EQ(forms_shell("cat " + quiet), "quiet");
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
 
