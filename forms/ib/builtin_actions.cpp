@@ -225,6 +225,34 @@ int32_t show_lov(pifgc e, int32_t code, const ibfrun_value *in, ibfrun_value *ou
     return 0;
 }
 
+// The engine's application-property selector for a package constant: -1 for one it has none for.
+int32_t application_selector(int32_t property)
+{
+    switch (property) {
+    case 47: case 309: return 1;   // CURRENT_FORM, FILE_NAME
+    case 48: return 2;             // CALLING_FORM
+    case 72: return 3;             // SAVEPOINT_NAME
+    case 73: return 4;             // USERNAME
+    case 74: return 5;             // PASSWORD
+    case 75: return 6;             // CONNECT_STRING
+    case 84: return 11;            // TIMER_NAME
+    case 251: return 22;           // OPERATING_SYSTEM
+    case 252: return 23;           // USER_INTERFACE
+    case 253: return 24;           // DATASOURCE
+    case 254: return 25;           // VERSION
+    case 255: return 27;           // DISPLAY_WIDTH
+    case 256: return 28;           // DISPLAY_HEIGHT
+    case 257: case 308: return 29; // CURRENT_FORM_NAME, FORM_NAME
+    case 259: return 32;           // USER_NLS_CHARACTER_SET
+    case 260: return 33;           // USER_NLS_LANG
+    case 261: return 34;           // USER_NLS_LANGUAGE
+    case 262: return 35;           // USER_NLS_TERRITORY
+    case 1537: return 46;          // APPLICATION_INSTANCE
+    case 263: return 47;           // CURSOR_STYLE
+    default: return -1;
+    }
+}
+
 }  // namespace
 
 int32_t ibfrun_noop_builtin() { return 0; }
@@ -298,6 +326,21 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, display, nullptr, 0},
             s2{0, menu, nullptr, 0};
         return ibf_push_command3(c, ibfrun_descriptors[code].key_code, 4, &name, 1, &s1, 1, &s2) ? 1 : 2014;
+    }
+    case 220: {  // GET_APPLICATION_PROPERTY
+        // Room for one more than the variable holds: a longer value fails as too long rather
+        // than coming back cut.
+        std::string value(size_t(out[0].maximum) + 1, '\0');
+        size_t length = value.size();
+        if (iflv_application_property(e, application_selector(in[0].integer), value.data(), &length)) return 1;
+        out[0].text.assign(value.data(), length);
+        out[0].null = length == 0;
+        return 0;
+    }
+    case 268: {  // SET_APPLICATION_PROPERTY: the engine names the setting by its selector's character
+        const int32_t selector = in[0].integer == 263 ? 47 : in[0].integer == 534 ? 53 : in[0].integer == 535 ? 54 : -1;
+        const char name[2] = {selector > 0 ? char(selector) : '\0', '\0'};
+        return iflv_set_cursor_style(e, name, in[1].text.data(), in[1].text.size()) ? 1 : 0;
     }
     case 93: case 101: {  // NEW_FORM (form, rollback mode[, query mode[, parameter list]])
         // The engine knows these modes only: another would stop it, so it is refused here.

@@ -405,12 +405,13 @@ TEST_P(MenuFormRun, QueuedBuiltInsWithAnArgumentAreCarriedOutByTheEngine)
 }
 
 // The built-ins that copy, default and read a named value, run a step-language macro or a
-// shell command, call a form, and those that check their modes first: each from menu code,
-// with what the form then says. The form has no code of its own: the menu's code still waits
-// for the engine to carry out what it queued, and then goes on. DEFAULT_VALUE takes the
-// destination first and fills only one that holds no value; a value too long for its
-// variable raises VALUE_ERROR; a mode no constant names is refused with message 1311 and
-// nothing is queued.
+// shell command, call a form, read and set application properties, and those that check
+// their modes first: each from menu code, with what the form then says. The form has no code
+// of its own: the menu's code still waits for the engine to carry out what it queued, and
+// then goes on. DEFAULT_VALUE takes the destination first and fills only one that holds no
+// value; a value too long for its variable raises VALUE_ERROR; a mode no constant names is
+// refused with message 1311 and nothing is queued; a property without a selector fails, and
+// its reported failure is fatal.
 TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
 {
     form_code_compiler compiler;
@@ -435,6 +436,15 @@ TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
         {"SHORT", "DECLARE V VARCHAR2(3); BEGIN :GLOBAL.L := 'longer'; V := MERROW40.NAME_IN('GLOBAL.L');\n"
                   "MERROW40.MESSAGE('not cut'); EXCEPTION WHEN VALUE_ERROR THEN MERROW40.MESSAGE('name_in too long');"
                   " END;"},
+        {"APPLICATION", "BEGIN MERROW40.MESSAGE('form ' || MERROW40.GET_APPLICATION_PROPERTY(MERROW40.CURRENT_FORM_NAME)"
+                        " || ' user ' || MERROW40.GET_APPLICATION_PROPERTY(MERROW40.USERNAME));\n"
+                        "MERROW40.SET_APPLICATION_PROPERTY(MERROW40.CURSOR_STYLE, 'busy');\n"
+                        "MERROW40.MESSAGE('cursor ' || MERROW40.GET_APPLICATION_PROPERTY(MERROW40.CURSOR_STYLE)); END;"},
+        {"NOSELECTOR", "DECLARE V VARCHAR2(80); BEGIN\n"
+                       "V := MERROW40.GET_APPLICATION_PROPERTY(MERROW40.CALLING_FORM_NAME);\n"
+                       "IF MERROW40.FORM_FATAL THEN MERROW40.MESSAGE('no calling form name'); END IF;\n"
+                       "MERROW40.SET_APPLICATION_PROPERTY(MERROW40.USERNAME, 'someone');\n"
+                       "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('user name kept'); END IF; END;"},
         {"LISTBAD", "BEGIN MERROW40.LIST_VALUES(7);\n"
                     "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('list_values refused'); END IF; END;"},
         {"NEWBAD", "BEGIN MERROW40.NEW_FORM('nowhere', 7);\n"
@@ -476,10 +486,14 @@ TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
                                            user + "' PLAY=" + play + " 2>&1");
     for (const char *said : {"note is copied", "defaults kept filled", "name_in too long", "list_values refused",
                              "new_form refused", "macro gave mac", "ohost went on", "call failed",
+                             "cursor BUSY", "no calling form name", "GET_APPLICATION_PROPERTY failed.",
+                             "user name kept",
                              "An argument of LIST_VALUES is not one of its accepted values.",
                              "An argument of NEW_FORM is not one of its accepted values."})
         EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
     EXPECT_EQ(output.find("not cut"), std::string::npos) << output;
+    const std::string connected = GetParam() == "sqlite" ? "scott" : "quendal";
+    EXPECT_NE(output.find("form ORDERS user " + connected), std::string::npos) << output;
     EXPECT_EQ(forms_shell("cat " + shown), "screen");
     EXPECT_EQ(forms_shell("cat " + quiet), "quiet");
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
