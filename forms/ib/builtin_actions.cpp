@@ -342,6 +342,7 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         const char name[2] = {selector > 0 ? char(selector) : '\0', '\0'};
         return iflv_set_cursor_style(e, name, in[1].text.data(), in[1].text.size()) ? 1 : 0;
     }
+    case 261: return ifkcu_for_current_block(e) ? 1 : 0;  // CHECK_RECORD_UNIQUENESS: asks the database
     case 93: case 101: {  // NEW_FORM (form, rollback mode[, query mode[, parameter list]])
         // The engine knows these modes only: another would stop it, so it is refused here.
         auto known = [](int32_t mode) { return mode == 56 || mode == 57 || mode == 59 || mode == 501 || mode == 502; };

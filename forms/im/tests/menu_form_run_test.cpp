@@ -499,6 +499,61 @@ TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
 
+// CHECK_RECORD_UNIQUENESS asks the database whether the current record's primary key is
+// taken: a new record given an existing customer's key is refused with message 600, one
+// given a key nobody has passes.
+TEST_P(MenuFormRun, CheckRecordUniquenessAsksTheDatabase)
+{
+    const std::string taken = forms_shell(query + "'select min(customer_id) from customers'");
+    ASSERT_FALSE(taken.empty());
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    for (const auto &[name, key] : {std::pair<std::string, std::string>{"TAKEN", taken}, {"FREE", "987654"}}) {
+        menu_entry_spec e;
+        e.name = name, e.label = name, e.command_kind = 7;
+        e.code = compiler.compile("BEGIN MERROW40.COPY('" + key + "', 'CUSTOMERS.CUSTOMER_ID');\n"
+                                  "MERROW40.CHECK_RECORD_UNIQUENESS;\n"
+                                  "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('" + name + " is unique');\n"
+                                  "ELSE MERROW40.MESSAGE('" + name + " is not unique'); END IF; END;",
+                                  &errors);
+        ASSERT_FALSE(e.code.empty()) << name << errors;
+        bar.entries.push_back(e);
+    }
+    menu_module_spec s;
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
+    form_spec spec;
+    form_block_spec customers;
+    customers.name = "CUSTOMERS";
+    customers.table = "customers";
+    customers.key_mode = 1;
+    form_item_spec id;
+    id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
+    id.column = "customer_id";
+    form_item_spec name;
+    name.name = "NAME", name.datatype = ICT_CHAR, name.flags = base, name.width = 30, name.column = "name";
+    customers.items = {id, name};
+    spec.blocks = {customers};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("unique.fmx"));
+    const std::string play = scratch.path("unique.play");
+    forms_shell("printf 'MENU CUSTOM ORDERS TAKEN\\nMENU CUSTOM ORDERS FREE\\nKEY Exit\\nALERT No\\n' > " + play);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + play + " 2>&1");
+    const size_t refused = output.find("This record has the same primary key as one already in the table.");
+    EXPECT_NE(refused, std::string::npos) << output;
+    EXPECT_NE(output.find("TAKEN is not unique", refused == std::string::npos ? 0 : refused), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("FREE is unique"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+}
+
 // EXIT_FORM from a trigger ends the run with a changed record: DO_COMMIT commits without
 // asking, NO_COMMIT rolls back without asking, and without modes the operator's answer to the
 // save question decides. What the database then holds shows which; a menu choice after the
