@@ -343,6 +343,22 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         return iflv_set_cursor_style(e, name, in[1].text.data(), in[1].text.size()) ? 1 : 0;
     }
     case 261: return ifkcu_for_current_block(e) ? 1 : 0;  // CHECK_RECORD_UNIQUENESS: asks the database
+    case 140: {  // BLOCK_CHARACTERISTIC (block name, property): the older names of block properties
+        static const int32_t map[][2] = {{14, 1},  {19, 2},  {34, 3},  {35, 4},  {40, 5},   {41, 6},
+                                         {54, 7},  {42, 8},  {63, 9},  {64, 10}, {85, 11},  {86, 12},
+                                         {87, 13}, {160, 16}, {164, 17}, {88, 38}};
+        int32_t selector = -1;
+        for (const auto &m : map)
+            if (m[0] == in[1].integer) selector = m[1];
+        std::string value(size_t(out[0].maximum) + 1, '\0');
+        size_t length = 0;
+        const int32_t status = ifzgch_block_property_by_name(e, in[0].text.data(), in[0].text.size(), selector,
+                                                             value.size(), value.data(), &length);
+        if (status != 0 && status != 3) return 1;
+        out[0].text.assign(value.data(), length);
+        out[0].null = length == 0;
+        return status;
+    }
     case 93: case 101: {  // NEW_FORM (form, rollback mode[, query mode[, parameter list]])
         // The engine knows these modes only: another would stop it, so it is refused here.
         auto known = [](int32_t mode) { return mode == 56 || mode == 57 || mode == 59 || mode == 501 || mode == 502; };

@@ -499,10 +499,12 @@ TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
 
-// CHECK_RECORD_UNIQUENESS asks the database whether the current record's primary key is
-// taken: a new record given an existing customer's key is refused with message 600, one
-// given a key nobody has passes.
-TEST_P(MenuFormRun, CheckRecordUniquenessAsksTheDatabase)
+// A block on a table, from menu code: BLOCK_CHARACTERISTIC names its table, first and last
+// items and key mode by the block's name in any case (a block or characteristic it does not
+// know fails), and CHECK_RECORD_UNIQUENESS asks the database whether the current record's
+// primary key is taken: a new record given an existing customer's key is refused with
+// message 600, one given a key nobody has passes.
+TEST_P(MenuFormRun, BlockCharacteristicsAndKeyUniquenessOfATableBlock)
 {
     const std::string taken = forms_shell(query + "'select min(customer_id) from customers'");
     ASSERT_FALSE(taken.empty());
@@ -511,6 +513,20 @@ TEST_P(MenuFormRun, CheckRecordUniquenessAsksTheDatabase)
     std::string errors;
     menu_spec bar;
     bar.name = "ORDERS";
+    menu_entry_spec described;
+    described.name = "DESCRIBED", described.label = "Described", described.command_kind = 7;
+    described.code = compiler.compile(
+        "BEGIN MERROW40.MESSAGE('table ' || MERROW40.BLOCK_CHARACTERISTIC('customers', MERROW40.BASE_TABLE) ||\n"
+        "' first ' || MERROW40.BLOCK_CHARACTERISTIC('CUSTOMERS', MERROW40.FIRST_FIELD) ||\n"
+        "' last ' || MERROW40.BLOCK_CHARACTERISTIC('CUSTOMERS', MERROW40.LAST_FIELD) ||\n"
+        "' keys ' || MERROW40.BLOCK_CHARACTERISTIC('CUSTOMERS', MERROW40.KEY_MODE));\n"
+        "IF MERROW40.BLOCK_CHARACTERISTIC('NO_SUCH', MERROW40.BASE_TABLE) IS NULL AND NOT MERROW40.FORM_SUCCESS\n"
+        "THEN MERROW40.MESSAGE('no such block'); END IF;\n"
+        "IF MERROW40.BLOCK_CHARACTERISTIC('CUSTOMERS', MERROW40.DISPLAYED) IS NULL AND NOT MERROW40.FORM_SUCCESS\n"
+        "THEN MERROW40.MESSAGE('no such characteristic'); END IF; END;",
+        &errors);
+    ASSERT_FALSE(described.code.empty()) << errors;
+    bar.entries.push_back(described);
     for (const auto &[name, key] : {std::pair<std::string, std::string>{"TAKEN", taken}, {"FREE", "987654"}}) {
         menu_entry_spec e;
         e.name = name, e.label = name, e.command_kind = 7;
@@ -543,7 +559,7 @@ TEST_P(MenuFormRun, CheckRecordUniquenessAsksTheDatabase)
     spec.menu_type = 3;
     const std::string module = module_writer().form(spec).write(scratch.path("unique.fmx"));
     const std::string play = scratch.path("unique.play");
-    forms_shell("printf 'MENU CUSTOM ORDERS TAKEN\\nMENU CUSTOM ORDERS FREE\\nKEY Exit\\nALERT No\\n' > " + play);
+    forms_shell("printf 'MENU CUSTOM ORDERS DESCRIBED\\nMENU CUSTOM ORDERS TAKEN\\nMENU CUSTOM ORDERS FREE\\nKEY Exit\\nALERT No\\n' > " + play);
     const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
                                            user + "' PLAY=" + play + " 2>&1");
     const size_t refused = output.find("This record has the same primary key as one already in the table.");
@@ -551,6 +567,9 @@ TEST_P(MenuFormRun, CheckRecordUniquenessAsksTheDatabase)
     EXPECT_NE(output.find("TAKEN is not unique", refused == std::string::npos ? 0 : refused), std::string::npos)
         << output;
     EXPECT_NE(output.find("FREE is unique"), std::string::npos) << output;
+    for (const char *said : {"table customers first CUSTOMER_ID last NAME keys UPDATEABLE_PRIMARY_KEY",
+                             "no such block", "no such characteristic"})
+        EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
 
