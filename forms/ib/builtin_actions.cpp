@@ -359,6 +359,17 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         out[0].null = length == 0;
         return status;
     }
+    case 186: {  // VALIDATE (scope): the engine's units, item scope for a constant it does not name
+        const int32_t unit = in[0].integer == 301   ? 0
+                             : in[0].integer == 302 ? 4
+                             : in[0].integer == 303 ? 3
+                             : in[0].integer == 304 ? 2
+                                                    : 1;
+        const ibfrun_slot scope{0, unit, nullptr, 0}, text{0, 0, in[1].null ? "" : in[1].text.c_str(),
+                                                          in[1].null ? 0 : int32_t(in[1].text.size())},
+            number{in[2].null, in[2].integer, nullptr, 0};
+        return ibf_push_command3(c, ibfrun_descriptors[186].key_code, 3, &scope, 4, &text, 3, &number) ? 1 : 2014;
+    }
     case 93: case 101: {  // NEW_FORM (form, rollback mode[, query mode[, parameter list]])
         // The engine knows these modes only: another would stop it, so it is refused here.
         auto known = [](int32_t mode) { return mode == 56 || mode == 57 || mode == 59 || mode == 501 || mode == 502; };

@@ -573,6 +573,88 @@ TEST_P(MenuFormRun, BlockCharacteristicsAndKeyUniquenessOfATableBlock)
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
 
+// VALIDATE from menu code validates the unit its scope names as leaving it would: at record
+// scope the block's WHEN-VALIDATE-RECORD trigger runs, and its refusal fails the built-in;
+// form scope validates every block's records; a scope no constant names is item scope, which
+// runs no record trigger. The code goes on after each, and a command that failed does not
+// keep the next choice's commands from running.
+TEST_P(MenuFormRun, ValidateChecksTheUnitItsScopeNames)
+{
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    struct entry_case {
+        const char *name, *code;
+    };
+    const entry_case cases[] = {
+        {"RECORD", "BEGIN MERROW40.COPY('x', 'CONTROL.NOTE'); MERROW40.VALIDATE(MERROW40.RECORD_SCOPE);\n"
+                   "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('record passed'); END IF; END;"},
+        {"REFUSED", "BEGIN :GLOBAL.REFUSE := 'yes'; MERROW40.COPY('y', 'CONTROL.NOTE');\n"
+                    "MERROW40.VALIDATE(MERROW40.RECORD_SCOPE);\n"
+                    "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('record refused'); END IF; END;"},
+        {"WHOLE", "BEGIN MERROW40.COPY('z', 'CONTROL.NOTE'); MERROW40.VALIDATE(MERROW40.FORM_SCOPE);\n"
+                  "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('form passed'); END IF; END;"},
+        {"UNNAMED", "BEGIN MERROW40.COPY('w', 'CONTROL.NOTE'); MERROW40.VALIDATE(12345);\n"
+                    "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('item passed'); END IF; END;"},
+    };
+    menu_spec bar;
+    bar.name = "ORDERS";
+    std::string script;
+    for (const entry_case &k : cases) {
+        menu_entry_spec e;
+        e.name = k.name, e.label = k.name, e.command_kind = 7;
+        e.code = compiler.compile(k.code, &errors);
+        ASSERT_FALSE(e.code.empty()) << k.name << errors;
+        bar.entries.push_back(e);
+        script += std::string("MENU CUSTOM ORDERS ") + k.name + "\\n";
+    }
+    menu_module_spec s;
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+
+    form_code_compiler trigger_compiler;
+    ASSERT_TRUE(trigger_compiler.ready());
+    const std::vector<unsigned char> check = trigger_compiler.compile(
+        "BEGIN IF :GLOBAL.REFUSE = 'yes' THEN :GLOBAL.REFUSE := 'no'; MERROW40.MESSAGE('refusing the record');\n"
+        "RAISE MERROW40.FORM_TRIGGER_FAILURE; END IF; MERROW40.MESSAGE('record trigger ran'); END;",
+        &errors);
+    ASSERT_FALSE(check.empty()) << errors;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Validate", 0x800 | 0x2000, 0, 0, 300, 200}};
+    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    const auto placed = [](const char *name, uint32_t y) {
+        form_item_spec i;
+        i.name = name, i.canvas = "MAIN", i.x = 10, i.y = y, i.display_width = 120, i.display_height = 24;
+        return i;
+    };
+    form_block_spec control;
+    control.name = "CONTROL";
+    control.items = {placed("ID", 10), placed("NOTE", 40)};
+    spec.blocks = {control};
+    const int32_t when_validate_record = 109;
+    spec.trigger_lists = {{"CONTROL", "", {{when_validate_record, 0x02, "", {}, check}}}};
+    spec.binds = trigger_compiler.binds;
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("validate.fmx"));
+    const std::string play = scratch.path("validate.play");
+    forms_shell("printf '" + script + "KEY Exit\\n' > " + play);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + play + " 2>&1");
+    size_t at = 0;
+    for (const char *said : {"record trigger ran", "record passed", "refusing the record", "record refused",
+                             "record trigger ran", "form passed", "item passed"}) {
+        const size_t found = output.find(said, at);
+        EXPECT_NE(found, std::string::npos) << said << "\n" << output;
+        if (found != std::string::npos) at = found + 1;
+    }
+    // Item scope ran no record trigger: the next one is leaving the form's changed record.
+    const size_t item = output.find("item passed"), next = output.find("record trigger ran", output.find("form passed"));
+    EXPECT_TRUE(item != std::string::npos && (next == std::string::npos || next > item)) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+}
+
 // EXIT_FORM from a trigger ends the run with a changed record: DO_COMMIT commits without
 // asking, NO_COMMIT rolls back without asking, and without modes the operator's answer to the
 // save question decides. What the database then holds shows which; a menu choice after the
