@@ -655,6 +655,75 @@ TEST_P(MenuFormRun, ValidateChecksTheUnitItsScopeNames)
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
 
+// CALL runs another form and the code goes on once it has ended; NEW_FORM leaves the form
+// for the other one. The other form says where it runs as it starts, and leaves at once.
+TEST_P(MenuFormRun, CallAndNewFormRunTheOtherForm)
+{
+    const std::string second = scratch.path("second");
+    form_code_compiler trigger_compiler;
+    ASSERT_TRUE(trigger_compiler.ready());
+    std::string errors;
+    const std::vector<unsigned char> starts = trigger_compiler.compile(
+        "BEGIN MERROW40.MESSAGE('running ' || MERROW40.GET_APPLICATION_PROPERTY(MERROW40.CURRENT_FORM_NAME));\n"
+        "MERROW40.EXIT_FORM(MERROW40.NO_COMMIT); END;",
+        &errors);
+    ASSERT_FALSE(starts.empty()) << errors;
+    form_spec other;
+    other.name = "SECOND";
+    form_block_spec b;
+    b.name = "B";
+    form_item_spec x;
+    x.name = "X";
+    b.items = {x};
+    other.blocks = {b};
+    const int32_t when_new_form_instance = 100;
+    other.trigger_lists = {{"", "", {{when_new_form_instance, 0x02, "", {}, starts}}}};
+    other.binds = trigger_compiler.binds;
+    module_writer().form(other).write(second + ".fmx");
+
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    menu_spec bar;
+    bar.name = "ORDERS";
+    struct entry_case {
+        std::string name, code;
+    };
+    for (const entry_case &k :
+         {entry_case{"CALLS", "BEGIN MERROW40.CALL('" + second + "', MERROW40.HIDE, MERROW40.NO_REPLACE);\n"
+                              "MERROW40.MESSAGE('back in ' || MERROW40.GET_APPLICATION_PROPERTY(MERROW40.CURRENT_FORM_NAME));"
+                              " END;"},
+          entry_case{"LEAVES", "BEGIN MERROW40.NEW_FORM('" + second + "', MERROW40.TO_SAVEPOINT); END;"}}) {
+        menu_entry_spec e;
+        e.name = k.name, e.label = k.name, e.command_kind = 7;
+        e.code = compiler.compile(k.code, &errors);
+        ASSERT_FALSE(e.code.empty()) << k.name << errors;
+        bar.entries.push_back(e);
+    }
+    menu_module_spec s;
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    form_spec spec;
+    form_block_spec control;
+    control.name = "CONTROL";
+    form_item_spec id;
+    id.name = "ID";
+    control.items = {id};
+    spec.blocks = {control};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("first.fmx"));
+    const std::string play = scratch.path("first.play");
+    forms_shell("printf 'MENU CUSTOM ORDERS CALLS\\nMENU CUSTOM ORDERS LEAVES\\nKEY Exit\\n' > " + play);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + play + " 2>&1");
+    const size_t called = output.find("running SECOND"), back = output.find("back in ORDERS");
+    EXPECT_NE(called, std::string::npos) << output;
+    EXPECT_TRUE(back != std::string::npos && back > called) << output;
+    EXPECT_NE(output.find("running SECOND", back == std::string::npos ? 0 : back), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+}
+
 // EXIT_FORM from a trigger ends the run with a changed record: DO_COMMIT commits without
 // asking, NO_COMMIT rolls back without asking, and without modes the operator's answer to the
 // save question decides. What the database then holds shows which; a menu choice after the
