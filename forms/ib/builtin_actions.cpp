@@ -370,6 +370,19 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
             number{in[2].null, in[2].integer, nullptr, 0};
         return ibf_push_command3(c, ibfrun_descriptors[186].key_code, 3, &scope, 4, &text, 3, &number) ? 1 : 2014;
     }
+    case 230: {  // EDIT_FIELD (x, y, width, height): the editor's place in form units
+        ibfrun_slot place[4]{};
+        for (int32_t k = 0; k < 4; ++k) {
+            // A negative number is refused even where the form's scale rounds it to nothing.
+            const int32_t units = form_units(e, in[k].real);
+            if (in[k].real < 0 || units < 0) return kBadValue;
+            place[k] = ibfrun_slot{0, units, nullptr, 0};
+        }
+        return ibf_push_command4(c, ibfrun_descriptors[230].key_code, 3, &place[0], 3, &place[1], 3, &place[2], 3,
+                                 &place[3])
+                   ? 1
+                   : 2014;
+    }
     case 93: case 101: {  // NEW_FORM (form, rollback mode[, query mode[, parameter list]])
         // The engine knows these modes only: another would stop it, so it is refused here.
         auto known = [](int32_t mode) { return mode == 56 || mode == 57 || mode == 59 || mode == 501 || mode == 502; };

@@ -447,6 +447,10 @@ TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
                        "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('user name kept'); END IF; END;"},
         {"LISTBAD", "BEGIN MERROW40.LIST_VALUES(7);\n"
                     "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('list_values refused'); END IF; END;"},
+        {"EDITBAD", "BEGIN MERROW40.EDIT_FIELD(-1, 0, 10, 10);\n"
+                    "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('edit_field refused'); END IF; END;"},
+        {"EDITS", "BEGIN MERROW40.GO_FIELD('CONTROL.NOTE'); MERROW40.EDIT_FIELD(1, 1, 20, 5);\n"
+                  "MERROW40.MESSAGE('edit_field went on with ' || MERROW40.NAME_IN('CONTROL.NOTE')); END;"},
         {"NEWBAD", "BEGIN MERROW40.NEW_FORM('nowhere', 7);\n"
                    "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('new_form refused'); END IF; END;"},
     };
@@ -489,7 +493,9 @@ TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
                              "cursor BUSY", "no calling form name", "GET_APPLICATION_PROPERTY failed.",
                              "user name kept",
                              "An argument of LIST_VALUES is not one of its accepted values.",
-                             "An argument of NEW_FORM is not one of its accepted values."})
+                             "An argument of NEW_FORM is not one of its accepted values.", "edit_field refused",
+                             "An argument of EDIT_FIELD is not one of its accepted values.",
+                             "edit_field went on with copied"})
         EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
     EXPECT_EQ(output.find("not cut"), std::string::npos) << output;
     const std::string connected = GetParam() == "sqlite" ? "scott" : "quendal";
