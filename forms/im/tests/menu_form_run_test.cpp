@@ -404,14 +404,14 @@ TEST_P(MenuFormRun, QueuedBuiltInsWithAnArgumentAreCarriedOutByTheEngine)
     EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOTE", "X", "GO"})) << forms_shell("cat " + log);
 }
 
-// The built-ins that copy, default and read a named value, run a step-language macro or a
-// shell command, call a form, read and set application properties, and those that check
-// their modes first: each from menu code, with what the form then says. The form has no code
-// of its own: the menu's code still waits for the engine to carry out what it queued, and
-// then goes on. DEFAULT_VALUE takes the destination first and fills only one that holds no
-// value; a value too long for its variable raises VALUE_ERROR; a mode no constant names is
-// refused with message 1311 and nothing is queued; a property without a selector fails, and
-// its reported failure is fatal.
+// The built-ins that copy, default and read a named value, run a step-language macro or a shell
+// command, call a form, open the item's editor, read and set application properties, and those
+// that check their arguments first: each from menu code, with what the form then says. The form
+// has no code of its own: the menu's code still waits for the engine to carry out what it
+// queued, and then goes on. DEFAULT_VALUE takes the destination first and fills only one that
+// holds no value; a value too long for its variable raises VALUE_ERROR; a mode no constant
+// names is refused with message 1311 and nothing is queued; a property without a selector
+// fails, and its reported failure is fatal.
 TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
 {
     form_code_compiler compiler;
