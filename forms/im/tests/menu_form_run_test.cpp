@@ -447,6 +447,7 @@ TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
                        "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('user name kept'); END IF; END;"},
         {"LISTBAD", "BEGIN MERROW40.LIST_VALUES(7);\n"
                     "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('list_values refused'); END IF; END;"},
+        {"NOLIST", "BEGIN MERROW40.LIST_VALUES(MERROW40.RESTRICT); MERROW40.MESSAGE('list_values went on'); END;"},
         {"EDITBAD", "BEGIN MERROW40.EDIT_FIELD(-1, 0, 10, 10);\n"
                     "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('edit_field refused'); END IF; END;"},
         {"EDITS", "BEGIN MERROW40.GO_FIELD('CONTROL.NOTE'); MERROW40.EDIT_FIELD(1, 1, 20, 5);\n"
@@ -495,7 +496,8 @@ TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
                              "An argument of LIST_VALUES is not one of its accepted values.",
                              "An argument of NEW_FORM is not one of its accepted values.", "edit_field refused",
                              "An argument of EDIT_FIELD is not one of its accepted values.",
-                             "edit_field went on with copied"})
+                             "edit_field went on with copied", "list_values went on",
+                             "List of values not available for this field."})
         EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
     EXPECT_EQ(output.find("not cut"), std::string::npos) << output;
     const std::string connected = GetParam() == "sqlite" ? "scott" : "quendal";
