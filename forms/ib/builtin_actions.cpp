@@ -225,6 +225,34 @@ int32_t show_lov(pifgc e, int32_t code, const ibfrun_value *in, ibfrun_value *ou
     return 0;
 }
 
+// The engine's application-property selector for a package constant: -1 for one it has none for.
+int32_t application_selector(int32_t property)
+{
+    switch (property) {
+    case 47: case 309: return 1;   // CURRENT_FORM, FILE_NAME
+    case 48: return 2;             // CALLING_FORM
+    case 72: return 3;             // SAVEPOINT_NAME
+    case 73: return 4;             // USERNAME
+    case 74: return 5;             // PASSWORD
+    case 75: return 6;             // CONNECT_STRING
+    case 84: return 11;            // TIMER_NAME
+    case 251: return 22;           // OPERATING_SYSTEM
+    case 252: return 23;           // USER_INTERFACE
+    case 253: return 24;           // DATASOURCE
+    case 254: return 25;           // VERSION
+    case 255: return 27;           // DISPLAY_WIDTH
+    case 256: return 28;           // DISPLAY_HEIGHT
+    case 257: case 308: return 29; // CURRENT_FORM_NAME, FORM_NAME
+    case 259: return 32;           // USER_NLS_CHARACTER_SET
+    case 260: return 33;           // USER_NLS_LANG
+    case 261: return 34;           // USER_NLS_LANGUAGE
+    case 262: return 35;           // USER_NLS_TERRITORY
+    case 1537: return 46;          // APPLICATION_INSTANCE
+    case 263: return 47;           // CURSOR_STYLE
+    default: return -1;
+    }
+}
+
 }  // namespace
 
 int32_t ibfrun_noop_builtin() { return 0; }
@@ -254,6 +282,118 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
                                                   failure ? in[1].text.data() : nullptr,
                                                   failure ? int32_t(in[1].text.size()) : 0);
         return result == 0 ? 0 : 1;
+    }
+    case 80: case 81: {  // COPY (value, destination), DEFAULT_VALUE (destination, value)
+        // The engine's copy step, at once, so the code reads the value back in the same trigger;
+        // DEFAULT_VALUE fills only a destination that holds no value yet.
+        const ibfrun_value &value = in[code == 80 ? 0 : 1], &where = in[code == 80 ? 1 : 0];
+        return ifrg_copy_to_reference(e, value.null ? "" : value.text.data(), value.null ? 0 : value.text.size(),
+                                      where.text.data(), where.text.size(), code == 81)
+                   ? 1
+                   : 0;
+    }
+    case 151: {  // NAME_IN: the value of the item or variable the text names
+        std::string value(size_t(out[0].maximum) + 1, '\0');
+        size_t length = 0;
+        const int32_t status =
+            ipfbv_name_in(e, in[0].text.data(), in[0].text.size(), value.size(), value.data(), &length);
+        if (status != 0 && status != 3) return 1;
+        out[0].text.assign(value.data(), length);
+        out[0].null = length == 0;
+        return status;
+    }
+    case 84: {  // LIST_VALUES (RESTRICT or NO_RESTRICT)
+        int32_t restrict_flag = 0;
+        if ((in[0].integer != IBF_RESTRICT && in[0].integer != IBF_NO_RESTRICT) ||
+            ibf_on_off_value(c, in[0].integer, &restrict_flag))
+            return kBadValue;
+        const ibfrun_slot flag{0, restrict_flag, nullptr, 0};
+        return ibf_push_command1(c, ibfrun_descriptors[84].key_code, 1, &flag) ? 1 : 2014;
+    }
+    case 74: case 96:  // OHOST (command[, NO_SCREEN]): the shell command the code gives is the job
+        return ibf_push_host(c, ibfrun_descriptors[code].key_code, in[0].null ? "" : in[0].text.data(),
+                             in[0].null ? 0 : int32_t(in[0].text.size()), code == 96 ? in[1].integer : 0)
+                   ? 1
+                   : 2014;
+    case 66:  // MACRO: the step-language text runs as the engine's next steps
+        return ibf_push_with_text(c, ibfrun_descriptors[66].key_code, in[0].text.data(), int32_t(in[0].text.size()))
+                   ? 1
+                   : 2014;
+    case 61: case 100: {  // CALL_QUERY, CALL (form, display, switch menu)
+        int32_t display = in[1].integer, menu = in[2].integer;
+        ibf_on_off_value(c, in[1].integer, &display);
+        ibf_on_off_value(c, in[2].integer, &menu);
+        const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, display, nullptr, 0},
+            s2{0, menu, nullptr, 0};
+        return ibf_push_command3(c, ibfrun_descriptors[code].key_code, 4, &name, 1, &s1, 1, &s2) ? 1 : 2014;
+    }
+    case 220: {  // GET_APPLICATION_PROPERTY
+        // Room for one more than the variable holds: a longer value fails as too long rather
+        // than coming back cut.
+        std::string value(size_t(out[0].maximum) + 1, '\0');
+        size_t length = value.size();
+        if (iflv_application_property(e, application_selector(in[0].integer), value.data(), &length)) return 1;
+        out[0].text.assign(value.data(), length);
+        out[0].null = length == 0;
+        return 0;
+    }
+    case 268: {  // SET_APPLICATION_PROPERTY: the engine names the setting by its selector's character
+        const int32_t selector = in[0].integer == 263 ? 47 : in[0].integer == 534 ? 53 : in[0].integer == 535 ? 54 : -1;
+        const char name[2] = {selector > 0 ? char(selector) : '\0', '\0'};
+        return iflv_set_cursor_style(e, name, in[1].text.data(), in[1].text.size()) ? 1 : 0;
+    }
+    case 261: return ifkcu_for_current_block(e) ? 1 : 0;  // CHECK_RECORD_UNIQUENESS: asks the database
+    case 140: {  // BLOCK_CHARACTERISTIC (block name, property): the older names of block properties
+        static const int32_t map[][2] = {{14, 1},  {19, 2},  {34, 3},  {35, 4},  {40, 5},   {41, 6},
+                                         {54, 7},  {42, 8},  {63, 9},  {64, 10}, {85, 11},  {86, 12},
+                                         {87, 13}, {160, 16}, {164, 17}, {88, 38}};
+        int32_t selector = -1;
+        for (const auto &m : map)
+            if (m[0] == in[1].integer) selector = m[1];
+        std::string value(size_t(out[0].maximum) + 1, '\0');
+        size_t length = 0;
+        const int32_t status = ifzgch_block_property_by_name(e, in[0].text.data(), in[0].text.size(), selector,
+                                                             value.size(), value.data(), &length);
+        if (status != 0 && status != 3) return 1;
+        out[0].text.assign(value.data(), length);
+        out[0].null = length == 0;
+        return status;
+    }
+    case 186: {  // VALIDATE (scope): the engine's units, item scope for a constant it does not name
+        const int32_t unit = in[0].integer == 301   ? 0
+                             : in[0].integer == 302 ? 4
+                             : in[0].integer == 303 ? 3
+                             : in[0].integer == 304 ? 2
+                                                    : 1;
+        const ibfrun_slot scope{0, unit, nullptr, 0}, text{0, 0, in[1].null ? "" : in[1].text.c_str(),
+                                                          in[1].null ? 0 : int32_t(in[1].text.size())},
+            number{in[2].null, in[2].integer, nullptr, 0};
+        return ibf_push_command3(c, ibfrun_descriptors[186].key_code, 3, &scope, 4, &text, 3, &number) ? 1 : 2014;
+    }
+    case 230: {  // EDIT_FIELD (x, y, width, height): the editor's place in form units
+        ibfrun_slot place[4]{};
+        for (int32_t k = 0; k < 4; ++k) {
+            // A negative number is refused even where the form's scale rounds it to nothing.
+            const int32_t units = form_units(e, in[k].real);
+            if (in[k].real < 0 || units < 0) return kBadValue;
+            place[k] = ibfrun_slot{0, units, nullptr, 0};
+        }
+        return ibf_push_command4(c, ibfrun_descriptors[230].key_code, 3, &place[0], 3, &place[1], 3, &place[2], 3,
+                                 &place[3])
+                   ? 1
+                   : 2014;
+    }
+    case 93: case 101: {  // NEW_FORM (form, rollback mode[, query mode[, parameter list]])
+        // The engine knows these modes only: another would stop it, so it is refused here.
+        auto known = [](int32_t mode) { return mode == 56 || mode == 57 || mode == 59 || mode == 501 || mode == 502; };
+        if (!known(in[1].integer) || (code == 101 && !known(in[2].integer))) return kBadValue;
+        const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, in[1].integer, nullptr, 0},
+            s2{0, in[2].integer, nullptr, 0};
+        const int32_t key = ibfrun_descriptors[code].key_code;
+        return (code == 93 ? ibf_push_command2(c, key, 4, &name, 3, &s1)
+                           : ibf_push_command3(c, key, 4, &name, 3, &s1, 3, &s2))
+                   ? 1
+                   : 2014;
     }
     case 169: {  // CALL_FORM
         auto on_off = [](int32_t v, int32_t on, int32_t off) { return v == on ? 1 : v == off ? 0 : -1; };

@@ -24,6 +24,13 @@ struct ipfbv_form_code;
 
 // ---- the language-integration context
 
+// Code that waits for the engine: the outcome of the last run and the waiting context.
+struct ipfbv_pending {
+    int32_t outcome;          // of the last run: 0, 1, 2
+    dep_execution *waiting;   // the execution context of code that waits
+    uint32_t flags;
+};
+
 // Flag bits of the context.
 enum : uint32_t {
     IPGC_MENU_CURRENT = 0x01,
@@ -67,6 +74,9 @@ struct ipgc {
     int32_t menu_counter;
     dep_execution *menu_cached;
     int32_t menu_cached_in_use;
+    // Where menu code waits while the current form has no code of its own (a form with code
+    // keeps it in its code record).
+    ipfbv_pending menu_pending;
     struct ibfrun_states *builtin_states;  // the dispatcher's call states, made at its first call
 };
 using ipgch = ipgc *;
@@ -216,11 +226,6 @@ uint32_t ipdl_bucket(const char *name, size_t length, uint32_t buckets);
 enum : uint32_t { IPFBV_RUNNING = 0x2, IPFBV_MENU_CODE = 0x8, IPFBV_SUSPENDED = 0x20 };
 enum : int32_t { IPFBV_WAITING = 7008, IPFBV_MENU_NO_CONTEXT = 7009 };
 
-struct ipfbv_pending {
-    int32_t outcome;          // of the last run: 0, 1, 2
-    dep_execution *waiting;   // the execution context of code that waits
-    uint32_t flags;
-};
 // One per open form: its code namespace, its waiting code and one cached execution context.
 struct ipfbv_form_code {
     dep_namespace *ns;

@@ -141,7 +141,9 @@ int32_t ipfbv_name_in(void *engine, const char *reference, size_t length, size_t
 
 int32_t ipfbv_bind_tables_noop(ipgch, ipfbv_program_unit *) { return 0; }
 
-ipfbv_pending *ipfbv_menu_command_record(ipgch c) { return c->form_code ? &c->form_code->pending : nullptr; }
+// A form without code of its own has no code record, yet its menu's code may still queue
+// commands and wait for the engine to carry them out.
+ipfbv_pending *ipfbv_menu_command_record(ipgch c) { return c->form_code ? &c->form_code->pending : &c->menu_pending; }
 
 void ipfbv_set_menu_command(ipfbv_pending *p, dep_execution *e, int32_t menu_code)
 {

@@ -562,7 +562,8 @@ bool menu_code_waits(pifgc c)
 }
 
 // The steps that waiting menu code queued on the top frame run from its head, as a trigger's
-// do, before the operator is asked for more: whether there were some.
+// do, before the operator is asked for more: whether there were some. The code saw how its
+// last command ended and queued these after it, so an earlier failure skips none of them.
 bool run_queued_menu_steps(pifgc c)
 {
     ifxc *run = c->current_run;
@@ -570,6 +571,7 @@ bool run_queued_menu_steps(pifgc c)
     if (!top || top->position || !top->hifmi_head || !top->hifmi_head->next || !menu_code_waits(c)) return false;
     top->position = top->hifmi_head;
     top->hifmi_cmi->ifmi_flg = 0;
+    top->status = 0;
     return true;
 }
 

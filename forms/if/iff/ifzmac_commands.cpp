@@ -247,6 +247,29 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         if (result) ifzmac_run_failure_message(c, result, name.c_str());
         return 1;
     }
+    case -82: {
+        // VALIDATE: the unit the code names (0 the form's own) is validated as the cursor would
+        // leave it, with what the operator typed taken in first; the cursor stays where it is.
+        if (!(run->flags & IFXC_VALIDATION)) return 1;
+        const ifma *a = step->ifmi_arg;
+        int32_t scope = a && a->ifma_typ == IFMA_NUMBER ? a->number : 0;
+        if (scope == 0) scope = run->validation_unit ? run->validation_unit : 1;
+        ifbk *const block = run->block;
+        const void *const record = run->record;
+        iffi_item *const item = run->item;
+        if (item && run->block && run->block->runtime && run->block->runtime->current) iwit_commit_current(c, item);
+        const int32_t required = (run->flags & IFXC_DEFER_REQUIRED) ? 0 : 1;
+        const int32_t status = scope == 2   ? ifzexe_validate_record(c, 0, 0)
+                               : scope == 3 ? ifzexe_validate_block(c, 0)
+                               : scope == 4 ? ifzexe_validate_form(c, required)
+                                            : ifzexe_validate_item(c, 0, 0, required);
+        run = c->current_run;
+        run->block = block;
+        run->record = record;
+        run->item = item;
+        if (status) f->status = c->result = status;
+        return 1;
+    }
     case -86:
         // The form is opened by the queue runner the step returns to, unless the switch is
         // refused here.

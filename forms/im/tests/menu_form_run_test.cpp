@@ -404,6 +404,334 @@ TEST_P(MenuFormRun, QueuedBuiltInsWithAnArgumentAreCarriedOutByTheEngine)
     EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOTE", "X", "GO"})) << forms_shell("cat " + log);
 }
 
+// The built-ins that copy, default and read a named value, run a step-language macro or a shell
+// command, call a form, open the item's editor, read and set application properties, and those
+// that check their arguments first: each from menu code, with what the form then says. The form
+// has no code of its own: the menu's code still waits for the engine to carry out what it
+// queued, and then goes on. DEFAULT_VALUE takes the destination first and fills only one that
+// holds no value; a value too long for its variable raises VALUE_ERROR; a mode no constant
+// names is refused with message 1311 and nothing is queued; a property without a selector
+// fails, and its reported failure is fatal.
+TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
+{
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    const std::string shown = scratch.path("ohost_screen.txt"), quiet = scratch.path("ohost_quiet.txt");
+    struct entry_case {
+        std::string name, code;
+    };
+    const entry_case cases[] = {
+        {"MACRO", "BEGIN MERROW40.MACRO('copy ''mac'' INTO global.m;');\n"
+                  "MERROW40.MESSAGE('macro gave ' || :GLOBAL.M); END;"},
+        {"OHOST", "BEGIN MERROW40.OHOST('echo screen > " + shown + "');\nMERROW40.OHOST('echo quiet > " + quiet +
+                      "', MERROW40.NO_SCREEN);\nMERROW40.MESSAGE('ohost went on'); END;"},
+        {"CALLNONE", "BEGIN MERROW40.CALL('nowhere', MERROW40.HIDE, MERROW40.NO_REPLACE);\n"
+                     "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('call failed'); END IF; END;"},
+        {"COPY", "BEGIN MERROW40.COPY('copied', 'CONTROL.NOTE');\n"
+                 "MERROW40.MESSAGE('note is ' || MERROW40.NAME_IN('CONTROL.NOTE')); END;"},
+        {"DEFAULTS", "BEGIN :GLOBAL.D := 'kept'; MERROW40.DEFAULT_VALUE('GLOBAL.D', 'new');\n"
+                     "MERROW40.DEFAULT_VALUE('GLOBAL.E', 'filled');\n"
+                     "MERROW40.MESSAGE('defaults ' || :GLOBAL.D || ' ' || :GLOBAL.E); END;"},
+        {"SHORT", "DECLARE V VARCHAR2(3); BEGIN :GLOBAL.L := 'longer'; V := MERROW40.NAME_IN('GLOBAL.L');\n"
+                  "MERROW40.MESSAGE('not cut'); EXCEPTION WHEN VALUE_ERROR THEN MERROW40.MESSAGE('name_in too long');"
+                  " END;"},
+        {"APPLICATION", "BEGIN MERROW40.MESSAGE('form ' || MERROW40.GET_APPLICATION_PROPERTY(MERROW40.CURRENT_FORM_NAME)"
+                        " || ' user ' || MERROW40.GET_APPLICATION_PROPERTY(MERROW40.USERNAME));\n"
+                        "MERROW40.SET_APPLICATION_PROPERTY(MERROW40.CURSOR_STYLE, 'busy');\n"
+                        "MERROW40.MESSAGE('cursor ' || MERROW40.GET_APPLICATION_PROPERTY(MERROW40.CURSOR_STYLE)); END;"},
+        {"NOSELECTOR", "DECLARE V VARCHAR2(80); BEGIN\n"
+                       "V := MERROW40.GET_APPLICATION_PROPERTY(MERROW40.CALLING_FORM_NAME);\n"
+                       "IF MERROW40.FORM_FATAL THEN MERROW40.MESSAGE('no calling form name'); END IF;\n"
+                       "MERROW40.SET_APPLICATION_PROPERTY(MERROW40.USERNAME, 'someone');\n"
+                       "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('user name kept'); END IF; END;"},
+        {"LISTBAD", "BEGIN MERROW40.LIST_VALUES(7);\n"
+                    "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('list_values refused'); END IF; END;"},
+        {"NOLIST", "BEGIN MERROW40.LIST_VALUES(MERROW40.RESTRICT); MERROW40.MESSAGE('list_values went on'); END;"},
+        {"EDITBAD", "BEGIN MERROW40.EDIT_FIELD(-1, 0, 10, 10);\n"
+                    "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('edit_field refused'); END IF; END;"},
+        {"EDITS", "BEGIN MERROW40.GO_FIELD('CONTROL.NOTE'); MERROW40.EDIT_FIELD(1, 1, 20, 5);\n"
+                  "MERROW40.MESSAGE('edit_field went on with ' || MERROW40.NAME_IN('CONTROL.NOTE')); END;"},
+        {"NEWBAD", "BEGIN MERROW40.NEW_FORM('nowhere', 7);\n"
+                   "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('new_form refused'); END IF; END;"},
+    };
+    menu_spec bar;
+    bar.name = "ORDERS";
+    std::string script;
+    for (const entry_case &k : cases) {
+        menu_entry_spec e;
+        e.name = k.name, e.label = k.name, e.command_kind = 7;
+        e.code = compiler.compile(k.code, &errors);
+        ASSERT_FALSE(e.code.empty()) << k.name << errors;
+        bar.entries.push_back(e);
+        script += "MENU CUSTOM ORDERS " + k.name + "\\n";
+    }
+    menu_module_spec s;
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Values", 0x800 | 0x2000, 0, 0, 300, 200}};
+    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    const auto placed = [](const char *name, uint32_t y) {
+        form_item_spec i;
+        i.name = name, i.canvas = "MAIN", i.x = 10, i.y = y, i.display_width = 120, i.display_height = 24;
+        return i;
+    };
+    form_block_spec control;
+    control.name = "CONTROL";
+    control.items = {placed("ID", 10), placed("NOTE", 40)};
+    spec.blocks = {control};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("values.fmx"));
+    const std::string play = scratch.path("values.play");
+    forms_shell("printf '" + script + "KEY Exit\\n' > " + play);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + play + " 2>&1");
+    for (const char *said : {"note is copied", "defaults kept filled", "name_in too long", "list_values refused",
+                             "new_form refused", "macro gave mac", "ohost went on", "call failed",
+                             "cursor BUSY", "no calling form name", "GET_APPLICATION_PROPERTY failed.",
+                             "user name kept",
+                             "An argument of LIST_VALUES is not one of its accepted values.",
+                             "An argument of NEW_FORM is not one of its accepted values.", "edit_field refused",
+                             "An argument of EDIT_FIELD is not one of its accepted values.",
+                             "edit_field went on with copied", "list_values went on",
+                             "List of values not available for this field."})
+        EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
+    EXPECT_EQ(output.find("not cut"), std::string::npos) << output;
+    const std::string connected = GetParam() == "sqlite" ? "scott" : "quendal";
+    EXPECT_NE(output.find("form ORDERS user " + connected), std::string::npos) << output;
+    EXPECT_EQ(forms_shell("cat " + shown), "screen");
+    EXPECT_EQ(forms_shell("cat " + quiet), "quiet");
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+}
+
+// A block on a table, from menu code: BLOCK_CHARACTERISTIC names its table, first and last
+// items and key mode by the block's name in any case (a block or characteristic it does not
+// know fails), and CHECK_RECORD_UNIQUENESS asks the database whether the current record's
+// primary key is taken: a new record given an existing customer's key is refused with
+// message 600, one given a key nobody has passes.
+TEST_P(MenuFormRun, BlockCharacteristicsAndKeyUniquenessOfATableBlock)
+{
+    const std::string taken = forms_shell(query + "'select min(customer_id) from customers'");
+    ASSERT_FALSE(taken.empty());
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    menu_entry_spec described;
+    described.name = "DESCRIBED", described.label = "Described", described.command_kind = 7;
+    described.code = compiler.compile(
+        "BEGIN MERROW40.MESSAGE('table ' || MERROW40.BLOCK_CHARACTERISTIC('customers', MERROW40.BASE_TABLE) ||\n"
+        "' first ' || MERROW40.BLOCK_CHARACTERISTIC('CUSTOMERS', MERROW40.FIRST_FIELD) ||\n"
+        "' last ' || MERROW40.BLOCK_CHARACTERISTIC('CUSTOMERS', MERROW40.LAST_FIELD) ||\n"
+        "' keys ' || MERROW40.BLOCK_CHARACTERISTIC('CUSTOMERS', MERROW40.KEY_MODE));\n"
+        "IF MERROW40.BLOCK_CHARACTERISTIC('NO_SUCH', MERROW40.BASE_TABLE) IS NULL AND NOT MERROW40.FORM_SUCCESS\n"
+        "THEN MERROW40.MESSAGE('no such block'); END IF;\n"
+        "IF MERROW40.BLOCK_CHARACTERISTIC('CUSTOMERS', MERROW40.DISPLAYED) IS NULL AND NOT MERROW40.FORM_SUCCESS\n"
+        "THEN MERROW40.MESSAGE('no such characteristic'); END IF; END;",
+        &errors);
+    ASSERT_FALSE(described.code.empty()) << errors;
+    bar.entries.push_back(described);
+    for (const auto &[name, key] : {std::pair<std::string, std::string>{"TAKEN", taken}, {"FREE", "987654"}}) {
+        menu_entry_spec e;
+        e.name = name, e.label = name, e.command_kind = 7;
+        e.code = compiler.compile("BEGIN MERROW40.COPY('" + key + "', 'CUSTOMERS.CUSTOMER_ID');\n"
+                                  "MERROW40.CHECK_RECORD_UNIQUENESS;\n"
+                                  "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('" + name + " is unique');\n"
+                                  "ELSE MERROW40.MESSAGE('" + name + " is not unique'); END IF; END;",
+                                  &errors);
+        ASSERT_FALSE(e.code.empty()) << name << errors;
+        bar.entries.push_back(e);
+    }
+    menu_module_spec s;
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
+    form_spec spec;
+    form_block_spec customers;
+    customers.name = "CUSTOMERS";
+    customers.table = "customers";
+    customers.key_mode = 1;
+    form_item_spec id;
+    id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
+    id.column = "customer_id";
+    form_item_spec name;
+    name.name = "NAME", name.datatype = ICT_CHAR, name.flags = base, name.width = 30, name.column = "name";
+    customers.items = {id, name};
+    spec.blocks = {customers};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("unique.fmx"));
+    const std::string play = scratch.path("unique.play");
+    forms_shell("printf 'MENU CUSTOM ORDERS DESCRIBED\\nMENU CUSTOM ORDERS TAKEN\\nMENU CUSTOM ORDERS FREE\\nKEY Exit\\nALERT No\\n' > " + play);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + play + " 2>&1");
+    const size_t refused = output.find("This record has the same primary key as one already in the table.");
+    EXPECT_NE(refused, std::string::npos) << output;
+    EXPECT_NE(output.find("TAKEN is not unique", refused == std::string::npos ? 0 : refused), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("FREE is unique"), std::string::npos) << output;
+    for (const char *said : {"table customers first CUSTOMER_ID last NAME keys UPDATEABLE_PRIMARY_KEY",
+                             "no such block", "no such characteristic"})
+        EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+}
+
+// VALIDATE from menu code validates the unit its scope names as leaving it would: at record
+// scope the block's WHEN-VALIDATE-RECORD trigger runs, and its refusal fails the built-in;
+// form scope validates every block's records; a scope no constant names is item scope, which
+// runs no record trigger. The code goes on after each, and a command that failed does not
+// keep the next choice's commands from running.
+TEST_P(MenuFormRun, ValidateChecksTheUnitItsScopeNames)
+{
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    struct entry_case {
+        const char *name, *code;
+    };
+    const entry_case cases[] = {
+        {"RECORD", "BEGIN MERROW40.COPY('x', 'CONTROL.NOTE'); MERROW40.VALIDATE(MERROW40.RECORD_SCOPE);\n"
+                   "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('record passed'); END IF; END;"},
+        {"REFUSED", "BEGIN :GLOBAL.REFUSE := 'yes'; MERROW40.COPY('y', 'CONTROL.NOTE');\n"
+                    "MERROW40.VALIDATE(MERROW40.RECORD_SCOPE);\n"
+                    "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('record refused'); END IF; END;"},
+        {"WHOLE", "BEGIN MERROW40.COPY('z', 'CONTROL.NOTE'); MERROW40.VALIDATE(MERROW40.FORM_SCOPE);\n"
+                  "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('form passed'); END IF; END;"},
+        {"UNNAMED", "BEGIN MERROW40.COPY('w', 'CONTROL.NOTE'); MERROW40.VALIDATE(12345);\n"
+                    "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('item passed'); END IF; END;"},
+    };
+    menu_spec bar;
+    bar.name = "ORDERS";
+    std::string script;
+    for (const entry_case &k : cases) {
+        menu_entry_spec e;
+        e.name = k.name, e.label = k.name, e.command_kind = 7;
+        e.code = compiler.compile(k.code, &errors);
+        ASSERT_FALSE(e.code.empty()) << k.name << errors;
+        bar.entries.push_back(e);
+        script += std::string("MENU CUSTOM ORDERS ") + k.name + "\\n";
+    }
+    menu_module_spec s;
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+
+    form_code_compiler trigger_compiler;
+    ASSERT_TRUE(trigger_compiler.ready());
+    const std::vector<unsigned char> check = trigger_compiler.compile(
+        "BEGIN IF :GLOBAL.REFUSE = 'yes' THEN :GLOBAL.REFUSE := 'no'; MERROW40.MESSAGE('refusing the record');\n"
+        "RAISE MERROW40.FORM_TRIGGER_FAILURE; END IF; MERROW40.MESSAGE('record trigger ran'); END;",
+        &errors);
+    ASSERT_FALSE(check.empty()) << errors;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Validate", 0x800 | 0x2000, 0, 0, 300, 200}};
+    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    const auto placed = [](const char *name, uint32_t y) {
+        form_item_spec i;
+        i.name = name, i.canvas = "MAIN", i.x = 10, i.y = y, i.display_width = 120, i.display_height = 24;
+        return i;
+    };
+    form_block_spec control;
+    control.name = "CONTROL";
+    control.items = {placed("ID", 10), placed("NOTE", 40)};
+    spec.blocks = {control};
+    const int32_t when_validate_record = 109;
+    spec.trigger_lists = {{"CONTROL", "", {{when_validate_record, 0x02, "", {}, check}}}};
+    spec.binds = trigger_compiler.binds;
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("validate.fmx"));
+    const std::string play = scratch.path("validate.play");
+    forms_shell("printf '" + script + "KEY Exit\\n' > " + play);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + play + " 2>&1");
+    size_t at = 0;
+    for (const char *said : {"record trigger ran", "record passed", "refusing the record", "record refused",
+                             "record trigger ran", "form passed", "item passed"}) {
+        const size_t found = output.find(said, at);
+        EXPECT_NE(found, std::string::npos) << said << "\n" << output;
+        if (found != std::string::npos) at = found + 1;
+    }
+    // Item scope ran no record trigger: the next one is leaving the form's changed record.
+    const size_t item = output.find("item passed"), next = output.find("record trigger ran", output.find("form passed"));
+    EXPECT_TRUE(item != std::string::npos && (next == std::string::npos || next > item)) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+}
+
+// CALL runs another form and the code goes on once it has ended; NEW_FORM leaves the form
+// for the other one. The other form says where it runs as it starts, and leaves at once.
+TEST_P(MenuFormRun, CallAndNewFormRunTheOtherForm)
+{
+    const std::string second = scratch.path("second");
+    form_code_compiler trigger_compiler;
+    ASSERT_TRUE(trigger_compiler.ready());
+    std::string errors;
+    const std::vector<unsigned char> starts = trigger_compiler.compile(
+        "BEGIN MERROW40.MESSAGE('running ' || MERROW40.GET_APPLICATION_PROPERTY(MERROW40.CURRENT_FORM_NAME));\n"
+        "MERROW40.EXIT_FORM(MERROW40.NO_COMMIT); END;",
+        &errors);
+    ASSERT_FALSE(starts.empty()) << errors;
+    form_spec other;
+    other.name = "SECOND";
+    form_block_spec b;
+    b.name = "B";
+    form_item_spec x;
+    x.name = "X";
+    b.items = {x};
+    other.blocks = {b};
+    const int32_t when_new_form_instance = 100;
+    other.trigger_lists = {{"", "", {{when_new_form_instance, 0x02, "", {}, starts}}}};
+    other.binds = trigger_compiler.binds;
+    module_writer().form(other).write(second + ".fmx");
+
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    menu_spec bar;
+    bar.name = "ORDERS";
+    struct entry_case {
+        std::string name, code;
+    };
+    for (const entry_case &k :
+         {entry_case{"CALLS", "BEGIN MERROW40.CALL('" + second + "', MERROW40.HIDE, MERROW40.NO_REPLACE);\n"
+                              "MERROW40.MESSAGE('back in ' || MERROW40.GET_APPLICATION_PROPERTY(MERROW40.CURRENT_FORM_NAME));"
+                              " END;"},
+          entry_case{"LEAVES", "BEGIN MERROW40.NEW_FORM('" + second + "', MERROW40.TO_SAVEPOINT); END;"}}) {
+        menu_entry_spec e;
+        e.name = k.name, e.label = k.name, e.command_kind = 7;
+        e.code = compiler.compile(k.code, &errors);
+        ASSERT_FALSE(e.code.empty()) << k.name << errors;
+        bar.entries.push_back(e);
+    }
+    menu_module_spec s;
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    form_spec spec;
+    form_block_spec control;
+    control.name = "CONTROL";
+    form_item_spec id;
+    id.name = "ID";
+    control.items = {id};
+    spec.blocks = {control};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("first.fmx"));
+    const std::string play = scratch.path("first.play");
+    forms_shell("printf 'MENU CUSTOM ORDERS CALLS\\nMENU CUSTOM ORDERS LEAVES\\nKEY Exit\\n' > " + play);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + play + " 2>&1");
+    const size_t called = output.find("running SECOND"), back = output.find("back in ORDERS");
+    EXPECT_NE(called, std::string::npos) << output;
+    EXPECT_TRUE(back != std::string::npos && back > called) << output;
+    EXPECT_NE(output.find("running SECOND", back == std::string::npos ? 0 : back), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+}
+
 // EXIT_FORM from a trigger ends the run with a changed record: DO_COMMIT commits without
 // asking, NO_COMMIT rolls back without asking, and without modes the operator's answer to the
 // save question decides. What the database then holds shows which; a menu choice after the
