@@ -406,7 +406,10 @@ int tool_event(lay_editor *e, ui_event *event)
     if (!row || !row->handler)
         return 0;
     const bool release = event->word[0] == UIEV_BUTTON_UP;
-    if (event->word[0] == UIEV_BUTTON_DOWN) {
+    // The rotation and reshape tools work on the selection, which a press must leave alone;
+    // a drawing tool's press starts afresh.
+    const bool on_selection = e->mode == VG_MODE_GROUP_ROTATION || e->mode == VG_MODE_EDIT;
+    if (event->word[0] == UIEV_BUTTON_DOWN && !on_selection) {
         clear_selection(e);
         if (e->view)
             uifst(toolkit(e->rc), e->view);

@@ -514,11 +514,12 @@ vg_status lh_view_drawing_info(vg_context *ctx, ui_view *view, lh_view_scaling *
 namespace {
 
 // The palette's cells in position order: the selection, the enclosing frame's contents, the
-// magnifier, the library's drawing tools and the layout's own; the OLE, text, freehand and
-// reshape tools are not offered.
+// rotation and reshape tools, the magnifier, the library's drawing tools with freehand and
+// text, and the layout's own.
 const lay_palette_cell kCells[] = {
-    {0, 13},  {1, 47},  {4, 18},  {5, 25},  {6, 30},  {7, 24},  {8, 26},  {9, 27},  {10, 28}, {11, 29}, {14, 48},
-    {15, 49}, {16, 50}, {17, 51}, {18, 52}, {19, 53}, {20, 55}, {21, 54}, {22, 56},
+    {0, 13},  {1, 47},  {2, 17},  {3, 23},  {4, 18},  {5, 25},  {6, 30},  {7, 24},
+    {8, 26},  {9, 27},  {10, 28}, {11, 29}, {12, 31}, {13, 33}, {14, 48}, {15, 49},
+    {16, 50}, {17, 51}, {18, 52}, {19, 53}, {20, 55}, {21, 54}, {22, 56},
 };
 
 void frame_rect(ut_context *tk, int x, int y, int w, int h)
@@ -568,6 +569,34 @@ void draw_picture(ut_context *tk, uint8_t mode, int x, int y)
         uiopln(tk, shape, 4);
         break;
     }
+    case 17: {  // a box turning: its tilted outline and an arrow round its corner
+        const ui_point box[5] = {{int16_t(x + 8), int16_t(y + 4)},   {int16_t(x + 20), int16_t(y + 9)},
+                                 {int16_t(x + 15), int16_t(y + 21)}, {int16_t(x + 3), int16_t(y + 16)},
+                                 {int16_t(x + 8), int16_t(y + 4)}};
+        uiopln(tk, box, 5);
+        const ui_arc turn{0, 5760, int16_t(x + 14), int16_t(y + 1), 9, 9};
+        uioarc(tk, &turn);
+        break;
+    }
+    case 23: {  // a polyline with a handle on each point
+        const ui_point shape[3] = {{int16_t(x + 4), int16_t(y + 19)}, {int16_t(x + 11), int16_t(y + 5)},
+                                   {int16_t(x + 20), int16_t(y + 15)}};
+        uiopln(tk, shape, 3);
+        for (const ui_point &pt : shape) {
+            const ui_rect handle{int16_t(pt.x - 2), int16_t(pt.y - 2), 5, 5};
+            uiofrt(tk, &handle);
+        }
+        break;
+    }
+    case 31: {  // a freehand squiggle
+        ui_point squiggle[13];
+        for (int k = 0; k < 13; ++k)
+            squiggle[k] = {int16_t(x + 3 + 18 * k / 12),
+                           int16_t(y + 12 - std::lround(7 * std::sin(3.14159265358979 * k / 4)))};
+        uiopln(tk, squiggle, 13);
+        break;
+    }
+    case 33: uiotxs(tk, "A", 1, int16_t(x + 8), int16_t(y + 17)); break;
     case 25: uiolin(tk, int16_t(x + 3), int16_t(y + 20), int16_t(x + 21), int16_t(y + 4)); break;
     case 30: {
         const ui_rect r{int16_t(x + 3), int16_t(y + 6), 18, 12};

@@ -3480,6 +3480,128 @@ TEST_F(LayoutShell, ThePolygonToolsDrawClickByClick)
     }
 }
 
+namespace {
+
+// A press, motions through the points given and a release at the last, all in view pixels.
+void drag_through(ut_context *tk, ui_view *view, std::initializer_list<std::pair<int, int>> points)
+{
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, view, &a), 0);
+    size_t i = 0;
+    for (const auto &[x, y] : points) {
+        ui_event event{};
+        event.word[0] = i == 0 ? UIEV_BUTTON_DOWN : i + 1 == points.size() ? UIEV_BUTTON_UP : UIEV_MOTION;
+        event.word[2] = uintptr_t(x);
+        event.word[3] = uintptr_t(y);
+        event.word[4] = 1;
+        event.word[5] = 1;
+        a.callback(tk, &event, a.user_data);
+        ++i;
+    }
+}
+
+}  // namespace
+
+// The freehand tool draws the pointer's path as an open polygon boilerplate with a definition
+// of its own, stored where it was drawn; undo takes it away and redo brings it back.
+TEST_F(LayoutShell, TheFreehandToolDrawsThePointersPathAsAPolylineBoilerplate)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    choose_tool(tk, e, VG_MODE_FREEHAND);
+    vg_object *before = last_member(e);
+    drag_through(tk, e->view, {{300, 600}, {320, 590}, {340, 610}, {360, 585}, {380, 615}, {400, 600}});
+    vg_object *made = last_member(e);
+    ASSERT_NE(made, before);
+    ASSERT_EQ(made->cls, VG_CLASS_POLYGON);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(made);
+    EXPECT_GE(poly->count, 3u);
+    EXPECT_EQ(poly->closed, 0u);
+    EXPECT_EQ(made->geometric.x, 300 * 8192 / 96);
+    EXPECT_EQ(made->geometric.width, 100 * 8192 / 96);
+    EXPECT_EQ(e->mode, LAY_MODE_SELECT);
+    defhandle *d = lay_definition_of(e, made);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->kind, DEFK_BOILERPLATE);
+    EXPECT_EQ(h->x, 300 * 8192 / 96);
+    defmem_unlock(rc, d);
+    lay_undo(e);
+    EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+    lay_undo(e);
+    EXPECT_EQ(state_of(rc, d) & DEFS_DETACHED, 0) << "redone";
+}
+
+// The rotation tool turns the selected boilerplate about its centre by the angle its handle is
+// dragged through: a one inch by half inch rectangle turned a quarter stands half an inch wide
+// and an inch high about the same centre. Undo turns it back. A field is a layout object, which
+// stays upright.
+TEST_F(LayoutShell, TheRotationToolTurnsTheSelectedBoilerplateAndUndoTurnsItBack)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    choose_tool(tk, e, VG_MODE_RECTANGLE);
+    gesture(tk, e->view, 400, 420, 496, 468);
+    vg_object *box = last_member(e);
+    ASSERT_EQ(box->cls, VG_CLASS_RECTANGLE);
+    const vg_rect was = box->geometric;
+    ASSERT_EQ(was.width, 8192);
+    box->flags |= VG_FLAG_SELECTED;
+    choose_tool(tk, e, VG_MODE_GROUP_ROTATION);
+    // The bottom right corner, a quarter turn about the centre (448, 444).
+    drag_through(tk, e->view, {{496, 468}, {490, 480}, {470, 490}, {424, 492}});
+    const vg_rect now = box->geometric;
+    EXPECT_NEAR(now.width, 4096, 64);
+    EXPECT_NEAR(now.height, 8192, 64);
+    EXPECT_NEAR(now.x + now.width / 2, was.x + was.width / 2, 64);
+    EXPECT_NEAR(now.y + now.height / 2, was.y + was.height / 2, 64);
+    lay_undo(e);
+    EXPECT_EQ(box->geometric.width, was.width);
+    EXPECT_EQ(box->geometric.height, was.height);
+
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    const vg_rect field_was = pay->geometric;
+    for (vg_object *o : {box, pay})
+        o->flags &= uint8_t(~VG_FLAG_SELECTED);
+    pay->flags |= VG_FLAG_SELECTED;
+    choose_tool(tk, e, VG_MODE_GROUP_ROTATION);
+    const int px = (field_was.x + field_was.width) * 96 / 8192, py = (field_was.y + field_was.height) * 96 / 8192;
+    drag_through(tk, e->view, {{px, py}, {px - 10, py + 20}, {px - 30, py + 40}});
+    EXPECT_EQ(pay->geometric.width, field_was.width);
+    EXPECT_EQ(pay->geometric.height, field_was.height);
+}
+
+// The reshape tool moves one point of the selected polyline boilerplate; undo puts it back.
+TEST_F(LayoutShell, TheReshapeToolMovesAPointOfTheSelectedPolyline)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    choose_tool(tk, e, VG_MODE_POLYLINE);
+    press_at(tk, e->view, 300, 420, 1);
+    press_at(tk, e->view, 380, 440, 1);
+    press_at(tk, e->view, 340, 500, 1);
+    press_at(tk, e->view, 340, 500, 2);
+    vg_object *made = last_member(e);
+    ASSERT_EQ(made->cls, VG_CLASS_POLYGON);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(made);
+    ASSERT_EQ(poly->count, 3u);
+    const vg_point middle = poly->points[1];
+    made->flags |= VG_FLAG_SELECTED;
+    choose_tool(tk, e, VG_MODE_EDIT);
+    drag_through(tk, e->view, {{380, 440}, {390, 445}, {404, 452}});
+    EXPECT_NEAR(poly->points[1].x, 404 * 8192 / 96, 2);
+    EXPECT_NEAR(poly->points[1].y, 452 * 8192 / 96, 2);
+    EXPECT_EQ(poly->points[0].x, 300 * 8192 / 96);
+    lay_undo(e);
+    poly = reinterpret_cast<vg_polygon_object *>(last_member(e));
+    EXPECT_EQ(poly->points[1].x, middle.x);
+    EXPECT_EQ(poly->points[1].y, middle.y);
+}
+
 // With names shown, an object's drawn box takes in its name's label: the name is measured, so a
 // longer name gives a wider box.
 TEST_F(LayoutShell, AShownNameWidensTheDrawnBoxByItsMeasuredText)
