@@ -19,6 +19,7 @@
 
 #include "converter.h"
 #include "definition.h"
+#include "hfk_text.h"
 #include "hfk_tools.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
@@ -106,6 +107,22 @@ vg_status magnify_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_
     return vgiezh(ctx, root, &on_pane, &release, mode, pressed, readout);
 }
 
+// The text tool (mode 33) and its editing row (36) type into a view of their own laid over the
+// drawn view at the text's box. The library's tool takes the record of the drawn view's parent
+// for a pane; the window's content carries none, so the edit stays the tool's own and its
+// commands run on the layout's table like any other. Were the content to carry a record of
+// its own, it would be taken for a pane: the tool then gets no view to type in and ends.
+vg_status text_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                     vg_object *pressed, vg_readout *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    vg_tool_event on_view = *te;
+    ut_context *tk = ctx->util.toolkit;
+    if (e && e->view && !uivrgi(uivwgp(tk, e->view)))
+        on_view.content_view = e->view;
+    return vgtthv(ctx, root, &on_view, event, mode, pressed, readout);
+}
+
 struct layout_mode_list {
     vg_mode_row rows[LAY_MODE_COUNT];
     layout_mode_list()
@@ -121,6 +138,7 @@ struct layout_mode_list {
         for (const auto &p : positions)
             rows[p.mode].flags = with_position(rows[p.mode].flags, p.position);
         rows[18].handler = magnify_event;
+        rows[33].handler = rows[36].handler = text_event;
         // Ten further manipulation modes: the rectangle's, and the polygon's for anchors.
         for (int i : {37, 38, 39, 41, 44, 45, 46})
             rows[i] = hfkmls[8];

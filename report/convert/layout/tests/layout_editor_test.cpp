@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "definition_store.h"
 #include "dialog_items.h"
 #include "help.h"
+#include "hfk_text.h"
 #include "hfk_tools.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
@@ -3600,6 +3602,81 @@ TEST_F(LayoutShell, TheReshapeToolMovesAPointOfTheSelectedPolyline)
     poly = reinterpret_cast<vg_polygon_object *>(last_member(e));
     EXPECT_EQ(poly->points[1].x, middle.x);
     EXPECT_EQ(poly->points[1].y, middle.y);
+}
+
+// The text tool: a click (or a drag, giving the text a box to wrap in) starts an edit there,
+// the keys typed go into it, and a press elsewhere ends it as a text boilerplate with a
+// definition of its own. Stored, the report prints the texts; undo takes a text away.
+TEST_F(LayoutShell, TheTextToolTypesABoilerplateThatIsStoredAndPrints)
+{
+    const std::string dir = folder.str();
+    int status = 0;
+    run_command("'" + std::string(QUENDAL_SOURCE) + "/scripts/demo-db' '" + dir + "/demo.db' >/dev/null 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    const struct {
+        int x, y, to_x, to_y;
+        const char *text;
+    } rows[] = {{420, 300, 420, 300, "Quarterly"}, {300, 330, 500, 354, "Figures before tax"}};
+    std::vector<defhandle *> made_definitions;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        choose_tool(tk, e, VG_MODE_TEXT);
+        vg_object *before = last_member(e);
+        if (r.x == r.to_x)
+            press_at(tk, e->view, r.x, r.y, 1);
+        else
+            drag_through(tk, e->view, {{r.x, r.y}, {r.to_x, r.to_y}, {r.to_x, r.to_y}});
+        auto *editing = static_cast<vg_text_mode_state *>(ctx->active_tool);
+        ASSERT_NE(editing, nullptr);
+        ASSERT_NE(editing->state, nullptr);
+        ASSERT_NE(editing->state->edit_view, nullptr);
+        for (const char c : std::string(r.text)) {
+            ui_event key{};
+            key.word[0] = UIEV_KEY;
+            key.word[1] = reinterpret_cast<uintptr_t>(editing->state->edit_view);
+            key.word[4] = uint8_t(c);
+            vgttht(tk, &key, editing->state);
+        }
+        // Pressed elsewhere, the edit ends in the new text.
+        press_at(tk, e->view, 150, 700, 1);
+        EXPECT_EQ(ctx->active_tool, nullptr);
+        EXPECT_EQ(e->mode, LAY_MODE_SELECT);
+        vg_object *made = last_member(e);
+        ASSERT_NE(made, before);
+        ASSERT_EQ(made->cls, VG_CLASS_TEXT);
+        EXPECT_NEAR(made->geometric.x, r.x * 8192 / 96, 8192 / 96);
+        defhandle *d = lay_definition_of(e, made);
+        ASSERT_NE(d, nullptr);
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->kind, DEFK_BOILERPLATE);
+        EXPECT_EQ(defmem_text(rc, h->name).rfind("B_", 0), 0u) << defmem_text(rc, h->name);
+        defmem_unlock(rc, d);
+        made_definitions.push_back(d);
+    }
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/noted.rex").c_str(), dir.c_str()), 1);
+    const std::string stored = read_file(dir + "/noted.rex");
+    for (const auto &r : rows)
+        EXPECT_NE(stored.find(std::string("<<\"") + r.text + "\">>"), std::string::npos) << r.text;
+    const std::string ran = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) +
+                                            "' report=noted.rex userid=scott@demo.db destype=file desformat=PDF "
+                                            "desname=noted.pdf batch=yes 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << ran;
+    // The runner breaks the lines by its own measure; the words are what was typed.
+    std::string printed;
+    for (const char c : run_command("pdftotext -raw '" + dir + "/noted.pdf' - 2>&1"))
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            printed += c;
+    EXPECT_NE(printed.find("Figuresbeforetax"), std::string::npos);
+    EXPECT_NE(printed.find("Quarterly"), std::string::npos);
+    lay_undo(e);
+    EXPECT_NE(state_of(rc, made_definitions.back()) & DEFS_DETACHED, 0);
+    EXPECT_EQ(state_of(rc, made_definitions.front()) & DEFS_DETACHED, 0);
 }
 
 // With names shown, an object's drawn box takes in its name's label: the name is measured, so a
