@@ -3604,6 +3604,35 @@ TEST_F(LayoutShell, TheReshapeToolMovesAPointOfTheSelectedPolyline)
     EXPECT_EQ(poly->points[1].y, middle.y);
 }
 
+// A figure drawn with one of the library's tools shows a black outline round a white fill, as
+// in the graphics editor: a new figure on the page is seen, and what lies behind it is hidden.
+TEST_F(LayoutShell, ANewFigureShowsABlackOutlineRoundAWhiteFill)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    const std::string png = folder.str() + "/figures.png";
+    for (const uint8_t mode : {uint8_t(VG_MODE_RECTANGLE), uint8_t(VG_MODE_ELLIPSE)}) {
+        SCOPED_TRACE(int(mode));
+        choose_tool(tk, e, mode);
+        gesture(tk, e->view, 300, 400, 396, 448);
+        uivwad(tk, e->view, nullptr);
+        pump(tk);
+        ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+        const auto pixels = read_png(png);
+        auto at = [&](int x, int y) -> int64_t {
+            const auto it = pixels.find({x + LAY_PALETTE_WIDTH, y});
+            return it == pixels.end() ? -1 : int64_t(it->second & 0xFFFFFF);
+        };
+        EXPECT_EQ(at(348, 424), 0xFFFFFF) << "the fill";
+        // The outline crosses the middle of the left side.
+        int dark = 0;
+        for (int x = 298; x <= 302; ++x)
+            dark += at(x, 424) >= 0 && (at(x, 424) & 0xFF) < 96;
+        EXPECT_GE(dark, 1) << "the outline";
+        lay_undo(e);
+    }
+}
+
 // The text tool: a click (or a drag, giving the text a box to wrap in) starts an edit there,
 // the keys typed go into it, and a press elsewhere ends it as a text boilerplate with a
 // definition of its own. Stored, the report prints the texts; undo takes a text away.
@@ -3640,6 +3669,15 @@ TEST_F(LayoutShell, TheTextToolTypesABoilerplateThatIsStoredAndPrints)
             key.word[4] = uint8_t(c);
             vgttht(tk, &key, editing->state);
         }
+        // What is typed shows where the text was started, over the drawing.
+        pump(tk);
+        const std::string png = dir + "/typing.png";
+        ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+        int typed = 0;
+        for (const auto &[at, rgb] : read_png(png))
+            typed += at.first >= r.x + LAY_PALETTE_WIDTH && at.first < r.x + LAY_PALETTE_WIDTH + 40 &&
+                     at.second >= r.y && at.second < r.y + 14 && (rgb & 0xFF) < 96;
+        EXPECT_GT(typed, 20);
         // Pressed elsewhere, the edit ends in the new text.
         press_at(tk, e->view, 150, 700, 1);
         EXPECT_EQ(ctx->active_tool, nullptr);
