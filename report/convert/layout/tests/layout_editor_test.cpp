@@ -5869,9 +5869,9 @@ TEST_F(LayoutShell, TheMagnifierZoomsInAboutTheClickAndOutWithShift)
     ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
     int32_t count = 0;
     const lay_palette_cell *cells = lay_palette_cells(&count);
-    ASSERT_GE(count, 3);
-    EXPECT_EQ(cells[2].position, 4);
-    EXPECT_EQ(cells[2].mode, 18);
+    ASSERT_GE(count, 5);
+    EXPECT_EQ(cells[4].position, 4);
+    EXPECT_EQ(cells[4].mode, 18);
     // Its cell shows a magnifying glass.
     uivwad(tk, e->palette, nullptr);
     pump(tk);
@@ -5882,7 +5882,7 @@ TEST_F(LayoutShell, TheMagnifierZoomsInAboutTheClickAndOutWithShift)
         std::system((std::string("cp ") + strip + " " + keep).c_str());
     int glass = 0;
     for (const auto &[p, rgb] : read_png(strip))
-        glass += p.second > 2 * LAY_PALETTE_CELL + 3 && p.second < 3 * LAY_PALETTE_CELL - 3 &&
+        glass += p.second > 4 * LAY_PALETTE_CELL + 3 && p.second < 5 * LAY_PALETTE_CELL - 3 &&
                  p.first > 2 && p.first < LAY_PALETTE_WIDTH - 3 && (rgb & 0xFF) < 96;
     EXPECT_GT(glass, 30);
     ASSERT_NE(e->pane, nullptr);
