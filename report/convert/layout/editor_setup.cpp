@@ -8,6 +8,7 @@
 // press on a shown guide moves the guide.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "layout_editor.h"
@@ -406,7 +407,10 @@ int tool_event(lay_editor *e, ui_event *event)
     if (!row || !row->handler)
         return 0;
     const bool release = event->word[0] == UIEV_BUTTON_UP;
-    if (event->word[0] == UIEV_BUTTON_DOWN) {
+    // The rotation and reshape tools work on the selection, which a press must leave alone;
+    // a drawing tool's press starts afresh.
+    const bool on_selection = e->mode == VG_MODE_GROUP_ROTATION || e->mode == VG_MODE_EDIT;
+    if (event->word[0] == UIEV_BUTTON_DOWN && !on_selection) {
         clear_selection(e);
         if (e->view)
             uifst(toolkit(e->rc), e->view);
@@ -1874,6 +1878,11 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     ctx->modes = lay_mode_list(&count);
     ctx->mode_count = count;
     ctx->extend_mask = 1;  // Shift: the magnifier zooms out, an anchor's end keeps to its edge
+    // The library's drawing and text tools give new figures the current attributes: as in the
+    // graphics editor, a solid black outline and a solid white fill, so that a new figure or
+    // text shows on the white page and its typed text reads.
+    const uint8_t attributes[6] = {0, 1, 1, 1, 0, 1};
+    std::memcpy(ctx->default_attributes, attributes, sizeof attributes);
     e->mode = LAY_MODE_SELECT;
     // A layout object carries its definition into the clipboard and out of it.
     ctx->convert_hook = lay_stream_user_data;

@@ -563,8 +563,9 @@ struct lh_view_scaling {
     int16_t zoom;
 };
 vg_status lh_view_drawing_info(vg_context *ctx, ui_view *view, lh_view_scaling *out);
-// The palette: cells LAY_PALETTE_CELL pixels high, each a position and the mode it selects.
-enum { LAY_PALETTE_CELL = 30, LAY_PALETTE_WIDTH = 32 };
+// The palette: cells LAY_PALETTE_CELL pixels high, each a position and the mode it selects;
+// all 23 fit down the window's 600 pixels.
+enum { LAY_PALETTE_CELL = 25, LAY_PALETTE_WIDTH = 32 };
 struct lay_palette_cell {
     uint8_t position, mode;
 };

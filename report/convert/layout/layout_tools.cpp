@@ -19,6 +19,7 @@
 
 #include "converter.h"
 #include "definition.h"
+#include "hfk_text.h"
 #include "hfk_tools.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
@@ -106,6 +107,22 @@ vg_status magnify_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_
     return vgiezh(ctx, root, &on_pane, &release, mode, pressed, readout);
 }
 
+// The text tool (mode 33) and its editing row (36) type into a view of their own laid over the
+// drawn view at the text's box. The library's tool takes the record of the drawn view's parent
+// for a pane; the window's content carries none, so the edit stays the tool's own and its
+// commands run on the layout's table like any other. Were the content to carry a record of
+// its own, it would be taken for a pane: the tool then gets no view to type in and ends.
+vg_status text_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                     vg_object *pressed, vg_readout *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    vg_tool_event on_view = *te;
+    ut_context *tk = ctx->util.toolkit;
+    if (e && e->view && !uivrgi(uivwgp(tk, e->view)))
+        on_view.content_view = e->view;
+    return vgtthv(ctx, root, &on_view, event, mode, pressed, readout);
+}
+
 struct layout_mode_list {
     vg_mode_row rows[LAY_MODE_COUNT];
     layout_mode_list()
@@ -121,6 +138,7 @@ struct layout_mode_list {
         for (const auto &p : positions)
             rows[p.mode].flags = with_position(rows[p.mode].flags, p.position);
         rows[18].handler = magnify_event;
+        rows[33].handler = rows[36].handler = text_event;
         // Ten further manipulation modes: the rectangle's, and the polygon's for anchors.
         for (int i : {37, 38, 39, 41, 44, 45, 46})
             rows[i] = hfkmls[8];
@@ -514,11 +532,12 @@ vg_status lh_view_drawing_info(vg_context *ctx, ui_view *view, lh_view_scaling *
 namespace {
 
 // The palette's cells in position order: the selection, the enclosing frame's contents, the
-// magnifier, the library's drawing tools and the layout's own; the OLE, text, freehand and
-// reshape tools are not offered.
+// rotation and reshape tools, the magnifier, the library's drawing tools with freehand and
+// text, and the layout's own.
 const lay_palette_cell kCells[] = {
-    {0, 13},  {1, 47},  {4, 18},  {5, 25},  {6, 30},  {7, 24},  {8, 26},  {9, 27},  {10, 28}, {11, 29}, {14, 48},
-    {15, 49}, {16, 50}, {17, 51}, {18, 52}, {19, 53}, {20, 55}, {21, 54}, {22, 56},
+    {0, 13},  {1, 47},  {2, 17},  {3, 23},  {4, 18},  {5, 25},  {6, 30},  {7, 24},
+    {8, 26},  {9, 27},  {10, 28}, {11, 29}, {12, 31}, {13, 33}, {14, 48}, {15, 49},
+    {16, 50}, {17, 51}, {18, 52}, {19, 53}, {20, 55}, {21, 54}, {22, 56},
 };
 
 void frame_rect(ut_context *tk, int x, int y, int w, int h)
@@ -568,6 +587,34 @@ void draw_picture(ut_context *tk, uint8_t mode, int x, int y)
         uiopln(tk, shape, 4);
         break;
     }
+    case 17: {  // a box turning: its tilted outline and an arrow round its corner
+        const ui_point box[5] = {{int16_t(x + 8), int16_t(y + 4)},   {int16_t(x + 20), int16_t(y + 9)},
+                                 {int16_t(x + 15), int16_t(y + 21)}, {int16_t(x + 3), int16_t(y + 16)},
+                                 {int16_t(x + 8), int16_t(y + 4)}};
+        uiopln(tk, box, 5);
+        const ui_arc turn{0, 5760, int16_t(x + 14), int16_t(y + 1), 9, 9};
+        uioarc(tk, &turn);
+        break;
+    }
+    case 23: {  // a polyline with a handle on each point
+        const ui_point shape[3] = {{int16_t(x + 4), int16_t(y + 19)}, {int16_t(x + 11), int16_t(y + 5)},
+                                   {int16_t(x + 20), int16_t(y + 15)}};
+        uiopln(tk, shape, 3);
+        for (const ui_point &pt : shape) {
+            const ui_rect handle{int16_t(pt.x - 2), int16_t(pt.y - 2), 5, 5};
+            uiofrt(tk, &handle);
+        }
+        break;
+    }
+    case 31: {  // a freehand squiggle
+        ui_point squiggle[13];
+        for (int k = 0; k < 13; ++k)
+            squiggle[k] = {int16_t(x + 3 + 18 * k / 12),
+                           int16_t(y + 12 - std::lround(7 * std::sin(3.14159265358979 * k / 4)))};
+        uiopln(tk, squiggle, 13);
+        break;
+    }
+    case 33: uiotxs(tk, "A", 1, int16_t(x + 8), int16_t(y + 17)); break;
     case 25: uiolin(tk, int16_t(x + 3), int16_t(y + 20), int16_t(x + 21), int16_t(y + 4)); break;
     case 30: {
         const ui_rect r{int16_t(x + 3), int16_t(y + 6), 18, 12};

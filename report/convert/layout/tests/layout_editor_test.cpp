@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "definition_store.h"
 #include "dialog_items.h"
 #include "help.h"
+#include "hfk_text.h"
 #include "hfk_tools.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
@@ -3480,6 +3482,241 @@ TEST_F(LayoutShell, ThePolygonToolsDrawClickByClick)
     }
 }
 
+namespace {
+
+// A press, motions through the points given and a release at the last, all in view pixels.
+void drag_through(ut_context *tk, ui_view *view, std::initializer_list<std::pair<int, int>> points)
+{
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, view, &a), 0);
+    size_t i = 0;
+    for (const auto &[x, y] : points) {
+        ui_event event{};
+        event.word[0] = i == 0 ? UIEV_BUTTON_DOWN : i + 1 == points.size() ? UIEV_BUTTON_UP : UIEV_MOTION;
+        event.word[2] = uintptr_t(x);
+        event.word[3] = uintptr_t(y);
+        event.word[4] = 1;
+        event.word[5] = 1;
+        a.callback(tk, &event, a.user_data);
+        ++i;
+    }
+}
+
+}  // namespace
+
+// The freehand tool draws the pointer's path as an open polygon boilerplate with a definition
+// of its own, stored where it was drawn; undo takes it away and redo brings it back.
+TEST_F(LayoutShell, TheFreehandToolDrawsThePointersPathAsAPolylineBoilerplate)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    choose_tool(tk, e, VG_MODE_FREEHAND);
+    vg_object *before = last_member(e);
+    drag_through(tk, e->view, {{300, 600}, {320, 590}, {340, 610}, {360, 585}, {380, 615}, {400, 600}});
+    vg_object *made = last_member(e);
+    ASSERT_NE(made, before);
+    ASSERT_EQ(made->cls, VG_CLASS_POLYGON);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(made);
+    EXPECT_GE(poly->count, 3u);
+    EXPECT_EQ(poly->closed, 0u);
+    EXPECT_EQ(made->geometric.x, 300 * 8192 / 96);
+    EXPECT_EQ(made->geometric.width, 100 * 8192 / 96);
+    EXPECT_EQ(e->mode, LAY_MODE_SELECT);
+    defhandle *d = lay_definition_of(e, made);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->kind, DEFK_BOILERPLATE);
+    EXPECT_EQ(h->x, 300 * 8192 / 96);
+    defmem_unlock(rc, d);
+    lay_undo(e);
+    EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+    lay_undo(e);
+    EXPECT_EQ(state_of(rc, d) & DEFS_DETACHED, 0) << "redone";
+}
+
+// The rotation tool turns the selected boilerplate about its centre by the angle its handle is
+// dragged through: a one inch by half inch rectangle turned a quarter stands half an inch wide
+// and an inch high about the same centre. Undo turns it back. A field is a layout object, which
+// stays upright.
+TEST_F(LayoutShell, TheRotationToolTurnsTheSelectedBoilerplateAndUndoTurnsItBack)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    choose_tool(tk, e, VG_MODE_RECTANGLE);
+    gesture(tk, e->view, 400, 420, 496, 468);
+    vg_object *box = last_member(e);
+    ASSERT_EQ(box->cls, VG_CLASS_RECTANGLE);
+    const vg_rect was = box->geometric;
+    ASSERT_EQ(was.width, 8192);
+    box->flags |= VG_FLAG_SELECTED;
+    choose_tool(tk, e, VG_MODE_GROUP_ROTATION);
+    // The bottom right corner, a quarter turn about the centre (448, 444).
+    drag_through(tk, e->view, {{496, 468}, {490, 480}, {470, 490}, {424, 492}});
+    const vg_rect now = box->geometric;
+    EXPECT_NEAR(now.width, 4096, 64);
+    EXPECT_NEAR(now.height, 8192, 64);
+    EXPECT_NEAR(now.x + now.width / 2, was.x + was.width / 2, 64);
+    EXPECT_NEAR(now.y + now.height / 2, was.y + was.height / 2, 64);
+    lay_undo(e);
+    EXPECT_EQ(box->geometric.width, was.width);
+    EXPECT_EQ(box->geometric.height, was.height);
+
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    const vg_rect field_was = pay->geometric;
+    for (vg_object *o : {box, pay})
+        o->flags &= uint8_t(~VG_FLAG_SELECTED);
+    pay->flags |= VG_FLAG_SELECTED;
+    choose_tool(tk, e, VG_MODE_GROUP_ROTATION);
+    const int px = (field_was.x + field_was.width) * 96 / 8192, py = (field_was.y + field_was.height) * 96 / 8192;
+    drag_through(tk, e->view, {{px, py}, {px - 10, py + 20}, {px - 30, py + 40}});
+    EXPECT_EQ(pay->geometric.width, field_was.width);
+    EXPECT_EQ(pay->geometric.height, field_was.height);
+}
+
+// The reshape tool moves one point of the selected polyline boilerplate; undo puts it back.
+TEST_F(LayoutShell, TheReshapeToolMovesAPointOfTheSelectedPolyline)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    choose_tool(tk, e, VG_MODE_POLYLINE);
+    press_at(tk, e->view, 300, 420, 1);
+    press_at(tk, e->view, 380, 440, 1);
+    press_at(tk, e->view, 340, 500, 1);
+    press_at(tk, e->view, 340, 500, 2);
+    vg_object *made = last_member(e);
+    ASSERT_EQ(made->cls, VG_CLASS_POLYGON);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(made);
+    ASSERT_EQ(poly->count, 3u);
+    const vg_point middle = poly->points[1];
+    made->flags |= VG_FLAG_SELECTED;
+    choose_tool(tk, e, VG_MODE_EDIT);
+    drag_through(tk, e->view, {{380, 440}, {390, 445}, {404, 452}});
+    EXPECT_NEAR(poly->points[1].x, 404 * 8192 / 96, 2);
+    EXPECT_NEAR(poly->points[1].y, 452 * 8192 / 96, 2);
+    EXPECT_EQ(poly->points[0].x, 300 * 8192 / 96);
+    lay_undo(e);
+    poly = reinterpret_cast<vg_polygon_object *>(last_member(e));
+    EXPECT_EQ(poly->points[1].x, middle.x);
+    EXPECT_EQ(poly->points[1].y, middle.y);
+}
+
+// A figure drawn with one of the library's tools shows a black outline round a white fill, as
+// in the graphics editor: a new figure on the page is seen, and what lies behind it is hidden.
+TEST_F(LayoutShell, ANewFigureShowsABlackOutlineRoundAWhiteFill)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    const std::string png = folder.str() + "/figures.png";
+    for (const uint8_t mode : {uint8_t(VG_MODE_RECTANGLE), uint8_t(VG_MODE_ELLIPSE)}) {
+        SCOPED_TRACE(int(mode));
+        choose_tool(tk, e, mode);
+        gesture(tk, e->view, 300, 400, 396, 448);
+        uivwad(tk, e->view, nullptr);
+        pump(tk);
+        ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+        const auto pixels = read_png(png);
+        auto at = [&](int x, int y) -> int64_t {
+            const auto it = pixels.find({x + LAY_PALETTE_WIDTH, y});
+            return it == pixels.end() ? -1 : int64_t(it->second & 0xFFFFFF);
+        };
+        EXPECT_EQ(at(348, 424), 0xFFFFFF) << "the fill";
+        // The outline crosses the middle of the left side.
+        int dark = 0;
+        for (int x = 298; x <= 302; ++x)
+            dark += at(x, 424) >= 0 && (at(x, 424) & 0xFF) < 96;
+        EXPECT_GE(dark, 1) << "the outline";
+        lay_undo(e);
+    }
+}
+
+// The text tool: a click (or a drag, giving the text a box to wrap in) starts an edit there,
+// the keys typed go into it, and a press elsewhere ends it as a text boilerplate with a
+// definition of its own. Stored, the report prints the texts; undo takes a text away.
+TEST_F(LayoutShell, TheTextToolTypesABoilerplateThatIsStoredAndPrints)
+{
+    const std::string dir = folder.str();
+    int status = 0;
+    run_command("'" + std::string(QUENDAL_SOURCE) + "/scripts/demo-db' '" + dir + "/demo.db' >/dev/null 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    const struct {
+        int x, y, to_x, to_y;
+        const char *text;
+    } rows[] = {{420, 300, 420, 300, "Quarterly"}, {300, 330, 500, 354, "Figures before tax"}};
+    std::vector<defhandle *> made_definitions;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        choose_tool(tk, e, VG_MODE_TEXT);
+        vg_object *before = last_member(e);
+        if (r.x == r.to_x)
+            press_at(tk, e->view, r.x, r.y, 1);
+        else
+            drag_through(tk, e->view, {{r.x, r.y}, {r.to_x, r.to_y}, {r.to_x, r.to_y}});
+        auto *editing = static_cast<vg_text_mode_state *>(ctx->active_tool);
+        ASSERT_NE(editing, nullptr);
+        ASSERT_NE(editing->state, nullptr);
+        ASSERT_NE(editing->state->edit_view, nullptr);
+        for (const char c : std::string(r.text)) {
+            ui_event key{};
+            key.word[0] = UIEV_KEY;
+            key.word[1] = reinterpret_cast<uintptr_t>(editing->state->edit_view);
+            key.word[4] = uint8_t(c);
+            vgttht(tk, &key, editing->state);
+        }
+        // What is typed shows where the text was started, over the drawing.
+        pump(tk);
+        const std::string png = dir + "/typing.png";
+        ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+        int typed = 0;
+        for (const auto &[at, rgb] : read_png(png))
+            typed += at.first >= r.x + LAY_PALETTE_WIDTH && at.first < r.x + LAY_PALETTE_WIDTH + 40 &&
+                     at.second >= r.y && at.second < r.y + 14 && (rgb & 0xFF) < 96;
+        EXPECT_GT(typed, 20);
+        // Pressed elsewhere, the edit ends in the new text.
+        press_at(tk, e->view, 150, 700, 1);
+        EXPECT_EQ(ctx->active_tool, nullptr);
+        EXPECT_EQ(e->mode, LAY_MODE_SELECT);
+        vg_object *made = last_member(e);
+        ASSERT_NE(made, before);
+        ASSERT_EQ(made->cls, VG_CLASS_TEXT);
+        EXPECT_NEAR(made->geometric.x, r.x * 8192 / 96, 8192 / 96);
+        defhandle *d = lay_definition_of(e, made);
+        ASSERT_NE(d, nullptr);
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->kind, DEFK_BOILERPLATE);
+        EXPECT_EQ(defmem_text(rc, h->name).rfind("B_", 0), 0u) << defmem_text(rc, h->name);
+        defmem_unlock(rc, d);
+        made_definitions.push_back(d);
+    }
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/noted.rex").c_str(), dir.c_str()), 1);
+    const std::string stored = read_file(dir + "/noted.rex");
+    for (const auto &r : rows)
+        EXPECT_NE(stored.find(std::string("<<\"") + r.text + "\">>"), std::string::npos) << r.text;
+    const std::string ran = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) +
+                                            "' report=noted.rex userid=scott@demo.db destype=file desformat=PDF "
+                                            "desname=noted.pdf batch=yes 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << ran;
+    // The runner breaks the lines by its own measure; the words are what was typed.
+    std::string printed;
+    for (const char c : run_command("pdftotext -raw '" + dir + "/noted.pdf' - 2>&1"))
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            printed += c;
+    EXPECT_NE(printed.find("Figuresbeforetax"), std::string::npos);
+    EXPECT_NE(printed.find("Quarterly"), std::string::npos);
+    lay_undo(e);
+    EXPECT_NE(state_of(rc, made_definitions.back()) & DEFS_DETACHED, 0);
+    EXPECT_EQ(state_of(rc, made_definitions.front()) & DEFS_DETACHED, 0);
+}
+
 // With names shown, an object's drawn box takes in its name's label: the name is measured, so a
 // longer name gives a wider box.
 TEST_F(LayoutShell, AShownNameWidensTheDrawnBoxByItsMeasuredText)
@@ -5665,9 +5902,9 @@ TEST_F(LayoutShell, TheMagnifierZoomsInAboutTheClickAndOutWithShift)
     ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
     int32_t count = 0;
     const lay_palette_cell *cells = lay_palette_cells(&count);
-    ASSERT_GE(count, 3);
-    EXPECT_EQ(cells[2].position, 4);
-    EXPECT_EQ(cells[2].mode, 18);
+    ASSERT_GE(count, 5);
+    EXPECT_EQ(cells[4].position, 4);
+    EXPECT_EQ(cells[4].mode, 18);
     // Its cell shows a magnifying glass.
     uivwad(tk, e->palette, nullptr);
     pump(tk);
@@ -5678,7 +5915,7 @@ TEST_F(LayoutShell, TheMagnifierZoomsInAboutTheClickAndOutWithShift)
         std::system((std::string("cp ") + strip + " " + keep).c_str());
     int glass = 0;
     for (const auto &[p, rgb] : read_png(strip))
-        glass += p.second > 2 * LAY_PALETTE_CELL + 3 && p.second < 3 * LAY_PALETTE_CELL - 3 &&
+        glass += p.second > 4 * LAY_PALETTE_CELL + 3 && p.second < 5 * LAY_PALETTE_CELL - 3 &&
                  p.first > 2 && p.first < LAY_PALETTE_WIDTH - 3 && (rgb & 0xFF) < 96;
     EXPECT_GT(glass, 30);
     ASSERT_NE(e->pane, nullptr);
