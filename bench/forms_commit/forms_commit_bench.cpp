@@ -81,16 +81,16 @@ bool prepare()
               " (order_id integer primary key, customer_id integer not null, amount numeric(8,2) not null,"
               " status char(1) not null)\"") != 0)
         return false;
-    form_spec spec;
-    spec.name = "ORDERS";
-    spec.validation_unit = 1;
-    form_block_spec block;
+    form_desc desc;
+    desc.name = "ORDERS";
+    desc.validation_unit = 1;
+    form_block_desc block;
     block.name = "ORDERS";
     block.table = kTable;
     block.key_mode = 1;
-    const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
+    const uint32_t base = form_item_desc{}.flags | IFFI_BASE_TABLE;
     auto item = [&](const char *name, uint32_t datatype, uint32_t flags, uint32_t width, const char *column) {
-        form_item_spec i;
+        form_item_desc i;
         i.name = name, i.datatype = datatype, i.flags = flags, i.width = width, i.column = column;
         return i;
     };
@@ -98,8 +98,8 @@ bool prepare()
                    item("CUSTOMER_ID", ICT_NUMBER, base, 6, "customer_id"),
                    item("AMOUNT", ICT_NUMBER, base | IFFI_REQUIRED, 10, "amount"),
                    item("STATUS", ICT_CHAR, base | IFFI_REQUIRED, 1, "status")};
-    spec.blocks = {block};
-    module = module_writer().form(spec).write(folder + "/orders.fmx");
+    desc.blocks = {block};
+    module = module_writer().form(desc).write(folder + "/orders.fmx");
     if (module.empty()) return false;
     play = folder + "/orders.play";
     inserts = folder + "/orders.sql";

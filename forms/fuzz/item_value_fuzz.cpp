@@ -40,21 +40,21 @@ struct fixture {
         iw_register_item_types(c, 1);
         c->current_run = &run;
         auto media = [](const char *name, uint32_t kind, uint32_t datatype, uint32_t sizing) {
-            form_item_spec i;
+            form_item_desc i;
             i.name = name, i.kind = kind, i.datatype = datatype, i.width = 1, i.canvas = "MAIN";
             i.display_width = 60, i.display_height = 40, i.type_flags = sizing;
             return i;
         };
-        form_spec spec;
-        spec.windows = {{"ROOT_WINDOW", "Values", 0x800 | 0x2000, 0, 0, 300, 200}};
-        spec.canvases = {{"MAIN", 0x2 | 0x4, 300, 200, 1}};
-        form_block_spec b;
+        form_desc desc;
+        desc.windows = {{"ROOT_WINDOW", "Values", 0x800 | 0x2000, 0, 0, 300, 200}};
+        desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 200, 1}};
+        form_block_desc b;
         b.name = "B";
         b.records_displayed = 1;
         b.items = {media("CROPPED", IFFI_IMAGE, ICT_IMAGE, 0), media("FITTED", IFFI_IMAGE, ICT_IMAGE, 1),
                    media("CHART", IFFI_CHART_ITEM, ICT_GRAPHICS, 0), media("DOC", IFFI_OLE_CONTAINER, ICT_OLE, 0)};
-        spec.blocks = {b};
-        const std::string path = module_writer().form(spec).write(scratch.path("values.fmx"));
+        desc.blocks = {b};
+        const std::string path = module_writer().form(desc).write(scratch.path("values.fmx"));
         if (iffix_load_form(c, &form, &image, path.c_str(), &run) != 0) return;
         c->ifgc_cfm = form;
         if (!iftbf_create_record(c, form->blocks, nullptr, 1) || !iftbf_create_record(c, form->blocks, nullptr, 1))

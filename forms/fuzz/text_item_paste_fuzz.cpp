@@ -37,23 +37,23 @@ struct fixture {
         c->current_run = &run;
         auto text_item = [](const char *name, uint32_t datatype, uint32_t width, const char *mask, uint32_t flags,
                             uint32_t case_restriction) {
-            form_item_spec i;
+            form_item_desc i;
             i.name = name, i.kind = IFFI_TEXT_ITEM, i.datatype = datatype, i.width = width, i.mask = mask;
             i.canvas = "MAIN", i.display_width = 100, i.display_height = 20;
             i.type_flags = flags, i.case_restriction = case_restriction;
             return i;
         };
-        form_spec spec;
-        spec.windows = {{"ROOT_WINDOW", "Paste", 0x800 | 0x2000, 0, 0, 400, 200}};
-        spec.canvases = {{"MAIN", 0x2 | 0x4, 400, 200, 1}};
-        form_block_spec b;
+        form_desc desc;
+        desc.windows = {{"ROOT_WINDOW", "Paste", 0x800 | 0x2000, 0, 0, 400, 200}};
+        desc.canvases = {{"MAIN", 0x2 | 0x4, 400, 200, 1}};
+        form_block_desc b;
         b.name = "B";
         b.records_displayed = 2;
         b.items = {text_item("CODE", ICT_CHAR, 8, "", 0, 1), text_item("AMOUNT", ICT_NUMBER, 10, "999,990.00", 0, 0),
                    text_item("WHEN", ICT_DATE4, 10, "DD-MM-YYYY", 0, 0),
                    text_item("PIN", ICT_CHAR, 4, "", IWEI_FIXED_LENGTH | IWEI_SECURE, 0)};
-        spec.blocks = {b};
-        const std::string path = module_writer().form(spec).write(scratch.path("paste.fmx"));
+        desc.blocks = {b};
+        const std::string path = module_writer().form(desc).write(scratch.path("paste.fmx"));
         if (iffix_load_form(c, &form, &image, path.c_str(), &run) != 0) return;
         c->ifgc_cfm = form;
         if (!iftbf_create_record(c, form->blocks, nullptr, 1)) return;

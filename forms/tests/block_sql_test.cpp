@@ -48,7 +48,7 @@ std::string run(const std::string &command)
     return out;
 }
 
-struct item_spec {
+struct item_desc {
     const char *name;
     uint32_t flags;
     int32_t datatype = ICT_CHAR;
@@ -58,10 +58,10 @@ struct item_spec {
 // A block over one table: its items in a ring whose head is the block's ROWID item (used
 // only in UNIQUE_KEY mode).
 struct test_block {
-    test_block(const std::string &table_name, const std::vector<item_spec> &specs, bool rowid)
+    test_block(const std::string &table_name, const std::vector<item_desc> &descs, bool rowid)
         : table(table_name)
     {
-        for (const item_spec &s : specs) {
+        for (const item_desc &s : descs) {
             items.push_back(std::make_unique<iffi_item>(iffi_item{s.name, 0, nullptr}));
             iffi_item &i = *items.back();
             i.iffi_flg |= s.flags;
@@ -75,7 +75,7 @@ struct test_block {
         items.back()->width = 40;
         for (size_t k = 0; k < items.size(); ++k) items[k]->iffi_fdn = static_cast<int32_t>(k);
         std::vector<iffi_item *> ring{items.back().get()};
-        for (size_t k = 0; k < specs.size(); ++k) ring.push_back(items[k].get());
+        for (size_t k = 0; k < descs.size(); ++k) ring.push_back(items[k].get());
         for (size_t k = 0; k < ring.size(); ++k) ring[k]->next = ring[(k + 1) % ring.size()];
         block.name = "B";
         block.items = ring.front();
@@ -1353,28 +1353,28 @@ TEST_P(Forms, AModulesBlocksAreQueriedWalkedAndCommitted)
     sql("insert into " + dept + " values (10, 'ACCOUNTING'), (20, 'RESEARCH'), (30, 'SALES')");
     sql("insert into " + emp + " values (1, 10, 'CLARK'), (2, 20, 'SMITH')");
     constexpr uint32_t kItem = 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x1000 | 0x4000000;
-    form_spec spec;
-    spec.name = "ORDERS";
-    spec.validation_unit = 2;
-    form_block_spec d;
+    form_desc desc;
+    desc.name = "ORDERS";
+    desc.validation_unit = 2;
+    form_block_desc d;
     d.name = "DEPT", d.table = dept, d.order_by = "deptno", d.records_displayed = 3;
     const auto item = [](const char *name, uint32_t datatype, uint32_t flags, uint32_t width) {
-        form_item_spec i;
+        form_item_desc i;
         i.name = name, i.datatype = datatype, i.flags = flags, i.width = width;
         if (!(flags & IFFI_ROWID)) i.canvas = "PAGE_1";
         return i;
     };
-    const form_item_spec rowid = item("ROWID", 1, IFFI_ROWID, 40);
+    const form_item_desc rowid = item("ROWID", 1, IFFI_ROWID, 40);
     d.items = {rowid, item("DEPTNO", ICT_NUMBER, kItem | IFFI_BASE_TABLE | IFFI_PRIMARY_KEY, 10),
                item("DNAME", 1, kItem | IFFI_BASE_TABLE, 14)};
     d.relations = {{"DEPT_EMP", "EMP", IFRL_ISOLATED, IFRL_PREVENT_MASTERLESS}};
-    form_block_spec e;
+    form_block_desc e;
     e.name = "EMP", e.table = emp, e.order_by = "empno", e.records_displayed = 5, e.navigation_style = 2;
     e.items = {rowid, item("ENAME", 1, kItem | IFFI_BASE_TABLE, 10)};
-    spec.blocks = {d, e};
-    spec.canvases = {{"PAGE_1"}};
-    spec.trigger_lists = {{"DEPT", "", {{99, 0, "log"}, {103, 0, "log"}}}, {"DEPT", "DEPTNO", {{101, 0, "log"}}}};
-    const std::string path = module_writer().form(spec).write(scratch.path("orders.fmx"));
+    desc.blocks = {d, e};
+    desc.canvases = {{"PAGE_1"}};
+    desc.trigger_lists = {{"DEPT", "", {{99, 0, "log"}, {103, 0, "log"}}}, {"DEPT", "DEPTNO", {{101, 0, "log"}}}};
+    const std::string path = module_writer().form(desc).write(scratch.path("orders.fmx"));
 
     ifxc &run = *c->current_run;
     iffm *loaded = nullptr;
@@ -1480,22 +1480,22 @@ TEST_P(Forms, ColumnSecurityAndTheCurrentUnitWhenAModuleRuns)
     c->common->user_name = user.data();
     constexpr uint32_t kItem = 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x1000 | 0x4000000;
     const auto item = [](const char *name, uint32_t datatype, uint32_t flags, uint32_t width) {
-        form_item_spec i;
+        form_item_desc i;
         i.name = name, i.datatype = datatype, i.flags = flags, i.width = width;
         if (!(flags & IFFI_ROWID)) i.canvas = "PAGE_1";
         return i;
     };
-    form_spec spec;
-    spec.name = "SECURE";
-    spec.validation_unit = 2;
-    form_block_spec b;
+    form_desc desc;
+    desc.name = "SECURE";
+    desc.validation_unit = 2;
+    form_block_desc b;
     b.name = "ORDERS", b.table = table, b.order_by = "qty", b.records_displayed = 3, b.flags = 0x10;
     b.items = {item("ROWID", 1, IFFI_ROWID, 40), item("QTY", ICT_NUMBER, kItem | IFFI_BASE_TABLE, 10),
                item("NOTE", 1, kItem | IFFI_BASE_TABLE, 20)};
-    spec.blocks = {b};
-    spec.canvases = {{"PAGE_1"}};
-    spec.trigger_lists = {{"ORDERS", "", {{101, 0, "marks"}}}};
-    const std::string path = module_writer().form(spec).write(scratch.path("secure.fmx"));
+    desc.blocks = {b};
+    desc.canvases = {{"PAGE_1"}};
+    desc.trigger_lists = {{"ORDERS", "", {{101, 0, "marks"}}}};
+    const std::string path = module_writer().form(desc).write(scratch.path("secure.fmx"));
 
     ifxc &run = *c->current_run;
     iffm *loaded = nullptr;

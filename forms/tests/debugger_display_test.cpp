@@ -76,21 +76,21 @@ void stop_and_go(const char *resource_directory)
                                                              "END;",
                                                              &errors);
     ASSERT_FALSE(code.empty()) << errors;
-    form_spec spec;
-    spec.name = "DEBUGGED";
-    spec.windows = {{"ROOT_WINDOW", "Debugged Form", 0x800 | 0x2000, 0, 0, 300, 120}};
-    spec.canvases = {{"MAIN", 0x2, 300, 120, 1}};
-    form_block_spec block;
+    form_desc desc;
+    desc.name = "DEBUGGED";
+    desc.windows = {{"ROOT_WINDOW", "Debugged Form", 0x800 | 0x2000, 0, 0, 300, 120}};
+    desc.canvases = {{"MAIN", 0x2, 300, 120, 1}};
+    form_block_desc block;
     block.name = "CONTROL";
-    form_item_spec note;
+    form_item_desc note;
     note.name = "NOTE", note.width = 20, note.canvas = "MAIN", note.x = 10, note.y = 10;
     note.display_width = 200, note.display_height = 24;
     block.items = {note};
-    spec.blocks = {block};
+    desc.blocks = {block};
     const int32_t when_new_form_instance = 100;
-    spec.trigger_lists = {{"", "", {{when_new_form_instance, 0x02, "", {}, code}}}};
-    spec.binds = compiler.binds;
-    const std::string module = module_writer().form(spec).write(scratch.path("debugged.fmx"));
+    desc.trigger_lists = {{"", "", {{when_new_form_instance, 0x02, "", {}, code}}}};
+    desc.binds = compiler.binds;
+    const std::string module = module_writer().form(desc).write(scratch.path("debugged.fmx"));
     ASSERT_FALSE(module.empty());
 
     // The debugger's window comes from the language environment's resource file, found

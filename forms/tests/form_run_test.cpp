@@ -1066,12 +1066,12 @@ TEST_F(Walks, RecordStatusFollowsWhatIsDoneToTheRecord)
 struct Modules : FormRun {
     forms_scratch scratch;
     std::map<std::string, std::vector<ifzmac_trigger_entry>> triggers;
-    std::string module(const std::string &name, std::vector<form_trigger_list_spec> lists = {})
+    std::string module(const std::string &name, std::vector<form_trigger_list_desc> lists = {})
     {
-        form_spec spec;
-        spec.name = name;
-        spec.trigger_lists = std::move(lists);
-        return module_writer().form(spec).write(scratch.path(name + ".fmx"));
+        form_desc desc;
+        desc.name = name;
+        desc.trigger_lists = std::move(lists);
+        return module_writer().form(desc).write(scratch.path(name + ".fmx"));
     }
     void SetUp() override
     {
@@ -1125,16 +1125,16 @@ TEST_F(Modules, CallsAndNewFormChains)
 
 TEST_F(Modules, StoredTriggerListsAtEachLevel)
 {
-    const std::vector<form_trigger_list_spec> lists = {
+    const std::vector<form_trigger_list_desc> lists = {
         {"", "", {{-1, 0, "named"}, {28, 0, "form next"}, {100, 0x02, "start"}}},
         {"EMP", "", {{28, 0x20, "block next"}, {85, 0, "pre query"}}},
         {"EMP", "A", {{28, 0x10, "item next"}}},
     };
-    form_spec spec;
-    spec.name = "STORED";
-    spec.user_triggers = {"CHECK_TOTAL"};
-    spec.trigger_lists = lists;
-    const std::string path = module_writer().form(spec).write(scratch.path("stored.fmx"));
+    form_desc desc;
+    desc.name = "STORED";
+    desc.user_triggers = {"CHECK_TOTAL"};
+    desc.trigger_lists = lists;
+    const std::string path = module_writer().form(desc).write(scratch.path("stored.fmx"));
     // The block layer builds the block the lists name.
     static place *built = nullptr;
     place p;
@@ -1176,23 +1176,23 @@ TEST_F(Modules, StoredTriggerListsAtEachLevel)
 
     // Lists that are not sorted, name a kind that does not exist or reach outside the file are
     // refused as wrong files.
-    const std::vector<std::vector<form_trigger_list_spec>> damaged = {
+    const std::vector<std::vector<form_trigger_list_desc>> damaged = {
         {{"", "", {{28, 0, "x"}, {11, 0, "y"}}}},
         {{"", "", {{200, 0, "x"}}}},
         {{"", "", {{-2, 0, "x"}}}},
         {{"", "A", {{28, 0, "x"}}}},
     };
     for (const auto &bad : damaged) {
-        spec.trigger_lists = bad;
+        desc.trigger_lists = bad;
         ifxc again{};
         form = nullptr;
-        EXPECT_EQ(iffix_load_form(c, &form, nullptr, module_writer().form(spec).write(scratch.path("bad.fmx")).c_str(),
+        EXPECT_EQ(iffix_load_form(c, &form, nullptr, module_writer().form(desc).write(scratch.path("bad.fmx")).c_str(),
                                   &again),
                   31);
     }
     module_writer big;
-    spec.trigger_lists = lists;
-    big.form(spec);
+    desc.trigger_lists = lists;
+    big.form(desc);
     big.put_word(1, big.pieces[1].size() - 28 + 20, 0x7fffffff);  // the last holder's count
     ifxc again{};
     EXPECT_EQ(iffix_load_form(c, &form, nullptr, big.write(scratch.path("count.fmx")).c_str(), &again), 31);
@@ -1287,10 +1287,10 @@ TEST_F(Modules, ACalledFormsMenuGivesWayToItsCallersOnReturn)
 {
     host h(c);
     const auto menu_module = [&](const std::string &name, const std::string &menu) {
-        form_spec spec;
-        spec.name = name;
-        spec.menu_module = menu;
-        return module_writer().form(spec).write(scratch.path(name + ".fmx"));
+        form_desc desc;
+        desc.name = name;
+        desc.menu_module = menu;
+        return module_writer().form(desc).write(scratch.path(name + ".fmx"));
     };
     const std::string a = menu_module("A", "default"), b = menu_module("B", "");
     triggers["A"] = {{100, 0, "a start"}};
@@ -1369,10 +1369,10 @@ TEST_F(Modules, GoingOverToAnOpenFormBringsItsMenuBack)
 {
     host h(c);
     const auto menu_module = [&](const std::string &name, const std::string &menu) {
-        form_spec spec;
-        spec.name = name;
-        spec.menu_module = menu;
-        return module_writer().form(spec).write(scratch.path(name + ".fmx"));
+        form_desc desc;
+        desc.name = name;
+        desc.menu_module = menu;
+        return module_writer().form(desc).write(scratch.path(name + ".fmx"));
     };
     const std::string a = menu_module("A", "default"), b = menu_module("B", "");
     place p;

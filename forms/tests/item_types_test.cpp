@@ -35,11 +35,11 @@
 
 namespace {
 
-using element = form_item_spec::element;
+using element = form_item_desc::element;
 
-form_item_spec typed(const char *name, uint32_t kind, uint32_t datatype = ICT_CHAR, uint32_t width = 10)
+form_item_desc typed(const char *name, uint32_t kind, uint32_t datatype = ICT_CHAR, uint32_t width = 10)
 {
-    form_item_spec i;
+    form_item_desc i;
     i.name = name, i.kind = kind, i.datatype = datatype, i.width = width, i.canvas = "MAIN";
     i.display_width = 100, i.display_height = 20;
     return i;
@@ -61,17 +61,17 @@ struct ItemTypes : ::testing::Test {
     }
     // Loads a form of one block (rows records shown) on a canvas in a window, shows the canvas
     // so that the items make their widgets, and creates the given number of records.
-    void load(const std::vector<form_item_spec> &items, int32_t rows = 1, int32_t records = 1)
+    void load(const std::vector<form_item_desc> &items, int32_t rows = 1, int32_t records = 1)
     {
-        form_spec spec;
-        spec.windows = {{"ROOT_WINDOW", "Items", 0x800 | 0x2000, 0, 0, 640, 480}};
-        spec.canvases = {{"MAIN", 0x2 | 0x4, 640, 480, 1}};
-        form_block_spec b;
+        form_desc desc;
+        desc.windows = {{"ROOT_WINDOW", "Items", 0x800 | 0x2000, 0, 0, 640, 480}};
+        desc.canvases = {{"MAIN", 0x2 | 0x4, 640, 480, 1}};
+        form_block_desc b;
         b.name = "B";
         b.records_displayed = uint32_t(rows);
         b.items = items;
-        spec.blocks = {b};
-        const std::string path = module_writer().form(spec).write(scratch.path("items.fmx"));
+        desc.blocks = {b};
+        const std::string path = module_writer().form(desc).write(scratch.path("items.fmx"));
         ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
         c->ifgc_cfm = form;
         block = form->blocks;
@@ -128,9 +128,9 @@ struct ItemTypes : ::testing::Test {
     ifbk *block = nullptr;
 };
 
-form_item_spec check_box(uint32_t others, const char *initial = "")
+form_item_desc check_box(uint32_t others, const char *initial = "")
 {
-    form_item_spec i = typed("FLAG", IFFI_CHECKBOX, ICT_CHAR, 1);
+    form_item_desc i = typed("FLAG", IFFI_CHECKBOX, ICT_CHAR, 1);
     i.label = "Paid";
     i.type_flags = others;
     i.initial = initial;
@@ -187,7 +187,7 @@ TEST_F(ItemTypes, ACheckBoxsInitialValueNamesItsStates)
         const char *name, *initial, *stored;
     } cases[] = {{"A", "UnChecked", "N"}, {"B", "unchecked", "N"}, {"C", "UNCHECKED", "N"}, {"D", "checked", "Y"},
                  {"E", "CHECKED", "Y"},   {"F", "Y", "Y"},         {"G", "maybe", ""}};
-    std::vector<form_item_spec> items;
+    std::vector<form_item_desc> items;
     for (const auto &k : cases) {
         items.push_back(check_box(0x00, k.initial));
         items.back().name = k.name;
@@ -196,9 +196,9 @@ TEST_F(ItemTypes, ACheckBoxsInitialValueNamesItsStates)
     for (const auto &k : cases) EXPECT_EQ(value(k.name), k.stored) << k.initial;
 }
 
-form_item_spec radio_group()
+form_item_desc radio_group()
 {
-    form_item_spec i = typed("ANSWER", IFFI_RADIO_GROUP, ICT_CHAR, 3);
+    form_item_desc i = typed("ANSWER", IFFI_RADIO_GROUP, ICT_CHAR, 3);
     i.elements = {element{"YES", "Yes", "YES", 0, 0, 60, 20}, element{"NO", "No", "NO", 70, 0, 60, 20},
                   element{"MAYBE", "Maybe", "M", 140, 0, 60, 20}};
     i.initial = "no";
@@ -244,7 +244,7 @@ TEST_F(ItemTypes, RadioGroupsChooseTheirButtons)
 
 TEST_F(ItemTypes, PushButtonsHoldNoValueAndRunNoFunction)
 {
-    form_item_spec button = typed("SAVE", IFFI_BUTTON);
+    form_item_desc button = typed("SAVE", IFFI_BUTTON);
     button.label = "Save";
     load({button});
     iffi_item *save = item("SAVE");
@@ -260,9 +260,9 @@ TEST_F(ItemTypes, PushButtonsHoldNoValueAndRunNoFunction)
     uipbf(tk(), &a);
 }
 
-form_item_spec status_list(uint32_t style, bool required, const char *initial = "")
+form_item_desc status_list(uint32_t style, bool required, const char *initial = "")
 {
-    form_item_spec i = typed("STATUS", IFFI_LIST, ICT_CHAR, 1);
+    form_item_desc i = typed("STATUS", IFFI_LIST, ICT_CHAR, 1);
     i.type_flags = style;
     i.initial = initial;
     if (required) i.flags |= IFFI_REQUIRED;
@@ -273,7 +273,7 @@ form_item_spec status_list(uint32_t style, bool required, const char *initial = 
 TEST_F(ItemTypes, ListItemsFindTheirElements)
 {
     // A text list of a CHAR item: YES is found on the second, case-ignoring pass.
-    form_item_spec yes_no = typed("ANSWER", IFFI_LIST, ICT_CHAR, 3);
+    form_item_desc yes_no = typed("ANSWER", IFFI_LIST, ICT_CHAR, 3);
     yes_no.type_flags = 0x2;
     yes_no.elements = {element{"", "Yes", "Yes"}, element{"", "No", "No"}};
     load({yes_no, status_list(0x1, false, "closed")});
@@ -317,7 +317,7 @@ TEST_F(ItemTypes, ARequiredPopListShowsItsBlankOnlyWhereNoValueIs)
 
 TEST_F(ItemTypes, ADisplayItemBecomesATextEditForSeveralLines)
 {
-    form_item_spec shown = typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_CHAR, 40);
+    form_item_desc shown = typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_CHAR, 40);
     shown.initial = "ready";
     load({typed("NOTE", IFFI_DISPLAY_ITEM, ICT_CHAR, 40), shown});
     EXPECT_EQ(value("SHOWN"), "ready");
@@ -341,9 +341,9 @@ TEST_F(ItemTypes, ADisplayItemBecomesATextEditForSeveralLines)
     uifif(tk(), &a);
 }
 
-form_item_spec amount(const char *name = "AMOUNT", uint32_t flags = 0, const char *low = "", const char *high = "")
+form_item_desc amount(const char *name = "AMOUNT", uint32_t flags = 0, const char *low = "", const char *high = "")
 {
-    form_item_spec i = typed(name, IFFI_TEXT_ITEM, ICT_NUMBER, 10);
+    form_item_desc i = typed(name, IFFI_TEXT_ITEM, ICT_NUMBER, 10);
     i.type_flags = flags;
     i.range_low = low;
     i.range_high = high;
@@ -373,9 +373,9 @@ TEST_F(ItemTypes, TextItemsStoreWhatIsTypedWithoutTrailingBlanks)
 
 TEST_F(ItemTypes, TextItemsShowValuesThroughTheirMasks)
 {
-    form_item_spec money = amount("MONEY");
+    form_item_desc money = amount("MONEY");
     money.mask = "999,990.00";
-    form_item_spec when = typed("WHEN", IFFI_TEXT_ITEM, ICT_DATE4, 10);
+    form_item_desc when = typed("WHEN", IFFI_TEXT_ITEM, ICT_DATE4, 10);
     when.mask = "DD-MM-YYYY";
     load({money, when}, 2, 2);
     set("MONEY", "603.8");
@@ -428,16 +428,16 @@ TEST_P(StoredText, ACommittedTextIsStoredWithoutTrailingBlanks)
     char banner[256];
     upivsn(&lda, banner, sizeof banner);
     ickds_detect_db_kind(f.common, banner, nullptr);
-    form_item_spec name = typed("NAME", IFFI_TEXT_ITEM, ICT_CHAR, 20), note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 20);
+    form_item_desc name = typed("NAME", IFFI_TEXT_ITEM, ICT_CHAR, 20), note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 20);
     name.column = "name", note.column = "note";
     name.flags |= IFFI_BASE_TABLE, note.flags |= IFFI_BASE_TABLE;
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "People", 0x800 | 0x2000, 0, 0, 400, 200}};
-    spec.canvases = {{"MAIN", 0x2 | 0x4, 400, 200, 1}};
-    form_block_spec b;
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "People", 0x800 | 0x2000, 0, 0, 400, 200}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 400, 200, 1}};
+    form_block_desc b;
     b.name = "PEOPLE", b.table = table, b.key_mode = 1, b.items = {name, note};
-    spec.blocks = {b};
-    const std::string path = module_writer().form(spec).write(scratch.path("people.fmx"));
+    desc.blocks = {b};
+    const std::string path = module_writer().form(desc).write(scratch.path("people.fmx"));
     ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
     c->ifgc_cfm = form;
     block = form->blocks;
@@ -503,9 +503,9 @@ std::string property(pifgc c, iffi_item *item, int32_t code)
 
 TEST_F(ItemTypes, TextItemPropertiesReachTheWidgets)
 {
-    form_item_spec name = typed("NAME", IFFI_TEXT_ITEM, ICT_CHAR, 20);
+    form_item_desc name = typed("NAME", IFFI_TEXT_ITEM, ICT_CHAR, 20);
     name.mask = "";
-    form_item_spec when = typed("WHEN", IFFI_TEXT_ITEM, ICT_DATE4, 10);
+    form_item_desc when = typed("WHEN", IFFI_TEXT_ITEM, ICT_DATE4, 10);
     when.mask = "DD-MM-YYYY";
     name.type_flags = IWEI_SECURE;
     load({name, when}, 3, 3);
@@ -556,7 +556,7 @@ TEST_F(ItemTypes, TextItemPropertiesReachTheWidgets)
 // comes back to a field or text edit; without it the whole text is selected on each entry.
 TEST_F(ItemTypes, KeepPositionReachesEveryRowsWidget)
 {
-    form_item_spec kept = typed("KEPT", IFFI_TEXT_ITEM, ICT_CHAR, 20), note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 20);
+    form_item_desc kept = typed("KEPT", IFFI_TEXT_ITEM, ICT_CHAR, 20), note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 20);
     kept.type_flags = IWEI_KEEP_POSITION;
     note.type_flags = IWEI_MULTI_LINE;
     kept.x = 120, note.x = 240;
@@ -629,10 +629,10 @@ TEST_F(ItemTypes, DirectionAndAlignmentReachEveryRow)
 // no bar.
 TEST_F(ItemTypes, AMultiLineItemsScrollBarStandsBesideEachRowsTextEdit)
 {
-    form_item_spec note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 200);
+    form_item_desc note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 200);
     note.type_flags = IWEI_MULTI_LINE | IWEI_SCROLLBAR;
     note.display_width = 160, note.display_height = 60;
-    form_item_spec code = typed("CODE", IFFI_TEXT_ITEM, ICT_CHAR, 8);
+    form_item_desc code = typed("CODE", IFFI_TEXT_ITEM, ICT_CHAR, 8);
     code.type_flags = IWEI_SCROLLBAR;
     code.x = 200;
     load({note, code}, 3, 3);
@@ -703,10 +703,10 @@ TEST_F(ItemTypes, AMultiLineItemsScrollBarStandsBesideEachRowsTextEdit)
 
 TEST_F(ItemTypes, EditingFunctionsAndTheClipboard)
 {
-    form_item_spec note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 20);
+    form_item_desc note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 20);
     note.type_flags = IWEI_MULTI_LINE;
-    form_item_spec code = typed("CODE", IFFI_TEXT_ITEM, ICT_CHAR, 8);
-    form_item_spec pin = typed("PIN", IFFI_TEXT_ITEM, ICT_CHAR, 8);
+    form_item_desc code = typed("CODE", IFFI_TEXT_ITEM, ICT_CHAR, 8);
+    form_item_desc pin = typed("PIN", IFFI_TEXT_ITEM, ICT_CHAR, 8);
     pin.type_flags = IWEI_SECURE;
     load({typed("NAME", IFFI_TEXT_ITEM, ICT_CHAR, 80), note, code, pin});
     iffi_item *name = item("NAME");
@@ -780,11 +780,11 @@ TEST_F(ItemTypes, EditingFunctionsAndTheClipboard)
 // (through the next set_widget where the type recomputes its rows) once it returned.
 TEST_F(ItemTypes, ACalledFormTakesTheWidgetsAndGivesThemBack)
 {
-    form_item_spec button = typed("SAVE", IFFI_BUTTON);
+    form_item_desc button = typed("SAVE", IFFI_BUTTON);
     button.label = "Save";
-    form_item_spec text = amount();
-    std::vector<form_item_spec> items{check_box(0), radio_group(), status_list(0x1, false), button, text};
-    for (form_item_spec &i : items) i.flags |= IFFI_ENABLED;
+    form_item_desc text = amount();
+    std::vector<form_item_desc> items{check_box(0), radio_group(), status_list(0x1, false), button, text};
+    for (form_item_desc &i : items) i.flags |= IFFI_ENABLED;
     load(items);
     auto sensitive = [&](const char *name) {
         ui_view *view = type(name)->row_widget(c, record(), item(name), 0);
@@ -807,10 +807,10 @@ TEST_F(ItemTypes, ACalledFormTakesTheWidgetsAndGivesThemBack)
 // than the item's width and its end; a push button keeps nothing, so the fetch keeps its width.
 TEST_F(ItemTypes, ColumnsAreDescribedByTheirTypes)
 {
-    form_item_spec button = typed("SAVE", IFFI_BUTTON, ICT_CHAR, 4);
-    form_item_spec count = typed("COUNT", IFFI_TEXT_ITEM, ICT_INT, 5);
-    form_item_spec name = typed("NAME", IFFI_TEXT_ITEM, ICT_CHAR, 30);
-    form_item_spec shown = typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_INT, 3);
+    form_item_desc button = typed("SAVE", IFFI_BUTTON, ICT_CHAR, 4);
+    form_item_desc count = typed("COUNT", IFFI_TEXT_ITEM, ICT_INT, 5);
+    form_item_desc name = typed("NAME", IFFI_TEXT_ITEM, ICT_CHAR, 30);
+    form_item_desc shown = typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_INT, 3);
     load({button, count, name, shown, status_list(0x1, false)});
     struct { const char *item; size_t described, fetched; } cases[] = {
         {"SAVE", 0, 5}, {"COUNT", 23, 23}, {"NAME", 31, 31}, {"SHOWN", 23, 23}, {"STATUS", 2, 2}};
@@ -849,7 +849,7 @@ TEST_F(ItemTypes, ARecordsStatusQueuesItsRows)
 // WINDOW_HANDLE names the platform window of the current record's row, as decimal text.
 TEST_F(ItemTypes, WindowHandlesOfListAndDisplayItems)
 {
-    form_item_spec shown = typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_CHAR, 10);
+    form_item_desc shown = typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_CHAR, 10);
     load({status_list(0x1, false), shown});
     for (const char *name : {"STATUS", "SHOWN"}) {
         ui_view *view = type(name)->row_widget(c, record(), item(name), 0);
@@ -996,7 +996,7 @@ TEST_F(ItemTypes, AFailedRowShowsTheFailValidationLook)
 // one length look the same, while a plain item's rows do not.
 TEST_F(ItemTypes, ASecureItemDrawsNoneOfItsCharacters)
 {
-    form_item_spec pin = typed("PIN", IFFI_TEXT_ITEM, ICT_CHAR, 8), code = typed("CODE", IFFI_TEXT_ITEM, ICT_CHAR, 8);
+    form_item_desc pin = typed("PIN", IFFI_TEXT_ITEM, ICT_CHAR, 8), code = typed("CODE", IFFI_TEXT_ITEM, ICT_CHAR, 8);
     pin.type_flags = IWEI_SECURE;
     pin.display_width = code.display_width = 90;
     code.x = 120;

@@ -364,12 +364,12 @@ TEST(PageArena, AWrittenModuleLoadsAndItsChainResolves)
 }
 
 // A library file of the named entries, each with its data, built by the writer.
-struct entry_spec {
+struct entry_desc {
     std::string name;
     uint16_t kind;
     std::string data;
 };
-void write_library(const std::string &path, const std::vector<entry_spec> &entries, uint32_t version = IPDL_VERSION,
+void write_library(const std::string &path, const std::vector<entry_desc> &entries, uint32_t version = IPDL_VERSION,
                    uint32_t pad_before_data = 0)
 {
     ipdl_cache *cache = ipdl_new_cache();
@@ -2470,19 +2470,19 @@ TEST_F(TriggerCode, FormCodeCommitsAndClearsTheFormOnTheServer)
     const std::string table = "forms_code_" + std::to_string(getpid());
     const std::string psql = "psql '" + std::string(pg) + "' -qAt -c ";
     forms_shell(psql + "'create table " + table + " (n integer primary key)'");
-    form_spec spec;
-    spec.name = "CODE";
-    form_block_spec block;
+    form_desc desc;
+    desc.name = "CODE";
+    form_block_desc block;
     block.name = "T";
     block.table = table;
     block.key_mode = 1;
-    form_item_spec n;
-    n.name = "N", n.datatype = ICT_NUMBER, n.flags = form_item_spec{}.flags | IFFI_BASE_TABLE | IFFI_PRIMARY_KEY;
+    form_item_desc n;
+    n.name = "N", n.datatype = ICT_NUMBER, n.flags = form_item_desc{}.flags | IFFI_BASE_TABLE | IFFI_PRIMARY_KEY;
     n.width = 6, n.column = "n";
     block.items = {n};
-    spec.blocks = {block};
-    spec.trigger_lists = {{"", "", {{100, 0x02, "start"}}}};
-    const std::string module = module_writer().form(spec).write(scratch.path("code.fmx"));
+    desc.blocks = {block};
+    desc.trigger_lists = {{"", "", {{100, 0x02, "start"}}}};
+    const std::string module = module_writer().form(desc).write(scratch.path("code.fmx"));
     struct bodies_freed {
         pifgc e;
         ~bodies_freed() { ifzmac_free_bodies(e); }

@@ -59,11 +59,11 @@ struct ListOfValues : ::testing::Test {
                                   " insert into people values (1, 'Smith'), (2, 'Jones'), (3, 'Smythe');\" && echo ok"),
                       "ok");
         }
-        form_spec spec;
-        spec.name = "PEOPLE";
-        form_block_spec block;
+        form_desc desc;
+        desc.name = "PEOPLE";
+        form_block_desc block;
         block.name = "CONTROL";
-        form_item_spec code, name;
+        form_item_desc code, name;
         code.name = "CODE";
         code.datatype = ICT_NUMBER;
         code.width = 6;
@@ -71,8 +71,8 @@ struct ListOfValues : ::testing::Test {
         name.width = validated ? 20 : 4;  // shorter than the names: a chosen value is cut to it
         if (validated) name.type_flags = 0x1000;
         block.items = {code, name};
-        spec.blocks = {block};
-        form_lov_spec lov;
+        desc.blocks = {block};
+        form_lov_desc lov;
         lov.name = "PEOPLE_LOV";
         lov.title = "People";
         lov.flags = 0x40 | flags;
@@ -84,8 +84,8 @@ struct ListOfValues : ::testing::Test {
             lov.item = "CONTROL.NAME";
             lov.mappings = {{"NAME", 120, "Name", "CONTROL.NAME"}, {"ID", 40, "Id", "CONTROL.CODE"}};
         }
-        spec.lovs = {lov};
-        module = module_writer().form(spec).write(scratch.path("people.fmx"));
+        desc.lovs = {lov};
+        module = module_writer().form(desc).write(scratch.path("people.fmx"));
     }
     uint32_t flags = 0;
     bool validated = false;
@@ -136,25 +136,25 @@ TEST_F(ListOfValues, AnItemWithoutAListSaysSo)
 // A list that names an item the form does not have is a damaged module: the form is refused.
 TEST_F(ListOfValues, AListOfAnUnknownItemRefusesTheModule)
 {
-    form_spec spec;
-    form_block_spec block;
+    form_desc desc;
+    form_block_desc block;
     block.name = "CONTROL";
-    form_item_spec code;
+    form_item_desc code;
     code.name = "CODE";
     block.items = {code};
-    spec.blocks = {block};
-    form_lov_spec lov;
+    desc.blocks = {block};
+    form_lov_desc lov;
     lov.name = "L";
     lov.query = "select id from people";
     lov.item = "CONTROL.NOPE";
     lov.mappings = {{"ID", 40, "", "CONTROL.CODE"}};
-    spec.lovs = {lov};
-    module = module_writer().form(spec).write(scratch.path("damaged.fmx"));
+    desc.lovs = {lov};
+    module = module_writer().form(desc).write(scratch.path("damaged.fmx"));
     EXPECT_NE(run("KEY Exit\n"), 0);
     EXPECT_NE(contents(scratch.path("out")).find("cannot be run"), std::string::npos) << contents(scratch.path("out"));
     lov.item = "CONTROL.CODE";
-    spec.lovs = {lov};
-    module = module_writer().form(spec).write(scratch.path("whole.fmx"));
+    desc.lovs = {lov};
+    module = module_writer().form(desc).write(scratch.path("whole.fmx"));
     EXPECT_EQ(run("KEY Exit\n"), 0) << contents(scratch.path("out"));
 }
 

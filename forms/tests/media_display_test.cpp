@@ -33,9 +33,9 @@
 
 namespace {
 
-form_item_spec media(const char *name, uint32_t kind, uint32_t datatype, uint32_t sizing, uint32_t x)
+form_item_desc media(const char *name, uint32_t kind, uint32_t datatype, uint32_t sizing, uint32_t x)
 {
-    form_item_spec i;
+    form_item_desc i;
     i.name = name, i.kind = kind, i.datatype = datatype, i.width = 1, i.canvas = "MAIN";
     i.x = x, i.y = 10, i.display_width = 96, i.display_height = 72, i.type_flags = sizing;
     return i;
@@ -52,16 +52,16 @@ TEST(MediaOnADisplay, ImagesAChartAndAnEmbeddedObjectShowTheirRasterAndTheReview
     iw_register_item_types(c, 1);
     ifxc run{};
     c->current_run = &run;
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Media Items", 0x800 | 0x2000, 0, 0, 436, 100}};
-    spec.canvases = {{"MAIN", 0x2 | 0x4, 436, 100, 1}};
-    form_block_spec b;
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Media Items", 0x800 | 0x2000, 0, 0, 436, 100}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 436, 100, 1}};
+    form_block_desc b;
     b.name = "B";
     b.items = {media("CROPPED", IFFI_IMAGE, ICT_IMAGE, 0, 10), media("FITTED", IFFI_IMAGE, ICT_IMAGE, 1, 116),
                media("CHART", IFFI_CHART_ITEM, ICT_GRAPHICS, 0, 222),
                media("DOC", IFFI_OLE_CONTAINER, ICT_OLE, 0, 328)};
-    spec.blocks = {b};
-    const std::string path = module_writer().form(spec).write(scratch.path("media.fmx"));
+    desc.blocks = {b};
+    const std::string path = module_writer().form(desc).write(scratch.path("media.fmx"));
     iffm *form = nullptr;
     sif_image *image = nullptr;
     ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;

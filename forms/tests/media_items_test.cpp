@@ -68,9 +68,9 @@ void write_file(const std::string &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-form_item_spec image_item(const char *name, uint32_t sizing, uint32_t width, uint32_t height)
+form_item_desc image_item(const char *name, uint32_t sizing, uint32_t width, uint32_t height)
 {
-    form_item_spec i;
+    form_item_desc i;
     i.name = name, i.kind = IFFI_IMAGE, i.datatype = ICT_IMAGE, i.width = 1, i.canvas = "MAIN";
     i.display_width = width, i.display_height = height;
     i.type_flags = sizing;
@@ -92,19 +92,19 @@ struct ImageItems : ::testing::Test {
         if (mmmw_direction(tk()) != 0) mmmwsd(tk());
         icvbaf_shutdown_ui(f.common);
     }
-    void load(const std::vector<form_item_spec> &items, int32_t rows = 1, int32_t records = 1,
+    void load(const std::vector<form_item_desc> &items, int32_t rows = 1, int32_t records = 1,
               const std::string &table = "")
     {
-        form_spec spec;
-        spec.windows = {{"ROOT_WINDOW", "Images", 0x800 | 0x2000, 0, 0, 640, 480}};
-        spec.canvases = {{"MAIN", 0x2 | 0x4, 640, 480, 1}};
-        form_block_spec b;
+        form_desc desc;
+        desc.windows = {{"ROOT_WINDOW", "Images", 0x800 | 0x2000, 0, 0, 640, 480}};
+        desc.canvases = {{"MAIN", 0x2 | 0x4, 640, 480, 1}};
+        form_block_desc b;
         b.name = "B";
         b.table = table;
         b.records_displayed = uint32_t(rows);
         b.items = items;
-        spec.blocks = {b};
-        const std::string path = module_writer().form(spec).write(scratch.path("images.fmx"));
+        desc.blocks = {b};
+        const std::string path = module_writer().form(desc).write(scratch.path("images.fmx"));
         ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
         c->ifgc_cfm = form;
         block = form->blocks;
@@ -337,7 +337,7 @@ TEST_F(ImageItems, ValuesCompareInChunksOfFiveThousand)
 // it. A text item has no long-value entries and takes the engine's own store.
 TEST_F(ImageItems, LongValuesGoThroughTheTablesEntries)
 {
-    form_item_spec text;
+    form_item_desc text;
     text.name = "NOTE";
     text.width = 10;
     text.canvas = "MAIN";
@@ -473,15 +473,15 @@ struct ImagesInDatabases : ImageItems, ::testing::WithParamInterface<std::string
 
 TEST_P(ImagesInDatabases, AQueriedPictureIsShownEditedAndCommittedAsATiff)
 {
-    form_item_spec id;
+    form_item_desc id;
     id.name = "ID", id.datatype = ICT_NUMBER, id.width = 10, id.flags |= IFFI_BASE_TABLE, id.column = "id";
-    form_item_spec pic = image_item("IMG", 0, 64, 48);
+    form_item_desc pic = image_item("IMG", 0, 64, 48);
     pic.flags |= IFFI_BASE_TABLE, pic.column = "img";
     const std::string original = scratch.path("original.tif");
     write_file(original, picture("original.tif", "-size 64x48 plasma:fractal -seed 3 -type TrueColor"));
     store(original);
     // The block's row address, as the form's generator gives every base-table block.
-    form_item_spec rowid;
+    form_item_desc rowid;
     rowid.name = "ROWID", rowid.column = "ROWID", rowid.flags = IFFI_ROWID, rowid.width = 30;
     load({id, pic, rowid}, 1, 0, table);
     ASSERT_EQ(iftmnu_execute_query(c, block, 0), 0) << c->last_message;
@@ -516,9 +516,9 @@ INSTANTIATE_TEST_SUITE_P(Databases, ImagesInDatabases, ::testing::Values("sqlite
 
 namespace {
 
-form_item_spec user_area(const char *name)
+form_item_desc user_area(const char *name)
 {
-    form_item_spec i;
+    form_item_desc i;
     i.name = name, i.kind = IFFI_USER_AREA, i.datatype = ICT_CHAR, i.width = 20, i.canvas = "MAIN";
     i.display_width = 80, i.display_height = 20;
     return i;
@@ -613,9 +613,9 @@ TEST_F(UserAreas, AHandlerIsSentEachValueAndAskedForTheEdit)
 
 namespace {
 
-form_item_spec chart_item(const char *name)
+form_item_desc chart_item(const char *name)
 {
-    form_item_spec i;
+    form_item_desc i;
     i.name = name, i.kind = IFFI_CHART_ITEM, i.datatype = ICT_GRAPHICS, i.width = 1, i.canvas = "MAIN";
     i.display_width = 120, i.display_height = 80;
     return i;
@@ -680,9 +680,9 @@ TEST_F(ChartItems, ADrawingStreamsAsBlocksOfSixtyFourThousandBytes)
 
 TEST_F(ChartItems, AChartIsNeverEnteredAndTakesOnlyAnEmptyValue)
 {
-    form_item_spec spec = chart_item("CHART");
-    spec.flags |= IFFI_BASE_TABLE;
-    load({spec});
+    form_item_desc desc = chart_item("CHART");
+    desc.flags |= IFFI_BASE_TABLE;
+    load({desc});
     iffi_item *chart = item("CHART");
     EXPECT_FALSE(chart->iffi_flg & IFFI_ENABLED);
     EXPECT_FALSE(chart->iffi_flg & IFFI_QUERY_ENABLED);
@@ -761,11 +761,11 @@ std::string hex_of(const std::string &bytes)
 TEST_P(ImagesInDatabases, AChangedChartReachesTheTable)
 {
     if (GetParam() != "pg") GTEST_SKIP() << "the server's bytes are read with psql";
-    form_item_spec id;
+    form_item_desc id;
     id.name = "ID", id.datatype = ICT_NUMBER, id.width = 10, id.flags |= IFFI_BASE_TABLE, id.column = "id";
-    form_item_spec chart = chart_item("CHART");
+    form_item_desc chart = chart_item("CHART");
     chart.column = "img";
-    form_item_spec rowid;
+    form_item_desc rowid;
     rowid.name = "ROWID", rowid.column = "ROWID", rowid.flags = IFFI_ROWID, rowid.width = 30;
     load({id, chart, rowid}, 1, 0, table);
     vg_context *g = iwca_graphics(c, item("CHART"));
@@ -796,16 +796,16 @@ TEST_P(ImagesInDatabases, AChangedChartReachesTheTable)
 
 namespace {
 
-form_item_spec::element element_of(const char *name, const char *value)
+form_item_desc::element element_of(const char *name, const char *value)
 {
-    form_item_spec::element e;
+    form_item_desc::element e;
     e.name = name, e.value = value;
     return e;
 }
 
-form_item_spec custom_control(const char *name)
+form_item_desc custom_control(const char *name)
 {
-    form_item_spec i;
+    form_item_desc i;
     i.name = name, i.kind = IFFI_CUSTOM_CONTROL, i.datatype = ICT_CHAR, i.width = 20, i.canvas = "MAIN";
     i.display_width = 100, i.display_height = 20;
     // The control's stored properties, and the one that carries the item's value.
@@ -884,11 +884,11 @@ TEST_P(ImagesInDatabases, ACustomControlsNewCaseReachesTheTable)
     sql("drop table if exists " + names);
     sql("create table " + names + " (id integer, name varchar(20))");
     sql("insert into " + names + " values (1, 'smith')");
-    form_item_spec id;
+    form_item_desc id;
     id.name = "ID", id.datatype = ICT_NUMBER, id.width = 10, id.flags |= IFFI_BASE_TABLE, id.column = "id";
-    form_item_spec ctl = custom_control("NAME");
+    form_item_desc ctl = custom_control("NAME");
     ctl.flags |= IFFI_BASE_TABLE, ctl.column = "name";
-    form_item_spec rowid;
+    form_item_desc rowid;
     rowid.name = "ROWID", rowid.column = "ROWID", rowid.flags = IFFI_ROWID, rowid.width = 30;
     load({id, ctl, rowid}, 1, 0, names);
     ASSERT_EQ(iftmnu_execute_query(c, block, 0), 0) << c->last_message;
@@ -912,9 +912,9 @@ TEST_P(ImagesInDatabases, ACustomControlsNewCaseReachesTheTable)
 
 namespace {
 
-form_item_spec ole_item(const char *name)
+form_item_desc ole_item(const char *name)
 {
-    form_item_spec i;
+    form_item_desc i;
     i.name = name, i.kind = IFFI_OLE_CONTAINER, i.datatype = ICT_OLE, i.width = 1, i.canvas = "MAIN";
     i.display_width = 100, i.display_height = 60;
     return i;
@@ -1098,11 +1098,11 @@ TEST_F(OleItems, HidingTheItemForgetsThePendingFocusOnItsContainer)
 // that reaches the table is a compound file holding the object's streams.
 TEST_P(ImagesInDatabases, AnOleObjectsStreamsReachTheTable)
 {
-    form_item_spec id;
+    form_item_desc id;
     id.name = "ID", id.datatype = ICT_NUMBER, id.width = 10, id.flags |= IFFI_BASE_TABLE, id.column = "id";
-    form_item_spec doc = ole_item("DOC");
+    form_item_desc doc = ole_item("DOC");
     doc.flags |= IFFI_BASE_TABLE, doc.column = "img";
-    form_item_spec rowid;
+    form_item_desc rowid;
     rowid.name = "ROWID", rowid.column = "ROWID", rowid.flags = IFFI_ROWID, rowid.width = 30;
     sql("insert into " + table + " (id) values (1)");
     load({id, doc, rowid}, 1, 0, table);

@@ -90,11 +90,11 @@ TEST_F(Loader, ValidationUnitDefaults)
         int32_t expected;
     } cases[] = {{0, 0, 1}, {0, IFGC_UNIT_3, 3}, {2, IFGC_UNIT_3, 2}, {4, 0, 4}};
     for (const auto &k : cases) {
-        form_spec spec;
-        spec.validation_unit = k.stored;
+        form_desc desc;
+        desc.validation_unit = k.stored;
         f.engine->ifgc_flg = k.engine_flags;
         ifxc run{};
-        ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("unit.fmx")), run), 0);
+        ASSERT_EQ(load(module_writer().form(desc).write(scratch.path("unit.fmx")), run), 0);
         EXPECT_EQ(run.validation_unit, k.expected);
         EXPECT_NE(run.flags & 0x40000, 0u);
         iffix_close_form(f.engine, form);
@@ -109,9 +109,9 @@ TEST_F(Loader, ClosingACalledFormLeavesTheCallersImageCurrent)
     sif_image *calling_image = image;
     ifxc called{};
     called.parent = &caller;
-    form_spec spec;
-    spec.name = "CALLED";
-    ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("called.fmx")), called), 0);
+    form_desc desc;
+    desc.name = "CALLED";
+    ASSERT_EQ(load(module_writer().form(desc).write(scratch.path("called.fmx")), called), 0);
     EXPECT_EQ(image->owner, calling_image);
     EXPECT_EQ(f.engine->ifgc_cfm, form);
     iffix_close_form(f.engine, form);
@@ -122,10 +122,10 @@ TEST_F(Loader, ClosingACalledFormLeavesTheCallersImageCurrent)
 
 TEST_F(Loader, UserNamedTriggersComeAfterStandardAndOlderNames)
 {
-    form_spec spec;
-    spec.user_triggers = {"CHECK_TOTAL", "RECALC", "ON-ERROR"};
+    form_desc desc;
+    desc.user_triggers = {"CHECK_TOTAL", "RECALC", "ON-ERROR"};
     ifxc run{};
-    ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("triggers.fmx")), run), 0);
+    ASSERT_EQ(load(module_writer().form(desc).write(scratch.path("triggers.fmx")), run), 0);
     int32_t kind = 0;
     EXPECT_EQ(iffix_trigger_kind_by_name(f.engine, form, "RECALC", &kind), 0);
     EXPECT_EQ(kind, -2);
@@ -190,8 +190,8 @@ TEST_F(Loader, DamagedModulesAreRefusedAsWrongFiles)
 TEST_F(Loader, BlockItemRelationAndCanvasRecords)
 {
     const auto good = [] {
-        form_spec spec;
-        form_block_spec dept, emp;
+        form_desc desc;
+        form_block_desc dept, emp;
         dept.name = "DEPT", dept.table = "dept", dept.next_navigation = "EMP";
         dept.items = {{}, {}};
         dept.items[0].name = "DEPTNO", dept.items[0].datatype = 3;
@@ -199,9 +199,9 @@ TEST_F(Loader, BlockItemRelationAndCanvasRecords)
         dept.relations = {{"DEPT_EMP", "EMP"}};
         dept.scroll_bar_window = 1, dept.scroll_bar_x = 200, dept.scroll_bar_height = 80;
         emp.name = "EMP", emp.items = {{}}, emp.items[0].name = "ENAME";
-        spec.blocks = {dept, emp};
-        spec.canvases = {{"PAGE_1"}, {"PAGE_2", 0x4000, 80, 24, 1}};
-        return spec;
+        desc.blocks = {dept, emp};
+        desc.canvases = {{"PAGE_1"}, {"PAGE_2", 0x4000, 80, 24, 1}};
+        return desc;
     };
     {
         ifxc run{};
@@ -235,26 +235,26 @@ TEST_F(Loader, BlockItemRelationAndCanvasRecords)
     }
     struct damage {
         const char *what;
-        void (*spec)(form_spec &);
+        void (*desc)(form_desc &);
         bool loop;  // the second block's next names itself
     };
     const damage cases[] = {
-        {"a relation to a block that is not there", [](form_spec &s) { s.blocks[0].relations[0].detail = "BONUS"; }, false},
-        {"a relation to its own master", [](form_spec &s) { s.blocks[0].relations[0].detail = "DEPT"; }, false},
-        {"a navigation block that is not there", [](form_spec &s) { s.blocks[1].previous_navigation = "X"; }, false},
-        {"an item of datatype 99", [](form_spec &s) { s.blocks[1].items[0].datatype = 99; }, false},
-        {"an item without a width", [](form_spec &s) { s.blocks[1].items[0].width = 0; }, false},
-        {"a block without a name", [](form_spec &s) { s.blocks[1].name.clear(); }, false},
-        {"an unknown navigation style", [](form_spec &s) { s.blocks[1].navigation_style = 7; }, false},
-        {"a canvas of a negative width", [](form_spec &s) { s.canvases[0].width = 0x80000000u; }, false},
-        {"a scroll bar wider than a window can be", [](form_spec &s) { s.blocks[0].scroll_bar_width = 0x8000; }, false},
-        {"a block ring that loops into itself", [](form_spec &) {}, true},
+        {"a relation to a block that is not there", [](form_desc &s) { s.blocks[0].relations[0].detail = "BONUS"; }, false},
+        {"a relation to its own master", [](form_desc &s) { s.blocks[0].relations[0].detail = "DEPT"; }, false},
+        {"a navigation block that is not there", [](form_desc &s) { s.blocks[1].previous_navigation = "X"; }, false},
+        {"an item of datatype 99", [](form_desc &s) { s.blocks[1].items[0].datatype = 99; }, false},
+        {"an item without a width", [](form_desc &s) { s.blocks[1].items[0].width = 0; }, false},
+        {"a block without a name", [](form_desc &s) { s.blocks[1].name.clear(); }, false},
+        {"an unknown navigation style", [](form_desc &s) { s.blocks[1].navigation_style = 7; }, false},
+        {"a canvas of a negative width", [](form_desc &s) { s.canvases[0].width = 0x80000000u; }, false},
+        {"a scroll bar wider than a window can be", [](form_desc &s) { s.blocks[0].scroll_bar_width = 0x8000; }, false},
+        {"a block ring that loops into itself", [](form_desc &) {}, true},
     };
     for (const damage &d : cases) {
-        form_spec spec = good();
-        d.spec(spec);
+        form_desc desc = good();
+        d.desc(desc);
         module_writer writer;
-        writer.form(spec);
+        writer.form(desc);
         if (d.loop) {
             const uint32_t first = iffix_word(writer.pieces[1].data() + 0x38) >> 8;
             const uint32_t second = iffix_word(writer.pieces[1].data() + first) >> 8;
@@ -276,10 +276,10 @@ TEST_F(Loader, TheFormsMenuTextsAndType)
         int32_t expected;
     } cases[] = {{"Default", 3, 1}, {"", 3, 1}, {"orders_menu", 53, 2}, {"orders_menu", 3, 3}};
     for (const auto &k : cases) {
-        form_spec spec;
-        spec.menu_module = k.module, spec.menu_start = "MAIN", spec.menu_type = k.type;
+        form_desc desc;
+        desc.menu_module = k.module, desc.menu_start = "MAIN", desc.menu_type = k.type;
         ifxc run{};
-        ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("menu.fmx")), run), 0);
+        ASSERT_EQ(load(module_writer().form(desc).write(scratch.path("menu.fmx")), run), 0);
         ASSERT_EQ(ifzexe_start_form(f.engine, form, nullptr, 1), 0);
         EXPECT_EQ(run.menu_type, k.expected) << k.module;
         EXPECT_STREQ(run.menu_texts[0], k.module);
@@ -304,11 +304,11 @@ TEST_F(Loader, TheFormsMenuTextsAndType)
 // is cut to 200); an alert whose name runs off its piece refuses the module.
 TEST_F(Loader, AlertsComeFromTheModulesChain)
 {
-    form_spec spec;
-    spec.alerts = {{"CONFIRM", 7, "Please confirm", "Yes", "No", "", 0x1 | 0x10, "Save the order?"},
+    form_desc desc;
+    desc.alerts = {{"CONFIRM", 7, "Please confirm", "Yes", "No", "", 0x1 | 0x10, "Save the order?"},
                    {"LONG", 8, "", "OK", "", "", 0x2, std::string(250, 'm')}};
     ifxc run{};
-    ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("alerts.fmx")), run), 0);
+    ASSERT_EQ(load(module_writer().form(desc).write(scratch.path("alerts.fmx")), run), 0);
     iwed_alert *confirm = nullptr, *by_id = nullptr;
     ASSERT_EQ(iwed_find_alert_by_name(f.engine, form, "CONFIRM", 7, &confirm), 0);
     ASSERT_NE(confirm, nullptr);
@@ -325,7 +325,7 @@ TEST_F(Loader, AlertsComeFromTheModulesChain)
     EXPECT_EQ(by_id->form, form);
     EXPECT_EQ(iffix_close_form(f.engine, form), 0);
     module_writer writer;
-    writer.form(spec);
+    writer.form(desc);
     writer.pieces[2].push_back('x');
     const uint32_t first = writer.pieces[1][0x44] | writer.pieces[1][0x45] << 8 | writer.pieces[1][0x46] << 16 |
                            uint32_t(writer.pieces[1][0x47]) << 24;
@@ -336,10 +336,10 @@ TEST_F(Loader, AlertsComeFromTheModulesChain)
 
 TEST_F(Loader, PassedParametersMeetTheFormsParameters)
 {
-    form_spec spec;
-    spec.parameters = {{"CODE", 1, 1}, {"AMOUNT", 3, 10}};
+    form_desc desc;
+    desc.parameters = {{"CODE", 1, 1}, {"AMOUNT", 3, 10}};
     ifxc run{};
-    ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("params.fmx")), run), 0);
+    ASSERT_EQ(load(module_writer().form(desc).write(scratch.path("params.fmx")), run), 0);
     f.engine->current_run = &run;
     ca_context *area = f.common->common_area;
     auto passed = [&](std::initializer_list<std::pair<const char *, const char *>> values) {

@@ -38,16 +38,16 @@ struct Play : ::testing::Test {
     std::string module;
     void SetUp() override
     {
-        form_spec spec;
-        spec.name = "ORDERS";
-        form_block_spec block;
+        form_desc desc;
+        desc.name = "ORDERS";
+        form_block_desc block;
         block.name = "CONTROL";
-        form_item_spec id, note;
+        form_item_desc id, note;
         id.name = "ID";
         note.name = "NOTE";
         block.items = {id, note};
-        spec.blocks = {block};
-        module = module_writer().form(spec).write(scratch.path("orders.fmx"));
+        desc.blocks = {block};
+        module = module_writer().form(desc).write(scratch.path("orders.fmx"));
     }
     int run(const std::string &script, const std::string &extra = "")
     {
@@ -131,17 +131,17 @@ namespace {
 
 TEST_F(Play, ADefaultMenuCommandIsReplayedAndRecordedByItsLabels)
 {
-    form_spec spec;
-    spec.name = "ORDERS";
-    spec.menu_module = "default";
-    form_block_spec block;
+    form_desc desc;
+    desc.name = "ORDERS";
+    desc.menu_module = "default";
+    form_block_desc block;
     block.name = "CONTROL";
-    form_item_spec id, note;
+    form_item_desc id, note;
     id.name = "ID";
     note.name = "NOTE";
     block.items = {id, note};
-    spec.blocks = {block};
-    module = module_writer().form(spec).write(scratch.path("menu.fmx"));
+    desc.blocks = {block};
+    module = module_writer().form(desc).write(scratch.path("menu.fmx"));
     EXPECT_EQ(run("MENU DEFAULT &Field &Next\nKEY Exit\n", " RECORD=" + scratch.path("rec.play")), 0) << output();
     EXPECT_NE(log().find("# 1 - ORDERS:CONTROL.NOTE - KEY\n"), std::string::npos) << log();
     EXPECT_NE(read_file(scratch.path("rec.play")).find("\nMENU DEFAULT &Field &Next\n"), std::string::npos)
@@ -399,19 +399,19 @@ TEST(RunProduct, AFormsTriggerRunsTheDemoReportThroughTheReportServer)
         "END;",
         &errors);
     ASSERT_FALSE(code.empty()) << errors;
-    form_spec spec;
-    spec.name = "REPORTS";
-    form_block_spec block;
+    form_desc desc;
+    desc.name = "REPORTS";
+    form_block_desc block;
     block.name = "CONTROL";
-    form_item_spec note;
+    form_item_desc note;
     note.name = "NOTE";
     block.items = {note};
-    spec.blocks = {block};
+    desc.blocks = {block};
     const int32_t key_next_key = 30;
-    form_trigger_spec run{key_next_key, 0x02, "", {}, code};
-    spec.trigger_lists = {{"", "", {run}}};
-    spec.binds = compiler.binds;
-    const std::string module = module_writer().form(spec).write(scratch.path("reports.fmx"));
+    form_trigger_desc run{key_next_key, 0x02, "", {}, code};
+    desc.trigger_lists = {{"", "", {run}}};
+    desc.binds = compiler.binds;
+    const std::string module = module_writer().form(desc).write(scratch.path("reports.fmx"));
     ASSERT_FALSE(module.empty());
 
     const std::string sockets = scratch.path("sockets");

@@ -153,15 +153,15 @@ TEST(Runtime, InvocationStatuses)
 TEST(Runtime, AModuleWithBlocksRunsOnADatabase)
 {
     forms_scratch scratch;
-    form_spec spec;
-    form_block_spec block;
+    form_desc desc;
+    form_block_desc block;
     block.name = "DEPT", block.table = "dept", block.records_displayed = 4;
     block.items = {{}, {}};
     block.items[0].name = "DEPTNO", block.items[0].datatype = 3, block.items[0].flags |= 0x1;
     block.items[1].name = "DNAME", block.items[1].flags |= 0x1;
-    spec.blocks = {block};
-    spec.canvases = {{"PAGE_1"}};
-    const std::string module = module_writer().form(spec).write(scratch.path("orders.fmx"));
+    desc.blocks = {block};
+    desc.canvases = {{"PAGE_1"}};
+    const std::string module = module_writer().form(desc).write(scratch.path("orders.fmx"));
     const forms_run_result r = forms_run({module, "USERID=quendal@sqlite:" + scratch.path("orders.db")});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "");
@@ -170,9 +170,9 @@ TEST(Runtime, AModuleWithBlocksRunsOnADatabase)
 TEST(Runtime, CharacterParameterTooLongIsReported)
 {
     forms_scratch scratch;
-    form_spec spec;
-    spec.parameters = {{"CODE", 1, 1}};
-    const std::string module = module_writer().form(spec).write(scratch.path("orders.fmx"));
+    form_desc desc;
+    desc.parameters = {{"CODE", 1, 1}};
+    const std::string module = module_writer().form(desc).write(scratch.path("orders.fmx"));
     const forms_run_result r = forms_run({module, "code=12"});
     EXPECT_NE(r.output.find("The value of parameter CODE is too long for form ORDERS."), std::string::npos) << r.output;
 }

@@ -85,13 +85,13 @@ TEST(ScreenDisplay, TheFormsWindowsComeOnTheServer)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
                     {"DETAIL", "", 0x2000, 440, 40, 0, 200}};
-    spec.canvases = {{"MAIN", 0x2, 400, 300, 1},
+    desc.canvases = {{"MAIN", 0x2, 400, 300, 1},
                      {"COVER", 0x4 | 0x10, 0, 0, 1, 20, 20, 200, 100},
                      {"LINES", 0x2, 300, 200, 2}};
-    const std::string module = module_writer().form(spec).write(scratch.path("screen.fmx"));
+    const std::string module = module_writer().form(desc).write(scratch.path("screen.fmx"));
     std::string program = AMBERVIK_PATH;
     char *argv[] = {program.data(), const_cast<char *>(module.c_str()), nullptr};
     pid_t pid = -1;
@@ -146,27 +146,27 @@ TEST(ScreenDisplay, TheMenuBarAndTheStatusLineFrameTheRootWindow)
                           shell + "\"insert into BVN45_OBJECT values ('ORDERS', 17, 1, null, '" + row +
                           "', null, null, null)\" && echo ok"),
               "ok");
-    menu_module_spec m;
-    menu_spec bar;
+    menu_module_desc m;
+    menu_desc bar;
     bar.name = "ORDERS";
-    menu_entry_spec entry;
+    menu_entry_desc entry;
     entry.name = "RUN", entry.label = "Run query", entry.command = "1012", entry.command_kind = 1;
     bar.entries = {entry};
     m.menus = {bar};
     menu_module(m).write(scratch.path("orders.mmx"), SIF_MENU);
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Framed", 0x800 | 0x2000, 0, 0, 300, 120}};
-    spec.canvases = {{"MAIN", 0x2, 300, 120, 1}};
-    form_block_spec control;
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Framed", 0x800 | 0x2000, 0, 0, 300, 120}};
+    desc.canvases = {{"MAIN", 0x2, 300, 120, 1}};
+    form_block_desc control;
     control.name = "CONTROL";
-    form_item_spec note;
+    form_item_desc note;
     note.name = "NOTE", note.canvas = "MAIN", note.x = 10, note.y = 10, note.display_width = 100;
     note.display_height = 24;
     control.items = {note};
-    spec.blocks = {control};
-    spec.menu_module = "orders";
-    spec.menu_type = 3;  // pull-down
-    const std::string module = module_writer().form(spec).write(scratch.path("framed.fmx"));
+    desc.blocks = {control};
+    desc.menu_module = "orders";
+    desc.menu_type = 3;  // pull-down
+    const std::string module = module_writer().form(desc).write(scratch.path("framed.fmx"));
     std::string program = AMBERVIK_PATH;
     const std::string user = "USERID=scott/tiger@" + db;
     char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()), nullptr};
@@ -355,21 +355,21 @@ TEST(ScreenDisplay, AMultiLineItemsScrollBarsShowBesideTheirTextEdits)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    form_spec spec;
-    spec.name = "NOTES";
-    spec.windows = {{"ROOT_WINDOW", "Notes", 0x800 | 0x2000, 0, 0, 300, 170}};
-    spec.canvases = {{"MAIN", 0x2 | 0x4, 300, 170, 1}};
-    form_block_spec b;
+    form_desc desc;
+    desc.name = "NOTES";
+    desc.windows = {{"ROOT_WINDOW", "Notes", 0x800 | 0x2000, 0, 0, 300, 170}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 170, 1}};
+    form_block_desc b;
     b.name = "NOTES";
     b.records_displayed = 2;
-    form_item_spec note;
+    form_item_desc note;
     note.name = "NOTE", note.width = 400, note.canvas = "MAIN";
     note.x = 10, note.y = 10, note.display_width = 200, note.display_height = 60;
     note.type_flags = 0x0020 | 0x0200;  // MULTI_LINE, SCROLLBAR
     note.flags |= 0x8000;               // framed
     b.items = {note};
-    spec.blocks = {b};
-    const std::string module = module_writer().form(spec).write(scratch.path("notes.fmx"));
+    desc.blocks = {b};
+    const std::string module = module_writer().form(desc).write(scratch.path("notes.fmx"));
     const std::string script = scratch.path("notes.play");
     FILE *out = std::fopen(script.c_str(), "w");
     ASSERT_NE(out, nullptr);
@@ -440,25 +440,25 @@ TEST(ScreenDisplay, CheckBoxesAndRadioGroupsShowTheirStates)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Choices", 0x800 | 0x2000, 0, 0, 360, 110}};
-    spec.canvases = {{"MAIN", 0x2 | 0x4, 360, 110, 1}};
-    form_block_spec b;
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Choices", 0x800 | 0x2000, 0, 0, 360, 110}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 360, 110, 1}};
+    form_block_desc b;
     b.name = "CHOICES";
     b.records_displayed = 3;
-    form_item_spec paid;
+    form_item_desc paid;
     paid.name = "PAID", paid.kind = 0, paid.width = 1, paid.canvas = "MAIN";
     paid.x = 10, paid.y = 10, paid.display_width = 90, paid.display_height = 28;
     paid.label = "Paid", paid.initial = "Checked";
     paid.elements = {{"", "", "Y"}, {"", "", "N"}};
-    form_item_spec answer;
+    form_item_desc answer;
     answer.name = "ANSWER", answer.kind = 6, answer.width = 3, answer.canvas = "MAIN", answer.initial = "no";
     answer.x = 110, answer.y = 10, answer.display_width = 240, answer.display_height = 28;
     answer.elements = {{"YES", "Yes", "Y", 110, 10, 70, 28}, {"NO", "No", "N", 190, 10, 70, 28},
                        {"MAYBE", "Maybe", "M", 270, 10, 80, 28}};
     b.items = {paid, answer};
-    spec.blocks = {b};
-    const std::string module = module_writer().form(spec).write(scratch.path("choices.fmx"));
+    desc.blocks = {b};
+    const std::string module = module_writer().form(desc).write(scratch.path("choices.fmx"));
     std::string program = AMBERVIK_PATH;
     char *argv[] = {program.data(), const_cast<char *>(module.c_str()), nullptr};
     pid_t pid = -1;
@@ -492,20 +492,20 @@ TEST(ScreenDisplay, TypingIntoAnAutoSkipItemIsRecordedAsTyped)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    form_spec spec;
-    spec.name = "TYPED";
-    spec.windows = {{"ROOT_WINDOW", "Typed", 0x800 | 0x2000, 0, 0, 300, 120}};
-    spec.canvases = {{"MAIN", 0x2 | 0x4, 300, 120, 1}};
-    form_block_spec b;
+    form_desc desc;
+    desc.name = "TYPED";
+    desc.windows = {{"ROOT_WINDOW", "Typed", 0x800 | 0x2000, 0, 0, 300, 120}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 120, 1}};
+    form_block_desc b;
     b.name = "B";
-    form_item_spec code;
+    form_item_desc code;
     code.name = "CODE", code.width = 3, code.canvas = "MAIN", code.type_flags = 0x2;  // auto-skip
     code.x = 10, code.y = 10, code.display_width = 100, code.display_height = 24;
-    form_item_spec next = code;
+    form_item_desc next = code;
     next.name = "NEXT", next.width = 10, next.type_flags = 0, next.x = 150;
     b.items = {code, next};
-    spec.blocks = {b};
-    const std::string module = module_writer().form(spec).write(scratch.path("typed.fmx"));
+    desc.blocks = {b};
+    const std::string module = module_writer().form(desc).write(scratch.path("typed.fmx"));
     const std::string recorded = scratch.path("typed.play");
     std::string program = AMBERVIK_PATH;
     const std::string record = "RECORD=" + recorded;
@@ -548,22 +548,22 @@ TEST(ScreenDisplay, AClickedCheckBoxIsChangedOnceTheCursorIsThere)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    form_spec spec;
-    spec.name = "CLICKED";
-    spec.windows = {{"ROOT_WINDOW", "Clicked", 0x800 | 0x2000, 0, 0, 300, 120}};
-    spec.canvases = {{"MAIN", 0x2 | 0x4, 300, 120, 1}};
-    form_block_spec b;
+    form_desc desc;
+    desc.name = "CLICKED";
+    desc.windows = {{"ROOT_WINDOW", "Clicked", 0x800 | 0x2000, 0, 0, 300, 120}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 120, 1}};
+    form_block_desc b;
     b.name = "B";
-    form_item_spec code;
+    form_item_desc code;
     code.name = "CODE", code.width = 5, code.canvas = "MAIN";
     code.x = 10, code.y = 10, code.display_width = 100, code.display_height = 24;
-    form_item_spec paid;
+    form_item_desc paid;
     paid.name = "PAID", paid.kind = 0, paid.width = 1, paid.canvas = "MAIN", paid.label = "Paid";
     paid.x = 150, paid.y = 10, paid.display_width = 90, paid.display_height = 28;
     paid.elements = {{"", "", "Y"}, {"", "", "N"}};
     b.items = {code, paid};
-    spec.blocks = {b};
-    const std::string module = module_writer().form(spec).write(scratch.path("clicked.fmx"));
+    desc.blocks = {b};
+    const std::string module = module_writer().form(desc).write(scratch.path("clicked.fmx"));
     const std::string recorded = scratch.path("clicked.play");
     std::string program = AMBERVIK_PATH;
     const std::string record = "RECORD=" + recorded;
@@ -625,10 +625,10 @@ TEST(ScreenDisplay, TheLogonDialogTypedLogsOnToPostgreSQL)
     if (user != std::string::npos) database.erase(user, database.find(' ', user) - user + 1);
 
     forms_scratch scratch;
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 300, 200}};
-    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
-    const std::string module = module_writer().form(spec).write(scratch.path("logon.fmx"));
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 300, 200}};
+    desc.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    const std::string module = module_writer().form(desc).write(scratch.path("logon.fmx"));
     std::string program = AMBERVIK_PATH;
     const std::string userid = "USERID=screen_logon/wrong@" + database;
     char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(userid.c_str()), nullptr};
@@ -668,10 +668,10 @@ TEST(ScreenDisplay, TheCommandLineDialogTypedRunsTheForm)
     const size_t user = database.find("user=");
     if (user != std::string::npos) database.erase(user, database.find(' ', user) - user + 1);
     forms_scratch scratch;
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 300, 200}};
-    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
-    const std::string module = module_writer().form(spec).write(scratch.path("options.fmx"));
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 300, 200}};
+    desc.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    const std::string module = module_writer().form(desc).write(scratch.path("options.fmx"));
     std::string program = AMBERVIK_PATH;
     char *argv[] = {program.data(), nullptr};
     pid_t pid = -1;
@@ -713,21 +713,21 @@ TEST(ScreenDisplay, AQueriedRecordsEmbeddedObjectShowsInItsContainer)
     ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table docs (id integer, doc blob); insert into docs values "
                           "(1, readfile('" + object + "'))\" && echo ok"),
               "ok");
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Documents", 0x800 | 0x2000, 0, 0, 300, 200}};
-    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
-    form_block_spec b;
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Documents", 0x800 | 0x2000, 0, 0, 300, 200}};
+    desc.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    form_block_desc b;
     b.name = "DOCS", b.table = "docs";
-    form_item_spec id;
+    form_item_desc id;
     id.name = "ID", id.datatype = ICT_NUMBER, id.width = 10, id.flags |= IFFI_BASE_TABLE, id.column = "id";
     id.canvas = "MAIN", id.x = 10, id.y = 10, id.display_width = 60, id.display_height = 20;
-    form_item_spec doc;
+    form_item_desc doc;
     doc.name = "DOC", doc.kind = IFFI_OLE_CONTAINER, doc.datatype = ICT_OLE, doc.width = 1, doc.canvas = "MAIN";
     doc.flags |= IFFI_BASE_TABLE, doc.column = "doc";
     doc.x = 100, doc.y = 50, doc.display_width = 96, doc.display_height = 72;
     b.items = {id, doc};
-    spec.blocks = {b};
-    const std::string module = module_writer().form(spec).write(scratch.path("docs.fmx"));
+    desc.blocks = {b};
+    const std::string module = module_writer().form(desc).write(scratch.path("docs.fmx"));
     const std::string script = scratch.path("query.play");
     std::ofstream(script) << "KEY Execute_query\n";
     std::string program = AMBERVIK_PATH;
@@ -888,25 +888,25 @@ TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
     forms_scratch scratch;
     const std::string db = scratch.path("clicks.db");
     ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer)' && echo ok"), "ok");
-    form_spec spec;
-    spec.name = "CANVASCLICK";
-    spec.windows = {{"ROOT_WINDOW", "Canvas click", 0x800 | 0x2000, 0, 0, 400, 300}};
-    spec.canvases = {{"MAIN", 0x2, 400, 300, 1},
+    form_desc desc;
+    desc.name = "CANVASCLICK";
+    desc.windows = {{"ROOT_WINDOW", "Canvas click", 0x800 | 0x2000, 0, 0, 400, 300}};
+    desc.canvases = {{"MAIN", 0x2, 400, 300, 1},
                      {"COVER", 0x4 | 0x10, 0, 0, 1, 20, 20, 200, 100},
                      {"ABOVE", 0x4 | 0x10, 0, 0, 1, 120, 60, 200, 120}};
-    form_block_spec b;
+    form_block_desc b;
     b.name = "B";
-    form_item_spec code;
+    form_item_desc code;
     code.name = "CODE", code.width = 5, code.canvas = "MAIN";
     code.x = 10, code.y = 250, code.display_width = 100, code.display_height = 24;
     b.items = {code};
-    spec.blocks = {b};
+    desc.blocks = {b};
     // The trigger says it ran by the failure message of a step whose query finds no row (queries
     // are what a step may run outside a commit).
-    form_trigger_spec click{106, 0, ""};
+    form_trigger_desc click{106, 0, ""};
     click.steps = {{0x20, "select 1 where 0 = 1", "clicked", "", "", ""}};
-    spec.trigger_lists = {{"", "", {click}}};
-    const std::string module = module_writer().form(spec).write(scratch.path("canvasclick.fmx"));
+    desc.trigger_lists = {{"", "", {click}}};
+    const std::string module = module_writer().form(desc).write(scratch.path("canvasclick.fmx"));
     std::string program = AMBERVIK_PATH;
     const std::string user = "USERID=scott/tiger@" + db, told = scratch.path("told.txt");
     char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()), nullptr};
@@ -944,26 +944,26 @@ TEST(ScreenDisplay, APressOnOneItemReleasedOverAnotherIsNoClick)
     forms_scratch scratch;
     const std::string db = scratch.path("items.db");
     ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer)' && echo ok"), "ok");
-    form_spec spec;
-    spec.name = "ITEMCLICK";
-    spec.windows = {{"ROOT_WINDOW", "Item click", 0x800 | 0x2000, 0, 0, 400, 200}};
-    spec.canvases = {{"MAIN", 0x2, 400, 200, 1}};
-    form_block_spec b;
+    form_desc desc;
+    desc.name = "ITEMCLICK";
+    desc.windows = {{"ROOT_WINDOW", "Item click", 0x800 | 0x2000, 0, 0, 400, 200}};
+    desc.canvases = {{"MAIN", 0x2, 400, 200, 1}};
+    form_block_desc b;
     b.name = "B";
-    form_item_spec code, name;
+    form_item_desc code, name;
     code.name = "CODE", code.width = 5, code.canvas = "MAIN";
     code.x = 10, code.y = 60, code.display_width = 120, code.display_height = 24;
     name.name = "NAME", name.width = 10, name.canvas = "MAIN";
     name.x = 200, name.y = 60, name.display_width = 120, name.display_height = 24;
     b.items = {code, name};
-    spec.blocks = {b};
+    desc.blocks = {b};
     // The trigger says it ran by the failure message of a query that finds no row.
-    form_trigger_spec click{106, 0, ""};
-    form_step_spec step;
+    form_trigger_desc click{106, 0, ""};
+    form_step_desc step;
     step.flags = 0x20, step.statement = "select 1 where 0 = 1", step.failure_message = "clicked";
     click.steps = {step};
-    spec.trigger_lists = {{"", "", {click}}};
-    const std::string module = module_writer().form(spec).write(scratch.path("itemclick.fmx"));
+    desc.trigger_lists = {{"", "", {click}}};
+    const std::string module = module_writer().form(desc).write(scratch.path("itemclick.fmx"));
     std::string program = AMBERVIK_PATH;
     const std::string user = "USERID=scott/tiger@" + db, told = scratch.path("told.txt");
     char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()), nullptr};
@@ -1065,28 +1065,28 @@ TEST(ScreenDisplay, ACalledFormHidesItsCallerUntilItEnds)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    form_spec caller;
+    form_desc caller;
     caller.name = "CALLER";
     caller.windows = {{"ROOT_WINDOW", "Caller", 0x800 | 0x2000, 0, 0, 400, 300}};
     caller.canvases = {{"MAIN", 0x2, 400, 300, 1}};
-    form_block_spec b;
+    form_block_desc b;
     b.name = "B";
-    form_item_spec field;
+    form_item_desc field;
     field.name = "FIELD", field.canvas = "MAIN", field.x = 150, field.y = 120;
     field.display_width = 100, field.display_height = 24;
     b.items = {field};
     caller.blocks = {b};
-    form_trigger_spec start{100, 0x02, ""};
+    form_trigger_desc start{100, 0x02, ""};
     start.steps = {{0, "#exemacro call called;", "", "", "", ""}};
     caller.trigger_lists = {{"", "", {start}}};
     module_writer().form(caller).write(scratch.path("caller.fmx"));
-    form_spec called;
+    form_desc called;
     called.name = "CALLED";
     called.windows = {{"ROOT_WINDOW", "Called", 0x800 | 0x2000, 0, 0, 400, 300}};
     called.canvases = {{"PAGE", 0x2, 120, 80, 1}};
-    form_block_spec n;
+    form_block_desc n;
     n.name = "N";
-    form_item_spec note;
+    form_item_desc note;
     note.name = "NOTE", note.canvas = "PAGE", note.x = 10, note.y = 10;
     note.display_width = 60, note.display_height = 24;
     n.items = {note};
@@ -1138,20 +1138,20 @@ TEST(ScreenDisplay, TheCursorsStackedCanvasComesUpWhenTheCursorGoesThere)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    form_spec spec;
-    spec.name = "POPUPS";
-    spec.windows = {{"ROOT_WINDOW", "Popups", 0x800 | 0x2000, 0, 0, 400, 300}};
-    spec.canvases = {{"MAIN", 0x2, 400, 300, 1}, {"POPUP", 0x10, 0, 0, 1, 20, 20, 200, 100}};
-    form_block_spec b;
+    form_desc desc;
+    desc.name = "POPUPS";
+    desc.windows = {{"ROOT_WINDOW", "Popups", 0x800 | 0x2000, 0, 0, 400, 300}};
+    desc.canvases = {{"MAIN", 0x2, 400, 300, 1}, {"POPUP", 0x10, 0, 0, 1, 20, 20, 200, 100}};
+    form_block_desc b;
     b.name = "B";
-    form_item_spec first, second;
+    form_item_desc first, second;
     first.name = "FIRST", first.canvas = "MAIN", first.x = 250, first.y = 200;
     first.display_width = 100, first.display_height = 24;
     second.name = "SECOND", second.canvas = "POPUP", second.x = 10, second.y = 10;
     second.display_width = 80, second.display_height = 24;
     b.items = {first, second};
-    spec.blocks = {b};
-    const std::string module = module_writer().form(spec).write(scratch.path("popups.fmx"));
+    desc.blocks = {b};
+    const std::string module = module_writer().form(desc).write(scratch.path("popups.fmx"));
     const std::string terminal = scratch.path("keys.res");
     write_terminal_keys(terminal, {{"F11", 1}, {"F9", 32}});
     std::string program = AMBERVIK_PATH;

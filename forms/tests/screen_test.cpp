@@ -77,9 +77,9 @@ struct Screen : ::testing::Test {
         icvbaf_shutdown_ui(f.common);
         EXPECT_EQ(f.common->application, nullptr);
     }
-    int32_t load(const form_spec &spec)
+    int32_t load(const form_desc &desc)
     {
-        const std::string path = module_writer().form(spec).write(scratch.path("screen.fmx"));
+        const std::string path = module_writer().form(desc).write(scratch.path("screen.fmx"));
         return iffix_load_form(f.engine, &form, &image, path.c_str(), &run);
     }
     forms_contexts f;
@@ -95,11 +95,11 @@ struct Screen : ::testing::Test {
 // addresses and their run-time blocks go with the form.
 TEST_F(Screen, AFormsColoursFontsAndEditorsAreMadeAtLoadAndFreedAtUnload)
 {
-    form_spec spec;
-    spec.colours = {{0xFFFF, 0, 0}, {0, 0x8080, 0xFFFF}, {0xFFFF, 0, 0}};
-    spec.fonts = {{"DejaVu Sans Mono", 1200, 7}, {"DejaVu Sans", 900, 4}};
-    spec.editors = {{"NOTES_EDITOR", "Notes"}, {"WIDE_EDITOR", ""}};
-    ASSERT_EQ(load(spec), 0);
+    form_desc desc;
+    desc.colours = {{0xFFFF, 0, 0}, {0, 0x8080, 0xFFFF}, {0xFFFF, 0, 0}};
+    desc.fonts = {{"DejaVu Sans Mono", 1200, 7}, {"DejaVu Sans", 900, 4}};
+    desc.editors = {{"NOTES_EDITOR", "Notes"}, {"WIDE_EDITOR", ""}};
+    ASSERT_EQ(load(desc), 0);
     ASSERT_NE(form->visuals, nullptr);
     const iwwn_visuals &v = *form->visuals;
     ASSERT_EQ(v.colour_count, 3);
@@ -110,9 +110,9 @@ TEST_F(Screen, AFormsColoursFontsAndEditorsAreMadeAtLoadAndFreedAtUnload)
         ui_colour got{};
         got.mask = 0x2;
         ASSERT_EQ(uicofi(f.common->application, display, v.colour_indexes[i], &got), 0) << i;
-        EXPECT_EQ(got.red, spec.colours[size_t(i)].red) << i;
-        EXPECT_EQ(got.green, spec.colours[size_t(i)].green) << i;
-        EXPECT_EQ(got.blue, spec.colours[size_t(i)].blue) << i;
+        EXPECT_EQ(got.red, desc.colours[size_t(i)].red) << i;
+        EXPECT_EQ(got.green, desc.colours[size_t(i)].green) << i;
+        EXPECT_EQ(got.blue, desc.colours[size_t(i)].blue) << i;
     }
     ASSERT_EQ(v.font_count, 2);
     for (int32_t i = 0; i < 2; ++i) {
@@ -120,16 +120,16 @@ TEST_F(Screen, AFormsColoursFontsAndEditorsAreMadeAtLoadAndFreedAtUnload)
         ASSERT_NE(e.font, nullptr) << i;
         ASSERT_NE(e.description, nullptr) << i;
         EXPECT_EQ(e.word, 1);
-        EXPECT_STREQ(e.description->face.text, spec.fonts[size_t(i)].face.c_str());
-        EXPECT_EQ(e.description->size, spec.fonts[size_t(i)].size);
-        EXPECT_EQ(e.description->weight, spec.fonts[size_t(i)].weight);
+        EXPECT_STREQ(e.description->face.text, desc.fonts[size_t(i)].face.c_str());
+        EXPECT_EQ(e.description->size, desc.fonts[size_t(i)].size);
+        EXPECT_EQ(e.description->weight, desc.fonts[size_t(i)].weight);
         EXPECT_EQ(e.description->mask & 0x300, 0x300u);
         EXPECT_EQ(e.description->substitute, 1);
         EXPECT_EQ(e.description->synthesize, 1);
         ui_font_request made{};
         made.mask = 0x2 | 0x4;
         ASSERT_EQ(uifng(f.common->application, e.font, &made), 0);
-        EXPECT_EQ(made.size, spec.fonts[size_t(i)].size) << i;
+        EXPECT_EQ(made.size, desc.fonts[size_t(i)].size) << i;
         uifnf(f.common->application, &made);
     }
     ASSERT_NE(f.engine->drawing, nullptr);
@@ -172,11 +172,11 @@ TEST_F(Screen, AFormsColoursFontsAndEditorsAreMadeAtLoadAndFreedAtUnload)
 // after its first record, refuses the module as a wrong file.
 TEST_F(Screen, ADamagedEditorChainRefusesTheModule)
 {
-    form_spec spec;
-    spec.editors = {{"ONE", "One"}, {"TWO", "Two"}};
+    form_desc desc;
+    desc.editors = {{"ONE", "One"}, {"TWO", "Two"}};
     for (int damage = 0; damage < 2; ++damage) {
         module_writer w;
-        w.form(spec);
+        w.form(desc);
         const auto word = [&](uint32_t at) {
             const unsigned char *p = w.pieces[1].data() + at;
             return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -222,17 +222,17 @@ TEST_F(Screen, AMissingResourceFileStopsTheStartAndReleasesIt)
     ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, nullptr, nullptr, nullptr, 1), 0);
 }
 
-form_spec two_windows()
+form_desc two_windows()
 {
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
                     {"DETAIL", "", 0x2000, 40, 40, 0, 200}};
-    spec.canvases = {{"MAIN", 0x2, 400, 300, 1},
+    desc.canvases = {{"MAIN", 0x2, 400, 300, 1},
                      {"COVER", 0x4, 0, 0, 1, 10, 10, 200, 100},
                      {"ABOVE", 0x4, 0, 0, 1, 0, 0, 300, 150},
                      {"TOOLS", 0x2002, 400, 30, 1},
                      {"LINES", 0x2, 300, 200, 2}};
-    return spec;
+    return desc;
 }
 
 TEST_F(Screen, WindowsAndCanvasesAreBuiltAtLoad)
@@ -351,9 +351,9 @@ TEST_F(Screen, RootWindowCanvasesAreRememberedAndGivenBack)
 // the pressed view hears outside itself is none; two identical moves are one.
 TEST_F(Screen, ClicksAndMovesBecomeTheirTriggers)
 {
-    form_spec spec = two_windows();
-    spec.trigger_lists = {{"", "", {{106, 0, "click"}, {118, 0, "move"}}}};
-    ASSERT_EQ(load(spec), 0);
+    form_desc desc = two_windows();
+    desc.trigger_lists = {{"", "", {{106, 0, "click"}, {118, 0, "move"}}}};
+    ASSERT_EQ(load(desc), 0);
     f.engine->current_run = &run;
     iw_screen &s = *form->screen;
     const auto count = [&](int32_t kind) {
@@ -810,16 +810,16 @@ namespace {
 
 TEST_F(Screen, LeavingTheFocusGoesToTheCanvasWindow)
 {
-    form_spec spec = two_windows();
-    spec.blocks = {form_block_spec{}};
-    spec.blocks[0].name = "ORDERS";
-    form_item_spec on_canvas;
+    form_desc desc = two_windows();
+    desc.blocks = {form_block_desc{}};
+    desc.blocks[0].name = "ORDERS";
+    form_item_desc on_canvas;
     on_canvas.name = "CUSTOMER";
     on_canvas.canvas = "LINES";
-    form_item_spec nowhere;
+    form_item_desc nowhere;
     nowhere.name = "NOTE";
-    spec.blocks[0].items = {on_canvas, nowhere};
-    ASSERT_EQ(load(spec), 0);
+    desc.blocks[0].items = {on_canvas, nowhere};
+    ASSERT_EQ(load(desc), 0);
     ASSERT_NE(form->blocks, nullptr);
     iffi_item *customer = form->blocks->items, *note = customer->next;
     EXPECT_EQ(iwit_leave_focus(f.engine, note, 0), 0);
@@ -1149,9 +1149,9 @@ TEST_F(Screen, WindowEventsQueueTheirTriggers)
 // While a window trigger runs, EVENT_WINDOW names the window whose event it is.
 TEST_F(Screen, EventWindowNamesTheWindowOfTheRunningWindowTrigger)
 {
-    form_spec spec = two_windows();
-    spec.trigger_lists = {{"", "", {{115, 0, "resized"}}}};
-    ASSERT_EQ(load(spec), 0);
+    form_desc desc = two_windows();
+    desc.trigger_lists = {{"", "", {{115, 0, "resized"}}}};
+    ASSERT_EQ(load(desc), 0);
     f.engine->current_run = &run;
     ifzmac_attach_trigger_lists(f.engine, form);
     ASSERT_EQ(ifzmac_init_frames(f.engine), 0);
@@ -1213,7 +1213,7 @@ TEST_F(Screen, AReplayedWindowEventReachesTheWindowAsTheOperatorsDid)
 TEST_F(Screen, AnotherFormsWindowIsActivatedOnlyOutsideEnterQuery)
 {
     ASSERT_EQ(load(two_windows()), 0);
-    form_spec second;
+    form_desc second;
     second.name = "OTHER";
     second.windows = {{"NOTES", "Other", 0x2000, 20, 20, 200, 100}};
     second.canvases = {{"PAGE", 0x2, 200, 100, 1}};
@@ -1313,23 +1313,23 @@ TEST_F(Screen, AnotherFormsWindowIsActivatedOnlyOutsideEnterQuery)
 // has left it.
 TEST_F(Screen, TheCursorsCanvasAndWindowComeForwardAfterItMoves)
 {
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
                     {"DETAIL", "", 0x2000 | 0x10, 40, 40, 0, 200}};
-    spec.canvases = {{"MAIN", 0x2, 400, 300, 1},
+    desc.canvases = {{"MAIN", 0x2, 400, 300, 1},
                      {"POPUP", 0, 0, 0, 1, 10, 10, 200, 100},
                      {"OTHER", 0x2, 400, 300, 1},
                      {"LINES", 0x2, 300, 200, 2}};
-    form_block_spec b;
+    form_block_desc b;
     b.name = "B";
     for (const char *canvas : {"MAIN", "POPUP", "OTHER", "LINES"}) {
-        form_item_spec item;
+        form_item_desc item;
         item.name = std::string("ON_") + canvas, item.canvas = canvas;
         item.x = 20, item.y = 20, item.display_width = 80, item.display_height = 20;
         b.items.push_back(item);
     }
-    spec.blocks = {b};
-    ASSERT_EQ(load(spec), 0);
+    desc.blocks = {b};
+    ASSERT_EQ(load(desc), 0);
     iw_screen &s = *form->screen;
     iwvch &main = s.canvases[0], &popup = s.canvases[1], &other = s.canvases[2];
     iwwn &root = s.windows[0], &detail = s.windows[1];
@@ -1371,11 +1371,11 @@ TEST_F(Screen, TheCursorsCanvasAndWindowComeForwardAfterItMoves)
 // moves and takes a size.
 TEST_F(Screen, PagesShowAndHideOnTheScreen)
 {
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
                     {"DETAIL", "", 0x2000, 40, 40, 0, 200}};
-    spec.canvases = {{"MAIN", 0x2, 400, 300, 1}, {"PAGE_1", 0, 0, 0, 1, 10, 10, 200, 100}, {"PAGE_2", 0x2, 300, 200, 2}};
-    ASSERT_EQ(load(spec), 0);
+    desc.canvases = {{"MAIN", 0x2, 400, 300, 1}, {"PAGE_1", 0, 0, 0, 1, 10, 10, 200, 100}, {"PAGE_2", 0x2, 300, 200, 2}};
+    ASSERT_EQ(load(desc), 0);
     iw_screen &s = *form->screen;
     iwvch &page1 = s.canvases[1], &page2 = s.canvases[2];
     iwwn &root = s.windows[0], &detail = s.windows[1];
@@ -1415,10 +1415,10 @@ TEST_F(Screen, PagesShowAndHideOnTheScreen)
 // with NO_HIDE they stay (their widgets taking no input). Either way they are there on return.
 TEST_F(Screen, ACallWithHideTakesTheCallerOffTheScreenUntilItReturns)
 {
-    form_spec caller = two_windows();
+    form_desc caller = two_windows();
     caller.name = "CALLER";
     caller.trigger_lists = {{"", "", {{100, 0x02, "caller start"}}}};
-    form_spec called;
+    form_desc called;
     called.name = "CALLED";
     called.windows = {{"NOTES", "Called", 0x2000, 20, 20, 200, 100}};
     called.canvases = {{"PAGE", 0x2, 200, 100, 1}};

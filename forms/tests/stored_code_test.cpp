@@ -22,36 +22,36 @@ struct StoredCode : ::testing::Test {
     forms_contexts f;
     forms_scratch scratch;
     form_code_compiler compiler;
-    form_spec spec;
+    form_desc desc;
 
     void SetUp() override
     {
         ASSERT_TRUE(f.ready());
         ASSERT_TRUE(compiler.ready());
         compiler.block = "ORDERS";
-        spec.name = "ORDERS";
-        form_block_spec block;
+        desc.name = "ORDERS";
+        form_block_desc block;
         block.name = "ORDERS";
-        form_item_spec id, status;
+        form_item_desc id, status;
         id.name = "ORDER_ID", id.datatype = ICT_NUMBER, id.width = 6;
         status.name = "STATUS", status.width = 1;
         block.items = {id, status};
-        spec.blocks = {block};
+        desc.blocks = {block};
     }
     // The runtime ends the language session its forms' code started as it shuts down.
     void TearDown() override { ipfbv_end_form_session(f.engine->language, 1); }
     // Compiles each trigger's source into its kind's trigger of the form's own list.
     void triggers(const std::vector<std::pair<int32_t, std::string>> &sources)
     {
-        form_trigger_list_spec list;
+        form_trigger_list_desc list;
         for (const auto &[kind, source] : sources) {
             std::string errors;
             std::vector<unsigned char> image = compiler.compile(source, &errors);
             ASSERT_FALSE(image.empty()) << source << "\n" << errors;
             list.triggers.push_back({kind, 0x02, "", {}, image});
         }
-        spec.trigger_lists = {list};
-        spec.binds = compiler.binds;
+        desc.trigger_lists = {list};
+        desc.binds = compiler.binds;
     }
     int32_t run(const std::string &module)
     {
@@ -69,7 +69,7 @@ TEST_F(StoredCode, ATriggerWrittenIntoTheModuleRunsWhenTheFormRuns)
                     ":GLOBAL.SEEN := :ORDERS.STATUS || '-' || TO_CHAR(:ORDERS.ORDER_ID);\n"
                     "MERROW40.MESSAGE('status ' || :STATUS); END;"}});
     ASSERT_EQ(compiler.binds.size(), 3u) << "a bare item name binds the item of the block the generator names";
-    const std::string module = module_writer().form(spec).write(scratch.path("orders.fmx"));
+    const std::string module = module_writer().form(desc).write(scratch.path("orders.fmx"));
     EXPECT_EQ(run(module), 0) << f.engine->last_message;
     EXPECT_EQ(forms_global(f.engine, "SEEN"), "O-42") << "items were assigned and read back through the stored binds";
     EXPECT_EQ(std::string(f.engine->last_message), "status O");
@@ -80,7 +80,7 @@ TEST_F(StoredCode, TheOutcomeOfStoredCodeIsTheTriggersOutcome)
     // The first trigger fails the form's start; its message is the number's own text.
     triggers({{100, "DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT (e, -123);\n"
                     "BEGIN :GLOBAL.RAN := 'yes'; RAISE e; END;"}});
-    const std::string module = module_writer().form(spec).write(scratch.path("fails.fmx"));
+    const std::string module = module_writer().form(desc).write(scratch.path("fails.fmx"));
     run(module);
     EXPECT_EQ(forms_global(f.engine, "RAN"), "yes");
     EXPECT_NE(std::string(f.engine->last_message).find("ZQN-00123"), std::string::npos) << f.engine->last_message;
@@ -92,9 +92,9 @@ TEST_F(StoredCode, TheFormsOwnProgramUnitsAreDecodedIntoItsNamespace)
     std::vector<unsigned char> unit =
         compiler.compile("PROCEDURE MARK(s VARCHAR2) IS BEGIN :ORDERS.STATUS := s; :GLOBAL.MARKED := s; END;", &errors);
     ASSERT_FALSE(unit.empty()) << errors;
-    spec.units = {{"MARK", unit}};
+    desc.units = {{"MARK", unit}};
     triggers({{100, "BEGIN MARK('C'); :GLOBAL.AFTER := :ORDERS.STATUS; END;"}});
-    const std::string module = module_writer().form(spec).write(scratch.path("units.fmx"));
+    const std::string module = module_writer().form(desc).write(scratch.path("units.fmx"));
     EXPECT_EQ(run(module), 0) << f.engine->last_message;
     EXPECT_EQ(forms_global(f.engine, "MARKED"), "C");
     EXPECT_EQ(forms_global(f.engine, "AFTER"), "C");
@@ -109,9 +109,9 @@ TEST_F(StoredCode, CallsOfTriggersAndUnitsAreStatisticsEventsWhileCollectionIsOn
     std::vector<unsigned char> unit =
         compiler.compile("PROCEDURE MARK(s VARCHAR2) IS BEGIN :GLOBAL.MARKED := s; END;", &errors);
     ASSERT_FALSE(unit.empty()) << errors;
-    spec.units = {{"MARK", unit}};
+    desc.units = {{"MARK", unit}};
     triggers({{100, "BEGIN MARK('C'); MARK('D'); END;"}});
-    const std::string module = module_writer().form(spec).write(scratch.path("calls.fmx"));
+    const std::string module = module_writer().form(desc).write(scratch.path("calls.fmx"));
     setenv("TMP", scratch.path("").c_str(), 1);
     const istat_caller caller{nullptr, [](void *, size_t size) { return std::calloc(1, size); },
                               [](void *, void *block) { std::free(block); }, 0};
@@ -168,10 +168,10 @@ TEST_F(StoredCode, AFormsOwnUnitComesBeforeTheSameUnitOfALibrary)
     std::vector<unsigned char> unit =
         compiler.compile("PROCEDURE MARK(s VARCHAR2) IS BEGIN :GLOBAL.MARKED := 'form ' || s; END;", &errors);
     ASSERT_FALSE(unit.empty()) << errors;
-    spec.units = {{"MARK", unit}};
-    spec.libraries = {{scratch.path("marks"), "MARKS"}};
+    desc.units = {{"MARK", unit}};
+    desc.libraries = {{scratch.path("marks"), "MARKS"}};
     triggers({{100, "BEGIN MARK('C'); END;"}});
-    const std::string module = module_writer().form(spec).write(scratch.path("units.fmx"));
+    const std::string module = module_writer().form(desc).write(scratch.path("units.fmx"));
     EXPECT_EQ(run(module), 0) << f.engine->last_message;
     EXPECT_EQ(forms_global(f.engine, "MARKED"), "form C");
 }
@@ -185,9 +185,9 @@ TEST_F(StoredCode, CodeCallsASubprogramOfAnAttachedLibrary)
     // holds no unit of that name.
     std::string errors;
     ASSERT_FALSE(compiler.compile("PROCEDURE STAMP(s VARCHAR2) IS BEGIN NULL; END;", &errors).empty()) << errors;
-    spec.libraries = {{scratch.path("stamps"), "STAMPS"}};
+    desc.libraries = {{scratch.path("stamps"), "STAMPS"}};
     triggers({{100, "BEGIN STAMP('C'); END;"}});
-    const std::string module = module_writer().form(spec).write(scratch.path("stamps.fmx"));
+    const std::string module = module_writer().form(desc).write(scratch.path("stamps.fmx"));
     EXPECT_EQ(run(module), 0) << f.engine->last_message;
     EXPECT_EQ(forms_global(f.engine, "STAMPED"), "library C");
 }
@@ -248,9 +248,9 @@ TEST_F(StoredCode, AMenuModulesStartupCodeRunsInTheMenusSession)
 
 TEST_F(StoredCode, AMissingLibraryFailsTheFormsStart)
 {
-    spec.libraries = {{scratch.path("absent"), "ABSENT"}};
+    desc.libraries = {{scratch.path("absent"), "ABSENT"}};
     triggers({{100, "BEGIN :GLOBAL.RAN := 'yes'; END;"}});
-    EXPECT_EQ(run(module_writer().form(spec).write(scratch.path("absent.fmx"))), IPRL_ATTACH_FAILED);
+    EXPECT_EQ(run(module_writer().form(desc).write(scratch.path("absent.fmx"))), IPRL_ATTACH_FAILED);
     EXPECT_EQ(forms_global(f.engine, "RAN"), "<none>");
 }
 
@@ -258,7 +258,7 @@ TEST_F(StoredCode, ACodeRecordOutsideItsSegmentRefusesTheModule)
 {
     triggers({{100, "BEGIN MERROW40.MESSAGE('never'); END;"}});
     module_writer w;
-    w.form(spec);
+    w.form(desc);
     // Word 6 of the one trigger record names its code record: move it past piece 1's end.
     std::vector<unsigned char> &piece = w.pieces[1];
     bool moved = false;

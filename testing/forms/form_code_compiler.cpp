@@ -33,7 +33,7 @@ int32_t number_name(ca_context *, dep_session *, uintptr_t data, const char *nam
     std::string wanted(name ? name : "");
     if (!wanted.empty() && wanted[0] == ':') wanted.erase(0, 1);
     for (char &ch : wanted) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    form_bind_spec row{0, wanted, 0};
+    form_bind_desc row{0, wanted, 0};
     if (starts(wanted, "GLOBAL.")) {
         row.kind = 1, row.target = wanted.substr(7);
     } else if (starts(wanted, "PARAMETER.")) {
@@ -49,7 +49,7 @@ int32_t number_name(ca_context *, dep_session *, uintptr_t data, const char *nam
     } else if (wanted.find('.') == std::string::npos) {
         row.target = g->block + "." + wanted;
     }
-    for (const form_bind_spec &b : g->binds)
+    for (const form_bind_desc &b : g->binds)
         if (b.kind == row.kind && b.target == row.target) {
             *number = b.number;
             return 0;
@@ -64,7 +64,7 @@ int32_t describe(ca_context *, dep_session *, uintptr_t data, int32_t number, in
                  uint32_t *mode, int32_t *zero)
 {
     auto *g = reinterpret_cast<form_code_compiler *>(data);
-    for (const form_bind_spec &b : g->binds)
+    for (const form_bind_desc &b : g->binds)
         if (b.number == number) {
             *type = int32_t(b.datatype);
             *maximum = b.maximum;

@@ -29,7 +29,7 @@ public:
     bool write_library(const std::string &path, const std::string &name, const std::string &source);
     // Every variable the compiled code binds, numbered from 1 in the order met; a bare item
     // name belongs to `block`.
-    std::vector<form_bind_spec> binds;
+    std::vector<form_bind_desc> binds;
     std::string block;
     void *services = nullptr;  // the generator's common-services context (system variable numbers)
 

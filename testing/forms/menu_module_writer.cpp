@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-module_writer menu_module(const menu_module_spec &spec)
+module_writer menu_module(const menu_module_desc &desc)
 {
     module_writer w;
     const uint32_t root = w.add_piece(), rec = w.add_piece(), txt = w.add_piece();
@@ -17,26 +17,26 @@ module_writer menu_module(const menu_module_spec &spec)
     const uint32_t counts = w.append_zeros(rec, 8);
     const uint32_t start = w.append_zeros(rec, 12);
     uint32_t nodes = 0;
-    for (const menu_spec &m : spec.menus) nodes += uint32_t(m.entries.size());
-    w.put_word(rec, counts, uint32_t(spec.menus.size()));
+    for (const menu_desc &m : desc.menus) nodes += uint32_t(m.entries.size());
+    w.put_word(rec, counts, uint32_t(desc.menus.size()));
     w.put_word(rec, counts + 4, nodes);
-    w.put_word(rec, start + 8, text(spec.start_menu));
-    const uint32_t roles = w.append_zeros(rec, spec.roles.size() * 31 + 1);
-    for (size_t i = 0; i < spec.roles.size(); ++i)
-        for (size_t k = 0; k < spec.roles[i].size() && k < 30; ++k) w.pieces[rec][roles + i * 31 + k] = uint8_t(spec.roles[i][k]);
-    const uint32_t elements = w.append_zeros(rec, (spec.menus.size() + 1) * 84);
+    w.put_word(rec, start + 8, text(desc.start_menu));
+    const uint32_t roles = w.append_zeros(rec, desc.roles.size() * 31 + 1);
+    for (size_t i = 0; i < desc.roles.size(); ++i)
+        for (size_t k = 0; k < desc.roles[i].size() && k < 30; ++k) w.pieces[rec][roles + i * 31 + k] = uint8_t(desc.roles[i][k]);
+    const uint32_t elements = w.append_zeros(rec, (desc.menus.size() + 1) * 84);
     const uint32_t node_base = w.append_zeros(rec, (nodes + 1) * 236);
     w.put_word(rec, module + 4, ref(rec, elements));
     w.put_word(rec, module + 8, ref(rec, node_base));
-    w.put_word(rec, module + 12, spec.roles.empty() ? 0 : ref(rec, roles));
-    w.put_word(rec, module + 16, uint32_t(spec.roles.size()));
+    w.put_word(rec, module + 12, desc.roles.empty() ? 0 : ref(rec, roles));
+    w.put_word(rec, module + 16, uint32_t(desc.roles.size()));
     std::map<std::string, uint32_t> element_of;
-    for (size_t k = 0; k < spec.menus.size(); ++k) element_of[spec.menus[k].name] = elements + uint32_t(k) * 84;
+    for (size_t k = 0; k < desc.menus.size(); ++k) element_of[desc.menus[k].name] = elements + uint32_t(k) * 84;
 
     // Command menus and their entries.
     uint32_t previous_menu = 0, first_menu = 0, node = 0;
-    for (size_t k = 0; k < spec.menus.size(); ++k) {
-        const menu_spec &m = spec.menus[k];
+    for (size_t k = 0; k < desc.menus.size(); ++k) {
+        const menu_desc &m = desc.menus[k];
         const uint32_t cm = w.append_zeros(rec, 40);
         if (previous_menu) w.put_word(rec, previous_menu, ref(rec, cm));
         else first_menu = cm;
@@ -46,13 +46,13 @@ module_writer menu_module(const menu_module_spec &spec)
         w.put_word(rec, cm + 24, text(m.params));
         w.put_word(rec, cm + 28, uint32_t(m.entries.size()));
         const uint32_t element = elements + uint32_t(k) * 84;
-        if (k + 1 < spec.menus.size()) w.put_word(rec, element + 4, ref(rec, element + 84));
+        if (k + 1 < desc.menus.size()) w.put_word(rec, element + 4, ref(rec, element + 84));
         if (!m.entries.empty()) w.put_word(rec, element + 8, ref(rec, node_base + node * 236));
         w.put_word(rec, element + 12, ref(rec, cm));
         for (size_t c = 0; c < m.name.size() && c < 60; ++c) w.pieces[rec][element + 16 + c] = uint8_t(m.name[c]);
         uint32_t previous_entry = 0;
         for (size_t e = 0; e < m.entries.size(); ++e, ++node) {
-            const menu_entry_spec &s = m.entries[e];
+            const menu_entry_desc &s = m.entries[e];
             const uint32_t ce = w.append_zeros(rec, 48);
             w.put_word(rec, previous_entry ? previous_entry + 4 : cm + 4, ref(rec, ce));
             previous_entry = ce;
@@ -87,7 +87,7 @@ module_writer menu_module(const menu_module_spec &spec)
     }
     // Parameters.
     uint32_t previous_param = 0, first_param = 0;
-    for (const menu_param_spec &p : spec.params) {
+    for (const menu_param_desc &p : desc.params) {
         const uint32_t pr = w.append_zeros(rec, 32);
         const uint32_t cell = w.append_zeros(rec, 12);
         if (previous_param) w.put_word(rec, previous_param + 4, ref(rec, pr));
@@ -106,16 +106,16 @@ module_writer menu_module(const menu_module_spec &spec)
     w.put_word(root, 8, first_param ? ref(rec, first_param) : 0);
     w.put_word(root, 20, ref(rec, counts));
     w.put_word(root, 24, ref(rec, start));
-    if (!spec.startup.empty()) w.put_word(root, 32, ref(txt, w.append(txt, spec.startup.data(), spec.startup.size())));
-    w.put_word(root, 48, spec.sharing);
-    w.put_word(root, 52, spec.role_security);
+    if (!desc.startup.empty()) w.put_word(root, 32, ref(txt, w.append(txt, desc.startup.data(), desc.startup.size())));
+    w.put_word(root, 48, desc.sharing);
+    w.put_word(root, 52, desc.role_security);
     // The bind table from root word 3: one block of seven-word rows {target, kind, datatype,
     // maximum, access, number, value record}.
-    if (!spec.binds.empty()) {
-        const uint32_t rows = w.append_zeros(rec, 28 * spec.binds.size());
+    if (!desc.binds.empty()) {
+        const uint32_t rows = w.append_zeros(rec, 28 * desc.binds.size());
         int32_t highest = 0;
-        for (size_t k = 0; k < spec.binds.size(); ++k) {
-            const form_bind_spec &b = spec.binds[k];
+        for (size_t k = 0; k < desc.binds.size(); ++k) {
+            const form_bind_desc &b = desc.binds[k];
             const uint32_t at = rows + 28 * uint32_t(k);
             w.put_word(rec, at, b.kind == 2 ? uint32_t(std::stoul(b.target)) : text(b.target));
             w.put_word(rec, at + 4, uint32_t(b.kind));
@@ -126,7 +126,7 @@ module_writer menu_module(const menu_module_spec &spec)
             highest = std::max(highest, b.number);
         }
         const uint32_t block = w.append_zeros(rec, 16);
-        w.put_word(rec, block, uint32_t(spec.binds.size()));
+        w.put_word(rec, block, uint32_t(desc.binds.size()));
         w.put_word(rec, block + 4, ref(rec, rows));
         w.put_word(rec, block + 8, uint32_t(highest));
         w.put_word(root, 12, ref(rec, block));
@@ -134,7 +134,7 @@ module_writer menu_module(const menu_module_spec &spec)
     // Program units: four-word records {next, name, spare, information} from root word 4,
     // the information {spare, encoded image, unit}.
     uint32_t previous_unit = 0;
-    for (const form_unit_spec &u : spec.units) {
+    for (const form_unit_desc &u : desc.units) {
         const uint32_t image = w.append(txt, u.code.data(), u.code.size());
         const uint32_t info = w.append_zeros(rec, 12);
         w.put_word(rec, info + 4, ref(txt, image));

@@ -41,17 +41,17 @@ void module_writer::put_word(uint32_t piece, uint32_t offset, uint32_t value)
     for (int i = 0; i < 4; ++i) p.at(offset + i) = static_cast<unsigned char>(value >> (8 * i));
 }
 
-void module_writer::code_chains(const form_spec &spec, uint32_t record)
+void module_writer::code_chains(const form_desc &desc, uint32_t record)
 {
     // The bind table: blocks of at most 585 seven-word rows {target, kind, datatype, maximum,
     // access, number, value record}, each block {cumulative count, rows, highest, next}.
     uint32_t previous_block = 0, cumulative = 0;
     int32_t highest = 0;
-    for (size_t first = 0; first < spec.binds.size(); first += 585) {
-        const size_t count = std::min<size_t>(585, spec.binds.size() - first);
+    for (size_t first = 0; first < desc.binds.size(); first += 585) {
+        const size_t count = std::min<size_t>(585, desc.binds.size() - first);
         const uint32_t rows = append_zeros(1, 28 * count);
         for (size_t k = 0; k < count; ++k) {
-            const form_bind_spec &b = spec.binds[first + k];
+            const form_bind_desc &b = desc.binds[first + k];
             const uint32_t at = rows + 28 * uint32_t(k);
             uint32_t target = 0;
             if (b.kind == 0) {
@@ -80,7 +80,7 @@ void module_writer::code_chains(const form_spec &spec, uint32_t record)
     }
     // Attached libraries: a chain of four-word records {first unit, file name, library name, next}.
     uint32_t previous_library = 0;
-    for (const auto &[file, library] : spec.libraries) {
+    for (const auto &[file, library] : desc.libraries) {
         const uint32_t at = append_zeros(1, 16);
         put_word(1, at + 4, reference(2, append_text(2, file)));
         put_word(1, at + 8, reference(2, append_text(2, library)));
@@ -90,7 +90,7 @@ void module_writer::code_chains(const form_spec &spec, uint32_t record)
     // Program units: a chain of four-word records {next, name, spare, information}, the
     // information {spare, encoded image, unit}.
     uint32_t previous_unit = 0;
-    for (const form_unit_spec &u : spec.units) {
+    for (const form_unit_desc &u : desc.units) {
         const uint32_t image = append(2, u.code.data(), u.code.size());
         const uint32_t info = append_zeros(1, 12);
         put_word(1, info + 4, reference(2, image));
@@ -102,37 +102,37 @@ void module_writer::code_chains(const form_spec &spec, uint32_t record)
     }
 }
 
-module_writer &module_writer::form(const form_spec &spec)
+module_writer &module_writer::form(const form_desc &desc)
 {
     while (pieces.size() < 3) add_piece();
     item_records.clear();
     const uint32_t record = append_zeros(1, 0xB0);
     const uint32_t instance = append_zeros(1, 0x40);
     put_word(1, record + 0x00, reference(1, instance));
-    put_word(1, record + 0x04, reference(2, append_text(2, spec.name)));
-    put_word(1, record + 0x5C, spec.validation_unit);
-    put_word(1, record + 0x64, spec.menu_type);
-    const std::string *menu_names[] = {&spec.menu_module, &spec.menu_start, &spec.menu_group};
+    put_word(1, record + 0x04, reference(2, append_text(2, desc.name)));
+    put_word(1, record + 0x5C, desc.validation_unit);
+    put_word(1, record + 0x64, desc.menu_type);
+    const std::string *menu_names[] = {&desc.menu_module, &desc.menu_start, &desc.menu_group};
     for (uint32_t i = 0; i < 3; ++i)
         if (!menu_names[i]->empty()) put_word(1, record + 0x14 + 8 * i, reference(2, append_text(2, *menu_names[i])));
     put_word(1, instance + 0x08, 2);
-    if (!spec.user_triggers.empty()) {
+    if (!desc.user_triggers.empty()) {
         uint32_t first = 0;
-        for (size_t i = 0; i < spec.user_triggers.size(); ++i) {
+        for (size_t i = 0; i < desc.user_triggers.size(); ++i) {
             char slot[31] = {};
-            std::snprintf(slot, sizeof slot, "%s", spec.user_triggers[i].c_str());
+            std::snprintf(slot, sizeof slot, "%s", desc.user_triggers[i].c_str());
             const uint32_t at = append(2, slot, sizeof slot);
             if (i == 0) first = at;
         }
         put_word(1, record + 0x74, reference(2, first));
-        put_word(1, record + 0x78, uint32_t(spec.user_triggers.size()));
+        put_word(1, record + 0x78, uint32_t(desc.user_triggers.size()));
     }
-    if (!spec.charset.empty()) put_word(1, record + 0x9C, reference(2, append_text(2, spec.charset)));
+    if (!desc.charset.empty()) put_word(1, record + 0x9C, reference(2, append_text(2, desc.charset)));
     // Trigger lists: a ring of seven-word holders in piece 1, trigger records of seven words.
     std::vector<uint32_t> holders;
-    for (const form_trigger_list_spec &list : spec.trigger_lists) {
+    for (const form_trigger_list_desc &list : desc.trigger_lists) {
         std::vector<uint32_t> triggers;
-        for (const form_trigger_spec &t : list.triggers) {
+        for (const form_trigger_desc &t : list.triggers) {
             const uint32_t at = append_zeros(1, 28);
             put_word(1, at, reference(2, append_text(2, "trigger")));
             put_word(1, at + 4, reference(2, append_text(2, t.body)));
@@ -148,7 +148,7 @@ module_writer &module_writer::form(const form_spec &spec)
             // Old-style steps: a chain of seven-word records (next, flags, statement, failure
             // message, label, success label, failure label) from word 2 of the trigger.
             uint32_t previous = 0;
-            for (const form_step_spec &step : t.steps) {
+            for (const form_step_desc &step : t.steps) {
                 const uint32_t s = append_zeros(1, 28);
                 const auto text = [&](const std::string &v) { return v.empty() ? 0u : reference(2, append_text(2, v)); };
                 put_word(1, s + 4, step.flags);
@@ -179,9 +179,9 @@ module_writer &module_writer::form(const form_spec &spec)
     // of 8-word records.
     const auto text_or_nothing = [&](const std::string &t) { return t.empty() ? 0u : reference(2, append_text(2, t)); };
     std::vector<uint32_t> blocks;
-    for (const form_block_spec &b : spec.blocks) {
+    for (const form_block_desc &b : desc.blocks) {
         std::vector<uint32_t> items;
-        for (const form_item_spec &i : b.items) {
+        for (const form_item_desc &i : b.items) {
             const uint32_t at = append_zeros(1, 0x30);
             item_records[b.name + "." + i.name] = at;
             put_word(1, at + 0x04, text_or_nothing(i.name));
@@ -199,7 +199,7 @@ module_writer &module_writer::form(const form_spec &spec)
                 if (!i.elements.empty()) {
                     array = append_zeros(1, 0x1C * i.elements.size());
                     for (size_t k = 0; k < i.elements.size(); ++k) {
-                        const form_item_spec::element &e = i.elements[k];
+                        const form_item_desc::element &e = i.elements[k];
                         const uint32_t e_at = array + uint32_t(k) * 0x1C;
                         put_word(1, e_at + 0x00, text_or_nothing(e.name));
                         put_word(1, e_at + 0x04, text_or_nothing(e.label));
@@ -230,7 +230,7 @@ module_writer &module_writer::form(const form_spec &spec)
         for (size_t k = 0; k < items.size(); ++k) put_word(1, items[k], reference(1, items[(k + 1) % items.size()]));
         uint32_t first_relation = 0, *link = &first_relation;
         std::vector<uint32_t> relations;
-        for (const form_relation_spec &r : b.relations) {
+        for (const form_relation_desc &r : b.relations) {
             const uint32_t at = append_zeros(1, 0x14);
             put_word(1, at + 0x04, text_or_nothing(r.name));
             put_word(1, at + 0x08, text_or_nothing(r.detail));
@@ -268,7 +268,7 @@ module_writer &module_writer::form(const form_spec &spec)
     for (size_t k = 0; k < blocks.size(); ++k) put_word(1, blocks[k], reference(1, blocks[(k + 1) % blocks.size()]));
     if (!blocks.empty()) put_word(1, record + 0x38, reference(1, blocks[0]));
     std::vector<uint32_t> canvases;
-    for (const form_canvas_spec &v : spec.canvases) {
+    for (const form_canvas_desc &v : desc.canvases) {
         const uint32_t at = append_zeros(1, 0x28);
         put_word(1, at + 0x04, text_or_nothing(v.name));
         put_word(1, at + 0x08, v.flags);
@@ -282,7 +282,7 @@ module_writer &module_writer::form(const form_spec &spec)
         canvases.push_back(at);
     }
     std::vector<uint32_t> windows;
-    for (const form_window_spec &w : spec.windows) {
+    for (const form_window_desc &w : desc.windows) {
         const uint32_t at = append_zeros(1, 0x20);
         put_word(1, at + 0x04, text_or_nothing(w.name));
         put_word(1, at + 0x08, text_or_nothing(w.title));
@@ -299,7 +299,7 @@ module_writer &module_writer::form(const form_spec &spec)
     if (!canvases.empty()) put_word(1, record + 0x40, reference(1, canvases[0]));
     // Alerts in a chain of 9-word records at form word 0x44.
     std::vector<uint32_t> alerts;
-    for (const form_alert_spec &a : spec.alerts) {
+    for (const form_alert_desc &a : desc.alerts) {
         const uint32_t at = append_zeros(1, 0x24);
         put_word(1, at + 0x04, text_or_nothing(a.name));
         put_word(1, at + 0x08, a.identifier);
@@ -315,34 +315,34 @@ module_writer &module_writer::form(const form_spec &spec)
     if (!alerts.empty()) put_word(1, record + 0x44, reference(1, alerts[0]));
     // The colour table at form word 0x68 (a count, then 6-word colour records) and the font
     // table at form word 0x70 (a count, then 12-word font records).
-    if (!spec.colours.empty()) {
-        const uint32_t at = append_zeros(1, 4 + 24 * spec.colours.size());
-        put_word(1, at, uint32_t(spec.colours.size()));
-        for (size_t k = 0; k < spec.colours.size(); ++k) {
-            const form_colour_spec &colour = spec.colours[k];
+    if (!desc.colours.empty()) {
+        const uint32_t at = append_zeros(1, 4 + 24 * desc.colours.size());
+        put_word(1, at, uint32_t(desc.colours.size()));
+        for (size_t k = 0; k < desc.colours.size(); ++k) {
+            const form_colour_desc &colour = desc.colours[k];
             put_word(1, at + 4 + 24 * uint32_t(k), 0x2);
             put_word(1, at + 4 + 24 * uint32_t(k) + 8, uint32_t(colour.red) | uint32_t(colour.green) << 16);
             put_word(1, at + 4 + 24 * uint32_t(k) + 12, colour.blue);
         }
         put_word(1, record + 0x68, reference(1, at));
     }
-    if (!spec.fonts.empty()) {
+    if (!desc.fonts.empty()) {
         std::vector<uint32_t> faces;
-        for (const form_font_spec &f : spec.fonts) faces.push_back(text_or_nothing(f.face));
-        const uint32_t at = append_zeros(1, 4 + 48 * spec.fonts.size());
-        put_word(1, at, uint32_t(spec.fonts.size()));
-        for (size_t k = 0; k < spec.fonts.size(); ++k) {
+        for (const form_font_desc &f : desc.fonts) faces.push_back(text_or_nothing(f.face));
+        const uint32_t at = append_zeros(1, 4 + 48 * desc.fonts.size());
+        put_word(1, at, uint32_t(desc.fonts.size()));
+        for (size_t k = 0; k < desc.fonts.size(); ++k) {
             const uint32_t r = at + 4 + 48 * uint32_t(k);
             put_word(1, r, 0x2 | 0x4 | 0x10);
             put_word(1, r + 8, faces[k]);
-            put_word(1, r + 12, uint32_t(spec.fonts[k].size));
-            put_word(1, r + 20, uint32_t(spec.fonts[k].weight));
+            put_word(1, r + 12, uint32_t(desc.fonts[k].size));
+            put_word(1, r + 20, uint32_t(desc.fonts[k].weight));
         }
         put_word(1, record + 0x70, reference(1, at));
     }
     // Editors in a chain of 15-word records at form word 0x48.
     std::vector<uint32_t> editors;
-    for (const form_editor_spec &e : spec.editors) {
+    for (const form_editor_desc &e : desc.editors) {
         const uint32_t at = append_zeros(1, 0x3C);
         put_word(1, at + 0x08, text_or_nothing(e.name));
         put_word(1, at + 0x0C, text_or_nothing(e.title));
@@ -352,9 +352,9 @@ module_writer &module_writer::form(const form_spec &spec)
     if (!editors.empty()) put_word(1, record + 0x48, reference(1, editors[0]));
     // Lists of values in a chain of 12-word records, each with its chain of 5-word mappings.
     std::vector<uint32_t> lovs;
-    for (const form_lov_spec &l : spec.lovs) {
+    for (const form_lov_desc &l : desc.lovs) {
         std::vector<uint32_t> maps;
-        for (const form_lov_spec::mapping &m : l.mappings) {
+        for (const form_lov_desc::mapping &m : l.mappings) {
             const uint32_t at = append_zeros(1, 0x14);
             put_word(1, at + 0x04, text_or_nothing(m.column));
             put_word(1, at + 0x08, m.width);
@@ -381,7 +381,7 @@ module_writer &module_writer::form(const form_spec &spec)
     if (!lovs.empty()) put_word(1, record + 0x4C, reference(1, lovs[0]));
     // Parameters: name, name length, datatype, maximum, default value, next, set cell.
     uint32_t link_piece = 1, link_offset = record + 0x50;
-    for (const form_parameter_spec &p : spec.parameters) {
+    for (const form_parameter_desc &p : desc.parameters) {
         const uint32_t name = append(2, p.name.data(), p.name.size());
         const uint32_t set = append_zeros(1, 4);
         const uint32_t at = append_zeros(1, 28);
@@ -393,7 +393,7 @@ module_writer &module_writer::form(const form_spec &spec)
         put_word(link_piece, link_offset, reference(1, at));
         link_offset = at + 20;
     }
-    code_chains(spec, record);
+    code_chains(desc, record);
     return *this;
 }
 

@@ -45,9 +45,9 @@ int32_t engine_command(void *data, int32_t code)
     return 0;
 }
 
-menu_entry_spec entry(const char *name, const char *label, const char *command, int32_t kind, const char *submenu = "")
+menu_entry_desc entry(const char *name, const char *label, const char *command, int32_t kind, const char *submenu = "")
 {
-    menu_entry_spec e;
+    menu_entry_desc e;
     e.name = name;
     e.label = label;
     e.command = command;
@@ -95,17 +95,17 @@ TEST_F(MenuOnADisplay, PullDownBarShowsAndItsSecondQueryEntryRunsTheQuery)
     ui_window *root = nullptr;
     ASSERT_EQ(uiwsgr(tk, &root), 0);
 
-    menu_module_spec s;
-    menu_spec bar;
+    menu_module_desc s;
+    menu_desc bar;
     bar.name = "ORDERS";
     bar.entries = {entry("QUERY", "Query", "", 6, "QUERYM"), entry("STOCK", "Stock", "", 6, "STOCKM")};
     bar.entries[0].access_key = 'Q';
     bar.entries[1].access_key = 'S';
-    menu_spec query;
+    menu_desc query;
     query.name = "QUERYM";
     // The second Query entry runs the engine's Execute_query (1012).
     query.entries = {entry("COUNT", "Count", "1013", 1), entry("RUN", "Run query", "1012", 1)};
-    menu_spec stock;
+    menu_desc stock;
     stock.name = "STOCKM";
     stock.entries = {entry("LIST", "List", "1012", 1)};
     s.menus = {bar, query, stock};
@@ -186,8 +186,8 @@ namespace {
 TEST_F(MenuOnADisplay, FullScreenListTakesTheTypedNumber)
 {
 
-    menu_module_spec s;
-    menu_spec stock;
+    menu_module_desc s;
+    menu_desc stock;
     stock.name = "STOCK";
     stock.entries = {entry("ONE", "Count stock", "1013", 1), entry("TWO", "Query stock", "1012", 1),
                      entry("THREE", "Leave", "1002", 1)};
@@ -245,8 +245,8 @@ namespace {
 // typed and the code in upper case, as the parameters' case flags say.
 TEST_F(MenuOnADisplay, ParameterDialogTakesWhatIsTyped)
 {
-    menu_module_spec s;
-    menu_spec stock;
+    menu_module_desc s;
+    menu_desc stock;
     stock.name = "STOCK";
     stock.entries = {entry("ONE", "Count stock", "1013", 1)};
     s.menus = {stock};
@@ -311,8 +311,8 @@ namespace {
 // and holding its help text; Return closes it.
 TEST_F(MenuOnADisplay, HelpWindowShowsTheEntrysHelp)
 {
-    menu_module_spec s;
-    menu_spec stock;
+    menu_module_desc s;
+    menu_desc stock;
     stock.name = "STOCK";
     stock.entries = {entry("ONE", "Count stock", "1013", 1), entry("TWO", "Query stock", "1012", 1)};
     stock.entries[1].help = "Shows the stock of the chosen warehouse.";
@@ -356,8 +356,8 @@ namespace {
 // SHOWBGM opens the background-menu window with its numbered entries; Return closes it.
 TEST_F(MenuOnADisplay, BackgroundMenuWindowShowsItsEntries)
 {
-    menu_module_spec s;
-    menu_spec stock, bgm;
+    menu_module_desc s;
+    menu_desc stock, bgm;
     stock.name = "STOCK";
     stock.entries = {entry("ONE", "Count stock", "1013", 1)};
     bgm.name = "BGM";
@@ -397,17 +397,17 @@ TEST_F(MenuOnADisplay, AltAndTheAccessKeyOpenTheBarsPullDown)
 {
     ui_window *root = nullptr;
     ASSERT_EQ(uiwsgr(tk, &root), 0);
-    menu_module_spec s;
-    menu_spec bar;
+    menu_module_desc s;
+    menu_desc bar;
     bar.name = "ORDERS";
     bar.entries = {entry("QUERY", "Query", "", 6, "QUERYM"), entry("STOCK", "Stock", "", 6, "STOCKM")};
     bar.entries[0].access_key = 'Q';
     bar.entries[1].access_key = 'S';
-    menu_spec query;
+    menu_desc query;
     query.name = "QUERYM";
     // Its first entry runs the engine's Execute_query (1012).
     query.entries = {entry("RUN", "Run query", "1012", 1), entry("COUNT", "Count", "1013", 1)};
-    menu_spec stock;
+    menu_desc stock;
     stock.name = "STOCKM";
     stock.entries = {entry("LIST", "List", "1011", 1)};
     s.menus = {bar, query, stock};

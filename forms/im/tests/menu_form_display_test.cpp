@@ -106,54 +106,54 @@ std::string window_named(const std::string &name)
 
 TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabasesRows)
 {
-    menu_module_spec s;
-    menu_spec bar;
+    menu_module_desc s;
+    menu_desc bar;
     bar.name = "ORDERS";
-    menu_entry_spec open;
+    menu_entry_desc open;
     open.name = "QUERY", open.label = "Query", open.command_kind = 6, open.submenu = "QUERYM";
     open.access_key = 'Q';
-    menu_entry_spec stock;
+    menu_entry_desc stock;
     stock.name = "STOCK", stock.label = "Stock", stock.command_kind = 6, stock.submenu = "STOCKM";
     stock.access_key = 'S';
     bar.entries = {open, stock};
-    menu_spec stocks;
+    menu_desc stocks;
     stocks.name = "STOCKM";
-    menu_entry_spec list;
+    menu_entry_desc list;
     list.name = "LIST", list.label = "List", list.command = "10017", list.command_kind = 1;
     stocks.entries = {list};
-    menu_spec queries;
+    menu_desc queries;
     queries.name = "QUERYM";
-    menu_entry_spec run;
+    menu_entry_desc run;
     // The engine's key functions Execute_query (77) and Next_record (67) as a menu's engine
     // commands name them, and Exit (32).
     run.name = "RUN", run.label = "Run query", run.command = "10017", run.command_kind = 1;
-    menu_entry_spec next;
+    menu_entry_desc next;
     next.name = "NEXT", next.label = "Next", next.command = "10007", next.command_kind = 1;
-    menu_entry_spec leave;
+    menu_entry_desc leave;
     leave.name = "LEAVE", leave.label = "Leave", leave.command = "32", leave.command_kind = 1;
     queries.entries = {run, next, leave};
     s.menus = {bar, queries, stocks};
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
 
-    const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Menu Orders", 0x800 | 0x2000, 0, 0, 400, 200}};
-    spec.canvases = {{"MAIN", 0x2, 400, 200, 1}};
-    form_block_spec customers;
+    const uint32_t base = form_item_desc{}.flags | IFFI_BASE_TABLE;
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Menu Orders", 0x800 | 0x2000, 0, 0, 400, 200}};
+    desc.canvases = {{"MAIN", 0x2, 400, 200, 1}};
+    form_block_desc customers;
     customers.name = "CUSTOMERS";
     customers.table = "customers";
     customers.order_by = "customer_id";
-    form_item_spec id;
+    form_item_desc id;
     id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
     id.column = "customer_id", id.canvas = "MAIN", id.x = 10, id.y = 10, id.display_width = 80, id.display_height = 24;
-    form_item_spec name;
+    form_item_desc name;
     name.name = "NAME", name.datatype = ICT_CHAR, name.flags = base, name.width = 30, name.column = "name";
     name.canvas = "MAIN", name.x = 100, name.y = 10, name.display_width = 200, name.display_height = 24;
     customers.items = {id, name};
-    spec.blocks = {customers};
-    spec.menu_module = "orders";
-    spec.menu_type = 3;  // pull-down
-    const std::string module = module_writer().form(spec).write(scratch.path("menu_orders.fmx"));
+    desc.blocks = {customers};
+    desc.menu_module = "orders";
+    desc.menu_type = 3;  // pull-down
+    const std::string module = module_writer().form(desc).write(scratch.path("menu_orders.fmx"));
 
     const std::string log = scratch.path("state.log"), recorded = scratch.path("person.play");
     std::string program = AMBERVIK_PATH;
@@ -222,35 +222,35 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
 // then holds the database's first row) and 3 and Return leave the form.
 TEST_P(MenuFormOnADisplay, TheFullScreenListBesideTheFormTakesTheTypedNumber)
 {
-    menu_module_spec s;
-    menu_spec orders;
+    menu_module_desc s;
+    menu_desc orders;
     orders.name = "ORDERS";
-    menu_entry_spec count, run, leave;
+    menu_entry_desc count, run, leave;
     count.name = "COUNT", count.label = "Count", count.command = "10018", count.command_kind = 1;
     run.name = "RUN", run.label = "Run query", run.command = "10017", run.command_kind = 1;
     leave.name = "LEAVE", leave.label = "Leave", leave.command = "32", leave.command_kind = 1;
     orders.entries = {count, run, leave};
     s.menus = {orders};
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
-    const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Listed Orders", 0x800 | 0x2000, 0, 0, 400, 200}};
-    spec.canvases = {{"MAIN", 0x2, 400, 200, 1}};
-    form_block_spec customers;
+    const uint32_t base = form_item_desc{}.flags | IFFI_BASE_TABLE;
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Listed Orders", 0x800 | 0x2000, 0, 0, 400, 200}};
+    desc.canvases = {{"MAIN", 0x2, 400, 200, 1}};
+    form_block_desc customers;
     customers.name = "CUSTOMERS";
     customers.table = "customers";
     customers.order_by = "customer_id";
-    form_item_spec id;
+    form_item_desc id;
     id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
     id.column = "customer_id", id.canvas = "MAIN", id.x = 10, id.y = 10, id.display_width = 80, id.display_height = 24;
-    form_item_spec name;
+    form_item_desc name;
     name.name = "NAME", name.datatype = ICT_CHAR, name.flags = base, name.width = 30, name.column = "name";
     name.canvas = "MAIN", name.x = 100, name.y = 10, name.display_width = 200, name.display_height = 24;
     customers.items = {id, name};
-    spec.blocks = {customers};
-    spec.menu_module = "orders";
-    spec.menu_type = 2;  // full screen
-    const std::string module = module_writer().form(spec).write(scratch.path("listed.fmx"));
+    desc.blocks = {customers};
+    desc.menu_module = "orders";
+    desc.menu_type = 2;  // full screen
+    const std::string module = module_writer().form(desc).write(scratch.path("listed.fmx"));
     const std::string log = scratch.path("listed.log"), recorded = scratch.path("listed.play");
     std::string program = AMBERVIK_PATH;
     const std::string user_word = "USERID=" + user, log_word = "LOG=" + log, record_word = "RECORD=" + recorded;

@@ -63,24 +63,24 @@ struct MenuFormRun : ::testing::TestWithParam<std::string> {
 
 TEST_P(MenuFormRun, TheMenuModuleLoadsOnTheSessionTheRuntimeOpened)
 {
-    menu_module_spec s;
-    menu_spec bar;
+    menu_module_desc s;
+    menu_desc bar;
     bar.name = "ORDERS";
-    menu_entry_spec query;
+    menu_entry_desc query;
     query.name = "RUN", query.label = "Run query", query.command = "1012", query.command_kind = 1;
     bar.entries = {query};
     s.menus = {bar};
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
-    form_spec spec;
-    form_block_spec control;
+    form_desc desc;
+    form_block_desc control;
     control.name = "CONTROL";
-    form_item_spec item;
+    form_item_desc item;
     item.name = "NOTE";
     control.items = {item};
-    spec.blocks = {control};
-    spec.menu_module = "orders";
-    spec.menu_type = 3;  // pull-down
-    const std::string module = module_writer().form(spec).write(scratch.path("menu_form.fmx"));
+    desc.blocks = {control};
+    desc.menu_module = "orders";
+    desc.menu_type = 3;  // pull-down
+    const std::string module = module_writer().form(desc).write(scratch.path("menu_form.fmx"));
     const std::string script = scratch.path("leave.play");
     forms_shell("printf 'KEY Exit\\n' > " + script);
     const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
@@ -115,36 +115,36 @@ std::string logged_customers(const std::string &log)
 // writes the choice again.
 TEST_P(MenuFormRun, TheMenusQueryEntryFillsTheBlockWithTheDatabasesRows)
 {
-    menu_module_spec s;
-    menu_spec bar;
+    menu_module_desc s;
+    menu_desc bar;
     bar.name = "ORDERS";
-    menu_entry_spec open;
+    menu_entry_desc open;
     open.name = "QUERY", open.label = "Query", open.command_kind = 6, open.submenu = "QUERYM";
     bar.entries = {open};
-    menu_spec queries;
+    menu_desc queries;
     queries.name = "QUERYM";
-    menu_entry_spec run;
+    menu_entry_desc run;
     // The engine's key function Execute_query (77) as a menu's engine command names it.
     run.name = "RUN", run.label = "Run query", run.command = "10017", run.command_kind = 1;
     queries.entries = {run};
     s.menus = {bar, queries};
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
-    const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
-    form_spec spec;
-    form_block_spec customers;
+    const uint32_t base = form_item_desc{}.flags | IFFI_BASE_TABLE;
+    form_desc desc;
+    form_block_desc customers;
     customers.name = "CUSTOMERS";
     customers.table = "customers";
     customers.order_by = "customer_id";
-    form_item_spec id;
+    form_item_desc id;
     id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
     id.column = "customer_id";
-    form_item_spec name;
+    form_item_desc name;
     name.name = "NAME", name.datatype = ICT_CHAR, name.flags = base, name.width = 30, name.column = "name";
     customers.items = {id, name};
-    spec.blocks = {customers};
-    spec.menu_module = "orders";
-    spec.menu_type = 3;
-    const std::string module = module_writer().form(spec).write(scratch.path("menu_form.fmx"));
+    desc.blocks = {customers};
+    desc.menu_module = "orders";
+    desc.menu_type = 3;
+    const std::string module = module_writer().form(desc).write(scratch.path("menu_form.fmx"));
     const std::string script = scratch.path("query.play"), log = scratch.path("state.log");
     forms_shell("printf 'MENU CUSTOM QUERYM RUN\\nKEY Next_record\\nKEY Next_record\\nKEY Exit\\n' > " + script);
     const std::string again = scratch.path("again.play");
@@ -166,16 +166,16 @@ TEST_P(MenuFormRun, ACodeEntrysStoredCodeRunsWhenItIsChosen)
     form_code_compiler compiler;
     ASSERT_TRUE(compiler.ready());
     std::string errors;
-    menu_entry_spec says;
+    menu_entry_desc says;
     says.name = "SAYS", says.label = "Says", says.command_kind = 7;
     says.code = compiler.compile("BEGIN MERROW40.MESSAGE('from the menu''s code ' || TO_CHAR(6 * 7)); END;", &errors);
     ASSERT_FALSE(says.code.empty()) << errors;
-    menu_entry_spec fails;
+    menu_entry_desc fails;
     fails.name = "FAILS", fails.label = "Fails", fails.command_kind = 7;
     fails.code = compiler.compile("DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT (e, -123);\nBEGIN RAISE e; END;", &errors);
     ASSERT_FALSE(fails.code.empty()) << errors;
     // Menu code binds the form's globals and system variables through the module's table.
-    menu_entry_spec binds;
+    menu_entry_desc binds;
     binds.name = "BINDS", binds.label = "Binds", binds.command_kind = 7;
     binds.code = compiler.compile("BEGIN :GLOBAL.PICKED := 'yes';\n"
                                   "MERROW40.MESSAGE('picked ' || :GLOBAL.PICKED || ' in ' || :SYSTEM.CURRENT_FORM); END;",
@@ -185,28 +185,28 @@ TEST_P(MenuFormRun, ACodeEntrysStoredCodeRunsWhenItIsChosen)
     const std::vector<unsigned char> shout =
         compiler.compile("PROCEDURE SHOUT(t VARCHAR2) IS BEGIN MERROW40.MESSAGE('shouted ' || UPPER(t)); END;", &errors);
     ASSERT_FALSE(shout.empty()) << errors;
-    menu_entry_spec calls;
+    menu_entry_desc calls;
     calls.name = "CALLS", calls.label = "Calls", calls.command_kind = 7;
     calls.code = compiler.compile("BEGIN SHOUT('quietly'); END;", &errors);
     ASSERT_FALSE(calls.code.empty()) << errors;
-    menu_module_spec s;
-    menu_spec bar;
+    menu_module_desc s;
+    menu_desc bar;
     bar.name = "ORDERS";
     bar.entries = {says, fails, binds, calls};
     s.menus = {bar};
     s.binds = compiler.binds;
     s.units = {{"SHOUT", shout}};
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
-    form_spec spec;
-    form_block_spec control;
+    form_desc desc;
+    form_block_desc control;
     control.name = "CONTROL";
-    form_item_spec note;
+    form_item_desc note;
     note.name = "NOTE";
     control.items = {note};
-    spec.blocks = {control};
-    spec.menu_module = "orders";
-    spec.menu_type = 3;
-    const std::string module = module_writer().form(spec).write(scratch.path("code_menu.fmx"));
+    desc.blocks = {control};
+    desc.menu_module = "orders";
+    desc.menu_type = 3;
+    const std::string module = module_writer().form(desc).write(scratch.path("code_menu.fmx"));
     const std::string script = scratch.path("code.play");
     forms_shell("printf 'MENU CUSTOM ORDERS SAYS\\nMENU CUSTOM ORDERS FAILS\\nMENU CUSTOM ORDERS BINDS\\nMENU CUSTOM ORDERS CALLS\\nKEY Exit\\n' > " +
                 script);
@@ -252,19 +252,19 @@ TEST_P(MenuFormRun, CodeThatQueuedAnEngineCommandGoesOnAfterTheEngineCarriedItOu
     form_code_compiler compiler;
     ASSERT_TRUE(compiler.ready());
     std::string errors;
-    menu_entry_spec waits;
+    menu_entry_desc waits;
     waits.name = "WAITS", waits.label = "Waits", waits.command_kind = 7;
     waits.code = compiler.compile("BEGIN MERROW40.NEXT_FIELD; MERROW40.MESSAGE('after the wait'); END;", &errors);
     ASSERT_FALSE(waits.code.empty()) << errors;
     // Two queued commands in a row: the code waits twice.
-    menu_entry_spec twice;
+    menu_entry_desc twice;
     twice.name = "TWICE", twice.label = "Twice", twice.command_kind = 7;
     twice.code = compiler.compile("BEGIN MERROW40.NEXT_FIELD; MERROW40.MESSAGE('first wait');\n"
                                   "MERROW40.PREVIOUS_FIELD; MERROW40.MESSAGE('second wait'); END;",
                                   &errors);
     ASSERT_FALSE(twice.code.empty()) << errors;
-    menu_module_spec s;
-    menu_spec bar;
+    menu_module_desc s;
+    menu_desc bar;
     bar.name = "ORDERS";
     bar.entries = {waits, twice};
     s.menus = {bar};
@@ -276,30 +276,30 @@ TEST_P(MenuFormRun, CodeThatQueuedAnEngineCommandGoesOnAfterTheEngineCarriedItOu
     const std::vector<unsigned char> pressed = trigger_compiler.compile(
         "BEGIN MERROW40.GO_BLOCK('OTHER'); MERROW40.MESSAGE('pressed in ' || :SYSTEM.CURSOR_BLOCK); END;", &errors);
     ASSERT_FALSE(pressed.empty()) << errors;
-    form_spec spec;
+    form_desc desc;
     // The button is pressed through its widget, on the form's window.
-    spec.windows = {{"ROOT_WINDOW", "Waits", 0x800 | 0x2000, 0, 0, 300, 160}};
-    spec.canvases = {{"MAIN", 0x2, 300, 160, 1}};
+    desc.windows = {{"ROOT_WINDOW", "Waits", 0x800 | 0x2000, 0, 0, 300, 160}};
+    desc.canvases = {{"MAIN", 0x2, 300, 160, 1}};
     const auto placed = [](const char *name, uint32_t y) {
-        form_item_spec i;
+        form_item_desc i;
         i.name = name, i.canvas = "MAIN", i.x = 10, i.y = y, i.display_width = 120, i.display_height = 24;
         return i;
     };
-    form_block_spec control;
+    form_block_desc control;
     control.name = "CONTROL";
-    form_item_spec go = placed("GO", 70);
+    form_item_desc go = placed("GO", 70);
     go.kind = IFFI_BUTTON, go.label = "Go", go.width = 4;
     control.items = {placed("ID", 10), placed("NOTE", 40), go};
-    form_block_spec other;
+    form_block_desc other;
     other.name = "OTHER";
     other.items = {placed("REMARK", 100)};
-    spec.blocks = {control, other};
+    desc.blocks = {control, other};
     const int32_t when_button_pressed = 90;
-    spec.trigger_lists = {{"CONTROL", "GO", {{when_button_pressed, 0x02, "", {}, pressed}}}};
-    spec.binds = trigger_compiler.binds;
-    spec.menu_module = "orders";
-    spec.menu_type = 3;
-    const std::string module = module_writer().form(spec).write(scratch.path("waits.fmx"));
+    desc.trigger_lists = {{"CONTROL", "GO", {{when_button_pressed, 0x02, "", {}, pressed}}}};
+    desc.binds = trigger_compiler.binds;
+    desc.menu_module = "orders";
+    desc.menu_type = 3;
+    const std::string module = module_writer().form(desc).write(scratch.path("waits.fmx"));
     const std::string script = scratch.path("waits.play"), log = scratch.path("state.log");
     forms_shell("printf 'MENU CUSTOM ORDERS WAITS\\nMENU CUSTOM ORDERS WAITS\\nMENU CUSTOM ORDERS TWICE\\n"
                 "CLICK ORDERS CONTROL GO 1\\nKEY Exit\\n' > " +
@@ -338,16 +338,16 @@ TEST_P(MenuFormRun, QueuedBuiltInsWithAnArgumentAreCarriedOutByTheEngine)
         {"NOSUCH", "BEGIN MERROW40.EXECUTE_TRIGGER('NO_SUCH');\n"
                    "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('no_such failed'); END IF; END;"},
     };
-    menu_spec bar;
+    menu_desc bar;
     bar.name = "ORDERS";
     for (const entry_case &k : cases) {
-        menu_entry_spec e;
+        menu_entry_desc e;
         e.name = k.name, e.label = k.name, e.command_kind = 7;
         e.code = compiler.compile(k.code, &errors);
         ASSERT_FALSE(e.code.empty()) << k.name << errors;
         bar.entries.push_back(e);
     }
-    menu_module_spec s;
+    menu_module_desc s;
     s.menus = {bar};
     s.binds = compiler.binds;
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
@@ -360,31 +360,31 @@ TEST_P(MenuFormRun, QueuedBuiltInsWithAnArgumentAreCarriedOutByTheEngine)
     const std::vector<unsigned char> mine =
         trigger_compiler.compile("BEGIN MERROW40.MESSAGE('my_trig ran in ' || :SYSTEM.CURSOR_ITEM); END;", &errors);
     ASSERT_FALSE(mine.empty()) << errors;
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Queued", 0x800 | 0x2000, 0, 0, 300, 200}};
-    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Queued", 0x800 | 0x2000, 0, 0, 300, 200}};
+    desc.canvases = {{"MAIN", 0x2, 300, 200, 1}};
     const auto placed = [](const char *name, uint32_t y) {
-        form_item_spec i;
+        form_item_desc i;
         i.name = name, i.canvas = "MAIN", i.x = 10, i.y = y, i.display_width = 120, i.display_height = 24;
         return i;
     };
-    form_block_spec control;
+    form_block_desc control;
     control.name = "CONTROL";
-    form_item_spec go = placed("GO", 70);
+    form_item_desc go = placed("GO", 70);
     go.kind = IFFI_BUTTON, go.label = "Go", go.width = 4;
     control.items = {placed("ID", 10), placed("NOTE", 40), go};
-    form_block_spec b;
+    form_block_desc b;
     b.name = "B";
     b.items = {placed("X", 100), placed("Y", 130)};
-    spec.blocks = {control, b};
+    desc.blocks = {control, b};
     const int32_t when_button_pressed = 90;
-    spec.user_triggers = {"MY_TRIG"};
-    spec.trigger_lists = {{"CONTROL", "GO", {{when_button_pressed, 0x02, "", {}, pressed}}},
+    desc.user_triggers = {"MY_TRIG"};
+    desc.trigger_lists = {{"CONTROL", "GO", {{when_button_pressed, 0x02, "", {}, pressed}}},
                           {"", "", {{-1, 0x02, "", {}, mine}}}};
-    spec.binds = trigger_compiler.binds;
-    spec.menu_module = "orders";
-    spec.menu_type = 3;
-    const std::string module = module_writer().form(spec).write(scratch.path("queued.fmx"));
+    desc.binds = trigger_compiler.binds;
+    desc.menu_module = "orders";
+    desc.menu_type = 3;
+    const std::string module = module_writer().form(desc).write(scratch.path("queued.fmx"));
     const std::string script = scratch.path("queued.play"), log = scratch.path("state.log");
     forms_shell("printf 'MENU CUSTOM ORDERS DOKEY\\nMENU CUSTOM ORDERS GOFIELD\\nCLICK ORDERS CONTROL GO 1\\n"
                 "MENU CUSTOM ORDERS ERASE\\nMENU CUSTOM ORDERS NOSUCH\\nKEY Exit\\n' > " +
@@ -455,36 +455,36 @@ TEST_P(MenuFormRun, ValueAndCommandBuiltInsDoTheirWork)
         {"NEWBAD", "BEGIN MERROW40.NEW_FORM('nowhere', 7);\n"
                    "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('new_form refused'); END IF; END;"},
     };
-    menu_spec bar;
+    menu_desc bar;
     bar.name = "ORDERS";
     std::string script;
     for (const entry_case &k : cases) {
-        menu_entry_spec e;
+        menu_entry_desc e;
         e.name = k.name, e.label = k.name, e.command_kind = 7;
         e.code = compiler.compile(k.code, &errors);
         ASSERT_FALSE(e.code.empty()) << k.name << errors;
         bar.entries.push_back(e);
         script += "MENU CUSTOM ORDERS " + k.name + "\\n";
     }
-    menu_module_spec s;
+    menu_module_desc s;
     s.menus = {bar};
     s.binds = compiler.binds;
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Values", 0x800 | 0x2000, 0, 0, 300, 200}};
-    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Values", 0x800 | 0x2000, 0, 0, 300, 200}};
+    desc.canvases = {{"MAIN", 0x2, 300, 200, 1}};
     const auto placed = [](const char *name, uint32_t y) {
-        form_item_spec i;
+        form_item_desc i;
         i.name = name, i.canvas = "MAIN", i.x = 10, i.y = y, i.display_width = 120, i.display_height = 24;
         return i;
     };
-    form_block_spec control;
+    form_block_desc control;
     control.name = "CONTROL";
     control.items = {placed("ID", 10), placed("NOTE", 40)};
-    spec.blocks = {control};
-    spec.menu_module = "orders";
-    spec.menu_type = 3;
-    const std::string module = module_writer().form(spec).write(scratch.path("values.fmx"));
+    desc.blocks = {control};
+    desc.menu_module = "orders";
+    desc.menu_type = 3;
+    const std::string module = module_writer().form(desc).write(scratch.path("values.fmx"));
     const std::string play = scratch.path("values.play");
     forms_shell("printf '" + script + "KEY Exit\\n' > " + play);
     const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
@@ -519,9 +519,9 @@ TEST_P(MenuFormRun, BlockCharacteristicsAndKeyUniquenessOfATableBlock)
     form_code_compiler compiler;
     ASSERT_TRUE(compiler.ready());
     std::string errors;
-    menu_spec bar;
+    menu_desc bar;
     bar.name = "ORDERS";
-    menu_entry_spec described;
+    menu_entry_desc described;
     described.name = "DESCRIBED", described.label = "Described", described.command_kind = 7;
     described.code = compiler.compile(
         "BEGIN MERROW40.MESSAGE('table ' || MERROW40.BLOCK_CHARACTERISTIC('customers', MERROW40.BASE_TABLE) ||\n"
@@ -536,7 +536,7 @@ TEST_P(MenuFormRun, BlockCharacteristicsAndKeyUniquenessOfATableBlock)
     ASSERT_FALSE(described.code.empty()) << errors;
     bar.entries.push_back(described);
     for (const auto &[name, key] : {std::pair<std::string, std::string>{"TAKEN", taken}, {"FREE", "987654"}}) {
-        menu_entry_spec e;
+        menu_entry_desc e;
         e.name = name, e.label = name, e.command_kind = 7;
         e.code = compiler.compile("BEGIN MERROW40.COPY('" + key + "', 'CUSTOMERS.CUSTOMER_ID');\n"
                                   "MERROW40.CHECK_RECORD_UNIQUENESS;\n"
@@ -546,26 +546,26 @@ TEST_P(MenuFormRun, BlockCharacteristicsAndKeyUniquenessOfATableBlock)
         ASSERT_FALSE(e.code.empty()) << name << errors;
         bar.entries.push_back(e);
     }
-    menu_module_spec s;
+    menu_module_desc s;
     s.menus = {bar};
     s.binds = compiler.binds;
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
-    const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
-    form_spec spec;
-    form_block_spec customers;
+    const uint32_t base = form_item_desc{}.flags | IFFI_BASE_TABLE;
+    form_desc desc;
+    form_block_desc customers;
     customers.name = "CUSTOMERS";
     customers.table = "customers";
     customers.key_mode = 1;
-    form_item_spec id;
+    form_item_desc id;
     id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
     id.column = "customer_id";
-    form_item_spec name;
+    form_item_desc name;
     name.name = "NAME", name.datatype = ICT_CHAR, name.flags = base, name.width = 30, name.column = "name";
     customers.items = {id, name};
-    spec.blocks = {customers};
-    spec.menu_module = "orders";
-    spec.menu_type = 3;
-    const std::string module = module_writer().form(spec).write(scratch.path("unique.fmx"));
+    desc.blocks = {customers};
+    desc.menu_module = "orders";
+    desc.menu_type = 3;
+    const std::string module = module_writer().form(desc).write(scratch.path("unique.fmx"));
     const std::string play = scratch.path("unique.play");
     forms_shell("printf 'MENU CUSTOM ORDERS DESCRIBED\\nMENU CUSTOM ORDERS TAKEN\\nMENU CUSTOM ORDERS FREE\\nKEY Exit\\nALERT No\\n' > " + play);
     const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
@@ -605,18 +605,18 @@ TEST_P(MenuFormRun, ValidateChecksTheUnitItsScopeNames)
         {"UNNAMED", "BEGIN MERROW40.COPY('w', 'CONTROL.NOTE'); MERROW40.VALIDATE(12345);\n"
                     "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('item passed'); END IF; END;"},
     };
-    menu_spec bar;
+    menu_desc bar;
     bar.name = "ORDERS";
     std::string script;
     for (const entry_case &k : cases) {
-        menu_entry_spec e;
+        menu_entry_desc e;
         e.name = k.name, e.label = k.name, e.command_kind = 7;
         e.code = compiler.compile(k.code, &errors);
         ASSERT_FALSE(e.code.empty()) << k.name << errors;
         bar.entries.push_back(e);
         script += std::string("MENU CUSTOM ORDERS ") + k.name + "\\n";
     }
-    menu_module_spec s;
+    menu_module_desc s;
     s.menus = {bar};
     s.binds = compiler.binds;
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
@@ -628,24 +628,24 @@ TEST_P(MenuFormRun, ValidateChecksTheUnitItsScopeNames)
         "RAISE MERROW40.FORM_TRIGGER_FAILURE; END IF; MERROW40.MESSAGE('record trigger ran'); END;",
         &errors);
     ASSERT_FALSE(check.empty()) << errors;
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Validate", 0x800 | 0x2000, 0, 0, 300, 200}};
-    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Validate", 0x800 | 0x2000, 0, 0, 300, 200}};
+    desc.canvases = {{"MAIN", 0x2, 300, 200, 1}};
     const auto placed = [](const char *name, uint32_t y) {
-        form_item_spec i;
+        form_item_desc i;
         i.name = name, i.canvas = "MAIN", i.x = 10, i.y = y, i.display_width = 120, i.display_height = 24;
         return i;
     };
-    form_block_spec control;
+    form_block_desc control;
     control.name = "CONTROL";
     control.items = {placed("ID", 10), placed("NOTE", 40)};
-    spec.blocks = {control};
+    desc.blocks = {control};
     const int32_t when_validate_record = 109;
-    spec.trigger_lists = {{"CONTROL", "", {{when_validate_record, 0x02, "", {}, check}}}};
-    spec.binds = trigger_compiler.binds;
-    spec.menu_module = "orders";
-    spec.menu_type = 3;
-    const std::string module = module_writer().form(spec).write(scratch.path("validate.fmx"));
+    desc.trigger_lists = {{"CONTROL", "", {{when_validate_record, 0x02, "", {}, check}}}};
+    desc.binds = trigger_compiler.binds;
+    desc.menu_module = "orders";
+    desc.menu_type = 3;
+    const std::string module = module_writer().form(desc).write(scratch.path("validate.fmx"));
     const std::string play = scratch.path("validate.play");
     forms_shell("printf '" + script + "KEY Exit\\n' > " + play);
     const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
@@ -676,11 +676,11 @@ TEST_P(MenuFormRun, CallAndNewFormRunTheOtherForm)
         "MERROW40.EXIT_FORM(MERROW40.NO_COMMIT); END;",
         &errors);
     ASSERT_FALSE(starts.empty()) << errors;
-    form_spec other;
+    form_desc other;
     other.name = "SECOND";
-    form_block_spec b;
+    form_block_desc b;
     b.name = "B";
-    form_item_spec x;
+    form_item_desc x;
     x.name = "X";
     b.items = {x};
     other.blocks = {b};
@@ -691,7 +691,7 @@ TEST_P(MenuFormRun, CallAndNewFormRunTheOtherForm)
 
     form_code_compiler compiler;
     ASSERT_TRUE(compiler.ready());
-    menu_spec bar;
+    menu_desc bar;
     bar.name = "ORDERS";
     struct entry_case {
         std::string name, code;
@@ -701,26 +701,26 @@ TEST_P(MenuFormRun, CallAndNewFormRunTheOtherForm)
                               "MERROW40.MESSAGE('back in ' || MERROW40.GET_APPLICATION_PROPERTY(MERROW40.CURRENT_FORM_NAME));"
                               " END;"},
           entry_case{"LEAVES", "BEGIN MERROW40.NEW_FORM('" + second + "', MERROW40.TO_SAVEPOINT); END;"}}) {
-        menu_entry_spec e;
+        menu_entry_desc e;
         e.name = k.name, e.label = k.name, e.command_kind = 7;
         e.code = compiler.compile(k.code, &errors);
         ASSERT_FALSE(e.code.empty()) << k.name << errors;
         bar.entries.push_back(e);
     }
-    menu_module_spec s;
+    menu_module_desc s;
     s.menus = {bar};
     s.binds = compiler.binds;
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
-    form_spec spec;
-    form_block_spec control;
+    form_desc desc;
+    form_block_desc control;
     control.name = "CONTROL";
-    form_item_spec id;
+    form_item_desc id;
     id.name = "ID";
     control.items = {id};
-    spec.blocks = {control};
-    spec.menu_module = "orders";
-    spec.menu_type = 3;
-    const std::string module = module_writer().form(spec).write(scratch.path("first.fmx"));
+    desc.blocks = {control};
+    desc.menu_module = "orders";
+    desc.menu_type = 3;
+    const std::string module = module_writer().form(desc).write(scratch.path("first.fmx"));
     const std::string play = scratch.path("first.play");
     forms_shell("printf 'MENU CUSTOM ORDERS CALLS\\nMENU CUSTOM ORDERS LEAVES\\nKEY Exit\\n' > " + play);
     const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
@@ -741,12 +741,12 @@ TEST_P(MenuFormRun, ExitFormEndsTheRunWithItsCommitMode)
     form_code_compiler compiler;
     ASSERT_TRUE(compiler.ready());
     std::string errors;
-    menu_entry_spec says;
+    menu_entry_desc says;
     says.name = "SAYS", says.label = "Says", says.command_kind = 7;
     says.code = compiler.compile("BEGIN MERROW40.MESSAGE('still running'); END;", &errors);
     ASSERT_FALSE(says.code.empty()) << errors;
-    menu_module_spec s;
-    menu_spec bar;
+    menu_module_desc s;
+    menu_desc bar;
     bar.name = "ORDERS";
     bar.entries = {says};
     s.menus = {bar};
@@ -767,26 +767,26 @@ TEST_P(MenuFormRun, ExitFormEndsTheRunWithItsCommitMode)
         const std::vector<unsigned char> exits =
             trigger_compiler.compile(std::string("BEGIN MERROW40.") + k.call + "; END;", &errors);
         ASSERT_FALSE(exits.empty()) << k.call << errors;
-        const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
-        form_spec spec;
-        form_block_spec customers;
+        const uint32_t base = form_item_desc{}.flags | IFFI_BASE_TABLE;
+        form_desc desc;
+        form_block_desc customers;
         customers.name = "CUSTOMERS";
         customers.table = "customers";
         customers.order_by = "customer_id";
         customers.key_mode = 1;  // updated by its primary key
-        form_item_spec id;
+        form_item_desc id;
         id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
         id.column = "customer_id";
-        form_item_spec name;
+        form_item_desc name;
         name.name = "NAME", name.datatype = ICT_CHAR, name.flags = base, name.width = 30, name.column = "name";
         customers.items = {id, name};
-        spec.blocks = {customers};
+        desc.blocks = {customers};
         const int32_t key_commit = 3;
-        spec.trigger_lists = {{"", "", {{key_commit, 0x02, "", {}, exits}}}};
-        spec.binds = trigger_compiler.binds;
-        spec.menu_module = "orders";
-        spec.menu_type = 3;
-        const std::string module = module_writer().form(spec).write(scratch.path("exits.fmx"));
+        desc.trigger_lists = {{"", "", {{key_commit, 0x02, "", {}, exits}}}};
+        desc.binds = trigger_compiler.binds;
+        desc.menu_module = "orders";
+        desc.menu_type = 3;
+        const std::string module = module_writer().form(desc).write(scratch.path("exits.fmx"));
         const std::string script = scratch.path("exit.play");
         forms_shell(std::string("printf 'KEY Execute_query\\nKEY Next_item\\nVALUE ORDERS CUSTOMERS NAME 1 Changed\\n"
                                 "KEY Next_item\\nKEY Commit_form\\n") +
@@ -807,12 +807,12 @@ TEST_P(MenuFormRun, TheMenuModulesStartupCodeRunsOnce)
     form_code_compiler compiler;
     ASSERT_TRUE(compiler.ready());
     std::string errors;
-    menu_entry_spec says;
+    menu_entry_desc says;
     says.name = "SAYS", says.label = "Says", says.command_kind = 7;
     says.code = compiler.compile("BEGIN MERROW40.MESSAGE('chosen ' || :GLOBAL.STARTED); END;", &errors);
     ASSERT_FALSE(says.code.empty()) << errors;
-    menu_module_spec s;
-    menu_spec bar;
+    menu_module_desc s;
+    menu_desc bar;
     bar.name = "ORDERS";
     bar.entries = {says};
     s.menus = {bar};
@@ -821,16 +821,16 @@ TEST_P(MenuFormRun, TheMenuModulesStartupCodeRunsOnce)
     ASSERT_FALSE(s.startup.empty()) << errors;
     s.binds = compiler.binds;
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
-    form_spec spec;
-    form_block_spec control;
+    form_desc desc;
+    form_block_desc control;
     control.name = "CONTROL";
-    form_item_spec note;
+    form_item_desc note;
     note.name = "NOTE";
     control.items = {note};
-    spec.blocks = {control};
-    spec.menu_module = "orders";
-    spec.menu_type = 3;
-    const std::string module = module_writer().form(spec).write(scratch.path("starts.fmx"));
+    desc.blocks = {control};
+    desc.menu_module = "orders";
+    desc.menu_type = 3;
+    const std::string module = module_writer().form(desc).write(scratch.path("starts.fmx"));
     const std::string script = scratch.path("starts.play");
     forms_shell("printf 'MENU CUSTOM ORDERS SAYS\\nMENU CUSTOM ORDERS SAYS\\nKEY Exit\\n' > " + script);
     const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
@@ -847,30 +847,30 @@ TEST_P(MenuFormRun, MerrowDdlRunsItsStatementOnTheFormsSession)
     form_code_compiler compiler;
     ASSERT_TRUE(compiler.ready());
     std::string errors;
-    menu_entry_spec ddl;
+    menu_entry_desc ddl;
     ddl.name = "DDL", ddl.label = "Ddl", ddl.command_kind = 7;
     ddl.code = compiler.compile("BEGIN MERROW40.MERROW_DDL('create table ddl_made (n integer)');\n"
                                 "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('ddl ran'); ELSE\n"
                                 "MERROW40.MESSAGE('ddl failed'); END IF; END;",
                                 &errors);
     ASSERT_FALSE(ddl.code.empty()) << errors;
-    menu_module_spec s;
-    menu_spec bar;
+    menu_module_desc s;
+    menu_desc bar;
     bar.name = "ORDERS";
     bar.entries = {ddl};
     s.menus = {bar};
     s.binds = compiler.binds;
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
-    form_spec spec;
-    form_block_spec control;
+    form_desc desc;
+    form_block_desc control;
     control.name = "CONTROL";
-    form_item_spec note;
+    form_item_desc note;
     note.name = "NOTE";
     control.items = {note};
-    spec.blocks = {control};
-    spec.menu_module = "orders";
-    spec.menu_type = 3;
-    const std::string module = module_writer().form(spec).write(scratch.path("ddl.fmx"));
+    desc.blocks = {control};
+    desc.menu_module = "orders";
+    desc.menu_type = 3;
+    const std::string module = module_writer().form(desc).write(scratch.path("ddl.fmx"));
     const std::string script = scratch.path("ddl.play");
     forms_shell("printf 'MENU CUSTOM ORDERS DDL\\nMENU CUSTOM ORDERS DDL\\nKEY Exit\\n' > " + script);
     const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +

@@ -33,10 +33,10 @@
 
 namespace {
 
-menu_entry_spec entry(const char *name, const char *label, const char *command, int32_t command_kind,
+menu_entry_desc entry(const char *name, const char *label, const char *command, int32_t command_kind,
                       const char *submenu = "")
 {
-    menu_entry_spec e;
+    menu_entry_desc e;
     e.name = name;
     e.label = label;
     e.command = command;
@@ -44,9 +44,9 @@ menu_entry_spec entry(const char *name, const char *label, const char *command, 
     e.submenu = submenu;
     return e;
 }
-menu_spec menu(const char *name, std::vector<menu_entry_spec> entries)
+menu_desc menu(const char *name, std::vector<menu_entry_desc> entries)
 {
-    menu_spec m;
+    menu_desc m;
     m.name = name;
     m.title = name;
     m.entries = std::move(entries);
@@ -81,16 +81,16 @@ struct MenuTest : testing::Test {
     }
     std::string last() const { return messages.empty() ? "" : messages.back(); }
     std::string text(int32_t number) const { return imad_message_text(c, number); }
-    // Loads a module of the spec into the context.
-    int32_t load(const menu_module_spec &spec, const std::string &name = "ORDERS")
+    // Loads a module of the description into the context.
+    int32_t load(const menu_module_desc &desc, const std::string &name = "ORDERS")
     {
         const std::string path = scratch.path(name + ".mmx");
-        menu_module(spec).write(path, SIF_MENU);
+        menu_module(desc).write(path, SIF_MENU);
         return imlc_open_module(c, path.c_str(), nullptr);
     }
-    menu_module_spec orders() const
+    menu_module_desc orders() const
     {
-        menu_module_spec s;
+        menu_module_desc s;
         s.menus.push_back(menu("ORDERS", {entry("QUERY", "Query", "MAINMENU;", 6, "QUERYM"),
                                           entry("STOCK", "Stock", "STOCKM", 4, "STOCKM")}));
         s.menus.push_back(menu("QUERYM", {entry("RUN", "Run query", "1012", 1), entry("LIST", "List", "echo list", 3)}));
@@ -129,7 +129,7 @@ TEST_F(MenuTest, StoredReferenceNamesSegmentBasePlusOffset)
 
 TEST_F(MenuTest, ModuleReadsMenusEntriesAndParameters)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.params.push_back({"XY", "Prompt", "Hint", "abc", "YNNNN", 10});
     ASSERT_EQ(load(s), 0);
     imin *m = c->imgc_mdi;
@@ -149,7 +149,7 @@ TEST_F(MenuTest, ModuleReadsMenusEntriesAndParameters)
 
 TEST_F(MenuTest, StartMenuTakenFromModuleUnlessItIsTheModulesName)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", "ORDERS");
     s.start_menu = "ORDERS";
     ASSERT_EQ(load(s), 0);
@@ -257,7 +257,7 @@ TEST_F(MenuTest, ReferencesAreSubstituted)
 
 TEST_F(MenuTest, AssignChecksNamesAndValues)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.params.push_back({"RQ", "", "", "kept", "YYNNN", 10});
     ASSERT_EQ(load(s), 0);
     EXPECT_EQ(imsm_assign_argument(c, "PW=secret", 9), 0);
@@ -280,7 +280,7 @@ TEST_F(MenuTest, AssignChecksNamesAndValues)
 
 TEST_F(MenuTest, ParameterCommandsCollectTheirFields)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.params.push_back({"AA", "", "", "one", "YNNNN", 10});
     s.params.push_back({"BB", "", "", "", "YYNNN", 10});
     s.menus[2].params = "AAZZ";
@@ -309,7 +309,7 @@ TEST_F(MenuTest, ParameterCommandsCollectTheirFields)
 
 TEST_F(MenuTest, HostCommandsNeedThePrivilegeAndQuoteValues)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.params.push_back({"XX", "", "", "", "YNNYN", 40});
     ASSERT_EQ(load(s), 0);
     const std::string marker = scratch.path("marker");
@@ -327,7 +327,7 @@ TEST_F(MenuTest, HostCommandsNeedThePrivilegeAndQuoteValues)
 
 TEST_F(MenuTest, FullScreenListsNumberAndWrap)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.menus[2].entries[0].kind = 2;
     s.menus[2].entries[0].group = "G";
     s.menus[2].entries[1].kind = 2;
@@ -384,7 +384,7 @@ TEST_F(MenuTest, FullScreenListsNumberAndWrap)
 
 TEST_F(MenuTest, MenuLevelsAndBackgroundEntries)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.menus.push_back(menu("BGM", {entry("B1", "B1", "WHERE;", 6), entry("B2", "B2", "WHERE;", 6)}));
     ASSERT_EQ(load(s), 0);
     ASSERT_EQ(imad_build_menus(c), 1);
@@ -406,7 +406,7 @@ TEST_F(MenuTest, MenuLevelsAndBackgroundEntries)
 
 TEST_F(MenuTest, EntriesFollowTheUsersRoles)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.roles = {"CLERK", "MANAGER"};
     s.role_security = 1;
     s.menus[2].entries[0].roles = {2};
@@ -486,8 +486,8 @@ TEST_F(MenuTest, ABarMenuWithCommandsBelowItsStartAsksWhetherToGoOn)
 {
     ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Menus", nullptr, nullptr, 1), 0);
     // A check entry below the starting menu, which a bar cannot show.
-    menu_module_spec s = orders();
-    menu_entry_spec check = entry("AUTO", "Auto refresh", "1013", 1);
+    menu_module_desc s = orders();
+    menu_entry_desc check = entry("AUTO", "Auto refresh", "1013", 1);
     check.kind = 1;
     s.menus[1].entries.push_back(check);
     c->imgc_flg |= IMGC_BAR;
@@ -687,13 +687,13 @@ TEST_F(MenuTest, AFormThatNamesAMenuModuleGetsItsMenu)
     const std::string connect = "scott/tiger@sqlite:" + db;
     ASSERT_EQ(precomp_connect(connect.c_str(), uint16_t(connect.size())), 0);
     menu_module(orders()).write(scratch.path("orders.mmx"), SIF_MENU);
-    form_spec spec;
-    spec.menu_module = "orders";
-    spec.menu_type = 3;
+    form_desc desc;
+    desc.menu_module = "orders";
+    desc.menu_type = 3;
     ifxc run{};
     iffm *form = nullptr;
     sif_image *image = nullptr;
-    const std::string path = module_writer().form(spec).write(scratch.path("menu.fmx"));
+    const std::string path = module_writer().form(desc).write(scratch.path("menu.fmx"));
     ASSERT_EQ(iffix_load_form(f.engine, &form, &image, path.c_str(), &run), 0);
     ASSERT_EQ(ifzexe_start_form(f.engine, form, nullptr, 1), 0);
     auto *menu = static_cast<pimgc>(f.engine->menu);
@@ -753,11 +753,11 @@ namespace {
 
 TEST_F(MenuTest, TheUsersRolesGrantTheChosenApplicationsPrivileges)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.roles = {"CLERK"};
     s.role_security = 1;
-    for (menu_spec &m : s.menus)
-        for (menu_entry_spec &e : m.entries) e.roles = {1};
+    for (menu_desc &m : s.menus)
+        for (menu_entry_desc &e : m.entries) e.roles = {1};
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
     auto *clerk = new imrole{};
     std::snprintf(clerk->name, sizeof clerk->name, "%s", "CLERK");
@@ -798,7 +798,7 @@ TEST_F(MenuTest, InstancesOfAShareableModuleShareOneBar)
 {
     forms_toolkit tk(f.engine);
     ASSERT_NE(tk.context, nullptr);
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.sharing = IMIN_SHAREABLE;
     s.menus[1].entries[1] = entry("LIST", "List", "WHERE;", 6);
     s.menus[1].entries[1].kind = 1;
@@ -918,7 +918,7 @@ TEST_F(MenuTest, BuiltinsFindEntriesAndChangeTheirStates)
 {
     forms_toolkit tk(f.engine);
     ASSERT_NE(tk.context, nullptr);
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.menus[2].entries[1].kind = 2;
     s.menus[2].entries[2].kind = 2;
     s.menus[2].entries[1].group = s.menus[2].entries[2].group = "G";
@@ -1025,7 +1025,7 @@ TEST_F(MenuTest, ParameterDialogStoresCheckedValues)
 {
     bare_toolkit tk;
     ASSERT_NE(tk.context, nullptr);
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.params.push_back({"AA", "Account:", "The account to show", "  one ", "YNNNN", 10});
     s.params.push_back({"BB", "Branch:", "", "", "YYNNN", 10});
     s.params.push_back({"CC", "Code:", "", "k", "NNNNN", 4});
@@ -1117,7 +1117,7 @@ TEST_F(MenuTest, TheParameterDialogsEndIsTheMenuStatus)
 {
     bare_toolkit tk;
     ASSERT_NE(tk.context, nullptr);
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.params.push_back({"AA", "Account:", "", "one", "YNNNN", 10});
     s.params.push_back({"BB", "Branch:", "", "", "YYNNN", 10});
     ASSERT_EQ(load(s), 0);
@@ -1184,8 +1184,8 @@ TEST_F(MenuTest, BackgroundMenuWindowListsTenReachableEntries)
     ASSERT_EQ(imad_parse_macro_text(c, "SHOWBGM;"), 1);
     EXPECT_EQ(imlc_run_command(c), 0);
     EXPECT_EQ(last(), text(207));
-    menu_module_spec s = orders();
-    std::vector<menu_entry_spec> entries;
+    menu_module_desc s = orders();
+    std::vector<menu_entry_desc> entries;
     for (int i = 1; i <= 12; ++i) {
         const std::string name = "B" + std::to_string(i);
         entries.push_back(entry(name.c_str(), ("Task " + std::to_string(i)).c_str(), "WHERE;", 6));
@@ -1193,8 +1193,8 @@ TEST_F(MenuTest, BackgroundMenuWindowListsTenReachableEntries)
     entries[0].roles = {1};  // CLERK only
     s.roles = {"CLERK"};
     s.role_security = 1;
-    for (menu_spec &m : s.menus)
-        for (menu_entry_spec &e : m.entries) e.roles = {1};
+    for (menu_desc &m : s.menus)
+        for (menu_entry_desc &e : m.entries) e.roles = {1};
     s.menus.push_back(menu("BGM", entries));
     for (size_t i = 1; i < s.menus.back().entries.size(); ++i) s.menus.back().entries[i].shown_without_privilege = true;
     auto *clerk = new imrole{};
@@ -1298,7 +1298,7 @@ struct MenuKeys : MenuTest {
 
 TEST_F(MenuKeys, WindowKeysRunTheMenusFunctions)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.params.push_back({"AA", "Account:", "", "one", "YNNNN", 10});
     ASSERT_EQ(load(s), 0);
     ASSERT_EQ(imad_build_menus(c), 1);
@@ -1394,7 +1394,7 @@ namespace {
 // windows' keys become the bar menu's codes.
 TEST_F(MenuKeys, TheApplicationMenuKeyRunsTheBarMenuWithoutAMenuBar)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.menus[0].entries[1].access_key = 'T';
     ASSERT_EQ(load(s), 0);
     ASSERT_EQ(imad_build_menus(c), 1);
@@ -1444,7 +1444,7 @@ namespace {
 // takes its text, and a missing bottom text clears its label.
 TEST_F(MenuKeys, FullScreenTitlesAreWrittenAgain)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.menus[0].title = "Orders";
     ASSERT_EQ(load(s), 0);
     c->imgc_flg |= IMGC_FULLSCREEN;
@@ -1477,7 +1477,7 @@ namespace {
 // Cancel 150 units plus three cells from the right edge, 25 units above the bottom.
 TEST_F(MenuKeys, TheParameterDialogsButtonsFollowItsSize)
 {
-    menu_module_spec s = orders();
+    menu_module_desc s = orders();
     s.params.push_back({"AA", "Account:", "", "one", "YNNNN", 10});
     ASSERT_EQ(load(s), 0);
     ASSERT_EQ(imad_build_menus(c), 1);

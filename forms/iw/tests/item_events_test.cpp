@@ -33,9 +33,9 @@
 
 namespace {
 
-form_item_spec typed(const char *name, uint32_t kind, uint32_t x)
+form_item_desc typed(const char *name, uint32_t kind, uint32_t x)
 {
-    form_item_spec i;
+    form_item_desc i;
     i.name = name, i.kind = kind, i.datatype = ICT_CHAR, i.width = 10, i.canvas = "MAIN";
     i.x = x, i.display_width = 100, i.display_height = 20;
     if (kind == IFFI_BUTTON) i.label = "Press";
@@ -73,34 +73,34 @@ struct ItemEvents : ::testing::Test {
     }
     // One block of two rows (TEXT, the button PRESS and the display item SHOW) with the given
     // triggers, two records, the cursor on TEXT in the first.
-    void load(const std::vector<form_trigger_list_spec> &triggers, int32_t mouse_limit = 0)
+    void load(const std::vector<form_trigger_list_desc> &triggers, int32_t mouse_limit = 0)
     {
-        form_spec spec;
-        spec.windows = {{"ROOT_WINDOW", "Items", 0x800 | 0x2000, 0, 0, 640, 480}};
-        spec.canvases = {{"MAIN", 0x2 | 0x4, 640, 480, 1}};
-        spec.trigger_lists = triggers;
-        form_block_spec b;
+        form_desc desc;
+        desc.windows = {{"ROOT_WINDOW", "Items", 0x800 | 0x2000, 0, 0, 640, 480}};
+        desc.canvases = {{"MAIN", 0x2 | 0x4, 640, 480, 1}};
+        desc.trigger_lists = triggers;
+        form_block_desc b;
         b.name = "B";
         b.records_displayed = 2;
-        form_item_spec flag = typed("FLAG", IFFI_CHECKBOX, 520);
+        form_item_desc flag = typed("FLAG", IFFI_CHECKBOX, 520);
         flag.width = 1, flag.label = "Paid";
-        flag.elements = {form_item_spec::element{"", "", "Y"}, form_item_spec::element{"", "", "N"}};
-        form_item_spec code = typed("CODE", IFFI_TEXT_ITEM, 0);
+        flag.elements = {form_item_desc::element{"", "", "Y"}, form_item_desc::element{"", "", "N"}};
+        form_item_desc code = typed("CODE", IFFI_TEXT_ITEM, 0);
         code.y = 40, code.width = 3, code.type_flags = 0x2;  // auto-skip
-        form_item_spec answer = typed("ANSWER", IFFI_RADIO_GROUP, 200);
+        form_item_desc answer = typed("ANSWER", IFFI_RADIO_GROUP, 200);
         answer.y = 80, answer.width = 5;
-        answer.elements = {form_item_spec::element{"YES", "Yes", "YES", 0, 0, 60, 20},
-                           form_item_spec::element{"NO", "No", "NO", 70, 0, 60, 20}};
-        form_item_spec kind = typed("KIND", IFFI_LIST, 400);
+        answer.elements = {form_item_desc::element{"YES", "Yes", "YES", 0, 0, 60, 20},
+                           form_item_desc::element{"NO", "No", "NO", 70, 0, 60, 20}};
+        form_item_desc kind = typed("KIND", IFFI_LIST, 400);
         kind.y = 80, kind.width = 3, kind.display_height = 60, kind.type_flags = 0x2;  // a text list
-        kind.elements = {form_item_spec::element{"", "Yes", "Y"}, form_item_spec::element{"", "No", "N"}};
-        form_item_spec status = typed("STATUS", IFFI_LIST, 520);
+        kind.elements = {form_item_desc::element{"", "Yes", "Y"}, form_item_desc::element{"", "No", "N"}};
+        form_item_desc status = typed("STATUS", IFFI_LIST, 520);
         status.y = 80, status.width = 1, status.type_flags = 0x1, status.initial = "O";  // a pop list
-        status.elements = {form_item_spec::element{"", "Open", "O"}, form_item_spec::element{"", "Closed", "C"}};
+        status.elements = {form_item_desc::element{"", "Open", "O"}, form_item_desc::element{"", "Closed", "C"}};
         b.items = {typed("TEXT", IFFI_TEXT_ITEM, 0), typed("PRESS", IFFI_BUTTON, 200),
                    typed("SHOW", IFFI_DISPLAY_ITEM, 400), flag, code, answer, kind, status};
-        spec.blocks = {b};
-        const std::string path = module_writer().form(spec).write(scratch.path("events.fmx"));
+        desc.blocks = {b};
+        const std::string path = module_writer().form(desc).write(scratch.path("events.fmx"));
         ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
         c->ifgc_cfm = form;
         ifzmac_attach_trigger_lists(c, form);

@@ -40,17 +40,17 @@ namespace {
 constexpr int32_t kWhenImageActivated = 96, kWhenImagePressed = 97, kWhenCustomItemEvent = 66, kWhenMouseDown = 80;
 constexpr int32_t kMouseStep = -55;
 
-form_item_spec media(const char *name, int32_t kind, int32_t datatype, uint32_t y)
+form_item_desc media(const char *name, int32_t kind, int32_t datatype, uint32_t y)
 {
-    form_item_spec i;
+    form_item_desc i;
     i.name = name, i.kind = uint32_t(kind), i.datatype = uint32_t(datatype), i.width = kind == IFFI_CUSTOM_CONTROL || kind == IFFI_USER_AREA ? 20 : 1;
     i.canvas = "MAIN", i.y = y, i.display_width = 100, i.display_height = 40;
     return i;
 }
 
-form_item_spec::element element_of(const char *name, const char *value)
+form_item_desc::element element_of(const char *name, const char *value)
 {
-    form_item_spec::element e;
+    form_item_desc::element e;
     e.name = name, e.value = value;
     return e;
 }
@@ -87,25 +87,25 @@ struct MediaEvents : ::testing::Test {
     }
     // One block of two rows: the text item TEXT, the image IMG, the custom control CTL, the
     // chart CHART, the user area AREA and the OLE container OBJ; the cursor on TEXT in the first.
-    void load(const std::vector<form_trigger_list_spec> &triggers)
+    void load(const std::vector<form_trigger_list_desc> &triggers)
     {
-        form_spec spec;
-        spec.windows = {{"ROOT_WINDOW", "Media", 0x800 | 0x2000, 0, 0, 640, 480}};
-        spec.canvases = {{"MAIN", 0x2 | 0x4, 640, 480, 1}};
-        spec.trigger_lists = triggers;
-        form_block_spec b;
+        form_desc desc;
+        desc.windows = {{"ROOT_WINDOW", "Media", 0x800 | 0x2000, 0, 0, 640, 480}};
+        desc.canvases = {{"MAIN", 0x2 | 0x4, 640, 480, 1}};
+        desc.trigger_lists = triggers;
+        form_block_desc b;
         b.name = "B";
         b.records_displayed = 2;
-        form_item_spec text;
+        form_item_desc text;
         text.name = "TEXT", text.kind = IFFI_TEXT_ITEM, text.datatype = ICT_CHAR, text.width = 10, text.canvas = "MAIN";
         text.display_width = 100, text.display_height = 20;
-        form_item_spec ctl = media("CTL", IFFI_CUSTOM_CONTROL, ICT_CHAR, 100);
+        form_item_desc ctl = media("CTL", IFFI_CUSTOM_CONTROL, ICT_CHAR, 100);
         ctl.elements = {element_of("Caption", "Name"), element_of("Text", "")};
         ctl.label = "Text";
         b.items = {text, media("IMG", IFFI_IMAGE, ICT_IMAGE, 40), ctl, media("CHART", IFFI_CHART_ITEM, ICT_GRAPHICS, 200),
                    media("AREA", IFFI_USER_AREA, ICT_CHAR, 300), media("OBJ", IFFI_OLE_CONTAINER, ICT_OLE, 380)};
-        spec.blocks = {b};
-        const std::string path = module_writer().form(spec).write(scratch.path("media.fmx"));
+        desc.blocks = {b};
+        const std::string path = module_writer().form(desc).write(scratch.path("media.fmx"));
         ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
         c->ifgc_cfm = form;
         ifzmac_attach_trigger_lists(c, form);

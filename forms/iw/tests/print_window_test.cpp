@@ -42,10 +42,10 @@ struct PrintWindow : ::testing::Test {
     // Loads a form of one window of the size (form units are pixels here) and shows it.
     void show(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
     {
-        form_spec spec;
-        spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x1000 | 0x2000, x, y, width, height}};
-        spec.canvases = {{"MAIN", 0x2, width, height, 1}, {"COVER", 0x4 | 0x10, 0, 0, 1, 20, 20, 120, 60}};
-        const std::string path = module_writer().form(spec).write(scratch.path("print.fmx"));
+        form_desc desc;
+        desc.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x1000 | 0x2000, x, y, width, height}};
+        desc.canvases = {{"MAIN", 0x2, width, height, 1}, {"COVER", 0x4 | 0x10, 0, 0, 1, 20, 20, 120, 60}};
+        const std::string path = module_writer().form(desc).write(scratch.path("print.fmx"));
         ASSERT_EQ(iffix_load_form(f.engine, &form, &image, path.c_str(), &run), 0);
         f.engine->ifgc_cfm = form;
         f.engine->current_run = &run;

@@ -35,15 +35,15 @@ TEST(ScreenRaster, TheServerShowsTheRasterBeforeAndAfterARaise)
     ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Screen", nullptr, nullptr, 1), 0);
     ifxc run{};
     c->current_run = &run;
-    form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Stacked Canvases", 0x800 | 0x2000, 0, 0, 400, 300},
+    form_desc desc;
+    desc.windows = {{"ROOT_WINDOW", "Stacked Canvases", 0x800 | 0x2000, 0, 0, 400, 300},
                     {"DETAIL", "Detail", 0x2000, 440, 40, 200, 120}};
-    spec.canvases = {{"MAIN", 0x2, 400, 300, 1},
+    desc.canvases = {{"MAIN", 0x2, 400, 300, 1},
                      {"COVER", 0x4 | 0x10, 0, 0, 1, 20, 20, 200, 100},
                      {"ABOVE", 0x4 | 0x10, 0, 0, 1, 120, 60, 200, 120},
                      {"LINES", 0x2, 200, 120, 2},
                      {"TOOLS", 0x2002 | 0x10, 200, 30, 2}};
-    const std::string path = module_writer().form(spec).write(scratch.path("stacked.fmx"));
+    const std::string path = module_writer().form(desc).write(scratch.path("stacked.fmx"));
     iffm *form = nullptr;
     sif_image *image = nullptr;
     ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0);
@@ -108,17 +108,17 @@ TEST(ScreenRaster, TwoFormsShareTheMainWindowInTurn)
     ifxc runs[2]{};
     c->current_run = &runs[0];
     auto load = [&](const char *title, const char *file, iffm **form, ifxc *run) {
-        form_spec spec;
-        spec.windows = {{"ROOT_WINDOW", title, 0x800 | 0x2000, 0, 0, 300, 200}};
-        spec.canvases = {{"MAIN", 0x2, 600, 200, 1}, {"NOTE", 0x4 | 0x10, 0, 0, 1, 20, 20, 100, 60}};
-        form_block_spec b;
+        form_desc desc;
+        desc.windows = {{"ROOT_WINDOW", title, 0x800 | 0x2000, 0, 0, 300, 200}};
+        desc.canvases = {{"MAIN", 0x2, 600, 200, 1}, {"NOTE", 0x4 | 0x10, 0, 0, 1, 20, 20, 100, 60}};
+        form_block_desc b;
         b.name = "B";
-        form_item_spec far;
+        form_item_desc far;
         far.name = "FAR", far.canvas = "MAIN", far.x = 500, far.y = 10, far.display_width = 60;
         far.display_height = 24;
         b.items = {far};
-        spec.blocks = {b};
-        const std::string path = module_writer().form(spec).write(scratch.path(file));
+        desc.blocks = {b};
+        const std::string path = module_writer().form(desc).write(scratch.path(file));
         sif_image *image = nullptr;
         ASSERT_EQ(iffix_load_form(c, form, &image, path.c_str(), run), 0);
     };
@@ -217,12 +217,12 @@ TEST(ScreenRaster, AResizeFromTheServerFiresOnlyOutsideAReplay)
     ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Screen", nullptr, nullptr, 1), 0);
     ifxc run{};
     c->current_run = &run;
-    form_spec spec;
-    spec.name = "RESIZING";
-    spec.windows = {{"ROOT_WINDOW", "", 0x800 | 0x2000, 0, 0, 100, 80},
+    form_desc desc;
+    desc.name = "RESIZING";
+    desc.windows = {{"ROOT_WINDOW", "", 0x800 | 0x2000, 0, 0, 100, 80},
                     {"OWN", "Resizing", 0x2000, 40, 300, 300, 200}};
-    spec.canvases = {{"MAIN", 0x2, 100, 80, 1}, {"PAGE", 0x2, 600, 400, 2}};
-    const std::string path = module_writer().form(spec).write(scratch.path("resizing.fmx"));
+    desc.canvases = {{"MAIN", 0x2, 100, 80, 1}, {"PAGE", 0x2, 600, 400, 2}};
+    const std::string path = module_writer().form(desc).write(scratch.path("resizing.fmx"));
     iffm *form = nullptr;
     sif_image *image = nullptr;
     ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0);
@@ -273,12 +273,12 @@ TEST(ScreenRaster, TheOtherFormsWindowTakesOverOnlyOutsideEnterQuery)
     const char *titles[2] = {"First form", "Second form"};
     for (int k = 0; k < 2; ++k) {
         c->current_run = &runs[k];
-        form_spec spec;
-        spec.name = k ? "SECOND" : "FIRST";
-        spec.windows = {{"ROOT_WINDOW", "", 0x800 | 0x2000, 0, 0, 100, 80},
+        form_desc desc;
+        desc.name = k ? "SECOND" : "FIRST";
+        desc.windows = {{"ROOT_WINDOW", "", 0x800 | 0x2000, 0, 0, 100, 80},
                         {"OWN", titles[k], 0x2000, uint32_t(20 + 320 * k), 300, 260, 160}};
-        spec.canvases = {{"MAIN", 0x2, 100, 80, 1}, {"PAGE", 0x2, 260, 160, 2}};
-        const std::string path = module_writer().form(spec).write(scratch.path(spec.name + ".fmx"));
+        desc.canvases = {{"MAIN", 0x2, 100, 80, 1}, {"PAGE", 0x2, 260, 160, 2}};
+        const std::string path = module_writer().form(desc).write(scratch.path(desc.name + ".fmx"));
         sif_image *image = nullptr;
         ASSERT_EQ(iffix_load_form(c, &forms[k], &image, path.c_str(), &runs[k]), 0);
         runs[k].form_identifier = k + 1;
@@ -352,13 +352,13 @@ TEST(ScreenRaster, TwoIdenticalMovesFromTheServerAreOneMove)
     ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Screen", nullptr, nullptr, 1), 0);
     ifxc run{};
     c->current_run = &run;
-    form_spec spec;
-    spec.name = "MOVES";
-    spec.windows = {{"ROOT_WINDOW", "", 0x800 | 0x2000, 0, 0, 100, 80},
+    form_desc desc;
+    desc.name = "MOVES";
+    desc.windows = {{"ROOT_WINDOW", "", 0x800 | 0x2000, 0, 0, 100, 80},
                     {"OWN", "Moves", 0x2000, 40, 300, 300, 200}};
-    spec.canvases = {{"MAIN", 0x2, 100, 80, 1}, {"PAGE", 0x2, 300, 200, 2}};
-    spec.trigger_lists = {{"", "", {{118, 0, "moved"}}}};
-    const std::string path = module_writer().form(spec).write(scratch.path("moves.fmx"));
+    desc.canvases = {{"MAIN", 0x2, 100, 80, 1}, {"PAGE", 0x2, 300, 200, 2}};
+    desc.trigger_lists = {{"", "", {{118, 0, "moved"}}}};
+    const std::string path = module_writer().form(desc).write(scratch.path("moves.fmx"));
     iffm *form = nullptr;
     sif_image *image = nullptr;
     ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0);
