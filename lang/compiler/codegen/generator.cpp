@@ -215,6 +215,7 @@ struct Gen {
     void cogbvo(cog_block &bc, uint32_t bind);
     void cogocv(cog_block &bc, uint32_t conversion);
     void stored_back(cog_block &bc, uint32_t conversion, const cog_var &v, uint32_t x);
+    void push_slot_value(cog_block &bc, const cog_var &v);
     cog_var temporary_slot(cog_block &bc, uint8_t cls);
     void out_bind(cog_block &bc, uint32_t bind, uint8_t cls, int32_t mode);
     void out_conversion(cog_block &bc, uint32_t conversion, uint8_t cls, int32_t mode);
@@ -2211,19 +2212,7 @@ void Gen::cogocv(cog_block &bc, uint32_t conversion)
     } else if (target.cls != CLS_INTEGER && (target.cls != CLS_DATE || !builtin))
         cogbad(st, "TYPE", conversion);
     // The slot's value as the conversion's argument.
-    switch (v.cls) {
-    case CLS_NUMBER:
-    case 8:
-        cogopr(st, bc, v.cls == CLS_NUMBER ? 52 : 53, 1, 0, 0, &v, 0, nullptr);
-        break;
-    case CLS_DATE:
-        cogint(st, bc, 12);
-        cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
-        cog_adjust(st, bc, 2, 30686);
-        break;
-    default:
-        cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
-    }
+    push_slot_value(bc, v);
     cogcll(bc, r, builtin, conversion);
     if (!builtin)
         cogdrp(bc, formals_of(node(r, S_SPEC))[0]);
@@ -2243,6 +2232,24 @@ void Gen::cogocv(cog_block &bc, uint32_t conversion)
     }
 }
 
+// A slot's value pushed as a call's argument, by its class.
+void Gen::push_slot_value(cog_block &bc, const cog_var &v)
+{
+    switch (v.cls) {
+    case CLS_NUMBER:
+    case 8:
+        cogopr(st, bc, v.cls == CLS_NUMBER ? 52 : 53, 1, 0, 0, &v, 0, nullptr);
+        break;
+    case CLS_DATE:
+        cogint(st, bc, 12);
+        cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
+        cog_adjust(st, bc, 2, 30686);
+        break;
+    default:
+        cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
+    }
+}
+
 // The value in the slot stored back into the variable of a type of the unit's own through the
 // procedure the function's PARM_FUNCTION names: its first formal (OUT) is the variable, its
 // second (IN) the value, pushed first as the last parameter is.
@@ -2258,19 +2265,7 @@ void Gen::stored_back(cog_block &bc, uint32_t conversion, const cog_var &v, uint
         pppjmp(s, 30206);
     if (class_of(formals[1]) != v.cls || kind(formals[1]) != DI_IN)
         cogbad(st, "TYPE", conversion);
-    switch (v.cls) {
-    case CLS_NUMBER:
-    case 8:
-        cogopr(st, bc, v.cls == CLS_NUMBER ? 52 : 53, 1, 0, 0, &v, 0, nullptr);
-        break;
-    case CLS_DATE:
-        cogint(st, bc, 12);
-        cogopr(st, bc, 50, 1, 0, 0, &v, 0, nullptr);
-        cog_adjust(st, bc, 2, 30686);
-        break;
-    default:
-        cogopr(st, bc, 256, 1, 0, 0, &v, 0, nullptr);
-    }
+    push_slot_value(bc, v);
     cogarg(bc, formals[0], x);
     cogcll(bc, procedure, 0, conversion);
     cogpop(bc, x);
