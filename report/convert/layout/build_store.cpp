@@ -344,15 +344,11 @@ void *lay_store_layout_in_definition(run_context *rc, shell_document_record *doc
     if (!e)
         return nullptr;
     defobj_mark_modified(rc, e->module);
+    lay_store_view_state(e);
     defobj_layout *layout = lock_layout(rc, e->layout);
     if (!layout)
         return reinterpret_cast<void *>(uintptr_t(rc->pending_code ? rc->pending_code : 1));
     layout->h.state |= DEFS_CHANGED;
-    defmem_unlock(rc, e->layout);
-    lay_store_view_state(e);
-    layout = lock_layout(rc, e->layout);
-    if (!layout)
-        return reinterpret_cast<void *>(uintptr_t(rc->pending_code ? rc->pending_code : 1));
     vg_context *ctx = &e->display->graphics;
     if (!ctx->changed) {
         defmem_unlock(rc, e->layout);
