@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -12,22 +13,46 @@
 #include "run_command.h"
 
 // Pixels of a PNG as ImageMagick reads them: (x, y) -> 0xRRGGBB; crop, when given, is an
-// ImageMagick geometry ("60x50+0+0") that limits the pixels read.
+// ImageMagick geometry ("60x50+0+0") that limits the pixels read. ImageMagick hands them over
+// as a binary pixmap: its text listing of a window-sized picture took seconds to write and
+// parse, and display tests look at several pictures a step.
 inline std::map<std::pair<int, int>, uint32_t> read_png(const std::string &path,
                                                          const std::string &crop = "")
 {
     std::map<std::pair<int, int>, uint32_t> pixels;
     int status = -1;
-    std::istringstream out(run_command("convert '" + path + "'" + (crop.empty() ? "" : " -crop " + crop) +
-                                       " -depth 8 txt:- 2>&1",
-                                       &status));
-    std::string line;
-    while (std::getline(out, line)) {
-        int x, y;
-        char hex[16];
-        if (std::sscanf(line.c_str(), "%d,%d: %*s #%6s", &x, &y, hex) == 3)
-            pixels[{x, y}] = uint32_t(std::strtoul(hex, nullptr, 16));
-    }
+    const std::string out = run_command("convert '" + path + "'" + (crop.empty() ? "" : " -crop " + crop) +
+                                        " -depth 8 ppm:- 2>/dev/null",
+                                        &status);
     EXPECT_EQ(status, 0) << "ImageMagick's convert must be installed (scripts/setup)";
+    // "P6", the width, the height and the largest value, each after white space, then one
+    // white space character and the rows of red, green and blue bytes.
+    size_t at = 0;
+    auto number = [&]() {
+        while (at < out.size() && (std::isspace(static_cast<unsigned char>(out[at])) || out[at] == '#')) {
+            if (out[at] == '#')
+                at = out.find('\n', at);
+            else
+                ++at;
+        }
+        long value = 0;
+        while (at < out.size() && std::isdigit(static_cast<unsigned char>(out[at])))
+            value = value * 10 + (out[at++] - '0');
+        return value;
+    };
+    if (out.compare(0, 2, "P6") != 0)
+        return pixels;
+    at = 2;
+    const long width = number(), height = number(), largest = number();
+    ++at;
+    if (largest != 255 || width <= 0 || height <= 0 || out.size() < at + size_t(width * height * 3))
+        return pixels;
+    const auto *rgb = reinterpret_cast<const unsigned char *>(out.data() + at);
+    // The map's order is across, then down: inserted in that order, each goes in at the end.
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
+            const unsigned char *p = rgb + (size_t(y) * size_t(width) + size_t(x)) * 3;
+            pixels.emplace_hint(pixels.end(), std::make_pair(x, y), uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
     return pixels;
 }
