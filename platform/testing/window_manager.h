@@ -1,5 +1,6 @@
 // What a window manager does that the display tests need without one on their Xvfb: the
-// close request a person makes from a window's frame, and its maximise.
+// close request a person makes from a window's frame, its maximise, and the ping that tells
+// whether the program has dealt with everything sent to it.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +16,11 @@ bool send_pointer_motion(uint32_t window, int16_t x, int16_t y);
 // _NET_WM_STATE, then gives it the whole screen; false when the display cannot be reached or
 // refuses either.
 bool maximise_window(uint32_t window);
+// Waits until the client that made the X window has dealt with every event sent to it so far
+// and with what that made it do on the display: pings it twice (the second after the first is
+// answered, so that the exposes and redraws the first batch caused come before its answer);
+// false when the window is gone, the display cannot be reached or no answer came in
+// `timeout_ms`. A test sends its keys or clicks, waits here, then looks.
+bool wait_until_idle(uint32_t window, int timeout_ms = 60000);
+// Whether the X window still exists on the display.
+bool window_exists(uint32_t window);

@@ -107,6 +107,8 @@ struct win_display {
     // The screen's pixels of a rectangle as the server shows them now, 0x00RRGGBB rows of
     // `width` words: 1, or 0 when the rectangle leaves the screen or the server refused.
     int (*read_screen)(int x, int y, int width, int height, uint32_t *pixels);
+    // Answers the pings taken in so far; called when the process has nothing left to do.
+    void (*answer_pings)(void);
 };
 
 // The module's one entry: the display named by DISPLAY, or null with the reason in `error`.

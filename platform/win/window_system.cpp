@@ -1217,6 +1217,7 @@ int win_wait(win_msg *msg)
         if (win_peek(msg, 0, 0, 1))
             return msg->message == WIN_QUIT ? 0 : 1;
         if (const win_display *shown = display()) {
+            shown->answer_pings();
             poll_display(queue, shown);
             continue;
         }

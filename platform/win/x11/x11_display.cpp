@@ -82,7 +82,10 @@ struct state {
     xcb_connection_t *connection = nullptr;
     xcb_screen_t *screen = nullptr;
     xcb_gcontext_t gc = 0;
-    xcb_atom_t wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8_string = 0;
+    xcb_atom_t wm_protocols = 0, wm_delete = 0, net_wm_ping = 0, net_wm_name = 0, utf8_string = 0;
+    // Pings a window manager (or a test driving the windows) sent, answered once the process
+    // has nothing left to do, so that an answer means every event before it was dealt with.
+    std::vector<xcb_client_message_event_t> pings;
     xcb_atom_t net_wm_state = 0, state_maximized_vert = 0, state_maximized_horz = 0, state_hidden = 0;
     bool shm = false;
     int bits_per_pixel = 32;
@@ -567,7 +570,8 @@ void *display_create(win_window *window, const char *program, const char *class_
     std::string wm_class = std::string(program ? program : "") + '\0' + (class_name ? class_name : "") + '\0';
     xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, w->id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         uint32_t(wm_class.size()), wm_class.data());
-    xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, w->id, g.wm_protocols, XCB_ATOM_ATOM, 32, 1, &g.wm_delete);
+    const xcb_atom_t protocols[] = {g.wm_delete, g.net_wm_ping};
+    xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, w->id, g.wm_protocols, XCB_ATOM_ATOM, 32, 2, protocols);
     set_title_locked(w.get(), title);
     set_size_hints(w.get());
     xcb_flush(g.connection);
@@ -1046,6 +1050,8 @@ void read_event(xcb_generic_event_t *event)
             out.kind = WIN_DISPLAY_CLOSE;
             out.window = w->window;
             g.ready.push_back(out);
+        } else if (w && e->type == g.wm_protocols && e->format == 32 && e->data.data32[0] == g.net_wm_ping) {
+            g.pings.push_back(*e);
         }
         break;
     }
@@ -1124,6 +1130,22 @@ int display_next_event(win_display_event *event)
     *event = g.ready.front();
     g.ready.pop_front();
     return 1;
+}
+
+// The pings are answered as the window-manager convention asks: sent back to the root window.
+void display_answer_pings(void)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g.pings.empty())
+        return;
+    for (xcb_client_message_event_t answer : g.pings) {
+        answer.window = g.screen->root;
+        xcb_send_event(g.connection, 0, g.screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&answer));
+    }
+    g.pings.clear();
+    xcb_flush(g.connection);
 }
 
 void display_focus(void *handle)
@@ -1385,7 +1407,7 @@ const win_display g_display = {
     display_fd, display_create, display_destroy, display_show, display_move, display_set_title, display_present,
     display_next_event, display_focus, display_grab, display_set_cursor, display_screen, display_sync,
     display_own_clipboard, display_owns_clipboard, display_fetch_clipboard, display_alloc_pixels, display_free_pixels,
-    display_size_limits, display_set_cursor_image, display_read_screen,
+    display_size_limits, display_set_cursor_image, display_read_screen, display_answer_pings,
 };
 
 bool find_visual()
@@ -1461,6 +1483,7 @@ extern "C" const win_display *win_x11_open(char *error, size_t size)
     }
     g.wm_protocols = intern("WM_PROTOCOLS");
     g.wm_delete = intern("WM_DELETE_WINDOW");
+    g.net_wm_ping = intern("_NET_WM_PING");
     g.net_wm_name = intern("_NET_WM_NAME");
     g.net_wm_state = intern("_NET_WM_STATE");
     g.state_maximized_vert = intern("_NET_WM_STATE_MAXIMIZED_VERT");

@@ -613,6 +613,50 @@ TEST_F(Display, OneLoopServesTimersMotionAndPostsFromOtherThreads)
     (void)w;
 }
 
+// A key whose handling takes a while: the ping's answer must wait for it.
+std::atomic<int> g_slow_keys{0};
+intptr_t slow_key_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == WIN_KEYDOWN) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ++g_slow_keys;
+        return 0;
+    }
+    return test_proc(window, message, wparam, lparam);
+}
+
+// A test driving a program's windows asks whether the program has dealt with what it sent:
+// the window manager's ping is answered only once the loop has nothing left to do, so the
+// keys sent before it have all been handled when the answer comes.
+TEST_F(Display, APingIsAnsweredOnlyAfterTheEventsBeforeIt)
+{
+    win_register_class("slow_key_test", slow_key_proc);
+    win_window *w = win_create("slow_key_test", "slow keys", 0, 0, 0, 200, 100, nullptr);
+    made.push_back(w);
+    win_show(w, 1);
+    activate(w, "slow keys");
+    const std::string id = x_id("slow keys");
+    ASSERT_NE(id, "");
+    const uint32_t me = win_thread_id();
+    g_slow_keys = 0;
+    int seen_at_answer = -1;
+    bool answered = false;
+    std::thread driver([&] {
+        run_command("xdotool key a b c");
+        answered = wait_until_idle(uint32_t(std::stoul(id)));
+        seen_at_answer = g_slow_keys;
+        win_post_thread(me, WIN_USER, 0, 0);
+    });
+    win_msg msg;
+    while (win_wait(&msg) && msg.message != WIN_USER)
+        win_dispatch(&msg);
+    driver.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(seen_at_answer, 3);
+    // A window that is gone answers nothing.
+    EXPECT_FALSE(wait_until_idle(0x7FFFFFF0u, 2000));
+}
+
 TEST_F(Display, WindowsOfTwoThreadsGetTheirOwnClicks)
 {
     win_window *mine = make("thread one", 10, 10, 200, 150);
