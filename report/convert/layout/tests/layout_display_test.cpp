@@ -95,28 +95,35 @@ int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
     return n;
 }
 
+// Each step of xdotool's, then the wait until the shell has dealt with it and drawn what it
+// made it do, so that the next step or picture follows the last one whatever the machine's load.
+void act(const std::string &id, std::initializer_list<std::string> steps)
+{
+    for (const std::string &step : steps) {
+        run_command("xdotool " + step);
+        EXPECT_TRUE(wait_until_idle(uint32_t(std::stoul(id)))) << "the shell did not settle after " << step;
+    }
+}
+
 // The layout editor is a document of the shell's main window, opened at the top left of its
 // client area: the main window made the layout's size shows the layout alone, so that points and
 // pictures of the main window are the layout's. The layout is there once it has drawn (its tool
 // palette and the report's objects).
 std::string layout_window()
 {
-    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
+    const std::string id = run_command("timeout 60 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
                                        "2>/dev/null | head -1 | tr -d '\\n'");
     if (id.empty())
         return id;
     run_command("xdotool windowsize " + id + " 820 600");
     const std::string probe = "/tmp/layout-probe-" + std::to_string(getpid()) + ".png";
-    for (int i = 0; i < 60; ++i) {
-        usleep(500000);
+    bool drawn = false;
+    for (int i = 0; i < 20 && !drawn && wait_until_idle(uint32_t(std::stoul(id))); ++i) {
         run_command("import -window " + id + " " + probe);
-        if (dark_in(probe, 0, 0, 820, 600) > 1500) {
-            std::remove(probe.c_str());
-            return id;
-        }
+        drawn = dark_in(probe, 0, 0, 820, 600) > 1500;
     }
     std::remove(probe.c_str());
-    return "";
+    return drawn ? id : "";
 }
 
 TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMouse)
@@ -133,7 +140,6 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
-        usleep(500000);
         const std::string shot = dir.str() + "/layout.png";
         int status = 0;
         run_command("import -window " + id + " " + shot, &status);
@@ -150,9 +156,8 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
         // The field of the employee's name (its box at 80..224 across, 126..146 down, right of the 32-pixel tool palette) dragged
         // 96 pixels right lands in the empty stretch right of the pay field.
         const int empty_before = dark_in(shot, 652, 127, 712, 146);
-        run_command("xdotool mousemove --window " + id + " 152 136 mousedown 1 sleep 0.2 mousemove --window " + id +
-                    " 202 136 sleep 0.2 mousemove --window " + id + " 632 136 sleep 0.2 mouseup 1");
-        usleep(700000);
+        act(id, {"mousemove --window " + id + " 152 136 mousedown 1", "mousemove --window " + id + " 202 136",
+                 "mousemove --window " + id + " 632 136", "mouseup 1"});
         const std::string dragged = dir.str() + "/dragged.png";
         run_command("import -window " + id + " " + dragged, &status);
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
@@ -160,8 +165,7 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
         EXPECT_GT(dark_in(dragged, 592, 127, 732, 146), empty_before + 100);
         EXPECT_LT(dark_in(dragged, 92, 128, 142, 140), 20);
         // Ctrl+Z takes the move back.
-        run_command("xdotool key --window " + id + " ctrl+z");
-        usleep(700000);
+        act(id, {"key --window " + id + " ctrl+z"});
         const std::string undone = dir.str() + "/undone.png";
         run_command("import -window " + id + " " + undone, &status);
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
@@ -170,8 +174,7 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
         EXPECT_GT(dark_in(undone, 80, 126, 224, 146), 100);
         // A click on the bonus field and Delete clear it.
         const int bonus_before = dark_in(undone, 362, 128, 472, 145);
-        run_command("xdotool mousemove --window " + id + " 412 136 click 1 sleep 0.3 key --window " + id + " Delete");
-        usleep(700000);
+        act(id, {"mousemove --window " + id + " 412 136 click 1", "key --window " + id + " Delete"});
         const std::string cleared = dir.str() + "/cleared.png";
         run_command("import -window " + id + " " + cleared, &status);
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
@@ -198,7 +201,6 @@ TEST(LayoutOnADisplay, AClickedFieldCopiedAndPastedWithTheKeysShowsItsCopyBelowI
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
-        usleep(500000);
         int status = 0;
         auto shot = [&](const std::string &name) {
             const std::string path = dir.str() + "/" + name + ".png";
@@ -207,12 +209,10 @@ TEST(LayoutOnADisplay, AClickedFieldCopiedAndPastedWithTheKeysShowsItsCopyBelowI
                 run_command("cp " + path + " " + std::string(keep) + "." + name + ".png");
             return path;
         };
-        run_command("xdotool mousemove --window " + id + " 412 136 click 1 sleep 0.3 key --window " + id +
-                    " ctrl+c sleep 0.3 key --window " + id + " ctrl+v");
-        usleep(700000);
+        act(id, {"mousemove --window " + id + " 412 136 click 1", "key --window " + id + " ctrl+c",
+                 "key --window " + id + " ctrl+v"});
         const std::string pasted = shot("pasted");
-        run_command("xdotool key --window " + id + " ctrl+z");
-        usleep(700000);
+        act(id, {"key --window " + id + " ctrl+z"});
         const std::string undone = shot("paste-undone");
         // The band just below the bonus field, where only the copy's lower half lies.
         const int band_pasted = dark_in(pasted, 374, 147, 484, 158), band_undone = dark_in(undone, 374, 147, 484, 158);
@@ -240,7 +240,6 @@ TEST(LayoutOnADisplay, ACtrlDragPushesTheRowAndShowsTheFramesGrowing)
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
-        usleep(500000);
         int status = 0;
         auto shot = [&](const std::string &name) {
             const std::string path = dir.str() + "/" + name + ".png";
@@ -253,11 +252,10 @@ TEST(LayoutOnADisplay, ACtrlDragPushesTheRowAndShowsTheFramesGrowing)
         // The outer repeating frame's right edge lies at 720 pixels, right of the 32-pixel palette
         // at 752; grown by 48 pixels its outline stands at 800.
         const int column_before = dark_in(before, 798, 60, 803, 230);
-        run_command("xdotool mousemove --window " + id + " 152 136 keydown ctrl mousedown 1 sleep 0.2 mousemove --window " +
-                    id + " 176 136 sleep 0.2 mousemove --window " + id + " 200 136 sleep 0.4");
+        act(id, {"mousemove --window " + id + " 152 136 keydown ctrl mousedown 1", "mousemove --window " + id + " 176 136",
+                 "mousemove --window " + id + " 200 136"});
         const std::string during = shot("push-during");
-        run_command("xdotool mouseup 1 keyup ctrl");
-        usleep(700000);
+        act(id, {"mouseup 1 keyup ctrl"});
         const std::string after = shot("push-after");
         EXPECT_GT(dark_in(during, 798, 60, 803, 230), column_before + 30) << "the grown frame's outline shows";
         // The pay field's right end: 566 pixels before, 614 after.
@@ -295,12 +293,10 @@ TEST(LayoutOnADisplay, ABitmapCopiedByAnotherProgramPastesAsAnOleObjectShowingIt
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
-        usleep(500000);
         const std::string before = dir.str() + "/before.png", after = dir.str() + "/pasted.png";
         run_command("import -window " + id + " " + before, &status);
-        run_command("xdotool mousemove --window " + id + " 400 400 click 1 sleep 0.3 key --window " + id + " ctrl+v");
-        // Inside the box, the picture; a loaded machine may take a while to serve the
-        // selection and paint, so the window is looked at again until it shows.
+        act(id, {"mousemove --window " + id + " 400 400 click 1", "key --window " + id + " ctrl+v"});
+        // Inside the box, the picture: the shell asks xclip for it while it takes the key in.
         auto picture_in = [&](const std::string &png) {
             int n = 0;
             for (const auto &[at, rgb] : read_png(png))
@@ -308,12 +304,8 @@ TEST(LayoutOnADisplay, ABitmapCopiedByAnotherProgramPastesAsAnOleObjectShowingIt
                      at.second < 52 && rgb == 0x2040c0;
             return n;
         };
-        int picture = 0;
-        for (int look = 0; look < 30 && picture != 80 * 32; ++look) {
-            usleep(500000);
-            run_command("import -window " + id + " " + after, &status);
-            picture = picture_in(after);
-        }
+        run_command("import -window " + id + " " + after, &status);
+        const int picture = picture_in(after);
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
             run_command("cp " + after + " " + std::string(keep) + ".ole.png");
         // The box runs from 12 pixels in (an eighth of an inch) for the picture's 96 by 48.
@@ -343,7 +335,6 @@ TEST(LayoutOnADisplay, TheAnchorToolDrawsAnAnchorBetweenTwoFields)
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
-        usleep(500000);
         int status = 0;
         const std::string before = dir.str() + "/before.png";
         run_command("import -window " + id + " " + before, &status);
@@ -356,10 +347,8 @@ TEST(LayoutOnADisplay, TheAnchorToolDrawsAnAnchorBetweenTwoFields)
             if (palette[i].mode == LAY_MODE_ANCHOR)
                 index = i;
         const std::string tool_y = std::to_string(index * LAY_PALETTE_CELL + LAY_PALETTE_CELL / 2);
-        run_command("xdotool mousemove --window " + id + " 16 " + tool_y + " click 1 sleep 0.3 mousemove --window " +
-                    id + " 578 173 click 1 sleep 0.3 mousemove --window " + id +
-                    " 578 221 sleep 0.3 click 1 click --repeat 2 --delay 80 1");
-        usleep(1000000);
+        act(id, {"mousemove --window " + id + " 16 " + tool_y + " click 1", "mousemove --window " + id + " 578 173 click 1",
+                 "mousemove --window " + id + " 578 221", "click 1 click --repeat 2 --delay 80 1"});
         const std::string drawn = dir.str() + "/anchored.png";
         run_command("import -window " + id + " " + drawn, &status);
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
@@ -367,11 +356,11 @@ TEST(LayoutOnADisplay, TheAnchorToolDrawsAnAnchorBetweenTwoFields)
         EXPECT_GT(dark_in(drawn, 576, 185, 583, 199), empty + 8) << "the anchor's line";
         // A double click on the anchor opens its dialog.
         run_command("xdotool mousemove --window " + id + " 578 192 click --repeat 2 --delay 80 1");
-        const std::string dialog = run_command("timeout 20 xdotool search --sync --onlyvisible --name "
+        const std::string dialog = run_command("timeout 60 xdotool search --sync --onlyvisible --name "
                                                "'Anchor' 2>/dev/null | head -1 | tr -d '\\n'");
         EXPECT_FALSE(dialog.empty()) << "the anchor dialog did not appear";
         if (!dialog.empty()) {
-            usleep(500000);
+            EXPECT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
             const std::string shown = dir.str() + "/anchor-dialog.png";
             run_command("import -window " + dialog + " " + shown, &status);
             if (const char *keep = std::getenv("LAYOUT_SHOTS"))
@@ -400,7 +389,6 @@ TEST(LayoutOnADisplay, TheAreaToolOpensTheDefaultLayoutDialogAndOkLaysTheReportO
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
-        usleep(500000);
         int status = 0;
         const std::string empty = dir.str() + "/empty.png";
         run_command("import -window " + id + " " + empty, &status);
@@ -409,22 +397,21 @@ TEST(LayoutOnADisplay, TheAreaToolOpensTheDefaultLayoutDialogAndOkLaysTheReportO
         int32_t cells = 0;
         lay_palette_cells(&cells);
         const int tool_y = (cells - 1) * LAY_PALETTE_CELL + LAY_PALETTE_CELL / 2;
-        run_command("xdotool mousemove --window " + id + " 16 " + std::to_string(tool_y) + " click 1 sleep 0.3 " +
-                    "mousemove --window " + id + " 60 30 mousedown 1 sleep 0.2 mousemove --window " + id +
-                    " 300 200 sleep 0.2 mousemove --window " + id + " 700 500 sleep 0.2 mouseup 1");
-        const std::string dialog = run_command("timeout 20 xdotool search --sync --onlyvisible --name "
+        act(id, {"mousemove --window " + id + " 16 " + std::to_string(tool_y) + " click 1",
+                 "mousemove --window " + id + " 60 30 mousedown 1", "mousemove --window " + id + " 300 200",
+                 "mousemove --window " + id + " 700 500", "mouseup 1"});
+        const std::string dialog = run_command("timeout 60 xdotool search --sync --onlyvisible --name "
                                                "'Default Layout' 2>/dev/null | head -1 | tr -d '\\n'");
         EXPECT_FALSE(dialog.empty()) << "the default-layout dialog did not appear";
         if (!dialog.empty()) {
-            usleep(500000);
+            EXPECT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
             const std::string shown = dir.str() + "/dialog.png";
             run_command("import -window " + dialog + " " + shown, &status);
             if (const char *keep = std::getenv("LAYOUT_SHOTS"))
                 run_command("cp " + shown + " " + std::string(keep) + ".dialog.png");
             // The column rows show the three columns' names in the included (dark) colours.
             EXPECT_GT(dark_in(shown, 170, 190, 280, 280), 1000);
-            run_command("xdotool mousemove --window " + dialog + " 440 404 click 1");
-            usleep(1500000);
+            act(id, {"mousemove --window " + dialog + " 440 404 click 1"});
             const std::string laid = dir.str() + "/laid.png";
             run_command("import -window " + id + " " + laid, &status);
             if (const char *keep = std::getenv("LAYOUT_SHOTS"))
