@@ -2620,8 +2620,11 @@ void store_bind(gen_t *g, uint32_t bind, uint32_t value)
         cur(g).statements.push_back(pdt_new_assign(g, h, v));
         return;
     }
-    // A bind takes numbers, texts and dates; integers go to it as numbers.
-    const ty t = expr_type(g, value);
+    // A bind takes numbers, texts and dates; integers go to it as numbers. A bind the host
+    // described takes the value converted to its own type, as any variable does: the host
+    // reads what it gets as what it said the bind holds.
+    const bool described = holds(g, bind, S_DEFN) && at(g, bind, S_DEFN);
+    const ty t = described ? expr_type(g, bind) : expr_type(g, value);
     item *v = pdt_gen_value(g, value, t == ty::character || t == ty::date ? t : ty::number);
     cur(g).statements.push_back(pdt_new_assign(g, pdt_bind_item(g, bind, v->type), v));
 }

@@ -1,0 +1,111 @@
+// The engine as its users reach it: the host program istrond_host given Quarro files, its
+// output and exit status read back, and what its blocks wrote read from the database with the
+// database's own tools.
+#include "postgres_server.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct HostRun {
+    std::string out, err;
+    int status = -1;
+};
+
+struct HostProgram : ::testing::Test {
+    TemporaryFolder folder{"istrond_host"};
+    int files = 0;
+
+    std::string write(const std::string &text)
+    {
+        const std::string path = folder.file("unit" + std::to_string(++files) + ".qro");
+        std::ofstream(path) << text;
+        return path;
+    }
+    static std::string quoted(const std::string &s) { return "'" + s + "'"; }
+    // Runs the host on the files in one session, as a user runs it from a shell.
+    HostRun run(const std::vector<std::string> &texts, const std::string &connect = "")
+    {
+        std::string command = quoted(ISTROND_HOST);
+        if (!connect.empty())
+            command += " -d " + quoted(connect);
+        for (const std::string &t : texts)
+            command += " " + quoted(write(t));
+        const std::string err = folder.file("stderr" + std::to_string(files));
+        HostRun r;
+        r.out = run_command(command + " 2>" + quoted(err), &r.status);
+        std::ifstream in(err);
+        r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return r;
+    }
+};
+
+TEST_F(HostProgram, EachBlockPrintsTheValuesItStoresInItsBindsAsTheirDescribedText)
+{
+    const struct {
+        const char *block, *output;
+    } cases[] = {
+        {"begin :a := 'abc'; end;", ":a = abc\n"},
+        // A number into a text bind is its text, not its bytes.
+        {"begin :n := 5; :x := 1.5; :y := -12.25e2; end;", ":n = 5\n:x = 1.5\n:y = -1225\n"},
+        {"declare v varchar2(10); begin :v := v; end;", ":v is null\n"},
+        {"begin :n := 41; :n := :n + 1; end;", ":n = 41\n:n = 42\n"},
+        {"declare d date := to_date('2026-12-31', 'YYYY-MM-DD'); begin :d := to_char(d + 1, 'YYYY-MM-DD'); end;",
+         ":d = 2027-01-01\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({c.block});
+        EXPECT_EQ(r.status, 0) << c.block << "\n" << r.err;
+        EXPECT_EQ(r.out, c.output) << c.block;
+    }
+}
+
+TEST_F(HostProgram, AUnitThatDoesNotCompileIsReportedWithItsMessageAndFailsTheRun)
+{
+    const HostRun r = run({"begin :a := 1; end;\n/\nbegin :b := ; end;\n/\nbegin :c := 3; end;\n"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    // The units around it still run.
+    EXPECT_EQ(r.out, ":a = 1\n:c = 3\n");
+    EXPECT_NE(r.err.find("PCM-00103"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
+}
+
+TEST_F(HostProgram, AnUnhandledErrorEndsTheBlockAndIsReported)
+{
+    const HostRun r = run({"declare n number; begin :a := 'before'; n := 1 / 0; :b := 'after'; end;"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, ":a = before\n");
+    EXPECT_NE(r.err.find("unhandled error 1476"), std::string::npos) << r.err;
+}
+
+TEST_F(HostProgram, BlocksWriteAndReadTheTablesOfSqliteAndPostgres)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string table = "host_rows_" + std::to_string(getpid());
+    const std::string units = "create table " + table + " (a integer, b varchar(20))\n/\n"
+                              "declare s varchar2(20);\nbegin\n  for i in 1 .. 3 loop s := 'row ' || i; insert into " + table + " values (i, s); end loop;\n"
+                              "  update " + table + " set b = upper(b) where a = 2;\n  commit;\nend;\n/\n"
+                              "declare n number; begin select sum(a) into n from " + table + "; :total := n; end;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("rows.db");
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":total = 6\n") << kind;
+        const std::string query = "select a, b from " + table + " order by a";
+        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        EXPECT_EQ(rows, "1|row 1\n2|ROW 2\n3|row 3\n") << kind;
+        if (kind == "pg")
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + table));
+    }
+}
+
+} // namespace
