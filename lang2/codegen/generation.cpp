@@ -871,6 +871,9 @@ ty date_builtin_type(gen_t *g, uint32_t call)
         return ty::character;
     if ((k == "TRUNC" || k == "ROUND") && first == ty::date)
         return ty::date;
+    // A text's number or date without a format is the text's implicit conversion.
+    if (args.size() == 1 && first == ty::character && (k == "TO_NUMBER" || k == "TO_DATE"))
+        return k == "TO_NUMBER" ? ty::number : ty::date;
     return ty::none;
 }
 
@@ -879,6 +882,8 @@ item *gen_date_builtin(gen_t *g, uint32_t call)
     const std::string k = key(g, at(g, call, A_NAME));
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
     const ty first = expr_type(g, args[0]);
+    if (k == "TO_NUMBER" || k == "TO_DATE")
+        return pdt_gen_value(g, args[0], k == "TO_NUMBER" ? ty::number : ty::date);
     item *a = pdt_gen_value(g, args[0], first == ty::integer ? ty::number : first);
     item *format = args.size() == 2 ? pdt_gen_value(g, args[1], ty::character) : nullptr;
     if (k == "TO_CHAR") {
@@ -3305,8 +3310,15 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
     const std::string k = key(g, name);
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
     if (k == "SQLCODE" || k == "SQLERRM") {
-        item *code = temp(g, ty::number);
-        pdt_gen_unary(g, 1000, code, nullptr);
+        // SQLERRM(n) tells the message of the code it is given, SQLERRM alone that of the
+        // error being handled.
+        item *code = nullptr;
+        if (k == "SQLERRM" && !args.empty()) {
+            code = pdt_gen_value(g, normal_arguments(g, call)[0], ty::number);
+        } else {
+            code = temp(g, ty::number);
+            pdt_gen_unary(g, 1000, code, nullptr);
+        }
         if (k == "SQLCODE")
             return code;
         item *text = text_result(g, 512);

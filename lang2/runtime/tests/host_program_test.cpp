@@ -77,6 +77,51 @@ TEST_F(HostProgram, AUnitThatDoesNotCompileIsReportedWithItsMessageAndFailsTheRu
     EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
 }
 
+TEST_F(HostProgram, EachAnalysisErrorIsReportedWithItsOwnTextAndItsArgument)
+{
+    const struct {
+        const char *block, *message;
+    } cases[] = {
+        {"declare type r is record (a number, b number, a varchar2(2)); begin null; end;",
+         "PCM-00410 (1) at line 1, column 19: Component a is declared twice in the record\n"},
+        {"declare n number; begin n := rownum; end;", "PCM-00204 (1) at line 1, column 30: rownum is not allowed here"},
+        {"declare b boolean; begin if b in (sysdate) then null; end if; end;",
+         "PCM-00383 (1) at line 1, column 29: The values of the list of b have no type in common\n"},
+        {"declare type t is table of number index by binary_integer; x t; n number; begin n := x(1, 2); end;",
+         "PCM-00316 (1) at line 1, column 86: An indexed component takes one index only\n"},
+        {"declare n number; begin n := number; end;", "PCM-00330 (1) at line 1, column 30: A type name cannot be used as a value\n"},
+        {"declare e exception; n number; begin n := e.x; end;",
+         "PCM-00706 (1) at line 1, column 43: Exception e cannot be used as a prefix\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({c.block});
+        EXPECT_EQ(r.status, 1) << c.block;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.block << "\n" << r.err;
+        EXPECT_EQ(r.err.find("not found"), std::string::npos) << c.block << "\n" << r.err;
+    }
+}
+
+TEST_F(HostProgram, StandardsShorterProfilesTakeTheirDefaults)
+{
+    const struct {
+        const char *block, *output;
+    } cases[] = {
+        {"begin :a := '[' || ltrim('  x  ') || ']'; end;", ":a = [x  ]\n"},
+        {"begin :a := '[' || rtrim('  x  ') || ']'; end;", ":a = [  x]\n"},
+        {"begin :a := lpad('ab', 5); end;", ":a =    ab\n"},
+        {"begin :a := rpad('ab', 5) || '|'; end;", ":a = ab   |\n"},
+        {"begin :a := to_number('12.5') + 1; end;", ":a = 13.5\n"},
+        {"begin :a := to_char(to_date('04-MAR-26'), 'YYYY-MM-DD'); end;", ":a = 2026-03-04\n"},
+        {"begin :a := sqlerrm(0); :b := sqlerrm(1); end;",
+         ":a = ZQN-0000: normal, successful completion\n:b = User-Defined Exception\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({c.block});
+        EXPECT_EQ(r.status, 0) << c.block << "\n" << r.err;
+        EXPECT_EQ(r.out, c.output) << c.block;
+    }
+}
+
 TEST_F(HostProgram, AnUnhandledErrorEndsTheBlockAndIsReported)
 {
     const HostRun r = run({"declare n number; begin :a := 'before'; n := 1 / 0; :b := 'after'; end;"});
