@@ -443,6 +443,22 @@ bool integer_literal(gen_t *g, uint32_t node, int32_t *v)
     return true;
 }
 
+// The subtype indication of the subtype a type mark names when another unit (STANDARD or a
+// stored package) declares it; 0 for any other name.
+uint32_t declared_subtype(gen_t *g, uint32_t name)
+{
+    const uint32_t n = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : name;
+    if (kind(g, n) != DI_U_NAM || !holds(g, n, S_DEFN))
+        return 0;
+    const uint32_t d = at(g, n, S_DEFN);
+    if (kind(g, d) != DI_SUBTY)
+        return 0;
+    const uint32_t declaration = at(g, d, A_UP);
+    if (kind(g, declaration) != D_SUBTYP || (d >> 16) == g->unit_slot)
+        return 0;
+    return at(g, declaration, A_CONSTD);
+}
+
 // A formal (and a function's result) of an unconstrained character type gets no length; a
 // variable of one gets the default maximum 2000.
 type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
@@ -543,6 +559,22 @@ type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
         t.type = ty::boolean;
     } else if (k == "DATE") {
         t.type = ty::date;
+    } else if (const uint32_t indication = declared_subtype(g, name)) {
+        // A subtype another unit declares (a stored package's, or STANDARD's LONG, RAW, ROWID and
+        // LONG RAW) is the indication it stands for; a length written on its name narrows that.
+        const bool not_null = t.not_null;
+        type_info u = pdt_gen_type_item(g, indication, formal);
+        if (!bounds.empty() && u.type == ty::character) {
+            const std::string s = numeral(g, bounds[0]);
+            int32_t n;
+            if (!whole_literal(s, &n) || n <= 0)
+                fail(g, TYPE_KIND, spec);
+            u.max_length = static_cast<uint32_t>(n);
+        } else if (!bounds.empty()) {
+            fail(g, TYPE_KIND, spec);
+        }
+        u.not_null = u.not_null || not_null;
+        return u;
     } else {
         fail(g, TYPE_KIND, spec);
     }
@@ -751,14 +783,16 @@ bool relational(const std::string &op)
 // The unit's own function a name calls, or null.
 subprogram *external_subprogram(gen_t *g, uint32_t name);
 
+subprogram *local_subprogram(gen_t *g, uint32_t name);
+
 subprogram *function_named(gen_t *g, uint32_t name)
 {
     if (kind(g, name) == D_S_ED) {
         subprogram *f = external_subprogram(g, name);
         return f && f->result ? f : nullptr;
     }
-    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-    return b && b->sub && b->sub->result ? b->sub : nullptr;
+    subprogram *sub = local_subprogram(g, name);
+    return sub && sub->result ? sub : nullptr;
 }
 
 item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals,
@@ -1571,6 +1605,29 @@ void declare(gen_t *g, const std::string &name, binding b)
     g->scopes.back()[name] = b;
 }
 
+// The identifier that first declares a subprogram: its specification's when it has one.
+uint32_t first_declaration(gen_t *g, uint32_t id)
+{
+    const uint32_t first = holds(g, id, S_FIRST) ? at(g, id, S_FIRST) : 0;
+    return first ? first : id;
+}
+
+// The unit's own subprogram a simple name calls: the one the analysis chose among the
+// overloads of its name, else the one its name binds.
+subprogram *local_subprogram(gen_t *g, uint32_t name)
+{
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    if (!b || !b->sub)
+        return nullptr;
+    const uint32_t defn = holds(g, name, S_DEFN) ? at(g, name, S_DEFN) : 0;
+    if (defn) {
+        const auto found = g->subprogram_by_id.find(first_declaration(g, defn));
+        if (found != g->subprogram_by_id.end())
+            return found->second;
+    }
+    return b->sub;
+}
+
 // The bytes of an index table's element: its cell, or a record's cells one after another.
 uint32_t element_size(const table_type *tt)
 {
@@ -1727,9 +1784,9 @@ void assign_record(gen_t *g, uint32_t source, record_value *target)
     // A call of the unit's function that returns a record.
     if (!from && (kind(g, source) == D_F_CALL || kind(g, source) == D_APPLY || kind(g, source) == DI_U_NAM)) {
         const uint32_t name = kind(g, source) == DI_U_NAM ? source : at(g, source, A_NAME);
-        const binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-        if (b && b->sub && b->sub->result_record)
-            call_subprogram(g, source, b->sub, source == name ? std::vector<uint32_t>{} : normal_arguments(g, source), &from);
+        subprogram *sub = local_subprogram(g, name);
+        if (sub && sub->result_record)
+            call_subprogram(g, source, sub, source == name ? std::vector<uint32_t>{} : normal_arguments(g, source), &from);
     }
     if (!from || from->fields.size() != target->fields.size())
         fail(g, TYPE_KIND, source);
@@ -2053,6 +2110,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         binding b;
         b.sub = g->subprograms.back().get();
         declare(g, key(g, at(g, d, A_D_)), b);
+        g->subprogram_by_id[first_declaration(g, at(g, d, A_D_))] = b.sub;
     } else if (k == D_S_DECL) {
         return;
     } else {
@@ -2257,8 +2315,9 @@ void pdt_gen_param_setup(gen_t *g, const std::vector<item *> &copies)
 
 void pdt_gen_subprogram(gen_t *g, uint32_t body)
 {
+    const auto own = g->subprogram_by_id.find(first_declaration(g, at(g, body, A_D_)));
     binding *b = lookup(g, key(g, at(g, body, A_D_)));
-    subprogram *sub = b->sub;
+    subprogram *sub = own != g->subprogram_by_id.end() ? own->second : b->sub;
     const uint32_t outer = g->current;
     // The loops around the declaration are not the subprogram's.
     const auto loop_cursors = std::exchange(g->loop_cursors, {});
@@ -3941,10 +4000,10 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
         call_subprogram(g, call, p, normal_arguments(g, call));
         return;
     }
-    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-    if (!b || !b->sub || b->sub->result)
+    subprogram *sub = local_subprogram(g, name);
+    if (!sub || sub->result)
         fail(g, CALL_SHAPE, call);
-    call_subprogram(g, call, b->sub, normal_arguments(g, call));
+    call_subprogram(g, call, sub, normal_arguments(g, call));
 }
 
 } // extern "C"

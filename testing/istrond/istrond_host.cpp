@@ -14,6 +14,8 @@
 //     database, sent to the database as written.
 //  3. DECLARE, BEGIN or a label: compiled and run; its binds are VARCHAR2(4000), null until
 //     it writes them, and each value it stores is printed as ":NAME = value" (":NAME is null").
+// Each message, and each failure of a unit, goes to standard error after "FILE:LINE: ", the
+// file and the line its unit starts on.
 //  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged.
 // The exit status is 0 when every unit compiled and ran, 1 when one failed, 2 on bad usage.
 #include "cursor_host.h"
@@ -41,6 +43,7 @@ namespace {
 struct host_state {
     std::vector<std::string> bind_names;   // the running block's binds, by position from 1
     std::string bind_values[64];
+    std::string where;                      // "FILE:LINE: " of the unit being handled
 };
 host_state *state;
 
@@ -62,7 +65,8 @@ intptr_t message_slot(psi_engine_context *, uint32_t, ...)
     const int32_t column = va_arg(ap, int32_t);
     const char *text = va_arg(ap, const char *);
     va_end(ap);
-    std::fprintf(stderr, "PCM-%05d (%d) at line %d, column %d: %s\n", number, kind, line, column, text ? text : "");
+    std::fprintf(stderr, "%sPCM-%05d (%d) at line %d, column %d: %s\n", state->where.c_str(), number, kind, line, column,
+                 text ? text : "");
     return 0;
 }
 
@@ -165,27 +169,31 @@ std::vector<std::string> words_of(const std::string &text, std::vector<std::stri
     return words;
 }
 
-// The units of a file: its text cut at each line that holds "/" alone.
-std::vector<std::string> units_of(const std::string &text)
+// The units of a file: its text cut at each line that holds "/" alone, each with the line it
+// starts on.
+std::vector<std::pair<int, std::string>> units_of(const std::string &text)
 {
-    std::vector<std::string> units;
+    std::vector<std::pair<int, std::string>> units;
     std::istringstream in(text);
     std::string line, unit;
+    int number = 0, first = 1;
     while (std::getline(in, line)) {
+        ++number;
         std::string bare = line;
         while (!bare.empty() && std::isspace(static_cast<unsigned char>(bare.back())))
             bare.pop_back();
         while (!bare.empty() && std::isspace(static_cast<unsigned char>(bare.front())))
             bare.erase(bare.begin());
         if (bare == "/") {
-            units.push_back(unit);
+            units.push_back({first, unit});
             unit.clear();
+            first = number + 1;
         } else {
             unit += line + "\n";
         }
     }
     if (!words_of(unit, nullptr).empty())
-        units.push_back(unit);
+        units.push_back({first, unit});
     return units;
 }
 
@@ -318,7 +326,7 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
     const bool block = w[0] == "DECLARE" || w[0] == "BEGIN" || w[0] == "<";
     if (w[0] != "CREATE" && !block) {
         if (!db) {
-            std::fprintf(stderr, "istrond_host: no database for: %s", text.c_str());
+            std::fprintf(stderr, "%sno database for: %s", state->where.c_str(), text.c_str());
             return 1;
         }
         std::string sql = text;
@@ -327,7 +335,7 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         if (const int r = db->run(sql)) {
             char buffer[512] = {};
             upigem(&db->lda, buffer, sizeof buffer);
-            std::fprintf(stderr, "database error %d: %s\n", r, buffer);
+            std::fprintf(stderr, "%sdatabase error %d: %s\n", state->where.c_str(), r, buffer);
             return 1;
         }
         return 0;
@@ -337,7 +345,7 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
     if (!unit)
         return 1;
     if (pcicmp(&e.ectx, unit, text.data(), static_cast<uint32_t>(text.size())) != 0) {
-        std::fprintf(stderr, "istrond_host: %s did not compile\n", block ? "the block" : name.c_str());
+        std::fprintf(stderr, "%s%s did not compile\n", state->where.c_str(), block ? "the block" : name.c_str());
         return 1;
     }
     if (w.size() > 2 && w[0] == "CREATE" && (w[1] == "TABLE" || w[2] == "TABLE") && db) {
@@ -347,7 +355,7 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         if (const int r = db->run(sql)) {
             char buffer[512] = {};
             upigem(&db->lda, buffer, sizeof buffer);
-            std::fprintf(stderr, "database error %d: %s\n", r, buffer);
+            std::fprintf(stderr, "%sdatabase error %d: %s\n", state->where.c_str(), r, buffer);
             return 1;
         }
     }
@@ -360,18 +368,18 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
     }
     pei_context *ictx = peicrc(&e.ectx, unit, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
     if (!ictx) {
-        std::fprintf(stderr, "istrond_host: the block could not be started\n");
+        std::fprintf(stderr, "%sthe block could not be started\n", state->where.c_str());
         return 1;
     }
     const uint32_t status = peicnt(&e.ectx, ictx);
     const int32_t pending = ictx->pending_error;
     peidcs(&e.ectx, ictx);
     if (status == PEI_UNHANDLED) {
-        std::fprintf(stderr, "unhandled error %d\n", pending);
+        std::fprintf(stderr, "%sunhandled error %d\n", state->where.c_str(), pending);
         return 1;
     }
     if (status != PEI_FINISHED) {
-        std::fprintf(stderr, "istrond_host: the run ended in state %u (internal error %d)\n", status,
+        std::fprintf(stderr, "%sthe run ended in state %u (internal error %d)\n", state->where.c_str(), status,
                      e.ectx.internal_error);
         return 1;
     }
@@ -425,9 +433,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "istrond_host: cannot read %s\n", file.c_str());
             return 1;
         }
-        for (const std::string &unit : units_of(text))
+        for (const auto &[line, unit] : units_of(text)) {
+            hs.where = file + ":" + std::to_string(line) + ": ";
             if (run_unit(e, db.get(), unit) != 0)
                 result = 1;
+        }
     }
     std::fflush(stdout);
     return result;

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -151,6 +155,98 @@ TEST_F(HostProgram, BlocksWriteAndReadTheTablesOfSqliteAndPostgres)
         if (kind == "pg")
             run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + table));
     }
+}
+
+TEST_F(HostProgram, StoredSubtypesStandardsTextSubtypesAndOverloadsRunAsDeclared)
+{
+    const std::string accounts = "create package accounts is\n  subtype code is varchar2(4);\nend;\n/\n";
+    const struct {
+        const char *block, *output, *error;
+    } cases[] = {
+        {"declare c accounts.code; type t is table of accounts.code index by binary_integer; x t;\n"
+         "begin c := 'abcd'; x(1) := c; :c := x(1); end;",
+         ":c = abcd\n", ""},
+        // The stored subtype's length holds.
+        {"declare c accounts.code; begin c := 'abcde'; end;", "", "unhandled error 6502\n"},
+        {"declare l long; r raw(2); i rowid;\n"
+         "begin l := rpad('x', 32760, 'y'); r := 'ab'; i := 'AAAAAAAA.BBBB.CCCC'; :n := length(l) || r || i; end;",
+         ":n = 32760abAAAAAAAA.BBBB.CCCC\n", ""},
+        {"declare r raw(2); begin r := 'abc'; end;", "", "unhandled error 6502\n"},
+        {"declare\n  procedure p (a number) is begin :num := a; end;\n"
+         "  procedure p (a varchar2) is begin :txt := a; end;\n"
+         "  function f (a number) return varchar2 is begin return 'number ' || a; end;\n"
+         "  function f (a varchar2) return varchar2 is begin return 'text ' || a; end;\n"
+         "begin p(5); p('five'); :f1 := f(1); :f2 := f('x'); end;",
+         ":num = 5\n:txt = five\n:f1 = number 1\n:f2 = text x\n", ""},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({accounts + c.block});
+        EXPECT_EQ(r.out, c.output) << c.block << "\n" << r.err;
+        const size_t message = r.err.find(": ", r.err.find(':', r.err.find(':') + 1));
+        EXPECT_EQ(r.err.empty() ? "" : r.err.substr(message + 2), c.error) << c.block;
+    }
+}
+
+// The analysis's corpus of correct units, all in one session over SQLite: every unit compiles,
+// and each runs to the end but for those whose own statements end it in an error.
+TEST_F(HostProgram, EveryUnitOfTheAnalysisCorpusCompilesAndRunsToItsResult)
+{
+    std::ifstream in(std::string(ISTROND_CORPUS));
+    ASSERT_TRUE(in);
+    std::string text = "create package accounts is\n  subtype code is varchar2(4);\n  limit_value number;\nend;\n/\n"
+                       "create table emp (empno number(4) not null, ename varchar2(10), sal number(7, 2))\n/\n"
+                       "insert into emp values (7369, 'SMITH', 800)\n/\n";
+    std::map<int, std::string> titles;   // by the line each unit starts on
+    int line = 7, units = 0;
+    std::string unit, l;
+    auto close = [&] {
+        if (unit.empty())
+            return;
+        text += unit + "/\n";
+        line += static_cast<int>(std::count(unit.begin(), unit.end(), '\n')) + 1;
+        unit.clear();
+    };
+    while (std::getline(in, l)) {
+        if (l.rfind("-- unit ", 0) == 0) {
+            close();
+            titles[line] = l.substr(8);
+            ++units;
+        } else if (!titles.empty()) {
+            unit += l + "\n";
+        }
+    }
+    close();
+    EXPECT_EQ(units, 152);
+    // What ends a unit that runs into an error of its own making.
+    const std::map<std::string, std::string> expected = {
+        {"raise a predefined exception", "unhandled error 6502"},
+        // Single-row queries over the rows the units before them left: one row of emp
+        // (7369), empno 1 gone again with the rollback of "commit and rollback".
+        {"qualified column", "unhandled error 1403"},
+        {"table alias qualifies columns", "unhandled error 1403"},
+        {"group function with group by", "unhandled error 1403"},
+        {"union of two queries", "unhandled error 1422"},
+        // Positioned DELETE and UPDATE need the fetched row's row identifier, which the
+        // database interface does not give yet.
+        {"delete where current of a locking cursor", "PCM-00707"},
+        {"update where current of a locking cursor", "PCM-00707"},
+    };
+    const HostRun r = run({text}, "sqlite:" + folder.file("corpus.db"));
+    std::map<std::string, std::string> got;
+    std::istringstream err(r.err);
+    for (std::string e; std::getline(err, e);) {
+        const size_t a = e.find(':'), b = e.find(':', a + 1);
+        ASSERT_NE(b, std::string::npos) << e;
+        const auto unit_of = titles.upper_bound(std::stoi(e.substr(a + 1, b - a - 1)));
+        const std::string title = unit_of == titles.begin() ? "?" : std::prev(unit_of)->second;
+        got[title] += e.substr(b + 2) + "\n";
+    }
+    for (const auto &[title, errors] : got) {
+        const auto want = expected.find(title);
+        EXPECT_TRUE(want != expected.end() && errors.rfind(want->second, 0) == 0) << title << ":\n" << errors;
+    }
+    for (const auto &[title, error] : expected)
+        EXPECT_TRUE(got.count(title)) << title << " ran without " << error;
 }
 
 // The entries a host finds in the engine's library by name, read by the system's own tool.
