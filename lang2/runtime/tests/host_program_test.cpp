@@ -187,6 +187,49 @@ TEST_F(HostProgram, StoredSubtypesStandardsTextSubtypesAndOverloadsRunAsDeclared
     }
 }
 
+// Each rule the first generation's grammar has and this one lacked, in its smallest statement,
+// run over both databases; the database read back with its own tool.
+TEST_F(HostProgram, TheFirstGenerationsStatementsRunOverBothDatabases)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "grammar_rows_" + std::to_string(getpid());
+    const struct {
+        std::string block, output;
+    } cases[] = {
+        {"begin :m := mod(17, 5); end;", ":m = 2\n"},
+        {"declare s varchar2(5) := 'abc'; begin :r := 'like'; if s not like 'x%' then :r := 'not like'; end if; end;",
+         ":r = like\n:r = not like\n"},
+        {"begin :r := 'no'; if null not like 'x' then :r := 'null'; end if; end;", ":r = no\n"},
+        {"begin insert into " + t + " values (mod(17, 5), 'abc'); end;", ""},
+        {"declare n number; begin select mod(a, 2) into n from " + t + " where b not like 'x%'; :n := n; end;", ":n = 0\n"},
+        {"begin savepoint s; insert into " + t + " values (9, 'z'); rollback to savepoint s;\n"
+         "  insert into " + t + " values (8, 'y'); rollback to s; commit; end;",
+         ""},
+        {"begin commit; set transaction read only; commit; set transaction read write; commit; end;", ""},
+        // TO, TRANSACTION, READ, ONLY and WRITE stay names wherever a name may stand.
+        {"declare to number := 1; read number := 2; only number := 3; begin :n := to + read + only; end;", ":n = 6\n"},
+    };
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("grammar.db");
+        std::string units = "create table " + t + " (a integer, b varchar(10))\n/\n";
+        std::string output;
+        for (const auto &c : cases) {
+            units += c.block + "\n/\n";
+            output += c.output;
+        }
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, output) << kind;
+        const std::string query = "select a, b from " + t;
+        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        EXPECT_EQ(rows, "2|abc\n") << kind;
+        if (kind == "pg")
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+    }
+}
+
 // The analysis's corpus of correct units, all in one session over SQLite: every unit compiles,
 // and each runs to the end but for those whose own statements end it in an error.
 TEST_F(HostProgram, EveryUnitOfTheAnalysisCorpusCompilesAndRunsToItsResult)
