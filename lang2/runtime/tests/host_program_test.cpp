@@ -293,12 +293,12 @@ TEST_F(HostProgram, EveryUnitOfTheAnalysisCorpusCompilesAndRunsToItsResult)
 }
 
 // The entries a host finds in the engine's library by name, read by the system's own tool.
-TEST(EngineLibrary, ExportsTheVersionAndTheStatementDescriptorEntries)
+TEST(EngineLibrary, ExportsTheVersionTheHandlerClearAndTheStatementDescriptorEntries)
 {
     int status = -1;
     const std::string symbols = run_command(std::string("nm -D --defined-only '") + ISTROND_LIBRARY + "'", &status);
     ASSERT_EQ(status, 0);
-    for (const char *name : {"qrover", "psivsn", "pssbig", "pssdig"})
+    for (const char *name : {"qrover", "psivsn", "peiclr", "pssbig", "pssdig"})
         EXPECT_NE(symbols.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
 }
 
