@@ -1,12 +1,15 @@
-// The m-code machine's speed on three programs assembled from m-code text (until the code
-// generator makes them from Quarro): a 10^7-iteration integer loop, a loop of 10^6 string
+// The m-code machine's speed on three programs, assembled from m-code text and compiled from
+// Quarro source by the code generator: a 10^7-iteration integer loop, a loop of 10^6 string
 // concatenations that starts its string again every 1000 characters, and fib(27) by recursive
 // calls. The peers run the same programs in the same run: Lua 5.4 chunks, PL/pgSQL DO blocks on
 // the server that scripts/bench starts, and the first-generation machine (in a process of its
 // own, its entry names being the same). Ends with "ratio plpgsql: X", "ratio sulvane: X" and
 // "ratio lua: X", each the geometric mean over the three programs of the peer's time divided
-// by ours.
+// by ours over the assembled programs, then "ratio lua-compiled: X" over the compiled ones.
 #include "bench_ratio.h"
+#include "builtins.h"
+#include "core.h"
+#include "front.h"
 #include "fuzz_engine.h"
 #include "mcode.h"
 #include "mcode_assembler.h"
@@ -148,6 +151,72 @@ void run_mcode(benchmark::State &state, const char *program, int32_t expect)
     }
 }
 
+// ---- The same programs compiled from Quarro source by the code generator, their result stored
+// into the block's bind.
+
+const char *const quarro_loop =
+    "declare s binary_integer := 0; begin for i in 1 .. 10000000 loop s := s + 1; end loop; :r := s; end;";
+const char *const quarro_concat =
+    "declare s varchar2(1000); k binary_integer := 0; n binary_integer := 0;\n"
+    "begin for i in 1 .. 1000000 loop s := s || 'x'; k := k + 1;\n"
+    "  if k = 1000 then s := null; k := 0; n := n + 1; end if; end loop; :r := n; end;";
+const char *const quarro_fib =
+    "declare function fib(n binary_integer) return binary_integer is\n"
+    "  begin if n < 2 then return n; end if; return fib(n - 1) + fib(n - 2); end;\n"
+    "begin :r := fib(27); end;";
+
+intptr_t store_result(psi_engine_context *, uint32_t, uint32_t, const uint8_t *data, uint32_t length,
+                      const int16_t *indicator)
+{
+    int32_t n = 0;
+    if (*indicator == 0 && core_number_to_int(data, length, &n, 4, 1) == 0)
+        reported = n;
+    return 0;
+}
+
+void run_quarro(benchmark::State &state, const char *source, int32_t expect)
+{
+    psi_host_callback callbacks[PSI_HOST_SLOTS] = {};
+    callbacks[42] = reinterpret_cast<psi_host_callback>(store_result);
+    fuzz_engine engine(callbacks, 1u << 20);
+    psi_interface_routine interfaces[4] = {};
+    kge_protected(&engine.host->ctx, [&] { hepcas(&engine.ectx); }, [](int) {});
+    hepcac(&engine.ectx, 0);
+    engine.ectx.process->interfaces1 = interfaces;
+    engine.ectx.process->interface_count1 = 4;
+    bool compiled = true;
+    for (const char *name : {"STANDARD", "PLITBLM"}) {
+        pl_library_unit *package = fuzz_new_unit(engine.ectx, name);
+        package->kind = 9;
+        const std::string &text =
+            fuzz_source_file(std::string(ISTROND_STDPKG_DIR) + (name[0] == 'S' ? "/standard.qro" : "/plitblm.qro"));
+        compiled = compiled && pcicmp(&engine.ectx, package, text.data(), static_cast<uint32_t>(text.size())) == 0;
+    }
+    compiled = compiled && psiscp(&engine.ectx, 1, 0, "STANDARD", "SYS", pes_standard_vector()) == 0 &&
+               psiscp(&engine.ectx, 1, 0, "PLITBLM", "SYS", pet_plitblm_vector()) == 1;
+    pl_library_unit *unit = fuzz_new_unit(engine.ectx, nullptr);
+    compiled = compiled && pcicmp(&engine.ectx, unit, source, static_cast<uint32_t>(std::strlen(source))) == 0;
+    if (!compiled) {
+        state.SkipWithError("the program did not compile");
+    } else {
+        for (auto _ : state) {
+            reported = 0;
+            pei_context *ictx = peicrc(&engine.ectx, unit, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
+            const uint32_t status = ictx ? peicnt(&engine.ectx, ictx) : static_cast<uint32_t>(PEI_FAILED);
+            if (ictx)
+                peidcs(&engine.ectx, ictx);
+            if (status != PEI_FINISHED || reported != expect)
+                state.SkipWithError("wrong result");
+        }
+    }
+    engine.ectx.process->interfaces1 = nullptr;
+    engine.ectx.process->interface_count1 = 0;
+}
+
+void Quarro_Loop(benchmark::State &state) { run_quarro(state, quarro_loop, 10000000); }
+void Quarro_Concat(benchmark::State &state) { run_quarro(state, quarro_concat, 1000); }
+void Quarro_Fib(benchmark::State &state) { run_quarro(state, quarro_fib, 196418); }
+
 void Mcode_Loop(benchmark::State &state) { run_mcode(state, loop_program, 10000000); }
 void Mcode_Concat(benchmark::State &state) { run_mcode(state, concat_program, 1000); }
 void Mcode_Fib(benchmark::State &state) { run_mcode(state, fib_program, 196418); }
@@ -232,6 +301,9 @@ void Lua_Fib(benchmark::State &state)
             196418);
 }
 
+BENCHMARK(Quarro_Loop)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Quarro_Concat)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Quarro_Fib)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Mcode_Loop)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Plpgsql_Loop)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Lua_Loop)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -282,6 +354,15 @@ int main(int argc, char **argv)
         RatioReporter::ratio((std::string("sulvane-") + program[1]).c_str(), peer, ours);
         product[1] *= ours > 0 ? peer / ours : 0;
     }
+    // Lua against the programs the code generator compiled from Quarro source.
+    double compiled = 1;
+    for (const auto &program : programs) {
+        const double ours = reporter.time(std::string("Quarro_") + program[0]);
+        const double peer = reporter.time(std::string("Lua_") + program[0]);
+        RatioReporter::ratio((std::string("lua-compiled-") + program[1]).c_str(), peer, ours);
+        compiled *= ours > 0 ? peer / ours : 0;
+    }
+    RatioReporter::ratio("lua-compiled", std::cbrt(compiled), 1);
     RatioReporter::ratio("plpgsql", std::cbrt(product[0]), 1);
     RatioReporter::ratio("sulvane", std::cbrt(product[1]), 1);
     RatioReporter::ratio("lua", std::cbrt(product[2]), 1);

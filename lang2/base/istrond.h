@@ -203,6 +203,10 @@ uint8_t psitrs(kg_context *ctx, psi_kernel_instance *kinst);
 uint8_t psitru(kg_context *ctx, psi_kernel_session *ksess);
 uint8_t psitrp(kg_context *ctx);
 int psitrm(void);
+// The engine's version: 0x2303200 (packed: 2.3.3.2.0) into *version and its release status
+// index 0 (production) into *status, each when given; the banner text naming both.
+const char *qrover(void *unused, uint32_t *version, uint32_t *status);
+const char *psivsn(void *unused, uint32_t *version, uint32_t *status);
 int ppitrm(void);
 void psiist(void);
 

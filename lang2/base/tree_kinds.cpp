@@ -276,7 +276,7 @@ constexpr uint8_t kind_attributes[] = {
     16, 52, 66, 38, 0, // Q_OPEN_S
     28, 52, 59, 0, // Q_ORDER_
     48, 52, 0, // Q_RLLBCK
-    52, 0, // Q_ROLLBA
+    52, 35, 0, // Q_ROLLBA
     52, 0, // Q_ROWNUM
     52, 0, // Q_S_TYPE
     52, 35, 0, // Q_SAVEPO

@@ -383,6 +383,9 @@ struct pdt_standard_name {
 struct pdt_generation_state {
     std::unordered_map<uint32_t, pdt::ty> expression_types;   // by tree node, once worked out
     std::unordered_map<uint32_t, pdt_standard_name> standard_names;   // by name node
+    // A block's subprograms by the identifier that first declares each, so that overloads of one
+    // name keep apart.
+    std::unordered_map<uint32_t, pdt::subprogram *> subprogram_by_id;
     psi_engine_context *ectx = nullptr;
     uint16_t unit_slot = 0;
     uint16_t next_exception = 3;

@@ -443,6 +443,22 @@ bool integer_literal(gen_t *g, uint32_t node, int32_t *v)
     return true;
 }
 
+// The subtype indication of the subtype a type mark names when another unit (STANDARD or a
+// stored package) declares it; 0 for any other name.
+uint32_t declared_subtype(gen_t *g, uint32_t name)
+{
+    const uint32_t n = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : name;
+    if (kind(g, n) != DI_U_NAM || !holds(g, n, S_DEFN))
+        return 0;
+    const uint32_t d = at(g, n, S_DEFN);
+    if (kind(g, d) != DI_SUBTY)
+        return 0;
+    const uint32_t declaration = at(g, d, A_UP);
+    if (kind(g, declaration) != D_SUBTYP || (d >> 16) == g->unit_slot)
+        return 0;
+    return at(g, declaration, A_CONSTD);
+}
+
 // A formal (and a function's result) of an unconstrained character type gets no length; a
 // variable of one gets the default maximum 2000.
 type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
@@ -543,6 +559,22 @@ type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
         t.type = ty::boolean;
     } else if (k == "DATE") {
         t.type = ty::date;
+    } else if (const uint32_t indication = declared_subtype(g, name)) {
+        // A subtype another unit declares (a stored package's, or STANDARD's LONG, RAW, ROWID and
+        // LONG RAW) is the indication it stands for; a length written on its name narrows that.
+        const bool not_null = t.not_null;
+        type_info u = pdt_gen_type_item(g, indication, formal);
+        if (!bounds.empty() && u.type == ty::character) {
+            const std::string s = numeral(g, bounds[0]);
+            int32_t n;
+            if (!whole_literal(s, &n) || n <= 0)
+                fail(g, TYPE_KIND, spec);
+            u.max_length = static_cast<uint32_t>(n);
+        } else if (!bounds.empty()) {
+            fail(g, TYPE_KIND, spec);
+        }
+        u.not_null = u.not_null || not_null;
+        return u;
     } else {
         fail(g, TYPE_KIND, spec);
     }
@@ -751,14 +783,16 @@ bool relational(const std::string &op)
 // The unit's own function a name calls, or null.
 subprogram *external_subprogram(gen_t *g, uint32_t name);
 
+subprogram *local_subprogram(gen_t *g, uint32_t name);
+
 subprogram *function_named(gen_t *g, uint32_t name)
 {
     if (kind(g, name) == D_S_ED) {
         subprogram *f = external_subprogram(g, name);
         return f && f->result ? f : nullptr;
     }
-    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-    return b && b->sub && b->sub->result ? b->sub : nullptr;
+    subprogram *sub = local_subprogram(g, name);
+    return sub && sub->result ? sub : nullptr;
 }
 
 item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals,
@@ -871,6 +905,9 @@ ty date_builtin_type(gen_t *g, uint32_t call)
         return ty::character;
     if ((k == "TRUNC" || k == "ROUND") && first == ty::date)
         return ty::date;
+    // A text's number or date without a format is the text's implicit conversion.
+    if (args.size() == 1 && first == ty::character && (k == "TO_NUMBER" || k == "TO_DATE"))
+        return k == "TO_NUMBER" ? ty::number : ty::date;
     return ty::none;
 }
 
@@ -879,6 +916,8 @@ item *gen_date_builtin(gen_t *g, uint32_t call)
     const std::string k = key(g, at(g, call, A_NAME));
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
     const ty first = expr_type(g, args[0]);
+    if (k == "TO_NUMBER" || k == "TO_DATE")
+        return pdt_gen_value(g, args[0], k == "TO_NUMBER" ? ty::number : ty::date);
     item *a = pdt_gen_value(g, args[0], first == ty::integer ? ty::number : first);
     item *format = args.size() == 2 ? pdt_gen_value(g, args[1], ty::character) : nullptr;
     if (k == "TO_CHAR") {
@@ -1566,6 +1605,29 @@ void declare(gen_t *g, const std::string &name, binding b)
     g->scopes.back()[name] = b;
 }
 
+// The identifier that first declares a subprogram: its specification's when it has one.
+uint32_t first_declaration(gen_t *g, uint32_t id)
+{
+    const uint32_t first = holds(g, id, S_FIRST) ? at(g, id, S_FIRST) : 0;
+    return first ? first : id;
+}
+
+// The unit's own subprogram a simple name calls: the one the analysis chose among the
+// overloads of its name, else the one its name binds.
+subprogram *local_subprogram(gen_t *g, uint32_t name)
+{
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    if (!b || !b->sub)
+        return nullptr;
+    const uint32_t defn = holds(g, name, S_DEFN) ? at(g, name, S_DEFN) : 0;
+    if (defn) {
+        const auto found = g->subprogram_by_id.find(first_declaration(g, defn));
+        if (found != g->subprogram_by_id.end())
+            return found->second;
+    }
+    return b->sub;
+}
+
 // The bytes of an index table's element: its cell, or a record's cells one after another.
 uint32_t element_size(const table_type *tt)
 {
@@ -1722,9 +1784,9 @@ void assign_record(gen_t *g, uint32_t source, record_value *target)
     // A call of the unit's function that returns a record.
     if (!from && (kind(g, source) == D_F_CALL || kind(g, source) == D_APPLY || kind(g, source) == DI_U_NAM)) {
         const uint32_t name = kind(g, source) == DI_U_NAM ? source : at(g, source, A_NAME);
-        const binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-        if (b && b->sub && b->sub->result_record)
-            call_subprogram(g, source, b->sub, source == name ? std::vector<uint32_t>{} : normal_arguments(g, source), &from);
+        subprogram *sub = local_subprogram(g, name);
+        if (sub && sub->result_record)
+            call_subprogram(g, source, sub, source == name ? std::vector<uint32_t>{} : normal_arguments(g, source), &from);
     }
     if (!from || from->fields.size() != target->fields.size())
         fail(g, TYPE_KIND, source);
@@ -2048,6 +2110,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         binding b;
         b.sub = g->subprograms.back().get();
         declare(g, key(g, at(g, d, A_D_)), b);
+        g->subprogram_by_id[first_declaration(g, at(g, d, A_D_))] = b.sub;
     } else if (k == D_S_DECL) {
         return;
     } else {
@@ -2252,8 +2315,9 @@ void pdt_gen_param_setup(gen_t *g, const std::vector<item *> &copies)
 
 void pdt_gen_subprogram(gen_t *g, uint32_t body)
 {
+    const auto own = g->subprogram_by_id.find(first_declaration(g, at(g, body, A_D_)));
     binding *b = lookup(g, key(g, at(g, body, A_D_)));
-    subprogram *sub = b->sub;
+    subprogram *sub = own != g->subprogram_by_id.end() ? own->second : b->sub;
     const uint32_t outer = g->current;
     // The loops around the declaration are not the subprogram's.
     const auto loop_cursors = std::exchange(g->loop_cursors, {});
@@ -2620,8 +2684,11 @@ void store_bind(gen_t *g, uint32_t bind, uint32_t value)
         cur(g).statements.push_back(pdt_new_assign(g, h, v));
         return;
     }
-    // A bind takes numbers, texts and dates; integers go to it as numbers.
-    const ty t = expr_type(g, value);
+    // A bind takes numbers, texts and dates; integers go to it as numbers. A bind the host
+    // described takes the value converted to its own type, as any variable does: the host
+    // reads what it gets as what it said the bind holds.
+    const bool described = holds(g, bind, S_DEFN) && at(g, bind, S_DEFN);
+    const ty t = described ? expr_type(g, bind) : expr_type(g, value);
     item *v = pdt_gen_value(g, value, t == ty::character || t == ty::date ? t : ty::number);
     cur(g).statements.push_back(pdt_new_assign(g, pdt_bind_item(g, bind, v->type), v));
 }
@@ -3302,8 +3369,15 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
     const std::string k = key(g, name);
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
     if (k == "SQLCODE" || k == "SQLERRM") {
-        item *code = temp(g, ty::number);
-        pdt_gen_unary(g, 1000, code, nullptr);
+        // SQLERRM(n) tells the message of the code it is given, SQLERRM alone that of the
+        // error being handled.
+        item *code = nullptr;
+        if (k == "SQLERRM" && !args.empty()) {
+            code = pdt_gen_value(g, normal_arguments(g, call)[0], ty::number);
+        } else {
+            code = temp(g, ty::number);
+            pdt_gen_unary(g, 1000, code, nullptr);
+        }
         if (k == "SQLCODE")
             return code;
         item *text = text_result(g, 512);
@@ -3926,10 +4000,10 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
         call_subprogram(g, call, p, normal_arguments(g, call));
         return;
     }
-    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-    if (!b || !b->sub || b->sub->result)
+    subprogram *sub = local_subprogram(g, name);
+    if (!sub || sub->result)
         fail(g, CALL_SHAPE, call);
-    call_subprogram(g, call, b->sub, normal_arguments(g, call));
+    call_subprogram(g, call, sub, normal_arguments(g, call));
 }
 
 } // extern "C"

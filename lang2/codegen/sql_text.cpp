@@ -643,9 +643,9 @@ void pun_node(pun_text_builder *b, uint32_t x)
     }
     case D_USED_B:
     case DI_U_BLT:
-        pun_append(b, symbol(b, x));
-        return;
     case D_USED_O:
+        // The analysis makes the operator a used built-in, whose name the database does not
+        // know as an operator: NOT_LIKE is written as the words.
         pun_append(b, std::strcmp(symbol(b, x), "NOT_LIKE") == 0 ? "NOT LIKE" : symbol(b, x));
         return;
     case DI_U_NAM:

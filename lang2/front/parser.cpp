@@ -327,9 +327,18 @@ uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *rea
             if (t.kind == exists || t.kind == prior || t.kind == remove)
                 t.kind = PXN_T_IDENTIFIER;
         }
-        if (t.kind == PXN_T_IDENTIFIER && t.length == 6 && strncasecmp(lx.buffer_start + t.offset, "ESCAPE", 6) == 0 &&
-            takes(p, PXN_T_ESCAPE) && !takes(p, PXN_T_IDENTIFIER))
-            t.kind = PXN_T_ESCAPE;
+        static const struct {
+            const char *word;
+            int32_t kind;
+        } contextual[] = {{"ESCAPE", PXN_T_ESCAPE}, {"TO", PXN_T_TO}, {"TRANSACTION", PXN_T_TRANSACTION},
+                          {"READ", PXN_T_READ}, {"ONLY", PXN_T_ONLY}, {"WRITE", PXN_T_WRITE}};
+        if (t.kind == PXN_T_IDENTIFIER)
+            for (const auto &c : contextual)
+                if (t.length == std::strlen(c.word) && strncasecmp(lx.buffer_start + t.offset, c.word, t.length) == 0 &&
+                    takes(p, c.kind) && !takes(p, PXN_T_IDENTIFIER)) {
+                    t.kind = c.kind;
+                    break;
+                }
         if (p.builder)
             p.token_value = pxn_token_value(&builder, t);
     }

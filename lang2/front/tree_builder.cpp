@@ -850,6 +850,27 @@ const action actions[] = {
         }())),
     ACT("sql_statement: K_COMMIT opt_work", x.sql(x.at_token(Q_COMMIT, V(0)))),
     ACT("sql_statement: K_ROLLBACK opt_work", x.sql(x.at_token(Q_RLLBCK, V(0)))),
+    ACT("sql_statement: K_ROLLBACK opt_work K_TO identifier", ([&] {
+            const uint32_t n = x.at_token(Q_ROLLBA, V(0));
+            x.set(n, A_ID, x.named(DI_U_NAM, V(3)));
+            return x.sql(n);
+        }())),
+    ACT("sql_statement: K_ROLLBACK opt_work K_TO K_SAVEPOINT identifier", ([&] {
+            const uint32_t n = x.at_token(Q_ROLLBA, V(0));
+            x.set(n, A_ID, x.named(DI_U_NAM, V(4)));
+            return x.sql(n);
+        }())),
+    // The SQL text builder's codes of the transaction statements: 2 READ ONLY, 3 READ WRITE.
+    ACT("sql_statement: K_SET K_TRANSACTION K_READ K_ONLY", ([&] {
+            const uint32_t n = x.at_token(Q_GENSQL, V(0));
+            pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, 2);
+            return x.sql(n);
+        }())),
+    ACT("sql_statement: K_SET K_TRANSACTION K_READ K_WRITE", ([&] {
+            const uint32_t n = x.at_token(Q_GENSQL, V(0));
+            pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, 3);
+            return x.sql(n);
+        }())),
     ACT("sql_statement: K_SAVEPOINT identifier", ([&] {
             const uint32_t n = x.at_token(Q_SAVEPO, V(0));
             x.set(n, A_ID, x.named(DI_U_NAM, V(1)));
@@ -955,6 +976,7 @@ const action actions[] = {
     ACT("relation: simple_expression K_LIKE simple_expression", x.call("LIKE", V(1), V(0), V(2))),
     ACT("relation: simple_expression K_LIKE simple_expression K_ESCAPE simple_expression",
         x.call("LIKE", V(1), V(0), V(2), V(4))),
+    ACT("relation: simple_expression K_NOT K_LIKE simple_expression", x.call("NOT_LIKE", V(2), V(0), V(3))),
     ACT("relation: simple_expression K_BETWEEN simple_expression K_AND simple_expression", ([&] {
             const uint32_t n = x.at_node(D_MEMBER, V(0));
             x.set(n, A_EXP, V(0));
@@ -990,6 +1012,7 @@ const action actions[] = {
     ACT("term: term T_STAR factor", x.call("*", V(1), V(0), V(2))),
     ACT("term: term T_SLASH factor", x.call("/", V(1), V(0), V(2))),
     ACT("term: term K_MOD factor", x.call("MOD", V(1), V(0), V(2))),
+    ACT("primary: K_MOD T_LPAREN expression T_COMMA expression T_RPAREN", x.call("MOD", V(0), V(2), V(4))),
     ACT("factor: primary T_POWER primary", x.call("**", V(1), V(0), V(2))),
     ACT("primary: T_INTEGER", x.numeral(V(0))),
     ACT("primary: T_REAL", x.numeral(V(0))),

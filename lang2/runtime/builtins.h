@@ -24,6 +24,7 @@ void pesist(pei_context *ictx, uint16_t count, uint32_t *slots);   // INSTR
 void pessub(pei_context *ictx, uint16_t count, uint32_t *slots);   // SUBSTR
 void peslik(pei_context *ictx, uint16_t count, uint32_t *slots);   // LIKE (3 slots)
 void pesli2(pei_context *ictx, uint16_t count, uint32_t *slots);   // LIKE ... ESCAPE (4 slots)
+void pesnlk(pei_context *ictx, uint16_t count, uint32_t *slots);   // NOT LIKE (3 slots)
 void peslpd(pei_context *ictx, uint16_t count, uint32_t *slots);   // LPAD
 void pesrpd(pei_context *ictx, uint16_t count, uint32_t *slots);   // RPAD
 void pesxlt(pei_context *ictx, uint16_t count, uint32_t *slots);   // TRANSLATE

@@ -405,3 +405,17 @@ uint32_t psi_scope_first(psi_engine_context *ectx, const char *name)
 }
 
 } // extern "C"
+
+extern "C" const char *qrover(void *, uint32_t *version, uint32_t *status)
+{
+    if (version)
+        *version = 0x2303200;
+    if (status)
+        *status = 0;
+    return "Quarro V2.3.3.2.0 - Production";
+}
+
+extern "C" const char *psivsn(void *unused, uint32_t *version, uint32_t *status)
+{
+    return qrover(unused, version, status);
+}

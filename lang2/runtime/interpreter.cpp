@@ -18,6 +18,34 @@
 
 namespace {
 
+// A handler takes an exception: the barrier keeps the kernel's recorded-error depth and
+// message position of that moment and, when it is not the chain's head yet, the error-frame
+// depth, and becomes the head.
+void take_barrier(kg_context *k, kg_handler_barrier *b)
+{
+    kg_error_part &e = k->error;
+    b->count = e.count;
+    b->next_free = e.next_free;
+    if (e.innermost_barrier == b)
+        return;
+    if (kgebav(k, b))
+        e.innermost_barrier = b->previous;
+    b->frame_depth = e.frame_depth;
+    b->previous = e.innermost_barrier;
+    e.innermost_barrier = b;
+}
+
+// The chain's head goes back to what it was before the barrier, when the barrier is on it.
+void drop_barrier(kg_context *k, kg_handler_barrier *b)
+{
+    if (kgebav(k, b))
+        k->error.innermost_barrier = b->previous;
+}
+
+} // namespace
+
+namespace {
+
 enum { FRAME_WORDS = 19, COUNTDOWN = 1000, CALL_PENDING = 16 };
 
 // How the loop is left besides an ordinary instruction end.
@@ -1494,6 +1522,7 @@ int machine::frame_step()
         kg_context *k = ectx->kctx;
         while (kgegbc(k) == 6512)
             kgedbc(k);
+        take_barrier(k, &ictx->error_barrier);
         ictx->error_recorded = 0;
         ictx->pending_error = 0;
         ictx->exception_unit = 0;
@@ -3147,6 +3176,7 @@ void machine::step(uint32_t at, int opcode)
         if (!record)
             fault();
         ictx->error_recorded = 1;
+        drop_barrier(ectx->kctx, &ictx->error_barrier);
         const uint32_t e = ld(record + 13 * 4);
         const uint32_t which = ld(record + 14 * 4);
         ictx->pending_error = e == 6510 ? 0 : e;
@@ -3158,6 +3188,7 @@ void machine::step(uint32_t at, int opcode)
     case PMC_CLREX:
         if (!reg[PMC_ST])
             fault();
+        drop_barrier(ectx->kctx, &ictx->error_barrier);
         kgeres(ectx->kctx);
         st(reg[PMC_ST] + 13 * 4, 0);
         return;
@@ -3831,6 +3862,8 @@ uint32_t pmc_run(pei_context *ictx)
         }
     }, [&](int) {});
 
+    // However the run stops, its handler's barrier leaves the kernel's chain.
+    drop_barrier(kctx, &ictx->error_barrier);
     if (code) {
         std::memcpy(ictx->registers, regs, sizeof regs);
         ictx->page = m.page;

@@ -413,6 +413,9 @@ void perdcs(pei_context *ictx, pl_library_unit *keep)
         return;
     psi_engine_context *ectx = ictx->ectx;
     perabo(ectx, ictx, keep);
+    // The context's barrier never stays on the kernel's chain past the context.
+    if (kgebav(ectx->kctx, &ictx->error_barrier))
+        ectx->kctx->error.innermost_barrier = ictx->error_barrier.previous;
     free_memory(ictx);
     // An independent context closes the session's label context it may have opened; its
     // memory goes back through this context, the one still alive.
@@ -591,6 +594,15 @@ pei_context *peipro(psi_engine_context *, pei_context *ictx, uint32_t error)
     ictx->error_recorded = 1;
     ictx->pending_error = error;
     return ictx;
+}
+
+void peiclr(pei_context *ictx)
+{
+    kg_context *k = ictx && ictx->ectx ? ictx->ectx->kctx : nullptr;
+    if (!k || !kgebav(k, &ictx->error_barrier))
+        return;
+    k->error.innermost_barrier = ictx->error_barrier.previous;
+    kgeres(k);
 }
 
 } // extern "C"

@@ -257,6 +257,10 @@ typedef struct pei_context {
     uint32_t active_calls;
     void *label_context;         // the session's label context (an lmz_context), null without one
     pmc_memory memory;
+    // Linked at the head of the kernel's barrier chain while an exception handler of the run
+    // runs, so that errors recorded in it are told from the one it handles; unlinked when the
+    // handler ends, re-raises, or the run stops.
+    kg_handler_barrier error_barrier;
     // The debugger's stepping: while the code offset stays inside [step_start, step_end) the
     // count is not decremented; when it runs out a line event is reported.
     uint32_t step_start, step_end;
@@ -305,6 +309,10 @@ pei_context *peisus(uint32_t ignored, pei_context *ictx);
 pei_context *peisnd(uint32_t ignored, pei_context *ictx);
 pei_context *peirai(psi_engine_context *ectx, pei_context *ictx, uint32_t error);
 pei_context *peipro(psi_engine_context *ectx, pei_context *ictx, uint32_t error);
+// Ends the handling of the exception a handler of the context took, as the handler's own end
+// does: when the context's error barrier is on the kernel's barrier chain, the chain goes back
+// to what it was before it and the recorded errors are reset; otherwise nothing changes.
+void peiclr(pei_context *ictx);
 
 // The interpreter: runs the context from its registers until it ends, suspends or fails, and
 // returns its state. A debugger is attached when the host has a debugger callback (slot 24:

@@ -31,6 +31,7 @@ const pes_standard_routine routines[] = {
     {"CHR", peschr, "i", 'c', nullptr},         {"EXP", pesexp, "n", 'n', nullptr},         {"LN", pesln, "n", 'n', nullptr},
     {"LOG", peslog, "nn", 'n', nullptr},        {"COS", pescos, "n", 'n', nullptr},         {"SIN", pessin, "n", 'n', nullptr},
     {"TAN", pestan, "n", 'n', nullptr},
+    {"NOT_LIKE", pesnlk, "cc", 'i', nullptr},
 };
 constexpr uint16_t count = sizeof routines / sizeof routines[0];
 

@@ -227,7 +227,7 @@ int like_match(const T *s, size_t len, const T *p, size_t n, bool has_escape, T 
     return 1;
 }
 
-void like(pei_context *ictx, uint16_t count, uint32_t *slots)
+void like(pei_context *ictx, uint16_t count, uint32_t *slots, bool negate = false)
 {
     const bool with_escape = count == 4;
     if (!enough(ictx, count, 3))
@@ -252,7 +252,7 @@ void like(pei_context *ictx, uint16_t count, uint32_t *slots)
         const uint32_t esc = with_escape ? split(e, l).code[0] : 0;
         r = like_match(cs.code.data(), cs.code.size(), cp.code.data(), cp.code.size(), with_escape, esc);
     }
-    store_int(ictx, slots, count, r);
+    store_int(ictx, slots, count, negate ? !r : r);
 }
 
 // ---- SUBSTR: null when the range is empty; pos and len in characters or bytes.
@@ -597,6 +597,7 @@ void pessub(pei_context *ictx, uint16_t count, uint32_t *slots)
 
 void peslik(pei_context *ictx, uint16_t count, uint32_t *slots) { like(ictx, count, slots); }
 void pesli2(pei_context *ictx, uint16_t count, uint32_t *slots) { like(ictx, count, slots); }
+void pesnlk(pei_context *ictx, uint16_t count, uint32_t *slots) { like(ictx, count, slots, true); }
 
 void peslpd(pei_context *ictx, uint16_t count, uint32_t *slots) { pad(ictx, count, slots, true); }
 void pesrpd(pei_context *ictx, uint16_t count, uint32_t *slots) { pad(ictx, count, slots, false); }

@@ -382,6 +382,52 @@ intptr_t psunal(psi_engine_context *ectx, uint32_t, uint32_t lda, pmc_host_curso
     return r;
 }
 
+void pssbig(psi_engine_context *ectx, uint32_t, const pmc_host_cursor *s, uint32_t position, uint16_t *type,
+            uint8_t *kind, uint32_t *short_length, uint8_t **value, uint32_t *length, int16_t **indicator)
+{
+    if (!s->binds)
+        pppjmp(ectx, 60102, 0, 0);
+    if (position < 1 || position > s->bind_count)
+        pppjmp(ectx, 60103, 0, 0);
+    const pmc_host_column &b = s->binds[position - 1];
+    *type = b.type;
+    if (b.value) {
+        *kind = 2;
+        *short_length = 0;
+        *value = b.value;
+        *length = b.length;
+        *indicator = b.indicator;
+    } else {
+        *kind = 1;
+        *short_length = b.length;
+    }
+}
+
+void pssdig(psi_engine_context *ectx, uint32_t, const pmc_host_cursor *s, uint32_t position, uint16_t *type,
+            uint8_t *kind, uint32_t *short_length, uint8_t **buffer, uint32_t *length, int16_t **indicator,
+            uint16_t **returned_length, uint32_t *zero1, uint32_t *zero2)
+{
+    if (!s->defines)
+        pppjmp(ectx, 60102, 0, 0);
+    if (position < 1 || position > s->define_count)
+        pppjmp(ectx, 60103, 0, 0);
+    const pmc_host_column &d = s->defines[position - 1];
+    *type = d.type;
+    *zero1 = 0;
+    *zero2 = 0;
+    if (d.value) {
+        *kind = 2;
+        *short_length = 0;
+        *buffer = d.value;
+        *length = d.length;
+        *indicator = d.indicator;
+        *returned_length = d.returned_length;
+    } else {
+        *kind = 1;
+        *short_length = d.length;
+    }
+}
+
 intptr_t psuexe(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t cursor, const pmc_host_cursor *s,
                 uint32_t count)
 {
@@ -390,11 +436,17 @@ intptr_t psuexe(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t curso
     cursor_entry *c = logon_cursor(ectx, lda, cursor, e, r);
     if (!c)
         return r;
-    // Positions from the last down to the first.
+    // Positions from the last down to the first, each read through the statement's descriptors.
     for (uint32_t i = count < s->bind_count ? count : s->bind_count; r == 0 && i > 0; --i) {
-        const pmc_host_column &b = s->binds[i - 1];
-        const int length = b.type == UPI_DATE && b.length == 0 ? 7 : static_cast<int>(b.length);
-        r = upibnd(e->lda, c->cursor, static_cast<int>(i), b.value, length, b.type, b.indicator);
+        uint16_t type = 0;
+        uint8_t kind = 0, *value = nullptr;
+        uint32_t short_length = 0, length = 0;
+        int16_t *indicator = nullptr;
+        pssbig(ectx, 0, s, i, &type, &kind, &short_length, &value, &length, &indicator);
+        if (kind == 1)
+            length = short_length;
+        const int bound = type == UPI_DATE && length == 0 ? 7 : static_cast<int>(length);
+        r = upibnd(e->lda, c->cursor, static_cast<int>(i), value, bound, type, indicator);
     }
     return r ? r : upiexe(e->lda, c->cursor);
 }
@@ -408,9 +460,15 @@ intptr_t psufcn(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t curso
     if (!c)
         return r;
     for (uint32_t i = 1; r == 0 && i <= count && i <= s->define_count; ++i) {
-        const pmc_host_column &d = s->defines[i - 1];
-        r = upidfn(e->lda, c->cursor, static_cast<int>(i), d.value, static_cast<int>(d.length), d.type, d.indicator,
-                   nullptr, -1, d.returned_length);
+        uint16_t type = 0, *returned = nullptr;
+        uint8_t kind = 0, *buffer = nullptr;
+        uint32_t short_length = 0, length = 0, zero1, zero2;
+        int16_t *indicator = nullptr;
+        pssdig(ectx, 0, s, i, &type, &kind, &short_length, &buffer, &length, &indicator, &returned, &zero1, &zero2);
+        if (kind == 1)
+            length = short_length;
+        r = upidfn(e->lda, c->cursor, static_cast<int>(i), buffer, static_cast<int>(length), type, indicator, nullptr,
+                   -1, returned);
     }
     return r ? r : upifcn(e->lda, c->cursor, static_cast<int>(rows));
 }

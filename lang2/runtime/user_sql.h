@@ -57,6 +57,17 @@ intptr_t psuosq(psi_engine_context *ectx, uint32_t host, uint32_t lda, uint32_t 
                 uint32_t length);
 intptr_t psunal(psi_engine_context *ectx, uint32_t host, uint32_t lda, pmc_host_cursor *statement,
                 pl_library_unit *unit);
+// A statement's bind and define positions, from 1: the external type always; then, for a
+// position with a value (buffer) address, kind 2, short length 0 and the address, length and
+// indicator address (a define's returned-length address too); otherwise kind 1 and the short
+// length the entry's length, the other outputs as they were. A statement without the array
+// is internal error 60102, a position past its count 60103.
+void pssbig(psi_engine_context *ectx, uint32_t unused, const pmc_host_cursor *statement, uint32_t position,
+            uint16_t *type, uint8_t *kind, uint32_t *short_length, uint8_t **value, uint32_t *length,
+            int16_t **indicator);
+void pssdig(psi_engine_context *ectx, uint32_t unused, const pmc_host_cursor *statement, uint32_t position,
+            uint16_t *type, uint8_t *kind, uint32_t *short_length, uint8_t **buffer, uint32_t *length,
+            int16_t **indicator, uint16_t **returned_length, uint32_t *zero1, uint32_t *zero2);
 intptr_t psuexe(psi_engine_context *ectx, uint32_t host, uint32_t lda, uint32_t cursor,
                 const pmc_host_cursor *statement, uint32_t count);
 intptr_t psufcn(psi_engine_context *ectx, uint32_t host, uint32_t lda, uint32_t cursor, uint32_t rows,

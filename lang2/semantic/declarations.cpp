@@ -166,8 +166,10 @@ extern "C" int ph2_type_is_recursive(ph2_context *ctx, uint32_t type, uint32_t o
     }
 }
 
-// Whether no two fields of a record share the text of their first identifiers.
-extern "C" int ph2_fields_unique(ph2_context *ctx, uint32_t record)
+namespace {
+
+// The identifier of the first field whose name an earlier field of the record has, or 0.
+uint32_t repeated_field(ph2_context *ctx, uint32_t record)
 {
     psi_engine_context *ectx = ctx->ectx;
     const auto first = [&](lis_cell *f) {
@@ -176,8 +178,16 @@ extern "C" int ph2_fields_unique(ph2_context *ctx, uint32_t record)
     for (lis_cell *a = ptglnd(ectx, &pl_diana, record, AS_LIST); a; a = a->next)
         for (lis_cell *b = a->next; b; b = b->next)
             if (same_name(ectx, first(a), first(b)))
-                return 0;
-    return 1;
+                return first(b);
+    return 0;
+}
+
+} // namespace
+
+// Whether no two fields of a record share the text of their first identifiers.
+extern "C" int ph2_fields_unique(ph2_context *ctx, uint32_t record)
+{
+    return repeated_field(ctx, record) == 0;
 }
 
 namespace {
@@ -191,8 +201,8 @@ void record_type(ph2_context *ctx, uint32_t record)
             pppjmp(ectx, 21002, static_cast<uint32_t>(c->value), 0);
         object_decl(ctx, static_cast<uint32_t>(c->value));
     }
-    if (!ph2_fields_unique(ctx, record))
-        ph2_error(ctx, 410, 3, record, 0);
+    if (const uint32_t field = repeated_field(ctx, record))
+        ph2_error_image(ctx, 410, 3, record, 0, field);
 }
 
 } // namespace

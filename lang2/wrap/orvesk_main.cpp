@@ -36,7 +36,14 @@ void banner()
     char when[64];
     const std::time_t now = std::time(nullptr);
     std::strftime(when, sizeof when, "%a %b %d %H:%M:%S %Y", std::localtime(&now));
-    std::printf("\nQuarro Wrapper: Release 2.0.0.0.0 - Production on %s\n\n", when);
+    // The engine's packed version (major byte, nibble, byte, nibble, byte) and its release
+    // status, as the engine gives them.
+    uint32_t version = 0, status = 0;
+    qrover(nullptr, &version, &status);
+    static const char *const statuses[] = {" - Production", " - Beta", " - Alpha", " - Development",
+                                           " - Limited Production", " - Developer's Release", " - UNKNOWN"};
+    std::printf("\nQuarro Wrapper: Release %u.%u.%u.%u.%u%s on %s\n\n", version >> 24, (version >> 20) & 0xf,
+                (version >> 12) & 0xff, (version >> 8) & 0xf, version & 0xff, statuses[status < 6 ? status : 6], when);
 }
 
 } // namespace

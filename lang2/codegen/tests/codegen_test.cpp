@@ -2270,6 +2270,35 @@ TEST_F(Codegen, ALoopThatMakesTextsRunsInTheStackSpaceOfOneRound)
                         "for i in 1..3 loop t := t || to_char(i); end loop; end; begin p(r); :r := r; end;"),
               "'a123'");
 }
+// Whether the running context's handler barrier was on the kernel's chain at each store, and
+// after peiclr when the host clears the exception from inside the handler (bind 2).
+std::vector<int> barrier_at_store;
+intptr_t store_watching_barrier(psi_engine_context *ectx, uint32_t, uint32_t w, const uint8_t *, uint32_t,
+                                const int16_t *)
+{
+    auto *running = static_cast<pei_context *>(ectx->invocation);
+    barrier_at_store.push_back(kgebav(ectx->kctx, &running->error_barrier));
+    if (w == 2) {
+        peiclr(running);
+        barrier_at_store.push_back(kgebav(ectx->kctx, &running->error_barrier));
+        // A second clear changes nothing.
+        peiclr(running);
+    }
+    return 0;
+}
+
+TEST_F(Codegen, AHandlersBarrierStandsWhileItRunsAndTheHostMayClearIt)
+{
+    callbacks[42] = reinterpret_cast<psi_host_callback>(store_watching_barrier);
+    barrier_at_store.clear();
+    result_of("begin :a := 1; begin raise no_data_found; exception when others then :b := 2; end;\n"
+              "  begin raise value_error; exception when others then :c := 3; end; :d := 4; end;");
+    EXPECT_EQ(status, PEI_FINISHED);
+    EXPECT_EQ(barrier_at_store, (std::vector<int>{0, 1, 0, 1, 0}));
+    EXPECT_EQ(host.ctx.error.innermost_barrier, nullptr);
+    callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+}
+
 TEST_F(Codegen, AnExceptionIsNoLongerCurrentOnceItsHandlerIsLeft)
 {
     // Outside a handler SQLCODE is 0: after the handler ends, and after an EXIT or a GOTO out

@@ -126,6 +126,11 @@
   K_WITH 151 "with"
   K_WORK 152 "work"
   K_ESCAPE 153 "escape"
+  K_TO 154 "to"
+  K_TRANSACTION 155 "transaction"
+  K_READ 156 "read"
+  K_ONLY 157 "only"
+  K_WRITE 158 "write"
 ;
 %start compilation
 %%
@@ -340,7 +345,11 @@ sql_statement: dml_statement
   | K_LOCK K_TABLE from_items K_IN lock_words
   | K_COMMIT opt_work
   | K_ROLLBACK opt_work
+  | K_ROLLBACK opt_work K_TO identifier
+  | K_ROLLBACK opt_work K_TO K_SAVEPOINT identifier
   | K_SAVEPOINT identifier
+  | K_SET K_TRANSACTION K_READ K_ONLY
+  | K_SET K_TRANSACTION K_READ K_WRITE
   ;
 dml_statement: query
   | K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN
@@ -444,6 +453,7 @@ relation: simple_expression
   | simple_expression K_IS K_NOT K_NULL
   | simple_expression K_LIKE simple_expression
   | simple_expression K_LIKE simple_expression K_ESCAPE simple_expression
+  | simple_expression K_NOT K_LIKE simple_expression
   | simple_expression K_BETWEEN simple_expression K_AND simple_expression
   | simple_expression K_NOT K_BETWEEN simple_expression K_AND simple_expression
   | simple_expression K_IN T_LPAREN select_items T_RPAREN
@@ -481,6 +491,7 @@ primary: T_INTEGER
   | name_expression
   | T_LPAREN expression T_RPAREN
   | T_LPAREN query_expression T_RPAREN
+  | K_MOD T_LPAREN expression T_COMMA expression T_RPAREN
   ;
 name_expression: identifier
   | T_STRING T_DOT identifier

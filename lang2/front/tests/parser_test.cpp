@@ -28,10 +28,12 @@ TEST_F(ParserTest, GrammarTerminalsAreTheScannersTokenKinds)
     int keywords = 0;
     for (int i = 0; i < g.counts.terminals; ++i) {
         const ph1_terminal &t = g.terminals[i];
-        if (t.code == PXN_T_ESCAPE) {
-            // No reserved word: the scanner gives an identifier, which the parser turns.
-            EXPECT_STREQ(t.name, "escape");
-            EXPECT_EQ(pxn_word_kind("ESCAPE", 6), PXN_T_IDENTIFIER);
+        if (t.code >= PXN_T_ESCAPE) {
+            // No reserved words: the scanner gives an identifier, which the parser turns.
+            std::string upper = t.name;
+            for (char &c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_EQ(pxn_word_kind(upper.data(), static_cast<uint32_t>(upper.size())), PXN_T_IDENTIFIER) << t.name;
         } else if (t.code >= PXN_T_KEYWORDS) {
             std::string upper = t.name;
             for (char &c : upper)

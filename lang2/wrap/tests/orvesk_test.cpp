@@ -110,6 +110,15 @@ TEST(CommandLine, BadArgumentsGiveTheirNumberAndExitThree)
     }
 }
 
+TEST(CommandLine, TheBannerNamesTheEnginesReleaseAndStatus)
+{
+    TemporaryFolder dir("orvesk_cli");
+    write_file((dir.path() / "x.sql").string(), "select 1 from dual;\n");
+    const Outcome r = run(dir.path().string(), {"iname=x"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("\nQuarro Wrapper: Release 2.3.3.2.0 - Production on ", 0), 0u) << r.out;
+}
+
 TEST(CommandLine, FileNamesFollowTheInputAndOutputRules)
 {
     const struct {

@@ -1,0 +1,305 @@
+// The engine as its users reach it: the host program istrond_host given Quarro files, its
+// output and exit status read back, and what its blocks wrote read from the database with the
+// database's own tools.
+#include "postgres_server.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct HostRun {
+    std::string out, err;
+    int status = -1;
+};
+
+struct HostProgram : ::testing::Test {
+    TemporaryFolder folder{"istrond_host"};
+    int files = 0;
+
+    std::string write(const std::string &text)
+    {
+        const std::string path = folder.file("unit" + std::to_string(++files) + ".qro");
+        std::ofstream(path) << text;
+        return path;
+    }
+    static std::string quoted(const std::string &s) { return "'" + s + "'"; }
+    // Runs the host on the files in one session, as a user runs it from a shell.
+    HostRun run(const std::vector<std::string> &texts, const std::string &connect = "")
+    {
+        std::string command = quoted(ISTROND_HOST);
+        if (!connect.empty())
+            command += " -d " + quoted(connect);
+        for (const std::string &t : texts)
+            command += " " + quoted(write(t));
+        const std::string err = folder.file("stderr" + std::to_string(files));
+        HostRun r;
+        r.out = run_command(command + " 2>" + quoted(err), &r.status);
+        std::ifstream in(err);
+        r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return r;
+    }
+};
+
+TEST_F(HostProgram, EachBlockPrintsTheValuesItStoresInItsBindsAsTheirDescribedText)
+{
+    const struct {
+        const char *block, *output;
+    } cases[] = {
+        {"begin :a := 'abc'; end;", ":a = abc\n"},
+        // A number into a text bind is its text, not its bytes.
+        {"begin :n := 5; :x := 1.5; :y := -12.25e2; end;", ":n = 5\n:x = 1.5\n:y = -1225\n"},
+        {"declare v varchar2(10); begin :v := v; end;", ":v is null\n"},
+        {"begin :n := 41; :n := :n + 1; end;", ":n = 41\n:n = 42\n"},
+        {"declare d date := to_date('2026-12-31', 'YYYY-MM-DD'); begin :d := to_char(d + 1, 'YYYY-MM-DD'); end;",
+         ":d = 2027-01-01\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({c.block});
+        EXPECT_EQ(r.status, 0) << c.block << "\n" << r.err;
+        EXPECT_EQ(r.out, c.output) << c.block;
+    }
+}
+
+TEST_F(HostProgram, AUnitThatDoesNotCompileIsReportedWithItsMessageAndFailsTheRun)
+{
+    const HostRun r = run({"begin :a := 1; end;\n/\nbegin :b := ; end;\n/\nbegin :c := 3; end;\n"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    // The units around it still run.
+    EXPECT_EQ(r.out, ":a = 1\n:c = 3\n");
+    EXPECT_NE(r.err.find("PCM-00103"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
+}
+
+TEST_F(HostProgram, EachAnalysisErrorIsReportedWithItsOwnTextAndItsArgument)
+{
+    const struct {
+        const char *block, *message;
+    } cases[] = {
+        {"declare type r is record (a number, b number, a varchar2(2)); begin null; end;",
+         "PCM-00410 (1) at line 1, column 19: Component a is declared twice in the record\n"},
+        {"declare n number; begin n := rownum; end;", "PCM-00204 (1) at line 1, column 30: rownum is not allowed here"},
+        {"declare b boolean; begin if b in (sysdate) then null; end if; end;",
+         "PCM-00383 (1) at line 1, column 29: The values of the list of b have no type in common\n"},
+        {"declare type t is table of number index by binary_integer; x t; n number; begin n := x(1, 2); end;",
+         "PCM-00316 (1) at line 1, column 86: An indexed component takes one index only\n"},
+        {"declare n number; begin n := number; end;", "PCM-00330 (1) at line 1, column 30: A type name cannot be used as a value\n"},
+        {"declare e exception; n number; begin n := e.x; end;",
+         "PCM-00706 (1) at line 1, column 43: Exception e cannot be used as a prefix\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({c.block});
+        EXPECT_EQ(r.status, 1) << c.block;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.block << "\n" << r.err;
+        EXPECT_EQ(r.err.find("not found"), std::string::npos) << c.block << "\n" << r.err;
+    }
+}
+
+TEST_F(HostProgram, StandardsShorterProfilesTakeTheirDefaults)
+{
+    const struct {
+        const char *block, *output;
+    } cases[] = {
+        {"begin :a := '[' || ltrim('  x  ') || ']'; end;", ":a = [x  ]\n"},
+        {"begin :a := '[' || rtrim('  x  ') || ']'; end;", ":a = [  x]\n"},
+        {"begin :a := lpad('ab', 5); end;", ":a =    ab\n"},
+        {"begin :a := rpad('ab', 5) || '|'; end;", ":a = ab   |\n"},
+        {"begin :a := to_number('12.5') + 1; end;", ":a = 13.5\n"},
+        {"begin :a := to_char(to_date('04-MAR-26'), 'YYYY-MM-DD'); end;", ":a = 2026-03-04\n"},
+        {"begin :a := sqlerrm(0); :b := sqlerrm(1); end;",
+         ":a = ZQN-0000: normal, successful completion\n:b = User-Defined Exception\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({c.block});
+        EXPECT_EQ(r.status, 0) << c.block << "\n" << r.err;
+        EXPECT_EQ(r.out, c.output) << c.block;
+    }
+}
+
+TEST_F(HostProgram, AnUnhandledErrorEndsTheBlockAndIsReported)
+{
+    const HostRun r = run({"declare n number; begin :a := 'before'; n := 1 / 0; :b := 'after'; end;"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, ":a = before\n");
+    EXPECT_NE(r.err.find("unhandled error 1476"), std::string::npos) << r.err;
+}
+
+TEST_F(HostProgram, BlocksWriteAndReadTheTablesOfSqliteAndPostgres)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string table = "host_rows_" + std::to_string(getpid());
+    const std::string units = "create table " + table + " (a integer, b varchar(20))\n/\n"
+                              "declare s varchar2(20);\nbegin\n  for i in 1 .. 3 loop s := 'row ' || i; insert into " + table + " values (i, s); end loop;\n"
+                              "  update " + table + " set b = upper(b) where a = 2;\n  commit;\nend;\n/\n"
+                              "declare n number; begin select sum(a) into n from " + table + "; :total := n; end;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("rows.db");
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":total = 6\n") << kind;
+        const std::string query = "select a, b from " + table + " order by a";
+        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        EXPECT_EQ(rows, "1|row 1\n2|ROW 2\n3|row 3\n") << kind;
+        if (kind == "pg")
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + table));
+    }
+}
+
+TEST_F(HostProgram, StoredSubtypesStandardsTextSubtypesAndOverloadsRunAsDeclared)
+{
+    const std::string accounts = "create package accounts is\n  subtype code is varchar2(4);\nend;\n/\n";
+    const struct {
+        const char *block, *output, *error;
+    } cases[] = {
+        {"declare c accounts.code; type t is table of accounts.code index by binary_integer; x t;\n"
+         "begin c := 'abcd'; x(1) := c; :c := x(1); end;",
+         ":c = abcd\n", ""},
+        // The stored subtype's length holds.
+        {"declare c accounts.code; begin c := 'abcde'; end;", "", "unhandled error 6502\n"},
+        {"declare l long; r raw(2); i rowid;\n"
+         "begin l := rpad('x', 32760, 'y'); r := 'ab'; i := 'AAAAAAAA.BBBB.CCCC'; :n := length(l) || r || i; end;",
+         ":n = 32760abAAAAAAAA.BBBB.CCCC\n", ""},
+        {"declare r raw(2); begin r := 'abc'; end;", "", "unhandled error 6502\n"},
+        {"declare\n  procedure p (a number) is begin :num := a; end;\n"
+         "  procedure p (a varchar2) is begin :txt := a; end;\n"
+         "  function f (a number) return varchar2 is begin return 'number ' || a; end;\n"
+         "  function f (a varchar2) return varchar2 is begin return 'text ' || a; end;\n"
+         "begin p(5); p('five'); :f1 := f(1); :f2 := f('x'); end;",
+         ":num = 5\n:txt = five\n:f1 = number 1\n:f2 = text x\n", ""},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({accounts + c.block});
+        EXPECT_EQ(r.out, c.output) << c.block << "\n" << r.err;
+        const size_t message = r.err.find(": ", r.err.find(':', r.err.find(':') + 1));
+        EXPECT_EQ(r.err.empty() ? "" : r.err.substr(message + 2), c.error) << c.block;
+    }
+}
+
+// Each rule the first generation's grammar has and this one lacked, in its smallest statement,
+// run over both databases; the database read back with its own tool.
+TEST_F(HostProgram, TheFirstGenerationsStatementsRunOverBothDatabases)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "grammar_rows_" + std::to_string(getpid());
+    const struct {
+        std::string block, output;
+    } cases[] = {
+        {"begin :m := mod(17, 5); end;", ":m = 2\n"},
+        {"declare s varchar2(5) := 'abc'; begin :r := 'like'; if s not like 'x%' then :r := 'not like'; end if; end;",
+         ":r = like\n:r = not like\n"},
+        {"begin :r := 'no'; if null not like 'x' then :r := 'null'; end if; end;", ":r = no\n"},
+        {"begin insert into " + t + " values (mod(17, 5), 'abc'); end;", ""},
+        {"declare n number; begin select mod(a, 2) into n from " + t + " where b not like 'x%'; :n := n; end;", ":n = 0\n"},
+        {"begin savepoint s; insert into " + t + " values (9, 'z'); rollback to savepoint s;\n"
+         "  insert into " + t + " values (8, 'y'); rollback to s; commit; end;",
+         ""},
+        {"begin commit; set transaction read only; commit; set transaction read write; commit; end;", ""},
+        // TO, TRANSACTION, READ, ONLY and WRITE stay names wherever a name may stand.
+        {"declare to number := 1; read number := 2; only number := 3; begin :n := to + read + only; end;", ":n = 6\n"},
+    };
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("grammar.db");
+        std::string units = "create table " + t + " (a integer, b varchar(10))\n/\n";
+        std::string output;
+        for (const auto &c : cases) {
+            units += c.block + "\n/\n";
+            output += c.output;
+        }
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, output) << kind;
+        const std::string query = "select a, b from " + t;
+        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        EXPECT_EQ(rows, "2|abc\n") << kind;
+        if (kind == "pg")
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+    }
+}
+
+// The analysis's corpus of correct units, all in one session over SQLite: every unit compiles,
+// and each runs to the end but for those whose own statements end it in an error.
+TEST_F(HostProgram, EveryUnitOfTheAnalysisCorpusCompilesAndRunsToItsResult)
+{
+    std::ifstream in(std::string(ISTROND_CORPUS));
+    ASSERT_TRUE(in);
+    std::string text = "create package accounts is\n  subtype code is varchar2(4);\n  limit_value number;\nend;\n/\n"
+                       "create table emp (empno number(4) not null, ename varchar2(10), sal number(7, 2))\n/\n"
+                       "insert into emp values (7369, 'SMITH', 800)\n/\n";
+    std::map<int, std::string> titles;   // by the line each unit starts on
+    int line = 7, units = 0;
+    std::string unit, l;
+    auto close = [&] {
+        if (unit.empty())
+            return;
+        text += unit + "/\n";
+        line += static_cast<int>(std::count(unit.begin(), unit.end(), '\n')) + 1;
+        unit.clear();
+    };
+    while (std::getline(in, l)) {
+        if (l.rfind("-- unit ", 0) == 0) {
+            close();
+            titles[line] = l.substr(8);
+            ++units;
+        } else if (!titles.empty()) {
+            unit += l + "\n";
+        }
+    }
+    close();
+    EXPECT_EQ(units, 152);
+    // What ends a unit that runs into an error of its own making.
+    const std::map<std::string, std::string> expected = {
+        {"raise a predefined exception", "unhandled error 6502"},
+        // Single-row queries over the rows the units before them left: one row of emp
+        // (7369), empno 1 gone again with the rollback of "commit and rollback".
+        {"qualified column", "unhandled error 1403"},
+        {"table alias qualifies columns", "unhandled error 1403"},
+        {"group function with group by", "unhandled error 1403"},
+        {"union of two queries", "unhandled error 1422"},
+        // Positioned DELETE and UPDATE need the fetched row's row identifier, which the
+        // database interface does not give yet.
+        {"delete where current of a locking cursor", "PCM-00707"},
+        {"update where current of a locking cursor", "PCM-00707"},
+    };
+    const HostRun r = run({text}, "sqlite:" + folder.file("corpus.db"));
+    std::map<std::string, std::string> got;
+    std::istringstream err(r.err);
+    for (std::string e; std::getline(err, e);) {
+        const size_t a = e.find(':'), b = e.find(':', a + 1);
+        ASSERT_NE(b, std::string::npos) << e;
+        const auto unit_of = titles.upper_bound(std::stoi(e.substr(a + 1, b - a - 1)));
+        const std::string title = unit_of == titles.begin() ? "?" : std::prev(unit_of)->second;
+        got[title] += e.substr(b + 2) + "\n";
+    }
+    for (const auto &[title, errors] : got) {
+        const auto want = expected.find(title);
+        EXPECT_TRUE(want != expected.end() && errors.rfind(want->second, 0) == 0) << title << ":\n" << errors;
+    }
+    for (const auto &[title, error] : expected)
+        EXPECT_TRUE(got.count(title)) << title << " ran without " << error;
+}
+
+// The entries a host finds in the engine's library by name, read by the system's own tool.
+TEST(EngineLibrary, ExportsTheVersionTheHandlerClearAndTheStatementDescriptorEntries)
+{
+    int status = -1;
+    const std::string symbols = run_command(std::string("nm -D --defined-only '") + ISTROND_LIBRARY + "'", &status);
+    ASSERT_EQ(status, 0);
+    for (const char *name : {"qrover", "psivsn", "peiclr", "pssbig", "pssdig"})
+        EXPECT_NE(symbols.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
+}
+
+} // namespace

@@ -1,0 +1,444 @@
+// istrond_host: the least host the engine's callers need, as a command-line program. It reads
+// Quarro units from files (units apart by a line holding "/" alone), compiles each into one
+// session of the engine, runs each anonymous block, and prints what the block stored into its
+// binds; messages and unhandled errors go to standard error.
+//
+//   istrond_host [-d sqlite:FILE | -d pg:CONNINFO] FILE...
+//
+// The session is the program's run: every file given is compiled and run into it, in order,
+// so that a package's state outlives the block that set it until the program ends.
+//
+// What each unit is given to:
+//  1. CREATE [OR REPLACE] PROCEDURE, FUNCTION, PACKAGE [BODY]: compiled into the session.
+//  2. CREATE TABLE: compiled (the analysis checks embedded SQL against it) and, with a
+//     database, sent to the database as written.
+//  3. DECLARE, BEGIN or a label: compiled and run; its binds are VARCHAR2(4000), null until
+//     it writes them, and each value it stores is printed as ":NAME = value" (":NAME is null").
+// Each message, and each failure of a unit, goes to standard error after "FILE:LINE: ", the
+// file and the line its unit starts on.
+//  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged.
+// The exit status is 0 when every unit compiled and ran, 1 when one failed, 2 on bad usage.
+#include "cursor_host.h"
+#include "front.h"
+#include "builtins.h"
+#include "istrond.h"
+#include "mcode.h"
+
+#include "kg_test_host.h"
+#include "langsupport.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <list>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct host_state {
+    std::vector<std::string> bind_names;   // the running block's binds, by position from 1
+    std::string bind_values[64];
+    std::string where;                      // "FILE:LINE: " of the unit being handled
+};
+host_state *state;
+
+std::string upper(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Messages reach slot 1 as number, kind, line, column and text.
+intptr_t message_slot(psi_engine_context *, uint32_t, ...)
+{
+    va_list ap;
+    va_start(ap, 0);
+    const int32_t number = va_arg(ap, int32_t);
+    const int32_t kind = va_arg(ap, int32_t);
+    const int32_t line = va_arg(ap, int32_t);
+    const int32_t column = va_arg(ap, int32_t);
+    const char *text = va_arg(ap, const char *);
+    va_end(ap);
+    std::fprintf(stderr, "%sPCM-%05d (%d) at line %d, column %d: %s\n", state->where.c_str(), number, kind, line, column,
+                 text ? text : "");
+    return 0;
+}
+
+intptr_t describe_bind(psi_engine_context *, uint32_t, uint32_t, uint32_t *type, uint32_t *length, uint8_t *flags,
+                       uint32_t *, int32_t *precision, int32_t *scale)
+{
+    *type = 1;
+    *length = 4000;
+    *flags = 0;
+    *precision = 0;
+    *scale = 0;
+    return 0;
+}
+
+uint16_t bind_lengths[64];
+int16_t bind_indicators[64];
+intptr_t fetch_bind(psi_engine_context *, uint32_t, uint32_t w, void **data, void **length, void **indicator, void *,
+                    void *, uint32_t *word)
+{
+    if (w < 1 || w > 64)
+        return 1007;
+    std::string &v = state->bind_values[w - 1];
+    *data = v.data();
+    bind_lengths[w - 1] = static_cast<uint16_t>(v.size());
+    *length = &bind_lengths[w - 1];
+    *indicator = &bind_indicators[w - 1];
+    *word = 0;
+    return 0;
+}
+
+intptr_t store_bind(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *data, uint32_t length,
+                    const int16_t *indicator)
+{
+    const std::string name = w >= 1 && w <= state->bind_names.size() ? state->bind_names[w - 1] : std::to_string(w);
+    if (*indicator != 0) {
+        std::printf(":%s is null\n", name.c_str());
+        if (w >= 1 && w <= 64)
+            bind_indicators[w - 1] = -1;
+    } else {
+        const std::string value(reinterpret_cast<const char *>(data), length);
+        std::printf(":%s = %s\n", name.c_str(), value.c_str());
+        if (w >= 1 && w <= 64) {
+            state->bind_values[w - 1] = value;
+            bind_indicators[w - 1] = 0;
+        }
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+// The words of a unit's text with its comments and strings left out, upper-cased; binds
+// (":name") are collected in the order they first stand, as the analysis numbers them.
+std::vector<std::string> words_of(const std::string &text, std::vector<std::string> *binds)
+{
+    std::vector<std::string> words;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            i = text.find('\n', i);
+            i = i == std::string::npos ? text.size() : i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            i = text.find("*/", i + 2);
+            i = i == std::string::npos ? text.size() : i + 2;
+        } else if (c == '\'' || c == '"') {
+            size_t end = text.find(c, i + 1);
+            while (c == '\'' && end != std::string::npos && end + 1 < text.size() && text[end + 1] == '\'')
+                end = text.find(c, end + 2);
+            i = end == std::string::npos ? text.size() : end + 1;
+        } else if (c == ':' && i + 1 < text.size() &&
+                   (std::isalpha(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '"')) {
+            size_t end = i + 1;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_' ||
+                                         text[end] == '$' || text[end] == '#'))
+                ++end;
+            const std::string name = text.substr(i + 1, end - i - 1);
+            if (binds) {
+                bool seen = false;
+                for (const std::string &b : *binds)
+                    seen = seen || upper(b) == upper(name);
+                if (!seen)
+                    binds->push_back(name);
+            }
+            i = end;
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '<') {
+            size_t end = i + 1;
+            if (c == '<') {
+                words.push_back("<");
+                i = end;
+                continue;
+            }
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_' ||
+                                         text[end] == '$' || text[end] == '#'))
+                ++end;
+            words.push_back(upper(text.substr(i, end - i)));
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return words;
+}
+
+// The units of a file: its text cut at each line that holds "/" alone, each with the line it
+// starts on.
+std::vector<std::pair<int, std::string>> units_of(const std::string &text)
+{
+    std::vector<std::pair<int, std::string>> units;
+    std::istringstream in(text);
+    std::string line, unit;
+    int number = 0, first = 1;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string bare = line;
+        while (!bare.empty() && std::isspace(static_cast<unsigned char>(bare.back())))
+            bare.pop_back();
+        while (!bare.empty() && std::isspace(static_cast<unsigned char>(bare.front())))
+            bare.erase(bare.begin());
+        if (bare == "/") {
+            units.push_back({first, unit});
+            unit.clear();
+            first = number + 1;
+        } else {
+            unit += line + "\n";
+        }
+    }
+    if (!words_of(unit, nullptr).empty())
+        units.push_back({first, unit});
+    return units;
+}
+
+bool read_file(const std::string &path, std::string *text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return true;
+}
+
+// The engine as a host sets it up: instance, session and process over the kernel's host, one
+// engine context with its call heap, STANDARD and PLITBLM compiled into the session and their
+// built-in routine vectors registered.
+struct engine {
+    kg_test_host host;
+    alignas(kg_heap) unsigned char instance_storage[KGH_HEAP_SIZE(4)];
+    alignas(kg_heap) unsigned char session_storage[KGH_HEAP_SIZE(4)];
+    psi_kernel_instance kinst{};
+    psi_kernel_session ksess{};
+    std::unique_ptr<unsigned char[]> env_storage{new unsigned char[ls_env_size() + 16]};
+    ls_env *env = nullptr;
+    psi_host_callback callbacks[PSI_HOST_SLOTS] = {};
+    psi_interface_routine interfaces[4] = {};
+    psi_registration reg{};
+    psi_engine_context ectx{};
+    std::list<std::string> names;   // units keep their names' addresses
+    bool started = false;
+
+    bool start()
+    {
+        host.make_top();
+        static const uint32_t sizes[4] = {0, 64, 256, 1024};
+        static const uint32_t kinds[4] = {KGH_KIND_FREEABLE, KGH_KIND_FREEABLE, KGH_KIND_FREEABLE, KGH_KIND_FREEABLE};
+        kinst.heap = reinterpret_cast<kg_heap *>(instance_storage);
+        ksess.heap = reinterpret_cast<kg_heap *>(session_storage);
+        kghini(&host.ctx, kinst.heap, 4096, host.ctx.top_heap, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 4,
+               sizes, kinds, 0, "kernel instance");
+        kghini(&host.ctx, ksess.heap, 4096, host.ctx.top_heap, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 4,
+               sizes, kinds, 0, "kernel session");
+        env = reinterpret_cast<ls_env *>(env_storage.get());
+        if (ls_env_init(env, "AMERICAN_AMERICA.US7ASCII") != 0)
+            return false;
+        reg.version = 2;
+        callbacks[1] = message_slot;
+        callbacks[40] = reinterpret_cast<psi_host_callback>(describe_bind);
+        callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_bind);
+        callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+        reg.callbacks = callbacks;
+        if (psiins(&kinst, &host.ctx, env) != 1 || psiinu(&ksess, &host.ctx) != 1 || psiinp(&host.ctx, &reg) != 1 ||
+            psiini(&ectx, &host.ctx, 0, 7, nullptr, env) != 1)
+            return false;
+        if (kge_protected(&host.ctx, [&] { hepcas(&ectx); }, [](int) {}) != 0)
+            return false;
+        started = true;
+        hepcac(&ectx, 0);
+        ectx.process->interfaces1 = interfaces;
+        ectx.process->interface_count1 = 4;
+        return compile_file("STANDARD", "standard.qro") && compile_file("PLITBLM", "plitblm.qro") &&
+               psiscp(&ectx, 1, 0, "STANDARD", "SYS", pes_standard_vector()) == 0 &&
+               psiscp(&ectx, 1, 0, "PLITBLM", "SYS", pet_plitblm_vector()) == 1;
+    }
+    ~engine()
+    {
+        if (!started)
+            return;
+        ectx.process->interfaces1 = nullptr;
+        ectx.process->interface_count1 = 0;
+        if (ectx.call_heap)
+            hepcac(&ectx, 0);
+        psitrp(&host.ctx);
+        psitru(&host.ctx, &ksess);
+        psitrs(&host.ctx, &kinst);
+        ls_env_end(env);
+    }
+    bool compile_file(const char *name, const char *file)
+    {
+        std::string text;
+        if (!read_file(std::string(ISTROND_STDPKG_DIR) + "/" + file, &text)) {
+            std::fprintf(stderr, "istrond_host: cannot read %s/%s\n", ISTROND_STDPKG_DIR, file);
+            return false;
+        }
+        pl_library_unit *unit = new_unit(name, 9);
+        if (!unit)
+            return false;
+        unit->owner = const_cast<char *>("SYS");
+        return pcicmp(&ectx, unit, text.data(), static_cast<uint32_t>(text.size())) == 0;
+    }
+    pl_library_unit *new_unit(const std::string &name, uint8_t kind)
+    {
+        names.push_back(name);
+        const char *kept = names.back().empty() ? nullptr : names.back().c_str();
+        pl_library_unit *unit = nullptr;
+        if (kge_protected(&host.ctx,
+                          [&] {
+                              unit = pkalu(&ectx, nullptr);
+                              unit->kind = kind;
+                              unit->has_state = 1;
+                              unit->name = const_cast<char *>(kept);
+                              pkamh2(&ectx, unit, 1u << PK_SET_DIANA, 0, 0);
+                          },
+                          [](int) {}) != 0) {
+            kgeres(&host.ctx);
+            return nullptr;
+        }
+        return unit;
+    }
+};
+
+// The name a CREATE unit gives (the word after PROCEDURE, FUNCTION, PACKAGE [BODY], TABLE ...).
+std::string created_name(const std::vector<std::string> &w)
+{
+    size_t at = 1;
+    if (at + 1 < w.size() && w[at] == "OR" && w[at + 1] == "REPLACE")
+        at += 2;
+    if (at < w.size() && w[at] == "PACKAGE" && at + 1 < w.size() && w[at + 1] == "BODY")
+        ++at;
+    return at + 1 < w.size() ? w[at + 1] : "";
+}
+
+int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
+{
+    std::vector<std::string> binds;
+    const std::vector<std::string> w = words_of(text, &binds);
+    if (w.empty())
+        return 0;
+    const bool block = w[0] == "DECLARE" || w[0] == "BEGIN" || w[0] == "<";
+    if (w[0] != "CREATE" && !block) {
+        if (!db) {
+            std::fprintf(stderr, "%sno database for: %s", state->where.c_str(), text.c_str());
+            return 1;
+        }
+        std::string sql = text;
+        while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))
+            sql.pop_back();
+        if (const int r = db->run(sql)) {
+            char buffer[512] = {};
+            upigem(&db->lda, buffer, sizeof buffer);
+            std::fprintf(stderr, "%sdatabase error %d: %s\n", state->where.c_str(), r, buffer);
+            return 1;
+        }
+        return 0;
+    }
+    const std::string name = block ? "" : created_name(w);
+    pl_library_unit *unit = e.new_unit(name, 0);
+    if (!unit)
+        return 1;
+    if (pcicmp(&e.ectx, unit, text.data(), static_cast<uint32_t>(text.size())) != 0) {
+        std::fprintf(stderr, "%s%s did not compile\n", state->where.c_str(), block ? "the block" : name.c_str());
+        return 1;
+    }
+    if (w.size() > 2 && w[0] == "CREATE" && (w[1] == "TABLE" || w[2] == "TABLE") && db) {
+        std::string sql = text;
+        while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))
+            sql.pop_back();
+        if (const int r = db->run(sql)) {
+            char buffer[512] = {};
+            upigem(&db->lda, buffer, sizeof buffer);
+            std::fprintf(stderr, "%sdatabase error %d: %s\n", state->where.c_str(), r, buffer);
+            return 1;
+        }
+    }
+    if (!block)
+        return 0;
+    state->bind_names = binds;
+    for (int i = 0; i < 64; ++i) {
+        state->bind_values[i].clear();
+        bind_indicators[i] = -1;
+    }
+    pei_context *ictx = peicrc(&e.ectx, unit, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
+    if (!ictx) {
+        std::fprintf(stderr, "%sthe block could not be started\n", state->where.c_str());
+        return 1;
+    }
+    const uint32_t status = peicnt(&e.ectx, ictx);
+    const int32_t pending = ictx->pending_error;
+    peidcs(&e.ectx, ictx);
+    if (status == PEI_UNHANDLED) {
+        std::fprintf(stderr, "%sunhandled error %d\n", state->where.c_str(), pending);
+        return 1;
+    }
+    if (status != PEI_FINISHED) {
+        std::fprintf(stderr, "%sthe run ended in state %u (internal error %d)\n", state->where.c_str(), status,
+                     e.ectx.internal_error);
+        return 1;
+    }
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: istrond_host [-d sqlite:FILE | -d pg:CONNINFO] FILE...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string connect;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-d" && i + 1 < argc)
+            connect = argv[++i];
+        else if (a.size() > 1 && a[0] == '-')
+            return usage();
+        else
+            files.push_back(a);
+    }
+    if (files.empty())
+        return usage();
+    host_state hs;
+    state = &hs;
+    engine e;
+    if (!e.start()) {
+        std::fprintf(stderr, "istrond_host: the engine did not start\n");
+        return 1;
+    }
+    std::unique_ptr<mcasm::CursorHost> db;
+    if (!connect.empty()) {
+        db = std::make_unique<mcasm::CursorHost>();
+        if (!db->logon(connect)) {
+            std::fprintf(stderr, "istrond_host: cannot connect to %s\n",
+                         connect.substr(0, connect.find(':')).c_str());
+            return 1;
+        }
+        db->install(e.callbacks);
+    }
+    int result = 0;
+    for (const std::string &file : files) {
+        std::string text;
+        if (!read_file(file, &text)) {
+            std::fprintf(stderr, "istrond_host: cannot read %s\n", file.c_str());
+            return 1;
+        }
+        for (const auto &[line, unit] : units_of(text)) {
+            hs.where = file + ":" + std::to_string(line) + ": ";
+            if (run_unit(e, db.get(), unit) != 0)
+                result = 1;
+        }
+    }
+    std::fflush(stdout);
+    return result;
+}
