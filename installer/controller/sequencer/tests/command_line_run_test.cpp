@@ -1,0 +1,103 @@
+// vantrel_install run as its user runs it: a distribution of one product made here, the program
+// started with the machine's settings and the command line, its exit code, output and result
+// file read back, and what it did seen from outside (the dynamic linker's bindings, the files).
+#include "run_command.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const std::string &path, const std::string &text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::string shell_word(const std::string &text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// A machine of its own (registry store, program groups, drive C:) whose home is a real folder,
+// and a distribution of the product "one" whose installation script is the given text.
+class CommandLineRun : public ::testing::Test {
+protected:
+    TemporaryFolder folder{"vantrel-install-run"};
+    std::string home = folder.file("prefix/quendal"), dist = folder.file("dist");
+
+    void product(const std::string &install_script)
+    {
+        fs::create_directories(home + "/zqninst");
+        fs::create_directories(folder.file("registry"));
+        write(dist + "/nt.prd",
+              "#### Product Parent Filename Version Interface Label Location Size Visible? Selected? Open? "
+              "Description Volume\n"
+              "1 one root \"p1\" \"1.0\" \"One\" \"p1\" 0 true false false \"\" \"\"\n");
+        write(dist + "/p1/p1.vrf", "{ return(0); }");
+        write(dist + "/p1/p1.map", "#Name Subgroup Source Destination Size Instantiate? Append? Compress? StartDisk "
+                                   "TotalDisks Icon Group Item Command\n\n");
+        write(dist + "/p1/p1.ins", install_script);
+    }
+
+    // The program's standard output and error, and its exit status; `before` goes in front of the
+    // command (a variable of the dynamic linker, say).
+    std::string run(const std::string &arguments, int *status, const std::string &before = "")
+    {
+        std::string settings =
+            "QUENDAL_DRIVE_C=" + shell_word(folder.file("prefix")) + " QUENDAL_HOME=" + shell_word(home) +
+            " QUENDAL_SYSTEM_VERSION='nt 4.0' QUENDAL_REGISTRY_DIR=" + shell_word(folder.file("registry")) +
+            " QUENDAL_MACHINE=run QUENDAL_PROGRAM_GROUPS=" + shell_word(folder.file("groups")) +
+            " ZQNINST=" + shell_word(ULSMERE_MSG_DIR);
+        return run_command("cd " + shell_word(folder.str()) + " && env -i PATH=/usr/bin:/bin " + settings + " " +
+                               before + " " + shell_word(VANTREL_INSTALL) + " " + arguments + " 2>&1",
+                           status);
+    }
+};
+
+// A home that the registry records as its own shared home is a client software manager host:
+// the registration file is read through the client configuration interface's host check, the one
+// that reads the registry, and no other definition of the check is bound in its place.
+TEST_F(CommandLineRun, TheRegistrationFileOfAClientSoftwareManagerHostIsReadThroughTheHostCheck)
+{
+    product("{\n"
+            "  home = instantiate(\"%QUENDAL_HOME%\");\n"
+            "  win32_create_key(\"HKEY_LOCAL_MACHINE\", \"SOFTWARE\\QUENDAL\\QUENDAL_HOMES\\HOME0\");\n"
+            "  win32_set_value(\"HKEY_LOCAL_MACHINE\", \"SOFTWARE\\QUENDAL\", \"QUENDAL_HOME\", home);\n"
+            "  win32_set_value(\"HKEY_LOCAL_MACHINE\", \"SOFTWARE\\QUENDAL\", \"SHARED_QUENDAL_HOME\", home);\n"
+            "  win32_set_value(\"HKEY_LOCAL_MACHINE\", \"SOFTWARE\\QUENDAL\\QUENDAL_HOMES\\HOME0\", \"QUENDAL_HOME\", "
+            "home);\n"
+            "  win32_home_backup(home);\n"
+            "}\n");
+    write(home + "/zqninst/nt.rgs", "");
+    int status = -1;
+    std::string out =
+        run("/install /prd " + shell_word(dist) + " /silent /resultMessage " + shell_word(folder.file("result.txt")),
+            &status, "LD_DEBUG=bindings LD_DEBUG_OUTPUT=" + shell_word(folder.file("bindings")));
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(slurp(folder.file("result.txt")), "Success.\n");
+    std::string bound = run_command("cat " + shell_word(folder.str()) + "/bindings.* | grep \"symbol \\`isZCSMHost'\"");
+    ASSERT_NE(bound, "") << "the host check is called on the way";
+    EXPECT_NE(bound.find("to " + fs::canonical(PENDRAX_LIBRARY).string() + " [0]"), std::string::npos) << bound;
+    EXPECT_EQ(bound.find("libvantrel.so [0]: normal"), std::string::npos) << bound;
+}
+
+}  // namespace
