@@ -3,8 +3,12 @@
 // file read back, and what it did seen from outside (the dynamic linker's bindings, the files).
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "xvfb_server.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -60,13 +64,14 @@ protected:
 
     // The program's standard output and error, and its exit status; `before` goes in front of the
     // command (a variable of the dynamic linker, say).
-    std::string run(const std::string &arguments, int *status, const std::string &before = "")
+    std::string run(const std::string &arguments, int *status, const std::string &before = "",
+                    const std::string &display = "")
     {
         std::string settings =
             "QUENDAL_DRIVE_C=" + shell_word(folder.file("prefix")) + " QUENDAL_HOME=" + shell_word(home) +
             " QUENDAL_SYSTEM_VERSION='nt 4.0' QUENDAL_REGISTRY_DIR=" + shell_word(folder.file("registry")) +
             " QUENDAL_MACHINE=run QUENDAL_PROGRAM_GROUPS=" + shell_word(folder.file("groups")) +
-            " ZQNINST=" + shell_word(ULSMERE_MSG_DIR);
+            " ZQNINST=" + shell_word(ULSMERE_MSG_DIR) + (display.empty() ? "" : " DISPLAY=" + display);
         return run_command("cd " + shell_word(folder.str()) + " && env -i PATH=/usr/bin:/bin " + settings + " " +
                                before + " " + shell_word(VANTREL_INSTALL) + " " + arguments + " 2>&1",
                            status);
@@ -98,6 +103,74 @@ TEST_F(CommandLineRun, TheRegistrationFileOfAClientSoftwareManagerHostIsReadThro
     ASSERT_NE(bound, "") << "the host check is called on the way";
     EXPECT_NE(bound.find("to " + fs::canonical(PENDRAX_LIBRARY).string() + " [0]"), std::string::npos) << bound;
     EXPECT_EQ(bound.find("libvantrel.so [0]: normal"), std::string::npos) << bound;
+}
+
+// A script that asks for a name and keeps the answer in the registry.
+const char *const kAskName = "{\n"
+                             "  name = text_dialog(\"Your name?\", \"nobody\");\n"
+                             "  win32_create_key(\"HKEY_CURRENT_USER\", \"Software\\Answers\");\n"
+                             "  win32_set_value(\"HKEY_CURRENT_USER\", \"Software\\Answers\", \"Name\", name);\n"
+                             "}\n";
+
+// Without a display a dialog cannot be shown: the run says which one and why, and fails.
+TEST_F(CommandLineRun, ADialogWithoutADisplayIsNamedWithTheReason)
+{
+    product(kAskName);
+    int status = -1;
+    std::string out = run("/install /prd " + shell_word(dist), &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("vantrel_install: the dialog \"Entry\" (\"Your name?\") cannot be shown: DISPLAY names no "
+                       "display; it ends as if cancelled\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("vantrel_install: The installation was cancelled.\n"), std::string::npos) << out;
+}
+
+// On a display the script's dialog is there to be answered: xdotool types a name into it and
+// presses Return, and the answer is what the script stored (sqlite3 reads the registry store).
+TEST_F(CommandLineRun, AScriptsDialogIsShownOnTheDisplayAndItsAnswerKept)
+{
+    TestDisplay display = start_test_display(24, 0, 1024, 768);
+    ASSERT_EQ(display.error, "") << "Xvfb is installed by scripts/setup";
+    product(kAskName);
+    std::string shots = QUENDAL_SHOT_DIR, result = folder.file("result.txt");
+    fs::create_directories(shots);
+    std::string x = "DISPLAY=" + display.name + " ";
+    // The program runs beside the test, which waits for it once the dialog is answered.
+    std::string out_file = folder.file("run.out");
+    std::string command =
+        "cd " + shell_word(folder.str()) + " && exec env -i PATH=/usr/bin:/bin " +
+        "QUENDAL_DRIVE_C=" + shell_word(folder.file("prefix")) + " QUENDAL_HOME=" + shell_word(home) +
+        " QUENDAL_SYSTEM_VERSION='nt 4.0' QUENDAL_REGISTRY_DIR=" + shell_word(folder.file("registry")) +
+        " QUENDAL_MACHINE=run QUENDAL_PROGRAM_GROUPS=" + shell_word(folder.file("groups")) +
+        " ZQNINST=" + shell_word(ULSMERE_MSG_DIR) + " DISPLAY=" + display.name + " timeout 60 " +
+        shell_word(VANTREL_INSTALL) + " /install /prd " + shell_word(dist) + " /resultMessage " + shell_word(result) +
+        " > " + shell_word(out_file) + " 2>&1";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    std::string window = run_command(x + "timeout 30 xdotool search --sync --onlyvisible --name '^Entry$' | head -1");
+    ASSERT_NE(window, "") << slurp(out_file);
+    window.pop_back();
+    std::string shot = shots + "/vantrel_install_entry.png";
+    run_command(x + "import -window root " + shell_word(shot));
+    // The dialog's face is light grey where the screen around it is black.
+    EXPECT_EQ(run_command("convert " + shell_word(shot) + " -crop 40x10+300+330 -format '%[fx:mean>0.5]' info:"), "1");
+    EXPECT_EQ(run_command("convert " + shell_word(shot) + " -crop 40x10+10+10 -format '%[fx:mean]' info:"), "0");
+    run_command(x + "xdotool mousemove --window " + window + " 100 50 click 1 key End " +
+                "BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace type Ada");
+    run_command(x + "xdotool key Return");
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(out_file);
+    EXPECT_EQ(slurp(result), "Success.\n");
+    EXPECT_EQ(run_command("sqlite3 " + shell_word(folder.file("registry/run.sqlite")) +
+                          " \"select cast(data as text) from registry_values where name = 'Name'\""),
+              "Ada\n");
+    stop_test_display(display);
 }
 
 }  // namespace
