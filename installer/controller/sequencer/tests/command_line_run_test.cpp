@@ -48,7 +48,7 @@ protected:
     TemporaryFolder folder{"vantrel-install-run"};
     std::string home = folder.file("prefix/quendal"), dist = folder.file("dist");
 
-    void product(const std::string &install_script)
+    void product(const std::string &install_script, const std::string &verification = "{ return(0); }")
     {
         fs::create_directories(home + "/zqninst");
         fs::create_directories(folder.file("registry"));
@@ -56,7 +56,7 @@ protected:
               "#### Product Parent Filename Version Interface Label Location Size Visible? Selected? Open? "
               "Description Volume\n"
               "1 one root \"p1\" \"1.0\" \"One\" \"p1\" 0 true false false \"\" \"\"\n");
-        write(dist + "/p1/p1.vrf", "{ return(0); }");
+        write(dist + "/p1/p1.vrf", verification);
         write(dist + "/p1/p1.map", "#Name Subgroup Source Destination Size Instantiate? Append? Compress? StartDisk "
                                    "TotalDisks Icon Group Item Command\n\n");
         write(dist + "/p1/p1.ins", install_script);
@@ -103,6 +103,30 @@ TEST_F(CommandLineRun, TheRegistrationFileOfAClientSoftwareManagerHostIsReadThro
     ASSERT_NE(bound, "") << "the host check is called on the way";
     EXPECT_NE(bound.find("to " + fs::canonical(PENDRAX_LIBRARY).string() + " [0]"), std::string::npos) << bound;
     EXPECT_EQ(bound.find("libvantrel.so [0]: normal"), std::string::npos) << bound;
+}
+
+// A verification script that gives no number fails the run with a message that names the
+// script, as the person reads it: no marker of the scripts' own.
+TEST_F(CommandLineRun, AVerificationThatGivesNoNumberIsNamedInItsMessage)
+{
+    const struct {
+        const char *verification, *said;
+    } cases[] = {
+        {"{ return(\"abc\"); }", "'p1.vrf' didn't return a number\n"},
+        {"{ }", "'p1.vrf' didn't return\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.verification);
+        product("{ }", c.verification);
+        int status = -1;
+        std::string out = run("/install /prd " + shell_word(dist) + " /silent /resultMessage " +
+                                  shell_word(folder.file("result.txt")),
+                              &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(out, std::string("vantrel_install: ") + c.said);
+        EXPECT_EQ(slurp(folder.file("result.txt")), c.said);
+        fs::remove(folder.file("result.txt"));
+    }
 }
 
 // A script that asks for a name and keeps the answer in the registry.
