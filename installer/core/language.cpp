@@ -477,6 +477,13 @@ lxhnd *lxhlntoid(const char *name, size_t length, lxhnd *handle, lxctx *context)
         position = ulsm::find_by_name(table, part.data(), part.size(), ulsm::kCharacterSet);
     if (!ulsm::install_charset(handle, position ? position : handle->default_charset, table, context))
         return fail();
+    // The language's linguistic sort, once the set it sorts in is known.
+    if (uint16_t sort_number = msb::get16(language_object + 106)) {
+        unsigned sort = ulsm::find_by_number(table, sort_number, ulsm::kSort, &missing);
+        const char *sort_name = missing ? nullptr : ulsm::object_name(table, sort);
+        if (!sort_name || !ulsm::set_parameter(handle, sort_name, std::strlen(sort_name), 80, false, false, context))
+            return fail();
+    }
     take_territory(handle, territory_object, table, context);
     handle->storage_order = 1;
     return handle;

@@ -529,14 +529,15 @@ bool table_sort(const char *locale, const Codes &codes, TableSort *sort)
 // AMERICAN and AMERICA; a locale that is not there is left out.
 struct LocaleData {
     const char *language, *language_abbreviation, *locale, *territory, *territory_abbreviation;
+    uint16_t sort;  // the language's linguistic sort, of those written below (0 binary)
 };
 const LocaleData kLocales[] = {
-    {"GERMAN", "D", "de_DE.UTF-8", "GERMANY", "D"},
-    {"FRENCH", "F", "fr_FR.UTF-8", "FRANCE", "F"},
-    {"SPANISH", "E", "es_ES.UTF-8", "SPAIN", "E"},
-    {"ITALIAN", "I", "it_IT.UTF-8", "ITALY", "I"},
-    {"DUTCH", "NL", "nl_NL.UTF-8", "THE NETHERLANDS", "NL"},
-    {"ENGLISH", "GB", "en_GB.UTF-8", "UNITED KINGDOM", "GB"},
+    {"GERMAN", "D", "de_DE.UTF-8", "GERMANY", "D", 4},
+    {"FRENCH", "F", "fr_FR.UTF-8", "FRANCE", "F", 0},
+    {"SPANISH", "E", "es_ES.UTF-8", "SPAIN", "E", 0},
+    {"ITALIAN", "I", "it_IT.UTF-8", "ITALY", "I", 0},
+    {"DUTCH", "NL", "nl_NL.UTF-8", "THE NETHERLANDS", "NL", 0},
+    {"ENGLISH", "GB", "en_GB.UTF-8", "UNITED KINGDOM", "GB", 0},
 };
 constexpr uint16_t kUtf8Number = 870, kLatin1Number = 31;
 
@@ -590,7 +591,7 @@ void write_locales(Output &out, uint16_t first_number)
             texts.push_back(info(item).empty() ? otherwise : lower_utf8(info(item), lang.c_str()));
         texts.push_back("ad");
         texts.push_back("bc");
-        out.write(kLanguage, number, data.language, language_object(texts, number, kLatin1Number, kUtf8Number, 1));
+        out.write(kLanguage, number, data.language, language_object(texts, number, kLatin1Number, data.sort, kUtf8Number, 1));
         std::string decimal = one_ascii(nl_langinfo_l(RADIXCHAR, locale), ".");
         std::string iso = info(INT_CURR_SYMBOL);
         while (!iso.empty() && iso.back() == ' ')
