@@ -706,3 +706,28 @@ TEST_F(LanguageData, LanguagesAndTerritoriesOfTheLocalesGiveTheLocalesNamesAndCh
     EXPECT_EQ(ulsm::set_parameter(&h, "", 0, 71, false, true, &context), 1);
     EXPECT_STREQ(lxhlinfo(&h, 71, text, sizeof text, &context), ",.") << "set back to the territory's";
 }
+
+// NLS_LANG names the current language over the generated data: its suite runs in a process of
+// its own, which reads the variable once.
+class CurrentLanguage : public LanguageData {};
+
+TEST_F(CurrentLanguage, NlsLangGermanGivesGermanNamesAndTheDecimalComma)
+{
+    setenv("NLS_LANG", "GERMAN_GERMANY.UTF8", 1);
+    clear_settings_read();
+    lxhnd h{};
+    ASSERT_EQ(lxhcurrlangid(&h, &context), &h);
+    unsetenv("NLS_LANG");
+    char text[64];
+    const std::string reference = "LC_ALL=de_DE.UTF-8 ";
+    // 4 December 2026 is a Friday.
+    std::string date = run_command(reference + "date -d 2026-12-04 '+%A %B'");
+    std::string ours = std::string(lxhlinfo(&h, 5, text, sizeof text, &context)) + " ";
+    ours += lxhlinfo(&h, 14 + 11, text, sizeof text, &context);
+    for (char &c : date)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ours + "\n", date);
+    EXPECT_EQ("decimal_point=\"" + std::string(lxhlinfo(&h, 44, text, sizeof text, &context)) + "\"\n",
+              run_command(reference + "locale -k decimal_point"));
+    EXPECT_STREQ(lxhlinfo(&h, 62, text, sizeof text, &context), "UTF8");
+}
