@@ -298,3 +298,36 @@ TEST_F(Extract, RefusalsShowTheirMessages) {
     EXPECT_EQ(run({"nx_operation=INSERT", "nx_data_file=ui.res", "nx_file=ui.po", "nx_module=%s%n", "nx_userid=u"}), 1);
     EXPECT_NE(boxes().at(0).find("%S%N"), std::string::npos);
 }
+
+// The resource file the build makes for the report tools (from report/ui/resources/ym.txt):
+// its designer's menu labels and window titles come out of EXTRACT as the msgids msgcat
+// lists, each text as the resource text writes it.
+TEST(BuiltResources, TheDesignersStringsAreExtractedAsTheResourceTextHasThem) {
+    TemporaryFolder folder{"extract-built"};
+    const std::string res = folder.file("ym.res"), po = folder.file("ym.po");
+    std::filesystem::copy_file(YM_RES, res);
+    std::vector<std::string> args = {"nxptdr", "nx_operation=EXTRACT", "nx_data_file=" + res, "nx_file=" + po,
+                                     "nx_module=designer", "nx_userid=scott", "nx_charset=UTF8"};
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    win_message_box_clear();
+    ASSERT_EQ(nxptdr(static_cast<int>(argv.size()), argv.data()), 0) << win_message_box_count();
+    int status = -1;
+    run_command("msgfmt --check -o /dev/null '" + po + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << "msgfmt accepts the data file";
+    const std::string ids =
+        "\n" + run_command("msgcat --no-wrap '" + po + "' | sed -n 's/^msgid \"\\(.*\\)\"$/\\1/p' | sort -u");
+    // Every text the resource text gives as one a translator sees (kind "text"; kind "string"
+    // holds names and plain values).
+    const std::string wanted =
+        run_command("sed -n 's/^  [^ ]* text \"\\(.*\\)\"$/\\1/p' '" + std::string(YM_TEXT) + "' | sort -u");
+    std::istringstream lines(wanted);
+    size_t checked = 0;
+    for (std::string text; std::getline(lines, text);) {
+        EXPECT_NE(ids.find("\n" + text + "\n"), std::string::npos) << text;
+        ++checked;
+    }
+    EXPECT_GE(checked, 10u) << wanted;
+    for (const char *text : {"New Report", "Save As...", "Mail Report..."})
+        EXPECT_NE(ids.find(std::string("\n") + text + "\n"), std::string::npos) << text;
+}

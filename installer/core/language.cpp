@@ -1,10 +1,11 @@
-// Language contexts and handles over the built-in language data (AMERICAN, AMERICA, US7ASCII),
-// which is what the services use when no boot file of language data can be read, and the
-// items a handle answers from it.
+// Language contexts and handles: a handle's language, territory and character set looked up
+// by name in the language data (the generated files, or the built-in AMERICAN, AMERICA and
+// US7ASCII when no boot file can be read), and the items a handle answers from their objects.
 #include "language_internal.h"
 #include "lx_convert.h"
 #include "lx_objects.h"
 #include "lx_sort.h"
+#include "msb_format.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,19 +14,6 @@
 #include <string>
 
 namespace {
-
-// Directory positions of the built-in data; position 0 stands for the boot data itself.
-constexpr uint16_t kAmerican = 1;
-constexpr uint16_t kAmerica = 2;
-
-
-struct Territory {
-    const char *name;
-    const char *abbreviation;
-    const char *currency, *debit, *credit, *date_format;
-    char decimal, group, list_separator;
-};
-constexpr Territory kTerritoryData{"AMERICA", "US", "$", "-", "+", "DD-MON-YY", '.', ',', ','};
 
 // The calendars a handle can name; only those whose texts are in a character set of the data
 // can be set.
@@ -38,19 +26,6 @@ const CalendarName kCalendarNames[] = {{"GREGORIAN", 1, nullptr},          {"Jap
                                        {"ROC Official", 860, nullptr},     {"Thai Buddha", 41, nullptr},
                                        {"Persian", 500, "DD Month YYYY"},  {"Arabic Hijrah", 36, "DD Month YYYY"},
                                        {"English Hijrah", 1, "DD Month YYYY"}};
-
-// Days are stored from the territory's first day of the week, Sunday.
-const char *const kDays[] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
-const char *const kDaysShort[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
-const char *const kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
-                               "july",    "august",   "september", "october", "november", "december"};
-const char *const kMonthsShort[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                    "jul", "aug", "sep", "oct", "nov", "dec"};
-// The territory's texts that only the items give.
-constexpr char kGrouping[] = "\\3", kIsoCurrency[] = "USD", kCurrencyText[] = " ",
-               kSystemDateFormat[] = "%m/%d/%y", kSystemTimeFormat[] = "%H:%M:%S", kTimeFormat[] = "HH.MI.SS AM";
-
-const char *const kEraAndMeridiem[] = {"am", "pm", "ad", "bc"};
 
 void copy_field(char *field, uint8_t *length, const char *text, size_t most)
 {
@@ -99,6 +74,84 @@ bool same_name(const std::string &a, const char *b)
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+// Text `index` of a language object (offsets at 138, texts from 232) or a territory object
+// (offsets at 132, texts from 172), without its closing zero byte.
+std::string object_text(const unsigned char *object, size_t offsets, size_t area, unsigned index)
+{
+    if (!object)
+        return "";
+    size_t from = msb::get16(object + offsets + 2 * index), to = msb::get16(object + offsets + 2 * (index + 1));
+    std::string text = to > from ? std::string(reinterpret_cast<const char *>(object) + area + from, to - from) : "";
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+std::string language_text(const unsigned char *o, unsigned i) { return object_text(o, 138, 232, i); }
+std::string territory_text(const unsigned char *o, unsigned i) { return object_text(o, 132, 172, i); }
+
+ulsm::ObjectTable *table_of(const lxctx *context)
+{
+    return context && context->objects ? static_cast<ulsm::ObjectTable *>(const_cast<void *>(context->objects))
+                                       : ulsm::current_table();
+}
+
+// Whether the set keeps the ASCII characters at their own bytes.
+bool ascii_based(const ulsm::Charset *set)
+{
+    if (ulsm::is_multibyte(set))
+        return !ulsm::is_shift_set(set);
+    return ulsm::byte_code(set, 'A') == 'A' && ulsm::byte_code(set, 'a') == 'a' && ulsm::byte_code(set, '0') == '0';
+}
+
+// A text of an object, from the set its object stores texts in into the handle's set.
+std::string in_handle_set(const lxhnd *handle, const std::string &text, unsigned text_set_number,
+                          ulsm::ObjectTable *table, lxctx *context)
+{
+    bool missing = false;
+    unsigned position = ulsm::find_by_number(table, text_set_number, ulsm::kCharacterSet, &missing);
+    const ulsm::Charset *from = missing ? nullptr : ulsm::charset_at(table, position, context);
+    const ulsm::Charset *to = ulsm::charset_of(handle);
+    if (!from || !to || from == to)
+        return text;
+    // A plain ASCII text reads the same in every set built on ASCII.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+        ascii_based(to))
+        return text;
+    // The plans of this conversion are the call's own, so that the caller's context keeps its.
+    lxctx own{};
+    own.objects = table;
+    own.callbacks = context ? context->callbacks : nullptr;
+    std::string out(text.size() * 4 + 4, '\0');
+    size_t n = ulsm::convert(out.data(), to, out.size(), text.data(), from, text.size(), &own);
+    ulsm::release_plans(&own);
+    out.resize(std::min(n, out.size()));
+    return out;
+}
+
+// The territory's parameters into the handle, converted into its set.
+void take_territory(lxhnd *handle, const unsigned char *object, ulsm::ObjectTable *table, lxctx *context)
+{
+    unsigned set = msb::get16(object + 102);
+    auto first = [&](unsigned i, char otherwise) {
+        std::string t = in_handle_set(handle, territory_text(object, i), set, table, context);
+        return t.empty() ? otherwise : t[0];
+    };
+    handle->numeric[0] = first(2, '.');
+    handle->numeric[1] = first(3, ',');
+    handle->monetary[0] = first(7, '.');
+    handle->monetary[1] = first(8, ',');
+    handle->list_separator = first(10, ',');
+    auto field = [&](unsigned i, char *out, uint8_t *out_length, size_t most) {
+        std::string t = in_handle_set(handle, territory_text(object, i), set, table, context);
+        copy_field(handle, out, out_length, t.data(), t.size(), most);
+    };
+    field(6, handle->currency, &handle->currency_length, 10);
+    field(11, handle->debit, &handle->debit_length, 11);
+    field(12, handle->credit, &handle->credit_length, 11);
+    field(17, handle->date_format, &handle->date_format_length, 30);
+    handle->flags |= LX_FLAG_DATE_FORMAT;
 }
 
 // The process's remembered language settings.
@@ -167,10 +220,16 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
         return 0;
     std::string text(value ? value : "", length);
     bool reset = text.empty() && allow_default;
+    // What the handle's territory gives, for a parameter set back to it.
+    lxhnd own = *handle;
+    if (reset)
+        if (const unsigned char *territory = get_object(current_table(), handle->territory, context))
+            take_territory(&own, territory, current_table(), context);
     switch (code) {
     case 69:
         if (reset) {
-            copy_field(handle->currency, &handle->currency_length, kTerritoryData.currency, 10);
+            std::memcpy(handle->currency, own.currency, sizeof handle->currency);
+            handle->currency_length = own.currency_length;
             return 1;
         }
         if (text.empty() || refused_character(text[0], false))
@@ -181,8 +240,7 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
     case 72: {
         char *pair = code == 71 ? handle->numeric : handle->monetary;
         if (reset) {
-            pair[0] = kTerritoryData.decimal;
-            pair[1] = kTerritoryData.group;
+            std::memcpy(pair, code == 71 ? own.numeric : own.monetary, 2);
             return 1;
         }
         if (text.size() < 2 || text[0] == text[1] || refused_character(text[0], false) ||
@@ -193,7 +251,7 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
         return 1;
     }
     case 73: {
-        char c = reset ? kTerritoryData.list_separator : (text.size() == 1 ? text[0] : '\0');
+        char c = reset ? own.list_separator : (text.size() == 1 ? text[0] : '\0');
         if (!c || refused_character(c, true) || c == handle->numeric[0] || c == handle->monetary[0])
             return 0;
         handle->list_separator = c;
@@ -203,17 +261,19 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
     case 75: {
         char *field = code == 74 ? handle->debit : handle->credit;
         uint8_t *field_length = code == 74 ? &handle->debit_length : &handle->credit_length;
-        if (reset)
-            copy_field(field, field_length, code == 74 ? kTerritoryData.debit : kTerritoryData.credit, 11);
-        else
+        if (reset) {
+            std::memcpy(field, code == 74 ? own.debit : own.credit, sizeof handle->debit);
+            *field_length = code == 74 ? own.debit_length : own.credit_length;
+        } else
             copy_field(handle, field, field_length, text.data(), text.size(), 9);
         return 1;
     }
     case 76:
         std::memset(handle->date_format, 0, sizeof handle->date_format);
-        if (reset)
-            copy_field(handle->date_format, &handle->date_format_length, kTerritoryData.date_format, 30);
-        else
+        if (reset) {
+            std::memcpy(handle->date_format, own.date_format, sizeof handle->date_format);
+            handle->date_format_length = own.date_format_length;
+        } else
             copy_field(handle, handle->date_format, &handle->date_format_length, text.data(), text.size(), 30);
         handle->flags |= LX_FLAG_DATE_FORMAT;
         return 1;
@@ -227,9 +287,32 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
     }
     case 70: case 77: case 78: case 85: {
         std::string name = take_part ? name_part(text, code) : text;
-        const char *known = code == 70 || code == 78 ? kTerritoryData.name : "AMERICAN";
-        // The built-in data has one object of each kind: the name must be it, or fall back to it.
-        return same_name(name, known) || allow_default ? 1 : 0;
+        ObjectTable *table = current_table();
+        const bool territory_kind = code == 70 || code == 78;
+        unsigned p = name.empty() ? 0
+                                  : find_by_name(table, name.data(), name.size(), territory_kind ? kTerritoryKind : kLanguage);
+        // A name not in the data falls back to what the handle's language gives.
+        if (!p && !allow_default)
+            return 0;
+        if (!p)
+            p = code == 70 || code == 78 ? handle->default_territory : handle->language;
+        const unsigned char *object = get_object(table, p, context);
+        if (!object)
+            return 0;
+        const bool american = !territory_kind && same_name(language_text(object, 0), "AMERICAN");
+        if (code == 70) {
+            handle->currency_territory = uint16_t(p);
+        } else if (code == 78) {
+            handle->territory = uint16_t(p);
+            take_territory(handle, object, table, context);
+        } else if (code == 77) {
+            handle->date_language = uint16_t(p);
+            handle->flags = american ? handle->flags | LX_FLAG_DATE_AMERICAN : handle->flags & ~uint32_t(LX_FLAG_DATE_AMERICAN);
+        } else {
+            handle->language = uint16_t(p);
+            handle->flags = american ? handle->flags | LX_FLAG_AMERICAN : handle->flags & ~uint32_t(LX_FLAG_AMERICAN);
+        }
+        return 1;
     }
     case 80: {
         if (same_name(text, "BINARY") || (text.empty() && allow_default)) {
@@ -270,9 +353,13 @@ int set_parameter(lxhnd *handle, const char *value, size_t length, int code, boo
             if (!charset_by_number(current_table(), c.text_set, nullptr))
                 return 0;   // the calendar's texts are in a set the data does not hold
             handle->calendar = uint16_t(i);
-            const char *format = c.date_format ? c.date_format : kTerritoryData.date_format;
+            // Without a format of its own the calendar takes the territory's.
+            std::string format = c.date_format ? c.date_format : "DD-MON-YY";
+            if (!c.date_format)
+                if (const unsigned char *territory = get_object(current_table(), handle->territory, context))
+                    format = territory_text(territory, 17);
             std::memset(handle->date_format, 0, sizeof handle->date_format);
-            copy_field(handle->date_format, &handle->date_format_length, format, 30);
+            copy_field(handle->date_format, &handle->date_format_length, format.c_str(), 30);
             handle->flags |= LX_FLAG_DATE_FORMAT;
             return 1;
         }
@@ -342,35 +429,62 @@ lxhnd *lxhlntoid(const char *name, size_t length, lxhnd *handle, lxctx *context)
     std::memset(handle, 0, sizeof *handle);
     if (context)
         context->status = LX_STATUS_GOOD;
-    // The language and the territory are the first of the directory's, which are the only
-    // ones the data holds; the character set is looked up by its part of the name.
-    handle->language = kAmerican;
-    handle->date_language = kAmerican;
-    handle->territory = kAmerica;
-    handle->currency_territory = kAmerica;
-    ulsm::ObjectTable *table = context && context->objects ? static_cast<ulsm::ObjectTable *>(const_cast<void *>(context->objects))
-                                                           : ulsm::current_table();
+    ulsm::ObjectTable *table = table_of(context);
+    std::string whole = name ? std::string(name, length) : "";
+    auto fail = [&]() -> lxhnd * {
+        std::memset(handle, 0, sizeof *handle);
+        return nullptr;
+    };
+    // The language: the one of its name, else the first of the directory.
+    unsigned first = 0, end = 0;
+    ulsm::kind_run(table, ulsm::kLanguage, &first, &end);
+    std::string part = name_part(whole, 85);
+    unsigned language = part.empty() ? 0 : ulsm::find_by_name(table, part.data(), part.size(), ulsm::kLanguage);
+    if (!language)
+        language = first;
+    const unsigned char *language_object = ulsm::get_object(table, language, context);
+    if (!language_object)
+        return fail();
     bool missing = false;
+    unsigned default_territory =
+        ulsm::find_by_number(table, msb::get16(language_object + 102), ulsm::kTerritoryKind, &missing);
+    unsigned default_set = ulsm::find_by_number(table, msb::get16(language_object + 104), ulsm::kCharacterSet, &missing);
     unsigned ascii = ulsm::find_by_number(table, 1, ulsm::kCharacterSet, &missing);
-    handle->default_charset = uint16_t(ascii);
-    handle->default_territory = kAmerica;
+    handle->language = handle->date_language = uint16_t(language);
+    handle->default_charset = uint16_t(default_set ? default_set : ascii);
+    handle->default_territory = uint16_t(default_territory);
     handle->name_charset = uint16_t(ascii);
-    handle->flags = 0x20 | LX_FLAG_AMERICAN | LX_FLAG_DATE_AMERICAN;
-    std::string part = name ? name_part(std::string(name, length), 79) : "";
+    uint8_t language_flags = language_object[124];
+    bool american = same_name(language_text(language_object, 0), "AMERICAN");
+    handle->flags = (american ? LX_FLAG_AMERICAN | LX_FLAG_DATE_AMERICAN : 0u) | (language_flags & 1 ? 0x2u : 0u) |
+                    (language_flags & 2 ? 0x4u : 0u) | (language_flags & 4 ? 0x8u : 0u) |
+                    (language_flags & 8 ? 0x1u : 0u);
+    // The territory: the one of its name, else the language's own.
+    part = name_part(whole, 78);
+    unsigned territory = part.empty() ? 0 : ulsm::find_by_name(table, part.data(), part.size(), ulsm::kTerritoryKind);
+    if (!territory)
+        territory = default_territory;
+    const unsigned char *territory_object = ulsm::get_object(table, territory, context);
+    if (!territory_object)
+        return fail();
+    handle->territory = handle->currency_territory = uint16_t(territory);
+    // The character set: the one of its name, else the language's default.
+    part = name_part(whole, 79);
     unsigned position = 0;
     // "us8noop" and its leading parts are not looked up: the default set stays.
     bool no_op = !part.empty() && part.size() <= 7 && same_name(part, std::string("US8NOOP", part.size()).c_str());
     if (!part.empty() && !no_op)
         position = ulsm::find_by_name(table, part.data(), part.size(), ulsm::kCharacterSet);
-    if (!ulsm::install_charset(handle, position ? position : ascii, table, context))
-        return nullptr;
-    handle->numeric[0] = handle->monetary[0] = kTerritoryData.decimal;
-    handle->numeric[1] = handle->monetary[1] = kTerritoryData.group;
-    handle->list_separator = kTerritoryData.list_separator;
-    copy_field(handle->currency, &handle->currency_length, kTerritoryData.currency, 10);
-    copy_field(handle->debit, &handle->debit_length, kTerritoryData.debit, 11);
-    copy_field(handle->credit, &handle->credit_length, kTerritoryData.credit, 11);
-    copy_field(handle->date_format, &handle->date_format_length, kTerritoryData.date_format, 30);
+    if (!ulsm::install_charset(handle, position ? position : handle->default_charset, table, context))
+        return fail();
+    // The language's linguistic sort, once the set it sorts in is known.
+    if (uint16_t sort_number = msb::get16(language_object + 106)) {
+        unsigned sort = ulsm::find_by_number(table, sort_number, ulsm::kSort, &missing);
+        const char *sort_name = missing ? nullptr : ulsm::object_name(table, sort);
+        if (!sort_name || !ulsm::set_parameter(handle, sort_name, std::strlen(sort_name), 80, false, false, context))
+            return fail();
+    }
+    take_territory(handle, territory_object, table, context);
     handle->storage_order = 1;
     return handle;
 }
@@ -420,18 +534,29 @@ char *lxhlinfo(const lxhnd *handle, int item, char *destination, size_t length, 
     const char *text = "";
     std::string one;
     if (handle && item >= 0 && item <= 84) {
+        ulsm::ObjectTable *table = table_of(context);
+        const unsigned char *date_language = ulsm::get_object(table, handle->date_language, nullptr);
+        const unsigned char *language = ulsm::get_object(table, handle->language, nullptr);
+        const unsigned char *territory = ulsm::get_object(table, handle->territory, nullptr);
+        const unsigned char *currency_territory = ulsm::get_object(table, handle->currency_territory, nullptr);
+        auto from_language = [&](const unsigned char *o, unsigned i) {
+            return o ? in_handle_set(handle, language_text(o, i), msb::get16(o + 110), table, context) : "";
+        };
+        auto from_territory = [&](const unsigned char *o, unsigned i) {
+            return o ? in_handle_set(handle, territory_text(o, i), msb::get16(o + 102), table, context) : "";
+        };
+        // The language's texts: short day names 2 to 8, day names 9 to 15, short month names 16
+        // to 27, month names 28 to 39, yes, no, am, pm, ad, bc.
         if (item <= 6)
-            text = kDays[item];
+            one = from_language(date_language, 9 + unsigned(item));
         else if (item <= 13)
-            text = kDaysShort[item - 7];
+            one = from_language(date_language, 2 + unsigned(item - 7));
         else if (item <= 25)
-            text = kMonths[item - 14];
+            one = from_language(date_language, 28 + unsigned(item - 14));
         else if (item <= 37)
-            text = kMonthsShort[item - 26];
-        else if (item == 38 || item == 39)
-            text = item == 38 ? "yes" : "no";
-        else if (item >= 40 && item <= 43)
-            text = kEraAndMeridiem[item - 40];
+            one = from_language(date_language, 16 + unsigned(item - 26));
+        else if (item <= 43)
+            one = from_language(date_language, 40 + unsigned(item - 38));
         else if (item == 44 || item == 65)
             one = std::string(1, handle->numeric[0]);
         else if (item == 45 || item == 66)
@@ -443,25 +568,25 @@ char *lxhlinfo(const lxhnd *handle, int item, char *destination, size_t length, 
         else if (item == 50)
             one = std::string(1, handle->list_separator);
         else if (item == 46 || item == 49)
-            text = kGrouping;
+            one = from_territory(territory, item == 46 ? 4 : 9);
         else if (item == 53)
-            text = kIsoCurrency;
+            one = from_territory(currency_territory, 5);
         else if (item == 55)
-            text = kCurrencyText;
+            one = from_territory(territory, 13);
         else if (item == 56)
-            text = kSystemDateFormat;
+            one = from_territory(territory, 15);
         else if (item == 57)
-            text = kSystemTimeFormat;
+            one = from_territory(territory, 16);
         else if (item == 59)
-            text = kTimeFormat;
+            one = from_territory(territory, 18);
         else if (item == 51)
-            text = kTerritoryData.debit;
+            one = from_territory(territory, 11);
         else if (item == 52)
-            text = kTerritoryData.credit;
+            one = from_territory(territory, 12);
         else if (item == 54)
-            text = kTerritoryData.currency;
+            one = from_territory(territory, 6);
         else if (item == 58)
-            text = kTerritoryData.date_format;
+            one = from_territory(territory, 17);
         else if (item == 69)
             text = handle->currency;
         else if (item == 71)
@@ -479,15 +604,15 @@ char *lxhlinfo(const lxhnd *handle, int item, char *destination, size_t length, 
         else if (item == 81)
             text = kCalendarNames[handle->calendar < 7 ? handle->calendar : 0].name;
         else if (item == 60)
-            text = "AMERICAN";
+            one = from_language(language, 0);
         else if (item == 61)
-            text = "US";
+            one = from_language(language, 1);
         else if (item == 62)
             text = ulsm::charset_of(handle) ? ulsm::charset_of(handle)->name : "";
         else if (item == 63)
-            text = kTerritoryData.name;
+            one = from_territory(territory, 0);
         else if (item == 64)
-            text = kTerritoryData.abbreviation;
+            one = from_territory(territory, 1);
         if (!one.empty())
             text = one.c_str();
     }

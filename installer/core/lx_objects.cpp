@@ -547,6 +547,27 @@ std::vector<unsigned char> with_header(unsigned kind, std::vector<unsigned char>
 
 }  // namespace
 
+std::vector<unsigned char> language_object(const std::vector<std::string> &texts, uint16_t territory,
+                                           uint16_t charset, uint16_t sort, uint16_t text_charset, uint8_t flags)
+{
+    std::vector<unsigned char> o(232, 0);
+    put16(&o[102], territory);
+    put16(&o[104], charset);
+    put16(&o[106], sort);
+    put16(&o[110], text_charset);
+    o[124] = flags;
+    put_texts(o, 138, 232, texts);
+    return with_header(kLanguage, o);
+}
+
+std::vector<unsigned char> territory_object(const std::vector<std::string> &texts, uint16_t text_charset)
+{
+    std::vector<unsigned char> o(172, 0);
+    put16(&o[102], text_charset);
+    put_texts(o, 132, 172, texts);
+    return with_header(kTerritoryKind, o);
+}
+
 std::vector<unsigned char> american_language()
 {
     std::vector<std::string> texts = {"AMERICAN", "US", "sun", "mon", "tue", "wed", "thu", "fri", "sat",

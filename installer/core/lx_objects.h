@@ -91,6 +91,12 @@ struct DirectoryEntry {
 // The boot image over entries sorted by kind (entry 0, the boot file, is added in front).
 std::vector<unsigned char> boot_bytes(const std::vector<DirectoryEntry> &entries, uint8_t in_memory);
 // The language and territory objects of AMERICAN and AMERICA.
+// A language object of the 46 texts (name, abbreviation, day and month names, yes, no, am,
+// pm, ad, bc) stored in the set `text_charset`, with the numbers of its default territory,
+// character set and linguistic sort (0 none), and a territory object of its 19 texts.
+std::vector<unsigned char> language_object(const std::vector<std::string> &texts, uint16_t territory,
+                                           uint16_t charset, uint16_t sort, uint16_t text_charset, uint8_t flags);
+std::vector<unsigned char> territory_object(const std::vector<std::string> &texts, uint16_t text_charset);
 std::vector<unsigned char> american_language();
 std::vector<unsigned char> america_territory();
 

@@ -42,12 +42,6 @@ Registration *fields(void *registration)
 
 }  // namespace
 
-extern "C" int32_t isZCSMHost(const char *, const char *)
-{
-    // No home is a client software manager host until the client configuration store exists.
-    return 0;
-}
-
 struct yvdxrhandle : TableFile {
     std::vector<Entry> entries;
     using TableFile::TableFile;

@@ -440,8 +440,21 @@ int upixast(upi_logon_area *lda, int command, const upi_xid *xid, int timeout, u
         if (g_branches.count(gid)) return fail_text(lda, UPI_XID_IN_USE, "the transaction branch id is in use");
         std::shared_ptr<Link> link;
         if (int r = new_link(lda, *srv, held, link)) return r;
+        // A prepared branch has left this process for the database, which still holds its id
+        // until the branch is completed, whoever prepared it.
+        held.unlock();
+        DbError e;
+        int prepared = 0;
+        Backend *backend = area_backend(&link->area);
+        int looked = backend != nullptr ? backend->two_phase(Backend::TwoPhase::lookup, gid, prepared, e) : 0;
+        held.lock();
         if ((srv = server_of(lda)) == nullptr) return fail_text(lda, UPI_NOT_LOGGED_ON, "not logged on");
-        if (g_branches.count(gid)) {
+        if (looked != 0) {
+            srv->kept.push_back(std::move(link));
+            e.code = looked;
+            return fail_db(lda, e);
+        }
+        if (g_branches.count(gid) || prepared != 0) {
             srv->kept.push_back(std::move(link));
             return fail_text(lda, UPI_XID_IN_USE, "the transaction branch id is in use");
         }

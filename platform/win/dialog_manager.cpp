@@ -387,6 +387,11 @@ void win_dialog_script_type(int id, const char *text)
     t_steps.push_back({script_step::type, id, 0, text ? text : ""});
 }
 
+int win_dialog_script_pending(void)
+{
+    return int(t_steps.size());
+}
+
 void win_dialog_script_clear(void)
 {
     t_steps.clear();

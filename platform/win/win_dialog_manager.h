@@ -77,6 +77,8 @@ void win_dialog_script_click(int id);
 void win_dialog_script_key(uint32_t virtual_key);
 void win_dialog_script_type(int id, const char *text);
 void win_dialog_script_clear(void);
+// How many scripted steps of the calling thread are still to be played.
+int win_dialog_script_pending(void);
 // A press and release of the left button at a point of a control (its client coordinates), a
 // double click when asked: a list box selects the line there as under the user's pointer.
 void win_dialog_script_mouse(int id, int x, int y, int double_click);

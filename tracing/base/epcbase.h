@@ -55,6 +55,7 @@ typedef struct trcglobal_rec {
     epcmsbhandle msb;
     int32_t msb_open;
     int32_t page_size;
+    void *logged_texts;         // the error log's last line of each message number, filled
 } trcglobal_rec;
 
 // The calling thread's record, made on first use; the invalid value (all ones) when none can
@@ -345,6 +346,10 @@ epcstatus *epcsfff_free_facinfo(epcsffacinfo *info);
 // ---- Error log and messages --------------------------------------------------------------
 
 int32_t epcerrlog(int32_t number, ...);
+// A message as the calling thread's error log last wrote it, its arguments filled in; the
+// message file's text when the log has not written that number.
+const char *epcerrlog_text(int32_t number);
+void epcerrlog_forget(trcglobal_rec *record);
 int32_t vur__open_facility_msb(epcmsbhandle *handle, const char *product, const char *facility);
 // Closes a message file a handle holds and ends its language environment.
 void epcmsb_close(epcmsbhandle *handle);

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -66,7 +67,38 @@ bool has_placeholders(const char *text)
     return false;
 }
 
+// The report of a failure names its codes after the log took them with their arguments: the
+// printed line says what the log says.
+void remember(trcglobal_rec *g, int32_t number, std::string text)
+{
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    if (!g->logged_texts)
+        g->logged_texts = new (std::nothrow) std::map<int32_t, std::string>;
+    if (auto *texts = static_cast<std::map<int32_t, std::string> *>(g->logged_texts))
+        (*texts)[number] = text;
+}
+
 } // namespace
+
+extern "C" const char *epcerrlog_text(int32_t number)
+{
+    trcglobal_rec *g = trcglobal();
+    if (g != reinterpret_cast<trcglobal_rec *>(~uintptr_t(0)) && g->logged_texts) {
+        auto *texts = static_cast<std::map<int32_t, std::string> *>(g->logged_texts);
+        auto it = texts->find(number);
+        if (it != texts->end())
+            return it->second.c_str();
+    }
+    vur__open_msb(0);
+    return epcmsb_get_msg(number);
+}
+
+extern "C" void epcerrlog_forget(trcglobal_rec *record)
+{
+    delete static_cast<std::map<int32_t, std::string> *>(record->logged_texts);
+    record->logged_texts = nullptr;
+}
 
 extern "C" int32_t epcerrlog(int32_t number, ...)
 {
@@ -99,10 +131,12 @@ extern "C" int32_t epcerrlog(int32_t number, ...)
         va_start(args, number);
         const std::string filled = fill(text, args);
         va_end(args);
+        remember(g, number, filled);
         std::fputs(filled.c_str(), log);
         if (filled.empty() || filled.back() != '\n')
             std::fputc('\n', log);
     } else {
+        remember(g, number, text);
         std::fputs(text, log);
         std::fputc('\n', log);
         if (length == 0 || text[length - 1] != '\n')

@@ -35,6 +35,7 @@ void free_record(trcglobal_rec *record)
         std::fclose(record->error_log);
     epcmsb_close(&record->msb);
     core_lsf_end(record->lsf);
+    epcerrlog_forget(record);
     std::free(record);
 }
 

@@ -523,6 +523,35 @@ epcstatus *epcfc_write_unmatched(epcfc_event *e, epcfc_context *ctx)
     return st;
 }
 
+namespace {
+
+// A start or end record of a point event, or a point record of a duration event, has no row
+// its event's table can hold: the record is reported where it lies and left out, so that one
+// such record does not cost the collection its other rows.
+bool wrong_kind(const uint8_t *record, uint32_t place, bool formatted, epcfc_context *ctx)
+{
+    const int32_t kind = get32(record, 0);
+    epcfc_facility *f = epcfc_find_facility(ctx, get32(record, 20));
+    const int32_t eve_num = get32(record, 24);
+    epcfc_event *e = f ? f->events : nullptr;
+    while (e && e->eve->eve_num != eve_num)
+        e = e->next;
+    if (!e || (kind == 30) == (e->eve->type == FDF_EVE_POINT))
+        return false;
+    if (!formatted) {
+        const char *what = kind == 27 ? "start" : kind == 28 ? "end" : "point";
+        const char *event_kind = e->eve->type == FDF_EVE_POINT ? "point" : "duration";
+        const char *file = ctx->dat_name ? ctx->dat_name : "";
+        epcerrlog(354, what, int(place), file, int(eve_num), event_kind);
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "VUR-%05d: ", 354);
+        epcfc_print(ctx, (prefix + std::string(epcerrlog_text(354))).c_str());
+    }
+    return true;
+}
+
+} // namespace
+
 epcstatus *epcfmtdat(sepcffile *dat, epcfc_context *ctx, uint32_t format_mark, uint32_t size)
 {
     uint32_t offset = uint32_t(epciooffset(dat));
@@ -541,6 +570,9 @@ epcstatus *epcfmtdat(sepcffile *dat, epcfc_context *ctx, uint32_t format_mark, u
         const int32_t length = epcdcf_last_length();
         const int32_t header = length >= 4 ? get32(record, 0) == 30 ? 32 : 36 : 0;
         if (length < header || header == 0) {
+            std::free(rec);
+        } else if ((get32(record, 0) == 27 || get32(record, 0) == 28 || get32(record, 0) == 30) &&
+                   wrong_kind(record, offset, formatted, ctx)) {
             std::free(rec);
         } else {
             switch (get32(record, 0)) {

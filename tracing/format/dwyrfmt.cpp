@@ -27,6 +27,16 @@ int usage()
     return 2;
 }
 
+// The failure's first code as the error log wrote it, with its argument.
+int failed(int32_t code)
+{
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "VUR-%05d: ", int(code));
+    const std::string line = prefix + std::string(epcerrlog_text(code)) + "\n";
+    epcmsgout(0, line.c_str());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -62,10 +72,7 @@ int main(int argc, char **argv)
     if (report) {
         const int32_t code = vur__report_main(argv[i], argv[i + 1], uint16_t(length), uint16_t(width),
                                               uint32_t(options), process, mode);
-        if (code == 0)
-            return 0;
-        epcmsgout(code, nullptr);
-        return 1;
+        return code == 0 ? 0 : failed(code);
     }
     const std::string connect = argv[argc - 1];
     upi_blank_passwords(argv[argc - 1]);
@@ -78,8 +85,5 @@ int main(int argc, char **argv)
         return 0;
     }
     const int32_t code = epcfcof_dwyrfmt(reformat, interval, argv[i], connect.c_str(), nullptr, nullptr, nullptr, nullptr);
-    if (code == 0)
-        return 0;
-    epcmsgout(code, nullptr);
-    return 1;
+    return code == 0 ? 0 : failed(code);
 }

@@ -149,6 +149,7 @@ typedef struct epcfc_context {
     uint32_t dat_done;        // rows of records below it are in the database
     uint32_t cdf_done;
     int32_t done_complete;    // the vur_format_mark row came from a final commit
+    const char *dat_name;     // the data file, for the place of a record the pass refuses
 } epcfc_context;
 
 // Commits, with the progress of both files in the collection's vur_format_mark row (and,

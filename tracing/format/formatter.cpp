@@ -308,11 +308,9 @@ void epcfc_terminate(epcfc_context *ctx)
 
 void epcfc_report_status(epcstatus *st, epcfc_context *ctx)
 {
-    for (int i = 0; st && i < 5 && st->code[i] != 0; ++i) {
-        char text[122] = {};
-        epcmsb_copy_msg(st->code[i], text, sizeof text);
-        epcfc_print(ctx, text);
-    }
+    // Each code with the arguments the error log wrote it with: a statement's text, a name.
+    for (int i = 0; st && i < 5 && st->code[i] != 0; ++i)
+        epcfc_print(ctx, epcerrlog_text(st->code[i]));
     epcfc_terminate(ctx);
 }
 
@@ -498,6 +496,7 @@ epcstatus *epcfcdf_do_fmt(int32_t reformat, int32_t commit_interval, const char 
     // A run cut short may have committed rows past the file's mark (Invariant 2 above).
     ctx->dat_done = ctx->dat_done > dat_mark ? ctx->dat_done : dat_mark;
     ctx->dat_mark = ctx->done_complete ? ctx->dat_done : dat_mark;
+    ctx->dat_name = dat_name.c_str();
     if (epcstatus *st = epcfmtdat(dat, ctx, dat_mark, dat_size))
         return fail_printed(st);
     ctx->cdf_progress = cdf_size;

@@ -2,6 +2,7 @@
 // sessions see meanwhile, association and suspension, busy and heuristic pending entries,
 // the recovery scan, and a second client of prepared transactions (python3-psycopg2).
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -229,6 +230,65 @@ TEST_F(Branches, AnotherClientSeesOurBranchesAndWeCompleteItsOwn) {
     EXPECT_EQ(xaocommit(&theirs, 1, TMNOFLAGS), XA_OK) << trace();
     EXPECT_EQ(xaocommit(&x, 1, TMNOFLAGS), XA_OK);
     EXPECT_EQ(ids(), (std::vector<std::string>{"1:a", "2:py"}));
+}
+
+// A new branch whose XID is in use is refused with XAER_DUPID wherever the branch is, and the
+// branch that holds the XID is not disturbed: it completes with its row afterwards.
+TEST_F(Branches, ANewBranchOnAnXidInUseIsADuplicateAndTheBranchStaysCompletable) {
+    ASSERT_EQ(open(open_string(db_, "d2"), 2), XA_OK) << trace();
+    struct Case {
+        const char *where;
+        std::function<void(XID &, int)> hold;
+        std::function<int(XID &)> complete;
+    };
+    auto commit_prepared = [](XID &x) { return xaocommit(&x, 1, TMNOFLAGS); };
+    auto commit_one_phase = [](XID &x) { return xaocommit(&x, 1, TMONEPHASE); };
+    auto insert = [](int id) { return "INSERT INTO t VALUES (" + std::to_string(id) + ", 'a')"; };
+    const Case cases[] = {
+        {"prepared here", [&](XID &x, int id) { work(x, id); ASSERT_EQ(xaoprepare(&x, 1, TMNOFLAGS), XA_OK); }, commit_prepared},
+        // The global id of make_xid(20, "outside", "1") on the server.
+        {"prepared by another client of the database",
+         [&](XID &, int id) { exec(db_, "BEGIN; " + insert(id) + "; PREPARE TRANSACTION '20_b3V0c2lkZQ==_MQ=='"); },
+         commit_prepared},
+        {"ended here", [&](XID &x, int id) { work(x, id); }, commit_one_phase},
+        {"suspended here",
+         [&](XID &x, int id) {
+             ASSERT_EQ(xaostart(&x, 1, TMNOFLAGS), XA_OK);
+             ASSERT_EQ(run(1, insert(id)), 0);
+             ASSERT_EQ(xaoend(&x, 1, TMSUSPEND), XA_OK);
+         },
+         [](XID &x) {
+             if (int r = xaostart(&x, 1, TMRESUME)) return r;
+             if (int r = xaoend(&x, 1, TMSUCCESS)) return r;
+             return xaocommit(&x, 1, TMONEPHASE);
+         }},
+        {"associated with another resource manager",
+         [&](XID &x, int id) {
+             ASSERT_EQ(xaostart(&x, 2, TMNOFLAGS), XA_OK);
+             ASSERT_EQ(run(2, insert(id)), 0);
+         },
+         [](XID &x) {
+             if (int r = xaoend(&x, 2, TMSUCCESS)) return r;
+             return xaocommit(&x, 2, TMONEPHASE);
+         }},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        ++id;
+        XID x = id == 2 ? make_xid(20, "outside", "1") : make_xid(20, "dup-" + std::to_string(id), "1");
+        c.hold(x, id);
+        EXPECT_EQ(xaostart(&x, 1, TMNOFLAGS), XAER_DUPID) << trace();
+        XID other = make_xid(21, "after-" + std::to_string(id), "1");
+        EXPECT_EQ(xaostart(&other, 1, TMNOFLAGS), XA_OK) << "the refused start left the resource manager free";
+        EXPECT_EQ(xaoend(&other, 1, TMSUCCESS), XA_OK);
+        EXPECT_EQ(xaorollback(&other, 1, TMNOFLAGS), XA_OK);
+        EXPECT_EQ(c.complete(x), XA_OK) << trace();
+        EXPECT_EQ(query(db_, "SELECT count(*) FROM t WHERE id = " + std::to_string(id))[0], "1");
+    }
+    EXPECT_NE(trace().find("xaostart: XAER_DUPID; new transaction using in-use transaction id"), std::string::npos);
+    EXPECT_TRUE(prepared().empty());
+    close(2);
 }
 
 // A process stays in the threads mode of its first open, so this test is a suite of its own,

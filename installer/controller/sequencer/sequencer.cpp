@@ -12,6 +12,7 @@
 
 #include "drives.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -332,15 +333,22 @@ std::string message(yvsqrecord *sequencer, uint32_t number)
 
 char *block(const std::string &text) { return yvtxds(text.c_str()); }
 
+// A tail that no script call completed with its position reaches the person as its text: the
+// marker is only the scripts' note that a position is still to be put in front.
+static std::string without_tail(const std::string &text)
+{
+    return text.size() >= 5 && strncasecmp(text.c_str(), "TAIL ", 5) == 0 ? text.substr(5) : text;
+}
+
 void record_error(yvsqrecord *sequencer, const std::string &main, const std::string &detail)
 {
     sequencer->error_flag = 1;
     free_text(sequencer->error_message);
     free_text(sequencer->error_detail);
     if (!main.empty())
-        sequencer->error_message = block(main);
+        sequencer->error_message = block(without_tail(main));
     if (!detail.empty())
-        sequencer->error_detail = block(detail);
+        sequencer->error_detail = block(without_tail(detail));
     // The bridge's record of an impossible silent dialog belongs to this error.
     sequencer->silent_impossible = 0;
 }

@@ -116,8 +116,10 @@ TEST_F(LanguageData, ProfileBootIsPreferredAndShortObjectsFailToLoad)
     TemporaryFolder profile("ulsmere-profile");
     std::ifstream in(data->file("lx1boot.nlb"), std::ios::binary);
     std::string boot((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The profile's boot file lists only the first three objects.
-    std::string small = boot.substr(0, 44 + 38 * 4);
+    // The profile's boot file lists only the first object of each of the three kinds.
+    auto run_start = [&](int kind) { return size_t(uint8_t(boot[18 + 2 * kind])) | size_t(uint8_t(boot[19 + 2 * kind])) << 8; };
+    auto entry = [&](size_t position) { return boot.substr(44 + 38 * position, 38); };
+    std::string small = boot.substr(0, 44 + 38) + entry(run_start(0)) + entry(run_start(1)) + entry(run_start(2));
     small[8] = char(small.size()), small[9] = char(small.size() >> 8);
     for (int k = 0; k < 5; ++k)
         small[20 + 2 * k] = char(std::min(2 + k, 4)), small[21 + 2 * k] = 0;
@@ -644,3 +646,88 @@ TEST(ShiftSets, CodesAreWrittenWithShiftBytes)
 }
 
 }  // namespace
+
+// Handles of the languages and territories the generator took from glibc's locales: the day
+// and month names, the decimal character and the currency symbol are the locale's own, as
+// `locale` and `date` print them under LC_ALL (names compared in lower case, as the data keeps
+// them), and in a single-byte set they arrive as iconv converts them.
+TEST_F(LanguageData, LanguagesAndTerritoriesOfTheLocalesGiveTheLocalesNamesAndCharacters)
+{
+    const struct {
+        const char *name, *locale;
+    } cases[] = {{"GERMAN_GERMANY.UTF8", "de_DE.UTF-8"}, {"FRENCH_FRANCE.UTF8", "fr_FR.UTF-8"},
+                 {"SPANISH_SPAIN.UTF8", "es_ES.UTF-8"}, {"ENGLISH_UNITED KINGDOM.UTF8", "en_GB.UTF-8"}};
+    auto lower = [](std::string text) {
+        for (char &c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lxhnd h{};
+        ASSERT_EQ(lxhlntoid(c.name, std::strlen(c.name), &h, &context), &h);
+        std::string reference = "LC_ALL=" + std::string(c.locale) + " ";
+        auto item = [&](int number) {
+            char text[64];
+            return std::string(lxhlinfo(&h, number, text, sizeof text, &context));
+        };
+        std::string days = lower(run_command(reference + "locale day")), months = lower(run_command(reference + "locale mon"));
+        std::string ours_days, ours_months;
+        for (int d = 0; d < 7; ++d)
+            ours_days += (d ? ";" : "") + item(d);
+        for (int m = 0; m < 12; ++m)
+            ours_months += (m ? ";" : "") + item(14 + m);
+        EXPECT_EQ(ours_days + "\n", days);
+        EXPECT_EQ(ours_months + "\n", months);
+        // 1 March 2027 is a Monday.
+        EXPECT_EQ(item(1) + " " + item(14 + 2) + "\n", lower(run_command(reference + "date -d 2027-03-01 '+%A %B'")));
+        EXPECT_EQ("decimal_point=\"" + item(44) + "\"\n", run_command(reference + "locale -k decimal_point"));
+        EXPECT_EQ("currency_symbol=\"" + item(54) + "\"\n", run_command(reference + "locale -k currency_symbol"));
+    }
+    lxhnd h{};
+    ASSERT_EQ(lxhlntoid("GERMAN_GERMANY.WE8ISO8859P1", 27, &h, &context), &h);
+    char text[64];
+    EXPECT_EQ(std::string(lxhlinfo(&h, 16, text, sizeof text, &context)), iconv_text("ISO-8859-1", "UTF-8", "märz"));
+    EXPECT_STREQ(lxhlinfo(&h, 60, text, sizeof text, &context), "GERMAN");
+    EXPECT_STREQ(lxhlinfo(&h, 63, text, sizeof text, &context), "GERMANY");
+    ASSERT_EQ(lxhlntoid("GERMAN", 6, &h, &context), &h);
+    EXPECT_STREQ(lxhlinfo(&h, 62, text, sizeof text, &context), "WE8ISO8859P1") << "the language's default set";
+    EXPECT_STREQ(lxhlinfo(&h, 63, text, sizeof text, &context), "GERMANY") << "the language's own territory";
+    // The date language, the territory and the ISO currency's territory set by name.
+    ASSERT_EQ(lxhlntoid("AMERICAN_AMERICA.UTF8", 21, &h, &context), &h);
+    EXPECT_EQ(ulsm::set_parameter(&h, "FRENCH", 6, 77, false, false, &context), 1);
+    EXPECT_STREQ(lxhlinfo(&h, 1, text, sizeof text, &context), "lundi");
+    EXPECT_STREQ(lxhlinfo(&h, 60, text, sizeof text, &context), "AMERICAN") << "the language stays";
+    EXPECT_EQ(ulsm::set_parameter(&h, "GERMANY", 7, 78, false, false, &context), 1);
+    EXPECT_STREQ(lxhlinfo(&h, 44, text, sizeof text, &context), ",");
+    EXPECT_EQ(ulsm::set_parameter(&h, "UNITED KINGDOM", 14, 70, false, false, &context), 1);
+    EXPECT_STREQ(lxhlinfo(&h, 53, text, sizeof text, &context), "GBP");
+    EXPECT_EQ(ulsm::set_parameter(&h, "ATLANTIS", 8, 78, false, false, &context), 0) << "not in the data";
+    EXPECT_EQ(ulsm::set_parameter(&h, "", 0, 71, false, true, &context), 1);
+    EXPECT_STREQ(lxhlinfo(&h, 71, text, sizeof text, &context), ",.") << "set back to the territory's";
+}
+
+// NLS_LANG names the current language over the generated data: its suite runs in a process of
+// its own, which reads the variable once.
+class CurrentLanguage : public LanguageData {};
+
+TEST_F(CurrentLanguage, NlsLangGermanGivesGermanNamesAndTheDecimalComma)
+{
+    setenv("NLS_LANG", "GERMAN_GERMANY.UTF8", 1);
+    clear_settings_read();
+    lxhnd h{};
+    ASSERT_EQ(lxhcurrlangid(&h, &context), &h);
+    unsetenv("NLS_LANG");
+    char text[64];
+    const std::string reference = "LC_ALL=de_DE.UTF-8 ";
+    // 4 December 2026 is a Friday.
+    std::string date = run_command(reference + "date -d 2026-12-04 '+%A %B'");
+    std::string ours = std::string(lxhlinfo(&h, 5, text, sizeof text, &context)) + " ";
+    ours += lxhlinfo(&h, 14 + 11, text, sizeof text, &context);
+    for (char &c : date)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ours + "\n", date);
+    EXPECT_EQ("decimal_point=\"" + std::string(lxhlinfo(&h, 44, text, sizeof text, &context)) + "\"\n",
+              run_command(reference + "locale -k decimal_point"));
+    EXPECT_STREQ(lxhlinfo(&h, 62, text, sizeof text, &context), "UTF8");
+}

@@ -1,4 +1,5 @@
-// The boot file, the AMERICAN and AMERICA objects, the character sets and the auxiliary
+// The boot file, the AMERICAN and AMERICA objects and the languages and territories of
+// glibc's locales, the character sets and the auxiliary
 // conversion tables of the language data, written from glibc's iconv: every table entry is
 // what iconv makes of that character, so conversions through the files agree with iconv.
 #include "lxgen_data.h"
@@ -8,6 +9,9 @@
 #include "lx_tables.h"
 
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <unicode/ustring.h>
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
@@ -521,10 +525,97 @@ bool table_sort(const char *locale, const Codes &codes, TableSort *sort)
     return true;
 }
 
+// The languages and territories glibc's locales of this machine give, beside the built-in
+// AMERICAN and AMERICA; a locale that is not there is left out.
+struct LocaleData {
+    const char *language, *language_abbreviation, *locale, *territory, *territory_abbreviation;
+    uint16_t sort;  // the language's linguistic sort, of those written below (0 binary)
+};
+const LocaleData kLocales[] = {
+    {"GERMAN", "D", "de_DE.UTF-8", "GERMANY", "D", 4},
+    {"FRENCH", "F", "fr_FR.UTF-8", "FRANCE", "F", 0},
+    {"SPANISH", "E", "es_ES.UTF-8", "SPAIN", "E", 0},
+    {"ITALIAN", "I", "it_IT.UTF-8", "ITALY", "I", 0},
+    {"DUTCH", "NL", "nl_NL.UTF-8", "THE NETHERLANDS", "NL", 0},
+    {"ENGLISH", "GB", "en_GB.UTF-8", "UNITED KINGDOM", "GB", 0},
+};
+constexpr uint16_t kUtf8Number = 870, kLatin1Number = 31;
+
+// A text in lower case, as the day and month names are kept (pictures give them their case).
+std::string lower_utf8(const std::string &text, const char *locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UChar wide[256], lower[256];
+    int32_t n = 0;
+    u_strFromUTF8(wide, 256, &n, text.data(), int32_t(text.size()), &status);
+    int32_t m = u_strToLower(lower, 256, wide, n, locale, &status);
+    char out[512];
+    int32_t k = 0;
+    u_strToUTF8(out, sizeof out, &k, lower, m, &status);
+    return U_SUCCESS(status) ? std::string(out, size_t(k)) : text;
+}
+
+// One character of a separator: a byte other than ASCII stands as a blank.
+std::string one_ascii(const char *text, const char *otherwise)
+{
+    if (!text || !*text)
+        return otherwise;
+    unsigned char c = static_cast<unsigned char>(text[0]);
+    return c < 0x80 ? std::string(1, char(c)) : std::string(" ");
+}
+
+void write_locales(Output &out, uint16_t first_number)
+{
+    uint16_t number = first_number;
+    std::vector<std::pair<const LocaleData *, std::vector<std::string>>> territories;
+    for (const LocaleData &data : kLocales) {
+        locale_t locale = newlocale(LC_ALL_MASK, data.locale, locale_t(0));
+        if (!locale) {
+            std::fprintf(stderr, "lxgen: no locale %s here: %s is left out\n", data.locale, data.language);
+            continue;
+        }
+        auto info = [&](nl_item item) { return std::string(nl_langinfo_l(item, locale)); };
+        std::string lang(data.locale, 2);
+        std::vector<std::string> texts = {data.language, data.language_abbreviation};
+        for (nl_item i = ABDAY_1; i <= ABDAY_7; ++i)
+            texts.push_back(lower_utf8(info(i), lang.c_str()));
+        for (nl_item i = DAY_1; i <= DAY_7; ++i)
+            texts.push_back(lower_utf8(info(i), lang.c_str()));
+        for (nl_item i = ABMON_1; i <= ABMON_12; ++i)
+            texts.push_back(lower_utf8(info(i), lang.c_str()));
+        for (nl_item i = MON_1; i <= MON_12; ++i)
+            texts.push_back(lower_utf8(info(i), lang.c_str()));
+        // glibc gives no meridiem of a 24-hour locale and no era names of the Gregorian calendar.
+        for (auto [item, otherwise] : {std::pair<nl_item, const char *>{YESSTR, "yes"}, {NOSTR, "no"},
+                                       {AM_STR, "am"}, {PM_STR, "pm"}})
+            texts.push_back(info(item).empty() ? otherwise : lower_utf8(info(item), lang.c_str()));
+        texts.push_back("ad");
+        texts.push_back("bc");
+        out.write(kLanguage, number, data.language, language_object(texts, number, kLatin1Number, data.sort, kUtf8Number, 1));
+        std::string decimal = one_ascii(nl_langinfo_l(RADIXCHAR, locale), ".");
+        std::string iso = info(INT_CURR_SYMBOL);
+        while (!iso.empty() && iso.back() == ' ')
+            iso.pop_back();
+        territories.push_back(
+            {&data,
+             {data.territory, data.territory_abbreviation, decimal, one_ascii(nl_langinfo_l(THOUSEP, locale), " "),
+              "\\3", iso, info(CURRENCY_SYMBOL), one_ascii(nl_langinfo_l(MON_DECIMAL_POINT, locale), "."),
+              one_ascii(nl_langinfo_l(MON_THOUSANDS_SEP, locale), " "), "\\3", decimal == "," ? ";" : ",", "-", "+",
+              " ", info(D_T_FMT), info(D_FMT), info(T_FMT), "DD-MON-RR", "HH24:MI:SS"}});
+        freelocale(locale);
+        ++number;
+    }
+    // Each territory is numbered as its language.
+    number = first_number;
+    for (const auto &[data, texts] : territories)
+        out.write(kTerritoryKind, number++, data->territory, territory_object(texts, kUtf8Number));
+}
+
 bool generate(Output &out)
 {
     out.write(kLanguage, 1, "AMERICAN", american_language());
     out.write(kTerritoryKind, 1, "AMERICA", america_territory());
+    write_locales(out, 2);
 
     Codes codes;
     for (unsigned c = 0; c < 128; ++c)

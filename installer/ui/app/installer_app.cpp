@@ -379,10 +379,23 @@ int32_t CInstallerApp::RunInstaller(int32_t argc, char **argv, char **errorText)
         sequencer = nullptr;
         Shutdown();
     };
-    if (yvsqsi(sequencer, argc, argv, &CInstallerApp::OnLanguageChange, &mode, &list, &error) != 0) {
+    // A run that failed is never reported as a success: its result code is -1 unless the
+    // sequencer gave another, and its error text is the sequencer's message.
+    auto failed_run = [&]() {
         take_error();
-        yvsdfm(list);
+        if (errorText && !*errorText && sequencer->error_message) {
+            std::string said = sequencer->error_message;
+            if (sequencer->error_detail && *sequencer->error_detail)
+                said += std::string(" ") + sequencer->error_detail;
+            *errorText = strdup(said.c_str());
+        }
         end_run();
+        if (result_code == 0)
+            result_code = -1;
+    };
+    if (yvsqsi(sequencer, argc, argv, &CInstallerApp::OnLanguageChange, &mode, &list, &error) != 0) {
+        yvsdfm(list);
+        failed_run();
         return result_code;
     }
     FillAboutBlock();
@@ -390,14 +403,20 @@ int32_t CInstallerApp::RunInstaller(int32_t argc, char **argv, char **errorText)
         main_window->AttachDialogContext(dialog_context);
     switch (mode) {
     case 0:
-        yvsqip(sequencer, list ? list : "", 0, &error);
-        take_error();
-        end_run();
+        if (yvsqip(sequencer, list ? list : "", 0, &error) != 0) {
+            failed_run();
+        } else {
+            take_error();
+            end_run();
+        }
         break;
     case 1:
-        yvsqdp(sequencer, list ? list : "", 1, &error);
-        take_error();
-        end_run();
+        if (yvsqdp(sequencer, list ? list : "", 1, &error) != 0) {
+            failed_run();
+        } else {
+            take_error();
+            end_run();
+        }
         break;
     case 2: {
         const char *products = yvsqugpl(sequencer);

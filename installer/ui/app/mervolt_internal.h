@@ -199,7 +199,8 @@ public:
     // summary line of a record.
     static std::string LineText(const SelectionRecord *record);
     static std::string SummaryLine(const SelectionRecord *record);
-    static std::string SizeText(const char *format, uint32_t size);
+    static std::string SizeText(const char *format, uint64_t size);
+    static uint64_t FreeSpace(const std::string &home);
 
     void LayoutControls(int dx, int dy);
     void UpdateHeaderTexts();

@@ -10,6 +10,8 @@
 
 #include "mervolt_internal.h"
 
+#include "drives.h"
+
 #include "win.h"
 #include "win_controls.h"
 #include "win_dc.h"
@@ -17,6 +19,7 @@
 #include "win_font.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cstring>
@@ -129,10 +132,15 @@ CProductDialog::CProductDialog(yvsqrecord *sequencer, SelectionRecord *available
     face_colour_ = WIN_COLOUR_FACE;
     win_brush face{1, face_colour_, {}};
     face_brush_ = win_brush_create(&face);
-    if (const char *home = yvsqugoh(sequencer))
-        home_directory_ = home;
-    if (const char *products = yvsqugpl(sequencer))
-        products_directory_ = products;
+    // The home as this machine names it: the installer's drive letters are its stand-ins.
+    if (const char *home = yvsqugoh(sequencer)) {
+        char local[1024];
+        home_directory_ = sys_drive_resolve(home, local, sizeof local) >= 0 ? local : home;
+    }
+    if (const char *products = yvsqugpl(sequencer)) {
+        char local[1024];
+        products_directory_ = sys_drive_resolve(products, local, sizeof local) >= 0 ? local : products;
+    }
     if (first)
         BuildLineStates(available_);
     BuildLineStates(installed_);
@@ -177,15 +185,35 @@ std::string CProductDialog::SummaryLine(const SelectionRecord *record)
     return std::string(record->label ? record->label : "") + ":    " + (record->description ? record->description : "");
 }
 
-std::string CProductDialog::SizeText(const char *format, uint32_t size)
+// The free bytes of the file system that holds the home, or would hold it: a home not made
+// yet lies on the volume of its nearest folder that is there.
+uint64_t CProductDialog::FreeSpace(const std::string &home)
+{
+    std::string folder = home;
+    struct statvfs volume;
+    while (!folder.empty()) {
+        if (statvfs(folder.c_str(), &volume) == 0)
+            return uint64_t(volume.f_bavail) * volume.f_frsize;
+        size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos)
+            break;
+        folder = slash == 0 ? "/" : folder.substr(0, slash);
+        if (folder == "/" && statvfs("/", &volume) == 0)
+            return uint64_t(volume.f_bavail) * volume.f_frsize;
+    }
+    return 0;
+}
+
+std::string CProductDialog::SizeText(const char *format, uint64_t size)
 {
     char text[64];
-    if (size >= 1000001)
-        std::snprintf(text, sizeof text, "%u%sM", size / 1000000, format);
-    else if (size <= 1000)
-        std::snprintf(text, sizeof text, "%u%s", size, format);
+    const unsigned long long n = size;
+    if (n >= 1000001)
+        std::snprintf(text, sizeof text, "%llu%sM", n / 1000000, format);
+    else if (n <= 1000)
+        std::snprintf(text, sizeof text, "%llu%s", n, format);
     else
-        std::snprintf(text, sizeof text, "%u%sK", size / 1000, format);
+        std::snprintf(text, sizeof text, "%llu%sK", n / 1000, format);
     return text;
 }
 
@@ -416,8 +444,7 @@ void CProductDialog::UpdateStatusLine()
         std::snprintf(part1, sizeof part1, "%s   %uK   ", format.c_str(), s / 1000);
     int lines = s == 0 ? 0 : list_count(GetDlgItem(kSummary));
     std::string part2 = FillPlaceholders(yvui::LoadResourceString(61460), "%d", std::to_string(lines));
-    uint32_t v = yvsqugvs(sequencer_);
-    std::string part4 = yvui::LoadResourceString(61450) + SizeText("", v);
+    std::string part4 = yvui::LoadResourceString(61450) + SizeText("", FreeSpace(home_directory_));
     SetDlgItemText(kStatus, std::string(part1) + part2 + "\t\t\t" + part4);
 }
 
@@ -529,7 +556,9 @@ void CProductDialog::OnOpenProductList()
             if (c == '/')
                 c = '\\';
         size_t slash = windows.rfind('\\');
-        products_directory_ = slash == std::string::npos ? windows : windows.substr(0, slash);
+        std::string folder = slash == std::string::npos ? windows : windows.substr(0, slash);
+        char local[1024];
+        products_directory_ = sys_drive_resolve(folder.c_str(), local, sizeof local) >= 0 ? local : folder;
     }
     UpdateHeaderTexts();
 }

@@ -24,12 +24,15 @@ KeptRect &KeptDialogRect()
 std::string ElidePathToWidth(const std::string &input, int width, const std::function<int(const std::string &)> &measure)
 {
     std::string text = input;
+    // An installer path ignores case and is shown in lower case; a path of this machine keeps it.
     size_t first = text.find('\\');
-    for (size_t i = first == std::string::npos ? 0 : first; i < text.size(); ++i)
-        text[i] = char(std::tolower(static_cast<unsigned char>(text[i])));
+    if (text.find('/') == std::string::npos)
+        for (size_t i = first == std::string::npos ? 0 : first; i < text.size(); ++i)
+            text[i] = char(std::tolower(static_cast<unsigned char>(text[i])));
+    // A path of this machine parts at its slashes as an installer path at its backslashes.
     std::vector<size_t> p;
     for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\\')
+        if (text[i] == '\\' || text[i] == '/')
             p.push_back(i);
     if (measure(text) <= width)
         return text;

@@ -11,6 +11,11 @@
 #include "win_icon.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace yvui {
@@ -132,10 +137,27 @@ int Dialog::DoModal()
         window_ = nullptr;
         return -1;
     }
+    if (!win_on_display() && !win_dialog_script_pending() && !std::getenv("WIN_DISPLAY"))
+        SayNotShown(window);
     int code = win_dialog_run_modal(window);
     window_ = nullptr;
     win_destroy(window);
     return code;
+}
+
+// Off any display nobody can answer a modal dialog, which then ends as Escape ends it: the
+// person running the program learns which dialog it was and why it was not shown.
+void Dialog::SayNotShown(win_window *window)
+{
+    std::string text;
+    for (win_window *item = win_first_child(window); item && text.empty(); item = win_next_sibling(item))
+        if (strcasecmp(win_get_class(item), "static") == 0)
+            text = win_get_text(item);
+    const char *server = std::getenv("DISPLAY");
+    std::fprintf(stderr, "%s: the dialog \"%s\"%s%s%s cannot be shown: %s; it ends as if cancelled\n",
+                 program_invocation_short_name, win_get_text(window), text.empty() ? "" : " (\"",
+                 text.c_str(), text.empty() ? "" : "\")",
+                 server && *server ? "the display DISPLAY names cannot be opened" : "DISPLAY names no display");
 }
 
 bool Dialog::Create()

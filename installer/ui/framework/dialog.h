@@ -102,6 +102,7 @@ protected:
     virtual bool OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 private:
+    static void SayNotShown(win_window *window);
     static intptr_t Procedure(win_window *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
     int template_id_;

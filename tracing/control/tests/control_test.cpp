@@ -414,3 +414,65 @@ TEST_F(Control, SessionsOfOtherRolesEachGetOneSwitchRequest)
     run_command(agent_db + "-c \"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
                            "'tracectl_agent' AND pid <> pg_backend_pid()\" >/dev/null 2>&1");
 }
+
+// A control program outside the traced process schedules, activates and cancels a collection
+// from its command line: the process's events between activation and cancellation reach the
+// collection, and the formatter program makes rows of them that sqlite3 reads back.
+TEST_F(Control, AControlProgramSchedulesActivatesAndCancelsAProcessesCollection)
+{
+    const std::string collector = TRACE_COLLECTOR;
+    auto control = [&](const std::string &arguments, int *status) {
+        return run_command("'" + collector + "' " + arguments + " 2>&1", status);
+    };
+    int status = -1;
+    EXPECT_EQ(control("schedule outside '" + fdf_ + "' -job 3", &status), "");
+    EXPECT_EQ(status, 0);
+    const std::string cdf = admin("cdf/outside.cdf"), dat = admin("cdf/outside.dat");
+    int to_child[2], from_child[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(from_child), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // One event at each step the parent names: before activation, while active, after cancellation.
+        int32_t answers[3] = {-1, -1, -1};
+        const int32_t rc = vur_init(0, kVendor, kFacility, kVersion, nullptr, nullptr, nullptr, 8, 0);
+        char step = 0;
+        for (int32_t &answer : answers) {
+            if (read(to_child[0], &step, 1) != 1)
+                _exit(9);
+            answer = vur_event(0, kVendor, kFacility, 5, 0, nullptr, 0, 0, nullptr, nullptr);
+            if (write(from_child[1], &step, 1) != 1)
+                _exit(9);
+        }
+        vur_exit_handler();
+        _exit(rc == 0 && answers[0] == 39 && answers[1] == 0 && answers[2] == 39 ? 0 : 1);
+    }
+    char byte = 0;
+    auto event = [&] {
+        ASSERT_EQ(write(to_child[1], "e", 1), 1);
+        ASSERT_EQ(read(from_child[0], &byte, 1), 1);
+    };
+    event();
+    EXPECT_EQ(control("activate outside -job 3", &status), "");
+    EXPECT_EQ(status, 0);
+    event();
+    EXPECT_EQ(control("cancel outside -job 3", &status), "");
+    EXPECT_EQ(status, 0);
+    event();
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]})
+        close(fd);
+    EXPECT_EQ(control("cancel outside -job 3", &status), "149\n166\n") << "no longer active";
+    EXPECT_EQ(status, 1);
+
+    const std::string db = home_.file("trace.db"), connect = "scott@sqlite:" + db;
+    EXPECT_EQ(run_command("'" + std::string(DWYRFMT) + "' -tables '" + TRACE_TABLES_SQL + "' '" + connect + "' 2>&1", &status), "");
+    EXPECT_EQ(run_command("'" + std::string(DWYRFMT) + "' '" + cdf + "' '" + connect + "' 2>&1", &status),
+              "Format into Quendal database complete \n");
+    const std::string table = run_command("sqlite3 '" + db + "' 'select event_table_name from vur_event where event_number = 5'");
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(run_command("sqlite3 '" + db + "' 'select count(*) from " + table.substr(0, table.size() - 1) + "'"), "1\n");
+    EXPECT_EQ(run_command("sqlite3 '" + db + "' 'select count(*) from vur_process'"), "1\n");
+}

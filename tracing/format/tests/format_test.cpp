@@ -267,6 +267,69 @@ TEST_P(Format, CraftedTableNameIsRefusedAndRunsNoStatement)
 
 namespace {
 
+std::string shell_word(const std::string &text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+} // namespace
+
+// The formatter program's failures name what failed: each message line carries its argument,
+// the statement or the file, never the bare text of the message file.
+TEST_P(Format, TheProgramSaysEachFailureWithItsArgument)
+{
+    const std::string path = make_collection(kItems, {{1, FDF_EVE_POINT, "x; drop table vur_event --", {{13, 1}}}});
+    append(path + ".dat", {record(30, 1, 10, 1, 0, num(5))});
+    struct Case {
+        std::string definition, line;
+    } cases[] = {
+        {path, "VUR-00309: statement: Create table "},
+        {home_.file("absent"), "VUR-00236: collection definition file " + home_.file("absent") + ".cdf cannot be opened\n"},
+    };
+    for (const Case &c : cases) {
+        int status = 0;
+        const std::string out =
+            run_command(shell_word(DWYRFMT) + " " + shell_word(c.definition) + " " + shell_word(db_.connect), &status);
+        EXPECT_EQ(status, 1) << out;
+        const size_t last = out.rfind("VUR-");
+        ASSERT_NE(last, std::string::npos) << out;
+        EXPECT_EQ(out.substr(last, c.line.size()), c.line) << out;
+        EXPECT_EQ(out.find("%s"), std::string::npos) << out;
+    }
+}
+
+// A start and an end record of a point event cannot be formatted: the program says where the
+// record lies and formats every other record of the collection.
+TEST_P(Format, ARecordOfTheWrongKindIsReportedAndTheRestFormatted)
+{
+    const std::string path = make_collection(kItems, kEvents);
+    std::vector<std::vector<uint8_t>> records;
+    for (int32_t i = 0; i < 4; ++i)
+        records.push_back(record(30, 100, 1000 + i, 1, 0, cat({num(i), num(-i), text6("row", 40)})));
+    records.insert(records.begin() + 2, record(27, 7, 5000, 1, 11, cat({num(50), num(-50), text6("bad", 40)})));
+    records.push_back(record(27, 7, 5000, 2, 11, text6("alpha", 16)));
+    records.push_back(record(28, 7, 5002, 2, 11, text6("omega", 16)));
+    const std::string dat = path + ".dat";
+    const size_t place = size_t(std::filesystem::file_size(dat)) + 2 * (4 + records[0].size());
+    append(dat, records);
+    int status = 0;
+    const std::string out = run_command(shell_word(DWYRFMT) + " " + shell_word(path) + " " + shell_word(db_.connect), &status);
+    EXPECT_EQ(status, 0) << out << said();
+    EXPECT_NE(out.find("VUR-00354: the start record at byte " + std::to_string(place) + " of " + dat +
+                       " is of event 1, a point event: not formatted"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Format into Quendal database complete"), std::string::npos) << out;
+    EXPECT_EQ(db_.query("select NUM1 from V_192216243_F_5_E_1_7_3 order by NUM1"), "0\n1\n2\n3\n");
+    EXPECT_EQ(db_.query("select ANAME_start, ANAME_end from STMTS_7_3"), "alpha|omega\n");
+}
+
+
+namespace {
+
 epcfdf_fac *facility_record(const char *version)
 {
     auto *fac = static_cast<epcfdf_fac *>(std::calloc(1, sizeof(epcfdf_fac)));

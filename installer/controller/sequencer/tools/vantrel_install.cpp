@@ -1,8 +1,11 @@
 // vantrel_install: the installer's command-line run, in the calling order the installer
 // application follows: create the sequencer, start it with the command line, install or
 // de-install by the mode it decides, write the result and end. A run that the command line
-// leaves to the user (interactive mode) needs the installer application and is not made here.
+// leaves to the user (interactive mode) needs the installer application and is not made here;
+// the dialogs a script asks for are shown.
 #include "vantrel_sequencer.h"
+
+#include "bexolm.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +18,18 @@ int main(int argc, char **argv)
     const char *language = std::getenv("NLS_LANG");
     if (!language || !*language)
         language = "AMERICAN_AMERICA.US7ASCII";
-    if (int32_t made = yvsqin(nullptr, argv[0], language, &sequencer, &error)) {
+    // A script's dialogs, unless the run is silent: on the display DISPLAY names, in the
+    // dialog library's resources for the installer's language.
+    void *dialogs = yvdlggc(nullptr);
+    char abbreviation[16] = "";
+    yvnlghs(abbreviation);
+    if (LoadBexolmRes(abbreviation) != 0 && LoadBexolmRes("us") != 0)
+        std::fprintf(stderr, "vantrel_install: the dialogs' resources cannot be read; a script's dialog fails\n");
+    if (int32_t made = yvsqin(dialogs, argv[0], language, &sequencer, &error)) {
         std::fprintf(stderr, "vantrel_install: %s\n", error ? error : "the sequencer cannot be made");
         yvsdfm(error);
+        FreeBexolmRes();
+        yvdlgdc(dialogs);
         return made < 0 ? 1 : made;
     }
     int32_t mode = 2, status = 0, result = 0;
@@ -39,5 +51,7 @@ int main(int argc, char **argv)
     yvsdfm(list);
     int32_t finished = yvsqpxt(sequencer, &result);
     yvsqds(sequencer);
+    FreeBexolmRes();
+    yvdlgdc(dialogs);
     return status ? 1 : finished ? 1 : 0;
 }

@@ -301,6 +301,10 @@ TEST(HeaderTexts, ArePathsLowerCasedAndShortenedBetweenSeparators)
     EXPECT_EQ(ElidePathToWidth(path, 10, chars), "C:\\...\\setup.exe") << "none fits: the last candidate";
     EXPECT_EQ(ElidePathToWidth("Products: none", 1000, chars), "products: none");
     EXPECT_EQ(ElidePathToWidth("Products: none", 10, chars), "") << "no separator to shorten at";
+    // A path of this machine keeps its letters and is shortened between its slashes.
+    std::string local = "Home: /srv/Apps/Tools/Bin";
+    EXPECT_EQ(ElidePathToWidth(local, 1000, chars), local);
+    EXPECT_EQ(ElidePathToWidth(local, 220, chars), "Home: /srv/.../Bin");
 }
 
 TEST(ResourceTexts, AreNeverFormats)
@@ -430,7 +434,27 @@ TEST_F(ProductDialog, WithoutAProductListTheHeaderSaysSoAndTheOptionsAreSet)
     dialog = new CProductDialog(sequencer, nullptr, nullptr, 1, TheApp().main_window->window());
     ASSERT_TRUE(dialog->Create());
     EXPECT_EQ(dialog->GetDlgItemText(CProductDialog::kProducts), "(no product list loaded)");
-    EXPECT_EQ(dialog->GetDlgItemText(CProductDialog::kHome), "Home: C:\\quendal") << "lower-cased from the backslash on";
+    char home[1024];
+    ASSERT_GE(sys_drive_resolve("C:\\quendal", home, sizeof home), 0);
+    // The home as this machine names it, shortened in its middle to the control's width.
+    std::string shown_home = dialog->GetDlgItemText(CProductDialog::kHome);
+    EXPECT_EQ(shown_home.rfind("Home: /", 0), 0u) << shown_home;
+    EXPECT_EQ(shown_home.substr(shown_home.size() - 15), "/prefix/quendal") << shown_home;
+    EXPECT_EQ(std::string(home).substr(std::string(home).size() - 15), "/prefix/quendal");
+    // The free space is the home's file system's, as df reads it (the two readings may lie a
+    // few megabytes apart on a busy machine).
+    std::string status = dialog->GetDlgItemText(CProductDialog::kStatus);
+    size_t at = status.find("Free space: ");
+    ASSERT_NE(at, std::string::npos) << status;
+    std::string shown = status.substr(at + 12);
+    std::FILE *df = popen(("df --output=avail -B1000000 '" + std::string(home) + "' | tail -1").c_str(), "r");
+    ASSERT_NE(df, nullptr);
+    long long megabytes = -1;
+    EXPECT_EQ(std::fscanf(df, "%lld", &megabytes), 1);
+    pclose(df);
+    ASSERT_FALSE(shown.empty());
+    ASSERT_EQ(shown.back(), 'M') << shown;
+    EXPECT_NEAR(std::atoll(shown.c_str()), megabytes, 200) << shown;
     EXPECT_FALSE(win_is_enabled(dialog->GetDlgItem(CProductDialog::kInstall)));
 
     int32_t options[5] = {0, 1, 0, 0, 1};
