@@ -1,0 +1,88 @@
+// Each program started as a newcomer starts it, from an empty environment (env -i with only
+// PATH), prints real texts on its usage or first failure path: its message files are found in
+// the home beside its build with nothing set. A copy of a program in an install prefix finds
+// the prefix's own files the same way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run_command.h"
+#include "temporary_folder.h"
+
+namespace {
+
+struct program_case {
+    const char *program;
+    const char *arguments;
+    const char *input;     // given on standard input
+    const char *expected;  // a text the program's message files or own texts hold
+};
+
+const program_case kPrograms[] = {
+    {BRISOLT, "", "", "Usage: brisolt [REPORT=]name"},
+    {DUNMARR, "", "", "Usage: dunmarr [USERID=]user"},
+    {DWYRFMT, "--help", "", "usage: dwyrfmt [-reformat]"},
+    {MERVOLT_SETUP, "--help", "", "The command line holds an unknown argument: --help"},
+    {VANTREL_INSTALL, "--help", "", "The command line holds an unknown argument: --help"},
+    {SARKWELL, "", "", "KVX-0503: No report is named."},
+    {TEMBROW, "--help", "", "Report Name, Database Connection, and Tarvex Server Name"},
+    {ORVESK, "--help", "", "Invalid command line arguments"},
+    {AMBERVIK, "--help", "", "Form --help cannot be run"},
+    {ZORQUIN, "-help", "", "Usage: "},
+    {HASQUEL_DRAW, "--help", "", "usage: hasquel_draw"},
+    {HASQUEL_EDIT, "--help", "", "usage: hasquel_edit"},
+    // The first-generation compiler's semantic analysis gives 204 a meaning of its own.
+    {QDENV, "mode=line", "DECLARE n NUMBER; BEGIN n := ROWNUM; END;\n/\n",
+     "204: ROWNUM may be used only inside a SQL statement"},
+};
+
+// What a raw or lost message looks like to the person at the shell.
+const char *const kRawTexts[] = {"%s",          "%d",     "$0", "Message file unavailable", "not found;  product=",
+                                 "NLS Failure", "Unable to initialize message subsystem",
+                                 "Could not load required resource", "Bind variable ROWNUM"};
+
+std::string run_bare(const TemporaryFolder &folder, const std::string &program, const program_case &c, int *status)
+{
+    std::ofstream(folder.file("input")) << c.input;
+    return run_command("cd '" + folder.path().string() + "' && timeout 60 env -i PATH=/usr/bin:/bin '" + program +
+                           "' " + c.arguments + " <input 2>&1",
+                       status);
+}
+
+TEST(ProgramTexts, EveryProgramPrintsRealTextsWithNothingSet)
+{
+    TemporaryFolder folder("program-texts");
+    for (const program_case &c : kPrograms) {
+        int status = 0;
+        const std::string output = run_bare(folder, c.program, c, &status);
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+        EXPECT_NE(status, -1) << output;
+        EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+        for (const char *raw : kRawTexts)
+            EXPECT_EQ(output.find(raw), std::string::npos) << raw << " in:\n" << output;
+    }
+}
+
+// An install prefix keeps its programs in bin/ and its files in share/quendal/: a program there
+// reads the prefix's texts, not the build's.
+TEST(ProgramTexts, AProgramInAnInstallPrefixReadsThePrefixsMessageFiles)
+{
+    TemporaryFolder prefix("install-prefix");
+    namespace fs = std::filesystem;
+    fs::create_directories(prefix.path() / "bin");
+    fs::create_directories(prefix.path() / "share/quendal/msg/ZM23");
+    fs::copy_file(ZORQUIN, prefix.path() / "bin/zorquin");
+    fs::permissions(prefix.path() / "bin/zorquin", fs::perms::owner_all);
+    std::ofstream(prefix.path() / "share/quendal/msg/ZM23/uiw.msg")
+        << "86, Option '%s' is not one of the prefix's\n87, The prefix's usage of %s\n";
+    const program_case c{"", "-nothing", "", ""};
+    int status = 0;
+    const std::string output = run_bare(prefix, (prefix.path() / "bin/zorquin").string(), c, &status);
+    EXPECT_NE(output.find("Option '-nothing' is not one of the prefix's"), std::string::npos) << output;
+    EXPECT_NE(output.find("The prefix's usage of " + (prefix.path() / "bin/zorquin").string()), std::string::npos)
+        << output;
+}
+
+}  // namespace
