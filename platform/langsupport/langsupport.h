@@ -264,6 +264,11 @@ enum {
 ls_msgfile *ls_msg_open(const char *product, const char *facility, const ls_handle *handle, ls_env *env,
                         int *status, size_t *size);
 
+// The file ls_msg_open reads for a product's facility, for the line that names it when it
+// cannot be read: its length, copied NUL-terminated into the buffer when it fits; with no
+// message folder, the name below the folder (<product>/<facility>.msg).
+size_t ls_msg_file_path(const char *product, const char *facility, char *buffer, size_t size);
+
 // The same from <dir>/<product>/<facility>.msg, a directory the caller names.
 ls_msgfile *ls_msg_open_at(const char *dir, const char *product, const char *facility, const ls_handle *handle,
                            ls_env *env, int *status, size_t *size);

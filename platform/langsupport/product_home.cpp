@@ -83,6 +83,14 @@ extern "C" size_t ls_settle_home(void)
     return home.size();
 }
 
+extern "C" size_t ls_msg_file_path(const char *product, const char *facility, char *buffer, size_t size)
+{
+    char dir[PATH_MAX];
+    const size_t length = ls_msg_dir(dir, sizeof dir);
+    const std::string name = std::string(product ? product : "") + "/" + (facility ? facility : "") + ".msg";
+    return give(length == 0 || length >= sizeof dir ? name : std::string(dir) + "/" + name, buffer, size);
+}
+
 extern "C" size_t ls_msg_dir(char *buffer, size_t size)
 {
     if (const char *dir = std::getenv("QUENDAL_MSG_DIR"); dir && *dir)

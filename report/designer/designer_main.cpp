@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     const int32_t ready =
         run_init(nullptr, nullptr, RUN_TYPE_DESIGN, 1, nullptr, 0, int32_t(own.size()), copy.data(), &rc);
     if (!rc) {
-        std::fprintf(stderr, "KVX-0001: Unable to initialize message subsystem.\n");
+        msg_print_init_failure();
         return 1;
     }
     int result = 1;

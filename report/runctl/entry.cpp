@@ -562,7 +562,7 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
     blank_password_arguments(argc, argv);
     if (!rc) {
         // The message facility itself could not start; its text is fixed in the program.
-        std::fprintf(stderr, "KVX-0001: Unable to initialize message subsystem.\n");
+        msg_print_init_failure();
         return 1;
     }
     int32_t result = 1;

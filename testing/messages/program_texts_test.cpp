@@ -65,6 +65,33 @@ TEST(ProgramTexts, EveryProgramPrintsRealTextsWithNothingSet)
     }
 }
 
+// A message folder the user names that lacks the files: one line names the file each program
+// could not read, or the program falls back on its own texts, and nothing is blank.
+TEST(ProgramTexts, AMissingMessageFileIsOneLineNamingIt)
+{
+    TemporaryFolder folder("no-messages");
+    const std::string empty = folder.file("empty");
+    std::filesystem::create_directories(empty);
+    const struct {
+        program_case run;
+        std::string expected;
+    } cases[] = {
+        {{BRISOLT, "report=x.rex", "", ""},
+         "KVX-0001: Unable to initialize message subsystem. The message file " + empty + "/ym25/k25.msg cannot be read."},
+        {{AMBERVIK, "orders", "", ""}, "Message file " + empty + "/MERROW45/FMC.msg not found."},
+        {{ZORQUIN, "-help", "", ""}, "Usage: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.run.program);
+        std::ofstream(folder.file("input")) << "";
+        const std::string output = run_command("cd '" + folder.path().string() +
+                                               "' && timeout 60 env -i PATH=/usr/bin:/bin QUENDAL_MSG_DIR='" + empty +
+                                               "' '" + c.run.program + "' " + c.run.arguments + " <input 2>&1");
+        EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+        EXPECT_NE(output.find_first_not_of(" \n"), std::string::npos);
+    }
+}
+
 // An install prefix keeps its programs in bin/ and its files in share/quendal/: a program there
 // reads the prefix's texts, not the build's.
 TEST(ProgramTexts, AProgramInAnInstallPrefixReadsThePrefixsMessageFiles)
