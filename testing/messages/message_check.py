@@ -42,7 +42,8 @@ def read_entries(path):
                 current["roots"] += rest.split()
             elif word == "call":
                 parts = rest.split()
-                current["calls"].append((parts[0], int(parts[1]), int(parts[2]) if len(parts) > 2 else None))
+                args_from = int(parts[2]) if len(parts) > 2 and parts[2] != "-" else None
+                current["calls"].append((parts[0], int(parts[1]), args_from, parts[3] if len(parts) > 3 else None))
             elif word == "table":
                 current["tables"].append(re.compile(rest))
             elif word == "builtin":
@@ -154,7 +155,7 @@ def given_arguments(args):
 
 def raises(root, facility):
     """(number, path, line, argument count or None) of every raise site."""
-    names = {name: (index, args_from) for name, index, args_from in facility["calls"]}
+    names = {name: (index, args_from, first) for name, index, args_from, first in facility["calls"]}
     call = re.compile(r"(?<![\w.>:])(" + "|".join(map(re.escape, names)) + r")\s*\(") if names else None
     for path in sources(root, facility["roots"]):
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -167,7 +168,7 @@ def raises(root, facility):
                 before = text[max(0, m.start() - 40):m.start()]
                 if re.search(r"\b(void|int32_t|int|const char \*|std::string|uint32_t)\s*$", before):
                     continue
-                index, args_from = names[m.group(1)]
+                index, args_from, first = names[m.group(1)]
                 args = call_arguments(text, m.end() - 1)
                 if not args or index >= len(args):
                     continue
@@ -175,13 +176,13 @@ def raises(root, facility):
                 if not number:
                     continue
                 count = len(given_arguments(args[args_from:])) if args_from is not None else None
-                yield number, relative, text.count("\n", 0, m.start()) + 1, count
+                yield number, relative, text.count("\n", 0, m.start()) + 1, count, first
         for table in facility["tables"]:
             for m in table.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1
                 for value in re.findall(r"\b\d+\b", m.group("numbers")):
                     if int(value):
-                        yield int(value), relative, line, None
+                        yield int(value), relative, line, None, None
 
 
 def builtin_texts(root, facility):
@@ -216,8 +217,10 @@ def main():
         texts = read_texts(os.path.join(root, "msg", facility["file"] + ".msg"))
         builtin = builtin_texts(root, facility)
         seen = set()
-        for number, path, line, count in raises(root, facility):
+        for number, path, line, count, first in raises(root, facility):
             text = texts.get(number, builtin.get(number))
+            if first:
+                text = read_texts(os.path.join(root, "msg", first + ".msg")).get(number, text)
             if text is None:
                 if (name, number) not in seen:
                     missing.setdefault(name, set()).add(number)
