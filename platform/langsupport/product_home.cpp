@@ -58,10 +58,7 @@ bool variable_set(const char *name)
 
 }  // namespace
 
-extern "C" size_t ls_product_home(char *buffer, size_t size)
-{
-    return give(product_home(), buffer, size);
-}
+extern "C" size_t ls_product_home(char *buffer, size_t size) { return give(product_home(), buffer, size); }
 
 extern "C" size_t ls_settle_home(void)
 {

@@ -1,7 +1,8 @@
 // The report runner's process entry. Without QUENDAL_HOME the runner uses the message and
-// resource files of the home it finds beside its own program (ls_settle_home). The report's own run stands behind run control's
-// output seam, the run windows and the parameter form behind its runs not in batch, and the
-// report client services behind its server runs (RUN_REPORT, SERVER=).
+// resource files of the home it finds beside its own program (ls_settle_home). The report's
+// own run stands behind run control's output seam, the run windows and the parameter form
+// behind its runs not in batch, and the report client services behind its server runs
+// (RUN_REPORT, SERVER=).
 #include <cstdlib>
 
 #include "bridge.h"

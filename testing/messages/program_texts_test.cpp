@@ -39,9 +39,15 @@ const program_case kPrograms[] = {
 };
 
 // What a raw or lost message looks like to the person at the shell.
-const char *const kRawTexts[] = {"%s",          "%d",     "$0", "Message file unavailable", "not found;  product=",
-                                 "NLS Failure", "Unable to initialize message subsystem",
-                                 "Could not load required resource", "Bind variable ROWNUM"};
+const char *const kRawTexts[] = {"%s",
+                                 "%d",
+                                 "$0",
+                                 "Message file unavailable",
+                                 "not found;  product=",
+                                 "NLS Failure",
+                                 "Unable to initialize message subsystem",
+                                 "Could not load required resource",
+                                 "Bind variable ROWNUM"};
 
 std::string run_bare(const TemporaryFolder &folder, const std::string &program, const program_case &c, int *status)
 {
@@ -77,7 +83,8 @@ TEST(ProgramTexts, AMissingMessageFileIsOneLineNamingIt)
         std::string expected;
     } cases[] = {
         {{BRISOLT, "report=x.rex", "", ""},
-         "KVX-0001: Unable to initialize message subsystem. The message file " + empty + "/ym25/k25.msg cannot be read."},
+         "KVX-0001: Unable to initialize message subsystem. The message file " + empty +
+             "/ym25/k25.msg cannot be read."},
         {{AMBERVIK, "orders", "", ""}, "Message file " + empty + "/MERROW45/FMC.msg not found."},
         {{ZORQUIN, "-help", "", ""}, "Usage: "},
     };

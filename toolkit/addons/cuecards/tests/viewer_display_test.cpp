@@ -583,7 +583,10 @@ protected:
     std::string kept;
 };
 
-std::string text_of(const ui_string &s) { return s.text ? std::string(s.text, s.length < 0 ? std::strlen(s.text) : size_t(s.length)) : ""; }
+std::string text_of(const ui_string &s)
+{
+    return s.text ? std::string(s.text, s.length < 0 ? std::strlen(s.text) : size_t(s.length)) : "";
+}
 
 // What the Options dialog shows once it is up: its title and the labels of its controls, read
 // through the toolkit's accessors, and its picture taken from the X server; then Cancel.
@@ -624,10 +627,10 @@ int read_options(ut_context *cx, ui_event *, void *data)
     }
     // The picture is kept beside the test's run as its artefact.
     const ui_point cancel = screen_middle(cx, v->option_views[8]);
-    const std::string command = "(timeout 10 xdotool search --sync --onlyvisible --name '^" + s->title +
-                                "$' | head -1 | xargs -I{} import -window {} cue_card_options.png; xdotool mousemove " +
-                                std::to_string(cancel.x) + " " + std::to_string(cancel.y) +
-                                " click 1) >/dev/null 2>&1 &";
+    const std::string command =
+        "(timeout 10 xdotool search --sync --onlyvisible --name '^" + s->title +
+        "$' | head -1 | xargs -I{} import -window {} cue_card_options.png; xdotool mousemove " +
+        std::to_string(cancel.x) + " " + std::to_string(cancel.y) + " click 1) >/dev/null 2>&1 &";
     s->shot = std::system(command.c_str());
     return 0;
 }
@@ -667,8 +670,9 @@ TEST_F(CueCardsWithNothingSet, TheOptionsDialogAndTheToolbarShowTheirTexts)
     EXPECT_EQ(shown.shot, 0);
     EXPECT_EQ(v->options, nullptr) << "Cancel closed the dialog";
     EXPECT_EQ(shown.title, "Options");
-    EXPECT_EQ(shown.labels,
-              (std::vector<std::string>{"-Sound", "-Text", "Sound On", "Sound Off", "Normal", "Large", "OK", "Cancel"}));
+    const std::vector<std::string> labels{"-Sound", "-Text", "Sound On", "Sound Off",
+                                          "Normal", "Large", "OK",       "Cancel"};
+    EXPECT_EQ(shown.labels, labels);
     EXPECT_EQ(run_command("identify -format '%w' cue_card_options.png 2>/dev/null").empty(), false);
     EXPECT_EQ(uiccd(cx, card), 0);
 }
