@@ -17,7 +17,7 @@ struct program_case {
     const char *program;
     const char *arguments;
     const char *input;     // given on standard input
-    const char *expected;  // a text the program's message files or own texts hold
+    const char *expected;  // a text the program's message files or own texts hold ("": none)
 };
 
 const program_case kPrograms[] = {
@@ -34,11 +34,15 @@ const program_case kPrograms[] = {
     {HASQUEL_DRAW, "--help", "", "usage: hasquel_draw"},
     {HASQUEL_EDIT, "--help", "", "usage: hasquel_edit"},
     // The first-generation compiler's semantic analysis gives 204 a meaning of its own.
+    // The queue manager has no usage text: with no display it starts, finds nothing to show and
+    // ends without a fault.
+    {CRAVELT, "--help", "", ""},
+    {EMBROSK, "--help", "", ""},
     {QDENV, "mode=line", "DECLARE n NUMBER; BEGIN n := ROWNUM; END;\n/\n",
      "204: ROWNUM may be used only inside a SQL statement"},
 };
 
-// What a raw or lost message looks like to the person at the shell.
+// What a raw or lost message, or a fault, looks like to the person at the shell.
 const char *const kRawTexts[] = {"%s",
                                  "%d",
                                  "$0",
@@ -47,7 +51,8 @@ const char *const kRawTexts[] = {"%s",
                                  "NLS Failure",
                                  "Unable to initialize message subsystem",
                                  "Could not load required resource",
-                                 "Bind variable ROWNUM"};
+                                 "Bind variable ROWNUM",
+                                 "AddressSanitizer"};
 
 std::string run_bare(const TemporaryFolder &folder, const std::string &program, const program_case &c, int *status)
 {
