@@ -46,6 +46,11 @@ def read_entries(path):
                 current["calls"].append((parts[0], int(parts[1]), args_from, parts[3] if len(parts) > 3 else None))
             elif word == "table":
                 current["tables"].append(re.compile(rest))
+            elif word == "indexed":
+                # A table of numbers in one source, in row order, and the calls that issue a row
+                # by its index: indexed SOURCE REGEX CALL INDEX [CALL INDEX ...]
+                source, pattern, *calls = rest.split()
+                current["indexed"] = (source, re.compile(pattern), dict(zip(calls[::2], map(int, calls[1::2]))))
             elif word == "builtin":
                 source, _, pattern = rest.partition(" ")
                 current["builtin"].append((source, re.compile(pattern.strip())))
@@ -185,6 +190,28 @@ def raises(root, facility):
                         yield int(value), relative, line, None, None
 
 
+def indexed_raises(root, facility):
+    """(number, path, line, None, None) of every call that issues a row of the indexed table."""
+    if "indexed" not in facility:
+        return
+    source, pattern, calls = facility["indexed"]
+    with open(os.path.join(root, source), encoding="utf-8") as f:
+        rows = [int(m.group("number")) for m in pattern.finditer(strip_comments(f.read()))]
+    call = re.compile(r"(?<![\w.>:])(" + "|".join(map(re.escape, calls)) + r")\s*\(")
+    for path in sources(root, facility["roots"]):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = strip_comments(f.read())
+        named = constants(text)
+        for m in call.finditer(text):
+            args = call_arguments(text, m.end() - 1)
+            index = calls[m.group(1)]
+            if not args or index >= len(args):
+                continue
+            row = number_of(args[index], named)
+            if row is not None and 0 <= row < len(rows):
+                yield rows[row], os.path.relpath(path, root), text.count("\n", 0, m.start()) + 1, None, None
+
+
 def builtin_texts(root, facility):
     texts = {}
     for source, pattern in facility["builtin"]:
@@ -217,7 +244,7 @@ def main():
         texts = read_texts(os.path.join(root, "msg", facility["file"] + ".msg"))
         builtin = builtin_texts(root, facility)
         seen = set()
-        for number, path, line, count, first in raises(root, facility):
+        for number, path, line, count, first in [*raises(root, facility), *indexed_raises(root, facility)]:
             text = texts.get(number, builtin.get(number))
             if first:
                 text = read_texts(os.path.join(root, "msg", first + ".msg")).get(number, text)
