@@ -102,8 +102,9 @@ function(quendal_fuzz)
     target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${F_CORPUS})
-    set_tests_properties(${F_NAME}.replay PROPERTIES LABELS "${F_LABEL};fuzz"
-      ENVIRONMENT "QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR}")
+    # With nothing set, as a person runs it: the harness finds the message files of the build's
+    # home beside it.
+    set_tests_properties(${F_NAME}.replay PROPERTIES LABELS "${F_LABEL};fuzz")
   endif()
 endfunction()
 

@@ -14,13 +14,10 @@ constexpr const char *kProduct = "MERROW45";
 // Where the language-support layer looks for a facility's file.
 std::string message_file_name(const char *facility)
 {
-    std::string dir;
-    if (const char *value = std::getenv("QUENDAL_MSG_DIR"); value && *value)
-        dir = value;
-    else if (const char *home = std::getenv("QUENDAL_HOME"); home && *home)
-        dir = std::string(home) + "/msg";
-    if (dir.empty()) return {};
-    return dir + "/" + kProduct + "/" + facility + ".msg";
+    char dir[4096];
+    const size_t length = ls_msg_dir(dir, sizeof dir);
+    if (length == 0 || length >= sizeof dir) return {};
+    return std::string(dir) + "/" + kProduct + "/" + facility + ".msg";
 }
 }  // namespace
 

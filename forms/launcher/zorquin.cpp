@@ -171,6 +171,8 @@ int main(int argc, char **argv)
     // The program entry: the argument vector's first element is the program's module file,
     // and the toolkit's instance is started before the tool runs.
     char module[PATH_MAX];
+    // The message and resource files of the home beside this program when nothing names one.
+    ls_settle_home();
     const ssize_t n = readlink("/proc/self/exe", module, sizeof module - 1);
     std::vector<char *> args(argv, argv + argc);
     if (n > 0) {

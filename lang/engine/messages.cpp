@@ -9,27 +9,27 @@
 #include <cstring>
 #include <string>
 
-static const char *message_format(runtime_session *s, int32_t number)
+// The text of a number in the session's file `name` of its product, opened on first use.
+static const char *text_in(runtime_session *s, ls_msgfile *&file, const char *name, int32_t number)
 {
-    if (!s->messages) {
+    if (!file) {
         const char *facility = s->units && s->units->facility ? s->units->facility : "QRO";
         int status = 0;
         size_t size = 0;
-        ls_msgfile *file = ls_msg_open(facility, "PCM", s->language, s->language_env, &status, &size);
+        file = ls_msg_open(facility, name, s->language, s->language_env, &status, &size);
         if (file && ls_msg_load(file) != 0) {
             ls_msg_close(file);
             file = nullptr;
         }
-        s->messages = file;
     }
     size_t length = 0;
-    return s->messages ? ls_msg_text(s->messages, static_cast<uint32_t>(number), &length) : nullptr;
+    return file ? ls_msg_text(file, static_cast<uint32_t>(number), &length) : nullptr;
 }
 
-int32_t pcmfmt(runtime_session *s, char *out, uint32_t size, int32_t number, int32_t, const char *a1,
-               const char *a2, const char *a3, const char *a4)
+// Formats `format` (null: no text for the number) with the four texts into `out`.
+static int32_t format_message(const char *format, char *out, uint32_t size, int32_t number, const char *a1,
+                              const char *a2, const char *a3, const char *a4)
 {
-    const char *format = number == 0 ? "%s" : message_format(s, number);
     std::string fallback;
     if (!format) {
         fallback = "QRO-" + std::to_string(number) + ": no text for this message";
@@ -54,6 +54,13 @@ int32_t pcmfmt(runtime_session *s, char *out, uint32_t size, int32_t number, int
         out[n] = '\0';
     }
     return static_cast<int32_t>(text.size());
+}
+
+int32_t pcmfmt(runtime_session *s, char *out, uint32_t size, int32_t number, int32_t, const char *a1,
+               const char *a2, const char *a3, const char *a4)
+{
+    const char *format = number == 0 ? "%s" : text_in(s, s->messages, "PCM", number);
+    return format_message(format, out, size, number, a1, a2, a3, a4);
 }
 
 int32_t pcmmsg(runtime_session *s, int32_t number, int32_t kind, int32_t line, int32_t column, int32_t,
@@ -118,9 +125,25 @@ void ppp_too_large(runtime_session *s)
     throw qro_abort{};
 }
 
+int32_t pcm_analysis_message(runtime_session *s, int32_t number, int32_t kind, int32_t line, int32_t column,
+                             const char *a1, const char *a2, const char *a3, const char *a4)
+{
+    const char *own = number == 0 ? nullptr : text_in(s, s->analysis_messages, "PH2", number);
+    if (!own)
+        return pcmmsg(s, number, kind, line, column, 0, a1, a2, a3, a4);
+    char buffer[QRO_MSG_MAX + 1];
+    int32_t length = format_message(own, buffer, sizeof buffer, number, a1, a2, a3, a4);
+    if (length > QRO_MSG_MAX)
+        pppjmp(s, 50301);
+    return s->globals->ops->message(s, s->host, number, kind, line, column, buffer);
+}
+
 void pcm_close_messages(runtime_session *s)
 {
     if (s->messages)
         ls_msg_close(s->messages);
     s->messages = nullptr;
+    if (s->analysis_messages)
+        ls_msg_close(s->analysis_messages);
+    s->analysis_messages = nullptr;
 }

@@ -278,6 +278,11 @@ int32_t pcmsg7(runtime_session *, int32_t number, int32_t kind, int32_t line, in
 [[noreturn]] void pppjmp(runtime_session *, int32_t check);
 [[noreturn]] void ppp_too_large(runtime_session *);
 void pcm_close_messages(runtime_session *);
+// pcmmsg for a diagnostic of the semantic analysis. A few of its numbers the parser gives
+// another meaning in "PCM"; the analysis's texts of those are in the file "PH2" of the same
+// product, which is read first.
+int32_t pcm_analysis_message(runtime_session *, int32_t number, int32_t kind, int32_t line, int32_t column,
+                             const char *a1, const char *a2, const char *a3, const char *a4);
 
 // Runs body with the exit armed: clears the session's three status words, and when an
 // internal check or a pool failure ends the call, returns `failure` instead.
@@ -414,6 +419,7 @@ struct runtime_session {
     int32_t check;    // latest internal check number
     uint32_t interface_version;
     ls_msgfile *messages;
+    ls_msgfile *analysis_messages;  // "PH2": the semantic analysis's own texts
     library_unit *current;
     library_unit *pending;
     const void *host_record;  // the host's record as the compiler reads it (lurvick.h)

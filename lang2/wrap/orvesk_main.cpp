@@ -2,6 +2,7 @@
 // unit that compiles in wrapped form; everything else is copied through. Exit codes: 0 the
 // whole input was processed, 1 the kernel's service block could not be built, 2 no
 // argument, 3 any other failure.
+#include "langsupport.h"
 #include "orvesk.h"
 
 #include <cctype>
@@ -96,4 +97,9 @@ int orvesk(int argc, char **argv)
     finish(p, 0);
 }
 
-int main(int argc, char **argv) { return orvesk(argc, argv); }
+int main(int argc, char **argv)
+{
+    // The message and resource files of the home beside this program when nothing names one.
+    ls_settle_home();
+    return orvesk(argc, argv);
+}

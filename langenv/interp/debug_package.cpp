@@ -81,7 +81,8 @@ uint32_t deddbfindvar(ca_context *c, dep_session *session, const char *name, dep
         return status;
     wanted w{deplvparsename(c, name), {}, {}, false};
     if (!w.parts) {
-        caxer0push(c, DEDDB_ERR_NO_VARIABLE);
+        // The text names the variable asked for, whether or not its name could be read.
+        caxer1push(c, DEDDB_ERR_NO_VARIABLE, name ? name : "");
         return DEDDB_ERR_NO_VARIABLE;
     }
     uint32_t status = deplvtraverse(c, session, tree, line, 1, deddbmatchvar, &w);

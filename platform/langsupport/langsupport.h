@@ -224,17 +224,37 @@ int ls_compare_nocase(uint32_t a, uint32_t b, const ls_handle *handle, ls_env *e
 int ls_compare_texts(const char *a, size_t a_length, const char *b, size_t b_length, const ls_handle *handle,
                      ls_env *env);
 
+// ---- The product home (product_home.cpp)
+//
+// The folder of the system's installed files: msg/ with the message files, resources/ with
+// the resource files, printers/. It is QUENDAL_HOME when set, else share/quendal in the
+// nearest folder at or above the running program's own folder that holds share/quendal/msg:
+// an install prefix keeps its programs in bin/ beside share/, a build tree keeps share/ at its
+// top. The home's length (0 when there is none), copied NUL-terminated into the buffer when
+// it fits.
+size_t ls_product_home(char *buffer, size_t size);
+
+// The settings a program started with none needs, made before it starts a thread (which could
+// read the environment while it changes): QUENDAL_HOME the home above, and the variables the
+// libraries' file searches read, when unset, naming the home's folders (QDL_de and QDL_HFK2
+// its resources, QDL_ym and YM25 the home itself). Returns the home's length, 0 when none.
+size_t ls_settle_home(void);
+
+// The folder of message files: QUENDAL_MSG_DIR when set, else the product home's msg/.
+// Its length (0 when there is none), copied NUL-terminated into the buffer when it fits.
+size_t ls_msg_dir(char *buffer, size_t size);
+
 // ---- Message files
 //
 // A product's facility has one file, <dir>/<product>/<facility>.msg, where <dir> is
-// QUENDAL_MSG_DIR or else $QUENDAL_HOME/msg (format: msg/README).
+// ls_msg_dir's folder (format: msg/README).
 
 typedef struct ls_msgfile ls_msgfile;
 
 enum {
     LS_MSG_OK = 0,
     LS_MSG_BAD_ARGUMENT = 1,
-    LS_MSG_NOT_FOUND = 2,   // no directory variable, or no such file
+    LS_MSG_NOT_FOUND = 2,   // no message folder, or no such file
     LS_MSG_BAD_FILE = 3,    // a line of the file is not in the format
     LS_MSG_NO_MEMORY = 4,
 };
@@ -243,6 +263,11 @@ enum {
 // file's size), or null with the status.
 ls_msgfile *ls_msg_open(const char *product, const char *facility, const ls_handle *handle, ls_env *env,
                         int *status, size_t *size);
+
+// The file ls_msg_open reads for a product's facility, for the line that names it when it
+// cannot be read: its length, copied NUL-terminated into the buffer when it fits; with no
+// message folder, the name below the folder (<product>/<facility>.msg).
+size_t ls_msg_file_path(const char *product, const char *facility, char *buffer, size_t size);
 
 // The same from <dir>/<product>/<facility>.msg, a directory the caller names.
 ls_msgfile *ls_msg_open_at(const char *dir, const char *product, const char *facility, const ls_handle *handle,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -185,17 +186,14 @@ extern "C" ls_msgfile *ls_msg_open_at(const char *dir, const char *product, cons
 extern "C" ls_msgfile *ls_msg_open(const char *product, const char *facility, const ls_handle *handle, ls_env *env,
                                    int *status, size_t *size)
 {
-    std::string dir;
-    if (const char *value = std::getenv("QUENDAL_MSG_DIR"); value && *value)
-        dir = value;
-    else if (const char *home = std::getenv("QUENDAL_HOME"); home && *home)
-        dir = std::string(home) + "/msg";
-    else {
+    char dir[PATH_MAX];
+    const size_t length = ls_msg_dir(dir, sizeof dir);
+    if (length == 0 || length >= sizeof dir) {
         if (status)
             *status = LS_MSG_NOT_FOUND;
         return nullptr;
     }
-    return ls_msg_open_at(dir.c_str(), product, facility, handle, env, status, size);
+    return ls_msg_open_at(dir, product, facility, handle, env, status, size);
 }
 
 static int load(ls_msgfile *file)

@@ -333,7 +333,7 @@ int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, i
     const int32_t ready = run_init(host, host_data, RUN_TYPE_CONVERT, toolkit_owner, nullptr, 0, argc, argv, &rc);
     blank_password_arguments(argc, argv);
     if (!rc) {
-        std::fprintf(stderr, "KVX-0001: Unable to initialize message subsystem.\n");
+        msg_print_init_failure();
         return 1;
     }
     // The interpreter and the conversion dialog of the interactive road; no alert, so that

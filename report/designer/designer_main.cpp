@@ -1,6 +1,6 @@
 // The report designer: a run of program type 1 whose shell holds report documents with their
-// editor windows. Without QUENDAL_HOME it uses the message and resource files installed
-// beside its build. The report's own run, its windows and its parameter form are the runner's;
+// editor windows. Without QUENDAL_HOME it uses the message and resource files of the
+// home it finds beside its own program. The report's own run, its windows and its parameter form are the runner's;
 // the editors and the designer's commands are the editor bridge's.
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "bridge.h"
 #include "db.h"
 #include "designer_commands.h"
+#include "langsupport.h"
 #include "ole_container.h"
 #include "paramform.h"
 #include "report_editor.h"
@@ -23,8 +24,6 @@
 
 int main(int argc, char **argv)
 {
-    setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
-    setenv("YM25", std::getenv("QUENDAL_HOME"), 0);
     static const run_program_services program{prt_report_run,           qroenv_validate_parameter, qro_bridge_destroy,
                                               prt_install_number_masks, prev_dispatch_one_report,  prev_run_screen,
                                               nullptr,                  pform_run_before_report,   qroenv_run_form_trigger};
@@ -38,13 +37,13 @@ int main(int argc, char **argv)
     for (std::string &arg : own)
         copy.push_back(arg.data());
     copy.push_back(nullptr);
-    run_default_resource_search();
+    ls_settle_home();
     win_font_prepare();
     run_context *rc = nullptr;
     const int32_t ready =
         run_init(nullptr, nullptr, RUN_TYPE_DESIGN, 1, nullptr, 0, int32_t(own.size()), copy.data(), &rc);
     if (!rc) {
-        std::fprintf(stderr, "KVX-0001: Unable to initialize message subsystem.\n");
+        msg_print_init_failure();
         return 1;
     }
     int result = 1;

@@ -1,10 +1,12 @@
 // The report runner's process entry. Without QUENDAL_HOME the runner uses the message and
-// resource files installed beside its build. The report's own run stands behind run control's
-// output seam, the run windows and the parameter form behind its runs not in batch, and the
-// report client services behind its server runs (RUN_REPORT, SERVER=).
+// resource files of the home it finds beside its own program (ls_settle_home). The report's
+// own run stands behind run control's output seam, the run windows and the parameter form
+// behind its runs not in batch, and the report client services behind its server runs
+// (RUN_REPORT, SERVER=).
 #include <cstdlib>
 
 #include "bridge.h"
+#include "langsupport.h"
 #include "paramform.h"
 #include "report_run.h"
 #include "runctl.h"
@@ -14,9 +16,7 @@
 
 int main(int argc, char **argv)
 {
-    setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
-    // The product home of printer definitions and the PostScript prologue (%YM25%).
-    setenv("YM25", std::getenv("QUENDAL_HOME"), 0);
+    ls_settle_home();
     static const run_program_services program{prt_report_run,           qroenv_validate_parameter, qro_bridge_destroy,
                                               prt_install_number_masks, prev_dispatch_one_report,  prev_run_screen,
                                               menu_shell_main,          pform_run_before_report,   qroenv_run_form_trigger};

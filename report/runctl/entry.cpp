@@ -562,7 +562,7 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
     blank_password_arguments(argc, argv);
     if (!rc) {
         // The message facility itself could not start; its text is fixed in the program.
-        std::fprintf(stderr, "KVX-0001: Unable to initialize message subsystem.\n");
+        msg_print_init_failure();
         return 1;
     }
     int32_t result = 1;
@@ -708,7 +708,7 @@ int32_t brisolt_main(int argc, char **argv, const run_program_services *program)
     }
     // The font configuration is read while the run opens its report; its output waits for it.
     // That thread reads the environment, so the run's search variables are set before it.
-    run_default_resource_search();
+    ls_settle_home();
     win_font_prepare();
     const char *service = svc_select_service(&count, &vector);
     const int32_t result = svc_start_session(service, count, vector, program);

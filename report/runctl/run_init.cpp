@@ -130,25 +130,6 @@ void write_messages(run_context *rc, uint32_t sharing)
 
 } // namespace
 
-// The design-time libraries find their resource files along their products' search
-// variables; unless the user set them, they name the resource folder of the product home.
-// The environment changes only while the variables are unset: a program sets them before it
-// starts a thread, which could read the environment while it changes.
-void run_default_resource_search()
-{
-    const char *home = std::getenv("QUENDAL_HOME");
-    if (!home || !*home)
-        return;
-    const std::string resources = std::string(home) + "/resources";
-    if (!variable_set("ZQNDERESDIR") && !variable_set("QDL_de15") && !variable_set("QDL_de"))
-        setenv("QDL_de", resources.c_str(), 0);
-    if (!variable_set("QDL_HFK2") && !variable_set("QDL_HF"))
-        setenv("QDL_HFK2", resources.c_str(), 0);
-    // The runner's own product files (the documentation reports) lie in the home itself.
-    if (!variable_set("QDL_ym"))
-        setenv("QDL_ym", home, 0);
-}
-
 int32_t run_check_resource_files(run_context *rc)
 {
     // The language environment's resource file, found by its own search.
@@ -188,7 +169,7 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
 {
     *out = nullptr;
     if (program_type == RUN_TYPE_DESIGN || program_type == RUN_TYPE_RUNTIME)
-        run_default_resource_search();
+        ls_settle_home();
     run_context *rc = run_context_create(program_type);
     if (!rc)
         return 0;

@@ -121,10 +121,6 @@ uint32_t trc_change_settings(run_context *rc, const char *file_name, int32_t mod
 // its resource file) and the graphics system's preferences. 1 when both are there, else the
 // current common-area error level cleared and message 59 naming the library ("DE", "HFK").
 int32_t run_check_resource_files(run_context *rc);
-// The design-time resource files' search variables (QDL_de, QDL_HFK2) default to the product
-// home's resources folder (QUENDAL_HOME/resources) when unset; the program entry does it before
-// any thread starts, run_init again for the design and runtime types (a no-op once set).
-void run_default_resource_search();
 
 // ---- Command-line keywords (keywords.cpp) ---------------------------------------------
 

@@ -87,6 +87,14 @@ int32_t msg_init(run_context *rc)
     return 1;
 }
 
+void msg_print_init_failure(void)
+{
+    char path[4096];
+    if (ls_msg_file_path("ym25", "k25", path, sizeof path) >= sizeof path)
+        path[0] = '\0';
+    std::fprintf(stderr, "KVX-0001: %s The message file %s cannot be read.\n", kText1, path);
+}
+
 char *msg_get_text(run_context *rc, int32_t number, char *buffer, size_t size)
 {
     size_t length = 0;

@@ -556,6 +556,9 @@ void rtlist_free_with_items(run_context *rc, ca_list *list);
 
 // ---- Messages ------------------------------------------------------------------------
 int32_t msg_init(run_context *rc);
+// The fixed line of a program whose message facility could not start, on standard error,
+// naming the message file it could not read.
+void msg_print_init_failure(void);
 char *msg_get_text(run_context *rc, int32_t number, char *buffer, size_t size);
 const char *msg_text(run_context *rc, int32_t number);
 void *msg_text_copy(run_context *rc, int32_t number, int32_t where);

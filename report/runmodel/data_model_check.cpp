@@ -569,8 +569,9 @@ int32_t dm_build_group_hierarchy(run_context *rc, rtm_definition &def, int32_t m
         }
         last = g;
     }
+    // With no group at the top every group is left over: the message names the first.
     if (!def.first_top)
-        return rtm_fail(rc, 1261);
+        return rtm_fail(rc, 1261, groups.empty() ? "" : def.find(groups.front())->name.c_str());
     for (uint32_t x : def.xprod_groups) {
         const char *name = def.find(x)->name.c_str();
         int members = 0;

@@ -236,7 +236,7 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
     for (uint32_t m : matrices) {
         const rtm_defobj &mo = *def.find(m);
         if ((static_cast<uint32_t>(mo.n("FORMATFLAG")) & PLACEMENT) != e.placement)
-            return rtm_fail(rc, 1253);
+            return rtm_fail(rc, 1253, mo.name.c_str());
         const uint32_t a = static_cast<uint32_t>(mo.n("ACROSS_ID"));
         if (std::find(across.begin(), across.end(), a) != across.end())
             continue;
@@ -244,7 +244,7 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
         if (!f)
             return rtm_fail(rc, 1232, mo.name.c_str());
         if ((static_cast<uint32_t>(f->n("FORMATFLAG")) & PLACEMENT) != e.placement)
-            return rtm_fail(rc, 1253);
+            return rtm_fail(rc, 1253, mo.name.c_str());
         f->state |= REPLACED;
         across.push_back(a);
         smallest_across = std::min(smallest_across, f->n("DISP_ORDER"));
@@ -260,7 +260,7 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
         if (f->n("DISP_ORDER") > smallest_across)
             return rtm_fail(rc, 1242);
         if ((static_cast<uint32_t>(f->n("FORMATFLAG")) & PLACEMENT) != e.placement)
-            return rtm_fail(rc, 1253);
+            return rtm_fail(rc, 1253, def.find(m)->name.c_str());
         down.push_back(d);
     }
     auto by_order = [&](uint32_t a, uint32_t b) { return def.find(a)->n("DISP_ORDER") < def.find(b)->n("DISP_ORDER"); };

@@ -47,8 +47,10 @@ std::string qrounit_get_source(run_context *, const rtm_defobj &unit) { return u
 std::unique_ptr<rtm_formula> rtformula_create(run_context *rc, const rtm_formula_descriptor &descriptor)
 {
     std::unique_ptr<rtm_formula> formula(new (std::nothrow) rtm_formula{descriptor});
+    // The allocation failed in the common area's allocator: the run reports the common area's
+    // out-of-memory message, as its other allocations do.
     if (!formula)
-        rtm_fail(rc, 271504897);
+        rtm_fail(rc, 65);
     return formula;
 }
 

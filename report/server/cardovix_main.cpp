@@ -1,9 +1,10 @@
 // The background report server's process entry. Without QUENDAL_HOME the server uses the
-// message and resource files installed beside its build; each job's report runs through run
+// message and resource files of the home it finds beside its own program; each job's report runs through run
 // control's run path with the report's own run behind its output seam.
 #include <cstdlib>
 
 #include "bridge.h"
+#include "langsupport.h"
 #include "report_run.h"
 #include "runctl.h"
 #include "server_runner.h"
@@ -12,9 +13,8 @@
 
 int main(int argc, char **argv)
 {
-    setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
-    // The product home of printer definitions and the PostScript prologue (%YM25%).
-    setenv("YM25", std::getenv("QUENDAL_HOME"), 0);
+    // The product home also holds the printer definitions and the PostScript prologue (%YM25%).
+    ls_settle_home();
     // The font configuration is read while the server waits for its first request.
     win_font_prepare();
     static const run_program_services program{prt_report_run, qroenv_validate_parameter, qro_bridge_destroy,

@@ -14,6 +14,7 @@
 #include "db.h"
 #include "epcfc.h"
 #include "epclb.h"
+#include "langsupport.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ int failed(int32_t code)
 
 int main(int argc, char **argv)
 {
+    // The message and resource files of the home beside this program when nothing names one.
+    ls_settle_home();
     int32_t reformat = 0, interval = 0, options = 0, process = 0, length = 63, width = 80, mode = 0;
     bool report = false;
     const char *tables = nullptr;

@@ -237,6 +237,8 @@ uint8_t mode_named(const char *name) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The message and resource files of the home beside this program when nothing names one.
+    ls_settle_home();
     bool menu = false, rtl = false;
     for (; argc > 1 && argv[1][0] == '-' && argv[1][1] == '-'; --argc, ++argv) {
         if (std::strcmp(argv[1], "--menu") == 0)

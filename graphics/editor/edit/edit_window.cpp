@@ -26,6 +26,7 @@
 #include <string>
 
 #include "kolvane.h"
+#include "langsupport.h"
 #include "rem.h"
 #include "rem_ui.h"
 #include "vgi_dialogs.h"
@@ -251,6 +252,8 @@ void far() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The message and resource files of the home beside this program when nothing names one.
+    ls_settle_home();
     std::string drawing = "sample";
     int zoom = 0, grid = 24, width = 800, height = 600, scroll_x = -1, scroll_y = -1;
     bool bare = false, menu = false;

@@ -6,9 +6,12 @@
 // The arguments go to the toolkit's application start. The exit code is 0 when nothing
 // failed, 2 after a warning, 3 after an error or when the program could not start.
 #include "kolvane.h"
+#include "langsupport.h"
 #include "vgi_test_program.h"
 
 int main(int argc, char **argv) {
+    // The message and resource files of the home beside this program when nothing names one.
+    ls_settle_home();
     if (ssuiapst(0x400000, 0, 1) != 0)
         return 3;
     return vg1mai(argc, argv);

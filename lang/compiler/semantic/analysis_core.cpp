@@ -119,7 +119,7 @@ void Pass::report_at(int32_t number, int32_t severity, uint32_t at, const std::s
         return;
     int32_t line = at ? static_cast<int32_t>(tresln(s, at)) : 0;
     int32_t column = at ? static_cast<int32_t>(tresco(s, at)) : 0;
-    pcmmsg(s, number, severity, line, column, 0, a1.c_str(), a2.c_str(), a3.c_str(), a4.c_str());
+    pcm_analysis_message(s, number, severity, line, column, a1.c_str(), a2.c_str(), a3.c_str(), a4.c_str());
     if (severity > 1)
         ++errors;
     if (severity > 2)

@@ -1,5 +1,6 @@
-// The graphical environment as its users start it, on a private X server: qdenv opens the
-// navigator, and its Help menu's Cue Cards, chosen with xdotool's clicks, shows the cue-card
+// The graphical environment as its users start it, on a private X server: started with nothing
+// set, qdenv opens its navigator and interpreter windows and says nothing of its files; its
+// Help menu's Cue Cards, chosen with xdotool's clicks, shows the cue-card
 // viewer on the card file that the product's folder holds.
 #include <gtest/gtest.h>
 
@@ -50,6 +51,29 @@ std::string trimmed(std::string text)
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
+}
+
+// Started from an empty environment, it finds its message and resource files in the home beside
+// its build: the full main window comes up, and nothing about a missing file is said.
+TEST(StandaloneOnADisplay, StartedWithNothingSetItOpensItsWindowsAndSaysNothingOfItsFiles)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-bare"};
+    const std::string said = folder.file("said.txt");
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH + " >'" + said +
+                                                "' 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    for (const char *window : {"Object Navigator", "Interpreter"})
+        EXPECT_FALSE(trimmed(run_command(std::string("timeout 30 xdotool search --sync --onlyvisible --name '") +
+                                         window + "' 2>/dev/null | head -1"))
+                         .empty())
+            << window << " did not appear";
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    std::ifstream in(said);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(output.find("Message file unavailable"), std::string::npos) << output;
+    EXPECT_EQ(output.find("DEMAI-"), std::string::npos) << output;
 }
 
 TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProductsFolder)

@@ -2,11 +2,14 @@
 // "Run Report" dialog with "showui".
 #include <string>
 
+#include "langsupport.h"
 #include "launcher.h"
 #include "launcher_window.h"
 
 int main(int argc, char **argv)
 {
+    // The message and resource files of the home beside this program when nothing names one.
+    ls_settle_home();
     SetThreadLanguageFromRegistry();
     LoadLauncherResources();
     const std::string help = ChooseLauncherHelpFile();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "langsupport.h"
 #include "queue_core.h"
 #include "queue_window.h"
 
@@ -15,6 +16,8 @@
 
 int main(int argc, char **argv)
 {
+    // The message and resource files of the home beside this program when nothing names one.
+    ls_settle_home();
     ApplyRegistryLanguage();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const queue_startup startup = ParseQueueCommandLine(arguments);

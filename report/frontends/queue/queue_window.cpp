@@ -1574,6 +1574,8 @@ int main_window::Run()
     save_placement();
     column_set_->Save();
     doc_->Close();
+    // The document lets go of its jobs through the window's list, which must still be there.
+    doc_.reset();
     recent_.WriteList();
     uiwnzCloseWindow(tk_, window_);
     window_ = nullptr;

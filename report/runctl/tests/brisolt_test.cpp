@@ -155,7 +155,9 @@ TEST(Brisolt, StartUpFailuresExitOne)
     std::string err;
     r.run(run, &status, &err, "QUENDAL_MSG_DIR=" + r.dir.file("none") + " QUENDAL_HOME=" + r.dir.file("none"));
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, "KVX-0001: Unable to initialize message subsystem.\n");
+    // The one line names the file that could not be read.
+    EXPECT_EQ(err, "KVX-0001: Unable to initialize message subsystem. The message file " + r.dir.file("none") +
+                       "/ym25/k25.msg cannot be read.\n");
     // The language environment's resource file, then the graphics system's, each found along
     // its product's search variable (by default the product home's resources).
     const std::string installed = std::string(QUENDAL_TEST_HOME) + "/resources";

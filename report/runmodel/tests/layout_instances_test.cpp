@@ -851,7 +851,7 @@ TEST(LayoutInstances, GraphicsDocumentsGetTheirFileAndDataPasses)
         {"good", 0, ""},
         {"no file named", 1246, "KVX-1246: Graphics document D_CHART cannot be found."},
         {"file missing", 1246, "cannot be found"},
-        {"name twice", 1271, "KVX-1271: Name SALARY is given twice in a graphics document."},
+        {"name twice", 1271, "KVX-1271: Name SALARY is given twice in graphics document D_CHART."},
         {"page summary", 1312, "KVX-1312: Graphics document D_CHART cannot show page-level or cross-product summary column PAGE_SAL."},
         {"no data columns", 1339, "KVX-1339: Graphics document D_CHART reads a group but is given none of its columns."},
         {"parameter of its own group", 1268, "KVX-1268: Column ename of graphics document D_CHART belongs to a group that none of its frames shows."},

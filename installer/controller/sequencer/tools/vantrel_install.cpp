@@ -10,10 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "langsupport.h"
+
 int main(int argc, char **argv)
 {
     yvsqrecord *sequencer = nullptr;
     char *error = nullptr;
+    // The installer's message file lies in the home beside this program when nothing names one.
+    ls_settle_home();
     // The language of the message files: the one the environment names, else American English.
     const char *language = std::getenv("NLS_LANG");
     if (!language || !*language)

@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "langsupport.h"
+
 int main(int argc, char **argv)
 {
+    // The installer's message file lies in the home beside this program when nothing names one.
+    ls_settle_home();
     const char *library = std::getenv("MERVOLT_LIBRARY");
     void *module = dlopen(library && *library ? library : MERVOLT_LIBRARY, RTLD_NOW);
     if (!module) {

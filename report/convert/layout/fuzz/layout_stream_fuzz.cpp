@@ -15,11 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 8192)
         return 0;
+    // A run context needs the runner's message files; without them there is nothing to read into.
     static run_context *rc = [] {
         run_context *r = run_context_create(3);
-        r->message_list = calpcreate(r->ca, 0, nullptr);
+        if (r)
+            r->message_list = calpcreate(r->ca, 0, nullptr);
         return r;
     }();
+    if (!rc)
+        return 0;
     static const uint8_t key[32] = {1, 2, 3, 4, 5, 6, 7, 8};
     lay_stream_record record;
     if (!lay_stream_parse(data, size, key, &record))

@@ -560,3 +560,121 @@ TEST_F(CueCardsOnADisplay, PressOnALinkOffItBackOnAndReleaseOnTheScreenSendsOneL
 }
 
 } // namespace
+
+namespace {
+
+// The application started with no message folder set, as a user starts it: the toolkit's texts
+// come from the home beside the program, else from its own table.
+class CueCardsWithNothingSet : public CueCardsOnADisplay {
+protected:
+    void SetUp() override
+    {
+        if (const char *dir = std::getenv("QUENDAL_MSG_DIR"))
+            kept = dir;
+        unsetenv("QUENDAL_MSG_DIR");
+        CueCardsOnADisplay::SetUp();
+    }
+    void TearDown() override
+    {
+        CueCardsOnADisplay::TearDown();
+        if (!kept.empty())
+            setenv("QUENDAL_MSG_DIR", kept.c_str(), 1);
+    }
+    std::string kept;
+};
+
+std::string text_of(const ui_string &s)
+{
+    return s.text ? std::string(s.text, s.length < 0 ? std::strlen(s.text) : size_t(s.length)) : "";
+}
+
+// What the Options dialog shows once it is up: its title and the labels of its controls, read
+// through the toolkit's accessors, and its picture taken from the X server; then Cancel.
+struct shown_options {
+    viewer *v;
+    std::string title;
+    std::vector<std::string> labels;
+    int shot = -1;
+};
+
+int read_options(ut_context *cx, ui_event *, void *data)
+{
+    auto *s = static_cast<shown_options *>(data);
+    viewer *v = s->v;
+    if (!v->options)
+        return 0;
+    s->title = win_get_text(uiwnzSystemWindow(v->options));
+    for (int i : {0, 1}) {
+        ui_checkbox_attrs a{};
+        a.mask = 0x1;
+        uicbg(cx, v->option_views[i], &a);
+        s->labels.push_back(text_of(a.label));
+        uicbf(cx, &a);
+    }
+    for (int i : {2, 3, 4, 5}) {
+        ui_radio_attrs a{};
+        a.mask = 0x1;
+        uirdg(cx, v->option_views[i], &a);
+        s->labels.push_back(text_of(a.label));
+        uirdf(cx, &a);
+    }
+    for (int i : {7, 8}) {
+        ui_pushb_attrs a{};
+        a.mask = 0x1;
+        uipbg(cx, v->option_views[i], &a);
+        s->labels.push_back(text_of(a.label));
+        uipbf(cx, &a);
+    }
+    // The picture is kept beside the test's run as its artefact.
+    const ui_point cancel = screen_middle(cx, v->option_views[8]);
+    const std::string command =
+        "(timeout 10 xdotool search --sync --onlyvisible --name '^" + s->title +
+        "$' | head -1 | xargs -I{} import -window {} cue_card_options.png; xdotool mousemove " +
+        std::to_string(cancel.x) + " " + std::to_string(cancel.y) + " click 1) >/dev/null 2>&1 &";
+    s->shot = std::system(command.c_str());
+    return 0;
+}
+
+TEST_F(CueCardsWithNothingSet, TheOptionsDialogAndTheToolbarShowTheirTexts)
+{
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [{"text": "A card."}]}]})"));
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    viewer *v = viewer_of(cx);
+    ASSERT_FALSE(run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1").empty());
+    pump();
+    const struct {
+        uint16_t id;
+        const char *label;
+    } buttons[] = {{CMD_MAIN_MENU, "Main Menu"}, {CMD_BACK, "Back"}, {CMD_OPTIONS, "Options"}, {CMD_CLOSE, "Close"}};
+    for (const auto &b : buttons) {
+        ui_menu_item_record r{};
+        r.mask = 0x8;
+        ASSERT_EQ(uitbgi(cx, v->main_toolbar, b.id, &r), 0);
+        EXPECT_EQ(text_of(r.label), b.label);
+        uitbif(cx, &r);
+    }
+    shown_options shown{v};
+    void *record[7] = {nullptr, nullptr, nullptr, nullptr, nullptr, reinterpret_cast<void *>(read_options), &shown};
+    ui_event later{};
+    later.word[0] = 0x4150;
+    later.word[1] = reinterpret_cast<uintptr_t>(record);
+    ASSERT_EQ(uiezEnqueueDerived(cx, &later), 0);
+    ui_event options{};
+    options.word[0] = UIEV_WIN_TOOLBAR_COMMAND;
+    options.word[1] = reinterpret_cast<uintptr_t>(v->main);
+    options.word[2] = CMD_OPTIONS;
+    uiedwn(cx, v->main, &options);
+    pump();
+    EXPECT_EQ(shown.shot, 0);
+    EXPECT_EQ(v->options, nullptr) << "Cancel closed the dialog";
+    EXPECT_EQ(shown.title, "Options");
+    const std::vector<std::string> labels{"-Sound", "-Text", "Sound On", "Sound Off",
+                                          "Normal", "Large", "OK",       "Cancel"};
+    EXPECT_EQ(shown.labels, labels);
+    EXPECT_EQ(run_command("identify -format '%w' cue_card_options.png 2>/dev/null").empty(), false);
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""Every message number the code raises has its text, with as many argument markers as the call
+passes arguments.
+
+The raise entries of each facility are listed in raise_entries.txt beside this file; the numbers
+still known to lack a text in known_missing.txt. The check reads the non-test sources of the tree
+(no tests/, fuzz/ or bench/ folder), takes every call of a raise entry whose number is a literal
+or a constant of the same file (NAME = 123), and the numbers of the constant tables named there,
+and fails naming file and line for a number that neither the facility's message file nor its
+built-in table holds, and for a text whose markers (%s, %d, %1!s, %[1]s ...) are more or fewer
+than the arguments of a call that passes them.
+
+    message_check.py SOURCE_ROOT [--list]     (--list: print the missing numbers per facility)
+"""
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SKIPPED_FOLDERS = {"tests", "fuzz", "bench", "build", ".git", "testing"}
+MARKER = re.compile(r"%(?:\d+!\w+!|\[\d+\]s|-?\d*(?:l|ll|z|h)?[sdiuxXcf])|\$\d")
+
+
+def read_entries(path):
+    """facility -> {"file": msg file, "roots": [...], "calls": [(name, index, args_from)],
+    "tables": [regex], "builtin": [(source, regex)]}"""
+    facilities = {}
+    current = None
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            word, _, rest = line.partition(" ")
+            rest = rest.strip()
+            if word == "facility":
+                current = facilities.setdefault(rest, {"file": rest, "roots": [], "calls": [], "tables": [],
+                                                       "builtin": []})
+            elif current is None:
+                sys.exit(f"{path}:{number}: an entry before the first facility")
+            elif word == "roots":
+                current["roots"] += rest.split()
+            elif word == "call":
+                parts = rest.split()
+                args_from = int(parts[2]) if len(parts) > 2 and parts[2] != "-" else None
+                current["calls"].append((parts[0], int(parts[1]), args_from, parts[3] if len(parts) > 3 else None))
+            elif word == "table":
+                current["tables"].append(re.compile(rest))
+            elif word == "indexed":
+                # A table of numbers in one source, in row order, and the calls that issue a row
+                # by its index: indexed SOURCE REGEX CALL INDEX [CALL INDEX ...]
+                source, pattern, *calls = rest.split()
+                current["indexed"] = (source, re.compile(pattern), dict(zip(calls[::2], map(int, calls[1::2]))))
+            elif word == "builtin":
+                source, _, pattern = rest.partition(" ")
+                current["builtin"].append((source, re.compile(pattern.strip())))
+            else:
+                sys.exit(f"{path}:{number}: unknown entry {word}")
+    return facilities
+
+
+def read_texts(path):
+    texts = {}
+    if not os.path.exists(path):
+        return texts
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            stripped = line.strip()
+            if not stripped or stripped.startswith("#"):
+                continue
+            number, _, text = stripped.partition(",")
+            if number.strip().isdigit():
+                texts[int(number)] = text.strip()
+    return texts
+
+
+def read_known_missing(path):
+    known = set()
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].split()
+            if len(line) == 2:
+                known.add((line[0], int(line[1])))
+    return known
+
+
+def sources(root, roots):
+    for top in roots:
+        base = os.path.join(root, top)
+        if os.path.isfile(base):
+            yield base
+            continue
+        for folder, subfolders, files in os.walk(base):
+            subfolders[:] = [s for s in subfolders if s not in SKIPPED_FOLDERS]
+            for name in files:
+                if name.endswith((".cpp", ".h", ".cc")):
+                    yield os.path.join(folder, name)
+
+
+def strip_comments(text):
+    # Comments become blanks of the same lines, so that offsets keep their line numbers.
+    def blank(m):
+        return re.sub(r"[^\n]", " ", m.group(0))
+    return re.sub(r"//[^\n]*|/\*.*?\*/", blank, text, flags=re.S)
+
+
+def call_arguments(text, start):
+    """The argument texts of the call whose "(" is at start, or None."""
+    depth, args, current, i, quote = 0, [], [], start, None
+    while i < len(text):
+        c = text[i]
+        if quote:
+            current.append(c)
+            if c == "\\":
+                current.append(text[i + 1])
+                i += 1
+            elif c == quote:
+                quote = None
+        elif c in "\"'":
+            quote = c
+            current.append(c)
+        elif c in "([{":
+            depth += 1
+            if depth > 1:
+                current.append(c)
+        elif c in ")]}":
+            depth -= 1
+            if depth == 0:
+                args.append("".join(current).strip())
+                return args
+            current.append(c)
+        elif c == "," and depth == 1:
+            args.append("".join(current).strip())
+            current = []
+        else:
+            current.append(c)
+        i += 1
+    return None
+
+
+def constants(text):
+    found = {}
+    # Only names of constants (kName, NAME): a variable's first value is no message number.
+    for m in re.finditer(r"\b(k[A-Z]\w*|[A-Z][A-Z0-9_]+)\s*=\s*(\d+)\b", text):
+        found.setdefault(m.group(1), int(m.group(2)))
+    return found
+
+
+def number_of(argument, named):
+    argument = argument.strip()
+    if re.fullmatch(r"\d+", argument):
+        return int(argument)
+    return named.get(argument)
+
+
+def given_arguments(args):
+    return [a for a in args if a not in ('""', "nullptr", "NULL", "0", "{}")]
+
+
+def raises(root, facility):
+    """(number, path, line, argument count or None) of every raise site."""
+    names = {name: (index, args_from, first) for name, index, args_from, first in facility["calls"]}
+    call = re.compile(r"(?<![\w.>:])(" + "|".join(map(re.escape, names)) + r")\s*\(") if names else None
+    for path in sources(root, facility["roots"]):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = strip_comments(f.read())
+        named = constants(text)
+        relative = os.path.relpath(path, root)
+        if call:
+            for m in call.finditer(text):
+                # A definition or declaration names the parameters' types, not a number.
+                before = text[max(0, m.start() - 40):m.start()]
+                if re.search(r"\b(void|int32_t|int|const char \*|std::string|uint32_t)\s*$", before):
+                    continue
+                index, args_from, first = names[m.group(1)]
+                args = call_arguments(text, m.end() - 1)
+                if not args or index >= len(args):
+                    continue
+                number = number_of(args[index], named)
+                if not number:
+                    continue
+                count = len(given_arguments(args[args_from:])) if args_from is not None else None
+                yield number, relative, text.count("\n", 0, m.start()) + 1, count, first
+        for table in facility["tables"]:
+            for m in table.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                for value in re.findall(r"\b\d+\b", m.group("numbers")):
+                    if int(value):
+                        yield int(value), relative, line, None, None
+
+
+def indexed_raises(root, facility):
+    """(number, path, line, None, None) of every call that issues a row of the indexed table."""
+    if "indexed" not in facility:
+        return
+    source, pattern, calls = facility["indexed"]
+    with open(os.path.join(root, source), encoding="utf-8") as f:
+        rows = [int(m.group("number")) for m in pattern.finditer(strip_comments(f.read()))]
+    call = re.compile(r"(?<![\w.>:])(" + "|".join(map(re.escape, calls)) + r")\s*\(")
+    for path in sources(root, facility["roots"]):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = strip_comments(f.read())
+        named = constants(text)
+        for m in call.finditer(text):
+            args = call_arguments(text, m.end() - 1)
+            index = calls[m.group(1)]
+            if not args or index >= len(args):
+                continue
+            row = number_of(args[index], named)
+            if row is not None and 0 <= row < len(rows):
+                yield rows[row], os.path.relpath(path, root), text.count("\n", 0, m.start()) + 1, None, None
+
+
+def builtin_texts(root, facility):
+    texts = {}
+    for source, pattern in facility["builtin"]:
+        with open(os.path.join(root, source), encoding="utf-8") as f:
+            for m in pattern.finditer(f.read()):
+                texts[int(m.group("number"))] = m.group("text")
+    return texts
+
+
+def qde_codes(root):
+    """The language environment's named error codes: a module word and a number each."""
+    for path in sources(root, ["langenv"]):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = strip_comments(f.read())
+        for m in re.finditer(r"\b([A-Z][A-Z0-9_]*_ERR_[A-Z0-9_]*)\s*=\s*0x([0-9A-Fa-f]{8})u?", text):
+            code = int(m.group(2), 16)
+            letters = "".join("abcdefghijklmnopqrstuvwxyz"[min((code >> (27 - 5 * i)) & 0x1F, 25)] for i in range(5))
+            yield letters, code & 0x7F, os.path.relpath(path, root), text.count("\n", 0, m.start()) + 1, m.group(1)
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    root = sys.argv[1]
+    listing = "--list" in sys.argv
+    facilities = read_entries(os.path.join(HERE, "raise_entries.txt"))
+    known = read_known_missing(os.path.join(HERE, "known_missing.txt"))
+    failures, missing, incomplete = [], {}, set()
+    for name, facility in facilities.items():
+        texts = read_texts(os.path.join(root, "msg", facility["file"] + ".msg"))
+        builtin = builtin_texts(root, facility)
+        seen = set()
+        for number, path, line, count, first in [*raises(root, facility), *indexed_raises(root, facility)]:
+            text = texts.get(number, builtin.get(number))
+            if first:
+                text = read_texts(os.path.join(root, "msg", first + ".msg")).get(number, text)
+            if text is None:
+                if (name, number) not in seen:
+                    missing.setdefault(name, set()).add(number)
+                seen.add((name, number))
+                if (name, number) not in known:
+                    failures.append(f"{path}:{line}: {name} {number} has no text")
+                continue
+            markers = len(MARKER.findall(text.replace("%%", "")))
+            if count is not None and markers != count:
+                if (name, number) in known:
+                    incomplete.add((name, number))
+                    continue
+                failures.append(f"{path}:{line}: {name} {number} passes {count} argument(s) to a text with "
+                                f"{markers} marker(s): {text}")
+        for number in builtin:
+            if number in texts and len(MARKER.findall(texts[number])) != len(MARKER.findall(builtin[number])):
+                failures.append(f"msg/{facility['file']}.msg: {name} {number} has other markers than its built-in text")
+    # The language environment's codes: one file per module word under product QDE.
+    for module, number, path, line, ident in qde_codes(root):
+        name = "QDE/" + module
+        texts = read_texts(os.path.join(root, "msg", "QDE", module + ".msg"))
+        if number not in texts:
+            missing.setdefault(name, set()).add(number)
+            if (name, number) not in known:
+                failures.append(f"{path}:{line}: {ident} ({module} {number}) has no text in msg/QDE/{module}.msg")
+    # Their pushes with arguments: caxerNpush(context, CODE, N texts).
+    codes = {}
+    for module, number, path, line, ident in qde_codes(root):
+        codes.setdefault(ident, (module, number))
+    for path in sources(root, ["langenv"]):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = strip_comments(f.read())
+        for m in re.finditer(r"\bcaxer([0-4])push\s*\(\s*[^,]+,\s*([A-Z][A-Z0-9_]*_ERR_[A-Z0-9_]*)\b", text):
+            if m.group(2) not in codes:
+                continue
+            module, number = codes[m.group(2)]
+            message = read_texts(os.path.join(root, "msg", "QDE", module + ".msg")).get(number)
+            markers = len(MARKER.findall(message)) if message is not None else None
+            if markers is not None and markers != int(m.group(1)):
+                line = text.count("\n", 0, m.start()) + 1
+                failures.append(f"{os.path.relpath(path, root)}:{line}: {m.group(2)} ({module} {number}) passes "
+                                f"{m.group(1)} argument(s) to a text with {markers} marker(s): {message}")
+    for name, number in sorted(known):
+        if number not in missing.get(name, set()) and (name, number) not in incomplete:
+            failures.append(f"testing/messages/known_missing.txt: {name} {number} is whole now: "
+                            f"take it off the list")
+    if listing:
+        for name in sorted(missing):
+            numbers = sorted(missing[name])
+            print(f"{name}: {len(numbers)}: {' '.join(map(str, numbers))}")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,127 @@
+// Each program started as a newcomer starts it, from an empty environment (env -i with only
+// PATH), prints real texts on its usage or first failure path: its message files are found in
+// the home beside its build with nothing set. A copy of a program in an install prefix finds
+// the prefix's own files the same way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run_command.h"
+#include "temporary_folder.h"
+
+namespace {
+
+struct program_case {
+    const char *program;
+    const char *arguments;
+    const char *input;     // given on standard input
+    const char *expected;  // a text the program's message files or own texts hold ("": none)
+};
+
+const program_case kPrograms[] = {
+    {BRISOLT, "", "", "Usage: brisolt [REPORT=]name"},
+    {DUNMARR, "", "", "Usage: dunmarr [USERID=]user"},
+    {DWYRFMT, "--help", "", "usage: dwyrfmt [-reformat]"},
+    {MERVOLT_SETUP, "--help", "", "The command line holds an unknown argument: --help"},
+    {VANTREL_INSTALL, "--help", "", "The command line holds an unknown argument: --help"},
+    {SARKWELL, "", "", "KVX-0503: No report is named."},
+    {TEMBROW, "--help", "", "Report Name, Database Connection, and Tarvex Server Name"},
+    {ORVESK, "--help", "", "Invalid command line arguments"},
+    {AMBERVIK, "--help", "", "Form --help cannot be run"},
+    {ZORQUIN, "-help", "", "Usage: "},
+    {HASQUEL_DRAW, "--help", "", "usage: hasquel_draw"},
+    {HASQUEL_EDIT, "--help", "", "usage: hasquel_edit"},
+    // The first-generation compiler's semantic analysis gives 204 a meaning of its own.
+    // The queue manager has no usage text: with no display it starts, finds nothing to show and
+    // ends without a fault.
+    {CRAVELT, "--help", "", ""},
+    {EMBROSK, "--help", "", ""},
+    {QDENV, "mode=line", "DECLARE n NUMBER; BEGIN n := ROWNUM; END;\n/\n",
+     "204: ROWNUM may be used only inside a SQL statement"},
+};
+
+// What a raw or lost message, or a fault, looks like to the person at the shell.
+const char *const kRawTexts[] = {"%s",
+                                 "%d",
+                                 "$0",
+                                 "Message file unavailable",
+                                 "not found;  product=",
+                                 "NLS Failure",
+                                 "Unable to initialize message subsystem",
+                                 "Could not load required resource",
+                                 "Bind variable ROWNUM",
+                                 "AddressSanitizer"};
+
+std::string run_bare(const TemporaryFolder &folder, const std::string &program, const program_case &c, int *status)
+{
+    std::ofstream(folder.file("input")) << c.input;
+    return run_command("cd '" + folder.path().string() + "' && timeout 60 env -i PATH=/usr/bin:/bin '" + program +
+                           "' " + c.arguments + " <input 2>&1",
+                       status);
+}
+
+TEST(ProgramTexts, EveryProgramPrintsRealTextsWithNothingSet)
+{
+    TemporaryFolder folder("program-texts");
+    for (const program_case &c : kPrograms) {
+        int status = 0;
+        const std::string output = run_bare(folder, c.program, c, &status);
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+        EXPECT_NE(status, -1) << output;
+        EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+        for (const char *raw : kRawTexts)
+            EXPECT_EQ(output.find(raw), std::string::npos) << raw << " in:\n" << output;
+    }
+}
+
+// A message folder the user names that lacks the files: one line names the file each program
+// could not read, or the program falls back on its own texts, and nothing is blank.
+TEST(ProgramTexts, AMissingMessageFileIsOneLineNamingIt)
+{
+    TemporaryFolder folder("no-messages");
+    const std::string empty = folder.file("empty");
+    std::filesystem::create_directories(empty);
+    const struct {
+        program_case run;
+        std::string expected;
+    } cases[] = {
+        {{BRISOLT, "report=x.rex", "", ""},
+         "KVX-0001: Unable to initialize message subsystem. The message file " + empty +
+             "/ym25/k25.msg cannot be read."},
+        {{AMBERVIK, "orders", "", ""}, "Message file " + empty + "/MERROW45/FMC.msg not found."},
+        {{ZORQUIN, "-help", "", ""}, "Usage: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.run.program);
+        std::ofstream(folder.file("input")) << "";
+        const std::string output = run_command("cd '" + folder.path().string() +
+                                               "' && timeout 60 env -i PATH=/usr/bin:/bin QUENDAL_MSG_DIR='" + empty +
+                                               "' '" + c.run.program + "' " + c.run.arguments + " <input 2>&1");
+        EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+        EXPECT_NE(output.find_first_not_of(" \n"), std::string::npos);
+    }
+}
+
+// An install prefix keeps its programs in bin/ and its files in share/quendal/: a program there
+// reads the prefix's texts, not the build's.
+TEST(ProgramTexts, AProgramInAnInstallPrefixReadsThePrefixsMessageFiles)
+{
+    TemporaryFolder prefix("install-prefix");
+    namespace fs = std::filesystem;
+    fs::create_directories(prefix.path() / "bin");
+    fs::create_directories(prefix.path() / "share/quendal/msg/ZM23");
+    fs::copy_file(ZORQUIN, prefix.path() / "bin/zorquin");
+    fs::permissions(prefix.path() / "bin/zorquin", fs::perms::owner_all);
+    std::ofstream(prefix.path() / "share/quendal/msg/ZM23/uiw.msg")
+        << "86, Option '%s' is not one of the prefix's\n87, The prefix's usage of %s\n";
+    const program_case c{"", "-nothing", "", ""};
+    int status = 0;
+    const std::string output = run_bare(prefix, (prefix.path() / "bin/zorquin").string(), c, &status);
+    EXPECT_NE(output.find("Option '-nothing' is not one of the prefix's"), std::string::npos) << output;
+    EXPECT_NE(output.find("The prefix's usage of " + (prefix.path() / "bin/zorquin").string()), std::string::npos)
+        << output;
+}
+
+}  // namespace
