@@ -1,11 +1,15 @@
 // The window manager's close request for the display tests (window_manager.h).
 #include "window_manager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include <poll.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -99,68 +103,172 @@ bool maximise_window(uint32_t window)
 
 namespace {
 
-// One ping and its answer: the program answers once it is idle, sending the message back to
-// the root window, where this connection listens.
-bool ping_once(xcb_connection_t *connection, uint32_t window, xcb_atom_t protocols, xcb_atom_t ping, uint32_t token,
-               std::chrono::steady_clock::time_point deadline)
+// Pings sent to windows and answered once their programs are idle, sending the message back
+// to the root window, where this connection listens. Each ping names its window and a token of
+// its own (the process's id in its high bits, since every waiter on the display sees every
+// answer); a window that went away meanwhile answers nothing and is given up. A ping still
+// unanswered after a fifth of a second is sent again: an answer to any ping sent after the steps being
+// waited for tells the same, and a program that missed one is woken by the next.
+bool ping_all(xcb_connection_t *connection, const std::vector<uint32_t> &windows, xcb_atom_t protocols,
+              xcb_atom_t ping, std::chrono::steady_clock::time_point deadline, bool gone_is_idle)
 {
+    static uint32_t count = 0;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = protocols;
-    message.data.data32[0] = ping;
-    message.data.data32[1] = token;
-    message.data.data32[2] = window;
-    xcb_generic_error_t *error = xcb_request_check(
-        connection, xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                                           reinterpret_cast<const char *>(&message)));
-    if (error) {
-        std::free(error);
-        return false;
-    }
-    for (;;) {
-        while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
-            const bool answer = (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && [&] {
-                auto *e = reinterpret_cast<xcb_client_message_event_t *>(event);
-                return e->window == root && e->type == protocols && e->data.data32[0] == ping &&
-                       e->data.data32[1] == token && e->data.data32[2] == window;
-            }();
-            std::free(event);
-            if (answer)
-                return true;
+    std::map<uint32_t, uint32_t> waiting;   // token -> window
+    auto send = [&](uint32_t window) {
+        const uint32_t token = uint32_t(getpid()) << 12 | (++count & 0xFFF);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols;
+        message.data.data32[0] = ping;
+        message.data.data32[1] = token;
+        message.data.data32[2] = window;
+        xcb_generic_error_t *error = xcb_request_check(
+            connection, xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                               reinterpret_cast<const char *>(&message)));
+        if (error) {
+            std::free(error);
+            return false;
         }
+        waiting[token] = window;
+        return true;
+    };
+    for (uint32_t window : windows)
+        if (!send(window) && !gone_is_idle)
+            return false;
+    auto sent = std::chrono::steady_clock::now();
+    // An answer settles every ping its window still has out.
+    auto take = [&](xcb_generic_event_t *event) {
+        if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+            auto *e = reinterpret_cast<xcb_client_message_event_t *>(event);
+            auto it = waiting.find(e->data.data32[1]);
+            if (e->window == root && e->type == protocols && e->data.data32[0] == ping && it != waiting.end() &&
+                it->second == e->data.data32[2]) {
+                const uint32_t window = it->second;
+                for (auto same = waiting.begin(); same != waiting.end();)
+                    same = same->second == window ? waiting.erase(same) : std::next(same);
+            }
+        }
+        std::free(event);
+    };
+    while (!waiting.empty()) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection))
+            take(event);
+        if (waiting.empty())
+            break;
         if (xcb_connection_has_error(connection))
             return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        // A window that went away while its answer was awaited was closed by its program.
+        std::vector<uint32_t> still;
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            xcb_get_window_attributes_reply_t *reply =
+                xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, it->second), nullptr);
+            const bool exists = reply != nullptr;
+            std::free(reply);
+            if (exists) {
+                if (std::find(still.begin(), still.end(), it->second) == still.end())
+                    still.push_back(it->second);
+                ++it;
+                continue;
+            }
+            if (!gone_is_idle)
+                return false;
+            it = waiting.erase(it);
+        }
+        if (waiting.empty())
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         if (left.count() <= 0)
             return false;
+        if (now - sent >= std::chrono::milliseconds(200)) {
+            for (uint32_t window : still)
+                send(window);
+            sent = now;
+        }
+        // What the round trips above read off the socket waits in the connection's queue, where
+        // a poll of the socket does not see it.
+        bool queued = false;
+        while (xcb_generic_event_t *event = xcb_poll_for_queued_event(connection))
+            take(event), queued = true;
+        if (queued)
+            continue;
         pollfd p{xcb_get_file_descriptor(connection), POLLIN, 0};
-        poll(&p, 1, int(left.count()));
+        poll(&p, 1, int(std::min<long>(left.count(), 100)));
     }
+    return true;
+}
+
+// The top-level windows whose programs take pings.
+std::vector<uint32_t> pinged_windows(xcb_connection_t *connection, xcb_atom_t protocols, xcb_atom_t ping)
+{
+    std::vector<uint32_t> windows;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree)
+        return windows;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, children[i], protocols, XCB_ATOM_ATOM, 0, 16), nullptr);
+        if (reply) {
+            const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+            const int count = xcb_get_property_value_length(reply) / 4;
+            if (std::find(atoms, atoms + count, ping) != atoms + count)
+                windows.push_back(children[i]);
+            std::free(reply);
+        }
+    }
+    std::free(tree);
+    return windows;
+}
+
+struct listening {
+    xcb_connection_t *connection;
+    xcb_atom_t protocols, ping;
+};
+
+listening listen_on_root()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return {nullptr, 0, 0};
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    return {connection, atom(connection, "WM_PROTOCOLS"), atom(connection, "_NET_WM_PING")};
 }
 
 }  // namespace
 
 bool wait_until_idle(uint32_t window, int timeout_ms)
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    const listening l = listen_on_root();
+    if (!l.connection)
         return false;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-    const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
-    const xcb_atom_t ping = atom(connection, "_NET_WM_PING");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    static uint32_t tokens = 0;
     bool idle = true;
     for (int round = 0; round < 2 && idle; ++round)
-        idle = ping_once(connection, window, protocols, ping, ++tokens, deadline);
-    xcb_disconnect(connection);
+        idle = ping_all(l.connection, {window}, l.protocols, l.ping, deadline, false);
+    xcb_disconnect(l.connection);
+    return idle;
+}
+
+bool wait_until_all_idle(int timeout_ms)
+{
+    const listening l = listen_on_root();
+    if (!l.connection)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    bool idle = true;
+    for (int round = 0; round < 2 && idle; ++round)
+        idle = ping_all(l.connection, pinged_windows(l.connection, l.protocols, l.ping), l.protocols, l.ping, deadline,
+                        true);
+    xcb_disconnect(l.connection);
     return idle;
 }
 

@@ -22,5 +22,8 @@ bool maximise_window(uint32_t window);
 // false when the window is gone, the display cannot be reached or no answer came in
 // `timeout_ms`. A test sends its keys or clicks, waits here, then looks.
 bool wait_until_idle(uint32_t window, int timeout_ms = 60000);
+// The same for every program with a window on the display that answers pings (the suite's
+// own): each of them has dealt with what was sent to it when this returns true.
+bool wait_until_all_idle(int timeout_ms = 60000);
 // Whether the X window still exists on the display.
 bool window_exists(uint32_t window);

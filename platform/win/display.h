@@ -107,6 +107,9 @@ struct win_display {
     // The screen's pixels of a rectangle as the server shows them now, 0x00RRGGBB rows of
     // `width` words: 1, or 0 when the rectangle leaves the screen or the server refused.
     int (*read_screen)(int x, int y, int width, int height, uint32_t *pixels);
+    // Takes in the events the connection read while waiting for replies, which a poll of its
+    // descriptor no longer shows: 1 when one of them is ready for next_event.
+    int (*queued)(void);
     // Answers the pings taken in so far; called when the process has nothing left to do.
     void (*answer_pings)(void);
 };

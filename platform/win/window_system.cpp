@@ -1217,7 +1217,13 @@ int win_wait(win_msg *msg)
         if (win_peek(msg, 0, 0, 1))
             return msg->message == WIN_QUIT ? 0 : 1;
         if (const win_display *shown = display()) {
+            // The connection reads what has come while it writes, so the answers' flush may
+            // leave events in its queue too.
+            if (shown->queued())
+                continue;
             shown->answer_pings();
+            if (shown->queued())
+                continue;
             poll_display(queue, shown);
             continue;
         }

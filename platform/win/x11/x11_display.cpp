@@ -1132,6 +1132,20 @@ int display_next_event(win_display_event *event)
     return 1;
 }
 
+// Events the connection already read off the socket while it waited for a reply (a put's
+// sync, a clipboard answer) lie in its own queue, where a poll of the socket never sees them:
+// they are taken in here before the loop sleeps. 1 when one of them is for the loop.
+int display_queued(void)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    while (xcb_generic_event_t *next = xcb_poll_for_queued_event(g.connection)) {
+        if (next->response_type != 0)
+            read_event(next);
+        std::free(next);
+    }
+    return !g.ready.empty();
+}
+
 // The pings are answered as the window-manager convention asks: sent back to the root window.
 void display_answer_pings(void)
 {
@@ -1407,7 +1421,7 @@ const win_display g_display = {
     display_fd, display_create, display_destroy, display_show, display_move, display_set_title, display_present,
     display_next_event, display_focus, display_grab, display_set_cursor, display_screen, display_sync,
     display_own_clipboard, display_owns_clipboard, display_fetch_clipboard, display_alloc_pixels, display_free_pixels,
-    display_size_limits, display_set_cursor_image, display_read_screen, display_answer_pings,
+    display_size_limits, display_set_cursor_image, display_read_screen, display_queued, display_answer_pings,
 };
 
 bool find_visual()

@@ -22,6 +22,12 @@
 
 namespace {
 
+// The shell step that waits until the programs on the display have dealt with the steps before.
+std::string settle()
+{
+    return std::string("'") + QUENDAL_WAIT_IDLE + "'";
+}
+
 using namespace scripted;
 
 TEST(QueueCommandLine, TakesTheQueueAndUserAndThePasswordOnlyFromAPrivateFile)
@@ -127,7 +133,8 @@ protected:
     void TearDown() override
     {
         if (!program_pid.empty())
-            run_command("kill " + program_pid + " 2>/dev/null; sleep 0.3");
+            run_command("kill " + program_pid + " 2>/dev/null; timeout 20 tail -s 0.05 --pid=" + program_pid +
+                        " -f /dev/null");
         if (server > 0) {
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
@@ -183,9 +190,9 @@ protected:
         const std::string at = "xdotool mousemove --sync $((" + window_x + " + " + std::to_string(x) + ")) $((" +
                                window_y + " + " + std::to_string(y) + ")) ";
         if (modifier.empty())
-            run_command(at + "click 1; sleep 0.4");
+            run_command(at + "click 1; " + settle());
         else
-            run_command(at + "keydown " + modifier + " click 1 keyup " + modifier + "; sleep 0.4");
+            run_command(at + "keydown " + modifier + " click 1 keyup " + modifier + "; " + settle());
     }
     void click_header(int x) { click(x, kBarHeight + kHeaderHeight / 2); }
     void click_row(int row, const std::string &modifier = "")
@@ -223,7 +230,6 @@ TEST_F(QueueWindow, ListsSortsRemovesAndMovesTheJobsOfAQueue)
     clear_log();
     click_row(3);
     click_button(kRemove);
-    usleep(500000);
     EXPECT_EQ(log(), std::vector<std::string>{}) << "no fourth row: a click under the rows picks none";
 
     // the queue moves on: nine jobs, sorted by name as the list is
@@ -249,7 +255,7 @@ TEST_F(QueueWindow, ListsSortsRemovesAndMovesTheJobsOfAQueue)
     // Esc in the dropped queue box keeps the queue and opens nothing
     clear_log();
     click(170, kMenuHeight + 17);
-    run_command("xdotool key Down; sleep 0.2; xdotool key Escape; sleep 0.8");
+    run_command("xdotool key Down; " + settle() + "; xdotool key Escape; " + settle());
     EXPECT_EQ(run_command("xdotool search --onlyvisible --class '^#box$' 2>/dev/null"), "")
         << "no message";
     const std::string title = run_command("xdotool search --onlyvisible --name '^Queue Manager - ' getwindowname");
@@ -257,7 +263,7 @@ TEST_F(QueueWindow, ListsSortsRemovesAndMovesTheJobsOfAQueue)
 
     // while Enter closes it on the other queue, which is opened
     click(170, kMenuHeight + 17);
-    run_command("xdotool key Down; sleep 0.2; xdotool key Return; sleep 1");
+    run_command("xdotool key Down; " + settle() + "; xdotool key Return; " + settle());
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Queue Manager - ' getwindowname"),
               "Queue Manager - q2\n");
 }
@@ -271,8 +277,8 @@ TEST_F(QueueWindow, AUserWithoutAPasswordFileIsAskedForThePassword)
     const std::string box = run_command(
         "timeout 30 xdotool search --sync --onlyvisible --name '^Administrator Login$' 2>/dev/null | head -1");
     ASSERT_NE(box, "") << run_command("cat '" + dir.file("out.txt") + "'");
-    run_command("xdotool windowactivate --sync " + box + " 2>/dev/null; sleep 0.3; xdotool type secret; "
-                "sleep 0.2; xdotool key Return");
+    run_command("xdotool windowactivate --sync " + box + " 2>/dev/null; " + settle() + "; xdotool type secret; "
+                "" + settle() + "; xdotool key Return");
     locate();
     EXPECT_NE(run_command("cat '" + dir.file("log") + "'").find("login admin"), std::string::npos);
     const std::string cmdline = run_command("tr '\\0' ' ' < /proc/" + program_pid + "/cmdline");
@@ -292,10 +298,10 @@ TEST_F(QueueWindow, RemovingAsksUntilTheUserSaysNotToAskAgain)
         const std::string id = run_command(
             "timeout 30 xdotool search --sync --onlyvisible --name '^Remove Jobs$' 2>/dev/null | head -1 | tr -d '\\n'");
         ASSERT_NE(id, "");
-        std::string steps = "eval $(xdotool getwindowgeometry --shell " + id + "); sleep 0.5; ";
+        std::string steps = "eval $(xdotool getwindowgeometry --shell " + id + "); " + settle() + "; ";
         if (uncheck)
-            steps += "xdotool mousemove --sync $((X + 20)) $((Y + 51)) click 1; sleep 0.5; ";
-        run_command(steps + "xdotool mousemove --sync $((X + " + button_x + ")) $((Y + 85)) click 1; sleep 0.6");
+            steps += "xdotool mousemove --sync $((X + 20)) $((Y + 51)) click 1; " + settle() + "; ";
+        run_command(steps + "xdotool mousemove --sync $((X + " + button_x + ")) $((Y + 85)) click 1; " + settle());
     };
     clear_log();
     click_row(0);
@@ -354,7 +360,7 @@ placed_window find_window(const std::string &title)
 void click_in(const placed_window &w, int x, int y, int clicks = 1)
 {
     run_command("xdotool mousemove --sync " + std::to_string(w.x + x) + " " + std::to_string(w.y + y) + " click --repeat " +
-                std::to_string(clicks) + " 1; sleep 0.4");
+                std::to_string(clicks) + " 1; " + settle());
 }
 
 // The strip's pull-downs: View switches to the scheduled jobs, Jobs reschedules the row picked
@@ -383,10 +389,10 @@ TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
     // a double click on the row: the scheduled job's details
     click_row(0);
     click(200, kBarHeight + kHeaderHeight + kRowHeight / 2);
-    run_command("xdotool click --repeat 2 1; sleep 0.5");
+    run_command("xdotool click --repeat 2 1; " + settle());
     const placed_window details = find_window("Scheduled Job Details");
     ASSERT_NE(details.id, "");
-    run_command("xdotool key Return; sleep 0.5");
+    run_command("xdotool key Return; " + settle());
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Scheduled Job Details$' 2>/dev/null"), "");
 
     // Server, Server Status...: the administrator's dialog, closed with Cancel
@@ -395,7 +401,7 @@ TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
     const placed_window status = find_window("Server Status");
     ASSERT_NE(status.id, "") << "the server status dialog";
     run_command("import -window root /tmp/q2/status.png");
-    run_command("xdotool key Escape; sleep 0.5");
+    run_command("xdotool key Escape; " + settle());
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Server Status$' 2>/dev/null"), "");
 
     // File, Preferences...: an interval of 0 is refused and the sheet stays; 30 and the last
@@ -405,17 +411,17 @@ TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
     const placed_window sheet = find_window("Queue Manager Preferences");
     ASSERT_NE(sheet.id, "");
     const std::string box = "xdotool search --onlyvisible --class '^#box$' 2>/dev/null";
-    const std::string clear = "xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace; sleep 0.2; ";
+    const std::string clear = "xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace; " + settle() + "; ";
     click_in(sheet, 265, 122);
-    run_command(clear + "xdotool type 0; sleep 0.2");
+    run_command(clear + "xdotool type 0; " + settle());
     click_in(sheet, 310, 369);
     for (int i = 0; i < 30 && run_command(box).empty(); ++i)
         usleep(100000);
     EXPECT_NE(run_command(box), "") << "the range message";
-    run_command("xdotool key Return; sleep 0.5");
+    run_command("xdotool key Return; " + settle());
     EXPECT_NE(find_window("Queue Manager Preferences").id, "") << "the sheet stays open";
     click_in(sheet, 265, 122);
-    run_command(clear + "xdotool type 30; sleep 0.2");
+    run_command(clear + "xdotool type 30; " + settle());
     click_in(sheet, 34, 67);
     click_in(sheet, 310, 369);
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Queue Manager Preferences$' 2>/dev/null"), "");
@@ -444,7 +450,7 @@ TEST_F(QueueWindow, TheStartupBoxOpensTheQueueChosenOrNoneForNow)
     click_in(box, 214, 101);   // OK on the first recent queue
     locate();
     EXPECT_NE(run_command("cat '" + dir.file("log") + "'").find("listing"), std::string::npos) << "q1 is listed";
-    run_command("kill " + program_pid + "; sleep 0.5");
+    run_command("kill " + program_pid + "; timeout 20 tail -s 0.05 --pid=" + program_pid + " -f /dev/null");
 
     box = run();
     ASSERT_NE(box.id, "");
@@ -472,7 +478,7 @@ TEST_F(QueueWindow, ARightClickAndF1InADialogAskForTheHelpOfTheControl)
     const placed_window box = find_window("Choose a Queue");
     ASSERT_NE(box.id, "") << run_command("cat '" + dir.file("out.txt") + "'");
     run_command("xdotool mousemove --sync " + std::to_string(box.x + 22) + " " + std::to_string(box.y + 59) +
-                " click 3; sleep 0.6");
+                " click 3; " + settle());
     auto lines = [&](size_t count) {
         std::string text;
         for (int i = 0; i < 50; ++i) {
@@ -485,7 +491,7 @@ TEST_F(QueueWindow, ARightClickAndF1InADialogAskForTheHelpOfTheControl)
     };
     const std::string after_click = lines(1);
     EXPECT_NE(after_click.find("command 10 window 1052 topic 66588 file "), std::string::npos) << after_click;
-    run_command("xdotool key F1; sleep 0.6");
+    run_command("xdotool key F1; " + settle());
     const std::string after_key = lines(2);
     EXPECT_NE(after_key.find("command 12 window 1052 topic 66588 file "), std::string::npos) << after_key;
     EXPECT_NE(after_key.find(".hlp"), std::string::npos) << "the queue manager's help file";
@@ -547,7 +553,7 @@ TEST_F(QueueWindow, TheKeysAndTheScrollBarReachJobsBeyondTheWindow)
     script("2030 1 1 1 1", jobs);
     start(CRAVELT, "/q q1 /u admin /pwfile=" + profile.file("admin.pw"));
     click_row(0);
-    run_command("xdotool key End; sleep 0.5");
+    run_command("xdotool key End; " + settle());
     clear_log();
     click_button(kRemove);
     EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 129"}) << "End picked the last job";
@@ -557,7 +563,7 @@ TEST_F(QueueWindow, TheKeysAndTheScrollBarReachJobsBeyondTheWindow)
     click_button(kRemove);
     EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 129"});
     click_row(5);   // the keys go to the list again
-    run_command("xdotool key Home; sleep 0.5");
+    run_command("xdotool key Home; " + settle());
     clear_log();
     click_button(kRemove);
     EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 100"}) << "Home went back to the first";
