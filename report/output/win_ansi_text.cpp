@@ -55,6 +55,19 @@ uint32_t out_win_ansi_code_point(int byte)
     return byte >= 128 && byte < 160 ? kHigh[byte - 128] : uint32_t(byte);
 }
 
+size_t out_next_char(const char *text, size_t length, unsigned char *byte, uint32_t *code)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    *code = 0;
+    if (bytes[0] >= 0x80)
+        if (size_t n = utf8_char(bytes, length, code)) {
+            *byte = win_ansi_byte(*code);
+            return n;
+        }
+    *byte = bytes[0];
+    return 1;
+}
+
 size_t out_next_win_ansi(const char *text, size_t length, unsigned char *byte)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
