@@ -2919,6 +2919,7 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     // Bitmap runs read their texts as UTF-8 for the toolkit's fonts; character runs read them
     // in the run's character set.
     state->single_byte = !bitmap && (!rc->ca || !rc->ca->langp || (rc->ca->langp->flags & ESV_LANG_SINGLE_BYTE));
+    state->utf8_cells = state->single_byte && (!rc->ca || !rc->ca->langp || ls_charset_id(&rc->ca->langp->handle) == 1);
     state->colour_names = report->colour_names;
     state->colour_count = report->colour_count;
     state->pattern_names = report->pattern_names;

@@ -162,6 +162,13 @@ std::string base_font_name(const pdf_toolkit_font &font, bool &bold, bool &itali
     return name;
 }
 
+// Letters of the scripts written from right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko and
+// their presentation forms).
+bool right_to_left(uint32_t code)
+{
+    return (code >= 0x0590 && code <= 0x07FF) || (code >= 0xFB1D && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
+}
+
 uint32_t add_page_font(pdf_writer *w, uint16_t slot)
 {
     for (uint16_t s : w->page_fonts.items)
@@ -384,6 +391,7 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
         while (at < length && !status) {
             shown.clear();
             int unicode = -1;
+            size_t rtl_chars = 0;  // right-to-left characters at the end of the piece
             while (at < length) {
                 unsigned char byte = 0;
                 uint32_t code = 0;
@@ -396,7 +404,11 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
                 if (font >= 0) {
                     char hex[8];
                     std::snprintf(hex, sizeof hex, "%04X", unsigned(glyph));
-                    shown += hex;
+                    // Right-to-left letters go on the page in the order they are read in.
+                    if (right_to_left(code))
+                        shown.insert(shown.size() - rtl_chars++ * 4, hex);
+                    else
+                        shown += hex, rtl_chars = 0;
                 } else {
                     shown += static_cast<char>(byte ? byte : code ? '?' : text[at]);
                 }

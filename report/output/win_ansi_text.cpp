@@ -91,21 +91,32 @@ void out_append_win_ansi(const char *text, size_t length, std::string *out)
     }
 }
 
+void out_append_utf8(uint32_t code, std::string *out)
+{
+    if (code < 0x80) {
+        *out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        *out += static_cast<char>(0xC0 | (code >> 6));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out += static_cast<char>(0xE0 | (code >> 12));
+        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *out += static_cast<char>(0xF0 | (code >> 18));
+        *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
 void out_append_utf8_of_win_ansi(const std::string &text, std::string *out)
 {
     for (char c : text) {
         const uint32_t code = out_win_ansi_code_point(static_cast<unsigned char>(c));
-        if (code < 0x80) {
-            *out += c;
-        } else if (code < 0x800) {
-            *out += static_cast<char>(0xC0 | (code >> 6));
-            *out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code) {
-            *out += static_cast<char>(0xE0 | (code >> 12));
-            *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            *out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
+        if (code || !c)
+            out_append_utf8(code, out);
+        else
             *out += '?';
-        }
     }
 }

@@ -25,5 +25,8 @@ size_t out_next_win_ansi(const char *text, size_t length, unsigned char *byte);
 // not begin a well-formed UTF-8 character).
 size_t out_next_char(const char *text, size_t length, unsigned char *byte, uint32_t *code);
 
+// Appends a Unicode character as UTF-8.
+void out_append_utf8(uint32_t code, std::string *out);
+
 // Appends a text of the Windows ANSI set as UTF-8.
 void out_append_utf8_of_win_ansi(const std::string &text, std::string *out);
