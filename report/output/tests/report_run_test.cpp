@@ -2456,6 +2456,8 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
         const char *name;
         std::string text;
         std::vector<std::string> said;
+        size_t lines = 0;     // the lines standard error holds, when counted
+        bool absent = false;  // the report file is not there at all
     } cases[] = {
         {"table", replaced("bonus from emp", "bonus from empx"),
          {"KVX-0300: Database error: select dept_id, job, name, salary, bonus from empx", "ZQN-00942: ", "empx"}},
@@ -2466,10 +2468,17 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
           "KVX-0110: Report or file integer.rex could not be opened."}},
         {"empty", "",
          {"\"empty.rex\": Error: The script holds no statement.", "KVX-0110: Report or file empty.rex could not be opened."}},
+        // A misspelt keyword is the database's to name, with its own text.
+        {"keyword", replaced("select dept_id, name from dept", "selec dept_id, name from dept"),
+         {"KVX-0300: Database error: selec dept_id, name from dept", "\"selec\""}},
+        {"items", replaced("select dept_id, job, name, salary, bonus from emp", "select dept_id, job from emp"),
+         {"KVX-0498: The query selects 2 items, but the report's columns ask for select item 5.\n"}, 1},
+        {"missing", "", {"KVX-1057: The definition file missing.rex is missing or cannot be read.\n"}, 1, true},
     };
     for (const Case &c : cases) {
         const std::string report = folder + "/" + c.name + ".rex";
-        std::ofstream(report, std::ios::binary) << c.text;
+        if (!c.absent)
+            std::ofstream(report, std::ios::binary) << c.text;
         std::remove((folder + "/ros.log").c_str());
         int status = -1;
         run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=" + c.name + ".rex 'userid=" + connect() +
@@ -2479,8 +2488,15 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
         const std::string err = slurp(folder + "/err.txt");
         for (const std::string &part : c.said)
             EXPECT_NE(err.find(part), std::string::npos) << c.name << ": " << part << " not in\n" << err;
-        for (const char *wrong : {"out of memory", "could not be opened.\n" "KVX-0110", "Object store error. could"})
+        for (const char *wrong : {"out of memory", "could not be opened.\n" "KVX-0110", "Object store error. could", "KVX-0496"})
             EXPECT_EQ(err.find(wrong), std::string::npos) << c.name << ": " << err;
+        if (c.lines) {
+            size_t lines = 0;
+            std::istringstream in(err);
+            for (std::string l; std::getline(in, l);)
+                lines += !l.empty();
+            EXPECT_EQ(lines, c.lines) << c.name << ": " << err;
+        }
         EXPECT_EQ(slurp(folder + "/ros.log").find("Constant mapping"), std::string::npos) << c.name;
     }
 }
