@@ -2501,6 +2501,32 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
     }
 }
 
+// A run asks the catalogue in ways that raise no error: the server logs no failed statement
+// of the run's database (the profile tables and the stub table of the language environment
+// are looked up before they are read).
+TEST_P(SampleReport, ARunLeavesNoErrorInTheServersLog)
+{
+    if (GetParam() == Kind::sqlite)
+        GTEST_SKIP() << "a server's log is PostgreSQL's";
+    db.exec("commit");
+    const std::string directory =
+        run_command("psql -X -q -At -d '" + base_ + " dbname=" + pgdb_ + "' -c 'show data_directory'");
+    const std::string log = directory.substr(0, directory.find_last_of('/')) + "/server.log";
+    std::ifstream in(log, std::ios::binary);
+    ASSERT_TRUE(in) << log;
+    in.seekg(0, std::ios::end);
+    const std::streamoff before = in.tellg();
+    EXPECT_EQ(run(folder + "/quiet.pdf", connect()), 0);
+    // The server writes its lines as they come: a run's are there once it has ended.
+    std::ifstream after(log, std::ios::binary);
+    after.seekg(before);
+    const std::regex error(" " + pgdb_ + " \\[[0-9]+\\] ERROR: [^\n]*");
+    std::string tail((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), found;
+    for (std::sregex_iterator i(tail.begin(), tail.end(), error), end; i != end; ++i)
+        found += i->str() + "\n";
+    EXPECT_EQ(found, "");
+}
+
 // A report run changes nothing in the user's database: the SQLite file keeps its bytes (and a
 // run of a read-only copy, in a folder the user may not write, as a user without any right to
 // it, works), the PostgreSQL catalogue gains no object, and a role that may only read the
