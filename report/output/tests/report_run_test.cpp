@@ -441,6 +441,8 @@ TEST_P(SampleReport, RunsInCharacterModeThroughPrinterDefinitions)
     for (char c : text)
         sheets += c == '\f';
     expect_rows_and_totals(text, int(sheets));
+    // A text file for Linux: its lines end in a line feed alone.
+    EXPECT_EQ(text.find('\r'), std::string::npos);
 
     {
         std::ofstream ps(folder + "/ps.prt");
