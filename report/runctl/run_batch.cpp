@@ -384,6 +384,10 @@ int32_t run_batch(run_context *rc)
         return 503;
     }
     if (rc->program_type != RUN_TYPE_NESTED && rc->program_type != RUN_TYPE_NESTED_INTERACTIVE) {
+        // Only the runtime's interactive run hands a report to the background server; a batch
+        // run says that it runs the report itself rather than leave BACKGROUND unanswered.
+        if (o->batch != 0 && o->background == 20132)
+            err_report_message(rc, 197, nullptr);
         if (rc->database && o->userid)
             fe_logon(rc, o->userid);
         if (!rc->database) {

@@ -2165,6 +2165,35 @@ TEST_P(SampleReport, RepeatingFramesTakeTheirDefinitionsLimitsAndContinuation)
     }
 }
 
+// A batch run asked to go to the background server runs the report itself and says so on the
+// terminal in one line; only the runtime's interactive runs hand reports to the server.
+TEST_P(SampleReport, ABatchRunAskedForTheBackgroundSaysItRunsTheReportItself)
+{
+    const std::string report = "report=" + kSource + "/samples/demo.rex", userid = "userid=" + connect();
+    const char *argv[] = {BRISOLT, report.c_str(), userid.c_str(), "destype=file", "desname=background.pdf", "desformat=PDF",
+                          "paramform=no", "batch=yes", "background=yes", nullptr};
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(folder.c_str()) == 0)
+            execv(BRISOLT, const_cast<char **>(argv));
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[512];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<size_t>(n));
+    close(terminal);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    const std::regex note("KVX-0197: BACKGROUND=YES [^\r\n]*runs the report itself\\.\r\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(shown.begin(), shown.end(), note), std::sregex_iterator()), 1) << shown;
+    expect_rows_and_totals(run_command("pdftotext -layout '" + folder + "/background.pdf' -"),
+                           std::stoi(run_command("pdfinfo '" + folder + "/background.pdf' | sed -n 's/^Pages: *//p'")));
+}
+
 TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)
 {
     const std::string report = "report=" + kSource + "/samples/demo.rex", userid = "userid=" + connect();
