@@ -4,6 +4,7 @@
 // machine holds is named once in the run's log, however many rows show it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -81,33 +82,43 @@ protected:
     }
 };
 
+// Both PDF roads: the PDF writer (DESFORMAT=PDF) and the toolkit's printer, which writes a
+// file destination without a DESFORMAT.
 TEST_F(EveryLetter, EachNameReachesThePdfInAFontEmbeddedWithItsToUnicodeMap)
 {
+    for (const char *destination : {"desformat=PDF desname=names.pdf", "desname=names.pdf"}) {
+        SCOPED_TRACE(destination);
+        std::remove(folder.file("tarvex.log").c_str());
+        std::string said;
+        ASSERT_EQ(run(destination, &said), 0) << said;
+        const std::string pdf = folder.file("names.pdf");
+        const std::string text = without_marks(run_command("pdftotext '" + pdf + "' -"));
+        for (const Name &n : kNames)
+            EXPECT_NE(text.find(n.text), std::string::npos) << n.text << " in\n" << text;
+
+        // Every font but the standard ones is embedded, as a subset, with a ToUnicode map.
+        const std::string fonts = run_command("pdffonts '" + pdf + "'");
+        const std::regex line(R"(\n(\S+) .*(yes|no) +(yes|no) +(yes|no) +\d+ +\d+)");
+        int embedded = 0;
+        for (std::sregex_iterator i(fonts.begin(), fonts.end(), line), end; i != end; ++i) {
+            const std::string name = (*i)[1];
+            if (std::regex_match(name, std::regex("(Courier|Helvetica|Times)(-.*)?")))
+                continue;
+            ++embedded;
+            EXPECT_EQ((*i)[2], "yes") << name;
+            EXPECT_EQ((*i)[3], "yes") << name;
+            EXPECT_EQ((*i)[4], "yes") << name;
+        }
+        EXPECT_GE(embedded, 1) << fonts;
+        EXPECT_EQ(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1; echo $?"), "0\n");
+    }
+
+    // The PDF writer names the character no font holds once, on one line of the run's log, and
+    // shows it as "?".
+    std::remove(folder.file("tarvex.log").c_str());
     std::string said;
     ASSERT_EQ(run("desformat=PDF desname=names.pdf", &said), 0) << said;
-    const std::string pdf = folder.file("names.pdf");
-    const std::string text = without_marks(run_command("pdftotext '" + pdf + "' -"));
-    for (const Name &n : kNames)
-        EXPECT_NE(text.find(n.text), std::string::npos) << n.text << " in\n" << text;
-    EXPECT_NE(text.find("A?B"), std::string::npos);
-
-    // Every font but the standard ones is embedded, as a subset, with a ToUnicode map.
-    const std::string fonts = run_command("pdffonts '" + pdf + "'");
-    const std::regex line(R"(\n(\S+) .*(yes|no) +(yes|no) +(yes|no) +\d+ +\d+)");
-    int embedded = 0;
-    for (std::sregex_iterator i(fonts.begin(), fonts.end(), line), end; i != end; ++i) {
-        const std::string name = (*i)[1];
-        if (std::regex_match(name, std::regex("(Courier|Helvetica|Times)(-.*)?")))
-            continue;
-        ++embedded;
-        EXPECT_EQ((*i)[2], "yes") << name;
-        EXPECT_EQ((*i)[3], "yes") << name;
-        EXPECT_EQ((*i)[4], "yes") << name;
-    }
-    EXPECT_GE(embedded, 1) << fonts;
-    EXPECT_EQ(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1; echo $?"), "0\n");
-
-    // The character no font holds is named once, on one line of the run's log.
+    EXPECT_NE(run_command("pdftotext '" + folder.file("names.pdf") + "' -").find("A?B"), std::string::npos);
     const std::string log = slurp(folder.file("tarvex.log"));
     const std::regex warning("KVX-1892: [^\n]*U\\+13000[^\n]*\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), warning), std::sregex_iterator()), 1) << log;
