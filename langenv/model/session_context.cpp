@@ -613,13 +613,8 @@ bool depcxstubcheck(dep_session_context *cx)
     int16_t indicator = 0;
     bool counted = false;
     if (upiopn(lda, &cursor, 0) == 0) {
-        // The dictionary first: an absent table then leaves no failed statement behind.
-        static const char present[] = "select count(*) from ALL_OBJECTS where OBJECT_NAME = 'PSTUBTBL'";
         static const char query[] = "select count(*) from sys.pstubtbl";
-        const bool absent = upiosq(lda, cursor, present, -1) == 0 &&
-                            upidfn(lda, cursor, 1, &count, 4, UPI_INTEGER, &indicator) == 0 && upiexe(lda, cursor) == 0 &&
-                            upifch(lda, cursor) == 0 && count == 0;
-        counted = !absent && upiosq(lda, cursor, query, -1) == 0 &&
+        counted = upiosq(lda, cursor, query, -1) == 0 &&
                   upidfn(lda, cursor, 1, &count, 4, UPI_INTEGER, &indicator) == 0 && upiexe(lda, cursor) == 0 &&
                   upifch(lda, cursor) == 0;
         upicls(lda, cursor);

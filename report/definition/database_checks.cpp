@@ -111,7 +111,7 @@ int32_t dbx_check_product_profile(run_context *rc, const char *user)
         if (upiosq(lda, c.number, "select count(*) from ALL_OBJECTS where OBJECT_NAME in ('PRODUCT_USER_PROFILE', 'PRODUCT_PROFILE')", -1) == 0 &&
             upidfn(lda, c.number, 1, &present, 4, UPI_INTEGER, &null) == 0 && upiexe(lda, c.number) == 0 &&
             upifch(lda, c.number) == 0 && present == 0)
-            return 1;
+            return 0;  // neither table: no limit can be determined, the old one stays
     }
     char text[512];
     int r = 0;
