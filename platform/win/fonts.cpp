@@ -15,6 +15,7 @@
 #include <tuple>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -69,8 +70,24 @@ void set_up()
 
 // fontconfig's caches live until FcFini; they are given back when the process ends, once the
 // set-up is over.
+// The fonts ranked for each face that printed pages take a missing character from
+// (fallback_font), given back before fontconfig's caches are.
+std::mutex g_fallback_lock;
+std::map<std::string, FcFontSet *> g_fallback_sets;
+std::map<std::tuple<std::string, int, bool>, win_font *> g_fallback_fonts;
+
 void finish()
 {
+    {
+        std::lock_guard<std::mutex> hold(g_fallback_lock);
+        for (auto &set : g_fallback_sets)
+            if (set.second)
+                FcFontSetDestroy(set.second);
+        g_fallback_sets.clear();
+        for (auto &made : g_fallback_fonts)
+            win_font_destroy(made.second);
+        g_fallback_fonts.clear();
+    }
     {
         std::lock_guard<std::mutex> hold(g_preparing_lock);
         if (g_preparing) {
@@ -259,6 +276,108 @@ win_region::rect copy_run_image(win_dc *dc, const win_font::run_image &image, co
                     size_t(right - left));
     cairo_surface_mark_dirty(dc->mask);
     return ink;
+}
+
+// Letters of the scripts written from right to left (Hebrew, Arabic and their neighbours).
+bool right_to_left(uint32_t code)
+{
+    return (code >= 0x0590 && code <= 0x07FF) || (code >= 0xFB1D && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
+}
+
+// The font that draws a character its face lacks on a printed page: the first of the fonts
+// fontconfig ranks for the face that holds it, at the same size. Such fonts are made once and
+// kept for the process, as the page's text operations point at them until the page is written.
+win_font *fallback_font(const win_font *font, uint32_t code)
+{
+    std::map<std::tuple<std::string, int, bool>, win_font *> &made = g_fallback_fonts;
+    std::mutex &lock = g_fallback_lock;
+    std::string family;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        FcFontSet *&set = g_fallback_sets[font->family];
+        if (!set) {
+            FcPattern *pattern = FcPatternCreate();
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(font->family.c_str()));
+            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            FcResult result;
+            set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+            FcPatternDestroy(pattern);
+        }
+        for (int i = 0; set && i < set->nfont && family.empty(); ++i) {
+            FcCharSet *chars = nullptr;
+            FcChar8 *name = nullptr;
+            FcBool scalable = FcFalse;
+            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch && FcCharSetHasChar(chars, code) &&
+                FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable &&
+                FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)
+                family = reinterpret_cast<const char *>(name);
+        }
+    }
+    if (family.empty() || family == font->family)
+        return nullptr;
+    const bool italic = font->face && (font->face->style_flags & FT_STYLE_FLAG_ITALIC);
+    const bool bold = font->face && (font->face->style_flags & FT_STYLE_FLAG_BOLD);
+    const auto key = std::make_tuple(family, font->pixels, bold);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (auto found = made.find(key); found != made.end())
+            return found->second;
+    }
+    win_logfont request{};
+    request.height = -font->pixels;
+    request.weight = bold ? 700 : 400;
+    request.italic = italic ? 1 : 0;
+    std::snprintf(request.face, sizeof request.face, "%s", family.c_str());
+    win_font *fallback = win_font_create(&request, 96);
+    std::lock_guard<std::mutex> hold(lock);
+    return made.emplace(key, fallback).first->second;
+}
+
+// A printed run's glyphs in pieces of one font each: a character the run's face lacks drawn
+// by a font that holds it, right-to-left letters laid out in the order they are read in.
+void add_printed_text(win_dc *dc, win_font *font, int x, int y, int angle, const uint32_t *codes,
+                      std::vector<cairo_glyph_t> glyphs, double pen)
+{
+    std::vector<win_font *> fonts(glyphs.size(), font);
+    // A substituted glyph takes its own advance, so that its word stays one word on the page;
+    // the glyphs after it move with it.
+    double shift = 0;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        glyphs[i].x += shift;
+        if (glyphs[i].index == 0 && codes[i] >= 0x20)
+            if (win_font *other = fallback_font(font, codes[i]))
+                if (FT_UInt index = FT_Get_Char_Index(other->face, codes[i])) {
+                    fonts[i] = other;
+                    glyphs[i].index = index;
+                    shift += double(win_font_advance(other, codes[i]) - win_font_advance(font, codes[i])) / 65536.0;
+                }
+    }
+    pen += shift;
+    for (size_t a = 0; a < glyphs.size();) {
+        if (!right_to_left(codes[a])) {
+            ++a;
+            continue;
+        }
+        size_t b = a;
+        while (b < glyphs.size() && right_to_left(codes[b]))
+            ++b;
+        const double left = glyphs[a].x, right = b < glyphs.size() ? glyphs[b].x : pen;
+        std::vector<double> ends(b - a);
+        for (size_t i = a; i < b; ++i)
+            ends[i - a] = i + 1 < glyphs.size() ? glyphs[i + 1].x : pen;
+        for (size_t i = a; i < b; ++i)
+            glyphs[i].x = left + (right - ends[i - a]);
+        a = b;
+    }
+    for (size_t a = 0; a < glyphs.size();) {
+        size_t b = a;
+        while (b < glyphs.size() && fonts[b] == fonts[a])
+            ++b;
+        dc->page_text.push_back({fonts[a], x, y, angle, dc->text_colour,
+                                 std::vector<cairo_glyph_t>(glyphs.begin() + long(a), glyphs.begin() + long(b))});
+        a = b;
+    }
 }
 
 }  // namespace
@@ -518,8 +637,7 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
     double pen = 0;
     std::vector<cairo_glyph_t> glyphs = glyphs_of(font, codes, count, &pen, dc);
     if (dc->document) {
-        dc->page_text.push_back({font, x + dc->origin_x, y + dc->origin_y, angle, dc->text_colour,
-                                 std::move(glyphs)});
+        add_printed_text(dc, font, x + dc->origin_x, y + dc->origin_y, angle, codes, std::move(glyphs), pen);
         return int(std::lround(pen));
     }
     double radians = -angle * M_PI / 1800.0;

@@ -103,6 +103,16 @@ int32_t dbx_check_product_profile(run_context *rc, const char *user)
     static const char query[] =
         "select NUMERIC_VALUE from %s where upper(PRODUCT) = 'DOLBRIN' and upper(ATTRIBUTE) = 'PAGE_LIMIT' "
         "and USERID = :USERID";
+    // The dictionary says first whether either table is there, so that a database without
+    // them logs no failed statement for each run.
+    {
+        int32_t present = 1;
+        int16_t null = 0;
+        if (upiosq(lda, c.number, "select count(*) from ALL_OBJECTS where OBJECT_NAME in ('PRODUCT_USER_PROFILE', 'PRODUCT_PROFILE')", -1) == 0 &&
+            upidfn(lda, c.number, 1, &present, 4, UPI_INTEGER, &null) == 0 && upiexe(lda, c.number) == 0 &&
+            upifch(lda, c.number) == 0 && present == 0)
+            return 0;  // neither table: no limit can be determined, the old one stays
+    }
     char text[512];
     int r = 0;
     for (const char *table : {"PRODUCT_USER_PROFILE", "SYSTEM.PRODUCT_PROFILE"}) {

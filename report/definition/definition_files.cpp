@@ -198,6 +198,8 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
         err_set_message_arg(rc, 0, path, 1);
         err_report_message(rc, 1057, nullptr);
         err_set_pending(rc, ERR_KIND_REPORT, 1057);
+        // Said once, with the file's name: a caller that shows pending errors has nothing more.
+        rc->pending_flags |= ERR_PENDING_SHOWN;
         return nullptr;
     }
     deftext_cache *cache = rc->text_definitions;

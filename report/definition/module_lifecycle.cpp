@@ -42,6 +42,7 @@ void report(run_context *rc, int32_t number, const char *argument)
     if (argument) err_set_message_arg(rc, 0, argument, 1);
     err_report_message(rc, number, nullptr);
     err_set_pending(rc, ERR_KIND_REPORT, (uint32_t)number);
+    rc->pending_flags |= ERR_PENDING_SHOWN;
 }
 
 const char *temp_dir()

@@ -1650,6 +1650,32 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         }
         return 0;
     }
+    case 400:
+        // The root of a cross product's cell or dimension is the cross-product instance's.
+        if (i->cross_instance && i->cross_instance != i)
+            return ru_send(rc, i->cross_instance, m, 400, reply);
+        return rutree(rc, i, m, code, reply);
+    case 550: {
+        // Above the object, or above its cross-product instance.
+        if (int32_t r = rutree(rc, i, m, code, reply))
+            return r;
+        auto *other = static_cast<rge_instance *>(m->object);
+        if (reply && !reply->value && other && other != i && other->cross_instance && other->cross_instance != other) {
+            ru_message again = *m;
+            again.object = other->cross_instance;
+            return ru_send(rc, i, &again, 550, reply);
+        }
+        return 0;
+    }
+    case 551:
+        // A top instance's parent is its cross-product instance.
+        if (int32_t r = rutree(rc, i, m, code, reply))
+            return r;
+        if (reply && !i->parent && i->cross_instance) {
+            reply->kind = RUR_OBJECT;
+            reply->value = reinterpret_cast<uintptr_t>(i->cross_instance);
+        }
+        return 0;
     case 340:
     case 350:
     case 360:

@@ -43,7 +43,7 @@ character read_char(const char *text, uint32_t at, bool single_byte)
 bool single_byte(run_context *rc)
 {
     const fmt_state *state = fmt_current_state(rc);
-    return state && state->single_byte;
+    return state && state->single_byte && !state->utf8_cells;
 }
 
 bool character_mode(run_context *rc)

@@ -26,6 +26,9 @@ struct fmt_state {
     char language_decimal[2];
     int32_t character_mode;     // 1: widths are character columns
     int32_t single_byte;        // 1: the run's character set has one byte per character
+    // 1 with single_byte in an ASCII run: the databases' UTF-8 text takes a cell for each of
+    // its characters, not for each byte
+    int32_t utf8_cells;
     // Text measurement (bitmap mode): the toolkit context and the width and vertical scales
     // that turn toolkit units into layout units (value * numerator / denominator).
     ut_context *toolkit;

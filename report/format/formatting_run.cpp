@@ -1541,7 +1541,8 @@ size_t rfrec_skip_finished(run_context *rc, fmt_run_data *run, const fmt_lobj *o
     return done.size();
 }
 
-void rfrec_init(run_context *rc, fmt_run_data *run, const fmt_lobj *object, rfrec *it)
+// 0, or the failure of marking the page's summaries, which stops the run.
+int32_t rfrec_init(run_context *rc, fmt_run_data *run, const fmt_lobj *object, rfrec *it)
 {
     it->object = object;
     it->look_ahead = object->records->save && object->records->restore;
@@ -1556,9 +1557,11 @@ void rfrec_init(run_context *rc, fmt_run_data *run, const fmt_lobj *object, rfre
     it->end = false;
     if (it->mode == 2) {
         if (fmt_records *records = object->records; records && records->mark_page)
-            (void)records->mark_page(rc, records->user);
+            if (int32_t e = records->mark_page(rc, records->user))
+                return e;
         rfrec_skip_finished(rc, run, object);
     }
+    return 0;
 }
 
 // A record that goes on on the next page: the source's computed columns are evaluated for it
@@ -1688,7 +1691,14 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
     // The source had no record read before this page.
     const bool none_read = start_inst.records == 0 && start_inst.kept_progress == 0;
     rfrec it;
-    rfrec_init(rc, run, object, &it);
+    if (int32_t e = rfrec_init(rc, run, object, &it)) {
+        // Summaries reset by the page that cannot say what the page holds would show wrong
+        // totals: the run stops.
+        grpstate_release(rc, &saved);
+        push(rc, e);
+        fmt_report_error_stack(rc, 0);
+        return r;
+    }
     const uint16_t mode = it.mode;
     rfgrid grid;
     rfgrid_init(&grid, object, area);
@@ -2919,6 +2929,7 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     // Bitmap runs read their texts as UTF-8 for the toolkit's fonts; character runs read them
     // in the run's character set.
     state->single_byte = !bitmap && (!rc->ca || !rc->ca->langp || (rc->ca->langp->flags & ESV_LANG_SINGLE_BYTE));
+    state->utf8_cells = state->single_byte && (!rc->ca || !rc->ca->langp || ls_charset_id(&rc->ca->langp->handle) == 1);
     state->colour_names = report->colour_names;
     state->colour_count = report->colour_count;
     state->pattern_names = report->pattern_names;

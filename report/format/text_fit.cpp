@@ -35,6 +35,8 @@ struct fitter {
     bool character_mode;
     bool single_byte;
     ut_context *toolkit;
+    // A single-byte run whose cells each take a UTF-8 character (an ASCII run).
+    bool utf8 = false;
     // Character mode in a multibyte set: characters of the run's set, stepped and measured by
     // the language-support library (bitmap mode reads UTF-8, as the toolkit's fonts do).
     const ls_handle *charset = nullptr;
@@ -51,6 +53,7 @@ fitter make_fitter(run_context *rc)
     if (f.state) {
         f.character_mode = f.state->character_mode != 0;
         f.single_byte = f.state->single_byte != 0;
+        f.utf8 = f.single_byte && f.state->utf8_cells;
         f.toolkit = f.state->toolkit;
         if (f.character_mode && !f.single_byte && rc && rc->ca && rc->ca->langp) {
             f.charset = &rc->ca->langp->handle;
@@ -73,7 +76,7 @@ fitter make_fitter(run_context *rc)
 uint32_t char_length(const fitter &f, const char *p)
 {
     const auto c = static_cast<unsigned char>(*p);
-    if (f.single_byte || c < 0x80)
+    if ((f.single_byte && !f.utf8) || c < 0x80)
         return 1;
     if (f.charset)
         return static_cast<uint32_t>(std::max<size_t>(ls_bytes_of_chars(p, strnlen(p, 4), 1, f.charset, f.env), 1));
@@ -737,7 +740,7 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
         } else if (f.character_mode && tabs0 == 0) {
             pos p{0, 0, 0};
             int32_t columns = 0;
-            if (f.single_byte) {
+            if (f.single_byte && !f.utf8) {
                 columns = static_cast<int32_t>(length);
             } else {
                 while (!at_end(first, p, length)) {

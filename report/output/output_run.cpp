@@ -30,6 +30,7 @@
 #include "pdf_writer.h"
 #include "print_file.h"
 #include "printer_definition.h"
+#include "win_ansi_text.h"
 #include "run_context.h"
 #include "runctl.h"
 #include "sosd/sca_leftovers.h"
@@ -42,7 +43,7 @@ enum {
     MSG_COPIES = 1816, MSG_PAGES = 1817, MSG_DESTINATION = 1893, MSG_NOT_STARTED = 3000, MSG_PRINTER = 3002,
     MSG_NO_PAGE = 594, MSG_PDF_FORMAT = 26012, MSG_HTML_FORMAT = 26013, MSG_PRINTER_FORMAT = 26010,
     MSG_NO_DESNAME_PRINTER = 713, MSG_NO_DESFORMAT_PRINTER = 826, MSG_PRINTER_SETTINGS = 1847,
-    MSG_PRINTER_BEGIN = 1848, MSG_PRINTER_PAGE = 1849, MSG_PRINTER_END = 1885,
+    MSG_PRINTER_BEGIN = 1848, MSG_NO_FONT_HOLDS = 1892, MSG_PRINTER_PAGE = 1849, MSG_PRINTER_END = 1885,
     KEYWORD_DESNAME = 10201, KEYWORD_DESFORMAT = 10202, MAIL_PRINTER_EXTENSION = 4301,
 };
 
@@ -498,6 +499,15 @@ struct BitmapRun {
         errno = 0;
         if (pdf) {
             status = pdf_finish_document(pdf);
+            // Each character no font holds is named once for the run, whatever its count.
+            for (uint32_t code : pdf->missing_characters) {
+                char name[48];
+                std::string text;
+                out_append_utf8(code, &text);
+                std::snprintf(name, sizeof name, "U+%04X (%s)", unsigned(code), text.c_str());
+                err_set_message_arg(rc, 0, name, 1);
+                err_report_message(rc, MSG_NO_FONT_HOLDS, nullptr);
+            }
             if (!status && measured)
                 pdf_get_output_size(pdf, &rc->output_size);
             pdf_writer_destroy(pdf);

@@ -280,6 +280,7 @@ uint32_t pdf_begin_page(pdf_writer *w, const pdf_box *media_box, const pdf_box *
     pdf_reset_graphics_state(w);
     w->procedure_sets = 0;
     w->page_fonts.items.clear();
+    w->page_unicode_fonts.clear();
     w->page_images.items.clear();
     w->page_width = crop_box->width;
     w->page_height = crop_box->height;
@@ -329,10 +330,12 @@ uint32_t pdf_end_page(pdf_writer *w)
                 pdf_puts(w, names[bit]);
         pdf_puts(w, "] ");
     }
-    if (!w->page_fonts.items.empty()) {
+    if (!w->page_fonts.items.empty() || !w->page_unicode_fonts.empty()) {
         pdf_puts(w, "/Font << ");
         for (uint16_t slot : w->page_fonts.items)
             pdf_printf(w, "/F%d %ld 0 R ", int(slot), long(w->font_slots.items[slot].object_number));
+        for (int16_t font : w->page_unicode_fonts)
+            pdf_printf(w, "/U%d %ld 0 R ", int(font), long(pdf_unicode_font_object(w, font)));
         pdf_puts(w, ">> ");
     }
     if (!w->page_images.items.empty()) {
@@ -361,6 +364,9 @@ uint32_t pdf_finish_document(pdf_writer *w)
     // A run that formatted no page leaves no file behind: there is nothing to finish.
     if (!w->output_file)
         return 0;
+    // The machine's fonts embed the glyphs of every page, known only now.
+    if (uint32_t status = pdf_write_unicode_fonts(w))
+        return status;
     pdf_record_offset(w, w->catalog_number);
     pdf_printf(w, "%ld 0 obj\n<<\n/Type /Catalog\n/Pages %ld 0 R\n", long(w->catalog_number), long(w->pages_number));
     uint32_t dests = 0, outlines = 0;

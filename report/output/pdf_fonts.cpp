@@ -162,6 +162,13 @@ std::string base_font_name(const pdf_toolkit_font &font, bool &bold, bool &itali
     return name;
 }
 
+// Letters of the scripts written from right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko and
+// their presentation forms).
+bool right_to_left(uint32_t code)
+{
+    return (code >= 0x0590 && code <= 0x07FF) || (code >= 0xFB1D && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
+}
+
 uint32_t add_page_font(pdf_writer *w, uint16_t slot)
 {
     for (uint16_t s : w->page_fonts.items)
@@ -232,6 +239,9 @@ uint32_t pdf_register_font(pdf_writer *w, const pdf_toolkit_font *font, pdf_font
     w->font_slots.items.emplace_back();
     pdf_font_slot &slot = w->font_slots.items.back();
     slot.standard = standard ? 1 : 0;
+    slot.face = face;
+    slot.bold = bold ? 1 : 0;
+    slot.italic = italic ? 1 : 0;
     std::snprintf(slot.name, sizeof slot.name, "%s", name.c_str());
     if (!standard && !measure(*font, bold, italic, slot)) {
         // A face nobody can measure still gets the full width table, so that readers keep
@@ -359,20 +369,73 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
         pdf_put_fixed2(w, pt(w, dy), ' ');
         pdf_puts(w, "TD\n");
     }
+    const auto select_slot = [&](const pdf_font_ref &font) {
+        if (t.font_slot != int16_t(font.slot) || t.font_size != font.size) {
+            pdf_printf(w, "/F%d ", int(font.slot));
+            pdf_put_fixed2(w, font.size * w->gs.scale, ' ');
+            pdf_puts(w, "Tf\n");
+            t.font_slot = static_cast<int16_t>(font.slot);
+            t.unicode_font = -1;
+            t.font_size = font.size;
+        }
+    };
     uint32_t status = 0;
     for (int i = 0; i < count && !status; ++i) {
-        if (t.font_slot != int16_t(fonts[i].slot) || t.font_size != fonts[i].size) {
-            pdf_printf(w, "/F%d ", int(fonts[i].slot));
-            pdf_put_fixed2(w, fonts[i].size * w->gs.scale, ' ');
-            pdf_puts(w, "Tf\n");
-            t.font_slot = static_cast<int16_t>(fonts[i].slot);
-            t.font_size = fonts[i].size;
-        }
-        // The fonts draw the Windows ANSI set (their encoding above).
+        const pdf_font_slot &slot = w->font_slots.items[fonts[i].slot];
+        // The slot's font draws the Windows ANSI set (its encoding above); a character the set
+        // lacks is drawn by a font of the machine that holds it, in a piece of its own.
+        const char *text = texts[i];
+        const size_t length = lengths[i];
         std::string &shown = w->shown_text;
-        shown.clear();
-        out_append_win_ansi(texts[i], lengths[i], &shown);
-        status = add_page_font(w, fonts[i].slot) ?: pdf_write_string(w, shown.data(), shown.size()) ?: pdf_puts(w, " Tj\n");
+        size_t at = 0;
+        while (at < length && !status) {
+            shown.clear();
+            int unicode = -1;
+            size_t rtl_chars = 0;  // right-to-left characters at the end of the piece
+            while (at < length) {
+                unsigned char byte = 0;
+                uint32_t code = 0;
+                const size_t n = out_next_char(text + at, length - at, &byte, &code);
+                uint16_t glyph = 0;
+                const int font = byte || !code ? -1 : pdf_unicode_glyph(w, slot.face, slot.bold, slot.italic, code, &glyph);
+                if (!shown.empty() && font != unicode)
+                    break;
+                unicode = font;
+                if (font >= 0) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "%04X", unsigned(glyph));
+                    // Right-to-left letters go on the page in the order they are read in.
+                    if (right_to_left(code))
+                        shown.insert(shown.size() - rtl_chars++ * 4, hex);
+                    else
+                        shown += hex, rtl_chars = 0;
+                } else {
+                    shown += static_cast<char>(byte ? byte : code ? '?' : text[at]);
+                }
+                at += n;
+            }
+            if (unicode >= 0) {
+                if (t.unicode_font != unicode || t.font_size != fonts[i].size) {
+                    pdf_printf(w, "/U%d ", unicode);
+                    pdf_put_fixed2(w, fonts[i].size * w->gs.scale, ' ');
+                    pdf_puts(w, "Tf\n");
+                    t.unicode_font = static_cast<int16_t>(unicode);
+                    t.font_slot = -1;
+                    t.font_size = fonts[i].size;
+                }
+                if (std::find(w->page_unicode_fonts.begin(), w->page_unicode_fonts.end(), unicode) ==
+                    w->page_unicode_fonts.end())
+                    w->page_unicode_fonts.push_back(static_cast<int16_t>(unicode));
+                status = pdf_printf(w, "<%s> Tj\n", shown.c_str());
+                continue;
+            }
+            select_slot(fonts[i]);
+            status = add_page_font(w, fonts[i].slot) ?: pdf_write_string(w, shown.data(), shown.size()) ?: pdf_puts(w, " Tj\n");
+        }
+        if (!length) {
+            select_slot(fonts[i]);
+            status = add_page_font(w, fonts[i].slot) ?: pdf_write_string(w, "", 0) ?: pdf_puts(w, " Tj\n");
+        }
     }
     t.in_text = 1;
     t.last_x = position.x;

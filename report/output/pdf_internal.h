@@ -7,6 +7,7 @@
 #include "esv.h"
 
 #include <cstddef>
+#include <string>
 
 // Calls visit(offset, bytes) for each character of the text: whole characters of the run's
 // character set, or single bytes when the writer has no language settings.
@@ -24,6 +25,15 @@ uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after);
 
 // Number of bytes of the character at text[0], for texts of the run's character set.
 size_t pdf_char_bytes(const pdf_writer *w, const char *text, size_t length);
+
+// The machine's font (its index) that holds the character for the face, and the glyph that
+// shows it; the font is then one of the document's. -1 when no font holds it (the character
+// is added to the writer's missing ones).
+int pdf_unicode_glyph(pdf_writer *w, const std::string &face, bool bold, bool italic, uint32_t code, uint16_t *glyph);
+// The object number of a font pdf_unicode_glyph gave.
+uint32_t pdf_unicode_font_object(const pdf_writer *w, int index);
+// Writes the fonts pdf_unicode_glyph gave with the glyphs they showed, at the document's end.
+uint32_t pdf_write_unicode_fonts(pdf_writer *w);
 
 template <class Visit> void pdf_scan_chars(const pdf_writer *w, const char *text, size_t length, Visit visit)
 {

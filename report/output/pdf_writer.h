@@ -80,6 +80,9 @@ struct pdf_font_slot {
     uint16_t first_char = 0, last_char = 0;
     std::vector<int32_t> widths;                       // 232 for measured fonts
     std::unique_ptr<pdf_font_descriptor> descriptor;  // none for standard fonts
+    // The toolkit face it stands for: the machine's fonts like it draw what its set lacks.
+    std::string face;
+    uint8_t bold = 0, italic = 0;
 };
 
 // The pixels of a picture as the image layer hands them over: whole rows of bytes.
@@ -143,6 +146,7 @@ struct pdf_text_state {
     int16_t angle = 0;
     uint8_t angle_changed = 0;
     int16_t font_slot = -1;
+    int16_t unicode_font = -1;  // the machine's font in use instead of a slot's, or -1
     uint32_t font_size = 0;
     uint8_t in_text = 0;
     int32_t last_x = 0, last_y = 0;
@@ -178,6 +182,8 @@ struct pdf_loaded_image {
     std::vector<uint8_t> rows;
     std::vector<pdf_rgb> colours;
 };
+
+struct pdf_unicode_fonts;
 
 struct pdf_writer {
     ca_context *memory = nullptr;
@@ -231,6 +237,11 @@ struct pdf_writer {
     // The font references of one line's runs, reused line after line.
     std::vector<pdf_font_ref> font_ref_scratch;
     std::string shown_text;  // a run's text in the fonts' set, kept for its room
+    // The machine's fonts that draw what the fonts' set lacks, those the page shows, and the
+    // characters no font of the machine holds (each once, in the order met; shown as "?").
+    std::shared_ptr<pdf_unicode_fonts> unicode;
+    std::vector<int16_t> page_unicode_fonts;
+    std::vector<uint32_t> missing_characters;
     // The toolkit font described last. The toolkit keeps a realised font record, unchanged,
     // until its application ends, so one record describes itself the same way for as long
     // as a writer lives; a text's runs then ask the toolkit for their font's face, size,

@@ -55,6 +55,19 @@ uint32_t out_win_ansi_code_point(int byte)
     return byte >= 128 && byte < 160 ? kHigh[byte - 128] : uint32_t(byte);
 }
 
+size_t out_next_char(const char *text, size_t length, unsigned char *byte, uint32_t *code)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    *code = 0;
+    if (bytes[0] >= 0x80)
+        if (size_t n = utf8_char(bytes, length, code)) {
+            *byte = win_ansi_byte(*code);
+            return n;
+        }
+    *byte = bytes[0];
+    return 1;
+}
+
 size_t out_next_win_ansi(const char *text, size_t length, unsigned char *byte)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
@@ -78,21 +91,32 @@ void out_append_win_ansi(const char *text, size_t length, std::string *out)
     }
 }
 
+void out_append_utf8(uint32_t code, std::string *out)
+{
+    if (code < 0x80) {
+        *out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        *out += static_cast<char>(0xC0 | (code >> 6));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out += static_cast<char>(0xE0 | (code >> 12));
+        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *out += static_cast<char>(0xF0 | (code >> 18));
+        *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
 void out_append_utf8_of_win_ansi(const std::string &text, std::string *out)
 {
     for (char c : text) {
         const uint32_t code = out_win_ansi_code_point(static_cast<unsigned char>(c));
-        if (code < 0x80) {
-            *out += c;
-        } else if (code < 0x800) {
-            *out += static_cast<char>(0xC0 | (code >> 6));
-            *out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code) {
-            *out += static_cast<char>(0xE0 | (code >> 12));
-            *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            *out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
+        if (code || !c)
+            out_append_utf8(code, out);
+        else
             *out += '?';
-        }
     }
 }

@@ -20,5 +20,13 @@ void out_append_win_ansi(const char *text, size_t length, std::string *out);
 // the set lacks it, or the byte as it stands) and the bytes it takes.
 size_t out_next_win_ansi(const char *text, size_t length, unsigned char *byte);
 
+// The character at text[0] and the bytes it takes: its Windows ANSI byte, or 0 when the set
+// lacks it, with its Unicode code in *code (the byte as it stands, code 0, for a byte that does
+// not begin a well-formed UTF-8 character).
+size_t out_next_char(const char *text, size_t length, unsigned char *byte, uint32_t *code);
+
+// Appends a Unicode character as UTF-8.
+void out_append_utf8(uint32_t code, std::string *out);
+
 // Appends a text of the Windows ANSI set as UTF-8.
 void out_append_utf8_of_win_ansi(const std::string &text, std::string *out);

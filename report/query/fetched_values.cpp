@@ -58,7 +58,33 @@ uint32_t qm_array_stride(const ros_column *column, const ros_description *descri
 {
     if (is_long(column->type) && description->has_long)
         return column->width < options->long_chunk ? column->width : options->long_chunk;
-    return column->width + 1;
+    return qm_byte_width(column) + 1;
+}
+
+uint32_t qm_byte_width(const ros_column *column)
+{
+    // A character column's width counts characters; the databases hand them over in UTF-8,
+    // up to four bytes each.
+    if (column->type == ROS_TYPE_CHAR && column->width < 0xFFFF / 4)
+        return column->width * 4;
+    return column->width;
+}
+
+uint32_t qm_first_chars(const unsigned char *text, uint32_t length, uint32_t count)
+{
+    uint32_t at = 0;
+    for (uint32_t n = 0; n < count && at < length; ++n) {
+        // A well-formed UTF-8 character is one character, any other byte one of its own.
+        const unsigned char lead = text[at];
+        uint32_t bytes = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+        if (at + bytes > length)
+            bytes = 1;
+        for (uint32_t k = 1; k < bytes; ++k)
+            if ((text[at + k] & 0xC0) != 0x80)
+                bytes = 1;
+        at += bytes;
+    }
+    return at;
 }
 
 uint32_t roscvput(ros_session *, ca_context *context, ro_memory *memory, ros_column *column,

@@ -522,12 +522,14 @@ uint32_t deliver_row(ros_session *session, ros_statement *st, uint32_t r)
         const uint8_t type = c->type;
         if (type == ROS_TYPE_LONG || (type == ROS_TYPE_LONG_RAW && has_long))
             continue;
-        uint32_t stride = is_long(type) && has_long ? (c->width < chunk ? c->width : chunk) : c->width + 1;
+        const uint32_t bytes = qm_byte_width(c);
+        uint32_t stride = is_long(type) && has_long ? (c->width < chunk ? c->width : chunk) : bytes + 1;
         const unsigned char *slot = c->fetch_array + static_cast<size_t>(stride) * r;
-        uint32_t length = c->returned_lengths[r] < c->width ? c->returned_lengths[r] : c->width;
+        uint32_t length = c->returned_lengths[r] < bytes ? c->returned_lengths[r] : bytes;
         uint32_t t = 0;
         if (type == ROS_TYPE_CHAR) {
             length = static_cast<uint32_t>(strnlen(reinterpret_cast<const char *>(slot), length));
+            length = qm_first_chars(slot, length, c->width);
             t = 1;
         }
         if (!c->in_segment && c->capacity >= length + t) {

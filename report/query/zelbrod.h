@@ -451,6 +451,11 @@ uint32_t qm_fetch_long_row(ros_session *session, ros_statement *statement, ros_f
                            int32_t *database_code);
 uint32_t qm_array_stride(const ros_column *column, const ros_description *description,
                          const ros_options *options);
+// The bytes a column's value may take: a character column's width counts characters.
+uint32_t qm_byte_width(const ros_column *column);
+// The bytes of the first `count` characters of a text (UTF-8; a byte that begins no
+// well-formed character counts as one).
+uint32_t qm_first_chars(const unsigned char *text, uint32_t length, uint32_t count);
 
 // ---- Lexical references -------------------------------------------------------------
 

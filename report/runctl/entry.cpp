@@ -582,6 +582,10 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
         if (code != 0) {
             show_messages(rc);
             tell_host(rc, code, false);
+        } else if (isatty(STDERR_FILENO)) {
+            // Someone at the terminal learns what a good run had to say (where the printer's
+            // job went, a character no font holds) without opening the run log.
+            show_messages(rc);
         }
         result = code != 0 ? 1 : 0;
     } else if (rc->shell_main && !(rc->options->report && *rc->options->report)) {

@@ -243,7 +243,13 @@ int32_t mail_send_output(run_context *rc, const char *file_name, const char *rec
             file.path_name = path.c_str();
             file.file_name = display.c_str();
         }
+        // The message is named after its report: the report file's name without folder and
+        // extension.
+        std::string subject = rc->options && rc->options->report ? rc->options->report : "";
+        subject = subject.substr(subject.find_last_of("/\\") == std::string::npos ? 0 : subject.find_last_of("/\\") + 1);
+        subject = subject.substr(0, subject.rfind('.'));
         mail_message message{};
+        message.subject = subject.empty() ? nullptr : subject.c_str();
         message.recipient_count = m->count;
         message.recipients = m->recipients;
         message.file_count = file_name ? 1 : 0;

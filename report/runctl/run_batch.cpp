@@ -264,15 +264,20 @@ int32_t run_report(run_context *rc)
     defhandle *module = defmod_open(rc, text ? DEFDB_TEXT_FILE : DEFDB_BINARY_FILE, o->report, 0, 5,
                                     text ? &text_store : nullptr);
     if (!module) {
-        // The store has reported what went wrong with the file, unless the load refused what
-        // it read (a damaged definition), which is shown here; 110 names the report.
-        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        // The store has reported what went wrong with the file, naming it (a missing file is
+        // 1057 and nothing more), unless the load refused what it read (a damaged definition),
+        // which is shown here; 110 names the report when nothing else did.
+        const bool said = (rc->pending_flags & ERR_PENDING_SET) != 0;
+        if (said && !(rc->pending_flags & ERR_PENDING_SHOWN))
             err_report_pending(rc);
+        const bool missing = said && rc->pending_code == 1057;
         rc->pending_flags = 0;
         rc->pending_kind = 0;
         rc->pending_code = 0;
-        err_set_message_arg(rc, 0, o->report, 1);
-        err_report_message(rc, 110, nullptr);
+        if (!missing) {
+            err_set_message_arg(rc, 0, o->report, 1);
+            err_report_message(rc, 110, nullptr);
+        }
         return 110;
     }
     run_set_current_module_parts(rc, module);
@@ -379,6 +384,10 @@ int32_t run_batch(run_context *rc)
         return 503;
     }
     if (rc->program_type != RUN_TYPE_NESTED && rc->program_type != RUN_TYPE_NESTED_INTERACTIVE) {
+        // Only the runtime's interactive run hands a report to the background server; a batch
+        // run says that it runs the report itself rather than leave BACKGROUND unanswered.
+        if (o->batch != 0 && o->background == 20132)
+            err_report_message(rc, 197, nullptr);
         if (rc->database && o->userid)
             fe_logon(rc, o->userid);
         if (!rc->database) {

@@ -276,6 +276,14 @@ void err_report_pending(run_context *rc)
             database_error_texts(rc);
             rc->pending_kind = ERR_KIND_REPORT;
             number = c;
+            // An entry whose texts are the message's own arguments ($0, $1, ...) is shown in
+            // the message, not again below it.
+            if (rc->saved_error.code != 300 && rc->saved_error.count > 0 &&
+                std::strstr(msg_text(rc, c), "$0")) {
+                for (int32_t i = 0; i < rc->saved_error.count; ++i)
+                    err_set_message_arg(rc, i, rc->saved_error.texts[i] ? rc->saved_error.texts[i] : "", 1);
+                err_free_saved_stack(rc, &rc->saved_error);
+            }
             joined = err_join_saved_texts(rc);
         } else {
             common_area_error(rc, kind, code, &number, &text, &has_text);

@@ -280,8 +280,8 @@ TEST_P(DemoEndToEnd, CharacterTextShowsTheDatabasesFigures)
     expect_figures(said, "standard output");
 }
 
-// Mail without a server lands in the outbox folder: one message to the addressee whose PDF
-// attachment holds the report.
+// Mail without a server lands in the outbox folder: one message to the addressee, with the
+// report's name for its subject, whose PDF attachment holds the report.
 TEST_P(DemoEndToEnd, MailCarriesTheReportToTheOutbox)
 {
     // A sanitizer's dlopen does not see the program's own run path: the test build names the
@@ -296,10 +296,11 @@ TEST_P(DemoEndToEnd, MailCarriesTheReportToTheOutbox)
     ASSERT_EQ(messages.size(), 1u);
     const std::string extract =
         "python3 -c \"import email,sys; m=email.message_from_binary_file(open(sys.argv[1],'rb')); "
-        "print(m['To']); [open(sys.argv[2],'wb').write(p.get_payload(decode=True)) for p in m.walk() "
+        "print(m['To']); print(m['Subject']); [open(sys.argv[2],'wb').write(p.get_payload(decode=True)) for p in m.walk() "
         "if p.get_content_type()=='application/pdf']\" '" + messages[0] + "' '" + out("mailed.pdf") + "'";
     int status = -1;
-    EXPECT_EQ(run_command(extract, &status), "<someone@example.com>\n");
+    // The message is named after the report it carries.
+    EXPECT_EQ(run_command(extract, &status), "<someone@example.com>\ndemo\n");
     ASSERT_EQ(status, 0);
     expect_figures(run_command("pdftotext -layout '" + out("mailed.pdf") + "' -"), "mail");
 }

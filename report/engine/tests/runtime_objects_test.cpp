@@ -461,6 +461,15 @@ TEST(RuntimeObjects, GroupInstancesAttributesAndRelease)
     first->parent = nullptr;
     first->cross_instance = nullptr;
     second->parent = nullptr;
+    // A top instance under a cross-product instance: its root and its parent are the
+    // cross-product instance's, and what is above that is above it too.
+    EXPECT_EQ(reinterpret_cast<rge_instance *>(send(first, 400, 0).second), first);
+    EXPECT_EQ(send(second, 550, 0, 0, first).second, 0u);
+    first->cross_instance = second;
+    EXPECT_EQ(reinterpret_cast<rge_instance *>(send(first, 400, 0).second), second);
+    EXPECT_EQ(reinterpret_cast<rge_instance *>(send(first, 551, 0).second), second);
+    EXPECT_EQ(send(second, 550, 0, 0, first).second, 1u);
+    first->cross_instance = nullptr;
     // A parent record beyond the history extends it with the records kept, which it takes.
     ru_object *o2 = nullptr;
     ASSERT_EQ(ruonew(run.rc, &reg, RUC_GROUP, 1, -1, &o2), 0);

@@ -1484,6 +1484,14 @@ TEST(FormattingRun, ContinuationModesWalkThePagesRecordsAgain)
             count += r.page(p).size();
         EXPECT_EQ(count, 180u) << c.mode;
     }
+    // A page whose summaries cannot be marked stops the run.
+    Report r(0);
+    r.rows.values = {numbered_lines(3)};
+    r.repeating.continuation = 2;
+    r.records.mark_page = [](run_context *, void *) -> int32_t { return -1; };
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    EXPECT_NE(fmt_format_next_page(r.rc, -1, &got), 0u);
 }
 
 namespace {

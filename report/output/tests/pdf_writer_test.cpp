@@ -179,7 +179,7 @@ TEST_F(PdfWriter, TwoPageReportIsReadByQpdfAndPoppler)
 // readers draw them with the widths they were measured with and need no descriptor; another
 // face keeps its measured widths. Text of the databases (UTF-8) reaches the page in the fonts'
 // Windows ANSI set, and a character outside it shows as "?".
-TEST_F(PdfWriter, LiberationFacesAreStandardFontsAndUtf8TextIsWinAnsi)
+TEST_F(PdfWriter, LiberationFacesAreStandardFontsAndUtf8TextIsWinAnsiWithTheRestEmbedded)
 {
     const struct {
         pdf_toolkit_font font;
@@ -216,13 +216,16 @@ TEST_F(PdfWriter, LiberationFacesAreStandardFontsAndUtf8TextIsWinAnsi)
     ASSERT_EQ(pdf_end_page(w), 0u);
     finish();
     const std::string pdf = slurp(path);
-    EXPECT_NE(pdf.find("(M\xfcller \xd8ster \xc7" "a va \x80 5 ?) Tj"), std::string::npos);
+    // The set's characters in the standard font, the root sign (which the set lacks) in a font
+    // of the machine that holds it, embedded.
+    EXPECT_NE(pdf.find("(M\xfcller \xd8ster \xc7" "a va \x80 5 ) Tj"), std::string::npos);
     const std::string fonts = run("pdffonts " + path);
     for (const char *name : {"Courier ", "Courier-BoldOblique", "Helvetica-BoldOblique", "Times-Roman", "Times-Italic"})
         EXPECT_NE(fonts.find(name), std::string::npos) << name << "\n" << fonts;
-    EXPECT_EQ(fonts.find("Liberation"), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find("\nLiberation"), std::string::npos) << fonts;
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("\n[A-Z]{6}\\+\\S+ +CID TrueType +Identity-H +yes yes yes"))) << fonts;
     const std::string text = run("pdftotext -layout " + path + " -");
-    EXPECT_NE(text.find("M\xc3\xbcller \xc3\x98ster \xc3\x87" "a va \xe2\x82\xac 5 ?"), std::string::npos) << text;
+    EXPECT_NE(text.find("M\xc3\xbcller \xc3\x98ster \xc3\x87" "a va \xe2\x82\xac 5 \xe2\x88\x9a"), std::string::npos) << text;
 }
 
 // A font gets one slot for its face, style and weight, whichever font came just before it, and

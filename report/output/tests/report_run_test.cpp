@@ -441,6 +441,8 @@ TEST_P(SampleReport, RunsInCharacterModeThroughPrinterDefinitions)
     for (char c : text)
         sheets += c == '\f';
     expect_rows_and_totals(text, int(sheets));
+    // A text file for Linux: its lines end in a line feed alone.
+    EXPECT_EQ(text.find('\r'), std::string::npos);
 
     {
         std::ofstream ps(folder + "/ps.prt");
@@ -2163,6 +2165,35 @@ TEST_P(SampleReport, RepeatingFramesTakeTheirDefinitionsLimitsAndContinuation)
     }
 }
 
+// A batch run asked to go to the background server runs the report itself and says so on the
+// terminal in one line; only the runtime's interactive runs hand reports to the server.
+TEST_P(SampleReport, ABatchRunAskedForTheBackgroundSaysItRunsTheReportItself)
+{
+    const std::string report = "report=" + kSource + "/samples/demo.rex", userid = "userid=" + connect();
+    const char *argv[] = {BRISOLT, report.c_str(), userid.c_str(), "destype=file", "desname=background.pdf", "desformat=PDF",
+                          "paramform=no", "batch=yes", "background=yes", nullptr};
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(folder.c_str()) == 0)
+            execv(BRISOLT, const_cast<char **>(argv));
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[512];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<size_t>(n));
+    close(terminal);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    const std::regex note("KVX-0197: BACKGROUND=YES [^\r\n]*runs the report itself\\.\r\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(shown.begin(), shown.end(), note), std::sregex_iterator()), 1) << shown;
+    expect_rows_and_totals(run_command("pdftotext -layout '" + folder + "/background.pdf' -"),
+                           std::stoi(run_command("pdfinfo '" + folder + "/background.pdf' | sed -n 's/^Pages: *//p'")));
+}
+
 TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)
 {
     const std::string report = "report=" + kSource + "/samples/demo.rex", userid = "userid=" + connect();
@@ -2456,6 +2487,8 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
         const char *name;
         std::string text;
         std::vector<std::string> said;
+        size_t lines = 0;     // the lines standard error holds, when counted
+        bool absent = false;  // the report file is not there at all
     } cases[] = {
         {"table", replaced("bonus from emp", "bonus from empx"),
          {"KVX-0300: Database error: select dept_id, job, name, salary, bonus from empx", "ZQN-00942: ", "empx"}},
@@ -2466,10 +2499,17 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
           "KVX-0110: Report or file integer.rex could not be opened."}},
         {"empty", "",
          {"\"empty.rex\": Error: The script holds no statement.", "KVX-0110: Report or file empty.rex could not be opened."}},
+        // A misspelt keyword is the database's to name, with its own text.
+        {"keyword", replaced("select dept_id, name from dept", "selec dept_id, name from dept"),
+         {"KVX-0300: Database error: selec dept_id, name from dept", "\"selec\""}},
+        {"items", replaced("select dept_id, job, name, salary, bonus from emp", "select dept_id, job from emp"),
+         {"KVX-0498: The query selects 2 items, but the report's columns ask for select item 5.\n"}, 1},
+        {"missing", "", {"KVX-1057: The definition file missing.rex is missing or cannot be read.\n"}, 1, true},
     };
     for (const Case &c : cases) {
         const std::string report = folder + "/" + c.name + ".rex";
-        std::ofstream(report, std::ios::binary) << c.text;
+        if (!c.absent)
+            std::ofstream(report, std::ios::binary) << c.text;
         std::remove((folder + "/ros.log").c_str());
         int status = -1;
         run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=" + c.name + ".rex 'userid=" + connect() +
@@ -2479,10 +2519,42 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
         const std::string err = slurp(folder + "/err.txt");
         for (const std::string &part : c.said)
             EXPECT_NE(err.find(part), std::string::npos) << c.name << ": " << part << " not in\n" << err;
-        for (const char *wrong : {"out of memory", "could not be opened.\n" "KVX-0110", "Object store error. could"})
+        for (const char *wrong : {"out of memory", "could not be opened.\n" "KVX-0110", "Object store error. could", "KVX-0496"})
             EXPECT_EQ(err.find(wrong), std::string::npos) << c.name << ": " << err;
+        if (c.lines) {
+            size_t lines = 0;
+            std::istringstream in(err);
+            for (std::string l; std::getline(in, l);)
+                lines += !l.empty();
+            EXPECT_EQ(lines, c.lines) << c.name << ": " << err;
+        }
         EXPECT_EQ(slurp(folder + "/ros.log").find("Constant mapping"), std::string::npos) << c.name;
     }
+}
+
+// A run asks the dictionary whether the profile tables are there before it reads them: the
+// server logs no failed statement on them for the run's database.
+TEST_P(SampleReport, ARunLooksForTheProfileTablesWithoutAnErrorInTheServersLog)
+{
+    if (GetParam() == Kind::sqlite)
+        GTEST_SKIP() << "a server's log is PostgreSQL's";
+    db.exec("commit");
+    const std::string directory =
+        run_command("psql -X -q -At -d '" + base_ + " dbname=" + pgdb_ + "' -c 'show data_directory'");
+    const std::string log = directory.substr(0, directory.find_last_of('/')) + "/server.log";
+    std::ifstream in(log, std::ios::binary);
+    ASSERT_TRUE(in) << log;
+    in.seekg(0, std::ios::end);
+    const std::streamoff before = in.tellg();
+    EXPECT_EQ(run(folder + "/quiet.pdf", connect()), 0);
+    // The server writes its lines as they come: a run's are there once it has ended.
+    std::ifstream after(log, std::ios::binary);
+    after.seekg(before);
+    const std::regex error(" " + pgdb_ + " \\[[0-9]+\\] ERROR: [^\n]*(product_user_profile|product_profile)[^\n]*");
+    std::string tail((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), found;
+    for (std::sregex_iterator i(tail.begin(), tail.end(), error), end; i != end; ++i)
+        found += i->str() + "\n";
+    EXPECT_EQ(found, "");
 }
 
 // A report run changes nothing in the user's database: the SQLite file keeps its bytes (and a

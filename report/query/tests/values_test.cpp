@@ -34,7 +34,8 @@ TEST(Values, StrideFollowsWidthAndLongChunk)
     ros_column c{};
     c.width = 30;
     c.type = ROS_TYPE_CHAR;
-    EXPECT_EQ(qm_array_stride(&c, &d, &o), 31u);
+    // Thirty characters of UTF-8, four bytes at most each, and the terminator.
+    EXPECT_EQ(qm_array_stride(&c, &d, &o), 121u);
     c.type = ROS_TYPE_LONG;
     c.width = 0x7FFFFFFE;
     d.has_long = 1;

@@ -95,8 +95,9 @@ TEST(Brisolt, ErrorsGoToStandardErrorAndTheLogWithExitOne)
         std::string message;
     };
     const Case cases[] = {
+        // A missing report is named once, as the file the runner looked for.
         {"report=" + r.dir.file("nothere") + user + " batch=yes",
-         "KVX-0110: Report or file " + r.dir.file("nothere") + " could not be opened.\n"},
+         "KVX-1057: The definition file " + r.dir.file("nothere") + ".rep is missing or cannot be read.\n"},
         {"report=" + r.report + " userid=scott/tiger@" + r.dir.file("no/such/dir.db") + " batch=yes",
          "KVX-0501: Unable to connect to the database: ZQN-12154: SQLite database \"" + r.dir.file("no/such/dir.db") +
              "\" does not exist\n"},
@@ -198,7 +199,7 @@ TEST(Brisolt, AnUnopenableLogFallsBackToStandardError)
     r.run("report=" + r.dir.file("nothere") + " userid=scott/tiger@" + r.db + " batch=yes", &status, &err);
     EXPECT_EQ(status, 1);
     // Once as the host's account of the failure, once in place of the log.
-    const std::string line = "KVX-0110: Report or file " + r.dir.file("nothere") + " could not be opened.\n";
+    const std::string line = "KVX-1057: The definition file " + r.dir.file("nothere") + ".rep is missing or cannot be read.\n";
     const size_t first = err.find(line);
     ASSERT_NE(first, std::string::npos) << err;
     EXPECT_NE(err.find(line, first + 1), std::string::npos) << err;

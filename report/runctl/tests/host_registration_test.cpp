@@ -93,7 +93,7 @@ TEST_F(HostRegistration, AStartedRunnerServesTheCallAndItsFailureMessagesComeBac
     EXPECT_EQ(call({"report=" + work.file("nothere"), user, "batch=yes"}), int32_t(NNIP_RUN_FAILED));
     ASSERT_EQ(received.codes.size(), 1u);
     EXPECT_NE(received.codes[0], 0u);
-    const std::string missing = "KVX-0110: Report or file " + work.file("nothere") + " could not be opened.";
+    const std::string missing = "KVX-1057: The definition file " + work.file("nothere") + ".rep is missing or cannot be read.";
     EXPECT_NE(std::find(received.texts.begin(), received.texts.end(), missing), received.texts.end())
         << testing::PrintToString(received.texts);
 }
