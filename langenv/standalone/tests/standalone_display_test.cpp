@@ -1,9 +1,13 @@
 // The graphical environment as its users start it, on a private X server: qdenv opens the
 // navigator, and its Help menu's Cue Cards, chosen with xdotool's clicks, shows the cue-card
-// viewer on the card file that the product's folder holds.
+// viewer on the card file that the product's folder holds; a click on the program units'
+// expand box shows the units of the session as rows, and a double click on a unit's icon opens
+// its editor. What the screen shows is measured against texts that ImageMagick draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -23,12 +28,14 @@ namespace {
 // The program started as a person starts it, ended with the test.
 struct running_program {
     pid_t pid = -1;
-    running_program(const std::string &folder, const char *program)
+    running_program(const std::string &folder, const char *program, const char *files = nullptr)
     {
         pid = fork();
         if (pid == 0) {
             if (chdir(folder.c_str()) != 0)
                 _exit(126);
+            if (files)
+                execl(program, program, files, "mode=windows", static_cast<char *>(nullptr));
             execl(program, program, "mode=windows", static_cast<char *>(nullptr));
             _exit(127);
         }
@@ -50,6 +57,90 @@ std::string trimmed(std::string text)
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
+}
+
+
+// One row of text on a screenshot: the lines [top, bottom] holding dark pixels, and where they
+// start and end across the window (the tree's gray lines are lighter than the threshold).
+struct text_row {
+    int top = 0, bottom = 0, left = 0, right = 0;
+};
+
+// The dark pixels of a window, read back from ImageMagick's plain bitmap of its screenshot.
+struct dark_map {
+    int width = 0, height = 0;
+    std::vector<char> dark;
+    bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && dark[size_t(y * width + x)]; }
+};
+
+dark_map dark_pixels(const std::string &window)
+{
+    dark_map map;
+    std::istringstream in(run_command("import -window " + window + " png:- 2>/dev/null | convert png:- -threshold 40% -compress none pbm:-"));
+    std::string magic;
+    in >> magic >> map.width >> map.height;
+    if (magic != "P1" || map.width <= 0 || map.height <= 0)
+        return dark_map{};
+    map.dark.resize(size_t(map.width * map.height));
+    for (char &d : map.dark) {
+        int bit = 0;
+        in >> bit;
+        d = char(bit);
+    }
+    return map;
+}
+
+// The rows of the picture between x = from and the scroll bar's edge (20 pixels from the right).
+std::vector<text_row> rows_of(const dark_map &map, int from)
+{
+    std::vector<text_row> rows;
+    bool inside = false;
+    for (int y = 0; y < map.height; ++y) {
+        int left = -1, right = -1;
+        for (int x = from; x < map.width - 20; ++x)
+            if (map.at(x, y)) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        if (left < 0) {
+            inside = false;
+            continue;
+        }
+        if (!inside) {
+            rows.push_back({y, y, left, right});
+            inside = true;
+        }
+        text_row &r = rows.back();
+        r.bottom = y;
+        r.left = std::min(r.left, left);
+        r.right = std::max(r.right, right);
+    }
+    return rows;
+}
+
+// The width of a text as FreeType draws it for ImageMagick, unsmoothed like the window's.
+int drawn_width(const std::string &text, bool bold)
+{
+    const std::string font = std::string("/usr/share/fonts/truetype/liberation/LiberationSans-") + (bold ? "Bold" : "Regular") + ".ttf";
+    int width = 0;
+    std::sscanf(run_command("convert +antialias -background white -fill black -font " + font +
+                            " -pointsize 16 'label:" + text + "' -trim -format '%w' info:")
+                    .c_str(),
+                "%d", &width);
+    return width;
+}
+
+// Waits for the window's picture to satisfy `done`, taking a new screenshot each time.
+template <typename F> bool screen_until(const std::string &window, F done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done(dark_pixels(window)))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProductsFolder)
@@ -107,6 +198,95 @@ TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProduct
     int text_width = 0;
     ASSERT_EQ(std::sscanf(text.c_str(), "%dx", &text_width), 1) << text;
     EXPECT_GT(text_width, 100);
+}
+
+
+// Three units typed before the window opens: the program units' expand box, found beside the
+// heading's text on the screen, opens the heading on three indented rows as wide as their
+// names, in sorted order, before "Libraries"; a double click on a unit's icon opens the
+// program-unit editor on that unit.
+TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsEditor)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-units"};
+    std::ofstream(folder.file("units.qrd")) << "PROCEDURE ZULU IS BEGIN NULL; END;\n"
+                                               "PROCEDURE ALPHA IS BEGIN NULL; END;\n"
+                                               "PACKAGE MIKE IS X NUMBER; END;\n";
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    running_program qdenv(folder.str(), QDENV_PATH, "files=(units)");
+    ASSERT_GT(qdenv.pid, 0);
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    // A click on the empty part of the outline makes the navigator the active document, which
+    // shows its menu bar above the outline.
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    // The heading is the row as wide and as tall as "Program Units" in bold (or its
+    // highlight, a few pixels wider), and "Libraries" the row as wide as that name.
+    const int heading_width = drawn_width("Program Units", true), libraries_width = drawn_width("Libraries", true);
+    ASSERT_GT(heading_width, 50);
+    std::vector<text_row> rows;
+    size_t heading = 0, libraries = 0;
+    auto outline = [&](const dark_map &map) {
+        rows = rows_of(map, 18);
+        heading = libraries = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int width = rows[i].right - rows[i].left + 1;
+            // the menu bar's small letters are far less tall than the heading's
+            if (!heading && width >= heading_width - 2 && width <= heading_width + 12 && rows[i].bottom - rows[i].top >= 12)
+                heading = i;
+            else if (heading && !libraries && std::abs(width - libraries_width) <= 2)
+                libraries = i;
+        }
+        return heading > 0 && libraries > heading;
+    };
+    ASSERT_TRUE(screen_until(navigator, outline)) << "no menu bar above the \"Program Units\" row";
+    EXPECT_EQ(libraries, heading + 1) << "the heading starts closed";
+    // The expand box stands left of the heading's text, on its middle line.
+    const text_row title = rows[heading];
+    const int middle = (title.top + title.bottom) / 2;
+    const dark_map before = dark_pixels(navigator);
+    int box = title.left - 4;
+    while (box > 0 && !before.at(box, middle))
+        --box;
+    ASSERT_GT(box, 0) << "no expand box left of the heading";
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(box - 1) + " " +
+                std::to_string(middle) + " click 1");
+
+    // Three rows open between the heading and "Libraries", the units' names right of their
+    // own boxes, as wide as ImageMagick draws them, in sorted order and evenly spaced.
+    const std::vector<std::string> units{"ALPHA", "MIKE", "ZULU"};
+    const bool shown = screen_until(navigator, [&](const dark_map &map) { return outline(map) && libraries == heading + 4; });
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command("import -window " + navigator + " png:" + keep);
+    ASSERT_TRUE(shown) << "the heading did not open on the units: " << libraries - heading - 1 << " rows";
+    const dark_map after = dark_pixels(navigator);
+    int icon_x = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const text_row &r = rows[heading + 1 + i];
+        EXPECT_GT(r.left, title.left) << units[i] << " is indented under the heading";
+        // The row's own box, then its icon, then the name: the name's dark pixels after a gap.
+        int box_right = r.left;
+        while (box_right < r.right && (after.at(box_right + 1, (r.top + r.bottom) / 2) || box_right < r.left + 6))
+            ++box_right;
+        int name_left = box_right + 4;
+        for (bool found = false; !found && name_left < r.right; ++name_left)
+            for (int y = r.top; y <= r.bottom && !found; ++y)
+                found = after.at(name_left, y);
+        --name_left;
+        EXPECT_NEAR(r.right - name_left + 1, drawn_width(units[i], false), 3) << units[i];
+        if (i == 0)
+            icon_x = (box_right + name_left) / 2;
+    }
+    // A double click on the first unit's icon, between its box and its name, opens its editor.
+    const text_row &alpha = rows[heading + 1];
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(icon_x) + " " +
+                std::to_string((alpha.top + alpha.bottom) / 2) + " click --repeat 2 --delay 80 1");
+    EXPECT_FALSE(trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name "
+                                     "'Program Unit Editor \\(ALPHA\\)$' 2>/dev/null | head -1"))
+                     .empty())
+        << "no editor on ALPHA";
+    unsetenv("ZQNDERESDIR");
 }
 
 }  // namespace
