@@ -2,7 +2,7 @@
 // navigator, and its Help menu's Cue Cards, chosen with xdotool's clicks, shows the cue-card
 // viewer on the card file that the product's folder holds; a click on the program units'
 // expand box shows the units of the session as rows, and a double click on a unit's icon opens
-// its editor. What the screen shows is measured against texts that ImageMagick draws.
+// its editor, which leaves the navigator to the next click. What the screen shows is measured against texts that ImageMagick draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -260,10 +260,22 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
     if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
         run_command("import -window " + navigator + " png:" + keep);
     ASSERT_TRUE(shown) << "the heading did not open on the units: " << libraries - heading - 1 << " rows";
-    const dark_map after = dark_pixels(navigator);
-    int icon_x = 0;
+    // A selected unit's highlight runs into the heading's descender, so the rows are taken
+    // from this picture; the menu bar's row shows when the same layout is back.
+    const std::vector<text_row> laid = rows;
+    const size_t first = heading + 1;
     for (size_t i = 0; i < units.size(); ++i) {
-        const text_row &r = rows[heading + 1 + i];
+        // Each editor takes the active document's menu bar along: the navigator gets it back
+        // with a click on the outline's empty part.
+        if (i > 0) {
+            run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+            ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+                const std::vector<text_row> now = rows_of(map, 18);
+                return !now.empty() && now[0].top == laid[0].top && now[0].bottom == laid[0].bottom;
+            })) << "the menu bar did not come back";
+        }
+        const dark_map after = dark_pixels(navigator);
+        const text_row &r = laid[first + i];
         EXPECT_GT(r.left, title.left) << units[i] << " is indented under the heading";
         // The row's own box, then its icon, then the name: the name's dark pixels after a gap.
         int box_right = r.left;
@@ -275,17 +287,17 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
                 found = after.at(name_left, y);
         --name_left;
         EXPECT_NEAR(r.right - name_left + 1, drawn_width(units[i], false), 3) << units[i];
-        if (i == 0)
-            icon_x = (box_right + name_left) / 2;
+        // A double click on the icon, between the box and the name, opens the unit's editor.
+        run_command("xdotool mousemove --window " + navigator + " " + std::to_string((box_right + name_left) / 2) + " " +
+                    std::to_string((r.top + r.bottom) / 2) + " click --repeat 2 --delay 80 1");
+        const std::string editor = trimmed(run_command(
+            "timeout 20 xdotool search --sync --onlyvisible --name 'Program Unit Editor \\(" + units[i] + "\\)$' 2>/dev/null | head -1"));
+        EXPECT_FALSE(editor.empty()) << "no editor on " << units[i];
+        // The editor opens over the navigator: moved aside, it leaves the outline to the next
+        // click, which the navigator takes while the editor stays open.
+        if (!editor.empty())
+            run_command("xdotool windowmove --sync " + editor + " 700 0 2>/dev/null");
     }
-    // A double click on the first unit's icon, between its box and its name, opens its editor.
-    const text_row &alpha = rows[heading + 1];
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(icon_x) + " " +
-                std::to_string((alpha.top + alpha.bottom) / 2) + " click --repeat 2 --delay 80 1");
-    EXPECT_FALSE(trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name "
-                                     "'Program Unit Editor \\(ALPHA\\)$' 2>/dev/null | head -1"))
-                     .empty())
-        << "no editor on ALPHA";
     unsetenv("ZQNDERESDIR");
 }
 
