@@ -200,6 +200,26 @@ TEST_F(Standalone, AConnectLineIsLoggedAndShownWithItsPasswordBlanked)
     EXPECT_EQ(out.find("tiger"), std::string::npos) << out;
 }
 
+// Statements typed alone run as blocks of their own: an insert and a commit typed at the prompt
+// are in the database when the program has quit, an insert after the commit is not.
+TEST_F(Standalone, ATypedCommitCommitsWhatWasTypedBeforeIt)
+{
+    int status = -1;
+    run_command("sqlite3 " + shell_quoted((dir_ / "d.db").string()) + " 'CREATE TABLE t (x INTEGER);'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string out = run("mode=line",
+                                ".connect db \"scott/tiger@sqlite:d.db\"\n"
+                                "null;\n"
+                                "insert into t values (1);\n"
+                                "commit;\n"
+                                "insert into t values (2);\n"
+                                ".quit noconfirm\n",
+                                &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("Check #"), std::string::npos) << out;
+    EXPECT_EQ(run_command("sqlite3 " + shell_quoted((dir_ / "d.db").string()) + " 'SELECT x FROM t'"), "1\n");
+}
+
 } // namespace
 
 // Code typed at the environment asks the data dictionary through ZQN_DE, which the environment
