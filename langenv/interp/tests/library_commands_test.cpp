@@ -873,7 +873,7 @@ TEST_P(LibraryDatabase, LoadStoredReadsTheSourceTheServerKeeps)
     auto *u = reinterpret_cast<dep_progunit *>(calpitem(p.context, units, 0));
     const std::string text(u->fields.main_text, u->fields.main_length);
     calpdestroy(p.context, units);
-    EXPECT_EQ(text, "procedure touch_it(n in number)\n\nBEGIN\n  NULL;\nEND;\n\n");
+    EXPECT_EQ(text, "procedure touch_it(n in number) is\n\nBEGIN\n  NULL;\nEND;\n\n");
 }
 
 TEST_P(LibraryDatabase, DescribeShowsATablesColumnsAndTriggersAndAViewsColumns)
