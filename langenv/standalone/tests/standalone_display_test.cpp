@@ -73,10 +73,12 @@ struct dark_map {
     bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && dark[size_t(y * width + x)]; }
 };
 
-dark_map dark_pixels(const std::string &window)
+// `threshold` in percent: a pixel darker than it is dark.
+dark_map dark_pixels(const std::string &window, int threshold = 40)
 {
     dark_map map;
-    std::istringstream in(run_command("import -window " + window + " png:- 2>/dev/null | convert png:- -threshold 40% -compress none pbm:-"));
+    std::istringstream in(run_command("import -window " + window + " png:- 2>/dev/null | convert png:- -threshold " +
+                                      std::to_string(threshold) + "% -compress none pbm:-"));
     std::string magic;
     in >> magic >> map.width >> map.height;
     if (magic != "P1" || map.width <= 0 || map.height <= 0)
@@ -132,11 +134,11 @@ int drawn_width(const std::string &text, bool bold)
 }
 
 // Waits for the window's picture to satisfy `done`, taking a new screenshot each time.
-template <typename F> bool screen_until(const std::string &window, F done)
+template <typename F> bool screen_until(const std::string &window, F done, int threshold = 40)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
-        if (done(dark_pixels(window)))
+        if (done(dark_pixels(window, threshold)))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -298,6 +300,38 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
         if (!editor.empty())
             run_command("xdotool windowmove --sync " + editor + " 700 0 2>/dev/null");
     }
+    unsetenv("ZQNDERESDIR");
+}
+
+// The navigator's window made larger (xdotool windowsize) shows its outline over the whole
+// window: the outline's white reaches across to the scroll bar at the new right edge and down
+// to the one at the new bottom, where the window's gray would show if it stayed as it was.
+TEST(StandaloneOnADisplay, TheOutlineFollowsTheNavigatorsSize)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-size"};
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    running_program qdenv(folder.str(), QDENV_PATH);
+    ASSERT_GT(qdenv.pid, 0);
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    run_command("xdotool windowsize --sync " + navigator + " 500 700 windowraise " + navigator);
+    // White is lighter than 95%; the window's own gray is not.
+    auto white_share = [](const dark_map &map, int x0, int y0, int x1, int y1) {
+        int white = 0, all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++all)
+                white += !map.at(x, y);
+        return all ? double(white) / all : 0.0;
+    };
+    dark_map last;
+    EXPECT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        last = map;
+        return map.width == 500 && map.height == 700 && white_share(map, 400, 200, 470, 650) > 0.95 &&
+               white_share(map, 50, 600, 450, 670) > 0.95;
+    }, 95)) << last.width << "x" << last.height << ": " << white_share(last, 400, 200, 470, 650) << " "
+        << white_share(last, 50, 600, 450, 670);
     unsetenv("ZQNDERESDIR");
 }
 
