@@ -335,4 +335,39 @@ TEST(StandaloneOnADisplay, TheOutlineFollowsTheNavigatorsSize)
     unsetenv("ZQNDERESDIR");
 }
 
+// The Help menu's About item, the toolkit's own at the foot of the pull-down, opens the about
+// box, which shows the environment's version banner.
+TEST(StandaloneOnADisplay, HelpAboutShowsTheAboutBox)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-about"};
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    running_program qdenv(folder.str(), QDENV_PATH);
+    ASSERT_GT(qdenv.pid, 0);
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    // Active, the navigator shows its menu bar: a row of small letters at its top.
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    std::vector<text_row> bar;
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        bar = rows_of(map, 0);
+        return !bar.empty() && bar[0].top < 20 && bar[0].bottom - bar[0].top < 12;
+    })) << "no menu bar";
+    // Help is the bar's last entry: its text ends where the bar's dark pixels end.
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(bar[0].right - 8) + " " +
+                std::to_string((bar[0].top + bar[0].bottom) / 2) + " click 1");
+    const std::string menu = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(menu.empty()) << "the Help pull-down did not open";
+    // About is the pull-down's last row.
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + HEIGHT - 8)) click 1");
+    const std::string about = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name '^About Quarro$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(about.empty()) << "the about box did not appear";
+    // Its text: the banner's lines, dark rows below the logos.
+    EXPECT_TRUE(screen_until(about, [&](const dark_map &map) { return rows_of(map, 0).size() >= 6; }));
+    unsetenv("ZQNDERESDIR");
+}
+
 }  // namespace
