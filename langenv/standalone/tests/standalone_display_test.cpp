@@ -370,4 +370,68 @@ TEST(StandaloneOnADisplay, HelpAboutShowsTheAboutBox)
     unsetenv("ZQNDERESDIR");
 }
 
+// The entries of a menu bar's row: runs of dark columns apart by more than a letter's gap.
+std::vector<std::pair<int, int>> bar_entries(const dark_map &map, const text_row &row)
+{
+    std::vector<std::pair<int, int>> out;
+    int gap = 100;
+    for (int x = row.left; x <= row.right + 1; ++x) {
+        bool dark = false;
+        for (int y = row.top; y <= row.bottom && !dark; ++y)
+            dark = map.at(x, y);
+        if (dark) {
+            if (gap > 5)
+                out.push_back({x, x});
+            out.back().second = x;
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    return out;
+}
+
+// The Program menu's Search/Replace All Units, its last row, opens the search window over all
+// the session's units.
+TEST(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-search"};
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    running_program qdenv(folder.str(), QDENV_PATH);
+    ASSERT_GT(qdenv.pid, 0);
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    std::vector<std::pair<int, int>> entries;
+    text_row bar;
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        const std::vector<text_row> rows = rows_of(map, 0);
+        if (rows.empty() || rows[0].top >= 20 || rows[0].bottom - rows[0].top >= 12)
+            return false;
+        bar = rows[0];
+        entries = bar_entries(map, bar);
+        return entries.size() == 3;
+    })) << entries.size() << " entries on the bar";
+    // File, Program, Help: the second.
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string((entries[1].first + entries[1].second) / 2) +
+                " " + std::to_string((bar.top + bar.bottom) / 2) + " click 1");
+    const std::string menu = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(menu.empty()) << "the Program pull-down did not open";
+    std::vector<text_row> items;
+    ASSERT_TRUE(screen_until(menu, [&](const dark_map &map) {
+        items = rows_of(map, 0);
+        return items.size() >= 5;
+    }));
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
+                std::to_string((items.back().top + items.back().bottom) / 2) + ")) click 1");
+    EXPECT_FALSE(trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name "
+                                     "'Find in All Program Units$' 2>/dev/null | head -1"))
+                     .empty())
+        << "the search window did not appear";
+    unsetenv("ZQNDERESDIR");
+}
+
 }  // namespace
