@@ -42,6 +42,14 @@ ui_view_attrs place(const std::string &name, int16_t x, int16_t y, int16_t w, in
     return a;
 }
 
+// A text field is drawn with its border, so that an empty one shows where to type.
+ui_view_attrs bordered(ui_view_attrs a)
+{
+    a.mask |= 0x40000;
+    a.bordered = 1;
+    return a;
+}
+
 std::string subview(int i) { return "deupwv" + std::to_string(i); }
 
 // Both variants are top-level dialog windows; only "deupw_modal" holds the others back while
@@ -152,7 +160,7 @@ bool add_search(ut_context *t, rem_resource_file *f, const char *name)
         la.alignment = 1;
         la.label = text(labels[i]);
         ok &= uilbc(t, content, &l, &la) != nullptr;
-        ui_view_attrs fv = place(name_of(2 * i + 1), 115, int16_t(10 + 32 * i), 295, 24);
+        ui_view_attrs fv = bordered(place(name_of(2 * i + 1), 115, int16_t(10 + 32 * i), 295, 24));
         ui_field_attrs fa{};
         ok &= uific(t, content, &fv, &fa) != nullptr;
     }
@@ -209,7 +217,7 @@ bool add_unit_dialog(ut_context *t, rem_resource_file *f, const char *name)
         la.alignment = 1;
         la.label = text(labels[i]);
         ok &= uilbc(t, content, &l, &la) != nullptr;
-        ui_view_attrs fv = place(name_of(2 * i + 1), 95, int16_t(10 + 30 * i), 415, 24);
+        ui_view_attrs fv = bordered(place(name_of(2 * i + 1), 95, int16_t(10 + 30 * i), 415, 24));
         ui_field_attrs fa{};
         ok &= uific(t, content, &fv, &fa) != nullptr;
     }
@@ -387,7 +395,7 @@ bool add_trigger(ut_context *t, rem_resource_file *f, const char *name)
         ok &= uicbc(t, content, &a, &ca) != nullptr;
     };
     auto field = [&](int i, int16_t x, int16_t y, int16_t wd) {
-        ui_view_attrs a = place(name_of(i), x, y, wd, 24);
+        ui_view_attrs a = bordered(place(name_of(i), x, y, wd, 24));
         ui_field_attrs fa{};
         ok &= uific(t, content, &a, &fa) != nullptr;
     };

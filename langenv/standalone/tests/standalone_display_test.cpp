@@ -427,10 +427,22 @@ TEST(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
     }));
     run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
                 std::to_string((items.back().top + items.back().bottom) / 2) + ")) click 1");
-    EXPECT_FALSE(trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name "
-                                     "'Find in All Program Units$' 2>/dev/null | head -1"))
-                     .empty())
-        << "the search window did not appear";
+    const std::string search = trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name "
+                                                   "'Find in All Program Units$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(search.empty()) << "the search window did not appear";
+    // Its empty Find field shows as a box: a dark vertical edge taller than any letter beside it.
+    EXPECT_TRUE(screen_until(search, [&](const dark_map &map) {
+        for (int x = 0; x < map.width; ++x) {
+            int run = 0, longest = 0;
+            for (int y = 0; y < 40 && y < map.height; ++y) {
+                run = map.at(x, y) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            if (longest >= 18)
+                return true;
+        }
+        return false;
+    }, 60)) << "the Find field has no border";
     unsetenv("ZQNDERESDIR");
 }
 
