@@ -412,10 +412,10 @@ TEST(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
             return false;
         bar = rows[0];
         entries = bar_entries(map, bar);
-        return entries.size() == 3;
+        return entries.size() == 4;
     })) << entries.size() << " entries on the bar";
-    // File, Program, Help: the second.
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string((entries[1].first + entries[1].second) / 2) +
+    // File, Navigator, Program, Help: the third.
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string((entries[2].first + entries[2].second) / 2) +
                 " " + std::to_string((bar.top + bar.bottom) / 2) + " click 1");
     const std::string menu = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
@@ -443,6 +443,52 @@ TEST(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
         }
         return false;
     }, 60)) << "the Find field has no border";
+    unsetenv("ZQNDERESDIR");
+}
+
+// The Navigator menu's Create on the selected program units heading opens the new-unit dialog
+// (the heading is no database node).
+TEST(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-create"};
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    running_program qdenv(folder.str(), QDENV_PATH);
+    ASSERT_GT(qdenv.pid, 0);
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    const int heading_width = drawn_width("Program Units", true);
+    std::vector<text_row> rows;
+    std::vector<std::pair<int, int>> entries;
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        rows = rows_of(map, 18);
+        if (rows.size() < 2 || rows[0].top >= 20 || rows[0].bottom - rows[0].top >= 12)
+            return false;
+        entries = bar_entries(map, rows_of(map, 0)[0]);
+        return entries.size() == 4 && std::abs(rows[1].right - rows[1].left + 1 - heading_width) <= 2;
+    })) << "no menu bar of four entries above the \"Program Units\" row";
+    const text_row bar = rows[0], heading = rows[1];
+    // The heading's text selects it; then Navigator, the bar's second entry, and its first row.
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string((heading.left + heading.right) / 2) + " " +
+                std::to_string((heading.top + heading.bottom) / 2) + " click 1");
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string((entries[1].first + entries[1].second) / 2) +
+                " " + std::to_string((bar.top + bar.bottom) / 2) + " click 1");
+    const std::string menu = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(menu.empty()) << "the Navigator pull-down did not open";
+    std::vector<text_row> items;
+    ASSERT_TRUE(screen_until(menu, [&](const dark_map &map) {
+        items = rows_of(map, 0);
+        return items.size() >= 2;
+    }));
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
+                std::to_string((items[0].top + items[0].bottom) / 2) + ")) click 1");
+    EXPECT_FALSE(trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' "
+                                     "2>/dev/null | head -1"))
+                     .empty())
+        << "the new-unit dialog did not appear";
     unsetenv("ZQNDERESDIR");
 }
 
