@@ -266,6 +266,7 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
     // from this picture; the menu bar's row shows when the same layout is back.
     const std::vector<text_row> laid = rows;
     const size_t first = heading + 1;
+    std::string last_editor;
     for (size_t i = 0; i < units.size(); ++i) {
         // Each editor takes the active document's menu bar along: the navigator gets it back
         // with a click on the outline's empty part.
@@ -299,7 +300,39 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
         // click, which the navigator takes while the editor stays open.
         if (!editor.empty())
             run_command("xdotool windowmove --sync " + editor + " 700 0 2>/dev/null");
+        last_editor = editor;
     }
+    // The last editor's New button, the fourth of its row (Compile, Apply, Revert, New, ...),
+    // asks for the new unit with the new-unit dialog. Just under the buttons' top edge their
+    // faces are gray and the gaps between them white.
+    ASSERT_FALSE(last_editor.empty());
+    run_command("xdotool windowraise " + last_editor);
+    std::vector<std::pair<int, int>> buttons;
+    int face_y = 0;
+    ASSERT_TRUE(screen_until(last_editor, [&](const dark_map &map) {
+        buttons.clear();
+        for (int y = 0; y < 10 && buttons.empty(); ++y)
+            if (map.at(4, y)) {
+                face_y = y + 3;
+                for (int x = 0, start = -1; x <= map.width; ++x) {
+                    const bool face = x < map.width && map.at(x, face_y);
+                    if (face && start < 0)
+                        start = x;
+                    if (!face && start >= 0) {
+                        if (x - start > 30)
+                            buttons.push_back({start, x - 1});
+                        start = -1;
+                    }
+                }
+            }
+        return buttons.size() >= 7;
+    }, 90)) << buttons.size() << " buttons";
+    run_command("xdotool mousemove --window " + last_editor + " " + std::to_string((buttons[3].first + buttons[3].second) / 2) +
+                " " + std::to_string(face_y + 6) + " click 1");
+    EXPECT_FALSE(trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' "
+                                     "2>/dev/null | head -1"))
+                     .empty())
+        << "the editor's New asked for no unit";
     unsetenv("ZQNDERESDIR");
 }
 
