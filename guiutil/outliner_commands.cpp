@@ -64,6 +64,15 @@ void send(ut_context *context, vusk_outliner *o, uint32_t code, vusk_node *node,
     dispatch(context, o, code, node, 0, 0, 0, nullptr, flags, 1, &answer);
 }
 
+// A click or double click is no command itself, so the opening or closing it asks for runs as
+// a command of its own: its after-command broadcast is what refreshes the outline, where a
+// send inside a command leaves the refresh to the command around it.
+void command(ut_context *context, vusk_outliner *o, uint32_t code, vusk_node *node)
+{
+    int32_t answer = 0;
+    dispatch(context, o, code, node, 0, 0, 0, nullptr, 0, 0, &answer);
+}
+
 void refresh_now(ut_context *context, vusk_outliner *o)
 {
     if (!deferred(o))
@@ -297,24 +306,24 @@ void command_default(ut_context *context, vusk_outliner *o, vusk_event *e)
             dispatch(context, o, 0x8047, n, 0, 0, 0, nullptr, 0x10, 1, &answer, params, 3);
         } else if ((n->state & 0x8) && !first_shown_child(n)) {
             if (n->state & 0x10)
-                send(context, o, VUSK_OPEN, n);
+                command(context, o, VUSK_OPEN, n);
             if (!n->first_child) {
-                send(context, o, 0x802D, n);
-                send(context, o, VUSK_OPEN, n);
+                command(context, o, 0x802D, n);
+                command(context, o, VUSK_OPEN, n);
             }
         } else if (!item_is_box(o, n, o->press_x, o->press_y)) {
             if (o->modifiers & UIKY_SHIFT)
-                send(context, o, (n->state & 0x1) ? 0x8032 : 0x8031, n);
+                command(context, o, (n->state & 0x1) ? 0x8032 : 0x8031, n);
             else
-                send(context, o, VUSK_TOGGLE, n);
+                command(context, o, VUSK_TOGGLE, n);
         }
         break;
     case 0x800C:
         if (n && item_is_box(o, n, int32_t(e->param[0]), int32_t(e->param[1]))) {
             if (o->modifiers & UIKY_SHIFT)
-                send(context, o, (n->state & 0x1) ? 0x8032 : 0x8031, n);
+                command(context, o, (n->state & 0x1) ? 0x8032 : 0x8031, n);
             else
-                send(context, o, VUSK_TOGGLE, n);
+                command(context, o, VUSK_TOGGLE, n);
         }
         break;
     case 0x8015:

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "deud.h"
 #include "deue.h"
 #include "editors_internal.h"
 #include "rem_ui.h"
@@ -1493,16 +1494,19 @@ uint32_t deupwnw(ut_context *t, ui_window *window)
         if (deupwtosave(t, window) != 0)
             return caxernerrors(c) ? caxercode(c) : 0;
     }
-    // The new program unit dialog is not there yet: New makes an empty unit of the namespace.
-    deppu_request r{};
-    r.mask1 = 0x1 | 0x80000000u;
-    r.main_text = const_cast<char *>("");
-    r.main_length = 0;
-    r.mask2 = 0x800000;
-    r.target_namespace = e->ns;
-    dep_progunit *created = deppucreate(c, e->common.ui->session, &r);
-    if (!created)
-        return caxercode(c);
+    // The new program unit dialog of the window's namespace makes the unit.
+    deunp_request r{};
+    r.mask = 0x1;
+    r.ns = e->ns;
+    ui_window *dialog = deunpinstantiate(e->common.ui, &r);
+    if (!dialog)
+        return caxernerrors(c) ? caxercode(c) : DEUPW_ERR_NOMEM;
+    dep_progunit *created = nullptr;
+    int32_t cancelled = 0;
+    if (uint32_t status = deunprun(t, dialog, &created, &cancelled))
+        return status;
+    if (cancelled || !created)
+        return 0;
     if (e->unit) {
         if (uint32_t status = deupwcancel(t, window))
             return status;

@@ -5,6 +5,7 @@
 // Entry points: depspeval, depspfload.
 #include "model_internal.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,6 +59,33 @@ uint32_t run_block(ca_context *c, dep_session *session, dep_progunit *u, dep_pro
         return 0;
     }
     return ran == 0 ? 0 : 2;
+}
+
+// Whether an anonymous text is a statement alone (null; commit; an assignment) rather than
+// a block: its first word, after blanks and comments, is neither BEGIN nor DECLARE and no
+// label stands before it.
+bool bare_statement(const char *text)
+{
+    const char *p = text;
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f')
+            ++p;
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char *end = std::strstr(p + 2, "*/");
+            p = end ? end + 2 : p + std::strlen(p);
+        } else {
+            break;
+        }
+    }
+    if (!*p || (p[0] == '<' && p[1] == '<'))
+        return false;
+    std::string word;
+    while (std::isalpha(static_cast<unsigned char>(*p)) || *p == '_')
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(*p++)));
+    return word != "BEGIN" && word != "DECLARE";
 }
 
 } // namespace
@@ -118,6 +146,15 @@ uint32_t depspeval(ca_context *c, dep_session *session, const char *text, dep_pr
         r.mask1 = 0x1;
         r.main_text = const_cast<char *>(text);
         r.main_length = static_cast<uint32_t>(std::strlen(text));
+        // A statement typed alone runs as the block it would be between BEGIN and END; the
+        // unit's own text stays what was typed.
+        if (name.empty() && bare_statement(text)) {
+            r.mask1 |= 0x100 | 0x200 | 0x400 | 0x800;
+            r.head_text = const_cast<char *>("BEGIN ");
+            r.head_length = 6;
+            r.tail_text = const_cast<char *>("\nEND;\n");
+            r.tail_length = 6;
+        }
         // A unit typed in the session says so by its location.
         r.mask1 |= 0x80000000u;
         r.mask2 = 0x8;

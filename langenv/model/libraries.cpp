@@ -884,6 +884,9 @@ uint32_t depliset(ca_context *c, dep_session *s, dep_library *l, depli_request *
         return dep_fail(c, DEPLI_ERR_NOMEM);
     if (uint32_t e = write_header(c, l))
         return e;
+    // A library renamed in the database is renamed for every session from here on.
+    if (rename && roscmt(ctx, l->store) != 1)
+        return dep_fail(c, DEPLI_ERR_FORCE);
     if (rename && s)
         depcxnotify(c, s, reinterpret_cast<uintptr_t>(l), 0x1000);
     return 0;
@@ -1513,6 +1516,10 @@ uint32_t depligrant(ca_context *c, dep_session *s, const char *library, const ch
         return e;
     if (rosins(g.cs.ctx, g.cs.st, access_bd.sdnameP, as_array(g.one), &access_bd) <= 0)
         return dep_fail(c, DEPLI_ERR_INSERT);
+    // The grant is done when it is reported: another session sees it at once, and a later
+    // rollback of the connection cannot take it back.
+    if (roscmt(g.cs.ctx, g.cs.st) != 1)
+        return dep_fail(c, DEPLI_ERR_INSERT);
     return 0;
 }
 
@@ -1528,6 +1535,8 @@ uint32_t deplirvoke(ca_context *c, dep_session *s, const char *library, const ch
     rosqds(g.cs.ctx, &qd, 3, "MODID", 1, nullptr, rosTYPE_UB4, 9);
     rosqds(g.cs.ctx, &qd, 4, "GRANTEE", 1, nullptr, rosTYPE_VARCHARP, 0);
     if (rosdel(g.cs.ctx, g.cs.st, access_bd.sdnameP, as_array(g.one), &access_bd, &qd) <= 0)
+        return dep_fail(c, DEPLI_ERR_DELETE);
+    if (roscmt(g.cs.ctx, g.cs.st) != 1)
         return dep_fail(c, DEPLI_ERR_DELETE);
     return 0;
 }

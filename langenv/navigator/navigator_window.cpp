@@ -105,6 +105,31 @@ void run_selected_unit(deu_context *ui, ow_descriptor *d)
     depxcdestroy(c, exec);
 }
 
+// The outliner fills the content view: the view's own resize gives the outliner its new inner
+// size (the window's events do not carry it).
+int content_events(ut_context *t, ui_event *event, void *data)
+{
+    auto *d = static_cast<ow_descriptor *>(data);
+    if (!d || event->word[0] != UIEV_RESIZE || !d->outliner)
+        return 0;
+    ui_view *content = uivwgp(t, d->outliner);
+    if (!content || reinterpret_cast<ui_view *>(event->word[1]) != content)
+        return 0;
+    ui_view_attrs size{};
+    size.mask = 0x8;
+    if (uivwg(t, content, &size) != 0)
+        return 0;
+    ui_view_attrs to{};
+    to.mask = 0x10;
+    to.width = static_cast<int16_t>(size.inner_width);
+    to.height = static_cast<int16_t>(size.inner_height);
+    if (int status = uivws(t, d->outliner, &to)) {
+        deucxepush(deucxsyscontext(d->common.ui), DEUCX_ERR_TOOLKIT, status);
+        deucxperrors(d->common.ui, 1);
+    }
+    return 0;
+}
+
 int window_events(ut_context *t, ui_event *event, void *data)
 {
     auto *d = static_cast<ow_descriptor *>(data);
@@ -184,6 +209,8 @@ int window_events(ut_context *t, ui_event *event, void *data)
         ui_window_attrs a{};
         a.mask = 0x2;
         uiwns(t, window, &a);
+        if (ui_view *content = content_of(t, window))
+            remuvse(t, content, 0, nullptr, nullptr);
         deuwnfree(deucxsyscontext(ui), &d->common);
         return answer;
     }
@@ -263,6 +290,8 @@ ui_window *deuowload(deu_context *ui, const deuow_request *request)
         return nullptr;
     }
     vuskuss(t, d->outliner, 0x2000, 1);
+    if (int status = remuvse(t, content, 0, content_events, d))
+        deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     uivwmp(t, d->outliner);
     // A host without the environment's resource file has a navigator without a menu.
     ui_menu_description bar{};

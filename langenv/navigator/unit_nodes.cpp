@@ -9,6 +9,8 @@
 // deoseteditor, deopuopeneditor.
 #include "navigator_internal.h"
 
+#include "deud.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -186,6 +188,26 @@ int list_accept(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_node *no
     return 0;
 }
 
+// Insert on a unit list or a unit: the new-unit dialog for the namespace, then the
+// program-unit editor on the unit it made. True when handled: a cancelled dialog is handled
+// too, a dialog that made no unit is not.
+bool new_unit(deu_context *ui, dep_namespace *ns)
+{
+    deunp_request r{};
+    r.mask = 0x1;
+    r.ns = ns;
+    ui_window *dialog = deunpinstantiate(ui, &r);
+    if (!dialog)
+        return false;
+    dep_progunit *unit = nullptr;
+    int32_t cancelled = 0;
+    if (deunprun(deucxtoolkit(ui), dialog, &unit, &cancelled))
+        return false;
+    if (cancelled)
+        return true;
+    return unit && deopuopeneditor(ui, unit, 0) == 0;
+}
+
 // The "deopu" children of a node in display order.
 std::vector<vusk_node *> unit_children(ut_context *t, ui_view *outliner, vusk_node *list)
 {
@@ -233,6 +255,10 @@ int list_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
         break;
     case 0x8048:
         if (context_menu(ui, outliner, e, "deumn_clip") == 0)
+            e->flags |= 0x1;
+        break;
+    case 0x802D:
+        if (new_unit(ui, d ? d->ns : nullptr))
             e->flags |= 0x1;
         break;
     case 0x803C:
@@ -452,6 +478,10 @@ int unit_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
     case 0x8048:
         // Nothing of the node is read after the pop-up: its command may have removed it.
         if (context_menu(ui, outliner, e, "deumn_clip") == 0)
+            e->flags |= 0x1;
+        break;
+    case 0x802D:
+        if (new_unit(ui, namespace_of(t, outliner, e->node)))
             e->flags |= 0x1;
         break;
     case 0x803C:

@@ -3,6 +3,7 @@
 // commands from standard input, or nothing more in batch mode.
 #include "dei.h"
 #include "deo.h"
+#include "deud.h"
 #include "deue.h"
 #include "model_internal.h"
 
@@ -242,6 +243,20 @@ struct program {
         return 0;
     }
 
+    // The application's own events: the toolkit's About item (the navigator's Help menu) asks
+    // for the about box.
+    deu_context *shell = nullptr;
+    static int application_events(ut_context *, ui_event *event, void *data)
+    {
+        auto *self = static_cast<program *>(data);
+        if (event->word[0] == 3 && self && self->shell) {
+            deuab_request none{};
+            if (!deuabopen(self->shell, &none))
+                deucxperrors(self->shell, 1);
+        }
+        return 0;
+    }
+
     uint32_t windows(ca_list *files)
     {
         ssuiapst(0x400000, 0, 1);
@@ -251,7 +266,9 @@ struct program {
         }
         // The navigator is a top-level window of its own, as the environment's other windows.
         ui_ws_attrs ws{};
-        ws.mask = 0x10;
+        ws.mask = 0x1 | 0x10;
+        ws.callback = application_events;
+        ws.user_data = this;
         ws.single_document = 1;
         // Without a display nobody could see the window or close it.
         if (uiwsst(toolkit, &ws) || !win_on_display()) {
@@ -266,6 +283,7 @@ struct program {
         r.toolkit = toolkit;
         uint32_t result = 0;
         if (deu_context *ui = deucxcreate(c, &r)) {
+            shell = ui;
             run_files(files);
             deperperrors(c, session, 1);
             // A unit opened from the navigator goes to the program-unit editor.
@@ -282,6 +300,7 @@ struct program {
             else
                 result = 3;
             deucxperrors(ui, 1);
+            shell = nullptr;
             deucxdestroy(ui);
         } else {
             result = 3;

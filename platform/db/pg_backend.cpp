@@ -140,7 +140,7 @@ bool load_pq(std::string &why) {
 
 
 constexpr int kBatch = 1000;
-constexpr int kSetupVersion = 6;
+constexpr int kSetupVersion = 7;
 
 // Type OIDs of the catalogue.
 enum : Oid {
@@ -2073,7 +2073,9 @@ const char *const kDictionary[] = {
     "WHERE r.relkind IN ('r', 'p', 'v')",
     // Stored functions and procedures of the user's schemas (the interface's own helpers left
     // out), with the first source line written as the server kind callers expect shows it:
-    // "procedure name(arg in type, ...)", types in its words.
+    // "procedure name(arg in type, ...) is", "function name(...) return type is", types in its
+    // words. A body the server keeps without the semicolon after its last END (PL/pgSQL lets
+    // it go) is listed with it, as the listing's own language ends a unit.
     "CREATE OR REPLACE FUNCTION @.upi_type_word(oid) RETURNS text LANGUAGE sql STABLE AS $$ "
     "SELECT CASE WHEN t.typname = 'upi_long_raw' THEN 'long raw' WHEN t.typname = 'upi_long' THEN 'long' "
     "WHEN $1 IN (20, 21, 23, 1700) THEN 'number' WHEN $1 IN (700, 701) THEN 'float' WHEN $1 = 1042 THEN 'char' "
@@ -2084,15 +2086,19 @@ const char *const kDictionary[] = {
     "p.proname, p.prosrc, (SELECT string_agg(coalesce(a.name, 'p' || a.ord) || ' ' || "
     "(CASE a.mode WHEN 'o' THEN 'out' WHEN 'b' THEN 'in out' ELSE 'in' END) || ' ' || @.upi_type_word(a.type), ', ' "
     "ORDER BY a.ord) FROM unnest(coalesce(p.proallargtypes, p.proargtypes::oid[]), p.proargnames, p.proargmodes) "
-    "WITH ORDINALITY AS a(type, name, mode, ord) WHERE coalesce(a.mode, 'i') <> 't') AS args "
+    "WITH ORDINALITY AS a(type, name, mode, ord) WHERE coalesce(a.mode, 'i') <> 't') AS args, "
+    "@.upi_type_word(p.prorettype) AS result "
     "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
     "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'upi_dictionary') AND n.nspname NOT LIKE 'pg\\_temp%' "
     "AND p.prokind IN ('f', 'p') "
     "AND p.proname NOT LIKE 'upi\\_%' AND p.proname NOT IN ('to_char', 'to_number')",
     "CREATE OR REPLACE VIEW @.all_source AS SELECT r.owner, r.name, r.kind::varchar(12) AS type, 1 AS line, "
-    "(lower(r.kind) || ' ' || r.proname || coalesce('(' || r.args || ')', ''))::varchar(4000) AS text FROM @.upi_routines r "
+    "(lower(r.kind) || ' ' || r.proname || coalesce('(' || r.args || ')', '') || "
+    "(CASE WHEN r.kind = 'FUNCTION' THEN ' return ' || r.result ELSE '' END) || ' is')::varchar(4000) AS text "
+    "FROM @.upi_routines r "
     "UNION ALL SELECT r.owner, r.name, r.kind::varchar(12), (1 + l.ord)::int, l.text::varchar(4000) FROM @.upi_routines r "
-    "CROSS JOIN LATERAL unnest(string_to_array(r.prosrc, E'\\n')) WITH ORDINALITY AS l(text, ord)",
+    "CROSS JOIN LATERAL unnest(string_to_array(CASE WHEN rtrim(r.prosrc, E' \\t\\r\\n') LIKE '%;' THEN r.prosrc "
+    "ELSE rtrim(r.prosrc, E' \\t\\r\\n') || ';' END, E'\\n')) WITH ORDINALITY AS l(text, ord)",
     // A routine the server refused for its body is stored unchecked; the refusal, kept by the
     // interface in the session's setting upi.errors, is its compile errors.
     "CREATE OR REPLACE VIEW @.upi_errors AS SELECT e.oid, e.sequence, e.line, e.position, e.text "

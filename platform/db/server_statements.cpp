@@ -83,7 +83,7 @@ bool parse_routine_replace(const std::string &sql, RoutineReplace *out) {
     if (!out->function && !r.word("procedure")) return false;
     if (!r.name(&out->name)) return false;
     // The listing form is one line, the name and the parameters in parentheses (none without
-    // parameters) and nothing after them: the body starts on the next line.
+    // parameters), a function's RETURN type and IS: the body starts on the next line.
     const size_t line_end = sql.find('\n', r.i);
     if (line_end == std::string::npos) return false;
     size_t k = r.i;
@@ -105,8 +105,18 @@ bool parse_routine_replace(const std::string &sql, RoutineReplace *out) {
         }
         k = close + 1;
     }
-    while (k < line_end && (sql[k] == ' ' || sql[k] == '\t' || sql[k] == '\r')) ++k;
-    if (k != line_end) return false;
+    // Then, for a function, its result type after RETURN, and the IS that opens the body (a
+    // listing of the older form has neither).
+    const std::string rest = sql.substr(k, line_end - k);
+    Reader tail{rest};
+    if (out->function && tail.word("return")) {
+        StatementName type;
+        if (!tail.name(&type)) return false;
+        if (tail.at_word("raw")) tail.word("raw");   // long raw
+    }
+    if (!tail.word("is")) tail.word("as");
+    tail.blanks();
+    if (tail.i != rest.size()) return false;
     out->body_at = line_end + 1;
     out->body = sql.substr(line_end + 1);
     return true;

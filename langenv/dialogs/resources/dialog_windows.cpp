@@ -60,6 +60,9 @@ ui_view *make(ut_context *t, ui_view *content, const window_form &f, const contr
     }
     case FIELD:
     case SECRET: {
+        // drawn with its border, so that an empty field shows where to type
+        a.mask |= 0x40000;
+        a.bordered = 1;
         ui_field_attrs fa{};
         if (k.what == SECRET) {
             fa.mask = 0x100;

@@ -49,7 +49,7 @@ TEST_F(MainMenu, TheFileMenuOpensTheDialogs)
 {
     EXPECT_EQ(commands(),
               (std::vector<uint16_t>{24577, 24661, 24662, 24643, 24644, 24598, 24597, 24596, 24601, 24660, 24608,
-                                     28738, 28695, 28754, 24645, 24640}));
+                                     25615, 25616, 28738, 28695, 28754, 24658, 24659, 24645, 24640, 32770}));
     struct {
         uint16_t command;
         ui_window *(*find)(deu_context *);

@@ -42,9 +42,19 @@ ui_view_attrs place(const std::string &name, int16_t x, int16_t y, int16_t w, in
     return a;
 }
 
+// A text field is drawn with its border, so that an empty one shows where to type.
+ui_view_attrs bordered(ui_view_attrs a)
+{
+    a.mask |= 0x40000;
+    a.bordered = 1;
+    return a;
+}
+
 std::string subview(int i) { return "deupwv" + std::to_string(i); }
 
-bool add_window(ut_context *t, rem_resource_file *f, const char *name, uint32_t kind)
+// Both variants are top-level dialog windows; only "deupw_modal" holds the others back while
+// it is shown.
+bool add_window(ut_context *t, rem_resource_file *f, const char *name, uint32_t modality)
 {
     ui_view_attrs bar{};
     bar.mask = 0x10;
@@ -55,8 +65,9 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, uint32_t 
     status.width = kWidth;
     status.height = kStatus;
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x20 | 0x200 | 0x400 | 0x80000000u;
-    w.kind = kind;
+    w.mask = 0x1 | 0x4 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    w.kind = 3;
+    w.modality = modality;
     w.width = kWidth;
     w.height = kHeight;
     w.title = text("Program Unit Editor");
@@ -149,7 +160,7 @@ bool add_search(ut_context *t, rem_resource_file *f, const char *name)
         la.alignment = 1;
         la.label = text(labels[i]);
         ok &= uilbc(t, content, &l, &la) != nullptr;
-        ui_view_attrs fv = place(name_of(2 * i + 1), 115, int16_t(10 + 32 * i), 295, 24);
+        ui_view_attrs fv = bordered(place(name_of(2 * i + 1), 115, int16_t(10 + 32 * i), 295, 24));
         ui_field_attrs fa{};
         ok &= uific(t, content, &fv, &fa) != nullptr;
     }
@@ -206,7 +217,7 @@ bool add_unit_dialog(ut_context *t, rem_resource_file *f, const char *name)
         la.alignment = 1;
         la.label = text(labels[i]);
         ok &= uilbc(t, content, &l, &la) != nullptr;
-        ui_view_attrs fv = place(name_of(2 * i + 1), 95, int16_t(10 + 30 * i), 415, 24);
+        ui_view_attrs fv = bordered(place(name_of(2 * i + 1), 95, int16_t(10 + 30 * i), 415, 24));
         ui_field_attrs fa{};
         ok &= uific(t, content, &fv, &fa) != nullptr;
     }
@@ -384,7 +395,7 @@ bool add_trigger(ut_context *t, rem_resource_file *f, const char *name)
         ok &= uicbc(t, content, &a, &ca) != nullptr;
     };
     auto field = [&](int i, int16_t x, int16_t y, int16_t wd) {
-        ui_view_attrs a = place(name_of(i), x, y, wd, 24);
+        ui_view_attrs a = bordered(place(name_of(i), x, y, wd, 24));
         ui_field_attrs fa{};
         ok &= uific(t, content, &a, &fa) != nullptr;
     };
@@ -465,7 +476,7 @@ int main(int argc, char **argv)
     const rem_file_request open{0x1 | 0x2, argv[1], 1, nullptr, nullptr, 0};
     rem_resource_file *f = remfop(t, &open);
     int status = 0;
-    if (!f || !add_window(t, f, "deupw", 3) || !add_window(t, f, "deupw_modal", 3) || !add_search(t, f, "deusr") ||
+    if (!f || !add_window(t, f, "deupw", 1) || !add_window(t, f, "deupw_modal", 2) || !add_search(t, f, "deusr") ||
         !add_search(t, f, "deusr_modal") || !add_unit_dialog(t, f, "deupu") || !add_stored(t, f, "deusw") ||
         !add_stored(t, f, "deusw_modal") || !add_trigger(t, f, "deutg") || !add_trigger(t, f, "deutg_modal") ||
         remfco(t, f) != 0) {

@@ -911,7 +911,7 @@ TEST_P(StoredUnitEditor, ListsTheOwnersAndAnOwnersFunctionsAsTheServerDoes)
         uitef(h->t, &a);
         return s;
     }();
-    EXPECT_EQ(shown, "function add_one(n in number)\n\nBEGIN\n  RETURN n + 1;\nEND;\n");
+    EXPECT_EQ(shown, "function add_one(n in number) return number is\n\nBEGIN\n  RETURN n + 1;\nEND;\n");
     EXPECT_EQ(h->label(deuwngview(h->t, w, 13)), "Not Modified");
     EXPECT_EQ(h->label(deuwngview(h->t, w, 14)), "Stored and Valid");
     EXPECT_FALSE(h->enabled(deuwngview(h->t, w, 2)));  // Revert waits for an edit
@@ -1143,7 +1143,7 @@ TEST_P(StoredUnitEditor, ATextTheServerRefusesShowsItsMessageAtItsLineAndColumn)
         int32_t line, column;
     } cases[] = {
         {"new", "function broken return number is\nx varchar(10); /* Grüße */\nbegin\n  retrun 1;\nend;", 4, 3},
-        {"listed", "function add_one(n in number)\n\nBEGIN\n  /* Grüße */ retrun n + 1;\nEND;\n", 4, 15},
+        {"listed", "function add_one(n in number) return number is\n\nBEGIN\n  /* Grüße */ retrun n + 1;\nEND;\n", 4, 15},
     };
     outside("CREATE FUNCTION add_one(n integer) RETURNS integer LANGUAGE plpgsql AS $$\nBEGIN\n  RETURN n + 1;\nEND;\n$$");
     for (const Case &k : cases) {
@@ -1180,7 +1180,7 @@ TEST_P(StoredUnitEditor, ATextTheServerRefusesShowsItsMessageAtItsLineAndColumn)
     // What the server's dictionary shows of it, read by psql.
     EXPECT_EQ(tool("select count(*) from pg_proc where proname = 'broken'"), (std::vector<std::string>{"1"}));
     // Stored again without the fault: no message, the split closed, the unit valid.
-    set_text("function add_one(n in number)\n\nBEGIN\n  RETURN n + 2;\nEND;\n");
+    set_text("function add_one(n in number) return number is\n\nBEGIN\n  RETURN n + 2;\nEND;\n");
     ASSERT_EQ(h->press(w, 1), 0u);
     h->pump();
     EXPECT_TRUE(messages().empty());

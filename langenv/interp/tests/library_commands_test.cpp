@@ -573,11 +573,10 @@ TEST_P(LibraryDatabase, ALibrarySavedIntoTheDatabaseIsOpenedAttachedRenamedAndGr
                   "2\n");
         ASSERT_EQ(p.line(".close library dbtools"), 0u) << p.top();
 
+        // Each change is committed as it is reported: the database's own tool sees it.
         ASSERT_EQ(p.line(".grant library dbtools user scott"), 0u) << p.top();
-        ASSERT_EQ(upicom(&db.lda), 0);
         EXPECT_EQ(tool("SELECT GRANTEE FROM TOOL_ACCESS"), "SCOTT\n");
         ASSERT_EQ(p.line(".revoke library dbtools user scott"), 0u) << p.top();
-        ASSERT_EQ(upicom(&db.lda), 0);
         EXPECT_EQ(tool("SELECT count(*) FROM TOOL_ACCESS"), "0\n");
 
         // Open from the database into the root namespace, then attach it instead and call it.
@@ -591,7 +590,6 @@ TEST_P(LibraryDatabase, ALibrarySavedIntoTheDatabaseIsOpenedAttachedRenamedAndGr
         EXPECT_TRUE(p.said("got 45"));
         ASSERT_EQ(p.line(".detach library dbtools"), 0u) << p.top();
         ASSERT_EQ(p.line(".rename library dbtools to newtools"), 0u) << p.top();
-        ASSERT_EQ(upicom(&db.lda), 0);
         EXPECT_EQ(tool("SELECT upper(MODNAME) FROM TOOL_MODULE"), "NEWTOOLS\n");
     }
 }
@@ -875,7 +873,7 @@ TEST_P(LibraryDatabase, LoadStoredReadsTheSourceTheServerKeeps)
     auto *u = reinterpret_cast<dep_progunit *>(calpitem(p.context, units, 0));
     const std::string text(u->fields.main_text, u->fields.main_length);
     calpdestroy(p.context, units);
-    EXPECT_EQ(text, "procedure touch_it(n in number)\n\nBEGIN\n  NULL;\nEND;\n\n");
+    EXPECT_EQ(text, "procedure touch_it(n in number) is\n\nBEGIN\n  NULL;\nEND;\n\n");
 }
 
 TEST_P(LibraryDatabase, DescribeShowsATablesColumnsAndTriggersAndAViewsColumns)

@@ -194,7 +194,7 @@ TEST_P(DatabasePicture, StoredUnitsAreReadOnceKeptAndMergedAfterInvalidation)
     for (int32_t i = 0; i < calpnitems(h.context, r.source); ++i)
         lines.push_back(reinterpret_cast<const char *>(calpitem(h.context, r.source, i)));
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "function add_one(n in number)");
+    EXPECT_EQ(lines[0], "function add_one(n in number) return number is");
     std::vector<std::string> body = tool("SELECT prosrc FROM pg_proc WHERE proname = 'add_one'");
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), body);
     EXPECT_EQ(display(h.context, u), "ADD_ONE (Function)");

@@ -213,6 +213,19 @@ TEST(NavigatorOnADisplay, AClickOpensTheProgramUnitsAndTheScreenShowsTheOutline)
     std::thread person([click] { run_command(click); });
     EXPECT_TRUE(p.until([&] { return vuskngs(p.ctx, p.outliner, units) == 1; }));
     person.join();
+    // The click laid the units out as rows under the heading, one below the other, as the
+    // window's rows read through the outliner show them.
+    int32_t above = box.y;
+    for (const char *name : {"ALPHA", "MIKE", "ZULU"}) {
+        vusk_node *unit = p.child(units, name);
+        ASSERT_NE(unit, nullptr) << name;
+        vusk_node_attrs row{};
+        row.mask = 0x10;
+        ASSERT_EQ(vusknga(p.ctx, p.outliner, unit, &row), 0);
+        ASSERT_GT(row.item_count, 0);
+        EXPECT_GT(row.items[0].y, above) << name;
+        above = row.items[0].y;
+    }
 
     TemporaryFolder folder("navigatorshot");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");

@@ -1,10 +1,13 @@
 // The graphical environment as its users start it, on a private X server: started with nothing
-// set, qdenv opens its navigator and interpreter windows and says nothing of its files; its
-// Help menu's Cue Cards, chosen with xdotool's clicks, shows the cue-card
-// viewer on the card file that the product's folder holds.
+// set, qdenv opens its navigator and interpreter windows and says nothing of its files; and its Help menu's Cue Cards, chosen with xdotool's clicks, shows the cue-card
+// viewer on the card file that the product's folder holds; a click on the program units'
+// expand box shows the units of the session as rows, and a double click on a unit's icon opens
+// its editor, which leaves the navigator to the next click. What the screen shows is measured against texts that ImageMagick draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -24,12 +28,14 @@ namespace {
 // The program started as a person starts it, ended with the test.
 struct running_program {
     pid_t pid = -1;
-    running_program(const std::string &folder, const char *program)
+    running_program(const std::string &folder, const char *program, const char *files = nullptr)
     {
         pid = fork();
         if (pid == 0) {
             if (chdir(folder.c_str()) != 0)
                 _exit(126);
+            if (files)
+                execl(program, program, files, "mode=windows", static_cast<char *>(nullptr));
             execl(program, program, "mode=windows", static_cast<char *>(nullptr));
             _exit(127);
         }
@@ -74,6 +80,91 @@ TEST(StandaloneOnADisplay, StartedWithNothingSetItOpensItsWindowsAndSaysNothingO
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(output.find("Message file unavailable"), std::string::npos) << output;
     EXPECT_EQ(output.find("DEMAI-"), std::string::npos) << output;
+}
+
+// One row of text on a screenshot: the lines [top, bottom] holding dark pixels, and where they
+// start and end across the window (the tree's gray lines are lighter than the threshold).
+struct text_row {
+    int top = 0, bottom = 0, left = 0, right = 0;
+};
+
+// The dark pixels of a window, read back from ImageMagick's plain bitmap of its screenshot.
+struct dark_map {
+    int width = 0, height = 0;
+    std::vector<char> dark;
+    bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && dark[size_t(y * width + x)]; }
+};
+
+// `threshold` in percent: a pixel darker than it is dark.
+dark_map dark_pixels(const std::string &window, int threshold = 40)
+{
+    dark_map map;
+    std::istringstream in(run_command("import -window " + window + " png:- 2>/dev/null | convert png:- -threshold " +
+                                      std::to_string(threshold) + "% -compress none pbm:-"));
+    std::string magic;
+    in >> magic >> map.width >> map.height;
+    if (magic != "P1" || map.width <= 0 || map.height <= 0)
+        return dark_map{};
+    map.dark.resize(size_t(map.width * map.height));
+    for (char &d : map.dark) {
+        int bit = 0;
+        in >> bit;
+        d = char(bit);
+    }
+    return map;
+}
+
+// The rows of the picture between x = from and the scroll bar's edge (20 pixels from the right).
+std::vector<text_row> rows_of(const dark_map &map, int from)
+{
+    std::vector<text_row> rows;
+    bool inside = false;
+    for (int y = 0; y < map.height; ++y) {
+        int left = -1, right = -1;
+        for (int x = from; x < map.width - 20; ++x)
+            if (map.at(x, y)) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        if (left < 0) {
+            inside = false;
+            continue;
+        }
+        if (!inside) {
+            rows.push_back({y, y, left, right});
+            inside = true;
+        }
+        text_row &r = rows.back();
+        r.bottom = y;
+        r.left = std::min(r.left, left);
+        r.right = std::max(r.right, right);
+    }
+    return rows;
+}
+
+// The width of a text as FreeType draws it for ImageMagick, unsmoothed like the window's.
+int drawn_width(const std::string &text, bool bold)
+{
+    const std::string font = std::string("/usr/share/fonts/truetype/liberation/LiberationSans-") + (bold ? "Bold" : "Regular") + ".ttf";
+    int width = 0;
+    std::sscanf(run_command("convert +antialias -background white -fill black -font " + font +
+                            " -pointsize 16 'label:" + text + "' -trim -format '%w' info:")
+                    .c_str(),
+                "%d", &width);
+    return width;
+}
+
+// Waits for the window's picture to satisfy `done`, taking a new screenshot each time.
+template <typename F> bool screen_until(const std::string &window, F done, int threshold = 40)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done(dark_pixels(window, threshold)))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProductsFolder)
@@ -131,6 +222,329 @@ TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProduct
     int text_width = 0;
     ASSERT_EQ(std::sscanf(text.c_str(), "%dx", &text_width), 1) << text;
     EXPECT_GT(text_width, 100);
+}
+
+
+// Three units typed before the window opens: the program units' expand box, found beside the
+// heading's text on the screen, opens the heading on three indented rows as wide as their
+// names, in sorted order, before "Libraries"; a double click on a unit's icon opens the
+// program-unit editor on that unit.
+TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsEditor)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-units"};
+    std::ofstream(folder.file("units.qrd")) << "PROCEDURE ZULU IS BEGIN NULL; END;\n"
+                                               "PROCEDURE ALPHA IS BEGIN NULL; END;\n"
+                                               "PACKAGE MIKE IS X NUMBER; END;\n";
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    running_program qdenv(folder.str(), QDENV_PATH, "files=(units)");
+    ASSERT_GT(qdenv.pid, 0);
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    // A click on the empty part of the outline makes the navigator the active document, which
+    // shows its menu bar above the outline.
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    // The heading is the row as wide and as tall as "Program Units" in bold (or its
+    // highlight, a few pixels wider), and "Libraries" the row as wide as that name.
+    const int heading_width = drawn_width("Program Units", true), libraries_width = drawn_width("Libraries", true);
+    ASSERT_GT(heading_width, 50);
+    std::vector<text_row> rows;
+    size_t heading = 0, libraries = 0;
+    auto outline = [&](const dark_map &map) {
+        rows = rows_of(map, 18);
+        heading = libraries = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int width = rows[i].right - rows[i].left + 1;
+            // the menu bar's small letters are far less tall than the heading's
+            if (!heading && width >= heading_width - 2 && width <= heading_width + 12 && rows[i].bottom - rows[i].top >= 12)
+                heading = i;
+            else if (heading && !libraries && std::abs(width - libraries_width) <= 2)
+                libraries = i;
+        }
+        return heading > 0 && libraries > heading;
+    };
+    ASSERT_TRUE(screen_until(navigator, outline)) << "no menu bar above the \"Program Units\" row";
+    EXPECT_EQ(libraries, heading + 1) << "the heading starts closed";
+    // The expand box stands left of the heading's text, on its middle line.
+    const text_row title = rows[heading];
+    const int middle = (title.top + title.bottom) / 2;
+    const dark_map before = dark_pixels(navigator);
+    int box = title.left - 4;
+    while (box > 0 && !before.at(box, middle))
+        --box;
+    ASSERT_GT(box, 0) << "no expand box left of the heading";
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(box - 1) + " " +
+                std::to_string(middle) + " click 1");
+
+    // Three rows open between the heading and "Libraries", the units' names right of their
+    // own boxes, as wide as ImageMagick draws them, in sorted order and evenly spaced.
+    const std::vector<std::string> units{"ALPHA", "MIKE", "ZULU"};
+    const bool shown = screen_until(navigator, [&](const dark_map &map) { return outline(map) && libraries == heading + 4; });
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command("import -window " + navigator + " png:" + keep);
+    ASSERT_TRUE(shown) << "the heading did not open on the units: " << libraries - heading - 1 << " rows";
+    // A selected unit's highlight runs into the heading's descender, so the rows are taken
+    // from this picture; the menu bar's row shows when the same layout is back.
+    const std::vector<text_row> laid = rows;
+    const size_t first = heading + 1;
+    std::string last_editor;
+    for (size_t i = 0; i < units.size(); ++i) {
+        // Each editor takes the active document's menu bar along: the navigator gets it back
+        // with a click on the outline's empty part.
+        if (i > 0) {
+            run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+            ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+                const std::vector<text_row> now = rows_of(map, 18);
+                return !now.empty() && now[0].top == laid[0].top && now[0].bottom == laid[0].bottom;
+            })) << "the menu bar did not come back";
+        }
+        const dark_map after = dark_pixels(navigator);
+        const text_row &r = laid[first + i];
+        EXPECT_GT(r.left, title.left) << units[i] << " is indented under the heading";
+        // The row's own box, then its icon, then the name: the name's dark pixels after a gap.
+        int box_right = r.left;
+        while (box_right < r.right && (after.at(box_right + 1, (r.top + r.bottom) / 2) || box_right < r.left + 6))
+            ++box_right;
+        int name_left = box_right + 4;
+        for (bool found = false; !found && name_left < r.right; ++name_left)
+            for (int y = r.top; y <= r.bottom && !found; ++y)
+                found = after.at(name_left, y);
+        --name_left;
+        EXPECT_NEAR(r.right - name_left + 1, drawn_width(units[i], false), 3) << units[i];
+        // A double click on the icon, between the box and the name, opens the unit's editor.
+        run_command("xdotool mousemove --window " + navigator + " " + std::to_string((box_right + name_left) / 2) + " " +
+                    std::to_string((r.top + r.bottom) / 2) + " click --repeat 2 --delay 80 1");
+        const std::string editor = trimmed(run_command(
+            "timeout 20 xdotool search --sync --onlyvisible --name 'Program Unit Editor \\(" + units[i] + "\\)$' 2>/dev/null | head -1"));
+        EXPECT_FALSE(editor.empty()) << "no editor on " << units[i];
+        // The editor opens over the navigator: moved aside, it leaves the outline to the next
+        // click, which the navigator takes while the editor stays open.
+        if (!editor.empty())
+            run_command("xdotool windowmove --sync " + editor + " 700 0 2>/dev/null");
+        last_editor = editor;
+    }
+    // The last editor's New button, the fourth of its row (Compile, Apply, Revert, New, ...),
+    // asks for the new unit with the new-unit dialog. Just under the buttons' top edge their
+    // faces are gray and the gaps between them white.
+    ASSERT_FALSE(last_editor.empty());
+    run_command("xdotool windowraise " + last_editor);
+    std::vector<std::pair<int, int>> buttons;
+    int face_y = 0;
+    ASSERT_TRUE(screen_until(last_editor, [&](const dark_map &map) {
+        buttons.clear();
+        for (int y = 0; y < 10 && buttons.empty(); ++y)
+            if (map.at(4, y)) {
+                face_y = y + 3;
+                for (int x = 0, start = -1; x <= map.width; ++x) {
+                    const bool face = x < map.width && map.at(x, face_y);
+                    if (face && start < 0)
+                        start = x;
+                    if (!face && start >= 0) {
+                        if (x - start > 30)
+                            buttons.push_back({start, x - 1});
+                        start = -1;
+                    }
+                }
+            }
+        return buttons.size() >= 7;
+    }, 90)) << buttons.size() << " buttons";
+    run_command("xdotool mousemove --window " + last_editor + " " + std::to_string((buttons[3].first + buttons[3].second) / 2) +
+                " " + std::to_string(face_y + 6) + " click 1");
+    EXPECT_FALSE(trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' "
+                                     "2>/dev/null | head -1"))
+                     .empty())
+        << "the editor's New asked for no unit";
+    unsetenv("ZQNDERESDIR");
+}
+
+// The navigator's window made larger (xdotool windowsize) shows its outline over the whole
+// window: the outline's white reaches across to the scroll bar at the new right edge and down
+// to the one at the new bottom, where the window's gray would show if it stayed as it was.
+TEST(StandaloneOnADisplay, TheOutlineFollowsTheNavigatorsSize)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-size"};
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    running_program qdenv(folder.str(), QDENV_PATH);
+    ASSERT_GT(qdenv.pid, 0);
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    run_command("xdotool windowsize --sync " + navigator + " 500 700 windowraise " + navigator);
+    // White is lighter than 95%; the window's own gray is not.
+    auto white_share = [](const dark_map &map, int x0, int y0, int x1, int y1) {
+        int white = 0, all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++all)
+                white += !map.at(x, y);
+        return all ? double(white) / all : 0.0;
+    };
+    dark_map last;
+    EXPECT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        last = map;
+        return map.width == 500 && map.height == 700 && white_share(map, 400, 200, 470, 650) > 0.95 &&
+               white_share(map, 50, 600, 450, 670) > 0.95;
+    }, 95)) << last.width << "x" << last.height << ": " << white_share(last, 400, 200, 470, 650) << " "
+        << white_share(last, 50, 600, 450, 670);
+    unsetenv("ZQNDERESDIR");
+}
+
+// The Help menu's About item, the toolkit's own at the foot of the pull-down, opens the about
+// box, which shows the environment's version banner.
+TEST(StandaloneOnADisplay, HelpAboutShowsTheAboutBox)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-about"};
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    running_program qdenv(folder.str(), QDENV_PATH);
+    ASSERT_GT(qdenv.pid, 0);
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    // Active, the navigator shows its menu bar: a row of small letters at its top.
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    std::vector<text_row> bar;
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        bar = rows_of(map, 0);
+        return !bar.empty() && bar[0].top < 20 && bar[0].bottom - bar[0].top < 12;
+    })) << "no menu bar";
+    // Help is the bar's last entry: its text ends where the bar's dark pixels end.
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(bar[0].right - 8) + " " +
+                std::to_string((bar[0].top + bar[0].bottom) / 2) + " click 1");
+    const std::string menu = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(menu.empty()) << "the Help pull-down did not open";
+    // About is the pull-down's last row.
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + HEIGHT - 8)) click 1");
+    const std::string about = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name '^About Quarro$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(about.empty()) << "the about box did not appear";
+    // Its text: the banner's lines, dark rows below the logos.
+    EXPECT_TRUE(screen_until(about, [&](const dark_map &map) { return rows_of(map, 0).size() >= 6; }));
+    unsetenv("ZQNDERESDIR");
+}
+
+// The entries of a menu bar's row: runs of dark columns apart by more than a letter's gap.
+std::vector<std::pair<int, int>> bar_entries(const dark_map &map, const text_row &row)
+{
+    std::vector<std::pair<int, int>> out;
+    int gap = 100;
+    for (int x = row.left; x <= row.right + 1; ++x) {
+        bool dark = false;
+        for (int y = row.top; y <= row.bottom && !dark; ++y)
+            dark = map.at(x, y);
+        if (dark) {
+            if (gap > 5)
+                out.push_back({x, x});
+            out.back().second = x;
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    return out;
+}
+
+// The Program menu's Search/Replace All Units, its last row, opens the search window over all
+// the session's units.
+TEST(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-search"};
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    running_program qdenv(folder.str(), QDENV_PATH);
+    ASSERT_GT(qdenv.pid, 0);
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    std::vector<std::pair<int, int>> entries;
+    text_row bar;
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        const std::vector<text_row> rows = rows_of(map, 0);
+        if (rows.empty() || rows[0].top >= 20 || rows[0].bottom - rows[0].top >= 12)
+            return false;
+        bar = rows[0];
+        entries = bar_entries(map, bar);
+        return entries.size() == 4;
+    })) << entries.size() << " entries on the bar";
+    // File, Navigator, Program, Help: the third.
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string((entries[2].first + entries[2].second) / 2) +
+                " " + std::to_string((bar.top + bar.bottom) / 2) + " click 1");
+    const std::string menu = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(menu.empty()) << "the Program pull-down did not open";
+    std::vector<text_row> items;
+    ASSERT_TRUE(screen_until(menu, [&](const dark_map &map) {
+        items = rows_of(map, 0);
+        return items.size() >= 5;
+    }));
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
+                std::to_string((items.back().top + items.back().bottom) / 2) + ")) click 1");
+    const std::string search = trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name "
+                                                   "'Find in All Program Units$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(search.empty()) << "the search window did not appear";
+    // Its empty Find field shows as a box: a dark vertical edge taller than any letter beside it.
+    EXPECT_TRUE(screen_until(search, [&](const dark_map &map) {
+        for (int x = 0; x < map.width; ++x) {
+            int run = 0, longest = 0;
+            for (int y = 0; y < 40 && y < map.height; ++y) {
+                run = map.at(x, y) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            if (longest >= 18)
+                return true;
+        }
+        return false;
+    }, 60)) << "the Find field has no border";
+    unsetenv("ZQNDERESDIR");
+}
+
+// The Navigator menu's Create on the selected program units heading opens the new-unit dialog
+// (the heading is no database node).
+TEST(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-create"};
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    running_program qdenv(folder.str(), QDENV_PATH);
+    ASSERT_GT(qdenv.pid, 0);
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    const int heading_width = drawn_width("Program Units", true);
+    std::vector<text_row> rows;
+    std::vector<std::pair<int, int>> entries;
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        rows = rows_of(map, 18);
+        if (rows.size() < 2 || rows[0].top >= 20 || rows[0].bottom - rows[0].top >= 12)
+            return false;
+        entries = bar_entries(map, rows_of(map, 0)[0]);
+        return entries.size() == 4 && std::abs(rows[1].right - rows[1].left + 1 - heading_width) <= 2;
+    })) << "no menu bar of four entries above the \"Program Units\" row";
+    const text_row bar = rows[0], heading = rows[1];
+    // The heading's text selects it; then Navigator, the bar's second entry, and its first row.
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string((heading.left + heading.right) / 2) + " " +
+                std::to_string((heading.top + heading.bottom) / 2) + " click 1");
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string((entries[1].first + entries[1].second) / 2) +
+                " " + std::to_string((bar.top + bar.bottom) / 2) + " click 1");
+    const std::string menu = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(menu.empty()) << "the Navigator pull-down did not open";
+    std::vector<text_row> items;
+    ASSERT_TRUE(screen_until(menu, [&](const dark_map &map) {
+        items = rows_of(map, 0);
+        return items.size() >= 2;
+    }));
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
+                std::to_string((items[0].top + items[0].bottom) / 2) + ")) click 1");
+    EXPECT_FALSE(trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' "
+                                     "2>/dev/null | head -1"))
+                     .empty())
+        << "the new-unit dialog did not appear";
+    unsetenv("ZQNDERESDIR");
 }
 
 }  // namespace

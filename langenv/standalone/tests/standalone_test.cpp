@@ -1,6 +1,7 @@
 // The stand-alone program run as its users run it: a script piped in, the same script typed
 // into a terminal under tmux, command files in line mode and in batch, each checked against
 // what the program must print.
+#include "db_fixture.h"
 #include "run_command.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,26 @@ TEST_F(Standalone, AConnectLineIsLoggedAndShownWithItsPasswordBlanked)
     EXPECT_EQ(out.find("tiger"), std::string::npos) << out;
 }
 
+// Statements typed alone run as blocks of their own: an insert and a commit typed at the prompt
+// are in the database when the program has quit, an insert after the commit is not.
+TEST_F(Standalone, ATypedCommitCommitsWhatWasTypedBeforeIt)
+{
+    int status = -1;
+    run_command("sqlite3 " + shell_quoted((dir_ / "d.db").string()) + " 'CREATE TABLE t (x INTEGER);'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string out = run("mode=line",
+                                ".connect db \"scott/tiger@sqlite:d.db\"\n"
+                                "null;\n"
+                                "insert into t values (1);\n"
+                                "commit;\n"
+                                "insert into t values (2);\n"
+                                ".quit noconfirm\n",
+                                &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("Check #"), std::string::npos) << out;
+    EXPECT_EQ(run_command("sqlite3 " + shell_quoted((dir_ / "d.db").string()) + " 'SELECT x FROM t'"), "1\n");
+}
+
 } // namespace
 
 // Code typed at the environment asks the data dictionary through ZQN_DE, which the environment
@@ -226,3 +247,38 @@ TEST_F(Standalone, ScriptAsksTheDictionaryThroughZqnDe)
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("table EMP 1\ntable DEPT 0\nview EMP_NAMES 1\nview EMP 0\n"), std::string::npos) << out;
 }
+
+namespace {
+
+class StandaloneOnServer : public DbTest {};
+
+// A function the server's own tool made comes in with its RETURN clause: loaded, it compiles
+// and runs; stored back unchanged, the server keeps it with its result type and it still
+// computes (psql's \sf and a call).
+TEST_P(StandaloneOnServer, AStoredFunctionLoadsRunsAndIsStoredBack)
+{
+    auto psql = [&](const std::string &sql) {
+        return run_command("psql '" + base_ + " dbname=" + pgdb_ + "' -X -q -At -c " + shell_quoted(sql) + " 2>&1");
+    };
+    psql("CREATE FUNCTION add_one(x int) RETURNS int LANGUAGE plpgsql AS $$ BEGIN RETURN x + 1; END $$");
+    const fs::path dir = fs::temp_directory_path() / ("qdenv-server-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "input") << ".connect db \"" << connect() << "\"\n"
+                                 << ".load stored function " << user() << ".add_one\n"
+                                 << "begin text_io.put_line('got ' || to_char(add_one(41))); end;\n"
+                                 << ".store function add_one\ny\n"
+                                 << ".quit noconfirm\n";
+    int status = -1;
+    const std::string out =
+        run_command("cd " + shell_quoted(dir.string()) + " && " + QDENV_PATH + " mode=line < input 2>&1", &status);
+    fs::remove_all(dir);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("QRO-"), std::string::npos) << out;
+    EXPECT_NE(out.find("got 42"), std::string::npos) << out;
+    EXPECT_NE(psql("\\sf add_one").find("RETURNS integer"), std::string::npos) << psql("\\sf add_one");
+    EXPECT_EQ(psql("SELECT add_one(1)"), "2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, StandaloneOnServer, testing::Values(Kind::postgres), kind_name);
+
+}  // namespace

@@ -85,6 +85,8 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, bool moda
         ui_view_attrs v0 = place("deuiwv0", 2, 2, 6 * 26, 26);
         ok &= uitbc(t, strip, &v0, &bar) != nullptr;
         ui_view_attrs v1 = place("deuiwv1", int16_t(kWidth - 200), 4, 192, 22);
+        v1.mask |= 0x40000;  // bordered, so that the empty field shows
+        v1.bordered = 1;
         ui_field_attrs find{};
         ok &= uific(t, strip, &v1, &find) != nullptr;
     } else {

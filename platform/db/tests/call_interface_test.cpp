@@ -1725,7 +1725,7 @@ TEST_P(DbTest, ViewsOverTheDictionaryAndBoundTextsOfCompoundQueries) {
     if (GetParam() == Kind::postgres) {
         later.exec("CREATE FUNCTION twice(x numeric, OUT y numeric) LANGUAGE sql AS $$ SELECT x * 2 $$");
         EXPECT_EQ(later.one("SELECT TEXT FROM ALL_SOURCE WHERE NAME = 'TWICE' AND LINE = 1"),
-                  "function twice(x in number, y out number)");
+                  "function twice(x in number, y out number) return number is");
         EXPECT_EQ(later.one("SELECT OBJECT_TYPE FROM ALL_OBJECTS WHERE OBJECT_NAME = 'TWICE'"), "FUNCTION");
     } else {
         EXPECT_EQ(later.one("SELECT COUNT(*) FROM ALL_SOURCE"), "0");

@@ -154,6 +154,23 @@ TEST_P(ConverterRoundTrip, DatabaseSourceWithoutUseridConvertsNothing)
     EXPECT_EQ(read_all(dir + "/tarvex.log").find("s3cret"), std::string::npos);
 }
 
+// A database that lacks a table of the language environment takes no library, and the
+// converter says which table is missing before it says that the library was not converted.
+TEST_P(ConverterRoundTrip, ALibraryForADatabaseWithoutTheAttachedLibrariesTableNamesTheTable)
+{
+    const std::string dir = folder.str();
+    std::ofstream(dir + "/tally.txt") << "FUNCTION seven RETURN NUMBER IS\nBEGIN\n  RETURN 7;\nEND;\n";
+    std::string out;
+    ASSERT_EQ(dunmarr(dir, "STYPE=LibraryText SOURCE=tally.txt DTYPE=LibraryFile DEST=tally.doz BATCH=YES", &out), 0)
+        << out;
+    const std::string userid = "USERID='" + logon + "'";
+    EXPECT_NE(dunmarr(dir, userid + " STYPE=LibraryFile SOURCE=tally.doz DTYPE=LibraryDatabase DEST=TALLY BATCH=YES",
+                      &out), 0)
+        << out;
+    EXPECT_NE(out.find("DE_ATTACHED_LIBS"), std::string::npos) << out;
+    EXPECT_NE(out.find("The library tally.doz could not be converted to TALLY."), std::string::npos) << out;
+}
+
 // A library goes from its text into a library file under the destination's own name and
 // folder, from that file into the database and back into a file, and each step says it
 // converted only when the destination is there.

@@ -57,6 +57,15 @@ int32_t interpret(run_context *rc, dep_session *context, const char *command)
     return rc->dialogs->interpret(rc, context, command);
 }
 
+// A command that failed says why before the conversion says it failed: the language
+// environment's own messages (a table the database lacks, a library that is not there) go
+// out through the session as the interpreter shows them.
+void report_failed(run_context *rc, dep_session *context, const char *source, const char *destination)
+{
+    if (context && caxernerrors(rc->ca) > 0) deperperrors(rc->ca, context, 1);
+    report_failed(rc, source, destination);
+}
+
 // The entry on top of the common-area error stack; a failure that left none gets one, so
 // that a failed copy is never taken for success.
 ca_error_entry *top_error(ca_context *ca)
@@ -301,7 +310,7 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
                         : conv_library_command(command, ".CREATE LIBRARY \"%s\" FILESYSTEM SOURCE %s NOCONFIRM NOCOMPILE",
                                                *destination, source);
         if (!fits || interpret(rc, fresh, command) != 0) {
-            report_failed(rc, source, *destination);
+            report_failed(rc, fresh, source, *destination);
             caxerclear(rc->ca);
             restore_language_state(rc, fresh, saved);
             return CONV_NOT_CONVERTED;
@@ -312,7 +321,7 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
             caxerclear(rc->ca);
         }
         if (!conv_library_command(command, ".SAVE LIBRARY %s", name.c_str(), nullptr) || interpret(rc, fresh, command) != 0) {
-            report_failed(rc, source, *destination);
+            report_failed(rc, fresh, source, *destination);
             result = CONV_NOT_CONVERTED;
         }
         if (conv_library_command(command, ".CLOSE LIBRARY %s DISCARD", name.c_str(), nullptr)) interpret(rc, fresh, command);
@@ -335,7 +344,7 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
                                            : conv_library_command(command, ".OPEN LIBRARY \"%s\" FILESYSTEM NAMESPACE /", source, nullptr);
     int32_t result = CONV_NOT_CONVERTED;
     if (!fits || interpret(rc, fresh, command) != 0) {
-        report_failed(rc, source, *destination);
+        report_failed(rc, fresh, source, *destination);
     } else {
         result = conv_check_destination(rc, destination, destination_kind, overwrite, question);
         if (result == CONV_CONVERTED) {
@@ -344,7 +353,7 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
                        : conv_library_command(command, ".SAVE LIBRARY %s AS \"%s\" FILESYSTEM NOCONFIRM", quoted_source.c_str(),
                                               *destination);
             if (!fits || interpret(rc, fresh, command) != 0) {
-                report_failed(rc, source, *destination);
+                report_failed(rc, fresh, source, *destination);
                 result = CONV_NOT_CONVERTED;
             } else {
                 caxerclear(rc->ca);
