@@ -1,0 +1,262 @@
+// What a person does in the designer's editors reaches the saved report: the designer program
+// started as a person starts it (its own binary, an environment of PATH and DISPLAY alone) on a
+// private X server, driven with xdotool on its windows found by name, and the outcome read
+// outside it: the saved definition file and brisolt's PDF of it through pdftotext -bbox.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_pixels.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "xvfb_server.h"
+
+namespace {
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Waits for something to come true, looking again every 50 ms, for at most `seconds`.
+bool wait_until(const std::function<bool()> &done, int seconds = 30)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::string window_named(const std::string &pattern, int seconds = 30)
+{
+    return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" +
+                       pattern + "' 2>/dev/null | head -1 | tr -d '\\n'");
+}
+
+bool pull_down_shown()
+{
+    return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
+}
+
+int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        n += at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2 && (rgb & 0xFF) < 96 &&
+             ((rgb >> 8) & 0xFF) < 96;
+    return n;
+}
+
+// A stretch of a picture, as text to compare.
+std::string crop(const std::string &png, const std::string &geometry)
+{
+    return run_command("convert " + png + " -crop " + geometry + " +repage ppm:- | md5sum");
+}
+
+// The designer program in a folder of its own with the sample database.
+struct Designer {
+    const TemporaryFolder &dir;
+    pid_t pid = -1;
+    std::string main;
+
+    explicit Designer(const TemporaryFolder &folder) : dir(folder)
+    {
+        const std::string display = test_display().name;
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "a", stderr))
+                _exit(126);
+            const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
+            const std::string path = "PATH=/usr/bin:/bin", shown = "DISPLAY=" + display;
+            char *const env[] = {const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str()), nullptr};
+            execle(DESIGNER, "designer", userid.c_str(), static_cast<char *>(nullptr), env);
+            _exit(127);
+        }
+        main = window_named("^Tarvex Designer$");
+    }
+    ~Designer()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool ended(int seconds)
+    {
+        return wait_until([&] { return waitpid(pid, nullptr, WNOHANG) == pid && (pid = -1); }, seconds);
+    }
+
+    // A menu of the main window's bar (by the place of its title) and one of its items (by its
+    // place in the main window): the item is clicked once the pull-down shows, and the command
+    // has been taken once it has gone. The bar is set by the start-up work a moment after the
+    // window shows, so the title is clicked until its pull-down opens.
+    bool menu(int bar_x, int item_x, int item_y)
+    {
+        const bool open = wait_until([&] {
+            run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
+            return wait_until(pull_down_shown, 1);
+        });
+        if (!open)
+            return false;
+        run_command("xdotool mousemove --window " + main + " " + std::to_string(item_x) + " " +
+                    std::to_string(item_y) + " click 1");
+        return wait_until([] { return !pull_down_shown(); }, 10);
+    }
+    // File menu items by their place: Open 48, Save 92, Save As 110, Layout 172, Exit 286.
+    bool file(int y) { return menu(20, 40, y); }
+
+    // File > Open of a definition file: the location dialog's File System and OK, then its name.
+    bool open_file(const std::string &file)
+    {
+        if (!this->file(48))
+            return false;
+        const std::string location = window_named("^Choose Location$", 20);
+        if (location.empty())
+            return false;
+        run_command("xdotool mousemove --window " + location + " 189 197 click 1");
+        if (window_named("^Open$", 20).empty())
+            return false;
+        run_command("xdotool type '" + file + "' && xdotool key Return");
+        return wait_until([] { return run_command("xdotool search --onlyvisible --name '^Open$' 2>/dev/null").empty(); });
+    }
+
+    // The main window's picture once the layout has drawn in it: its tool palette and the
+    // report's frames.
+    std::string layout_shown(const std::string &png)
+    {
+        std::string last;
+        const bool drawn = wait_until([&] {
+            run_command("import -window " + main + " " + png);
+            const std::string now = slurp(png);
+            const bool same = now == last && dark_in(png, 0, 20, 640, 500) > 3000;
+            last = now;
+            return same;
+        });
+        return drawn ? png : "";
+    }
+};
+
+// The words of a PDF with their pages, left edges and tops, as pdftotext -bbox gives them.
+struct pdf_word {
+    std::string text;
+    int page;
+    double x, y;
+};
+std::vector<pdf_word> words_of(const std::string &pdf)
+{
+    std::vector<pdf_word> words;
+    std::istringstream in(run_command("pdftotext -bbox " + pdf + " -"));
+    int page = 0;
+    for (std::string line; std::getline(in, line);) {
+        page += line.find("<page ") != std::string::npos;
+        const size_t x = line.find("xMin=\""), y = line.find("yMin=\""), end = line.find("</word>");
+        if (x == std::string::npos || y == std::string::npos || end == std::string::npos)
+            continue;
+        const size_t text = line.rfind('>', end) + 1;
+        words.push_back({line.substr(text, end - text), page, std::atof(line.c_str() + x + 6), std::atof(line.c_str() + y + 6)});
+    }
+    return words;
+}
+
+// Where the first word right of the last words `a b`, on their line, starts on the page.
+double left_of_word_after(const std::string &pdf, const std::string &a, const std::string &b)
+{
+    const auto words = words_of(pdf);
+    double left = -1;
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i].text == a && words[i + 1].text == b) {
+            left = -1;
+            for (const pdf_word &w : words)
+                if (w.page == words[i].page && w.y == words[i + 1].y && w.x > words[i + 1].x && (left < 0 || w.x < left))
+                    left = w.x;
+        }
+    return left;
+}
+
+std::string brisolt_pdf(const TemporaryFolder &dir, const std::string &name)
+{
+    const std::string pdf = dir.str() + "/" + name + ".pdf";
+    int status = 0;
+    run_command("env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) + " userid=scott/tiger@" + dir.str() +
+                    "/demo.db report=" + dir.str() + "/" + name + ".rex destype=file desname=" + pdf +
+                    " desformat=pdf batch=yes >/dev/null 2>&1",
+                &status);
+    return status == 0 ? pdf : "";
+}
+
+struct DesignerKeepsEdits : ::testing::Test {
+    TemporaryFolder dir{"designer-keeps"};
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        int status = 0;
+        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
+        ASSERT_EQ(status, 0);
+        for (const char *name : {"original", "edited"})
+            run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/" + name + ".rex", &status);
+        ASSERT_EQ(status, 0);
+    }
+};
+
+// The report total's field dragged one inch right in the layout and the rulers turned on
+// (View > Rulers), then File > Save and File > Exit: brisolt prints the saved report's total
+// 72 points further right than the original's, and the report opened again shows its layout
+// with the rulers as it was left.
+TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    std::string with_rulers, without;
+    {
+        Designer designer(dir);
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+        ASSERT_TRUE(designer.file(172));
+        without = designer.layout_shown(dir.str() + "/without.png");
+        ASSERT_FALSE(without.empty()) << "the layout did not draw";
+        // The field right of "report total" spans (407, 280) to (580, 298) of the main window.
+        run_command("xdotool mousemove --window " + designer.main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " +
+                    designer.main + " 530 289 sleep 0.2 mousemove --window " + designer.main +
+                    " 576 289 sleep 0.2 mouseup 1");
+        ASSERT_TRUE(designer.menu(90, 110, 172));  // View > Rulers
+        with_rulers = designer.layout_shown(dir.str() + "/with.png");
+        ASSERT_NE(crop(with_rulers, "600x20+34+21"), crop(without, "600x20+34+21")) << "no rulers shown";
+        ASSERT_TRUE(designer.file(92));
+        ASSERT_TRUE(wait_until([&] { return slurp(edited).find("X                = 40140") != std::string::npos; }))
+            << "the saved report keeps the field where it was";
+        ASSERT_TRUE(designer.file(286));
+        EXPECT_TRUE(designer.ended(20)) << "Exit asked about a saved report";
+    }
+    const std::string before = brisolt_pdf(dir, "original"), after = brisolt_pdf(dir, "edited");
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    const double from = left_of_word_after(before, "report", "total"), to = left_of_word_after(after, "report", "total");
+    ASSERT_GT(from, 0);
+    EXPECT_NEAR(to - from, 72.0, 0.01) << from << " " << to;
+
+    Designer again(dir);
+    ASSERT_FALSE(again.main.empty());
+    ASSERT_TRUE(again.open_file(edited));
+    ASSERT_TRUE(again.file(172));
+    const std::string reopened = again.layout_shown(dir.str() + "/reopened.png");
+    ASSERT_FALSE(reopened.empty());
+    EXPECT_EQ(crop(reopened, "600x20+34+21"), crop(with_rulers, "600x20+34+21")) << "the rulers are not shown";
+}
+
+}  // namespace
