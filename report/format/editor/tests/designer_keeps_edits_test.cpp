@@ -76,7 +76,7 @@ struct Designer {
     pid_t pid = -1;
     std::string main;
 
-    explicit Designer(const TemporaryFolder &folder) : dir(folder)
+    explicit Designer(const TemporaryFolder &folder, const std::string &extra = "") : dir(folder)
     {
         const std::string display = test_display().name;
         pid = fork();
@@ -86,7 +86,10 @@ struct Designer {
             const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
             const std::string path = "PATH=/usr/bin:/bin", shown = "DISPLAY=" + display;
             char *const env[] = {const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str()), nullptr};
-            execle(DESIGNER, "designer", userid.c_str(), static_cast<char *>(nullptr), env);
+            if (extra.empty())
+                execle(DESIGNER, "designer", userid.c_str(), static_cast<char *>(nullptr), env);
+            else
+                execle(DESIGNER, "designer", userid.c_str(), extra.c_str(), static_cast<char *>(nullptr), env);
             _exit(127);
         }
         main = window_named("^Tarvex Designer$");
@@ -119,7 +122,8 @@ struct Designer {
                     std::to_string(item_y) + " click 1");
         return wait_until([] { return !pull_down_shown(); }, 10);
     }
-    // File menu items by their place: Open 48, Save 92, Save As 110, Layout 172, Exit 286.
+    // File menu items by their place: Open 48, Save 92, Save As 110, Layout 172, Parameter Form
+    // 190, Run Report 216, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
 
     // File > Open of a definition file: the location dialog's File System and OK, then its name.
@@ -257,6 +261,61 @@ TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
     const std::string reopened = again.layout_shown(dir.str() + "/reopened.png");
     ASSERT_FALSE(reopened.empty());
     EXPECT_EQ(crop(reopened, "600x20+34+21"), crop(with_rulers, "600x20+34+21")) << "the rulers are not shown";
+}
+
+// A field drawn with the parameter form's field tool, double-clicked with the selection tool:
+// its property page opens, and OK with no parameter chosen says why it is refused (640) in an
+// alert. THOUSANDS chosen from the page's source list, OK closes the page, and Run Report with
+// the runtime form asked for shows the form instead of refusing the field (773).
+TEST_F(DesignerKeepsEdits, AFormFieldGetsItsParameterFromItsPropertyPage)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir, "paramform=yes");
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(190));
+    const std::string form = window_named(": Parameter Form", 20);
+    ASSERT_FALSE(form.empty());
+    // The palette's field tool at (30, 172), a drag below the form's two fields, then the
+    // selection tool at the palette's top left and a double click inside the new field.
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + form + " " + dir.str() + "/form.png");
+        return dark_in(dir.str() + "/form.png", 23, 166, 38, 179) > 20;
+    })) << "no field tool in the palette";
+    run_command("xdotool mousemove --window " + form + " 30 172 click 1 mousemove --window " + form +
+                " 122 300 mousedown 1 sleep 0.2 mousemove --window " + form + " 200 315 sleep 0.2 mousemove --window " +
+                form + " 300 330 sleep 0.2 mouseup 1");
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + form + " " + dir.str() + "/drawn.png");
+        return dark_in(dir.str() + "/drawn.png", 130, 299, 290, 301) > 150;
+    })) << "the field tool drew no field";
+    run_command("xdotool mousemove --window " + form + " 14 14 click 1 mousemove --window " + form +
+                " 200 315 click --repeat 2 --delay 80 1");
+    const std::string page = window_named("^Tarvex - Field", 20);
+    ASSERT_FALSE(page.empty()) << "the field's property page did not open";
+    // OK at (245, 583) of the page, the source list's button at (383, 104).
+    run_command("xdotool mousemove --window " + page + " 245 583 click 1");
+    EXPECT_FALSE(window_named("^Tarvex$", 15).empty()) << "the refusal said nothing";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return run_command("xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null").empty(); }));
+    run_command("xdotool mousemove --window " + page + " 383 104 click 1");
+    // The list's seventh entry, THOUSANDS, one row of 13 pixels each below the list's top.
+    // The list drops inside the page: its first entry shows highlighted.
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + page + " " + dir.str() + "/list.png");
+        int highlighted = 0;
+        for (const auto &[at, rgb] : read_png(dir.str() + "/list.png"))
+            highlighted += at.first >= 190 && at.first < 360 && at.second >= 120 && at.second < 128 &&
+                           ((rgb >> 16) & 0xFF) < 64 && ((rgb >> 8) & 0xFF) < 64 && (rgb & 0xFF) > 96;
+        return highlighted > 1000;
+    })) << "the source list did not open";
+    run_command("xdotool mousemove --window " + page + " 232 202 click 1 mousemove --window " + page +
+                " 245 583 click 1");
+    ASSERT_TRUE(wait_until([] { return run_command("xdotool search --onlyvisible --name '^Tarvex - Field' 2>/dev/null").empty(); }))
+        << "OK left the page open";
+    ASSERT_TRUE(designer.file(216));
+    EXPECT_FALSE(window_named("Runtime Parameter Form", 30).empty()) << "the runtime form did not show";
+    EXPECT_TRUE(run_command("xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null").empty()) << "the run was refused";
 }
 
 }  // namespace
