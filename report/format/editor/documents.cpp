@@ -771,13 +771,42 @@ void designer_document_close(run_context *, shell_document_record *document)
 
 }  // namespace
 
+namespace {
+
+// The layout opens inside the main window: a main window shorter than the layout's tool
+// palette (its bar, the palette's cells and the horizontal scroll bar) grows to show all of it.
+void show_whole_palette(run_context *rc)
+{
+    ut_context *tk = toolkit(rc);
+    ui_window *root = nullptr;
+    if (!tk || uiwsgr(tk, &root) != 0 || !root)
+        return;
+    int32_t cells = 0;
+    lay_palette_cells(&cells);
+    const int32_t wanted = 20 + cells * LAY_PALETTE_CELL + 16;
+    ui_window_attrs now{};
+    now.mask = 0x20;
+    if (uiwng(tk, root, &now) != 0 || now.height >= wanted)
+        return;
+    ui_window_attrs grown{};
+    grown.mask = 0x20;
+    grown.width = now.width;
+    grown.height = int16_t(wanted);
+    uiwns(tk, root, &grown);
+}
+
+}  // namespace
+
 int32_t designer_editor_opener(run_context *rc, shell_document_record *document, int32_t command)
 {
     rc->ui_shell->drawing_display = layout_drawing_display;
     rc->ui_shell->document_close = designer_document_close;
     if (command == 308)
         return editor_open_parameter_form(rc, document) == 0 && pform_editor_of(document) ? 1 : 0;
-    return lay_editor_opener(rc, document, command);
+    const int32_t opened = lay_editor_opener(rc, document, command);
+    if (opened && command == 307)
+        show_whole_palette(rc);
+    return opened;
 }
 
 int32_t designer_command_handler(run_context *rc, int32_t command, void *argument)

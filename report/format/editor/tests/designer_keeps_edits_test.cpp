@@ -222,7 +222,7 @@ struct DesignerKeepsEdits : ::testing::Test {
 // The report total's field dragged one inch right in the layout and the rulers turned on
 // (View > Rulers), then File > Save and File > Exit: brisolt prints the saved report's total
 // 72 points further right than the original's, and the report opened again shows its layout
-// with the rulers as it was left.
+// with the rulers as it was left. The main window holding the layout shows all its palette.
 TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
 {
     const std::string edited = dir.str() + "/edited.rex";
@@ -234,6 +234,9 @@ TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
         ASSERT_TRUE(designer.file(172));
         without = designer.layout_shown(dir.str() + "/without.png");
         ASSERT_FALSE(without.empty()) << "the layout did not draw";
+        // The main window shows the whole tool palette: its 23rd and last cell (the matrix
+        // tool), 25 pixels each below the bar.
+        EXPECT_GT(dark_in(without, 4, 20 + 22 * 25, 28, 20 + 23 * 25), 20) << "the palette's last tool is hidden";
         // The field right of "report total" spans (407, 280) to (580, 298) of the main window.
         run_command("xdotool mousemove --window " + designer.main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " +
                     designer.main + " 530 289 sleep 0.2 mousemove --window " + designer.main +
