@@ -266,6 +266,25 @@ TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
     EXPECT_EQ(crop(reopened, "600x20+34+21"), crop(with_rulers, "600x20+34+21")) << "the rulers are not shown";
 }
 
+// The same drag, then File > Exit: the designer asks about the changed report, and Yes (its
+// Return) saves the layout as it was left before the designer ends.
+TEST_F(DesignerKeepsEdits, ExitAnsweredYesSavesTheDraggedField)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " +
+                designer.main + " 530 289 sleep 0.2 mousemove --window " + designer.main + " 576 289 sleep 0.2 mouseup 1");
+    ASSERT_TRUE(designer.file(286));
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "Exit did not ask about the changed report";
+    run_command("xdotool key Return");
+    EXPECT_TRUE(designer.ended(20)) << "the designer did not end";
+    EXPECT_NE(slurp(edited).find("X                = 40140"), std::string::npos) << "the dragged field was not saved";
+}
+
 // A field drawn with the parameter form's field tool, double-clicked with the selection tool:
 // its property page opens, and OK with no parameter chosen says why it is refused (640) in an
 // alert. THOUSANDS chosen from the page's source list, OK closes the page, and Run Report with
