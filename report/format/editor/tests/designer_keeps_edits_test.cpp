@@ -50,6 +50,11 @@ std::string window_named(const std::string &pattern, int seconds = 30)
                        pattern + "' 2>/dev/null | head -1 | tr -d '\\n'");
 }
 
+bool shown(const std::string &pattern)
+{
+    return !run_command("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").empty();
+}
+
 bool pull_down_shown()
 {
     return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
@@ -122,8 +127,8 @@ struct Designer {
                     std::to_string(item_y) + " click 1");
         return wait_until([] { return !pull_down_shown(); }, 10);
     }
-    // File menu items by their place: Open 48, Save 92, Save As 110, Layout 172, Parameter Form
-    // 190, Run Report 216, Exit 286.
+    // File menu items by their place: New Report 30, Open 48, Save 92, Save As 110, Data Model
+    // 155, Layout 172, Parameter Form 190, Run Report 216, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
 
     // File > Open of a definition file: the location dialog's File System and OK, then its name.
@@ -283,6 +288,57 @@ TEST_F(DesignerKeepsEdits, ExitAnsweredYesSavesTheDraggedField)
     run_command("xdotool key Return");
     EXPECT_TRUE(designer.ended(20)) << "the designer did not end";
     EXPECT_NE(slurp(edited).find("X                = 40140"), std::string::npos) << "the dragged field was not saved";
+}
+
+// A new report's query typed in the query dialog (the data model's query tool dragged across
+// the diagram): a SELECT on a table the database lacks is refused with the database's reason
+// in an alert, the dialog staying open; a join written with JOIN ... ON, which the database
+// describes though the designer's own analyser does not follow it, is taken, and Save As
+// writes it with its three columns.
+TEST_F(DesignerKeepsEdits, TheQueryDialogTakesWhatTheDatabaseTakesAndSaysWhyItRefuses)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.file(30));
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    // The query tool at (16, 48) of the palette, then a drag across the diagram.
+    const std::string at = "mousemove --window " + model + " ";
+    ASSERT_TRUE(wait_until([&] {
+        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " +
+                    at + "172 70 sleep 0.2 mouseup 1");
+        return wait_until([] { return shown("^Query"); }, 3);
+    })) << "the query dialog did not open";
+    const std::string query = window_named("^Query", 5);
+    const std::string missing = "select name from no_such_table";
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + missing + "'");
+    // OK at (270, 305) of the dialog.
+    run_command("xdotool mousemove --window " + query + " 270 305 click 1");
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "the refusal said nothing";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
+    EXPECT_TRUE(shown("^Query")) << "the refused statement closed the dialog";
+    const std::string taken =
+        "select d.name dname, coalesce(e.bonus, 0) bonus, e.salary from dept d join emp e on e.dept_id = d.dept_id";
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1 key --repeat " +
+                std::to_string(missing.size()) + " BackSpace type --delay 5 '" + taken + "'");
+    run_command("xdotool mousemove --window " + query + " 270 305 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the dialog open";
+    // Save As: the location dialog's File System and OK, then the file's name.
+    const std::string saved = dir.str() + "/joined.rex";
+    ASSERT_TRUE(designer.file(110));
+    const std::string location = window_named("^Choose Location$", 20);
+    ASSERT_FALSE(location.empty());
+    run_command("xdotool mousemove --window " + location + " 189 197 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Choose Location$"); }));
+    ASSERT_TRUE(wait_until([] { return shown("^Save"); }, 10)) << "no file dialog";
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    ASSERT_TRUE(wait_until([&] { return slurp(saved).find("coalesce(e.bonus, 0)") != std::string::npos; }))
+        << "the query was not saved";
+    const std::string text = slurp(saved);
+    for (const char *column : {"\"DNAME\"", "\"BONUS\"", "\"SALARY\""})
+        EXPECT_NE(text.find(column), std::string::npos) << column;
 }
 
 // A field drawn with the parameter form's field tool, double-clicked with the selection tool:
