@@ -224,6 +224,9 @@ struct DesignerKeepsEdits : ::testing::Test {
     }
 };
 
+// The dialogs' cases in a suite of their own, so that the two suites run side by side.
+struct DesignerDialogsKeepWhatIsChosen : DesignerKeepsEdits {};
+
 // The report total's field dragged one inch right in the layout and the rulers turned on
 // (View > Rulers), then File > Save and File > Exit: brisolt prints the saved report's total
 // 72 points further right than the original's, and the report opened again shows its layout
@@ -295,7 +298,7 @@ TEST_F(DesignerKeepsEdits, ExitAnsweredYesSavesTheDraggedField)
 // in an alert, the dialog staying open; a join written with JOIN ... ON, which the database
 // describes though the designer's own analyser does not follow it, is taken, and Save As
 // writes it with its three columns.
-TEST_F(DesignerKeepsEdits, TheQueryDialogTakesWhatTheDatabaseTakesAndSaysWhyItRefuses)
+TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesAndSaysWhyItRefuses)
 {
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
@@ -345,7 +348,7 @@ TEST_F(DesignerKeepsEdits, TheQueryDialogTakesWhatTheDatabaseTakesAndSaysWhyItRe
 // its property page opens, and OK with no parameter chosen says why it is refused (640) in an
 // alert. THOUSANDS chosen from the page's source list, OK closes the page, and Run Report with
 // the runtime form asked for shows the form instead of refusing the field (773).
-TEST_F(DesignerKeepsEdits, AFormFieldGetsItsParameterFromItsPropertyPage)
+TEST_F(DesignerDialogsKeepWhatIsChosen, AFormFieldGetsItsParameterFromItsPropertyPage)
 {
     const std::string edited = dir.str() + "/edited.rex";
     Designer designer(dir, "paramform=yes");
