@@ -293,6 +293,48 @@ TEST_F(DesignerKeepsEdits, ExitAnsweredYesSavesTheDraggedField)
     EXPECT_NE(slurp(edited).find("X                = 40140"), std::string::npos) << "the dragged field was not saved";
 }
 
+// A stored number of the definition object of a kind named NAME in a definition file.
+long stored_of(const std::string &text, const std::string &kind, const std::string &name, const std::string &field)
+{
+    for (size_t at = text.find("DEFINE  " + kind); at != std::string::npos; at = text.find("DEFINE  " + kind, at + 1)) {
+        const size_t end = text.find("\nEND", at);
+        const std::string block = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (block.find("<<\"" + name + "\">>") == std::string::npos)
+            continue;
+        const size_t f = block.find("\n   " + field + " ");
+        return f == std::string::npos ? -1 : std::atol(block.c_str() + block.find('=', f) + 1);
+    }
+    return -1;
+}
+
+// The query box Q_DEPT dragged an inch right and an inch down in the data model, between two
+// File > Save: the second saved report keeps the box an inch (8192 units) further both ways.
+TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    ASSERT_TRUE(designer.file(92));
+    long x0 = -1, y0 = -1;
+    ASSERT_TRUE(wait_until([&] {
+        x0 = stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X");
+        y0 = stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y");
+        return x0 > 0 && y0 > 0;
+    })) << "the first Save kept no place of the query box";
+    // Q_DEPT's box spans (57, 62) to (141, 80) of the window.
+    run_command("xdotool mousemove --window " + model + " 100 70 mousedown 1 sleep 0.2 mousemove --window " + model +
+                " 150 120 sleep 0.2 mousemove --window " + model + " 196 166 sleep 0.2 mouseup 1");
+    ASSERT_TRUE(designer.file(92));
+    ASSERT_TRUE(wait_until([&] { return stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X") != x0; }))
+        << "the dragged box was not saved";
+    EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X") - x0, 8192);
+    EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y") - y0, 8192);
+}
+
 // A new report's query typed in the query dialog (the data model's query tool dragged across
 // the diagram): a SELECT on a table the database lacks is refused with the database's reason
 // in an alert, the dialog staying open; a join written with JOIN ... ON, which the database
