@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -384,6 +385,74 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
     const std::string text = slurp(saved);
     for (const char *column : {"\"DNAME\"", "\"BONUS\"", "\"SALARY\""})
         EXPECT_NE(text.find(column), std::string::npos) << column;
+}
+
+// A report made from nothing through the windows: File > New Report, a two-table join typed
+// in the data model's query dialog, the layout's default-layout tool dragged across the page,
+// the three columns chosen in the default-layout dialog (OK with none chosen says why it is
+// refused, 1103), OK and Yes to the whole region, then Save As. brisolt's PDF of the saved
+// report shows every name and salary that sqlite3 gives for the same SELECT.
+TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWhatTheDatabaseHolds)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.file(30));
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const std::string at = "mousemove --window " + model + " ";
+    ASSERT_TRUE(wait_until([&] {
+        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " +
+                    at + "172 70 sleep 0.2 mouseup 1");
+        return wait_until([] { return shown("^Query"); }, 3);
+    })) << "the query dialog did not open";
+    const std::string query = window_named("^Query", 5);
+    const std::string select = "select d.name dname, e.name ename, e.salary from dept d, emp e where e.dept_id = d.dept_id";
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + select + "'");
+    run_command("xdotool mousemove --window " + query + " 270 305 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png").empty()) << "the layout did not draw";
+    // The palette's last cell, the default-layout tool, then a drag left of the data model's
+    // window.
+    const std::string in_main = "mousemove --window " + designer.main + " ";
+    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1 sleep 0.2 " + in_main +
+                "150 150 sleep 0.2 " + in_main + "210 220 sleep 0.2 mouseup 1");
+    const std::string dialog = window_named("Default Layout", 20);
+    ASSERT_FALSE(dialog.empty()) << "the default-layout dialog did not open";
+    // OK at (441, 404) of the dialog; the column rows 31 pixels apart from (193, 203).
+    run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "OK with no column chosen said nothing";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
+    for (int row = 0; row < 3; ++row)
+        run_command("xdotool mousemove --window " + dialog + " 193 " + std::to_string(203 + 31 * row) + " click 1");
+    run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "no question about the area drawn";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("Default Layout"); }, 20)) << "the default layout was not made";
+    const std::string saved = dir.str() + "/joined.rex";
+    ASSERT_TRUE(designer.file(110));
+    const std::string location = window_named("^Choose Location$", 20);
+    ASSERT_FALSE(location.empty());
+    run_command("xdotool mousemove --window " + location + " 189 197 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Choose Location$"); }));
+    ASSERT_TRUE(wait_until([] { return shown("^Save"); }, 10)) << "no file dialog";
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_SALARY") != std::string::npos; })) << "no layout saved";
+
+    const std::string pdf = brisolt_pdf(dir, "joined");
+    ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
+    std::multiset<std::string> printed;
+    for (const pdf_word &w : words_of(pdf))
+        printed.insert(w.text);
+    std::istringstream rows(run_command("sqlite3 -separator ' ' " + dir.str() + "/demo.db \"" + select + "\""));
+    int checked = 0;
+    for (std::string dname, ename, salary; rows >> dname >> ename >> salary; ++checked) {
+        EXPECT_TRUE(printed.count(ename)) << ename;
+        EXPECT_TRUE(printed.count(salary)) << ename << " " << salary;
+    }
+    EXPECT_GT(checked, 100);
 }
 
 // A field drawn with the parameter form's field tool, double-clicked with the selection tool:
