@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -200,13 +201,13 @@ double left_of_word_after(const std::string &pdf, const std::string &a, const st
     return left;
 }
 
-std::string brisolt_pdf(const TemporaryFolder &dir, const std::string &name)
+std::string brisolt_pdf(const TemporaryFolder &dir, const std::string &name, const std::string &extra = "")
 {
     const std::string pdf = dir.str() + "/" + name + ".pdf";
     int status = 0;
     run_command("env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) + " userid=scott/tiger@" + dir.str() +
                     "/demo.db report=" + dir.str() + "/" + name + ".rex destype=file desname=" + pdf +
-                    " desformat=pdf batch=yes >/dev/null 2>&1",
+                    " desformat=pdf batch=yes " + extra + " >/dev/null 2>&1",
                 &status);
     return status == 0 ? pdf : "";
 }
@@ -387,11 +388,14 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
         EXPECT_NE(text.find(column), std::string::npos) << column;
 }
 
-// A report made from nothing through the windows: File > New Report, a two-table join typed
-// in the data model's query dialog, the layout's default-layout tool dragged across the page,
-// the three columns chosen in the default-layout dialog (OK with none chosen says why it is
-// refused, 1103), OK and Yes to the whole region, then Save As. brisolt's PDF of the saved
-// report shows every name and salary that sqlite3 gives for the same SELECT.
+// A report made from nothing through the windows: File > New Report, a two-table join with a
+// bind reference :min_salary typed in the data model's query dialog (which makes the user
+// parameter MIN_SALARY and says so), the layout's default-layout tool dragged across the page, the three
+// columns chosen in the default-layout dialog (OK with none chosen says why it is refused,
+// 1103), OK and Yes to the whole region, File > Parameter Form (the report's default form, a
+// field showing MIN_SALARY among them), then Save As. brisolt's PDF of the saved report shows
+// every name and salary that sqlite3 gives for the same SELECT, and the parameter restricts
+// the rows as it does there.
 TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWhatTheDatabaseHolds)
 {
     Designer designer(dir);
@@ -407,9 +411,14 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
     const std::string query = window_named("^Query", 5);
-    const std::string select = "select d.name dname, e.name ename, e.salary from dept d, emp e where e.dept_id = d.dept_id";
-    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + select + "'");
+    const std::string select =
+        "select d.name dname, e.name ename, e.salary from dept d, emp e where e.dept_id = d.dept_id and e.salary > ";
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + select +
+                ":min_salary'");
     run_command("xdotool mousemove --window " + query + " 270 305 click 1");
+    // The reference names nothing yet: the dialog says that it made the user parameter.
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "nothing said of the new parameter";
+    run_command("xdotool key Return");
     ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
     ASSERT_TRUE(designer.file(172));
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png").empty()) << "the layout did not draw";
@@ -431,6 +440,8 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "no question about the area drawn";
     run_command("xdotool key Return");
     ASSERT_TRUE(wait_until([] { return !shown("Default Layout"); }, 20)) << "the default layout was not made";
+    ASSERT_TRUE(designer.file(190));
+    ASSERT_FALSE(window_named(": Parameter Form", 20).empty()) << "the parameter form did not open";
     const std::string saved = dir.str() + "/joined.rex";
     ASSERT_TRUE(designer.file(110));
     const std::string location = window_named("^Choose Location$", 20);
@@ -441,18 +452,42 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     run_command("xdotool type '" + saved + "' && xdotool key Return");
     ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_SALARY") != std::string::npos; })) << "no layout saved";
 
-    const std::string pdf = brisolt_pdf(dir, "joined");
-    ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
-    std::multiset<std::string> printed;
-    for (const pdf_word &w : words_of(pdf))
-        printed.insert(w.text);
-    std::istringstream rows(run_command("sqlite3 -separator ' ' " + dir.str() + "/demo.db \"" + select + "\""));
-    int checked = 0;
-    for (std::string dname, ename, salary; rows >> dname >> ename >> salary; ++checked) {
-        EXPECT_TRUE(printed.count(ename)) << ename;
-        EXPECT_TRUE(printed.count(salary)) << ename << " " << salary;
+    EXPECT_NE(slurp(saved).find("PF_MIN_SALARY"), std::string::npos) << "no form field for the parameter";
+    EXPECT_EQ(stored_of(slurp(saved), "GUQ2_FIELD", "PF_MIN_SALARY", "SOURCE_ID"),
+              stored_of(slurp(saved), "GUQ2_COLUMN", "MIN_SALARY", "ITEMID"));
+
+    std::set<std::string> every_salary;
+    for (const char *least : {"0", "3000"}) {
+        SCOPED_TRACE(least);
+        const std::string pdf = brisolt_pdf(dir, "joined", std::string("min_salary=") + least);
+        ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
+        std::multiset<std::string> printed;
+        for (const pdf_word &w : words_of(pdf))
+            printed.insert(w.text);
+        std::istringstream rows(
+            run_command("sqlite3 -separator '|' " + dir.str() + "/demo.db \"" + select + least + "\""));
+        std::set<std::string> salaries;
+        for (std::string row; std::getline(rows, row);) {
+            const size_t first = row.find('|'), second = row.find('|', first + 1);
+            ASSERT_NE(second, std::string::npos) << row;
+            const std::string ename = row.substr(first + 1, second - first - 1), salary = row.substr(second + 1);
+            salaries.insert(salary);
+            // pdftotext gives a name of several words word by word.
+            std::istringstream words(ename);
+            for (std::string word; words >> word;)
+                EXPECT_TRUE(printed.count(word)) << ename;
+            EXPECT_TRUE(printed.count(salary)) << ename << " " << salary;
+        }
+        EXPECT_GT(salaries.size(), 5u);
+        // The salaries the parameter leaves out are not printed.
+        for (const std::string &salary : every_salary)
+            if (!salaries.count(salary))
+                EXPECT_EQ(printed.count(salary), 0u) << salary;
+        if (every_salary.empty())
+            every_salary = salaries;
+        else
+            EXPECT_LT(salaries.size(), every_salary.size()) << "the parameter restricted nothing";
     }
-    EXPECT_GT(checked, 100);
 }
 
 // A field drawn with the parameter form's field tool, double-clicked with the selection tool:
