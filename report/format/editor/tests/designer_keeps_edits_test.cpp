@@ -108,9 +108,16 @@ struct Designer {
             waitpid(pid, nullptr, 0);
         }
     }
+    int status = -1;  // how the program ended: its exit status, 0 with no leak reported
     bool ended(int seconds)
     {
-        return wait_until([&] { return waitpid(pid, nullptr, WNOHANG) == pid && (pid = -1); }, seconds);
+        int s = 0;
+        const bool done = wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; }, seconds);
+        if (done) {
+            pid = -1;
+            status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+        }
+        return done;
     }
 
     // A menu of the main window's bar (by the place of its title) and one of its items (by its
@@ -259,6 +266,9 @@ TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
             << "the saved report keeps the field where it was";
         ASSERT_TRUE(designer.file(286));
         EXPECT_TRUE(designer.ended(20)) << "Exit asked about a saved report";
+        // Ended with status 0: the sanitizer's leak check (run on every exit of this build)
+        // found nothing left of the location dialogs, the layout or the drag.
+        EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
     }
     const std::string before = brisolt_pdf(dir, "original"), after = brisolt_pdf(dir, "edited");
     ASSERT_FALSE(before.empty());
@@ -292,6 +302,7 @@ TEST_F(DesignerKeepsEdits, ExitAnsweredYesSavesTheDraggedField)
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "Exit did not ask about the changed report";
     run_command("xdotool key Return");
     EXPECT_TRUE(designer.ended(20)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
     EXPECT_NE(slurp(edited).find("X                = 40140"), std::string::npos) << "the dragged field was not saved";
 }
 
