@@ -22,6 +22,20 @@
 #include "win_font.h"
 #include "ymbmenu.h"
 
+namespace {
+
+// The run's messages, which the designer's dialogs raise when they refuse something, come in
+// alerts once its shell is there; before it, on standard error as the command line's.
+void designer_message(run_context *rc, const char *text)
+{
+    if (rc->ui_shell)
+        run_message_alert_callback(rc, text);
+    else
+        std::fprintf(stderr, "%s\n", text);
+}
+
+}  // namespace
+
 int main(int argc, char **argv)
 {
     static const run_program_services program{prt_report_run,           qroenv_validate_parameter, qro_bridge_destroy,
@@ -49,6 +63,8 @@ int main(int argc, char **argv)
     int result = 1;
     if (ready) {
         rc->program = &program;
+        rc->message_hook = designer_message;
+        rc->hook_active = 1;
         // The OLE objects of the editors' displays show their changes in the editors' rulers.
         ole_set_geometry_display(rc, disp_show_ole_geometry);
         menu_shell_main_with_editors(rc, designer_editor_opener, designer_command_handler);

@@ -46,6 +46,7 @@ struct host {
     vg_context ctx{};
     vg_object *root = nullptr, *layer = nullptr;
     int32_t colours[8]{};
+    vg_palette palette{};  // the window's colour map, which exports ask for the colours' values
     ui_view *document = nullptr;
     bool lock = false;
     ui_window *window = nullptr;
@@ -361,6 +362,9 @@ int main(int argc, char **argv) {
         g.colours[i] = uiwnfc(toolkit, window, rgb[i][0], rgb[i][1], rgb[i][2]);
     g.ctx.util.colour_values = g.colours;
     g.ctx.util.colour_count = 8;
+    g.palette.colour_map = uiwngp(toolkit, window);
+    g.palette.colour_indexes = g.colours;
+    g.ctx.palette = &g.palette;
     vgog_record group{};
     group.base.mask = 0x80;
     group.base.cls = VG_CLASS_GROUP;

@@ -88,6 +88,7 @@ struct host {
     vg_object *drawing = nullptr;
     vg_reading_direction direction{};
     int32_t colours[8]{};
+    vg_palette palette{};  // the window's colour map, which exports ask for the colours' values
     ui_file_dialog *file_dialog = nullptr;
     ui_surface *printer = nullptr;
     vgi_module_browse *module_browse = nullptr;
@@ -302,6 +303,9 @@ void allocate_colours(host &h) {
         h.colours[i] = uiwnfc(h.tk, h.window, rgb[i][0], rgb[i][1], rgb[i][2]);
     h.ctx.util.colour_values = h.colours;
     h.ctx.util.colour_count = 8;
+    h.palette.colour_map = uiwngp(h.tk, h.window);
+    h.palette.colour_indexes = h.colours;
+    h.ctx.palette = &h.palette;
 }
 
 // Everything the run made and started, given back in reverse order; the context block last.

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "db_fixture.h"
 #include "display_program.h"
@@ -479,6 +480,154 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
 // dialog's file types, Import Image cannot make its dialog: the toolkit's error 1101 comes to the
 // program's error alert. Continue goes on (a shape is drawn after it); Abort ends the event loop
 // and the program ends with 0, the error having been shown rather than collected.
+// A binary metafile read element by element by the encoding rules, independently of the
+// library: each element's 16-bit header holds its class (bits 15-12), id (11-5) and parameter
+// length (4-0; 31 means a long form whose next word holds it), the parameters padded to an
+// even length.
+struct cgm_element {
+    int cls, id;
+    std::string parameters;
+};
+std::vector<cgm_element> cgm_elements(const std::string &bytes, bool *whole) {
+    std::vector<cgm_element> out;
+    size_t at = 0;
+    auto word = [&](size_t i) { return (uint8_t(bytes[i]) << 8) | uint8_t(bytes[i + 1]); };
+    *whole = false;
+    while (at + 2 <= bytes.size()) {
+        const int header = word(at);
+        at += 2;
+        size_t length = header & 0x1F;
+        std::string parameters;
+        bool more = false;
+        do {
+            if (length == 31 || more) {
+                if (at + 2 > bytes.size())
+                    return out;
+                length = word(at) & 0x7FFF;
+                more = (word(at) & 0x8000) != 0;
+                at += 2;
+            }
+            if (at + length > bytes.size())
+                return out;
+            parameters += bytes.substr(at, length);
+            at += length + (length & 1);
+        } while (more);
+        out.push_back({header >> 12, (header >> 5) & 0x7F, parameters});
+        if (out.back().cls == 0 && out.back().id == 2) {
+            *whole = at == bytes.size();
+            return out;
+        }
+    }
+    return out;
+}
+
+int32_t signed_at(const std::string &p, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | uint8_t(p[at + size_t(i)]);
+    if (bytes == 2)
+        return int16_t(v);
+    return int32_t(v);
+}
+
+// A rectangle and a text drawn, then exported through File > Export as a 16-bit and a 32-bit
+// metafile: each file is a whole metafile by the encoding rules (begin and end, version 2,
+// integer coordinates of the chosen precision, a colour table holding black, a rectangle as
+// wide against its height as the one drawn, the text "Hello"), and a second run imports
+// each back through the Export dialog's twin, showing the rectangle where it was drawn.
+TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    const std::string files[2] = {resources.folder.file("d16.cgm"), resources.folder.file("d32.cgm")};
+    {
+        ProgramRun run(resources, "x11");
+        const std::string main = window_named("HFK Testing");
+        ASSERT_FALSE(main.empty()) << slurp(run.out);
+        pause(800);
+        choose(kToolsX, kRectangleY);
+        drag(kStrip + 100, 150, kStrip + 200, 220);
+        choose(kToolsX, kTextY);
+        xdotool("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 sleep 0.5 type --delay 30 'Hello'");
+        xdotool("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
+        for (int bits = 0; bits < 2; ++bits) {
+            choose(kFileX, kExportY);
+            const std::string exporting = window_named("Export");
+            ASSERT_FALSE(exporting.empty());
+            int ex = 0, ey = 0;
+            origin(exporting, &ex, &ey);
+            // The format list's button, then its second entry (Metafile); the name; the
+            // precision's radio button; OK.
+            xdotool("mousemove " + std::to_string(ex + 246) + " " + std::to_string(ey + 49) + " click 1 sleep 0.4 mousemove " +
+                    std::to_string(ex + 135) + " " + std::to_string(ey + 84) + " click 1 sleep 0.3");
+            xdotool("mousemove " + std::to_string(ex + 120) + " " + std::to_string(ey + 82) + " click 1 sleep 0.2 type --delay 20 '" +
+                    files[bits] + "'");
+            xdotool("mousemove " + std::to_string(ex + (bits ? 136 : 20)) + " " + std::to_string(ey + 111) + " click 1");
+            xdotool("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+            for (int i = 0; i < 100 && slurp(files[bits]).empty(); ++i)
+                pause(100);
+            ASSERT_FALSE(slurp(files[bits]).empty()) << "no metafile written: " << slurp(run.out);
+        }
+        ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
+        EXPECT_EQ(run.status(), 0) << slurp(run.out);
+    }
+    for (int bits = 0; bits < 2; ++bits) {
+        SCOPED_TRACE(files[bits]);
+        bool whole = false;
+        const auto elements = cgm_elements(slurp(files[bits]), &whole);
+        ASSERT_TRUE(whole) << "not a whole metafile";
+        ASSERT_FALSE(elements.empty());
+        EXPECT_EQ(elements.front().cls, 0);
+        EXPECT_EQ(elements.front().id, 1);
+        const int precision = bits ? 32 : 16;
+        bool version = false, vdc = false, black = false, hello = false;
+        bool drawn = false;
+        for (const cgm_element &e : elements) {
+            if (e.cls == 1 && e.id == 1)
+                version = signed_at(e.parameters, 0, 2) == 2;
+            if (e.cls == 3 && e.id == 1)
+                vdc = signed_at(e.parameters, 0, 2) == precision;
+            if (e.cls == 5 && e.id == 34)
+                for (size_t i = 1; i + 3 <= e.parameters.size(); i += 3)
+                    black |= e.parameters.substr(i, 3) == std::string(3, '\0');
+            // The text's box is a rectangle too; the drawn one is 100 by 70 pixels.
+            if (e.cls == 4 && e.id == 11 && e.parameters.size() == size_t(precision / 2)) {
+                const int b = precision / 8;
+                const double w = std::abs(signed_at(e.parameters, 2 * size_t(b), b) - signed_at(e.parameters, 0, b));
+                const double h = std::abs(signed_at(e.parameters, 3 * size_t(b), b) - signed_at(e.parameters, size_t(b), b));
+                drawn |= h > 0 && std::abs(w / h - 100.0 / 70.0) < 0.05;
+            }
+            if (e.cls == 4 && e.id == 4)
+                hello |= e.parameters.find("\x05Hello") != std::string::npos;
+        }
+        EXPECT_TRUE(version) << "metafile version 2";
+        EXPECT_TRUE(vdc) << "coordinates of " << precision << " bits";
+        EXPECT_TRUE(black) << "black in the colour table";
+        EXPECT_TRUE(drawn) << "the rectangle, as wide against its height as drawn";
+        EXPECT_TRUE(hello) << "the text";
+
+        ProgramRun again(resources, "x11");
+        const std::string second = window_named("HFK Testing");
+        ASSERT_FALSE(second.empty()) << slurp(again.out);
+        pause(800);
+        EXPECT_GT(darkest(page_box(40, 30, 130, 170)), 200) << "the page starts empty";
+        choose(kFileX, kImportY);
+        const std::string importing = window_named("Import");
+        ASSERT_FALSE(importing.empty());
+        int ix = 0, iy = 0;
+        origin(importing, &ix, &iy);
+        xdotool("mousemove " + std::to_string(ix + 246) + " " + std::to_string(iy + 49) + " click 1 sleep 0.4 mousemove " +
+                std::to_string(ix + 135) + " " + std::to_string(iy + 84) + " click 1 sleep 0.3");
+        xdotool("mousemove " + std::to_string(ix + 120) + " " + std::to_string(iy + 82) + " click 1 sleep 0.2 type --delay 20 '" +
+                files[bits] + "'");
+        xdotool("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
+        for (int i = 0; i < 100 && darkest(page_box(40, 30, 130, 170)) >= 60; ++i)
+            pause(100);
+        EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the imported rectangle: " << slurp(again.out);
+        ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
+        EXPECT_EQ(again.status(), 0) << slurp(again.out);
+    }
+}
+
 TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
     ASSERT_EQ(test_display().error, "");
     Resources resources;

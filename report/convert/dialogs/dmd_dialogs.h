@@ -303,6 +303,9 @@ void lh_line_hide(run_context *rc, lh_column_map_line *line);
 // outline, anchors and matrices, when the object's window is open already (it is raised) or
 // when the page cannot open (told, no error left behind).
 dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object);
+// The field page for a field of the parameter form, whose source list offers the report's
+// parameters (system and user) in place of the built-in sources and the columns.
+dlg_state *lh_dialog_form_field(run_context *rc, defhandle *field);
 // The page's event handler before the common one: a button's action radio buttons exclude
 // each other, a field's source shows its datatype, a button's column its kind.
 int lh_object_dialog_event(ut_context *toolkit, ui_event *event, void *state);

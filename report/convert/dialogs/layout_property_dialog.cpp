@@ -32,8 +32,9 @@
 #include "ymbsh.h"
 
 struct lh_page_dialog {
-    lay_editor *editor = nullptr;
+    lay_editor *editor = nullptr;         // none for a parameter-form field
     vg_object *object = nullptr;
+    bool form_field = false;              // a parameter-form field, whose source is a parameter
     lh_object_dialog_data data;
     std::vector<int32_t> opened;          // each item's value as the page opened
     std::vector<uint32_t> candidates;     // the list item's entries: item ids, built-in codes
@@ -115,6 +116,14 @@ uint32_t file_type(run_context *rc, defobj_column *c)
 
 int32_t field_filter(run_context *rc, defhandle *column, void *) { return lh_field_source_filter(rc, column) ? 1 : 0; }
 int32_t button_filter(run_context *rc, defhandle *column, void *) { return lh_button_source_filter(rc, column) ? 1 : 0; }
+// The parameters, system and user, that a parameter-form field may show.
+int32_t parameter_filter(run_context *rc, defhandle *column, void *)
+{
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, column));
+    const bool parameter = c && (c->source == 2 || c->source == 3);
+    defmem_unlock(rc, column);
+    return parameter ? 1 : 0;
+}
 
 // The list item's entries for the page's list property, with the current one selected.
 void fill_list(run_context *rc, dlg_state *state, lh_page_dialog *d, int32_t n)
@@ -122,13 +131,16 @@ void fill_list(run_context *rc, dlg_state *state, lh_page_dialog *d, int32_t n)
     const int32_t p = d->data.items[static_cast<size_t>(n)].property;
     std::vector<std::string> names;
     d->candidates.clear();
-    if (p == 400)
+    if (p == 400 && !d->form_field)
         for (const auto &[code, message] : kBuiltIn) {
             d->candidates.push_back(static_cast<uint32_t>(code));
             names.push_back(msg_text(rc, message));
         }
     ca_list *objects = fe_collect_list_items(rc, p == 300 || p == 702 ? DEFK_GROUP : DEFK_COLUMN,
-                                             p == 400 ? field_filter : p == 805 ? button_filter : nullptr, nullptr);
+                                             p == 400 ? (d->form_field ? parameter_filter : field_filter)
+                                             : p == 805 ? button_filter
+                                                        : nullptr,
+                                             nullptr);
     for (int32_t i = 0; objects && i < calpnitems(rc->ca, objects); ++i) {
         auto *object = reinterpret_cast<defhandle *>(calpitem(rc->ca, objects, i));
         d->candidates.push_back(item_id(rc, object));
@@ -714,16 +726,12 @@ char *lh_object_dialog_title(run_context *rc, dlg_state *state)
     return item_field_get_text(rc, item(state, 0));
 }
 
-dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object)
+namespace {
+
+// The page of a layout class for an object's definition, as the object window of it.
+dlg_state *open_page(run_context *rc, lay_editor *editor, vg_object *object, defhandle *definition, int32_t cls,
+                     bool form_field)
 {
-    if (!editor || !object)
-        return nullptr;
-    run_context *rc = editor->rc;
-    defhandle *definition = lay_definition_of(editor, object);
-    const int32_t cls = object->cls;
-    // Layout groups, the page outline, anchors and matrices have dialogs of their own.
-    if (!definition || !toolkit(rc) || cls == 2 || cls == 14 || cls == 15 || cls == 16)
-        return nullptr;
     if (ui_window *open = shell_find_window(rc, 4, definition)) {
         uiwnra(toolkit(rc), open);
         return nullptr;
@@ -733,6 +741,7 @@ dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object)
         return nullptr;
     d->editor = editor;
     d->object = object;
+    d->form_field = form_field;
     // The format trigger the page's item 101 edits.
     d->trigger = dmd_alloc_unit_ref(rc);
     if (d->trigger) {
@@ -767,4 +776,26 @@ dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object)
         err_report_pending(rc);
     rc->pending_flags = 0;
     return state;
+}
+
+}  // namespace
+
+dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object)
+{
+    if (!editor || !object)
+        return nullptr;
+    run_context *rc = editor->rc;
+    defhandle *definition = lay_definition_of(editor, object);
+    const int32_t cls = object->cls;
+    // Layout groups, the page outline, anchors and matrices have dialogs of their own.
+    if (!definition || !toolkit(rc) || cls == 2 || cls == 14 || cls == 15 || cls == 16)
+        return nullptr;
+    return open_page(rc, editor, object, definition, cls, false);
+}
+
+dlg_state *lh_dialog_form_field(run_context *rc, defhandle *field)
+{
+    if (!field || !toolkit(rc))
+        return nullptr;
+    return open_page(rc, nullptr, nullptr, field, 13, true);
 }

@@ -105,8 +105,15 @@ int32_t dmd_query_apply(run_context *rc, defhandle *query, dmd_query_fields *fie
             return 0;
         }
         std::unique_ptr<qexec_description> description;
-        const uint32_t status = qexec_scan_query_text(rc, expanded, static_cast<upi_logon_area *>(rc->database),
-                                                      &description);
+        auto *logon = static_cast<upi_logon_area *>(rc->database);
+        uint32_t status = qexec_scan_query_text(rc, expanded, logon, &description);
+        // A statement the server describes but the analyser cannot follow (496) is one the
+        // report runs all the same: it is taken with its described columns, which then name
+        // no source column.
+        if (status == 496) {
+            caxerclear(rc->ca);
+            status = qexec_describe_text(rc, expanded, logon, &description);
+        }
         rc->ca->free(rc->ca, expanded);
         if (status != 0 || !description) {
             if (!failed(rc))

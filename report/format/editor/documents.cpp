@@ -15,6 +15,7 @@
 #include "bridge.h"
 #include "definition.h"
 #include "definition_store.h"
+#include "datamodel.h"
 #include "dep.h"
 #include "libraries.h"
 #include "layout_editing.h"
@@ -251,6 +252,33 @@ uint32_t editor_commit_layout_changes(run_context *rc, shell_document_record *do
     return 0;
 }
 
+// Every editor open on the document stores its working copy into the definition before the
+// shell writes it: the layout's graphic objects and view state, the data model's diagram and
+// the parameter form. With only_changed an editor that changed nothing is left alone, since a
+// store marks the report changed, which would ask about a report with nothing to save.
+uint32_t editor_commit_open_editors(run_context *rc, shell_document_record *document, bool only_changed)
+{
+    if (!document)
+        return 0;
+    uint32_t status = 0;
+    if (auto *layout = static_cast<lay_editor *>(document->editor_words[1]);
+        layout && layout->display && (!only_changed || layout->display->graphics.changed)) {
+        if (void *error = lay_store_layout_in_definition(rc, document, 1)) {
+            status = uint32_t(reinterpret_cast<uintptr_t>(error));
+            show_and_clear(rc);
+        }
+    }
+    if (auto *model = static_cast<dme_state *>(document->editor_words[0]); model && (!only_changed || model->changed))
+        if (const int32_t s = dme_store_diagram(model); s != 0) {
+            status = status ? status : uint32_t(s);
+            show_and_clear(rc);
+        }
+    if (const pform_editor *e = pform_editor_of(document); e && (!only_changed || e->changed))
+        if (const uint32_t s = editor_commit_layout_changes(rc, document); s != 0)
+            status = status ? status : s;
+    return status;
+}
+
 int32_t disp_show_layout_view(run_context *rc, shell_document_record *document, int32_t first)
 {
     pform_editor *e = pform_editor_of(document);
@@ -396,10 +424,7 @@ void editor_run_report_command(run_context *rc, void *)
         return;
     }
     shell_busy_set(rc);
-    if (pform_editor *e = pform_editor_of(document); e && e->changed)
-        editor_commit_layout_changes(rc, document);
-    else if (e)
-        editor_commit_layout_changes(rc, document);
+    editor_commit_open_editors(rc, document, false);
     shell_busy_clear(rc);
     rc->current_module = document->module;
     // The run's output request: the report as the editors left it, to the screen unless the
@@ -500,8 +525,7 @@ int32_t doc_close_report(run_context *rc, int32_t ask)
         // What the editors changed goes into the definition before the question about saving
         // it. A form only looked at is not committed: the commit marks the report changed,
         // which would ask about a report that has nothing to save.
-        if (const pform_editor *e = pform_editor_of(document); e && e->changed)
-            editor_commit_layout_changes(rc, document);
+        editor_commit_open_editors(rc, document, true);
         if (!shell_check_windows_saved(rc))
             return 0;
         if (ask && !shell_confirm_save_changes(rc, 20102))
@@ -747,13 +771,42 @@ void designer_document_close(run_context *, shell_document_record *document)
 
 }  // namespace
 
+namespace {
+
+// The layout opens inside the main window: a main window shorter than the layout's tool
+// palette (its bar, the palette's cells and the horizontal scroll bar) grows to show all of it.
+void show_whole_palette(run_context *rc)
+{
+    ut_context *tk = toolkit(rc);
+    ui_window *root = nullptr;
+    if (!tk || uiwsgr(tk, &root) != 0 || !root)
+        return;
+    int32_t cells = 0;
+    lay_palette_cells(&cells);
+    const int32_t wanted = 20 + cells * LAY_PALETTE_CELL + 16;
+    ui_window_attrs now{};
+    now.mask = 0x20;
+    if (uiwng(tk, root, &now) != 0 || now.height >= wanted)
+        return;
+    ui_window_attrs grown{};
+    grown.mask = 0x20;
+    grown.width = now.width;
+    grown.height = int16_t(wanted);
+    uiwns(tk, root, &grown);
+}
+
+}  // namespace
+
 int32_t designer_editor_opener(run_context *rc, shell_document_record *document, int32_t command)
 {
     rc->ui_shell->drawing_display = layout_drawing_display;
     rc->ui_shell->document_close = designer_document_close;
     if (command == 308)
         return editor_open_parameter_form(rc, document) == 0 && pform_editor_of(document) ? 1 : 0;
-    return lay_editor_opener(rc, document, command);
+    const int32_t opened = lay_editor_opener(rc, document, command);
+    if (opened && command == 307)
+        show_whole_palette(rc);
+    return opened;
 }
 
 int32_t designer_command_handler(run_context *rc, int32_t command, void *argument)
@@ -810,8 +863,7 @@ int32_t designer_command_handler(run_context *rc, int32_t command, void *argumen
     case 103:
     case 104:
         // The shell saves what the editors have committed into the definition.
-        if (shell->current)
-            editor_commit_layout_changes(rc, shell->current);
+        editor_commit_open_editors(rc, shell->current, false);
         return 0;
     default:
         return 0;

@@ -13,6 +13,7 @@
 #include "report_editor.h"
 
 #include "definition.h"
+#include "dmd_dialogs.h"
 #include "hfk_commands.h"
 #include "kolvane_drawing.h"
 #include "layout_editing.h"
@@ -643,9 +644,12 @@ void gob_raise_object_window(vg_context *ctx, vg_object *o)
 {
     pform_editor *e = editor_of(ctx);
     defhandle *d = o && o->cls != VG_CLASS_GROUP ? ymbff_definition(&e->field, o) : nullptr;
-    // An object's own window is only brought forward when one is open for it.
+    // An object's own window is brought forward when one is open for it; a field without one
+    // gets its property page, where its parameter is chosen.
     if (d && shell_find_object_window(e->field.rc, d))
         shell_raise_object_window(e->field.rc, d, 0);
+    else if (d && o->cls == GOB_EDITOR_CLASS_YMBFF)
+        lh_dialog_form_field(e->field.rc, d);
 }
 
 vg_status pform_field_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,

@@ -212,8 +212,10 @@ void dlg_detach_item_listeners(run_context *rc, void *data)
     ui_window *window = s->window;
     // The views hear of their destruction only once the loop delivers it, after the state is
     // gone: they are let go of first, and the state is freed here.
-    if (s->content)
+    if (s->content) {
+        dlg_untrack_item_changes(toolkit(rc), s->content);
         item_view_set_callback(rc, s->content, nullptr, nullptr);
+    }
     if (window)
         shell_close_window(rc, window, nullptr, 1);
     release_state(s);

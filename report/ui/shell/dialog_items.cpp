@@ -347,6 +347,25 @@ void dlg_track_item_changes(ut_context *tk, ui_view *dialog, ui_view *a, ui_view
     dlg_group_radio_buttons(tk, dialog, 0);
 }
 
+void dlg_untrack_item_changes(ut_context *tk, ui_view *dialog)
+{
+    if (!dialog)
+        return;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1;
+    if (uivwg(tk, dialog, &attrs) == 0 && attrs.callback == change_event) {
+        auto *t = static_cast<change_tracking *>(attrs.user_data);
+        ui_view_attrs set{};
+        set.mask = 0x1;
+        set.callback = t->previous;
+        set.user_data = t->previous_data;
+        if (uivws(tk, dialog, &set) == 0)
+            uiapcfr(tk, t);
+    }
+    for (ui_view *child = uivwgz(tk, dialog); child; child = uivwga(tk, child))
+        dlg_untrack_item_changes(tk, child);
+}
+
 void item_set_enabled(ut_context *tk, ui_view *view, int32_t enabled)
 {
     if (!view)

@@ -17,7 +17,8 @@
 //                         shell_load_resource_window, shell_load_resource_window_as,
 //                         shell_open_window, shell_run_dialog, shell_window_title, fe_object_display_name
 //   dialog_items.cpp      item_find_by_number, item_number_of_view, item_select_tab_page,
-//                         item_field_select_all, dlg_track_item_changes, item_enable_button_group,
+//                         item_field_select_all, dlg_track_item_changes, dlg_untrack_item_changes,
+//                         item_enable_button_group,
 //                         item_set_enabled, item_is_enabled, item_set_default,
 //                         item_view_set_event_proc, dlg_group_radio_buttons
 //   listener_lists.cpp    shell_listeners_*, shell_listener_registry_create
@@ -284,6 +285,9 @@ int32_t item_number_of_view(run_context *rc, ui_view *view);
 void item_select_tab_page(run_context *rc, ui_view *tab_control, ui_view *view);
 void item_field_select_all(run_context *rc, ui_view *field);
 void dlg_track_item_changes(ut_context *toolkit, ui_view *dialog, ui_view *a, ui_view *b, ui_view *c);
+// The tracking of dlg_track_item_changes taken off the dialog and its items again, each view
+// given back the callback it had, before a closing dialog lets go of its views' callbacks.
+void dlg_untrack_item_changes(ut_context *toolkit, ui_view *dialog);
 void item_enable_button_group(ut_context *toolkit, ui_view *a, ui_view *b, ui_view *c);
 void item_set_enabled(ut_context *toolkit, ui_view *view, int32_t enabled);
 int32_t item_is_enabled(ut_context *toolkit, ui_view *view);

@@ -612,6 +612,10 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     run_command("xdotool mousemove 640 618 click 1 sleep 0.3 type demo");
     run_command("xdotool mousemove 680 658 click 1");
     usleep(2500000);
+    // The report was saved by a designer with other fonts than the program's: the program says
+    // so (20151) in an alert, which OK closes.
+    if (!window_named("^Tarvex$", 5).empty())
+        run_command("xdotool key Return");
     file_menu(main2, 190, 2000);
     const std::string form2 = window_named("demo: Parameter Form");
     ASSERT_FALSE(form2.empty()) << "the report from the database shows no parameter form window"

@@ -1,0 +1,559 @@
+// What a person does in the designer's editors reaches the saved report: the designer program
+// started as a person starts it (its own binary, an environment of PATH and DISPLAY alone) on a
+// private X server, driven with xdotool on its windows found by name, and the outcome read
+// outside it: the saved definition file and brisolt's PDF of it through pdftotext -bbox.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_pixels.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "xvfb_server.h"
+
+namespace {
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Waits for something to come true, looking again every 50 ms, for at most `seconds`.
+bool wait_until(const std::function<bool()> &done, int seconds = 30)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::string window_named(const std::string &pattern, int seconds = 30)
+{
+    return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" +
+                       pattern + "' 2>/dev/null | head -1 | tr -d '\\n'");
+}
+
+bool shown(const std::string &pattern)
+{
+    return !run_command("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").empty();
+}
+
+bool pull_down_shown()
+{
+    return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
+}
+
+int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        n += at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2 && (rgb & 0xFF) < 96 &&
+             ((rgb >> 8) & 0xFF) < 96;
+    return n;
+}
+
+// A stretch of a picture, as text to compare.
+std::string crop(const std::string &png, const std::string &geometry)
+{
+    return run_command("convert " + png + " -crop " + geometry + " +repage ppm:- | md5sum");
+}
+
+// The designer program in a folder of its own with the sample database.
+struct Designer {
+    const TemporaryFolder &dir;
+    pid_t pid = -1;
+    std::string main;
+
+    explicit Designer(const TemporaryFolder &folder, const std::string &extra = "") : dir(folder)
+    {
+        const std::string display = test_display().name;
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "a", stderr))
+                _exit(126);
+            const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
+            const std::string path = "PATH=/usr/bin:/bin", shown = "DISPLAY=" + display;
+            char *const env[] = {const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str()), nullptr};
+            if (extra.empty())
+                execle(DESIGNER, "designer", userid.c_str(), static_cast<char *>(nullptr), env);
+            else
+                execle(DESIGNER, "designer", userid.c_str(), extra.c_str(), static_cast<char *>(nullptr), env);
+            _exit(127);
+        }
+        main = window_named("^Tarvex Designer$");
+    }
+    ~Designer()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    int status = -1;  // how the program ended: its exit status, 0 with no leak reported
+    bool ended(int seconds)
+    {
+        int s = 0;
+        const bool done = wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; }, seconds);
+        if (done) {
+            pid = -1;
+            status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+        }
+        return done;
+    }
+
+    // A menu of the main window's bar (by the place of its title) and one of its items (by its
+    // place in the main window): the item is clicked once the pull-down shows, and the command
+    // has been taken once it has gone. The bar is set by the start-up work a moment after the
+    // window shows, so the title is clicked until its pull-down opens.
+    bool menu(int bar_x, int item_x, int item_y)
+    {
+        const bool open = wait_until([&] {
+            run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
+            return wait_until(pull_down_shown, 1);
+        });
+        if (!open)
+            return false;
+        run_command("xdotool mousemove --window " + main + " " + std::to_string(item_x) + " " +
+                    std::to_string(item_y) + " click 1");
+        return wait_until([] { return !pull_down_shown(); }, 10);
+    }
+    // File menu items by their place: New Report 30, Open 48, Save 92, Save As 110, Data Model
+    // 155, Layout 172, Parameter Form 190, Run Report 216, Exit 286.
+    bool file(int y) { return menu(20, 40, y); }
+
+    // File > Open of a definition file: the location dialog's File System and OK, then its name.
+    bool open_file(const std::string &file)
+    {
+        if (!this->file(48))
+            return false;
+        const std::string location = window_named("^Choose Location$", 20);
+        if (location.empty())
+            return false;
+        run_command("xdotool mousemove --window " + location + " 189 197 click 1");
+        if (window_named("^Open$", 20).empty())
+            return false;
+        run_command("xdotool type '" + file + "' && xdotool key Return");
+        return wait_until([] { return run_command("xdotool search --onlyvisible --name '^Open$' 2>/dev/null").empty(); });
+    }
+
+    // The main window's picture once the layout has drawn in it: its tool palette and the
+    // report's frames.
+    std::string layout_shown(const std::string &png)
+    {
+        std::string last;
+        const bool drawn = wait_until([&] {
+            run_command("import -window " + main + " " + png);
+            const std::string now = slurp(png);
+            const bool same = now == last && dark_in(png, 0, 20, 640, 500) > 3000;
+            last = now;
+            return same;
+        });
+        return drawn ? png : "";
+    }
+};
+
+// The words of a PDF with their pages, left edges and tops, as pdftotext -bbox gives them.
+struct pdf_word {
+    std::string text;
+    int page;
+    double x, y;
+};
+std::vector<pdf_word> words_of(const std::string &pdf)
+{
+    std::vector<pdf_word> words;
+    std::istringstream in(run_command("pdftotext -bbox " + pdf + " -"));
+    int page = 0;
+    for (std::string line; std::getline(in, line);) {
+        page += line.find("<page ") != std::string::npos;
+        const size_t x = line.find("xMin=\""), y = line.find("yMin=\""), end = line.find("</word>");
+        if (x == std::string::npos || y == std::string::npos || end == std::string::npos)
+            continue;
+        const size_t text = line.rfind('>', end) + 1;
+        words.push_back({line.substr(text, end - text), page, std::atof(line.c_str() + x + 6), std::atof(line.c_str() + y + 6)});
+    }
+    return words;
+}
+
+// Where the first word right of the last words `a b`, on their line, starts on the page.
+double left_of_word_after(const std::string &pdf, const std::string &a, const std::string &b)
+{
+    const auto words = words_of(pdf);
+    double left = -1;
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i].text == a && words[i + 1].text == b) {
+            left = -1;
+            for (const pdf_word &w : words)
+                if (w.page == words[i].page && w.y == words[i + 1].y && w.x > words[i + 1].x && (left < 0 || w.x < left))
+                    left = w.x;
+        }
+    return left;
+}
+
+std::string brisolt_pdf(const TemporaryFolder &dir, const std::string &name, const std::string &extra = "")
+{
+    const std::string pdf = dir.str() + "/" + name + ".pdf";
+    int status = 0;
+    run_command("env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) + " userid=scott/tiger@" + dir.str() +
+                    "/demo.db report=" + dir.str() + "/" + name + ".rex destype=file desname=" + pdf +
+                    " desformat=pdf batch=yes " + extra + " >/dev/null 2>&1",
+                &status);
+    return status == 0 ? pdf : "";
+}
+
+struct DesignerKeepsEdits : ::testing::Test {
+    TemporaryFolder dir{"designer-keeps"};
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        int status = 0;
+        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
+        ASSERT_EQ(status, 0);
+        for (const char *name : {"original", "edited"})
+            run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/" + name + ".rex", &status);
+        ASSERT_EQ(status, 0);
+    }
+};
+
+// The dialogs' cases in a suite of their own, so that the two suites run side by side.
+struct DesignerDialogsKeepWhatIsChosen : DesignerKeepsEdits {};
+
+// The report total's field dragged one inch right in the layout and the rulers turned on
+// (View > Rulers), then File > Save and File > Exit: brisolt prints the saved report's total
+// 72 points further right than the original's, and the report opened again shows its layout
+// with the rulers as it was left. The main window holding the layout shows all its palette.
+TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    std::string with_rulers, without;
+    {
+        Designer designer(dir);
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+        ASSERT_TRUE(designer.file(172));
+        without = designer.layout_shown(dir.str() + "/without.png");
+        ASSERT_FALSE(without.empty()) << "the layout did not draw";
+        // The main window shows the whole tool palette: its 23rd and last cell (the matrix
+        // tool), 25 pixels each below the bar.
+        EXPECT_GT(dark_in(without, 4, 20 + 22 * 25, 28, 20 + 23 * 25), 20) << "the palette's last tool is hidden";
+        // The field right of "report total" spans (407, 280) to (580, 298) of the main window.
+        run_command("xdotool mousemove --window " + designer.main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " +
+                    designer.main + " 530 289 sleep 0.2 mousemove --window " + designer.main +
+                    " 576 289 sleep 0.2 mouseup 1");
+        ASSERT_TRUE(designer.menu(90, 110, 172));  // View > Rulers
+        with_rulers = designer.layout_shown(dir.str() + "/with.png");
+        ASSERT_NE(crop(with_rulers, "600x20+34+21"), crop(without, "600x20+34+21")) << "no rulers shown";
+        ASSERT_TRUE(designer.file(92));
+        ASSERT_TRUE(wait_until([&] { return slurp(edited).find("X                = 40140") != std::string::npos; }))
+            << "the saved report keeps the field where it was";
+        ASSERT_TRUE(designer.file(286));
+        EXPECT_TRUE(designer.ended(20)) << "Exit asked about a saved report";
+        // Ended with status 0: the sanitizer's leak check (run on every exit of this build)
+        // found nothing left of the location dialogs, the layout or the drag.
+        EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+    }
+    const std::string before = brisolt_pdf(dir, "original"), after = brisolt_pdf(dir, "edited");
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    const double from = left_of_word_after(before, "report", "total"), to = left_of_word_after(after, "report", "total");
+    ASSERT_GT(from, 0);
+    EXPECT_NEAR(to - from, 72.0, 0.01) << from << " " << to;
+
+    Designer again(dir);
+    ASSERT_FALSE(again.main.empty());
+    ASSERT_TRUE(again.open_file(edited));
+    ASSERT_TRUE(again.file(172));
+    const std::string reopened = again.layout_shown(dir.str() + "/reopened.png");
+    ASSERT_FALSE(reopened.empty());
+    EXPECT_EQ(crop(reopened, "600x20+34+21"), crop(with_rulers, "600x20+34+21")) << "the rulers are not shown";
+}
+
+// The same drag, then File > Exit: the designer asks about the changed report, and Yes (its
+// Return) saves the layout as it was left before the designer ends.
+TEST_F(DesignerKeepsEdits, ExitAnsweredYesSavesTheDraggedField)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " +
+                designer.main + " 530 289 sleep 0.2 mousemove --window " + designer.main + " 576 289 sleep 0.2 mouseup 1");
+    ASSERT_TRUE(designer.file(286));
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "Exit did not ask about the changed report";
+    run_command("xdotool key Return");
+    EXPECT_TRUE(designer.ended(20)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_NE(slurp(edited).find("X                = 40140"), std::string::npos) << "the dragged field was not saved";
+}
+
+// A stored number of the definition object of a kind named NAME in a definition file.
+long stored_of(const std::string &text, const std::string &kind, const std::string &name, const std::string &field)
+{
+    for (size_t at = text.find("DEFINE  " + kind); at != std::string::npos; at = text.find("DEFINE  " + kind, at + 1)) {
+        const size_t end = text.find("\nEND", at);
+        const std::string block = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (block.find("<<\"" + name + "\">>") == std::string::npos)
+            continue;
+        const size_t f = block.find("\n   " + field + " ");
+        return f == std::string::npos ? -1 : std::atol(block.c_str() + block.find('=', f) + 1);
+    }
+    return -1;
+}
+
+// The query box Q_DEPT dragged an inch right and an inch down in the data model, between two
+// File > Save: the second saved report keeps the box an inch (8192 units) further both ways.
+TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    ASSERT_TRUE(designer.file(92));
+    long x0 = -1, y0 = -1;
+    ASSERT_TRUE(wait_until([&] {
+        x0 = stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X");
+        y0 = stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y");
+        return x0 > 0 && y0 > 0;
+    })) << "the first Save kept no place of the query box";
+    // Q_DEPT's box spans (57, 62) to (141, 80) of the window.
+    run_command("xdotool mousemove --window " + model + " 100 70 mousedown 1 sleep 0.2 mousemove --window " + model +
+                " 150 120 sleep 0.2 mousemove --window " + model + " 196 166 sleep 0.2 mouseup 1");
+    ASSERT_TRUE(designer.file(92));
+    ASSERT_TRUE(wait_until([&] { return stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X") != x0; }))
+        << "the dragged box was not saved";
+    EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X") - x0, 8192);
+    EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y") - y0, 8192);
+}
+
+// A new report's query typed in the query dialog (the data model's query tool dragged across
+// the diagram): a SELECT on a table the database lacks is refused with the database's reason
+// in an alert, the dialog staying open; a join written with JOIN ... ON, which the database
+// describes though the designer's own analyser does not follow it, is taken, and Save As
+// writes it with its three columns.
+TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesAndSaysWhyItRefuses)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.file(30));
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    // The query tool at (16, 48) of the palette, then a drag across the diagram.
+    const std::string at = "mousemove --window " + model + " ";
+    ASSERT_TRUE(wait_until([&] {
+        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " +
+                    at + "172 70 sleep 0.2 mouseup 1");
+        return wait_until([] { return shown("^Query"); }, 3);
+    })) << "the query dialog did not open";
+    const std::string query = window_named("^Query", 5);
+    const std::string missing = "select name from no_such_table";
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + missing + "'");
+    // OK at (270, 305) of the dialog.
+    run_command("xdotool mousemove --window " + query + " 270 305 click 1");
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "the refusal said nothing";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
+    EXPECT_TRUE(shown("^Query")) << "the refused statement closed the dialog";
+    const std::string taken =
+        "select d.name dname, coalesce(e.bonus, 0) bonus, e.salary from dept d join emp e on e.dept_id = d.dept_id";
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1 key --repeat " +
+                std::to_string(missing.size()) + " BackSpace type --delay 5 '" + taken + "'");
+    run_command("xdotool mousemove --window " + query + " 270 305 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the dialog open";
+    // Save As: the location dialog's File System and OK, then the file's name.
+    const std::string saved = dir.str() + "/joined.rex";
+    ASSERT_TRUE(designer.file(110));
+    const std::string location = window_named("^Choose Location$", 20);
+    ASSERT_FALSE(location.empty());
+    run_command("xdotool mousemove --window " + location + " 189 197 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Choose Location$"); }));
+    ASSERT_TRUE(wait_until([] { return shown("^Save"); }, 10)) << "no file dialog";
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    ASSERT_TRUE(wait_until([&] { return slurp(saved).find("coalesce(e.bonus, 0)") != std::string::npos; }))
+        << "the query was not saved";
+    const std::string text = slurp(saved);
+    for (const char *column : {"\"DNAME\"", "\"BONUS\"", "\"SALARY\""})
+        EXPECT_NE(text.find(column), std::string::npos) << column;
+}
+
+// A report made from nothing through the windows: File > New Report, a two-table join with a
+// bind reference :min_salary typed in the data model's query dialog (which makes the user
+// parameter MIN_SALARY and says so), the layout's default-layout tool dragged across the page, the three
+// columns chosen in the default-layout dialog (OK with none chosen says why it is refused,
+// 1103), OK and Yes to the whole region, File > Parameter Form (the report's default form, a
+// field showing MIN_SALARY among them), then Save As. brisolt's PDF of the saved report shows
+// every name and salary that sqlite3 gives for the same SELECT, and the parameter restricts
+// the rows as it does there.
+TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWhatTheDatabaseHolds)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.file(30));
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const std::string at = "mousemove --window " + model + " ";
+    ASSERT_TRUE(wait_until([&] {
+        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " +
+                    at + "172 70 sleep 0.2 mouseup 1");
+        return wait_until([] { return shown("^Query"); }, 3);
+    })) << "the query dialog did not open";
+    const std::string query = window_named("^Query", 5);
+    const std::string select =
+        "select d.name dname, e.name ename, e.salary from dept d, emp e where e.dept_id = d.dept_id and e.salary > ";
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + select +
+                ":min_salary'");
+    run_command("xdotool mousemove --window " + query + " 270 305 click 1");
+    // The reference names nothing yet: the dialog says that it made the user parameter.
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "nothing said of the new parameter";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png").empty()) << "the layout did not draw";
+    // The palette's last cell, the default-layout tool, then a drag left of the data model's
+    // window.
+    const std::string in_main = "mousemove --window " + designer.main + " ";
+    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1 sleep 0.2 " + in_main +
+                "150 150 sleep 0.2 " + in_main + "210 220 sleep 0.2 mouseup 1");
+    const std::string dialog = window_named("Default Layout", 20);
+    ASSERT_FALSE(dialog.empty()) << "the default-layout dialog did not open";
+    // OK at (441, 404) of the dialog; the column rows 31 pixels apart from (193, 203).
+    run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "OK with no column chosen said nothing";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
+    for (int row = 0; row < 3; ++row)
+        run_command("xdotool mousemove --window " + dialog + " 193 " + std::to_string(203 + 31 * row) + " click 1");
+    run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "no question about the area drawn";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("Default Layout"); }, 20)) << "the default layout was not made";
+    ASSERT_TRUE(designer.file(190));
+    ASSERT_FALSE(window_named(": Parameter Form", 20).empty()) << "the parameter form did not open";
+    const std::string saved = dir.str() + "/joined.rex";
+    ASSERT_TRUE(designer.file(110));
+    const std::string location = window_named("^Choose Location$", 20);
+    ASSERT_FALSE(location.empty());
+    run_command("xdotool mousemove --window " + location + " 189 197 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Choose Location$"); }));
+    ASSERT_TRUE(wait_until([] { return shown("^Save"); }, 10)) << "no file dialog";
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_SALARY") != std::string::npos; })) << "no layout saved";
+
+    EXPECT_NE(slurp(saved).find("PF_MIN_SALARY"), std::string::npos) << "no form field for the parameter";
+    EXPECT_EQ(stored_of(slurp(saved), "GUQ2_FIELD", "PF_MIN_SALARY", "SOURCE_ID"),
+              stored_of(slurp(saved), "GUQ2_COLUMN", "MIN_SALARY", "ITEMID"));
+
+    std::set<std::string> every_salary;
+    for (const char *least : {"0", "3000"}) {
+        SCOPED_TRACE(least);
+        const std::string pdf = brisolt_pdf(dir, "joined", std::string("min_salary=") + least);
+        ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
+        std::multiset<std::string> printed;
+        for (const pdf_word &w : words_of(pdf))
+            printed.insert(w.text);
+        std::istringstream rows(
+            run_command("sqlite3 -separator '|' " + dir.str() + "/demo.db \"" + select + least + "\""));
+        std::set<std::string> salaries;
+        for (std::string row; std::getline(rows, row);) {
+            const size_t first = row.find('|'), second = row.find('|', first + 1);
+            ASSERT_NE(second, std::string::npos) << row;
+            const std::string ename = row.substr(first + 1, second - first - 1), salary = row.substr(second + 1);
+            salaries.insert(salary);
+            // pdftotext gives a name of several words word by word.
+            std::istringstream words(ename);
+            for (std::string word; words >> word;)
+                EXPECT_TRUE(printed.count(word)) << ename;
+            EXPECT_TRUE(printed.count(salary)) << ename << " " << salary;
+        }
+        EXPECT_GT(salaries.size(), 5u);
+        // The salaries the parameter leaves out are not printed.
+        for (const std::string &salary : every_salary)
+            if (!salaries.count(salary))
+                EXPECT_EQ(printed.count(salary), 0u) << salary;
+        if (every_salary.empty())
+            every_salary = salaries;
+        else
+            EXPECT_LT(salaries.size(), every_salary.size()) << "the parameter restricted nothing";
+    }
+}
+
+// A field drawn with the parameter form's field tool, double-clicked with the selection tool:
+// its property page opens, and OK with no parameter chosen says why it is refused (640) in an
+// alert. THOUSANDS chosen from the page's source list, OK closes the page, and Run Report with
+// the runtime form asked for shows the form instead of refusing the field (773).
+TEST_F(DesignerDialogsKeepWhatIsChosen, AFormFieldGetsItsParameterFromItsPropertyPage)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir, "paramform=yes");
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(190));
+    const std::string form = window_named(": Parameter Form", 20);
+    ASSERT_FALSE(form.empty());
+    // The palette's field tool at (30, 172), a drag below the form's two fields, then the
+    // selection tool at the palette's top left and a double click inside the new field.
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + form + " " + dir.str() + "/form.png");
+        return dark_in(dir.str() + "/form.png", 23, 166, 38, 179) > 20;
+    })) << "no field tool in the palette";
+    run_command("xdotool mousemove --window " + form + " 30 172 click 1 mousemove --window " + form +
+                " 122 300 mousedown 1 sleep 0.2 mousemove --window " + form + " 200 315 sleep 0.2 mousemove --window " +
+                form + " 300 330 sleep 0.2 mouseup 1");
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + form + " " + dir.str() + "/drawn.png");
+        return dark_in(dir.str() + "/drawn.png", 130, 299, 290, 301) > 150;
+    })) << "the field tool drew no field";
+    run_command("xdotool mousemove --window " + form + " 14 14 click 1 mousemove --window " + form +
+                " 200 315 click --repeat 2 --delay 80 1");
+    const std::string page = window_named("^Tarvex - Field", 20);
+    ASSERT_FALSE(page.empty()) << "the field's property page did not open";
+    // OK at (245, 583) of the page, the source list's button at (383, 104).
+    run_command("xdotool mousemove --window " + page + " 245 583 click 1");
+    EXPECT_FALSE(window_named("^Tarvex$", 15).empty()) << "the refusal said nothing";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return run_command("xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null").empty(); }));
+    run_command("xdotool mousemove --window " + page + " 383 104 click 1");
+    // The list's seventh entry, THOUSANDS, one row of 13 pixels each below the list's top.
+    // The list drops inside the page: its first entry shows highlighted.
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + page + " " + dir.str() + "/list.png");
+        int highlighted = 0;
+        for (const auto &[at, rgb] : read_png(dir.str() + "/list.png"))
+            highlighted += at.first >= 190 && at.first < 360 && at.second >= 120 && at.second < 128 &&
+                           ((rgb >> 16) & 0xFF) < 64 && ((rgb >> 8) & 0xFF) < 64 && (rgb & 0xFF) > 96;
+        return highlighted > 1000;
+    })) << "the source list did not open";
+    run_command("xdotool mousemove --window " + page + " 232 202 click 1 mousemove --window " + page +
+                " 245 583 click 1");
+    ASSERT_TRUE(wait_until([] { return run_command("xdotool search --onlyvisible --name '^Tarvex - Field' 2>/dev/null").empty(); }))
+        << "OK left the page open";
+    ASSERT_TRUE(designer.file(216));
+    EXPECT_FALSE(window_named("Runtime Parameter Form", 30).empty()) << "the runtime form did not show";
+    EXPECT_TRUE(run_command("xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null").empty()) << "the run was refused";
+}
+
+}  // namespace
