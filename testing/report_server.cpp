@@ -23,8 +23,8 @@
 #include <deque>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "mospren.h"
@@ -111,6 +111,47 @@ int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const 
     return 0;
 }
 
+// The line an engine runs: the client's words as the runner's parser splits them (a value
+// between quotes, its doubled quotes inside, is one word whatever it holds), without SERVER
+// and with a local-file destination turned into the cache.
+std::string engine_line(const std::string &line)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] == ' ' || line[at] == '\t') {
+            out += line[at++];
+            continue;
+        }
+        const size_t begin = at;
+        char quote = 0;
+        for (; at < line.size(); ++at) {
+            const char c = line[at];
+            if (quote) {
+                if (c == quote && at + 1 < line.size() && line[at + 1] == quote)
+                    ++at;
+                else if (c == quote)
+                    quote = 0;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == ' ' || c == '\t') {
+                break;
+            }
+        }
+        std::string word = line.substr(begin, at - begin);
+        if (strncasecmp(word.c_str(), "server=", 7) == 0)
+            continue;
+        std::string value;
+        for (char c : word.substr(word.find('=') + 1))
+            if (c != '\'' && c != '"')
+                value += c;
+        if (strncasecmp(word.c_str(), "destype=", 8) == 0 && strcasecmp(value.c_str(), "localfile") == 0)
+            word = "destype=cache";
+        out += word;
+    }
+    return out;
+}
+
 int32_t on_run(void *, int32_t slot, const char *user, const char *line, int32_t sync, int32_t *id, int32_t *pending)
 {
     // The tests read what a client asked for in DIRECTORY/commands, one line a run.
@@ -121,9 +162,7 @@ int32_t on_run(void *, int32_t slot, const char *user, const char *line, int32_t
     }
     job j;
     j.id = g->next_id++;
-    static const std::regex server_word("(^|\\s)server=\\S*", std::regex::icase);
-    static const std::regex local_file("(^|\\s)destype=localfile(?=\\s|$)", std::regex::icase);
-    j.line = std::regex_replace(std::regex_replace(line, server_word, "$1"), local_file, "$1destype=cache");
+    j.line = engine_line(line);
     j.user = user ? user : "";
     if (sync) {
         j.waiter = slot;
