@@ -1,5 +1,5 @@
-// TCP sockets for the report client services: blocking sockets with a bounded connect, and a
-// poll-based wait over several of them. Sends ignore SIGPIPE so a vanished peer is an error
+// TCP sockets for the report client services: blocking sockets with a bounded connect, an
+// optional deadline on every wait of a socket, and a poll-based wait over several of them. Sends ignore SIGPIPE so a vanished peer is an error
 // code, never a signal.
 #include "tcp.h"
 
@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -140,6 +141,30 @@ long net_tcp_recv(int fd, void *data, size_t capacity)
         if (errno != EINTR)
             return errno == ECONNRESET ? 0 : -1;
     }
+}
+
+long net_tcp_recv_now(int fd, void *data, size_t capacity)
+{
+    for (;;) {
+        const ssize_t n = recv(fd, data, capacity, MSG_DONTWAIT);
+        if (n >= 0)
+            return n;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return -2;
+        if (errno != EINTR)
+            return errno == ECONNRESET ? 0 : -1;
+    }
+}
+
+int net_tcp_set_deadline(int fd, int ms)
+{
+    timeval limit{};
+    limit.tv_sec = ms / 1000;
+    limit.tv_usec = (ms % 1000) * 1000;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+        return errno;
+    return 0;
 }
 
 void net_tcp_close(int fd)

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -409,6 +410,115 @@ TEST_F(Gateway, HostileRequestsAreRefusedOrOnlyValues)
         EXPECT_NE(out.find("KVX-0091: Value of parameter P_JOB is not valid."), std::string::npos) << out.substr(0, 300);
     }
     run_command("sqlite3 '" + db + "' \"drop table secrets; delete from emp where emp_id > 9000\"");
+}
+
+// A peer that stops halfway through a message holds no other client: five connections send
+// part of a first message and wait, while 45 gateway runs are each answered before any of the
+// five is dropped; the five are dropped once their deadline passes.
+TEST_F(Gateway, StalledPeersHoldNoOtherClient)
+{
+    const int port = std::stoi(read_all(folder->file("port")));
+    const std::string partial[] = {std::string("\x80\x00", 2), std::string("\x80", 1),
+                                   std::string("\x04\x00\x00\x00\x10\x00\x00\x80x", 9)};
+    std::vector<int> stalled;
+    for (int i = 0; i < 5; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        const std::string &bytes = partial[static_cast<size_t>(i) % 3];
+        ASSERT_EQ(send(s, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        stalled.push_back(s);
+    }
+    // Whether the server has closed a stalled connection yet.
+    auto dropped = [](int s, int wait_ms) {
+        pollfd p{s, POLLIN, 0};
+        char byte;
+        return poll(&p, 1, wait_ms) == 1 && recv(s, &byte, 1, MSG_DONTWAIT) == 0;
+    };
+    TemporaryFolder tmp("sarkwell-many");
+    const auto start = std::chrono::steady_clock::now();
+    int status = -1;
+    run_command("cd '" + tmp.str() + "' && for i in $(seq 45); do (timeout 60 '" + std::string(SARKWELL) +
+                    "' report=missing.rex userid=scott@" + db + " server=srv background=yes errfile=e$i; echo $? > s$i) & "
+                    "done; wait",
+                &status);
+    const auto took = std::chrono::steady_clock::now() - start;
+    for (int i = 1; i <= 45; ++i)
+        EXPECT_EQ(read_all(tmp.file("s" + std::to_string(i))), "0\n") << i << ": " << read_all(tmp.file("e" + std::to_string(i)));
+    for (int s : stalled)
+        EXPECT_FALSE(dropped(s, 0)) << "a stalled peer was dropped before the others were served, after "
+                                    << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    for (int s : stalled) {
+        EXPECT_TRUE(dropped(s, 30000));
+        close(s);
+    }
+}
+
+// A server that stops answering after the opening fails the client's next call once the
+// call's deadline passes, instead of holding the gateway for ever: a relay in front of the
+// server passes the connection's opening both ways, and after it only what the client sends.
+TEST_F(Gateway, AServerThatStopsAnsweringFailsTheCallAfterItsDeadline)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t size = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr *>(&a), &size);
+    const int server_port = std::stoi(read_all(folder->file("port")));
+    std::thread relay([listener, server_port] {
+        const int client = accept(listener, nullptr, nullptr);
+        const int server = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(server_port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (client < 0 || connect(server, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0)
+            return;
+        // The opening: the route's request and the opening call with their answers; from the
+        // client's next call on, nothing of the server's reaches it.
+        int sent = 0;
+        char buffer[65536];
+        for (;;) {
+            pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (poll(p, 2, 60000) <= 0)
+                break;
+            if (p[0].revents) {
+                const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                ++sent;
+                send(server, buffer, static_cast<size_t>(n), MSG_NOSIGNAL);
+            }
+            if (p[1].revents) {
+                const ssize_t n = recv(server, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                if (sent <= 2)
+                    send(client, buffer, static_cast<size_t>(n), MSG_NOSIGNAL);
+            }
+        }
+        close(client);
+        close(server);
+    });
+    const std::string names = std::string(getenv("KUB_ADMIN")) + "/kubnames.zqn";
+    const std::string kept = read_all(names);
+    std::ofstream(names, std::ios::app) << "stuck = (ADDRESS=(HOST=127.0.0.1)(PORT=" << ntohs(a.sin_port) << "))\n";
+    TemporaryFolder tmp("sarkwell-stuck");
+    int status = -1;
+    run_command("timeout 120 '" + std::string(SARKWELL) + "' report=missing.rex userid=scott@" + db +
+                    " server=stuck background=yes errfile='" + tmp.file("errors") + "'",
+                &status);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(read_all(tmp.file("errors")).rfind("KVX-0178", 0), 0u) << read_all(tmp.file("errors"));
+    std::ofstream(names, std::ios::trunc) << kept;
+    relay.join();
+    close(listener);
 }
 
 } // namespace
