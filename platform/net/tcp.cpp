@@ -14,6 +14,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -165,6 +166,40 @@ int net_tcp_set_deadline(int fd, int ms)
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
         return errno;
     return 0;
+}
+
+int net_tcp_peer_uid(int fd, unsigned *uid)
+{
+    sockaddr_in mine{}, theirs{};
+    socklen_t length = sizeof mine;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&mine), &length) != 0)
+        return errno;
+    length = sizeof theirs;
+    if (getpeername(fd, reinterpret_cast<sockaddr *>(&theirs), &length) != 0)
+        return errno;
+    if (mine.sin_family != AF_INET || theirs.sin_family != AF_INET)
+        return ENOENT;
+    // The peer's row has its address as the local one and ours as the remote one; the table
+    // writes an address as the 32-bit word in host order and the port in hexadecimal.
+    char wanted_local[32], wanted_remote[32];
+    std::snprintf(wanted_local, sizeof wanted_local, "%08X:%04X", theirs.sin_addr.s_addr, ntohs(theirs.sin_port));
+    std::snprintf(wanted_remote, sizeof wanted_remote, "%08X:%04X", mine.sin_addr.s_addr, ntohs(mine.sin_port));
+    FILE *table = std::fopen("/proc/net/tcp", "r");
+    if (!table)
+        return errno;
+    char line[512];
+    int found = ENOENT;
+    while (found == ENOENT && std::fgets(line, sizeof line, table)) {
+        char local[64], remote[64];
+        unsigned id = 0;
+        if (std::sscanf(line, " %*d: %63s %63s %*x %*x:%*x %*x:%*x %*x %u", local, remote, &id) == 3 &&
+            std::strcmp(local, wanted_local) == 0 && std::strcmp(remote, wanted_remote) == 0) {
+            *uid = id;
+            found = 0;
+        }
+    }
+    std::fclose(table);
+    return found;
 }
 
 void net_tcp_close(int fd)

@@ -474,6 +474,17 @@ int gather(yulct_slot &s)
 
 } // namespace
 
+int32_t yulct_peer_uid(const yulct_context *c, int32_t slot, uint32_t *uid)
+{
+    if (!daemon_context(c) || slot < 0 || static_cast<size_t>(slot) >= c->slots.size() || c->slots[slot].state == 0)
+        return 1;
+    unsigned id = 0;
+    if (net_tcp_peer_uid(c->slots[slot].connection.fd, &id) != 0)
+        return 1;
+    *uid = id;
+    return 0;
+}
+
 uint32_t yulctll_ListenLoop(yulct_context *c)
 {
     if (!daemon_context(c) || !c->initialised)

@@ -521,4 +521,37 @@ TEST_F(Gateway, AServerThatStopsAnsweringFailsTheCallAfterItsDeadline)
     close(listener);
 }
 
+// The test server serves only programs of its own user: another user's submit and fetch are
+// refused at the connection. And no file the server and its engines leave holds a password.
+TEST_F(Gateway, AnotherUsersRunsAreRefusedAndNoPasswordIsKept)
+{
+    ASSERT_EQ(geteuid(), 0u) << "the other user is started with setpriv";
+    TemporaryFolder other("sarkwell-other");
+    chmod(other.str().c_str(), 0777);
+    std::ofstream(other.file("kubnames.zqn")) << read_all(std::string(getenv("KUB_ADMIN")) + "/kubnames.zqn");
+    chmod(other.file("kubnames.zqn").c_str(), 0644);
+    const std::string as_other = "cd '" + other.str() + "' && setpriv --reuid=65534 --regid=65534 --clear-groups env KUB_ADMIN='" +
+                                 other.str() + "' '" + std::string(SARKWELL) + "' report=" + QUENDAL_SOURCE_DIR +
+                                 "/samples/demo.rex userid=scott@" + db + " server=srv batch=yes desformat=pdf ";
+    for (const char *how : {"background=yes", "destype=localfile desname=fetched.pdf"}) {
+        int status = -1;
+        run_command(as_other + how + " errfile=errors 2>&1", &status);
+        EXPECT_EQ(status, 3) << how;
+        EXPECT_EQ(read_all(other.file("errors")).rfind("KVX-0178", 0), 0u) << how << ": " << read_all(other.file("errors"));
+        unlink(other.file("errors").c_str());
+    }
+    EXPECT_NE(access(other.file("fetched.pdf").c_str(), F_OK), 0);
+    // This user's run with a password in its USERID: the run is done, and nothing it leaves
+    // holds the password.
+    TemporaryFolder tmp("sarkwell-password");
+    int status = -1;
+    const std::string pdf = tmp.file("out.pdf");
+    run_command(std::string(SARKWELL) + " report=" + QUENDAL_SOURCE_DIR + "/samples/demo.rex userid=scott/Pw7secretX@" +
+                    db + " server=srv batch=yes desformat=pdf destype=localfile desname=" + pdf,
+                &status);
+    EXPECT_EQ(status, 0);
+    expect_rows(pdf);
+    EXPECT_EQ(run_command("grep -rl Pw7secretX '" + folder->str() + "' '" + tmp.str() + "' || true"), "");
+}
+
 } // namespace
