@@ -82,17 +82,19 @@ void out_append_utf8_of_win_ansi(const std::string &text, std::string *out)
 {
     for (char c : text) {
         const uint32_t code = out_win_ansi_code_point(static_cast<unsigned char>(c));
-        if (code < 0x80) {
+        // The five bytes the set leaves without a character have none in UTF-8 either; every
+        // other code below 0x80 is the byte itself (the NUL among them).
+        if (!code && c) {
+            *out += '?';
+        } else if (code < 0x80) {
             *out += c;
         } else if (code < 0x800) {
             *out += static_cast<char>(0xC0 | (code >> 6));
             *out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code) {
+        } else {
             *out += static_cast<char>(0xE0 | (code >> 12));
             *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
             *out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            *out += '?';
         }
     }
 }
