@@ -163,6 +163,10 @@ bool cgi_quote_param(const char *parameter, std::string *command)
     for (unsigned char c : value)
         if (c < 0x20 || c == 0x7f)
             return false;
+    // The runner's parser takes a lone "?" or "-?" as its help request, quoted or not: no
+    // command line can carry it as a value.
+    if (value == "?" || value == "-?")
+        return false;
     if (equals) {
         // The name as the runner's parser reads it: without the blanks around it.
         std::string name(parameter, static_cast<size_t>(equals - parameter));

@@ -34,7 +34,8 @@ void cgi_drop_duplicates(cgi_parameters *parameters);
 // what the run does. 0, 5002, 5003 or 5004 (a value no quote can carry).
 int32_t cgi_build_command(cgi_parameters *parameters, const std::string &key_map, std::string *command);
 // Appends one parameter as name='value', each apostrophe of the value doubled (the runner's
-// own quoting); false when the value holds a control character.
+// own quoting); false when the value holds a control character or is the parser's help word
+// ("?", "-?").
 bool cgi_quote_param(const char *parameter, std::string *command);
 // The command-line keyword of web mode.
 constexpr const char report_parameter_key[] = "report_parameter_key";

@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         build_case{"k&p='' userid='x", kMap, 0,
                    " report=sales.rdf userid=scott/tiger@db server=srv   p=''''' userid=''x'  "},
         build_case{"k&%20p%20=1", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p='1'  "},
+        build_case{"k&p=?", kMap, CGI_BAD_VALUE, ""},
+        build_case{"k&p=-?", kMap, CGI_BAD_VALUE, ""},
         build_case{"t&a=1", kMap, 0, " report=t.rdf a='1'  a='1'    100% end "},
         build_case{"k1", kMap, 0, " report=other.rdf    userid=x "},
         build_case{"k2", kMap, CGI_NO_KEY, ""},
