@@ -11,7 +11,8 @@
 // clients sent, one a line. A command line holding "jobname=refuse-N"
 // is refused with the job id -N, as a server answers a line it cannot take. The words meant for
 // the server itself are not the engine's: SERVER is dropped, and a local-file destination (the
-// client copies the output) runs into the cache.
+// client copies the output) runs into the cache. Only programs of the user that runs the server
+// are served, and the commands file shows no password.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,10 +24,11 @@
 #include <deque>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
+#include <strings.h>
 #include <vector>
 
+#include "db.h"
 #include "mospren.h"
 
 namespace {
@@ -79,6 +81,11 @@ void dispatch()
 
 int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const char *)
 {
+    // Only this user's programs are served: another local user could otherwise fetch any
+    // job's output by its number and run jobs that write where this user may.
+    uint32_t peer = 0;
+    if (opened && (yulct_peer_uid(g->daemon, slot, &peer) != 0 || peer != geteuid()))
+        return 1;
     if (opened) {
         if (++g->open > g->peak)
             g->peak = g->open;
@@ -111,19 +118,86 @@ int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const 
     return 0;
 }
 
+// The words of a client's line as the runner's parser splits them (a value between quotes,
+// its doubled quotes inside, is one word whatever it holds), with the blanks between them:
+// each word goes through `change`, the blanks stay.
+template <typename Change>
+std::string rewrite_words(const std::string &line, Change change)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] == ' ' || line[at] == '\t') {
+            out += line[at++];
+            continue;
+        }
+        const size_t begin = at;
+        char quote = 0;
+        for (; at < line.size(); ++at) {
+            const char c = line[at];
+            if (quote) {
+                if (c == quote && at + 1 < line.size() && line[at + 1] == quote)
+                    ++at;
+                else if (c == quote)
+                    quote = 0;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == ' ' || c == '\t') {
+                break;
+            }
+        }
+        out += change(line.substr(begin, at - begin));
+    }
+    return out;
+}
+
+// A word's value without its quotes.
+std::string bare_value(const std::string &word)
+{
+    std::string value;
+    for (char c : word.substr(word.find('=') + 1))
+        if (c != '\'' && c != '"')
+            value += c;
+    return value;
+}
+
+// The line an engine runs: without SERVER and with a local-file destination turned into the
+// cache.
+std::string engine_line(const std::string &line)
+{
+    return rewrite_words(line, [](const std::string &word) {
+        if (strncasecmp(word.c_str(), "server=", 7) == 0)
+            return std::string();
+        if (strncasecmp(word.c_str(), "destype=", 8) == 0 && strcasecmp(bare_value(word).c_str(), "localfile") == 0)
+            return std::string("destype=cache");
+        return word;
+    });
+}
+
+// The line as the commands file keeps it: every USERID's password shown as "*", as the
+// runner shows a connect string.
+std::string recorded_line(const std::string &line)
+{
+    return rewrite_words(line, [](const std::string &word) {
+        if (strncasecmp(word.c_str(), "userid=", 7) != 0)
+            return word;
+        std::vector<char> shown(word.size() + 16);
+        upi_redacted_connect(bare_value(word).c_str(), shown.data(), static_cast<int>(shown.size()));
+        return "userid=" + std::string(shown.data());
+    });
+}
+
 int32_t on_run(void *, int32_t slot, const char *user, const char *line, int32_t sync, int32_t *id, int32_t *pending)
 {
     // The tests read what a client asked for in DIRECTORY/commands, one line a run.
-    std::ofstream(g->directory + "/commands", std::ios::app) << line << "\n";
+    std::ofstream(g->directory + "/commands", std::ios::app) << recorded_line(line) << "\n";
     if (const char *refuse = std::strstr(line, "jobname=refuse-")) {
         *id = -std::atoi(refuse + std::strlen("jobname=refuse-"));
         return 0;
     }
     job j;
     j.id = g->next_id++;
-    static const std::regex server_word("(^|\\s)server=\\S*", std::regex::icase);
-    static const std::regex local_file("(^|\\s)destype=localfile(?=\\s|$)", std::regex::icase);
-    j.line = std::regex_replace(std::regex_replace(line, server_word, "$1"), local_file, "$1destype=cache");
+    j.line = engine_line(line);
     j.user = user ? user : "";
     if (sync) {
         j.waiter = slot;

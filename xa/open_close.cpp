@@ -128,8 +128,12 @@ int xaoclose(char *xa_info, int rmid, long flags) {
     }
     Slot *slot = find_slot(slots, rmid);
     if (slot == nullptr) return XA_OK;
-    if (shared->debug_flags & kTraceEntries)
-        xaolog(slot, "xaoclose: xa_info=%s, rmid=%d, flags=0x%x", xa_info != nullptr ? xa_info : "", rmid, static_cast<unsigned>(flags));
+    if (shared->debug_flags & kTraceEntries) {
+        // The close string holds the open string's passwords as often as not: masked as there.
+        char masked[256];
+        masked_open_string(xa_info != nullptr ? xa_info : "", masked, sizeof masked);
+        xaolog(slot, "xaoclose: xa_info=%s, rmid=%d, flags=0x%x", masked, rmid, static_cast<unsigned>(flags));
+    }
     int result = XA_OK;
     if (flags == static_cast<long>(TMASYNC)) result = XAER_ASYNC;
     else if (flags != TMNOFLAGS) result = XAER_INVAL;

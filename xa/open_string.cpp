@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "db.h"
 #include "xa_internal.h"
 
 namespace xa {
@@ -238,8 +240,15 @@ void masked_open_string(const char *info, char *out, int size) {
             } else if (named(n.c_str(), "GPwd") && f.size() >= eq + 3) {
                 from = eq + 3;
             }
-            if (from != std::string::npos)
+            if (from != std::string::npos) {
                 for (size_t i = from; i < f.size(); ++i) f[i] = '*';
+            } else {
+                // Any other value may be a connect text (a link variable's URI, a libpq
+                // keyword list): its passwords are shown as the database layer shows them.
+                std::vector<char> shown(f.size() + 16);
+                upi_redacted_connect(("x@" + f.substr(eq + 1)).c_str(), shown.data(), static_cast<int>(shown.size()));
+                f = f.substr(0, eq + 1) + std::string(shown.data()).substr(2);
+            }
         }
         text += f;
         if (end == nullptr) break;

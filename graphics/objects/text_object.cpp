@@ -114,7 +114,14 @@ int32_t spacing(const vg_text_object *t, int32_t h) {
     }
 }
 
-vg_point box_centre(const vg_rect &b) { return {b.x + b.width / 2, b.y + b.height / 2}; }
+// Worked in 64 bits: a box near the coordinates' edge has a centre past them, which is held
+// at the nearest coordinate.
+vg_point box_centre(const vg_rect &b) {
+    auto clamp = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return {clamp(int64_t(b.x) + b.width / 2), clamp(int64_t(b.y) + b.height / 2)};
+}
 
 // The natural box of the text (unwrapped, unrotated) at the anchor, placed by the alignment.
 vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {

@@ -377,8 +377,12 @@ int32_t yvsdtrl(const char *path)
 {
     char **keys = nullptr, **values = nullptr;
     uint16_t count = 0;
-    if (yvsdgb(path, "=", &keys, &values, &count) != YVSD_OK)
+    // A file whose last line stays open still gives the pairs read before it: they are freed.
+    if (yvsdgb(path, "=", &keys, &values, &count) != YVSD_OK) {
+        yvtxfsa(keys, count);
+        yvtxfsa(values, count);
         return YVSD_OK;
+    }
     for (uint16_t i = 0; i < count; ++i) {
         std::string key = keys[i];
         size_t slash = key.find('\\');
@@ -395,8 +399,12 @@ int32_t yvsdtul(const char *path)
 {
     char **keys = nullptr, **values = nullptr;
     uint16_t count = 0;
-    if (yvsdgb(path, "=", &keys, &values, &count) != YVSD_OK)
+    // A file whose last line stays open still gives the pairs read before it: they are freed.
+    if (yvsdgb(path, "=", &keys, &values, &count) != YVSD_OK) {
+        yvtxfsa(keys, count);
+        yvtxfsa(values, count);
         return YVSD_OK;
+    }
     for (uint16_t i = count; i-- > 0;) {
         std::string key = keys[i];
         size_t slash = key.find('\\');

@@ -75,6 +75,15 @@ private:
         p_ = end + 1;
         return true;
     }
+    // Steps over c when it comes next; never past the text's end, which a failed read leaves
+    // the reader standing on.
+    bool take(char c)
+    {
+        if (*p_ != c)
+            return false;
+        ++p_;
+        return true;
+    }
     void drop(yvvl value) { destroy_value(context_, value); }
 
     yvvl element(int depth)
@@ -110,13 +119,13 @@ private:
             return yvvlmb(context_, 0);
         if (word("instantiate")) {
             blanks();
-            if (*p_++ != '(')
+            if (!take('('))
                 return nullptr;
             blanks();
             if (!quoted(text))
                 return nullptr;
             blanks();
-            if (*p_++ != ')')
+            if (!take(')'))
                 return nullptr;
             char expanded[2049];
             yvnsspace *space = scope_;
@@ -126,7 +135,7 @@ private:
         }
         if (word("list")) {
             blanks();
-            if (*p_++ != '(')
+            if (!take('('))
                 return nullptr;
             void *list = yvlsmk(context_);
             if (!list)

@@ -3,9 +3,12 @@
 // elements change; the generic algorithms take their comparisons and element steps as functions.
 #include "pendrax_internal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <strings.h>
+#include <cstring>
 
 using namespace pendrax;
 
@@ -453,6 +456,29 @@ int32_t yvlsrd(yvmmctx *context, const char *location, const char *section, char
         return 0;
     uint32_t count = *yvnmrd(context, number);
     yvnmds(context, number);
+    // Each item is looked up in the file on its own, so a count far past the items there would
+    // read the file millions of times for nothing: a file's count is cut to the highest item
+    // number it holds, and any count to what a list can carry (its text holds 65534 bytes).
+    count = std::min<uint32_t>(count, 65535);
+    if (location && *location && *location != '$') {
+        char **keys = nullptr, **values = nullptr;
+        uint16_t pairs = 0;
+        const int32_t read = yvsdgb(location, "=", &keys, &values, &pairs);
+        if (read == YVSD_OK || read == YVSD_NOT_FOUND) {
+            const size_t length = std::strlen(item_prefix);
+            uint32_t highest = 0;
+            for (uint16_t i = 0; i < pairs; ++i) {
+                const char *key = keys[i];
+                if (strncasecmp(key, item_prefix, length) != 0 || !key[length] ||
+                    std::strspn(key + length, "0123456789") != std::strlen(key + length))
+                    continue;
+                highest = std::max<uint32_t>(highest, uint32_t(std::min<unsigned long>(std::strtoul(key + length, nullptr, 10), 65535)));
+            }
+            count = std::min(count, highest);
+        }
+        yvtxfsa(keys, pairs);
+        yvtxfsa(values, pairs);
+    }
     std::string joined;
     bool any = false;
     for (uint32_t i = 1; i <= count; ++i) {

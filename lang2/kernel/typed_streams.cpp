@@ -119,6 +119,12 @@ int32_t kptrgetv(kptr_stream *s, void *buffer, uint32_t size, uint8_t type_code,
     if (size == 0)
         return KPTR_ERR_SIZE;
     const size_t take = left < size ? left : size;
+    // A piece left over from a value read before others moved the stream on may reach past
+    // the stream's end: it is refused, never read.
+    if (s->position > s->length || take > s->length - s->position) {
+        s->piece_left = 0;
+        return KPTR_ERR_SIZE;
+    }
     std::memcpy(buffer, s->data + s->position, take);
     s->position += take;
     s->piece_left = left - take;

@@ -137,8 +137,8 @@ uint32_t ph2_declare_bind(ph2_context *ctx, uint32_t bind, uint16_t position)
     uint32_t type = 0, length = 0, word = 0;
     int32_t precision = 0, scale = 0;
     uint8_t flags = 0;
-    describe(ectx, ectx->host_handle, static_cast<uint32_t>(position), &type, &length, &flags, &word, &precision,
-             &scale);
+    reinterpret_cast<ph2_describe_bind_fn>(describe)(ectx, ectx->host_handle, static_cast<uint32_t>(position), &type,
+                                                     &length, &flags, &word, &precision, &scale);
     const uint32_t declaration = pid_alloc_node(ectx, &pl_diana, QI_BIND_, static_cast<uint16_t>(bind >> 16));
     pip_store_tx(ectx, &pl_diana, declaration, L_SYMREP, ptg_tx(ectx, &pl_diana, bind, L_SYMREP));
     pip_store_u2(ectx, &pl_diana, declaration, S_VALUE, position);

@@ -113,6 +113,10 @@ void ph2_analyse_range(ph2_context *ctx, uint32_t range);
 // Without slot 40 binds stay undeclared. After a clean analysis slot 43 (engine context, host
 // handle, position, mode) hears each bind's use: 1 written, 2 read, 128 flagged, 2 when unused.
 enum { PH2_BIND_DECLARE_SLOT = 40, PH2_BIND_MODE_SLOT = 43 };
+// The function a host puts into the bind-declaring slot, which is called through this type:
+// (context, host handle, position, type, length, flags, capacity, precision, scale).
+typedef intptr_t (*ph2_describe_bind_fn)(psi_engine_context *, uint32_t, uint32_t, uint32_t *, uint32_t *, uint8_t *,
+                                         uint32_t *, int32_t *, int32_t *);
 uint32_t ph2_declare_bind(ph2_context *ctx, uint32_t bind, uint16_t position);
 // The subtype a host bind of an external type code takes: its predefined type (422 for a code
 // without one), bounded by the length, or by the precision and scale when they are given.

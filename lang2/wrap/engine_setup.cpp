@@ -13,12 +13,13 @@ namespace {
 void *allocate(void *, size_t size) { return std::malloc(size); }
 void release(void *, void *block) { std::free(block); }
 
-intptr_t debug_letters(psi_engine_context *, uint32_t)
+// The host's slots are called through the table's own type, so each callback has it.
+intptr_t debug_letters(psi_engine_context *, uint32_t, ...)
 {
     return reinterpret_cast<intptr_t>(swr_the_program().debug_value.c_str());
 }
-intptr_t no_reload(psi_engine_context *, uint32_t) { return 0; }
-intptr_t read_character(psi_engine_context *, uint32_t)
+intptr_t no_reload(psi_engine_context *, uint32_t, ...) { return 0; }
+intptr_t read_character(psi_engine_context *, uint32_t, ...)
 {
     swr_program &p = swr_the_program();
     return p.input ? std::getc(p.input) : EOF;
@@ -75,9 +76,9 @@ int swr_start(swr_program &p, const swr_builtin *builtins, size_t count)
         if (!psiins(&p.kinst, ctx, p.env))
             kgeasi(ctx, nullptr, 17998, 2, 1, 0, 1);
         psuift(p.sql_interface);
-        p.sql_interface[0] = reinterpret_cast<psi_host_callback>(debug_letters);
-        p.sql_interface[3] = reinterpret_cast<psi_host_callback>(no_reload);
-        p.sql_interface[14] = reinterpret_cast<psi_host_callback>(read_character);
+        p.sql_interface[0] = debug_letters;
+        p.sql_interface[3] = no_reload;
+        p.sql_interface[14] = read_character;
         if (!psiinu(&p.ksess, ctx))
             kgeasi(ctx, nullptr, 17998, 2, 1, 0, 4);
         p.registration = {};

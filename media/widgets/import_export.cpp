@@ -788,18 +788,19 @@ int32_t copy_string(ut_context *ctx, const std::string &from, ut_tkstring *to)
 
 // Each member's kind record: the item a member's export is given must be that member's, or
 // its record would be read or filled in another member's shape.
-template <class Kind> constexpr Member member_of;
-template <> constexpr Member member_of<mmii_kind> = mmii;
-template <> constexpr Member member_of<mmie_kind> = mmie;
-template <> constexpr Member member_of<mmsi_kind> = mmsi;
-template <> constexpr Member member_of<mmse_kind> = mmse;
-template <> constexpr Member member_of<mmvi_kind> = mmvi;
+// A kind without a member of its own has no definition, and does not build.
+template <class Kind> constexpr Member member_of();
+template <> constexpr Member member_of<mmii_kind>() { return mmii; }
+template <> constexpr Member member_of<mmie_kind>() { return mmie; }
+template <> constexpr Member member_of<mmsi_kind>() { return mmsi; }
+template <> constexpr Member member_of<mmse_kind>() { return mmse; }
+template <> constexpr Member member_of<mmvi_kind>() { return mmvi; }
 
 template <class Kind> int32_t set_kind(ut_context *ctx, mmio_dialog *d, const Kind *k)
 {
     if (!d || !k)
         return 102;
-    if (d->member != member_of<Kind>)
+    if (d->member != member_of<Kind>())
         return 1;
     if (k->mask & MMIO_FILE_NAME) {
         d->file_name = text_of(k->file_name);
@@ -881,7 +882,7 @@ template <class Kind> int32_t get_kind(ut_context *ctx, mmio_dialog *d, Kind *k)
 {
     if (!d || !k)
         return 102;
-    if (d->member != member_of<Kind>)
+    if (d->member != member_of<Kind>())
         return 1;
     const uint32_t wanted = k->mask;
     if ((wanted & MMIO_FILE_NAME) && (d->held & MMIO_FILE_NAME))

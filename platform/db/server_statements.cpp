@@ -23,7 +23,8 @@ struct Reader {
     bool at_word(const char *w) {
         blanks();
         const size_t n = std::strlen(w);
-        return sql.size() - i >= n && strncasecmp(sql.c_str() + i, w, n) == 0 &&
+        // A scan that stepped past the blanks at the end stands beyond the text: no word.
+        return i < sql.size() && sql.size() - i >= n && strncasecmp(sql.c_str() + i, w, n) == 0 &&
                (i + n == sql.size() || !name_char(sql[i + n]));
     }
     bool word(const char *w) {

@@ -4,7 +4,9 @@
 
 #include "tcp.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 long nsdsend(nsd_connection *c, const void *buffer, size_t length)
 {
@@ -16,6 +18,12 @@ long nsdsend(nsd_connection *c, const void *buffer, size_t length)
 
 long nsdrecv(nsd_connection *c, void *buffer, size_t capacity)
 {
+    if (!c->ahead.empty() && capacity > 0) {
+        const size_t n = std::min(capacity, c->ahead.size());
+        std::memcpy(buffer, c->ahead.data(), n);
+        c->ahead.erase(c->ahead.begin(), c->ahead.begin() + static_cast<ptrdiff_t>(n));
+        return static_cast<long>(n);
+    }
     const long n = net_tcp_recv(c->fd, buffer, capacity);
     if (n < 0)
         c->last_error = NSD_TRANSFER_FAILED;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One of a connection's buffers: where it is, its room, the bytes in use.
 struct nsd_buffer {
@@ -24,6 +25,9 @@ struct nsd_connection {
     int32_t last_error = 0;            // of the last failed call
     uint8_t flag = 0;                  // handed to nsdo by address
     nsd_buffers *buffers = nullptr;    // the connection's own buffers, when it has them
+    // Bytes a server took off the socket before anyone asked, to see whether a whole message
+    // has come; a receive hands them out first.
+    std::vector<uint8_t> ahead;
 };
 
 // The last error of a send or receive the socket failed (the peer gone or the socket broken).

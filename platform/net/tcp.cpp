@@ -1,5 +1,5 @@
-// TCP sockets for the report client services: blocking sockets with a bounded connect, and a
-// poll-based wait over several of them. Sends ignore SIGPIPE so a vanished peer is an error
+// TCP sockets for the report client services: blocking sockets with a bounded connect, an
+// optional deadline on every wait of a socket, and a poll-based wait over several of them. Sends ignore SIGPIPE so a vanished peer is an error
 // code, never a signal.
 #include "tcp.h"
 
@@ -11,8 +11,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -140,6 +142,64 @@ long net_tcp_recv(int fd, void *data, size_t capacity)
         if (errno != EINTR)
             return errno == ECONNRESET ? 0 : -1;
     }
+}
+
+long net_tcp_recv_now(int fd, void *data, size_t capacity)
+{
+    for (;;) {
+        const ssize_t n = recv(fd, data, capacity, MSG_DONTWAIT);
+        if (n >= 0)
+            return n;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return -2;
+        if (errno != EINTR)
+            return errno == ECONNRESET ? 0 : -1;
+    }
+}
+
+int net_tcp_set_deadline(int fd, int ms)
+{
+    timeval limit{};
+    limit.tv_sec = ms / 1000;
+    limit.tv_usec = (ms % 1000) * 1000;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+        return errno;
+    return 0;
+}
+
+int net_tcp_peer_uid(int fd, unsigned *uid)
+{
+    sockaddr_in mine{}, theirs{};
+    socklen_t length = sizeof mine;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&mine), &length) != 0)
+        return errno;
+    length = sizeof theirs;
+    if (getpeername(fd, reinterpret_cast<sockaddr *>(&theirs), &length) != 0)
+        return errno;
+    if (mine.sin_family != AF_INET || theirs.sin_family != AF_INET)
+        return ENOENT;
+    // The peer's row has its address as the local one and ours as the remote one; the table
+    // writes an address as the 32-bit word in host order and the port in hexadecimal.
+    char wanted_local[32], wanted_remote[32];
+    std::snprintf(wanted_local, sizeof wanted_local, "%08X:%04X", theirs.sin_addr.s_addr, ntohs(theirs.sin_port));
+    std::snprintf(wanted_remote, sizeof wanted_remote, "%08X:%04X", mine.sin_addr.s_addr, ntohs(mine.sin_port));
+    FILE *table = std::fopen("/proc/net/tcp", "r");
+    if (!table)
+        return errno;
+    char line[512];
+    int found = ENOENT;
+    while (found == ENOENT && std::fgets(line, sizeof line, table)) {
+        char local[64], remote[64];
+        unsigned id = 0;
+        if (std::sscanf(line, " %*d: %63s %63s %*x %*x:%*x %*x:%*x %*x %u", local, remote, &id) == 3 &&
+            std::strcmp(local, wanted_local) == 0 && std::strcmp(remote, wanted_remote) == 0) {
+            *uid = id;
+            found = 0;
+        }
+    }
+    std::fclose(table);
+    return found;
 }
 
 void net_tcp_close(int fd)

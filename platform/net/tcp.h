@@ -2,7 +2,7 @@
 // services' connections to a report server run over these, on loopback in the tests.
 //
 // Entry points: net_tcp_listen, net_tcp_accept, net_tcp_connect, net_tcp_send, net_tcp_recv,
-// net_tcp_close, net_event_wait.
+// net_tcp_recv_now, net_tcp_set_deadline, net_tcp_peer_uid, net_tcp_close, net_event_wait.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,15 @@ long net_tcp_send(int fd, const void *data, size_t length);
 // Receives what is there, waiting for at least one byte: the count, 0 when the peer closed,
 // -1 on any other failure.
 long net_tcp_recv(int fd, void *data, size_t capacity);
+// Receives what is there without waiting: the count, 0 when the peer closed, -1 on any other
+// failure, -2 when nothing is there yet.
+long net_tcp_recv_now(int fd, void *data, size_t capacity);
+// Every later receive and send on the socket that waits longer than ms fails (-1), so that a
+// peer that stops halfway cannot hold its caller for ever. 0, or the errno.
+int net_tcp_set_deadline(int fd, int ms);
+// The user id of the process at the other end of a loopback connection (from the kernel's
+// table of TCP sockets): 0 and the id, else the errno (ENOENT: not found there).
+int net_tcp_peer_uid(int fd, unsigned *uid);
 void net_tcp_close(int fd);
 // Waits up to timeout_ms (-1: for ever) until one of the sockets is readable or closed; the
 // indexes of the ready ones go into ready (room for count). The count of ready sockets, 0 on

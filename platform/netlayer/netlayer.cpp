@@ -197,6 +197,9 @@ int32_t nlnvcrb(const char *text, size_t length, nl_nv **out)
     *out = nullptr;
     if (!text || length == 0 || length > kMaxText)
         return 1;
+    // A binding's names and values are texts: a NUL inside one would cut it where it is read.
+    if (std::memchr(text, '\0', length))
+        return 1;
     parser p{text, text + length};
     auto node = p.binding(0);
     p.blanks();

@@ -14,11 +14,25 @@
 #include "client_internal.h"
 #include "naming.h"
 #include "netlayer.h"
+#include "quendal_limits.h"
 #include "tcp.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 32768;
+// How long a call waits for the server's answer. A synchronous run waits for its job and an
+// engine's request for a command waits for work, each as long as the server takes: the
+// server answers them when the job ends or its engine is lost.
+// The opening call may wait longer: a server with every slot taken answers a new connection
+// once one frees.
+constexpr int kCallDeadlineMs = QUENDAL_LIMIT(60000, 5000);
+constexpr int kOpenDeadlineMs = QUENDAL_LIMIT(300000, 120000);
+
+void set_call_deadline(yulct_slot &s, int code)
+{
+    if (ncr_connection *connection = s.binding ? ncr_binding_connection(s.binding) : nullptr)
+        net_tcp_set_deadline(connection->fd, code == 4 || code == 5 ? 0 : code == 1 ? kOpenDeadlineMs : kCallDeadlineMs);
+}
 
 bool valid(const yulct_context *c, bool daemon_ok, bool client_ok, bool engine_ok)
 {
@@ -260,6 +274,7 @@ uint32_t connect_slot(yulct_context *c, const char *server, int32_t *slot_out)
     ncr_call *call = nullptr;
     c->current = static_cast<int32_t>(index);
     s.level = 6;
+    set_call_deadline(s, 1);
     if (!result) {
         if (ncr_start_call(s.binding, &call, &yulct_procedures[1]) || ncr_send_request(call, yulct_request_coders[1], c) ||
             ncr_receive_reply(call, yulct_reply_coders[1], c))
@@ -333,6 +348,7 @@ uint32_t yulct_call(yulct_context *c, int32_t slot, int code)
     ncr_call *call = nullptr;
     const ncr_call_descriptor &d = yulct_procedures[code];
     uint32_t result = 0;
+    set_call_deadline(s, code);
     if (ncr_start_call(s.binding, &call, &d) != 0)
         result = YULCT_CALL_FAILED;
     // After a transfer status other than 0 the server sends no reply to 113 and 115.

@@ -1,6 +1,8 @@
 // The client context, its connection slots and the one request record that every procedure's
 // fields pass through, shared by the client, engine and daemon sides of the library.
 #pragma once
+
+#include <chrono>
 #include <openssl/evp.h>
 
 #include <cstdint>
@@ -78,6 +80,11 @@ struct yulct_slot {
     ncr_call *pending = nullptr;
     EVP_PKEY *own_key = nullptr;  // the ephemeral key of this connection's opening
     uint8_t own_public[32] = {};
+    // daemon: whether the peer's first message (with its representation) has been read, and
+    // since when part of a message waits for the rest of it
+    bool described = false;
+    bool partial = false;
+    std::chrono::steady_clock::time_point partial_since{};
 };
 
 struct yulct_context {

@@ -3,8 +3,16 @@
 // get-command or synchronous-run call is answered later. A refused or failed call drops the
 // connection. File names the peer sends are plain names inside the configured directory.
 //
+// One loop serves every connection, so no peer may hold it: a connection's bytes are taken
+// off its socket as they come, and its call is dispatched only once a whole message is there.
+// A peer that stops halfway through a message is dropped after the deadline, and every wait
+// on a socket inside a call (a message too large to gather first, a reply the peer does not
+// read) fails after the same deadline.
+//
 // Entry points: yulctid_InitDaemon, yulctll_ListenLoop, yulctfd_DaemonDisconnect,
 // yulctcl_CommandLine, yulctsd_SyncJobDone.
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,6 +44,44 @@ namespace {
 
 bool daemon_context(const yulct_context *c) { return c && c->kind == 1; }
 
+// How long a peer may take to send the rest of a message, or to take a reply.
+constexpr int kPeerDeadlineMs = 10000;
+// A message gathered before its call runs is at most this long; a longer one is read by the
+// call itself, within the deadline.
+constexpr size_t kGatherLimit = size_t(1) << 20;
+
+// Whether the bytes hold a whole message of the call streams: the sender's representation
+// first when it is the peer's first message (a length byte and the rest of it), then
+// fragments, each a 4-byte header (the length, the top bit on the last one) and its bytes.
+bool whole_message(const std::vector<uint8_t> &bytes, bool described)
+{
+    size_t at = 0;
+    if (!described) {
+        if (bytes.empty())
+            return false;
+        at = bytes[0];
+        // A representation too short to be one is the stream's to refuse.
+        if (at < 4)
+            return true;
+    }
+    for (;;) {
+        if (bytes.size() < at + 4)
+            return false;
+        uint32_t word = 0;
+        for (int k = 0; k < 4; ++k)
+            word |= static_cast<uint32_t>(bytes[at + static_cast<size_t>(k)]) << (8 * k);
+        const size_t length = word & 0x7fffffffu;
+        // A fragment longer than anything gathered is read by the call itself.
+        if (length > kGatherLimit)
+            return true;
+        at += 4 + length;
+        if (bytes.size() < at)
+            return false;
+        if (word & 0x80000000u)
+            return true;
+    }
+}
+
 // A name that stays inside its directory: not empty, no drive, no separator, no parent.
 bool plain_file_name(const char *name)
 {
@@ -56,6 +102,7 @@ void accept_connection(yulct_context *c)
     int fd = -1;
     if (net_tcp_accept(c->listen_fd, &fd) != 0)
         return;
+    net_tcp_set_deadline(fd, kPeerDeadlineMs);
     yulct_slot &s = c->slots[index];
     s = yulct_slot{};
     s.connection.fd = fd;
@@ -393,6 +440,51 @@ int32_t yulct_listen_port(const yulct_context *c)
     return c ? c->listen_port : 0;
 }
 
+namespace {
+
+// Takes what a slot's peer has sent off its socket: 1 when a whole message is there to
+// dispatch, 0 to wait for more, -1 when the peer closed or broke the connection.
+int gather(yulct_slot &s)
+{
+    std::vector<uint8_t> &ahead = s.connection.ahead;
+    uint8_t buffer[16384];
+    bool closed = false;
+    while (ahead.size() < kGatherLimit) {
+        const long n = net_tcp_recv_now(s.connection.fd, buffer, sizeof buffer);
+        if (n == -2)
+            break;
+        if (n <= 0) {
+            closed = true;
+            break;
+        }
+        ahead.insert(ahead.end(), buffer, buffer + n);
+    }
+    if (!ahead.empty() && (whole_message(ahead, s.described) || ahead.size() >= kGatherLimit)) {
+        s.partial = false;
+        return 1;
+    }
+    if (closed)
+        return -1;
+    if (!s.partial && !ahead.empty()) {
+        s.partial = true;
+        s.partial_since = std::chrono::steady_clock::now();
+    }
+    return 0;
+}
+
+} // namespace
+
+int32_t yulct_peer_uid(const yulct_context *c, int32_t slot, uint32_t *uid)
+{
+    if (!daemon_context(c) || slot < 0 || static_cast<size_t>(slot) >= c->slots.size() || c->slots[slot].state == 0)
+        return 1;
+    unsigned id = 0;
+    if (net_tcp_peer_uid(c->slots[slot].connection.fd, &id) != 0)
+        return 1;
+    *uid = id;
+    return 0;
+}
+
 uint32_t yulctll_ListenLoop(yulct_context *c)
 {
     if (!daemon_context(c) || !c->initialised)
@@ -411,6 +503,23 @@ uint32_t yulctll_ListenLoop(yulct_context *c)
             fds.push_back(c->listen_fd);
             owners.push_back(-1);
         }
+        // A peer that left a message half sent past the deadline is dropped; the wait lasts
+        // no longer than the nearest such deadline.
+        const auto now = std::chrono::steady_clock::now();
+        int timeout = c->callbacks.idle ? 200 : -1;
+        for (size_t i = 0; i < c->slots.size(); ++i) {
+            yulct_slot &s = c->slots[i];
+            if (s.state == 0 || !s.partial)
+                continue;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  s.partial_since + std::chrono::milliseconds(kPeerDeadlineMs) - now)
+                                  .count();
+            if (left <= 0) {
+                yulctfd_DaemonDisconnect(c, static_cast<int32_t>(i));
+                continue;
+            }
+            timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+        }
         for (size_t i = 0; i < c->slots.size(); ++i)
             // A slot whose call is kept waits for the application, not for its peer; the peer
             // of such a slot can only close, which the next dispatch sees.
@@ -419,7 +528,7 @@ uint32_t yulctll_ListenLoop(yulct_context *c)
                 owners.push_back(static_cast<int32_t>(i));
             }
         ready.resize(fds.size());
-        const int n = net_event_wait(fds.data(), fds.size(), c->callbacks.idle ? 200 : -1, ready.data());
+        const int n = net_event_wait(fds.data(), fds.size(), timeout, ready.data());
         if (n < 0)
             return YULCT_NETWORK_INIT;
         for (int k = n; k-- > 0;) {
@@ -434,8 +543,19 @@ uint32_t yulctll_ListenLoop(yulct_context *c)
                 yulctfd_DaemonDisconnect(c, owner);
                 continue;
             }
-            if (s.state != 0 && dispatch_call(c, owner))
+            if (s.state == 0)
+                continue;
+            const int gathered = gather(s);
+            if (gathered < 0) {
+                yulctfd_DaemonDisconnect(c, owner);
+                continue;
+            }
+            if (gathered == 0)
+                continue;
+            if (dispatch_call(c, owner))
                 return 0;
+            if (s.state != 0)
+                s.described = true;
         }
         if (c->callbacks.idle && c->callbacks.idle(c->user_data))
             return 0;

@@ -174,6 +174,9 @@ uint32_t yulctsd_SyncJobDone(yulct_context *c, int32_t slot, int32_t job, int32_
                              const char *text);
 // The port a daemon context listens on once initialised (the address may ask for port 0).
 int32_t yulct_listen_port(const yulct_context *c);
+// The user id of the process at the other end of a daemon's slot, when the peer is on this
+// machine's loopback: 0 and the id, else non-zero.
+int32_t yulct_peer_uid(const yulct_context *c, int32_t slot, uint32_t *uid);
 
 // ---- utilities -----------------------------------------------------------------------------
 int32_t syulctun_GetUserName(void *context, char *buffer);

@@ -375,7 +375,7 @@ struct Records {
     uint64_t first = KeptValues::kNone;  // the place of a run's first values
     size_t run = 0;                      // the records of a run; 0: they are nodes
 
-    size_t size() const { return run ? run : nodes.size(); }
+    size_t size() const;  // below Node, whose size the vector needs
     void close(bool in_order);
 };
 
@@ -401,6 +401,8 @@ struct Node {
     // The same values, and a copy of each record below.
     Node copy(bool with_children) const;
 };
+
+size_t Records::size() const { return run ? run : nodes.size(); }
 
 // A list whose records have none below them and values kept one after the other (each where
 // the one before ended, or none at all) becomes a run.

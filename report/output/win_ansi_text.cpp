@@ -114,6 +114,7 @@ void out_append_utf8_of_win_ansi(const std::string &text, std::string *out)
 {
     for (char c : text) {
         const uint32_t code = out_win_ansi_code_point(static_cast<unsigned char>(c));
+        // The five bytes the set leaves without a character have none in UTF-8 either.
         if (code || !c)
             out_append_utf8(code, out);
         else

@@ -298,23 +298,6 @@ void eng_clear_callbacks(run_context *rc)
     rc->cancel_data = nullptr;
 }
 
-// The USERID of a command line (last one given), or "".
-std::string userid_of(const char *line)
-{
-    std::string text = line;
-    std::vector<char *> words(SVC_MAX_ARGS);
-    const int32_t n = svc_split_command_line(text.data(), words.data(), 0, SVC_MAX_ARGS);
-    std::string found;
-    for (int32_t i = 0; i < n; ++i)
-        if (strncasecmp(words[i], "userid=", 7) == 0)
-            found = words[i] + 7;
-    // The runner's parser takes a value between single quotes too; the word splitter keeps them.
-    if (found.size() >= 2 && found.front() == '\'' && found.back() == '\'')
-        found = found.substr(1, found.size() - 2);
-    std::fill(text.begin(), text.end(), '\0');
-    return found;
-}
-
 void drop_logon(eng_job_record *job)
 {
     if (job->logon)
@@ -322,28 +305,6 @@ void drop_logon(eng_job_record *job)
     job->logon = nullptr;
     std::fill(job->logon_userid.begin(), job->logon_userid.end(), '\0');
     job->logon_userid.clear();
-}
-
-// A kept logon for the USERID: the same one rolled back, or a fresh one.
-run_context *eng_logon(eng_job_record *job, const std::string &userid)
-{
-    if (job->logon && job->logon_userid == userid &&
-        upidss(static_cast<upi_logon_area *>(job->logon->database)) == 0)
-        return job->logon;
-    drop_logon(job);
-    char empty[] = "";
-    char *line[] = {empty};
-    run_context *rc = nullptr;
-    const bool ready = run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, nullptr, 0, 0, line, &rc) != 0;
-    if (ready)
-        rc->program = job->engine->program;
-    if (!ready || !fe_logon(rc, userid.c_str()) || !rc->database) {
-        run_cleanup(rc, nullptr, 0);
-        return nullptr;
-    }
-    job->logon = rc;
-    job->logon_userid = userid;
-    return rc;
 }
 
 std::string collected_messages(run_context *rc)
@@ -357,6 +318,30 @@ std::string collected_messages(run_context *rc)
         rmem_free(rc, m);
     }
     return text;
+}
+
+// A kept logon for the USERID: the same one rolled back, or a fresh one.
+run_context *eng_logon(eng_job_record *job, const std::string &userid, std::string *failure)
+{
+    if (job->logon && job->logon_userid == userid &&
+        upidss(static_cast<upi_logon_area *>(job->logon->database)) == 0)
+        return job->logon;
+    drop_logon(job);
+    char empty[] = "";
+    char *line[] = {empty};
+    run_context *rc = nullptr;
+    const bool ready = run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, nullptr, 0, 0, line, &rc) != 0;
+    if (ready)
+        rc->program = job->engine->program;
+    if (!ready || !fe_logon(rc, userid.c_str()) || !rc->database) {
+        // The logon's own message names the database's reason.
+        *failure = collected_messages(rc);
+        run_cleanup(rc, nullptr, 0);
+        return nullptr;
+    }
+    job->logon = rc;
+    job->logon_userid = userid;
+    return rc;
 }
 
 // Runs a parsed command's report into the server's cache (or its own destination), with the
@@ -414,24 +399,24 @@ void eng_run_job(eng_job_record *job, const char *line, int32_t id)
     job->status[1] = 0;
     job->status[3] = 0;
     job->progress_set = false;
-    const std::string userid = userid_of(line);
-    run_context *logon = userid.empty() ? nullptr : eng_logon(job, userid);
-    int32_t result = 0;
-    if (userid.empty())
+    // The job's line is read by the runner's own parser, as the runner's command line is:
+    // a value between quotes stays one value whatever it holds, so what a client quoted
+    // reaches the run unchanged.
+    std::string userid;
+    int32_t result = cmdl_run_request_userid(job->engine->ca, line, &userid) ? 159 : 0;
+    std::string messages;
+    run_context *logon = result || userid.empty() ? nullptr : eng_logon(job, userid, &messages);
+    if (!result && userid.empty())
         result = 504;
-    else if (!logon)
+    else if (!result && !logon)
         result = 501;
+    std::fill(userid.begin(), userid.end(), '\0');
     std::string text = line;
-    std::vector<char *> argv(SVC_MAX_ARGS + 1);
-    argv[0] = const_cast<char *>("brisolt");
-    int32_t argc = result ? -1 : svc_split_command_line(text.data(), argv.data(), 1, SVC_MAX_ARGS);
-    if (!result && argc < 0)
-        result = 159;
     run_context *rc = nullptr;
     if (!result) {
-        argv[argc] = nullptr;
-        if (!run_init(nullptr, nullptr, RUN_TYPE_ENGINE, 1, logon, RUN_SHARE_CONNECTION | RUN_SHARE_TOOLKIT, argc,
-                      argv.data(), &rc))
+        char *whole[] = {text.data()};
+        if (!run_init(nullptr, nullptr, RUN_TYPE_ENGINE, 1, logon, RUN_SHARE_CONNECTION | RUN_SHARE_TOOLKIT, 0,
+                      whole, &rc))
             result = 159;
         else if (!rc->options || !rc->options->report)
             result = 503;
@@ -442,7 +427,7 @@ void eng_run_job(eng_job_record *job, const char *line, int32_t id)
         result = eng_run_job_report(job, rc, id);
     std::fill(text.begin(), text.end(), '\0');
     job->status[0] = result ? 5 : 4;
-    std::string messages = collected_messages(rc);
+    messages += collected_messages(rc);
     if (result && messages.empty()) {
         char formatted[512];
         std::snprintf(formatted, sizeof formatted, "KVX-%04d: %s", result, msg_text(job->engine, result));

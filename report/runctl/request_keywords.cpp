@@ -195,6 +195,29 @@ uint32_t cmdl_split_run_report_args(ca_context *ca, const char *line, run_reques
     return result;
 }
 
+uint32_t cmdl_run_request_userid(ca_context *ca, const char *line, std::string *userid)
+{
+    userid->clear();
+    constexpr size_t n = sizeof kEnglishKeywords / sizeof *kEnglishKeywords;
+    ca_list *table = cmdl_english_keyword_table(ca, 0);
+    if (!table)
+        return RR_NO_MEMORY;
+    ca_parse_error *error = caclps(ca, line ? line : "", table, 1);
+    caxerclear(ca);
+    uint32_t result = 0;
+    if (error) {
+        cacledestroy(ca, error);
+        result = RR_REJECTED;
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            if (std::strcmp(kEnglishKeywords[i], "userid") == 0)
+                if (const char *value = first_value(ca, row(ca, table, static_cast<int32_t>(i))))
+                    *userid = value;
+    }
+    cmdl_free_keyword_table(ca, table);
+    return result;
+}
+
 void cmdl_free_run_request(ca_context *ca, run_request_values *values)
 {
     char *texts[] = {values->server, values->background, values->destype, values->desname, values->errfile,

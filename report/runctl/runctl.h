@@ -354,6 +354,9 @@ struct run_request_values {
 };
 uint32_t cmdl_split_run_report_args(ca_context *context, const char *line, run_request_values *out);
 void cmdl_free_run_request(ca_context *context, run_request_values *values);
+// The USERID value of a run request as the runner's parser reads the line: 0 and the value
+// ("" when the line gives none), or RR_REJECTED when the line does not parse.
+uint32_t cmdl_run_request_userid(ca_context *context, const char *line, std::string *userid);
 
 struct eng_server_config {
     uint32_t maxconnect;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -413,6 +414,12 @@ uint32_t temp_directory(run_context *rc, const char *variable, const char *file_
     if (!read_variable(rc, variable ? variable : "TARVEX25_TMP", &directory))
         expand("", &directory);
     directory = trimmed(directory);
+    // Without the product's own setting a temporary file goes where the system's do, never
+    // into the current folder, which may be read-only or another user's.
+    if (directory.empty()) {
+        const char *system = std::getenv("TMPDIR");
+        directory = system && *system ? system : "/tmp";
+    }
     uint32_t length = kWork;
     if (scabadir(ca, file_name ? file_name : "", directory.c_str(), output, &length) != 0)
         return caxercode(ca);

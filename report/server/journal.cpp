@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -71,13 +72,20 @@ std::string accepted_record(const server_job &job)
 // Appends the text and syncs it to the disk; false when either failed. *size gets the file's
 // length afterwards. A failed write is cut away again (invariant 2); only a cut that fails as
 // well leaves half a record, for the next record to join.
-bool append_synced(const std::string &file, const std::string &text, uint64_t *size)
+bool append_synced(const std::string &file, const std::string &text, uint64_t *size, int *error = nullptr)
 {
+    // The system's reason of the first step that failed, for the caller to name.
+    auto failed = [&] {
+        if (error && !*error)
+            *error = errno;
+        return false;
+    };
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return false;
+        return failed();
     struct stat before{};
     if (fstat(fd, &before) != 0) {
+        failed();
         close(fd);
         return false;
     }
@@ -86,13 +94,24 @@ bool append_synced(const std::string &file, const std::string &text, uint64_t *s
     while (ok && done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
         ok = n > 0;
+        if (n == 0)
+            errno = ENOSPC;
+        if (!ok)
+            failed();
         done += ok ? size_t(n) : 0;
     }
     if (!ok && done > 0 && ftruncate(fd, before.st_size) == 0)
         done = 0;
-    ok = fdatasync(fd) == 0 && ok;
+    if (fdatasync(fd) != 0) {
+        failed();
+        ok = false;
+    }
     *size = uint64_t(before.st_size) + done;
-    return close(fd) == 0 && ok;
+    if (close(fd) != 0) {
+        failed();
+        ok = false;
+    }
+    return ok;
 }
 
 // Puts the text in place of the journal as a whole (invariant 3); false when it could not,
@@ -135,13 +154,13 @@ bool replace_journal(server_state *state, const std::string &text)
 
 }  // namespace
 
-bool srv_journal_accept(server_state *state, server_job *job)
+bool srv_journal_accept(server_state *state, server_job *job, int *error)
 {
     job->id = ++state->last_job_id;
     if (state->journal_file.empty())
         return true;
     const std::string record = accepted_record(*job);
-    if (!append_synced(state->journal_file, record, &state->journal_size))
+    if (!append_synced(state->journal_file, record, &state->journal_size, error))
         return false;
     job->journal_bytes = record.size();
     state->journal_live += record.size();

@@ -9,6 +9,7 @@
 // arguments themselves.
 #include <strings.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "server.h"
@@ -100,11 +101,13 @@ int32_t srv_read_request(int32_t argc, const char *const *argv, srv_request *out
     return 0;
 }
 
-void srv_reject(server_state *state, int32_t number, const char *arg0)
+void srv_reject(server_state *state, int32_t number, const char *arg0, const char *detail)
 {
     char prefix[16];
     snprintf(prefix, sizeof prefix, "KVX-%04d: ", static_cast<int>(number));
     std::string text = (number ? prefix : "") + srv_message(number, arg0);
+    if (detail && *detail)
+        text += std::string(" ") + detail;
     srv_log_line(state, srv_message(SRV_MSG_REJECTED, state->clock().c_str(), text.c_str()));
     if (state->answer)
         state->answer(number, text);
@@ -201,8 +204,12 @@ int32_t srv_run_request(server_state *state, int32_t argc, const char *const *ar
             state->window.selected -= 1;
     } else {
         // Accepted only once it is on disk: a server killed after this answer still runs it.
-        if (!srv_journal_accept(state, &job)) {
-            srv_reject(state, SRV_MSG_OS_ERROR);
+        int error = 0;
+        if (!srv_journal_accept(state, &job, &error)) {
+            // The journal's file and the system's reason, as a full disk or a read-only folder
+            // gives it.
+            const std::string detail = state->journal_file + ": " + std::strerror(error ? error : EIO);
+            srv_reject(state, SRV_MSG_OS_ERROR, nullptr, detail.c_str());
             return SRV_FAILED;
         }
         auto *queued = new server_job(std::move(job));

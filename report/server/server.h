@@ -221,11 +221,12 @@ int32_t srv_run_request(server_state *state, int32_t argc, const char *const *ar
 // once it is past journal_limit and finished jobs make the larger part of it.
 // srv_journal_recover queues again the jobs whose end the journal does not hold and leaves only
 // those in it: 0, or 82 when it cannot be written again.
-bool srv_journal_accept(server_state *state, server_job *job);
+bool srv_journal_accept(server_state *state, server_job *job, int *error = nullptr);
 void srv_journal_done(server_state *state, const server_job &job);
 int32_t srv_journal_recover(server_state *state);
 // Logs message N as a rejection and hands it to the requester.
-void srv_reject(server_state *state, int32_t number, const char *arg0 = nullptr);
+// The refusal's message; a detail (the file and the system's reason) follows it on its line.
+void srv_reject(server_state *state, int32_t number, const char *arg0 = nullptr, const char *detail = nullptr);
 
 void srv_post_timer(server_state *state);
 void srv_ws_callback(server_state *state, int32_t event);

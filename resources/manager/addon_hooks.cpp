@@ -7,6 +7,8 @@
 #include "rem_internal.h"
 #include "win_module.h"
 
+struct ui_view_class;
+
 namespace {
 
 constexpr const char *ole_module = "kestrum";
@@ -81,8 +83,9 @@ void rem_ole_properties_free(ut_context *ctx, void *record, uintptr_t library)
 
 void *rem_ole_view_class(ut_context *ctx, uintptr_t library)
 {
-    auto fn = entry<void *(*)(ut_context *)>(library, "uidcvc");
-    return fn ? fn(ctx) : nullptr;
+    // The entry's own type: its view class record, which this side only passes on.
+    auto fn = entry<ui_view_class *(*)(ut_context *)>(library, "uidcvc");
+    return fn ? static_cast<void *>(fn(ctx)) : nullptr;
 }
 
 uintptr_t rem_vbx_library(ut_context *) { return 1; }

@@ -61,6 +61,8 @@ TEST(OpenString, TracedOpenStringsHideBothPasswords) {
     char out[256];
     xa::masked_open_string("Quendal_XA+ACC=P/scott/ti/ger+GPwd=P/grp+SesTm=5", out, sizeof out);
     EXPECT_STREQ(out, "Quendal_XA+ACC=P/scott/******+GPwd=P/***+SesTm=5");
+    xa::masked_open_string("Quendal_XA+Linvar=postgresql://u:uri-pw@h/db+SesTm=5", out, sizeof out);
+    EXPECT_STREQ(out, "Quendal_XA+Linvar=postgresql://u:*@h/db+SesTm=5");
 }
 
 // Refusals that need no database: the call's code and the line the trace file gets.
@@ -220,4 +222,21 @@ TEST_F(XaTest, SQLiteDatabasesAreRefused) {
     EXPECT_NE(trace().find("SQLite logons are refused"), std::string::npos) << trace();
     EXPECT_FALSE(std::filesystem::exists(folder_.file("x.db"))) << "nothing is made";
     EXPECT_EQ(slot(1), nullptr);
+}
+
+// The close string is traced masked as the open string is: its ACC and GPwd passwords and a
+// link variable's URI password are in no trace line.
+TEST_F(XaTest, NoPasswordOfTheOpenOrCloseStringReachesTheTrace) {
+    const std::string db = database();
+    ASSERT_FALSE(db.empty());
+    std::string info = "Quendal_XA+ACC=P/quendal/secret-pw+SesTm=5+DB=d1+Linvar=postgresql://quendal:uri-secret@127.0.0.1:" +
+                       port() + "/" + db + "+LogDir=" + folder_.str() + "+DbgFl=0x1";
+    ASSERT_EQ(open(info, 1), XA_OK) << trace();
+    std::vector<char> text(info.begin(), info.end());
+    text.push_back('\0');
+    EXPECT_EQ(xaoclose(text.data(), 1, TMNOFLAGS), XA_OK);
+    const std::string t = trace();
+    EXPECT_NE(t.find("xaoclose: xa_info="), std::string::npos) << t;
+    for (const char *secret : {"secret-pw", "uri-secret"})
+        EXPECT_EQ(t.find(secret), std::string::npos) << secret << "\n" << t;
 }

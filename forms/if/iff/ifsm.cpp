@@ -481,6 +481,8 @@ int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *, int32_t *bi
             if (answer != 9007) return answer;
         }
         if (!cell.present || cell.text.empty()) continue;
+        // A NUL would end the criterion where the statement is written, leaving it cut.
+        if (cell.text.find('\0') != std::string::npos) return ifzmsg_issue(c, 77), 2000;
         const int32_t status = criterion(c, block, item, cell, bind);
         if (status == 1) continue;
         if (status) return status;
@@ -494,6 +496,7 @@ int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *, int32_t *bi
         if (!ifz_operator_answers.query_where || ifz_operator_answers.query_where(c, block, &answer,
                                                                                   ifz_operator_answers.data) != 0)
             return 39;
+        if (answer.find('\0') != std::string::npos) return ifzmsg_issue(c, 77), 2000;
         while (!answer.empty() && blank(answer.back())) answer.pop_back();
         size_t lead = 0;
         while (lead < answer.size() && blank(answer[lead])) ++lead;

@@ -140,6 +140,10 @@ uint16_t CDib::DIBNumColors() const
 {
     if (block_.empty())
         return 0;
+    // As the check read the header: a picture of more than 8 bits a pixel has no colour table,
+    // whatever its count of colours used says.
+    if (bit_count_ > 8)
+        return 0;
     auto *info = reinterpret_cast<const unsigned char *>(block_.data()) + kFileHeader;
     return uint16_t(colours_of(header_size_, bit_count_, header_size_ >= kInfoHeader ? u32(info + 32) : 0));
 }

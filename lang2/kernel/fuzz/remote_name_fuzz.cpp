@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             kpgenc(0, encoded.data(), copy.data(), static_cast<uint32_t>(encoded.size()), length, nullptr, nullptr);
         uint32_t left = used, back = 0;
         kpgdcd(encoded.data(), &left, nullptr, &back, nullptr);
-        if (left != 0 || back != length || std::memcmp(encoded.data(), copy.data(), length) != 0)
+        // An empty component has no bytes to compare (and its copy no storage to name).
+        if (left != 0 || back != length || (length && std::memcmp(encoded.data(), copy.data(), length) != 0))
             std::abort();
     }
     return 0;

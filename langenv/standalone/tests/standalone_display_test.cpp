@@ -1,8 +1,10 @@
 // The graphical environment as its users start it, on a private X server: started with nothing
-// set, qdenv opens its navigator and interpreter windows and says nothing of its files; and its Help menu's Cue Cards, chosen with xdotool's clicks, shows the cue-card
-// viewer on the card file that the product's folder holds; a click on the program units'
-// expand box shows the units of the session as rows, and a double click on a unit's icon opens
-// its editor, which leaves the navigator to the next click. What the screen shows is measured against texts that ImageMagick draws.
+// set, qdenv opens its navigator and interpreter windows and says nothing of its files; its Help
+// menu's Cue Cards, chosen with xdotool's clicks, shows the cue-card viewer on the card file that
+// the product's folder holds; a click on the program units' expand box shows the units of the
+// session as rows, and a double click on a unit's icon opens its editor, which leaves the
+// navigator to the next click. What the screen shows is measured against texts that ImageMagick
+// draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>

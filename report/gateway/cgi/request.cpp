@@ -66,11 +66,11 @@ bool request_may_set(const char *parameter)
 const char *cgi_fixed_text(int32_t code)
 {
     switch (code) {
-    case CGI_TOO_MANY: return "Your URL contains too many parameters.";
-    case CGI_BAD_ESCAPE: return "Your URL contains badly-formed escapes.";
+    case CGI_TOO_MANY: return kCgiTooManyText;
+    case CGI_BAD_ESCAPE: return kCgiBadEscapeText;
     case CGI_BAD_MAP: return "Tarvex command file does not setup properly.";
     case CGI_NO_KEY: return "Key is unrecognized.";
-    case CGI_BAD_VALUE: return "Your URL contains a value that cannot be passed on.";
+    case CGI_BAD_VALUE: return kCgiBadValueText;
     default: return nullptr;
     }
 }
@@ -89,6 +89,9 @@ const special_bytes kSpecial;
 int32_t cgi_url_decode(char *request, cgi_parameters *out)
 {
     out->count = 0;
+    for (const char *at = request; *at; ++at)
+        if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7f)
+            return CGI_BAD_VALUE;
     const bool ampersand = std::strchr(request, '&') != nullptr;
     char *write = request;
     out->items[out->count++] = write;
@@ -112,7 +115,12 @@ int32_t cgi_url_decode(char *request, cgi_parameters *out)
             const int low = high >= 0 && read[2] ? hex(read[2]) : -1;
             if (low < 0)
                 return CGI_BAD_ESCAPE;
-            *write++ = static_cast<char>(high * 16 + low);
+            const unsigned char byte = static_cast<unsigned char>(high * 16 + low);
+            // A NUL would cut the value short unseen, and no control character is a value a
+            // report parameter takes.
+            if (byte < 0x20 || byte == 0x7f)
+                return CGI_BAD_VALUE;
+            *write++ = static_cast<char>(byte);
             read += 3;
         } else if (c == '&' || !ampersand) {
             if (out->count >= kCgiMaxParameters)
@@ -155,17 +163,28 @@ bool cgi_quote_param(const char *parameter, std::string *command)
     for (unsigned char c : value)
         if (c < 0x20 || c == 0x7f)
             return false;
-    const bool has_double = value.find('"') != std::string::npos;
-    if (has_double && value.find('\'') != std::string::npos)
+    // The runner's parser takes a lone "?" or "-?" as its help request, quoted or not: no
+    // command line can carry it as a value.
+    if (value == "?" || value == "-?")
         return false;
-    if (equals)
-        command->append(parameter, static_cast<size_t>(equals - parameter + 1));
-    if (value.empty())
-        return true;
-    const char quote = has_double ? '\'' : '"';
-    *command += quote;
-    *command += value;
-    *command += quote;
+    if (equals) {
+        // The name as the runner's parser reads it: without the blanks around it.
+        std::string name(parameter, static_cast<size_t>(equals - parameter));
+        const size_t first = name.find_first_not_of(" \t"), last = name.find_last_not_of(" \t");
+        if (first != std::string::npos)
+            *command += name.substr(first, last - first + 1);
+        *command += '=';
+    }
+    // The runner's own quoting: between apostrophes, each apostrophe doubled. Every splitter
+    // on the way to the engine reads it as one value, whatever quotes the value holds, and an
+    // empty value stays a value rather than letting the next word be read as it.
+    *command += '\'';
+    for (char c : value) {
+        *command += c;
+        if (c == '\'')
+            *command += '\'';
+    }
+    *command += '\'';
     return true;
 }
 

@@ -12,6 +12,10 @@ enum : int32_t {
     CGI_BAD_VALUE = 5004,
 };
 constexpr int32_t kCgiMaxParameters = 128;
+// The texts of the request's own faults, which the CGI program answers as a bad request.
+constexpr const char kCgiTooManyText[] = "Your URL contains too many parameters.";
+constexpr const char kCgiBadEscapeText[] = "Your URL contains badly-formed escapes.";
+constexpr const char kCgiBadValueText[] = "Your URL contains a value that cannot be passed on.";
 
 // The request cut in place: pointers into the decoded text.
 struct cgi_parameters {
@@ -20,7 +24,8 @@ struct cgi_parameters {
     int32_t count = 0;
 };
 
-// Decodes the request in place and cuts it into parameters: 0, 5000 or 5001.
+// Decodes the request in place and cuts it into parameters: 0, 5000, 5001 or 5004 (a NUL or
+// another control character, escaped or not).
 int32_t cgi_url_decode(char *request, cgi_parameters *out);
 // Empties every parameter whose name a later parameter has too (ASCII case ignored).
 void cgi_drop_duplicates(cgi_parameters *parameters);
@@ -28,8 +33,9 @@ void cgi_drop_duplicates(cgi_parameters *parameters);
 // Request parameters never carry a runner keyword or a bare word: only the template sets
 // what the run does. 0, 5002, 5003 or 5004 (a value no quote can carry).
 int32_t cgi_build_command(cgi_parameters *parameters, const std::string &key_map, std::string *command);
-// Appends one parameter as name="value" (or name='value' when the value holds a double
-// quote); false when the value holds both quote kinds or a control character.
+// Appends one parameter as name='value', each apostrophe of the value doubled (the runner's
+// own quoting); false when the value holds a control character or is the parser's help word
+// ("?", "-?").
 bool cgi_quote_param(const char *parameter, std::string *command);
 // The command-line keyword of web mode.
 constexpr const char report_parameter_key[] = "report_parameter_key";

@@ -16,11 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "sarkwell.h"
+
 namespace {
 
+// A fault of the request itself is the client's (400); any other failure is the run's (502).
 void answer_failure(const std::string &text)
 {
-    std::printf("Status: 502 Bad Gateway\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n%s", text.c_str());
+    bool request = false;
+    for (const char *fault : {kCgiTooManyText, kCgiBadEscapeText, kCgiBadValueText})
+        request = request || text == std::string(fault) + "\n";
+    std::printf("Status: %s\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n%s",
+                request ? "400 Bad Request" : "502 Bad Gateway", text.c_str());
 }
 
 const char *content_type(const std::string &format)

@@ -302,3 +302,28 @@ TEST(RunFiles, NoWriteOfARunHoldsItsPassword)
     }
     std::system((psql + "-c 'DROP DATABASE " + dbname + " WITH (FORCE)' >/dev/null").c_str());
 }
+
+// Without TARVEX25_TMP the temporary files go where TMPDIR says, never into the current
+// folder: a run from a folder its user cannot write into still runs.
+TEST(RunFiles, WithoutTheProductsSettingTemporaryFilesGoWhereTmpdirSays)
+{
+    ASSERT_EQ(geteuid(), 0u) << "the run's user is set with setpriv";
+    RunFolder f;
+    const fs::path out = f.top.path() / "out";
+    fs::create_directory(out);
+    for (const fs::path &p : {f.top.path(), fs::path(f.tmp), out})
+        fs::permissions(p, fs::perms::all);
+    fs::permissions(f.dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(f.db, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    int status = -1;
+    const std::string shown = run_command(
+        "cd '" + f.dir + "' && setpriv --reuid=65534 --regid=65534 --clear-groups env -i PATH=/usr/bin:/bin "
+        "ASAN_OPTIONS=detect_leaks=0 QUENDAL_MSG_DIR='" + std::string(getenv("QUENDAL_MSG_DIR") ? getenv("QUENDAL_MSG_DIR") : "") +
+        "' TMPDIR='" + f.tmp + "' '" + std::string(BRISOLT) + "' report='" + kSource + "/samples/demo.rex' userid=scott/tiger@" +
+        f.db + " destype=file desname='" + (out / "out.pdf").string() + "' desformat=PDF batch=yes paramform=no 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_TRUE(fs::exists(out / "out.pdf")) << shown;
+    EXPECT_TRUE(fs::is_empty(f.tmp));
+}

@@ -612,6 +612,18 @@ TEST_F(Server, AcceptedJobsSurviveTheServerAndRunOnceAfterARestart)
     EXPECT_EQ(request({"report=e", "userid=u/p@db"}), SRV_FAILED);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].second.rfind("KVX-0082: ", 0), 0u);
+    // The refusal names the journal and the system's reason, on its one line.
+    EXPECT_NE(answers[0].second.find(state.journal_file + ": No such file or directory"), std::string::npos)
+        << answers[0].second;
+    EXPECT_EQ(answers[0].second.find('\n'), std::string::npos) << answers[0].second;
+    // A full disk, as /dev/full is one.
+    state.journal_file = "/dev/full";
+    answers.clear();
+    EXPECT_EQ(request({"report=e", "userid=u/p@db"}), SRV_FAILED);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_NE(answers[0].second.find("KVX-0082: Error in the operating-system layer. /dev/full: No space left on device"),
+              std::string::npos)
+        << answers[0].second;
 }
 
 }  // namespace

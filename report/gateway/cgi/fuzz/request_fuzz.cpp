@@ -1,11 +1,13 @@
 // Fuzz target: a request and a key map (split at the first NUL byte) through the decoding,
 // the dropping of repeated parameters and the command building; whatever the command, the
-// runner's keywords in it come only from the key map's template.
+// runner's parser reads it, and the runner's keywords in it come only from the key map's
+// template.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "runctl.h"
 #include "sarkwell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -25,8 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string command;
     if (cgi_build_command(&p, map, &command) != 0)
         return 0;
-    // A command made from the fixed map names the user exactly once.
-    if (cut == std::string::npos && command.find("userid=") != command.rfind("userid="))
-        std::abort();
+    // A command made from the fixed map parses as the runner reads it, with the map's user
+    // alone (a keyword given twice does not parse).
+    if (cut == std::string::npos) {
+        static ca_context *ca = caxcreate(nullptr);
+        std::string userid;
+        if (cmdl_run_request_userid(ca, command.c_str(), &userid) != 0 || userid != "u")
+            std::abort();
+    }
     return 0;
 }

@@ -41,6 +41,13 @@ TEST(Decode, SplitsAndUnescapes)
         decode(bad, &code);
         EXPECT_EQ(code, CGI_BAD_ESCAPE) << bad;
     }
+    // A NUL would cut a value short unseen; no control character is a value.
+    for (const char *bad : {"k&p=a%00b", "k&p=%0A", "k&p=%1f", "k&p=%7F", "k&p=a\tb", "k%00&p=1", "k&p%0D=1"}) {
+        int32_t code = 0;
+        decode(bad, &code);
+        EXPECT_EQ(code, CGI_BAD_VALUE) << bad;
+    }
+    EXPECT_STREQ(cgi_fixed_text(CGI_BAD_VALUE), "Your URL contains a value that cannot be passed on.");
     std::string many = "k";
     for (int i = 1; i < 128; ++i)
         many += "&p" + std::to_string(i) + "=1";
@@ -87,20 +94,27 @@ const char *const kMap = "; sample map\n"
 INSTANTIATE_TEST_SUITE_P(
     Table, Build,
     ::testing::Values(
-        build_case{"k=&p_dept=10", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p_dept=\"10\"  "},
-        build_case{"k&p=my report", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p=\"my report\"  "},
-        build_case{"k&p='x y'", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p=\"'x y'\"  "},
+        build_case{"k=&p_dept=10", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p_dept='10'  "},
+        build_case{"k&p=my report", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p='my report'  "},
+        build_case{"k&p='x y'", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p='''x y'''  "},
         build_case{"k&p=a%22b", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p='a\"b'  "},
-        build_case{"k&p=", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p=  "},
+        build_case{"k&p=", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p=''  "},
         // Nothing of the request reaches the runner's own keywords, nor a bare word.
         build_case{"k&userid=evil&SERVER=x&cmdfile=/etc/passwd&desname=/tmp/x&destype=mail&report=r&%20Report=r&"
                    "bare&p_dept=10 or 1=1",
-                   kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p_dept=\"10 or 1=1\"  "},
+                   kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p_dept='10 or 1=1'  "},
         build_case{"k&QUENDAL_WEBREQUEST=no&quendal_webscreen=/tmp/x&QUENDAL_WEBFORMAT=pdf", kMap, 0,
                    " report=sales.rdf userid=scott/tiger@db server=srv    "},
-        build_case{"k&p=a%22b%27c", kMap, CGI_BAD_VALUE, ""},
-        build_case{"k&p=line%0Aend", kMap, CGI_BAD_VALUE, ""},
-        build_case{"t&a=1", kMap, 0, " report=t.rdf a=\"1\"  a=\"1\"    100% end "},
+        // Both quote kinds are only text of the value; blanks round a name are not part of it.
+        build_case{"k&p=a%22b%27c", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p='a\"b''c'  "},
+        build_case{"k&p=x%22%22 p_where=%22or 1=1%22 currency=%22", kMap, 0,
+                   " report=sales.rdf userid=scott/tiger@db server=srv   p='x\"\" p_where=\"or 1=1\" currency=\"'  "},
+        build_case{"k&p='' userid='x", kMap, 0,
+                   " report=sales.rdf userid=scott/tiger@db server=srv   p=''''' userid=''x'  "},
+        build_case{"k&%20p%20=1", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p='1'  "},
+        build_case{"k&p=?", kMap, CGI_BAD_VALUE, ""},
+        build_case{"k&p=-?", kMap, CGI_BAD_VALUE, ""},
+        build_case{"t&a=1", kMap, 0, " report=t.rdf a='1'  a='1'    100% end "},
         build_case{"k1", kMap, 0, " report=other.rdf    userid=x "},
         build_case{"k2", kMap, CGI_NO_KEY, ""},
         build_case{"k", "k: %* %*\n", CGI_BAD_MAP, ""},
