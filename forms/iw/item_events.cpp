@@ -54,6 +54,8 @@ bool modal(const iwwn *w) { return w && (w->iwwn_flg & IWWN_KIND_BIT); }
 int32_t record_number_of(ifbk *block, const void *record)
 {
     if (!block || !block->runtime || !record) return 0;
+    // The query record is the one row a block in enter-query mode shows.
+    if (block->runtime->query_mode && record == &block->runtime->query_record) return 1;
     const auto &records = block->runtime->records;
     for (size_t i = 0; i < records.size(); ++i)
         if (records[i] == record) return int32_t(i + 1);

@@ -192,7 +192,7 @@ TEST(Sample, TheWalkScriptGivesTheGoldenStateLog)
 
 namespace {
 
-// The sample against a real database: its key script queries the customers matching "ab",
+// The sample against a real database: its key script queries the customers matching "_ab%",
 // walks to their orders, changes an amount, deletes an order, inserts one (its id taken by the
 // PRE-INSERT step trigger from ORDER_IDS) and commits.
 struct SampleDatabase : ::testing::TestWithParam<std::string> {
@@ -232,11 +232,12 @@ struct SampleDatabase : ::testing::TestWithParam<std::string> {
                                     (record.empty() ? "" : " RECORD=" + record) + " 2>&1";
         return forms_shell(command);
     }
-    // The rows of customer 1's orders and the next id, the same text on both databases.
+    // The rows of customer 10's orders (the first the sample's criterion finds) and the next
+    // id, the same text on both databases.
     std::string rows()
     {
         return forms_shell(query + "\"select order_id, substr(cast(order_date as text), 1, 10), "
-                                   "cast(round(amount * 100) as integer), status from orders where customer_id = 1 "
+                                   "cast(round(amount * 100) as integer), status from orders where customer_id = 10 "
                                    "order by order_id\"") +
                "\n" + forms_shell(query + "\"select next_id from order_ids\"");
     }
@@ -247,10 +248,10 @@ TEST_P(SampleDatabase, TheKeyScriptChangesInsertsDeletesAndCommits)
     const std::string before = rows();
     EXPECT_NE(play(dir + "/orders.play").find("Transaction complete: 3 records applied"), std::string::npos);
     std::string expected = before;
-    // Order 20's amount changed, order 40 deleted, order 201 inserted with the next id.
-    expected.replace(expected.find("20,2026-09-05,60380,O"), 21, "20,2026-09-05,123450,O");
-    expected.erase(expected.find("40,2026-05-09,20760,O\n"), 22);
-    expected.replace(expected.find("200,2026-09-13,99800,O\n201"), 26, "200,2026-09-13,99800,O\n201,2026-12-30,1025,O\n202");
+    // Order 7's amount changed, order 27 deleted, order 201 inserted with the next id.
+    expected.replace(expected.find("7,2026-08-22,56433,O"), 20, "7,2026-08-22,123450,O");
+    expected.erase(expected.find("27,2026-04-26,16813,C\n"), 22);
+    expected.replace(expected.find("187,2026-08-02,95853,O\n201"), 26, "187,2026-08-02,95853,O\n201,2026-12-30,1025,O\n202");
     EXPECT_EQ(rows(), expected);
     // The state log is the same golden file on both databases.
     EXPECT_EQ(without_dates(read_file(scratch.path("state.log"))), read_file(dir + "/orders.log"));
@@ -274,9 +275,9 @@ TEST_P(SampleDatabase, QuarroTriggersReplayTheKeyScriptToTheSameRowsAndLog)
     // The code's cursors went with the logoff, before the form closed.
     EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
     std::string expected = before;
-    expected.replace(expected.find("20,2026-09-05,60380,O"), 21, "20,2026-09-05,123450,O");
-    expected.erase(expected.find("40,2026-05-09,20760,O\n"), 22);
-    expected.replace(expected.find("200,2026-09-13,99800,O\n201"), 26, "200,2026-09-13,99800,O\n201,2026-12-30,1025,O\n202");
+    expected.replace(expected.find("7,2026-08-22,56433,O"), 20, "7,2026-08-22,123450,O");
+    expected.erase(expected.find("27,2026-04-26,16813,C\n"), 22);
+    expected.replace(expected.find("187,2026-08-02,95853,O\n201"), 26, "187,2026-08-02,95853,O\n201,2026-12-30,1025,O\n202");
     EXPECT_EQ(rows(), expected) << "the PRE-INSERT code took the id and moved it on";
     EXPECT_EQ(without_dates(read_file(scratch.path("state.log"))), read_file(dir + "/orders.log"));
     ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");

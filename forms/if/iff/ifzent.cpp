@@ -17,6 +17,7 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "item_events.h"
+#include "item_types.h"
 #include "iw.h"
 #include "iffrf_values.h"
 
@@ -137,6 +138,39 @@ void query_block(pifgc c, ifxc *run, ifbk *block)
     run->start_record = run->target_record;
     run->failure_block = nullptr;
     run->target_item = nullptr;
+}
+
+// ENTER_QUERY in a block: the modal loop of query mode runs until the operator executes a
+// query or leaves it; after a query the cursor goes to its first record, after a cancel back to
+// the record it came from. The step becomes Enter_query again, so that an Exit that cancelled the
+// loop does not leave the form; when the input ran out it stays Exit.
+void enter_query(pifgc c, ifxc *run, ifbk *block, ifmi *step)
+{
+    ifbk_runtime *rt = block->runtime;
+    if (!rt || !ifbkf_operation_allowed(c, block, 1, 1)) return;
+    ifrc_record *was = rt->current;
+    iffi_item *was_item = run->start_item;
+    int32_t status = 1;
+    ifzenq_enter_query(c, &status, block);
+    run->record = nullptr;
+    run->item = nullptr;
+    run->record_number = 0;
+    if (run->input_ended) {
+        ifmi_recode(step, 32, kNoValidation);
+        run->target_block = nullptr;
+        return;
+    }
+    ifmi_recode(step, 76, 0);
+    if (status == 0) {
+        rt->persistent |= IFBK_COORDINATED;
+        run->target_record = rt->records.empty() ? nullptr : rt->records.front();
+        run->start_record = run->target_record;
+        run->failure_block = nullptr;
+        run->target_item = nullptr;
+        return;
+    }
+    run->target_record = was;
+    run->target_item = was_item;
 }
 
 // Enter validates the unit at once; a failure elsewhere than the cursor sends it there.
@@ -524,6 +558,7 @@ int32_t ifzent_item_commands(pifgc c)
         case 75:
             if (enter_validates(c, run)) return 0;
             continue;
+        case 76:
         case 77:
             return 0;
         case 22: {
@@ -541,6 +576,67 @@ int32_t ifzent_item_commands(pifgc c)
             continue;
         default:
             if (c->navigation_step) c->navigation_step(c, step, c->navigation_data);
+            continue;
+        }
+    }
+}
+
+int32_t ifzent_query_action(pifgc c, ifbk *block)
+{
+    ifxc *run = c->current_run;
+    ifbk_runtime &rt = *block->runtime;
+    run->block = block;
+    run->record = &rt.query_record;
+    run->record_number = 1;
+    if (!run->item || iffix_item_block(c, run->item) != block) {
+        // The first item that takes a criterion, else the first navigable one.
+        iffi_item *first = iffrf_first_navigable_item(c, block), *i = first;
+        int32_t wrapped = 0;
+        while (i && !((i->iffi_flg & IFFI_BASE_TABLE) && !(i->iffi_flg & (IFFI_NOT_CRITERION | IFFI_ROWID)))) {
+            i = iffrf_next_navigable_item(c, block, i, &wrapped);
+            if (wrapped || i == first) i = nullptr;
+        }
+        run->item = i ? i : first;
+    }
+    for (;;) {
+        const int32_t status = ifzent_run_steps(c);
+        // What the operator typed reaches the query record before the action reads it.
+        if (run->item) iwit_commit_current(c, run->item);
+        if (status == 2002 || status == -60) {
+            run->input_ended = 1;
+            return 32;
+        }
+        if (status) return 32;
+        ifmi *step = step_in_hand(run);
+        int32_t wrapped = 0;
+        switch (step->ifmi_ccd) {
+        case 1:
+        case 2: {
+            iffi_item *to = step->ifmi_ccd == 1 ? iffrf_next_navigable_item(c, block, run->item, &wrapped)
+                                                : iffrf_previous_navigable_item(c, block, run->item);
+            if (to) run->item = to;
+            continue;
+        }
+        case -55: {
+            // A click on an item of the query record moves the cursor there; other places
+            // cannot be reached while criteria are entered.
+            const char *name = text_arg(step);
+            iffih item = nullptr;
+            if (name && iffi_find_item(c, run->form, name, std::strlen(name), &item, nullptr, 0) == 0 && item &&
+                iffix_item_block(c, item) == block && (item->iffi_flg & IFFI_DISPLAYED))
+                run->item = item;
+            continue;
+        }
+        case 32:
+        case 62:
+        case 63:
+        case 69:
+        case 76:
+        case 77:
+        case 80:
+            return step->ifmi_ccd;
+        default:
+            // Anything else is not for enter-query mode: the loop passes it over.
             continue;
         }
     }
@@ -794,6 +890,7 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
                 return s;
             step = step_in_hand(run);
             if ((step->ifmi_flg & kLeaveBlock) || elsewhere(run->target_block, run->block)) break;
+            if (step->ifmi_ccd == 76) enter_query(c, run, run->block, step);
             if (step->ifmi_ccd == 77) query_block(c, run, run->block);
             if (run->block->runtime && run->block->runtime->records.empty() && fill_block(c, run->block)) {
                 ifzent_give_up_entry(c, step);

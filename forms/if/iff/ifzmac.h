@@ -160,6 +160,10 @@ int32_t ifzent_item_level(pifgc context, ifmi *step);
 int32_t ifzent_run_steps(pifgc context);
 // The steps in the item and their targets: returns when the step in hand leaves the item.
 int32_t ifzent_item_commands(pifgc context);
+// The operator's next action in the enter-query loop: the cursor moves among the items of the
+// block's query record as the keys and clicks ask, and what is typed there stays a criterion;
+// returns the code of the first action the loop acts on (Exit when the input ran out).
+int32_t ifzent_query_action(pifgc context, ifbk *block);
 int32_t ifzent_fire_enter_trigger(pifgc context, ifmi *step, int32_t kind);
 int32_t ifzent_fire_leave_trigger(pifgc context, ifmi *step, int32_t kind);
 // After a failure: aim at the failure place or the starting place, or leave the form.
