@@ -171,6 +171,21 @@ void iw_focus_current_item(pifgc c)
     c->ifgc_flg &= ~IW_FORCING_FOCUS;
 }
 
+void iw_return_focus(pifgc c)
+{
+    iffi_item *item = nullptr;
+    const void *record = nullptr;
+    if (!iw_current_place(c, &item, &record)) return;
+    // The window system gave the keyboard to the modal window that just went: the form's window
+    // takes it again, and its content lets it go on to the item.
+    if (ut_context *tk = toolkit(c))
+        if (iwwn *w = item_window(c, item); w && w->window) {
+            uiwnra(tk, w->window);
+            if (ui_view *content = uiwngc(tk, w->window)) uifst(tk, content);
+        }
+    iw_focus_current_item(c);
+}
+
 void iw_sync_focus(pifgc c)
 {
     iffm *form = c->ifgc_cfm;

@@ -22,6 +22,9 @@ void default_resource_search()
 {
     const char *home = std::getenv("QUENDAL_HOME");
     if (!home || !*home) return;
+    // The runtime's own resource file, with its default key map, is found there too.
+    if (!variable_set("QDL_MERR") && !variable_set("QDL_ME"))
+        setenv("QDL_MERR", (std::string(home) + "/resources").c_str(), 0);
     if (variable_set("ZQNDERESDIR") || variable_set("QDL_de15") || variable_set("QDL_de")) return;
     setenv("QDL_de", (std::string(home) + "/resources").c_str(), 0);
 }

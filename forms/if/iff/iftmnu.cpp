@@ -85,7 +85,7 @@ void ifzenq_enter_query(pifgc c, int32_t *result, ifbk *block)
     while (status == 0) {
         const int32_t action = ifz_operator_answers.next_action
                                    ? ifz_operator_answers.next_action(c, block, ifz_operator_answers.data)
-                               : run ? ifzent_query_action(c, block)
+                               : run && run->frames ? ifzent_query_action(c, block)
                                      : 32;
         if (action == 32) {
             ifzmsg_issue(c, 48);

@@ -17,6 +17,9 @@
 #include "iq.h"
 #include "ifzmac.h"
 #include "iftmnu_menus.h"
+#include "item_events.h"
+#include "kolvane.h"
+#include "win.h"
 
 namespace {
 
@@ -97,18 +100,64 @@ int32_t ifmc_clear_busy(pifgc c)
 // The buttons of the engine's questions, as event files name them.
 const char *const kQuestionLabels[3] = {"Yes", "No", "Cancel"};
 
+namespace {
+
+// A question on the display: a modal alert of the runtime's toolkit titled as every runtime
+// alert, with the three answers, the default one marked; the button pressed (9001 to 9003).
+// 0 when there is no display to ask on.
+int32_t display_question(pifgc c, const char *question, int32_t default_answer)
+{
+    hicgc common = c->common;
+    ut_context *tk = common ? common->application : nullptr;
+    if (!tk || !win_on_display()) return 0;
+    char title[123] = "";
+    ic_msgfile_text(common, common->message_file, 223, title, sizeof title, nullptr);
+    ui_alert_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100;
+    attrs.icon = 2;
+    attrs.buttons = 1 | 2 | 4;
+    attrs.default_button = default_answer == 1 ? 1 : default_answer == -1 ? 4 : 2;
+    attrs.yes_label = ui_string{const_cast<char *>(kQuestionLabels[0]), -1, 0};
+    attrs.no_label = ui_string{const_cast<char *>(kQuestionLabels[1]), -1, 0};
+    attrs.cancel_label = ui_string{const_cast<char *>(kQuestionLabels[2]), -1, 0};
+    attrs.message = ui_string{const_cast<char *>(question ? question : ""), -1, 0};
+    attrs.title = ui_string{title, -1, 0};
+    ui_alert *alert = uialc(tk, &attrs);
+    if (!alert) return 0;
+    // A modal question is up while the operator answers.
+    const bool was_up = (common->icgc_flg & ICGC_MODAL_UP) != 0;
+    common->icgc_flg |= ICGC_MODAL_UP;
+    ifkint_sync_screen(c, 0);
+    int32_t answer = 0;
+    const int32_t ran = uialru(tk, alert, &answer);
+    if (!was_up) common->icgc_flg &= ~ICGC_MODAL_UP;
+    uiald(tk, alert);
+    // The keyboard goes back to the form the question came from.
+    iw_return_focus(c);
+    if (ran != 0) return 0;
+    return answer == 1 ? 9001 : answer == 2 ? 9002 : answer == 4 ? 9003 : 0;
+}
+
+}  // namespace
+
 int32_t ifz_ask(pifgc c, const char *question, int32_t default_answer)
 {
     const int32_t style = default_answer == -1 ? 4 : default_answer == 1 ? 1 : 2;
     ifz_operator &o = ifz_operator_answers;
     ifmc_show_hint(c, 11);
     int32_t button = 0;
-    if (c->recorder && (c->ifgc_flg & IFGC_PLAYING)) {
-        // During play the question is answered by the play file's ALERT statement.
+    const bool playing = c->recorder && (c->ifgc_flg & IFGC_PLAYING);
+    if (playing) {
+        // During play the question is answered by the play file's ALERT statement; a statement
+        // that names no button leaves the question its default.
         const int32_t pressed = iqfint_replay_alert(c, kQuestionLabels);
         button = pressed == 1 ? 9001 : pressed == 2 ? 9002 : pressed == 4 ? 9003 : 0;
     }
-    if (!button) button = o.ask ? o.ask(c, question, style, o.data) : default_answer == 1 ? 9001 : 9002;
+    // On a display the operator answers in a dialog; a batch run, with no one to ask, takes the
+    // answer of a dialog that cannot be built: no.
+    if (!button && o.ask) button = o.ask(c, question, style, o.data);
+    if (!button && playing) button = default_answer == 1 ? 9001 : 9002;
+    if (!button) button = display_question(c, question, default_answer);
     if (c->recorder && (c->ifgc_flg & (IFGC_RECORDING | IFGC_STATE_LOG)))
         iqfint_record_alert(c, button >= 9001 && button <= 9003 ? kQuestionLabels[button - 9001] : nullptr);
     ifmc_show_hint(c, 0);

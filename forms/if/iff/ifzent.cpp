@@ -169,8 +169,10 @@ void enter_query(pifgc c, ifxc *run, ifbk *block, ifmi *step)
         run->target_item = nullptr;
         return;
     }
-    run->target_record = was;
-    run->target_item = was_item;
+    // A query that found nothing has taken the block's records with it.
+    const bool kept = std::find(rt->records.begin(), rt->records.end(), was) != rt->records.end();
+    run->target_record = kept ? was : rt->records.empty() ? nullptr : rt->records.front();
+    run->target_item = kept ? was_item : nullptr;
 }
 
 // Enter validates the unit at once; a failure elsewhere than the cursor sends it there.
@@ -226,8 +228,14 @@ bool clear_form(pifgc c, ifxc *run, ifmi *step)
     return true;
 }
 
-// An exit step that names its commit mode as a number (EXIT_FORM's), not a key's name.
-bool number_mode(const ifmi *step) { return step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_NUMBER; }
+// A step that leaves the block and discards changes, without leaving unvalidated, and an exit
+// that names its commit mode as a number (EXIT_FORM's): the save question or the commit mode
+// comes before it.
+bool asks_before_leaving(const ifmi *step)
+{
+    if (step->ifmi_ccd == 32 && step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_NUMBER) return true;
+    return (step->ifmi_flg & 0x40) && (step->ifmi_flg & kLeaveBlock) && !(step->ifmi_flg & kNoValidation);
+}
 
 // Leaving the form with changes pending: the exit's commit word decides (DO_COMMIT commits,
 // NO_COMMIT does not, otherwise the operator is asked); changes not committed are rolled back,
@@ -574,6 +582,12 @@ int32_t ifzent_item_commands(pifgc c)
             // Print: the window the operator works in goes to the printer.
             icvba_print_window(c, nullptr, 0, 0);
             continue;
+        case 35:
+            // Show_keys: the key list of the runtime's key bindings, narrowed to this place;
+            // the keyboard goes back to the item after it.
+            ittb_key_list_window(c->common, 4, 1, iftsf_keys_list_refresh, c, 0);
+            iw_return_focus(c);
+            continue;
         default:
             if (c->navigation_step) c->navigation_step(c, step, c->navigation_data);
             continue;
@@ -635,6 +649,10 @@ int32_t ifzent_query_action(pifgc c, ifbk *block)
         case 77:
         case 80:
             return step->ifmi_ccd;
+        case 35:
+            ittb_key_list_window(c->common, 4, 1, iftsf_keys_list_refresh, c, 0);
+            iw_return_focus(c);
+            continue;
         default:
             // Anything else is not for enter-query mode: the loop passes it over.
             continue;
@@ -932,11 +950,11 @@ int32_t ifzent_form_level(pifgc c, ifmi *)
             if (!run->target_block) return 0;
         }
         if (int32_t s = ifzent_block_level(c, step_in_hand(run))) return s;
-        // Leaving the form by EXIT_FORM, which names its commit and rollback modes: pending
-        // changes are committed or dropped first, or the cursor stays. The operator's Exit key
-        // leaves as it always did.
-        if (!run->target_block && !run->input_ended && step_in_hand(run)->ifmi_ccd == 32 &&
-            number_mode(step_in_hand(run)) && stays_on_exit(c, run, step_in_hand(run)))
+        // Leaving the form by a step that drops changes (the Exit key, EXIT_FORM with its commit
+        // and rollback modes): pending changes are committed or dropped first, as the save
+        // question or the commit mode says, or the cursor stays.
+        if (!run->target_block && !run->input_ended && asks_before_leaving(step_in_hand(run)) &&
+            stays_on_exit(c, run, step_in_hand(run)))
             continue;
         if (!run->target_block) return 0;
     }
