@@ -1,6 +1,6 @@
 // fmr_keys FILE: writes the runtime's default resource file, the one the runtime opens when no
-// terminal file is named: the bind table of the normal key group of the display's terminal
-// ("windows"), so that the keys an operator expects work with no setting. Each row binds a key
+// terminal file is named: the bind tables of the normal and editor key groups of the display's
+// terminal ("windows"), so that the keys an operator expects work with no setting. Each row binds a key
 // to an engine key function (1000, 1002 and 1003 are the accept, cancel and key-list codes the
 // engine reads as Commit, Exit and Show_keys); the description is the function's name, which
 // the key list shows.
@@ -41,6 +41,14 @@ constexpr key_row kNormalKeys[] = {
     {"Control+L", 29, "List_values"},
 };
 
+// The editor group: the text dialogs (the editor, the text entry) accept and cancel with the
+// keys that commit and leave a form.
+constexpr key_row kEditorKeys[] = {
+    {"F8", 1000, "Accept"},
+    {"F9", 1002, "Cancel"},
+    {"Escape", 1002, "Cancel"},
+};
+
 bool write_table(ut_context *t, rem_resource_file *f, const char *name, const key_row *rows, size_t count)
 {
     rem_node *root = remncr(t);
@@ -78,6 +86,7 @@ int main(int argc, char **argv)
     rem_resource_file *f = remfcr(t, &request);
     int status = 0;
     if (!f || !write_table(t, f, "windows-sqlmerrow-normal", kNormalKeys, sizeof kNormalKeys / sizeof *kNormalKeys) ||
+        !write_table(t, f, "windows-sqlmerrow-editor", kEditorKeys, sizeof kEditorKeys / sizeof *kEditorKeys) ||
         remfco(t, f) != 0) {
         std::fprintf(stderr, "fmr_keys: cannot write the key map to %s\n", argv[1]);
         status = 1;

@@ -38,7 +38,13 @@ bool wait_until(const std::function<bool()> &holds, int seconds = 30)
     return true;
 }
 
-std::string quoted(const std::string &text) { return "'" + text + "'"; }
+// The text as one word of the shell.
+std::string quoted(const std::string &text)
+{
+    std::string out = "'";
+    for (char ch : text) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return out + "'";
+}
 
 // The title of the runtime's alerts, as its message file has it.
 std::string alert_title()
@@ -97,9 +103,7 @@ struct operator_run {
     bool query(const std::string &criterion)
     {
         if (!press("F2", "Enter_query") || !press("Tab", "Next_item")) return false;
-        std::string escaped;
-        for (char ch : criterion) escaped += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-        type(escaped);
+        type(criterion);
         return press("F3", "Execute_query");
     }
     // Exit, and the run ends; a query that found nothing leaves enter-query mode first, by Exit.
@@ -281,4 +285,42 @@ TEST(OperatorDisplay, TheDefaultKeyMapWorksWithNoSetting)
     // The first customer was shown and the cursor went on from the first item to the name.
     EXPECT_NE(forms_shell("cat " + run.log).find("CURFIELD   NAME"), std::string::npos);
     EXPECT_EQ(run.names_shown(1), "Abbott & Sons");
+}
+
+// A criterion that is a bind reference (":n") makes Execute_query ask for the query's extra
+// condition in the text-entry dialog; the condition, with the reference standing for the
+// item's column, narrows the query. One condition passes, never a second statement.
+TEST(OperatorDisplay, TheQueryWhereDialogAsksForTheExtraCondition)
+{
+    ASSERT_EQ(test_display().error, "");
+    struct where_case {
+        const char *condition;
+        const char *names;
+    };
+    for (const where_case k : {where_case{"upper(:n) like '%TREE%'", "Crabtree Ltd"},
+                               where_case{"1=1; delete from customers", ""}}) {
+        SCOPED_TRACE(k.condition);
+        forms_scratch scratch;
+        const std::string db = sample_database(scratch);
+        const std::string before = forms_shell("sqlite3 " + db + " .dump | md5sum");
+        operator_run run(scratch, "scott/tiger@" + db);
+        ASSERT_FALSE(run.window.empty());
+        ASSERT_TRUE(run.press("F2", "Enter_query"));
+        ASSERT_TRUE(run.press("Tab", "Next_item"));
+        run.type(":n");
+        forms_shell("xdotool key F3");
+        const std::string dialog =
+            forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Enter Text$' 2>/dev/null | head -1");
+        ASSERT_FALSE(dialog.empty()) << "the query-where dialog";
+        ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == dialog; }));
+        run.type(k.condition);
+        // F8 accepts the text and the query runs; the refused condition leaves the form in
+        // enter-query mode.
+        forms_shell("xdotool key F8");
+        ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool search --onlyvisible --name '^Enter Text$'").empty(); }));
+        ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == run.window; }));
+        ASSERT_TRUE(run.leave(*k.names != 0));
+        EXPECT_EQ(run.names_shown(), k.names);
+        EXPECT_EQ(forms_shell("sqlite3 " + db + " .dump | md5sum"), before) << "no table changed";
+    }
 }

@@ -18,6 +18,7 @@
 #include "ifzmac.h"
 #include "iftmnu_menus.h"
 #include "item_events.h"
+#include "it.h"
 #include "kolvane.h"
 #include "win.h"
 
@@ -140,6 +141,50 @@ int32_t display_question(pifgc c, const char *question, int32_t default_answer)
 
 }  // namespace
 
+int32_t ifz_display_text_entry(pifgc c, const char *prompt, std::string *text)
+{
+    hicgc common = c->common;
+    if (!common || !common->application || !win_on_display() || (c->ifgc_flg & IFGC_PLAYING)) return 1;
+    char title[64] = "";
+    ic_msgfile_text(common, common->message_file, 313, title, sizeof title, nullptr);
+    itbt_editor_request r{};
+    const int32_t cell = common->cell_width > 0 ? common->cell_width : 8;
+    r.text_width = 60 * cell;
+    r.text_height = common->cell_height > 0 ? common->cell_height : 16;
+    int32_t width = 0, height = 0;
+    itbt_dialog_outer_size(common, r.text_width, r.text_height, &width, &height, 0, prompt && *prompt);
+    r.width = int16_t(width), r.height = int16_t(height);
+    r.x = int16_t((common->display_metrics[0] - width) / 2), r.y = int16_t((common->display_metrics[1] - height) / 2);
+    r.title = title;
+    r.title_length = int32_t(std::strlen(title));
+    r.prompt = prompt && *prompt ? prompt : nullptr;
+    r.prompt_length = r.prompt ? int32_t(std::strlen(prompt)) : 0;
+    r.text = text->data();
+    r.text_length = int32_t(text->size());
+    r.maximum_length = 200;
+    r.clear = 1;
+    r.modal = 1;
+    r.key_group = 1;
+    r.no_search = 1;
+    itbt_editor_dialog *dialog = nullptr;
+    if (itbt_editor_dialog_create(common, &r, &dialog) != 0 || !dialog) return 1;
+    const bool was_up = (common->icgc_flg & ICGC_MODAL_UP) != 0;
+    common->icgc_flg |= ICGC_MODAL_UP;
+    itbt_editor_dialog_show(dialog);
+    if (!was_up) common->icgc_flg &= ~ICGC_MODAL_UP;
+    int32_t cancelled = 1;
+    if (itbt_editor_dialog_test_flag(dialog, 0x02)) {
+        const char *entered = nullptr;
+        int32_t length = 0;
+        itbt_editor_dialog_result(dialog, &entered, &length);
+        text->assign(entered ? entered : "", entered ? size_t(length) : 0);
+        cancelled = 0;
+    }
+    itbt_editor_dialog_close(dialog);
+    iw_return_focus(c);
+    return cancelled;
+}
+
 int32_t ifz_ask(pifgc c, const char *question, int32_t default_answer)
 {
     const int32_t style = default_answer == -1 ? 4 : default_answer == 1 ? 1 : 2;
@@ -199,7 +244,8 @@ size_t ifz_enter_text(pifgc c, char **out, const char *prompt)
     ifz_operator &o = ifz_operator_answers;
     std::string text;
     ifmc_show_hint(c, 10);
-    const int32_t cancelled = !o.enter_text || o.enter_text(c, prompt, &text, o.data) != 0;
+    const int32_t cancelled = o.enter_text ? o.enter_text(c, prompt, &text, o.data) != 0
+                                           : ifz_display_text_entry(c, prompt, &text) != 0;
     ifmc_show_hint(c, 0);
     if (cancelled) return 0;
     if (text.size() > 200) text.resize(200);

@@ -244,6 +244,9 @@ void ifmc_show_hint(pifgc context, int32_t kind);
 void ifz_sync_window_system(pifgc context);
 void ifz_toggle_insert_mode(pifgc context);
 int32_t ifz_ask(pifgc context, const char *question, int32_t default_answer);
+// The text-entry dialog on a display, offered with the text given: 0 with the text entered, 1
+// when cancelled or when there is no display to ask on.
+int32_t ifz_display_text_entry(pifgc context, const char *prompt, std::string *text);
 int32_t ifz_ask_save_changes(pifgc context, ifbk *block, uint32_t block_flags);
 int32_t ifz_confirm_number(pifgc context, int32_t number);
 void ifz_acknowledge(pifgc context, int32_t number, int32_t full);
