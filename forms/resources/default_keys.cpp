@@ -37,8 +37,9 @@ constexpr key_row kNormalKeys[] = {
     {"F8", 1000, "Commit_form"},
     {"F9", 1002, "Exit"},
     {"F10", 74, "Clear_form"},
-    {"Control+P", 79, "Print"},
-    {"Control+L", 29, "List_values"},
+    {"Control+F8", 79, "Print"},
+    {"F11", 29, "List_values"},
+    {"F12", 70, "Block_menu"},
 };
 
 // The editor group: the text dialogs (the editor, the text entry) accept and cancel with the

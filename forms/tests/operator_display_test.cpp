@@ -324,3 +324,23 @@ TEST(OperatorDisplay, TheQueryWhereDialogAsksForTheExtraCondition)
         EXPECT_EQ(forms_shell("sqlite3 " + db + " .dump | md5sum"), before) << "no table changed";
     }
 }
+
+// The Block_menu key lists the blocks that may be entered in a list of its own; the one chosen
+// there with Return is where the cursor goes.
+TEST(OperatorDisplay, TheBlockMenuTakesTheCursorToTheBlockChosen)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = sample_database(scratch);
+    operator_run run(scratch, "scott/tiger@" + db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F12", "Block_menu"));
+    const std::string list = forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Blocklist$' 2>/dev/null | head -1");
+    ASSERT_FALSE(list.empty()) << "the block list";
+    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == list; }));
+    forms_shell("xdotool key Return");
+    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == run.window; }));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_EQ(forms_shell("grep CURBLOCK " + run.log + " | tail -1"), "  CURBLOCK   ORDERS");
+}

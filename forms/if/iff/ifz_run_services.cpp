@@ -19,6 +19,7 @@
 #include "iftmnu_menus.h"
 #include "item_events.h"
 #include "it.h"
+#include "icrg.h"
 #include "kolvane.h"
 #include "win.h"
 
@@ -257,6 +258,51 @@ size_t ifz_enter_text(pifgc c, char **out, const char *prompt)
     return length;
 }
 
+namespace {
+
+// The block list on a display: the record group "Blocklist" (the block's name in "a", its
+// number from 1 in "b") shown as a list of values with a 66-column name column; the number of
+// the row chosen, 0 when cancelled or with no display to show it on.
+int32_t display_choice(pifgc c, const std::vector<std::string> &names)
+{
+    hicgc common = c->common;
+    if (!common || !common->application || !win_on_display() || (c->ifgc_flg & IFGC_PLAYING)) return 0;
+    icrg_group *g = nullptr;
+    if (icrg_create(common, "Blocklist", 9, &g) != 0) return 0;
+    bool made = icrg_add_column(common, g, ICRG_CHAR, "a", 1, 31, 0) == 0 &&
+                icrg_add_column(common, g, ICRG_NUMBER, "b", 1, 23, 0) == 0;
+    for (size_t k = 0; made && k < names.size(); ++k) {
+        const std::string number = std::to_string(k + 1);
+        const char *texts[2] = {names[k].c_str(), number.c_str()};
+        made = icrg_add_row_values(common, g, int32_t(k), 2, texts) == 0;
+    }
+    int32_t chosen = 0;
+    itbt_list_window *w = nullptr;
+    static const itbt_list_column kColumns[2] = {{66, "", 1}, {0, "", 2}};
+    itbt_list_request r{};
+    const int16_t cw = common->cell_width > 0 ? common->cell_width : 8, ch = common->cell_height > 0 ? common->cell_height : 16;
+    r.width = int16_t(70 * cw), r.height = int16_t(12 * ch);
+    r.x = int16_t((common->display_metrics[0] - r.width) / 2), r.y = int16_t((common->display_metrics[1] - r.height) / 2);
+    r.group = g;
+    r.title = "Blocklist";
+    r.column_count = 2;
+    r.columns = kColumns;
+    if (made && itbt_run_list_window(common, &r, &w, nullptr) == 0 && w) {
+        const bool was_up = (common->icgc_flg & ICGC_MODAL_UP) != 0;
+        common->icgc_flg |= ICGC_MODAL_UP;
+        if (itbt_list_window_shown(common, w)) itbt_run_list_window_modally(common, w);
+        if (!was_up) common->icgc_flg &= ~ICGC_MODAL_UP;
+        const int32_t row = itbt_list_window_row(common, w);
+        if (row >= 0) chosen = row + 1;
+        itbt_list_window_free(common, w);
+        iw_return_focus(c);
+    }
+    icrg_delete(common, g);
+    return chosen;
+}
+
+}  // namespace
+
 ifbk *ifz_choose_block(pifgc c)
 {
     const iffm *form = c->current_run && c->current_run->form ? c->current_run->form : c->ifgc_cfm;
@@ -269,8 +315,8 @@ ifbk *ifz_choose_block(pifgc c)
         rows.emplace_back(b->name ? b->name : "", 0, 31);
     }
     ifz_operator &o = ifz_operator_answers;
-    if (rows.empty() || !o.choose) return nullptr;
-    const int32_t chosen = o.choose(c, "Blocklist", rows, o.data);
+    if (rows.empty()) return nullptr;
+    const int32_t chosen = o.choose ? o.choose(c, "Blocklist", rows, o.data) : display_choice(c, rows);
     return chosen >= 1 && size_t(chosen) <= blocks.size() ? blocks[size_t(chosen) - 1] : nullptr;
 }
 

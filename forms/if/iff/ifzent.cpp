@@ -398,6 +398,16 @@ int32_t ifzent_item_commands(pifgc c)
                 run->target_item = i;
             }
             return 0;
+        case 70: {
+            // Block_menu: the block the operator chooses from the list of blocks; none chosen,
+            // the cursor stays.
+            ifbk *b = ifz_choose_block(c);
+            if (!b || b == block) continue;
+            run->target_block = b;
+            run->target_record = nullptr;
+            run->target_item = nullptr;
+            return 0;
+        }
         case 71:
         case 72: {
             ifbk *b = step->ifmi_ccd == 71 ? ifkupd_next_navigation_block(c, block)
