@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "postgres_server.h"
 #include "xvfb_server.h"
@@ -60,12 +61,14 @@ struct operator_run {
     std::string window;
     std::string events, log;
 
-    operator_run(forms_scratch &s, const std::string &user) : scratch(s)
+    operator_run(forms_scratch &s, const std::string &user, const std::string &form = kSamples + "/orders.fmx",
+                 const std::string &title = "Orders")
+        : scratch(s)
     {
         events = scratch.path("typed.play");
         log = scratch.path("typed.log");
         std::string program = AMBERVIK_PATH;
-        const std::string module = kSamples + "/orders.fmx", userid = "USERID=" + user, record = "RECORD=" + events,
+        const std::string module = form, userid = "USERID=" + user, record = "RECORD=" + events,
                           state = "LOG=" + log;
         std::string path = "PATH=/usr/bin:/bin", display = "DISPLAY=" + test_display().name;
         char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(userid.c_str()),
@@ -73,11 +76,12 @@ struct operator_run {
         char *envp[] = {path.data(), display.data(), nullptr};
         if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp) != 0) pid = -1;
         if (pid > 0)
-            window = forms_shell("timeout 60 xdotool search --sync --onlyvisible --name '^Orders$' 2>/dev/null | head -1");
+            window = forms_shell("timeout 60 xdotool search --sync --onlyvisible --name " + quoted("^" + title + "$") +
+                                 " 2>/dev/null | head -1");
         // The keyboard goes to the form once the operator clicks into its first item.
         if (!window.empty()) {
             forms_shell("xdotool mousemove --sync --window " + window + " 40 20 click 1");
-            wait_until([&] { return count("^WINDOW ORDERS WINDOW1 ACTIVATE") > 0; });
+            wait_until([&] { return count("^WINDOW .* ACTIVATE") > 0; });
         }
     }
     ~operator_run()
@@ -343,4 +347,50 @@ TEST(OperatorDisplay, TheBlockMenuTakesTheCursorToTheBlockChosen)
     ASSERT_TRUE(run.press("F9", "Exit"));
     ASSERT_TRUE(run.ended());
     EXPECT_EQ(forms_shell("grep CURBLOCK " + run.log + " | tail -1"), "  CURBLOCK   ORDERS");
+}
+
+// A block of twelve rows showing four, with its scroll bar: seven clicks on the bar's lower
+// arrow move its window down a row each, and the cursor with it, to record 8 of 12; the event
+// file writes each as the scroll it made.
+TEST(OperatorDisplay, TheBlocksScrollBarMovesThroughItsRecords)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("rows.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer primary key)' && for k in $(seq 12); do "
+                          "sqlite3 " + db + " \"insert into t values ($k)\"; done && echo ok"),
+              "ok");
+    form_desc desc;
+    desc.name = "ROWS";
+    desc.windows = {{"ROOT_WINDOW", "Rows", 0x800 | 0x2000, 0, 0, 300, 140}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 140, 1}};
+    form_block_desc b;
+    b.name = "T", b.table = "t", b.records_displayed = 4;
+    b.scroll_bar_window = 1, b.scroll_bar_x = 120, b.scroll_bar_y = 10, b.scroll_bar_height = 88;
+    form_item_desc n;
+    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 100;
+    n.flags |= 0x1 | 0x8000;  // a base-table item, framed
+    n.display_height = 22;
+    b.items = {n};
+    desc.blocks = {b};
+    const std::string module = module_writer().form(desc).write(scratch.path("rows.fmx"));
+    operator_run run(scratch, "scott/tiger@" + db, module, "Rows");
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    const std::string shot = scratch.path("rows.png");
+    // Each click is written to the event file as the scroll it made.
+    forms_shell("xdotool mousemove --sync --window " + run.window + " 128 94");
+    for (int k = 1; k <= 7; ++k) {
+        forms_shell("xdotool click 1");
+        ASSERT_TRUE(wait_until([&] { return run.count("^SCROLL ROWS T UP ONE$") >= k; })) << k;
+    }
+    forms_shell("import -window " + run.window + " " + shot);
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    // The window shows records 8 to 11, and the cursor is in record 8, whose value is 8.
+    const std::string state = forms_shell("sed -n '/- KEY$/h; /- KEY$/!H; ${x;p}' " + run.log);
+    EXPECT_NE(state.find("RECCOUNT   1"), std::string::npos) << state;
+    EXPECT_NE(state.find("TOPREC     8"), std::string::npos) << state;
+    EXPECT_NE(state.find("FIELD N\n      VALUE      8\n"), std::string::npos) << state;
+    EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select count(*) from t'"), "12");
 }

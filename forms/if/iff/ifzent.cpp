@@ -423,8 +423,17 @@ int32_t ifzent_item_commands(pifgc c)
         }
         case 12:
         case 13: {
-            // A page of the block's window: the window moves, the cursor goes with it.
+            // A page of the block's window: the window moves, the cursor goes with it. A scroll
+            // of the block's bar names its block, the new top record and the cursor's record.
             int32_t first = 0, number = 0;
+            if (const ifma *named = step->ifmi_arg; named && named->ifma_typ == IFMA_TEXT) {
+                const ifma *top = named->ifma_nxt, *to = top ? top->ifma_nxt : nullptr;
+                std::string name = named->text ? named->text : "";
+                name = name.substr(0, name.find('.'));
+                if (iffi_named_block(c, run->form, name.c_str()) != block) continue;
+                if (top && top->ifma_typ == IFMA_NUMBER) first = top->number;
+                if (to && to->ifma_typ == IFMA_NUMBER) number = to->number;
+            }
             ifrc_record *record = step->ifmi_ccd == 12 ? ifkcu_scroll_up_target(c, block, &first, &number)
                                                        : ifkcu_scroll_down_target(c, block, &first, &number);
             block->window.first = first;
