@@ -304,6 +304,24 @@ TEST_P(SampleDatabase, ExitAsksBeforeItDropsAChange)
     }
 }
 
+// Execute_query in the orders with a changed amount asks whether to save it before the query
+// replaces the records: Yes commits the amount, No lets the query drop it.
+TEST_P(SampleDatabase, AQueryAsksBeforeItDropsAChange)
+{
+    const std::string amount = query + "\"select cast(round(amount * 100) as integer) from orders where order_id = 20\"";
+    for (const auto &[answer, expected] : {std::pair<std::string, std::string>{"Yes", "777"}, {"No", "60380"}}) {
+        SCOPED_TRACE(answer);
+        ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");
+        const std::string script = scratch.path("requery.play");
+        std::ofstream(script) << "KEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 Abb%\nKEY Execute_query\n"
+                                 "KEY Next_block\nVALUE ORDERS ORDERS AMOUNT 1 7.77\nKEY Execute_query\nALERT "
+                              << answer << "\nKEY Exit\n";
+        const std::string output = play(script);
+        EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+        EXPECT_EQ(forms_shell(amount), expected) << output;
+    }
+}
+
 // Errors in the script: an empty required amount keeps the cursor on the item with its
 // message; an amount that is no number never reaches a row (SQLite would keep it as text).
 TEST_P(SampleDatabase, ErrorsInTheScriptChangeNoRow)

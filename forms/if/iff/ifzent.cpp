@@ -175,6 +175,27 @@ void enter_query(pifgc c, ifxc *run, ifbk *block, ifmi *step)
     run->target_item = kept ? was_item : nullptr;
 }
 
+// A step that discards the block's changes (its flags ask the save question) with changes
+// pending in the block: Yes posts and commits them first, No lets the step drop them, Cancel
+// keeps the block as it is. True when the step is not to be carried out.
+bool keeps_block(pifgc c, ifxc *run, ifmi *step)
+{
+    ifbk *block = run->block;
+    if (!(step->ifmi_flg & 0x40) || (step->ifmi_flg & kNoValidation) || !block->runtime || !block->runtime->changed)
+        return false;
+    const int32_t answer = ifz_ask_save_changes(c, block, step->ifmi_flg);
+    if (answer < 0) {
+        c->result = 1;
+        ifzent_target_failure_or_start(c);
+        return true;
+    }
+    if (answer == 1 && ifkcom_post_and_commit(c, 1) != 0) {
+        ifzent_target_failure_or_start(c);
+        return true;
+    }
+    return false;
+}
+
 // Enter validates the unit at once; a failure elsewhere than the cursor sends it there.
 bool enter_validates(pifgc c, ifxc *run)
 {
@@ -927,6 +948,8 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
                 return s;
             step = step_in_hand(run);
             if ((step->ifmi_flg & kLeaveBlock) || elsewhere(run->target_block, run->block)) break;
+            // A step that replaces the block's records asks first whether to save its changes.
+            if ((step->ifmi_ccd == 76 || step->ifmi_ccd == 77) && keeps_block(c, run, step)) continue;
             if (step->ifmi_ccd == 76) enter_query(c, run, run->block, step);
             if (step->ifmi_ccd == 77) query_block(c, run, run->block);
             if (run->block->runtime && run->block->runtime->records.empty() && fill_block(c, run->block)) {
