@@ -282,6 +282,11 @@ TEST(OperatorDisplay, TheDefaultKeyMapWorksWithNoSetting)
     const std::string keys = forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Keys$' 2>/dev/null | head -1");
     ASSERT_FALSE(keys.empty()) << "the key list";
     ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == keys; }));
+    // Its function column is 30 characters wide: the names are written out past their first
+    // letters (black ink well inside the column).
+    const std::string shot = scratch.path("keys.png");
+    forms_shell("import -window " + keys + " " + shot);
+    EXPECT_EQ(forms_shell("convert " + shot + " -crop 90x120+60+20 +repage -format '%[fx:minima.r]' info:"), "0") << shot;
     forms_shell("xdotool key F9");
     ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool search --onlyvisible --name '^Keys$' 2>/dev/null").empty(); }));
     ASSERT_TRUE(run.press("F9", "Exit"));
