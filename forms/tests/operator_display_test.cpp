@@ -283,10 +283,10 @@ TEST(OperatorDisplay, TheDefaultKeyMapWorksWithNoSetting)
     ASSERT_FALSE(keys.empty()) << "the key list";
     ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == keys; }));
     // Its function column is 30 characters wide: the names are written out past their first
-    // letters (black ink well inside the column).
+    // letters (ink over more than a hundredth of a band well inside the column).
     const std::string shot = scratch.path("keys.png");
     forms_shell("import -window " + keys + " " + shot);
-    EXPECT_EQ(forms_shell("convert " + shot + " -crop 90x120+60+20 +repage -format '%[fx:minima.r]' info:"), "0") << shot;
+    EXPECT_EQ(forms_shell("convert " + shot + " -crop 90x100+60+45 +repage -format '%[fx:mean<0.99]' info:"), "1") << shot;
     forms_shell("xdotool key F9");
     ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool search --onlyvisible --name '^Keys$' 2>/dev/null").empty(); }));
     ASSERT_TRUE(run.press("F9", "Exit"));
