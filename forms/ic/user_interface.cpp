@@ -18,6 +18,7 @@
 #include "sif.h"
 #include "utt.h"
 #include "it.h"
+#include "iwed.h"
 #include "win.h"
 
 namespace {
@@ -187,10 +188,16 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
         ws.callback = ifrg_view_event_callback;
         ws.user_data = c->engine;
     }
-    // 4: the resource file and terminal names. The platform builds no default resource file
-    // name: without a given one the terminal definitions start from the window system.
+    // 4: the resource file and terminal names. Without a given file the platform's default
+    // resource file ("fmr", found along the product's search path) brings the default key map;
+    // when there is none the terminal definitions start from the window system.
     if (options & 0x20) {
-        if (terminal_file && *terminal_file) {
+        char default_file[512], suffix[32];
+        if ((!terminal_file || !*terminal_file) &&
+            iwed_resource_file_name(c, c->platform_kind, default_file, sizeof default_file, suffix, sizeof suffix) == 0) {
+            sif_free(c->resource_path);
+            c->resource_path = copy_text(default_file);
+        } else if (terminal_file && *terminal_file) {
             if (!sif_exists(terminal_file)) {
                 char format[256], text[800];
                 const char *shown = icgc_message_text(c, 1110, format, sizeof format, nullptr);

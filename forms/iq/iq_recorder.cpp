@@ -791,6 +791,15 @@ int32_t iqfint_replay_value(pifgc c, const char *form, const char *block_name, c
         return status;
     if (replay_through_view(c, block, item, number, value)) return IQ_OK;
     ifrc_record *record = block->runtime ? block->runtime->current : nullptr;
+    if (block->runtime && block->runtime->query_mode) {
+        // In enter-query mode the value is a criterion of the query record, as typed.
+        ifrc_record &query = block->runtime->query_record;
+        if (std::strcmp(value, IQ_SECURE_MASK) != 0 &&
+            iffrf_assign_value(c, &query, 0, item, value, std::strlen(value), 5) == 0 && item->iffi_fdn >= 0 &&
+            size_t(item->iffi_fdn) < query.values.size())
+            query.values[size_t(item->iffi_fdn)].iffr_flg |= 0x1;
+        record = nullptr;
+    }
     // A masked value was never recorded: there is nothing to type.
     if (record && std::strcmp(value, IQ_SECURE_MASK) != 0 && iffix_item_changeable(c, record, item) &&
         ifkupd_begin_change(c, block, record, item, 1, 1, 0) == 0 &&

@@ -274,11 +274,14 @@ int32_t ittb_key_list_window(hicgc c, int32_t group, int32_t, ittb_key_list_call
     } else {
         r.x = bounds.x, r.y = bounds.y;
     }
-    static const itbt_list_column kColumns[2] = {{30, "Function", 1}, {30, "Key", 2}};
+    // Two columns of 30 characters each, in the list view's window units; the list keeps them
+    // by reference while it shows.
+    static itbt_list_column columns[2] = {{30, "Function", 1}, {30, "Key", 2}};
+    columns[0].width = columns[1].width = 30 * cw;
     r.group = g;
     r.title = title[0] ? title : "Keys";
     r.column_count = 2;
-    r.columns = kColumns;
+    r.columns = columns;
     r.binding_group = group;
     r.flags = flags;
     r.titles = 1;

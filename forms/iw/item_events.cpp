@@ -54,6 +54,8 @@ bool modal(const iwwn *w) { return w && (w->iwwn_flg & IWWN_KIND_BIT); }
 int32_t record_number_of(ifbk *block, const void *record)
 {
     if (!block || !block->runtime || !record) return 0;
+    // The query record is the one row a block in enter-query mode shows.
+    if (block->runtime->query_mode && record == &block->runtime->query_record) return 1;
     const auto &records = block->runtime->records;
     for (size_t i = 0; i < records.size(); ++i)
         if (records[i] == record) return int32_t(i + 1);
@@ -167,6 +169,21 @@ void iw_focus_current_item(pifgc c)
         type->take_focus(c, node, item, iwit_record_row(c, item, node));
     }
     c->ifgc_flg &= ~IW_FORCING_FOCUS;
+}
+
+void iw_return_focus(pifgc c)
+{
+    iffi_item *item = nullptr;
+    const void *record = nullptr;
+    if (!iw_current_place(c, &item, &record)) return;
+    // The window system gave the keyboard to the modal window that just went: the form's window
+    // takes it again, and its content lets it go on to the item.
+    if (ut_context *tk = toolkit(c))
+        if (iwwn *w = item_window(c, item); w && w->window) {
+            uiwnra(tk, w->window);
+            if (ui_view *content = uiwngc(tk, w->window)) uifst(tk, content);
+        }
+    iw_focus_current_item(c);
 }
 
 void iw_sync_focus(pifgc c)

@@ -68,6 +68,8 @@ void iw_request_focus(pifgc c, const iw_slot *slot, ui_view *view);
 void iw_sync_focus(pifgc c);
 // The focus back to the engine's current item (its type's give-focus method, forced).
 void iw_focus_current_item(pifgc c);
+// After a modal window of the runtime went: the keyboard back to the form's current item.
+void iw_return_focus(pifgc c);
 // Asks the engine to move the cursor to an item and record: 0 queued or nothing to do, 1 refused.
 int32_t iw_mouse_navigate(pifgc c, iffi_item *item, int32_t record, const iw_slot *slot, int32_t leave_loop);
 // The execution frame of a found trigger with the item made current (none: no frame).

@@ -660,6 +660,9 @@ int32_t iwei_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
     } else {
         status = iffrf_assign_value(c, record, 0, item, text.data(), text.size(), 5);
     }
+    // Text typed into the query record is a criterion as the operator wrote it.
+    if (record == &block->runtime->query_record && item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size())
+        record->values[size_t(item->iffi_fdn)].iffr_flg |= 0x1;
     iwei_invalidate_row(c, record, item, position);
     ifkupd_mark_changed(c, block, record, item);
     return status;

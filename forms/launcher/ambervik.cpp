@@ -7,9 +7,9 @@
 int main(int argc, char **argv)
 {
     // The program entry. Without QUENDAL_HOME the runtime uses the message files of the home
-    // beside its program, and the language debugger's window the environment's resource file
-    // in that home's resource folder, as the report runner's does; the headless toolkit needs
-    // no start of its own.
+    // beside its program, the runtime's key map and the language debugger's window from that
+    // home's resource folder, as the report runner's does; the headless toolkit needs no start
+    // of its own.
     ls_settle_home();
     return ambervik_main(argc, argv);
 }

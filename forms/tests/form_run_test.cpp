@@ -719,6 +719,9 @@ TEST_F(FormRun, BlockScrollBarsAndRefusedScrolls)
         {1, &p.block, 0, true}, {2, &p.block, 0, true}, {3, &other, 0, true},
         {0, &p.block, 1, true}, {3, &p.block, 0, false}, {0, &other, 0, false},
     };
+    // An accepted scroll queues its command and, unless a modal question is up, asks the loop to
+    // hand back to the engine; with the modal mark this harness's one loop runs every click.
+    c->common->icgc_flg |= 0x20;
     for (const auto &k : cases) {
         f.run.mouse_limit = k.limit, f.run.block = k.current, f.run.query_state = k.query;
         c->scroll_block = nullptr;
@@ -731,6 +734,7 @@ TEST_F(FormRun, BlockScrollBarsAndRefusedScrolls)
         back.mask = 0x1;
         uisbs(t.context, view, &back);
     }
+    c->common->icgc_flg &= ~0x20u;
     ifztma_run_pending_events(c, &f.run.pending_events);  // the window's own layout events
     ifkupd_release_block_records(c, p.form.blocks);
     EXPECT_EQ(p.block.scroll_bar, nullptr);

@@ -192,7 +192,7 @@ TEST(Sample, TheWalkScriptGivesTheGoldenStateLog)
 
 namespace {
 
-// The sample against a real database: its key script queries the customers matching "ab",
+// The sample against a real database: its key script queries the customers matching "_ab%",
 // walks to their orders, changes an amount, deletes an order, inserts one (its id taken by the
 // PRE-INSERT step trigger from ORDER_IDS) and commits.
 struct SampleDatabase : ::testing::TestWithParam<std::string> {
@@ -232,11 +232,12 @@ struct SampleDatabase : ::testing::TestWithParam<std::string> {
                                     (record.empty() ? "" : " RECORD=" + record) + " 2>&1";
         return forms_shell(command);
     }
-    // The rows of customer 1's orders and the next id, the same text on both databases.
+    // The rows of customer 10's orders (the first the sample's criterion finds) and the next
+    // id, the same text on both databases.
     std::string rows()
     {
         return forms_shell(query + "\"select order_id, substr(cast(order_date as text), 1, 10), "
-                                   "cast(round(amount * 100) as integer), status from orders where customer_id = 1 "
+                                   "cast(round(amount * 100) as integer), status from orders where customer_id = 10 "
                                    "order by order_id\"") +
                "\n" + forms_shell(query + "\"select next_id from order_ids\"");
     }
@@ -247,10 +248,10 @@ TEST_P(SampleDatabase, TheKeyScriptChangesInsertsDeletesAndCommits)
     const std::string before = rows();
     EXPECT_NE(play(dir + "/orders.play").find("Transaction complete: 3 records applied"), std::string::npos);
     std::string expected = before;
-    // Order 20's amount changed, order 40 deleted, order 201 inserted with the next id.
-    expected.replace(expected.find("20,2026-09-05,60380,O"), 21, "20,2026-09-05,123450,O");
-    expected.erase(expected.find("40,2026-05-09,20760,O\n"), 22);
-    expected.replace(expected.find("200,2026-09-13,99800,O\n201"), 26, "200,2026-09-13,99800,O\n201,2026-12-30,1025,O\n202");
+    // Order 7's amount changed, order 27 deleted, order 201 inserted with the next id.
+    expected.replace(expected.find("7,2026-08-22,56433,O"), 20, "7,2026-08-22,123450,O");
+    expected.erase(expected.find("27,2026-04-26,16813,C\n"), 22);
+    expected.replace(expected.find("187,2026-08-02,95853,O\n201"), 26, "187,2026-08-02,95853,O\n201,2026-12-30,1025,O\n202");
     EXPECT_EQ(rows(), expected);
     // The state log is the same golden file on both databases.
     EXPECT_EQ(without_dates(read_file(scratch.path("state.log"))), read_file(dir + "/orders.log"));
@@ -274,14 +275,51 @@ TEST_P(SampleDatabase, QuarroTriggersReplayTheKeyScriptToTheSameRowsAndLog)
     // The code's cursors went with the logoff, before the form closed.
     EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
     std::string expected = before;
-    expected.replace(expected.find("20,2026-09-05,60380,O"), 21, "20,2026-09-05,123450,O");
-    expected.erase(expected.find("40,2026-05-09,20760,O\n"), 22);
-    expected.replace(expected.find("200,2026-09-13,99800,O\n201"), 26, "200,2026-09-13,99800,O\n201,2026-12-30,1025,O\n202");
+    expected.replace(expected.find("7,2026-08-22,56433,O"), 20, "7,2026-08-22,123450,O");
+    expected.erase(expected.find("27,2026-04-26,16813,C\n"), 22);
+    expected.replace(expected.find("187,2026-08-02,95853,O\n201"), 26, "187,2026-08-02,95853,O\n201,2026-12-30,1025,O\n202");
     EXPECT_EQ(rows(), expected) << "the PRE-INSERT code took the id and moved it on";
     EXPECT_EQ(without_dates(read_file(scratch.path("state.log"))), read_file(dir + "/orders.log"));
     ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");
     EXPECT_NE(play(dir + "/checks.play").find("Status must be O (open) or C (closed)."), std::string::npos);
     EXPECT_EQ(rows(), before);
+}
+
+// Exit with a changed amount asks whether to save it, and the script's ALERT statement
+// answers: Yes commits the amount, No leaves the row as it was.
+TEST_P(SampleDatabase, ExitAsksBeforeItDropsAChange)
+{
+    const std::string amount = query + "\"select cast(round(amount * 100) as integer) from orders where order_id = 20\"";
+    for (const auto &[answer, expected] : {std::pair<std::string, std::string>{"Yes", "777"}, {"No", "60380"}}) {
+        SCOPED_TRACE(answer);
+        ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");
+        const std::string script = scratch.path("exit.play");
+        std::ofstream(script) << "KEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 Abb%\nKEY Execute_query\n"
+                                 "KEY Next_block\nVALUE ORDERS ORDERS AMOUNT 1 7.77\nKEY Exit\nALERT "
+                              << answer << "\n";
+        const std::string output = play(script);
+        EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+        EXPECT_EQ(forms_shell(amount), expected) << output;
+        EXPECT_NE(read_file(scratch.path("state.log")).find("- ALERT\n"), std::string::npos);
+    }
+}
+
+// Execute_query in the orders with a changed amount asks whether to save it before the query
+// replaces the records: Yes commits the amount, No lets the query drop it.
+TEST_P(SampleDatabase, AQueryAsksBeforeItDropsAChange)
+{
+    const std::string amount = query + "\"select cast(round(amount * 100) as integer) from orders where order_id = 20\"";
+    for (const auto &[answer, expected] : {std::pair<std::string, std::string>{"Yes", "777"}, {"No", "60380"}}) {
+        SCOPED_TRACE(answer);
+        ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");
+        const std::string script = scratch.path("requery.play");
+        std::ofstream(script) << "KEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 Abb%\nKEY Execute_query\n"
+                                 "KEY Next_block\nVALUE ORDERS ORDERS AMOUNT 1 7.77\nKEY Execute_query\nALERT "
+                              << answer << "\nKEY Exit\n";
+        const std::string output = play(script);
+        EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+        EXPECT_EQ(forms_shell(amount), expected) << output;
+    }
 }
 
 // Errors in the script: an empty required amount keeps the cursor on the item with its

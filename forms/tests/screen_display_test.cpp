@@ -818,7 +818,7 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
     ASSERT_FALSE(orders.empty());
     const std::string key = "xdotool key --delay 150 ";
     forms_shell("sleep 1; xdotool mousemove --sync --window " + orders + " 40 20 click 1; sleep 0.5; " + key +
-                "F2; sleep 0.5; " + key + "F11; sleep 0.3; xdotool type --delay 80 ab; sleep 0.3; " + key +
+                "F2; sleep 0.5; " + key + "F11; sleep 0.3; xdotool type --delay 80 Abb%; sleep 0.3; " + key +
                 "F3; sleep 1; " + key + "F4; sleep 0.5; " + key + "F11 F11 F11; sleep 0.3; " + key +
                 "End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace; sleep 0.2; "
                 "xdotool type --delay 80 1234.5; sleep 0.3; " + key + "F5; sleep 0.5; " + key + "F6; sleep 0.5; " +
@@ -834,7 +834,7 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
         waitpid(pid, &status, 0);
     }
     const std::string text = forms_shell("grep -v '^#' " + recorded + " | grep -v '^$' | grep -v '^KEY Next_item$'");
-    EXPECT_EQ(text, "WINDOW ORDERS WINDOW1 ACTIVATE\nKEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 ab\nKEY Execute_query\nKEY Next_block\n"
+    EXPECT_EQ(text, "WINDOW ORDERS WINDOW1 ACTIVATE\nKEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 Abb%\nKEY Execute_query\nKEY Next_block\n"
                     "VALUE ORDERS ORDERS AMOUNT 1 \"  1234.5\"\nKEY Next_record\nKEY Delete_record\n"
                     "KEY Create_record\nVALUE ORDERS ORDERS CUSTOMER_ID 3 1\n"
                     "VALUE ORDERS ORDERS ORDER_DATE 3 30-12-2026\nVALUE ORDERS ORDERS AMOUNT 3 10.25\n"

@@ -71,6 +71,9 @@ extern "C" size_t ls_settle_home(void)
         setenv("QDL_de", resources.c_str(), 0);
     if (!variable_set("QDL_HFK2") && !variable_set("QDL_HF"))
         setenv("QDL_HFK2", resources.c_str(), 0);
+    // The forms runtime's own resource file, with its default key map.
+    if (!variable_set("QDL_MERR") && !variable_set("QDL_ME"))
+        setenv("QDL_MERR", resources.c_str(), 0);
     // The report runner's own product files (printer definitions, the documentation reports)
     // lie in the home itself.
     if (!variable_set("QDL_ym"))

@@ -12,6 +12,7 @@
 #include "ifrff.h"
 #include "iffix.h"
 #include "ifz.h"
+#include "ifzmac.h"
 #include "iq.h"
 
 namespace {
@@ -62,8 +63,11 @@ int32_t ifz_ask_keep_waiting(pifgc c, int32_t attempts)
         const int32_t pressed = iqfint_replay_alert(c, labels);
         if (pressed) return pressed == 1 ? 1 : 2;
     }
-    return ifz_operator_answers.keep_waiting ? ifz_operator_answers.keep_waiting(c, question, ifz_operator_answers.data)
-                                             : 2;
+    if (ifz_operator_answers.keep_waiting) return ifz_operator_answers.keep_waiting(c, question, ifz_operator_answers.data);
+    // Otherwise the operator answers as every engine question is answered (a dialog on a
+    // display); a play file that did not answer leaves it no.
+    if (c->recorder && (c->ifgc_flg & IFGC_PLAYING)) return 2;
+    return ifz_ask(c, question, 1) == 1 ? 1 : 2;
 }
 
 void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item)

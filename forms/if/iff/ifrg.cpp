@@ -245,6 +245,7 @@ static void ifrg_sync_widgets(pifgc c)
     if (!form || !form->screen || !c->current_run) return;
     c->current_run->flags |= 0x0002;
     ifzexe_sync_form(c, form);
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next) iftbf_update_scroll_bars(c, b);
     // The cursor's canvas and window are on the screen, and the keyboard goes where it is.
     ifz_sync_after_navigation(c);
     iw_sync_focus(c);

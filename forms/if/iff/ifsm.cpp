@@ -13,6 +13,7 @@
 #include "ifkupd_records.h"
 #include "ifrff.h"
 #include "ifz.h"
+#include "ifzmac.h"
 
 namespace {
 
@@ -493,9 +494,11 @@ int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *, int32_t *bi
     bool replaced = false;
     if (!table.empty()) {
         std::string answer = rt.query_where;
-        if (!ifz_operator_answers.query_where || ifz_operator_answers.query_where(c, block, &answer,
-                                                                                  ifz_operator_answers.data) != 0)
-            return 39;
+        // The operator is asked for the extra condition, offered the block's last one.
+        const int32_t cancelled = ifz_operator_answers.query_where
+                                      ? ifz_operator_answers.query_where(c, block, &answer, ifz_operator_answers.data)
+                                      : ifz_display_text_entry(c, nullptr, &answer);
+        if (cancelled != 0) return 39;
         if (answer.find('\0') != std::string::npos) return ifzmsg_issue(c, 77), 2000;
         while (!answer.empty() && blank(answer.back())) answer.pop_back();
         size_t lead = 0;

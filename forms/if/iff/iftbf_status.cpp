@@ -14,6 +14,11 @@
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
+#include "ifdff.h"
+#include "ifzmac.h"
+#include "iq.h"
+#include <algorithm>
 
 const iftbf_field iftbf_bitmapped_layout[8] = {{0, 19, 0},  {20, 3, 0}, {24, 11, 2}, {54, 15, 2},
                                                {70, 7, 0},  {39, 5, 0}, {44, 5, 0},  {49, 5, 0}};
@@ -139,7 +144,59 @@ int32_t iftbf_show_console_window(pifgc c, iffm *form, int32_t show)
     return 0;
 }
 
-void iftbf_update_scroll_bars(pifgc, ifbk *block)
+int32_t iftbf_scroll_block(pifgc c, ui_event *event, ifkprg_scroll_bar *bar)
+{
+    ifbk *block = bar ? bar->block : nullptr;
+    ifbk_runtime *rt = block ? block->runtime : nullptr;
+    if (!rt || !event) return 0;
+    const int32_t p = int32_t(int16_t(event->word[5])), v = int32_t(int16_t(event->word[6])), kind = int32_t(event->word[7]);
+    const int32_t n = int32_t(rt->records.size());
+    int32_t current = 0;
+    for (int32_t k = 0; k < n && !current; ++k)
+        if (rt->records[size_t(k)] == rt->current) current = k + 1;
+    const bool same = p == bar->position;
+    // The top and target records, the command, and the scroll as the event file names it
+    // (direction 1 TO, 2 UP, 3 DOWN; unit -2 PAGE, -1 ONE, -3 TOP, -4 BOTTOM, else the record).
+    int32_t top = 0, target = 0, direction = 0, unit = 0;
+    const char *command = nullptr;
+    switch (kind) {
+    case 1: top = p + 1, target = std::max(current, p + 1), command = "scrdown", direction = 2, unit = -2; break;
+    case 2: top = p + 1, target = std::min(current, p + v), command = "scrup", direction = 3, unit = -2; break;
+    case 3:
+        top = p + 1, target = same ? p + v : std::max(current, p + 1), command = "scrdown", direction = 2, unit = -1;
+        break;
+    case 4: top = p + 1, target = same ? 1 : std::min(current, p + v), command = "scrup", direction = 3, unit = -1; break;
+    case 5: top = 1, target = 1, command = v < current ? "mouse" : "scrup", direction = 1, unit = -3; break;
+    case 6:
+        top = n - v + 1, target = n, command = current < n - v + 1 ? "mouse" : "scrdown", direction = 1, unit = -4;
+        break;
+    case 8:
+        top = p + 1, target = same ? p + 1 : std::clamp(current, p + 1, p + v);
+        command = p > bar->position ? "scrdown" : "scrup", direction = 1, unit = p + 1;
+        break;
+    default: return 0;
+    }
+    bar->position = p;
+    if (c->recorder && (c->ifgc_flg & IFGC_RECORDING)) iqfint_record_scroll(c, direction, unit);
+    iffi_item *item = iffrf_first_navigable_item(c, block);
+    if (!item || target < 1) return 0;
+    char text[256];
+    if (std::strcmp(command, "mouse") == 0)
+        std::snprintf(text, sizeof text, "mouse %s.%s %ld;", block->name ? block->name : "", item->name ? item->name : "",
+                      long(target));
+    else
+        std::snprintf(text, sizeof text, "%s %s.%s %ld %ld;", command, block->name ? block->name : "",
+                      item->name ? item->name : "", long(top < 1 ? 1 : top), long(target));
+    ifmc *frame = ifdff_new_code_frame(c, nullptr, 1);
+    if (!frame) return ifzmsg_issue(c, 61), 0;
+    ifmi *cursor = frame->hifmi_head;
+    const char *at = text;
+    ifkint_parse_steps(c, &cursor, &at);
+    frame->position = frame->hifmi_head;
+    return 1;
+}
+
+void iftbf_update_scroll_bars(pifgc c, ifbk *block)
 {
     ifkprg_scroll_bar *bar = block ? block->scroll_bar : nullptr;
     if (!bar) return;
@@ -156,6 +213,16 @@ void iftbf_update_scroll_bars(pifgc, ifbk *block)
         bar->maximum = 0;
         bar->visible = 1;
         bar->position = 0;
+    }
+    // The bar on the screen shows the same: one call sets its range, thumb and position.
+    if (ut_context *tk = c && c->common ? c->common->application : nullptr; tk && bar->view) {
+        ui_scrollbar_attrs a{};
+        a.mask = 0x1 | 0x2 | 0x4;
+        a.minimum = int16_t(bar->minimum);
+        a.maximum = int16_t(bar->maximum);
+        a.thumbsize = int16_t(bar->visible);
+        a.thumbvalue = int16_t(bar->position);
+        uisbs(tk, static_cast<ui_view *>(bar->view), &a);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "ifkzqn.h"
 #include "iffix.h"
 #include "ifz.h"
+#include "ifzmac.h"
+#include "iftbf_status.h"
 
 ifz_operator ifz_operator_answers = {nullptr, nullptr, nullptr};
 
@@ -24,6 +26,10 @@ void ifzenq_set_query_mode(pifgc c, ifbk *block, int32_t on)
     ifbk_runtime &rt = *block->runtime;
     if (rt.query_mode == on) return;
     rt.query_mode = on;
+    // The run is in query state while its block holds criteria: the status line shows it, and
+    // triggers and mouse moves follow the query-state rules.
+    if (ifxc *run = c->current_run) run->query_state = on;
+    iftbf_request_status_update(c, IFTBF_QUERY);
     // Items are entered and edited by their query settings while the block is in query mode.
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
         auto swap = [i](uint32_t a, uint32_t b) {
@@ -49,7 +55,8 @@ int32_t ifzenq_start_query_mode(pifgc c, ifbk *block)
         return 1;
     }
     ifzenq_set_query_mode(c, block, 1);
-    block->runtime->query_record.values.resize(static_cast<size_t>(block->runtime->item_count));
+    // The query record starts empty: the operator's criteria are typed into it afresh.
+    block->runtime->query_record.values.assign(static_cast<size_t>(block->runtime->item_count), iffr_value{});
     return 0;
 }
 
@@ -67,13 +74,19 @@ void ifzenq_restore_criteria(pifgc c, ifbk *block)
 void ifzenq_enter_query(pifgc c, int32_t *result, ifbk *block)
 {
     ifkcom_state *form = ifkcom_form_state(c);
+    ifxc *run = c->current_run;
     const int32_t mode = form ? form->form_mode : 0;
     if (form) form->form_mode = 3;
+    // While the loop runs the block is the unit: criteria are neither validated nor do they fire
+    // the item and record triggers.
+    const int32_t unit = run ? run->validation_unit : 0;
+    if (run) run->validation_unit = 3;
     int32_t status = ifzenq_start_query_mode(c, block);
     while (status == 0) {
         const int32_t action = ifz_operator_answers.next_action
                                    ? ifz_operator_answers.next_action(c, block, ifz_operator_answers.data)
-                                   : 32;
+                               : run && run->frames ? ifzent_query_action(c, block)
+                                     : 32;
         if (action == 32) {
             ifzmsg_issue(c, 48);
             ifzenq_set_query_mode(c, block, 0);
@@ -83,11 +96,12 @@ void ifzenq_enter_query(pifgc c, int32_t *result, ifbk *block)
         if (action == 62 || action == 63 || action == 69) {
             ifzenq_start_query_mode(c, block);
         } else if (action == 76) {
-            ifzenq_start_query_mode(c, block);
             ifzenq_restore_criteria(c, block);
         } else if (action == 77) {
+            ifmc_show_working(c, nullptr);
             ifzenq_save_criteria(c, block);
             const int32_t executed = iftmnu_execute_query(c, block, 0);
+            ifmc_clear_busy(c);
             if (executed == 0) break;
             ifzenq_restore_criteria(c, block);
             if (executed == 2)
@@ -97,11 +111,14 @@ void ifzenq_enter_query(pifgc c, int32_t *result, ifbk *block)
             else if (executed != 39 && executed != 2000)
                 ifzmsg_issue(c, 46);
         } else if (action == 80) {
+            ifmc_show_working(c, nullptr);
             ifzenq_save_criteria(c, block);
             iftmnu_count_query(c, block);
+            ifmc_clear_busy(c);
             ifzenq_restore_criteria(c, block);
         }
     }
+    if (run) run->validation_unit = unit;
     if (form) form->form_mode = mode;
     if (result) *result = status;
 }

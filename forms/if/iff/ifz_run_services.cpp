@@ -17,6 +17,11 @@
 #include "iq.h"
 #include "ifzmac.h"
 #include "iftmnu_menus.h"
+#include "item_events.h"
+#include "it.h"
+#include "icrg.h"
+#include "kolvane.h"
+#include "win.h"
 
 namespace {
 
@@ -97,18 +102,108 @@ int32_t ifmc_clear_busy(pifgc c)
 // The buttons of the engine's questions, as event files name them.
 const char *const kQuestionLabels[3] = {"Yes", "No", "Cancel"};
 
+namespace {
+
+// A question on the display: a modal alert of the runtime's toolkit titled as every runtime
+// alert, with the three answers, the default one marked; the button pressed (9001 to 9003).
+// 0 when there is no display to ask on.
+int32_t display_question(pifgc c, const char *question, int32_t default_answer)
+{
+    hicgc common = c->common;
+    ut_context *tk = common ? common->application : nullptr;
+    if (!tk || !win_on_display()) return 0;
+    char title[123] = "";
+    ic_msgfile_text(common, common->message_file, 223, title, sizeof title, nullptr);
+    ui_alert_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100;
+    attrs.icon = 2;
+    attrs.buttons = 1 | 2 | 4;
+    attrs.default_button = default_answer == 1 ? 1 : default_answer == -1 ? 4 : 2;
+    attrs.yes_label = ui_string{const_cast<char *>(kQuestionLabels[0]), -1, 0};
+    attrs.no_label = ui_string{const_cast<char *>(kQuestionLabels[1]), -1, 0};
+    attrs.cancel_label = ui_string{const_cast<char *>(kQuestionLabels[2]), -1, 0};
+    attrs.message = ui_string{const_cast<char *>(question ? question : ""), -1, 0};
+    attrs.title = ui_string{title, -1, 0};
+    ui_alert *alert = uialc(tk, &attrs);
+    if (!alert) return 0;
+    // A modal question is up while the operator answers.
+    const bool was_up = (common->icgc_flg & ICGC_MODAL_UP) != 0;
+    common->icgc_flg |= ICGC_MODAL_UP;
+    ifkint_sync_screen(c, 0);
+    int32_t answer = 0;
+    const int32_t ran = uialru(tk, alert, &answer);
+    if (!was_up) common->icgc_flg &= ~ICGC_MODAL_UP;
+    uiald(tk, alert);
+    // The keyboard goes back to the form the question came from.
+    iw_return_focus(c);
+    if (ran != 0) return 0;
+    return answer == 1 ? 9001 : answer == 2 ? 9002 : answer == 4 ? 9003 : 0;
+}
+
+}  // namespace
+
+int32_t ifz_display_text_entry(pifgc c, const char *prompt, std::string *text)
+{
+    hicgc common = c->common;
+    if (!common || !common->application || !win_on_display() || (c->ifgc_flg & IFGC_PLAYING)) return 1;
+    char title[64] = "";
+    ic_msgfile_text(common, common->message_file, 313, title, sizeof title, nullptr);
+    itbt_editor_request r{};
+    const int32_t cell = common->cell_width > 0 ? common->cell_width : 8;
+    r.text_width = 60 * cell;
+    r.text_height = common->cell_height > 0 ? common->cell_height : 16;
+    int32_t width = 0, height = 0;
+    itbt_dialog_outer_size(common, r.text_width, r.text_height, &width, &height, 0, prompt && *prompt);
+    r.width = int16_t(width), r.height = int16_t(height);
+    r.x = int16_t((common->display_metrics[0] - width) / 2), r.y = int16_t((common->display_metrics[1] - height) / 2);
+    r.title = title;
+    r.title_length = int32_t(std::strlen(title));
+    r.prompt = prompt && *prompt ? prompt : nullptr;
+    r.prompt_length = r.prompt ? int32_t(std::strlen(prompt)) : 0;
+    r.text = text->data();
+    r.text_length = int32_t(text->size());
+    r.maximum_length = 200;
+    r.clear = 1;
+    r.modal = 1;
+    r.key_group = 1;
+    r.no_search = 1;
+    itbt_editor_dialog *dialog = nullptr;
+    if (itbt_editor_dialog_create(common, &r, &dialog) != 0 || !dialog) return 1;
+    const bool was_up = (common->icgc_flg & ICGC_MODAL_UP) != 0;
+    common->icgc_flg |= ICGC_MODAL_UP;
+    itbt_editor_dialog_show(dialog);
+    if (!was_up) common->icgc_flg &= ~ICGC_MODAL_UP;
+    int32_t cancelled = 1;
+    if (itbt_editor_dialog_test_flag(dialog, 0x02)) {
+        const char *entered = nullptr;
+        int32_t length = 0;
+        itbt_editor_dialog_result(dialog, &entered, &length);
+        text->assign(entered ? entered : "", entered ? size_t(length) : 0);
+        cancelled = 0;
+    }
+    itbt_editor_dialog_close(dialog);
+    iw_return_focus(c);
+    return cancelled;
+}
+
 int32_t ifz_ask(pifgc c, const char *question, int32_t default_answer)
 {
     const int32_t style = default_answer == -1 ? 4 : default_answer == 1 ? 1 : 2;
     ifz_operator &o = ifz_operator_answers;
     ifmc_show_hint(c, 11);
     int32_t button = 0;
-    if (c->recorder && (c->ifgc_flg & IFGC_PLAYING)) {
-        // During play the question is answered by the play file's ALERT statement.
+    const bool playing = c->recorder && (c->ifgc_flg & IFGC_PLAYING);
+    if (playing) {
+        // During play the question is answered by the play file's ALERT statement; a statement
+        // that names no button leaves the question its default.
         const int32_t pressed = iqfint_replay_alert(c, kQuestionLabels);
         button = pressed == 1 ? 9001 : pressed == 2 ? 9002 : pressed == 4 ? 9003 : 0;
     }
-    if (!button) button = o.ask ? o.ask(c, question, style, o.data) : default_answer == 1 ? 9001 : 9002;
+    // On a display the operator answers in a dialog; a batch run, with no one to ask, takes the
+    // answer of a dialog that cannot be built: no.
+    if (!button && o.ask) button = o.ask(c, question, style, o.data);
+    if (!button && playing) button = default_answer == 1 ? 9001 : 9002;
+    if (!button) button = display_question(c, question, default_answer);
     if (c->recorder && (c->ifgc_flg & (IFGC_RECORDING | IFGC_STATE_LOG)))
         iqfint_record_alert(c, button >= 9001 && button <= 9003 ? kQuestionLabels[button - 9001] : nullptr);
     ifmc_show_hint(c, 0);
@@ -150,7 +245,8 @@ size_t ifz_enter_text(pifgc c, char **out, const char *prompt)
     ifz_operator &o = ifz_operator_answers;
     std::string text;
     ifmc_show_hint(c, 10);
-    const int32_t cancelled = !o.enter_text || o.enter_text(c, prompt, &text, o.data) != 0;
+    const int32_t cancelled = o.enter_text ? o.enter_text(c, prompt, &text, o.data) != 0
+                                           : ifz_display_text_entry(c, prompt, &text) != 0;
     ifmc_show_hint(c, 0);
     if (cancelled) return 0;
     if (text.size() > 200) text.resize(200);
@@ -161,6 +257,51 @@ size_t ifz_enter_text(pifgc c, char **out, const char *prompt)
     *out = copy;
     return length;
 }
+
+namespace {
+
+// The block list on a display: the record group "Blocklist" (the block's name in "a", its
+// number from 1 in "b") shown as a list of values with a 66-column name column; the number of
+// the row chosen, 0 when cancelled or with no display to show it on.
+int32_t display_choice(pifgc c, const std::vector<std::string> &names)
+{
+    hicgc common = c->common;
+    if (!common || !common->application || !win_on_display() || (c->ifgc_flg & IFGC_PLAYING)) return 0;
+    icrg_group *g = nullptr;
+    if (icrg_create(common, "Blocklist", 9, &g) != 0) return 0;
+    bool made = icrg_add_column(common, g, ICRG_CHAR, "a", 1, 31, 0) == 0 &&
+                icrg_add_column(common, g, ICRG_NUMBER, "b", 1, 23, 0) == 0;
+    for (size_t k = 0; made && k < names.size(); ++k) {
+        const std::string number = std::to_string(k + 1);
+        const char *texts[2] = {names[k].c_str(), number.c_str()};
+        made = icrg_add_row_values(common, g, int32_t(k), 2, texts) == 0;
+    }
+    int32_t chosen = 0;
+    itbt_list_window *w = nullptr;
+    static const itbt_list_column kColumns[2] = {{66, "", 1}, {0, "", 2}};
+    itbt_list_request r{};
+    const int16_t cw = common->cell_width > 0 ? common->cell_width : 8, ch = common->cell_height > 0 ? common->cell_height : 16;
+    r.width = int16_t(70 * cw), r.height = int16_t(12 * ch);
+    r.x = int16_t((common->display_metrics[0] - r.width) / 2), r.y = int16_t((common->display_metrics[1] - r.height) / 2);
+    r.group = g;
+    r.title = "Blocklist";
+    r.column_count = 2;
+    r.columns = kColumns;
+    if (made && itbt_run_list_window(common, &r, &w, nullptr) == 0 && w) {
+        const bool was_up = (common->icgc_flg & ICGC_MODAL_UP) != 0;
+        common->icgc_flg |= ICGC_MODAL_UP;
+        if (itbt_list_window_shown(common, w)) itbt_run_list_window_modally(common, w);
+        if (!was_up) common->icgc_flg &= ~ICGC_MODAL_UP;
+        const int32_t row = itbt_list_window_row(common, w);
+        if (row >= 0) chosen = row + 1;
+        itbt_list_window_free(common, w);
+        iw_return_focus(c);
+    }
+    icrg_delete(common, g);
+    return chosen;
+}
+
+}  // namespace
 
 ifbk *ifz_choose_block(pifgc c)
 {
@@ -174,8 +315,8 @@ ifbk *ifz_choose_block(pifgc c)
         rows.emplace_back(b->name ? b->name : "", 0, 31);
     }
     ifz_operator &o = ifz_operator_answers;
-    if (rows.empty() || !o.choose) return nullptr;
-    const int32_t chosen = o.choose(c, "Blocklist", rows, o.data);
+    if (rows.empty()) return nullptr;
+    const int32_t chosen = o.choose ? o.choose(c, "Blocklist", rows, o.data) : display_choice(c, rows);
     return chosen >= 1 && size_t(chosen) <= blocks.size() ? blocks[size_t(chosen) - 1] : nullptr;
 }
 

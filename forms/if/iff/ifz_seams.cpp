@@ -52,6 +52,3 @@ ifbk *ifkupd_first_enterable_block(pifgc, ifbk *ring)
 }
 
 
-// A block's scroll becomes an interpreter command with the status line's scroll handling;
-// until then a scroll queues nothing.
-int32_t iftbf_scroll_block(pifgc, ui_event *, ifkprg_scroll_bar *) { return 0; }

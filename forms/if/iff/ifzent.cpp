@@ -17,6 +17,7 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "item_events.h"
+#include "item_types.h"
 #include "iw.h"
 #include "iffrf_values.h"
 
@@ -139,6 +140,62 @@ void query_block(pifgc c, ifxc *run, ifbk *block)
     run->target_item = nullptr;
 }
 
+// ENTER_QUERY in a block: the modal loop of query mode runs until the operator executes a
+// query or leaves it; after a query the cursor goes to its first record, after a cancel back to
+// the record it came from. The step becomes Enter_query again, so that an Exit that cancelled the
+// loop does not leave the form; when the input ran out it stays Exit.
+void enter_query(pifgc c, ifxc *run, ifbk *block, ifmi *step)
+{
+    ifbk_runtime *rt = block->runtime;
+    if (!rt || !ifbkf_operation_allowed(c, block, 1, 1)) return;
+    ifrc_record *was = rt->current;
+    iffi_item *was_item = run->start_item;
+    int32_t status = 1;
+    ifzenq_enter_query(c, &status, block);
+    run->record = nullptr;
+    run->item = nullptr;
+    run->record_number = 0;
+    if (run->input_ended) {
+        ifmi_recode(step, 32, kNoValidation);
+        run->target_block = nullptr;
+        return;
+    }
+    ifmi_recode(step, 76, 0);
+    if (status == 0) {
+        rt->persistent |= IFBK_COORDINATED;
+        run->target_record = rt->records.empty() ? nullptr : rt->records.front();
+        run->start_record = run->target_record;
+        run->failure_block = nullptr;
+        run->target_item = nullptr;
+        return;
+    }
+    // A query that found nothing has taken the block's records with it.
+    const bool kept = std::find(rt->records.begin(), rt->records.end(), was) != rt->records.end();
+    run->target_record = kept ? was : rt->records.empty() ? nullptr : rt->records.front();
+    run->target_item = kept ? was_item : nullptr;
+}
+
+// A step that discards the block's changes (its flags ask the save question) with changes
+// pending in the block: Yes posts and commits them first, No lets the step drop them, Cancel
+// keeps the block as it is. True when the step is not to be carried out.
+bool keeps_block(pifgc c, ifxc *run, ifmi *step)
+{
+    ifbk *block = run->block;
+    if (!(step->ifmi_flg & 0x40) || (step->ifmi_flg & kNoValidation) || !block->runtime || !block->runtime->changed)
+        return false;
+    const int32_t answer = ifz_ask_save_changes(c, block, step->ifmi_flg);
+    if (answer < 0) {
+        c->result = 1;
+        ifzent_target_failure_or_start(c);
+        return true;
+    }
+    if (answer == 1 && ifkcom_post_and_commit(c, 1) != 0) {
+        ifzent_target_failure_or_start(c);
+        return true;
+    }
+    return false;
+}
+
 // Enter validates the unit at once; a failure elsewhere than the cursor sends it there.
 bool enter_validates(pifgc c, ifxc *run)
 {
@@ -192,8 +249,14 @@ bool clear_form(pifgc c, ifxc *run, ifmi *step)
     return true;
 }
 
-// An exit step that names its commit mode as a number (EXIT_FORM's), not a key's name.
-bool number_mode(const ifmi *step) { return step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_NUMBER; }
+// A step that leaves the block and discards changes, without leaving unvalidated, and an exit
+// that names its commit mode as a number (EXIT_FORM's): the save question or the commit mode
+// comes before it.
+bool asks_before_leaving(const ifmi *step)
+{
+    if (step->ifmi_ccd == 32 && step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_NUMBER) return true;
+    return (step->ifmi_flg & 0x40) && (step->ifmi_flg & kLeaveBlock) && !(step->ifmi_flg & kNoValidation);
+}
 
 // Leaving the form with changes pending: the exit's commit word decides (DO_COMMIT commits,
 // NO_COMMIT does not, otherwise the operator is asked); changes not committed are rolled back,
@@ -356,6 +419,16 @@ int32_t ifzent_item_commands(pifgc c)
                 run->target_item = i;
             }
             return 0;
+        case 70: {
+            // Block_menu: the block the operator chooses from the list of blocks; none chosen,
+            // the cursor stays.
+            ifbk *b = ifz_choose_block(c);
+            if (!b || b == block) continue;
+            run->target_block = b;
+            run->target_record = nullptr;
+            run->target_item = nullptr;
+            return 0;
+        }
         case 71:
         case 72: {
             ifbk *b = step->ifmi_ccd == 71 ? ifkupd_next_navigation_block(c, block)
@@ -371,8 +444,17 @@ int32_t ifzent_item_commands(pifgc c)
         }
         case 12:
         case 13: {
-            // A page of the block's window: the window moves, the cursor goes with it.
+            // A page of the block's window: the window moves, the cursor goes with it. A scroll
+            // of the block's bar names its block, the new top record and the cursor's record.
             int32_t first = 0, number = 0;
+            if (const ifma *named = step->ifmi_arg; named && named->ifma_typ == IFMA_TEXT) {
+                const ifma *top = named->ifma_nxt, *to = top ? top->ifma_nxt : nullptr;
+                std::string name = named->text ? named->text : "";
+                name = name.substr(0, name.find('.'));
+                if (iffi_named_block(c, run->form, name.c_str()) != block) continue;
+                if (top && top->ifma_typ == IFMA_NUMBER) first = top->number;
+                if (to && to->ifma_typ == IFMA_NUMBER) number = to->number;
+            }
             ifrc_record *record = step->ifmi_ccd == 12 ? ifkcu_scroll_up_target(c, block, &first, &number)
                                                        : ifkcu_scroll_down_target(c, block, &first, &number);
             block->window.first = first;
@@ -524,6 +606,7 @@ int32_t ifzent_item_commands(pifgc c)
         case 75:
             if (enter_validates(c, run)) return 0;
             continue;
+        case 76:
         case 77:
             return 0;
         case 22: {
@@ -539,8 +622,79 @@ int32_t ifzent_item_commands(pifgc c)
             // Print: the window the operator works in goes to the printer.
             icvba_print_window(c, nullptr, 0, 0);
             continue;
+        case 35:
+            // Show_keys: the key list of the runtime's key bindings, narrowed to this place;
+            // the keyboard goes back to the item after it.
+            ittb_key_list_window(c->common, 4, 1, iftsf_keys_list_refresh, c, 0);
+            iw_return_focus(c);
+            continue;
         default:
             if (c->navigation_step) c->navigation_step(c, step, c->navigation_data);
+            continue;
+        }
+    }
+}
+
+int32_t ifzent_query_action(pifgc c, ifbk *block)
+{
+    ifxc *run = c->current_run;
+    ifbk_runtime &rt = *block->runtime;
+    run->block = block;
+    run->record = &rt.query_record;
+    run->record_number = 1;
+    if (!run->item || iffix_item_block(c, run->item) != block) {
+        // The first item that takes a criterion, else the first navigable one.
+        iffi_item *first = iffrf_first_navigable_item(c, block), *i = first;
+        int32_t wrapped = 0;
+        while (i && !((i->iffi_flg & IFFI_BASE_TABLE) && !(i->iffi_flg & (IFFI_NOT_CRITERION | IFFI_ROWID)))) {
+            i = iffrf_next_navigable_item(c, block, i, &wrapped);
+            if (wrapped || i == first) i = nullptr;
+        }
+        run->item = i ? i : first;
+    }
+    for (;;) {
+        const int32_t status = ifzent_run_steps(c);
+        // What the operator typed reaches the query record before the action reads it.
+        if (run->item) iwit_commit_current(c, run->item);
+        if (status == 2002 || status == -60) {
+            run->input_ended = 1;
+            return 32;
+        }
+        if (status) return 32;
+        ifmi *step = step_in_hand(run);
+        int32_t wrapped = 0;
+        switch (step->ifmi_ccd) {
+        case 1:
+        case 2: {
+            iffi_item *to = step->ifmi_ccd == 1 ? iffrf_next_navigable_item(c, block, run->item, &wrapped)
+                                                : iffrf_previous_navigable_item(c, block, run->item);
+            if (to) run->item = to;
+            continue;
+        }
+        case -55: {
+            // A click on an item of the query record moves the cursor there; other places
+            // cannot be reached while criteria are entered.
+            const char *name = text_arg(step);
+            iffih item = nullptr;
+            if (name && iffi_find_item(c, run->form, name, std::strlen(name), &item, nullptr, 0) == 0 && item &&
+                iffix_item_block(c, item) == block && (item->iffi_flg & IFFI_DISPLAYED))
+                run->item = item;
+            continue;
+        }
+        case 32:
+        case 62:
+        case 63:
+        case 69:
+        case 76:
+        case 77:
+        case 80:
+            return step->ifmi_ccd;
+        case 35:
+            ittb_key_list_window(c->common, 4, 1, iftsf_keys_list_refresh, c, 0);
+            iw_return_focus(c);
+            continue;
+        default:
+            // Anything else is not for enter-query mode: the loop passes it over.
             continue;
         }
     }
@@ -794,6 +948,9 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
                 return s;
             step = step_in_hand(run);
             if ((step->ifmi_flg & kLeaveBlock) || elsewhere(run->target_block, run->block)) break;
+            // A step that replaces the block's records asks first whether to save its changes.
+            if ((step->ifmi_ccd == 76 || step->ifmi_ccd == 77) && keeps_block(c, run, step)) continue;
+            if (step->ifmi_ccd == 76) enter_query(c, run, run->block, step);
             if (step->ifmi_ccd == 77) query_block(c, run, run->block);
             if (run->block->runtime && run->block->runtime->records.empty() && fill_block(c, run->block)) {
                 ifzent_give_up_entry(c, step);
@@ -835,11 +992,11 @@ int32_t ifzent_form_level(pifgc c, ifmi *)
             if (!run->target_block) return 0;
         }
         if (int32_t s = ifzent_block_level(c, step_in_hand(run))) return s;
-        // Leaving the form by EXIT_FORM, which names its commit and rollback modes: pending
-        // changes are committed or dropped first, or the cursor stays. The operator's Exit key
-        // leaves as it always did.
-        if (!run->target_block && !run->input_ended && step_in_hand(run)->ifmi_ccd == 32 &&
-            number_mode(step_in_hand(run)) && stays_on_exit(c, run, step_in_hand(run)))
+        // Leaving the form by a step that drops changes (the Exit key, EXIT_FORM with its commit
+        // and rollback modes): pending changes are committed or dropped first, as the save
+        // question or the commit mode says, or the cursor stays.
+        if (!run->target_block && !run->input_ended && asks_before_leaving(step_in_hand(run)) &&
+            stays_on_exit(c, run, step_in_hand(run)))
             continue;
         if (!run->target_block) return 0;
     }

@@ -160,6 +160,10 @@ int32_t ifzent_item_level(pifgc context, ifmi *step);
 int32_t ifzent_run_steps(pifgc context);
 // The steps in the item and their targets: returns when the step in hand leaves the item.
 int32_t ifzent_item_commands(pifgc context);
+// The operator's next action in the enter-query loop: the cursor moves among the items of the
+// block's query record as the keys and clicks ask, and what is typed there stays a criterion;
+// returns the code of the first action the loop acts on (Exit when the input ran out).
+int32_t ifzent_query_action(pifgc context, ifbk *block);
 int32_t ifzent_fire_enter_trigger(pifgc context, ifmi *step, int32_t kind);
 int32_t ifzent_fire_leave_trigger(pifgc context, ifmi *step, int32_t kind);
 // After a failure: aim at the failure place or the starting place, or leave the form.
@@ -240,6 +244,9 @@ void ifmc_show_hint(pifgc context, int32_t kind);
 void ifz_sync_window_system(pifgc context);
 void ifz_toggle_insert_mode(pifgc context);
 int32_t ifz_ask(pifgc context, const char *question, int32_t default_answer);
+// The text-entry dialog on a display, offered with the text given: 0 with the text entered, 1
+// when cancelled or when there is no display to ask on.
+int32_t ifz_display_text_entry(pifgc context, const char *prompt, std::string *text);
 int32_t ifz_ask_save_changes(pifgc context, ifbk *block, uint32_t block_flags);
 int32_t ifz_confirm_number(pifgc context, int32_t number);
 void ifz_acknowledge(pifgc context, int32_t number, int32_t full);

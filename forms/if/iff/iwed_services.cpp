@@ -282,6 +282,7 @@ int32_t iwed_find_resource_file(hicgc, char *name, size_t name_size, int32_t fil
     sl_result result{};
     sl_search search{};
     if (slfindinit(&result, &search) != 1) return 1;
+    search.prefix = "QDL_";
     search.product = "MERROW";
     search.suffix = "45";
     if (product && release) {

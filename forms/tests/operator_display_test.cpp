@@ -1,0 +1,401 @@
+// The sample form in an operator's hands on a private X server: ambervik started as a newcomer
+// starts it (no setting but the display), driven with the keys of its default key map through
+// xdotool, with what it did read from the database by sqlite3 and psql and from the files it
+// writes (its event file and state log). Every wait is for an event: a window, a line of the
+// event file, the end of the process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+#include "postgres_server.h"
+#include "xvfb_server.h"
+
+namespace {
+
+const std::string kSamples = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
+
+// Polls a condition until it holds or the time runs out.
+bool wait_until(const std::function<bool()> &holds, int seconds = 30)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The text as one word of the shell.
+std::string quoted(const std::string &text)
+{
+    std::string out = "'";
+    for (char ch : text) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return out + "'";
+}
+
+// The title of the runtime's alerts, as its message file has it.
+std::string alert_title()
+{
+    return forms_shell("sed -n 's/^223, //p' " + std::string(QUENDAL_SOURCE_DIR) + "/msg/MERROW45/FMC.msg");
+}
+
+// One run of ambervik on the sample form, its event file and state log in the scratch folder.
+struct operator_run {
+    forms_scratch &scratch;
+    pid_t pid = -1;
+    int status = -1;
+    std::string window;
+    std::string events, log;
+
+    operator_run(forms_scratch &s, const std::string &user, const std::string &form = kSamples + "/orders.fmx",
+                 const std::string &title = "Orders")
+        : scratch(s)
+    {
+        events = scratch.path("typed.play");
+        log = scratch.path("typed.log");
+        std::string program = AMBERVIK_PATH;
+        const std::string module = form, userid = "USERID=" + user, record = "RECORD=" + events,
+                          state = "LOG=" + log;
+        std::string path = "PATH=/usr/bin:/bin", display = "DISPLAY=" + test_display().name;
+        char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(userid.c_str()),
+                        const_cast<char *>(record.c_str()), const_cast<char *>(state.c_str()), nullptr};
+        char *envp[] = {path.data(), display.data(), nullptr};
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp) != 0) pid = -1;
+        if (pid > 0)
+            window = forms_shell("timeout 60 xdotool search --sync --onlyvisible --name " + quoted("^" + title + "$") +
+                                 " 2>/dev/null | head -1");
+        // The keyboard goes to the form once the operator clicks into its first item.
+        if (!window.empty()) {
+            forms_shell("xdotool mousemove --sync --window " + window + " 40 20 click 1");
+            wait_until([&] { return count("^WINDOW .* ACTIVATE") > 0; });
+        }
+    }
+    ~operator_run()
+    {
+        if (running()) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+        }
+    }
+    int count(const std::string &pattern) const
+    {
+        return std::atoi(forms_shell("grep -c " + quoted(pattern) + " " + events + " 2>/dev/null").c_str());
+    }
+    // Presses keys and waits for the event file to show the key function they end with.
+    bool press(const std::string &keys, const std::string &function)
+    {
+        const int before = count("^KEY " + function + "$");
+        forms_shell("xdotool key --delay 60 " + keys);
+        return wait_until([&] { return count("^KEY " + function + "$") > before; });
+    }
+    void type(const std::string &text) { forms_shell("xdotool type --delay 60 " + quoted(text)); }
+    // Enter_query, Next_item to the customer's name, the criterion typed there, Execute_query.
+    bool query(const std::string &criterion)
+    {
+        if (!press("F2", "Enter_query") || !press("Tab", "Next_item")) return false;
+        type(criterion);
+        return press("F3", "Execute_query");
+    }
+    // Exit, and the run ends; a query that found nothing leaves enter-query mode first, by Exit.
+    bool leave(bool found)
+    {
+        if (!found && !press("F9", "Exit")) return false;
+        return press("F9", "Exit") && ended();
+    }
+    bool running()
+    {
+        if (pid <= 0) return false;
+        if (status != -1) return false;
+        return waitpid(pid, &status, WNOHANG) == 0 ? (status = -1, true) : false;
+    }
+    bool ended() { return wait_until([&] { return !running(); }); }
+    // The window of the engine's question, once it is up and has the keyboard.
+    std::string question()
+    {
+        const std::string id = forms_shell("timeout 30 xdotool search --sync --onlyvisible --name " +
+                                           quoted("^" + alert_title() + "$") + " 2>/dev/null | head -1");
+        if (!id.empty()) wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == id; });
+        return id;
+    }
+    // The names the state log showed for the customers after the query ran (after the first
+    // `keys` key events, the last of them Execute_query), in order.
+    std::string names_shown(int keys = 3) const
+    {
+        return forms_shell("awk '/- KEY$/ {n++} /FIELD NAME/ {getline; if (n > " + std::to_string(keys) +
+                           ") {sub(/^ *VALUE */, \"\"); gsub(/\"/, \"\"); print}}' " + log);
+    }
+};
+
+std::string sample_database(forms_scratch &scratch)
+{
+    const std::string db = scratch.path("orders.db");
+    forms_shell("rm -f " + db + " && sqlite3 " + db + " < " + kSamples + "/orders.sql");
+    return db;
+}
+
+}  // namespace
+
+// F2, a criterion typed into NAME, F3: the rows the form shows are those sqlite3 finds with the
+// same pattern (the name is matched in any letter case, as sqlite3's like does), and a criterion
+// that would be SQL if it were pasted into the statement finds nothing and changes nothing.
+TEST(OperatorDisplay, ACriterionTypedIntoNameFindsTheRowsSqliteFinds)
+{
+    ASSERT_EQ(test_display().error, "");
+    for (const std::string criterion : {"_ab%", "abb%", "%TREE%", "x' or '1'='1"}) {
+        SCOPED_TRACE(criterion);
+        forms_scratch scratch;
+        const std::string db = sample_database(scratch);
+        std::string doubled = criterion;
+        for (size_t at = 0; (at = doubled.find('\'', at)) != std::string::npos; at += 2) doubled.insert(at, "'");
+        const std::string expected = forms_shell("sqlite3 " + db + " \"select name from customers where name like '" +
+                                                 doubled + "' order by customer_id\"");
+        const std::string before = forms_shell("sqlite3 " + db + " .dump | md5sum");
+        operator_run run(scratch, "scott/tiger@" + db);
+        ASSERT_FALSE(run.window.empty());
+        ASSERT_TRUE(run.query(criterion));
+        // Each further record is shown by Next_record; then the operator leaves.
+        const int rows = expected.empty() ? 0 : int(std::count(expected.begin(), expected.end(), '\n')) + 1;
+        for (int k = 1; k < rows; ++k) ASSERT_TRUE(run.press("F5", "Next_record"));
+        ASSERT_TRUE(run.leave(rows));
+        EXPECT_EQ(run.names_shown(), expected);
+        EXPECT_EQ(forms_shell("sqlite3 " + db + " .dump | md5sum"), before) << "no table changed";
+    }
+}
+
+// The same on PostgreSQL: the server's statement log shows the criterion only as a quoted
+// literal or a bound value, so that the criterion that would be SQL finds no customer.
+TEST(OperatorDisplay, ACriterionReachesPostgreSQLAsALiteralOrABind)
+{
+    ASSERT_EQ(test_display().error, "");
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string connect = pg, server = "psql '" + connect + "' -q -v ON_ERROR_STOP=1";
+    const std::string database = "operator_query_" + std::to_string(::getpid());
+    // The server logs every statement of the form's database.
+    ASSERT_EQ(forms_shell(server + " -c 'drop database if exists " + database + "' -c 'create database " + database +
+                          "' -c \"alter database " + database + " set log_statement = 'all'\" && echo ok"),
+              "ok");
+    std::string own = connect;
+    const size_t name_at = own.find("dbname=");
+    own = (name_at == std::string::npos ? own + " " : own.substr(0, name_at)) + "dbname=" + database;
+    const std::string psql = "psql '" + own + "' -q -At -v ON_ERROR_STOP=1";
+    ASSERT_EQ(forms_shell(psql + " -f " + kSamples + "/orders.sql >/dev/null && echo ok"), "ok");
+    const std::string host = connect.substr(connect.find("host=") + 5, connect.find(' ', connect.find("host=")) - connect.find("host=") - 5);
+    for (const std::string criterion : {"_ab%", "x' or '1'='1"}) {
+        SCOPED_TRACE(criterion);
+        forms_scratch scratch;
+        const std::string from = forms_shell("stat -c %s " + host + "/server.log");
+        const std::string before = forms_shell(psql + " -c 'select count(*), sum(customer_id) from customers'");
+        operator_run run(scratch, "quendal/unused@pg:" + own);
+        ASSERT_FALSE(run.window.empty());
+        ASSERT_TRUE(run.query(criterion));
+        ASSERT_TRUE(run.leave(criterion == "_ab%"));
+        const std::string statements =
+            forms_shell("tail -c +" + std::to_string(std::atol(from.c_str()) + 1) + " " + host + "/server.log | grep -i 'from customers'");
+        // The criterion is inside one quoted literal (its quotes doubled) of the customers' query.
+        std::string doubled = criterion;
+        for (size_t at = 0; (at = doubled.find('\'', at)) != std::string::npos; at += 2) doubled.insert(at, "'");
+        std::string upper = doubled;
+        for (char &ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_NE(statements.find("'" + upper + "'"), std::string::npos) << statements;
+        EXPECT_EQ(statements.find("or '1'='1'"), std::string::npos) << statements;
+        EXPECT_EQ(forms_shell(psql + " -c 'select count(*), sum(customer_id) from customers'"), before);
+        if (criterion == "_ab%") EXPECT_EQ(run.names_shown(), "Jabberwock Toys") << "the first of the rows found";
+        else EXPECT_EQ(run.names_shown(), "");
+    }
+    forms_shell(server + " -c 'drop database " + database + "' 2>/dev/null");
+}
+
+// An amount changed on screen, then the Exit key: the save question comes up as a dialog of
+// its own; Yes commits the new amount, No leaves the old one, and Cancel keeps the form open
+// with the change, which the operator then drops with No.
+TEST(OperatorDisplay, ExitAsksWhetherToSaveTheChanges)
+{
+    ASSERT_EQ(test_display().error, "");
+    struct answer_case {
+        const char *keys;
+        const char *amount;
+        bool stays;
+    };
+    for (const answer_case k : {answer_case{"Return", "7.77", false}, answer_case{"Tab Return", "603.8", false},
+                                answer_case{"Tab Tab Return", "603.8", true}}) {
+        SCOPED_TRACE(k.keys);
+        forms_scratch scratch;
+        const std::string db = sample_database(scratch);
+        operator_run run(scratch, "scott/tiger@" + db);
+        ASSERT_FALSE(run.window.empty());
+        ASSERT_TRUE(run.query("abb%"));
+        ASSERT_TRUE(run.press("F4", "Next_block"));
+        ASSERT_TRUE(run.press("Tab Tab Tab", "Next_item"));
+        forms_shell("xdotool key --delay 60 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+        run.type("7.77");
+        ASSERT_TRUE(run.press("F9", "Exit"));
+        const std::string question = run.question();
+        ASSERT_FALSE(question.empty()) << "the save question";
+        const std::string shot = scratch.path("question.png");
+        forms_shell("import -window " + question + " " + shot);
+        EXPECT_NE(forms_shell("convert " + shot + " -format %k info:"), "1") << shot;
+        forms_shell("xdotool key --delay 60 " + std::string(k.keys));
+        ASSERT_TRUE(wait_until([&] { return run.count("^ALERT ") > 0; }));
+        if (k.stays) {
+            EXPECT_EQ(forms_shell("grep '^ALERT' " + run.events), "ALERT Cancel");
+            EXPECT_TRUE(run.running()) << "the form stays";
+            EXPECT_EQ(forms_shell("xdotool search --onlyvisible --name " + quoted("^" + alert_title() + "$") +
+                                  " 2>/dev/null"),
+                      "");
+            ASSERT_TRUE(run.press("F9", "Exit"));
+            ASSERT_FALSE(run.question().empty());
+            forms_shell("xdotool key --delay 60 Tab Return");
+        }
+        ASSERT_TRUE(run.ended());
+        EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select amount from orders where order_id = 20'"), k.amount);
+    }
+}
+
+// With no key file set, Tab moves to the next item and F3 executes the query: the default key
+// map comes with the install, and Control+F1 shows the key list.
+TEST(OperatorDisplay, TheDefaultKeyMapWorksWithNoSetting)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = sample_database(scratch);
+    operator_run run(scratch, "scott/tiger@" + db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    // The key list comes up as its own window and goes with the map's Exit key.
+    forms_shell("xdotool key control+F1");
+    const std::string keys = forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Keys$' 2>/dev/null | head -1");
+    ASSERT_FALSE(keys.empty()) << "the key list";
+    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == keys; }));
+    // Its function column is 30 characters wide: the names are written out past their first
+    // letters (ink over more than a hundredth of a band well inside the column).
+    const std::string shot = scratch.path("keys.png");
+    forms_shell("import -window " + keys + " " + shot);
+    EXPECT_EQ(forms_shell("convert " + shot + " -crop 90x100+60+45 +repage -format '%[fx:mean<0.99]' info:"), "1") << shot;
+    forms_shell("xdotool key F9");
+    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool search --onlyvisible --name '^Keys$' 2>/dev/null").empty(); }));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    // The first customer was shown and the cursor went on from the first item to the name.
+    EXPECT_NE(forms_shell("cat " + run.log).find("CURFIELD   NAME"), std::string::npos);
+    EXPECT_EQ(run.names_shown(1), "Abbott & Sons");
+}
+
+// A criterion that is a bind reference (":n") makes Execute_query ask for the query's extra
+// condition in the text-entry dialog; the condition, with the reference standing for the
+// item's column, narrows the query. One condition passes, never a second statement.
+TEST(OperatorDisplay, TheQueryWhereDialogAsksForTheExtraCondition)
+{
+    ASSERT_EQ(test_display().error, "");
+    struct where_case {
+        const char *condition;
+        const char *names;
+    };
+    for (const where_case k : {where_case{"upper(:n) like '%TREE%'", "Crabtree Ltd"},
+                               where_case{"1=1; delete from customers", ""}}) {
+        SCOPED_TRACE(k.condition);
+        forms_scratch scratch;
+        const std::string db = sample_database(scratch);
+        const std::string before = forms_shell("sqlite3 " + db + " .dump | md5sum");
+        operator_run run(scratch, "scott/tiger@" + db);
+        ASSERT_FALSE(run.window.empty());
+        ASSERT_TRUE(run.press("F2", "Enter_query"));
+        ASSERT_TRUE(run.press("Tab", "Next_item"));
+        run.type(":n");
+        forms_shell("xdotool key F3");
+        const std::string dialog =
+            forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Enter Text$' 2>/dev/null | head -1");
+        ASSERT_FALSE(dialog.empty()) << "the query-where dialog";
+        ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == dialog; }));
+        run.type(k.condition);
+        // F8 accepts the text and the query runs; the refused condition leaves the form in
+        // enter-query mode.
+        forms_shell("xdotool key F8");
+        ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool search --onlyvisible --name '^Enter Text$'").empty(); }));
+        ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == run.window; }));
+        ASSERT_TRUE(run.leave(*k.names != 0));
+        EXPECT_EQ(run.names_shown(), k.names);
+        EXPECT_EQ(forms_shell("sqlite3 " + db + " .dump | md5sum"), before) << "no table changed";
+    }
+}
+
+// The Block_menu key lists the blocks that may be entered in a list of its own; the one chosen
+// there with Return is where the cursor goes.
+TEST(OperatorDisplay, TheBlockMenuTakesTheCursorToTheBlockChosen)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = sample_database(scratch);
+    operator_run run(scratch, "scott/tiger@" + db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F12", "Block_menu"));
+    const std::string list = forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Blocklist$' 2>/dev/null | head -1");
+    ASSERT_FALSE(list.empty()) << "the block list";
+    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == list; }));
+    forms_shell("xdotool key Return");
+    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == run.window; }));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_EQ(forms_shell("grep CURBLOCK " + run.log + " | tail -1"), "  CURBLOCK   ORDERS");
+}
+
+// A block of twelve rows showing four, with its scroll bar: seven clicks on the bar's lower
+// arrow move its window down a row each, and the cursor with it, to record 8 of 12; the event
+// file writes each as the scroll it made.
+TEST(OperatorDisplay, TheBlocksScrollBarMovesThroughItsRecords)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("rows.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer primary key)' && for k in $(seq 12); do "
+                          "sqlite3 " + db + " \"insert into t values ($k)\"; done && echo ok"),
+              "ok");
+    form_desc desc;
+    desc.name = "ROWS";
+    desc.windows = {{"ROOT_WINDOW", "Rows", 0x800 | 0x2000, 0, 0, 300, 140}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 140, 1}};
+    form_block_desc b;
+    b.name = "T", b.table = "t", b.records_displayed = 4;
+    b.scroll_bar_window = 1, b.scroll_bar_x = 120, b.scroll_bar_y = 10, b.scroll_bar_height = 88;
+    form_item_desc n;
+    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 100;
+    n.flags |= 0x1 | 0x8000;  // a base-table item, framed
+    n.display_height = 22;
+    b.items = {n};
+    desc.blocks = {b};
+    const std::string module = module_writer().form(desc).write(scratch.path("rows.fmx"));
+    operator_run run(scratch, "scott/tiger@" + db, module, "Rows");
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    const std::string shot = scratch.path("rows.png");
+    // Each click is written to the event file as the scroll it made.
+    forms_shell("xdotool mousemove --sync --window " + run.window + " 128 94");
+    for (int k = 1; k <= 7; ++k) {
+        forms_shell("xdotool click 1");
+        ASSERT_TRUE(wait_until([&] { return run.count("^SCROLL ROWS T UP ONE$") >= k; })) << k;
+    }
+    forms_shell("import -window " + run.window + " " + shot);
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    // The window shows records 8 to 11, and the cursor is in record 8, whose value is 8.
+    const std::string state = forms_shell("sed -n '/- KEY$/h; /- KEY$/!H; ${x;p}' " + run.log);
+    EXPECT_NE(state.find("RECCOUNT   1"), std::string::npos) << state;
+    EXPECT_NE(state.find("TOPREC     8"), std::string::npos) << state;
+    EXPECT_NE(state.find("FIELD N\n      VALUE      8\n"), std::string::npos) << state;
+    EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select count(*) from t'"), "12");
+}
