@@ -491,10 +491,8 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
         }
         EXPECT_GT(salaries.size(), 5u);
         // The salaries the parameter leaves out are not printed.
-        for (const std::string &salary : every_salary) {
-            if (!salaries.count(salary))
-                EXPECT_EQ(printed.count(salary), 0u) << salary;
-        }
+        for (const std::string &salary : every_salary)
+            EXPECT_TRUE(salaries.count(salary) || !printed.count(salary)) << salary;
         if (every_salary.empty())
             every_salary = salaries;
         else
