@@ -67,8 +67,9 @@ void set_up()
     });
 }
 
-// fontconfig's caches live until FcFini; they are given back when the process ends, once the
-// set-up is over.
+// fontconfig's caches live until FcFini. The process waits for the set-up to end; only a build
+// that checks for leaks gives the caches back too, since the system takes them back at exit
+// anyway and tearing them down is a visible part of a short run's end.
 void finish()
 {
     {
@@ -79,8 +80,10 @@ void finish()
             g_preparing = nullptr;
         }
     }
+#if defined(__SANITIZE_ADDRESS__)
     if (g_configured)
         FcFini();
+#endif
 }
 
 void register_finish()
