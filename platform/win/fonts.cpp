@@ -68,14 +68,15 @@ void set_up()
     });
 }
 
-// fontconfig's caches live until FcFini; they are given back when the process ends, once the
-// set-up is over.
 // The fonts ranked for each face that printed pages take a missing character from
 // (fallback_font), given back before fontconfig's caches are.
 std::mutex g_fallback_lock;
 std::map<std::string, FcFontSet *> g_fallback_sets;
 std::map<std::tuple<std::string, int, bool>, win_font *> g_fallback_fonts;
 
+// fontconfig's caches live until FcFini. The process waits for the set-up to end; only a build
+// that checks for leaks gives the caches back too, since the system takes them back at exit
+// anyway and tearing them down is a visible part of a short run's end.
 void finish()
 {
     {
@@ -96,8 +97,10 @@ void finish()
             g_preparing = nullptr;
         }
     }
+#if defined(__SANITIZE_ADDRESS__)
     if (g_configured)
         FcFini();
+#endif
 }
 
 void register_finish()

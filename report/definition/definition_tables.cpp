@@ -285,55 +285,54 @@ bool listed(const char *words, const std::string &name)
     return false;
 }
 
+// An older table's descriptor, made the first time a definition of that version asks for it:
+// most runs read only the newest tables, and making all of them is a good part of a one-page
+// run's definition load.
 struct Older {
-    const OlderVersion *v;
-    std::string spec;
+    std::once_flag made;
     Built built;
 };
 
-const std::vector<Older> &older_tables()
+void make_older(size_t i, Older &out)
 {
-    static const std::vector<Older> all = [] {
-        std::vector<Older> out(sizeof kOlder / sizeof kOlder[0]);
-        for (size_t i = 0; i < out.size(); ++i) {
-            const OlderVersion &v = kOlder[i];
-            const rosStrcD *newest = defdb_table_descriptor(v.kind);
-            // The column entries of the newest version, by name.
-            std::vector<std::pair<std::string, std::string>> columns;
-            std::string text = kTables[0].columns;
-            for (const TableText &t : kTables)
-                if (std::strcmp(t.name, newest->sdnameP) == 0) text = t.columns;
-            for (const std::string &c : split(text, ',')) columns.push_back({split(c, ' ')[0], c});
-            std::vector<std::string> order;
-            const char *o = v.order;
-            // An order given by tag is the order of that older version of the same kind.
-            for (size_t k = 0; o && k < i; ++k)
-                if (kOlder[k].kind == v.kind && std::strcmp(kOlder[k].tag, o) == 0) o = kOlder[k].order;
-            if (o) order = split(o, ' ');
-            else for (auto &c : columns) order.push_back(c.first);
-            std::string spec;
-            for (const std::string &name : order) {
-                if (listed(v.drop, name)) continue;
-                for (auto &c : columns)
-                    if (c.first == name) {
-                        std::string entry = c.second;
-                        if (listed(v.sb2, name)) entry = name + " SB2";
-                        spec += (spec.empty() ? "" : ", ") + entry;
-                    }
+    const OlderVersion &v = kOlder[i];
+    const rosStrcD *newest = defdb_table_descriptor(v.kind);
+    // The column entries of the newest version, by name.
+    std::vector<std::pair<std::string, std::string>> columns;
+    std::string text = kTables[0].columns;
+    for (const TableText &t : kTables)
+        if (std::strcmp(t.name, newest->sdnameP) == 0) text = t.columns;
+    for (const std::string &c : split(text, ',')) columns.push_back({split(c, ' ')[0], c});
+    std::vector<std::string> order;
+    const char *o = v.order;
+    // An order given by tag is the order of that older version of the same kind.
+    for (size_t k = 0; o && k < i; ++k)
+        if (kOlder[k].kind == v.kind && std::strcmp(kOlder[k].tag, o) == 0) o = kOlder[k].order;
+    if (o) order = split(o, ' ');
+    else for (auto &c : columns) order.push_back(c.first);
+    std::string spec;
+    for (const std::string &name : order) {
+        if (listed(v.drop, name)) continue;
+        for (auto &c : columns)
+            if (c.first == name) {
+                std::string entry = c.second;
+                if (listed(v.sb2, name)) entry = name + " SB2";
+                spec += (spec.empty() ? "" : ", ") + entry;
             }
-            out[i].v = &v;
-            out[i].spec = spec;
-        }
-        for (Older &t : out) build(TableText{defdb_table_descriptor(t.v->kind)->sdnameP, t.spec.c_str()}, t.built);
-        return out;
-    }();
-    return all;
+    }
+    // The descriptor keeps the table's name and its own copies of the column names.
+    build(TableText{newest->sdnameP, spec.c_str()}, out.built);
 }
 
 const rosStrcD *older(int32_t kind, const char *tag)
 {
-    for (const Older &t : older_tables())
-        if (t.v->kind == kind && std::strcmp(t.v->tag, tag) == 0) return &t.built.descriptor;
+    constexpr size_t kCount = sizeof kOlder / sizeof kOlder[0];
+    static Older all[kCount];
+    for (size_t i = 0; i < kCount; ++i)
+        if (kOlder[i].kind == kind && std::strcmp(kOlder[i].tag, tag) == 0) {
+            std::call_once(all[i].made, [i] { make_older(i, all[i]); });
+            return &all[i].built.descriptor;
+        }
     return nullptr;
 }
 

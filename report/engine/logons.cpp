@@ -7,11 +7,16 @@
 // logons as the default user are two connections. The password leaves this file only
 // inside the connect string handed to the call interface; the errors raised here carry the
 // interface's own message, which never quotes it.
+//
+// The digest is made by the library's plain SHA-256 routines: going through its provider
+// lookup instead loads the library's configuration and its table of algorithm names, which
+// cost a one-page run more than its logon does.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "bridge.h"
 
 #include "db.h"
 
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <cstdio>
 #include <cstring>
@@ -24,12 +29,14 @@ constexpr int32_t kLogonTableSize = 37;
 
 std::string digest_key(const char *connect)
 {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(connect, std::strlen(connect), md, &n, EVP_sha256(), nullptr);
+    unsigned char md[SHA256_DIGEST_LENGTH];
+    SHA256_CTX context;
+    SHA256_Init(&context);
+    SHA256_Update(&context, connect, std::strlen(connect));
+    SHA256_Final(md, &context);
     std::string hex;
     char two[3];
-    for (unsigned int i = 0; i < n; ++i) {
+    for (unsigned int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
         std::snprintf(two, sizeof two, "%02x", md[i]);
         hex += two;
     }

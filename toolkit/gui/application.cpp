@@ -492,8 +492,6 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
     if (int status = gui::uigrzCreateContext(context); status != 0)
         return fail(status);
     gui::screen_surface_new(context);
-    if (int status = gui::make_stock_fonts(context); status != 0)
-        return fail(status);
     if (int status = uifnmzs_Startup(context, 0, app->language, nullptr, nullptr); status != 0)
         return fail(status);
 

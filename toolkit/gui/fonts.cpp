@@ -243,26 +243,16 @@ bool adapt_chosen(ut_context *context, const gui::chosen_font &chosen, const ui_
 
 }  // namespace
 
-namespace gui {
+namespace {
 
-ui_font *default_font(ut_context *context)
+int made_stock_fonts(ut_context *context)
 {
-    ui_application *app = application(context);
-    if (!app->default_font) {
-        ui_font_request request{};
-        app->default_font = uifnlk(context, &request);
-    }
-    return app->default_font;
-}
-
-int make_stock_fonts(ut_context *context)
-{
-    ui_application *app = application(context);
+    ui_application *app = gui::application(context);
     const ls_handle *handle = app->language ? ls_handle_of_charset(application_set(context), app->language) : nullptr;
     bool single_byte = !handle || ls_is_single_byte(handle, app->language);
     bool plain_ascii = handle && single_byte && ls_is_ascii_based(handle, app->language);
     int32_t set = application_set(context);
-    bool wide = (set == 870 || set == 871) && (app->platform_flags & PF_NT);
+    bool wide = (set == 870 || set == 871) && (app->platform_flags & gui::PF_NT);
     auto stock = [&](int which, bool unicode_face) -> ui_font * {
         win_logfont lf{};
         if (win_system_font(which, &lf) != 0)
@@ -285,6 +275,30 @@ int make_stock_fonts(ut_context *context)
     return 0;
 }
 
+}  // namespace
+
+namespace gui {
+
+ui_font *default_font(ut_context *context)
+{
+    ui_application *app = application(context);
+    if (!app->default_font) {
+        ui_font_request request{};
+        app->default_font = uifnlk(context, &request);
+    }
+    return app->default_font;
+}
+
+int make_stock_fonts(ut_context *context)
+{
+    ui_application *app = application(context);
+    if (app->stock_fonts_made)
+        return app->stock_fonts_status;
+    app->stock_fonts_made = true;
+    app->stock_fonts_status = made_stock_fonts(context);
+    return app->stock_fonts_status;
+}
+
 void free_fonts(ut_context *context)
 {
     ui_application *app = application(context);
@@ -300,6 +314,7 @@ void free_fonts(ut_context *context)
         if (stock)
             free_record(context, stock);
     app->system_font = app->fixed_font = app->dialog_font = app->message_font = nullptr;
+    app->stock_fonts_made = false;
 }
 
 }  // namespace gui
@@ -600,6 +615,7 @@ ui_font *uisfgs(ut_context *context, ui_surface *surface, int32_t charset)
     ui_application *app = gui::application(context);
     if (!app)
         return nullptr;
+    gui::make_stock_fonts(context);
     if (!surface || surface->kind != 2)
         return app->system_font;
     // a printer: the system font on the printer, else a plain Roman, else any font
@@ -632,7 +648,10 @@ ui_font *uisfga(ut_context *context, ui_surface *surface, int32_t charset)
 ui_font *uisfgd(ut_context *context)
 {
     ui_application *app = gui::application(context);
-    return app ? app->dialog_font : nullptr;
+    if (!app)
+        return nullptr;
+    gui::make_stock_fonts(context);
+    return app->dialog_font;
 }
 
 int uisfmff(ut_context *context, int32_t, int32_t, ui_string *name)
@@ -640,6 +659,7 @@ int uisfmff(ut_context *context, int32_t, int32_t, ui_string *name)
     ui_application *app = gui::application(context);
     if (!app || !name)
         return 0;
+    gui::make_stock_fonts(context);
     return uizutStringExportText(context, name, app->fixed_font ? app->fixed_font->face_name : "");
 }
 

@@ -526,8 +526,11 @@ struct ui_application {
     ui_font_selection *font_selection;   // the application's, made on first request
     uint32_t font_items[4];        // the application menu's font items (gui::FONT_ITEM_PRESENT)
     struct gui::chosen_font *chosen_font;   // the last font chosen in the font chooser
-    // stock fonts made at start: the dialog font is the system font itself for multibyte sets
+    // stock fonts, made when first asked for (make_stock_fonts): the dialog font is the system
+    // font itself for multibyte sets
     ui_font *system_font, *fixed_font, *dialog_font, *message_font;
+    bool stock_fonts_made;
+    int stock_fonts_status;
     uint8_t system_face_set;       // the Windows character set of the face "System"
     ui_font *fonts;                // every realised font, newest first
     struct font_alias_module *aliases;
@@ -599,8 +602,9 @@ uint32_t clipboard_format_id(ut_context *context, const char *name);
 
 // fonts.cpp
 ui_font *default_font(ut_context *context);
-// The stock fonts of the application: 0, 1 when a stock font cannot be read, 12 when the
-// message font cannot be made.
+// The stock fonts of the application, made on the first call: 0, 1 when a stock font cannot
+// be read, 12 when the message font cannot be made. A run that never shows a window never
+// asks, and matching the four fonts is a good part of a short batch run's start.
 int make_stock_fonts(ut_context *context);
 void free_fonts(ut_context *context);
 // text.cpp: the characters of a text as Unicode code points, in the application's code

@@ -735,9 +735,9 @@ ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
     if (parent && !(mask & 0x20000))
         view->font = parent->font;
     else if (!parent && window && (window->kind == WK_DIALOG || window->kind == WK_TOOL))
-        view->font = app->dialog_font;
+        view->font = gui::make_stock_fonts(context) == 0 ? app->dialog_font : nullptr;
     else if (!parent && window && window->kind == WK_ALERT)
-        view->font = app->message_font;
+        view->font = gui::make_stock_fonts(context) == 0 ? app->message_font : nullptr;
     else
         view->font = app->default_font;
     if (mask & 0x40 && attrs->scrollable)
