@@ -12,6 +12,7 @@
 #include "forms/test_host.h"
 #include "iffix.h"
 #include "ifz.h"
+#include "ifkzqn.h"
 #include "ifzmac.h"
 #include "iw.h"
 #include "kolvane.h"
@@ -25,6 +26,8 @@ struct PrintWindow : ::testing::Test {
     {
         ASSERT_TRUE(f.ready());
         setenv("WIN_SPOOL_DIR", scratch.folder.c_str(), 1);
+        // The operator says yes to printing; without a display the question would answer no.
+        ifz_operator_answers.ask = [](pifgc, const char *, int32_t, void *) -> int32_t { return 9001; };
         ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Print", nullptr, nullptr, 1), 0);
     }
     void TearDown() override
@@ -37,6 +40,7 @@ struct PrintWindow : ::testing::Test {
         f.engine->current_run = nullptr;
         if (form) iffix_close_form(f.engine, form);
         icvbaf_shutdown_ui(f.common);
+        ifz_operator_answers.ask = nullptr;
         unsetenv("WIN_SPOOL_DIR");
     }
     // Loads a form of one window of the size (form units are pixels here) and shows it.

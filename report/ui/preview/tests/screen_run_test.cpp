@@ -899,7 +899,7 @@ TEST_F(ScreenRun, ARunNotInBatchSaysEachMessageOnce)
         {runner("destype=screen background=yes batch=no"), "KVX-0190"},
         {"cd " + dir + " && QUENDAL_HOME=" + std::string(QUENDAL_TEST_HOME) + " " + std::string(BRISOLT) + " report=missing.rex userid=scott@" + dir +
              "/demo.db paramform=no destype=file desformat=PDF batch=no",
-         "KVX-0110"},
+         "KVX-1057"},
     };
     for (const auto &c : cases) {
         int status = 0;
