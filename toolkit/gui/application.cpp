@@ -156,6 +156,7 @@ void free_application(ut_context *context, ui_application *app)
 {
     if (app->queue)
         gui::queue_destroy(context, app->queue);
+    gui::free_live_views(app);
     while (app->aliases)
         uifnmzh_Shutdown(context);
     uifmzShutdown(context);

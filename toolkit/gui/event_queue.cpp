@@ -144,10 +144,19 @@ inline int node_type(uint32_t code)
     }
 }
 
+// A view freed already is gone for every event, its destroy included: its record may hold
+// another view or text by now.
+inline bool view_gone(ut_context *context, const void *target)
+{
+    return target && !gui::view_alive(context, static_cast<const ui_view *>(target));
+}
+
 // True when the event is for a view or window that is being destroyed; its own destroy
 // event is the one event it still gets.
-inline bool target_dying(int type, const ui_event *event)
+inline bool target_dying(ut_context *context, int type, const ui_event *event)
 {
+    if (type == gui::NODE_VIEW && view_gone(context, reinterpret_cast<const void *>(event->word[1])))
+        return true;
     if (event->word[0] == UIEV_DESTROY || event->word[0] == UIEV_WIN_DESTROY)
         return false;
     if (type == gui::NODE_VIEW) {
@@ -167,6 +176,8 @@ int enqueue_copy(ut_context *context, int list, int type, const ui_event *event)
     event_queue *queue = queue_of(context);
     if (!queue)
         return 9;
+    if (type == gui::NODE_VIEW && view_gone(context, reinterpret_cast<const void *>(event->word[1])))
+        return 0;
     queue_node *node = take_node(context, queue);
     if (!node && must_arrive(uint32_t(event->word[0])))
         node = take_reserved(queue);
@@ -189,6 +200,8 @@ int enqueue_client(ut_context *context, int list, int type, void *target, const 
     event_queue *queue = queue_of(context);
     if (!queue)
         return 9;
+    if (type == gui::NODE_VIEW && view_gone(context, target))
+        return 0;
     size_t size = length < sizeof(ui_event) ? sizeof(ui_event) : length;
     auto *copy = static_cast<ui_event *>(gui::allocate(context, size));
     if (!copy)
@@ -370,13 +383,17 @@ int uiezQueueInput(ut_context *context, const ui_event *event)
     int type = node_type(uint32_t(event->word[0]));
     if (type != NODE_VIEW && type != NODE_WINDOW && type != NODE_WS)
         return 17;
-    if (target_dying(type, event))
+    if (target_dying(context, type, event))
         return 0;
     return enqueue_copy(context, UIEQ_INPUT, type, event);
 }
 
 int queue_exposure(ut_context *context, const ui_event *event)
 {
+    if (view_gone(context, reinterpret_cast<const void *>(event->word[1]))) {
+        win_region_delete(reinterpret_cast<win_region *>(event->word[4]));
+        return 0;
+    }
     int status = enqueue_copy(context, UIEQ_EXPOSURE, NODE_VIEW, event);
     if (status == 0)
         queue_of(context)->lists[UIEQ_EXPOSURE].last->region = reinterpret_cast<win_region *>(event->word[4]);
@@ -793,7 +810,7 @@ int uiezEnqueueDerived(ut_context *context, const ui_event *event)
     int type = node_type(uint32_t(event->word[0]));
     if (type == 0 || type == gui::NODE_CALLBACK)
         return 17;
-    if (target_dying(type, event))
+    if (target_dying(context, type, event))
         return 0;
     return enqueue_copy(context, UIEQ_POSTED, type, event);
 }

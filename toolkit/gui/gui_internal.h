@@ -471,6 +471,7 @@ struct ui_application {
     int32_t popup_tracking;        // set while the platform shows a pop-up menu
     int32_t popup_dismissed_by_click;
     void *view_classes;            // registered class list (views.cpp)
+    void *live_views;              // the views made and not yet freed (views.cpp)
     uint32_t instance;
     uint32_t previous_instance;
     const char *empty_text;
@@ -854,6 +855,10 @@ int uivwzAdoptName(ut_context *context, ui_view *view, const ui_string *name);
 ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
                   const ui_view_attrs *attrs, ui_view_class *view_class);
 void uivwzFree(ut_context *context, ui_view *view, int free_record);
+// Whether the view was made by this application and has not been freed: an event aimed at
+// a freed view (a control telling a sibling the window freed first, say) is dropped.
+bool view_alive(ut_context *context, const ui_view *view);
+void free_live_views(ui_application *app);
 int view_handler(ut_context *context, ui_view *view, ui_event *event);
 int uifszMoveFocus(ut_context *context, ui_view *view, ui_window *window);
 // The window procedure of the view core's own system windows.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "langsupport.h"
@@ -697,6 +698,30 @@ bool resolve_colour(ut_context *context, const ui_view *view, int32_t index, uin
     return true;
 }
 
+namespace {
+
+using view_set = std::unordered_set<const ui_view *>;
+
+view_set *live_views(ui_application *app)
+{
+    return static_cast<view_set *>(app->live_views);
+}
+
+}  // namespace
+
+bool view_alive(ut_context *context, const ui_view *view)
+{
+    ui_application *app = application(context);
+    view_set *live = app ? live_views(app) : nullptr;
+    return live && live->count(view);
+}
+
+void free_live_views(ui_application *app)
+{
+    delete live_views(app);
+    app->live_views = nullptr;
+}
+
 ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
                   const ui_view_attrs *attrs, ui_view_class *view_class)
 {
@@ -754,6 +779,9 @@ ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
         release(context, view);
         return nullptr;
     }
+    if (!app->live_views)
+        app->live_views = new view_set;
+    live_views(app)->insert(view);
     if (parent)
         link_above(view, parent->last_child);
     return view;
@@ -832,6 +860,8 @@ void uivwzFree(ut_context *context, ui_view *view, int free_record)
             view->window->top = nullptr;
         if (view->window && view->window->content == view)
             view->window->content = nullptr;
+        if (view_set *live = live_views(app))
+            live->erase(view);
         release(context, view);
     }
 }

@@ -17,6 +17,7 @@
 #include "postgres_server.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -185,6 +186,121 @@ TEST(MenusOnADisplay, TheConnectDialogLogsOnWithWhatIsTypedAndShowsNoPassword)
         EXPECT_EQ(traced.find(c.password), std::string::npos) << "the password is in the trace";
         EXPECT_EQ(output.find(c.password), std::string::npos) << output;
     }
+}
+
+// The window with a title matching the pattern once it shows (empty when none came).
+std::string window_named(const std::string &pattern, int seconds = 30)
+{
+    return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" + pattern +
+                       "' 2>/dev/null | head -1 | tr -d '\\n'");
+}
+
+uint32_t xid(const std::string &window)
+{
+    return uint32_t(std::strtoul(window.c_str(), nullptr, 10));
+}
+
+// A click at a place of a window, once the program has dealt with everything before it.
+void click(const std::string &window, int x, int y)
+{
+    EXPECT_TRUE(wait_until_idle(xid(window))) << "window " << window << " did not settle";
+    run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+// Opens a pull-down of the main window's bar by its title at x, and sees it drawn: its first
+// row, under the bar at x, shows text. The bar is set by the start-up work a moment after the
+// window shows, so a click before it is there is made again.
+bool open_menu(const std::string &main, int x, const std::string &shot)
+{
+    for (int i = 0; i < 20; ++i) {
+        click(main, x, 10);
+        wait_until_idle(xid(main));
+        // import picks a window by a click of its own when the one named is gone: bounded.
+        if (run_command("timeout 20 import -window root " + shot + " && echo shot") != "shot\n")
+            return false;
+        if (darkest(shot, "60x12+" + std::to_string(x + 2) + "+24") < 60)
+            return true;
+    }
+    return false;
+}
+
+// Logged on, then the About box seen and closed, then a report run from File > Run Report...:
+// the About box's views are freed with its window, and what its controls tell each other as
+// they go must not reach the next window's views. The run comes to the screen with its first
+// page, the previewer closes, the runner goes on and the sanitizers have nothing to say.
+TEST(MenusOnADisplay, AReportRunsAfterTheAboutBoxWasClosed)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("ymbmenu-about-run");
+    int status = 0;
+    const std::string database = dir.str() + "/demo.db";
+    run_command("sqlite3 " + database + " < " + std::string(SAMPLES) + "/demo.sql", &status);
+    ASSERT_EQ(status, 0);
+    setenv("WIN_DISPLAY", "x11", 1);
+    const std::string said = dir.str() + "/said.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0 || !freopen(said.c_str(), "w", stdout) || dup2(1, 2) < 0)
+            _exit(126);
+        execl(BRISOLT, BRISOLT, "batch=no", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const std::string main = window_named("^Tarvex Runtime$");
+    ASSERT_FALSE(main.empty()) << "no main window appeared";
+    // File > Connect..., filled in and confirmed.
+    const std::string shot = dir.str() + "/menu.png";
+    ASSERT_TRUE(open_menu(main, 20, shot)) << "the File menu did not open";
+    click(main, 30, 92);
+    const std::string connect = window_named("^Connect$");
+    ASSERT_FALSE(connect.empty()) << "no Connect dialog";
+    wait_until_idle(xid(connect));
+    type_at(connect, 195, 21, "scott");
+    type_at(connect, 195, 53, "tiger");
+    type_at(connect, 195, 85, database);
+    click(connect, 147, 131);
+    // Help > About... > OK.
+    ASSERT_TRUE(open_menu(main, 140, shot)) << "the Help menu did not open";
+    click(main, 160, 75);
+    const std::string about = window_named("^About$");
+    ASSERT_FALSE(about.empty()) << "no About box";
+    click(about, 324, 302);
+    wait_until_idle(xid(main));
+    ASSERT_TRUE(run_command("xdotool search --onlyvisible --name '^About$' 2>/dev/null").empty()) << "OK left the About box up";
+    // File > Run Report..., the demo, and Run Report on the parameter form when it asks.
+    ASSERT_TRUE(open_menu(main, 20, shot)) << "the File menu did not open";
+    click(main, 40, 30);
+    const std::string open = window_named("^Open$");
+    ASSERT_FALSE(open.empty()) << "no Open dialog";
+    wait_until_idle(xid(open));
+    run_command("xdotool type --window " + open + " '" + std::string(SAMPLES) + "/demo.rex'");
+    run_command("xdotool key --window " + open + " Return");
+    const std::string shown = window_named("^Runtime Parameter Form$|Previewer", 60);
+    ASSERT_FALSE(shown.empty()) << "the report neither asked for its parameters nor came to the screen: " << slurp(said);
+    std::string previewer = shown;
+    if (run_command("xdotool getwindowname " + shown).find("Previewer") == std::string::npos) {
+        click(shown, 225, 11);
+        previewer = window_named("Previewer", 60);
+    }
+    ASSERT_FALSE(previewer.empty()) << "the report did not come to the screen: " << slurp(said);
+    // Page one is drawn: dark text on the page.
+    wait_until_idle(xid(previewer));
+    const std::string page = dir.str() + "/previewer.png";
+    run_command("timeout 20 import -window " + previewer + " " + page, &status);
+    EXPECT_EQ(status, 0);
+    int dark = 0;
+    for (const auto &[at, rgb] : read_png(page, "400x300+40+80"))
+        dark += ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 200 ? 1 : 0;
+    EXPECT_GT(dark, 50) << "the previewer shows no page";
+    click(previewer, 385, 36);
+    wait_until_idle(xid(main));
+    int exit_status = -1;
+    EXPECT_EQ(waitpid(child, &exit_status, WNOHANG), 0) << "the runner ended: " << exit_status << " " << slurp(said);
+    kill(child, SIGTERM);
+    ASSERT_TRUE(ended(child, &exit_status));
+    const std::string output = slurp(said);
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
 
 }  // namespace
