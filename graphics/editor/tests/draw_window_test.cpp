@@ -63,7 +63,7 @@ TEST_F(DrawWindowTest, DragMakesOneRectangleThenTheWindowSelects) {
     ASSERT_FALSE(w.window.empty());
     const std::string white = w.pixel(100, 80);
     w.act(w.at(50, 50) + " mousedown 1 " + w.at(150, 100) + " ; " + w.at(242, 146) +
-              " ; mouseup 1");
+          " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     EXPECT_NE(w.output().find("rectangle 4267 4267 16384 8192 selected\n"), std::string::npos) << w.output();
     DrawWindow::settle();
@@ -71,7 +71,7 @@ TEST_F(DrawWindowTest, DragMakesOneRectangleThenTheWindowSelects) {
     EXPECT_EQ(w.pixel(300, 300), white);
     // The tool was used once: a drag around the rectangle now selects it with the marquee.
     w.act(w.at(20, 20) + " mousedown 1 " + w.at(200, 150) + " ; " + w.at(300, 200) +
-              " ; mouseup 1");
+          " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("command 12")) << w.output();
     const std::string text = w.output();
     EXPECT_NE(text.find("rectangle 4267 4267 16384 8192 selected\n", text.find("command 12")), std::string::npos)
@@ -82,8 +82,8 @@ TEST_F(DrawWindowTest, ConstraintKeyMakesALineHorizontal) {
     DrawWindow w("line lock");
     ASSERT_FALSE(w.window.empty());
     w.act("windowfocus --sync " + w.window + " " + w.at(50, 200) + " mousedown 1 " + w.at(100, 205) +
-              " ; keydown shift " + w.at(150, 220) +
-              " ; mouseup 1 keyup shift");
+          " ; keydown shift " + w.at(150, 220) +
+          " ; mouseup 1 keyup shift");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     // From (50, 200) px: 4267, 17067 units; a horizontal line has no height.
     EXPECT_NE(w.output().find("line 4267 17067 8533 0"), std::string::npos) << w.output();
@@ -100,7 +100,7 @@ TEST_F(DrawWindowTest, ClicksAndADoubleClickMakeOnePolygon) {
     DrawWindow w("polygon");
     ASSERT_FALSE(w.window.empty());
     w.act(w.at(60, 60) + " click 1 ; " + w.at(160, 60) + " click 1 ; " + w.at(160, 120) +
-              " click 1 ; " + w.at(60, 120) + " click --repeat 2 --delay 80 1");
+          " click 1 ; " + w.at(60, 120) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     const std::string text = w.output();
     EXPECT_NE(text.find("polygon "), std::string::npos) << text;
@@ -111,16 +111,16 @@ TEST_F(DrawWindowTest, TheSelectionIsMovedAndScaledByThePointer) {
     DrawWindow w("rectangle");
     ASSERT_FALSE(w.window.empty());
     w.act(w.at(96, 96) + " mousedown 1 " + w.at(150, 140) + " ; " + w.at(192, 192) +
-              " ; mouseup 1");
+          " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("rectangle 8192 8192 8192 8192 selected")) << w.output();
     // Back in the selection mode: dragged by its inside, with Shift, it moves along the x axis.
     w.act(w.at(140, 140) + " mousedown 1 " + w.at(170, 150) + " ; keydown shift " + w.at(236, 160) +
-              " ; mouseup 1 keyup shift");
+          " ; mouseup 1 keyup shift");
     ASSERT_TRUE(w.wait_for("command 9")) << w.output();
     EXPECT_NE(w.output().find("rectangle 16384 8192 8192 8192 selected"), std::string::npos) << w.output();
     // Its bottom right handle doubles it.
     w.act(w.at(288, 192) + " mousedown 1 " + w.at(330, 240) + " ; " + w.at(384, 288) +
-              " ; mouseup 1");
+          " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("command 25")) << w.output();
     EXPECT_NE(w.output().find("rectangle 16384 8192 16384 16384 selected"), std::string::npos) << w.output();
 }
@@ -132,7 +132,7 @@ TEST_F(DrawWindowTest, TypedTextBecomesTheTextObject) {
     ASSERT_FALSE(w.window.empty());
     const std::string white = w.pixel(60, 60);
     w.act(w.at(50, 50) + " mousedown 1 " + w.at(150, 80) + " ; " + w.at(250, 120) +
-              " ; mouseup 1");
+          " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
     w.xdotool("windowfocus --sync " + w.window + " type --delay 40 'Grüße – שלום'");
     w.act("key Return type --delay 40 zwei");

@@ -400,9 +400,9 @@ TEST_F(EditWindowTest, APaletteClickPicksTheToolAndADoubleClickLocksIt) {
     EXPECT_EQ(p.red_pixels(p.px, p.py + 3 + 3 * 23, 22, 22), 0) << "no padlock";
     const std::string empty_place = std::to_string(p.w->x + 500) + " " + std::to_string(p.w->y + 400);
     p.w->act("mousemove " + std::to_string(p.w->x + 250) + " " + std::to_string(p.w->y + 330) +
-                 " mousedown 1 mousemove " + std::to_string(p.w->x + 280) + " " + std::to_string(p.w->y + 360) +
-                 " ; mousemove " + std::to_string(p.w->x + 300) + " " + std::to_string(p.w->y + 380) +
-                 " ; mouseup 1");
+             " mousedown 1 mousemove " + std::to_string(p.w->x + 280) + " " + std::to_string(p.w->y + 360) +
+             " ; mousemove " + std::to_string(p.w->x + 300) + " " + std::to_string(p.w->y + 380) +
+             " ; mouseup 1");
     ASSERT_TRUE(p.w->wait_for("command 19")) << p.w->output();
     p.w->xdotool("mousemove " + empty_place + " click 1");
     ASSERT_TRUE(p.w->wait_for("command 12")) << p.w->output();
@@ -417,8 +417,8 @@ TEST_F(EditWindowTest, APaletteClickPicksTheToolAndADoubleClickLocksIt) {
     for (int i = 0; i < 2; ++i) {
         const int x0 = p.w->x + 420 + 60 * i, y0 = p.w->y + 330;
         p.w->act("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1 mousemove " +
-                     std::to_string(x0 + 20) + " " + std::to_string(y0 + 20) + " ; mousemove " +
-                     std::to_string(x0 + 40) + " " + std::to_string(y0 + 40) + " ; mouseup 1");
+                 std::to_string(x0 + 20) + " " + std::to_string(y0 + 20) + " ; mousemove " +
+                 std::to_string(x0 + 40) + " " + std::to_string(y0 + 40) + " ; mouseup 1");
         ASSERT_TRUE(p.w->wait_for("command 19", size_t(2 + i))) << p.w->output();
         EXPECT_TRUE(p.w->wait_for("tool 24 lock 2", size_t(1 + i))) << p.w->output();
     }
@@ -439,7 +439,7 @@ TEST_F(EditWindowTest, TheFillPopupAppliesTheCellReleasedOnAndTransparent) {
     // Over the blue cell, then released on the page: nothing changes, no command.
     p.w->act("mousemove " + p.attribute(1) + " mousedown 1");
     p.w->act("mousemove " + p.cell(3) + " ; mousemove " + std::to_string(p.w->x + 300) + " " +
-                 std::to_string(p.w->y + 450) + " ; mouseup 1");
+             std::to_string(p.w->y + 450) + " ; mouseup 1");
     EXPECT_EQ(p.w->output().find("command 13", p.w->output().find("command 13") + 1), std::string::npos);
     EXPECT_EQ(p.w->pixel(p.w->x + 100, p.w->y + 90), "0,128,0");
 

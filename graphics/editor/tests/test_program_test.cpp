@@ -137,13 +137,13 @@ std::string page_box(int width, int height, int x, int y) {
 
 void choose(int title_x, int item_y) {
     act("mousemove " + std::to_string(title_x) + " " + std::to_string(kBarY) + " click 1 ; mousemove " +
-            std::to_string(title_x + 30) + " " + std::to_string(item_y) + " click 1");
+        std::to_string(title_x + 30) + " " + std::to_string(item_y) + " click 1");
 }
 
 void drag(int x1, int y1, int x2, int y2) {
     act("mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1 mousemove " +
-            std::to_string((x1 + x2) / 2) + " " + std::to_string((y1 + y2) / 2) + " ; mousemove " +
-            std::to_string(x2) + " " + std::to_string(y2) + " ; mouseup 1");
+        std::to_string((x1 + x2) / 2) + " " + std::to_string((y1 + y2) / 2) + " ; mousemove " +
+        std::to_string(x2) + " " + std::to_string(y2) + " ; mouseup 1");
 }
 
 // The darkest red level inside a box of the screen.
@@ -198,7 +198,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     origin(exporting, &ex, &ey);
     const std::string file = resources.folder.file("drawing");
     act("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 80) + " click 1 ; type --delay 20 '" +
-            file + "'");
+        file + "'");
     act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
     for (int i = 0; i < 50 && slurp(file).empty(); ++i)
         pause(100);
@@ -220,7 +220,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     int mx = 0, my = 0;
     origin(media, &mx, &my);
     act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
-            gif + "'");
+        gif + "'");
     act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
     EXPECT_EQ(run_command("import -window root -crop " + page_box(1, 1, 70, 60) + " -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
               "255,0")
@@ -240,7 +240,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     ASSERT_FALSE(media2.empty());
     origin(media2, &mx, &my);
     act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
-            wide + "'");
+        wide + "'");
     act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
     // The alerts use the application's default font, which the palette's toolbars settle on
     // first: the document's 8-point face, so an alert is 400 wide and shorter than with 9 points.
@@ -254,7 +254,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     origin(question.substr(0, question.find(' ')), &ax, &ay);
     act("mousemove " + std::to_string(ax + 235) + " " + std::to_string(ay + 88) + " click 1"); // Cancel
     EXPECT_NE(run_command("import -window root -crop " + page_box(1, 1, 300, 48) + " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:"),
-              "0,0,255")
+          "0,0,255")
         << "the wide image was let go";
 
     // The image selected and exported through the media library's image export dialog, as
@@ -278,7 +278,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
         }
         const std::string out = resources.folder.file(e.name);
         act("mousemove " + std::to_string(dx + 175) + " " + std::to_string(dy + 22) + " click 1 ; type --delay 20 '" +
-                out + "'");
+            out + "'");
         act("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
         std::string read;
         for (int i = 0; i < 30 && read != e.expected; ++i) {
@@ -306,7 +306,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     origin(picture_dialog, &px, &py);
     const std::string picture = resources.folder.file("picture.tif");
     act("mousemove " + std::to_string(px + 175) + " " + std::to_string(py + 22) + " click 1 ; type --delay 20 '" +
-            picture + "'");
+        picture + "'");
     act("mousemove " + std::to_string(px + 230) + " " + std::to_string(py + 207) + " click 1");
     std::string size;
     for (int i = 0; i < 30 && size.empty(); ++i) {
@@ -333,7 +333,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     int ix = 0, iy = 0;
     origin(importing, &ix, &iy);
     act("mousemove " + std::to_string(ix + 130) + " " + std::to_string(iy + 80) + " click 1 ; type --delay 20 '" +
-            file + "'");
+        file + "'");
     act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
     const std::string after = grab(resources, "after.png");
     // The first run still shows the handles of one shape it made (eight small squares, 72
@@ -387,7 +387,7 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     origin(exporting, &ex, &ey);
     act("mousemove " + std::to_string(ex + 30) + " " + std::to_string(ey + 142) + " click 1"); // Database
     act("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 170) +
-            " click 1 ; type --delay 20 'sales'");
+        " click 1 ; type --delay 20 'sales'");
     act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
     std::string stored;
     for (int i = 0; i < 50 && stored.empty(); ++i) {
@@ -410,7 +410,7 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     int mx = 0, my = 0;
     origin(media, &mx, &my);
     act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
-            gif + "'");
+        gif + "'");
     act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
     choose(kToolsX, kSelectY);
     act("mousemove " + std::to_string(kStrip + 60) + " 60 click 1");
@@ -420,13 +420,13 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     int dx = 0, dy = 0;
     origin(image_export, &dx, &dy);
     act("mousemove " + std::to_string(dx + 20) + " " + std::to_string(dy + 52) + " click 1 ; mousemove " +
-            std::to_string(dx + 320) + " " + std::to_string(dy + 52) + " click 1"); // the database, Fetch...
+        std::to_string(dx + 320) + " " + std::to_string(dy + 52) + " click 1"); // the database, Fetch...
     const std::string exporting_module = window_named("Export Module");
     ASSERT_FALSE(exporting_module.empty()) << "the module browse for the export";
     int bx = 0, by = 0;
     origin(exporting_module, &bx, &by);
     act("mousemove " + std::to_string(bx + 150) + " " + std::to_string(by + 22) +
-            " click 1 ; type --delay 20 'red'");
+        " click 1 ; type --delay 20 'red'");
     act("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1");
     act("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
     std::string image_module;
@@ -467,7 +467,7 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     ASSERT_FALSE(image_import.empty());
     origin(image_import, &mx, &my);
     act("mousemove " + std::to_string(mx + 20) + " " + std::to_string(my + 52) + " click 1 ; mousemove " +
-            std::to_string(mx + 320) + " " + std::to_string(my + 52) + " click 1");
+        std::to_string(mx + 320) + " " + std::to_string(my + 52) + " click 1");
     const std::string importing_module = window_named("Import Module");
     ASSERT_FALSE(importing_module.empty());
     origin(importing_module, &bx, &by);
@@ -565,9 +565,9 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
             // The format list's button, then its second entry (Metafile); the name; the
             // precision's radio button; OK.
             act("mousemove " + std::to_string(ex + 246) + " " + std::to_string(ey + 49) + " click 1 ; mousemove " +
-                    std::to_string(ex + 135) + " " + std::to_string(ey + 84) + " click 1");
+                std::to_string(ex + 135) + " " + std::to_string(ey + 84) + " click 1");
             act("mousemove " + std::to_string(ex + 120) + " " + std::to_string(ey + 82) + " click 1 ; type --delay 20 '" +
-                    files[bits] + "'");
+                files[bits] + "'");
             act("mousemove " + std::to_string(ex + (bits ? 136 : 20)) + " " + std::to_string(ey + 111) + " click 1");
             act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
             for (int i = 0; i < 100 && slurp(files[bits]).empty(); ++i)
@@ -623,9 +623,9 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         int ix = 0, iy = 0;
         origin(importing, &ix, &iy);
         act("mousemove " + std::to_string(ix + 246) + " " + std::to_string(iy + 49) + " click 1 ; mousemove " +
-                std::to_string(ix + 135) + " " + std::to_string(iy + 84) + " click 1");
+            std::to_string(ix + 135) + " " + std::to_string(iy + 84) + " click 1");
         act("mousemove " + std::to_string(ix + 120) + " " + std::to_string(iy + 82) + " click 1 ; type --delay 20 '" +
-                files[bits] + "'");
+            files[bits] + "'");
         act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
         for (int i = 0; i < 100 && darkest(page_box(40, 30, 130, 170)) >= 60; ++i)
             pause(100);
