@@ -201,10 +201,9 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     settle();
     // File > New Report, then File > Parameter Form.
     act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
-                " 50 30 click 1");
-    settle();
+        " 50 30 click 1");
     act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
-                " 60 190 click 1");
+        " 60 190 click 1");
     const std::string form = run_command("timeout 30 xdotool search --sync --onlyvisible --name ': Parameter Form' "
                                          "2>/dev/null | head -1 | tr -d '\\n'");
     if (form.empty())
@@ -224,8 +223,7 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     const std::string titles = run_command("xdotool getwindowname " + main) + run_command("xdotool getwindowname " + form);
     // A drag with the field tool from (1, 2.5) to (3, 2.8) inches of the page.
     act("mousemove --window " + form + " 122 266 mousedown 1 ; mousemove --window " + form +
-                " 200 280 ; mousemove --window " + form + " 314 295 ; mouseup 1");
-    settle();
+        " 200 280 ; mousemove --window " + form + " 314 295 ; mouseup 1");
     const std::string drawn = dir.str() + "/drawn.png";
     run_command("import -window " + form + " " + drawn, &status);
     if (const char *keep = std::getenv("DESIGNER_SHOTS"))
@@ -233,23 +231,19 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     EXPECT_GT(dark_in(drawn, 60, 250, 330, 300), empty + 300) << "the new field is drawn";
     // The new field clicked (it stays selected), the window as it will be saved.
     act("mousemove --window " + form + " 200 266 click 1 ; mousemove 1270 1010");
-    settle();
     const std::string before = dir.str() + "/before.png";
     run_command("import -window " + form + " " + before, &status);
     // File > Exit asks about the changed report: Yes saves it, under the name typed into the
     // file dialog, and the document closes.
     const std::string saved = dir.str() + "/drawn.rex";
     act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
-                " 30 285 click 1");
-    settle();
+        " 30 285 click 1");
     if (const char *keep = std::getenv("DESIGNER_SHOTS"))
         run_command("import -window root " + std::string(keep) + ".asked.png");
     act("key Return");
-    settle();
     // Where the report goes: the location dialog, centred on the screen, offers the file
     // system; OK, then the file's name.
     act("mousemove 664 595 click 1");
-    settle();
     if (const char *keep = std::getenv("DESIGNER_SHOTS"))
         run_command("import -window root " + std::string(keep) + ".file.png");
     act("type '" + saved + "' ; key Return");
@@ -286,26 +280,22 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     ASSERT_FALSE(main2.empty());
     settle();
     act("mousemove --window " + main2 + " 20 10 click 1 ; mousemove --window " + main2 +
-                " 40 48 click 1");
-    settle();
+        " 40 48 click 1");
     act("mousemove 664 595 click 1");
     settle();
     act("type '" + saved + "' ; key Return");
-    settle();
     act("mousemove --window " + main2 + " 20 10 click 1 ; mousemove --window " + main2 +
-                " 60 190 click 1");
+        " 60 190 click 1");
     const std::string form2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name ': Parameter Form' "
                                           "2>/dev/null | head -1 | tr -d '\\n'");
     EXPECT_FALSE(form2.empty()) << "the reopened report shows no parameter form window";
     if (!form2.empty()) {
         settle();
         act("mousemove 1270 1010");
-        settle();
         const std::string plain = dir.str() + "/plain.png";
         run_command("import -window " + form2 + " " + plain, &status);
         // The same field clicked in the reopened window.
         act("mousemove --window " + form2 + " 200 266 click 1 ; mousemove 1270 1010");
-        settle();
         const std::string after = dir.str() + "/after.png";
         run_command("import -window " + form2 + " " + after, &status);
         if (const char *keep = std::getenv("DESIGNER_SHOTS")) {
@@ -383,11 +373,10 @@ int windows_named(const std::string &pattern)
 
 // An item of the main window's File menu, by its place: New Report 30, Open 48, Close 66, Save
 // 92, Save As 110, Parameter Form 190, Run Report 216, Exit 286.
-void file_menu(const std::string &main, int y, int settle_ms = 1500)
+void file_menu(const std::string &main, int y)
 {
     act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
-                " 40 " + std::to_string(y) + " click 1");
-    settle();
+        " 40 " + std::to_string(y) + " click 1");
 }
 
 // The location dialog of Open and Save As, centred on the screen: the database or the file
@@ -397,7 +386,6 @@ void choose_location(bool database)
     if (database)
         act("mousemove 500 534 click 1");
     act("mousemove 664 595 click 1");
-    settle();
 }
 
 // The whole screen kept for a person to look at when DESIGNER_SHOTS names a file prefix.
@@ -447,16 +435,14 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
     settle();
     file_menu(main, 30);
-    file_menu(main, 190, 2000);
+    file_menu(main, 190);
     const std::string form = window_named(": Parameter Form");
     ASSERT_FALSE(form.empty()) << "the parameter form window did not appear";
     act("windowmove " + form + " 100 150 windowsize " + form + " 700 500");
-    settle();
     const std::string saved = dir.str() + "/moved.rex";
     file_menu(main, 110);
     choose_location(false);
     act("type '" + saved + "' ; key Return");
-    settle();
     const std::string text = slurp(saved);
     ASSERT_FALSE(text.empty()) << "Save As wrote no definition file";
     EXPECT_EQ(field_of(text, "GUQ2_PARAM_FORM", "WINDOW_X"), "100");
@@ -468,13 +454,12 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     // one is not.
     for (int i = 1; i <= 3; ++i) {
         file_menu(main, 30);
-        file_menu(main, 190, 2000);
+        file_menu(main, 190);
         const std::string drawn = window_named("untitled" + std::to_string(i) + ": Parameter Form");
         ASSERT_FALSE(drawn.empty()) << i;
         settle();
         act("mousemove --window " + drawn + " 122 266 mousedown 1 ; mousemove --window " +
-                    drawn + " 200 280 ; mousemove --window " + drawn + " 314 295 ; mouseup 1");
-        settle();
+            drawn + " 200 280 ; mousemove --window " + drawn + " 314 295 ; mouseup 1");
     }
     ASSERT_EQ(windows_named(": Parameter Form"), 4);
     file_menu(main, 286);
@@ -483,12 +468,10 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     ASSERT_FALSE(window_named("^Tarvex$", 10).empty()) << "no question about the first changed report";
     settle();
     act("key Tab ; key Return");  // No
-    settle();
     keep_screen("second-question");
     ASSERT_FALSE(window_named("^Tarvex$", 10).empty()) << "no question about the second changed report";
     settle();
     act("key Escape");  // Cancel
-    settle();
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the designer ended: " << slurp(dir.str() + "/said.txt");
     EXPECT_EQ(windows_named("^Tarvex$"), 0) << "a question is still open";
     const std::string left = run_command("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null");
@@ -508,8 +491,7 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     file_menu(main2, 48);
     choose_location(false);
     act("type '" + saved + "' ; key Return");
-    settle();
-    file_menu(main2, 190, 2000);
+    file_menu(main2, 190);
     const std::string again = window_named("moved: Parameter Form");
     ASSERT_FALSE(again.empty()) << run_command("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null")
                                 << slurp(dir.str() + "/said.txt");
@@ -539,12 +521,10 @@ TEST_F(DesignerDriven, AMaximisedFormWindowIsSavedWithItsRestoredRectangle)
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");
-    settle();
-    file_menu(main, 190, 2000);
+    file_menu(main, 190);
     const std::string form = window_named("demo: Parameter Form");
     ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
     act("windowmove " + form + " 100 150 windowsize " + form + " 700 500");
-    settle();
     ASSERT_TRUE(maximise_window(uint32_t(std::stoul(form))));
     settle();
     const std::string screen = run_command("xdotool getdisplaygeometry | tr ' ' 'x' | tr -d '\\n'");
@@ -552,13 +532,11 @@ TEST_F(DesignerDriven, AMaximisedFormWindowIsSavedWithItsRestoredRectangle)
     ASSERT_NE(maximised.find("Geometry: " + screen), std::string::npos) << maximised;
     // the main window's menu is under the maximised window until it is brought up
     act("windowraise " + main);
-    settle();
     keep_screen("maximised");
     file_menu(main, 110);
     choose_location(true);
     keep_screen("save-as");
     act("mousemove 680 658 click 1");
-    settle();
     const std::string stored =
         run_command("sqlite3 " + dir.str() + "/demo.db \"select WINDOW_X, WINDOW_Y, WINDOW_WD, WINDOW_HT "
                     "from GUQ2_PARAM_FORM\"");
@@ -574,8 +552,7 @@ TEST_F(DesignerDriven, AMaximisedFormWindowIsSavedWithItsRestoredRectangle)
     choose_location(true);
     act("mousemove 640 618 click 1 ; type demo");
     act("mousemove 680 658 click 1");
-    settle();
-    file_menu(main2, 190, 2000);
+    file_menu(main2, 190);
     const std::string again = window_named("demo: Parameter Form");
     ASSERT_FALSE(again.empty()) << slurp(dir.str() + "/said.txt");
     const std::string geometry = run_command("xdotool getwindowgeometry " + again);
@@ -604,15 +581,13 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");
-    settle();
-    file_menu(main, 190, 2000);
+    file_menu(main, 190);
     const std::string form = window_named("demo: Parameter Form");
     ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
     settle();
     // A field from (1, 2.5) to (3, 2.8) inches of the page, then selected.
     act("mousemove --window " + form + " 122 266 mousedown 1 ; mousemove --window " + form +
-                " 200 280 ; mousemove --window " + form + " 314 295 ; mouseup 1");
-    settle();
+        " 200 280 ; mousemove --window " + form + " 314 295 ; mouseup 1");
     act("mousemove --window " + form + " 200 266 click 1 ; mousemove 1270 1010");
     settle();
     const std::string before = dir.str() + "/before.png";
@@ -622,7 +597,6 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     keep_screen("module-dialog");
     // The module dialog offers the report's own name: its Save As button.
     act("mousemove 680 658 click 1");
-    settle();
     const std::string fields =
         run_command("sqlite3 " + dir.str() + "/demo.db \"select NAME from GUQ2_FIELD where NAME like 'PF%'\"");
     EXPECT_NE(fields.find("PF_"), std::string::npos) << fields << slurp(dir.str() + "/said.txt");
@@ -640,43 +614,44 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     keep_screen("module-chooser");
     act("mousemove 640 618 click 1 ; type demo");
     act("mousemove 680 658 click 1");
-    settle();
     // The report was saved by a designer with other fonts than the program's: the program says
     // so (20151) in an alert, which OK closes.
     if (!window_named("^Tarvex$", 5).empty())
         act("key Return");
-    file_menu(main2, 190, 2000);
+    file_menu(main2, 190);
     const std::string form2 = window_named("demo: Parameter Form");
     ASSERT_FALSE(form2.empty()) << "the report from the database shows no parameter form window"
                                 << slurp(dir.str() + "/said.txt");
     settle();
     act("mousemove --window " + form2 + " 200 266 click 1 ; mousemove 1270 1010");
-    settle();
     const std::string after = dir.str() + "/after.png";
     shot(form2, after);
     EXPECT_EQ(form_difference(before, after), "0");
 
     // Run Report with the form asked for: the drawn field shows no parameter yet, so the form is
     // refused, and the alert says so at once (773) instead of the run doing nothing.
-    file_menu(main2, 216, 3000);
+    file_menu(main2, 216);
     const std::string refused = window_named("^Tarvex$", 15);
     ASSERT_FALSE(refused.empty()) << "the refused run said nothing";
     keep_screen("refused");
     EXPECT_EQ(windows_named("Runtime Parameter Form"), 0);
     settle();
     act("key Return");
-    settle();
     EXPECT_EQ(windows_named("^Tarvex$"), 0);
 
     stop_designer(second);
 }
 
+// The designer program run with its runtime form asked for: a suite of its own, so that ctest
+// runs it beside the one above.
+struct DesignerRuntimeForm : DesignerDriven {
+};
 
 // The sample report (which has no form of its own, so the run generates one) run from the
 // designer program with its runtime form asked for: the form's Run Report button runs it to the
 // previewer and the form goes; in a second run its Cancel button ends the run, the form going
 // without a second previewer, and the designer stays up.
-TEST_F(DesignerDriven, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
+TEST_F(DesignerRuntimeForm, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
 {
     int status = 0;
     run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
@@ -689,17 +664,15 @@ TEST_F(DesignerDriven, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");
-    settle();
     // Run Report from the File menu, then one of the buttons along the form's top, 90 pixels
     // each: Previous Page, Next Page, Run Report, Cancel.
     const auto run_and_press = [&](int button) {
-        file_menu(main, 216, 3000);
+        file_menu(main, 216);
         const std::string form = window_named("Runtime Parameter Form", 20);
         if (form.empty())
             return false;
         settle();
         act("mousemove --window " + form + " " + std::to_string(90 * button + 45) + " 12 click 1");
-        settle();
         return true;
     };
     ASSERT_TRUE(run_and_press(2)) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
@@ -734,7 +707,7 @@ int white_in(const std::string &png, int x1, int y1, int x2, int y2)
 // 1.5 inches down with the selection tool, then Run Report with paramform=yes. The runtime form
 // (one page of the form, its page origin 69 pixels right of and 2 below the editor's window
 // corner) shows the field's entry box where it was dropped, and nothing where it was.
-TEST_F(DesignerDriven, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
+TEST_F(DesignerRuntimeForm, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
 {
     int status = 0;
     run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
@@ -747,18 +720,17 @@ TEST_F(DesignerDriven, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");
-    settle();
-    file_menu(main, 190, 3000);
+    file_menu(main, 190);
     const std::string form = window_named(": Parameter Form", 20);
     ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
     settle();
     // The field's box spans (213, 69) to (405, 95) of the window; a press inside it picks it up.
     act("mousemove --window " + form + " 300 82 mousedown 1 ; mousemove --window " + form +
-                " 300 150 ; mousemove --window " + form + " 300 226 ; mouseup 1" +
-                " mousemove --window " + form + " 600 400 click 1");
+        " 300 150 ; mousemove --window " + form + " 300 226 ; mouseup 1 ; " +
+        "mousemove --window " + form + " 600 400 click 1");
     shot(form, dir.str() + "/form.png");
     EXPECT_GT(dark_in(dir.str() + "/form.png", 213, 212, 406, 214), 150) << "the field was not dropped there";
-    file_menu(main, 216, 3000);
+    file_menu(main, 216);
     const std::string runtime = window_named("Runtime Parameter Form", 20);
     ASSERT_FALSE(runtime.empty()) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
     settle();
@@ -774,7 +746,7 @@ TEST_F(DesignerDriven, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
 // The designer's own form window keeps its drawing while Run Report shows the runtime form:
 // the tool palette and the vertical ruler, left of where the runtime form lies over the
 // window, show as they did before the run.
-TEST_F(DesignerDriven, TheFormWindowKeepsItsDrawingWhileTheRuntimeFormShows)
+TEST_F(DesignerRuntimeForm, TheFormWindowKeepsItsDrawingWhileTheRuntimeFormShows)
 {
     int status = 0;
     run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
@@ -787,15 +759,14 @@ TEST_F(DesignerDriven, TheFormWindowKeepsItsDrawingWhileTheRuntimeFormShows)
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");
-    settle();
-    file_menu(main, 190, 3000);
+    file_menu(main, 190);
     const std::string form = window_named(": Parameter Form", 20);
     ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
     settle();
     shot(form, dir.str() + "/before.png");
     const int drawn = dark_in(dir.str() + "/before.png", 0, 0, 100, 440);
     ASSERT_GT(drawn, 1000) << "the palette and the ruler show nothing to compare";
-    file_menu(main, 216, 3000);
+    file_menu(main, 216);
     const std::string runtime = window_named("Runtime Parameter Form", 20);
     ASSERT_FALSE(runtime.empty()) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
     settle();
@@ -808,7 +779,7 @@ TEST_F(DesignerDriven, TheFormWindowKeepsItsDrawingWhileTheRuntimeFormShows)
 // The field tool chosen in the parameter form window's tool palette (its button beside the
 // text tool's) draws a field with a drag: a new "PF_" field that shows no parameter yet, so
 // Run Report with the runtime form asked for is refused at once with 773.
-TEST_F(DesignerDriven, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWithoutAParameter)
+TEST_F(DesignerRuntimeForm, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWithoutAParameter)
 {
     int status = 0;
     run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
@@ -821,8 +792,7 @@ TEST_F(DesignerDriven, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWithoutAP
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");
-    settle();
-    file_menu(main, 190, 3000);
+    file_menu(main, 190);
     const std::string form = window_named(": Parameter Form", 20);
     ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
     settle();
@@ -833,13 +803,12 @@ TEST_F(DesignerDriven, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWithoutAP
     // box) at (30, 172).
     EXPECT_GT(dark_in(before, 23, 166, 38, 179), 20) << "no field tool button in the palette";
     act("mousemove --window " + form + " 30 172 click 1 ; mousemove --window " + form +
-                " 122 300 mousedown 1 ; mousemove --window " + form + " 200 315 ; mousemove --window " +
-                form + " 300 330 ; mouseup 1 ; mousemove 1270 1010");
-    settle();
+        " 122 300 mousedown 1 ; mousemove --window " + form + " 200 315 ; mousemove --window " +
+        form + " 300 330 ; mouseup 1 ; mousemove 1270 1010");
     const std::string drawn = dir.str() + "/drawn.png";
     shot(form, drawn);
     EXPECT_GT(dark_in(drawn, 130, 299, 290, 301), 150) << "the palette's field tool drew no field";
-    file_menu(main, 216, 3000);
+    file_menu(main, 216);
     const std::string refused = window_named("^Tarvex$", 15);
     ASSERT_FALSE(refused.empty()) << "the refused run said nothing";
     shot(refused, dir.str() + "/refused.png");
@@ -884,10 +853,9 @@ bool open_layout_menu(const TemporaryFolder &dir, int bar_x)
     // File > New Report, then File > Layout; then the menu at bar_x on the bar the layout gives
     // the main window.
     act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
-                " 50 30 click 1");
-    settle();
+        " 50 30 click 1");
     act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
-                " 60 172 click 1");
+        " 60 172 click 1");
     settle();
     act("mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
     for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i)
@@ -1045,8 +1013,7 @@ TEST(DesignerOnADisplay, TheLayoutZoomedInShowsWhatTheDesignerDraws)
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");
-    settle();
-    file_menu(main, 172, 2000);
+    file_menu(main, 172);
     for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i)
         usleep(100000);
     if (waitpid(child, &status, WNOHANG) == 0) {
