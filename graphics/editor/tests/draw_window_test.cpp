@@ -16,6 +16,7 @@
 #include "display_program.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -24,6 +25,21 @@ struct DrawWindow : display_program::DisplayProgram {
     explicit DrawWindow(const std::string &args) : DisplayProgram("hasquel-draw", "hasquel_draw") {
         launch("WIN_DISPLAY=x11 " + std::string(HASQUEL_DRAW) + " " + args + " >" + out + " 2>&1 & echo $!");
         wait_for("ready");
+    }
+    // Once every program on the display (the window and its menus) has dealt with what was sent
+    // to it and drawn what that caused.
+    static void settle() { EXPECT_TRUE(wait_until_all_idle()) << "the display did not settle"; }
+    // xdotool steps parted by " ; ", each sent once the window has dealt with the one before; the
+    // last one waited for too.
+    void act(const std::string &steps) const {
+        for (size_t from = 0;;) {
+            const size_t at = steps.find(" ; ", from);
+            xdotool(steps.substr(from, at == std::string::npos ? std::string::npos : at - from));
+            settle();
+            if (at == std::string::npos)
+                return;
+            from = at + 3;
+        }
     }
     std::string at(int x, int y) const {
         return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y);
@@ -46,16 +62,16 @@ TEST_F(DrawWindowTest, DragMakesOneRectangleThenTheWindowSelects) {
     DrawWindow w("rectangle");
     ASSERT_FALSE(w.window.empty());
     const std::string white = w.pixel(100, 80);
-    w.xdotool(w.at(50, 50) + " mousedown 1 " + w.at(150, 100) + " sleep 0.1 " + w.at(242, 146) +
-              " sleep 0.1 mouseup 1");
+    w.act(w.at(50, 50) + " mousedown 1 " + w.at(150, 100) + " ; " + w.at(242, 146) +
+          " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     EXPECT_NE(w.output().find("rectangle 4267 4267 16384 8192 selected\n"), std::string::npos) << w.output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DrawWindow::settle();
     EXPECT_NE(w.pixel(100, 80), white) << "the rectangle is painted";
     EXPECT_EQ(w.pixel(300, 300), white);
     // The tool was used once: a drag around the rectangle now selects it with the marquee.
-    w.xdotool(w.at(20, 20) + " mousedown 1 " + w.at(200, 150) + " sleep 0.1 " + w.at(300, 200) +
-              " sleep 0.1 mouseup 1");
+    w.act(w.at(20, 20) + " mousedown 1 " + w.at(200, 150) + " ; " + w.at(300, 200) +
+          " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("command 12")) << w.output();
     const std::string text = w.output();
     EXPECT_NE(text.find("rectangle 4267 4267 16384 8192 selected\n", text.find("command 12")), std::string::npos)
@@ -65,14 +81,14 @@ TEST_F(DrawWindowTest, DragMakesOneRectangleThenTheWindowSelects) {
 TEST_F(DrawWindowTest, ConstraintKeyMakesALineHorizontal) {
     DrawWindow w("line lock");
     ASSERT_FALSE(w.window.empty());
-    w.xdotool("windowfocus --sync " + w.window + " " + w.at(50, 200) + " mousedown 1 " + w.at(100, 205) +
-              " sleep 0.1 keydown shift " + w.at(150, 220) +
-              " sleep 0.1 mouseup 1 keyup shift");
+    w.act("windowfocus --sync " + w.window + " " + w.at(50, 200) + " mousedown 1 " + w.at(100, 205) +
+          " ; keydown shift " + w.at(150, 220) +
+          " ; mouseup 1 keyup shift");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     // From (50, 200) px: 4267, 17067 units; a horizontal line has no height.
     EXPECT_NE(w.output().find("line 4267 17067 8533 0"), std::string::npos) << w.output();
     // A locked tool stays: the next drag draws a second line.
-    w.xdotool(w.at(50, 300) + " mousedown 1 " + w.at(80, 310) + " sleep 0.1 " + w.at(100, 320) + " sleep 0.1 mouseup 1");
+    w.act(w.at(50, 300) + " mousedown 1 " + w.at(80, 310) + " ; " + w.at(100, 320) + " ; mouseup 1");
     for (int i = 0; i < 100 && w.output().find("line 4267 25600") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string text = w.output();
@@ -83,8 +99,8 @@ TEST_F(DrawWindowTest, ConstraintKeyMakesALineHorizontal) {
 TEST_F(DrawWindowTest, ClicksAndADoubleClickMakeOnePolygon) {
     DrawWindow w("polygon");
     ASSERT_FALSE(w.window.empty());
-    w.xdotool(w.at(60, 60) + " click 1 sleep 0.6 " + w.at(160, 60) + " click 1 sleep 0.6 " + w.at(160, 120) +
-              " click 1 sleep 0.6 " + w.at(60, 120) + " click --repeat 2 --delay 80 1");
+    w.act(w.at(60, 60) + " click 1 ; " + w.at(160, 60) + " click 1 ; " + w.at(160, 120) +
+          " click 1 ; " + w.at(60, 120) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     const std::string text = w.output();
     EXPECT_NE(text.find("polygon "), std::string::npos) << text;
@@ -94,17 +110,17 @@ TEST_F(DrawWindowTest, ClicksAndADoubleClickMakeOnePolygon) {
 TEST_F(DrawWindowTest, TheSelectionIsMovedAndScaledByThePointer) {
     DrawWindow w("rectangle");
     ASSERT_FALSE(w.window.empty());
-    w.xdotool(w.at(96, 96) + " mousedown 1 " + w.at(150, 140) + " sleep 0.1 " + w.at(192, 192) +
-              " sleep 0.1 mouseup 1");
+    w.act(w.at(96, 96) + " mousedown 1 " + w.at(150, 140) + " ; " + w.at(192, 192) +
+          " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("rectangle 8192 8192 8192 8192 selected")) << w.output();
     // Back in the selection mode: dragged by its inside, with Shift, it moves along the x axis.
-    w.xdotool(w.at(140, 140) + " mousedown 1 " + w.at(170, 150) + " sleep 0.1 keydown shift " + w.at(236, 160) +
-              " sleep 0.1 mouseup 1 keyup shift");
+    w.act(w.at(140, 140) + " mousedown 1 " + w.at(170, 150) + " ; keydown shift " + w.at(236, 160) +
+          " ; mouseup 1 keyup shift");
     ASSERT_TRUE(w.wait_for("command 9")) << w.output();
     EXPECT_NE(w.output().find("rectangle 16384 8192 8192 8192 selected"), std::string::npos) << w.output();
     // Its bottom right handle doubles it.
-    w.xdotool(w.at(288, 192) + " mousedown 1 " + w.at(330, 240) + " sleep 0.1 " + w.at(384, 288) +
-              " sleep 0.1 mouseup 1");
+    w.act(w.at(288, 192) + " mousedown 1 " + w.at(330, 240) + " ; " + w.at(384, 288) +
+          " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("command 25")) << w.output();
     EXPECT_NE(w.output().find("rectangle 16384 8192 16384 16384 selected"), std::string::npos) << w.output();
 }
@@ -115,12 +131,11 @@ TEST_F(DrawWindowTest, TypedTextBecomesTheTextObject) {
     DrawWindow w("text");
     ASSERT_FALSE(w.window.empty());
     const std::string white = w.pixel(60, 60);
-    w.xdotool(w.at(50, 50) + " mousedown 1 " + w.at(150, 80) + " sleep 0.1 " + w.at(250, 120) +
-              " sleep 0.1 mouseup 1");
+    w.act(w.at(50, 50) + " mousedown 1 " + w.at(150, 80) + " ; " + w.at(250, 120) +
+          " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
     w.xdotool("windowfocus --sync " + w.window + " type --delay 40 'Grüße – שלום'");
-    w.xdotool("key Return type --delay 40 zwei");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    w.act("key Return type --delay 40 zwei");
     bool inked = false;
     for (int x = 52; x < 80 && !inked; x += 2)
         inked = w.pixel(x, 58) != white;
@@ -140,8 +155,7 @@ TEST_F(DrawWindowTest, TypedBlanksKeepTheirWidth) {
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
     // Home takes the caret away from the second letter.
     w.xdotool("windowfocus --sync " + w.window + " type --delay 30 'x            x'");
-    w.xdotool("key Home");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    w.act("key Home");
     auto darkest = [&](int x, int width) {
         return run_command("import -window " + w.window + " -crop " + std::to_string(width) + "x24+" +
                            std::to_string(x) + "+46 -format '%[fx:int(255*minima.r)]' info: 2>/dev/null");
@@ -165,23 +179,20 @@ TEST_F(DrawWindowTest, TheEditMenuFollowsTheEditAndCopiesItsText) {
                                            " -format '%[fx:int(255*minima.r)]' info: 2>/dev/null"));
     };
     auto open_edit_menu = [&] {
-        w.xdotool("mousemove 20 10 click 1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        w.act("mousemove 20 10 click 1");
     };
     const std::string undo = "80x12+22+25", copy = "80x12+22+61", duplicate = "80x12+22+133";
-    w.xdotool(w.at(50, 50) + " mousedown 1 " + w.at(150, 80) + " sleep 0.1 " + w.at(250, 120) + " sleep 0.1 mouseup 1");
+    w.act(w.at(50, 50) + " mousedown 1 " + w.at(150, 80) + " ; " + w.at(250, 120) + " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
     w.xdotool("windowfocus --sync " + w.window + " type --delay 40 'Grüße – שלום'");
     // The whole text selected with the pointer.
-    w.xdotool(w.at(51, 58) + " mousedown 1 " + w.at(100, 58) + " sleep 0.1 " + w.at(240, 58) + " sleep 0.1 mouseup 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    w.act(w.at(51, 58) + " mousedown 1 " + w.at(100, 58) + " ; " + w.at(240, 58) + " ; mouseup 1");
     open_edit_menu();
     EXPECT_GT(darkest(undo), 90) << "Undo is greyed while the text is edited";
     EXPECT_GT(darkest(duplicate), 90) << "Duplicate is greyed";
     EXPECT_LT(darkest(copy), 60) << "Copy is live with a selection";
     w.xdotool("key Escape");
-    w.xdotool("windowfocus --sync " + w.window + " key ctrl+c");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    w.act("windowfocus --sync " + w.window + " key ctrl+c");
     EXPECT_EQ(run_command("timeout 5 xclip -selection clipboard -o 2>&1"), "Grüße – שלום");
     w.xdotool(w.at(500, 400) + " click 1");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
@@ -201,8 +212,7 @@ TEST_F(DrawWindowTest, ARightToLeftTextGrowsLeftOfTheClick) {
     const std::string white = w.pixel(200, 60);
     w.xdotool(w.at(300, 50) + " click 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
-    w.xdotool("windowfocus --sync " + w.window + " type --delay 40 'שלום abc 123 עולם'");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    w.act("windowfocus --sync " + w.window + " type --delay 40 'שלום abc 123 עולם'");
     bool inked_left = false, inked_right = false;
     for (int x = 200; x < 296 && !inked_left; x += 2)
         for (int y = 50; y < 66 && !inked_left; y += 2)

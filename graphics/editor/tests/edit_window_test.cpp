@@ -17,6 +17,7 @@
 #include "display_program.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -34,7 +35,21 @@ struct EditWindow : display_program::DisplayProgram {
             std::sscanf(output().c_str() + v, "vsplit %d %d", &vsplit_x, &vsplit_y);
         settle();
     }
-    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+    // Once every program on the display (the editor and its pop-ups) has dealt with what was sent
+    // to it and drawn what that caused.
+    static void settle() { EXPECT_TRUE(wait_until_all_idle()) << "the display did not settle"; }
+    // xdotool steps parted by " ; ", each sent once the editor has dealt with the one before;
+    // the last one waited for too.
+    void act(const std::string &steps) const {
+        for (size_t from = 0;;) {
+            const size_t at = steps.find(" ; ", from);
+            xdotool(steps.substr(from, at == std::string::npos ? std::string::npos : at - from));
+            settle();
+            if (at == std::string::npos)
+                return;
+            from = at + 3;
+        }
+    }
     // A screen area as a PNG file.
     std::string grab(const std::string &name, int left, int top, int width, int height) const {
         const std::string file = folder.file(name);
@@ -133,8 +148,7 @@ TEST_F(EditWindowTest, AClickSelectsAndEachRightPressMovesEightyFiveUnits) {
 
 TEST_F(EditWindowTest, ARezisedWindowPaintsItsNewArea) {
     EditWindow w("--drawing empty --size 500x400");
-    w.xdotool("windowsize " + w.window + " 800 600");
-    EditWindow::settle();
+    w.act("windowsize " + w.window + " 800 600");
     // Far right in the new part: the page's grid and white background, not an unpainted area.
     const std::string area = w.grab("new.png", w.x + 560, w.y + 300, 60, 60);
     const std::string mean = run_command("convert " + area + " -format '%[fx:mean]' info:");
@@ -145,11 +159,10 @@ TEST_F(EditWindowTest, ARezisedWindowPaintsItsNewArea) {
 TEST_F(EditWindowTest, ASplitBoxDraggedGivesTwoPanesShowingTheDrawing) {
     EditWindow w("");
     ASSERT_GT(w.vsplit_x, 0);
-    w.xdotool("mousemove " + std::to_string(w.vsplit_x + 2) + " " + std::to_string(w.vsplit_y + 3) +
-              " mousedown 1 mousemove " + std::to_string(w.x + 330) + " " + std::to_string(w.vsplit_y + 3) +
-              " sleep 0.2 mousemove " + std::to_string(w.x + 380) + " " + std::to_string(w.vsplit_y + 3) +
-              " sleep 0.2 mouseup 1");
-    EditWindow::settle();
+    w.act("mousemove " + std::to_string(w.vsplit_x + 2) + " " + std::to_string(w.vsplit_y + 3) +
+          " mousedown 1 mousemove " + std::to_string(w.x + 330) + " " + std::to_string(w.vsplit_y + 3) +
+          " ; mousemove " + std::to_string(w.x + 380) + " " + std::to_string(w.vsplit_y + 3) +
+          " ; mouseup 1");
     // The left pane starts where the one pane did; the right one begins at the bar with its
     // own ruler, and shows the red rectangle from the same page position.
     EXPECT_EQ(w.pixel(w.x + 120, w.y + 90), "255,0,0");
@@ -226,7 +239,9 @@ TEST_F(EditWindowTest, CopyInOneProcessPastesInAnother) {
                 kill(pid, SIGTERM);
         }
     } xclip_process{std::stoi(xclip)};
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once xclip holds the clipboard, which a reading client sees.
+    for (int i = 0; i < 200 && run_command("xclip -o -selection clipboard 2>/dev/null") != "From xclip"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     source.xdotool("mousemove " + std::to_string(source.x + 600) + " " + std::to_string(source.y + 400) +
                    " click 1 key ctrl+v");
     ASSERT_TRUE(source.wait_for("command 23")) << source.output();
@@ -255,17 +270,19 @@ struct DialogRun {
         window = run_command("xdotool search --sync --onlyvisible --name '" + title + "' 2>/dev/null | head -1");
         while (!window.empty() && window.back() == '\n')
             window.pop_back();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        settle();
     }
     void click(int x, int y) const {
         run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
                     " click 1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        settle();
     }
     void type(const std::string &text) const {
         run_command("xdotool type --delay 30 '" + text + "'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        settle();
     }
+    // Once the dialog has dealt with what was sent to it and drawn what that caused (or closed).
+    static void settle() { EXPECT_TRUE(wait_until_all_idle()) << "the dialog did not settle"; }
     std::string output() const {
         std::ifstream in(out);
         std::stringstream s;
@@ -382,27 +399,26 @@ TEST_F(EditWindowTest, APaletteClickPicksTheToolAndADoubleClickLocksIt) {
     ASSERT_TRUE(p.w->wait_for("tool 24 lock 1")) << p.w->output();
     EXPECT_EQ(p.red_pixels(p.px, p.py + 3 + 3 * 23, 22, 22), 0) << "no padlock";
     const std::string empty_place = std::to_string(p.w->x + 500) + " " + std::to_string(p.w->y + 400);
-    p.w->xdotool("mousemove " + std::to_string(p.w->x + 250) + " " + std::to_string(p.w->y + 330) +
-                 " mousedown 1 mousemove " + std::to_string(p.w->x + 280) + " " + std::to_string(p.w->y + 360) +
-                 " sleep 0.2 mousemove " + std::to_string(p.w->x + 300) + " " + std::to_string(p.w->y + 380) +
-                 " sleep 0.2 mouseup 1");
+    p.w->act("mousemove " + std::to_string(p.w->x + 250) + " " + std::to_string(p.w->y + 330) +
+             " mousedown 1 mousemove " + std::to_string(p.w->x + 280) + " " + std::to_string(p.w->y + 360) +
+             " ; mousemove " + std::to_string(p.w->x + 300) + " " + std::to_string(p.w->y + 380) +
+             " ; mouseup 1");
     ASSERT_TRUE(p.w->wait_for("command 19")) << p.w->output();
     p.w->xdotool("mousemove " + empty_place + " click 1");
     ASSERT_TRUE(p.w->wait_for("command 12")) << p.w->output();
     EXPECT_EQ(p.w->output().find("command 19", p.w->output().find("command 19") + 1), std::string::npos);
 
     // A double click locks it: the padlock shows and the tool stays for a second rectangle.
-    p.w->xdotool("mousemove " + p.slot(6) + " click --repeat 2 --delay 60 1");
-    EditWindow::settle();
+    p.w->act("mousemove " + p.slot(6) + " click --repeat 2 --delay 60 1");
     EXPECT_GT(p.red_pixels(p.px, p.py + 3 + 3 * 23, 22, 22), 5) << "the locked icon";
     // The indicator below the buttons still shows the white fill around the black edge square.
     EXPECT_EQ(p.w->pixel(p.px + 2, p.py + 8 * 23 + 3 + 2), "255,255,255");
     EXPECT_EQ(p.w->pixel(p.px + 21, p.py + 8 * 23 + 3 + 21), "0,0,0");
     for (int i = 0; i < 2; ++i) {
         const int x0 = p.w->x + 420 + 60 * i, y0 = p.w->y + 330;
-        p.w->xdotool("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1 mousemove " +
-                     std::to_string(x0 + 20) + " " + std::to_string(y0 + 20) + " sleep 0.2 mousemove " +
-                     std::to_string(x0 + 40) + " " + std::to_string(y0 + 40) + " sleep 0.2 mouseup 1");
+        p.w->act("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1 mousemove " +
+                 std::to_string(x0 + 20) + " " + std::to_string(y0 + 20) + " ; mousemove " +
+                 std::to_string(x0 + 40) + " " + std::to_string(y0 + 40) + " ; mouseup 1");
         ASSERT_TRUE(p.w->wait_for("command 19", size_t(2 + i))) << p.w->output();
         EXPECT_TRUE(p.w->wait_for("tool 24 lock 2", size_t(1 + i))) << p.w->output();
     }
@@ -413,25 +429,24 @@ TEST_F(EditWindowTest, TheFillPopupAppliesTheCellReleasedOnAndTransparent) {
     // The red rectangle selected, then dragged from the fill button onto the green cell (4).
     p.w->xdotool("mousemove " + std::to_string(p.w->x + 100) + " " + std::to_string(p.w->y + 90) + " click 1");
     ASSERT_TRUE(p.w->wait_for("command 11")) << p.w->output();
-    p.w->xdotool("mousemove " + p.attribute(1) + " mousedown 1 sleep 0.4");
-    p.w->xdotool("mousemove " + p.cell(4) + " sleep 0.2 mousemove " + p.cell(4) + " sleep 0.2 mouseup 1");
+    p.w->act("mousemove " + p.attribute(1) + " mousedown 1");
+    p.w->act("mousemove " + p.cell(4) + " ; mousemove " + p.cell(4) + " ; mouseup 1");
     ASSERT_TRUE(p.w->wait_for("command 13")) << p.w->output();
     ASSERT_TRUE(p.w->wait_for("attributes edge 0 1 1 fill 4 0 1")) << p.w->output();
     EditWindow::settle();
     EXPECT_EQ(p.w->pixel(p.w->x + 100, p.w->y + 90), "0,128,0");
 
     // Over the blue cell, then released on the page: nothing changes, no command.
-    p.w->xdotool("mousemove " + p.attribute(1) + " mousedown 1 sleep 0.4");
-    p.w->xdotool("mousemove " + p.cell(3) + " sleep 0.2 mousemove " + std::to_string(p.w->x + 300) + " " +
-                 std::to_string(p.w->y + 450) + " sleep 0.2 mouseup 1");
-    EditWindow::settle();
+    p.w->act("mousemove " + p.attribute(1) + " mousedown 1");
+    p.w->act("mousemove " + p.cell(3) + " ; mousemove " + std::to_string(p.w->x + 300) + " " +
+             std::to_string(p.w->y + 450) + " ; mouseup 1");
     EXPECT_EQ(p.w->output().find("command 13", p.w->output().find("command 13") + 1), std::string::npos);
     EXPECT_EQ(p.w->pixel(p.w->x + 100, p.w->y + 90), "0,128,0");
 
     // "Transparent", the first row below the colours: fill pattern 255, the page shows through.
-    p.w->xdotool("mousemove " + p.attribute(1) + " mousedown 1 sleep 0.4");
+    p.w->act("mousemove " + p.attribute(1) + " mousedown 1");
     const std::string row = p.in_popup(30, 4 + 60 + 6);
-    p.w->xdotool("mousemove " + row + " sleep 0.2 mousemove " + row + " sleep 0.2 mouseup 1");
+    p.w->act("mousemove " + row + " ; mousemove " + row + " ; mouseup 1");
     ASSERT_TRUE(p.w->wait_for("attributes edge 0 1 1 fill 4 0 255")) << p.w->output();
     EditWindow::settle();
     EXPECT_NE(p.w->pixel(p.w->x + 100, p.w->y + 90), "0,128,0");

@@ -92,6 +92,23 @@ struct ProgramRun {
 };
 
 
+// Once every program on the display has dealt with what was sent to it and drawn what that
+// caused.
+void settle() { EXPECT_TRUE(wait_until_all_idle()) << "the display did not settle"; }
+
+// xdotool steps parted by " ; ", each sent once the programs on the display have dealt with the
+// one before; the last one waited for too.
+void act(const std::string &steps) {
+    for (size_t from = 0;;) {
+        const size_t at = steps.find(" ; ", from);
+        xdotool(steps.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        settle();
+        if (at == std::string::npos)
+            return;
+        from = at + 3;
+    }
+}
+
 // The top-left corner of a window on the screen.
 void origin(const std::string &id, int *x, int *y) {
     std::istringstream(run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^[XY]=//p' | tr '\\n' ' '")) >>
@@ -119,14 +136,14 @@ std::string page_box(int width, int height, int x, int y) {
 }
 
 void choose(int title_x, int item_y) {
-    xdotool("mousemove " + std::to_string(title_x) + " " + std::to_string(kBarY) + " click 1 sleep 0.4 mousemove " +
-            std::to_string(title_x + 30) + " " + std::to_string(item_y) + " click 1 sleep 0.3");
+    act("mousemove " + std::to_string(title_x) + " " + std::to_string(kBarY) + " click 1 ; mousemove " +
+        std::to_string(title_x + 30) + " " + std::to_string(item_y) + " click 1");
 }
 
 void drag(int x1, int y1, int x2, int y2) {
-    xdotool("mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1 mousemove " +
-            std::to_string((x1 + x2) / 2) + " " + std::to_string((y1 + y2) / 2) + " sleep 0.1 mousemove " +
-            std::to_string(x2) + " " + std::to_string(y2) + " sleep 0.1 mouseup 1 sleep 0.3");
+    act("mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1 mousemove " +
+        std::to_string((x1 + x2) / 2) + " " + std::to_string((y1 + y2) / 2) + " ; mousemove " +
+        std::to_string(x2) + " " + std::to_string(y2) + " ; mouseup 1");
 }
 
 // The darkest red level inside a box of the screen.
@@ -149,7 +166,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     ProgramRun run(resources, "x11");
     const std::string main = window_named("HFK Testing");
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    pause(800);
+    settle();
     int x = -1, y = -1;
     origin(main, &x, &y);
     ASSERT_EQ(x, 0);
@@ -165,9 +182,8 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     drag(kStrip + 100, 300, kStrip + 300, 300);
     // A text typed where the text tool was clicked, ended by a click on empty paper.
     choose(kToolsX, kTextY);
-    xdotool("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 sleep 0.5 type --delay 30 'Hello'");
-    xdotool("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
-    pause(300);
+    act("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 ; type --delay 30 'Hello'");
+    act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
     EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the rectangle is drawn filled";
     EXPECT_LT(darkest(page_box(30, 14, 100, 390)), 100) << "the text is drawn";
     EXPECT_LT(darkest(page_box(30, 30, 285, 175)), 60) << "the ellipse is drawn filled";
@@ -181,9 +197,9 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     int ex = 0, ey = 0;
     origin(exporting, &ex, &ey);
     const std::string file = resources.folder.file("drawing");
-    xdotool("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 80) + " click 1 sleep 0.2 type --delay 20 '" +
-            file + "'");
-    xdotool("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+    act("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 80) + " click 1 ; type --delay 20 '" +
+        file + "'");
+    act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
     for (int i = 0; i < 50 && slurp(file).empty(); ++i)
         pause(100);
     const std::string stored = slurp(file);
@@ -203,10 +219,9 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     ASSERT_FALSE(media.empty());
     int mx = 0, my = 0;
     origin(media, &mx, &my);
-    xdotool("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 sleep 0.2 type --delay 20 '" +
-            gif + "'");
-    xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
-    pause(1000);
+    act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
+        gif + "'");
+    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
     EXPECT_EQ(run_command("import -window root -crop " + page_box(1, 1, 70, 60) + " -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
               "255,0")
         << "the image inside its inch";
@@ -220,14 +235,13 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     run_command("convert -size 2400x8 xc:blue " + wide, &status);
     ASSERT_EQ(status, 0);
     choose(kFileX, kImageImportY);
-    pause(800);
     const std::string media2 = window_named("Import Image");
     EXPECT_NE(media2, media) << "a dialog of its own";
     ASSERT_FALSE(media2.empty());
     origin(media2, &mx, &my);
-    xdotool("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 sleep 0.2 type --delay 20 '" +
-            wide + "'");
-    xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
+        wide + "'");
+    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
     // The alerts use the application's default font, which the palette's toolbars settle on
     // first: the document's 8-point face, so an alert is 400 wide and shorter than with 9 points.
     std::string question = other_windows(main);
@@ -238,16 +252,15 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     ASSERT_NE(question.find("400x108"), std::string::npos) << "the extent question shows: " << question;
     int ax = 0, ay = 0;
     origin(question.substr(0, question.find(' ')), &ax, &ay);
-    xdotool("mousemove " + std::to_string(ax + 235) + " " + std::to_string(ay + 88) + " click 1"); // Cancel
-    pause(800);
+    act("mousemove " + std::to_string(ax + 235) + " " + std::to_string(ay + 88) + " click 1"); // Cancel
     EXPECT_NE(run_command("import -window root -crop " + page_box(1, 1, 300, 48) + " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:"),
-              "0,0,255")
+          "0,0,255")
         << "the wide image was let go";
 
     // The image selected and exported through the media library's image export dialog, as
     // TIFF (its first format) and as BMP (its third): ImageMagick reads its pixel size back.
     choose(kToolsX, kSelectY);
-    xdotool("mousemove " + std::to_string(kStrip + 60) + " 60 click 1 sleep 0.4");
+    act("mousemove " + std::to_string(kStrip + 60) + " 60 click 1");
     const struct {
         const char *name;
         int format_row; // 0: the dialog's default format; PNG the eighth, after the library's own
@@ -255,19 +268,18 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     } exports[] = {{"out.tif", 0, "TIFF 96x48"}, {"out.bmp", 131, "BMP3 96x48"}, {"out.png", 196, "PNG 96x48"}};
     for (const auto &e : exports) {
         choose(kFileX, kImageExportY);
-        pause(600);
         const std::string dialog = window_named("Export Image");
         ASSERT_FALSE(dialog.empty());
         int dx = 0, dy = 0;
         origin(dialog, &dx, &dy);
         if (e.format_row) {
-            xdotool("mousemove " + std::to_string(dx + 240) + " " + std::to_string(dy + 85) + " click 1 sleep 0.6");
-            xdotool("mousemove " + std::to_string(dx + 180) + " " + std::to_string(dy + e.format_row) + " click 1 sleep 0.4");
+            act("mousemove " + std::to_string(dx + 240) + " " + std::to_string(dy + 85) + " click 1");
+            act("mousemove " + std::to_string(dx + 180) + " " + std::to_string(dy + e.format_row) + " click 1");
         }
         const std::string out = resources.folder.file(e.name);
-        xdotool("mousemove " + std::to_string(dx + 175) + " " + std::to_string(dy + 22) + " click 1 sleep 0.2 type --delay 20 '" +
-                out + "'");
-        xdotool("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
+        act("mousemove " + std::to_string(dx + 175) + " " + std::to_string(dy + 22) + " click 1 ; type --delay 20 '" +
+            out + "'");
+        act("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
         std::string read;
         for (int i = 0; i < 30 && read != e.expected; ++i) {
             pause(100);
@@ -286,17 +298,16 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     EXPECT_LE(std::atol(png_differ.c_str()), 72) << "the exported PNG against the screen";
     // With the rectangle added to the selection (Shift and a click) the export is a picture of
     // both, never the image alone.
-    xdotool("mousemove " + std::to_string(kStrip + 150) + " 185 keydown shift click 1 keyup shift sleep 0.4");
+    act("mousemove " + std::to_string(kStrip + 150) + " 185 keydown shift click 1 keyup shift");
     choose(kFileX, kImageExportY);
-    pause(600);
     const std::string picture_dialog = window_named("Export Image");
     ASSERT_FALSE(picture_dialog.empty());
     int px = 0, py = 0;
     origin(picture_dialog, &px, &py);
     const std::string picture = resources.folder.file("picture.tif");
-    xdotool("mousemove " + std::to_string(px + 175) + " " + std::to_string(py + 22) + " click 1 sleep 0.2 type --delay 20 '" +
-            picture + "'");
-    xdotool("mousemove " + std::to_string(px + 230) + " " + std::to_string(py + 207) + " click 1");
+    act("mousemove " + std::to_string(px + 175) + " " + std::to_string(py + 22) + " click 1 ; type --delay 20 '" +
+        picture + "'");
+    act("mousemove " + std::to_string(px + 230) + " " + std::to_string(py + 207) + " click 1");
     std::string size;
     for (int i = 0; i < 30 && size.empty(); ++i) {
         pause(100);
@@ -315,16 +326,15 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     ProgramRun again(resources, "x11");
     const std::string second = window_named("HFK Testing");
     ASSERT_FALSE(second.empty()) << slurp(again.out);
-    pause(800);
+    settle();
     choose(kFileX, kImportY);
     const std::string importing = window_named("Import");
     ASSERT_FALSE(importing.empty());
     int ix = 0, iy = 0;
     origin(importing, &ix, &iy);
-    xdotool("mousemove " + std::to_string(ix + 130) + " " + std::to_string(iy + 80) + " click 1 sleep 0.2 type --delay 20 '" +
-            file + "'");
-    xdotool("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
-    pause(1000);
+    act("mousemove " + std::to_string(ix + 130) + " " + std::to_string(iy + 80) + " click 1 ; type --delay 20 '" +
+        file + "'");
+    act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
     const std::string after = grab(resources, "after.png");
     // The first run still shows the handles of one shape it made (eight small squares, 72
     // pixels), and its text's few edge pixels as the edit drew them; the imported drawing has
@@ -359,14 +369,14 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     ProgramRun run(resources, "x11");
     const std::string main = window_named("HFK Testing");
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    pause(800);
+    settle();
     choose(kToolsX, kRectangleY);
     drag(kStrip + 100, 150, kStrip + 200, 220);
     choose(kToolsX, kEllipseY);
     drag(kStrip + 250, 150, kStrip + 350, 230);
     // Nothing selected, so that the page shows only the shapes.
     choose(kToolsX, kSelectY);
-    xdotool("mousemove " + std::to_string(kStrip + 400) + " 500 click 1 sleep 0.5");
+    act("mousemove " + std::to_string(kStrip + 400) + " 500 click 1");
     EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the rectangle is drawn";
     const std::string before = grab(resources, "before.png");
 
@@ -375,10 +385,10 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     ASSERT_FALSE(exporting.empty());
     int ex = 0, ey = 0;
     origin(exporting, &ex, &ey);
-    xdotool("mousemove " + std::to_string(ex + 30) + " " + std::to_string(ey + 142) + " click 1 sleep 0.3"); // Database
-    xdotool("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 170) +
-            " click 1 sleep 0.2 type --delay 20 'sales'");
-    xdotool("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+    act("mousemove " + std::to_string(ex + 30) + " " + std::to_string(ey + 142) + " click 1"); // Database
+    act("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 170) +
+        " click 1 ; type --delay 20 'sales'");
+    act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
     std::string stored;
     for (int i = 0; i < 50 && stored.empty(); ++i) {
         pause(100);
@@ -399,27 +409,26 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     ASSERT_FALSE(media.empty());
     int mx = 0, my = 0;
     origin(media, &mx, &my);
-    xdotool("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 sleep 0.2 type --delay 20 '" +
-            gif + "'");
-    xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
-    pause(1000);
+    act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
+        gif + "'");
+    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
     choose(kToolsX, kSelectY);
-    xdotool("mousemove " + std::to_string(kStrip + 60) + " 60 click 1 sleep 0.4");
+    act("mousemove " + std::to_string(kStrip + 60) + " 60 click 1");
     choose(kFileX, kImageExportY);
     const std::string image_export = window_named("Export Image");
     ASSERT_FALSE(image_export.empty());
     int dx = 0, dy = 0;
     origin(image_export, &dx, &dy);
-    xdotool("mousemove " + std::to_string(dx + 20) + " " + std::to_string(dy + 52) + " click 1 sleep 0.3 mousemove " +
-            std::to_string(dx + 320) + " " + std::to_string(dy + 52) + " click 1"); // the database, Fetch...
+    act("mousemove " + std::to_string(dx + 20) + " " + std::to_string(dy + 52) + " click 1 ; mousemove " +
+        std::to_string(dx + 320) + " " + std::to_string(dy + 52) + " click 1"); // the database, Fetch...
     const std::string exporting_module = window_named("Export Module");
     ASSERT_FALSE(exporting_module.empty()) << "the module browse for the export";
     int bx = 0, by = 0;
     origin(exporting_module, &bx, &by);
-    xdotool("mousemove " + std::to_string(bx + 150) + " " + std::to_string(by + 22) +
-            " click 1 sleep 0.2 type --delay 20 'red'");
-    xdotool("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1 sleep 0.5");
-    xdotool("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
+    act("mousemove " + std::to_string(bx + 150) + " " + std::to_string(by + 22) +
+        " click 1 ; type --delay 20 'red'");
+    act("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1");
+    act("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
     std::string image_module;
     for (int i = 0; i < 50 && image_module.empty(); ++i) {
         pause(100);
@@ -433,21 +442,20 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     ProgramRun again(resources, "x11");
     const std::string second = window_named("HFK Testing");
     ASSERT_FALSE(second.empty()) << slurp(again.out);
-    pause(800);
+    settle();
     choose(kFileX, kImportY);
     const std::string importing = window_named("Import");
     ASSERT_FALSE(importing.empty());
     int ix = 0, iy = 0;
     origin(importing, &ix, &iy);
-    xdotool("mousemove " + std::to_string(ix + 30) + " " + std::to_string(iy + 142) + " click 1 sleep 0.3");
-    xdotool("mousemove " + std::to_string(ix + 310) + " " + std::to_string(iy + 170) + " click 1"); // Browse...
+    act("mousemove " + std::to_string(ix + 30) + " " + std::to_string(iy + 142) + " click 1");
+    act("mousemove " + std::to_string(ix + 310) + " " + std::to_string(iy + 170) + " click 1"); // Browse...
     const std::string browse = window_named("Import Module");
     ASSERT_FALSE(browse.empty()) << "the module browse dialog, titled by its import label";
     origin(browse, &bx, &by);
-    xdotool("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click 1 sleep 0.3"); // the entry
-    xdotool("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1 sleep 0.5"); // OK
-    xdotool("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
-    pause(1000);
+    act("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click 1"); // the entry
+    act("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1"); // OK
+    act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
     const std::string after = grab(resources, "after.png");
     EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the stored rectangle came back";
     EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " null: 2>&1"), "0");
@@ -458,15 +466,14 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     const std::string image_import = window_named("Import Image");
     ASSERT_FALSE(image_import.empty());
     origin(image_import, &mx, &my);
-    xdotool("mousemove " + std::to_string(mx + 20) + " " + std::to_string(my + 52) + " click 1 sleep 0.3 mousemove " +
-            std::to_string(mx + 320) + " " + std::to_string(my + 52) + " click 1");
+    act("mousemove " + std::to_string(mx + 20) + " " + std::to_string(my + 52) + " click 1 ; mousemove " +
+        std::to_string(mx + 320) + " " + std::to_string(my + 52) + " click 1");
     const std::string importing_module = window_named("Import Module");
     ASSERT_FALSE(importing_module.empty());
     origin(importing_module, &bx, &by);
-    xdotool("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click 1 sleep 0.3");
-    xdotool("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1 sleep 0.5");
-    xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
-    pause(1000);
+    act("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click 1");
+    act("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1");
+    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
     EXPECT_EQ(run_command("import -window root -crop " + page_box(1, 1, 70, 60) +
                           " -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
               "255,0")
@@ -543,12 +550,12 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         ProgramRun run(resources, "x11");
         const std::string main = window_named("HFK Testing");
         ASSERT_FALSE(main.empty()) << slurp(run.out);
-        pause(800);
+        settle();
         choose(kToolsX, kRectangleY);
         drag(kStrip + 100, 150, kStrip + 200, 220);
         choose(kToolsX, kTextY);
-        xdotool("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 sleep 0.5 type --delay 30 'Hello'");
-        xdotool("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
+        act("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 ; type --delay 30 'Hello'");
+        act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
         for (int bits = 0; bits < 2; ++bits) {
             choose(kFileX, kExportY);
             const std::string exporting = window_named("Export");
@@ -557,12 +564,12 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
             origin(exporting, &ex, &ey);
             // The format list's button, then its second entry (Metafile); the name; the
             // precision's radio button; OK.
-            xdotool("mousemove " + std::to_string(ex + 246) + " " + std::to_string(ey + 49) + " click 1 sleep 0.4 mousemove " +
-                    std::to_string(ex + 135) + " " + std::to_string(ey + 84) + " click 1 sleep 0.3");
-            xdotool("mousemove " + std::to_string(ex + 120) + " " + std::to_string(ey + 82) + " click 1 sleep 0.2 type --delay 20 '" +
-                    files[bits] + "'");
-            xdotool("mousemove " + std::to_string(ex + (bits ? 136 : 20)) + " " + std::to_string(ey + 111) + " click 1");
-            xdotool("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+            act("mousemove " + std::to_string(ex + 246) + " " + std::to_string(ey + 49) + " click 1 ; mousemove " +
+                std::to_string(ex + 135) + " " + std::to_string(ey + 84) + " click 1");
+            act("mousemove " + std::to_string(ex + 120) + " " + std::to_string(ey + 82) + " click 1 ; type --delay 20 '" +
+                files[bits] + "'");
+            act("mousemove " + std::to_string(ex + (bits ? 136 : 20)) + " " + std::to_string(ey + 111) + " click 1");
+            act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
             for (int i = 0; i < 100 && slurp(files[bits]).empty(); ++i)
                 pause(100);
             ASSERT_FALSE(slurp(files[bits]).empty()) << "no metafile written: " << slurp(run.out);
@@ -608,18 +615,18 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         ProgramRun again(resources, "x11");
         const std::string second = window_named("HFK Testing");
         ASSERT_FALSE(second.empty()) << slurp(again.out);
-        pause(800);
+        settle();
         EXPECT_GT(darkest(page_box(40, 30, 130, 170)), 200) << "the page starts empty";
         choose(kFileX, kImportY);
         const std::string importing = window_named("Import");
         ASSERT_FALSE(importing.empty());
         int ix = 0, iy = 0;
         origin(importing, &ix, &iy);
-        xdotool("mousemove " + std::to_string(ix + 246) + " " + std::to_string(iy + 49) + " click 1 sleep 0.4 mousemove " +
-                std::to_string(ix + 135) + " " + std::to_string(iy + 84) + " click 1 sleep 0.3");
-        xdotool("mousemove " + std::to_string(ix + 120) + " " + std::to_string(iy + 82) + " click 1 sleep 0.2 type --delay 20 '" +
-                files[bits] + "'");
-        xdotool("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
+        act("mousemove " + std::to_string(ix + 246) + " " + std::to_string(iy + 49) + " click 1 ; mousemove " +
+            std::to_string(ix + 135) + " " + std::to_string(iy + 84) + " click 1");
+        act("mousemove " + std::to_string(ix + 120) + " " + std::to_string(iy + 82) + " click 1 ; type --delay 20 '" +
+            files[bits] + "'");
+        act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
         for (int i = 0; i < 100 && darkest(page_box(40, 30, 130, 170)) >= 60; ++i)
             pause(100);
         EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the imported rectangle: " << slurp(again.out);
@@ -642,7 +649,7 @@ TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
     ProgramRun run(resources, "x11", "", resources.folder.file("media"));
     const std::string main = window_named("HFK Testing");
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    pause(800);
+    settle();
     for (const int button : {241, 160}) { // Continue, then Abort
         choose(kFileX, kImageImportY);
         std::string alert = other_windows(main);
@@ -653,13 +660,16 @@ TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
         ASSERT_NE(alert.find("400x94"), std::string::npos) << "the error alert shows: " << alert;
         int ax = 0, ay = 0;
         origin(alert.substr(0, alert.find(' ')), &ax, &ay);
-        xdotool("mousemove " + std::to_string(ax + button) + " " + std::to_string(ay + 73) + " click 1");
-        pause(600);
+        // Abort ends the program: nothing is left to wait for but its exit status.
+        const std::string click = "mousemove " + std::to_string(ax + button) + " " + std::to_string(ay + 73) + " click 1";
+        if (button == 241)
+            act(click);
+        else
+            xdotool(click);
         if (button == 241) {
             EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the program goes on";
             choose(kToolsX, kRectangleY);
             drag(kStrip + 400, 400, kStrip + 450, 450);
-            pause(300);
             EXPECT_LT(darkest(page_box(30, 30, 410, 410)), 60) << "drawing goes on after Continue";
         }
     }
@@ -673,7 +683,7 @@ TEST(TestProgram, QuitAnsweredOKEndsTheProgram) {
     ProgramRun run(resources, "x11");
     const std::string main = window_named("HFK Testing");
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    pause(800);
+    settle();
     choose(kFileX, kQuitY);
     std::string question = other_windows(main);
     for (int i = 0; i < 50 && question.find("400x94") == std::string::npos; ++i) {

@@ -35,6 +35,27 @@ namespace {
 
 const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
 
+// Once every program on the display (the designer) has dealt with what was sent to it and drawn
+// what that caused.
+void settle()
+{
+    EXPECT_TRUE(wait_until_all_idle()) << "the designer did not settle";
+}
+
+// xdotool steps parted by " ; ", each sent once the designer has dealt with the one before; the
+// last one waited for too.
+void act(const std::string &steps)
+{
+    for (size_t from = 0;;) {
+        const size_t at = steps.find(" ; ", from);
+        run_command("xdotool " + steps.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        settle();
+        if (at == std::string::npos)
+            return;
+        from = at + 3;
+    }
+}
+
 std::string g_saved;
 bool g_field_tool = false;
 run_context *g_run = nullptr;
@@ -177,20 +198,19 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
                                          "2>/dev/null | head -1 | tr -d '\\n'");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
     // The bar is set by the start-up work (the logon first) a moment after the window shows.
-    usleep(3000000);
+    settle();
     // File > New Report, then File > Parameter Form.
-    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
-                " 50 30 click 1");
-    usleep(1500000);
-    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
-                " 60 190 click 1");
+    act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
+        " 50 30 click 1");
+    act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
+        " 60 190 click 1");
     const std::string form = run_command("timeout 30 xdotool search --sync --onlyvisible --name ': Parameter Form' "
                                          "2>/dev/null | head -1 | tr -d '\\n'");
     if (form.empty())
         if (const char *keep = std::getenv("DESIGNER_SHOTS"))
             run_command("import -window root " + std::string(keep) + ".root.png");
     ASSERT_FALSE(form.empty()) << "the parameter form window did not appear: " << slurp(dir.str() + "/said.txt");
-    usleep(1000000);
+    settle();
     const std::string shot = dir.str() + "/form.png";
     run_command("import -window " + form + " " + shot, &status);
     ASSERT_EQ(status, 0);
@@ -202,36 +222,31 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     const int empty = dark_in(shot, 60, 250, 300, 300);
     const std::string titles = run_command("xdotool getwindowname " + main) + run_command("xdotool getwindowname " + form);
     // A drag with the field tool from (1, 2.5) to (3, 2.8) inches of the page.
-    run_command("xdotool mousemove --window " + form + " 122 266 mousedown 1 sleep 0.2 mousemove --window " + form +
-                " 200 280 sleep 0.2 mousemove --window " + form + " 314 295 sleep 0.2 mouseup 1");
-    usleep(800000);
+    act("mousemove --window " + form + " 122 266 mousedown 1 ; mousemove --window " + form +
+        " 200 280 ; mousemove --window " + form + " 314 295 ; mouseup 1");
     const std::string drawn = dir.str() + "/drawn.png";
     run_command("import -window " + form + " " + drawn, &status);
     if (const char *keep = std::getenv("DESIGNER_SHOTS"))
         run_command("cp " + drawn + " " + std::string(keep) + ".drawn.png");
     EXPECT_GT(dark_in(drawn, 60, 250, 330, 300), empty + 300) << "the new field is drawn";
     // The new field clicked (it stays selected), the window as it will be saved.
-    run_command("xdotool mousemove --window " + form + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
-    usleep(800000);
+    act("mousemove --window " + form + " 200 266 click 1 ; mousemove 1270 1010");
     const std::string before = dir.str() + "/before.png";
     run_command("import -window " + form + " " + before, &status);
     // File > Exit asks about the changed report: Yes saves it, under the name typed into the
     // file dialog, and the document closes.
     const std::string saved = dir.str() + "/drawn.rex";
-    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
-                " 30 285 click 1");
-    usleep(1500000);
+    act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
+        " 30 285 click 1");
     if (const char *keep = std::getenv("DESIGNER_SHOTS"))
         run_command("import -window root " + std::string(keep) + ".asked.png");
-    run_command("xdotool key Return");
-    usleep(1500000);
+    act("key Return");
     // Where the report goes: the location dialog, centred on the screen, offers the file
     // system; OK, then the file's name.
-    run_command("xdotool mousemove 664 595 click 1");
-    usleep(1500000);
+    act("mousemove 664 595 click 1");
     if (const char *keep = std::getenv("DESIGNER_SHOTS"))
         run_command("import -window root " + std::string(keep) + ".file.png");
-    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    act("type '" + saved + "' ; key Return");
     for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i)
         usleep(100000);
     if (waitpid(child, &status, WNOHANG) == 0) {
@@ -263,28 +278,24 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     const std::string main2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Designer$' "
                                           "2>/dev/null | head -1 | tr -d '\\n'");
     ASSERT_FALSE(main2.empty());
-    usleep(3000000);
-    run_command("xdotool mousemove --window " + main2 + " 20 10 click 1 sleep 0.7 mousemove --window " + main2 +
-                " 40 48 click 1");
-    usleep(1500000);
-    run_command("xdotool mousemove 664 595 click 1");
-    usleep(1500000);
-    run_command("xdotool type '" + saved + "' && xdotool key Return");
-    usleep(2000000);
-    run_command("xdotool mousemove --window " + main2 + " 20 10 click 1 sleep 0.7 mousemove --window " + main2 +
-                " 60 190 click 1");
+    settle();
+    act("mousemove --window " + main2 + " 20 10 click 1 ; mousemove --window " + main2 +
+        " 40 48 click 1");
+    act("mousemove 664 595 click 1");
+    settle();
+    act("type '" + saved + "' ; key Return");
+    act("mousemove --window " + main2 + " 20 10 click 1 ; mousemove --window " + main2 +
+        " 60 190 click 1");
     const std::string form2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name ': Parameter Form' "
                                           "2>/dev/null | head -1 | tr -d '\\n'");
     EXPECT_FALSE(form2.empty()) << "the reopened report shows no parameter form window";
     if (!form2.empty()) {
-        usleep(800000);
-        run_command("xdotool mousemove 1270 1010");
-        usleep(300000);
+        settle();
+        act("mousemove 1270 1010");
         const std::string plain = dir.str() + "/plain.png";
         run_command("import -window " + form2 + " " + plain, &status);
         // The same field clicked in the reopened window.
-        run_command("xdotool mousemove --window " + form2 + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
-        usleep(1000000);
+        act("mousemove --window " + form2 + " 200 266 click 1 ; mousemove 1270 1010");
         const std::string after = dir.str() + "/after.png";
         run_command("import -window " + form2 + " " + after, &status);
         if (const char *keep = std::getenv("DESIGNER_SHOTS")) {
@@ -315,6 +326,14 @@ pid_t start_designer(const std::string &dir, const std::string &extra = "")
         run_designer(dir + "/demo.db", extra);
     }
     return child;
+}
+
+// The designer program's start-up work (the logon first) goes on after its window shows and has
+// answered a ping: a menu command chosen then is not taken, and nothing on the display tells when
+// it will be. The program is given the time its start-up takes.
+void wait_out_the_start_up()
+{
+    usleep(3000000);
 }
 
 // The designer program itself, as a person starts it.
@@ -354,11 +373,10 @@ int windows_named(const std::string &pattern)
 
 // An item of the main window's File menu, by its place: New Report 30, Open 48, Close 66, Save
 // 92, Save As 110, Parameter Form 190, Run Report 216, Exit 286.
-void file_menu(const std::string &main, int y, int settle_ms = 1500)
+void file_menu(const std::string &main, int y)
 {
-    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
-                " 40 " + std::to_string(y) + " click 1");
-    usleep(useconds_t(settle_ms) * 1000);
+    act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
+        " 40 " + std::to_string(y) + " click 1");
 }
 
 // The location dialog of Open and Save As, centred on the screen: the database or the file
@@ -366,9 +384,8 @@ void file_menu(const std::string &main, int y, int settle_ms = 1500)
 void choose_location(bool database)
 {
     if (database)
-        run_command("xdotool mousemove 500 534 click 1 sleep 0.4");
-    run_command("xdotool mousemove 664 595 click 1");
-    usleep(1500000);
+        act("mousemove 500 534 click 1");
+    act("mousemove 664 595 click 1");
 }
 
 // The whole screen kept for a person to look at when DESIGNER_SHOTS names a file prefix.
@@ -416,18 +433,16 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    usleep(3000000);
+    settle();
     file_menu(main, 30);
-    file_menu(main, 190, 2000);
+    file_menu(main, 190);
     const std::string form = window_named(": Parameter Form");
     ASSERT_FALSE(form.empty()) << "the parameter form window did not appear";
-    run_command("xdotool windowmove " + form + " 100 150 windowsize " + form + " 700 500");
-    usleep(1000000);
+    act("windowmove " + form + " 100 150 windowsize " + form + " 700 500");
     const std::string saved = dir.str() + "/moved.rex";
     file_menu(main, 110);
     choose_location(false);
-    run_command("xdotool type '" + saved + "' && xdotool key Return");
-    usleep(2000000);
+    act("type '" + saved + "' ; key Return");
     const std::string text = slurp(saved);
     ASSERT_FALSE(text.empty()) << "Save As wrote no definition file";
     EXPECT_EQ(field_of(text, "GUQ2_PARAM_FORM", "WINDOW_X"), "100");
@@ -439,27 +454,24 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     // one is not.
     for (int i = 1; i <= 3; ++i) {
         file_menu(main, 30);
-        file_menu(main, 190, 2000);
+        file_menu(main, 190);
         const std::string drawn = window_named("untitled" + std::to_string(i) + ": Parameter Form");
         ASSERT_FALSE(drawn.empty()) << i;
-        usleep(800000);
-        run_command("xdotool mousemove --window " + drawn + " 122 266 mousedown 1 sleep 0.2 mousemove --window " +
-                    drawn + " 200 280 sleep 0.2 mousemove --window " + drawn + " 314 295 sleep 0.2 mouseup 1");
-        usleep(800000);
+        settle();
+        act("mousemove --window " + drawn + " 122 266 mousedown 1 ; mousemove --window " +
+            drawn + " 200 280 ; mousemove --window " + drawn + " 314 295 ; mouseup 1");
     }
     ASSERT_EQ(windows_named(": Parameter Form"), 4);
     file_menu(main, 286);
     keep_screen("first-question");
     // The question takes the keyboard once it shows: Tab moves from Yes to No.
     ASSERT_FALSE(window_named("^Tarvex$", 10).empty()) << "no question about the first changed report";
-    usleep(1000000);
-    run_command("xdotool key Tab sleep 0.4 key Return");  // No
-    usleep(1500000);
+    settle();
+    act("key Tab ; key Return");  // No
     keep_screen("second-question");
     ASSERT_FALSE(window_named("^Tarvex$", 10).empty()) << "no question about the second changed report";
-    usleep(1000000);
-    run_command("xdotool key Escape");  // Cancel
-    usleep(1500000);
+    settle();
+    act("key Escape");  // Cancel
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the designer ended: " << slurp(dir.str() + "/said.txt");
     EXPECT_EQ(windows_named("^Tarvex$"), 0) << "a question is still open";
     const std::string left = run_command("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null");
@@ -475,12 +487,11 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     ASSERT_GT(second, 0);
     const std::string main2 = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main2.empty());
-    usleep(3000000);
+    settle();
     file_menu(main2, 48);
     choose_location(false);
-    run_command("xdotool type '" + saved + "' && xdotool key Return");
-    usleep(2000000);
-    file_menu(main2, 190, 2000);
+    act("type '" + saved + "' ; key Return");
+    file_menu(main2, 190);
     const std::string again = window_named("moved: Parameter Form");
     ASSERT_FALSE(again.empty()) << run_command("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null")
                                 << slurp(dir.str() + "/said.txt");
@@ -506,30 +517,26 @@ TEST_F(DesignerDriven, AMaximisedFormWindowIsSavedWithItsRestoredRectangle)
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    usleep(3000000);
+    settle();
     file_menu(main, 48);
     choose_location(false);
-    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
-    usleep(2000000);
-    file_menu(main, 190, 2000);
+    act("type '" + dir.str() + "/demo.rex' ; key Return");
+    file_menu(main, 190);
     const std::string form = window_named("demo: Parameter Form");
     ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
-    run_command("xdotool windowmove " + form + " 100 150 windowsize " + form + " 700 500");
-    usleep(1000000);
+    act("windowmove " + form + " 100 150 windowsize " + form + " 700 500");
     ASSERT_TRUE(maximise_window(uint32_t(std::stoul(form))));
-    usleep(1000000);
+    settle();
     const std::string screen = run_command("xdotool getdisplaygeometry | tr ' ' 'x' | tr -d '\\n'");
     const std::string maximised = run_command("xdotool getwindowgeometry " + form);
     ASSERT_NE(maximised.find("Geometry: " + screen), std::string::npos) << maximised;
     // the main window's menu is under the maximised window until it is brought up
-    run_command("xdotool windowraise " + main);
-    usleep(500000);
+    act("windowraise " + main);
     keep_screen("maximised");
     file_menu(main, 110);
     choose_location(true);
     keep_screen("save-as");
-    run_command("xdotool mousemove 680 658 click 1");
-    usleep(2500000);
+    act("mousemove 680 658 click 1");
     const std::string stored =
         run_command("sqlite3 " + dir.str() + "/demo.db \"select WINDOW_X, WINDOW_Y, WINDOW_WD, WINDOW_HT "
                     "from GUQ2_PARAM_FORM\"");
@@ -540,13 +547,12 @@ TEST_F(DesignerDriven, AMaximisedFormWindowIsSavedWithItsRestoredRectangle)
     ASSERT_GT(second, 0);
     const std::string main2 = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main2.empty());
-    usleep(3000000);
+    settle();
     file_menu(main2, 48);
     choose_location(true);
-    run_command("xdotool mousemove 640 618 click 1 sleep 0.3 type demo");
-    run_command("xdotool mousemove 680 658 click 1");
-    usleep(2500000);
-    file_menu(main2, 190, 2000);
+    act("mousemove 640 618 click 1 ; type demo");
+    act("mousemove 680 658 click 1");
+    file_menu(main2, 190);
     const std::string again = window_named("demo: Parameter Form");
     ASSERT_FALSE(again.empty()) << slurp(dir.str() + "/said.txt");
     const std::string geometry = run_command("xdotool getwindowgeometry " + again);
@@ -571,29 +577,26 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    usleep(3000000);
+    settle();
     file_menu(main, 48);
     choose_location(false);
-    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
-    usleep(2000000);
-    file_menu(main, 190, 2000);
+    act("type '" + dir.str() + "/demo.rex' ; key Return");
+    file_menu(main, 190);
     const std::string form = window_named("demo: Parameter Form");
     ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
-    usleep(1000000);
+    settle();
     // A field from (1, 2.5) to (3, 2.8) inches of the page, then selected.
-    run_command("xdotool mousemove --window " + form + " 122 266 mousedown 1 sleep 0.2 mousemove --window " + form +
-                " 200 280 sleep 0.2 mousemove --window " + form + " 314 295 sleep 0.2 mouseup 1");
-    usleep(800000);
-    run_command("xdotool mousemove --window " + form + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
-    usleep(800000);
+    act("mousemove --window " + form + " 122 266 mousedown 1 ; mousemove --window " + form +
+        " 200 280 ; mousemove --window " + form + " 314 295 ; mouseup 1");
+    act("mousemove --window " + form + " 200 266 click 1 ; mousemove 1270 1010");
+    settle();
     const std::string before = dir.str() + "/before.png";
     shot(form, before);
     file_menu(main, 110);
     choose_location(true);
     keep_screen("module-dialog");
     // The module dialog offers the report's own name: its Save As button.
-    run_command("xdotool mousemove 680 658 click 1");
-    usleep(2500000);
+    act("mousemove 680 658 click 1");
     const std::string fields =
         run_command("sqlite3 " + dir.str() + "/demo.db \"select NAME from GUQ2_FIELD where NAME like 'PF%'\"");
     EXPECT_NE(fields.find("PF_"), std::string::npos) << fields << slurp(dir.str() + "/said.txt");
@@ -605,49 +608,50 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     ASSERT_GT(second, 0);
     const std::string main2 = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main2.empty());
-    usleep(3000000);
+    wait_out_the_start_up();
     file_menu(main2, 48);
     choose_location(true);
     keep_screen("module-chooser");
-    run_command("xdotool mousemove 640 618 click 1 sleep 0.3 type demo");
-    run_command("xdotool mousemove 680 658 click 1");
-    usleep(2500000);
+    act("mousemove 640 618 click 1 ; type demo");
+    act("mousemove 680 658 click 1");
     // The report was saved by a designer with other fonts than the program's: the program says
     // so (20151) in an alert, which OK closes.
     if (!window_named("^Tarvex$", 5).empty())
-        run_command("xdotool key Return");
-    file_menu(main2, 190, 2000);
+        act("key Return");
+    file_menu(main2, 190);
     const std::string form2 = window_named("demo: Parameter Form");
     ASSERT_FALSE(form2.empty()) << "the report from the database shows no parameter form window"
                                 << slurp(dir.str() + "/said.txt");
-    usleep(1000000);
-    run_command("xdotool mousemove --window " + form2 + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
-    usleep(1000000);
+    settle();
+    act("mousemove --window " + form2 + " 200 266 click 1 ; mousemove 1270 1010");
     const std::string after = dir.str() + "/after.png";
     shot(form2, after);
     EXPECT_EQ(form_difference(before, after), "0");
 
     // Run Report with the form asked for: the drawn field shows no parameter yet, so the form is
     // refused, and the alert says so at once (773) instead of the run doing nothing.
-    file_menu(main2, 216, 3000);
+    file_menu(main2, 216);
     const std::string refused = window_named("^Tarvex$", 15);
     ASSERT_FALSE(refused.empty()) << "the refused run said nothing";
     keep_screen("refused");
     EXPECT_EQ(windows_named("Runtime Parameter Form"), 0);
-    usleep(500000);
-    run_command("xdotool key Return");
-    usleep(1000000);
+    settle();
+    act("key Return");
     EXPECT_EQ(windows_named("^Tarvex$"), 0);
 
     stop_designer(second);
 }
 
+// The designer program run with its runtime form asked for: a suite of its own, so that ctest
+// runs it beside the one above.
+struct DesignerRuntimeForm : DesignerDriven {
+};
 
 // The sample report (which has no form of its own, so the run generates one) run from the
 // designer program with its runtime form asked for: the form's Run Report button runs it to the
 // previewer and the form goes; in a second run its Cancel button ends the run, the form going
 // without a second previewer, and the designer stays up.
-TEST_F(DesignerDriven, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
+TEST_F(DesignerRuntimeForm, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
 {
     int status = 0;
     run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
@@ -656,21 +660,19 @@ TEST_F(DesignerDriven, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    usleep(3000000);
+    wait_out_the_start_up();
     file_menu(main, 48);
     choose_location(false);
-    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
-    usleep(2000000);
+    act("type '" + dir.str() + "/demo.rex' ; key Return");
     // Run Report from the File menu, then one of the buttons along the form's top, 90 pixels
     // each: Previous Page, Next Page, Run Report, Cancel.
     const auto run_and_press = [&](int button) {
-        file_menu(main, 216, 3000);
+        file_menu(main, 216);
         const std::string form = window_named("Runtime Parameter Form", 20);
         if (form.empty())
             return false;
-        usleep(1000000);
-        run_command("xdotool mousemove --window " + form + " " + std::to_string(90 * button + 45) + " 12 click 1");
-        usleep(4000000);
+        settle();
+        act("mousemove --window " + form + " " + std::to_string(90 * button + 45) + " 12 click 1");
         return true;
     };
     ASSERT_TRUE(run_and_press(2)) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
@@ -705,7 +707,7 @@ int white_in(const std::string &png, int x1, int y1, int x2, int y2)
 // 1.5 inches down with the selection tool, then Run Report with paramform=yes. The runtime form
 // (one page of the form, its page origin 69 pixels right of and 2 below the editor's window
 // corner) shows the field's entry box where it was dropped, and nothing where it was.
-TEST_F(DesignerDriven, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
+TEST_F(DesignerRuntimeForm, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
 {
     int status = 0;
     run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
@@ -714,25 +716,24 @@ TEST_F(DesignerDriven, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    usleep(3000000);
+    wait_out_the_start_up();
     file_menu(main, 48);
     choose_location(false);
-    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
-    usleep(2000000);
-    file_menu(main, 190, 3000);
+    act("type '" + dir.str() + "/demo.rex' ; key Return");
+    file_menu(main, 190);
     const std::string form = window_named(": Parameter Form", 20);
     ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
-    usleep(1000000);
+    settle();
     // The field's box spans (213, 69) to (405, 95) of the window; a press inside it picks it up.
-    run_command("xdotool mousemove --window " + form + " 300 82 mousedown 1 sleep 0.3 mousemove --window " + form +
-                " 300 150 sleep 0.3 mousemove --window " + form + " 300 226 sleep 0.3 mouseup 1 sleep 0.5" +
-                " mousemove --window " + form + " 600 400 click 1 sleep 0.5");
+    act("mousemove --window " + form + " 300 82 mousedown 1 ; mousemove --window " + form +
+        " 300 150 ; mousemove --window " + form + " 300 226 ; mouseup 1 ; " +
+        "mousemove --window " + form + " 600 400 click 1");
     shot(form, dir.str() + "/form.png");
     EXPECT_GT(dark_in(dir.str() + "/form.png", 213, 212, 406, 214), 150) << "the field was not dropped there";
-    file_menu(main, 216, 3000);
+    file_menu(main, 216);
     const std::string runtime = window_named("Runtime Parameter Form", 20);
     ASSERT_FALSE(runtime.empty()) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
-    usleep(1000000);
+    settle();
     shot(runtime, dir.str() + "/runtime.png");
     run_command("convert " + dir.str() + "/runtime.png -crop 200x40+140+205 +repage " + dir.str() + "/moved.png");
     keep_screen("moved-field");
@@ -745,7 +746,7 @@ TEST_F(DesignerDriven, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
 // The designer's own form window keeps its drawing while Run Report shows the runtime form:
 // the tool palette and the vertical ruler, left of where the runtime form lies over the
 // window, show as they did before the run.
-TEST_F(DesignerDriven, TheFormWindowKeepsItsDrawingWhileTheRuntimeFormShows)
+TEST_F(DesignerRuntimeForm, TheFormWindowKeepsItsDrawingWhileTheRuntimeFormShows)
 {
     int status = 0;
     run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
@@ -754,22 +755,21 @@ TEST_F(DesignerDriven, TheFormWindowKeepsItsDrawingWhileTheRuntimeFormShows)
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    usleep(3000000);
+    wait_out_the_start_up();
     file_menu(main, 48);
     choose_location(false);
-    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
-    usleep(2000000);
-    file_menu(main, 190, 3000);
+    act("type '" + dir.str() + "/demo.rex' ; key Return");
+    file_menu(main, 190);
     const std::string form = window_named(": Parameter Form", 20);
     ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
-    usleep(1000000);
+    settle();
     shot(form, dir.str() + "/before.png");
     const int drawn = dark_in(dir.str() + "/before.png", 0, 0, 100, 440);
     ASSERT_GT(drawn, 1000) << "the palette and the ruler show nothing to compare";
-    file_menu(main, 216, 3000);
+    file_menu(main, 216);
     const std::string runtime = window_named("Runtime Parameter Form", 20);
     ASSERT_FALSE(runtime.empty()) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
-    usleep(1000000);
+    settle();
     shot(form, dir.str() + "/during.png");
     keep_screen("form-during-run");
     EXPECT_EQ(dark_in(dir.str() + "/during.png", 0, 0, 100, 440), drawn) << "the form window went blank";
@@ -779,7 +779,7 @@ TEST_F(DesignerDriven, TheFormWindowKeepsItsDrawingWhileTheRuntimeFormShows)
 // The field tool chosen in the parameter form window's tool palette (its button beside the
 // text tool's) draws a field with a drag: a new "PF_" field that shows no parameter yet, so
 // Run Report with the runtime form asked for is refused at once with 773.
-TEST_F(DesignerDriven, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWithoutAParameter)
+TEST_F(DesignerRuntimeForm, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWithoutAParameter)
 {
     int status = 0;
     run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
@@ -788,34 +788,32 @@ TEST_F(DesignerDriven, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWithoutAP
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    usleep(3000000);
+    wait_out_the_start_up();
     file_menu(main, 48);
     choose_location(false);
-    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
-    usleep(2000000);
-    file_menu(main, 190, 3000);
+    act("type '" + dir.str() + "/demo.rex' ; key Return");
+    file_menu(main, 190);
     const std::string form = window_named(": Parameter Form", 20);
     ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
-    usleep(1000000);
+    settle();
     const std::string before = dir.str() + "/before.png";
     shot(form, before);
     EXPECT_LT(dark_in(before, 130, 299, 290, 301), 10) << "only the grid crosses there";
     // The palette: the selection tool pressed at the top left, the field tool's icon (an entry
     // box) at (30, 172).
     EXPECT_GT(dark_in(before, 23, 166, 38, 179), 20) << "no field tool button in the palette";
-    run_command("xdotool mousemove --window " + form + " 30 172 click 1 sleep 0.5 mousemove --window " + form +
-                " 122 300 mousedown 1 sleep 0.2 mousemove --window " + form + " 200 315 sleep 0.2 mousemove --window " +
-                form + " 300 330 sleep 0.2 mouseup 1 sleep 0.5 mousemove 1270 1010");
-    usleep(1000000);
+    act("mousemove --window " + form + " 30 172 click 1 ; mousemove --window " + form +
+        " 122 300 mousedown 1 ; mousemove --window " + form + " 200 315 ; mousemove --window " +
+        form + " 300 330 ; mouseup 1 ; mousemove 1270 1010");
     const std::string drawn = dir.str() + "/drawn.png";
     shot(form, drawn);
     EXPECT_GT(dark_in(drawn, 130, 299, 290, 301), 150) << "the palette's field tool drew no field";
-    file_menu(main, 216, 3000);
+    file_menu(main, 216);
     const std::string refused = window_named("^Tarvex$", 15);
     ASSERT_FALSE(refused.empty()) << "the refused run said nothing";
     shot(refused, dir.str() + "/refused.png");
     EXPECT_EQ(windows_named("Runtime Parameter Form"), 0);
-    run_command("xdotool key Return");
+    act("key Return");
     stop_designer(child);
 }
 
@@ -851,16 +849,15 @@ bool open_layout_menu(const TemporaryFolder &dir, int bar_x)
         waitpid(child, &status, 0);
         return false;
     }
-    usleep(3000000);
+    settle();
     // File > New Report, then File > Layout; then the menu at bar_x on the bar the layout gives
     // the main window.
-    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
-                " 50 30 click 1");
-    usleep(1500000);
-    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
-                " 60 172 click 1");
-    usleep(2500000);
-    run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
+    act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
+        " 50 30 click 1");
+    act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
+        " 60 172 click 1");
+    settle();
+    act("mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
     for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i)
         usleep(100000);
     if (waitpid(child, &status, WNOHANG) == 0) {
@@ -1012,12 +1009,11 @@ TEST(DesignerOnADisplay, TheLayoutZoomedInShowsWhatTheDesignerDraws)
     }
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    usleep(3000000);
+    settle();
     file_menu(main, 48);
     choose_location(false);
-    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
-    usleep(2000000);
-    file_menu(main, 172, 2000);
+    act("type '" + dir.str() + "/demo.rex' ; key Return");
+    file_menu(main, 172);
     for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i)
         usleep(100000);
     if (waitpid(child, &status, WNOHANG) == 0) {
