@@ -139,11 +139,7 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
     QueryManager qm;
     ASSERT_TRUE(qm.logon(connect()));
     if (GetParam() == Kind::postgres) {
-        int cursor = 0;
-        ASSERT_EQ(upiopn(qm.logon_area, &cursor, -1), 0);
-        ASSERT_EQ(upiosq(qm.logon_area, cursor, "SET log_statement = 'all'", -1), 0);
-        ASSERT_EQ(upiexe(qm.logon_area, cursor), 0);
-        upicls(qm.logon_area, cursor);
+        ASSERT_NO_FATAL_FAILURE(log_engine_statements(qm.logon_area));
     }
     run.rc->connect_string = "unused";
     std::unique_ptr<rtm_model> model;

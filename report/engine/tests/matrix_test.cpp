@@ -388,11 +388,7 @@ TEST_P(Matrix, OverSeveralQueriesTheLinkedCellsAreFetchedOnceAndFoundByKey)
     std::unique_ptr<rge_report> r;
     ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
     if (GetParam() == Kind::postgres) {
-        int cursor = 0;
-        ASSERT_EQ(upiopn(qm.logon_area, &cursor, -1), 0);
-        ASSERT_EQ(upiosq(qm.logon_area, cursor, "SET log_statement = 'all'", -1), 0);
-        ASSERT_EQ(upiexe(qm.logon_area, cursor), 0);
-        upicls(qm.logon_area, cursor);
+        ASSERT_NO_FATAL_FAILURE(log_engine_statements(qm.logon_area));
         log_mark = server_log().size();
     }
 

@@ -267,11 +267,7 @@ TEST_P(MasterDetail, WalkGivesTheJoinInOrderAndSummariesEqualGroupBy)
     PayFormula pay{"sal", "bonus"};
     r->formula_data = &pay;
     if (GetParam() == Kind::postgres) {
-        int cursor = 0;
-        ASSERT_EQ(upiopn(qm.logon_area, &cursor, -1), 0);
-        ASSERT_EQ(upiosq(qm.logon_area, cursor, "SET log_statement = 'all'", -1), 0);
-        ASSERT_EQ(upiexe(qm.logon_area, cursor), 0);
-        upicls(qm.logon_area, cursor);
+        ASSERT_NO_FATAL_FAILURE(log_engine_statements(qm.logon_area));
     }
 
     Walk first;
@@ -1023,11 +1019,7 @@ TEST_P(MasterDetail, SummariesAskedAtTheirGroupsFirstRecordAreReadAheadOnceAndSt
     EXPECT_NE(rge_save_field(r.get(), rge_find_field(r.get(), "CS_TOTAL"), 3, 0), 0);
     EXPECT_NE(rge_save_field(r.get(), rge_find_field(r.get(), "CS_DEPT_AVG"), 2, 0), 0);
     if (GetParam() == Kind::postgres) {
-        int cursor = 0;
-        ASSERT_EQ(upiopn(qm.logon_area, &cursor, -1), 0);
-        ASSERT_EQ(upiosq(qm.logon_area, cursor, "SET log_statement = 'all'", -1), 0);
-        ASSERT_EQ(upiexe(qm.logon_area, cursor), 0);
-        upicls(qm.logon_area, cursor);
+        ASSERT_NO_FATAL_FAILURE(log_engine_statements(qm.logon_area));
         log_mark = server_log().size();
     }
     auto dept_line = [&](rge_instance *d) {

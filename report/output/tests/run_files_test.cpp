@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -66,6 +67,19 @@ struct RunFolder {
     }
 };
 
+// The trace's lines, one call (or its first half) each. The calls are matched a line at a time:
+// a call the runner's font thread interrupts is written "<unfinished ...>" with no closing
+// parenthesis, and a pattern let run over the line's end took the next line's call as its
+// rest, so that call itself was never seen.
+std::vector<std::string> trace_lines(const std::string &calls)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(calls);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 // The names in the run's or the temporary folder that a call created (or could have): opens
 // with O_CREAT, made folders, the targets of renames. The database's own files stay out: they
 // are the user's, and the database engine opens them.
@@ -75,9 +89,12 @@ std::set<std::string> created_names(const std::string &calls, const RunFolder &f
     const std::regex open(R"re(open(?:at)?\((?:AT_FDCWD, )?"([^"]+)", [^)]*O_CREAT)re");
     const std::regex made(R"re(mkdir(?:at)?\((?:AT_FDCWD, )?"([^"]+)")re");
     const std::regex renamed(R"re(rename(?:at2?)?\((?:AT_FDCWD, )?"[^"]+", (?:AT_FDCWD, )?"([^"]+)")re");
-    for (const std::regex *r : {&open, &made, &renamed})
-        for (std::sregex_iterator i(calls.begin(), calls.end(), *r), end; i != end; ++i) {
-            std::string name = (*i)[1];
+    for (const std::string &line : trace_lines(calls))
+        for (const std::regex *r : {&open, &made, &renamed}) {
+            std::smatch i;
+            if (!std::regex_search(line, i, *r))
+                continue;
+            std::string name = i[1];
             if (name[0] != '/')
                 name = f.dir + "/" + name;
             if (name.rfind(f.dir + "/", 0) != 0 && name.rfind(f.tmp + "/", 0) != 0)
@@ -122,13 +139,17 @@ TEST(RunFiles, ALinkPlantedAtEveryNameARunUsesIsNeverFollowed)
     for (int i = 1; i <= n; ++i)
         EXPECT_EQ(slurp((victims / std::to_string(i)).string()), "victim " + std::to_string(i) + "\n") << i;
     EXPECT_EQ(std::distance(fs::directory_iterator(victims), fs::directory_iterator()), n);
-    // Every open of a planted name refused to follow it: with O_NOFOLLOW or O_EXCL.
-    const std::regex open(R"re(open(?:at)?\((?:AT_FDCWD, )?"([^"]+)", ([^)]*)\))re");
-    for (std::sregex_iterator i(calls.begin(), calls.end(), open), end; i != end; ++i) {
-        std::string name = (*i)[1];
+    // Every open of a planted name refused to follow it: with O_NOFOLLOW or O_EXCL. An open
+    // cut short by another thread's call ends its line without the closing parenthesis.
+    const std::regex open(R"re(open(?:at)?\((?:AT_FDCWD, )?"([^"]+)", ([^)]*)(?:\)|$))re");
+    for (const std::string &line : trace_lines(calls)) {
+        std::smatch i;
+        if (!std::regex_search(line, i, open))
+            continue;
+        std::string name = i[1];
         if (name[0] != '/')
             name = f.dir + "/" + name;
-        const std::string flags = (*i)[2];
+        const std::string flags = i[2];
         if (names.count(name) && flags.find("O_CREAT") != std::string::npos) {
             EXPECT_TRUE(flags.find("O_NOFOLLOW") != std::string::npos || flags.find("O_EXCL") != std::string::npos)
                 << name << " " << flags;
