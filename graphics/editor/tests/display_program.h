@@ -21,6 +21,7 @@
 
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 
 namespace display_program {
 
@@ -37,6 +38,23 @@ inline void xdotool(const std::string &steps) {
     int status = 0;
     run_command("xdotool " + steps, &status);
     EXPECT_EQ(status, 0) << steps;
+}
+
+// Once every program on the display has dealt with what was sent to it and drawn what that
+// caused.
+inline void settle() { EXPECT_TRUE(wait_until_all_idle()) << "the display did not settle"; }
+
+// xdotool steps parted by " ; ", each sent once the programs on the display have dealt with the
+// one before; the last one waited for too.
+inline void act(const std::string &steps) {
+    for (size_t from = 0;;) {
+        const size_t at = steps.find(" ; ", from);
+        xdotool(steps.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        settle();
+        if (at == std::string::npos)
+            return;
+        from = at + 3;
+    }
 }
 
 inline std::string without_newlines(std::string id) {
@@ -102,6 +120,8 @@ struct DisplayProgram {
         return false;
     }
     void xdotool(const std::string &steps) const { display_program::xdotool(steps); }
+    static void settle() { display_program::settle(); }
+    void act(const std::string &steps) const { display_program::act(steps); }
     std::string pixel(int x, int y) const { return root_pixel(x, y); }
 };
 

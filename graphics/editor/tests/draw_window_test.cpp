@@ -26,21 +26,6 @@ struct DrawWindow : display_program::DisplayProgram {
         launch("WIN_DISPLAY=x11 " + std::string(HASQUEL_DRAW) + " " + args + " >" + out + " 2>&1 & echo $!");
         wait_for("ready");
     }
-    // Once every program on the display (the window and its menus) has dealt with what was sent
-    // to it and drawn what that caused.
-    static void settle() { EXPECT_TRUE(wait_until_all_idle()) << "the display did not settle"; }
-    // xdotool steps parted by " ; ", each sent once the window has dealt with the one before; the
-    // last one waited for too.
-    void act(const std::string &steps) const {
-        for (size_t from = 0;;) {
-            const size_t at = steps.find(" ; ", from);
-            xdotool(steps.substr(from, at == std::string::npos ? std::string::npos : at - from));
-            settle();
-            if (at == std::string::npos)
-                return;
-            from = at + 3;
-        }
-    }
     std::string at(int x, int y) const {
         return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y);
     }

@@ -35,21 +35,6 @@ struct EditWindow : display_program::DisplayProgram {
             std::sscanf(output().c_str() + v, "vsplit %d %d", &vsplit_x, &vsplit_y);
         settle();
     }
-    // Once every program on the display (the editor and its pop-ups) has dealt with what was sent
-    // to it and drawn what that caused.
-    static void settle() { EXPECT_TRUE(wait_until_all_idle()) << "the display did not settle"; }
-    // xdotool steps parted by " ; ", each sent once the editor has dealt with the one before;
-    // the last one waited for too.
-    void act(const std::string &steps) const {
-        for (size_t from = 0;;) {
-            const size_t at = steps.find(" ; ", from);
-            xdotool(steps.substr(from, at == std::string::npos ? std::string::npos : at - from));
-            settle();
-            if (at == std::string::npos)
-                return;
-            from = at + 3;
-        }
-    }
     // A screen area as a PNG file.
     std::string grab(const std::string &name, int left, int top, int width, int height) const {
         const std::string file = folder.file(name);

@@ -37,6 +37,8 @@ namespace {
 using display_program::pause;
 using display_program::slurp;
 using display_program::window_named;
+using display_program::act;
+using display_program::settle;
 using display_program::xdotool;
 
 // The library's resource files ("vgi", and "vgim" with the menu bar beside it) in a folder of
@@ -92,22 +94,6 @@ struct ProgramRun {
 };
 
 
-// Once every program on the display has dealt with what was sent to it and drawn what that
-// caused.
-void settle() { EXPECT_TRUE(wait_until_all_idle()) << "the display did not settle"; }
-
-// xdotool steps parted by " ; ", each sent once the programs on the display have dealt with the
-// one before; the last one waited for too.
-void act(const std::string &steps) {
-    for (size_t from = 0;;) {
-        const size_t at = steps.find(" ; ", from);
-        xdotool(steps.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        settle();
-        if (at == std::string::npos)
-            return;
-        from = at + 3;
-    }
-}
 
 // The top-left corner of a window on the screen.
 void origin(const std::string &id, int *x, int *y) {
