@@ -34,7 +34,7 @@ function(quendal_test_paths target)
 endfunction()
 
 function(quendal_test)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;PART_SIZE" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT QUENDAL_TESTS OR QUENDAL_FUZZ)
     return()
   endif()
@@ -55,6 +55,11 @@ function(quendal_test)
   set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${executor})
   # One ctest test per test suite, declared when ctest starts from the program's own listing
   # (cmake/gtest_suites.cmake), so that a suite's tests share one start of the program.
+  # A program whose tests each take many seconds (a database engine's or a server's whole
+  # round) names a smaller part, so that no one ctest test holds a two-core run's tail.
+  if(NOT T_PART_SIZE)
+    set(T_PART_SIZE 12)
+  endif()
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_suites")
   file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
 "if(EXISTS [==[$<TARGET_FILE:${T_NAME}>]==])
@@ -69,6 +74,7 @@ function(quendal_test)
       [==[-DTEST_LABEL=${T_LABEL}]==]
       [==[-DTEST_ENVIRONMENT=QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR}]==]
       [==[-DTEST_DISCOVERY_TIMEOUT=60]==]
+      [==[-DTEST_PART_SIZE=${T_PART_SIZE}]==]
       [==[-DCTEST_FILE=${base}.cmake]==]
       -P [==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==]
       RESULT_VARIABLE listed)

@@ -5,7 +5,7 @@
 # third of the whole suite's time on two cores.
 #
 # Inputs (-D): TEST_EXECUTABLE, TEST_EXECUTOR (a list), TEST_WORKING_DIR, TEST_LABEL,
-# TEST_ENVIRONMENT, TEST_DISCOVERY_TIMEOUT, CTEST_FILE (written).
+# TEST_ENVIRONMENT, TEST_DISCOVERY_TIMEOUT, TEST_PART_SIZE (optional), CTEST_FILE (written).
 
 execute_process(
   COMMAND ${TEST_EXECUTOR} "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -26,6 +26,9 @@ endforeach()
 # A suite of more tests than this runs in parts of this many, so that no one process holds
 # the tail of a two-core run (the database suites take minutes whole).
 set(part_size 12)
+if(TEST_PART_SIZE)
+  set(part_size ${TEST_PART_SIZE})
+endif()
 
 set(content "")
 set(suites "")
