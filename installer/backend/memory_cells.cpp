@@ -61,7 +61,9 @@ void *yvsdgm(uint32_t size)
 // The caller is handed back the pointer it gave, to compare and never to read through; the
 // compiler's use-after-free check cannot tell that from a use.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 void *yvsdfm(void *block)
 {
     std::free(block);

@@ -28,6 +28,14 @@
 #include <new>
 #include <utility>
 
+// g++ lays the block after a cold label out of the hot loop; clang has no such attribute for a
+// label.
+#if defined(__clang__)
+#define QRT_COLD_LABEL ;
+#else
+#define QRT_COLD_LABEL __attribute__((cold));
+#endif
+
 machine::machine(execution_record *record, const machine_found &found)
     : machine_found(found), er(record), s(record->session), ops(record->session->globals->ops),
       generation(qrt_state(s)->generation), state(qrt_state(s))
@@ -3286,7 +3294,7 @@ compare_pairs:
     goto load_word;
 loop:
     // Entered once for all the rounds a run makes.
-    __attribute__((cold));
+    QRT_COLD_LABEL
     {
     // A loop's head: its steps run round at once (loop_at), and then the step it stopped
     // before is done by its own handler, from the registers the steps before it left.
@@ -3776,7 +3784,7 @@ leaf_call: {
     goto entered;
 }
 call_elsewhere:
-    __attribute__((cold));
+    QRT_COLD_LABEL
     {
     const qaddr back = ip;
     const qaddr target = back + (static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768;
@@ -3848,7 +3856,7 @@ ret: {
     }
 }
 return_elsewhere:
-    __attribute__((cold));
+    QRT_COLD_LABEL
     {
     const qrt_next after = do_return(q[1], false);
     if (after != qrt_next::poll || *interrupt || pending)
@@ -4023,7 +4031,7 @@ store_num: {
     QRT_FAST_DISPATCH();
 }
 enter_block:
-    __attribute__((cold));
+    QRT_COLD_LABEL
     {
     // A block's record pushed as core() pushes it: the enclosing block's level and exception
     // read from the windows (else the general path enters the block), a mark of the value
@@ -4330,7 +4338,7 @@ field_read: {
     QRT_FAST_NEXT(5);
 }
 general:
-    __attribute__((cold));
+    QRT_COLD_LABEL
     {
     // A formula's read of a field that the host's kept reader answers, its cells on top of
     // the stack and the slot's own room in the stack window too: done here, as the call

@@ -1587,9 +1587,12 @@ private:
         if (dscale > 0) {
             *at++ = '.';
             char *const point = at;
-            for (int k = weight + 1; at - point < dscale; ++k) {
+            // put() moves at, four digits a group
+            int k = weight + 1;
+            while (at - point < dscale) {
                 unsigned d = k >= 0 && k < ndigits ? u16(8 + 2 * static_cast<size_t>(k)) : 0;
                 put(d, true);
+                ++k;
             }
             at = point + dscale;
         }

@@ -1125,7 +1125,7 @@ template <RowForm kForm>
     if (kForm == kLongRow) {
         // Every load of a long row stays inside its value whatever its bytes, so both are
         // read at once and tested by one branch.
-        const bool read = read_row<kForm>(a, x) & read_row<kForm>(b, y);
+        const bool read = unsigned(read_row<kForm>(a, x)) & unsigned(read_row<kForm>(b, y));
         if (read && add_fast<kForm>(x, y, (flags & 4) != 0, out))
             return;
     } else if (read_row<kForm>(a, x) && read_row<kForm>(b, y) && add_fast<kForm>(x, y, (flags & 4) != 0, out)) {
@@ -1761,7 +1761,7 @@ evn_short_value evnadd_short(const uint8_t *a, const uint8_t *b)
         return {0, 0};
     uint64_t x, y, sum;
     int exp;
-    if (!(read_positive(sa, la, x) & read_positive(sb, lb, y)) || !sum_positive(x, y, la, lb, sum, exp))
+    if (!(unsigned(read_positive(sa, la, x)) & unsigned(read_positive(sb, lb, y))) || !sum_positive(x, y, la, lb, sum, exp))
         return {0, 0};
     // The row as write_fast() writes a positive one of one word, which has no round to
     // make: normalised, trailing zeros dropped, digits stored as d + 1.

@@ -55,10 +55,10 @@ std::string upper(std::string text)
 }
 
 // Messages reach slot 1 as number, kind, line, column and text.
-intptr_t message_slot(psi_engine_context *, uint32_t, ...)
+intptr_t message_slot(psi_engine_context *, uint32_t slot, ...)
 {
     va_list ap;
-    va_start(ap, 0);
+    va_start(ap, slot);
     const int32_t number = va_arg(ap, int32_t);
     const int32_t kind = va_arg(ap, int32_t);
     const int32_t line = va_arg(ap, int32_t);

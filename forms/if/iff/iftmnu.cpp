@@ -208,7 +208,7 @@ int32_t iftmnu_after_select(pifgc c, ifbk *block, uint32_t options)
     // never reach a record that is gone.
     for (const std::vector<ifrc_record *> *list : {&rt.records, &rt.pending})
         for (ifrc_record *r : *list) {
-            if ((ifrc_list_remove(rt.inserts, r) | ifrc_list_remove(rt.updates, r)) && rt.changed > 0) --rt.changed;
+            if ((unsigned(ifrc_list_remove(rt.inserts, r)) | unsigned(ifrc_list_remove(rt.updates, r))) && rt.changed > 0) --rt.changed;
             delete r;
         }
     rt.records.clear();

@@ -30,45 +30,48 @@ struct recording_surface {
     static std::string arc(const int16_t a[6]) {
         return " " + std::to_string(a[0]) + ".." + std::to_string(a[1]) + rect(a + 2);
     }
-    static constexpr vgu_toolkit_drawing table = {
-        [](ut_context *t, int16_t x, int16_t y) { of(t).calls.push_back("point " + std::to_string(x) + "," + std::to_string(y)); },
-        [](ut_context *t, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-            of(t).calls.push_back("line " + std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) +
-                                  "," + std::to_string(y2));
-        },
-        [](ut_context *t, uint32_t flags, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t w, int32_t style) {
-            of(t).calls.push_back("styled " + std::to_string(flags) + " " + std::to_string(x1) + "," + std::to_string(y1) +
-                                  " " + std::to_string(x2) + "," + std::to_string(y2) + " width " + std::to_string(w) +
-                                  " style " + std::to_string(style));
-        },
-        [](ut_context *t, const vg_view_point *p, int32_t n) { of(t).calls.push_back("polyline" + points(p, n)); },
-        [](ut_context *t, const vg_view_point *p, int32_t n) { of(t).calls.push_back("polygon" + points(p, n)); },
-        [](ut_context *t, const vg_view_point *p, int32_t n) { of(t).calls.push_back("filled polygon" + points(p, n)); },
-        [](ut_context *t, const int16_t r[4]) { of(t).calls.push_back("rectangle" + rect(r)); },
-        [](ut_context *t, const int16_t r[4]) { of(t).calls.push_back("filled rectangle" + rect(r)); },
-        [](ut_context *t) { return of(t).width; },
-        [](ut_context *t, const int16_t r[4], int16_t rx, int16_t ry) {
-            of(t).calls.push_back("rounded" + rect(r) + " radii " + std::to_string(rx) + "," + std::to_string(ry));
-        },
-        [](ut_context *t, const int16_t r[4], int16_t rx, int16_t ry) {
-            of(t).calls.push_back("filled rounded" + rect(r) + " radii " + std::to_string(rx) + "," +
-                                  std::to_string(ry));
-        },
-        [](ut_context *t, const int16_t a[6]) { of(t).calls.push_back("arc" + arc(a)); },
-        [](ut_context *t, const int16_t a[6]) { of(t).calls.push_back("filled arc" + arc(a)); },
-        [](ut_context *t, uint32_t flags, const int16_t r[4], int16_t w, int32_t style) {
-            of(t).calls.push_back("frame " + std::to_string(flags) + rect(r) + " width " + std::to_string(w) +
-                                  " style " + std::to_string(style));
-        },
-        [](ut_context *t, const char *const *texts, const int32_t *, ui_font *const *, int32_t n, int16_t x, int16_t y,
-           int32_t flags) {
-            std::string s = "text";
-            for (int32_t i = 0; i < n; ++i)
-                s += std::string(" ") + texts[i];
-            of(t).calls.push_back(s + " at " + std::to_string(x) + "," + std::to_string(y) + " flags " +
-                                  std::to_string(flags));
-        },
-    };
+    static const vgu_toolkit_drawing table;
+};
+
+// Defined outside the class: its lambdas use the class, complete only here.
+const vgu_toolkit_drawing recording_surface::table = {
+    [](ut_context *t, int16_t x, int16_t y) { of(t).calls.push_back("point " + std::to_string(x) + "," + std::to_string(y)); },
+    [](ut_context *t, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+        of(t).calls.push_back("line " + std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) +
+                              "," + std::to_string(y2));
+    },
+    [](ut_context *t, uint32_t flags, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t w, int32_t style) {
+        of(t).calls.push_back("styled " + std::to_string(flags) + " " + std::to_string(x1) + "," + std::to_string(y1) +
+                              " " + std::to_string(x2) + "," + std::to_string(y2) + " width " + std::to_string(w) +
+                              " style " + std::to_string(style));
+    },
+    [](ut_context *t, const vg_view_point *p, int32_t n) { of(t).calls.push_back("polyline" + points(p, n)); },
+    [](ut_context *t, const vg_view_point *p, int32_t n) { of(t).calls.push_back("polygon" + points(p, n)); },
+    [](ut_context *t, const vg_view_point *p, int32_t n) { of(t).calls.push_back("filled polygon" + points(p, n)); },
+    [](ut_context *t, const int16_t r[4]) { of(t).calls.push_back("rectangle" + rect(r)); },
+    [](ut_context *t, const int16_t r[4]) { of(t).calls.push_back("filled rectangle" + rect(r)); },
+    [](ut_context *t) { return of(t).width; },
+    [](ut_context *t, const int16_t r[4], int16_t rx, int16_t ry) {
+        of(t).calls.push_back("rounded" + rect(r) + " radii " + std::to_string(rx) + "," + std::to_string(ry));
+    },
+    [](ut_context *t, const int16_t r[4], int16_t rx, int16_t ry) {
+        of(t).calls.push_back("filled rounded" + rect(r) + " radii " + std::to_string(rx) + "," +
+                              std::to_string(ry));
+    },
+    [](ut_context *t, const int16_t a[6]) { of(t).calls.push_back("arc" + arc(a)); },
+    [](ut_context *t, const int16_t a[6]) { of(t).calls.push_back("filled arc" + arc(a)); },
+    [](ut_context *t, uint32_t flags, const int16_t r[4], int16_t w, int32_t style) {
+        of(t).calls.push_back("frame " + std::to_string(flags) + rect(r) + " width " + std::to_string(w) +
+                              " style " + std::to_string(style));
+    },
+    [](ut_context *t, const char *const *texts, const int32_t *, ui_font *const *, int32_t n, int16_t x, int16_t y,
+       int32_t flags) {
+        std::string s = "text";
+        for (int32_t i = 0; i < n; ++i)
+            s += std::string(" ") + texts[i];
+        of(t).calls.push_back(s + " at " + std::to_string(x) + "," + std::to_string(y) + " flags " +
+                              std::to_string(flags));
+    },
 };
 
 class DrawingPrimitives : public ::testing::Test {

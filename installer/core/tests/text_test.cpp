@@ -82,7 +82,8 @@ TEST_F(Texts, CodesAndBackInEverySet)
     }
     lxhnd host = handle(".IBM937");
     uint32_t codes[4];
-    EXPECT_EQ(text_to_codes(codes, 8, "ABC", "ABC" + 3, &host), 8u) << "no room for the terminator";
+    const char abc[] = "ABC";
+    EXPECT_EQ(text_to_codes(codes, 8, abc, abc + 3, &host), 8u) << "no room for the terminator";
     const uint32_t spec[] = {65, 41377, 66, 0};
     char out[8];
     int32_t status = 0;

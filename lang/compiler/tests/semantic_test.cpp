@@ -1164,8 +1164,8 @@ const char *kCorpusSchema[] = {
     "ALTER TABLE dept ADD COLUMN budget NUMBER(12,2)",
     "CREATE TABLE run_log (run_at DATE, runs NUMBER)",
     "CREATE TABLE settings (key_name VARCHAR(30), value NUMBER)",
-    "CREATE TABLE emp_archive (empno NUMBER(4), ename VARCHAR(10), job VARCHAR(9), mgr NUMBER(4), hiredate DATE, "
-    "sal NUMBER(7,2), comm NUMBER(7,2), deptno NUMBER(2))",
+    ("CREATE TABLE emp_archive (empno NUMBER(4), ename VARCHAR(10), job VARCHAR(9), mgr NUMBER(4), hiredate DATE, "
+     "sal NUMBER(7,2), comm NUMBER(7,2), deptno NUMBER(2))"),
     "CREATE TABLE dept_totals (deptno NUMBER(2), total NUMBER)",
     "CREATE TABLE payroll (period_end DATE, closed CHAR(1))",
     "CREATE TABLE grades (grade_no NUMBER, rate NUMBER)",

@@ -655,7 +655,7 @@ TEST_F(CueCardsWithNothingSet, TheOptionsDialogAndTheToolbarShowTheirTexts)
         EXPECT_EQ(text_of(r.label), b.label);
         uitbif(cx, &r);
     }
-    shown_options shown{v};
+    shown_options shown{v, {}, {}};
     void *record[7] = {nullptr, nullptr, nullptr, nullptr, nullptr, reinterpret_cast<void *>(read_options), &shown};
     ui_event later{};
     later.word[0] = 0x4150;
