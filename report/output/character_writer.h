@@ -6,7 +6,7 @@
 // so that it stands on the page buffer's readers rather than on its storage.
 //
 // Entry points: chr_write_panel, chr_write_postscript_prologue, chr_write_report_start,
-// chr_write_report_end, chr_convert_cell_char, chr_convert_char_bytes.
+// chr_write_report_end, chr_convert_cell_char, chr_convert_char_bytes, chr_cell_code.
 #pragma once
 
 #include <stddef.h>
