@@ -53,6 +53,8 @@ int main(int argc, char **argv)
                 bamini(ectx, LIS_SESSION_HEAP, &out);
                 pkwbf(ectx, &out, unit, 1u << PK_SET_DIANA);
                 bytes.assign(reinterpret_cast<const char *>(out.start), out.cursor - out.start);
+                // Given back, so that the session ends with its heap empty and dumps nothing.
+                kghfrf(&p.kctx, ectx->session_heap, out.start, "BAMIMA: bamini");
             }, [](int) {}) != 0) {
             std::fprintf(stderr, "orvesk_images: %s: %s\n", file, swr_kernel_text(p).c_str());
             return 1;

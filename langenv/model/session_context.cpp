@@ -604,7 +604,9 @@ void read_server(dep_session_context *cx, uint32_t m1)
 }
 
 // The stub table must be absent or empty on a connection that compiles and runs units; an
-// absent one (any step failing before a count was read) is noted in flag 0x02.
+// absent one (any step failing before a count was read) is noted in flag 0x02. The dictionary
+// is asked first whether the table is there, so that a database without it logs no failed
+// statement for each connection.
 bool depcxstubcheck(dep_session_context *cx)
 {
     auto *lda = static_cast<upi_logon_area *>(cx->connection);
@@ -613,8 +615,13 @@ bool depcxstubcheck(dep_session_context *cx)
     int16_t indicator = 0;
     bool counted = false;
     if (upiopn(lda, &cursor, 0) == 0) {
+        static const char listed[] = "select count(*) from ALL_OBJECTS where OBJECT_NAME = 'PSTUBTBL'";
+        int32_t present = 1;
+        const bool absent = upiosq(lda, cursor, listed, -1) == 0 &&
+                            upidfn(lda, cursor, 1, &present, 4, UPI_INTEGER, &indicator) == 0 &&
+                            upiexe(lda, cursor) == 0 && upifch(lda, cursor) == 0 && present == 0;
         static const char query[] = "select count(*) from sys.pstubtbl";
-        counted = upiosq(lda, cursor, query, -1) == 0 &&
+        counted = !absent && upiosq(lda, cursor, query, -1) == 0 &&
                   upidfn(lda, cursor, 1, &count, 4, UPI_INTEGER, &indicator) == 0 && upiexe(lda, cursor) == 0 &&
                   upifch(lda, cursor) == 0;
         upicls(lda, cursor);

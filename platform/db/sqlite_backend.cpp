@@ -922,7 +922,10 @@ const char *const kDictionary[] = {
     "CREATE TEMP VIEW ALL_OBJECTS AS SELECT upi_user() AS OWNER, upper(name) AS OBJECT_NAME, rowid AS OBJECT_ID, "
     "upper(type) AS OBJECT_TYPE, NULL AS CREATED, NULL AS LAST_DDL_TIME, NULL AS TIMESTAMP, 'VALID' AS STATUS "
     "FROM main.sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'upi\\_%' ESCAPE '\\' "
-    "UNION ALL SELECT upi_user(), name, NULL, 'SEQUENCE', NULL, NULL, NULL, 'VALID' FROM upi_sequence_names",
+    "UNION ALL SELECT upi_user(), name, NULL, 'SEQUENCE', NULL, NULL, NULL, 'VALID' FROM upi_sequence_names "
+    // An attached database is a schema of the session: its tables and views are its owner's.
+    "UNION ALL SELECT upper(schema), upper(name), NULL, upper(type), NULL, NULL, NULL, 'VALID' FROM pragma_table_list "
+    "WHERE schema NOT IN ('main', 'temp') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
     // Primary and unique keys, then foreign keys, each with its name and its columns in key
     // order (comma separated); ALL_CONSTRAINTS and ALL_CONS_COLUMNS read these.
     "CREATE TEMP VIEW upi_unique_keys AS SELECT tbl, 'P' AS kind, NULL AS idx, cols, upi_key_name(sql, tbl, 'P', cols) AS name "

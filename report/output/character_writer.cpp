@@ -7,6 +7,7 @@
 // PostScript lines are numbered from the top of their panel, so that every panel, whichever
 // row of the page it comes from, is printed on its own sheet from the top.
 #include "character_writer.h"
+#include "postscript_fonts.h"
 #include "win_ansi_text.h"
 
 #include <algorithm>
@@ -14,6 +15,61 @@
 #include <cstring>
 
 namespace {
+
+bool right_to_left(uint32_t code)
+{
+    return (code >= 0x0590 && code <= 0x08FF) || (code >= 0xFB1D && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF) ||
+           (code >= 0x10800 && code <= 0x10FFF) || (code >= 0x1E800 && code <= 0x1EFFF);
+}
+
+// A page of Unicode cells as PostScript draws it: the letters of a right-to-left word (with
+// the blanks between such words) in the order they are seen, right to left, since the sheet
+// shows the cells as they are drawn; a text output keeps the order they are read in, which
+// its reader's display turns.
+class visual_cells : public chr_cells {
+public:
+    explicit visual_cells(const chr_cells *page) : page_(page) {}
+    bool single_byte() const override { return page_->single_byte(); }
+    uint16_t text(int line, int column) const override { return page_->text(line, at(line, column)); }
+    uint8_t attribute(int line, int column) const override { return page_->attribute(line, at(line, column)); }
+    std::vector<chr_mark> marks(int line, int column) const override { return page_->marks(line, column); }
+    // Words are turned within the panel's columns first <= x <= last.
+    void set_columns(int first, int last) { first_ = first, width_ = last; }
+
+private:
+    int at(int line, int column) const
+    {
+        if (line != line_) {
+            line_ = line;
+            order_.resize(size_t(width_ + 1));
+            for (int x = 0; x <= width_; ++x)
+                order_[size_t(x)] = x;
+            for (int x = first_; x <= width_;) {
+                if (!right_to_left(chr_cell_code(page_, line, x))) {
+                    ++x;
+                    continue;
+                }
+                int last = x;
+                for (int k = x + 1; k <= width_; ++k) {
+                    const uint32_t code = chr_cell_code(page_, line, k);
+                    if (right_to_left(code))
+                        last = k;
+                    else if (code != ' ')
+                        break;
+                }
+                for (int k = x; k <= last; ++k)
+                    order_[size_t(k)] = x + last - k;
+                x = last + 1;
+            }
+        }
+        return column >= first_ && column <= width_ ? order_[size_t(column)] : column;
+    }
+
+    const chr_cells *page_;
+    int first_ = 0, width_ = 0;
+    mutable int line_ = -1;
+    mutable std::vector<int> order_;
+};
 
 // One written column of the current printer line, kept for overstriking.
 struct struck_cell {
@@ -55,6 +111,32 @@ struct panel_writer {
         return put(converted);
     }
     bool code(int index) { return put(def->codes[size_t(index)].bytes); }
+    bool unicode() const { return charset && charset->unicode_cells && !page->single_byte(); }
+
+    // A Unicode cell in PostScript: ASCII and the rest of the Windows ANSI set in Courier's
+    // string (the bytes beyond ASCII as octal escapes), any other character as its glyph from
+    // a font of the machine, outside the string; "?" when no font holds it.
+    bool put_postscript_char(uint32_t code)
+    {
+        if (code < 0x80) {
+            const char c = static_cast<char>(code);
+            return (!(c == '(' || c == ')' || c == '\\') || put("\\")) && put(&c, 1);
+        }
+        char text[8];
+        std::string utf8;
+        out_append_utf8(code, &utf8);
+        unsigned char byte = 0;
+        uint32_t decoded = 0;
+        out_next_char(utf8.data(), utf8.size(), &byte, &decoded);
+        if (byte && byte != '?') {
+            std::snprintf(text, sizeof text, "\\%03o", unsigned(byte));
+            return put(text);
+        }
+        const std::string show = charset->glyphs ? ps_glyphs_show(charset->glyphs, code) : std::string();
+        if (show.empty())
+            return put("?");
+        return put(")S ") && put(show) && put(" (");
+    }
 
     bool blank(int line, int column) const
     {
@@ -64,6 +146,12 @@ struct panel_writer {
     // The character that starts at a cell: its bytes first byte first and the cells it takes.
     std::string character(int line, int column, int *cells) const
     {
+        if (unicode()) {
+            *cells = 1;
+            std::string utf8;
+            out_append_utf8(chr_cell_code(page, line, column), &utf8);
+            return utf8;
+        }
         return chr_cell_character(page, line, column, cells);
     }
 
@@ -237,7 +325,7 @@ struct panel_writer {
         }
         break_column = panel.x0 + W;
         previous = 0;
-        bool plain = !ps && page->single_byte();
+        bool plain = !ps && (page->single_byte() || unicode());
         for (int x = panel.x0; plain && x <= panel.x1; ++x)
             plain = page->attribute(y, x) == 0;
         int last_written = panel.x0 - 1;
@@ -248,7 +336,10 @@ struct panel_writer {
                 int end = std::min(last_text + 1, x + W);
                 std::string piece;
                 for (int c = x; c < end; ++c)
-                    piece += static_cast<char>(page->text(y, c) & 0xFF);
+                    if (unicode())
+                        out_append_utf8(chr_cell_code(page, y, c), &piece);
+                    else
+                        piece += static_cast<char>(page->text(y, c) & 0xFF);
                 if (!put_text(piece))
                     return false;
                 last_written = end - 1;
@@ -262,7 +353,7 @@ struct panel_writer {
             int width = 1;
             if (!(a & CHR_LINE_CELL)) {
                 bytes = character(y, x, &cells);
-                if (!page->single_byte() && !chr_prepare_mb_char(&bytes, &width))
+                if (!page->single_byte() && !unicode() && !chr_prepare_mb_char(&bytes, &width))
                     return false;
                 cells = std::max(cells, width);
             }
@@ -277,6 +368,12 @@ struct panel_writer {
                 return false;
             if (a & CHR_LINE_CELL) {
                 bytes = std::string(1, static_cast<char>(def->box[page->text(y, x) & 15]));
+                if (!put(bytes))
+                    return false;
+            } else if (unicode() && ps) {
+                if (!put_postscript_char(chr_cell_code(page, y, x)))
+                    return false;
+            } else if (unicode()) {
                 if (!put(bytes))
                     return false;
             } else if (page->single_byte()) {
@@ -329,6 +426,11 @@ uint32_t chr_write_panel(chr_sink *out, const chr_cells *page, const printer_def
     w.charset = charset;
     w.out = out;
     w.page = page;
+    visual_cells seen(page);
+    if (postscript && charset && charset->unicode_cells && !page->single_byte()) {
+        seen.set_columns(panel.x0, panel.x1 - 1);
+        w.page = &seen;
+    }
     w.def = def;
     w.panel = panel;
     w.ps = postscript != 0;
@@ -415,6 +517,11 @@ uint32_t chr_write_report_end(chr_sink *out, const printer_definition *def)
     if (!status && !after.empty())
         status = out->write(after.data(), after.size());
     return status;
+}
+
+uint32_t chr_cell_code(const chr_cells *page, int line, int column)
+{
+    return page->text(line, column) | uint32_t(page->attribute(line, column) & CHR_LENGTH_CLASS) << 11;
 }
 
 std::string chr_cell_character(const chr_cells *page, int line, int column, int *cells)

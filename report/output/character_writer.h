@@ -6,7 +6,7 @@
 // so that it stands on the page buffer's readers rather than on its storage.
 //
 // Entry points: chr_write_panel, chr_write_postscript_prologue, chr_write_report_start,
-// chr_write_report_end, chr_convert_cell_char, chr_convert_char_bytes.
+// chr_write_report_end, chr_convert_cell_char, chr_convert_char_bytes, chr_cell_code.
 #pragma once
 
 #include <stddef.h>
@@ -58,6 +58,8 @@ struct chr_panel {
 // (two for a character of three or four bytes, whose high-order bytes are in the next cell).
 std::string chr_cell_character(const chr_cells *page, int line, int column, int *cells);
 
+struct ps_glyph_fonts;
+
 // The run's character set as the writer reads multibyte cells in it (display widths), and the
 // PostScript character conversion: on when `to` is set, into that set, with the largest
 // number of bytes one byte of a character can become.
@@ -69,7 +71,14 @@ struct chr_charset {
     // The cells of a single-byte page hold Windows ANSI bytes (text outside ASCII of an ASCII
     // run) that a text output writes as UTF-8; PostScript takes them as they are.
     bool utf8_text = false;
+    // The cells of a 16-bit page hold characters' Unicode codes, one cell each (an ASCII run's
+    // text, which comes in UTF-8), the code's plane in the length-class bits: a text output
+    // writes them as UTF-8, PostScript draws those outside the Windows ANSI set from `glyphs`.
+    bool unicode_cells = false;
+    const ps_glyph_fonts *glyphs = nullptr;
 };
+// The Unicode code of a cell of a page of Unicode cells.
+uint32_t chr_cell_code(const chr_cells *page, int line, int column);
 enum { CHR_ERR_CONVERSION = 3307 };
 
 // A cell's character, its code and length class, converted for PostScript output; 0 or 3307.

@@ -28,6 +28,7 @@
 #include "html_writer.h"
 #include "kolvane.h"
 #include "pdf_writer.h"
+#include "postscript_fonts.h"
 #include "print_file.h"
 #include "printer_definition.h"
 #include "win_ansi_text.h"
@@ -91,6 +92,17 @@ int32_t finish(run_context *rc, const out_request *request, int32_t result)
     if (result && request->report_errors && caxernerrors(rc->ca) > 0)
         fmt_report_error_stack(rc, result);
     return result;
+}
+
+// A character no font of the machine holds, named in the run's log.
+void tell_no_font_holds(run_context *rc, uint32_t code)
+{
+    char name[48];
+    std::string text;
+    out_append_utf8(code, &text);
+    std::snprintf(name, sizeof name, "U+%04X (%s)", unsigned(code), text.c_str());
+    err_set_message_arg(rc, 0, name, 1);
+    err_report_message(rc, MSG_NO_FONT_HOLDS, nullptr);
 }
 
 // Step 1 of both runs: the destination, the copies and the page range.
@@ -500,14 +512,8 @@ struct BitmapRun {
         if (pdf) {
             status = pdf_finish_document(pdf);
             // Each character no font holds is named once for the run, whatever its count.
-            for (uint32_t code : pdf->missing_characters) {
-                char name[48];
-                std::string text;
-                out_append_utf8(code, &text);
-                std::snprintf(name, sizeof name, "U+%04X (%s)", unsigned(code), text.c_str());
-                err_set_message_arg(rc, 0, name, 1);
-                err_report_message(rc, MSG_NO_FONT_HOLDS, nullptr);
-            }
+            for (uint32_t code : pdf->missing_characters)
+                tell_no_font_holds(rc, code);
             if (!status && measured)
                 pdf_get_output_size(pdf, &rc->output_size);
             pdf_writer_destroy(pdf);
@@ -536,6 +542,7 @@ struct BitmapRun {
 };
 
 // ---- Character mode ------------------------------------------------------------------------
+
 
 // The current page buffer as the character writer reads it.
 class PageCells : public chr_cells {
@@ -567,6 +574,33 @@ private:
     run_context *rc_;
     page_buffer *page_;
 };
+
+// The page's characters beyond the Windows ANSI set, drawn in PostScript by fonts of the
+// machine: the fonts for those not drawn before are written ahead of the page.
+int32_t define_page_glyphs(run_context *rc, page_buffer *page, ps_glyph_fonts *glyphs, chr_sink *sink)
+{
+    if (uint32_t e = page_set_current(rc, page))
+        return int32_t(e);
+    PageCells cells(rc, page);
+    std::vector<uint32_t> codes;
+    for (int line = 0; line < page->height; ++line)
+        for (int column = 0; column <= page->width; ++column) {
+            if (cells.attribute(line, column) & CHR_LINE_CELL)
+                continue;
+            const uint32_t code = chr_cell_code(&cells, line, column);
+            unsigned char byte = 0;
+            uint32_t decoded = 0;
+            std::string utf8;
+            if (code >= 0x80)
+                out_append_utf8(code, &utf8), out_next_char(utf8.data(), utf8.size(), &byte, &decoded);
+            if (code >= 0x80 && (!byte || byte == '?'))
+                codes.push_back(code);
+        }
+    if (codes.empty())
+        return 0;
+    const std::string fonts = ps_glyphs_define(glyphs, codes);
+    return fonts.empty() ? 0 : int32_t(sink->write(fonts.data(), fonts.size()));
+}
 
 class OutputSink : public chr_sink {
 public:
@@ -909,9 +943,12 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
         charset.set = &rc->ca->langp->handle;
         charset.env = rc->ca->global.env;
     }
-    // An ASCII run's cells hold text outside ASCII as Windows ANSI bytes (the PostScript
-    // prologue's encoding), which a text output gives back as UTF-8.
-    charset.utf8_text = !definition.postscript && (!charset.set || ls_charset_id(charset.set) == kAscii);
+    // An ASCII run's cells hold the characters' Unicode codes (the report's run makes its
+    // pages so): a text output writes them in UTF-8, PostScript draws what Courier's set lacks
+    // from fonts of the machine it writes ahead of each page.
+    ps_glyph_fonts glyphs;
+    charset.unicode_cells = !charset.set || ls_charset_id(charset.set) == kAscii;
+    charset.glyphs = &glyphs;
     if (!result && definition.postscript && ls_charset_id(charset.set) == kEucJp) {
         charset.to = ls_handle_of_charset(kShiftJis, charset.env);
         charset.factor = ls_conversion_ratio(charset.to, charset.set, charset.env);
@@ -926,9 +963,15 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
         page_buffer *page = nullptr;
         if ((result = int32_t(f->character_page(rc, f->user, p, &page))) != 0 || !page)
             break;
-        result = chr_write_page(rc, page, output, &definition, f->layout, &first_panel, &charset);
+        if (definition.postscript && charset.unicode_cells && page->wide)
+            result = define_page_glyphs(rc, page, &glyphs, &sink);
+        if (!result)
+            result = chr_write_page(rc, page, output, &definition, f->layout, &first_panel, &charset);
         page_destroy(rc, page);
     }
+    // Each character no font holds is named once for the run, whatever its count.
+    for (uint32_t code : glyphs.missing_characters)
+        tell_no_font_holds(rc, code);
     if (!result && chr_write_report_end(&sink, &definition))
         result = raise(rc, MSG_CANNOT_OPEN, write_to);
     if (result) {

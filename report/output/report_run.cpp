@@ -92,18 +92,43 @@ run_char next_run_char(run_context *rc, const char *text)
     return {code, static_cast<int32_t>(n), static_cast<int32_t>(ls_display_width(code, &lang->handle, rc->ca->global.env))};
 }
 
-// A character of a text for a page of single-byte cells: in an ASCII run the databases' UTF-8
-// text outside ASCII takes one cell of its Windows ANSI byte, which the character writer
-// gives back as UTF-8 (or PostScript draws in that set); other sets keep their bytes.
-run_char next_single_byte_char(run_context *rc, const char *text)
+// An ASCII run (the default language setting) takes the databases' text as the UTF-8 it is:
+// its character pages hold each character's Unicode code in a 16-bit cell of its own.
+bool unicode_cells(run_context *rc)
 {
     const esv_lang *lang = rc->ca ? rc->ca->langp : nullptr;
+    return !lang || ls_charset_id(&lang->handle) == 1;
+}
+
+// A character of a text in an ASCII run: one cell whatever its bytes; a byte that begins no
+// UTF-8 character is a character of the Windows ANSI set, as a text held in that set is.
+run_char next_unicode_char(const char *text)
+{
     const auto b = static_cast<unsigned char>(*text);
-    if (b < 0x80 || (lang && ls_charset_id(&lang->handle) != 1))
+    if (b < 0x80)
         return {b, 1, 1};
     unsigned char byte = 0;
-    const size_t n = out_next_win_ansi(text, strnlen(text, 4), &byte);
-    return {byte, static_cast<int32_t>(n), 1};
+    uint32_t code = 0;
+    const size_t n = out_next_char(text, strnlen(text, 4), &byte, &code);
+    return {code ? code : out_win_ansi_code_point(b), static_cast<int32_t>(n), 1};
+}
+
+// A character of a text on a character page of the run.
+run_char next_cell_char(run_context *rc, const char *text)
+{
+    return unicode_cells(rc) ? next_unicode_char(text) : next_run_char(rc, text);
+}
+
+// A Unicode cell: the code's low 16 bits in the cell, its plane (up to the fourth) in the
+// attribute's length-class bits; a character of a plane beyond is "?".
+void store_unicode_cell(page_buffer *page, int32_t row, int32_t column, uint32_t code, unsigned char attribute)
+{
+    if (code > 0x3FFFF)
+        code = '?';
+    const auto cell = static_cast<uint16_t>(code & 0xFFFF);
+    std::memcpy(page_text_row(page, row) + 2 * column, &cell, 2);
+    unsigned char &a = page_attribute_row(page, row)[column];
+    a = static_cast<unsigned char>((a & ~CHR_LENGTH_CLASS) | ((code >> 11) & CHR_LENGTH_CLASS) | attribute);
 }
 
 // A one-line text of a number mask: blanks before the amount, then only digits, group and
@@ -1854,7 +1879,7 @@ struct Pages {
                         ++lines, column = 0, ++c;
                         continue;
                     }
-                    const run_char ch = bitmap ? run_char{0, 1, 1} : next_run_char(rc, c);
+                    const run_char ch = bitmap ? run_char{0, 1, 1} : next_cell_char(rc, c);
                     columns = std::max(columns, column += ch.cells);
                     c += ch.bytes;
                 }
@@ -1901,7 +1926,8 @@ struct Pages {
         std::string ordered;
         const char *text = p->text;
         const chr_settings *s = page->settings;
-        if (!page->wide && s && chr_paints_printing_order(s) && !chr_writer_orders_lines(rc, s, s->nls_flags)) {
+        const bool unicode = unicode_cells(rc);
+        if (!page->wide && !unicode && s && chr_paints_printing_order(s) && !chr_writer_orders_lines(rc, s, s->nls_flags)) {
             ordered = p->text;
             std::vector<unsigned char> attributes(ordered.size());
             for (size_t start = 0; start < ordered.size();) {
@@ -1920,9 +1946,11 @@ struct Pages {
                 ++row, column = x, ++c;
                 continue;
             }
-            const run_char ch = page->wide ? next_run_char(rc, c) : next_single_byte_char(rc, c);
+            const run_char ch = unicode ? next_unicode_char(c) : next_run_char(rc, c);
             if (row >= page->first_row && column >= page->first_column && column < page->end_column) {
-                if (page->wide) {
+                if (unicode) {
+                    store_unicode_cell(page, row, column, ch.code, attribute);
+                } else if (page->wide) {
                     chr_store_wide_cell(reinterpret_cast<uint16_t *>(page_text_row(page, row)),
                                         page_attribute_row(page, row), ch.code, ch.cells, column, attribute,
                                         page->width + 1);
@@ -1964,8 +1992,9 @@ struct Pages {
         fmt_release_pages(rc, n - 1);
         int32_t uses = 0;
         page_buffer *page = nullptr;
-        // A multibyte set's characters go into 16-bit cells.
-        const int32_t wide = rc->ca && rc->ca->langp && !(rc->ca->langp->flags & ESV_LANG_SINGLE_BYTE) ? 1 : 0;
+        // A multibyte set's characters go into 16-bit cells, and so do an ASCII run's codes.
+        const int32_t wide =
+            unicode_cells(rc) || (rc->ca && rc->ca->langp && !(rc->ca->langp->flags & ESV_LANG_SINGLE_BYTE)) ? 1 : 0;
         if (uint32_t e = page_buffer_create(rc, self->width, self->height, 2, wide, fmt_vm_file(rc, &uses), &self->settings, &page))
             return e;
         const page_layout_panels layout{nullptr, self->width, self->height};

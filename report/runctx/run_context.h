@@ -74,6 +74,8 @@ struct trc_settings {
     int32_t first_write;
     char *pending[TRC_PENDING_MAX];
     int32_t pending_count;
+    // The database and user the last header named: a logon to the same ones repeats no header.
+    char *header_target;
 };
 
 enum { STAT_OPERATIONS = 17 };

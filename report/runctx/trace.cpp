@@ -120,10 +120,14 @@ uint32_t add_option_word(run_context *rc, const char *word)
 
 // User and database of the run's connect string, split from its shown form, in which every
 // password (also one inside the database part) is already replaced.
+// Before the run has logged on, its connect string is the one it was given to log on with.
 void connect_target(run_context *rc, std::string *user, std::string *database)
 {
     char shown[UPI_MAX_CONNECT + 1];
-    upi_redacted_connect(rc->connect_string, shown, sizeof shown);
+    const char *connect = rc->connect_string;
+    if (!connect && rc->options && rc->options->userid)
+        connect = rc->options->userid;
+    upi_redacted_connect(connect ? connect : "", shown, sizeof shown);
     char u[512], p[512], d[512];
     util_split_userid(shown, u, p, d, sizeof u);
     std::memset(p, 0, sizeof p);
@@ -139,10 +143,19 @@ void connect_target(run_context *rc, std::string *user, std::string *database)
     }
 }
 
+std::string header_target(run_context *rc)
+{
+    std::string user, database;
+    connect_target(rc, &user, &database);
+    return database + '\n' + user;
+}
+
 uint32_t write_connect_lines(run_context *rc)
 {
     std::string user, database;
     connect_target(rc, &user, &database);
+    rmem_free(rc, rc->trace->header_target);
+    rc->trace->header_target = rmem_strdup(rc, (database + '\n' + user).c_str());
     uint32_t e = add_line(rc, (text_of(rc, 32002) + database).c_str(), false);
     if (!e)
         e = add_line(rc, (text_of(rc, 32003) + user).c_str(), false);
@@ -222,6 +235,7 @@ void trc_settings_free(run_context *rc)
     for (int32_t i = 0; i < t->pending_count; ++i)
         rmem_free(rc, t->pending[i]);
     rmem_free(rc, t->file_name);
+    rmem_free(rc, t->header_target);
     rmem_free(rc, t);
     rc->trace = nullptr;
 }
@@ -300,6 +314,8 @@ uint32_t trc_close(run_context *rc)
         t.options &= TRC_OPT_KEEP;
         rmem_free(rc, t.file_name);
         t.file_name = nullptr;
+        rmem_free(rc, t.header_target);
+        t.header_target = nullptr;
     }
     return 0;
 }
@@ -327,6 +343,9 @@ uint32_t trc_write_logon_header(run_context *rc)
         return 0;
     if (!rc->trace->file_name)
         return frame(rc, "rxtflg", 3);
+    // The run's first logon is to the database the trace's own header named already.
+    if (rc->trace->header_target && header_target(rc) == rc->trace->header_target)
+        return 0;
     if (uint32_t e = add_line(rc, text_of(rc, 32000).c_str(), false))
         return e;
     return write_connect_lines(rc);

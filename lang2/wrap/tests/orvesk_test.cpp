@@ -68,6 +68,22 @@ Outcome run(const std::string &dir, const std::vector<std::string> &args, const 
 
 const char *const kBadLine = "Quarro Wrapper error: Couldn't process command line arguments.\n";
 
+// The build's writer of the built-in packages' images says nothing when it succeeds: its
+// session gives back what it took, so no dump of a heap left in use lands in the build's log.
+TEST(BuiltInImages, TheImageWriterWritesItsFileAndNothingElse)
+{
+    TemporaryFolder dir("orvesk_images");
+    const std::string images = dir.path().string() + "/images.cpp";
+    const std::string command = std::string("QUENDAL_MSG_DIR=") + quoted(QUENDAL_MSG_FOLDER) + " " + ORVESK_IMAGES + " " +
+                                quoted(images) + " TEXT_IO 9 scmtes TEXTIO_S " + quoted(std::string(ORVESK_STDPKG) + "/text_io.qro") +
+                                " >" + quoted(dir.path().string() + "/said.txt") + " 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file(dir.path().string() + "/said.txt"), "");
+    const std::string written = read_file(images);
+    EXPECT_NE(written.find("TEXTIO_S"), std::string::npos);
+}
+
 TEST(CommandLine, NoArgumentWritesNothingAndExitsTwo)
 {
     TemporaryFolder dir("orvesk_cli");

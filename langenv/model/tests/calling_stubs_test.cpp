@@ -115,9 +115,10 @@ TEST_P(CallingStubs, AServerWithoutTheGeneratorIsAskedOncePerLogin)
     EXPECT_EQ(dedst19pufind(h.context, h.session, 0, "SCOTT", "remote_proc", 252), nullptr);
     EXPECT_EQ(executes, 2) << "a new login asks again";
     if (GetParam() == Kind::postgres) {
+        // The login's own question to the dictionary about the stub table is not a lookup.
         std::vector<std::string> sent;
         for (const std::string &s : logged())
-            if (s.find("PSTUB") != std::string::npos)
+            if (s.find("PSTUB") != std::string::npos && s.find("ALL_OBJECTS") == std::string::npos)
                 sent.push_back(s);
         const std::vector<std::string> expected = {"SAVEPOINT PSTUBTBL", "ROLLBACK TO PSTUBTBL", "SAVEPOINT PSTUBTBL",
                                                    "ROLLBACK TO PSTUBTBL"};

@@ -1,7 +1,8 @@
 // Names in many scripts run through the sample report: poppler reads each one back from the
-// PDF, every font pdffonts lists beyond the standard ones is embedded with its ToUnicode map,
-// the HTML holds each name as it is under its UTF-8 charset, and a character no font of the
-// machine holds is named once in the run's log, however many rows show it.
+// PDF and from Ghostscript's PDF of character mode's PostScript, every font pdffonts lists
+// beyond the standard ones is embedded with its ToUnicode map, the HTML and character mode's
+// text hold each name as it is in UTF-8, and a character no font of the machine holds is
+// named once in the run's log, however many rows show it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -119,6 +120,80 @@ TEST_F(EveryLetter, EachNameReachesThePdfInAFontEmbeddedWithItsToUnicodeMap)
     std::string said;
     ASSERT_EQ(run("desformat=PDF desname=names.pdf", &said), 0) << said;
     EXPECT_NE(run_command("pdftotext '" + folder.file("names.pdf") + "' -").find("A?B"), std::string::npos);
+    const std::string log = slurp(folder.file("tarvex.log"));
+    const std::regex warning("KVX-1892: [^\n]*U\\+13000[^\n]*\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), warning), std::sregex_iterator()), 1) << log;
+}
+
+// The characters of a UTF-8 text up to a byte offset.
+size_t characters(const std::string &text, size_t bytes)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < bytes && i < text.size(); ++i)
+        n += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    return n;
+}
+
+// Character mode writes a text file in UTF-8 with every letter as it is, each in one cell: a
+// name and the salary after it stand in the columns of a name in ASCII.
+TEST_F(EveryLetter, EachNameReachesTheCharacterModeTextInTheColumnsOfTheOthers)
+{
+    std::string said;
+    ASSERT_EQ(run("mode=character desname=names.txt", &said), 0) << said;
+    const std::string text = slurp(folder.file("names.txt"));
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    // Where a name and its salary begin, in characters.
+    auto columns = [&](const std::string &line, const std::string &name) {
+        const size_t at = line.find(name), salary = line.find_first_of("0123456789", at + name.size());
+        return std::make_pair(characters(line, at), characters(line, salary));
+    };
+    std::pair<size_t, size_t> plain{0, 0};
+    for (const std::string &l : lines)
+        if (l.find("NELSON1") != std::string::npos)
+            plain = columns(l, "NELSON1");
+    ASSERT_GT(plain.second, plain.first) << text;
+    std::vector<std::string> names;
+    for (const Name &n : kNames)
+        names.push_back(n.text);
+    names.push_back("A" + std::string(kNoFont) + "B");
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        size_t found = 0;
+        for (const std::string &l : lines)
+            if (l.find(name) != std::string::npos) {
+                ++found;
+                EXPECT_EQ(columns(l, name), plain) << l;
+            }
+        EXPECT_GE(found, 1u) << text;
+    }
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+}
+
+// PostScript carries the fonts of the characters Courier lacks: Ghostscript's PDF of it gives
+// every name back to poppler, the character no font holds as "?", named once in the log.
+TEST_F(EveryLetter, EachNameReachesThePostScriptInAFontItCarries)
+{
+    std::string said;
+    ASSERT_EQ(run("mode=character desformat=postscript desname=names.ps", &said), 0) << said;
+    const std::string pdf = folder.file("names.pdf");
+    ASSERT_EQ(run_command("ps2pdf '" + folder.file("names.ps") + "' '" + pdf + "' 2>&1; echo $?"), "0\n");
+    const std::string text = without_marks(run_command("pdftotext '" + pdf + "' -"));
+    for (const Name &n : kNames)
+        EXPECT_NE(text.find(n.text), std::string::npos) << n.text << " in\n" << text;
+    EXPECT_NE(text.find("A?B"), std::string::npos) << text;
+    // The fonts beyond Courier came in the PostScript: TrueType outlines with their text.
+    const std::string fonts = run_command("pdffonts '" + pdf + "'");
+    const std::regex line(R"(\n(\S+) +TrueType .*(yes|no) +(yes|no) +(yes|no) +\d+ +\d+)");
+    int carried = 0;
+    for (std::sregex_iterator i(fonts.begin(), fonts.end(), line), end; i != end; ++i) {
+        ++carried;
+        EXPECT_EQ((*i)[2], "yes") << (*i)[1];
+        EXPECT_EQ((*i)[4], "yes") << (*i)[1];
+    }
+    EXPECT_GE(carried, 3) << fonts;
     const std::string log = slurp(folder.file("tarvex.log"));
     const std::regex warning("KVX-1892: [^\n]*U\\+13000[^\n]*\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), warning), std::sregex_iterator()), 1) << log;

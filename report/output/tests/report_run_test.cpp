@@ -2532,9 +2532,9 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
     }
 }
 
-// A run asks the dictionary whether the profile tables are there before it reads them: the
-// server logs no failed statement on them for the run's database.
-TEST_P(SampleReport, ARunLooksForTheProfileTablesWithoutAnErrorInTheServersLog)
+// A run asks the dictionary whether the profile tables and the stub table are there before it
+// reads them: the server logs no failed statement for the run's database.
+TEST_P(SampleReport, ARunLooksForTheProfileAndStubTablesWithoutAnErrorInTheServersLog)
 {
     if (GetParam() == Kind::sqlite)
         GTEST_SKIP() << "a server's log is PostgreSQL's";
@@ -2550,7 +2550,7 @@ TEST_P(SampleReport, ARunLooksForTheProfileTablesWithoutAnErrorInTheServersLog)
     // The server writes its lines as they come: a run's are there once it has ended.
     std::ifstream after(log, std::ios::binary);
     after.seekg(before);
-    const std::regex error(" " + pgdb_ + " \\[[0-9]+\\] ERROR: [^\n]*(product_user_profile|product_profile)[^\n]*");
+    const std::regex error(" " + pgdb_ + " \\[[0-9]+\\] ERROR: [^\n]*");
     std::string tail((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), found;
     for (std::sregex_iterator i(tail.begin(), tail.end(), error), end; i != end; ++i)
         found += i->str() + "\n";

@@ -86,6 +86,32 @@ TEST(Brisolt, RunsTheReportToFileAndLogsCopiesZero)
     EXPECT_EQ(err, "");
 }
 
+// A traced run's header names the report, the database and the user once, before the
+// events: the run's logon to that database repeats no header.
+TEST(Brisolt, ATraceBeginsWithOneHeaderNamingTheDatabaseAndTheUser)
+{
+    Runner r;
+    int status = -1;
+    std::string err;
+    r.run("report=" + r.report + " userid=scott/tiger@" + r.db + " destype=file desname=out.pdf desformat=PDF" +
+              " batch=yes paramform=no P_DEPT=10 tracefile=run.trc traceopts=trace_all",
+          &status, &err);
+    ASSERT_EQ(status, 0) << err << r.log();
+    const std::string trace = read_file(r.dir.file("run.trc"));
+    std::istringstream in(trace);
+    std::vector<std::string> lines;
+    for (std::string l; lines.size() < 5 && std::getline(in, l);)
+        lines.push_back(l);
+    ASSERT_EQ(lines.size(), 5u) << trace;
+    EXPECT_EQ(lines[0], "Report run trace");
+    EXPECT_EQ(lines[1].rfind("Report: " + r.report, 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "Database: " + r.db);
+    EXPECT_EQ(lines[3], "User: scott");
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(trace.find("Report run trace", 1), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("tiger"), std::string::npos) << trace;
+}
+
 TEST(Brisolt, ErrorsGoToStandardErrorAndTheLogWithExitOne)
 {
     Runner r;
