@@ -1,7 +1,6 @@
-// The graphics context as far as the utilities use it so far: the toolkit's context block, the
-// memory entries through which every block of the library is allocated and freed, and handle
-// mode. The object model's core owns the whole record; until it is built this holds the
-// fields the utilities read.
+// The graphics context: the toolkit's context block, the memory entries through which every
+// block of the library is allocated and freed, handle mode, and what the object model and the
+// editors read of the drawing (classes, images, colours, patterns, rubber bands).
 #pragma once
 
 #include <stddef.h>

@@ -121,7 +121,7 @@ struct run_options {
     int32_t web_request;
 };
 
-// ---- Engine records the run services name (seams until the data engine exists) -------
+// ---- Engine records the run services name --------------------------------------------
 
 // A query manager statement as the trace sees it: text and the fetched row's columns.
 struct trc_row_column {
@@ -809,7 +809,7 @@ int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask
 int32_t fe_convert_param_value(run_context *rc, const char *text, const char *mask, const char *type_name,
                                int32_t type_code, uint32_t width);
 
-// ---- Run-control services used here (seams until run control is built) ---------------
+// ---- Run-control services used here (run control stands above this library) ---------
 int32_t fe_match_message_choice(run_context *rc, const char *value, const int32_t *numbers, int32_t count);
 // Non-zero when the value is one of the parameter's list of values. A list from a query
 // (PARA_TYPE 3, its PLOV_SELECT) runs on the run's connection and offers its first column.
