@@ -94,14 +94,14 @@ bool packed_form(const uint8_t *v)
         uint32_t a, b;
         std::memcpy(&a, digits, 4);
         std::memcpy(&b, last - 4, 4);
-        return !(unsigned(bad(a, 0x01010101u, low)) | unsigned(bad(b, 0x01010101u, low)));
+        return !(bad(a, 0x01010101u, low) | bad(b, 0x01010101u, low));
     }
     uint64_t a, b, c;
     std::memcpy(&a, digits, 8);
     std::memcpy(&b, digits + (n >= 16 ? 8 : 0), 8);
     std::memcpy(&c, last - 8, 8);
     constexpr uint64_t kOnes = 0x0101010101010101ull;
-    return !(unsigned(bad(a, kOnes, low)) | unsigned(bad(b, kOnes, low)) | unsigned(bad(c, kOnes, low)));
+    return !(bad(a, kOnes, low) | bad(b, kOnes, low) | bad(c, kOnes, low));
 }
 
 void unpack(const uint8_t *v, Work &w)
