@@ -169,6 +169,8 @@ TEST_P(DatabasePicture, StoredUnitsAreReadOnceKeptAndMergedAfterInvalidation)
 {
     if (pg())
         outside(kAddOne);
+    // Declared before the session, which announces its last events as it ends.
+    Events owner_events, unit_events, draft_events;
     Connected h(&db.lda);
     dep_owner *o = owner(h, user());
     ASSERT_NE(o, nullptr) << h.stack();
@@ -199,7 +201,6 @@ TEST_P(DatabasePicture, StoredUnitsAreReadOnceKeptAndMergedAfterInvalidation)
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), body);
     EXPECT_EQ(display(h.context, u), "ADD_ONE (Function)");
 
-    Events owner_events, unit_events;
     owner_events.watch(h.context, q.observers);
     unit_events.watch(h.context, r.observers);
 
@@ -241,7 +242,6 @@ TEST_P(DatabasePicture, StoredUnitsAreReadOnceKeptAndMergedAfterInvalidation)
     EXPECT_EQ(asked, nullptr);
 
     // A status change is the same node, announced.
-    Events draft_events;
     depso_request d{};
     d.mask = 0x200;
     ASSERT_EQ(depsoget(h.context, draft, &d), 0u);
@@ -280,6 +280,7 @@ TEST_P(DatabasePicture, TablesViewsAndColumnsAreThoseTheDatabaseToolLists)
     outside("CREATE TABLE emp (empno INTEGER, ename VARCHAR(10), hired DATE)");
     outside("CREATE TABLE dept (deptno INTEGER, dname VARCHAR(14))");
     outside("CREATE VIEW emp_names AS SELECT ename FROM emp");
+    Events emp_events;   // before the session, which announces its last events as it ends
     Connected h(&db.lda);
     dep_owner *o = owner(h, user());
     ASSERT_NE(o, nullptr) << h.stack();
@@ -316,7 +317,6 @@ TEST_P(DatabasePicture, TablesViewsAndColumnsAreThoseTheDatabaseToolLists)
     EXPECT_EQ(names(h.context, w.columns, column_label), (std::vector<std::string>{"ENAME (VARCHAR2)"}));
 
     // Dropped outside: gone after invalidation and the next read; the kept table is the same node.
-    Events emp_events;
     depta_request ob{};
     ob.mask = 0x20;
     deptaget(h.context, emp, &ob);

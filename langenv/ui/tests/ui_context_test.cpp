@@ -286,7 +286,10 @@ uint32_t count_removed(ca_context *, uintptr_t, uint32_t events, uintptr_t, uint
 
 TEST_F(UiContext, ARemovalIsAnnouncedAndAWindowThatStaysOpenIsKept)
 {
-    int removed = 0;
+    // The context announces the removals of its last windows as the fixture ends, after this
+    // body: the count lives as long as the program.
+    static int removed;
+    removed = 0;
     deucx_request r{};
     r.mask = 0x200;
     deucxget(ui, &r);
