@@ -18,6 +18,7 @@ struct program_case {
     const char *arguments;
     const char *input;     // given on standard input
     const char *expected;  // a text the program's message files or own texts hold ("": none)
+    int status = -1;       // the exit status a refused command line gives (-1: not looked at)
 };
 
 const program_case kPrograms[] = {
@@ -38,6 +39,14 @@ const program_case kPrograms[] = {
     // ends without a fault.
     {CRAVELT, "--help", "", ""},
     {EMBROSK, "--help", "", ""},
+    // The server and the designer start their windows when given nothing; what they cannot
+    // take ends them before that, with their usage or the keyword's fault.
+    {CARDOVIX, "--help", "", "Usage: cardovix [KEYWORD=value ...]", 3},
+    {CARDOVIX, "arraysize=abc", "", "KVX-0155: Value of keyword ARRAYSIZE is not valid.", 3},
+    {DESIGNER, "--help", "", "NONBLOCKSQL=Yes|No", 1},
+    {DESIGNER, "-?", "", "Usage: designer [[REPORT=]name]", 1},
+    {DESIGNER, "arraysize=abc", "", "KVX-0155: Value of keyword ARRAYSIZE is not valid.", 1},
+    {VG1MAI, "", "", "vg1mai: no display to show the window on: DISPLAY is not set", 3},
     {QDENV, "mode=line", "DECLARE n NUMBER; BEGIN n := ROWNUM; END;\n/\n",
      "204: ROWNUM may be used only inside a SQL statement"},
 };
@@ -70,7 +79,12 @@ TEST(ProgramTexts, EveryProgramPrintsRealTextsWithNothingSet)
         const std::string output = run_bare(folder, c.program, c, &status);
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
         EXPECT_NE(status, -1) << output;
+        if (c.status != -1)
+            EXPECT_EQ(status, c.status) << output;
         EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+        // A refusal is said once.
+        if (c.status != -1)
+            EXPECT_EQ(output.find(c.expected, output.find(c.expected) + 1), std::string::npos) << output;
         for (const char *raw : kRawTexts)
             EXPECT_EQ(output.find(raw), std::string::npos) << raw << " in:\n" << output;
     }
