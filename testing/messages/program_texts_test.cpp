@@ -106,13 +106,19 @@ TEST(ProgramTexts, AMissingMessageFileIsOneLineNamingIt)
              "/ym25/k25.msg cannot be read."},
         {{AMBERVIK, "orders", "", ""}, "Message file " + empty + "/MERROW45/FMC.msg not found."},
         {{ZORQUIN, "-help", "", ""}, "Usage: "},
+        {{QDENV, "mode=line", "BEGIN NULL; END;\n/\n", ""},
+         "Message file unavailable (Error: deprf 5  demcls1): " + empty + "/QDE/deprf.msg cannot be read"},
+        // The installer's folder of message files is the one its product's variable names.
+        {{VANTREL_INSTALL, "/install one /silent", "", ""},
+         "vantrel_install: NLS Failure:Message File cannot be initialized properly (" + empty +
+             "/yvnUS.MSB cannot be read)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.run.program);
-        std::ofstream(folder.file("input")) << "";
+        std::ofstream(folder.file("input")) << c.run.input;
         const std::string output = run_command("cd '" + folder.path().string() +
                                                "' && timeout 60 env -i PATH=/usr/bin:/bin QUENDAL_MSG_DIR='" + empty +
-                                               "' '" + c.run.program + "' " + c.run.arguments + " <input 2>&1");
+                                               "' ZQNINST='" + empty + "' '" + c.run.program + "' " + c.run.arguments + " <input 2>&1");
         EXPECT_NE(output.find(c.expected), std::string::npos) << output;
         EXPECT_NE(output.find_first_not_of(" \n"), std::string::npos);
     }
