@@ -46,6 +46,8 @@ def read_entries(path):
                 current["calls"].append((parts[0], int(parts[1]), args_from, parts[3] if len(parts) > 3 else None))
             elif word == "table":
                 current["tables"].append(re.compile(rest))
+            elif word == "span":
+                current.setdefault("spans", []).append(re.compile(rest))
             elif word == "indexed":
                 # A table of numbers in one source, in row order, and the calls that issue a row
                 # by its index: indexed SOURCE REGEX CALL INDEX [CALL INDEX ...]
@@ -188,6 +190,11 @@ def raises(root, facility):
                 for value in re.findall(r"\b\d+\b", m.group("numbers")):
                     if int(value):
                         yield int(value), relative, line, None, None
+        for span in facility.get("spans", []):
+            for m in span.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                for value in range(int(m.group("first")), int(m.group("last")) + 1):
+                    yield value, relative, line, None, None
 
 
 def indexed_raises(root, facility):
