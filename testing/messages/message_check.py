@@ -48,6 +48,8 @@ def read_entries(path):
                 current["tables"].append(re.compile(rest))
             elif word == "span":
                 current.setdefault("spans", []).append(re.compile(rest))
+            elif word == "returns":
+                current.setdefault("returns", []).append(rest)
             elif word == "indexed":
                 # A table of numbers in one source, in row order, and the calls that issue a row
                 # by its index: indexed SOURCE REGEX CALL INDEX [CALL INDEX ...]
@@ -160,6 +162,19 @@ def given_arguments(args):
     return [a for a in args if a not in ('""', "nullptr", "NULL", "0", "{}")]
 
 
+def block_end(text, opening):
+    """The position of the brace that closes the one at `opening`."""
+    depth = 0
+    for at in range(opening, len(text)):
+        if text[at] == "{":
+            depth += 1
+        elif text[at] == "}":
+            depth -= 1
+            if depth == 0:
+                return at
+    return len(text)
+
+
 def raises(root, facility):
     """(number, path, line, argument count or None) of every raise site."""
     names = {name: (index, args_from, first) for name, index, args_from, first in facility["calls"]}
@@ -190,6 +205,16 @@ def raises(root, facility):
                 for value in re.findall(r"\b\d+\b", m.group("numbers")):
                     if int(value):
                         yield int(value), relative, line, None, None
+        for name in facility.get("returns", []):
+            for m in re.finditer(r"\b" + re.escape(name) + r"\s*\([^;{)]*\)\s*\{", text):
+                body = text[m.end():block_end(text, m.end() - 1)]
+                for r in re.finditer(r"\breturn\b([^;]*);", body):
+                    # The numbers compared with are the conditions', not messages.
+                    expression = re.sub(r"[=!<>]=\s*\d+", "", r.group(1))
+                    line = text.count("\n", 0, m.end() + r.start()) + 1
+                    for value in re.findall(r"(?<![\w.])\d+(?![\w.])", expression):
+                        if int(value) > 1:
+                            yield int(value), relative, line, None, None
         for span in facility.get("spans", []):
             for m in span.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "run_command.h"
@@ -47,6 +48,8 @@ const program_case kPrograms[] = {
     {DESIGNER, "-?", "", "Usage: designer [[REPORT=]name]", 1},
     {DESIGNER, "arraysize=abc", "", "KVX-0155: Value of keyword ARRAYSIZE is not valid.", 1},
     {VG1MAI, "", "", "vg1mai: no display to show the window on: DISPLAY is not set", 3},
+    {DUNMARR, "stype=nothing source=a dtype=reportfile dest=x.rex", "",
+     "KVX-0067: STYPE must be Database, ReportFile, ReportBinary, LibraryDatabase, LibraryFile or LibraryText.", 3},
     {QDENV, "mode=line", "DECLARE n NUMBER; BEGIN n := ROWNUM; END;\n/\n",
      "204: ROWNUM may be used only inside a SQL statement"},
 };
@@ -87,6 +90,8 @@ TEST(ProgramTexts, EveryProgramPrintsRealTextsWithNothingSet)
             EXPECT_EQ(output.find(c.expected, output.find(c.expected) + 1), std::string::npos) << output;
         for (const char *raw : kRawTexts)
             EXPECT_EQ(output.find(raw), std::string::npos) << raw << " in:\n" << output;
+        // A message whose number has no text shows its code and nothing after it.
+        EXPECT_FALSE(std::regex_search(output, std::regex("[A-Z]{3}-[0-9]{4,5}: *(\n|$)"))) << output;
     }
 }
 
