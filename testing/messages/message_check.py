@@ -38,6 +38,8 @@ def read_entries(path):
                                                        "builtin": []})
             elif current is None:
                 sys.exit(f"{path}:{number}: an entry before the first facility")
+            elif word == "file":
+                current["path"] = rest
             elif word == "roots":
                 current["roots"] += rest.split()
             elif word == "call":
@@ -177,8 +179,14 @@ def block_end(text, opening):
 
 def raises(root, facility):
     """(number, path, line, argument count or None) of every raise site."""
-    names = {name: (index, args_from, first) for name, index, args_from, first in facility["calls"]}
-    call = re.compile(r"(?<![\w.>:])(" + "|".join(map(re.escape, names)) + r")\s*\(") if names else None
+    names = {name.lstrip("."): (index, args_from, first) for name, index, args_from, first in facility["calls"]}
+    # A name written ".name" is a member function, called after "." or "->"; the others are
+    # plain functions.
+    plain = [re.escape(n) for n, *_ in facility["calls"] if not n.startswith(".")]
+    members = [re.escape(n[1:]) for n, *_ in facility["calls"] if n.startswith(".")]
+    forms = ([r"(?<![\w.>:])(?:" + "|".join(plain) + ")"] if plain else []) + \
+            ([r"(?<=[.>])(?:" + "|".join(members) + ")"] if members else [])
+    call = re.compile("(" + "|".join(forms) + r")\s*\(") if forms else None
     for path in sources(root, facility["roots"]):
         with open(path, encoding="utf-8", errors="replace") as f:
             text = strip_comments(f.read())
@@ -273,7 +281,7 @@ def main():
     known = read_known_missing(os.path.join(HERE, "known_missing.txt"))
     failures, missing, incomplete = [], {}, set()
     for name, facility in facilities.items():
-        texts = read_texts(os.path.join(root, "msg", facility["file"] + ".msg"))
+        texts = read_texts(os.path.join(root, facility.get("path", os.path.join("msg", facility["file"] + ".msg"))))
         builtin = builtin_texts(root, facility)
         seen = set()
         for number, path, line, count, first in [*raises(root, facility), *indexed_raises(root, facility)]:
