@@ -146,6 +146,34 @@ std::string grab(const Resources &r, const std::string &name) {
     return file;
 }
 
+// Started by a newcomer, with the display and nothing else set: the program finds its resource
+// files (the media widgets' among them) in the home beside its build and opens its window.
+TEST(TestProgram, StartedWithNothingSetItOpensItsWindow) {
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"vg1mai-bare"};
+    const std::string out = folder.file("out.txt");
+    const std::string display = "DISPLAY=" + test_display().name;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.str().c_str()) != 0 || !freopen(out.c_str(), "w", stdout) ||
+            !freopen(out.c_str(), "a", stderr))
+            _exit(126);
+        execl("/usr/bin/env", "env", "-i", "PATH=/usr/bin:/bin", display.c_str(), VG1MAI,
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const std::string main = window_named("HFK Testing");
+    int status = 0;
+    const bool ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_FALSE(main.empty()) << slurp(out);
+    EXPECT_FALSE(ended) << "it ended at once, with status " << WEXITSTATUS(status) << ": " << slurp(out);
+}
+
 TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     ASSERT_EQ(test_display().error, "");
     Resources resources;

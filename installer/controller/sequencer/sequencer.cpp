@@ -50,7 +50,10 @@ int32_t make_message_state(yvsqrecord *sequencer, std::string &failure)
     const char *language = sequencer->language_specification[0] ? sequencer->language_specification : nullptr;
     if ((language ? yvnlinl(handle, language) : yvnlinw(handle)) != 0) {
         yvnlsh_Shutdown(handle);
+        char sought[1100];
         failure = "NLS Failure:Message File cannot be initialized properly";
+        if (yvnl_sought_file(sought, sizeof sought) < sizeof sought)
+            failure += std::string(" (") + sought + " cannot be read)";
         return 13;
     }
     sequencer->session.messages = handle;

@@ -197,4 +197,47 @@ TEST_F(CommandLineRun, AScriptsDialogIsShownOnTheDisplayAndItsAnswerKept)
     stop_test_display(display);
 }
 
+// The languages a person names in NLS_LANG come from the language data the build generated into
+// the home beside the program, with no setting of the data's folder: the script's language is
+// the named one, and the home's data hold the names and the decimal character that the
+// machine's own locale gives for it.
+TEST_F(CommandLineRun, TheLanguageNamedInNlsLangComesFromTheHomesDataWithNoSetting)
+{
+    product("{\n"
+            "  win32_set_value(\"HKEY_LOCAL_MACHINE\", \"SOFTWARE\\QUENDAL\", \"SEEN\", nls_abbreviation);\n"
+            "}\n");
+    const struct {
+        const char *nls_lang, *abbreviation;
+    } cases[] = {{"GERMAN_GERMANY.UTF8", "D"}, {"FRENCH_FRANCE.UTF8", "F"}, {"DUTCH", "NL"}, {"", "US"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nls_lang);
+        int status = -1;
+        std::string out = run("/install /prd " + shell_word(dist) + " /silent", &status,
+                              std::string("NLS_LANG=") + shell_word(c.nls_lang));
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(run_command("sqlite3 " + shell_word(folder.file("registry/run.sqlite")) +
+                              " \"select cast(data as text) from registry_values where name = 'SEEN'\""),
+                  std::string(c.abbreviation) + "\n");
+    }
+    // The home's data, read as the bytes they are: the language's texts and the territory's.
+    const std::string data = shell_word(std::string(QUENDAL_BUILD_HOME) + "/nlb");
+    auto texts_of = [&](const std::string &kind, const std::string &name) {
+        return run_command("cd " + data + " && for f in lx" + kind + "*.nlb; do tr '\\000' '\\n' < \"$f\" | "
+                           "grep -qx '" + name + "' && tr '\\000' '\\n' < \"$f\"; done");
+    };
+    const std::string language = texts_of("0", "GERMAN"), territory = texts_of("1", "GERMANY");
+    ASSERT_NE(language, "");
+    std::string names = run_command("LC_ALL=de_DE.UTF-8 locale day mon | tr ';' '\\n' | "
+                                    "python3 -c 'import sys; print(sys.stdin.read().lower(), end=\"\")'");
+    ASSERT_NE(names, "") << "the machine's de_DE locale is installed by scripts/setup";
+    std::istringstream lines(names);
+    int found = 0;
+    for (std::string name; std::getline(lines, name); ++found)
+        EXPECT_NE(language.find("\n" + name + "\n"), std::string::npos) << name;
+    EXPECT_EQ(found, 19);
+    std::string decimal = run_command("LC_ALL=de_DE.UTF-8 locale decimal_point");
+    EXPECT_EQ(decimal, ",\n");
+    EXPECT_NE(territory.find("\nGERMANY\nD\n" + decimal), std::string::npos) << territory;
+}
+
 }  // namespace
