@@ -4022,7 +4022,7 @@ bool same_path(gen_t *g, uint32_t a, uint32_t b)
 }
 
 cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vector<uint32_t> *bind_names,
-                        std::vector<uint32_t> *into_names)
+                        std::vector<uint32_t> *into_names, bool row_identifier)
 {
     lis_cell_store cells;
     lis_init_free_cells(g->ectx, &cells, LIS_CALL_HEAP);
@@ -4034,6 +4034,7 @@ cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vecto
         ~release() { PUNFRE(b); }
     } owner{&builder};
     pun_init(&builder);
+    builder.row_identifier = row_identifier ? 1 : 0;
     pun_sql_text(&builder, query);
     if (pun_table_bind_check(g->ectx, query, &builder) != 1) {
         pcm_error_at_node(g->ectx, 950, 2, statement, nullptr, nullptr, nullptr, nullptr);
@@ -4096,12 +4097,15 @@ operand cursor_record_word(explicit_cursor *x)
 // The context of a statement: its text rebuilt, the program values it binds made items in
 // placeholder order (null where a repeated value reuses an earlier placeholder), its INTO
 // targets' names handed out. Mode 3 is an OPEN ... FOR, whose query's select list gives the
-// row a cursor variable's fetch may read; mode 0 any other statement or query.
+// row a cursor variable's fetch may read; mode 4 a locking cursor's query, whose row is
+// followed by the row's identifier; mode 0 any other statement or query.
+item *current_of_row(gen_t *g, uint32_t name);
+
 item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
                              std::vector<uint32_t> *into, uint32_t mode)
 {
     std::vector<uint32_t> bind_names;
-    cursor_text c = sql_text_of(g, statement, query, &bind_names, into);
+    cursor_text c = sql_text_of(g, statement, query, &bind_names, into, mode == 4);
     if (mode == 3) {
         // The row's columns: the select items of the first SELECT (a star names none known here).
         uint32_t first = at(g, query, A_EXP);
@@ -4113,8 +4117,11 @@ item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::
                 fail(g, SQL_SHAPE, statement);
         c.defines = static_cast<uint32_t>(items.size());
     }
-    for (uint32_t b : bind_names)
-        binds->push_back(b ? pdt_gen_name(g, b) : nullptr);
+    for (uint32_t b : bind_names) {
+        // The one name of a cursor among the values is that of WHERE CURRENT OF.
+        const binding *named = b && kind(g, b) == DI_U_NAM ? lookup(g, key(g, b)) : nullptr;
+        binds->push_back(!b ? nullptr : named && named->cursor ? current_of_row(g, b) : pdt_gen_name(g, b));
+    }
     g->cursors.push_back(c);
     item *context = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     context->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -4193,14 +4200,38 @@ bool typed_select_list(gen_t *g, uint32_t query)
     return true;
 }
 
-explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name)
+// The columns of a query's row as the analysis made it; 0 when it made none.
+uint32_t row_columns(gen_t *g, uint32_t query)
+{
+    const uint32_t row = holds(g, query, S_OBJ_TY) ? at(g, query, S_OBJ_TY) : 0;
+    if (kind(g, row) != D_RECORD)
+        return 0;
+    uint32_t columns = 0;
+    for (uint32_t declaration : elements(g, row, AS_LIST))
+        columns += static_cast<uint32_t>(elements(g, at(g, declaration, AS_ID), AS_LIST).size());
+    return columns;
+}
+
+// Whether a cursor's query locks the rows of one table, whose row identifier it can then
+// select beside its row (a join's would need the table the positioned statement names).
+bool locks_one_table(gen_t *g, uint32_t query)
+{
+    const uint32_t e = at(g, query, A_EXP);
+    if (!at(g, query, AS_NAME) || (kind(g, e) != Q_EXP && kind(g, e) != Q_EXPR_S) || !row_columns(g, query))
+        return false;
+    const uint32_t table = at(g, e, A_EXP);
+    return kind(g, table) == Q_TBL_EX && elements(g, table, AS_FROM).size() == 1;
+}
+
+explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name, bool positioned = false)
 {
     if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
         fail(g, SQL_SHAPE, node);
     std::vector<uint32_t> into;
     g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
     explicit_cursor *x = g->explicit_cursors.back().get();
-    x->text = pdt_cursor_context_sql(g, node, query, &x->binds, &into, 0);
+    positioned = positioned && locks_one_table(g, query);
+    x->text = pdt_cursor_context_sql(g, node, query, &x->binds, &into, positioned ? 4 : 0);
     x->index = x->text->cursor - 1;
     // A package's cursor keeps its record, and so its state, in the package's variables.
     x->record = pdt_cursor_base_item(g, x->text, g->package_level ? home::package : home::cursor);
@@ -4208,6 +4239,10 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
     x->pointer = pdt_cursor_ptr_item(g, g->package_level ? home::package : home::local, true);
     x->found = g->package_level ? new_item(g, name + "%FOUND", ty::boolean, home::package) : temp(g, ty::boolean);
     pdt_cursor_row(g, x, query);
+    if (positioned) {
+        x->row_identifier = pdt_row_define(g, ty::character, 0, 0, 0, x->record);
+        x->row_identifier_column = row_columns(g, query);
+    }
     // The record is marked closed where the cursor is declared, so that a block entered again
     // finds its cursor closed.
     emit(g, PMC_CLRC, {val(x->record)});
@@ -4462,7 +4497,7 @@ void declare_cursor(gen_t *g, uint32_t d)
             declare(g, it->name, b);
         }
     }
-    explicit_cursor *x = new_cursor(g, d, at(g, statements[0], A_STM), key(g, at(g, d, A_D_)));
+    explicit_cursor *x = new_cursor(g, d, at(g, statements[0], A_STM), key(g, at(g, d, A_D_)), true);
     x->parameters = parameters;
     x->defaults = defaults;
     g->scopes.pop_back();
@@ -4769,6 +4804,12 @@ void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::v
         fetched.push_back({row[i], targets[i]});
     }
     pdt_gen_defines(g, record, defines);
+    if (x && x->row_identifier) {
+        emit(g, PMC_DEFNC, {record, num(x->row_identifier_column), num(sql_type_code(x->row_identifier)),
+                            val(x->row_identifier), val(int_constant(g, static_cast<int32_t>(x->row_identifier->max_length)))});
+        cursor_text &c = g->cursors[x->index];
+        c.defines = std::max(c.defines, x->row_identifier_column + 1);
+    }
     emit(g, PMC_FTCHC, {record, to(none)});
     if (x)
         emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});
@@ -4795,6 +4836,18 @@ void gen_fetch(gen_t *g, uint32_t statement)
     if (x)
         emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
     pdt_start_block(g, join);
+}
+
+// WHERE CURRENT OF a cursor: the identifier of the row its last fetch gave; a cursor not open
+// is 1001, as the machine answers when asked for its row count.
+item *current_of_row(gen_t *g, uint32_t name)
+{
+    explicit_cursor *x = cursor_named(g, name);
+    if (!x->row_identifier)
+        fail(g, SQL_SHAPE, name);
+    item *rows = temp(g, ty::integer);
+    emit(g, PMC_CRWC, {cursor_record_word(x), val(rows)});
+    return x->row_identifier;
 }
 
 void gen_close(gen_t *g, uint32_t statement)

@@ -230,6 +230,43 @@ TEST_F(HostProgram, TheFirstGenerationsStatementsRunOverBothDatabases)
     }
 }
 
+// A positioned UPDATE or DELETE changes the row the cursor's last fetch gave, whether the
+// cursor is fetched by FETCH or by a FOR loop; before its first fetch it changes none, and a
+// cursor not open is 1001. The rows read back with each database's own tool.
+TEST_F(HostProgram, WhereCurrentOfChangesTheRowTheCursorFetchedInBothDatabases)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "positioned_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10), c number(7, 2))\n/\n"
+        "insert into " + t + " values (1, 'one', 10)\n/\ninsert into " + t + " values (2, 'two', 20)\n/\n"
+        "insert into " + t + " values (3, 'three', 30)\n/\ninsert into " + t + " values (4, 'four', 40)\n/\n"
+        "declare\n  cursor k is select a, b from " + t + " order by a for update;\n  n number; s varchar2(10);\n"
+        "begin\n  open k;\n  update " + t + " set b = 'none' where current of k;\n  :before := sql%rowcount;\n"
+        "  loop\n    fetch k into n, s;\n    exit when k%notfound;\n"
+        "    if n = 2 then update " + t + " set b = upper(s) where current of k; end if;\n"
+        "    if n = 3 then delete from " + t + " where current of k; :deleted := sql%rowcount; end if;\n"
+        "  end loop;\n  close k;\n  commit;\nend;\n/\n"
+        "declare\n  cursor k is select * from " + t + " where a > 1 for update of c;\n"
+        "begin\n  for r in k loop update " + t + " set c = r.c * 2 where current of k; end loop;\n  commit;\nend;\n/\n"
+        "declare\n  cursor k is select a from " + t + " for update;\nbegin\n  delete from " + t + " where current of k;\nend;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("positioned.db");
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":before = 0\n:deleted = 1\n") << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 1001"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << kind << "\n" << r.err;
+        const std::string query = "select a, b, cast(c as integer) from " + t + " order by a";
+        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        EXPECT_EQ(rows, "1|one|10\n2|TWO|40\n4|four|80\n") << kind;
+        if (kind == "pg")
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+    }
+}
+
 // The analysis's corpus of correct units, all in one session over SQLite: every unit compiles,
 // and each runs to the end but for those whose own statements end it in an error.
 TEST_F(HostProgram, EveryUnitOfTheAnalysisCorpusCompilesAndRunsToItsResult)
@@ -269,10 +306,9 @@ TEST_F(HostProgram, EveryUnitOfTheAnalysisCorpusCompilesAndRunsToItsResult)
         {"table alias qualifies columns", "unhandled error 1403"},
         {"group function with group by", "unhandled error 1403"},
         {"union of two queries", "unhandled error 1422"},
-        // Positioned DELETE and UPDATE need the fetched row's row identifier, which the
-        // database interface does not give yet.
-        {"delete where current of a locking cursor", "PCM-00707"},
-        {"update where current of a locking cursor", "PCM-00707"},
+        // Positioned DELETE and UPDATE over a cursor these units never open.
+        {"delete where current of a locking cursor", "unhandled error 1001"},
+        {"update where current of a locking cursor", "unhandled error 1001"},
     };
     const HostRun r = run({text}, "sqlite:" + folder.file("corpus.db"));
     std::map<std::string, std::string> got;
