@@ -96,9 +96,18 @@ TEST_F(HostProgram, EachAnalysisErrorIsReportedWithItsOwnTextAndItsArgument)
         {"declare n number; begin n := number; end;", "PCM-00330 (1) at line 1, column 30: A type name cannot be used as a value\n"},
         {"declare e exception; n number; begin n := e.x; end;",
          "PCM-00706 (1) at line 1, column 43: Exception e cannot be used as a prefix\n"},
+        {"declare b boolean; begin b := 5; end;", "PCM-00382 (1) at line 1, column 31: Expression 5 is of the wrong type for its place\n"},
+        {"declare n number; begin n := accounts; end;",
+         "PCM-00226 (1) at line 1, column 30: Package accounts cannot be used as a value\n"},
+        {"declare cursor c is select empno from emp; begin delete from emp where current of c; end;",
+         "PCM-00404 (1) at line 1, column 83: The cursor c of WHERE CURRENT OF needs FOR UPDATE\n"},
+        {"declare n number; begin select e.nothing into n from emp e; end;",
+         "PCM-00414 (1) at line 1, column 34: nothing is not a column of e\n"},
     };
+    const std::string tables = "create table emp (empno number(4), ename varchar2(10))\n/\n"
+                               "create package accounts is\n  limit_value number;\nend;\n/\n";
     for (const auto &c : cases) {
-        const HostRun r = run({c.block});
+        const HostRun r = run({tables + c.block});
         EXPECT_EQ(r.status, 1) << c.block;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.block << "\n" << r.err;
         EXPECT_EQ(r.err.find("not found"), std::string::npos) << c.block << "\n" << r.err;
