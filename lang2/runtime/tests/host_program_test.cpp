@@ -212,6 +212,16 @@ TEST_F(HostProgram, TheFirstGenerationsStatementsRunOverBothDatabases)
         {"begin :r := 'no'; if null not like 'x' then :r := 'null'; end if; end;", ":r = no\n"},
         {"begin insert into " + t + " values (mod(17, 5), 'abc'); end;", ""},
         {"declare n number; begin select mod(a, 2) into n from " + t + " where b not like 'x%'; :n := n; end;", ":n = 0\n"},
+        // Quantified comparisons against a subquery (SQLite, which has none, takes "= ANY" and
+        // "= SOME" as IN and "<> ALL" as NOT IN).
+        {"declare n number; begin select count(*) into n from " + t + " where a = any (select a from " + t +
+             ") and a = some (select 2 from " + t + ") and a <> all (select 9 from " + t + ") and a != all (select 3 from " +
+             t + "); :q := n; end;",
+         ":q = 1\n"},
+        {"declare cursor c is select a from " + t + " for update nowait;\n  cursor d is select a from " + t +
+             " for update of a nowait;\nbegin open c; close c; open d; close d; end;",
+         ""},
+        {"declare r long raw; begin r := 'ab'; :r := r; end;", ":r = ab\n"},
         {"begin savepoint s; insert into " + t + " values (9, 'z'); rollback to savepoint s;\n"
          "  insert into " + t + " values (8, 'y'); rollback to s; commit; end;",
          ""},
