@@ -2170,11 +2170,13 @@ TEST_F(Codegen, EachCorpusUnitGivesWhatItsTwinInPlpgsqlGivesOverBothDatabases)
         return text;
     };
     for (const Case &c : cases) {
-        for (const Package &p : c.packages) {
-            compile_unit(p.name, with_table(p.spec));
-            compile_unit(p.name, with_table(p.body));
-        }
         for (const std::string &kind : c.sql ? std::vector<std::string>{"postgres", "sqlite"} : std::vector<std::string>{""}) {
+            // Compiled again for each database: the session keeps a package's state from run
+            // to run, and a body compiled again starts it afresh.
+            for (const Package &p : c.packages) {
+                compile_unit(p.name, with_table(p.spec));
+                compile_unit(p.name, with_table(p.body));
+            }
             std::unique_ptr<mcasm::CursorHost> h;
             if (!kind.empty()) {
                 h = host_for(kind);

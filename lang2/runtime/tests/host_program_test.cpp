@@ -249,6 +249,28 @@ TEST_F(HostProgram, TheFirstGenerationsStatementsRunOverBothDatabases)
     }
 }
 
+// A package's variables last for the session: a counter run twice in each of two blocks
+// counts on, and the package's initialisation runs once; a body compiled again starts the
+// package afresh; another session (another run of the host) starts from the beginning.
+TEST_F(HostProgram, APackagesStateLastsForTheSessionAndARecompiledBodyStartsAfresh)
+{
+    const std::string package = "create package counter is\n  n number := 0;\n  inits number := 0;\n"
+                                "  last varchar2(20);\n  function next return number;\nend;\n/\n";
+    const auto body = [](const char *step) {
+        return std::string("create or replace package body counter is\n  function next return number is\n"
+                           "  begin n := n + ") + step + "; last := 'at ' || n; return n; end;\n"
+                           "begin\n  inits := inits + 1;\nend;\n/\n";
+    };
+    const std::string twice = "begin :a := counter.next; :b := counter.next; :inits := counter.inits; end;\n/\n";
+    const HostRun first = run({package + body("1") + twice, twice + "begin :last := counter.last; end;\n/\n",
+                               body("10") + twice});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, ":a = 1\n:b = 2\n:inits = 1\n:a = 3\n:b = 4\n:inits = 1\n:last = at 4\n"
+                         ":a = 10\n:b = 20\n:inits = 1\n");
+    const HostRun second = run({package + body("1") + twice});
+    EXPECT_EQ(second.out, ":a = 1\n:b = 2\n:inits = 1\n") << second.err;
+}
+
 // A positioned UPDATE or DELETE changes the row the cursor's last fetch gave, whether the
 // cursor is fetched by FETCH or by a FOR loop; before its first fetch it changes none, and a
 // cursor not open is 1001. The rows read back with each database's own tool.
