@@ -3940,22 +3940,21 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         b.it = index;
         declare(g, index->name, b);
         const uint32_t null_bound = pdt_new_block(g), body = pdt_new_block(g);
-        // A null bound is found by the first test, before the index could have been stepped.
+        // A null bound is found by the first test, the only one made before a round: the body
+        // writes neither the index nor the final index, so that a round's own test (after the
+        // body, before the index steps) decides whether another follows. The last round ends
+        // the loop without stepping past the final index.
         emit(g, PMC_CMP3I, {val(index), val(final), to(null_bound)});
         emit(g, reverse ? PMC_BRNEG : PMC_BRGT, {to(exit)});
         emit(g, PMC_BRNCH, {to(body)});
         pdt_start_block(g, null_bound);
         emit(g, PMC_RASIX, {num(6502)});
         pdt_start_block(g, top);
-        emit(g, PMC_CMP3I, {val(index), val(final), to(exit)});
-        emit(g, reverse ? PMC_BRNEG : PMC_BRGT, {to(exit)});
+        emit(g, reverse ? PMC_SUBI : PMC_ADDI, {val(index), val(int_constant(g, 1)), val(index)});
         pdt_start_block(g, body);
         pdt_gen_stmts(g, loop);
-        // The last round ends the loop without stepping past the final index.
         emit(g, PMC_CMP3I, {val(index), val(final), to(exit)});
-        emit(g, PMC_BRZER, {to(exit)});
-        emit(g, reverse ? PMC_SUBI : PMC_ADDI, {val(index), val(int_constant(g, 1)), val(index)});
-        emit(g, PMC_BRNCH, {to(top)});
+        emit(g, reverse ? PMC_BRGT : PMC_BRNEG, {to(top)});
         g->scopes.pop_back();
     } else {
         pdt_start_block(g, top);
