@@ -212,15 +212,12 @@ TEST_F(HostProgram, TheFirstGenerationsStatementsRunOverBothDatabases)
         {"begin :r := 'no'; if null not like 'x' then :r := 'null'; end if; end;", ":r = no\n"},
         {"begin insert into " + t + " values (mod(17, 5), 'abc'); end;", ""},
         {"declare n number; begin select mod(a, 2) into n from " + t + " where b not like 'x%'; :n := n; end;", ":n = 0\n"},
-        // Quantified comparisons against a subquery (SQLite, which has none, takes "= ANY" and
-        // "= SOME" as IN and "<> ALL" as NOT IN).
-        {"declare n number; begin select count(*) into n from " + t + " where a = any (select a from " + t +
-             ") and a = some (select 2 from " + t + ") and a <> all (select 9 from " + t + ") and a != all (select 3 from " +
-             t + "); :q := n; end;",
+        // Quantified comparisons against a subquery, "<>" written so (the first generation's
+        // table writes "!="), and FOR UPDATE NOWAIT without OF, which only this grammar has.
+        {"declare n number; begin select count(*) into n from " + t + " where a <> all (select 9 from " + t +
+             "); :q := n; end;",
          ":q = 1\n"},
-        {"declare cursor c is select a from " + t + " for update nowait;\n  cursor d is select a from " + t +
-             " for update of a nowait;\nbegin open c; close c; open d; close d; end;",
-         ""},
+        {"declare cursor c is select a from " + t + " for update nowait;\nbegin open c; close c; end;", ""},
         {"declare r long raw; begin r := 'ab'; :r := r; end;", ":r = ab\n"},
         {"begin savepoint s; insert into " + t + " values (9, 'z'); rollback to savepoint s;\n"
          "  insert into " + t + " values (8, 'y'); rollback to s; commit; end;",
@@ -303,6 +300,54 @@ TEST_F(HostProgram, WhereCurrentOfChangesTheRowTheCursorFetchedInBothDatabases)
         const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
                                                   : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
         EXPECT_EQ(rows, "1|one|10\n2|TWO|40\n4|four|80\n") << kind;
+        if (kind == "pg")
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+    }
+}
+
+// The smallest statement of each rule the first generation's grammar has, from the table both
+// engines' tests run, as a block over each database; the table the blocks read is as it was.
+TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "rules_" + std::to_string(getpid());
+    std::ifstream in(std::string(FIRST_GENERATION_RULES));
+    ASSERT_TRUE(in);
+    std::string units = "create table " + t + " (a integer, b varchar(10))\n/\n";
+    for (const char *row : {"(1, 'one')", "(2, 'two')", "(7, 'seven')"})
+        units += "insert into " + t + " values " + row + "\n/\n";
+    units += "commit\n/\n";
+    std::string output;
+    int cases = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        for (size_t at = line.find("{T}"); at != std::string::npos; at = line.find("{T}"))
+            line.replace(at, 3, t);
+        std::vector<std::string> parts;
+        for (size_t from = 0;;) {
+            const size_t bar = line.find(" | ", from);
+            parts.push_back(line.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+            if (bar == std::string::npos)
+                break;
+            from = bar + 3;
+        }
+        ASSERT_GE(parts.size(), 4u) << line;
+        units += "declare " + parts[1] + "\nbegin " + parts[2] + " :n := n; end;\n/\n";
+        output += ":n = " + parts[3] + "\n";
+        ++cases;
+    }
+    EXPECT_GE(cases, 12);
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("rules.db");
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, output) << kind << "\n" << r.err;
+        const std::string query = "select a, b from " + t + " order by a";
+        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        EXPECT_EQ(rows, "1|one\n2|two\n7|seven\n") << kind;
         if (kind == "pg")
             run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
     }
