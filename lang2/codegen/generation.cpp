@@ -9,6 +9,7 @@
 #include "semantic.h"
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -3586,6 +3587,51 @@ uint32_t label_block(gen_t *g, uint32_t label)
 
 // The jumps of the unit bound to their labels once every label has its block: a GOTO branches
 // to a block of its own until then, which names the label's declaration.
+// An integer operation whose result only an unconstrained integer's assignment reads, right
+// after it, stores its result there itself: `s := s + 1` is one ADDI, not an ADDI into a
+// temporary and its move. The temporary must be read nowhere else in the frame.
+void count_uses(const statement &s, std::map<const item *, int> &uses)
+{
+    for (const operand &o : s.ops)
+        if (o.it)
+            ++uses[o.it];
+    for (const statement &field : s.fields)
+        count_uses(field, uses);
+}
+
+void fuse_integer_moves(frame &f)
+{
+    std::map<const item *, int> uses;
+    for (const statement &s : f.statements)
+        count_uses(s, uses);
+    for (const statement &s : f.first_block)
+        count_uses(s, uses);
+    const auto plain = [](const operand &o) {
+        return o.kind == operand::value && o.it && !o.plus && !o.slot && !o.through && !o.handle && o.reg < 0;
+    };
+    std::vector<statement> out;
+    out.reserve(f.statements.size());
+    for (size_t i = 0; i < f.statements.size(); ++i) {
+        statement &s = f.statements[i];
+        if (s.kind == statement::instruction && (s.opcode == PMC_ADDI || s.opcode == PMC_SUBI || s.opcode == PMC_MULI) &&
+            s.ops.size() == 3 && plain(s.ops[2]) && i + 1 < f.statements.size()) {
+            const item *t = s.ops[2].it;
+            const statement &next = f.statements[i + 1];
+            if (t->temporary && t->type == ty::integer && uses[t] == 2 && next.kind == statement::assignment &&
+                next.fields.empty() && next.checks == 0 && next.ops.size() == 2 && plain(next.ops[0]) &&
+                next.ops[0].it == t && plain(next.ops[1]) && next.ops[1].it->type == ty::integer &&
+                !next.ops[1].it->ranged && !next.ops[1].it->not_null && next.ops[1].it->where != home::host) {
+                s.ops[2] = next.ops[1];
+                out.push_back(std::move(s));
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(std::move(s));
+    }
+    f.statements = std::move(out);
+}
+
 void pdt_resolve_jumps(gen_t *g)
 {
     for (auto &f : g->frames)
@@ -5107,6 +5153,8 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         fail(g, UNIT_KIND, body);
     }
     add_host_variable_frame(g);
+    for (const auto &f : g->frames)
+        fuse_integer_moves(*f);
     pdt_resolve_jumps(g);
     return g;
 }

@@ -2374,9 +2374,13 @@ TEST_F(Codegen, EachBuiltInOperatorIsOneInstructionOverOperandsOfItsTypes)
         const char *source;
         std::vector<std::string> want;   // instructions that follow one another in the listing
     } cases[] = {
-        // Integers add with the integer instruction, numbers with the number one.
+        // Integers add with the integer instruction, numbers with the number one; an integer
+        // result an unconstrained integer takes is stored there at once, one under a range
+        // through its check.
         {"declare a binary_integer := 1; b binary_integer := 2; c binary_integer; begin c := a + b; end;",
-         {"ADDI     FP+68, FP+76, FP+92", "MOVI     FP+92, FP+84"}},
+         {"ADDI     FP+68, FP+76, FP+84", "RET "}},
+        {"declare a binary_integer := 1; b binary_integer := 2; c natural; begin c := a - b; end;",
+         {"SUBI     FP+68, FP+76, FP+", "MOV"}},
         {"declare a number := 1; b number := 2; c number; begin c := a + b; end;", {"ADDN     FP+68, FP+124, FP+208"}},
         // Days plus a date: the date is the first operand.
         {"declare d date := sysdate; e date; begin e := 3 + d; end;", {"CVTIN    DS+44 =3=, FP+104", "ADDDN    FP+68, FP+104", "MOVD "}},
