@@ -4066,9 +4066,12 @@ bool same_path(gen_t *g, uint32_t a, uint32_t b)
     return key(g, a) == key(g, b);
 }
 
+std::string locked_table(gen_t *g, uint32_t query);
+
 cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vector<uint32_t> *bind_names,
                         std::vector<uint32_t> *into_names, bool row_identifier)
 {
+    const std::string of = row_identifier ? locked_table(g, query) : std::string();
     lis_cell_store cells;
     lis_init_free_cells(g->ectx, &cells, LIS_CALL_HEAP);
     pun_text_builder builder;
@@ -4080,6 +4083,7 @@ cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vecto
     } owner{&builder};
     pun_init(&builder);
     builder.row_identifier = row_identifier ? 1 : 0;
+    builder.row_identifier_of = of.c_str();
     pun_sql_text(&builder, query);
     if (pun_table_bind_check(g->ectx, query, &builder) != 1) {
         pcm_error_at_node(g->ectx, 950, 2, statement, nullptr, nullptr, nullptr, nullptr);
@@ -4257,15 +4261,42 @@ uint32_t row_columns(gen_t *g, uint32_t query)
     return columns;
 }
 
-// Whether a cursor's query locks the rows of one table, whose row identifier it can then
-// select beside its row (a join's would need the table the positioned statement names).
+// Whether a cursor's query is one SELECT that locks rows (FOR UPDATE), whose row identifier it
+// can then select beside its row.
 bool locks_one_table(gen_t *g, uint32_t query)
 {
     const uint32_t e = at(g, query, A_EXP);
     if (!at(g, query, AS_NAME) || (kind(g, e) != Q_EXP && kind(g, e) != Q_EXPR_S) || !row_columns(g, query))
         return false;
     const uint32_t table = at(g, e, A_EXP);
-    return kind(g, table) == Q_TBL_EX && elements(g, table, AS_FROM).size() == 1;
+    return kind(g, table) == Q_TBL_EX && !elements(g, table, AS_FROM).empty();
+}
+
+// The FROM item of a join whose row identifier a locking cursor selects, by its alias or its
+// table's name: the one FOR UPDATE OF names first (its column's qualifier), else the first;
+// empty for a query of one table, whose ROWID is unqualified.
+std::string locked_table(gen_t *g, uint32_t query)
+{
+    const std::vector<uint32_t> from = elements(g, at(g, at(g, query, A_EXP), A_EXP), AS_FROM);
+    if (from.size() < 2)
+        return "";
+    const auto name_of = [&](uint32_t item) {
+        if (kind(g, item) == Q_ALIAS_)
+            return at(g, item, A_NAME_V) ? key(g, at(g, item, A_NAME_V)) : key(g, item);
+        while (kind(g, item) == D_S_ED)
+            item = at(g, item, A_D_CHAR);
+        return key(g, item);
+    };
+    const uint32_t update = at(g, query, AS_NAME);
+    const std::vector<uint32_t> columns = kind(g, update) == DS_FORUP || kind(g, update) == DS_UPDNW
+                                              ? elements(g, update, AS_LIST) : std::vector<uint32_t>{};
+    if (!columns.empty() && kind(g, columns[0]) == D_S_ED) {
+        const std::string qualifier = key(g, at(g, columns[0], A_NAME));
+        for (uint32_t item : from)
+            if (name_of(item) == qualifier)
+                return qualifier;
+    }
+    return name_of(from[0]);
 }
 
 explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name, bool positioned = false)

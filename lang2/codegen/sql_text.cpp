@@ -391,6 +391,7 @@ void pun_init(pun_text_builder *b)
     b->into_count = b->placeholder_count = b->table_count = 0;
     b->bound = b->into = b->table_names = nullptr;
     b->row_identifier = 0;
+    b->row_identifier_of = nullptr;
 }
 
 void PUNRLC(pun_text_builder *b, int32_t extra)
@@ -739,7 +740,12 @@ void pun_node(pun_text_builder *b, uint32_t x)
             pun_append(b, "* ");
         append_list(b, items, " ");
         if (b->row_identifier == 1 && b->subquery != 2) {
-            pun_append(b, ",ROWID");
+            pun_append(b, ",");
+            if (b->row_identifier_of && *b->row_identifier_of) {
+                pun_append(b, b->row_identifier_of);
+                pun_append(b, ".");
+            }
+            pun_append(b, "ROWID");
             b->row_identifier = 2;
         }
         pun_append(b, " ");

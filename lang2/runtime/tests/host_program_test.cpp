@@ -269,8 +269,8 @@ TEST_F(HostProgram, APackagesStateLastsForTheSessionAndARecompiledBodyStartsAfre
 }
 
 // A positioned UPDATE or DELETE changes the row the cursor's last fetch gave, whether the
-// cursor is fetched by FETCH or by a FOR loop; before its first fetch it changes none, and a
-// cursor not open is 1001. The rows read back with each database's own tool.
+// cursor is fetched by FETCH or by a FOR loop, over one table or a join; before its first fetch
+// it changes none, and a cursor not open is 1001. The rows read back with each database's own tool.
 TEST_F(HostProgram, WhereCurrentOfChangesTheRowTheCursorFetchedInBothDatabases)
 {
     const char *pg = test_postgres();
@@ -288,6 +288,11 @@ TEST_F(HostProgram, WhereCurrentOfChangesTheRowTheCursorFetchedInBothDatabases)
         "  end loop;\n  close k;\n  commit;\nend;\n/\n"
         "declare\n  cursor k is select * from " + t + " where a > 1 for update of c;\n"
         "begin\n  for r in k loop update " + t + " set c = r.c * 2 where current of k; end loop;\n  commit;\nend;\n/\n"
+        // Over a join, the row of the table FOR UPDATE OF names.
+        "create table " + t + "_names (a integer, name varchar(10))\n/\n"
+        "insert into " + t + "_names values (4, 'four')\n/\n"
+        "declare\n  cursor k is select n.name from " + t + "_names n, " + t + " x where x.a = n.a for update of x.c;\n"
+        "begin\n  for r in k loop update " + t + " set b = r.name || '!' where current of k; end loop;\n  commit;\nend;\n/\n"
         "declare\n  cursor k is select a from " + t + " for update;\nbegin\n  delete from " + t + " where current of k;\nend;\n";
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("positioned.db");
@@ -299,9 +304,9 @@ TEST_F(HostProgram, WhereCurrentOfChangesTheRowTheCursorFetchedInBothDatabases)
         const std::string query = "select a, b, cast(c as integer) from " + t + " order by a";
         const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
                                                   : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
-        EXPECT_EQ(rows, "1|one|10\n2|TWO|40\n4|four|80\n") << kind;
+        EXPECT_EQ(rows, "1|one|10\n2|TWO|40\n4|four!|80\n") << kind;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t + "; drop table " + t + "_names"));
     }
 }
 
