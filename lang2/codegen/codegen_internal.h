@@ -210,6 +210,7 @@ struct explicit_cursor {
     // positioned UPDATE or DELETE binds; null for a cursor that selects none.
     item *row_identifier = nullptr;
     uint32_t row_identifier_column = 0;
+    std::string row_identifier_table;   // the table whose row it names, by its key
 };
 
 // A name's meaning in a scope: an item (a variable, parameter, loop index) or a subprogram.

@@ -4148,7 +4148,7 @@ operand cursor_record_word(explicit_cursor *x)
 // targets' names handed out. Mode 3 is an OPEN ... FOR, whose query's select list gives the
 // row a cursor variable's fetch may read; mode 4 a locking cursor's query, whose row is
 // followed by the row's identifier; mode 0 any other statement or query.
-item *current_of_row(gen_t *g, uint32_t name);
+item *current_of_row(gen_t *g, uint32_t name, uint32_t target);
 
 item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
                              std::vector<uint32_t> *into, uint32_t mode)
@@ -4169,7 +4169,7 @@ item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::
     for (uint32_t b : bind_names) {
         // The one name of a cursor among the values is that of WHERE CURRENT OF.
         const binding *named = b && kind(g, b) == DI_U_NAM ? lookup(g, key(g, b)) : nullptr;
-        binds->push_back(!b ? nullptr : named && named->cursor ? current_of_row(g, b) : pdt_gen_name(g, b));
+        binds->push_back(!b ? nullptr : named && named->cursor ? current_of_row(g, b, at(g, query, A_NAME)) : pdt_gen_name(g, b));
     }
     g->cursors.push_back(c);
     item *context = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
@@ -4272,21 +4272,33 @@ bool locks_one_table(gen_t *g, uint32_t query)
     return kind(g, table) == Q_TBL_EX && !elements(g, table, AS_FROM).empty();
 }
 
-// The FROM item of a join whose row identifier a locking cursor selects, by its alias or its
-// table's name: the one FOR UPDATE OF names first (its column's qualifier), else the first;
-// empty for a query of one table, whose ROWID is unqualified.
-std::string locked_table(gen_t *g, uint32_t query)
+// A table's name by its key, the last part of a dotted name (an alias's table for a FROM item).
+std::string table_key(gen_t *g, uint32_t item)
+{
+    if (kind(g, item) == Q_ALIAS_)
+        item = at(g, item, A_NAME);
+    while (kind(g, item) == D_S_ED)
+        item = at(g, item, A_D_CHAR);
+    return key(g, item);
+}
+
+// The name a FROM item's columns are qualified by: its alias (the alias node's own text when it
+// holds no name of its own), else its table's.
+std::string from_item_name(gen_t *g, uint32_t item)
+{
+    if (kind(g, item) == Q_ALIAS_)
+        return at(g, item, A_NAME_V) ? key(g, at(g, item, A_NAME_V)) : key(g, item);
+    return table_key(g, item);
+}
+
+// The FROM item whose row identifier a locking cursor selects: the one FOR UPDATE OF names
+// first (its column's qualifier), else the first.
+uint32_t locked_item(gen_t *g, uint32_t query)
 {
     const std::vector<uint32_t> from = elements(g, at(g, at(g, query, A_EXP), A_EXP), AS_FROM);
-    if (from.size() < 2)
-        return "";
-    const auto name_of = [&](uint32_t item) {
-        if (kind(g, item) == Q_ALIAS_)
-            return at(g, item, A_NAME_V) ? key(g, at(g, item, A_NAME_V)) : key(g, item);
-        while (kind(g, item) == D_S_ED)
-            item = at(g, item, A_D_CHAR);
-        return key(g, item);
-    };
+    if (from.empty())
+        return 0;
+    const auto name_of = [&](uint32_t item) { return from_item_name(g, item); };
     const uint32_t update = at(g, query, AS_NAME);
     const std::vector<uint32_t> columns = kind(g, update) == DS_FORUP || kind(g, update) == DS_UPDNW
                                               ? elements(g, update, AS_LIST) : std::vector<uint32_t>{};
@@ -4294,9 +4306,19 @@ std::string locked_table(gen_t *g, uint32_t query)
         const std::string qualifier = key(g, at(g, columns[0], A_NAME));
         for (uint32_t item : from)
             if (name_of(item) == qualifier)
-                return qualifier;
+                return item;
     }
-    return name_of(from[0]);
+    return from[0];
+}
+
+// The qualifier of the locked item's ROWID in a join, by the item's alias or its table's name;
+// empty for a query of one table, whose ROWID is unqualified.
+std::string locked_table(gen_t *g, uint32_t query)
+{
+    const uint32_t from = at(g, at(g, query, A_EXP), A_EXP);
+    if (elements(g, from, AS_FROM).size() < 2)
+        return "";
+    return from_item_name(g, locked_item(g, query));
 }
 
 explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name, bool positioned = false)
@@ -4318,6 +4340,7 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
     if (positioned) {
         x->row_identifier = pdt_row_define(g, ty::character, 0, 0, 0, x->record);
         x->row_identifier_column = row_columns(g, query);
+        x->row_identifier_table = table_key(g, locked_item(g, query));
     }
     // The record is marked closed where the cursor is declared, so that a block entered again
     // finds its cursor closed.
@@ -4916,10 +4939,12 @@ void gen_fetch(gen_t *g, uint32_t statement)
 
 // WHERE CURRENT OF a cursor: the identifier of the row its last fetch gave; a cursor not open
 // is 1001, as the machine answers when asked for its row count.
-item *current_of_row(gen_t *g, uint32_t name)
+// The statement's target must be the table whose rows the cursor's identifiers name: another
+// table's row of that identifier is no row the cursor fetched.
+item *current_of_row(gen_t *g, uint32_t name, uint32_t target)
 {
     explicit_cursor *x = cursor_named(g, name);
-    if (!x->row_identifier)
+    if (!x->row_identifier || table_key(g, target) != x->row_identifier_table)
         fail(g, SQL_SHAPE, name);
     item *rows = temp(g, ty::integer);
     emit(g, PMC_CRWC, {cursor_record_word(x), val(rows)});

@@ -293,18 +293,27 @@ TEST_F(HostProgram, WhereCurrentOfChangesTheRowTheCursorFetchedInBothDatabases)
         "insert into " + t + "_names values (4, 'four')\n/\n"
         "declare\n  cursor k is select n.name from " + t + "_names n, " + t + " x where x.a = n.a for update of x.c;\n"
         "begin\n  for r in k loop update " + t + " set b = r.name || '!' where current of k; end loop;\n  commit;\nend;\n/\n"
+        // Another table's row of that identifier is no row the cursor fetched: the block is refused.
+        "declare\n  cursor k is select a from " + t + " for update;\n"
+        "begin\n  for r in k loop delete from " + t + "_names where current of k; end loop;\nend;\n/\n"
         "declare\n  cursor k is select a from " + t + " for update;\nbegin\n  delete from " + t + " where current of k;\nend;\n";
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("positioned.db");
         const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
         EXPECT_EQ(r.status, 1) << kind;
         EXPECT_EQ(r.out, ":before = 0\n:deleted = 1\n") << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("PCM-00707"), std::string::npos) << kind << "\n" << r.err;
         EXPECT_NE(r.err.find("unhandled error 1001"), std::string::npos) << kind << "\n" << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << kind << "\n" << r.err;
         const std::string query = "select a, b, cast(c as integer) from " + t + " order by a";
         const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
                                                   : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
         EXPECT_EQ(rows, "1|one|10\n2|TWO|40\n4|four!|80\n") << kind;
+        const std::string names = "select count(*) from " + t + "_names";
+        EXPECT_EQ(kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(names))
+                                   : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(names)),
+                  "1\n")
+            << kind;
         if (kind == "pg")
             run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t + "; drop table " + t + "_names"));
     }
