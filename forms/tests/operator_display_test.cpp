@@ -258,3 +258,59 @@ TEST(OperatorDisplay, TheBlocksScrollBarMovesThroughItsRecords)
     EXPECT_NE(state.find("FIELD N\n      VALUE      8\n"), std::string::npos) << state;
     EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select count(*) from t'"), "12");
 }
+
+// A form whose menu is the default one has it as the bar of its window: Query > Execute runs
+// the query, and Help > About shows the about text (the runtime's line first, then the
+// components') in an alert of its own, which Return closes.
+TEST(OperatorDisplay, TheDefaultMenuIsOnTheWindowAndHelpShowsTheAbout)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("rows.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer primary key)' && sqlite3 " + db +
+                          " 'insert into t values (7)' && echo ok"),
+              "ok");
+    form_desc desc;
+    desc.name = "MENUS";
+    desc.windows = {{"ROOT_WINDOW", "Menus", 0x800 | 0x2000, 0, 0, 400, 140}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 400, 140, 1}};
+    form_block_desc b;
+    b.name = "T", b.table = "t";
+    form_item_desc n;
+    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 100;
+    n.flags |= 0x1 | 0x8000;
+    n.display_height = 22;
+    b.items = {n};
+    desc.blocks = {b};
+    desc.menu_module = "default";
+    const std::string module = module_writer().form(desc).write(scratch.path("menus.fmx"));
+    // The bar lies above the canvas: the item is 20 pixels further down.
+    operator_run run(scratch, "scott/tiger@" + db, module, "Menus", {}, 40, 40);
+    ASSERT_FALSE(run.window.empty());
+    // A choice: the bar's label clicked, the pull-down (a window of its own) waited for, the
+    // entry clicked there.
+    const auto windows = [] { return forms_shell("xdotool search --onlyvisible --name '' 2>/dev/null | wc -l"); };
+    const auto choose = [&](int bar_x, int entry_x, int entry_y, const std::string &statement) {
+        const int before = run.count(statement);
+        const int shown = std::atoi(windows().c_str());
+        run.click(bar_x, 9);
+        if (!wait_until([&] { return std::atoi(windows().c_str()) > shown; })) return false;
+        run.click(entry_x, entry_y);
+        return wait_until([&] { return run.count(statement) > before; });
+    };
+    ASSERT_TRUE(choose(242, 258, 49, "^MENU DEFAULT &Query E&xecute$"));
+    ASSERT_TRUE(choose(285, 305, 129, "^MENU MAGIC MAGIC ABOUT$"));
+    const std::string about = run.question();
+    ASSERT_FALSE(about.empty()) << "the about box";
+    // Many lines of text: the box is taller than the form's window, and its text is drawn.
+    const std::string shot = scratch.path("about.png");
+    forms_shell("import -window " + about + " " + shot);
+    EXPECT_GT(std::atoi(forms_shell("identify -format %h " + shot).c_str()), 300) << shot;
+    EXPECT_EQ(forms_shell("convert " + shot + " -crop 200x100+80+10 +repage -format '%[fx:minima]' info:"), "0") << shot;
+    forms_shell("xdotool key Return");
+    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == run.window; }));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    // The query showed the one row.
+    EXPECT_NE(forms_shell("cat " + run.log).find("FIELD N\n      VALUE      7\n"), std::string::npos);
+}
