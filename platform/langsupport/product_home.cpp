@@ -74,6 +74,9 @@ extern "C" size_t ls_settle_home(void)
     // The forms runtime's own resource file, with its default key map.
     if (!variable_set("QDL_MERR") && !variable_set("QDL_ME"))
         setenv("QDL_MERR", resources.c_str(), 0);
+    // The media widgets' resource file (image, sound and video items) lies in the home itself.
+    if (!variable_set("mm20") && !variable_set("mm"))
+        setenv("mm20", home.c_str(), 0);
     // The report runner's own product files (printer definitions, the documentation reports)
     // lie in the home itself.
     if (!variable_set("QDL_ym"))
