@@ -83,9 +83,6 @@ extern "C" size_t ls_settle_home(void)
         setenv("QDL_ym", home.c_str(), 0);
     if (!variable_set("YM25"))
         setenv("YM25", home.c_str(), 0);
-    // The media widgets' resource file (mmmw.res) lies in the home itself too.
-    if (!variable_set("mm20") && !variable_set("mm"))
-        setenv("mm20", home.c_str(), 0);
     // The installer's language data (languages, territories, character sets, sorts and the
     // calendars' extension files) lie in the home's nlb folder, which the build generates; the
     // installer names as QUENDAL_HOME the home it installs into, which may hold none yet, and
