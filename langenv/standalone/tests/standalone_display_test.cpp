@@ -116,6 +116,10 @@ dark_map dark_pixels(const std::string &window, int threshold = 40)
     return map;
 }
 
+// Where the navigator's outline rows are read from: past its toolbar column (30 pixels) and the
+// heading's expand box.
+constexpr int kOutline = 48;
+
 // The rows of the picture between x = from and the scroll bar's edge (20 pixels from the right).
 std::vector<text_row> rows_of(const dark_map &map, int from)
 {
@@ -254,7 +258,7 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
     std::vector<text_row> rows;
     size_t heading = 0, libraries = 0;
     auto outline = [&](const dark_map &map) {
-        rows = rows_of(map, 18);
+        rows = rows_of(map, kOutline);
         heading = libraries = 0;
         for (size_t i = 0; i < rows.size(); ++i) {
             const int width = rows[i].right - rows[i].left + 1;
@@ -297,7 +301,7 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
         if (i > 0) {
             run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
             ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
-                const std::vector<text_row> now = rows_of(map, 18);
+                const std::vector<text_row> now = rows_of(map, kOutline);
                 return !now.empty() && now[0].top == laid[0].top && now[0].bottom == laid[0].bottom;
             })) << "the menu bar did not come back";
         }
@@ -519,14 +523,19 @@ TEST(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
     const int heading_width = drawn_width("Program Units", true);
     std::vector<text_row> rows;
     std::vector<std::pair<int, int>> entries;
+    size_t first = 0;
     ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
-        rows = rows_of(map, 18);
+        rows = rows_of(map, kOutline);
         if (rows.size() < 2 || rows[0].top >= 20 || rows[0].bottom - rows[0].top >= 12)
             return false;
         entries = bar_entries(map, rows_of(map, 0)[0]);
-        return entries.size() == 4 && std::abs(rows[1].right - rows[1].left + 1 - heading_width) <= 2;
+        // the toolbar's row of the path list and the search field lies between them
+        first = 1;
+        while (first < rows.size() && std::abs(rows[first].right - rows[first].left + 1 - heading_width) > 2)
+            ++first;
+        return entries.size() == 4 && first < rows.size();
     })) << "no menu bar of four entries above the \"Program Units\" row";
-    const text_row bar = rows[0], heading = rows[1];
+    const text_row bar = rows[0], heading = rows[first];
     // The heading's text selects it; then Navigator, the bar's second entry, and its first row.
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string((heading.left + heading.right) / 2) + " " +
                 std::to_string((heading.top + heading.bottom) / 2) + " click 1");
@@ -535,10 +544,12 @@ TEST(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
     const std::string menu = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
     ASSERT_FALSE(menu.empty()) << "the Navigator pull-down did not open";
+    // Create is the pull-down's first row; Delete under it is grayed (a heading cannot be
+    // deleted), too light to count as a row.
     std::vector<text_row> items;
     ASSERT_TRUE(screen_until(menu, [&](const dark_map &map) {
         items = rows_of(map, 0);
-        return items.size() >= 2;
+        return !items.empty();
     }));
     run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
                 std::to_string((items[0].top + items[0].bottom) / 2) + ")) click 1");
@@ -547,6 +558,75 @@ TEST(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
                      .empty())
         << "the new-unit dialog did not appear";
     unsetenv("ZQNDERESDIR");
+}
+
+// Started with nothing set, the windows' titles start with the environment's main title. The
+// navigator's toolbar column carries the outline's commands: with the program units heading
+// selected, its third button (Expand) opens the heading on the session's three units.
+TEST(StandaloneOnADisplay, TheWindowsCarryTheMainTitleAndTheToolbarsExpandOpensTheSelectedHeading)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-tools"};
+    std::ofstream(folder.file("units.qrd")) << "PROCEDURE ZULU IS BEGIN NULL; END;\n"
+                                               "PROCEDURE ALPHA IS BEGIN NULL; END;\n"
+                                               "PACKAGE MIKE IS X NUMBER; END;\n";
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH +
+                                                " 'files=(units)' >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    const std::string interpreter = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Interpreter$' 2>/dev/null | head -1"));
+    EXPECT_EQ(trimmed(run_command("xdotool getwindowname " + navigator)), "Quendal Pravik - Object Navigator");
+    EXPECT_EQ(trimmed(run_command("xdotool getwindowname " + interpreter)), "Quendal Pravik - Interpreter");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    const int heading_width = drawn_width("Program Units", true), libraries_width = drawn_width("Libraries", true);
+    std::vector<text_row> rows;
+    size_t heading = 0, libraries = 0;
+    auto outline = [&](const dark_map &map) {
+        rows = rows_of(map, kOutline);
+        heading = libraries = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int width = rows[i].right - rows[i].left + 1;
+            if (!heading && width >= heading_width - 2 && width <= heading_width + 12 && rows[i].bottom - rows[i].top >= 12)
+                heading = i;
+            else if (heading && !libraries && std::abs(width - libraries_width) <= 2)
+                libraries = i;
+        }
+        return heading > 0 && libraries > heading;
+    };
+    ASSERT_TRUE(screen_until(navigator, outline)) << "no \"Program Units\" row";
+    ASSERT_EQ(libraries, heading + 1) << "the heading starts closed";
+    const text_row title = rows[heading];
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string((title.left + title.right) / 2) + " " +
+                std::to_string((title.top + title.bottom) / 2) + " click 1");
+    // The column's six buttons are framed boxes, each on the next: their frames' left edge is
+    // one dark line down the column's left side, and Expand is the third sixth of it.
+    int top = -1, bottom = -1;
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        top = bottom = -1;
+        for (int x = 1; x < 10; ++x)
+            for (int y = title.top - 20, start = -1; y <= map.height; ++y) {
+                const bool frame = y < map.height && map.at(x, y);
+                if (frame && start < 0)
+                    start = y;
+                if (!frame && start >= 0) {
+                    if (y - start > bottom - top)
+                        top = start, bottom = y - 1;
+                    start = -1;
+                }
+            }
+        return bottom - top > 6 * 12;
+    })) << "no column of buttons: " << bottom - top;
+    run_command("xdotool mousemove --window " + navigator + " 14 " + std::to_string(top + (bottom - top) * 5 / 12) +
+                " click 1");
+    const bool opened = screen_until(navigator, [&](const dark_map &map) { return outline(map) && libraries == heading + 4; });
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command("import -window " + navigator + " png:" + keep);
+    EXPECT_TRUE(opened) << "Expand did not open the heading on the units: " << libraries - heading - 1 << " rows";
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
 }
 
 }  // namespace
