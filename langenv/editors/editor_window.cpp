@@ -655,8 +655,17 @@ int deupweventproc(ut_context *t, ui_event *event, void *data)
         r.mask = 0x40000;
         r.current_field = e->source;
         deucxset(ui, &r);
+        ui_tedit_attrs a{};
+        a.mask = 0x8;
+        uiteg(t, e->source, &a);
+        deumnenable(t, e->window, 24656, a.editable ? 1 : 0);
+        deumnenable(t, e->window, 24657, 1);
         break;
     }
+    case UIEV_WIN_DEACTIVATED:
+        deumnenable(t, e->window, 24656, 0);
+        deumnenable(t, e->window, 24657, 0);
+        break;
     case UIEV_WIN_SHOWN:
         if (!(e->common.flags & SHOWN)) {
             e->common.flags |= SHOWN;
@@ -684,6 +693,9 @@ int deupweventproc(ut_context *t, ui_event *event, void *data)
             r.mask = 0x40;
             r.all_units = event->word[2] == 24659;
             deusropen(ui, &r);
+        } else {
+            deumneventproc(ui->context, ui, static_cast<uint16_t>(event->word[2]), e->window,
+                           static_cast<int32_t>(event->word[3]));
         }
         deucxperrors(ui, 1);
         break;
@@ -802,6 +814,22 @@ uint32_t deupwmatch(ca_context *c, ui_window *window, uintptr_t argument)
 
 }  // namespace
 
+void deue::main_menu_bar(deu_context *ui, ui_window *window)
+{
+    ca_context *c = ui->context;
+    ut_context *t = ui->toolkit;
+    ui_menu_description bar{};
+    const int32_t depth = caxernerrors(c);
+    if (deucxmload(ui, "deumn", &bar) == 0) {
+        if (int status = uiwnsm(t, window, &bar))
+            toolkit_failed(c, status);
+        remumfr(t, &bar);
+    } else {
+        while (caxernerrors(c) > depth)
+            caxerpop(c);
+    }
+}
+
 ui_window *deupwload(deu_context *ui, deupw_request *r)
 {
     ca_context *c = ui->context;
@@ -894,6 +922,7 @@ ui_window *deupwload(deu_context *ui, deupw_request *r)
         toolkit_failed(c, status);
         return fail();
     }
+    deue::main_menu_bar(ui, window);
     for (int i = V_COMPILE; i <= V_HELP; ++i) {
         if (ui_view *b = sub(e, i)) {
             ui_view_attrs a{};
