@@ -629,4 +629,113 @@ TEST(StandaloneOnADisplay, TheWindowsCarryTheMainTitleAndTheToolbarsExpandOpensT
     run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
 }
 
+// What sqlite3 says of the database, asked until it says `expected` (or 20 seconds went by).
+std::string sqlite_until(const std::string &database, const std::string &sql, const std::string &expected)
+{
+    std::string said;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        said = trimmed(run_command("sqlite3 -batch -list '" + database + "' \"" + sql + "\" 2>&1"));
+        if (said == expected)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return said;
+}
+
+// The navigator's File pull-down opened with a click on the bar's first entry, and its entry
+// `index` chosen: the pull-down's entries are 18 pixels tall under a 2-pixel edge, its
+// separators 8. Empty when the pull-down did not open.
+std::string choose_in_file_menu(const std::string &navigator, int entries_before, int separators_before)
+{
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    std::vector<text_row> bar;
+    if (!screen_until(navigator, [&](const dark_map &map) {
+            bar = rows_of(map, 0);
+            return !bar.empty() && bar[0].top < 20 && bar[0].bottom - bar[0].top < 12;
+        }))
+        return "";
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(bar[0].left + 6) + " " +
+                std::to_string((bar[0].top + bar[0].bottom) / 2) + " click 1");
+    const std::string menu = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    if (menu.empty())
+        return "";
+    const int middle = 2 + 18 * entries_before + 8 * separators_before + 9;
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
+                std::to_string(middle) + ")) click 1");
+    return menu;
+}
+
+// A library saved into a SQLite database by a command file: the File menu's Rename Library,
+// Library Access and Delete Library ask for its name with their dialogs (typed with xdotool)
+// and do what sqlite3 then reads in the library tables.
+TEST(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-dblib"};
+    const std::string database = folder.file("d.db");
+    int status = 0;
+    run_command("cd '" + folder.str() + "' && ASAN_OPTIONS=detect_leaks=0 " + DEFINITION_TABLES +
+                    " userid=scott/tiger@sqlite:d.db >/dev/null 2>&1 && sqlite3 d.db 'create table DE_ATTACHED_LIBS "
+                    "(MODID integer, OWNER varchar(30), LIBNAME varchar(255), ITEMID integer, LOCATION varchar(30))'",
+                &status);
+    ASSERT_EQ(status, 0);
+    std::ofstream(folder.file("make.qrd")) << "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n";
+    std::ofstream(folder.file("lib.qrd")) << ".connect db \"scott/tiger@sqlite:d.db\"\n"
+                                             ".create library tools filesystem source make\n"
+                                             ".save library tools as dbtools db noconfirm\n"
+                                             ".close library dbtools\n";
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH +
+                                                " 'files=(lib)' >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    ASSERT_EQ(sqlite_until(database, "SELECT upper(MODNAME) FROM TOOL_MODULE", "DBTOOLS"), "DBTOOLS");
+    auto dialog = [](const std::string &title) {
+        return trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" + title +
+                                   "' 2>/dev/null | head -1"));
+    };
+    // The name dialogs: the name field right of "Name:", the new name's under it, OK at the top
+    // right.
+    auto type_at = [](const std::string &window, int x, int y, const std::string &text) {
+        run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1 type '" + text + "'");
+    };
+    auto ok = [](const std::string &window) { run_command("xdotool mousemove --window " + window + " 360 24 click 1"); };
+
+    // File: New Program Unit, -, four connection entries, -, five file commands, -, Rename...
+    ASSERT_FALSE(choose_in_file_menu(navigator, 10, 3).empty()) << "the File pull-down did not open";
+    const std::string rename = dialog("Rename Library$");
+    ASSERT_FALSE(rename.empty()) << "Rename Library did not ask";
+    type_at(rename, 195, 180, "dbtools");
+    type_at(rename, 195, 212, "newtools");
+    ok(rename);
+    EXPECT_EQ(sqlite_until(database, "SELECT upper(MODNAME) FROM TOOL_MODULE", "NEWTOOLS"), "NEWTOOLS");
+
+    // ... Library Access, then the access dialog's name field, Add and OK.
+    ASSERT_FALSE(choose_in_file_menu(navigator, 12, 3).empty());
+    const std::string which = dialog("Library Access$");
+    ASSERT_FALSE(which.empty()) << "Library Access did not ask";
+    type_at(which, 195, 180, "newtools");
+    ok(which);
+    const std::string access = dialog(" - Access to newtools$");
+    ASSERT_FALSE(access.empty()) << "the access dialog did not open";
+    type_at(access, 195, 180, "scott");
+    run_command("xdotool mousemove --window " + access + " 360 180 click 1");
+    ok(access);
+    EXPECT_EQ(sqlite_until(database, "SELECT upper(GRANTEE) FROM TOOL_ACCESS", "SCOTT"), "SCOTT");
+
+    // ... and Delete Library.
+    ASSERT_FALSE(choose_in_file_menu(navigator, 11, 3).empty());
+    const std::string remove = dialog("Delete Library$");
+    ASSERT_FALSE(remove.empty()) << "Delete Library did not ask";
+    type_at(remove, 195, 180, "newtools");
+    ok(remove);
+    EXPECT_EQ(sqlite_until(database, "SELECT count(*) FROM TOOL_MODULE", "0"), "0");
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+}
+
 }  // namespace
