@@ -814,22 +814,6 @@ uint32_t deupwmatch(ca_context *c, ui_window *window, uintptr_t argument)
 
 }  // namespace
 
-void deue::main_menu_bar(deu_context *ui, ui_window *window)
-{
-    ca_context *c = ui->context;
-    ut_context *t = ui->toolkit;
-    ui_menu_description bar{};
-    const int32_t depth = caxernerrors(c);
-    if (deucxmload(ui, "deumn", &bar) == 0) {
-        if (int status = uiwnsm(t, window, &bar))
-            toolkit_failed(c, status);
-        remumfr(t, &bar);
-    } else {
-        while (caxernerrors(c) > depth)
-            caxerpop(c);
-    }
-}
-
 ui_window *deupwload(deu_context *ui, deupw_request *r)
 {
     ca_context *c = ui->context;
@@ -922,7 +906,6 @@ ui_window *deupwload(deu_context *ui, deupw_request *r)
         toolkit_failed(c, status);
         return fail();
     }
-    deue::main_menu_bar(ui, window);
     for (int i = V_COMPILE; i <= V_HELP; ++i) {
         if (ui_view *b = sub(e, i)) {
             ui_view_attrs a{};

@@ -25,11 +25,6 @@ inline ui_view *client_view(ut_context *t, ui_view *v)
 // resource file has none): 0 with the chosen path, or 0 with an empty path on cancel.
 uint32_t choose_file(deu_context *ui, const char *name, int32_t type, std::string *path);
 
-// The environment's main menu "deumn" as an editor window's own bar, so that its Import and
-// Export reach the window while it is active; a host whose resource file lacks the menu has
-// an editor without a bar.
-void main_menu_bar(deu_context *ui, ui_window *window);
-
 // The view's whole text; false with the toolkit's failure pushed.
 bool view_text(ca_context *c, ut_context *t, ui_view *view, std::string *text);
 

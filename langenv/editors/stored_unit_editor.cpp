@@ -841,7 +841,6 @@ ui_window *deuswload(deu_context *ui, deusw_request *r)
         toolkit_failed(c, status);
         return fail();
     }
-    deue::main_menu_bar(ui, window);
     std::vector<ui_view *> handled = {content, sub(e, V_OWNERS), sub(e, V_UNITS), e->source};
     for (int i = V_NEW; i <= V_HELP; ++i)
         handled.push_back(sub(e, i));

@@ -287,8 +287,7 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
     // own boxes, as wide as ImageMagick draws them, in sorted order and evenly spaced.
     const std::vector<std::string> units{"ALPHA", "MIKE", "ZULU"};
     const bool shown = screen_until(navigator, [&](const dark_map &map) { return outline(map) && libraries == heading + 4; });
-    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
-        run_command("import -window " + navigator + " png:" + keep);
+
     ASSERT_TRUE(shown) << "the heading did not open on the units: " << libraries - heading - 1 << " rows";
     // A selected unit's highlight runs into the heading's descender, so the rows are taken
     // from this picture; the menu bar's row shows when the same layout is back.
@@ -560,6 +559,29 @@ TEST(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
     unsetenv("ZQNDERESDIR");
 }
 
+// The middle line of the navigator's Expand button, the third of the six framed boxes down its
+// toolbar column (their frames' left edge is one dark line down the column's left side), or 0.
+int expand_button(const std::string &navigator, const text_row &heading)
+{
+    int top = -1, bottom = -1;
+    screen_until(navigator, [&](const dark_map &map) {
+        top = bottom = -1;
+        for (int x = 1; x < 10; ++x)
+            for (int y = heading.top - 20, start = -1; y <= map.height; ++y) {
+                const bool frame = y < map.height && map.at(x, y);
+                if (frame && start < 0)
+                    start = y;
+                if (!frame && start >= 0) {
+                    if (y - start > bottom - top)
+                        top = start, bottom = y - 1;
+                    start = -1;
+                }
+            }
+        return bottom - top > 6 * 12;
+    });
+    return bottom - top > 6 * 12 ? top + (bottom - top) * 5 / 12 : 0;
+}
+
 // Started with nothing set, the windows' titles start with the environment's main title. The
 // navigator's toolbar column carries the outline's commands: with the program units heading
 // selected, its third button (Expand) opens the heading on the session's three units.
@@ -602,26 +624,9 @@ TEST(StandaloneOnADisplay, TheWindowsCarryTheMainTitleAndTheToolbarsExpandOpensT
     const text_row title = rows[heading];
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string((title.left + title.right) / 2) + " " +
                 std::to_string((title.top + title.bottom) / 2) + " click 1");
-    // The column's six buttons are framed boxes, each on the next: their frames' left edge is
-    // one dark line down the column's left side, and Expand is the third sixth of it.
-    int top = -1, bottom = -1;
-    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
-        top = bottom = -1;
-        for (int x = 1; x < 10; ++x)
-            for (int y = title.top - 20, start = -1; y <= map.height; ++y) {
-                const bool frame = y < map.height && map.at(x, y);
-                if (frame && start < 0)
-                    start = y;
-                if (!frame && start >= 0) {
-                    if (y - start > bottom - top)
-                        top = start, bottom = y - 1;
-                    start = -1;
-                }
-            }
-        return bottom - top > 6 * 12;
-    })) << "no column of buttons: " << bottom - top;
-    run_command("xdotool mousemove --window " + navigator + " 14 " + std::to_string(top + (bottom - top) * 5 / 12) +
-                " click 1");
+    const int expand = expand_button(navigator, title);
+    ASSERT_GT(expand, 0) << "no column of buttons";
+    run_command("xdotool mousemove --window " + navigator + " 14 " + std::to_string(expand) + " click 1");
     const bool opened = screen_until(navigator, [&](const dark_map &map) { return outline(map) && libraries == heading + 4; });
     if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
         run_command("import -window " + navigator + " png:" + keep);
@@ -643,28 +648,41 @@ std::string sqlite_until(const std::string &database, const std::string &sql, co
     return said;
 }
 
-// The navigator's File pull-down opened with a click on the bar's first entry, and its entry
-// `index` chosen: the pull-down's entries are 18 pixels tall under a 2-pixel edge, its
-// separators 8. Empty when the pull-down did not open.
-std::string choose_in_file_menu(const std::string &navigator, int entries_before, int separators_before)
+// A pull-down of a window's menu bar opened with a click on the bar's entry `entry` (after a
+// click at `rest`, a point that makes the window the active document and shows its bar), and
+// its entry chosen by place: the pull-down's entries are 18 pixels tall under a 2-pixel edge,
+// its separators 8. False when the pull-down did not open.
+bool choose_in_menu(const std::string &window, const std::string &rest, size_t entry, int entries_before,
+                    int separators_before)
 {
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
-    std::vector<text_row> bar;
-    if (!screen_until(navigator, [&](const dark_map &map) {
-            bar = rows_of(map, 0);
-            return !bar.empty() && bar[0].top < 20 && bar[0].bottom - bar[0].top < 12;
+    run_command("xdotool windowraise " + window + " mousemove --window " + window + " " + rest + " click 1");
+    std::vector<std::pair<int, int>> entries;
+    int middle_y = 0;
+    if (!screen_until(window, [&](const dark_map &map) {
+            const std::vector<text_row> bar = rows_of(map, 0);
+            if (bar.empty() || bar[0].top >= 20 || bar[0].bottom - bar[0].top >= 12)
+                return false;
+            entries = bar_entries(map, bar[0]);
+            middle_y = (bar[0].top + bar[0].bottom) / 2;
+            return entries.size() > entry;
         }))
-        return "";
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(bar[0].left + 6) + " " +
-                std::to_string((bar[0].top + bar[0].bottom) / 2) + " click 1");
+        return false;
+    run_command("xdotool mousemove --window " + window + " " +
+                std::to_string((entries[entry].first + entries[entry].second) / 2) + " " + std::to_string(middle_y) +
+                " click 1");
     const std::string menu = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
     if (menu.empty())
-        return "";
+        return false;
     const int middle = 2 + 18 * entries_before + 8 * separators_before + 9;
     run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
                 std::to_string(middle) + ")) click 1");
-    return menu;
+    return true;
+}
+
+bool choose_in_file_menu(const std::string &navigator, int entries_before, int separators_before)
+{
+    return choose_in_menu(navigator, "200 400", 0, entries_before, separators_before);
 }
 
 // A library saved into a SQLite database by a command file: the File menu's Rename Library,
@@ -707,7 +725,7 @@ TEST(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
     auto ok = [](const std::string &window) { run_command("xdotool mousemove --window " + window + " 360 24 click 1"); };
 
     // File: New Program Unit, -, four connection entries, -, five file commands, -, Rename...
-    ASSERT_FALSE(choose_in_file_menu(navigator, 10, 3).empty()) << "the File pull-down did not open";
+    ASSERT_TRUE(choose_in_file_menu(navigator, 10, 3)) << "the File pull-down did not open";
     const std::string rename = dialog("Rename Library$");
     ASSERT_FALSE(rename.empty()) << "Rename Library did not ask";
     type_at(rename, 195, 180, "dbtools");
@@ -716,7 +734,7 @@ TEST(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
     EXPECT_EQ(sqlite_until(database, "SELECT upper(MODNAME) FROM TOOL_MODULE", "NEWTOOLS"), "NEWTOOLS");
 
     // ... Library Access, then the access dialog's name field, Add and OK.
-    ASSERT_FALSE(choose_in_file_menu(navigator, 12, 3).empty());
+    ASSERT_TRUE(choose_in_file_menu(navigator, 12, 3));
     const std::string which = dialog("Library Access$");
     ASSERT_FALSE(which.empty()) << "Library Access did not ask";
     type_at(which, 195, 180, "newtools");
@@ -729,12 +747,59 @@ TEST(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
     EXPECT_EQ(sqlite_until(database, "SELECT upper(GRANTEE) FROM TOOL_ACCESS", "SCOTT"), "SCOTT");
 
     // ... and Delete Library.
-    ASSERT_FALSE(choose_in_file_menu(navigator, 11, 3).empty());
+    ASSERT_TRUE(choose_in_file_menu(navigator, 11, 3));
     const std::string remove = dialog("Delete Library$");
     ASSERT_FALSE(remove.empty()) << "Delete Library did not ask";
     type_at(remove, 195, 180, "newtools");
     ok(remove);
     EXPECT_EQ(sqlite_until(database, "SELECT count(*) FROM TOOL_MODULE", "0"), "0");
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+}
+
+// The Navigator menu's Compile All on the program units heading compiles them in the compile
+// progress window, which Close ends once the run has finished.
+TEST(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInTheProgressWindow)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-compile"};
+    std::ofstream(folder.file("units.qrd")) << "PROCEDURE ALPHA IS BEGIN NULL; END;\n"
+                                               "PROCEDURE ZULU IS BEGIN NULL; END;\n";
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH +
+                                                " 'files=(units)' >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    const int heading_width = drawn_width("Program Units", true);
+    text_row heading{};
+    std::vector<text_row> rows;
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        rows = rows_of(map, kOutline);
+        for (const text_row &r : rows)
+            if (std::abs(r.right - r.left + 1 - heading_width) <= 2 && r.bottom - r.top >= 12) {
+                heading = r;
+                return true;
+            }
+        return false;
+    })) << "no \"Program Units\" row";
+    const std::string on_heading = std::to_string((heading.left + heading.right) / 2) + " " +
+                                   std::to_string((heading.top + heading.bottom) / 2);
+    // Navigator: Create, Delete, -, Compile Incremental, Compile All.
+    ASSERT_TRUE(choose_in_menu(navigator, on_heading, 1, 3, 1)) << "the Navigator pull-down did not open";
+    const std::string compile = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name ' - Compile$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(compile.empty()) << "the compile window did not open";
+    // Close, under the messages, is available once the run has finished: clicked until the
+    // window goes.
+    EXPECT_TRUE(trimmed(run_command("for i in $(seq 100); do xdotool search --onlyvisible --name ' - Compile$' "
+                                    ">/dev/null 2>&1 || break; xdotool mousemove --window " + compile +
+                                    " 197 314 click 1 2>/dev/null; sleep 0.2; done; xdotool search --onlyvisible "
+                                    "--name ' - Compile$' 2>/dev/null"))
+                    .empty())
+        << "Close left the compile window open";
+
     run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
 }
 
