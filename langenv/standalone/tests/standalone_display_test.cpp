@@ -803,4 +803,68 @@ TEST(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInTheProgr
     run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
 }
 
+// A library opened for editing (created and saved by a command file) is a node under Libraries: the
+// Navigator menu's Compile All on it compiles its units in the compile window titled with the
+// library, and Delete closes the library, whose node goes.
+TEST(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-openlib"};
+    std::ofstream(folder.file("make.qrd")) << "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n";
+    std::ofstream(folder.file("lib.qrd")) << ".create library tools filesystem source make\n.save library tools\n";
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH +
+                                                " 'files=(lib)' >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    // The library's row: the row right under the bold "Libraries", indented under it (its own
+    // box, its check box and "tools").
+    const int libraries_width = drawn_width("Libraries", true), tools_width = drawn_width("tools", false);
+    auto library_row = [&](const dark_map &map, text_row *out) {
+        const std::vector<text_row> rows = rows_of(map, kOutline);
+        for (size_t i = 0; i + 1 < rows.size(); ++i)
+            if (std::abs(rows[i].right - rows[i].left + 1 - libraries_width) <= 2) {
+                if (rows[i + 1].left <= rows[i].left)
+                    return false;
+                *out = rows[i + 1];
+                return true;
+            }
+        return false;
+    };
+    text_row tools{};
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) { return library_row(map, &tools); }))
+        << "no row of the library under Libraries";
+    const std::string on_tools = std::to_string(tools.right - tools_width / 2) + " " +
+                                 std::to_string((tools.top + tools.bottom) / 2);
+    // Navigator: Create, Delete, -, Compile Incremental, Compile All.
+    ASSERT_TRUE(choose_in_menu(navigator, on_tools, 1, 3, 1)) << "the Navigator pull-down did not open";
+    const std::string compile = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name ' - Compile' 2>/dev/null | head -1"));
+    ASSERT_FALSE(compile.empty()) << "the library's compile window did not open";
+    EXPECT_NE(trimmed(run_command("xdotool getwindowname " + compile)).find("tools"), std::string::npos);
+    EXPECT_TRUE(trimmed(run_command("for i in $(seq 100); do xdotool search --onlyvisible --name ' - Compile' "
+                                    ">/dev/null 2>&1 || break; xdotool mousemove --window " + compile +
+                                    " 197 314 click 1 2>/dev/null; sleep 0.2; done; xdotool search --onlyvisible "
+                                    "--name ' - Compile' 2>/dev/null"))
+                    .empty())
+        << "Close left the compile window open";
+    // Navigator: Delete, on the library, closes it. The compile changed it, so it asks first
+    // whether to save (Yes, No, Cancel across the box's foot): No closes it as it was saved, and
+    // its row goes.
+    ASSERT_TRUE(choose_in_menu(navigator, on_tools, 1, 1, 0));
+    const std::string question = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name '^Quarro$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(question.empty()) << "closing the changed library asked nothing";
+    run_command("eval $(xdotool getwindowgeometry --shell " + question + "); xdotool mousemove --window " + question +
+                " $((WIDTH / 2)) $((HEIGHT - 32)) click 1");
+    EXPECT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        text_row ignored{};
+        return !library_row(map, &ignored);
+    })) << "the library's node stayed";
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+}
+
 }  // namespace
