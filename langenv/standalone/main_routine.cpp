@@ -312,10 +312,17 @@ struct program {
         if (deu_context *ui = deucxcreate(c, &r)) {
             shell = ui;
             if (start_shell(ui)) {
-                run_files(files);
+                const uint32_t ran = run_files(files);
                 deperperrors(c, session, 1);
                 deucxperrors(ui, 1);
-                uiwsru(toolkit);
+                // What the files printed stands above a new prompt, where the console's caret
+                // and view go.
+                if (ran == 3)
+                    result = 0;
+                else if (dei_count(c, files) > 0)
+                    prompt_in_interpreter(ui);
+                if (ran != 3)
+                    uiwsru(toolkit);
             } else {
                 result = 3;
             }
@@ -328,6 +335,16 @@ struct program {
         uiwssh(toolkit);
         uiapsh(toolkit);
         return result;
+    }
+
+    void prompt_in_interpreter(deu_context *ui)
+    {
+        int32_t position = 0;
+        ui_window *window = deucxwtraverse(ui, "deuiw", 0, &position);
+        deuiw_request r{};
+        r.mask = 0x1;
+        if (window && deuiwget(toolkit, window, &r) == 0 && r.command_pane)
+            deuipemitprompt(toolkit, r.command_pane);
     }
 
     // The editor's views 7 to 11 stay hidden, the application-wide menu "deumn" is installed with

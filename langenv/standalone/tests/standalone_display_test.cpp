@@ -867,4 +867,39 @@ TEST(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
     run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
 }
 
+// The interpreter window's console ends at the window's bottom edge: after more commands than
+// it has lines, its last line, the prompt, stands whole above the edge instead of under it.
+TEST(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-console"};
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH + " >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    ASSERT_FALSE(trimmed(run_command("timeout 30 xdotool search --sync --onlyvisible --name ' - Interpreter$' 2>/dev/null"))
+                     .empty());
+    // The window shown last is the one to type into.
+    const std::string interpreter = trimmed(run_command(
+        "xdotool search --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
+    ASSERT_FALSE(interpreter.empty());
+    run_command("xdotool windowraise " + interpreter + " mousemove --window " + interpreter + " 300 400 click 1");
+    // Twenty blocks, each a line of input and its prompt: more than the console's height holds.
+    for (int i = 0; i < 20; ++i)
+        run_command("xdotool type --window " + interpreter + " 'BEGIN NULL; END;' && xdotool key --window " +
+                    interpreter + " Return");
+    std::vector<text_row> rows;
+    int height = 0;
+    const bool scrolled = screen_until(interpreter, [&](const dark_map &map) {
+        rows = rows_of(map, 0);
+        height = map.height;
+        // Scrolled: the console's top row no longer holds the first prompt's line.
+        return rows.size() >= 8 && rows.back().right - rows.back().left + 1 <= drawn_width("Quarro>", false) + 4;
+    });
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command("import -window " + interpreter + " png:" + keep);
+    ASSERT_TRUE(scrolled) << "the console's last row is not a prompt: " << rows.size() << " rows";
+    EXPECT_LT(rows.back().bottom, height - 2) << "the last line touches the window's edge";
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+}
+
 }  // namespace
