@@ -693,9 +693,6 @@ int deupweventproc(ut_context *t, ui_event *event, void *data)
             r.mask = 0x40;
             r.all_units = event->word[2] == 24659;
             deusropen(ui, &r);
-        } else {
-            deumneventproc(ui->context, ui, static_cast<uint16_t>(event->word[2]), e->window,
-                           static_cast<int32_t>(event->word[3]));
         }
         deucxperrors(ui, 1);
         break;
