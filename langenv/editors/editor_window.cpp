@@ -655,8 +655,17 @@ int deupweventproc(ut_context *t, ui_event *event, void *data)
         r.mask = 0x40000;
         r.current_field = e->source;
         deucxset(ui, &r);
+        ui_tedit_attrs a{};
+        a.mask = 0x8;
+        uiteg(t, e->source, &a);
+        deumnenable(t, e->window, 24656, a.editable ? 1 : 0);
+        deumnenable(t, e->window, 24657, 1);
         break;
     }
+    case UIEV_WIN_DEACTIVATED:
+        deumnenable(t, e->window, 24656, 0);
+        deumnenable(t, e->window, 24657, 0);
+        break;
     case UIEV_WIN_SHOWN:
         if (!(e->common.flags & SHOWN)) {
             e->common.flags |= SHOWN;
