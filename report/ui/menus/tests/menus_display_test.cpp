@@ -269,6 +269,67 @@ bool none_named(const std::string &pattern)
     return false;
 }
 
+// A user name typed into the Connect dialog reaches the logon whole, character by character:
+// in a UTF-8 session (NLS_LANG names the set) the euro sign, a Polish and a Japanese letter
+// are one character each, so that BackSpace takes the last away whole; in the default
+// single-byte session the characters it cannot hold are typed nowhere, where their bytes
+// would stand for other characters. The run's trace names the user as it logged on.
+TEST(MenusOnADisplay, TheConnectDialogTakesWholeCharactersOfTheSessionsSet)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("ymbmenu-characters");
+    int status = 0;
+    const std::string database = dir.str() + "/demo.db";
+    run_command("sqlite3 " + database + " < " + std::string(SAMPLES) + "/demo.sql", &status);
+    ASSERT_EQ(status, 0);
+    setenv("WIN_DISPLAY", "x11", 1);
+    const struct {
+        const char *language;
+        std::string typed, user;
+    } cases[] = {
+        {"AMERICAN_AMERICA.UTF8", "a\u20ac\u0141\u00e9\u6771", "a\u20ac\u0141\u00e9"},
+        {"", "a\u20acb\u6771c", "abc"},
+    };
+    for (const auto &c : cases) {
+        const std::string trace = dir.str() + "/run.trc";
+        std::filesystem::remove(trace);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "w", stdout) ||
+                dup2(1, 2) < 0)
+                _exit(126);
+            if (*c.language)
+                setenv("NLS_LANG", c.language, 1);
+            const std::string tracefile = "tracefile=" + trace;
+            execl(BRISOLT, BRISOLT, "batch=no", tracefile.c_str(), "traceopts=TRACE_ALL", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        const std::string main = window_named("^Tarvex Runtime$");
+        ASSERT_FALSE(main.empty()) << "no main window appeared";
+        const std::string shot = dir.str() + "/menu.png";
+        ASSERT_TRUE(open_menu(main, 20, shot));
+        click(main, 30, 92);
+        const std::string connect = window_named("^Connect$");
+        ASSERT_FALSE(connect.empty()) << "no Connect dialog";
+        wait_until_idle(xid(connect));
+        type_at(connect, 195, 21, c.typed);
+        wait_until_idle(xid(connect));
+        if (*c.language)
+            run_command("xdotool key BackSpace");
+        type_at(connect, 195, 53, "tiger");
+        type_at(connect, 195, 85, database);
+        click(connect, 147, 131);
+        ASSERT_TRUE(none_named("^Connect$"));
+        ASSERT_TRUE(open_menu(main, 20, shot));
+        click(main, 30, 162);
+        int exit_status = -1;
+        ASSERT_TRUE(ended(child, &exit_status)) << "Exit did not end the program";
+        const std::string traced = slurp(trace);
+        EXPECT_NE(traced.find("User: " + c.user + "\n"), std::string::npos) << c.language << ": " << traced;
+    }
+}
+
 // Logged on, then the About box seen and closed, then a report run from File > Run Report...:
 // the About box's views are freed with its window, and what its controls tell each other as
 // they go must not reach the next window's views. The run comes to the screen with its first
