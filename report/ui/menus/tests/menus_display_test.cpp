@@ -511,17 +511,14 @@ TEST(MenusOnADisplay, EveryItemOfTheBarIsChosenInTurn)
     for (int row : {31, 49, 67})
         ASSERT_TRUE(choose(window, row)) << "the Window menu";
 
-    // Help on Window and Help Contents: whatever they show is left by Escape.
+    // Help on Window and Help Contents: no help file comes with the build, and each says so
+    // in an alert (message 544), answered with Return.
     for (int row : {31, 49}) {
         ASSERT_TRUE(choose(help, row)) << "the Help menu";
-        wait_until_all_idle();
-        for (std::istringstream shown(run_command("xdotool search --onlyvisible --name . 2>/dev/null")); ;) {
-            std::string w;
-            if (!(shown >> w))
-                break;
-            if (w != main)
-                keys_to(w, "Escape");
-        }
+        const std::string alert = window_named("^Tarvex$");
+        ASSERT_FALSE(alert.empty()) << "the help command said nothing";
+        keys_to(alert, "Return");
+        ASSERT_TRUE(none_named("^Tarvex$"));
     }
     ASSERT_TRUE(choose(help, 75)) << "About...";
     const std::string about = window_named("^About$");
