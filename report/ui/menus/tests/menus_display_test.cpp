@@ -505,7 +505,12 @@ TEST(MenusOnADisplay, EveryItemOfTheBarIsChosenInTurn)
     ASSERT_TRUE(choose(edit, 93)) << "Runtime Settings...";
     const std::string settings = window_named("^Runtime Settings$");
     ASSERT_FALSE(settings.empty()) << "Runtime Settings... showed nothing";
-    click(settings, 434, 332);
+    keys_to(settings, "Escape");
+    ASSERT_TRUE(none_named("^Runtime Settings$")) << "Esc left Runtime Settings up";
+    ASSERT_TRUE(choose(edit, 93)) << "Runtime Settings...";
+    const std::string again = window_named("^Runtime Settings$");
+    ASSERT_FALSE(again.empty()) << "Runtime Settings... showed nothing the second time";
+    click(again, 434, 332);
     ASSERT_TRUE(none_named("^Runtime Settings$")) << "Cancel left Runtime Settings up";
 
     for (int row : {31, 49, 67})
