@@ -459,6 +459,12 @@ TEST(MenusOnADisplay, EveryItemOfTheBarIsChosenInTurn)
         ASSERT_TRUE(none_named("^Runtime Parameter Form$")) << "Cancel left the form of " << what << " up";
     };
 
+    // Connect..., left with Esc, then filled in and confirmed.
+    ASSERT_TRUE(choose(file, 92)) << "Connect...";
+    const std::string left = window_named("^Connect$");
+    ASSERT_FALSE(left.empty()) << "no Connect dialog";
+    keys_to(left, "Escape");
+    ASSERT_TRUE(none_named("^Connect$")) << "Esc left the Connect dialog up";
     ASSERT_TRUE(choose(file, 92)) << "Connect...";
     const std::string connect = window_named("^Connect$");
     ASSERT_FALSE(connect.empty()) << "no Connect dialog";
