@@ -69,6 +69,7 @@ struct win_window {
     uint32_t ex_style = 0;
     int x, y, width, height;
     bool shown;
+    bool wide = false;                  // made by the wide call: its texts are UTF-8
     std::vector<win_region::rect> update;   // what needs painting, client coordinates, banded
     bool erase = false;                     // the background is erased when the paint begins
     bool destroying = false;
@@ -534,8 +535,34 @@ void win_refuse_creations(int count)
     g_refused_creations = count;
 }
 
+namespace {
+
+win_window *create(const char *class_name, const char *title, uint32_t style, int x, int y, int width, int height,
+                   win_window *parent, bool wide);
+
+}  // namespace
+
 win_window *win_create(const char *class_name, const char *title, uint32_t style, int x, int y,
                        int width, int height, win_window *parent)
+{
+    return create(class_name, title, style, x, y, width, height, parent, false);
+}
+
+win_window *win_create_wide(const char *class_name, const char *title, uint32_t style, int x, int y, int width,
+                            int height, win_window *parent)
+{
+    return create(class_name, title, style, x, y, width, height, parent, true);
+}
+
+int win_is_wide(win_window *window)
+{
+    return live(window) && window->wide ? 1 : 0;
+}
+
+namespace {
+
+win_window *create(const char *class_name, const char *title, uint32_t style, int x, int y, int width, int height,
+                   win_window *parent, bool wide)
 {
     if (!class_name || (parent && !live(parent)))
         return nullptr;
@@ -567,6 +594,7 @@ win_window *win_create(const char *class_name, const char *title, uint32_t style
     window->width = width;
     window->height = height;
     window->shown = (style & WIN_STYLE_VISIBLE) != 0;
+    window->wide = wide;
     if (parent)
         parent->children.push_back(window);
     queue->windows.push_back(window);
@@ -583,6 +611,8 @@ win_window *win_create(const char *class_name, const char *title, uint32_t style
         show_on_display(window);
     return window;
 }
+
+}  // namespace
 
 int win_destroy(win_window *window)
 {
