@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -401,12 +402,15 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
 
 // A report made from nothing through the windows: File > New Report, a two-table join with a
 // bind reference :min_salary typed in the data model's query dialog (which makes the user
-// parameter MIN_SALARY and says so), the layout's default-layout tool dragged across the page, the three
-// columns chosen in the default-layout dialog (OK with none chosen says why it is refused,
-// 1103), OK and Yes to the whole region, File > Parameter Form (the report's default form, a
-// field showing MIN_SALARY among them), then Save As. brisolt's PDF of the saved report shows
-// every name and salary that sqlite3 gives for the same SELECT, and the parameter restricts
-// the rows as it does there.
+// parameter MIN_SALARY and says so), the department's column dragged out of the query's group
+// into a break group above it, a summary column made there with the summary tool (a total of
+// the salaries, reset at each department, chosen from the dialog's pop lists), the layout's
+// default-layout tool dragged across the page, the four columns chosen in the default-layout
+// dialog (OK with none chosen says why it is refused, 1103), OK and Yes to the whole region,
+// File > Parameter Form (the report's default form, a field showing MIN_SALARY among them),
+// then Save As. brisolt's PDF of the saved report shows every name and salary, and every
+// department's total, that sqlite3 gives for the same SELECT, and the parameter restricts the
+// rows as it does there.
 TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWhatTheDatabaseHolds)
 {
     Designer designer(dir);
@@ -431,6 +435,54 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "nothing said of the new parameter";
     run_command("xdotool key Return");
     ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+    // DNAME's row of the query's group G_1 (its first, at (64, 137) to (160, 150)) selected by a
+    // click, then pressed again away from that click (which a double click would take for the
+    // column's dialog) and dragged above and right of the group: a new group G_2 breaks on it,
+    // its row shown selected at (253, 110) to (352, 121).
+    const std::string diagram = dir.str() + "/diagram.png";
+    ASSERT_TRUE(wait_until([&] {
+        run_command("xdotool " + at + "80 143 click 1");
+        return wait_until([&] {
+            run_command("import -window " + model + " " + diagram);
+            return dark_in(diagram, 64, 138, 160, 149) > 600;
+        }, 2);
+    })) << "DNAME's row is not selected";
+    run_command("xdotool " + at + "130 143 mousedown 1 sleep 0.2 " + at + "180 110 sleep 0.2 " + at +
+                "250 90 sleep 0.2 mouseup 1");
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + model + " " + diagram);
+        return dark_in(diagram, 253, 110, 352, 121) > 600;
+    })) << "no break group made";
+    // The palette's summary tool at (16, 112), clicked into G_2: the summary column's dialog.
+    run_command("xdotool " + at + "16 112 click 1 sleep 0.3 " + at + "300 118 click 1");
+    const std::string summary = window_named("^Summary Column$", 20);
+    ASSERT_FALSE(summary.empty()) << "the summary tool opened no dialog";
+    // A pop list of the dialog opened by its button, one of its entries chosen and the list
+    // gone: the list drops below the button, its first entry highlighted, its rows 13 pixels
+    // apart.
+    const auto choose = [&](int button_y, int entry) {
+        const std::string png = dir.str() + "/summary.png";
+        const auto highlighted = [&] {
+            run_command("import -window " + summary + " " + png);
+            int n = 0;
+            for (const auto &[where, rgb] : read_png(png))
+                n += where.first >= 130 && where.first < 320 && where.second >= button_y + 15 && where.second < button_y + 24 &&
+                     ((rgb >> 16) & 0xFF) < 64 && ((rgb >> 8) & 0xFF) < 64 && (rgb & 0xFF) > 96;
+            return n > 1000;
+        };
+        run_command("xdotool mousemove --window " + summary + " 337 " + std::to_string(button_y) + " click 1");
+        if (!wait_until(highlighted, 10))
+            return false;
+        run_command("xdotool mousemove --window " + summary + " 200 " + std::to_string(button_y + 19 + 13 * entry) +
+                    " click 1");
+        return wait_until([&] { return !highlighted(); }, 10);
+    };
+    // The function stays Total; the source is SALARY (the third), reset at G_2 (the third
+    // after Report and Page); OK at (110, 286).
+    ASSERT_TRUE(choose(181, 2)) << "the source list did not open and close";
+    ASSERT_TRUE(choose(213, 2)) << "the reset list did not open and close";
+    run_command("xdotool mousemove --window " + summary + " 110 286 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Summary Column$"); }, 15)) << "OK left the summary dialog open";
     ASSERT_TRUE(designer.file(172));
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png").empty()) << "the layout did not draw";
     // The palette's last cell, the default-layout tool, then a drag left of the data model's
@@ -440,13 +492,29 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
                 "150 150 sleep 0.2 " + in_main + "210 220 sleep 0.2 mouseup 1");
     const std::string dialog = window_named("Default Layout", 20);
     ASSERT_FALSE(dialog.empty()) << "the default-layout dialog did not open";
-    // OK at (441, 404) of the dialog; the column rows 31 pixels apart from (193, 203).
+    // OK at (441, 404) of the dialog; the column rows DNAME, CS_1, ENAME and SALARY 31 pixels
+    // apart from (193, 203), a chosen one drawn light on dark, a click choosing or leaving it.
+    const auto set_columns = [&](bool chosen) {
+        const std::string png = dir.str() + "/columns.png";
+        const auto rows_chosen = [&] {
+            run_command("import -window " + dialog + " " + png);
+            std::vector<bool> rows;
+            for (int y = 203; y < 203 + 4 * 31; y += 31)
+                rows.push_back(dark_in(png, 172, y - 8, 278, y + 8) > 1200);
+            return rows;
+        };
+        const std::vector<bool> before = rows_chosen();
+        for (int row = 0; row < 4; ++row)
+            if (before[row] != chosen)
+                run_command("xdotool mousemove --window " + dialog + " 193 " + std::to_string(203 + 31 * row) + " click 1");
+        return wait_until([&] { return rows_chosen() == std::vector<bool>(4, chosen); }, 10);
+    };
+    ASSERT_TRUE(set_columns(false));
     run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "OK with no column chosen said nothing";
     run_command("xdotool key Return");
     ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
-    for (int row = 0; row < 3; ++row)
-        run_command("xdotool mousemove --window " + dialog + " 193 " + std::to_string(203 + 31 * row) + " click 1");
+    ASSERT_TRUE(set_columns(true));
     run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "no question about the area drawn";
     run_command("xdotool key Return");
@@ -466,6 +534,10 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     EXPECT_NE(slurp(saved).find("PF_MIN_SALARY"), std::string::npos) << "no form field for the parameter";
     EXPECT_EQ(stored_of(slurp(saved), "GUQ2_FIELD", "PF_MIN_SALARY", "SOURCE_ID"),
               stored_of(slurp(saved), "GUQ2_COLUMN", "MIN_SALARY", "ITEMID"));
+    // The summary totals SALARY and starts again at each of G_2's departments.
+    EXPECT_EQ(stored_of(slurp(saved), "GUQ2_COLUMN", "CS_1", "SOURCE_ID"),
+              stored_of(slurp(saved), "GUQ2_COLUMN", "SALARY", "ITEMID"));
+    EXPECT_EQ(stored_of(slurp(saved), "GUQ2_COLUMN", "CS_1", "RESET_ID"), stored_of(slurp(saved), "GUQ2_GROUP", "G_2", "ITEMID"));
 
     std::set<std::string> every_salary;
     for (const char *least : {"0", "3000"}) {
@@ -490,6 +562,18 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
             EXPECT_TRUE(printed.count(salary)) << ename << " " << salary;
         }
         EXPECT_GT(salaries.size(), 5u);
+        // Each department's total, as sqlite3 sums the same rows, is printed (to the cent).
+        std::istringstream totals(run_command("sqlite3 " + dir.str() + "/demo.db \"select sum(salary) from (" + select +
+                                              least + ") group by dname\""));
+        int departments = 0;
+        for (std::string total; std::getline(totals, total); ++departments) {
+            bool found = false;
+            for (const std::string &word : printed)
+                found = found || (std::isdigit(static_cast<unsigned char>(word[0])) &&
+                                  std::abs(std::atof(word.c_str()) - std::atof(total.c_str())) < 0.005);
+            EXPECT_TRUE(found) << "no department total " << total;
+        }
+        EXPECT_EQ(departments, 4);
         // The salaries the parameter leaves out are not printed.
         for (const std::string &salary : every_salary)
             EXPECT_TRUE(salaries.count(salary) || !printed.count(salary)) << salary;
