@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -156,6 +157,21 @@ struct Designer {
         return wait_until([] { return run_command("xdotool search --onlyvisible --name '^Open$' 2>/dev/null").empty(); });
     }
 
+    // File > Save As to a file: the location dialog's File System and OK, then the file's name.
+    bool save_as(const std::string &file)
+    {
+        if (!this->file(110))
+            return false;
+        const std::string location = window_named("^Choose Location$", 20);
+        if (location.empty())
+            return false;
+        run_command("xdotool mousemove --window " + location + " 189 197 click 1");
+        if (!wait_until([] { return !shown("^Choose Location$"); }) || !wait_until([] { return shown("^Save"); }, 10))
+            return false;
+        run_command("xdotool type '" + file + "' && xdotool key Return");
+        return true;
+    }
+
     // The main window's picture once the layout has drawn in it: its tool palette and the
     // report's frames.
     std::string layout_shown(const std::string &png)
@@ -207,6 +223,24 @@ double left_of_word_after(const std::string &pdf, const std::string &a, const st
                     left = w.x;
         }
     return left;
+}
+
+// The default-layout dialog's first `rows` columns all chosen or all left: the rows 31 pixels
+// apart from (193, 203), a chosen one drawn light on dark, a click choosing or leaving it.
+bool choose_layout_columns(const std::string &dialog, const std::string &png, int rows, bool chosen)
+{
+    const auto rows_chosen = [&] {
+        run_command("import -window " + dialog + " " + png);
+        std::vector<bool> states;
+        for (int row = 0; row < rows; ++row)
+            states.push_back(dark_in(png, 172, 195 + 31 * row, 278, 211 + 31 * row) > 1200);
+        return states;
+    };
+    const std::vector<bool> before = rows_chosen();
+    for (int row = 0; row < rows; ++row)
+        if (before[size_t(row)] != chosen)
+            run_command("xdotool mousemove --window " + dialog + " 193 " + std::to_string(203 + 31 * row) + " click 1");
+    return wait_until([&] { return rows_chosen() == std::vector<bool>(size_t(rows), chosen); }, 10);
 }
 
 std::string brisolt_pdf(const TemporaryFolder &dir, const std::string &name, const std::string &extra = "")
@@ -349,6 +383,119 @@ TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y") - y0, 8192);
 }
 
+// A formula typed in the program-unit editor, opened from the formula column's dialog: File >
+// New Report, a query over emp typed in the data model's query dialog, the formula tool
+// clicked into its group, the dialog's Edit... The editor takes a click on the unit's empty
+// line as the place to type and Return as a new line. A reference to a column the report
+// lacks fails the compile: an alert names it, and the message pane shows the compiler's errors
+// beneath the source; the
+// reference taken out, the unit reading :salary and :bonus compiles and the pane closes. The
+// default layout and Save As follow: brisolt prints for each employee the sum sqlite3 gives.
+TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAndRunsInTheSavedReport)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.file(30));
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const std::string at = "mousemove --window " + model + " ";
+    ASSERT_TRUE(wait_until([&] {
+        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " +
+                    at + "172 70 sleep 0.2 mouseup 1");
+        return wait_until([] { return shown("^Query"); }, 3);
+    })) << "the query dialog did not open";
+    const std::string query = window_named("^Query", 5);
+    const std::string select = "select e.name ename, e.salary, e.bonus from emp e";
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + select + "'");
+    run_command("xdotool mousemove --window " + query + " 270 305 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+    // The palette's formula tool at (16, 144), clicked into the group's box below its rows;
+    // the dialog's Edit... at (391, 194).
+    run_command("xdotool " + at + "16 144 click 1 sleep 0.3 " + at + "100 200 click 1");
+    const std::string column = window_named("^Formula Column$", 20);
+    ASSERT_FALSE(column.empty()) << "the formula tool opened no dialog";
+    run_command("xdotool mousemove --window " + column + " 391 194 click 1");
+    const std::string editor = window_named("Program Unit Editor", 20);
+    ASSERT_FALSE(editor.empty()) << "Edit... opened no editor";
+    // The unit's text: its header, "begin", an empty line at (30, 95), "end;". The message
+    // pane, when it shows, takes the window's lower part from y 290.
+    const std::string png = dir.str() + "/editor.png";
+    const auto ink = [&](int y1, int y2) {
+        run_command("import -window " + editor + " " + png);
+        return dark_in(png, 0, y1, 400, y2);
+    };
+    const int empty_line = ink(89, 101);
+    run_command("xdotool mousemove --window " + editor + " 30 95 click 1 sleep 0.2 type --delay 5 'return :salary + :no_such;'");
+    ASSERT_TRUE(wait_until([&] { return ink(89, 101) > empty_line + 100; })) << "the click placed no caret on the line";
+    const int no_messages = ink(290, 400);
+    // Compile at (35, 17): the report says the name is none of its columns (730) in an alert,
+    // and the pane lists the compiler's messages with their lines.
+    run_command("xdotool mousemove --window " + editor + " 35 17 click 1");
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "the unknown column was not named";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
+    ASSERT_TRUE(wait_until([&] { return ink(290, 400) > no_messages + 300; })) << "the compile's error is not shown";
+
+    // A click right of the line's end puts the caret there: the bad reference goes, and Return
+    // opens a new line.
+    run_command("xdotool mousemove --window " + editor + " 300 95 click 1 sleep 0.2 key --repeat 12 --delay 5 BackSpace "
+                "key Return type --delay 5 '  + nvl(:bonus, 0);'");
+    ASSERT_TRUE(wait_until([&] { return ink(101, 113) > 100; })) << "Return made no new line";
+    run_command("xdotool mousemove --window " + editor + " 35 17 click 1");
+    ASSERT_TRUE(wait_until([&] { return ink(290, 400) <= no_messages; })) << "the compiled unit still shows messages";
+    // Close at (375, 17), then the column dialog's OK at (110, 158).
+    run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    run_command("xdotool mousemove --window " + column + " 110 158 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); }, 15)) << "OK left the column's dialog open";
+
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png").empty()) << "the layout did not draw";
+    const std::string in_main = "mousemove --window " + designer.main + " ";
+    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1 sleep 0.2 " + in_main +
+                "150 150 sleep 0.2 " + in_main + "210 220 sleep 0.2 mouseup 1");
+    const std::string dialog = window_named("Default Layout", 20);
+    ASSERT_FALSE(dialog.empty()) << "the default-layout dialog did not open";
+    ASSERT_TRUE(choose_layout_columns(dialog, dir.str() + "/columns.png", 4, true));
+    run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "no question about the area drawn";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("Default Layout"); }, 20)) << "the default layout was not made";
+    const std::string saved = dir.str() + "/formula.rex";
+    ASSERT_TRUE(designer.save_as(saved)) << "no file dialog";
+    ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_CF_1") != std::string::npos; })) << "no layout saved";
+    EXPECT_NE(slurp(saved).find("nvl(:bonus, 0)"), std::string::npos) << "the formula was not saved";
+
+    const std::string pdf = brisolt_pdf(dir, "formula");
+    ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
+    // Each employee's line of the PDF ends with the formula's value (pdftotext gives the words
+    // column by column).
+    std::map<std::string, std::string> last_on_line;
+    {
+        const auto words = words_of(pdf);
+        for (const pdf_word &w : words) {
+            const pdf_word *last = &w;
+            for (const pdf_word &other : words)
+                if (other.page == w.page && other.y == w.y && other.x > last->x)
+                    last = &other;
+            last_on_line[w.text] = last->text;
+        }
+    }
+    std::istringstream rows(run_command("sqlite3 -separator '|' " + dir.str() +
+                                        "/demo.db 'select name, salary + coalesce(bonus, 0) from emp'"));
+    int checked = 0;
+    for (std::string row; std::getline(rows, row);) {
+        const size_t bar = row.find('|');
+        const std::string name = row.substr(0, bar), sum = row.substr(bar + 1);
+        if (name.find(' ') != std::string::npos || !last_on_line.count(name))
+            continue;
+        EXPECT_NEAR(std::atof(last_on_line[name].c_str()), std::atof(sum.c_str()), 0.005) << name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
 // A new report's query typed in the query dialog (the data model's query tool dragged across
 // the diagram): a SELECT on a table the database lacks is refused with the database's reason
 // in an alert, the dialog staying open; a join written with JOIN ... ON, which the database
@@ -386,13 +533,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
     ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the dialog open";
     // Save As: the location dialog's File System and OK, then the file's name.
     const std::string saved = dir.str() + "/joined.rex";
-    ASSERT_TRUE(designer.file(110));
-    const std::string location = window_named("^Choose Location$", 20);
-    ASSERT_FALSE(location.empty());
-    run_command("xdotool mousemove --window " + location + " 189 197 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Choose Location$"); }));
-    ASSERT_TRUE(wait_until([] { return shown("^Save"); }, 10)) << "no file dialog";
-    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    ASSERT_TRUE(designer.save_as(saved)) << "no file dialog";
     ASSERT_TRUE(wait_until([&] { return slurp(saved).find("coalesce(e.bonus, 0)") != std::string::npos; }))
         << "the query was not saved";
     const std::string text = slurp(saved);
@@ -492,29 +633,14 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
                 "150 150 sleep 0.2 " + in_main + "210 220 sleep 0.2 mouseup 1");
     const std::string dialog = window_named("Default Layout", 20);
     ASSERT_FALSE(dialog.empty()) << "the default-layout dialog did not open";
-    // OK at (441, 404) of the dialog; the column rows DNAME, CS_1, ENAME and SALARY 31 pixels
-    // apart from (193, 203), a chosen one drawn light on dark, a click choosing or leaving it.
-    const auto set_columns = [&](bool chosen) {
-        const std::string png = dir.str() + "/columns.png";
-        const auto rows_chosen = [&] {
-            run_command("import -window " + dialog + " " + png);
-            std::vector<bool> rows;
-            for (int y = 203; y < 203 + 4 * 31; y += 31)
-                rows.push_back(dark_in(png, 172, y - 8, 278, y + 8) > 1200);
-            return rows;
-        };
-        const std::vector<bool> before = rows_chosen();
-        for (int row = 0; row < 4; ++row)
-            if (before[row] != chosen)
-                run_command("xdotool mousemove --window " + dialog + " 193 " + std::to_string(203 + 31 * row) + " click 1");
-        return wait_until([&] { return rows_chosen() == std::vector<bool>(4, chosen); }, 10);
-    };
-    ASSERT_TRUE(set_columns(false));
+    // OK at (441, 404) of the dialog; its column rows DNAME, CS_1, ENAME and SALARY.
+    const std::string columns = dir.str() + "/columns.png";
+    ASSERT_TRUE(choose_layout_columns(dialog, columns, 4, false));
     run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "OK with no column chosen said nothing";
     run_command("xdotool key Return");
     ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
-    ASSERT_TRUE(set_columns(true));
+    ASSERT_TRUE(choose_layout_columns(dialog, columns, 4, true));
     run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "no question about the area drawn";
     run_command("xdotool key Return");
@@ -522,13 +648,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     ASSERT_TRUE(designer.file(190));
     ASSERT_FALSE(window_named(": Parameter Form", 20).empty()) << "the parameter form did not open";
     const std::string saved = dir.str() + "/joined.rex";
-    ASSERT_TRUE(designer.file(110));
-    const std::string location = window_named("^Choose Location$", 20);
-    ASSERT_FALSE(location.empty());
-    run_command("xdotool mousemove --window " + location + " 189 197 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Choose Location$"); }));
-    ASSERT_TRUE(wait_until([] { return shown("^Save"); }, 10)) << "no file dialog";
-    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    ASSERT_TRUE(designer.save_as(saved));
     ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_SALARY") != std::string::npos; })) << "no layout saved";
 
     EXPECT_NE(slurp(saved).find("PF_MIN_SALARY"), std::string::npos) << "no form field for the parameter";
