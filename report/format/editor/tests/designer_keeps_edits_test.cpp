@@ -704,6 +704,54 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     }
 }
 
+// A format mask typed into the report total's property page (a double click on the field in
+// the layout; the page's "Format mask" takes typing besides its list), OK, File > Save: brisolt
+// prints the total under the typed mask, the sum sqlite3 gives to one decimal after a dollar.
+TEST_F(DesignerDialogsKeepWhatIsChosen, AFormatMaskTypedOnAFieldsPageReachesThePrintedTotal)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
+    const std::string page = window_named("^Tarvex - Field", 20);
+    ASSERT_FALSE(page.empty()) << "the field's property page did not open";
+    // The mask's field at (280, 131): the shown mask emptied, the new one typed; OK at (245, 583).
+    const std::string mask = "$9,999,990.0";
+    run_command("xdotool mousemove --window " + page + " 280 131 click 1 sleep 0.2 key End key --repeat 20 --delay 5 "
+                "BackSpace type --delay 5 '" + mask + "'");
+    const std::string png = dir.str() + "/page.png";
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + page + " " + png);
+        return dark_in(png, 192, 124, 208, 140) > 10;  // the dollar at the field's start
+    })) << "the typed mask is not shown";
+    run_command("xdotool mousemove --window " + page + " 245 583 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "OK left the page open";
+    ASSERT_TRUE(designer.file(92));
+    ASSERT_TRUE(wait_until([&] { return slurp(edited).find("<<\"" + mask + "\">>") != std::string::npos; }))
+        << "the mask was not saved";
+    const std::string pdf = brisolt_pdf(dir, "edited");
+    ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
+    std::string after_total;
+    {
+        const auto words = words_of(pdf);
+        for (size_t i = 0; i + 1 < words.size(); ++i)
+            if (words[i].text == "report" && words[i + 1].text == "total")
+                for (const pdf_word &w : words)
+                    if (w.page == words[i].page && w.y == words[i].y && w.x > words[i + 1].x)
+                        after_total += w.text;
+    }
+    std::string total = run_command("sqlite3 " + dir.str() + "/demo.db \"select printf('%.1f', "
+                                    "sum(salary + coalesce(bonus, 0))) from emp\" | tr -d '\\n'");
+    ASSERT_GT(total.size(), 2u);
+    // The mask's group separators, every three digits left of the point.
+    for (size_t at = total.find('.'); at > 3; at -= 3)
+        total.insert(at - 3, ",");
+    EXPECT_EQ(after_total, "$" + total);
+}
+
 // A field drawn with the parameter form's field tool, double-clicked with the selection tool:
 // its property page opens, and OK with no parameter chosen says why it is refused (640) in an
 // alert. THOUSANDS chosen from the page's source list, OK closes the page, and Run Report with
