@@ -321,6 +321,36 @@ TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
     EXPECT_EQ(crop(reopened, "600x20+34+21"), crop(with_rulers, "600x20+34+21")) << "the rulers are not shown";
 }
 
+// Window > Cascade and Window > Tile with the layout open in the main window: after each the
+// layout is drawn again whole, its tool palette down to its last tool and its frames, and a
+// double click on the report total still opens the field's property page.
+TEST_F(DesignerKeepsEdits, TheLayoutKeepsItsPaletteAndCommandsAfterCascadeAndTile)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    const std::string before = designer.layout_shown(dir.str() + "/before.png");
+    ASSERT_FALSE(before.empty()) << "the layout did not draw";
+    // The layout's Window menu at 285 of its bar: Cascade 30, Tile 47.
+    for (const int item : {30, 47}) {
+        SCOPED_TRACE(item);
+        ASSERT_TRUE(designer.menu(285, 300, item));
+        const std::string after = designer.layout_shown(dir.str() + "/after.png");
+        ASSERT_FALSE(after.empty()) << "the layout was not drawn again";
+        EXPECT_GT(dark_in(after, 4, 20 + 22 * 25, 28, 20 + 23 * 25), 20) << "the palette's last tool is gone";
+        // The report total's field, as the layout drew it before.
+        EXPECT_EQ(crop(after, "180x24+400+278"), crop(before, "180x24+400+278")) << "the layout's frames are gone";
+    }
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
+    const std::string page = window_named("^Tarvex - Field", 20);
+    ASSERT_FALSE(page.empty()) << "the layout takes no command after the arrangements";
+    // Close at (434, 583) of the page.
+    run_command("xdotool mousemove --window " + page + " 434 583 click 1");
+    EXPECT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
+}
+
 // The same drag, then File > Exit: the designer asks about the changed report, and Yes (its
 // Return) saves the layout as it was left before the designer ends.
 TEST_F(DesignerKeepsEdits, ExitAnsweredYesSavesTheDraggedField)
