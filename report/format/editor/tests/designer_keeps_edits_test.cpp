@@ -226,21 +226,37 @@ double left_of_word_after(const std::string &pdf, const std::string &a, const st
 }
 
 // The default-layout dialog's first `rows` columns all chosen or all left: the rows 31 pixels
-// apart from (193, 203), a chosen one drawn light on dark, a click choosing or leaving it.
+// apart from (193, 203), a chosen one drawn light on dark, a click choosing or leaving it. The
+// rows are read once the dialog's picture stands still, and read again after the clicks until
+// they are as asked.
 bool choose_layout_columns(const std::string &dialog, const std::string &png, int rows, bool chosen)
 {
     const auto rows_chosen = [&] {
-        run_command("import -window " + dialog + " " + png);
+        std::string last;
+        wait_until([&] {
+            run_command("import -window " + dialog + " " + png);
+            const std::string now = slurp(png);
+            const bool still = now == last;
+            last = now;
+            return still;
+        }, 10);
         std::vector<bool> states;
         for (int row = 0; row < rows; ++row)
             states.push_back(dark_in(png, 172, 195 + 31 * row, 278, 211 + 31 * row) > 1200);
         return states;
     };
-    const std::vector<bool> before = rows_chosen();
-    for (int row = 0; row < rows; ++row)
-        if (before[size_t(row)] != chosen)
-            run_command("xdotool mousemove --window " + dialog + " 193 " + std::to_string(203 + 31 * row) + " click 1");
-    return wait_until([&] { return rows_chosen() == std::vector<bool>(size_t(rows), chosen); }, 10);
+    const std::vector<bool> wanted(size_t(rows), chosen);
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<bool> now = rows_chosen();
+        if (now == wanted)
+            return true;
+        for (int row = 0; row < rows; ++row)
+            if (now[size_t(row)] != chosen)
+                run_command("xdotool mousemove --window " + dialog + " 193 " + std::to_string(203 + 31 * row) + " click 1");
+        if (wait_until([&] { return rows_chosen() == wanted; }, 5))
+            return true;
+    }
+    return false;
 }
 
 std::string brisolt_pdf(const TemporaryFolder &dir, const std::string &name, const std::string &extra = "")
@@ -575,7 +591,8 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
 // bind reference :min_salary typed in the data model's query dialog (which makes the user
 // parameter MIN_SALARY and says so), the department's column dragged out of the query's group
 // into a break group above it, a summary column made there with the summary tool (a total of
-// the salaries, reset at each department, chosen from the dialog's pop lists), the layout's
+// the salaries, reset at each department, chosen from the dialog's pop lists, which leave the
+// dialog whole when they close), the layout's
 // default-layout tool dragged across the page, the four columns chosen in the default-layout
 // dialog (OK with none chosen says why it is refused, 1103), OK and Yes to the whole region,
 // File > Parameter Form (the report's default form, a field showing MIN_SALARY among them),
@@ -652,6 +669,13 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     // after Report and Page); OK at (110, 286).
     ASSERT_TRUE(choose(181, 2)) << "the source list did not open and close";
     ASSERT_TRUE(choose(213, 2)) << "the reset list did not open and close";
+    // The closed lists leave the dialog whole: its labels (Name at the top, Function above the
+    // lists) and its Name field are shown.
+    const std::string whole = dir.str() + "/summary-closed.png";
+    run_command("import -window " + summary + " " + whole);
+    EXPECT_GT(dark_in(whole, 10, 12, 120, 28), 20) << "the Name label is gone";
+    EXPECT_GT(dark_in(whole, 10, 140, 120, 156), 20) << "the Function label is gone";
+    EXPECT_GT(dark_in(whole, 126, 12, 340, 28), 20) << "the Name field is gone";
     run_command("xdotool mousemove --window " + summary + " 110 286 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("^Summary Column$"); }, 15)) << "OK left the summary dialog open";
     ASSERT_TRUE(designer.file(172));
