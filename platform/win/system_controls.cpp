@@ -1452,15 +1452,13 @@ void open_list(win_window *window, control_state *state, bool open)
     }
     state->dropped = open;
     win_invalidate(window);
-    // The closed box paints its field only: what lies under the list it showed (its parent
-    // and the controls beside it) is painted again, or the list would stay on the screen.
+    // The closed box paints its field only: what lay under the list it showed (its parent and
+    // the controls beside it) is painted again, or the list would stay on the screen. The
+    // parent is painted whole, with every control it holds: a parent whose views erase their
+    // background whole on any exposure would otherwise show only the controls under the list.
     if (!open)
-        if (win_window *parent = win_parent(window)) {
-            int x = 0, y = 0, width = 0, height = 0;
-            win_get_rect(window, &x, &y, &width, &height);
-            win_invalidate_rect(parent, x, y + field_height_of(state), x + width, y + height,
-                                WIN_INVALIDATE_ERASE | WIN_INVALIDATE_CHILDREN);
-        }
+        if (win_window *parent = win_parent(window))
+            win_invalidate_rect(parent, 0, 0, 32767, 32767, WIN_INVALIDATE_ERASE | WIN_INVALIDATE_CHILDREN);
     if (!open)
         notify_command(window, WIN_CBN_CLOSEUP);
 }

@@ -10,6 +10,7 @@
 //  4. A window's update region lies inside its client area; WIN_PAINT comes for it exactly
 //     while the region is not empty and the window is visible.
 #include "win.h"
+#include "win_controls.h"
 #include "win_dc.h"
 #include "win_mdi.h"
 #include "win_menu.h"
@@ -302,6 +303,14 @@ int strip_rows(const win_window *window)
 int client_top(const win_window *window)
 {
     return window->display && !window->parent ? strip_rows(window) : 0;
+}
+// The rows of a child window that a point on them reaches: a closed drop-down box is its field
+// alone, the room its list takes when open lying over what is beneath it without holding it.
+int pointer_height(win_window *child)
+{
+    if (child->class_name == "combobox" && !win_send(child, WIN_CB_GETDROPPEDSTATE, 0, 0))
+        return std::min(child->height, int(win_send(child, WIN_CB_GETITEMHEIGHT, uintptr_t(-1), 0)));
+    return child->height;
 }
 void present_windows(thread_queue *queue);
 void show_on_display(win_window *window);
@@ -1822,7 +1831,7 @@ win_window *win_window_from_point(int x, int y)
     for (bool deeper = true; deeper;) {
         deeper = false;
         for (auto it = found->children.rbegin(); it != found->children.rend(); ++it) {
-            if (holds(*it, x, y)) {
+            if (holds(*it, x, y) && y < (*it)->y + pointer_height(*it)) {
                 found = *it;
                 x -= found->x;
                 y -= found->y;
@@ -2913,7 +2922,7 @@ win_window *window_at(win_window *top, int *x, int *y)
         for (auto it = found->children.rbegin(); it != found->children.rend(); ++it) {
             win_window *child = *it;
             if (child->shown && *x >= child->x && *y >= child->y && *x < child->x + child->width &&
-                *y < child->y + child->height) {
+                *y < child->y + pointer_height(child)) {
                 *x -= child->x;
                 *y -= child->y;
                 found = child;
