@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "xa_internal.h"
 
@@ -415,7 +416,16 @@ void xaolog(Slot *slot, const char *format, ...) {
 
 void trace_error_text(Slot *slot) {
     char text[201];
-    if (upigem(&slot->lda, text, sizeof text) > 0 && text[0] != '\0') xaolog(slot, "%s", text);
+    if (upigem(&slot->lda, text, sizeof text) <= 0 || text[0] == '\0') return;
+    // The database's message may quote what it was given: the open string's secrets are masked.
+    std::string said = text;
+    for (const char *secret : {slot->password, slot->group_password, slot->connect_cut ? slot->connect : nullptr}) {
+        const std::string hidden = secret != nullptr ? secret : "";
+        if (hidden.empty()) continue;
+        for (size_t at = said.find(hidden); at != std::string::npos; at = said.find(hidden, at + 1))
+            said.replace(at, hidden.size(), "*");
+    }
+    xaolog(slot, "%s", said.c_str());
 }
 
 upi_xid branch_xid(const XID *xid) {

@@ -130,6 +130,7 @@ int xaopopni(const char *info, Slot *slot, Shared *shared, Slot *slots) {
         int name_capacity = kNameBuffer, value_capacity = kValueArea - used;
         bool truncated;
         char *value = slot->values + used;
+        const char *field = at;
         at = xaonxtfld(at, name, &name_capacity, value, &value_capacity, &truncated);
         if (name[0] == '\0' || (value[0] == '\0' && !named(name, kRmName))) {
             xaolog(nullptr, "%s", invalid);
@@ -142,6 +143,12 @@ int xaopopni(const char *info, Slot *slot, Shared *shared, Slot *slots) {
             slot->database = value;
         } else if (named(name, "Linvar")) {
             slot->connect = value;
+            // A later "=" restarts the value: what is left is the end of a URI's query, most
+            // often its password, and no message may show it.
+            const char *end = std::strchr(field, '+');
+            const char *equals = std::strchr(field, '=');
+            const char *later = equals != nullptr ? std::strchr(equals + 1, '=') : nullptr;
+            slot->connect_cut = later != nullptr && (end == nullptr || later < end);
         } else if (named(name, "LogDir")) {
             slot->trace_directory = value;
             directory_given = true;

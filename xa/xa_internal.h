@@ -71,6 +71,7 @@ struct Slot {
     int32_t session_cache;
     const char *database;
     const char *connect;
+    bool connect_cut;         // the Linvar field held a later "=": its value may be a password
     const char *user;
     const char *password;
     const char *group_password;

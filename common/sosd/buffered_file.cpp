@@ -18,10 +18,14 @@
 
 namespace {
 
+// The system's reason of the failure stays in errno for the caller to name.
 uint32_t push(ca_context *context, uint32_t code)
 {
+    const int reason = errno;
     caxer0push(context, code);
-    return caxercode(context);
+    const uint32_t pushed = caxercode(context);
+    errno = reason;
+    return pushed;
 }
 
 bool is_separator(uint32_t code)
@@ -177,12 +181,21 @@ uint32_t scabdestroy(ca_context *context, ca_buffered_file *file)
 {
     if (!file)
         return 0;
-    if (!file->stdnum && file->stream && std::fclose(file->stream) != 0)
-        return push(context, SCAB_ERR_CLOSE);
+    // The record goes whether the close succeeds or not; the system's reason of a failed one
+    // stays in errno for the caller to name.
+    bool failed = false;
+    int reason = 0;
+    if (!file->stdnum && file->stream) {
+        failed = std::fclose(file->stream) != 0;
+        reason = errno;
+    }
     if (!file->stdnum && (file->mode & SCAB_MODE_DELETE) && file->name)
         std::remove(file->name);
     release(context, file);
-    return 0;
+    if (!failed)
+        return 0;
+    errno = reason;
+    return push(context, SCAB_ERR_CLOSE);
 }
 
 uint32_t scabclose(ca_context *context, ca_buffered_file *file)

@@ -1,7 +1,8 @@
 // Fuzz target: an operator's query criterion turned into the WHERE clause of a block's query.
 // The first byte picks the item's datatype, whether it is case-insensitive and whether the
 // text goes to the query-where prompt instead; the rest is the text. Whatever the text, a
-// clause that is built must be one balanced condition without separator or comment.
+// clause that is built must be one balanced condition (or order) without separator or comment,
+// or none.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -62,7 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const char *where = nullptr;
             ifksql_end_statement(c, &where);
             const std::string clause = where ? where : "";
-            if (clause.compare(0, 7, " WHERE ") != 0 || !ifksql_one_condition(c, clause.data() + 7, clause.size() - 7))
+            // A query without a condition (a bind reference answered with nothing) keeps only
+            // the blank after its table, or that blank and the order the answer gave; a clause
+            // that is there is a whole condition.
+            const std::string ordered = "  order by ";
+            const size_t head = clause.compare(0, 7, " WHERE ") == 0                   ? 7
+                                : clause.compare(0, ordered.size(), ordered) == 0 ? ordered.size()
+                                                                                   : 0;
+            if (clause != " " && (!head || !ifksql_one_condition(c, clause.data() + head, clause.size() - head)))
                 std::abort();
         }
         ifksql_pop_statement(c);

@@ -112,6 +112,33 @@ int32_t background_menu(pimgc c)
 
 int32_t nothing(pimgc) { return 1; }
 
+// CLRSTACK: the commands still queued, of this macro and of those before it, are dropped.
+int32_t clear_queue(pimgc c)
+{
+    imad_free_command_lists(c, &c->imgc_que);
+    return 1;
+}
+
+// DISP and NODISP: whether the screen is synchronised after each command of the loop.
+int32_t display_on(pimgc c)
+{
+    c->imgc_flg |= IMGC_DISPLAY;
+    return 1;
+}
+
+int32_t display_off(pimgc c)
+{
+    c->imgc_flg &= ~IMGC_DISPLAY;
+    return 1;
+}
+
+// REDISP: the menus shown again as they stand.
+int32_t redisplay(pimgc c)
+{
+    imad_update_display(c);
+    return 1;
+}
+
 int32_t show_keys(pimgc c) { return imad_show_keys(c) == 0 ? 1 : 0; }
 
 // The entry a shown number names in a menu (hidden entries and separators not counted), as
@@ -185,8 +212,8 @@ const imsm_function kMenuTable[] = {
     {11014, background_menu}, {11015, background_menu}, {11016, background_menu}, {11017, background_menu},
     {11018, background_menu}, {11019, background_menu}, {21, move_item},       {22, move_item},
     {-6, nothing},           {27, imlc_ask_queued_params}, {11021, imlc_ask_menu_params},
-    {11020, imlc_ask_application_params}, {16, nothing},  {25, nothing},
-    {26, nothing},           {-4, nothing},          {-9, nothing},           {11001, nothing},
+    {11020, imlc_ask_application_params}, {16, redisplay},  {25, display_on},
+    {26, display_off},       {-4, nothing},          {-9, clear_queue},       {11001, nothing},
     {-8, nothing},           {18, exit_menu},        {14, show_keys},         {30, help},              {36, accept},
     {11009, imlc_show_background_menu},
     {-99, nullptr},
@@ -282,6 +309,8 @@ int32_t imlc_run_command(pimgc c)
             imad_free_command_lists(c, &c->imgc_que);
             return 0;
         }
+        // With DISP on, each command's effect is on the screen before the next one runs.
+        if (c->imgc_flg & IMGC_DISPLAY) imad_sync_display(c);
         if (c->imgc_flg & IMGC_LEAVE) return 1;
     }
 }
@@ -289,21 +318,20 @@ int32_t imlc_run_command(pimgc c)
 int32_t imlc_run_menu_with_params(pimgc c, const char *text, imce *)
 {
     if (!imad_parse_macro_text(c, text)) return 0;
-    // The macro's commands run as a loop of their own inside the one that chose the entry.
-    const uint32_t looping = c->imgc_flg & IMGC_LOOP;
-    c->imgc_flg &= ~IMGC_LOOP;
+    // The macro's commands run as a loop of their own inside the one that chose the entry, with
+    // the screen synchronised only at its end.
+    const uint32_t display = c->imgc_flg & IMGC_DISPLAY;
+    c->imgc_flg &= ~IMGC_DISPLAY;
     const int32_t ok = imlc_run_command(c);
-    c->imgc_flg |= looping;
+    c->imgc_flg |= display;
     if (!ok) imad_free_command_lists(c, &c->imgc_que);
     return ok;
 }
 
 int32_t imsm_run_menu_loop(pimgc c)
 {
-    c->imgc_flg |= IMGC_LOOP;
     int32_t ok = 1;
     while (ok && !(c->imgc_flg & IMGC_LEAVE) && c->imgc_que) ok = imlc_run_command(c);
-    c->imgc_flg &= ~IMGC_LOOP;
     return ok;
 }
 

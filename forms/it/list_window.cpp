@@ -735,12 +735,15 @@ int32_t itlm_relocate_list_defs(hicgc, const itlm_segment *segments, int32_t seg
                 return true;
         return false;
     };
+    // A definition counts as made only once every reference of it resolved: one that fails
+    // half-way hands the caller none of its words.
     const auto relocate = [&](const unsigned char *def) {
         if (*made >= out_size || !inside(def)) return false;
-        itlm_list_def &d = out[(*made)++];
+        itlm_list_def d{};
         static const int kWords[5] = {0, 1, 2, 3, 7};
         for (int k = 0; k < 5; ++k)
             if (!resolve(word_at(def + 4 * kWords[k]), &d.references[k])) return false;
+        out[(*made)++] = d;
         return true;
     };
     int32_t walked = 0;

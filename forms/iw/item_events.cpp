@@ -312,7 +312,11 @@ void iw_key_event(pifgc c, ui_event *event, iffi_item *item, int32_t all_platfor
         event->word[7] = 0;
         return;
     }
-    if (take)
+    // The translation answers whether the toolkit still has the key; a key that became an
+    // engine function must reach the engine too, or a widget that takes its own keys (an OLE
+    // container) would hold every function key of the form in the toolkit's loop.
+    const bool queued = c->pending_kind == 3 && c->pending_code > 0;
+    if (take || queued)
         if (ut_context *tk = toolkit(c)) uiwsqu(tk);
     const bool print_without_trigger =
         c->pending_code == 79 && !ifzmac_find_trigger(c, kKeyPrint, item ? iffix_item_block(c, item) : nullptr, item);

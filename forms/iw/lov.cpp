@@ -103,6 +103,7 @@ int32_t iweil_reduce_query(pifgc c, icrg_group *g, int32_t column, const char *c
 #include <algorithm>
 
 #include "iffix.h"
+#include "item_events.h"
 #include "iffrf_values.h"
 #include "ifkzqn.h"
 #include "iftbf_status.h"
@@ -468,6 +469,8 @@ int32_t iweil_run_lov(pifgc c, ifrc_record *record, iffi_item *item, int32_t pos
     c->indicators &= uint8_t(~0x10);
     g_shown = {};
     itbt_list_window_free(c->common, w);
+    // The list took the keyboard: the form's window has it again once the list is gone.
+    if (shown) iw_return_focus(c);
     return answer;
 }
 

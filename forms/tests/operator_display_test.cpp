@@ -3,151 +3,10 @@
 // xdotool, with what it did read from the database by sqlite3 and psql and from the files it
 // writes (its event file and state log). Every wait is for an event: a window, a line of the
 // event file, the end of the process.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "operator_run.h"
 
 #include "forms/module_writer.h"
-#include "forms/test_host.h"
 #include "postgres_server.h"
-#include "xvfb_server.h"
-
-namespace {
-
-const std::string kSamples = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
-
-// Polls a condition until it holds or the time runs out.
-bool wait_until(const std::function<bool()> &holds, int seconds = 30)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-// The text as one word of the shell.
-std::string quoted(const std::string &text)
-{
-    std::string out = "'";
-    for (char ch : text) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return out + "'";
-}
-
-// The title of the runtime's alerts, as its message file has it.
-std::string alert_title()
-{
-    return forms_shell("sed -n 's/^223, //p' " + std::string(QUENDAL_SOURCE_DIR) + "/msg/MERROW45/FMC.msg");
-}
-
-// One run of ambervik on the sample form, its event file and state log in the scratch folder.
-struct operator_run {
-    forms_scratch &scratch;
-    pid_t pid = -1;
-    int status = -1;
-    std::string window;
-    std::string events, log;
-
-    operator_run(forms_scratch &s, const std::string &user, const std::string &form = kSamples + "/orders.fmx",
-                 const std::string &title = "Orders")
-        : scratch(s)
-    {
-        events = scratch.path("typed.play");
-        log = scratch.path("typed.log");
-        std::string program = AMBERVIK_PATH;
-        const std::string module = form, userid = "USERID=" + user, record = "RECORD=" + events,
-                          state = "LOG=" + log;
-        std::string path = "PATH=/usr/bin:/bin", display = "DISPLAY=" + test_display().name;
-        char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(userid.c_str()),
-                        const_cast<char *>(record.c_str()), const_cast<char *>(state.c_str()), nullptr};
-        char *envp[] = {path.data(), display.data(), nullptr};
-        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp) != 0) pid = -1;
-        if (pid > 0)
-            window = forms_shell("timeout 60 xdotool search --sync --onlyvisible --name " + quoted("^" + title + "$") +
-                                 " 2>/dev/null | head -1");
-        // The keyboard goes to the form once the operator clicks into its first item.
-        if (!window.empty()) {
-            forms_shell("xdotool mousemove --sync --window " + window + " 40 20 click 1");
-            wait_until([&] { return count("^WINDOW .* ACTIVATE") > 0; });
-        }
-    }
-    ~operator_run()
-    {
-        if (running()) {
-            kill(pid, SIGTERM);
-            waitpid(pid, &status, 0);
-        }
-    }
-    int count(const std::string &pattern) const
-    {
-        return std::atoi(forms_shell("grep -c " + quoted(pattern) + " " + events + " 2>/dev/null").c_str());
-    }
-    // Presses keys and waits for the event file to show the key function they end with.
-    bool press(const std::string &keys, const std::string &function)
-    {
-        const int before = count("^KEY " + function + "$");
-        forms_shell("xdotool key --delay 60 " + keys);
-        return wait_until([&] { return count("^KEY " + function + "$") > before; });
-    }
-    void type(const std::string &text) { forms_shell("xdotool type --delay 60 " + quoted(text)); }
-    // Enter_query, Next_item to the customer's name, the criterion typed there, Execute_query.
-    bool query(const std::string &criterion)
-    {
-        if (!press("F2", "Enter_query") || !press("Tab", "Next_item")) return false;
-        type(criterion);
-        return press("F3", "Execute_query");
-    }
-    // Exit, and the run ends; a query that found nothing leaves enter-query mode first, by Exit.
-    bool leave(bool found)
-    {
-        if (!found && !press("F9", "Exit")) return false;
-        return press("F9", "Exit") && ended();
-    }
-    bool running()
-    {
-        if (pid <= 0) return false;
-        if (status != -1) return false;
-        return waitpid(pid, &status, WNOHANG) == 0 ? (status = -1, true) : false;
-    }
-    bool ended() { return wait_until([&] { return !running(); }); }
-    // The window of the engine's question, once it is up and has the keyboard.
-    std::string question()
-    {
-        const std::string id = forms_shell("timeout 30 xdotool search --sync --onlyvisible --name " +
-                                           quoted("^" + alert_title() + "$") + " 2>/dev/null | head -1");
-        if (!id.empty()) wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == id; });
-        return id;
-    }
-    // The names the state log showed for the customers after the query ran (after the first
-    // `keys` key events, the last of them Execute_query), in order.
-    std::string names_shown(int keys = 3) const
-    {
-        return forms_shell("awk '/- KEY$/ {n++} /FIELD NAME/ {getline; if (n > " + std::to_string(keys) +
-                           ") {sub(/^ *VALUE */, \"\"); gsub(/\"/, \"\"); print}}' " + log);
-    }
-};
-
-std::string sample_database(forms_scratch &scratch)
-{
-    const std::string db = scratch.path("orders.db");
-    forms_shell("rm -f " + db + " && sqlite3 " + db + " < " + kSamples + "/orders.sql");
-    return db;
-}
-
-}  // namespace
 
 // F2, a criterion typed into NAME, F3: the rows the form shows are those sqlite3 finds with the
 // same pattern (the name is matched in any letter case, as sqlite3's like does), and a criterion
@@ -398,4 +257,60 @@ TEST(OperatorDisplay, TheBlocksScrollBarMovesThroughItsRecords)
     EXPECT_NE(state.find("TOPREC     8"), std::string::npos) << state;
     EXPECT_NE(state.find("FIELD N\n      VALUE      8\n"), std::string::npos) << state;
     EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select count(*) from t'"), "12");
+}
+
+// A form whose menu is the default one has it as the bar of its window: Query > Execute runs
+// the query, and Help > About shows the about text (the runtime's line first, then the
+// components') in an alert of its own, which Return closes.
+TEST(OperatorDisplay, TheDefaultMenuIsOnTheWindowAndHelpShowsTheAbout)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("rows.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer primary key)' && sqlite3 " + db +
+                          " 'insert into t values (7)' && echo ok"),
+              "ok");
+    form_desc desc;
+    desc.name = "MENUS";
+    desc.windows = {{"ROOT_WINDOW", "Menus", 0x800 | 0x2000, 0, 0, 400, 140}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 400, 140, 1}};
+    form_block_desc b;
+    b.name = "T", b.table = "t";
+    form_item_desc n;
+    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 100;
+    n.flags |= 0x1 | 0x8000;
+    n.display_height = 22;
+    b.items = {n};
+    desc.blocks = {b};
+    desc.menu_module = "default";
+    const std::string module = module_writer().form(desc).write(scratch.path("menus.fmx"));
+    // The bar lies above the canvas: the item is 20 pixels further down.
+    operator_run run(scratch, "scott/tiger@" + db, module, "Menus", {}, 40, 40);
+    ASSERT_FALSE(run.window.empty());
+    // A choice: the bar's label clicked, the pull-down (a window of its own) waited for, the
+    // entry clicked there.
+    const auto windows = [] { return forms_shell("xdotool search --onlyvisible --name '' 2>/dev/null | wc -l"); };
+    const auto choose = [&](int bar_x, int entry_x, int entry_y, const std::string &statement) {
+        const int before = run.count(statement);
+        const int shown = std::atoi(windows().c_str());
+        run.click(bar_x, 9);
+        if (!wait_until([&] { return std::atoi(windows().c_str()) > shown; })) return false;
+        run.click(entry_x, entry_y);
+        return wait_until([&] { return run.count(statement) > before; });
+    };
+    ASSERT_TRUE(choose(242, 258, 49, "^MENU DEFAULT &Query E&xecute$"));
+    ASSERT_TRUE(choose(285, 305, 129, "^MENU MAGIC MAGIC ABOUT$"));
+    const std::string about = run.question();
+    ASSERT_FALSE(about.empty()) << "the about box";
+    // Many lines of text: the box is taller than the form's window, and its text is drawn.
+    const std::string shot = scratch.path("about.png");
+    forms_shell("import -window " + about + " " + shot);
+    EXPECT_GT(std::atoi(forms_shell("identify -format %h " + shot).c_str()), 300) << shot;
+    EXPECT_EQ(forms_shell("convert " + shot + " -crop 200x100+80+10 +repage -format '%[fx:minima]' info:"), "0") << shot;
+    forms_shell("xdotool key Return");
+    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == run.window; }));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    // The query showed the one row.
+    EXPECT_NE(forms_shell("cat " + run.log).find("FIELD N\n      VALUE      7\n"), std::string::npos);
 }

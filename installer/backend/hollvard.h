@@ -429,6 +429,10 @@ int32_t yvnlinw(yvnlhandle *handle);
 int32_t yvnlinl(yvnlhandle *handle, const char *language);
 int32_t yvnlin_Initialize(yvnlhandle *handle, struct lxhnd *language_buffer);
 void yvnlsh_Shutdown(yvnlhandle *handle);
+// The message file the search gives up on last (the American one in the folder the product's
+// variable, else UTILITY_MSG, else the home's DBS folder names), as a path of this system, for
+// the text that says it could not be opened: its length, copied NUL-terminated when it fits.
+size_t yvnl_sought_file(char *buffer, size_t size);
 // The message text in a new block: 0, 22 when the message or file is missing (the text then
 // names the number), 29 with a null text when the handle is not open.
 int32_t yvnlgst(yvnlhandle *handle, uint32_t number, char **text);

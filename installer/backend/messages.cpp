@@ -149,6 +149,30 @@ int32_t yvnlin_Initialize(yvnlhandle *handle, lxhnd *language_buffer)
     return YVSD_OK;
 }
 
+size_t yvnl_sought_file(char *buffer, size_t size)
+{
+    auto variable = [](const char *name) {
+        char value[257];
+        int32_t n = slctbev(nullptr, name, uint32_t(std::strlen(name)), value, sizeof value - 1, 0);
+        return n > 0 ? std::string(value, size_t(n)) : std::string();
+    };
+    std::string folder = variable("ZQNINST");
+    if (folder.empty())
+        folder = variable("UTILITY_MSG");
+    if (folder.empty()) {
+        std::string home = variable("QUENDAL_HOME"), dbs = variable("QUENDAL_DBS");
+        folder = home + (home.empty() || home.back() == '\\' || home.back() == '/' ? "" : "/") +
+                 (dbs.empty() ? "DBS" : dbs);
+    }
+    std::string path = folder + (folder.back() == '\\' || folder.back() == '/' ? "" : "/") + "yvnUS.MSB";
+    for (char &c : path)
+        if (c == '\\')
+            c = '/';
+    if (buffer && path.size() < size)
+        std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return path.size();
+}
+
 void yvnlsh_Shutdown(yvnlhandle *handle)
 {
     if (initialisations)

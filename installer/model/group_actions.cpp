@@ -5,10 +5,15 @@
 // files, yvimgci, yvimrif and yvimrei.
 #include "model_internal.h"
 
+#include "drives.h"
+
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -49,9 +54,148 @@ void release(yvmmctx *context, Resolved &r)
     r.item_read = false;
 }
 
-// 0, or the status of the path instantiation; 23 for a destination without drive and directory.
+std::string path_of(const char (*p)[260])
+{
+    char composed[1100];
+    yvsdcm(composed, p[0], p[1], p[2], p[3]);
+    yvsdpt(composed);
+    return composed;
+}
+
+// A file action's path that leaves the places it may touch.
+constexpr int32_t kOutside = 12;
+
+// This system's name of an installer path with every "." and ".." taken out, part by part; ""
+// when the path names no place of its own: a letter no drive is mapped to, a variable left
+// unresolved, or a path relative to wherever the installer happens to run.
+std::string settled(const std::string &path)
+{
+    size_t open = path.find('%');
+    if (open != std::string::npos && path.find('%', open + 1) != std::string::npos)
+        return "";
+    std::string local = path;
+    if (path.size() >= 2 && path[1] == ':') {
+        int letter = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+        char mapped[4096];
+        if (letter < 0 || letter >= 26 || !((sys_drive_mask() >> letter) & 1) ||
+            sys_drive_resolve(path.c_str(), mapped, sizeof mapped) < 0)
+            return "";
+        local = mapped;
+    }
+    for (char &c : local)
+        if (c == '\\')
+            c = '/';
+    if (local.empty() || local[0] != '/')
+        return "";
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < local.size();) {
+        size_t end = local.find('/', at);
+        if (end == std::string::npos)
+            end = local.size();
+        std::string part = local.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string &part : parts)
+        out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+bool within(const std::string &path, const std::string &root)
+{
+    if (root.empty() || path.empty())
+        return false;
+    if (root == "/")
+        return true;
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+// A variable's value in the scope, "" when it has none.
+std::string scope_value(yvmmctx *context, yvnsspace *space, const char *name)
+{
+    std::string reference = std::string("%") + name + "%";
+    char value[1100] = "";
+    if (yvistt(context, &space, reference.c_str(), value, sizeof value - 1u, 0, nullptr, nullptr, nullptr) != 0 ||
+        reference == value)
+        return "";
+    return value;
+}
+
+// Whether a destination lies in the home or on a drive the installation maps, once its ".." are
+// resolved, with no folder link on the way down from there: a link would carry the files
+// wherever it points. A link in place of the file itself is replaced by the copy, not followed.
+bool destination_allowed(yvmmctx *context, yvnsspace *space, const std::string &path, bool whole)
+{
+    std::string target = settled(path);
+    if (target.empty())
+        return false;
+    std::vector<std::string> roots;
+    roots.push_back(settled(scope_value(context, space, "QUENDAL_HOME")));
+    for (int letter = 0; letter < 26; ++letter) {
+        char directory[4096];
+        if (((sys_drive_mask() >> letter) & 1) &&
+            sys_drive_directory(char('A' + letter), directory, sizeof directory) == SYS_DRIVE_OK)
+            roots.push_back(settled(directory));
+    }
+    std::string root;
+    for (const std::string &candidate : roots)
+        if (within(target, candidate) && candidate.size() > root.size())
+            root = candidate;
+    if (root.empty())
+        return false;
+    // Every folder below the root on the way, and the target itself when it is a folder.
+    for (size_t at = root == "/" ? 0 : root.size(); at < target.size();) {
+        size_t next = target.find('/', at + 1);
+        const bool final = next == std::string::npos;
+        if (final && !whole)
+            break;
+        struct stat st;
+        if (::lstat((final ? target : target.substr(0, next)).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return false;
+        if (final)
+            break;
+        at = next;
+    }
+    return true;
+}
+
+// Whether a source lies in the distribution: the folder of its product file, or failing that the
+// folder its group is read from; a link inside it may point only inside it too.
+bool source_allowed(yvmmctx *context, yvnsspace *space, const std::string &path, const char *drive,
+                    const char *directory)
+{
+    std::string root = settled(scope_value(context, space, "product_home"));
+    if (root.empty()) {
+        char base[1100];
+        yvsdcm(base, drive ? drive : "", directory ? directory : "", "", "");
+        root = base[0] ? settled(base) : "";
+    }
+    // A group a script made itself, outside any distribution, reads what its script names.
+    if (root.empty())
+        return true;
+    std::string source = settled(path);
+    if (!within(source, root))
+        return false;
+    char real_source[PATH_MAX], real_root[PATH_MAX];
+    if (!::realpath(source.c_str(), real_source))
+        return true;   // a source that is not there fails as missing when it is read
+    return ::realpath(root.c_str(), real_root) && within(real_source, real_root);
+}
+
+// 0, or the status of the path instantiation; 23 for a destination without drive and directory;
+// 12 for a destination outside the home and the mapped drives, or a read source outside the
+// distribution.
+enum class Places { unchecked, destination, source_too };
+
 int32_t resolve(yvmmctx *context, yvnsspace *space, void *component, const char *drive, const char *directory,
-                bool with_item, bool item_lookup, Resolved &r)
+                bool with_item, bool item_lookup, Resolved &r, Places places = Places::destination)
 {
     char(&s)[4][260] = r.source;
     char(&d)[4][260] = r.destination;
@@ -76,15 +220,14 @@ int32_t resolve(yvmmctx *context, yvnsspace *space, void *component, const char 
         std::strcpy(d[2], s[2]);
         std::strcpy(d[3], s[3]);
     }
+    const bool folder = !s[2][0] && !s[3][0];
+    if (places != Places::unchecked &&
+        (!destination_allowed(context, space, path_of(d), folder) ||
+         (places == Places::source_too && !folder && !source_allowed(context, space, path_of(s), drive, directory)))) {
+        release(context, r);
+        return kOutside;
+    }
     return 0;
-}
-
-std::string path_of(const char (*p)[260])
-{
-    char composed[1100];
-    yvsdcm(composed, p[0], p[1], p[2], p[3]);
-    yvsdpt(composed);
-    return composed;
 }
 
 // Makes the folder and every folder above it that is missing: 0, or the first failure.
@@ -337,7 +480,9 @@ int32_t yvsicp(yvmmctx *context, yvinsession *session, yvnsspace *space, void *c
         drive = "";
     }
     Resolved r;
-    if (int32_t status = resolve(context, space, component, drive, directory, true, true, r)) {
+    // Files on numbered volumes come from wherever the person puts each volume.
+    if (int32_t status = resolve(context, space, component, drive, directory, true, true, r,
+                                 c.label ? Places::destination : Places::source_too)) {
         release(context, r);
         return status;
     }
@@ -393,7 +538,7 @@ int32_t yvsimv(yvmmctx *context, yvinsession *session, yvnsspace *space, yvflstr
     if (!context || !session || !component || !drive || !directory)
         return 5;
     Resolved r;
-    if (int32_t status = resolve(context, space, component, drive, directory, true, false, r)) {
+    if (int32_t status = resolve(context, space, component, drive, directory, true, false, r, Places::source_too)) {
         release(context, r);
         return status;
     }
@@ -519,7 +664,7 @@ int32_t yvimgci(yvmmctx *context, yvinrecord *interpreter, yvnsspace *space, voi
         }
         Resolved r;
         int32_t status = resolve(context, space, component, yvsgrd(context, yvgpgb(context, group)),
-                                 yvsgrd(context, yvgpgo(context, group)), true, true, r);
+                                 yvsgrd(context, yvgpgo(context, group)), true, true, r, Places::unchecked);
         if (status == 23) {
             release(context, r);
             break;   // a destination without drive and directory ends the group's walk

@@ -7,6 +7,7 @@
 // yvvmdv (divided), yvvmgw (grown), yvvmsk (shrunk), yvvmce, yvvmcs.
 #include "model_internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -84,24 +85,24 @@ std::string volume_of(const char *path)
     return root.data();
 }
 
-// Adds bytes to the element of that volume, or puts a new one in its place in the order.
+// Adds bytes to the element of that volume, or puts a new one in its place in the order. A
+// path without a drive is a volume of its own, so a group of such files keeps one element per
+// file: the place is found by halving, and a file after the last one is appended.
 void add_to(Elements *record, const std::string &volume, uint32_t size, bool broken = false)
 {
     auto &list = record->list;
-    for (size_t i = 0; i < list.size(); ++i) {
-        int order = compare_names(list[i].volume, volume);
-        if (order == 0) {
-            uint64_t sum = uint64_t(list[i].size) + size;
-            list[i].broken = list[i].broken || broken || sum > UINT32_MAX;
-            list[i].size = uint32_t(sum);
-            return;
-        }
-        if (order > 0) {
-            list.insert(list.begin() + long(i), {volume, size, broken});
-            return;
-        }
+    auto at = list.end();
+    if (!list.empty() && compare_names(list.back().volume, volume) >= 0)
+        at = std::lower_bound(list.begin(), list.end(), volume, [](const Element &e, const std::string &v) {
+            return compare_names(e.volume, v) < 0;
+        });
+    if (at != list.end() && compare_names(at->volume, volume) == 0) {
+        uint64_t sum = uint64_t(at->size) + size;
+        at->broken = at->broken || broken || sum > UINT32_MAX;
+        at->size = uint32_t(sum);
+        return;
     }
-    list.push_back({volume, size, broken});
+    list.insert(at, {volume, size, broken});
 }
 
 // Builds a new map element by element; none when memory runs out.

@@ -1199,7 +1199,7 @@ yvvl yvinms(yvmmctx *context, yvpsparser *parser, yvnsspace *, const char *name,
 }
 
 yvvl yvinmi(yvmmctx *context, yvpsparser *parser, yvnsspace *space, yvflstream *stream, int32_t line,
-            int32_t status, uint32_t message, const char *)
+            int32_t status, uint32_t message, const char *argument)
 {
     if (yvvl check = yvinie(context, parser))
         return check;
@@ -1209,7 +1209,33 @@ yvvl yvinmi(yvmmctx *context, yvpsparser *parser, yvnsspace *space, yvflstream *
         context->state = 2;
         return yvinie(context, parser);
     }
-    return yvinms(context, parser, space, yvines(status), stream, line, message);
+    if (!argument || !*argument || !parser || !stream)
+        return yvinms(context, parser, space, yvines(status), stream, line, message);
+    // With the file or value the failure is about: "p1.ins(4): FILE_NOT_FOUND while copying the
+    // file home\a.txt", so that the person sees which entry it was.
+    const char *name = yvines(status);
+    yvinsession *session = parser->record->session;
+    void *file = yvsgmk(context, yvflgn(stream) ? yvflgn(stream) : "");
+    void *object = yvsgmk(context, argument);
+    void *said = file && object ? yvsgio(context, file, yvflge(stream), line, name, message, object,
+                                         session ? session->messages : nullptr)
+                                : nullptr;
+    yvsgds(context, object);
+    if (!said) {
+        yvsgds(context, file);
+        return yvinms(context, parser, space, name, stream, line, message);
+    }
+    std::string text = yvsgrd(context, said);
+    void *signal = yvsnmk(context, yvammk(context, parser->record->atoms, name), said, yvpsbf(context, stream), line);
+    yvsgds(context, file);
+    if (!signal) {
+        yvsgds(context, said);
+        return yvvlmf(context);
+    }
+    body_of<SignalBody>(signal)->message = message;
+    if (yvpsii(context, parser))
+        trace_signal(parser->record, line, name, text.c_str());
+    return signal;
 }
 
 yvvl yvinsg(yvmmctx *context, yvpsparser *parser, void *atom)

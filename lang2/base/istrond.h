@@ -145,6 +145,9 @@ typedef struct psi_session_record {
     uint32_t capability_flags;
     void *file_context;
     uint32_t capability_value;
+    // The package variables runs of the session left, kept for its later runs (the machine's
+    // own list, runtime/invocation.cpp).
+    void *package_states;
 } psi_session_record;
 
 struct psi_engine_context {

@@ -69,6 +69,11 @@ typedef struct pun_text_builder {
     lis_cell *into;           // the INTO targets, newest first
     lis_cell *table_names;    // the values in table position, newest first
     uint32_t subquery;        // 2 while a subquery is written
+    // 1: the query's own select list is followed by the row identifier, so that a positioned
+    // UPDATE or DELETE can name the row a fetch gave (2 once written); of the FROM item named
+    // row_identifier_of when that is set (a join's).
+    uint32_t row_identifier;
+    const char *row_identifier_of;
 } pun_text_builder;
 
 void PUNALC(psi_engine_context *ectx, lis_cell_store *cells, pun_text_builder *builder);

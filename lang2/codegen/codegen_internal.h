@@ -206,6 +206,11 @@ struct explicit_cursor {
     std::vector<item *> parameters;   // its parameters' values, set by each OPEN
     std::vector<uint32_t> defaults;   // each parameter's default expression, or 0
     uint32_t index = 0;           // its descriptor's position in the generation state, from 0
+    // A locking cursor's row identifier, fetched after its row into a cell of its own, which a
+    // positioned UPDATE or DELETE binds; null for a cursor that selects none.
+    item *row_identifier = nullptr;
+    uint32_t row_identifier_column = 0;
+    std::string row_identifier_table;   // the table whose row it names, by its key
 };
 
 // A name's meaning in a scope: an item (a variable, parameter, loop index) or a subprogram.

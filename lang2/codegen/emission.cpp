@@ -900,17 +900,28 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
     }
     put_le(count, e->entry_offsets.size(), 4);
     put_le(version, 2, 4);
+    // Whether every package variable is a cell holding its whole value, which a later run of
+    // the session may take back as it is.
+    const bool cells = std::all_of(e->gen->package_items.begin(), e->gen->package_items.end(), [](const item *it) {
+        return (it->type == ty::number || it->type == ty::integer || it->type == ty::boolean || it->type == ty::date ||
+                (it->type == ty::character && it->max_length)) &&
+               !it->indirect && !it->element && !it->set_up && !it->table && !it->cursor && !it->host;
+    });
+    if (!e->gen->package_items.empty())
+        put_le(version, cells ? PMC_STATE_CELLS : 0, 4);
     for (const cursor_text &t : e->gen->cursors) {
         put_le(texts, t.text.size(), 2);
         texts.insert(texts.end(), t.text.begin(), t.text.end());
     }
+    // What a run kept of the package's state belongs to the code it replaces.
+    pmc_forget_package_state(ectx, unit);
     part(PMC_PART_CODE, e->code.data(), e->code.size());
     part(PMC_PART_ENTRIES, entries.data(), entries.size());
     part(PMC_PART_RECORDS, count.data(), 4);
     part(PMC_PART_ENTRY_COUNT, count.data(), 4);
     part(PMC_PART_DESCRIPTOR, d.data(), d.size());
     part(PMC_PART_SQL, texts.data(), texts.size());
-    part(PMC_PART_VERSION, version.data(), 4);
+    part(PMC_PART_VERSION, version.data(), version.size());
     const std::vector<uint8_t> debug = pdt_debug_unit(e);
     if (!debug.empty())
         part(PMC_PART_DEBUG, debug.data(), debug.size());

@@ -9,6 +9,7 @@
 #include "semantic.h"
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -3586,6 +3587,51 @@ uint32_t label_block(gen_t *g, uint32_t label)
 
 // The jumps of the unit bound to their labels once every label has its block: a GOTO branches
 // to a block of its own until then, which names the label's declaration.
+// An integer operation whose result only an unconstrained integer's assignment reads, right
+// after it, stores its result there itself: `s := s + 1` is one ADDI, not an ADDI into a
+// temporary and its move. The temporary must be read nowhere else in the frame.
+void count_uses(const statement &s, std::map<const item *, int> &uses)
+{
+    for (const operand &o : s.ops)
+        if (o.it)
+            ++uses[o.it];
+    for (const statement &field : s.fields)
+        count_uses(field, uses);
+}
+
+void fuse_integer_moves(frame &f)
+{
+    std::map<const item *, int> uses;
+    for (const statement &s : f.statements)
+        count_uses(s, uses);
+    for (const statement &s : f.first_block)
+        count_uses(s, uses);
+    const auto plain = [](const operand &o) {
+        return o.kind == operand::value && o.it && !o.plus && !o.slot && !o.through && !o.handle && o.reg < 0;
+    };
+    std::vector<statement> out;
+    out.reserve(f.statements.size());
+    for (size_t i = 0; i < f.statements.size(); ++i) {
+        statement &s = f.statements[i];
+        if (s.kind == statement::instruction && (s.opcode == PMC_ADDI || s.opcode == PMC_SUBI || s.opcode == PMC_MULI) &&
+            s.ops.size() == 3 && plain(s.ops[2]) && i + 1 < f.statements.size()) {
+            const item *t = s.ops[2].it;
+            const statement &next = f.statements[i + 1];
+            if (t->temporary && t->type == ty::integer && uses[t] == 2 && next.kind == statement::assignment &&
+                next.fields.empty() && next.checks == 0 && next.ops.size() == 2 && plain(next.ops[0]) &&
+                next.ops[0].it == t && plain(next.ops[1]) && next.ops[1].it->type == ty::integer &&
+                !next.ops[1].it->ranged && !next.ops[1].it->not_null && next.ops[1].it->where != home::host) {
+                s.ops[2] = next.ops[1];
+                out.push_back(std::move(s));
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(std::move(s));
+    }
+    f.statements = std::move(out);
+}
+
 void pdt_resolve_jumps(gen_t *g)
 {
     for (auto &f : g->frames)
@@ -3940,22 +3986,21 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         b.it = index;
         declare(g, index->name, b);
         const uint32_t null_bound = pdt_new_block(g), body = pdt_new_block(g);
-        // A null bound is found by the first test, before the index could have been stepped.
+        // A null bound is found by the first test, the only one made before a round: the body
+        // writes neither the index nor the final index, so that a round's own test (after the
+        // body, before the index steps) decides whether another follows. The last round ends
+        // the loop without stepping past the final index.
         emit(g, PMC_CMP3I, {val(index), val(final), to(null_bound)});
         emit(g, reverse ? PMC_BRNEG : PMC_BRGT, {to(exit)});
         emit(g, PMC_BRNCH, {to(body)});
         pdt_start_block(g, null_bound);
         emit(g, PMC_RASIX, {num(6502)});
         pdt_start_block(g, top);
-        emit(g, PMC_CMP3I, {val(index), val(final), to(exit)});
-        emit(g, reverse ? PMC_BRNEG : PMC_BRGT, {to(exit)});
+        emit(g, reverse ? PMC_SUBI : PMC_ADDI, {val(index), val(int_constant(g, 1)), val(index)});
         pdt_start_block(g, body);
         pdt_gen_stmts(g, loop);
-        // The last round ends the loop without stepping past the final index.
         emit(g, PMC_CMP3I, {val(index), val(final), to(exit)});
-        emit(g, PMC_BRZER, {to(exit)});
-        emit(g, reverse ? PMC_SUBI : PMC_ADDI, {val(index), val(int_constant(g, 1)), val(index)});
-        emit(g, PMC_BRNCH, {to(top)});
+        emit(g, reverse ? PMC_BRGT : PMC_BRNEG, {to(top)});
         g->scopes.pop_back();
     } else {
         pdt_start_block(g, top);
@@ -4021,9 +4066,12 @@ bool same_path(gen_t *g, uint32_t a, uint32_t b)
     return key(g, a) == key(g, b);
 }
 
+std::string locked_table(gen_t *g, uint32_t query);
+
 cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vector<uint32_t> *bind_names,
-                        std::vector<uint32_t> *into_names)
+                        std::vector<uint32_t> *into_names, bool row_identifier)
 {
+    const std::string of = row_identifier ? locked_table(g, query) : std::string();
     lis_cell_store cells;
     lis_init_free_cells(g->ectx, &cells, LIS_CALL_HEAP);
     pun_text_builder builder;
@@ -4034,6 +4082,8 @@ cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vecto
         ~release() { PUNFRE(b); }
     } owner{&builder};
     pun_init(&builder);
+    builder.row_identifier = row_identifier ? 1 : 0;
+    builder.row_identifier_of = of.c_str();
     pun_sql_text(&builder, query);
     if (pun_table_bind_check(g->ectx, query, &builder) != 1) {
         pcm_error_at_node(g->ectx, 950, 2, statement, nullptr, nullptr, nullptr, nullptr);
@@ -4096,12 +4146,15 @@ operand cursor_record_word(explicit_cursor *x)
 // The context of a statement: its text rebuilt, the program values it binds made items in
 // placeholder order (null where a repeated value reuses an earlier placeholder), its INTO
 // targets' names handed out. Mode 3 is an OPEN ... FOR, whose query's select list gives the
-// row a cursor variable's fetch may read; mode 0 any other statement or query.
+// row a cursor variable's fetch may read; mode 4 a locking cursor's query, whose row is
+// followed by the row's identifier; mode 0 any other statement or query.
+item *current_of_row(gen_t *g, uint32_t name, uint32_t target);
+
 item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
                              std::vector<uint32_t> *into, uint32_t mode)
 {
     std::vector<uint32_t> bind_names;
-    cursor_text c = sql_text_of(g, statement, query, &bind_names, into);
+    cursor_text c = sql_text_of(g, statement, query, &bind_names, into, mode == 4);
     if (mode == 3) {
         // The row's columns: the select items of the first SELECT (a star names none known here).
         uint32_t first = at(g, query, A_EXP);
@@ -4113,8 +4166,11 @@ item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::
                 fail(g, SQL_SHAPE, statement);
         c.defines = static_cast<uint32_t>(items.size());
     }
-    for (uint32_t b : bind_names)
-        binds->push_back(b ? pdt_gen_name(g, b) : nullptr);
+    for (uint32_t b : bind_names) {
+        // The one name of a cursor among the values is that of WHERE CURRENT OF.
+        const binding *named = b && kind(g, b) == DI_U_NAM ? lookup(g, key(g, b)) : nullptr;
+        binds->push_back(!b ? nullptr : named && named->cursor ? current_of_row(g, b, at(g, query, A_NAME)) : pdt_gen_name(g, b));
+    }
     g->cursors.push_back(c);
     item *context = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     context->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -4193,14 +4249,87 @@ bool typed_select_list(gen_t *g, uint32_t query)
     return true;
 }
 
-explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name)
+// The columns of a query's row as the analysis made it; 0 when it made none.
+uint32_t row_columns(gen_t *g, uint32_t query)
+{
+    const uint32_t row = holds(g, query, S_OBJ_TY) ? at(g, query, S_OBJ_TY) : 0;
+    if (kind(g, row) != D_RECORD)
+        return 0;
+    uint32_t columns = 0;
+    for (uint32_t declaration : elements(g, row, AS_LIST))
+        columns += static_cast<uint32_t>(elements(g, at(g, declaration, AS_ID), AS_LIST).size());
+    return columns;
+}
+
+// Whether a cursor's query is one SELECT that locks rows (FOR UPDATE), whose row identifier it
+// can then select beside its row.
+bool locks_one_table(gen_t *g, uint32_t query)
+{
+    const uint32_t e = at(g, query, A_EXP);
+    if (!at(g, query, AS_NAME) || (kind(g, e) != Q_EXP && kind(g, e) != Q_EXPR_S) || !row_columns(g, query))
+        return false;
+    const uint32_t table = at(g, e, A_EXP);
+    return kind(g, table) == Q_TBL_EX && !elements(g, table, AS_FROM).empty();
+}
+
+// A table's name by its key, the last part of a dotted name (an alias's table for a FROM item).
+std::string table_key(gen_t *g, uint32_t item)
+{
+    if (kind(g, item) == Q_ALIAS_)
+        item = at(g, item, A_NAME);
+    while (kind(g, item) == D_S_ED)
+        item = at(g, item, A_D_CHAR);
+    return key(g, item);
+}
+
+// The name a FROM item's columns are qualified by: its alias (the alias node's own text when it
+// holds no name of its own), else its table's.
+std::string from_item_name(gen_t *g, uint32_t item)
+{
+    if (kind(g, item) == Q_ALIAS_)
+        return at(g, item, A_NAME_V) ? key(g, at(g, item, A_NAME_V)) : key(g, item);
+    return table_key(g, item);
+}
+
+// The FROM item whose row identifier a locking cursor selects: the one FOR UPDATE OF names
+// first (its column's qualifier), else the first.
+uint32_t locked_item(gen_t *g, uint32_t query)
+{
+    const std::vector<uint32_t> from = elements(g, at(g, at(g, query, A_EXP), A_EXP), AS_FROM);
+    if (from.empty())
+        return 0;
+    const auto name_of = [&](uint32_t item) { return from_item_name(g, item); };
+    const uint32_t update = at(g, query, AS_NAME);
+    const std::vector<uint32_t> columns = kind(g, update) == DS_FORUP || kind(g, update) == DS_UPDNW
+                                              ? elements(g, update, AS_LIST) : std::vector<uint32_t>{};
+    if (!columns.empty() && kind(g, columns[0]) == D_S_ED) {
+        const std::string qualifier = key(g, at(g, columns[0], A_NAME));
+        for (uint32_t item : from)
+            if (name_of(item) == qualifier)
+                return item;
+    }
+    return from[0];
+}
+
+// The qualifier of the locked item's ROWID in a join, by the item's alias or its table's name;
+// empty for a query of one table, whose ROWID is unqualified.
+std::string locked_table(gen_t *g, uint32_t query)
+{
+    const uint32_t from = at(g, at(g, query, A_EXP), A_EXP);
+    if (elements(g, from, AS_FROM).size() < 2)
+        return "";
+    return from_item_name(g, locked_item(g, query));
+}
+
+explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name, bool positioned = false)
 {
     if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
         fail(g, SQL_SHAPE, node);
     std::vector<uint32_t> into;
     g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
     explicit_cursor *x = g->explicit_cursors.back().get();
-    x->text = pdt_cursor_context_sql(g, node, query, &x->binds, &into, 0);
+    positioned = positioned && locks_one_table(g, query);
+    x->text = pdt_cursor_context_sql(g, node, query, &x->binds, &into, positioned ? 4 : 0);
     x->index = x->text->cursor - 1;
     // A package's cursor keeps its record, and so its state, in the package's variables.
     x->record = pdt_cursor_base_item(g, x->text, g->package_level ? home::package : home::cursor);
@@ -4208,6 +4337,11 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
     x->pointer = pdt_cursor_ptr_item(g, g->package_level ? home::package : home::local, true);
     x->found = g->package_level ? new_item(g, name + "%FOUND", ty::boolean, home::package) : temp(g, ty::boolean);
     pdt_cursor_row(g, x, query);
+    if (positioned) {
+        x->row_identifier = pdt_row_define(g, ty::character, 0, 0, 0, x->record);
+        x->row_identifier_column = row_columns(g, query);
+        x->row_identifier_table = table_key(g, locked_item(g, query));
+    }
     // The record is marked closed where the cursor is declared, so that a block entered again
     // finds its cursor closed.
     emit(g, PMC_CLRC, {val(x->record)});
@@ -4462,7 +4596,7 @@ void declare_cursor(gen_t *g, uint32_t d)
             declare(g, it->name, b);
         }
     }
-    explicit_cursor *x = new_cursor(g, d, at(g, statements[0], A_STM), key(g, at(g, d, A_D_)));
+    explicit_cursor *x = new_cursor(g, d, at(g, statements[0], A_STM), key(g, at(g, d, A_D_)), true);
     x->parameters = parameters;
     x->defaults = defaults;
     g->scopes.pop_back();
@@ -4769,6 +4903,12 @@ void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::v
         fetched.push_back({row[i], targets[i]});
     }
     pdt_gen_defines(g, record, defines);
+    if (x && x->row_identifier) {
+        emit(g, PMC_DEFNC, {record, num(x->row_identifier_column), num(sql_type_code(x->row_identifier)),
+                            val(x->row_identifier), val(int_constant(g, static_cast<int32_t>(x->row_identifier->max_length)))});
+        cursor_text &c = g->cursors[x->index];
+        c.defines = std::max(c.defines, x->row_identifier_column + 1);
+    }
     emit(g, PMC_FTCHC, {record, to(none)});
     if (x)
         emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});
@@ -4795,6 +4935,20 @@ void gen_fetch(gen_t *g, uint32_t statement)
     if (x)
         emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
     pdt_start_block(g, join);
+}
+
+// WHERE CURRENT OF a cursor: the identifier of the row its last fetch gave; a cursor not open
+// is 1001, as the machine answers when asked for its row count.
+// The statement's target must be the table whose rows the cursor's identifiers name: another
+// table's row of that identifier is no row the cursor fetched.
+item *current_of_row(gen_t *g, uint32_t name, uint32_t target)
+{
+    explicit_cursor *x = cursor_named(g, name);
+    if (!x->row_identifier || table_key(g, target) != x->row_identifier_table)
+        fail(g, SQL_SHAPE, name);
+    item *rows = temp(g, ty::integer);
+    emit(g, PMC_CRWC, {cursor_record_word(x), val(rows)});
+    return x->row_identifier;
 }
 
 void gen_close(gen_t *g, uint32_t statement)
@@ -5055,6 +5209,8 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         fail(g, UNIT_KIND, body);
     }
     add_host_variable_frame(g);
+    for (const auto &f : g->frames)
+        fuse_integer_moves(*f);
     pdt_resolve_jumps(g);
     return g;
 }

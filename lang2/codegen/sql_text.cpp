@@ -390,6 +390,8 @@ void pun_init(pun_text_builder *b)
     b->state = VALUE;
     b->into_count = b->placeholder_count = b->table_count = 0;
     b->bound = b->into = b->table_names = nullptr;
+    b->row_identifier = 0;
+    b->row_identifier_of = nullptr;
 }
 
 void PUNRLC(pun_text_builder *b, int32_t extra)
@@ -737,6 +739,15 @@ void pun_node(pun_text_builder *b, uint32_t x)
         if (items.empty())
             pun_append(b, "* ");
         append_list(b, items, " ");
+        if (b->row_identifier == 1 && b->subquery != 2) {
+            pun_append(b, ",");
+            if (b->row_identifier_of && *b->row_identifier_of) {
+                pun_append(b, b->row_identifier_of);
+                pun_append(b, ".");
+            }
+            pun_append(b, "ROWID");
+            b->row_identifier = 2;
+        }
         pun_append(b, " ");
         const uint32_t table = at(b, x, A_EXP);
         if (kind(b, table) != Q_TBL_EX)

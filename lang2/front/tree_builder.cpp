@@ -415,6 +415,14 @@ uint32_t selected(const B &x, uint32_t prefix, uint32_t selector)
     return n;
 }
 
+std::string quantified(const B &x, uint32_t op_token, const char *word)
+{
+    std::string op = x.text(op_token);
+    if (op == "<>" || op == "~=" || op == "^=")
+        op = "!=";
+    return op + word;
+}
+
 uint32_t attribute(const B &x, uint32_t prefix, uint32_t designator)
 {
     const uint32_t n = x.at_node(D_ATTRIB, prefix);
@@ -644,6 +652,15 @@ const action actions[] = {
             place_like(x, V(1), V(0));
             x.set(V(1), A_NAME, V(0));
             return V(1);
+        }())),
+    // LONG RAW, two words, is the one name STANDARD declares it by.
+    ACT("type_mark: name K_RAW", ([&] {
+            if (trekin(x.e(), V(0)) != DI_U_NAM)
+                return V(0);
+            const uint32_t n = x.at_node(DI_U_NAM, V(0));
+            const char *symbol = ptg_tx(x.e(), &pl_diana, V(0), L_SYMREP);
+            x.set_text(n, L_SYMREP, std::string(symbol ? symbol : "") + " RAW");
+            return n;
         }())),
     ACT("type_mark: name T_PERCENT K_TYPE", attribute(x, V(0), V(2))),
     ACT("type_mark: name T_PERCENT K_ROWTYPE", attribute(x, V(0), V(2))),
@@ -942,6 +959,12 @@ const action actions[] = {
             x.set_list(n, V(3));
             return n;
         }())),
+    ACT("opt_for_update: K_FOR K_UPDATE K_NOWAIT", x.at_token(DS_UPDNW, V(0))),
+    ACT("opt_for_update: K_FOR K_UPDATE K_OF select_items K_NOWAIT", ([&] {
+            const uint32_t n = x.at_token(DS_UPDNW, V(0));
+            x.set_list(n, V(3));
+            return n;
+        }())),
     ACT("select_list: T_STAR", x.list(x.at_token(D_ALL, V(0)))),
     ACT("selected_items: selected_item", x.list(V(0))),
     ACT("selected_items: selected_items T_COMMA selected_item", x.push(V(0), V(2))),
@@ -971,6 +994,14 @@ const action actions[] = {
     ACT("negation: K_NOT negation", x.prefix_call("NOT", V(0), V(1))),
     ACT("relation: simple_expression relational_operator simple_expression",
         x.call(nullptr, V(1), V(0), V(2))),
+    // A quantified comparison is STANDARD's operator of its comparison and word ("<=ANY"), a
+    // not-equal written any way being "!=".
+    ACT("relation: simple_expression relational_operator K_ANY T_LPAREN query_expression T_RPAREN",
+        x.call(quantified(x, V(1), "ANY").c_str(), V(1), V(0), x.subquery(V(3), V(4)))),
+    ACT("relation: simple_expression relational_operator K_ALL T_LPAREN query_expression T_RPAREN",
+        x.call(quantified(x, V(1), "ALL").c_str(), V(1), V(0), x.subquery(V(3), V(4)))),
+    ACT("relation: simple_expression relational_operator K_SOME T_LPAREN query_expression T_RPAREN",
+        x.call(quantified(x, V(1), "SOME").c_str(), V(1), V(0), x.subquery(V(3), V(4)))),
     ACT("relation: simple_expression K_IS K_NULL", x.call("IS NULL", V(1), V(0), 0)),
     ACT("relation: simple_expression K_IS K_NOT K_NULL", x.call("IS NOT NULL", V(1), V(0), 0)),
     ACT("relation: simple_expression K_LIKE simple_expression", x.call("LIKE", V(1), V(0), V(2))),

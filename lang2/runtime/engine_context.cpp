@@ -272,6 +272,7 @@ uint8_t psitru(kg_context *ctx, psi_kernel_session *ksess)
         return 0;
     if (rec->units && rec->heap && rec->heap2) {
         if (!guarded(ctx, [&] {
+                pmc_release_package_states(ctx, rec);
                 kghfrf(ctx, rec->heap, rec->units, "PL: QROXDO");
                 rec->units = nullptr;
                 rec->unit_capacity = rec->unit_count = 0;

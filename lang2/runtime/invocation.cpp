@@ -77,6 +77,101 @@ std::vector<pl_library_unit *> units_of_run(psi_engine_context *ectx, pl_library
     return units;
 }
 
+// ---- Package state kept for the session: a list on the session heap of each package
+// instantiation's variable cells, by unit and by the code part it ran.
+struct kept_state {
+    kept_state *next;
+    // Compared, never followed: a unit may go before the session does.
+    pl_library_unit *unit, *specification;
+    const void *code_source;
+    uint32_t size;
+    uint8_t bytes[1];
+};
+
+kept_state **kept_states(psi_engine_context *ectx)
+{
+    return ectx->session ? reinterpret_cast<kept_state **>(&ectx->session->package_states) : nullptr;
+}
+
+// A unit without package variables writes no second version word: it has none to keep.
+bool cells_only(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    const pl_part_ref *version = pmc_part(ectx, unit, PMC_PART_VERSION);
+    if (version && version->size >= 8)
+        return word_at(static_cast<const uint8_t *>(version->data) + 4) & PMC_STATE_CELLS;
+    return version && package_variables(pmc_part(ectx, unit, PMC_PART_DESCRIPTOR)) == 0;
+}
+
+kept_state *kept_for(psi_engine_context *ectx, const pmc_instantiation &n)
+{
+    kept_state **list = kept_states(ectx);
+    for (kept_state *k = list ? *list : nullptr; k; k = k->next)
+        if (k->unit == n.unit && k->code_source == n.code_source && k->size == n.variables_size)
+            return k;
+    return nullptr;
+}
+
+void forget(psi_engine_context *ectx, kept_state **at)
+{
+    kept_state *k = *at;
+    *at = k->next;
+    kghfrf(ectx->kctx, ectx->session_heap, k, "package state");
+}
+
+// Each package the run initialised, whose variables are whole cells, leaves them to the
+// session (a body without variables of its own leaves that it was initialised; a package
+// instantiated but never initialised in this run leaves what it had).
+void keep_package_states(pei_context *ictx)
+{
+    psi_engine_context *ectx = ictx->ectx;
+    const pmc_memory &m = ictx->memory;
+    kept_state **list = kept_states(ectx);
+    if (!list || !m.bytes || !ectx->session_heap)
+        return;
+    for (uint32_t i = 1; i < m.instantiation_count; ++i) {
+        const pmc_instantiation &n = m.instantiations[i];
+        if (!n.initialised || !n.code_source || !cells_only(ectx, n.unit) ||
+            uint64_t{n.variables} + n.variables_size > m.size)
+            continue;
+        for (kept_state **at = list; *at; at = &(*at)->next)
+            if ((*at)->unit == n.unit) {
+                forget(ectx, at);
+                break;
+            }
+        auto *k = static_cast<kept_state *>(kghalf(ectx->kctx, ectx->session_heap,
+                                                   static_cast<uint32_t>(sizeof(kept_state) + n.variables_size), 1,
+                                                   nullptr, "package state"));
+        k->unit = n.unit;
+        k->specification = n.unit->specification;
+        k->code_source = n.code_source;
+        k->size = n.variables_size;
+        std::memcpy(k->bytes, m.bytes + n.variables, n.variables_size);
+        k->next = *list;
+        *list = k;
+    }
+}
+
+// A new run's packages take back what the session kept of them: a body and its
+// specification both, or neither (each initialises the other's state).
+void take_package_states(pei_context *ictx)
+{
+    psi_engine_context *ectx = ictx->ectx;
+    pmc_memory &m = ictx->memory;
+    std::vector<kept_state *> kept(m.instantiation_count);
+    for (uint32_t i = 1; i < m.instantiation_count; ++i)
+        kept[i] = kept_for(ectx, m.instantiations[i]);
+    for (uint32_t i = 1; i < m.instantiation_count; ++i) {
+        const uint32_t spec = m.instantiations[i].specification;
+        if (spec > 1 && spec <= m.instantiation_count && !kept[i] != !kept[spec - 1])
+            kept[i] = kept[spec - 1] = nullptr;
+    }
+    for (uint32_t i = 1; i < m.instantiation_count; ++i)
+        if (kept[i]) {
+            std::memcpy(m.bytes + m.instantiations[i].variables, kept[i]->bytes, kept[i]->size);
+            m.instantiations[i].initialised = 1;
+        }
+}
+
 // Lays the units' code and descriptors into a new machine memory with its two stacks: first,
 // read-only, each unit's page table, code, descriptor and instruction starts; then, writable,
 // each unit's dependency tables, display and package variables; then the stacks.
@@ -165,12 +260,14 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
         const uint32_t packages = package_variables(where[i].desc);
         const uint64_t table_at = variables_at[i];
         uint64_t variable = table_at + 4ull * packages;
+        n.variables = static_cast<uint32_t>(variable);
         put_word(m.bytes + n.dl0, static_cast<uint32_t>(table_at));
         put_word(m.bytes + n.dl1, static_cast<uint32_t>(i + 1));
         for (uint32_t k = 0; k < packages; ++k) {
             put_word(m.bytes + table_at + 4 * k, static_cast<uint32_t>(variable));
             variable += align4(package_variables(where[i].desc, k));
         }
+        n.variables_size = static_cast<uint32_t>(variable - n.variables);
         // The running unit's package body has no initialisation of its own to run.
         n.initialised = i == 0;
     }
@@ -179,6 +276,7 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
         for (size_t j = 0; j < units.size(); ++j)
             if (units[i]->specification && units[j] == units[i]->specification)
                 m.instantiations[i].specification = static_cast<uint32_t>(j + 1);
+    take_package_states(ictx);
     m.frame_stack = pfrsin(ictx, nullptr);
     m.temp_stack = pfrsin(ictx, nullptr);
     uint32_t *r = ictx->registers;
@@ -219,6 +317,7 @@ void set_up_entry(pei_context *ictx, pl_library_unit *unit, uint16_t entry)
 
 void free_memory(pei_context *ictx)
 {
+    keep_package_states(ictx);
     pmc_close_cursors(ictx);
     if (ictx->index_tables) {
         pmc_itab_release(ictx, 0xffffffff);
@@ -245,6 +344,31 @@ int guarded(psi_engine_context *ectx, Body body)
 } // namespace
 
 extern "C" {
+
+void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    kept_state **at = kept_states(ectx);
+    while (at && *at) {
+        const kept_state *k = *at;
+        const pl_library_unit *spec = unit->specification;
+        if (k->unit == unit || k->specification == unit || (spec && (k->unit == spec || k->specification == spec)))
+            forget(ectx, at);
+        else
+            at = &(*at)->next;
+    }
+}
+
+void pmc_release_package_states(kg_context *kctx, psi_session_record *session)
+{
+    auto *k = static_cast<kept_state *>(session ? session->package_states : nullptr);
+    while (k) {
+        kept_state *next = k->next;
+        kghfrf(kctx, session->heap, k, "package state");
+        k = next;
+    }
+    if (session)
+        session->package_states = nullptr;
+}
 
 int pmc_switch_instantiation(pei_context *ictx, uint32_t handle)
 {

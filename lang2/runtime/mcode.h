@@ -59,6 +59,20 @@ enum { PMC_DESCRIPTOR_VERSION = 0x2920314, PMC_DESCRIPTOR_HEADER = 32 };
 
 enum { PMC_PART_CODE, PMC_PART_ENTRIES, PMC_PART_RECORDS, PMC_PART_ENTRY_COUNT, PMC_PART_DESCRIPTOR,
        PMC_PART_SQL, PMC_PART_VERSION };
+// The version part's second word: bit 0 when every package variable of the unit is a cell
+// that holds its whole value (a number, integer, date, BOOLEAN or text of a maximum), so that
+// its bytes mean the same in another run's memory; a unit that keeps an index table, a
+// cursor or an address among its package variables has it clear.
+enum { PMC_STATE_CELLS = 1 };
+
+// A package's state for the session: when a run's memory goes, the package variables of each
+// package it initialised whose cells hold whole values are kept in the session, and a later
+// run of the session that instantiates the same compiled package takes them back instead of
+// initialising it again (its specification and body together, or neither). Generating a
+// unit's m-code forgets what was kept of it, of its body and of its specification; the
+// session's end releases the rest.
+void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit);
+void pmc_release_package_states(kg_context *kctx, psi_session_record *session);
 
 // A fixed part of the unit's m-code part set that holds bytes, or null.
 const pl_part_ref *pmc_part(psi_engine_context *ectx, pl_library_unit *unit, uint32_t part);
@@ -168,6 +182,7 @@ typedef struct pmc_instantiation {
     uint32_t specification;  // the handle of its specification's instantiation, 0 for none
     uint8_t initialised;     // its initialisation entry has been run (or it has none)
     const void *code_source; // the unit's code part its code was copied from
+    uint32_t variables, variables_size;   // its package variables' cells, after their address table
 } pmc_instantiation;
 
 // The machine's memory: every address m-code holds is a 32-bit offset into it. It holds the

@@ -9,11 +9,13 @@
 
 #include "library_cache.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -130,6 +132,27 @@ int hand_over(logon_entry *e, pmc_host_cursor *s)
     return 0;
 }
 
+// A routine of the slot table as the table's own type: the engine calls every slot through
+// the one variadic type, so each routine is entered through a routine of that type that takes
+// its arguments off the list in order and hands them on.
+template <typename T> T next_argument(va_list &list) { return va_arg(list, T); }
+
+template <typename Routine, Routine routine> struct slot_entry;
+template <typename... Arguments, intptr_t (*routine)(psi_engine_context *, uint32_t, Arguments...)>
+struct slot_entry<intptr_t (*)(psi_engine_context *, uint32_t, Arguments...), routine> {
+    static intptr_t call(psi_engine_context *ectx, uint32_t host, ...)
+    {
+        va_list list;
+        va_start(list, host);
+        // A braced list is read left to right: the arguments come off the list in their order.
+        std::tuple<Arguments...> arguments{next_argument<Arguments>(list)...};
+        va_end(list);
+        return std::apply([&](Arguments... each) { return routine(ectx, host, each...); }, arguments);
+    }
+};
+
+template <auto routine> psi_host_callback entry_of() { return &slot_entry<decltype(routine), routine>::call; }
+
 } // namespace
 
 extern "C" {
@@ -137,23 +160,22 @@ extern "C" {
 void psuift(psi_host_callback *table)
 {
     std::memset(table, 0, 52 * sizeof *table);
-    auto put = [&](int slot, auto routine) { table[slot] = reinterpret_cast<psi_host_callback>(reinterpret_cast<void *>(routine)); };
-    put(0, psudbf);
-    put(1, psumsg);
-    put(2, psugml);
-    put(12, psuldx);
-    put(20, psusta);
-    put(23, psurpc);
-    put(28, psuopn);
-    put(29, psucls);
-    put(30, psunal);
-    put(31, psuexe);
-    put(32, psufcn);
-    put(34, psuosq);
-    put(35, psufch);
-    put(36, psuexf);
-    put(37, psucan);
-    put(40, psugbc);
+    table[0] = entry_of<&psudbf>();
+    table[1] = entry_of<&psumsg>();
+    table[2] = entry_of<&psugml>();
+    table[12] = entry_of<&psuldx>();
+    table[20] = entry_of<&psusta>();
+    table[23] = entry_of<&psurpc>();
+    table[28] = entry_of<&psuopn>();
+    table[29] = entry_of<&psucls>();
+    table[30] = entry_of<&psunal>();
+    table[31] = entry_of<&psuexe>();
+    table[32] = entry_of<&psufcn>();
+    table[34] = entry_of<&psuosq>();
+    table[35] = entry_of<&psufch>();
+    table[36] = entry_of<&psuexf>();
+    table[37] = entry_of<&psucan>();
+    table[40] = entry_of<&psugbc>();
 }
 
 uint32_t psu_register_logon(psi_engine_context *ectx, upi_logon_area *lda)

@@ -256,14 +256,14 @@ void ph2_analyse_cursor_stmt(ph2_context *ctx, uint32_t stmt)
                         fits = false;
                 }
                 if (!fits)
-                    ph2_error(ctx, 382, 3, passed, 0);
+                    ph2_error_image(ctx, 382, 3, passed, 0, passed);
             }
             return;
         }
         if (cursor_type)
-            ph2_error(ctx, 382, 3, passed ? passed : stmt, 0);
+            ph2_error_image(ctx, 382, 3, passed ? passed : stmt, 0, passed ? passed : name);
         if (for_query)
-            ph2_error(ctx, 382, 3, name, 0);
+            ph2_error_image(ctx, 382, 3, name, 0, name);
     }
     if ((kind == Q_FETCH_ || kind == Q_CLOSE_) && !collected && cursor && trekin(ectx, cursor) == DI_OUT)
         ph2_error_image(ctx, 426, 3, name, 0, name);

@@ -156,7 +156,7 @@ void name_analysis(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t at
     if (kind == DI_U_NAM && (defn_kind == DI_TYPE || defn_kind == DI_SUBTY))
         ph2_error(ctx, 330, 3, node, 0);
     if (kind == DI_U_NAM && ctx->sql_clause && defn_kind == DI_ENUM)
-        ph2_error(ctx, 382, 3, node, 0);
+        ph2_error_image(ctx, 382, 3, node, 0, node);
     ph2_check_unit_ref(ctx, node);
     if (kind == Q_BIND) {
         const uint32_t pk = parent ? trekin(ectx, parent) : 0;
@@ -188,7 +188,7 @@ void name_analysis(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t at
         break;
     }
     case DI_PACKA:
-        ph2_error(ctx, 226, 3, node, 0);
+        ph2_error_image(ctx, 226, 3, node, 0, node);
         break;
     case DI_IN: {
         const uint32_t frame = ph2_held_nd(ectx, h, S_FRAME);
@@ -293,7 +293,7 @@ void ph2_analyse_expr(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t
     if (!type && node && trekin(ectx, node) == D_NULL_A)
         type = node;
     if (type && !ph2_types_compatible(ctx, node, type, target))
-        ph2_error(ctx, 382, 3, first, 0);
+        ph2_error_image(ctx, 382, 3, first, 0, node);
 }
 
 void ph2_analyse_operand(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t attribute, uint32_t usage)
@@ -838,7 +838,7 @@ uint32_t ph2_percent_rowtype(ph2_context *ctx, uint32_t prefix)
         if (!row)
             ph2_error_image(ctx, 341, 3, prefix, 0, definition);
         if (trekin(ectx, row) == D_RECORD && !ph2_fields_unique(ctx, row))
-            ph2_error_image(ctx, 402, 3, prefix, 0, definition);
+            ph2_error(ctx, 402, 3, prefix, 0);
         return row;
     }
     if (tre_is_object_kind(ectx, definition) && kind != DI_EXCEP) {

@@ -905,7 +905,7 @@ uint32_t ph2_lookup_qualified_column(ph2_context *ctx, uint32_t prefix, uint32_t
                 continue;
             const uint32_t column = column_named(ctx, scope->tables[t], selector);
             if (!column)
-                ph2_error_image(ctx, 414, 3, selector, 0, selector);
+                ph2_error_image2(ctx, 414, 3, selector, 0, selector, tre_image_text(ectx, prefix), "");
             return column;
         }
     return 0;
@@ -1145,7 +1145,7 @@ void ph2_check_subquery_assign(ph2_context *ctx, uint32_t target, uint32_t subqu
         if (!column)
             ph2_error_image(ctx, 388, 3, target, 0, target);
         if (row && row->next)
-            ph2_error_image(ctx, 406, 3, target, 0, target);
+            ph2_error(ctx, 406, 3, target, 0);
         const uint32_t source = row ? item_type(ctx, static_cast<uint32_t>(row->value)) : 0;
         const uint32_t type = column_type(ctx, column);
         if (source && type && !ph2_types_compatible(ctx, static_cast<uint32_t>(row->value), source, type))

@@ -344,7 +344,7 @@ void ph2_check_cursor_return(ph2_context *ctx, uint32_t cursor)
     const uint32_t items = ptg_nd(ectx, &pl_diana, select, AS_EXP);
     const int32_t selected = items ? lis_count(ectx, ptglnd(ectx, &pl_diana, items, AS_LIST)) : 0;
     if (selected != lis_count(ectx, ptglnd(ectx, &pl_diana, fields, AS_LIST)))
-        ph2_error(ctx, 400, 3, cursor, 36);
+        ph2_error_image(ctx, 400, 3, cursor, 36, ptg_nd(ectx, &pl_diana, cursor, A_D_));
 }
 
 } // extern "C"

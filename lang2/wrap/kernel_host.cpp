@@ -3,6 +3,7 @@
 // transaction objects the kernel keeps its resources under. The program has one of each.
 #include "orvesk.h"
 
+#include "kernel_services.h"
 #include "library_cache.h"
 
 #include <cstdarg>
@@ -31,7 +32,8 @@ void kernel_write(kg_context *, const char *text, size_t length) { std::fwrite(t
 
 void kernel_flush(kg_context *) { std::fflush(stderr); }
 
-int32_t kernel_event(kg_context *, int32_t) { return 0; }
+// An event's level is the user's setting EVENT_n (skgupec): 0 when unset.
+int32_t kernel_event(kg_context *, int32_t event) { return skgupec(nullptr, event); }
 
 [[noreturn]] void kernel_terminate(kg_context *)
 {

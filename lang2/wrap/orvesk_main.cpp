@@ -2,11 +2,13 @@
 // unit that compiles in wrapped form; everything else is copied through. Exit codes: 0 the
 // whole input was processed, 1 the kernel's service block could not be built, 2 no
 // argument, 3 any other failure.
+#include "blank_at_start.h"
 #include "langsupport.h"
 #include "orvesk.h"
 
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <deque>
 #include <ctime>
 #include <string>
@@ -97,9 +99,27 @@ int orvesk(int argc, char **argv)
     finish(p, 0);
 }
 
+namespace {
+
+// USERID may be shortened to any first letters of its name, as every keyword here.
+void blank_userid_arguments(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *equals = std::strchr(argv[i], '=');
+        const size_t length = equals ? size_t(equals - argv[i]) : 0;
+        if (length && length <= 6 && strncasecmp(argv[i], "userid", length) == 0)
+            upi_blank_passwords(argv[i] + length + 1);
+    }
+}
+
+} // namespace
+
+// The password leaves the process's arguments before any library is initialised.
+UPI_BLANK_AT_START(blank_userid_arguments)
+
 int main(int argc, char **argv)
 {
     // The message and resource files of the home beside this program when nothing names one.
     ls_settle_home();
-    return orvesk(argc, argv);
+    return orvesk(argc, upi_start_arguments(argc, argv));
 }

@@ -12,6 +12,7 @@
 // deuacinstantiate, deuacopen, deuacsyscontext, deuacset, deuacget, deuacdestroy, deuacshow,
 // deuacaccept, deuaccancel, deuaceventproc, deuacadd, deuacremove, deuacclose.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "dialogs_internal.h"
@@ -509,7 +510,16 @@ ca_list *deudlownlist(ca_context *c, deu_context *ui, void *)
 
 ca_list *deudlalist(ca_context *c, deu_context *ui, const char *library, void *)
 {
-    return depliglist(c, ui->session, library);
+    // The library tables hold a name as SQL folds it, and so do the commands this module runs:
+    // a name typed as one plain word is looked up in upper case, any other as it is written.
+    std::string folded = library ? library : "";
+    const bool plain = !folded.empty() && std::all_of(folded.begin(), folded.end(), [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$' || ch == '#';
+    });
+    if (plain)
+        for (char &ch : folded)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return depliglist(c, ui->session, folded.c_str());
 }
 
 uint32_t deudlaccess(ca_context *, deu_context *ui, const char *library, const char *user, int32_t grant, void *)

@@ -11,7 +11,7 @@
 namespace {
 
 enum : uint16_t {
-    NEW_UNIT = 24577, CREATE = 24578, LOAD = 24596, INCLUDE = 24597, ATTACH = 24598, LOG = 24601, QUIT = 24608,
+    NEW_UNIT = 24577, CREATE = 24578, RENAME_LIBRARY = 24609, DELETE_LIBRARY = 24610, LIBRARY_ACCESS = 24611, LOAD = 24596, INCLUDE = 24597, ATTACH = 24598, LOG = 24601, QUIT = 24608,
     NAMESPACE_EDITOR = 24632, HELP = 24640, STORED_UNITS = 24643, TRIGGERS = 24644, CUE_CARDS = 24645, PLAYER = 24646, SEARCH = 24658, SEARCH_ALL = 24659,
     INTERPRETER = 24660, CONNECT = 24661, DISCONNECT = 24662,
 };
@@ -80,6 +80,13 @@ uint32_t deumneventproc(ca_context *c, deu_context *ui, uint16_t command, ui_win
         return deud::command(ui, kCreateCommand, {{0x1910AB16u, "\"\"", true}, {0x1910AB5Du, path.c_str(), false}},
                              256);
     }
+    // The database's libraries: each asks for the library by name and runs its command.
+    case RENAME_LIBRARY:
+        return deudlrname(ui, nullptr);
+    case DELETE_LIBRARY:
+        return deudlremove(ui, nullptr);
+    case LIBRARY_ACCESS:
+        return deudlgrant(ui, nullptr);
     case LOAD:
         deuldopen(ui, nullptr);
         return 0;

@@ -441,10 +441,12 @@ uint32_t deupwupdate(ut_context *t, editor *e)
     step(enable(c, t, sub(e, V_COMPILE), r.main_length > 0 && !read_only));
     deppufreerequest(c, &r);
     if (has_messages) {
+        // The pane opens when it has no room on the screen; the bar's shares are only what a
+        // drag last left, and stand at their first values in a window never split.
         ui_view *bar = sub(e, V_SPLIT);
-        deusl_request s{};
-        s.mask = 0x8;
-        if (bar && deuvwearg(t, bar) && deuslget(t, bar, &s) == 0 && s.second_extent == 0) {
+        ui_view_attrs pane{};
+        pane.mask = 0x10;
+        if (bar && deuvwearg(t, bar) && e->messages && uivwg(t, e->messages, &pane) == 0 && pane.height == 0) {
             step(split(c, t, e, 60, 40));
             ui_tedit_attrs a{};
             a.mask = 0x04;
@@ -655,8 +657,17 @@ int deupweventproc(ut_context *t, ui_event *event, void *data)
         r.mask = 0x40000;
         r.current_field = e->source;
         deucxset(ui, &r);
+        ui_tedit_attrs a{};
+        a.mask = 0x8;
+        uiteg(t, e->source, &a);
+        deumnenable(t, e->window, 24656, a.editable ? 1 : 0);
+        deumnenable(t, e->window, 24657, 1);
         break;
     }
+    case UIEV_WIN_DEACTIVATED:
+        deumnenable(t, e->window, 24656, 0);
+        deumnenable(t, e->window, 24657, 0);
+        break;
     case UIEV_WIN_SHOWN:
         if (!(e->common.flags & SHOWN)) {
             e->common.flags |= SHOWN;

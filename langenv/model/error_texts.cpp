@@ -201,17 +201,40 @@ uint32_t deperformat(ca_context *c, dep_session *session, const ca_error_entry *
     char fallback[513];
     int32_t unused = 0;
     caxerformat(c, entry, fallback, 512, &unused);
-    if (entry->code == DEPER_ERR_NO_TEXT && entry->nparams == 1) {
-        // The default formatting of the original entry stands in for the placeholder.
+    if (entry->code == DEPER_ERR_NO_TEXT && (entry->nparams == 1 || entry->nparams == 2)) {
+        // The default formatting of the original entry stands in for the placeholder; the
+        // place its text was looked for follows.
         out = fixed_text;
         out.replace(out.find("%s"), 2, entry->params[0] ? entry->params[0] : "");
+        if (entry->nparams == 2 && entry->params[1] && *entry->params[1])
+            out += std::string(": ") + entry->params[1];
         int32_t m = room;
         put(out, buffer, &m, truncated);
         *length = m;
         return 0;
     }
-    const char *param = fallback;
-    ca_error_entry wrapped{DEPER_ERR_NO_TEXT, 1, const_cast<char **>(&param)};
+    std::string looked;
+    if (entry->code != DEPER_ERR_NO_TEXT) {
+        char module[6];
+        uint32_t number = 0;
+        dep_message_key(entry->code, module, &number);
+        if (cx->resource_file) {
+            char name[257] = "";
+            deprf_request r{};
+            r.mask = 0x04 | 0x08;
+            r.file_name = name;
+            r.file_name_length = sizeof name - 1;
+            deprfget(c, cx->resource_file, &r);
+            looked = std::string("the resource file ") + (*name ? name : "of the environment") + " holds no text " +
+                     module + std::to_string(number);
+        } else {
+            bool readable = false;
+            const std::string file = dep_text_file(cx, entry->code, &readable);
+            looked = readable ? file + " holds no text " + std::to_string(number) : file + " cannot be read";
+        }
+    }
+    const char *params[2] = {fallback, looked.c_str()};
+    ca_error_entry wrapped{DEPER_ERR_NO_TEXT, 2, const_cast<char **>(params)};
     *length = room;
     return deperformat(c, session, &wrapped, buffer, length, truncated);
 }

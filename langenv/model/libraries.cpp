@@ -1503,6 +1503,10 @@ uint32_t deplilremove(dep_session *s, depli_request *r)
     one_row header_row{1, &l->header};
     if (rosdel(ctx, l->store, header_bd.sdnameP, as_array(header_row), &header_key, &hq) <= 0)
         return fail(DEPLI_ERR_DELETE);
+    // The removal is done when it is reported: closing the library without saving would take
+    // it back with the connection's transaction.
+    if (roscmt(ctx, l->store) != 1)
+        return fail(DEPLI_ERR_DELETE);
     const auto removed = reinterpret_cast<uintptr_t>(l);
     if (uint32_t e = depliclose(c, l, 1))
         return e;

@@ -495,6 +495,9 @@ inline bool dep_watched(const ca_list *watches, uint32_t events)
 bool dep_has_resource_manager(ca_context *context);
 // A message text of the environment's text resources; null when there is none.
 const char *dep_text(dep_session_context *cx, uint32_t code);
+// The message file the text of `code` is read from, as a path; *readable says whether it
+// could be opened.
+std::string dep_text_file(dep_session_context *cx, uint32_t code, bool *readable);
 // The question a confirmation of that code asks (the module's file of questions); null for none.
 const char *dep_prompt(dep_session_context *cx, uint32_t code);
 // The help text `code` of the session's message files (the module's file of help).

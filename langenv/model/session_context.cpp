@@ -137,6 +137,18 @@ const char *dep_text(dep_session_context *cx, uint32_t code)
     return text_in(cx, module, number);
 }
 
+std::string dep_text_file(dep_session_context *cx, uint32_t code, bool *readable)
+{
+    char module[6];
+    uint32_t number = 0;
+    dep_message_key(code, module, &number);
+    text_in(cx, module, number);
+    *readable = cx && cx->texts && cache_of(cx)->files[module] != nullptr;
+    char path[4096];
+    const size_t n = ls_msg_file_path("QDE", module, path, sizeof path);
+    return n < sizeof path ? std::string(path) : std::string("QDE/") + module + ".msg";
+}
+
 const char *dep_plain_message(dep_session_context *cx, uint32_t code)
 {
     // Messages whose numbers also name errors have a file of their own beside the errors.

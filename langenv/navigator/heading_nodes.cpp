@@ -8,7 +8,10 @@
 // deolimove, deolidrop, deolcload, deolscreate, deoolcreate.
 #include "navigator_internal.h"
 
+#include "deud.h"
+
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace deo;
@@ -349,6 +352,18 @@ int open_library_accept(ut_context *t, ui_view *outliner, vusk_class *, vusk_nod
     return 0;
 }
 
+// A namespace's path as the interpreter's commands name it ("/" for the root).
+std::string namespace_path(ca_context *c, dep_namespace *ns)
+{
+    depns_request r{};
+    r.mask = 0x800;
+    if (!ns || depnsget(c, ns, &r))
+        return std::string("/");
+    std::string path = r.path ? r.path : "/";
+    release(c, r.path);
+    return path;
+}
+
 int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
 {
     auto *ui = reinterpret_cast<deu_context *>(user);
@@ -361,6 +376,81 @@ int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_ev
         }
         release(c, d);
         return 0;
+    }
+    if (!d) {
+        deucxperrors(ui, 1);
+        return 0;
+    }
+    auto handled = [&](bool ok) {
+        if (ok)
+            e->flags |= 0x1;
+    };
+    switch (e->code) {
+    case 0x802D:
+        // A new library beside this one, in the parent of its namespace.
+        handled(run_command(ui, caxidencode("deccr", 1), caxidencode("deikw", 22), "\"\"", caxidencode("deikw", 93),
+                            namespace_path(c, d->ns->parent).c_str()) == 0);
+        break;
+    case 0x802E:
+    case 0x8039:
+    case 0x803B:
+    case 0x8040:
+        handled(deooldelete(c, ui, outliner, e->node) == 0);
+        break;
+    case 0x803C:
+        if (deopupaste(c, ui, d->ns) == 0)
+            e->flags |= 0x1;
+        else if (caxercode(c) == deoid("cl", 1))
+            caxerpop(c);
+        break;
+    case 0x803E:
+    case 0x8041:
+        handled(run_command(ui, caxidencode(e->code == 0x803E ? "decsa" : "decrv", 1), caxidencode("deikw", 22),
+                            namespace_path(c, d->ns).c_str()) == 0);
+        break;
+    case 0x803F: {
+        // Save as: the host's command handler is offered the request first; without one the open
+        // library dialog runs in its save-as mode for this library.
+        deucx_request hook{};
+        hook.mask = 0x2000000;
+        deucxget(ui, &hook);
+        if (hook.command) {
+            deuad_request r{};
+            r.library = d->library;
+            r.operation = 2;
+            int32_t done = 0;
+            if (hook.command(c, ui, &r, &done, hook.command_data) == 0 && !done)
+                deuadcommand(ui, &r, nullptr);
+        } else {
+            deuol_request r{};
+            r.mask = 0x20;
+            r.library = d->library;
+            deuolrun(ui, &r);
+        }
+        e->flags |= 0x1;
+        break;
+    }
+    case 0x8042:
+    case 0x8043:
+    case 0x8044:
+        handled(deoolcompile(c, ui, outliner, e->node, e->code == 0x8042) == 0);
+        break;
+    case VUSK_SENSITIVITY:
+        if (deoclmatch(c, t, DEOPU_KIND))
+            e->param[0] |= 0x2000;
+        else
+            e->param[0] &= ~static_cast<intptr_t>(0x2000);
+        break;
+    case 0x8086: {
+        deuol_request r{};
+        r.mask = 0x10;
+        r.ns = d->ns->parent;
+        deuolrun(ui, &r);
+        e->flags |= 0x1;
+        break;
+    }
+    default:
+        break;
     }
     deucxperrors(ui, 1);
     return 0;

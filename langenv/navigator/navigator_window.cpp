@@ -8,6 +8,10 @@
 #include "deue.h"
 #include "navigator_internal.h"
 #include "rem_ui.h"
+#include "kolvane_drawing.h"
+
+// The toolbar icons the navigator's resource window names (langenv/ui).
+bool deuow_register_tool_icons();
 
 namespace {
 
@@ -20,6 +24,12 @@ constexpr uint16_t kWindowHelp = 24704;
 constexpr uint16_t kAllMessages = 28695;  // the message window over every unit of the session
 constexpr uint16_t kRunUnit = 28738;      // run the selected unit under the modal interpreter window
 constexpr uint16_t kFirstNodeCommand = 25600, kLastNodeCommand = 25708;
+
+// One row of the outliner's command table.
+struct outline_row {
+    uint16_t id;
+    uint8_t targets, places;
+};
 
 struct ow_descriptor {
     deuwn_descriptor common;
@@ -206,6 +216,7 @@ int window_events(ut_context *t, ui_event *event, void *data)
         d->outliner = nullptr;
         uipud(t, d->menu.popup);
         d->menu = deo_kept_menu{};
+        remuwse(t, window, 0, nullptr, nullptr);
         ui_window_attrs a{};
         a.mask = 0x2;
         uiwns(t, window, &a);
@@ -233,6 +244,51 @@ void apply(ow_descriptor *d, const deuow_request *r)
         d->common.client = r->client;
 }
 
+// The outliner's rows of command targets, one four-byte row per outliner command in its order:
+// the commands' own ids when given, which of the two toolbars (bit 0x1 the search bar's find
+// buttons, 0x2 the outline's column) and which menus (0x1 the application's, 0x2 the window's)
+// carry each command.
+constexpr outline_row kOutlineRows[26] = {
+    {0, 2, 2},   {0, 2, 2},   {0, 2, 2},   {0, 2, 2},   {0, 2, 2},  {0, 2, 2},   {0, 1, 0},
+    {0, 1, 0},   {0, 0, 2},   {0, 0, 2},   {0, 2, 1},   {0, 2, 1},  {0, 0, 1},   {0, 2, 1},
+    {0, 0, 1},   {0, 2, 1},   {0, 0, 1},   {0, 0, 1},   {0, 0, 1},  {0, 0, 1},   {0, 0, 0},
+    {0, 0, 2},   {107, 0, 2}, {108, 0, 2}, {102, 0, 2}, {103, 0, 2},
+};
+static_assert(sizeof(outline_row) == 4, "the outliner reads its table as four-byte rows");
+
+// The window from its resource window "deuow"; a host whose resource file lacks it gets a plain
+// document window with the outline alone.
+ui_window *load_window(deu_context *ui, ow_descriptor *d, const std::string &title)
+{
+    ca_context *c = deucxsyscontext(ui);
+    ut_context *t = deucxtoolkit(ui);
+    deuow_register_tool_icons();
+    const int32_t depth = caxernerrors(c);
+    if (ui_window *window = deucxwload(ui, "deuow")) {
+        if (int status = remuwse(t, window, 0, window_events, d)) {
+            deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+            uiwnd(t, window);
+            return nullptr;
+        }
+        return window;
+    }
+    while (caxernerrors(c) > depth)
+        caxerpop(c);
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x2 | 0x20 | 0x200 | 0x400;
+    w.kind = 2;
+    w.callback = window_events;
+    w.user_data = d;
+    w.width = kWidth;
+    w.height = kHeight;
+    w.title = ui_string{const_cast<char *>(title.c_str()), static_cast<int32_t>(title.size()), 0};
+    w.resizable = 1;
+    ui_window *window = uiwnc(t, &w);
+    if (!window)
+        deucxepush(c, DEUCX_ERR_TOOLKIT, 1);
+    return window;
+}
+
 } // namespace
 
 ui_window *deuowload(deu_context *ui, const deuow_request *request)
@@ -248,55 +304,87 @@ ui_window *deuowload(deu_context *ui, const deuow_request *request)
     d->common.ui = ui;
     d->common.module = kModule;
     const std::string title = deo::message_text(ui, deoid("cx", 3));
-    ui_window_attrs w{};
-    w.mask = 0x1 | 0x2 | 0x20 | 0x200 | 0x400;
-    w.kind = 2;
-    w.callback = window_events;
-    w.user_data = d;
-    w.width = kWidth;
-    w.height = kHeight;
-    w.title = ui_string{const_cast<char *>(title.c_str()), static_cast<int32_t>(title.size()), 0};
-    w.resizable = 1;
-    ui_window *window = uiwnc(t, &w);
+    ui_window *window = load_window(ui, d, title);
     if (!window) {
         deo::release(c, d);
-        deucxepush(c, DEUCX_ERR_TOOLKIT, 1);
         return nullptr;
     }
+    auto fail = [&]() -> ui_window * {
+        ui_window_attrs a{};
+        a.mask = 0x2;
+        uiwns(t, window, &a);
+        uiwnd(t, window);
+        deo::release(c, d->common.subviews);
+        deo::release(c, d);
+        return nullptr;
+    };
+    // The path list, the search field and the find buttons in the horizontal toolbar, the
+    // outline's commands in the vertical one; a plain window has none of them.
+    ui_view *across = uiwnght(t, window), *down = uiwngvt(t, window);
+    if ((across && deuwnloadsubviews(ui, across, &d->common, 4) != 0) ||
+        (down && deuwnloadsubviews(ui, down, &d->common, across ? 1 : 5) != 0))
+        return fail();
+    auto sub = [&](uint32_t i) { return i < d->common.subview_count ? d->common.subviews[i] : nullptr; };
     ui_view *content = content_of(t, window);
     ui_view_attrs inner{};
-    inner.mask = 0x8;
-    uivwg(t, content, &inner);
+    inner.mask = 0x8 | 0x20000;
+    if (int status = uivwg(t, content, &inner)) {
+        deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+        return fail();
+    }
     ui_view_attrs base{};
     base.mask = 0x4 | 0x10;
     base.width = static_cast<int16_t>(inner.inner_width ? inner.inner_width : kWidth);
     base.height = static_cast<int16_t>(inner.inner_height ? inner.inner_height : kHeight);
+    // The content view's font for the rows, and its bold form for the headings.
+    ui_font *font = inner.font ? static_cast<ui_font *>(inner.font) : uiwsgf(t);
+    ui_font_request bold{};
+    bold.mask = 0x10 | 0x100;
+    bold.weight = 7;
+    bold.substitute = 1;
+    ui_font *heading = font ? uifnde(t, font, &bold) : nullptr;
     vusk_attrs attrs{};
     attrs.mask = 0x1 | 0x40 | 0x200 | 0x4000 | 0x8000 | 0x40000;
     attrs.direction = 4;
     attrs.xordrag = 2;
     attrs.splitmode = 1;
     attrs.ascend = 1;
-    attrs.mbase = 25600;
-    attrs.mlast = 25708;
+    attrs.mbase = kFirstNodeCommand;
+    attrs.mlast = kLastNodeCommand;
+    if (font) {
+        attrs.mask |= 0x100000;
+        attrs.fonts[0] = font;
+        attrs.fonts[1] = heading ? heading : font;
+        attrs.font_count = 2;
+    }
+    if (sub(2) || sub(3) || sub(4)) {
+        attrs.mask |= 0x800000;
+        attrs.search_field = sub(2);
+        attrs.toolbar2 = sub(4);
+        attrs.toolbar1 = sub(3);
+        attrs.commands = const_cast<outline_row *>(kOutlineRows);
+        attrs.command_count = 26;
+    }
+    if (sub(0)) {
+        attrs.mask |= 0x2000000;
+        attrs.path_list = sub(0);
+    }
     d->outliner = vuskc(t, content, &base, &attrs);
     if (!d->outliner) {
-        ui_window_attrs a{};
-        a.mask = 0x2;
-        uiwns(t, window, &a);
-        uiwnd(t, window);
-        deo::release(c, d);
         deucxepush(c, DEUCX_ERR_TOOLKIT, 1);
-        return nullptr;
+        return fail();
     }
     vuskuss(t, d->outliner, 0x2000, 1);
     if (int status = remuvse(t, content, 0, content_events, d))
         deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     uivwmp(t, d->outliner);
+    for (ui_view *bar : {across, down})
+        if (bar)
+            uivwmt(t, bar);
     // A host without the environment's resource file has a navigator without a menu.
     ui_menu_description bar{};
     const int32_t depth = caxernerrors(c);
-    if (deucxmload(ui, "deuow_menu", &bar) == 0) {
+    if (deucxmload(ui, "deumn", &bar) == 0) {
         if (int status = uiwnsm(t, window, &bar))
             deucxepush(c, DEUCX_ERR_TOOLKIT, status);
         remumfr(t, &bar);

@@ -226,6 +226,36 @@ bool delete_all(deu_context *ui, ui_view *outliner, vusk_node *list)
     return true;
 }
 
+// The listed units compiled one at a time in the compile progress window: true when the
+// window opened (it runs until it is closed).
+bool compile_listed(deu_context *ui, const std::vector<dep_progunit *> &units)
+{
+    ca_context *c = deucxsyscontext(ui);
+    ca_list *list = calpcreate(c, 0, nullptr);
+    if (!list)
+        return false;
+    for (dep_progunit *u : units)
+        if (calpinsert(c, list, -2, reinterpret_cast<uintptr_t>(u))) {
+            calpdestroy(c, list);
+            return false;
+        }
+    deplc_request j{};
+    j.mask = 0x20;
+    j.units = list;
+    dep_compile_cursor *job = deplccreate(c, session(ui), &j);
+    calpdestroy(c, list);
+    if (!job)
+        return false;
+    deuic_request r{};
+    r.mask = 0x10;
+    r.job = job;
+    if (!deuicopen(ui, &r)) {
+        deplcdestroy(c, job);
+        return false;
+    }
+    return true;
+}
+
 int list_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
 {
     auto *ui = reinterpret_cast<deu_context *>(user);
@@ -266,6 +296,10 @@ int list_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
             e->flags |= 0x1;
         else if (caxercode(c) == deoid("cl", 1))
             caxerpop(c);
+        break;
+    case 0x8044:
+        if (d && compile_listed(ui, *d->units))
+            e->flags |= 0x1;
         break;
     case 0x803D: {
         std::vector<vusk_node *> children = unit_children(t, outliner, e->node);

@@ -8,6 +8,7 @@
 #include "model_internal.h"
 
 #include "ca_cmdline.h"
+#include "rem_ui.h"
 #include "ut_context.h"
 #include "win.h"
 #include "standalone.h"
@@ -28,6 +29,7 @@ enum : uint32_t {
     MODE_WINDOWS = 0x19182583u,
     MODE_LINE = 0x19182584u,
     MODE_BATCH = 0x19182585u,
+    MAIN_TITLE = 0x19192881u,
     END_OF_INPUT = 0x90801001u,
 };
 
@@ -243,16 +245,37 @@ struct program {
         return 0;
     }
 
-    // The application's own events: the toolkit's About item (the navigator's Help menu) asks
-    // for the about box.
+    // The application's own events: a command of the application-wide menu "deumn" goes to the
+    // environment's menu dispatcher (28681 is the toolkit's form of 25631), the toolkit's About
+    // item asks for the about box, and the window system's quit request ends the session.
     deu_context *shell = nullptr;
     static int application_events(ut_context *, ui_event *event, void *data)
     {
         auto *self = static_cast<program *>(data);
-        if (event->word[0] == 3 && self && self->shell) {
+        if (!self || !self->shell)
+            return 0;
+        deu_context *ui = self->shell;
+        switch (event->word[0]) {
+        case 7: {
+            auto command = static_cast<uint16_t>(event->word[2]);
+            if (command == 28681)
+                command = 25631;
+            if (deumneventproc(self->c, ui, command, nullptr, static_cast<int32_t>(event->word[3])))
+                deucxperrors(ui, 1);
+            break;
+        }
+        case 3: {
             deuab_request none{};
-            if (!deuabopen(self->shell, &none))
-                deucxperrors(self->shell, 1);
+            if (!deuabopen(ui, &none))
+                deucxperrors(ui, 1);
+            break;
+        }
+        case 5:
+            if (deucxquit(ui))
+                deucxperrors(ui, 1);
+            break;
+        default:
+            break;
         }
         return 0;
     }
@@ -266,9 +289,7 @@ struct program {
         }
         // The navigator is a top-level window of its own, as the environment's other windows.
         ui_ws_attrs ws{};
-        ws.mask = 0x1 | 0x10;
-        ws.callback = application_events;
-        ws.user_data = this;
+        ws.mask = 0x10;
         ws.single_document = 1;
         // Without a display nobody could see the window or close it.
         if (uiwsst(toolkit, &ws) || !win_on_display()) {
@@ -277,28 +298,34 @@ struct program {
             uiapsh(toolkit);
             return 3;
         }
+        // The main title names the environment in every window's title, before the window's own
+        // name.
+        char *title = message(MAIN_TITLE);
+        const std::string main_title = title ? std::string(title).substr(0, 79) : std::string();
         deucx_request r{};
-        r.mask = 0x1 | 0x2;
+        r.mask = 0x1 | 0x2 | 0x8000;
         r.session = session;
         r.toolkit = toolkit;
+        r.product = const_cast<char *>(main_title.c_str());
+        r.product_length = static_cast<uint32_t>(main_title.size());
         uint32_t result = 0;
         if (deu_context *ui = deucxcreate(c, &r)) {
             shell = ui;
-            run_files(files);
-            deperperrors(c, session, 1);
-            // A unit opened from the navigator goes to the program-unit editor.
-            deoseteditor(deupwopenunit);
-            deuow_request w{};
-            w.mask = 0x1;
-            w.chained = main_window_events;
-            // The interpreter window beside it: its console is where the developer types.
-            if (deuowopen(ui, &w)) {
-                deuiwopen(ui, nullptr);
+            if (start_shell(ui)) {
+                const uint32_t ran = run_files(files);
+                deperperrors(c, session, 1);
                 deucxperrors(ui, 1);
-                uiwsru(toolkit);
-            }
-            else
+                // What the files printed stands above a new prompt, where the console's caret
+                // and view go.
+                if (ran == 3)
+                    result = 0;
+                else if (dei_count(c, files) > 0)
+                    prompt_in_interpreter(ui);
+                if (ran != 3)
+                    uiwsru(toolkit);
+            } else {
                 result = 3;
+            }
             deucxperrors(ui, 1);
             shell = nullptr;
             deucxdestroy(ui);
@@ -308,6 +335,51 @@ struct program {
         uiwssh(toolkit);
         uiapsh(toolkit);
         return result;
+    }
+
+    void prompt_in_interpreter(deu_context *ui)
+    {
+        int32_t position = 0;
+        ui_window *window = deucxwtraverse(ui, "deuiw", 0, &position);
+        deuiw_request r{};
+        r.mask = 0x1;
+        if (window && deuiwget(toolkit, window, &r) == 0 && r.command_pane)
+            deuipemitprompt(toolkit, r.command_pane);
+    }
+
+    // The editor's views 7 to 11 stay hidden, the application-wide menu "deumn" is installed with
+    // the event routine, then the navigator and the interpreter window open.
+    bool start_shell(deu_context *ui)
+    {
+        for (uint32_t view = 7; view <= 11; ++view)
+            if (deusuvwsuppress(ui, DEUPW_MODULE, view))
+                return false;
+        ui_menu_description menu{};
+        if (deucxmload(ui, "deumn", &menu) == 0) {
+            ui_ws_attrs events{};
+            events.mask = 0x1 | 0x4;
+            events.callback = application_events;
+            events.user_data = this;
+            events.menu = menu;
+            const int status = uiwss(toolkit, &events);
+            remumfr(toolkit, &menu);
+            if (status) {
+                deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+                return false;
+            }
+        } else {
+            return false;
+        }
+        // A unit opened from the navigator goes to the program-unit editor.
+        deoseteditor(deupwopenunit);
+        deuow_request w{};
+        w.mask = 0x1;
+        w.chained = main_window_events;
+        // The interpreter window beside it: its console is where the developer types.
+        if (!deuowopen(ui, &w))
+            return false;
+        deuiwopen(ui, nullptr);
+        return true;
     }
 
     void failed()

@@ -329,6 +329,42 @@ void fit_outline(ut_context *t, iw *w)
         toolkit_failed(w->common.ui->context, status);
 }
 
+// The lowest shown pane reaches down to the content's bottom edge: the resource lays the panes
+// out for the whole window, so that the window's menu bar and toolbar, and a later change of
+// the window's size, would leave the console's last lines below the edge, where nobody sees
+// them. The console then shows its caret, at the end of what was printed, in its new height.
+void fit_panes(ut_context *t, iw *w)
+{
+    ui_view *content = uiwngc(t, w->window);
+    ui_view_attrs inner{};
+    inner.mask = 0x8;
+    if (!content || uivwg(t, content, &inner) != 0 || inner.inner_height <= 0)
+        return;
+    for (uint32_t i : {uint32_t(V_CONSOLE), uint32_t(V_NAVIGATOR), uint32_t(V_SOURCE)}) {
+        ui_view *pane = sub(w, i);
+        ui_view_attrs at{};
+        at.mask = 0x4 | 0x10;
+        if (!pane || uivwg(t, pane, &at) != 0 || at.height <= 0)
+            continue;
+        ui_view_attrs size{};
+        size.mask = 0x10;
+        size.width = static_cast<int16_t>(inner.inner_width > 0 ? inner.inner_width : at.width);
+        size.height = static_cast<int16_t>(std::max<int32_t>(1, inner.inner_height - at.y));
+        if (size.height != at.height || size.width != at.width)
+            if (int status = uivws(t, pane, &size))
+                toolkit_failed(w->common.ui->context, status);
+        if (i == V_NAVIGATOR)
+            fit_outline(t, w);
+        break;
+    }
+    if (w->command) {
+        ui_tedit_attrs caret{};
+        caret.mask = 0x4;
+        if (uiteg(t, w->command, &caret) == 0)
+            uites(t, w->command, &caret);
+    }
+}
+
 // A drag of a split bar ended: the panes take the new shares. The navigator closes when its
 // share goes to nothing, and the View menu's checks follow what is shown.
 void deuiwslidenotify(ca_context *c, uintptr_t data, ui_view *grip, int16_t first, int16_t second)
@@ -494,6 +530,7 @@ ui_window *deuiwload(deu_context *ui, deuiw_request *r)
         while (caxernerrors(c) > depth)
             caxerpop(c);
     }
+    fit_panes(t, w);
     // Breakpoints set without a position go to the caret of the active window's source pane.
     if (dei_instance *in = interpreter_of(ui->session)) {
         deiin_request p{};
@@ -1080,6 +1117,8 @@ int deuiweventproc(ut_context *t, ui_event *event, void *data)
     case UIEV_RESIZE:
         if (reinterpret_cast<ui_view *>(event->word[1]) == sub(w, V_NAVIGATOR))
             fit_outline(t, w);
+        else if (reinterpret_cast<ui_view *>(event->word[1]) == uiwngc(t, w->window))
+            fit_panes(t, w);
         break;
     case UIEV_WIN_CLOSED:
     case DEU_EV_CLOSE: {

@@ -1,6 +1,6 @@
-// The interpreter window's toolbar icons, drawn as 16 x 16 pixel art and added to the
-// application's icons under the names the window's toolbar asks for, each also with the
-// toolbars' size letter "M". '.' is transparent; k black, g green, r red, b blue, d dark grey,
+// The interpreter window's and the object navigator's toolbar icons, drawn as 16 x 16 pixel art
+// and added to the application's icons under the names the windows' toolbars ask for, each also
+// with the toolbars' size letter "M". '.' is transparent; k black, g green, r red, b blue, d dark grey,
 // w white.
 #include <string>
 
@@ -44,6 +44,42 @@ picture kOut = {"................", ".......bb.......", "......bbbb......", "...
                 "....bbbbbbbb....", ".......bb.......", ".......bb.......", ".......bb.......",
                 ".......bb.......", "................", "..dddddddddddd..", "................",
                 "..kkkkkkkkkkkk..", "................", "................", "................"};
+
+// The navigator's tools. Find next and previous: a magnifier with an arrow after or before it.
+picture kFindNext = {"................", "..kkkk..........", ".k....k.........", "k......k........",
+                     "k......k........", "k......k....b...", ".k....k.....bb..", "..kkkkk..bbbbbb.",
+                     "......kk....bb..", ".......kk...b...", "........kk......", ".........k......",
+                     "................", "................", "................", "................"};
+picture kFindPrevious = {"................", "..kkkk..........", ".k....k.........", "k......k........",
+                         "k......k........", "k......k..b.....", ".k....k..bb.....", "..kkkkk.bbbbbb..",
+                         "......kk..bb....", ".......kk..b....", "........kk......", ".........k......",
+                         "................", "................", "................", "................"};
+// Create: a green plus. Delete: a red cross.
+picture kCreate = {"................", "................", "......gggg......", "......gggg......",
+                   "......gggg......", "......gggg......", "..gggggggggggg..", "..gggggggggggg..",
+                   "..gggggggggggg..", "..gggggggggggg..", "......gggg......", "......gggg......",
+                   "......gggg......", "......gggg......", "................", "................"};
+picture kDelete = {"................", "................", "..rr........rr..", "..rrr......rrr..",
+                   "...rrr....rrr...", "....rrr..rrr....", ".....rrrrrr.....", "......rrrr......",
+                   "......rrrr......", ".....rrrrrr.....", "....rrr..rrr....", "...rrr....rrr...",
+                   "..rrr......rrr..", "..rr........rr..", "................", "................"};
+// Expand and collapse: the outline's own boxes with a plus and a minus; all of them: two boxes.
+picture kExpand = {"................", "................", "................", "...kkkkkkkkk....",
+                   "...kwwwwwwwk....", "...kwwwkwwwk....", "...kwwwkwwwk....", "...kwkkkkkwk....",
+                   "...kwwwkwwwk....", "...kwwwkwwwk....", "...kwwwwwwwk....", "...kkkkkkkkk....",
+                   "................", "................", "................", "................"};
+picture kCollapse = {"................", "................", "................", "...kkkkkkkkk....",
+                     "...kwwwwwwwk....", "...kwwwwwwwk....", "...kwwwwwwwk....", "...kwkkkkkwk....",
+                     "...kwwwwwwwk....", "...kwwwwwwwk....", "...kwwwwwwwk....", "...kkkkkkkkk....",
+                     "................", "................", "................", "................"};
+picture kExpandAll = {"kkkkkkk.........", "kwwkwwk.........", "kwkkkwk.........", "kwwkwwk.........",
+                      "kkkkkkk.........", "...d............", "...d............", "...ddd.kkkkkkk..",
+                      ".......kwwkwwk..", ".......kwkkkwk..", ".......kwwkwwk..", ".......kkkkkkk..",
+                      "................", "................", "................", "................"};
+picture kCollapseAll = {"kkkkkkk.........", "kwwwwwk.........", "kwkkkwk.........", "kwwwwwk.........",
+                        "kkkkkkk.........", "...d............", "...d............", "...ddd.kkkkkkk..",
+                        ".......kwwwwwk..", ".......kwkkkwk..", ".......kwwwwwk..", ".......kkkkkkk..",
+                        "................", "................", "................", "................"};
 
 uint32_t colour_of(char c)
 {
@@ -90,5 +126,19 @@ bool deuiw_register_tool_icons()
     bool added = true;
     for (int i = 0; i < 6; ++i)
         added = added && add(module, kDeuiwTools[i].icon, pictures[i]);
+    return added;
+}
+
+bool deuow_register_tool_icons()
+{
+    const uint32_t module = ssuiaphi();
+    if (win_icon *known = win_load_icon(module, kDeuowFindTools[0].icon, 0, 0)) {
+        win_icon_destroy(known);
+        return true;
+    }
+    bool added = add(module, kDeuowFindTools[0].icon, kFindNext) && add(module, kDeuowFindTools[1].icon, kFindPrevious);
+    const char *const *pictures[6] = {kCreate, kDelete, kExpand, kCollapse, kExpandAll, kCollapseAll};
+    for (int i = 0; i < 6; ++i)
+        added = added && add(module, kDeuowOutlineTools[i].icon, pictures[i]);
     return added;
 }

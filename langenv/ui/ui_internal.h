@@ -88,6 +88,7 @@ void popup_menu(ut_context *t, deu_context *ui, ui_view *view, const char *name,
 
 }  // namespace deu
 
-// The interpreter window's toolbar icons, added to the application's icons once, before its
-// resource window is loaded: false when one could not be added.
+// The interpreter window's and the navigator's toolbar icons, added to the application's icons
+// once, before the resource window is loaded: false when one could not be added.
 bool deuiw_register_tool_icons();
+bool deuow_register_tool_icons();

@@ -84,6 +84,15 @@ int upilgn(const upi_logon_area *lda);
 // "password=" keyword's value, an ODBC text's PWD value. Answers how many non-empty
 // passwords were blanked.
 int upi_blank_passwords(char *connect);
+// A program that takes passwords on its command line blanks them before any library's
+// initialiser or its own main runs, with UPI_BLANK_AT_START of blank_at_start.h: the process's
+// arguments are copied, then `blank` blanks the passwords of the originals in place (only the C
+// library may be used there). upi_start_arguments answers the copy, as the program was started,
+// when argv is the process's own vector, else argv itself.
+void upi_blank_at_start(int argc, char **argv, void (*blank)(int argc, char **argv));
+char **upi_start_arguments(int argc, char **argv);
+// The passwords of every "userid=" argument (any letter case), the common blanking rule.
+void upi_blank_userid_arguments(int argc, char **argv);
 // The connect string with each password replaced by "*", NUL-terminated and cut to size;
 // its length. This is the form in which a connect string is shown, logged or traced.
 int upi_redacted_connect(const char *connect, char *out, int size);

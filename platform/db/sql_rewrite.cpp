@@ -19,6 +19,7 @@
 //   BEGIN :r := name(:a, ...); END;   PostgreSQL: SELECT name($1, ...), its value for :r
 //   ROWID                PostgreSQL ctid
 //   MINUS                EXCEPT
+//   = ANY|SOME (, <> ALL (   SQLite: IN (, NOT IN (
 //   FOR UPDATE [OF cols] [NOWAIT]   PostgreSQL FOR UPDATE [NOWAIT]; SQLite: removed, flagged
 //   LOCK TABLE t IN mode MODE [NOWAIT]   checked (1737 for an unknown mode); PostgreSQL text
 //   CREATE/ALTER types   PostgreSQL: VARCHAR2, NUMBER, INTEGER, LONG, LONG RAW, RAW, DATE, CLOB, BLOB
@@ -544,6 +545,18 @@ private:
                     out += std::string(nextval ? "nextval(" : "currval(") + literal(name) + ")";
                 }
                 return what;
+            }
+        }
+        if (d_ == Dialect::sqlite && tk.kind == Tok::punct) {
+            // SQLite has no quantified comparisons. "= ANY (" and "= SOME (" ask what "IN ("
+            // asks, and "<> ALL (" what "NOT IN (" asks, nulls and empty subqueries alike; the
+            // other operators stay as written, which SQLite refuses.
+            const int n = next(i);
+            if (n < size() && is(next(n), "(") &&
+                ((is(i, "=") && (is(n, "ANY") || is(n, "SOME"))) || ((is(i, "<>") || is(i, "!=")) && is(n, "ALL")))) {
+                piece(out, tk.start, false, top);
+                out += is(i, "=") ? "IN" : "NOT IN";
+                return n;
             }
         }
         if (tk.kind == Tok::word) {

@@ -237,7 +237,8 @@ size_t ls_product_home(char *buffer, size_t size);
 // The settings a program started with none needs, made before it starts a thread (which could
 // read the environment while it changes): QUENDAL_HOME the home above, and the variables the
 // libraries' file searches read, when unset, naming the home's folders (QDL_de and QDL_HFK2
-// its resources, QDL_ym and YM25 the home itself). Returns the home's length, 0 when none.
+// its resources, QDL_ym and YM25 the home itself, ZQN_NLS32 and KILVORAN its nlb folder when
+// there is one). Returns the home's length, 0 when none.
 size_t ls_settle_home(void);
 
 // The folder of message files: QUENDAL_MSG_DIR when set, else the product home's msg/.

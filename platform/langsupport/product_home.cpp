@@ -74,12 +74,28 @@ extern "C" size_t ls_settle_home(void)
     // The forms runtime's own resource file, with its default key map.
     if (!variable_set("QDL_MERR") && !variable_set("QDL_ME"))
         setenv("QDL_MERR", resources.c_str(), 0);
+    // The media widgets' resource file (image, sound and video items) lies in the home itself.
+    if (!variable_set("mm20") && !variable_set("mm"))
+        setenv("mm20", home.c_str(), 0);
     // The report runner's own product files (printer definitions, the documentation reports)
     // lie in the home itself.
     if (!variable_set("QDL_ym"))
         setenv("QDL_ym", home.c_str(), 0);
     if (!variable_set("YM25"))
         setenv("YM25", home.c_str(), 0);
+    // The installer's language data (languages, territories, character sets, sorts and the
+    // calendars' extension files) lie in the home's nlb folder, which the build generates; the
+    // installer names as QUENDAL_HOME the home it installs into, which may hold none yet, and
+    // then reads the data of the home its own program lies in.
+    std::string language_data = home + "/nlb";
+    if (!is_folder(language_data))
+        language_data = home_beside_program() + "/nlb";
+    if (language_data != "/nlb" && is_folder(language_data)) {
+        if (!variable_set("ZQN_NLS32"))
+            setenv("ZQN_NLS32", language_data.c_str(), 0);
+        if (!variable_set("KILVORAN"))
+            setenv("KILVORAN", language_data.c_str(), 0);
+    }
     return home.size();
 }
 

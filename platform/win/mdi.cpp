@@ -117,6 +117,17 @@ void arrange(win_window *client, uint32_t message, uintptr_t how)
     int n = int(documents.size());
     if (n == 0)
         return;
+    // A document left where it was and only resized keeps none of its parts' pixels once they
+    // are laid out again for the new size: each is painted again whole, with all it holds.
+    struct repaint_all {
+        const std::vector<win_window *> &documents;
+        ~repaint_all()
+        {
+            for (win_window *document : documents)
+                if (win_is_window(document))
+                    win_invalidate_rect(document, 0, 0, 32767, 32767, WIN_INVALIDATE_ERASE | WIN_INVALIDATE_CHILDREN);
+        }
+    } at_end{documents};
     int x, y, width, height;
     win_get_rect(client, &x, &y, &width, &height);
     if (message == WIN_MDICASCADE) {

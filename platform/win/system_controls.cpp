@@ -17,6 +17,7 @@
 #include <strings.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -79,11 +80,79 @@ win_font *font_of(control_state *state)
     return state->font ? state->font : system_font();
 }
 
-// The shown text: "&&" is one ampersand, a single "&" marks the next character (the mark
-// itself is not drawn). Bytes are characters of the single-byte session set.
-std::vector<uint32_t> shown_text(const char *text)
+// ---- Characters of a control's text ----------------------------------------------------
+// A window made by the wide call holds UTF-8: a character is its whole sequence, and a byte
+// that starts no whole sequence stands for itself. Any other window's bytes are characters
+// of the single-byte session set.
+
+// The bytes of the character at a byte position (0 at the text's end).
+size_t char_bytes(bool wide, std::string_view text, size_t at)
+{
+    if (at >= text.size())
+        return 0;
+    const uint8_t lead = uint8_t(text[at]);
+    if (!wide || lead < 0xC2 || lead > 0xF4)
+        return 1;
+    const size_t n = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (at + n > text.size())
+        return 1;
+    for (size_t i = 1; i < n; ++i)
+        if ((uint8_t(text[at + i]) & 0xC0) != 0x80)
+            return 1;
+    return n;
+}
+
+uint32_t char_code(std::string_view text, size_t at, size_t n)
+{
+    const uint8_t lead = uint8_t(text[at]);
+    if (n == 1)
+        return lead;
+    uint32_t code = lead & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i)
+        code = (code << 6) | (uint8_t(text[at + i]) & 0x3F);
+    return code;
+}
+
+// The character boundary after, and before, a byte position.
+size_t next_char(bool wide, std::string_view text, size_t at)
+{
+    return std::min(text.size(), at + std::max<size_t>(1, char_bytes(wide, text, at)));
+}
+
+size_t previous_char(bool wide, std::string_view text, size_t at)
+{
+    at = std::min(at, text.size());
+    if (at == 0)
+        return 0;
+    for (size_t back = 2; wide && back <= 4 && back <= at; ++back)
+        if (char_bytes(true, text, at - back) == back)
+            return at - back;
+    return at - 1;
+}
+
+// The characters of text[from, to), each a '*' when masked.
+std::vector<uint32_t> text_codes(bool wide, std::string_view text, size_t from, size_t to, bool masked = false)
 {
     std::vector<uint32_t> codes;
+    to = std::min(to, text.size());
+    for (size_t at = from; at < to;) {
+        const size_t n = std::max<size_t>(1, char_bytes(wide, text, at));
+        codes.push_back(masked ? uint32_t('*') : char_code(text, at, std::min(n, to - at)));
+        at += n;
+    }
+    return codes;
+}
+
+std::vector<uint32_t> text_codes(win_window *window, std::string_view text)
+{
+    return text_codes(win_is_wide(window) != 0, text, 0, text.size());
+}
+
+// The shown text: "&&" is one ampersand, a single "&" marks the next character (the mark
+// itself is not drawn).
+std::vector<uint32_t> shown_text(win_window *window, const char *text)
+{
+    std::string plain;
     for (const char *p = text; *p; ++p) {
         if (*p == '&') {
             if (p[1] == '&')
@@ -91,9 +160,9 @@ std::vector<uint32_t> shown_text(const char *text)
             else
                 continue;
         }
-        codes.push_back(uint8_t(*p));
+        plain += *p;
     }
-    return codes;
+    return text_codes(window, plain);
 }
 
 void draw_text(win_dc *dc, win_font *font, const std::vector<uint32_t> &codes, int x, int top,
@@ -178,7 +247,7 @@ void paint_button(win_window *window, control_state *state)
     uint32_t kind = style & 0xF;
     bool enabled = win_is_enabled(window);
     uint32_t text_colour = enabled ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT;
-    std::vector<uint32_t> codes = shown_text(win_get_text(window));
+    std::vector<uint32_t> codes = shown_text(window, win_get_text(window));
     win_font *font = font_of(state);
     win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
     win_dc_set_brush_solid(dc, WIN_COLOUR_FACE);
@@ -357,7 +426,7 @@ intptr_t static_proc(win_window *window, uint32_t message, uintptr_t wparam, int
         }
         // a tab moves on to the next stop, every eight characters, as the text's owner laid it out
         std::vector<uint32_t> expanded;
-        for (uint32_t c : shown_text(win_get_text(window))) {
+        for (uint32_t c : shown_text(window, win_get_text(window))) {
             if (c != '\t')
                 expanded.push_back(c);
             else
@@ -614,9 +683,7 @@ void paint_list(win_window *window, control_state *state)
             win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
             win_dc_rectangle(dc, 0, y, width + 1, y + row + 1);
         }
-        std::vector<uint32_t> codes;
-        for (char c : state->items[size_t(i)])
-            codes.push_back(uint8_t(c));
+        std::vector<uint32_t> codes = text_codes(window, state->items[size_t(i)]);
         draw_text(dc, font, codes, 2, y, row, on ? uint32_t(WIN_COLOUR_HIGHLIGHT_TEXT) : uint32_t(WIN_COLOUR_TEXT));
         win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
     }
@@ -906,9 +973,7 @@ void paint_lines(win_window *window, control_state *state, win_dc *dc, uint32_t 
         int top = 2 + int(line - size_t(state->top)) * row;
         if (top >= win_dc_height(dc))
             break;
-        std::vector<uint32_t> codes;
-        for (size_t i = starts[line]; i < line_end(text, starts, line); ++i)
-            codes.push_back(uint8_t(text[i]));
+        std::vector<uint32_t> codes = text_codes(win_is_wide(window) != 0, text, starts[line], line_end(text, starts, line));
         draw_text(dc, font_of(state), codes, 2, top, row, colour);
     }
 }
@@ -947,9 +1012,8 @@ void paint_edit(win_window *window, control_state *state)
         return;
     }
     std::string text = win_get_text(window);
-    std::vector<uint32_t> codes;
-    for (char c : text)
-        codes.push_back((style & WIN_ES_PASSWORD) ? uint32_t('*') : uint8_t(c));
+    const bool wide = win_is_wide(window) != 0, masked = style & WIN_ES_PASSWORD;
+    std::vector<uint32_t> codes = text_codes(wide, text, 0, text.size(), masked);
     win_font *font = font_of(state);
     int text_span = text_width(font, codes);
     int x = (style & WIN_ES_RIGHT) ? width - 1 - state->right_margin - text_span
@@ -957,8 +1021,8 @@ void paint_edit(win_window *window, control_state *state)
     if (state->focused && state->selection_start != state->selection_end) {
         size_t from = std::min(state->selection_start, state->selection_end);
         size_t to = std::max(state->selection_start, state->selection_end);
-        std::vector<uint32_t> before(codes.begin(), codes.begin() + long(from));
-        std::vector<uint32_t> chosen(codes.begin() + long(from), codes.begin() + long(to));
+        std::vector<uint32_t> before = text_codes(wide, text, 0, from, masked);
+        std::vector<uint32_t> chosen = text_codes(wide, text, from, to, masked);
         int left = x + text_width(font, before);
         win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
         win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
@@ -1008,19 +1072,25 @@ void edit_copy(win_window *window, control_state *state)
 }
 
 // The character boundary nearest an x position within text[from, to).
-size_t nearest_boundary(control_state *state, uint32_t style, const std::string &text, size_t from, size_t to, int x)
+size_t nearest_boundary(win_window *window, control_state *state, uint32_t style, const std::string &text,
+                        size_t from, size_t to, int x)
 {
+    const bool wide = win_is_wide(window) != 0;
     std::vector<uint32_t> codes;
     int best = 0;
     size_t caret = from;
-    for (size_t i = from; i <= to; ++i) {
+    for (size_t i = from; i <= to;) {
         int distance = std::abs(text_width(font_of(state), codes) - x);
         if (i == from || distance < best) {
             best = distance;
             caret = i;
         }
-        if (i < to)
-            codes.push_back((style & WIN_ES_PASSWORD) ? uint32_t('*') : uint8_t(text[i]));
+        if (i >= to)
+            break;
+        const size_t next = std::min(to, next_char(wide, text, i));
+        const std::vector<uint32_t> one = text_codes(wide, text, i, next, style & WIN_ES_PASSWORD);
+        codes.insert(codes.end(), one.begin(), one.end());
+        i = next;
     }
     return caret;
 }
@@ -1038,10 +1108,10 @@ size_t edit_caret_at(win_window *window, control_state *state, uint32_t style, c
             const int row = std::max(1, item_height(state));
             const long shown = y < 2 ? 0 : long((y - 2) / row);
             const size_t line = size_t(std::clamp(long(state->top) + shown, 0L, long(starts.size()) - 1));
-            return nearest_boundary(state, style, text, starts[line], line_end(text, starts, line), x);
+            return nearest_boundary(window, state, style, text, starts[line], line_end(text, starts, line), x);
         }
     }
-    return nearest_boundary(state, style, text, 0, text.size(), x);
+    return nearest_boundary(window, state, style, text, 0, text.size(), x);
 }
 
 void open_list(win_window *window, control_state *state, bool open);
@@ -1124,7 +1194,7 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         if (wparam == 8) {
             auto [from, to] = edit_range(state, length);
             if (from == to && from > 0)
-                state->selection_start = from - 1;
+                state->selection_start = previous_char(win_is_wide(window) != 0, win_get_text(window), from);
             edit_replace(window, state, "");
             return 0;
         }
@@ -1145,8 +1215,8 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     case WIN_KEYDOWN: {
         size_t caret = std::min(state->selection_end, length);
         switch (wparam) {
-        case 0x25: caret = caret > 0 ? caret - 1 : 0; break;        // left
-        case 0x27: caret = std::min(caret + 1, length); break;      // right
+        case 0x25: caret = previous_char(win_is_wide(window) != 0, win_get_text(window), caret); break;  // left
+        case 0x27: caret = next_char(win_is_wide(window) != 0, win_get_text(window), caret); break;      // right
         case 0x24: caret = 0; break;                                // home
         case 0x23: caret = length; break;                           // end
         case 0x26: case 0x28: {                                     // up, down
@@ -1163,7 +1233,7 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
             if (writable) {
                 auto [from, to] = edit_range(state, length);
                 if (from == to)
-                    state->selection_end = std::min(to + 1, length);
+                    state->selection_end = next_char(win_is_wide(window) != 0, win_get_text(window), to);
                 edit_replace(window, state, "");
             }
             return 0;
@@ -1315,9 +1385,7 @@ void paint_combo(win_window *window, control_state *state)
     // the drop button at the right end of the field
     frame(dc, width - WIN_SCROLL_THICKNESS, 0, width, field, WIN_COLOUR_FACE);
     if (!has_edit(window) && state->current >= 0 && state->current < int(state->items.size())) {
-        std::vector<uint32_t> codes;
-        for (char c : state->items[size_t(state->current)])
-            codes.push_back(uint8_t(c));
+        std::vector<uint32_t> codes = text_codes(window, state->items[size_t(state->current)]);
         draw_text(dc, font_of(state), codes, 3, 0, field, WIN_COLOUR_TEXT);
     }
     if (state->dropped) {
@@ -1333,9 +1401,7 @@ void paint_combo(win_window *window, control_state *state)
                 win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
                 win_dc_rectangle(dc, 1, top, width - 1, top + row + 1);
             }
-            std::vector<uint32_t> codes;
-            for (char c : state->items[i])
-                codes.push_back(uint8_t(c));
+            std::vector<uint32_t> codes = text_codes(window, state->items[i]);
             draw_text(dc, font_of(state), codes, 3, top, row, chosen ? WIN_COLOUR_HIGHLIGHT_TEXT : WIN_COLOUR_TEXT);
         }
     }
@@ -1386,15 +1452,13 @@ void open_list(win_window *window, control_state *state, bool open)
     }
     state->dropped = open;
     win_invalidate(window);
-    // The closed box paints its field only: what lies under the list it showed (its parent
-    // and the controls beside it) is painted again, or the list would stay on the screen.
+    // The closed box paints its field only: what lay under the list it showed (its parent and
+    // the controls beside it) is painted again, or the list would stay on the screen. The
+    // parent is painted whole, with every control it holds: a parent whose views erase their
+    // background whole on any exposure would otherwise show only the controls under the list.
     if (!open)
-        if (win_window *parent = win_parent(window)) {
-            int x = 0, y = 0, width = 0, height = 0;
-            win_get_rect(window, &x, &y, &width, &height);
-            win_invalidate_rect(parent, x, y + field_height_of(state), x + width, y + height,
-                                WIN_INVALIDATE_ERASE | WIN_INVALIDATE_CHILDREN);
-        }
+        if (win_window *parent = win_parent(window))
+            win_invalidate_rect(parent, 0, 0, 32767, 32767, WIN_INVALIDATE_ERASE | WIN_INVALIDATE_CHILDREN);
     if (!open)
         notify_command(window, WIN_CBN_CLOSEUP);
 }
@@ -1421,9 +1485,11 @@ intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
         if (state && has_edit(window)) {
             int width = 0;
             win_get_rect(window, nullptr, nullptr, &width, nullptr);
-            state->edit = win_create("edit", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE | WIN_ES_AUTOHSCROLL, 1, 1,
-                                     std::max(1, width - WIN_SCROLL_THICKNESS - 2), std::max(1, field_height_of(state) - 2),
-                                     window);
+            // the field of a wide box is wide too
+            auto *make = win_is_wide(window) ? win_create_wide : win_create;
+            state->edit = make("edit", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE | WIN_ES_AUTOHSCROLL, 1, 1,
+                               std::max(1, width - WIN_SCROLL_THICKNESS - 2), std::max(1, field_height_of(state) - 2),
+                               window);
         }
         return created;
     }

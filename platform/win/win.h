@@ -170,6 +170,12 @@ int win_unregister_class(const char *name);
 // class, a parent that is not a window, or a refused creation.
 win_window *win_create(const char *class_name, const char *title, uint32_t style, int x, int y,
                        int width, int height, win_window *parent);
+// As win_create, through the wide call: the window's texts are UTF-8 and its controls take,
+// show and step through them a character at a time.
+win_window *win_create_wide(const char *class_name, const char *title, uint32_t style, int x, int y, int width,
+                            int height, win_window *parent);
+// 1 for a window made by the wide call.
+int win_is_wide(win_window *window);
 // For tests of what a refused creation leaves behind: the next count creations are refused
 // (0 refuses none again).
 void win_refuse_creations(int count);

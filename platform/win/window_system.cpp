@@ -10,6 +10,7 @@
 //  4. A window's update region lies inside its client area; WIN_PAINT comes for it exactly
 //     while the region is not empty and the window is visible.
 #include "win.h"
+#include "win_controls.h"
 #include "win_dc.h"
 #include "win_mdi.h"
 #include "win_menu.h"
@@ -69,6 +70,7 @@ struct win_window {
     uint32_t ex_style = 0;
     int x, y, width, height;
     bool shown;
+    bool wide = false;                  // made by the wide call: its texts are UTF-8
     std::vector<win_region::rect> update;   // what needs painting, client coordinates, banded
     bool erase = false;                     // the background is erased when the paint begins
     bool destroying = false;
@@ -302,6 +304,14 @@ int client_top(const win_window *window)
 {
     return window->display && !window->parent ? strip_rows(window) : 0;
 }
+// The rows of a child window that a point on them reaches: a closed drop-down box is its field
+// alone, the room its list takes when open lying over what is beneath it without holding it.
+int pointer_height(win_window *child)
+{
+    if (child->class_name == "combobox" && !win_send(child, WIN_CB_GETDROPPEDSTATE, 0, 0))
+        return std::min(child->height, int(win_send(child, WIN_CB_GETITEMHEIGHT, uintptr_t(-1), 0)));
+    return child->height;
+}
 void present_windows(thread_queue *queue);
 void show_on_display(win_window *window);
 void open_bar_entry(win_window *top, int place);
@@ -534,8 +544,34 @@ void win_refuse_creations(int count)
     g_refused_creations = count;
 }
 
+namespace {
+
+win_window *create(const char *class_name, const char *title, uint32_t style, int x, int y, int width, int height,
+                   win_window *parent, bool wide);
+
+}  // namespace
+
 win_window *win_create(const char *class_name, const char *title, uint32_t style, int x, int y,
                        int width, int height, win_window *parent)
+{
+    return create(class_name, title, style, x, y, width, height, parent, false);
+}
+
+win_window *win_create_wide(const char *class_name, const char *title, uint32_t style, int x, int y, int width,
+                            int height, win_window *parent)
+{
+    return create(class_name, title, style, x, y, width, height, parent, true);
+}
+
+int win_is_wide(win_window *window)
+{
+    return live(window) && window->wide ? 1 : 0;
+}
+
+namespace {
+
+win_window *create(const char *class_name, const char *title, uint32_t style, int x, int y, int width, int height,
+                   win_window *parent, bool wide)
 {
     if (!class_name || (parent && !live(parent)))
         return nullptr;
@@ -567,6 +603,7 @@ win_window *win_create(const char *class_name, const char *title, uint32_t style
     window->width = width;
     window->height = height;
     window->shown = (style & WIN_STYLE_VISIBLE) != 0;
+    window->wide = wide;
     if (parent)
         parent->children.push_back(window);
     queue->windows.push_back(window);
@@ -583,6 +620,8 @@ win_window *win_create(const char *class_name, const char *title, uint32_t style
         show_on_display(window);
     return window;
 }
+
+}  // namespace
 
 int win_destroy(win_window *window)
 {
@@ -1792,7 +1831,7 @@ win_window *win_window_from_point(int x, int y)
     for (bool deeper = true; deeper;) {
         deeper = false;
         for (auto it = found->children.rbegin(); it != found->children.rend(); ++it) {
-            if (holds(*it, x, y)) {
+            if (holds(*it, x, y) && y < (*it)->y + pointer_height(*it)) {
                 found = *it;
                 x -= found->x;
                 y -= found->y;
@@ -2883,7 +2922,7 @@ win_window *window_at(win_window *top, int *x, int *y)
         for (auto it = found->children.rbegin(); it != found->children.rend(); ++it) {
             win_window *child = *it;
             if (child->shown && *x >= child->x && *y >= child->y && *x < child->x + child->width &&
-                *y < child->y + child->height) {
+                *y < child->y + pointer_height(child)) {
                 *x -= child->x;
                 *y -= child->y;
                 found = child;

@@ -89,6 +89,9 @@ int32_t conv_feature_enabled(int32_t feature, int32_t argument);
 // once the run holds its copy, runs the service the first argument names (or the default)
 // and answers the exit code (0, 1 failure, 3 a failed service run).
 int32_t dunmarr_main(int argc, char **argv);
+// Blanks the passwords of the converter's userid argument in place (keyword form anywhere, or
+// the first value given without a keyword): the rule dunmarr's start applies to its arguments.
+void conv_blank_password_arguments(int argc, char **argv);
 
 // ---- Name services (name_services.cpp) ---------------------------------------------------
 

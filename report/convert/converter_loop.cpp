@@ -90,23 +90,6 @@ ros_store *open_database_store(run_context *rc)
     return st;
 }
 
-// Blanks the passwords of the userid argument in place: the keyword form anywhere, or the
-// first value given without keywords (the userid is the converter's first keyword); the
-// call interface knows where a connect string keeps them (a "/" before the "@" only, since
-// the database part may be a path, and a DSN-less ODBC text's PWD).
-void blank_password_arguments(int32_t argc, char **argv)
-{
-    const size_t keyword = std::strlen("userid=");
-    for (int32_t i = 1; i < argc; ++i) {
-        char *connect = argv[i];
-        if (strncasecmp(connect, "userid=", keyword) == 0)
-            connect += keyword;
-        else if (i != 1 || std::strchr(connect, '='))
-            continue;
-        upi_blank_passwords(connect);
-    }
-}
-
 // The parts of the toolkit a program that owns it starts around its conversions: the
 // application, the resource manager, the error stack and the shell with its designer state.
 // False after message 3020 (the resource manager did not start).
@@ -210,6 +193,23 @@ int32_t interpret_line(run_context *rc, runtime_session *context, const char *co
 }
 
 } // namespace
+
+// Blanks the passwords of the userid argument in place: the keyword form anywhere, or the
+// first value given without keywords (the userid is the converter's first keyword); the
+// call interface knows where a connect string keeps them (a "/" before the "@" only, since
+// the database part may be a path, and a DSN-less ODBC text's PWD).
+void conv_blank_password_arguments(int argc, char **argv)
+{
+    const size_t keyword = std::strlen("userid=");
+    for (int i = 1; i < argc; ++i) {
+        char *connect = argv[i];
+        if (strncasecmp(connect, "userid=", keyword) == 0)
+            connect += keyword;
+        else if (i != 1 || std::strchr(connect, '='))
+            continue;
+        upi_blank_passwords(connect);
+    }
+}
 
 int32_t conv_read_request(run_context *rc, conv_request *r)
 {
@@ -331,7 +331,7 @@ int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, i
 {
     run_context *rc = nullptr;
     const int32_t ready = run_init(host, host_data, RUN_TYPE_CONVERT, toolkit_owner, nullptr, 0, argc, argv, &rc);
-    blank_password_arguments(argc, argv);
+    conv_blank_password_arguments(argc, argv);
     if (!rc) {
         msg_print_init_failure();
         return 1;

@@ -3,28 +3,27 @@
 //
 //     definition_tables userid=user/password@database
 //
-// A database that holds the tables already is left as it is.
+// A database that holds the tables already is left as it is. The password leaves the process's
+// arguments before any library is initialised.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <strings.h>
 
+#include "blank_at_start.h"
 #include "db.h"
 #include "definition_store.h"
 #include "ut_context.h"
 
+UPI_BLANK_AT_START(upi_blank_userid_arguments)
+
 int main(int argc, char **argv)
 {
+    argv = upi_start_arguments(argc, argv);
     std::string userid;
     for (int i = 1; i < argc; ++i)
-        if (strncasecmp(argv[i], "userid=", 7) == 0) {
+        if (strncasecmp(argv[i], "userid=", 7) == 0)
             userid = argv[i] + 7;
-            // The password leaves the process's arguments once the program holds its copy.
-            if (char *slash = std::strchr(argv[i] + 7, '/'))
-                for (char *p = slash + 1; *p && *p != '@'; ++p)
-                    *p = 'x';
-        }
     if (userid.empty()) {
         std::fprintf(stderr, "usage: definition_tables userid=user/password@database\n");
         return 1;

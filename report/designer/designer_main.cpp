@@ -70,8 +70,13 @@ int main(int argc, char **argv)
         menu_shell_main_with_editors(rc, designer_editor_opener, designer_command_handler);
         result = 0;
     } else {
-        for (int32_t i = 0; rc->message_list && i < calpnitems(rc->ca, rc->message_list); ++i)
-            std::fprintf(stderr, "%s\n", reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, i)));
+        // Said once, on standard error, rather than again by the end of the run.
+        while (rc->message_list && calpnitems(rc->ca, rc->message_list) > 0) {
+            auto *text = reinterpret_cast<char *>(calpitem(rc->ca, rc->message_list, 0));
+            calpdelete(rc->ca, rc->message_list, 0);
+            std::fprintf(stderr, "%s\n", text);
+            rmem_free(rc, text);
+        }
     }
     run_cleanup(rc, nullptr, 0);
     return result;

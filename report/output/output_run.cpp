@@ -508,9 +508,12 @@ struct BitmapRun {
         // The engine worker reports the size of the local file it is handed.
         const bool measured = request->local_file && *request->local_file;
         uint32_t status = 0;
+        // The system's reason of a failed finish, kept past the clean-up that follows it.
+        int reason = 0;
         errno = 0;
         if (pdf) {
             status = pdf_finish_document(pdf);
+            reason = errno;
             // Each character no font holds is named once for the run, whatever its count.
             for (uint32_t code : pdf->missing_characters)
                 tell_no_font_holds(rc, code);
@@ -520,6 +523,7 @@ struct BitmapRun {
             pdf = nullptr;
         } else if (html) {
             status = html_finish_document(html);
+            reason = errno;
             if (!status && measured)
                 html_get_output_size(html, &rc->output_size);
             html_writer_destroy(html);
@@ -537,7 +541,7 @@ struct BitmapRun {
             }
             return 0;
         }
-        return status ? raise_file(rc, shown, errno) : 0;
+        return status ? raise_file(rc, shown, reason) : 0;
     }
 };
 
@@ -816,8 +820,9 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
         if (!*target)
             return finish(rc, request, raise(rc, run.kind == KIND_PRINTER ? MSG_CANNOT_OPEN : MSG_NO_OUTPUT_NAME, target));
         // The PDF writer writes one file, named after DESNAME wherever it is written.
+        // A folder that takes no new file (read-only, another's) is named with the system's reason.
         if (run.kind == KIND_PDF ? !private_output.make_alone(target) : !private_output.make(target))
-            return finish(rc, request, raise(rc, MSG_CANNOT_OPEN, target));
+            return finish(rc, request, raise_file(rc, target, errno));
         output = run.kind == KIND_PDF ? std::string(target) : private_output.file;
         if (run.kind == KIND_PDF)
             run.file = private_output.file;
@@ -916,12 +921,15 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
     const char *write_to = target;
     if (request->destination == OUT_DEST_FILE && !(request->local_file && *request->local_file)) {
         if (!private_output.make(target))
-            return finish(rc, request, raise(rc, MSG_CANNOT_OPEN, target));
+            return finish(rc, request, raise_file(rc, target, errno));
         write_to = private_output.file.c_str();
     }
     chr_output *output = nullptr;
     if (chr_open_output(rc, nullptr, request->destination, write_to, request->copies, request->local_file, &output))
         return finish(rc, request, raise(rc, MSG_NO_OUTPUT));
+    // A write that fails names DESNAME, not the file beside it that takes its place at the end.
+    if (private_output.made())
+        output->shown_name = target;
     printer_definition definition;
     int32_t result = prdef_read(rc, definition_name, &definition);
     // The pages are made after the definition is read, so they are painted in its printing order.

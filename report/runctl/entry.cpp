@@ -19,6 +19,7 @@
 
 #include <ctime>
 
+#include "blank_at_start.h"
 #include "db.h"
 #include "mospren.h"
 #include "langsupport.h"
@@ -627,47 +628,17 @@ int32_t fatal_startup_box(int32_t number)
     return from_file ? 0 : 1;
 }
 
-namespace {
-
-// The process's arguments as they were, copied by blank_at_start before it blanked their
-// passwords. Process-wide as the arguments themselves; written once before any library is
-// initialised and only read afterwards.
-int g_start_argc = 0;
-char **g_start_argv = nullptr;
-char **g_start_copy = nullptr;
-
-// Runs from the program's pre-initialisation array: after the dynamic loader has mapped the
-// libraries and before any of their initialisers or main, so that the passwords leave
-// /proc/PID/cmdline as early as a process can reach them. Only the C library's allocator and
-// string copies are used, since nothing else is initialised yet.
-void blank_at_start(int argc, char **argv, char **)
-{
-    if (argc <= 0 || !argv)
-        return;
-    auto **copy = static_cast<char **>(std::calloc(size_t(argc) + 1, sizeof(char *)));
-    if (!copy)
-        return;
-    for (int i = 0; i < argc; ++i)
-        if (!(copy[i] = strdup(argv[i] ? argv[i] : "")))
-            return;
-    g_start_copy = copy;
-    g_start_argv = argv;
-    g_start_argc = argc;
-    blank_password_arguments(argc, argv);
-}
-
-__attribute__((section(".preinit_array"), used)) void (*const kBlankAtStart)(int, char **, char **) = blank_at_start;
-
-} // namespace
+// The passwords leave /proc/PID/cmdline before any library is initialised; the run reads the
+// arguments as they were.
+UPI_BLANK_AT_START(blank_password_arguments)
 
 int32_t brisolt_main(int argc, char **argv, const run_program_services *program)
 {
     // The run works on a copy of its arguments; the process's own, which /proc/PID/cmdline
-    // and ps show, have lost their passwords before main (blank_at_start), or lose them now
+    // and ps show, have lost their passwords before main (UPI_BLANK_AT_START), or lose them now
     // when this is called with another vector.
-    std::vector<std::string> own =
-        argv == g_start_argv && argc == g_start_argc ? std::vector<std::string>(g_start_copy, g_start_copy + argc)
-                                                     : std::vector<std::string>(argv, argv + argc);
+    char **started = upi_start_arguments(argc, argv);
+    std::vector<std::string> own(started, started + argc);
     blank_password_arguments(argc, argv);
     std::vector<char *> copy;
     for (std::string &arg : own)

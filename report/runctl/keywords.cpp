@@ -707,17 +707,19 @@ void print_help_listing(run_context *rc, int32_t program_type)
 }
 
 // Whether a program's own command line asks for help in the ways a user of a command-line
-// program expects: nothing at all, "--help" or "help=yes" (a lone "?" or "-?" is the
-// parser's own help request).
+// program expects: "--help" or "help=yes", or nothing at all for the programs that have
+// nothing to do without arguments (the designer and the server start their windows then; a
+// lone "?" or "-?" is the parser's own help request).
 bool asks_for_help(run_context *rc, int32_t program_type, const char *line)
 {
-    if (!rc->own_toolkit || (program_type != RUN_TYPE_RUNTIME && program_type != RUN_TYPE_CONVERT &&
-                             program_type != RUN_TYPE_CONVERT_SHORT))
+    const bool batch = program_type == RUN_TYPE_RUNTIME || program_type == RUN_TYPE_CONVERT ||
+                       program_type == RUN_TYPE_CONVERT_SHORT;
+    if (!rc->own_toolkit || (!batch && program_type != RUN_TYPE_DESIGN && program_type != RUN_TYPE_SERVER))
         return false;
     std::string text = line ? line : "";
     size_t at = text.find_first_not_of(" \t");
     if (at == std::string::npos)
-        return true;
+        return batch;
     while (at != std::string::npos) {
         const size_t end = text.find_first_of(" \t", at);
         // The joined command line quotes its words.

@@ -76,6 +76,31 @@ int32_t detail_message(int32_t result)
     }
 }
 
+// A bare library name the loader did not find, looked for in the folders the program's own
+// search path names (its run path first, where its build or install puts the platform's
+// libraries): a dlopen that a sanitizer's interceptor makes on the program's behalf is
+// searched as if it came from the sanitizer's library, which has no run path.
+void *open_on_program_path(const char *name)
+{
+    if (std::strchr(name, '/'))
+        return nullptr;
+    void *self = dlopen(nullptr, RTLD_NOW);
+    Dl_serinfo size{};
+    if (!self || dlinfo(self, RTLD_DI_SERINFOSIZE, &size) != 0 || size.dls_size < sizeof(Dl_serinfo))
+        return nullptr;
+    std::vector<char> buffer(size.dls_size);
+    auto *paths = reinterpret_cast<Dl_serinfo *>(buffer.data());
+    *paths = size;
+    if (dlinfo(self, RTLD_DI_SERINFO, paths) != 0)
+        return nullptr;
+    for (unsigned int i = 0; i < paths->dls_cnt; ++i) {
+        const std::string file = std::string(paths->dls_serpath[i].dls_name) + "/" + name;
+        if (void *library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return library;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int32_t mail_report_error(run_context *rc, int32_t result, int32_t operation)
@@ -94,9 +119,15 @@ int32_t mail_load_library(run_context *rc, mail_session *m)
     char name[32];
     win_profile_string("Mail", "CMCDLLNAME32", "libmail.so", name, sizeof name);
     m->library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    std::string not_found;
+    if (!m->library) {
+        if (const char *said = dlerror())
+            not_found = said;
+        m->library = open_on_program_path(name);
+    }
     const char *reason = nullptr;
     if (!m->library) {
-        reason = dlerror();
+        reason = not_found.empty() ? nullptr : not_found.c_str();
     } else {
         const struct {
             const char *symbol;

@@ -5,7 +5,8 @@
 //
 // The file holds one line per record: "A id name userid args..." for an accepted job, each
 // text in hexadecimal so that any byte of an argument survives, and "D id" for a job that has
-// left the queue. It is made with mode 0600, since a job's connect string is in it.
+// left the queue. It is made with mode 0600 in a folder of mode 0700, since a job's connect
+// string is in it.
 //
 // Invariants:
 //  1. An accepted job's record is synced before its caller hears it was accepted, and a job's
@@ -152,6 +153,27 @@ bool replace_journal(server_state *state, const std::string &text)
     return ok;
 }
 
+// The journal's folder: a job's connect string, its password with it, is in the journal as a
+// restarted server needs it. A missing folder is made for this user alone (mode 0700). One that
+// is a link, another user's than this one's or the administrator's, or one that other users may
+// write, is refused: the journal could be swapped or read there. No folder is changed.
+bool guard_folder(const std::string &journal)
+{
+    const size_t slash = journal.rfind('/');
+    if (slash == std::string::npos)
+        return true;
+    const std::string folder = slash == 0 ? "/" : journal.substr(0, slash);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st{};
+    if (lstat(folder.c_str(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode) && (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0)
+        return true;
+    errno = EACCES;
+    return false;
+}
+
 }  // namespace
 
 bool srv_journal_accept(server_state *state, server_job *job, int *error)
@@ -160,6 +182,12 @@ bool srv_journal_accept(server_state *state, server_job *job, int *error)
     if (state->journal_file.empty())
         return true;
     const std::string record = accepted_record(*job);
+    // Looked at again for every job: a folder swapped for a link meanwhile takes no record.
+    if (!guard_folder(state->journal_file)) {
+        if (error && !*error)
+            *error = errno;
+        return false;
+    }
     if (!append_synced(state->journal_file, record, &state->journal_size, error))
         return false;
     job->journal_bytes = record.size();
@@ -191,6 +219,8 @@ int32_t srv_journal_recover(server_state *state)
 {
     if (state->journal_file.empty())
         return 0;
+    if (!guard_folder(state->journal_file))
+        return SRV_MSG_OS_ERROR;
     std::ifstream in(state->journal_file, std::ios::binary);
     std::map<uint64_t, server_job> open_jobs;
     for (std::string line; std::getline(in, line);) {

@@ -40,7 +40,7 @@ int32_t srv_server_entry(snnl_manager_vector *vector, void *, int32_t flag, int3
     // Every log line goes to the run log as it is made, as every background run's messages do.
     state.log_file = "tarvex.log";
     // The jobs a server that was killed or stopped had accepted and not finished run first.
-    state.journal_file = "cardovix.queue";
+    state.journal_file = "cardovix.journal/cardovix.queue";
     if (int32_t r = srv_journal_recover(&state))
         srv_log_line(&state, "KVX-0082: " + srv_message(r));
     if (auto *carried = static_cast<const carried_program *>(snnl_session_program(vector))) {

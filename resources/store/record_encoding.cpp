@@ -320,7 +320,12 @@ int32_t rorr2c(ut_context *, roi_store *ps, const uint8_t *body, void *rec, cons
     auto is_packed = [&](int i) { return i < 256 ? pk[i] : packed(bd, i, k); };
     int d = body[1];
     int hdr = 2 + 2 * (d + 1);
+    // Every body is read from its entry, whose length word (end offset + 2) the page's check
+    // has bounded by the page: the directory and every field must end within it.
+    const int room = g16(body - 2) - 2;
+    if (hdr > room) return rosINVALID;
     int end = d ? (gu16(body + 2 + 2 * d) & 0x7FF) : hdr;
+    if (end > room) return rosINVALID;
     auto word = [&](int j) { return gu16(body + 2 + 2 * j); };
     int j = 0;
     uint8_t *out = static_cast<uint8_t *>(rec);

@@ -9,7 +9,9 @@
 // so that a package's state outlives the block that set it until the program ends.
 //
 // What each unit is given to:
-//  1. CREATE [OR REPLACE] PROCEDURE, FUNCTION, PACKAGE [BODY]: compiled into the session.
+//  1. CREATE [OR REPLACE] PROCEDURE, FUNCTION, PACKAGE [BODY]: compiled into the session; a
+//     unit compiled under a name the session holds takes the earlier one's place (a package
+//     body that of the package's earlier body), whose kept package state goes with it.
 //  2. CREATE TABLE: compiled (the analysis checks embedded SQL against it) and, with a
 //     database, sent to the database as written.
 //  3. DECLARE, BEGIN or a label: compiled and run; its binds are VARCHAR2(4000), null until
@@ -31,6 +33,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <list>
 #include <memory>
@@ -285,6 +288,22 @@ struct engine {
         unit->owner = const_cast<char *>("SYS");
         return pcicmp(&ectx, unit, text.data(), static_cast<uint32_t>(text.size())) == 0;
     }
+    // The session keeps every unit it was given (a unit's slot is part of its nodes' ids): an
+    // earlier unit of the new one's name and side (a package body, or anything else) is made
+    // nameless, so that lookups and the package's body find the new one only.
+    void replace_earlier(pl_library_unit *unit)
+    {
+        psi_session_record *s = ectx.session;
+        const bool body = unit->kind == 11;
+        for (uint32_t i = 0; s && unit->name && i < s->unit_count; ++i) {
+            pl_library_unit *u = s->units[i];
+            if (u == unit || !u || !u->name || strcasecmp(u->name, unit->name) != 0 || (u->kind == 11) != body)
+                continue;
+            pmc_forget_package_state(&ectx, u);
+            u->name = const_cast<char *>("");
+            u->specification = nullptr;
+        }
+    }
     pl_library_unit *new_unit(const std::string &name, uint8_t kind)
     {
         names.push_back(name);
@@ -348,6 +367,8 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         std::fprintf(stderr, "%s%s did not compile\n", state->where.c_str(), block ? "the block" : name.c_str());
         return 1;
     }
+    if (!block)
+        e.replace_earlier(unit);
     if (w.size() > 2 && w[0] == "CREATE" && (w[1] == "TABLE" || w[2] == "TABLE") && db) {
         std::string sql = text;
         while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))

@@ -38,6 +38,8 @@ def read_entries(path):
                                                        "builtin": []})
             elif current is None:
                 sys.exit(f"{path}:{number}: an entry before the first facility")
+            elif word == "file":
+                current["path"] = rest
             elif word == "roots":
                 current["roots"] += rest.split()
             elif word == "call":
@@ -46,6 +48,10 @@ def read_entries(path):
                 current["calls"].append((parts[0], int(parts[1]), args_from, parts[3] if len(parts) > 3 else None))
             elif word == "table":
                 current["tables"].append(re.compile(rest))
+            elif word == "span":
+                current.setdefault("spans", []).append(re.compile(rest))
+            elif word == "returns":
+                current.setdefault("returns", []).append(rest)
             elif word == "indexed":
                 # A table of numbers in one source, in row order, and the calls that issue a row
                 # by its index: indexed SOURCE REGEX CALL INDEX [CALL INDEX ...]
@@ -158,10 +164,29 @@ def given_arguments(args):
     return [a for a in args if a not in ('""', "nullptr", "NULL", "0", "{}")]
 
 
+def block_end(text, opening):
+    """The position of the brace that closes the one at `opening`."""
+    depth = 0
+    for at in range(opening, len(text)):
+        if text[at] == "{":
+            depth += 1
+        elif text[at] == "}":
+            depth -= 1
+            if depth == 0:
+                return at
+    return len(text)
+
+
 def raises(root, facility):
     """(number, path, line, argument count or None) of every raise site."""
-    names = {name: (index, args_from, first) for name, index, args_from, first in facility["calls"]}
-    call = re.compile(r"(?<![\w.>:])(" + "|".join(map(re.escape, names)) + r")\s*\(") if names else None
+    names = {name.lstrip("."): (index, args_from, first) for name, index, args_from, first in facility["calls"]}
+    # A name written ".name" is a member function, called after "." or "->"; the others are
+    # plain functions.
+    plain = [re.escape(n) for n, *_ in facility["calls"] if not n.startswith(".")]
+    members = [re.escape(n[1:]) for n, *_ in facility["calls"] if n.startswith(".")]
+    forms = ([r"(?<![\w.>:])(?:" + "|".join(plain) + ")"] if plain else []) + \
+            ([r"(?<=[.>])(?:" + "|".join(members) + ")"] if members else [])
+    call = re.compile("(" + "|".join(forms) + r")\s*\(") if forms else None
     for path in sources(root, facility["roots"]):
         with open(path, encoding="utf-8", errors="replace") as f:
             text = strip_comments(f.read())
@@ -188,6 +213,21 @@ def raises(root, facility):
                 for value in re.findall(r"\b\d+\b", m.group("numbers")):
                     if int(value):
                         yield int(value), relative, line, None, None
+        for name in facility.get("returns", []):
+            for m in re.finditer(r"\b" + re.escape(name) + r"\s*\([^;{)]*\)\s*\{", text):
+                body = text[m.end():block_end(text, m.end() - 1)]
+                for r in re.finditer(r"\breturn\b([^;]*);", body):
+                    # The numbers compared with are the conditions', not messages.
+                    expression = re.sub(r"[=!<>]=\s*\d+", "", r.group(1))
+                    line = text.count("\n", 0, m.end() + r.start()) + 1
+                    for value in re.findall(r"(?<![\w.])\d+(?![\w.])", expression):
+                        if int(value) > 1:
+                            yield int(value), relative, line, None, None
+        for span in facility.get("spans", []):
+            for m in span.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                for value in range(int(m.group("first")), int(m.group("last")) + 1):
+                    yield value, relative, line, None, None
 
 
 def indexed_raises(root, facility):
@@ -241,7 +281,7 @@ def main():
     known = read_known_missing(os.path.join(HERE, "known_missing.txt"))
     failures, missing, incomplete = [], {}, set()
     for name, facility in facilities.items():
-        texts = read_texts(os.path.join(root, "msg", facility["file"] + ".msg"))
+        texts = read_texts(os.path.join(root, facility.get("path", os.path.join("msg", facility["file"] + ".msg"))))
         builtin = builtin_texts(root, facility)
         seen = set()
         for number, path, line, count, first in [*raises(root, facility), *indexed_raises(root, facility)]:

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "run_command.h"
@@ -18,6 +19,7 @@ struct program_case {
     const char *arguments;
     const char *input;     // given on standard input
     const char *expected;  // a text the program's message files or own texts hold ("": none)
+    int status = -1;       // the exit status a refused command line gives (-1: not looked at)
 };
 
 const program_case kPrograms[] = {
@@ -38,6 +40,16 @@ const program_case kPrograms[] = {
     // ends without a fault.
     {CRAVELT, "--help", "", ""},
     {EMBROSK, "--help", "", ""},
+    // The server and the designer start their windows when given nothing; what they cannot
+    // take ends them before that, with their usage or the keyword's fault.
+    {CARDOVIX, "--help", "", "Usage: cardovix [KEYWORD=value ...]", 3},
+    {CARDOVIX, "arraysize=abc", "", "KVX-0155: Value of keyword ARRAYSIZE is not valid.", 3},
+    {DESIGNER, "--help", "", "NONBLOCKSQL=Yes|No", 1},
+    {DESIGNER, "-?", "", "Usage: designer [[REPORT=]name]", 1},
+    {DESIGNER, "arraysize=abc", "", "KVX-0155: Value of keyword ARRAYSIZE is not valid.", 1},
+    {VG1MAI, "", "", "vg1mai: no display to show the window on: DISPLAY is not set", 3},
+    {DUNMARR, "stype=nothing source=a dtype=reportfile dest=x.rex", "",
+     "KVX-0067: STYPE must be Database, ReportFile, ReportBinary, LibraryDatabase, LibraryFile or LibraryText.", 3},
     {QDENV, "mode=line", "DECLARE n NUMBER; BEGIN n := ROWNUM; END;\n/\n",
      "204: ROWNUM may be used only inside a SQL statement"},
 };
@@ -70,9 +82,16 @@ TEST(ProgramTexts, EveryProgramPrintsRealTextsWithNothingSet)
         const std::string output = run_bare(folder, c.program, c, &status);
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
         EXPECT_NE(status, -1) << output;
+        if (c.status != -1)
+            EXPECT_EQ(status, c.status) << output;
         EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+        // A refusal is said once.
+        if (c.status != -1)
+            EXPECT_EQ(output.find(c.expected, output.find(c.expected) + 1), std::string::npos) << output;
         for (const char *raw : kRawTexts)
             EXPECT_EQ(output.find(raw), std::string::npos) << raw << " in:\n" << output;
+        // A message whose number has no text shows its code and nothing after it.
+        EXPECT_FALSE(std::regex_search(output, std::regex("[A-Z]{3}-[0-9]{4,5}: *(\n|$)"))) << output;
     }
 }
 
@@ -92,13 +111,19 @@ TEST(ProgramTexts, AMissingMessageFileIsOneLineNamingIt)
              "/ym25/k25.msg cannot be read."},
         {{AMBERVIK, "orders", "", ""}, "Message file " + empty + "/MERROW45/FMC.msg not found."},
         {{ZORQUIN, "-help", "", ""}, "Usage: "},
+        {{QDENV, "mode=line", "BEGIN NULL; END;\n/\n", ""},
+         "Message file unavailable (Error: deprf 5  demcls1): " + empty + "/QDE/deprf.msg cannot be read"},
+        // The installer's folder of message files is the one its product's variable names.
+        {{VANTREL_INSTALL, "/install one /silent", "", ""},
+         "vantrel_install: NLS Failure:Message File cannot be initialized properly (" + empty +
+             "/yvnUS.MSB cannot be read)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.run.program);
-        std::ofstream(folder.file("input")) << "";
+        std::ofstream(folder.file("input")) << c.run.input;
         const std::string output = run_command("cd '" + folder.path().string() +
                                                "' && timeout 60 env -i PATH=/usr/bin:/bin QUENDAL_MSG_DIR='" + empty +
-                                               "' '" + c.run.program + "' " + c.run.arguments + " <input 2>&1");
+                                               "' ZQNINST='" + empty + "' '" + c.run.program + "' " + c.run.arguments + " <input 2>&1");
         EXPECT_NE(output.find(c.expected), std::string::npos) << output;
         EXPECT_NE(output.find_first_not_of(" \n"), std::string::npos);
     }

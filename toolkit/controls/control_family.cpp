@@ -118,7 +118,9 @@ win_window *create_window(ut_context *context, ui_view *view, const char *system
         x = y = 0;
         style |= WIN_STYLE_VISIBLE;
     }
-    win_window *window = win_create(system_class, app->empty_text, style, x, y, 0, 0, parent_system);
+    // In wide mode the control is made through the wide call: it holds the session's UTF-8.
+    win_window *window = (gui::wide_mode(app) ? win_create_wide : win_create)(system_class, app->empty_text, style, x,
+                                                                               y, 0, 0, parent_system);
     if (!window) {
         if (floating) {
             win_destroy(floating);

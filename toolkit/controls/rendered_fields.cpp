@@ -248,8 +248,9 @@ ui_edit_pair *uifizCreateEdit(ut_context *context, ui_view *view, const ui_view_
     win_register_system_controls();
     ui_application *app = gui::application(context);
     uint32_t style = pair_style(context, view, data);
-    win_window *editing = win_create("edit", app->empty_text, style, 0, 0, 0, 0, client_window(view));
-    win_window *measuring = editing ? win_create("edit", app->empty_text, style, 0, 0, 0, 0, client_window(view))
+    auto *make = gui::wide_mode(app) ? win_create_wide : win_create;
+    win_window *editing = make("edit", app->empty_text, style, 0, 0, 0, 0, client_window(view));
+    win_window *measuring = editing ? make("edit", app->empty_text, style, 0, 0, 0, 0, client_window(view))
                                     : nullptr;
     auto *pair = measuring ? static_cast<ui_edit_pair *>(gui::allocate(context, sizeof(ui_edit_pair))) : nullptr;
     if (!pair) {

@@ -12,6 +12,7 @@
 //  3. A view or window that is being destroyed gets no new events, except its destroy.
 #include "gui_internal.h"
 #include "kolvane_drag.h"
+#include "langsupport.h"
 
 #include <algorithm>
 #include <climits>
@@ -750,6 +751,12 @@ void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintp
             for (int32_t i = 0; i < n; ++i)
                 packed = (packed << 8) | uint8_t(bytes[i]);
             key.character = packed;
+        } else if (!wide_mode(app) && key.character > 0xFF && app->language) {
+            // A single-byte session set holds no character above its 256: typed as its bytes it
+            // would be other characters (the euro sign a blank and a not sign).
+            const ls_handle *set = ls_handle_of_charset(app->charset, app->language);
+            if (!set || (ls_properties(set, app->language) & 0x10))
+                return;
         }
         ui_event event{};
         event.word[0] = UIEV_KEY;

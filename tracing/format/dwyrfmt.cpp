@@ -4,13 +4,14 @@
 //   dwyrfmt [-reformat] [-commit N] DEFINITION USER[/PASSWORD][@DATABASE]
 //   dwyrfmt -tables SQLFILE USER[/PASSWORD][@DATABASE]
 //   dwyrfmt -report [-options N] [-process PID] [-length L] [-width W] [-listing] DEFINITION DIRECTORY
-// A password in the connect string is blanked in the program's own arguments at once, so
-// that it does not stay readable in the process's command line.
+// A password in the connect string is blanked in the program's own arguments before any
+// library is initialised, so that it is never readable in the process's command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "blank_at_start.h"
 #include "db.h"
 #include "epcfc.h"
 #include "epclb.h"
@@ -38,10 +39,23 @@ int failed(int32_t code)
     return 1;
 }
 
+// The connect string is the last argument of every form but -report's.
+void blank_connect_argument(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-report") == 0)
+            return;
+    if (argc > 2)
+        upi_blank_passwords(argv[argc - 1]);
+}
+
 } // namespace
+
+UPI_BLANK_AT_START(blank_connect_argument)
 
 int main(int argc, char **argv)
 {
+    argv = upi_start_arguments(argc, argv);
     // The message and resource files of the home beside this program when nothing names one.
     ls_settle_home();
     int32_t reformat = 0, interval = 0, options = 0, process = 0, length = 63, width = 80, mode = 0;
@@ -78,7 +92,6 @@ int main(int argc, char **argv)
         return code == 0 ? 0 : failed(code);
     }
     const std::string connect = argv[argc - 1];
-    upi_blank_passwords(argv[argc - 1]);
     if (tables) {
         char message[512] = {};
         if (epcfc_create_tables(connect.c_str(), nullptr, tables, message, sizeof message) != 0) {

@@ -239,4 +239,12 @@ TEST_F(XaTest, NoPasswordOfTheOpenOrCloseStringReachesTheTrace) {
     EXPECT_NE(t.find("xaoclose: xa_info="), std::string::npos) << t;
     for (const char *secret : {"secret-pw", "uri-secret"})
         EXPECT_EQ(t.find(secret), std::string::npos) << secret << "\n" << t;
+    // A URI's "?password=" ends the field's value at its "=": the open fails on what is left,
+    // and its message in the trace does not show it.
+    const std::string query = "Quendal_XA+ACC=P/quendal/secret-pw+SesTm=5+DB=d2+Linvar=" + linvar(db) +
+                              "?password=query-secret+LogDir=" + folder_.str() + "+DbgFl=0x1";
+    EXPECT_NE(open(query, 2), XA_OK);
+    const std::string failed = trace();
+    EXPECT_NE(failed.find("unknown database kind"), std::string::npos) << failed;
+    EXPECT_EQ(failed.find("query-secret"), std::string::npos) << failed;
 }

@@ -317,6 +317,11 @@ int32_t criterion(pifgc c, ifbk *block, iffi_item *item, const iffr_value &cell,
     while (at < n && blank(t[at])) ++at;
     const size_t op = operator_length(t + at, n - at);
     if (op) {
+        // Two of "<", "=", ">" read as one operator, but only the comparisons among them make
+        // a condition: "<<" or "=>" would reach the database as some other expression.
+        const std::string typed(t + at, op);
+        if (op == 2 && typed != "!=" && typed != "<>" && typed != "<=" && typed != ">=")
+            return ifzmsg_issue(c, 77), 2000;
         size_t value = at + op;
         while (value < n && blank(t[value])) ++value;
         if (value < n && t[value] == '\'') {

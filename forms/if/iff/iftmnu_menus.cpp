@@ -2,8 +2,9 @@
 //
 // A form that names a menu module runs it in the menu runtime (forms/im), which puts the
 // module's menu bar on the form's toolkit and takes its command numbers back. The default
-// menu is the engine's own and works headless; its menu bar is the one the engine context
-// keeps.
+// menu is the engine's own: its menu bar is the one the engine context keeps, and on a display
+// it is also the toolkit's bar of the form's main window, whose choices come back to the
+// engine as its commands (the Help menu's About as the toolkit's about request).
 #include "iftmnu_menus.h"
 #include "im.h"
 #include "ip.h"
@@ -11,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ifz.h"
 #include "ifzmac.h"
@@ -39,10 +42,11 @@ const table_entry kField[] = {{2321, 2}, {2322, 1}, {2323, 3}, {2324, 73}};
 const table_entry kRecord[] = {{2331, 68}, {2332, 67}, {2335, 12}, {2336, 13}, {2337, 62},
                                {2338, 63}, {2339, 65}, {2340, 64}, {2341, 81}};
 const table_entry kQuery[] = {{2351, 76}, {2352, 77}, {2353, 76}, {2354, 1000}, {2355, 80}, {2356, 66}};
-const table_entry kHelp[] = {{2361, 30}, {2362, 35}, {2363, 29}, {2364, 78}, {2365, 93}};
+// The last entry is the window system's About item: its label is the toolkit's own.
+const table_entry kHelp[] = {{2361, 30}, {2362, 35}, {2363, 29}, {2364, 78}, {2365, 93}, {0, 32770}};
 const table_menu kMenus[] = {
     {2300, 0, kAction, 5}, {2370, 0, kEdit, 4},  {2310, 0, kBlock, 3},         {2320, 0, kField, 4},
-    {2330, 0, kRecord, 9}, {2350, 0, kQuery, 6}, {2360, 32769, kHelp, 5},
+    {2330, 0, kRecord, 9}, {2350, 0, kQuery, 6}, {2360, 32769, kHelp, 6},
 };
 const int32_t kDisabledInQuery[] = {32, 36, 72, 71, 68, 67, 12, 13, 65, 64, 81, 76};
 
@@ -51,6 +55,7 @@ bool character_mode(pifgc c) { return c->common->platform_kind == 5 || c->common
 // A label message's text: the platform's own number first, the character-mode one else.
 std::string label_text(pifgc c, int32_t number)
 {
+    if (number == 0) return "";
     char text[256];
     if (!character_mode(c))
         if (const char *t = ifgc_message_text(c, uint32_t(number + 1000), text, sizeof text, nullptr); t && *t) return t;
@@ -76,6 +81,67 @@ void set_label(iftmnu_entry &e, const std::string &text)
         }
     }
     e.label = strdup(shown.c_str());
+}
+
+// The toolkit's records of a menu tree, for the toolkit to make its menus from: each entry's
+// code is its id, so that a choice comes back as the command (or, for the window system's
+// kinds, as the toolkit's own request).
+struct shown_records {
+    std::vector<std::unique_ptr<ui_menu_item_record>> records;
+    std::vector<std::unique_ptr<ui_menu_item_record *[]>> arrays;
+};
+
+ui_menu_description describe(shown_records &shown, const iftmnu_menu &m)
+{
+    ui_menu_description d{};
+    if (m.count <= 0) return d;
+    shown.arrays.emplace_back(new (std::nothrow) ui_menu_item_record *[size_t(m.count)]);
+    ui_menu_item_record **items = shown.arrays.back().get();
+    if (!items) return d;
+    for (int32_t i = 0; i < m.count; ++i) {
+        const iftmnu_entry &e = m.entries[i];
+        auto *r = new (std::nothrow) ui_menu_item_record{};
+        if (!r) return d;
+        shown.records.emplace_back(r);
+        r->mask = 0x1 | 0x2 | 0x80 | 0x100;
+        r->id = uint16_t(e.code);
+        r->hidden = e.hidden;
+        r->enabled = e.enabled;
+        if (e.label && *e.label) {
+            r->mask |= 0x8;
+            r->label.text = e.label;
+            r->label.length = -1;
+        }
+        if (e.flags & IFTMNU_ACCESS_KEY) {
+            r->mask |= 0x20;
+            r->mnemonic = static_cast<unsigned char>(e.access_key);
+        }
+        if (e.flags & IFTMNU_SUBMENU) {
+            r->mask |= 0x1000;
+            r->submenu = describe(shown, e.submenu);
+        }
+        items[i] = r;
+    }
+    d.items = items;
+    d.nitems = m.count;
+    return d;
+}
+
+// Puts the tree on the toolkit's bar of the form's main window (none: takes the bar away).
+// Headless and on character platforms the engine's record is the only bar.
+void show_on_toolkit(pifgc c, iftmnu_menu *menu, iftmnu_menu *was)
+{
+    ut_context *tk = c->common ? c->common->application : nullptr;
+    if (!tk || character_mode(c)) return;
+    ui_window *root = nullptr;
+    uiwsgr(tk, &root);
+    ui_window *window = root ? nullptr : static_cast<ui_window *>(c->common->main_window);
+    if (!root && !window) return;
+    shown_records shown;
+    const ui_menu_description bar = menu ? describe(shown, *menu) : ui_menu_description{};
+    window ? uiwnsm(tk, window, &bar) : uiwssm(tk, &bar);
+    if (was) was->on_toolkit = 0;
+    if (menu) menu->on_toolkit = 1;
 }
 
 void free_menu(iftmnu_menu &m)
@@ -229,15 +295,24 @@ void iftmnu_update_default_entries(pifgc c, ifxc *run)
     attrs.enabled = (c->ifgc_flg & 0x200) ? 1 : 0;
     iftmnu_set_entry_state(c, 93, &attrs);
     if (!character_mode(c)) {
-        const iftmnu_entry_attrs checked{128, 1, 0};
-        iftmnu_set_entry_state(c, 31, &checked);
+        // Redisplay has nothing to do where the window system keeps the screen: it goes.
+        const iftmnu_entry_attrs hidden{128, 1, 0};
+        iftmnu_set_entry_state(c, 31, &hidden);
     }
+    // The toolkit's bar shows the states the entries have now.
+    if (c->default_menu && c->menu_bar == c->default_menu && c->default_menu->on_toolkit)
+        show_on_toolkit(c, c->default_menu, nullptr);
 }
 
 void iftmnu_set_menu_bar(pifgc c, const iftmnu_menu *menu)
 {
-    // Headless the application's single menu bar is the engine's record of it.
-    if (c->menu_bar != menu) c->menu_bar = menu;
+    // The application's single menu bar is the engine's record of it, and on a display the
+    // toolkit's bar too.
+    if (c->menu_bar == menu) return;
+    const bool was_default = c->menu_bar && c->menu_bar == c->default_menu;
+    c->menu_bar = menu;
+    if (menu && menu == c->default_menu) show_on_toolkit(c, c->default_menu, nullptr);
+    else if (was_default) show_on_toolkit(c, nullptr, c->default_menu);
 }
 
 void iftmnu_set_entry_state(pifgc c, int32_t code, const iftmnu_entry_attrs *attrs)
@@ -248,7 +323,7 @@ void iftmnu_set_entry_state(pifgc c, int32_t code, const iftmnu_entry_attrs *att
             iftmnu_entry &e = m->entries[i];
             if (!(e.flags & IFTMNU_SUBMENU) && e.code == code) {
                 if (attrs->mask & 256) e.enabled = attrs->enabled;
-                if (attrs->mask & 128) e.checked = attrs->checked;
+                if (attrs->mask & 128) e.hidden = attrs->hidden;
             }
             walk(&e.submenu);
         }

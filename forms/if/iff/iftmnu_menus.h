@@ -17,6 +17,7 @@ struct iftmnu_entry;
 struct iftmnu_menu {
     int32_t count;
     iftmnu_entry *entries;
+    int32_t on_toolkit;  // the top level is the toolkit's bar of the form's window
 };
 struct iftmnu_entry {
     char *label;
@@ -26,12 +27,12 @@ struct iftmnu_entry {
     int32_t marker;  // -1
     iftmnu_menu submenu;
     int32_t enabled;  // the entry attribute of mask 256
-    int32_t checked;  // of mask 128
+    int32_t hidden;   // of mask 128
 };
 // An entry attribute record: the attributes its mask names.
 struct iftmnu_entry_attrs {
     uint32_t mask;  // 128, 256
-    int32_t checked;
+    int32_t hidden;
     int32_t enabled;
 };
 // The menu state of a form run while another form runs.

@@ -67,12 +67,15 @@ void ifmc_show_hint(pifgc c, int32_t kind)
         set_hint(c->common, nullptr);
         return;
     }
-    const char *first = ifrg_key_text(c, row->first);
-    if (!first) first = ifrg_key_text(c, row->fallback);
+    // A key's text may lie in the key maps' one buffer, which the next lookup writes over: the
+    // first is copied before the second is looked up.
+    const char *found = ifrg_key_text(c, row->first);
+    if (!found) found = ifrg_key_text(c, row->fallback);
+    const std::string first = found ? found : "";
     const char *second = ifrg_key_text(c, row->second);
     char format[256], text[256];
     const char *message = ifgc_message_text(c, row->message, format, sizeof format, nullptr);
-    std::snprintf(text, sizeof text, message && *message ? message : "%s %s", first ? first : "", second ? second : "");
+    std::snprintf(text, sizeof text, message && *message ? message : "%s %s", first.c_str(), second ? second : "");
     set_hint(c->common, text);
 }
 

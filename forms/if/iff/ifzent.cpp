@@ -217,6 +217,13 @@ bool enter_validates_form(pifgc c)
     return ifzent_target_failure_or_start(c) == 0;
 }
 
+// What the operator put into the current item's widget (typed, pasted) is a change of its
+// record before the question whether there are changes to save is asked.
+void take_pending_edit(pifgc c, ifxc *run)
+{
+    if (run && run->item) iwit_commit_current(c, run->item);
+}
+
 // Clear_form: with changes pending the commit word decides (DO_COMMIT commits, NO_COMMIT
 // does not, otherwise the operator is asked); unless the commit happened the form's changes
 // are rolled back, to the form's savepoint or with FULL_ROLLBACK completely; then every block
@@ -225,6 +232,7 @@ bool clear_form(pifgc c, ifxc *run, ifmi *step)
 {
     iffm *form = run->form;
     if (!form) return false;
+    take_pending_edit(c, run);
     const uint32_t flags = step->ifmi_flg;
     const int32_t answer = ifkcom_changes_pending(c, nullptr) ? ifz_ask_save_changes(c, nullptr, flags) : 0;
     if (answer < 0) return false;
@@ -264,6 +272,7 @@ bool asks_before_leaving(const ifmi *step)
 // True when the cursor stays in the form (the question was cancelled or the commit failed).
 bool stays_on_exit(pifgc c, ifxc *run, ifmi *step)
 {
+    if (run->form) take_pending_edit(c, run);
     if (!run->form || !ifkcom_changes_pending(c, nullptr)) return false;
     const uint32_t flags = step->ifmi_flg;
     const int32_t answer = ifz_ask_save_changes(c, nullptr, flags);
@@ -585,6 +594,7 @@ int32_t ifzent_item_commands(pifgc c)
         case 36:
             // Commit_form: the form is validated, then its changes are posted and committed; a
             // failure sends the cursor where it happened.
+            take_pending_edit(c, run);
             if (enter_validates_form(c)) return 0;
             if (ifkcom_post_and_commit(c, 1) != 0 && ifzent_target_failure_or_start(c) == 0) return 0;
             continue;

@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "ic_check.h"
+#include "icv.h"
+#include "it.h"
+#include "item_events.h"
 #include "iw.h"
 #include "iftm.h"
 #include "ifkzqn.h"
@@ -628,6 +631,20 @@ void pop_frame(pifgc c)
     if (ifmc *below = ifbkf_finish_pending_action(c)) below->status = status;
 }
 
+// The window system's About request (the default menu's Help > About): the runtime's version
+// display, the about text with the banner and the server's and the toolkit's lines. It is no
+// key function, so no key trigger stands for it.
+constexpr int32_t kAbout = 32770;
+
+void show_about(pifgc c)
+{
+    char text[4096];
+    icvbaf_about_text(c->common, nullptr, text, sizeof text, 208, 1, 1, 1);
+    ittb_show_alert(c->common, text, int32_t(std::strlen(text)), 0);
+    // The box took the keyboard: the form's window has it again.
+    iw_return_focus(c);
+}
+
 int32_t show_keys_message(pifgc c, int32_t with_key, int32_t without_key)
 {
     if (const char *key = ifrg_key_text(c, 35)) return ifzmsg_issue(c, with_key, key);
@@ -743,6 +760,10 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
                 return 2002;
             }
             if (action == -3) continue;
+            if (action == kAbout) {
+                show_about(c);
+                continue;
+            }
             if (ifzmac_key_trigger(c, &action, 0)) {
                 f->status = 0;
                 continue;

@@ -325,6 +325,26 @@ TEST_F(MenuTest, HostCommandsNeedThePrivilegeAndQuoteValues)
     EXPECT_EQ(access(marker.c_str(), F_OK), -1);
 }
 
+// CLRSTACK drops what is still queued: the host command after it never runs. DISP and NODISP
+// turn the screen's synchronisation after each command on and off, and REDISP shows the menus
+// again; each succeeds, so the commands after it run.
+TEST_F(MenuTest, QueueAndDisplaySwitchesDoWhatTheyName)
+{
+    ASSERT_EQ(load(orders()), 0);
+    c->imgc_flg |= IMGC_OSCMD;
+    ASSERT_EQ(imad_parse_macro_text(c, "OSCMD echo a; CLRSTACK; OSCMD echo b;"), 1);
+    EXPECT_EQ(imsm_run_menu_loop(c), 1);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(c->imgc_que, nullptr);
+    ASSERT_EQ(imad_parse_macro_text(c, "DISP; REDISP; OSCMD echo c;"), 1);
+    EXPECT_EQ(imsm_run_menu_loop(c), 1);
+    EXPECT_TRUE(c->imgc_flg & IMGC_DISPLAY);
+    ASSERT_EQ(imad_parse_macro_text(c, "NODISP; OSCMD echo d;"), 1);
+    EXPECT_EQ(imsm_run_menu_loop(c), 1);
+    EXPECT_FALSE(c->imgc_flg & IMGC_DISPLAY);
+    EXPECT_EQ(commands.size(), 3u);
+}
+
 TEST_F(MenuTest, FullScreenListsNumberAndWrap)
 {
     menu_module_desc s = orders();

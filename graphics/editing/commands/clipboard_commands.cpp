@@ -123,6 +123,9 @@ vg_status vgdpdu(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
     for (uint32_t i = 0; i < sel.count; ++i)
         deselect(sel.items[i]);
     vgehfk(&status, vg_move(ctx, g, &d));
+    // The move leaves the group's boxes stale: the limits are checked where it now stands (a
+    // pasted text, measured above its baseline, is moved down onto the page).
+    vgehfk(&status, vg_boxes(ctx, g, 3));
     if (limits) {
         int32_t answer = 0;
         vguclim(ctx, nullptr, &g->geometric, 1, nullptr, limits, confirm ? "vgiaexty" : "vgiaextn", nullptr, &answer);

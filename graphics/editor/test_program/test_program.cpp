@@ -452,8 +452,11 @@ int vg1mai(int argc, char **argv) {
     h.started |= IMAGES;
     // PNG beside the image library's own formats; refused, the export offers the others.
     vgi_register_png(tk);
-    if (refused(10) || mmmwst(tk) != 0)
+    if (refused(10) || mmmwst(tk) != 0) {
+        std::fprintf(stderr, "vg1mai: the media widgets cannot start: their resource file mmmw.res is not in the "
+                             "folders mm20 names\n");
         return give_up(h);
+    }
     h.started |= MEDIA_WIDGETS;
 
     // The language area of the process's language setting.

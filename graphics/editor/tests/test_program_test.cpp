@@ -146,6 +146,34 @@ std::string grab(const Resources &r, const std::string &name) {
     return file;
 }
 
+// Started by a newcomer, with the display and nothing else set: the program finds its resource
+// files (the media widgets' among them) in the home beside its build and opens its window.
+TEST(TestProgram, StartedWithNothingSetItOpensItsWindow) {
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"vg1mai-bare"};
+    const std::string out = folder.file("out.txt");
+    const std::string display = "DISPLAY=" + test_display().name;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.str().c_str()) != 0 || !freopen(out.c_str(), "w", stdout) ||
+            !freopen(out.c_str(), "a", stderr))
+            _exit(126);
+        execl("/usr/bin/env", "env", "-i", "PATH=/usr/bin:/bin", display.c_str(), VG1MAI,
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const std::string main = window_named("HFK Testing");
+    int status = 0;
+    const bool ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_FALSE(main.empty()) << slurp(out);
+    EXPECT_FALSE(ended) << "it ended at once, with status " << WEXITSTATUS(status) << ": " << slurp(out);
+}
+
 TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     ASSERT_EQ(test_display().error, "");
     Resources resources;
@@ -619,6 +647,55 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
         EXPECT_EQ(again.status(), 0) << slurp(again.out);
     }
+}
+
+// Plain text another program put on the clipboard (xclip) pasted with Control and V into the
+// empty page: a text object with the text in the default font, measured and moved onto the
+// page at its top left (never above or left of the origin) without asking about the drawing
+// limits, and exported as a metafile holding the text.
+TEST(TestProgram, PlainTextFromAnotherProgramPastesAsATextOnThePage) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    const std::string metafile = resources.folder.file("pasted.cgm");
+    const std::string owner =
+        run_command("printf 'Hello paste' | xclip -quiet -i -selection clipboard >/dev/null 2>&1 & echo $!");
+    struct end_owner {
+        std::string pid;
+        ~end_owner() { run_command("kill " + pid + " 2>/dev/null"); }
+    } end_at_exit{owner};
+    ASSERT_FALSE(owner.empty());
+    {
+        ProgramRun run(resources, "x11");
+        const std::string main = window_named("HFK Testing");
+        ASSERT_FALSE(main.empty()) << slurp(run.out);
+        settle();
+        const std::string corner = page_box(40, 8, 30, 49);
+        EXPECT_GT(darkest(corner), 200) << "the page starts empty";
+        act("mousemove " + std::to_string(kStrip + 300) + " 300 click 1 ; key ctrl+v");
+        EXPECT_TRUE(other_windows(main).empty()) << "the paste asked about the drawing limits";
+        EXPECT_LT(darkest(corner), 60) << "no text at the page's top left: " << slurp(run.out);
+        choose(kFileX, kExportY);
+        const std::string exporting = window_named("Export");
+        ASSERT_FALSE(exporting.empty());
+        int ex = 0, ey = 0;
+        origin(exporting, &ex, &ey);
+        // The format list's second entry (Metafile), the name, 16 bits, OK.
+        act("mousemove " + std::to_string(ex + 246) + " " + std::to_string(ey + 49) + " click 1 ; mousemove " +
+            std::to_string(ex + 135) + " " + std::to_string(ey + 84) + " click 1");
+        act("mousemove " + std::to_string(ex + 120) + " " + std::to_string(ey + 82) + " click 1 ; type --delay 20 '" +
+            metafile + "'");
+        act("mousemove " + std::to_string(ex + 20) + " " + std::to_string(ey + 111) + " click 1");
+        act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+        for (int i = 0; i < 100 && slurp(metafile).empty(); ++i)
+            pause(100);
+        ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
+        EXPECT_EQ(run.status(), 0) << slurp(run.out);
+    }
+    bool whole = false, text = false;
+    for (const cgm_element &e : cgm_elements(slurp(metafile), &whole))
+        text |= e.cls == 4 && e.id == 4 && e.parameters.find("\x0bHello paste") != std::string::npos;
+    EXPECT_TRUE(whole) << "not a whole metafile";
+    EXPECT_TRUE(text) << "the pasted text is not in the drawing";
 }
 
 TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {

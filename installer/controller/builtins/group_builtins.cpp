@@ -146,7 +146,9 @@ yvvl run_actions(const Call &call, Action action)
     void *source_directory = yvgpgb(context, group), *location = yvgpgo(context, group);
     yvvl product = yvgpgr(context, group);
     yvinsession *session = call.session();
+    size_t components = 0;
     for (void *component = yvgpyd(context, group); component; component = yvgpyd(context, group)) {
+        ++components;
         if (!selected(call, component, filter))
             continue;
         std::string source = text_of(context, yvcmgs(context, component));
@@ -186,12 +188,18 @@ yvvl run_actions(const Call &call, Action action)
             message = action == Action::lock ? 1726 : 1727;
             break;
         }
+        // A refused place is named with the entry's destination beside its source.
+        if (status == 12 && !source.empty() && action != Action::remove)
+            argument = source + " to " + destination;
         if (status != 0)
             return call.fail(status, message, argument);
         if (action == Action::copy || action == Action::replicate)
             if (yvvl stop = call.stopped())
                 return stop;
     }
+    // A group that holds no file at all is a map cut short, not an installation of nothing.
+    if (components == 0 && (action == Action::copy || action == Action::replicate))
+        return call.fail(22, 1719, text_of(context, yvgpgn(context, group)));
     return nullptr;
 }
 

@@ -50,7 +50,10 @@ int32_t make_message_state(yvsqrecord *sequencer, std::string &failure)
     const char *language = sequencer->language_specification[0] ? sequencer->language_specification : nullptr;
     if ((language ? yvnlinl(handle, language) : yvnlinw(handle)) != 0) {
         yvnlsh_Shutdown(handle);
+        char sought[1100];
         failure = "NLS Failure:Message File cannot be initialized properly";
+        if (yvnl_sought_file(sought, sizeof sought) < sizeof sought)
+            failure += std::string(" (") + sought + " cannot be read)";
         return 13;
     }
     sequencer->session.messages = handle;
@@ -243,7 +246,13 @@ void load_registrations_and_products(yvsqrecord *sequencer)
     if (!shared.empty())
         read(shared, 4);
     int32_t listed = 0;
+    result = 0;
+    line = 0;
     yvinsp(session, products.c_str(), &line, &result, &listed, nullptr, sequencer->product_search, nullptr);
+    // The start goes on without the products; an installation that needs them is refused later,
+    // naming the file and where its reading stopped.
+    sequencer->products_unread = result != 1;
+    sequencer->products_line = line;
     yvsdvi(context, record->global);
 }
 
@@ -256,11 +265,32 @@ int32_t decide_run(yvsqrecord *sequencer, int32_t *mode, char **list)
     *mode = 2;
     if (yvtxsm(sequencer->action_switch, "/install", 20)) {
         *mode = 0;
+        // A damaged product file would install whatever part of it was read, or nothing, and
+        // call that a success.
+        std::string file = std::string(yvsdgos() ? yvsdgos() : "nt") + ".prd";
+        if (sequencer->products_unread) {
+            record_error(sequencer, message(sequencer, 2642) + " ",
+                         file + "(" + std::to_string(sequencer->products_line) + "): " + message(sequencer, 2201));
+            return 1;
+        }
         if (!sequencer->install_list) {
             std::string names = product_names(sequencer, record->product, 1);
-            if (names.empty())
+            if (names.empty()) {
+                record_error(sequencer, message(sequencer, 2642) + " ", file + ": " + message(sequencer, 2644));
                 return 1;
+            }
             sequencer->install_list = block(names);
+        }
+        char **names = nullptr;
+        uint16_t count = 0;
+        if (yvtxsa(sequencer->install_list, ',', &count, &names, 1) && names) {
+            for (uint16_t i = 0; i < count; ++i)
+                if (!yvnslu(context, record->product, yvvrmk(context, record->product, names[i]))) {
+                    record_error(sequencer, message(sequencer, 2644) + " ", names[i]);
+                    yvtxfsa(names, count);
+                    return 1;
+                }
+            yvtxfsa(names, count);
         }
         *list = block(sequencer->install_list);
         return 0;
@@ -594,8 +624,11 @@ int32_t yvsqpxt(yvsqrecord *sequencer, int32_t *result_code)
             std::fprintf(stderr, "%s\n", text.c_str());
             return 29;
         }
-        const char *line = sequencer->error_flag ? (sequencer->error_message ? sequencer->error_message : "") : "Success.";
-        std::fprintf(file, "%s\n", line);
+        // The detail names the file or value the failure is about: it goes with the message.
+        std::string line = sequencer->error_flag ? std::string(sequencer->error_message ? sequencer->error_message : "") +
+                                                       (sequencer->error_detail ? sequencer->error_detail : "")
+                                                 : "Success.";
+        std::fprintf(file, "%s\n", line.c_str());
         std::fclose(file);
     }
     if (sequencer->error_flag)

@@ -50,6 +50,8 @@ typedef struct yvsqrecord {
     uint32_t space_counter;
     void *scopes;                 // the scope table of the installation sequence
     void *listed;                 // the namespace of the products yvsqgap read from a file
+    int32_t products_unread;      // the product file of the products directory could not be read
+    int32_t products_line;        // and the line where its reading stopped
 } yvsqrecord;
 
 // The language callback: the dialog context to use from now on, or 0 when it cannot switch.

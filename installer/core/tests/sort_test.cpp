@@ -204,6 +204,12 @@ TEST_F(Sorting, TableSortsOrderAsIcuDoes)
                           "\xC3\xA9", "\xC3\xA6", "A", "\xC3\x84", "S", "-", " "}},
         {"XSPANISH", "es@collation=traditional",
          {"a", "c", "h", "l", "n", "d", "o", "\xC3\xB1", "\xC3\xA1", "\xC3\xB3", "C", "\xC3\x91", "ch", "ll", "-"}},
+        {"SPANISH", "es",
+         {"a", "c", "h", "l", "n", "d", "o", "\xC3\xB1", "\xC3\xA1", "\xC3\xB3", "C", "\xC3\x91", "ch", "ll", "-"}},
+        {"ITALIAN", "it", {"a", "e", "i", "o", "c", "z", "\xC3\xA0", "\xC3\xA8", "\xC3\xA9", "\xC3\xAC", "\xC3\xB2",
+                           "\xC3\xB9", "E", "\xC3\x88", "'", " "}},
+        {"DUTCH", "nl", {"a", "e", "i", "j", "y", "o", "n", "\xC3\xAB", "\xC3\xAF", "\xC3\xA9", "\xC3\xB6", "I",
+                         "J", "\xC3\x8B", "-", " "}},
     };
     const Charset *latin_set = charset_by_name("WE8ISO8859P1");
     const Charset *utf8_set = charset_by_name("UTF8");
@@ -326,42 +332,53 @@ TEST_F(Sorting, WithoutASortBytesDecide)
 
 }  // namespace
 
-// A handle of the language GERMAN sorts by its language's sort without being told: 1,000
-// random names in its order are in ICU's German order too, case and accents weighed as the
-// sort weighs them (ICU at secondary strength).
-TEST_F(Sorting, TheGermanLanguageSortsNamesAsIcuSortsThem)
+// A handle of the language GERMAN (SPANISH, ITALIAN, DUTCH) sorts by its language's sort
+// without being told: 1,000 random names in its order are in ICU's order of the language too,
+// case and accents weighed as the sort weighs them (ICU at secondary strength).
+TEST_F(Sorting, TheLanguagesSortNamesAsIcuSortsThem)
 {
-    lxhnd german{};
-    ASSERT_EQ(lxhlntoid("GERMAN_GERMANY.WE8ISO8859P1", 27, &german, &context), &german);
-    EXPECT_NE(german.sort, 0) << "the language's own sort";
-    const Charset *latin_set = charset_by_name("WE8ISO8859P1");
-    const Charset *utf8_set = charset_by_name("UTF8");
-    ASSERT_NE(latin_set, nullptr);
-    ASSERT_NE(utf8_set, nullptr);
-    const std::vector<std::string> first = {"A", "B", "D", "E", "G", "H", "K", "M", "O", "S", "U", "Z", "\xC3\x84",
-                                            "\xC3\x96", "\xC3\x9C"};
-    const std::vector<std::string> rest = {"a", "b", "e", "h", "i", "l", "n", "o", "r", "s", "t", "u",
-                                           "\xC3\xA4", "\xC3\xB6", "\xC3\xBC", "\xC3\x9F"};
-    std::mt19937 random(1000);
-    std::vector<std::pair<std::string, std::string>> names;  // UTF-8 and WE8ISO8859P1
-    for (int i = 0; i < 1000; ++i) {
-        std::string name = first[random() % first.size()];
-        for (int n = 2 + int(random() % 6); n > 0; --n)
-            name += rest[random() % rest.size()];
-        std::string latin(name.size(), '\0');
-        latin.resize(convert(latin.data(), latin_set, latin.size(), name.data(), utf8_set, name.size(), &context));
-        names.push_back({name, latin});
-    }
-    std::stable_sort(names.begin(), names.end(), [&](const auto &a, const auto &b) {
-        return compare_texts(a.second.data(), a.second.size(), b.second.data(), b.second.size(), &german, &context) < 0;
-    });
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCollator, decltype(&ucol_close)> owner(ucol_open("de", &status), ucol_close);
-    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
-    ucol_setStrength(owner.get(), UCOL_SECONDARY);
-    for (size_t i = 1; i < names.size(); ++i) {
-        const std::string &a = names[i - 1].first, &b = names[i].first;
-        EXPECT_LE(ucol_strcollUTF8(owner.get(), a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &status), 0)
-            << a << " before " << b;
+    const struct {
+        const char *name, *locale;
+    } languages[] = {{"GERMAN_GERMANY.WE8ISO8859P1", "de"},
+                     {"SPANISH_SPAIN.WE8ISO8859P1", "es"},
+                     {"ITALIAN_ITALY.WE8ISO8859P1", "it"},
+                     {"DUTCH_THE NETHERLANDS.WE8ISO8859P1", "nl"}};
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.name);
+        lxhnd own{};
+        ASSERT_EQ(lxhlntoid(language.name, std::strlen(language.name), &own, &context), &own);
+        EXPECT_NE(own.sort, 0) << "the language's own sort";
+        const Charset *latin_set = charset_by_name("WE8ISO8859P1");
+        const Charset *utf8_set = charset_by_name("UTF8");
+        ASSERT_NE(latin_set, nullptr);
+        ASSERT_NE(utf8_set, nullptr);
+        const std::vector<std::string> first = {"A", "B", "D", "E", "G", "H", "K", "M", "O", "S", "U", "Z", "\xC3\x84",
+                                                "\xC3\x96", "\xC3\x9C"};
+        const std::vector<std::string> rest = {"a", "b", "e", "h", "i", "l", "n", "o", "r", "s", "t", "u",
+                                               "\xC3\xA4", "\xC3\xB6", "\xC3\xBC", "\xC3\x9F", "\xC3\xB1", "\xC3\xA8"};
+        std::mt19937 random(1000);
+        std::vector<std::pair<std::string, std::string>> names;  // UTF-8 and WE8ISO8859P1
+        for (int i = 0; i < 1000; ++i) {
+            std::string name = first[random() % first.size()];
+            for (int n = 2 + int(random() % 6); n > 0; --n)
+                name += rest[random() % rest.size()];
+            std::string latin(name.size(), '\0');
+            latin.resize(convert(latin.data(), latin_set, latin.size(), name.data(), utf8_set, name.size(), &context));
+            names.push_back({name, latin});
+        }
+        std::stable_sort(names.begin(), names.end(), [&](const auto &a, const auto &b) {
+            return compare_texts(a.second.data(), a.second.size(), b.second.data(), b.second.size(), &own,
+                                 &context) < 0;
+        });
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UCollator, decltype(&ucol_close)> owner(ucol_open(language.locale, &status), ucol_close);
+        ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+        ucol_setStrength(owner.get(), UCOL_SECONDARY);
+        for (size_t i = 1; i < names.size(); ++i) {
+            const std::string &a = names[i - 1].first, &b = names[i].first;
+            EXPECT_LE(
+                ucol_strcollUTF8(owner.get(), a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &status), 0)
+                << a << " before " << b;
+        }
     }
 }

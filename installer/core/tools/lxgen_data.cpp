@@ -534,9 +534,9 @@ struct LocaleData {
 const LocaleData kLocales[] = {
     {"GERMAN", "D", "de_DE.UTF-8", "GERMANY", "D", 4},
     {"FRENCH", "F", "fr_FR.UTF-8", "FRANCE", "F", 0},
-    {"SPANISH", "E", "es_ES.UTF-8", "SPAIN", "E", 0},
-    {"ITALIAN", "I", "it_IT.UTF-8", "ITALY", "I", 0},
-    {"DUTCH", "NL", "nl_NL.UTF-8", "THE NETHERLANDS", "NL", 0},
+    {"SPANISH", "E", "es_ES.UTF-8", "SPAIN", "E", 6},
+    {"ITALIAN", "I", "it_IT.UTF-8", "ITALY", "I", 7},
+    {"DUTCH", "NL", "nl_NL.UTF-8", "THE NETHERLANDS", "NL", 8},
     {"ENGLISH", "GB", "en_GB.UTF-8", "UNITED KINGDOM", "GB", 0},
 };
 constexpr uint16_t kUtf8Number = 870, kLatin1Number = 31;
@@ -668,7 +668,10 @@ bool generate(Output &out)
     out.write(kSort, 3, "JAPANESE", special_sort_object(5, 6));
     // The sorts given by tables of per-character values.
     for (const auto &[number, name, locale] : {std::tuple<unsigned, const char *, const char *>{4, "GERMAN", "de"},
-                                               {5, "XSPANISH", "es@collation=traditional"}}) {
+                                               {5, "XSPANISH", "es@collation=traditional"},
+                                               {6, "SPANISH", "es"},
+                                               {7, "ITALIAN", "it"},
+                                               {8, "DUTCH", "nl"}}) {
         auto sort = std::make_unique<TableSort>();
         if (!table_sort(locale, codes, sort.get()))
             return false;

@@ -1527,17 +1527,16 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
         const char *source;
         std::vector<std::string> want;   // instructions as listed, after the block's ENTER
     } cases[] = {
-        // A FOR loop takes its bounds once and leaves when the index passes "<final index>".
+        // A FOR loop takes its bounds once, tests them once before the first round, and then
+        // once a round after the body: another round steps the index first.
         {"begin for i in 1..3 loop null; end loop; end;",
          {"MOVI     DS+32 =1=, FP+68", "MOVI     DS+40 =3=, FP+76", "CMP3I    FP+68, FP+76, PC+33 =00066:=",
-          "BRGT     PC+95 =00147:=", "BRNCH    PC+36 =00095:=", "RASIX    6502", "CMP3I    FP+68, FP+76, PC+78 =00147:=",
-          "BRGT     PC+59 =00147:=", "CMP3I    FP+68, FP+76, PC+52 =00147:=", "BRZER    PC+33 =00147:=",
-          "ADDI     FP+68, DS+32 =1=, FP+68", "BRNCH    PC-71 =00069:=", "RET    "}},
+          "BRGT     PC+62 =00114:=", "BRNCH    PC+29 =00088:=", "RASIX    6502", "ADDI     FP+68, DS+32 =1=, FP+68",
+          "CMP3I    FP+68, FP+76, PC+26 =00114:=", "BRNEG    PC-38 =00069:=", "RET    "}},
         {"begin for i in reverse 1..3 loop null; end loop; end;",
          {"MOVI     DS+32 =3=, FP+68", "MOVI     DS+40 =1=, FP+76", "CMP3I    FP+68, FP+76, PC+33 =00066:=",
-          "BRNEG    PC+95 =00147:=", "BRNCH    PC+36 =00095:=", "RASIX    6502", "CMP3I    FP+68, FP+76, PC+78 =00147:=",
-          "BRNEG    PC+59 =00147:=", "CMP3I    FP+68, FP+76, PC+52 =00147:=", "BRZER    PC+33 =00147:=",
-          "SUBI     FP+68, DS+40 =1=, FP+68", "BRNCH    PC-71 =00069:=", "RET    "}},
+          "BRNEG    PC+62 =00114:=", "BRNCH    PC+29 =00088:=", "RASIX    6502", "SUBI     FP+68, DS+40 =1=, FP+68",
+          "CMP3I    FP+68, FP+76, PC+26 =00114:=", "BRGT     PC-38 =00069:=", "RET    "}},
         // A compare with NULL is one branch to the null outcome; equal literals share a constant;
         // a compare and its branch are two instructions, the branch taken when the compare
         // fails, the THEN part falling through.
@@ -2170,11 +2169,13 @@ TEST_F(Codegen, EachCorpusUnitGivesWhatItsTwinInPlpgsqlGivesOverBothDatabases)
         return text;
     };
     for (const Case &c : cases) {
-        for (const Package &p : c.packages) {
-            compile_unit(p.name, with_table(p.spec));
-            compile_unit(p.name, with_table(p.body));
-        }
         for (const std::string &kind : c.sql ? std::vector<std::string>{"postgres", "sqlite"} : std::vector<std::string>{""}) {
+            // Compiled again for each database: the session keeps a package's state from run
+            // to run, and a body compiled again starts it afresh.
+            for (const Package &p : c.packages) {
+                compile_unit(p.name, with_table(p.spec));
+                compile_unit(p.name, with_table(p.body));
+            }
             std::unique_ptr<mcasm::CursorHost> h;
             if (!kind.empty()) {
                 h = host_for(kind);
@@ -2373,9 +2374,13 @@ TEST_F(Codegen, EachBuiltInOperatorIsOneInstructionOverOperandsOfItsTypes)
         const char *source;
         std::vector<std::string> want;   // instructions that follow one another in the listing
     } cases[] = {
-        // Integers add with the integer instruction, numbers with the number one.
+        // Integers add with the integer instruction, numbers with the number one; an integer
+        // result an unconstrained integer takes is stored there at once, one under a range
+        // through its check.
         {"declare a binary_integer := 1; b binary_integer := 2; c binary_integer; begin c := a + b; end;",
-         {"ADDI     FP+68, FP+76, FP+92", "MOVI     FP+92, FP+84"}},
+         {"ADDI     FP+68, FP+76, FP+84", "RET "}},
+        {"declare a binary_integer := 1; b binary_integer := 2; c natural; begin c := a - b; end;",
+         {"SUBI     FP+68, FP+76, FP+", "MOV"}},
         {"declare a number := 1; b number := 2; c number; begin c := a + b; end;", {"ADDN     FP+68, FP+124, FP+208"}},
         // Days plus a date: the date is the first operand.
         {"declare d date := sysdate; e date; begin e := 3 + d; end;", {"CVTIN    DS+44 =3=, FP+104", "ADDDN    FP+68, FP+104", "MOVD "}},

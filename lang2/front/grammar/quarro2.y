@@ -131,6 +131,9 @@
   K_READ 156 "read"
   K_ONLY 157 "only"
   K_WRITE 158 "write"
+  K_NOWAIT 159 "nowait"
+  K_SOME 160 "some"
+  K_RAW 161 "raw"
 ;
 %start compilation
 %%
@@ -248,6 +251,7 @@ fields: field
 field: identifier type_mark opt_not_null opt_default
   ;
 type_mark: name opt_constraint
+  | name K_RAW
   | name T_PERCENT K_TYPE
   | name T_PERCENT K_ROWTYPE
   ;
@@ -406,7 +410,9 @@ order_item: expression
   ;
 opt_for_update: %empty
   | K_FOR K_UPDATE
+  | K_FOR K_UPDATE K_NOWAIT
   | K_FOR K_UPDATE K_OF select_items
+  | K_FOR K_UPDATE K_OF select_items K_NOWAIT
   ;
 select_list: T_STAR
   | selected_items
@@ -449,6 +455,9 @@ negation: relation
   ;
 relation: simple_expression
   | simple_expression relational_operator simple_expression
+  | simple_expression relational_operator K_ANY T_LPAREN query_expression T_RPAREN
+  | simple_expression relational_operator K_ALL T_LPAREN query_expression T_RPAREN
+  | simple_expression relational_operator K_SOME T_LPAREN query_expression T_RPAREN
   | simple_expression K_IS K_NULL
   | simple_expression K_IS K_NOT K_NULL
   | simple_expression K_LIKE simple_expression

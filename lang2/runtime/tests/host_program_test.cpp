@@ -96,9 +96,18 @@ TEST_F(HostProgram, EachAnalysisErrorIsReportedWithItsOwnTextAndItsArgument)
         {"declare n number; begin n := number; end;", "PCM-00330 (1) at line 1, column 30: A type name cannot be used as a value\n"},
         {"declare e exception; n number; begin n := e.x; end;",
          "PCM-00706 (1) at line 1, column 43: Exception e cannot be used as a prefix\n"},
+        {"declare b boolean; begin b := 5; end;", "PCM-00382 (1) at line 1, column 31: Expression 5 is of the wrong type for its place\n"},
+        {"declare n number; begin n := accounts; end;",
+         "PCM-00226 (1) at line 1, column 30: Package accounts cannot be used as a value\n"},
+        {"declare cursor c is select empno from emp; begin delete from emp where current of c; end;",
+         "PCM-00404 (1) at line 1, column 83: The cursor c of WHERE CURRENT OF needs FOR UPDATE\n"},
+        {"declare n number; begin select e.nothing into n from emp e; end;",
+         "PCM-00414 (1) at line 1, column 34: nothing is not a column of e\n"},
     };
+    const std::string tables = "create table emp (empno number(4), ename varchar2(10))\n/\n"
+                               "create package accounts is\n  limit_value number;\nend;\n/\n";
     for (const auto &c : cases) {
-        const HostRun r = run({c.block});
+        const HostRun r = run({tables + c.block});
         EXPECT_EQ(r.status, 1) << c.block;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.block << "\n" << r.err;
         EXPECT_EQ(r.err.find("not found"), std::string::npos) << c.block << "\n" << r.err;
@@ -203,6 +212,13 @@ TEST_F(HostProgram, TheFirstGenerationsStatementsRunOverBothDatabases)
         {"begin :r := 'no'; if null not like 'x' then :r := 'null'; end if; end;", ":r = no\n"},
         {"begin insert into " + t + " values (mod(17, 5), 'abc'); end;", ""},
         {"declare n number; begin select mod(a, 2) into n from " + t + " where b not like 'x%'; :n := n; end;", ":n = 0\n"},
+        // Quantified comparisons against a subquery, "<>" written so (the first generation's
+        // table writes "!="), and FOR UPDATE NOWAIT without OF, which only this grammar has.
+        {"declare n number; begin select count(*) into n from " + t + " where a <> all (select 9 from " + t +
+             "); :q := n; end;",
+         ":q = 1\n"},
+        {"declare cursor c is select a from " + t + " for update nowait;\nbegin open c; close c; end;", ""},
+        {"declare r long raw; begin r := 'ab'; :r := r; end;", ":r = ab\n"},
         {"begin savepoint s; insert into " + t + " values (9, 'z'); rollback to savepoint s;\n"
          "  insert into " + t + " values (8, 'y'); rollback to s; commit; end;",
          ""},
@@ -225,6 +241,127 @@ TEST_F(HostProgram, TheFirstGenerationsStatementsRunOverBothDatabases)
         const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
                                                   : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
         EXPECT_EQ(rows, "2|abc\n") << kind;
+        if (kind == "pg")
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+    }
+}
+
+// A package's variables last for the session: a counter run twice in each of two blocks
+// counts on, and the package's initialisation runs once; a body compiled again starts the
+// package afresh; another session (another run of the host) starts from the beginning.
+TEST_F(HostProgram, APackagesStateLastsForTheSessionAndARecompiledBodyStartsAfresh)
+{
+    const std::string package = "create package counter is\n  n number := 0;\n  inits number := 0;\n"
+                                "  last varchar2(20);\n  function next return number;\nend;\n/\n";
+    const auto body = [](const char *step) {
+        return std::string("create or replace package body counter is\n  function next return number is\n"
+                           "  begin n := n + ") + step + "; last := 'at ' || n; return n; end;\n"
+                           "begin\n  inits := inits + 1;\nend;\n/\n";
+    };
+    const std::string twice = "begin :a := counter.next; :b := counter.next; :inits := counter.inits; end;\n/\n";
+    const HostRun first = run({package + body("1") + twice, twice + "begin :last := counter.last; end;\n/\n",
+                               body("10") + twice});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, ":a = 1\n:b = 2\n:inits = 1\n:a = 3\n:b = 4\n:inits = 1\n:last = at 4\n"
+                         ":a = 10\n:b = 20\n:inits = 1\n");
+    const HostRun second = run({package + body("1") + twice});
+    EXPECT_EQ(second.out, ":a = 1\n:b = 2\n:inits = 1\n") << second.err;
+}
+
+// A positioned UPDATE or DELETE changes the row the cursor's last fetch gave, whether the
+// cursor is fetched by FETCH or by a FOR loop, over one table or a join; before its first fetch
+// it changes none, and a cursor not open is 1001. The rows read back with each database's own tool.
+TEST_F(HostProgram, WhereCurrentOfChangesTheRowTheCursorFetchedInBothDatabases)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "positioned_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10), c number(7, 2))\n/\n"
+        "insert into " + t + " values (1, 'one', 10)\n/\ninsert into " + t + " values (2, 'two', 20)\n/\n"
+        "insert into " + t + " values (3, 'three', 30)\n/\ninsert into " + t + " values (4, 'four', 40)\n/\n"
+        "declare\n  cursor k is select a, b from " + t + " order by a for update;\n  n number; s varchar2(10);\n"
+        "begin\n  open k;\n  update " + t + " set b = 'none' where current of k;\n  :before := sql%rowcount;\n"
+        "  loop\n    fetch k into n, s;\n    exit when k%notfound;\n"
+        "    if n = 2 then update " + t + " set b = upper(s) where current of k; end if;\n"
+        "    if n = 3 then delete from " + t + " where current of k; :deleted := sql%rowcount; end if;\n"
+        "  end loop;\n  close k;\n  commit;\nend;\n/\n"
+        "declare\n  cursor k is select * from " + t + " where a > 1 for update of c;\n"
+        "begin\n  for r in k loop update " + t + " set c = r.c * 2 where current of k; end loop;\n  commit;\nend;\n/\n"
+        // Over a join, the row of the table FOR UPDATE OF names.
+        "create table " + t + "_names (a integer, name varchar(10))\n/\n"
+        "insert into " + t + "_names values (4, 'four')\n/\n"
+        "declare\n  cursor k is select n.name from " + t + "_names n, " + t + " x where x.a = n.a for update of x.c;\n"
+        "begin\n  for r in k loop update " + t + " set b = r.name || '!' where current of k; end loop;\n  commit;\nend;\n/\n"
+        // Another table's row of that identifier is no row the cursor fetched: the block is refused.
+        "declare\n  cursor k is select a from " + t + " for update;\n"
+        "begin\n  for r in k loop delete from " + t + "_names where current of k; end loop;\nend;\n/\n"
+        "declare\n  cursor k is select a from " + t + " for update;\nbegin\n  delete from " + t + " where current of k;\nend;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("positioned.db");
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":before = 0\n:deleted = 1\n") << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("PCM-00707"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 1001"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << kind << "\n" << r.err;
+        const std::string query = "select a, b, cast(c as integer) from " + t + " order by a";
+        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        EXPECT_EQ(rows, "1|one|10\n2|TWO|40\n4|four!|80\n") << kind;
+        const std::string names = "select count(*) from " + t + "_names";
+        EXPECT_EQ(kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(names))
+                                   : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(names)),
+                  "1\n")
+            << kind;
+        if (kind == "pg")
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t + "; drop table " + t + "_names"));
+    }
+}
+
+// The smallest statement of each rule the first generation's grammar has, from the table both
+// engines' tests run, as a block over each database; the table the blocks read is as it was.
+TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "rules_" + std::to_string(getpid());
+    std::ifstream in(std::string(FIRST_GENERATION_RULES));
+    ASSERT_TRUE(in);
+    std::string units = "create table " + t + " (a integer, b varchar(10))\n/\n";
+    for (const char *row : {"(1, 'one')", "(2, 'two')", "(7, 'seven')"})
+        units += "insert into " + t + " values " + row + "\n/\n";
+    units += "commit\n/\n";
+    std::string output;
+    int cases = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        for (size_t at = line.find("{T}"); at != std::string::npos; at = line.find("{T}"))
+            line.replace(at, 3, t);
+        std::vector<std::string> parts;
+        for (size_t from = 0;;) {
+            const size_t bar = line.find(" | ", from);
+            parts.push_back(line.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+            if (bar == std::string::npos)
+                break;
+            from = bar + 3;
+        }
+        ASSERT_GE(parts.size(), 4u) << line;
+        units += "declare " + parts[1] + "\nbegin " + parts[2] + " :n := n; end;\n/\n";
+        output += ":n = " + parts[3] + "\n";
+        ++cases;
+    }
+    EXPECT_GE(cases, 12);
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("rules.db");
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, output) << kind << "\n" << r.err;
+        const std::string query = "select a, b from " + t + " order by a";
+        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        EXPECT_EQ(rows, "1|one\n2|two\n7|seven\n") << kind;
         if (kind == "pg")
             run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
     }
@@ -269,10 +406,9 @@ TEST_F(HostProgram, EveryUnitOfTheAnalysisCorpusCompilesAndRunsToItsResult)
         {"table alias qualifies columns", "unhandled error 1403"},
         {"group function with group by", "unhandled error 1403"},
         {"union of two queries", "unhandled error 1422"},
-        // Positioned DELETE and UPDATE need the fetched row's row identifier, which the
-        // database interface does not give yet.
-        {"delete where current of a locking cursor", "PCM-00707"},
-        {"update where current of a locking cursor", "PCM-00707"},
+        // Positioned DELETE and UPDATE over a cursor these units never open.
+        {"delete where current of a locking cursor", "unhandled error 1001"},
+        {"update where current of a locking cursor", "unhandled error 1001"},
     };
     const HostRun r = run({text}, "sqlite:" + folder.file("corpus.db"));
     std::map<std::string, std::string> got;

@@ -9,7 +9,6 @@
 
 #include "db.h"
 
-#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1913,14 +1912,13 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
 
     const char *connect = std::getenv("QUENDAL_PG");
     ASSERT_NE(connect, nullptr) << "QUENDAL_PG names the test server";
-    // The server logs every statement any session runs while the units compile, so that the
+    // The host's own session logs every statement it runs (a setting of that session alone,
+    // given when it connects: the shared server's other sessions log as they did), so that the
     // log shows what the compile asked of the database.
-    PGconn *admin = PQconnectdb(connect);
-    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
-    PQclear(PQexec(admin, "ALTER SYSTEM SET log_statement = 'all'"));
-    PQclear(PQexec(admin, "SELECT pg_reload_conf()"));
     upi_logon_area pg{};
-    ASSERT_EQ(upilon(&pg, (std::string("quendal@pg:") + connect).c_str(), -1, nullptr, 0, 0), 0);
+    ASSERT_EQ(upilon(&pg, (std::string("quendal@pg:") + connect + " options='-c log_statement=all'").c_str(), -1,
+                     nullptr, 0, 0),
+              0);
     // PostgreSQL keeps unquoted names in lower case.
     const auto lower = [](std::string t) {
         for (char &c : t)
@@ -2049,9 +2047,6 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
     }
     // No statement of the compiled units reached the server: its log holds the test's own
     // statements and the dictionary reads only.
-    PQclear(PQexec(admin, "ALTER SYSTEM RESET log_statement"));
-    PQclear(PQexec(admin, "SELECT pg_reload_conf()"));
-    PQfinish(admin);
     const std::string where = connect;
     const size_t host = where.find("host=");
     ASSERT_NE(host, std::string::npos);

@@ -718,6 +718,12 @@ TEST_F(Engine, TheQuotaServesTheMinimumWhenTheWantedSizeDoesNotFit)
     kg_service_vector *block = swrsfb(nullptr, alloc, release, &one);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->default_fatal_code, 603);
+    // Word 7 gives the kernel the level a user sets for an event, 0 for one unset.
+    unsetenv("EVENT_10235");
+    EXPECT_EQ(block->event_level(nullptr, 10235), 0);
+    setenv("EVENT_10235", "3", 1);
+    EXPECT_EQ(block->event_level(nullptr, 10235), 3);
+    unsetenv("EVENT_10235");
     std::free(block);
 }
 

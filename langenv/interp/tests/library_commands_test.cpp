@@ -591,6 +591,10 @@ TEST_P(LibraryDatabase, ALibrarySavedIntoTheDatabaseIsOpenedAttachedRenamedAndGr
         ASSERT_EQ(p.line(".detach library dbtools"), 0u) << p.top();
         ASSERT_EQ(p.line(".rename library dbtools to newtools"), 0u) << p.top();
         EXPECT_EQ(tool("SELECT upper(MODNAME) FROM TOOL_MODULE"), "NEWTOOLS\n");
+        // The delete it reports is in the database's tables as well.
+        ASSERT_EQ(p.line(".delete library newtools"), 0u) << p.top();
+        EXPECT_EQ(tool("SELECT count(*) FROM TOOL_MODULE"), "0\n");
+        EXPECT_EQ(tool("SELECT count(*) FROM TOOL_QUARRO"), "0\n");
     }
 }
 

@@ -79,12 +79,18 @@ TEST(ErrorTexts, PlaceholdersByPositionAndInTurn)
     EXPECT_EQ(format(m, 0x191ED97Fu, {}), "DEPER-00001: No text: " + default_format(m, 0x191ED97Fu, {}));
 }
 
-TEST(ErrorTexts, MissingMessageFileGivesTheFixedText)
+TEST(ErrorTexts, MissingMessageFileGivesTheFixedTextNamingTheFile)
 {
     MessageDir dir;  // empty: no file at all
     ModelSession m;
-    EXPECT_EQ(format(m, 0x191ED906u, {}),
-              "Message file unavailable (Error: " + default_format(m, 0x191ED906u, {}) + ")");
+    EXPECT_EQ(format(m, 0x191ED906u, {}), "Message file unavailable (Error: " + default_format(m, 0x191ED906u, {}) +
+                                              "): " + (dir.dir / "QDE/depns.msg").string() + " cannot be read");
+    // A file that is there but lacks the number, and lacks the text of the fallback too.
+    dir.write("depns.msg", "1, Another text\n");
+    ModelSession again;
+    EXPECT_EQ(format(again, 0x191ED906u, {}), "Message file unavailable (Error: " +
+                                                  default_format(again, 0x191ED906u, {}) + "): " +
+                                                  (dir.dir / "QDE/depns.msg").string() + " holds no text 6");
 }
 
 TEST(ErrorTexts, TruncationIsReported)

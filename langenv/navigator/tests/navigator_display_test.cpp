@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -127,6 +128,16 @@ struct navigator_program {
             }
         return "";
     }
+    // Where the outliner's own origin lies in the window's client area: after the toolbars,
+    // when the window has them.
+    std::pair<int, int> offset()
+    {
+        ui_point zero{0, 0}, screen{0, 0};
+        uivwtd(ctx, outliner, &zero, &screen);
+        int x = 0, y = 0;
+        win_client_to_screen(static_cast<win_window *>(ui0mgwh(ctx, window)), &x, &y);
+        return {screen.x - x, screen.y - y};
+    }
     // Where on the window an item of a node is, as xdotool takes it: the pane stands after
     // the split handles, 5 pixels from the view's left and top.
     std::string at(vusk_node *n, int kind)
@@ -143,8 +154,9 @@ struct navigator_program {
         for (int32_t i = 0; i < a.item_count; ++i)
             if (a.items[i].kind == kind) {
                 const vusk_item &it = a.items[i];
-                return std::to_string(5 - place.scroll_x + it.x + it.width / 2) + " " +
-                       std::to_string(5 - place.scroll_y + it.y + it.height / 2);
+                const auto [dx, dy] = offset();
+                return std::to_string(dx + 5 - place.scroll_x + it.x + it.width / 2) + " " +
+                       std::to_string(dy + 5 - place.scroll_y + it.y + it.height / 2);
             }
         return "0 0";
     }
@@ -208,8 +220,9 @@ TEST(NavigatorOnADisplay, AClickOpensTheProgramUnitsAndTheScreenShowsTheOutline)
     place.mask = 0x2000;
     ASSERT_EQ(vuskg(p.ctx, p.outliner, &place), 0);
     constexpr int32_t handles = 5;
-    const std::string click = "xdotool mousemove --window " + id + " " + std::to_string(handles - place.scroll_x + box.x + box.width / 2) + " " +
-                              std::to_string(handles - place.scroll_y + box.y + box.height / 2) + " click 1";
+    const auto [dx, dy] = p.offset();
+    const std::string click = "xdotool mousemove --window " + id + " " + std::to_string(dx + handles - place.scroll_x + box.x + box.width / 2) + " " +
+                              std::to_string(dy + handles - place.scroll_y + box.y + box.height / 2) + " click 1";
     std::thread person([click] { run_command(click); });
     EXPECT_TRUE(p.until([&] { return vuskngs(p.ctx, p.outliner, units) == 1; }));
     person.join();

@@ -368,6 +368,17 @@ TEST_F(Navigator, ClosingAnOpenLibrarysNodeClosesTheLibrary)
     EXPECT_EQ(children(t, outliner, libraries), std::vector<std::string>{});
 }
 
+// The question before a changed library closes is a question, not the node's error text that
+// shares its number.
+TEST_F(Navigator, TheQuestionBeforeAChangedLibraryClosesAsksToSaveIt)
+{
+    char *text = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(depstfind(c, host.model->session, 0, deoid("ol", 2), &text, &length), 0u);
+    EXPECT_EQ(std::string(text, length), "Save the changes of %s before it closes?");
+    dep_free(c, text);
+}
+
 TEST_F(Navigator, DeleteWithItsQuestionSuppressedRunsAtOnceAndTheNodeGoes)
 {
     run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");

@@ -116,6 +116,10 @@ dark_map dark_pixels(const std::string &window, int threshold = 40)
     return map;
 }
 
+// Where the navigator's outline rows are read from: past its toolbar column (30 pixels) and the
+// heading's expand box.
+constexpr int kOutline = 48;
+
 // The rows of the picture between x = from and the scroll bar's edge (20 pixels from the right).
 std::vector<text_row> rows_of(const dark_map &map, int from)
 {
@@ -254,7 +258,7 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
     std::vector<text_row> rows;
     size_t heading = 0, libraries = 0;
     auto outline = [&](const dark_map &map) {
-        rows = rows_of(map, 18);
+        rows = rows_of(map, kOutline);
         heading = libraries = 0;
         for (size_t i = 0; i < rows.size(); ++i) {
             const int width = rows[i].right - rows[i].left + 1;
@@ -283,8 +287,7 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
     // own boxes, as wide as ImageMagick draws them, in sorted order and evenly spaced.
     const std::vector<std::string> units{"ALPHA", "MIKE", "ZULU"};
     const bool shown = screen_until(navigator, [&](const dark_map &map) { return outline(map) && libraries == heading + 4; });
-    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
-        run_command("import -window " + navigator + " png:" + keep);
+
     ASSERT_TRUE(shown) << "the heading did not open on the units: " << libraries - heading - 1 << " rows";
     // A selected unit's highlight runs into the heading's descender, so the rows are taken
     // from this picture; the menu bar's row shows when the same layout is back.
@@ -297,7 +300,7 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
         if (i > 0) {
             run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
             ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
-                const std::vector<text_row> now = rows_of(map, 18);
+                const std::vector<text_row> now = rows_of(map, kOutline);
                 return !now.empty() && now[0].top == laid[0].top && now[0].bottom == laid[0].bottom;
             })) << "the menu bar did not come back";
         }
@@ -519,14 +522,19 @@ TEST(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
     const int heading_width = drawn_width("Program Units", true);
     std::vector<text_row> rows;
     std::vector<std::pair<int, int>> entries;
+    size_t first = 0;
     ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
-        rows = rows_of(map, 18);
+        rows = rows_of(map, kOutline);
         if (rows.size() < 2 || rows[0].top >= 20 || rows[0].bottom - rows[0].top >= 12)
             return false;
         entries = bar_entries(map, rows_of(map, 0)[0]);
-        return entries.size() == 4 && std::abs(rows[1].right - rows[1].left + 1 - heading_width) <= 2;
+        // the toolbar's row of the path list and the search field lies between them
+        first = 1;
+        while (first < rows.size() && std::abs(rows[first].right - rows[first].left + 1 - heading_width) > 2)
+            ++first;
+        return entries.size() == 4 && first < rows.size();
     })) << "no menu bar of four entries above the \"Program Units\" row";
-    const text_row bar = rows[0], heading = rows[1];
+    const text_row bar = rows[0], heading = rows[first];
     // The heading's text selects it; then Navigator, the bar's second entry, and its first row.
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string((heading.left + heading.right) / 2) + " " +
                 std::to_string((heading.top + heading.bottom) / 2) + " click 1");
@@ -535,10 +543,12 @@ TEST(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
     const std::string menu = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
     ASSERT_FALSE(menu.empty()) << "the Navigator pull-down did not open";
+    // Create is the pull-down's first row; Delete under it is grayed (a heading cannot be
+    // deleted), too light to count as a row.
     std::vector<text_row> items;
     ASSERT_TRUE(screen_until(menu, [&](const dark_map &map) {
         items = rows_of(map, 0);
-        return items.size() >= 2;
+        return !items.empty();
     }));
     run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
                 std::to_string((items[0].top + items[0].bottom) / 2) + ")) click 1");
@@ -547,6 +557,349 @@ TEST(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
                      .empty())
         << "the new-unit dialog did not appear";
     unsetenv("ZQNDERESDIR");
+}
+
+// The middle line of the navigator's Expand button, the third of the six framed boxes down its
+// toolbar column (their frames' left edge is one dark line down the column's left side), or 0.
+int expand_button(const std::string &navigator, const text_row &heading)
+{
+    int top = -1, bottom = -1;
+    screen_until(navigator, [&](const dark_map &map) {
+        top = bottom = -1;
+        for (int x = 1; x < 10; ++x)
+            for (int y = heading.top - 20, start = -1; y <= map.height; ++y) {
+                const bool frame = y < map.height && map.at(x, y);
+                if (frame && start < 0)
+                    start = y;
+                if (!frame && start >= 0) {
+                    if (y - start > bottom - top)
+                        top = start, bottom = y - 1;
+                    start = -1;
+                }
+            }
+        return bottom - top > 6 * 12;
+    });
+    return bottom - top > 6 * 12 ? top + (bottom - top) * 5 / 12 : 0;
+}
+
+// Started with nothing set, the windows' titles start with the environment's main title. The
+// navigator's toolbar column carries the outline's commands: with the program units heading
+// selected, its third button (Expand) opens the heading on the session's three units.
+TEST(StandaloneOnADisplay, TheWindowsCarryTheMainTitleAndTheToolbarsExpandOpensTheSelectedHeading)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-tools"};
+    std::ofstream(folder.file("units.qrd")) << "PROCEDURE ZULU IS BEGIN NULL; END;\n"
+                                               "PROCEDURE ALPHA IS BEGIN NULL; END;\n"
+                                               "PACKAGE MIKE IS X NUMBER; END;\n";
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH +
+                                                " 'files=(units)' >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    const std::string interpreter = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Interpreter$' 2>/dev/null | head -1"));
+    EXPECT_EQ(trimmed(run_command("xdotool getwindowname " + navigator)), "Quendal Pravik - Object Navigator");
+    EXPECT_EQ(trimmed(run_command("xdotool getwindowname " + interpreter)), "Quendal Pravik - Interpreter");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    const int heading_width = drawn_width("Program Units", true), libraries_width = drawn_width("Libraries", true);
+    std::vector<text_row> rows;
+    size_t heading = 0, libraries = 0;
+    auto outline = [&](const dark_map &map) {
+        rows = rows_of(map, kOutline);
+        heading = libraries = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int width = rows[i].right - rows[i].left + 1;
+            if (!heading && width >= heading_width - 2 && width <= heading_width + 12 && rows[i].bottom - rows[i].top >= 12)
+                heading = i;
+            else if (heading && !libraries && std::abs(width - libraries_width) <= 2)
+                libraries = i;
+        }
+        return heading > 0 && libraries > heading;
+    };
+    ASSERT_TRUE(screen_until(navigator, outline)) << "no \"Program Units\" row";
+    ASSERT_EQ(libraries, heading + 1) << "the heading starts closed";
+    const text_row title = rows[heading];
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string((title.left + title.right) / 2) + " " +
+                std::to_string((title.top + title.bottom) / 2) + " click 1");
+    const int expand = expand_button(navigator, title);
+    ASSERT_GT(expand, 0) << "no column of buttons";
+    run_command("xdotool mousemove --window " + navigator + " 14 " + std::to_string(expand) + " click 1");
+    const bool opened = screen_until(navigator, [&](const dark_map &map) { return outline(map) && libraries == heading + 4; });
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command("import -window " + navigator + " png:" + keep);
+    EXPECT_TRUE(opened) << "Expand did not open the heading on the units: " << libraries - heading - 1 << " rows";
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+}
+
+// What sqlite3 says of the database, asked until it says `expected` (or 20 seconds went by).
+std::string sqlite_until(const std::string &database, const std::string &sql, const std::string &expected)
+{
+    std::string said;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        said = trimmed(run_command("sqlite3 -batch -list '" + database + "' \"" + sql + "\" 2>&1"));
+        if (said == expected)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return said;
+}
+
+// A pull-down of a window's menu bar opened with a click on the bar's entry `entry` (after a
+// click at `rest`, a point that makes the window the active document and shows its bar), and
+// its entry chosen by place: the pull-down's entries are 18 pixels tall under a 2-pixel edge,
+// its separators 8. False when the pull-down did not open.
+bool choose_in_menu(const std::string &window, const std::string &rest, size_t entry, int entries_before,
+                    int separators_before)
+{
+    run_command("xdotool windowraise " + window + " mousemove --window " + window + " " + rest + " click 1");
+    std::vector<std::pair<int, int>> entries;
+    int middle_y = 0;
+    if (!screen_until(window, [&](const dark_map &map) {
+            const std::vector<text_row> bar = rows_of(map, 0);
+            if (bar.empty() || bar[0].top >= 20 || bar[0].bottom - bar[0].top >= 12)
+                return false;
+            entries = bar_entries(map, bar[0]);
+            middle_y = (bar[0].top + bar[0].bottom) / 2;
+            return entries.size() > entry;
+        }))
+        return false;
+    run_command("xdotool mousemove --window " + window + " " +
+                std::to_string((entries[entry].first + entries[entry].second) / 2) + " " + std::to_string(middle_y) +
+                " click 1");
+    const std::string menu = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    if (menu.empty())
+        return false;
+    const int middle = 2 + 18 * entries_before + 8 * separators_before + 9;
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
+                std::to_string(middle) + ")) click 1");
+    return true;
+}
+
+bool choose_in_file_menu(const std::string &navigator, int entries_before, int separators_before)
+{
+    return choose_in_menu(navigator, "200 400", 0, entries_before, separators_before);
+}
+
+// A library saved into a SQLite database by a command file: the File menu's Rename Library,
+// Library Access and Delete Library ask for its name with their dialogs (typed with xdotool)
+// and do what sqlite3 then reads in the library tables.
+TEST(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-dblib"};
+    const std::string database = folder.file("d.db");
+    int status = 0;
+    run_command("cd '" + folder.str() + "' && ASAN_OPTIONS=detect_leaks=0 " + DEFINITION_TABLES +
+                    " userid=scott/tiger@sqlite:d.db >/dev/null 2>&1 && sqlite3 d.db 'create table DE_ATTACHED_LIBS "
+                    "(MODID integer, OWNER varchar(30), LIBNAME varchar(255), ITEMID integer, LOCATION varchar(30))'",
+                &status);
+    ASSERT_EQ(status, 0);
+    std::ofstream(folder.file("make.qrd")) << "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n";
+    std::ofstream(folder.file("lib.qrd")) << ".connect db \"scott/tiger@sqlite:d.db\"\n"
+                                             ".create library tools filesystem source make\n"
+                                             ".save library tools as dbtools db noconfirm\n"
+                                             ".close library dbtools\n";
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH +
+                                                " 'files=(lib)' >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    ASSERT_EQ(sqlite_until(database, "SELECT upper(MODNAME) FROM TOOL_MODULE", "DBTOOLS"), "DBTOOLS");
+    auto dialog = [](const std::string &title) {
+        return trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" + title +
+                                   "' 2>/dev/null | head -1"));
+    };
+    // The name dialogs: the name field right of "Name:", the new name's under it, OK at the top
+    // right.
+    auto type_at = [](const std::string &window, int x, int y, const std::string &text) {
+        run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1 type '" + text + "'");
+    };
+    auto ok = [](const std::string &window) { run_command("xdotool mousemove --window " + window + " 360 24 click 1"); };
+
+    // File: New Program Unit, -, four connection entries, -, five file commands, -, Rename...
+    ASSERT_TRUE(choose_in_file_menu(navigator, 10, 3)) << "the File pull-down did not open";
+    const std::string rename = dialog("Rename Library$");
+    ASSERT_FALSE(rename.empty()) << "Rename Library did not ask";
+    type_at(rename, 195, 180, "dbtools");
+    type_at(rename, 195, 212, "newtools");
+    ok(rename);
+    EXPECT_EQ(sqlite_until(database, "SELECT upper(MODNAME) FROM TOOL_MODULE", "NEWTOOLS"), "NEWTOOLS");
+
+    // ... Library Access, then the access dialog's name field, Add and OK.
+    ASSERT_TRUE(choose_in_file_menu(navigator, 12, 3));
+    const std::string which = dialog("Library Access$");
+    ASSERT_FALSE(which.empty()) << "Library Access did not ask";
+    type_at(which, 195, 180, "newtools");
+    ok(which);
+    const std::string access = dialog(" - Access to newtools$");
+    ASSERT_FALSE(access.empty()) << "the access dialog did not open";
+    type_at(access, 195, 180, "scott");
+    run_command("xdotool mousemove --window " + access + " 360 180 click 1");
+    ok(access);
+    EXPECT_EQ(sqlite_until(database, "SELECT upper(GRANTEE) FROM TOOL_ACCESS", "SCOTT"), "SCOTT");
+
+    // ... and Delete Library.
+    ASSERT_TRUE(choose_in_file_menu(navigator, 11, 3));
+    const std::string remove = dialog("Delete Library$");
+    ASSERT_FALSE(remove.empty()) << "Delete Library did not ask";
+    type_at(remove, 195, 180, "newtools");
+    ok(remove);
+    EXPECT_EQ(sqlite_until(database, "SELECT count(*) FROM TOOL_MODULE", "0"), "0");
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+}
+
+// The Navigator menu's Compile All on the program units heading compiles them in the compile
+// progress window, which Close ends once the run has finished.
+TEST(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInTheProgressWindow)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-compile"};
+    std::ofstream(folder.file("units.qrd")) << "PROCEDURE ALPHA IS BEGIN NULL; END;\n"
+                                               "PROCEDURE ZULU IS BEGIN NULL; END;\n";
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH +
+                                                " 'files=(units)' >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    const int heading_width = drawn_width("Program Units", true);
+    text_row heading{};
+    std::vector<text_row> rows;
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        rows = rows_of(map, kOutline);
+        for (const text_row &r : rows)
+            if (std::abs(r.right - r.left + 1 - heading_width) <= 2 && r.bottom - r.top >= 12) {
+                heading = r;
+                return true;
+            }
+        return false;
+    })) << "no \"Program Units\" row";
+    const std::string on_heading = std::to_string((heading.left + heading.right) / 2) + " " +
+                                   std::to_string((heading.top + heading.bottom) / 2);
+    // Navigator: Create, Delete, -, Compile Incremental, Compile All.
+    ASSERT_TRUE(choose_in_menu(navigator, on_heading, 1, 3, 1)) << "the Navigator pull-down did not open";
+    const std::string compile = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name ' - Compile$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(compile.empty()) << "the compile window did not open";
+    // Close, under the messages, is available once the run has finished: clicked until the
+    // window goes.
+    EXPECT_TRUE(trimmed(run_command("for i in $(seq 100); do xdotool search --onlyvisible --name ' - Compile$' "
+                                    ">/dev/null 2>&1 || break; xdotool mousemove --window " + compile +
+                                    " 197 314 click 1 2>/dev/null; sleep 0.2; done; xdotool search --onlyvisible "
+                                    "--name ' - Compile$' 2>/dev/null"))
+                    .empty())
+        << "Close left the compile window open";
+
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+}
+
+// A library opened for editing (created and saved by a command file) is a node under Libraries: the
+// Navigator menu's Compile All on it compiles its units in the compile window titled with the
+// library, and Delete closes the library, whose node goes.
+TEST(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-openlib"};
+    std::ofstream(folder.file("make.qrd")) << "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n";
+    std::ofstream(folder.file("lib.qrd")) << ".create library tools filesystem source make\n.save library tools\n";
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH +
+                                                " 'files=(lib)' >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    // The library's row: the row right under the bold "Libraries", indented under it (its own
+    // box, its check box and "tools").
+    const int libraries_width = drawn_width("Libraries", true), tools_width = drawn_width("tools", false);
+    auto library_row = [&](const dark_map &map, text_row *out) {
+        const std::vector<text_row> rows = rows_of(map, kOutline);
+        for (size_t i = 0; i + 1 < rows.size(); ++i)
+            if (std::abs(rows[i].right - rows[i].left + 1 - libraries_width) <= 2) {
+                if (rows[i + 1].left <= rows[i].left)
+                    return false;
+                *out = rows[i + 1];
+                return true;
+            }
+        return false;
+    };
+    text_row tools{};
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) { return library_row(map, &tools); }))
+        << "no row of the library under Libraries";
+    const std::string on_tools = std::to_string(tools.right - tools_width / 2) + " " +
+                                 std::to_string((tools.top + tools.bottom) / 2);
+    // Navigator: Create, Delete, -, Compile Incremental, Compile All.
+    ASSERT_TRUE(choose_in_menu(navigator, on_tools, 1, 3, 1)) << "the Navigator pull-down did not open";
+    const std::string compile = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name ' - Compile' 2>/dev/null | head -1"));
+    ASSERT_FALSE(compile.empty()) << "the library's compile window did not open";
+    EXPECT_NE(trimmed(run_command("xdotool getwindowname " + compile)).find("tools"), std::string::npos);
+    EXPECT_TRUE(trimmed(run_command("for i in $(seq 100); do xdotool search --onlyvisible --name ' - Compile' "
+                                    ">/dev/null 2>&1 || break; xdotool mousemove --window " + compile +
+                                    " 197 314 click 1 2>/dev/null; sleep 0.2; done; xdotool search --onlyvisible "
+                                    "--name ' - Compile' 2>/dev/null"))
+                    .empty())
+        << "Close left the compile window open";
+    // Navigator: Delete, on the library, closes it. The compile changed it, so it asks first
+    // whether to save (Yes, No, Cancel across the box's foot): No closes it as it was saved, and
+    // its row goes.
+    ASSERT_TRUE(choose_in_menu(navigator, on_tools, 1, 1, 0));
+    const std::string question = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name '^Quarro$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(question.empty()) << "closing the changed library asked nothing";
+    run_command("eval $(xdotool getwindowgeometry --shell " + question + "); xdotool mousemove --window " + question +
+                " $((WIDTH / 2)) $((HEIGHT - 32)) click 1");
+    EXPECT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        text_row ignored{};
+        return !library_row(map, &ignored);
+    })) << "the library's node stayed";
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+}
+
+// The interpreter window's console ends at the window's bottom edge: after more commands than
+// it has lines, its last line, the prompt, stands whole above the edge instead of under it.
+TEST(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-console"};
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH + " >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    ASSERT_FALSE(trimmed(run_command("timeout 30 xdotool search --sync --onlyvisible --name ' - Interpreter$' 2>/dev/null"))
+                     .empty());
+    // The window shown last is the one to type into.
+    const std::string interpreter = trimmed(run_command(
+        "xdotool search --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
+    ASSERT_FALSE(interpreter.empty());
+    run_command("xdotool windowraise " + interpreter + " mousemove --window " + interpreter + " 300 400 click 1");
+    // Twenty blocks, each a line of input and its prompt: more than the console's height holds.
+    for (int i = 0; i < 20; ++i)
+        run_command("xdotool type --window " + interpreter + " 'BEGIN NULL; END;' && xdotool key --window " +
+                    interpreter + " Return");
+    std::vector<text_row> rows;
+    int height = 0;
+    const bool scrolled = screen_until(interpreter, [&](const dark_map &map) {
+        rows = rows_of(map, 0);
+        height = map.height;
+        // Scrolled: the console's top row no longer holds the first prompt's line.
+        return rows.size() >= 8 && rows.back().right - rows.back().left + 1 <= drawn_width("Quarro>", false) + 4;
+    });
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command("import -window " + interpreter + " png:" + keep);
+    ASSERT_TRUE(scrolled) << "the console's last row is not a prompt: " << rows.size() << " rows";
+    EXPECT_LT(rows.back().bottom, height - 2) << "the last line touches the window's edge";
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // deures_interp FILE: adds the interpreter window's two resource windows, "deuiw" and
-// "deuiw_modal", and the message window's, "deubw" and "deubw_modal", to the environment's
-// resource file FILE. Each holds, top to bottom, the
-// source pane (deuiwv5), the split bar under it (deuiwv6), the navigator area (deuiwv7), the
-// split bar under that (deuiwv8) and the console (deuiwv9); the window loads them by name.
+// "deuiw_modal", the message window's, "deubw" and "deubw_modal", and the object navigator's,
+// "deuow", to the environment's resource file FILE. Each interpreter window holds, top to
+// bottom, the source pane (deuiwv5), the split bar under it (deuiwv6), the navigator area
+// (deuiwv7), the split bar under that (deuiwv8) and the console (deuiwv9); the window loads
+// them by name.
 // The window's toolbar holds the debugger's buttons (deuiwv0) and the navigator's search field
 // (deuiwv1), shown while the navigator is open; the debugger's commands are also in its menu.
 #include <cstdio>
@@ -159,6 +160,86 @@ bool add_messages(ut_context *t, rem_resource_file *f, const char *name)
     return ok;
 }
 
+// The object navigator "deuow": its horizontal toolbar holds the path list (deuowv0), the search
+// field (deuowv2) and the find buttons (deuowv3); the outline's commands stand in its vertical
+// toolbar (deuowv4). The content view is left empty: the window makes its outliner there.
+bool add_tools(ut_context *t, ui_view *parent, ui_view_attrs *place, const deuiw_tool *tools, int count)
+{
+    ui_menu_item_record records[8];
+    ui_menu_item_record *pointers[8];
+    for (int i = 0; i < count; ++i) {
+        records[i] = ui_menu_item_record{};
+        records[i].mask = 0x1 | 0x2 | 0x8 | 0x10 | 0x100;
+        records[i].type = 0;
+        // The outliner enables what the selection allows once it has one.
+        records[i].enabled = 0;
+        records[i].id = tools[i].command;
+        records[i].label = text(tools[i].tip);
+        records[i].icon = text(tools[i].icon);
+        pointers[i] = &records[i];
+    }
+    ui_toolbar_attrs bar{};
+    bar.mask = 0x1 | 0x4;
+    bar.menu = ui_menu_description{count, pointers};
+    bar.showlabels = 1;
+    return uitbc(t, parent, place, &bar) != nullptr;
+}
+
+bool add_navigator(ut_context *t, rem_resource_file *f, const char *name)
+{
+    constexpr int16_t width = 360, height = 480, side = 30;
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x4 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    w.kind = 2;
+    w.width = width;
+    w.height = height;
+    w.title = text("Object Navigator");
+    w.resizable = 1;
+    ui_view_attrs across{};
+    across.mask = 0x10;
+    across.width = width;
+    across.height = kBar;
+    ui_view_attrs down{};
+    down.mask = 0x10;
+    down.width = side;
+    down.height = height;
+    w.mask2 = 0x4 | 0x8 | 0x20 | 0x40;
+    w.horizontal_toolbar_kind = 2;
+    w.vertical_toolbar_kind = 2;
+    w.horizontal_toolbar = {nullptr, &across, nullptr};
+    w.vertical_toolbar = {nullptr, &down, nullptr};
+    ui_window *window = uiwnc(t, &w);
+    if (!window)
+        return false;
+    bool ok = true;
+    ui_view *strip = uiwnght(t, window), *column = uiwngvt(t, window);
+    if (strip && column) {
+        ui_view_attrs v0 = place("deuowv0", 2, 4, 150, 22);
+        ui_poplist_attrs path{};
+        ok &= uiplc(t, strip, &v0, &path) != nullptr;
+        ui_view_attrs v2 = place("deuowv2", 158, 4, 140, 22);
+        v2.mask |= 0x40000;  // bordered, so that the empty field shows
+        v2.bordered = 1;
+        ui_field_attrs find{};
+        ok &= uific(t, strip, &v2, &find) != nullptr;
+        ui_view_attrs v3 = place("deuowv3", 302, 2, 2 * 26, 26);
+        ok &= add_tools(t, strip, &v3, kDeuowFindTools, 2);
+        ui_view_attrs v4 = place("deuowv4", 2, 2, 26, 6 * 26);
+        ok &= add_tools(t, column, &v4, kDeuowOutlineTools, 6);
+    } else {
+        ok = false;
+    }
+    rem_node *root = ok ? remncr(t) : nullptr;
+    ok = root && remuwsv(t, window, root, "w") == 0 && remrcr(t, f, name, "window") == 0 &&
+         remrsc(t, f, name, "window", root, "w") == 0;
+    if (root)
+        remndy(t, root, nullptr);
+    uiwnd(t, window);
+    if (!ok)
+        std::fprintf(stderr, "deures_interp: %s cannot be made\n", name);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -179,7 +260,7 @@ int main(int argc, char **argv)
     rem_resource_file *f = remfop(t, &open);
     int status = 0;
     if (!f || !add_window(t, f, "deuiw", false) || !add_window(t, f, "deuiw_modal", true) ||
-        !add_messages(t, f, "deubw") || !add_messages(t, f, "deubw_modal") || remfco(t, f) != 0) {
+        !add_messages(t, f, "deubw") || !add_messages(t, f, "deubw_modal") || !add_navigator(t, f, "deuow") || remfco(t, f) != 0) {
         std::fprintf(stderr, "deures_interp: cannot add the interpreter windows to %s\n", argv[1]);
         status = 1;
     }

@@ -1,5 +1,6 @@
 // The character-mode output file: which file a destination writes, writing bytes to it, its
 // size, and finishing the destination at the close (copying, printing or mailing the file).
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum { CHR_NO_OUTPUT = 1809, CHR_CANNOT_OPEN = 1803, CHR_NAME_ROOM = 1024 };
+enum { CHR_NO_OUTPUT = 1809, CHR_CANNOT_OPEN = 1803, CHR_CANNOT_WRITE = 1805, CHR_NAME_ROOM = 1024 };
 
 char *copy_text(run_context *rc, const char *text)
 {
@@ -57,6 +58,7 @@ uint32_t chr_open_output(run_context *rc, void *caller_data, int32_t destination
     if (!output)
         return CHR_NO_OUTPUT;
     output->caller_data = caller_data;
+    output->shown_name = nullptr;
     output->destination = destination;
     output->destination_name = copy_text(rc, name);
     output->copies = copies;
@@ -102,22 +104,49 @@ uint32_t chr_open_output_file(run_context *rc, chr_output *output)
     return CHR_CANNOT_OPEN;
 }
 
+const char *shown(const chr_output *output) { return output->shown_name ? output->shown_name : output->file_name; }
+
+// A write the file layer refused (a full disk, a file-size limit): one message that names the
+// file and the system's reason, in place of the file layer's own entries.
+uint32_t written(run_context *rc, const char *name, uint32_t status, int error)
+{
+    if (!status)
+        return 0;
+    caxerclear(rc->ca);
+    errfr_frame *frame = errfr_create(rc);
+    errfr_set_code(rc, frame, CHR_CANNOT_WRITE);
+    errfr_set_arg_text(rc, frame, 0, name ? name : "");
+    errfr_set_arg_text(rc, frame, 1, std::strerror(error ? error : EIO));
+    errfr_raise(rc, frame);
+    errfr_destroy(rc, frame);
+    return CHR_CANNOT_WRITE;
+}
+
 uint32_t chr_write_bytes(run_context *rc, chr_output *output, const void *bytes, size_t length)
 {
-    return scabwrite(rc->ca, output->file, bytes, 1, length, nullptr);
+    errno = 0;
+    const uint32_t status = scabwrite(rc->ca, output->file, bytes, 1, length, nullptr);
+    return written(rc, shown(output), status, errno);
 }
 
 uint32_t chr_write_char(run_context *rc, chr_output *output, int byte)
 {
-    return scabcput(rc->ca, output->file, byte);
+    errno = 0;
+    const uint32_t status = scabcput(rc->ca, output->file, byte);
+    return written(rc, shown(output), status, errno);
 }
 
 uint32_t chr_output_size(run_context *rc, chr_output *output, uint32_t *size)
 {
     if (!output->file)
         return 0;
-    // The size counts every byte written so far, not only those the buffer has passed on.
+    // The size counts every byte written so far, not only those the buffer has passed on. The
+    // file layer's flush answers nothing, and the stream forgets a refused flush at its close:
+    // the system's reason is looked at here.
+    errno = 0;
     scabflush(rc->ca, output->file);
+    if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT || errno == EIO)
+        return written(rc, shown(output), 1, errno);
     return scabfsize(rc->ca, output->file, size);
 }
 
@@ -126,13 +155,23 @@ uint32_t chr_close_output(run_context *rc, chr_output *output)
     uint32_t status = 0;
     bool standard = output->destination == CHR_DEST_SYSTEM_OUTPUT && !output->explicit_name;
     if (output->file && !standard) {
-        scabclose(rc->ca, output->file);
+        // The last of the buffer reaches the disk here: a full disk shows at the close.
+        errno = 0;
+        const uint32_t closed = scabclose(rc->ca, output->file);
+        status = written(rc, shown(output), closed, errno);
         output->file = nullptr;
+    }
+    if (status) {
+        free_output(rc, output);
+        return status;
     }
     switch (output->destination) {
     case CHR_DEST_FILE:
-        if (output->explicit_name && output->destination_name)
-            status = scabcopy(rc->ca, output->explicit_name, output->destination_name);
+        if (output->explicit_name && output->destination_name) {
+            errno = 0;
+            const uint32_t copied = scabcopy(rc->ca, output->explicit_name, output->destination_name);
+            status = written(rc, output->destination_name, copied, errno);
+        }
         break;
     case CHR_DEST_PRINTER:
         if (output->file_name)
@@ -157,7 +196,11 @@ void chr_discard_output(run_context *rc, chr_output *output)
         return;
     const bool standard = output->destination == CHR_DEST_SYSTEM_OUTPUT && !output->explicit_name;
     if (output->file && !standard) {
-        scabclose(rc->ca, output->file);
+        // The run has failed with its own message; a close that fails as well (the disk that
+        // refused the writes refuses the rest) adds nothing to it.
+        const int32_t before = caxernerrors(rc->ca);
+        if (scabclose(rc->ca, output->file) != 0 && caxernerrors(rc->ca) > before)
+            caxerpop(rc->ca);
         output->file = nullptr;
     }
     if (output->temporary && output->file_name)

@@ -328,6 +328,7 @@ struct chr_output {
     ca_buffered_file *file;
     char *file_name;
     int32_t temporary;  // the file written is a temporary one of ours
+    const char *shown_name;  // the name a failure gives the person (the file put in place at the end)
 };
 
 uint32_t chr_open_output(run_context *rc, void *caller_data, int32_t destination, const char *name,

@@ -1477,7 +1477,12 @@ ui_view_attrs placed(int x, int y, int width, int height)
 int main_window::Run()
 {
     tk_ = utcnc();
-    if (!tk_ || ssuiapst(0x400000, 0, 1) != 0 || uiapst(tk_, nullptr) != 0 || uiwsst(tk_, nullptr) != 0)
+    // The queue manager is a top-level window of its own: the toolkit's root stands for the
+    // desktop and shows no frame beside it.
+    ui_ws_attrs ws{};
+    ws.mask = 0x10;
+    ws.single_document = 1;
+    if (!tk_ || ssuiapst(0x400000, 0, 1) != 0 || uiapst(tk_, nullptr) != 0 || uiwsst(tk_, &ws) != 0)
         return 1;
     g_window = this;
     white_ = uiwsfc(tk_, 0xFFFF, 0xFFFF, 0xFFFF);

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <pty.h>
@@ -263,6 +264,56 @@ TEST_P(SampleReport, RunsToPdfShowingTheDatabasesRowsAndTotals)
 
 // A run whose object layer is of another version says so once and goes on without OLE: the
 // sample report, which has no objects, still runs to a sound PDF with every row and total.
+// Every output mode writing into a full disk and into a folder that takes no file: the run fails
+// (or past the file-size limit) and into a folder that takes no file: the run fails with one line
+// that names DESNAME and the system's reason, and leaves nothing there.
+TEST_P(SampleReport, AFullDiskOrAReadOnlyFolderIsNamedWithTheReasonInEveryMode)
+{
+    std::filesystem::create_directories(folder + "/prt");
+    std::ofstream(folder + "/prt/ps.prt") << "printer \"ps\" postscript\n";
+    const struct {
+        const char *mode, *destination, *file;
+    } modes[] = {
+        {"PDF", "destype=file desformat=PDF", "out.pdf"},
+        {"HTML", "destype=file desformat=HTML", "out.html"},
+        {"text", "destype=file mode=character", "out.txt"},
+        {"PostScript", "destype=file mode=character desformat=ps", "out.ps"},
+    };
+    // The file-size limit runs everywhere; a private mount where the test may make one, else a
+    // folder without write permission (which the administrator would write all the same).
+    const bool may_mount = geteuid() == 0 && run_command("unshare -m true 2>&1; echo $?") == "0\n";
+    struct Place {
+        std::string place, prefix, reason;
+    };
+    std::vector<Place> places = {{"limited", "sh -c 'trap \"\" XFSZ; ulimit -f 16", "File too large"}};
+    if (may_mount) {
+        places.push_back({"full", "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs full && head -c 61440 "
+                                  "/dev/zero > full/fill", "No space left on device"});
+        places.push_back(
+            {"readonly", "unshare -m sh -c 'mount -t tmpfs -o ro,size=64k tmpfs readonly", "Read-only file system"});
+    } else {
+        places.push_back({"readonly", "sh -c 'chmod 555 readonly", "Permission denied"});
+    }
+    for (const auto &place : places) {
+        const std::string where = folder + "/" + place.place;
+        std::filesystem::create_directories(where);
+        for (const auto &m : modes) {
+            SCOPED_TRACE(std::string(m.mode) + " into " + place.place);
+            const std::string desname = where + "/" + m.file;
+            const std::string command = place.prefix + " && exec \"$0\" \"$@\"' '" + BRISOLT + "' report='" + kSource +
+                                        "/samples/demo.rex' 'userid=" + connect() + "' " + m.destination +
+                                        " desname='" + desname + "' paramform=no batch=yes";
+            int status = -1;
+            const std::string said =
+                run_command("cd '" + folder + "' && TARVEX25_PATH='" + folder + "/prt' " + command + " 2>&1", &status);
+            EXPECT_EQ(status, 1) << said;
+            EXPECT_EQ(said, "KVX-1805: The output file " + desname + " cannot be written: " + place.reason + ".\n");
+            EXPECT_FALSE(std::filesystem::exists(desname));
+        }
+        run_command("chmod 755 '" + where + "'");
+    }
+}
+
 TEST_P(SampleReport, AReportWithoutObjectsRunsToPdfWhenOleDoesNotStart)
 {
     const std::string other = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD='" +

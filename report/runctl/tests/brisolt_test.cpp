@@ -7,10 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cmdline_watch.h"
 #include "postgres_server.h"
 #include "run_command.h"
 #include "run_fixture.h"
@@ -373,64 +372,11 @@ TEST(Brisolt, AParameterValueIsOneValueWhateverItHolds)
 
 namespace {
 
-struct Watched {
-    int status = -1;
-    int samples = 0;       // cmdline samples of the runner's own program
-    int showing = 0;       // of them, those that showed the secret
-    int again = 0;         // those that showed it after one that did not
-    double window_ms = 0;  // from the first sample to the last that showed it
-};
-
-// Runs the probe runner with the arguments as given and the environment added, while this
-// process reads its /proc/PID/cmdline as fast as it can from the fork to the end; counts the
-// samples of the runner's own command line and those that hold the secret.
-Watched watch_run(Runner &r, const std::vector<std::string> &args, const std::vector<std::string> &environment,
-                  const std::string &secret)
+// The probe runner watched with the shared watcher, from the run's folder.
+CmdlineWatch watch_run(Runner &r, const std::vector<std::string> &args, const std::vector<std::string> &environment,
+                       const std::string &secret)
 {
-    std::vector<char *> argv{const_cast<char *>(BRISOLT_PROBE)};
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(r.dir.str().c_str()) != 0)
-            _exit(127);
-        for (const std::string &e : environment)
-            putenv(const_cast<char *>(e.c_str()));
-        freopen("/dev/null", "w", stderr);
-        execv(BRISOLT_PROBE, argv.data());
-        _exit(127);
-    }
-    Watched w;
-    const std::string proc = "/proc/" + std::to_string(pid) + "/cmdline";
-    char buffer[65536];
-    std::chrono::steady_clock::time_point first;
-    bool hidden = false;
-    for (int status = 0;;) {
-        const int fd = open(proc.c_str(), O_RDONLY);
-        if (fd >= 0) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            close(fd);
-            const std::string text(buffer, n > 0 ? size_t(n) : 0);
-            if (text.find(BRISOLT_PROBE) == 0) {
-                const auto now = std::chrono::steady_clock::now();
-                if (++w.samples == 1)
-                    first = now;
-                if (text.find(secret) != std::string::npos) {
-                    ++w.showing;
-                    w.again += hidden ? 1 : 0;
-                    w.window_ms = std::chrono::duration<double, std::milli>(now - first).count();
-                } else {
-                    hidden = true;
-                }
-            }
-        }
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            w.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            break;
-        }
-    }
-    return w;
+    return watch_cmdline(BRISOLT_PROBE, args, r.dir.str(), environment, secret);
 }
 
 // Every file under the folder that holds the text.
@@ -493,7 +439,7 @@ TEST(Brisolt, APasswordIsInNoListingAndNoFileInEveryForm)
         std::vector<std::string> environment{"TMPDIR=" + tmp, "TARVEX25_TMP=" + tmp};
         if (!c.sql.empty())
             environment.push_back("PROBE_SQL=" + c.sql);
-        const Watched w = watch_run(r, {"report=" + r.report, userid, "destype=file", "desname=out.pdf",
+        const CmdlineWatch w = watch_run(r, {"report=" + r.report, userid, "destype=file", "desname=out.pdf",
                                         "batch=yes", "tracefile=run.trc", "tracemode=trace_replace",
                                         "logfile=run.log"},
                                     environment, secret);

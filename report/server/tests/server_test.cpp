@@ -626,6 +626,40 @@ TEST_F(Server, AcceptedJobsSurviveTheServerAndRunOnceAfterARestart)
         << answers[0].second;
 }
 
+// The journal holds the jobs' connect strings: its folder is made for the server's user alone,
+// and one that other users may write, or a link, takes no job.
+TEST_F(Server, TheJournalsFolderIsTheServersUsersAlone)
+{
+    TemporaryFolder folder{"server-journal-folder"};
+    const std::string own = folder.file("queue"), elsewhere = folder.file("elsewhere");
+    state.journal_file = own + "/cardovix.queue";
+    ASSERT_EQ(srv_journal_recover(&state), 0);
+    struct stat st{};
+    ASSERT_EQ(stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(request({"report=a", "userid=u/secret@db"}), SRV_HANDLED);
+    ASSERT_EQ(chmod(own.c_str(), 0777), 0);
+    answers.clear();
+    EXPECT_EQ(request({"report=b", "userid=u/secret@db"}), SRV_FAILED);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].second.rfind("KVX-0082: ", 0), 0u) << answers[0].second;
+    ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_EQ(rename(own.c_str(), folder.file("moved").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), own.c_str()), 0);
+    server_state linked;
+    srv_state_init(&linked);
+    linked.journal_file = state.journal_file;
+    EXPECT_EQ(srv_journal_recover(&linked), SRV_MSG_OS_ERROR);
+    srv_state_free(&linked);
+    answers.clear();
+    EXPECT_EQ(request({"report=b", "userid=u/secret@db"}), SRV_FAILED);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].second.rfind("KVX-0082: ", 0), 0u) << answers[0].second;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
 }  // namespace
 
 namespace {

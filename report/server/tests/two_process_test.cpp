@@ -275,9 +275,13 @@ TEST(TwoProcesses, EightClientsOfAHundredRequestsAllRunInFlatMemory)
     EXPECT_EQ(exit_code_within(end, 60000), 0);
     EXPECT_EQ(exit_code_within(server, 60000), 0);
     // The journal of 1600 finished jobs: written anew whenever they made most of it.
-    struct stat journal{};
-    ASSERT_EQ(stat(folder.file("cardovix.queue").c_str(), &journal), 0);
+    struct stat journal{}, journal_folder{};
+    ASSERT_EQ(stat(folder.file("cardovix.journal/cardovix.queue").c_str(), &journal), 0);
     EXPECT_LT(journal.st_size, SRV_JOURNAL_LIMIT);
+    // It holds the jobs' connect strings: only the server's user may read it or enter its folder.
+    EXPECT_EQ(journal.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(folder.file("cardovix.journal").c_str(), &journal_folder), 0);
+    EXPECT_EQ(journal_folder.st_mode & 0777, 0700u);
     int ran = 0;
     for (int number = 0; number < 2; ++number)
         for (int c = 0; c < 8; ++c) {

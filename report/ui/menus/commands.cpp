@@ -17,6 +17,7 @@
 #include "ymbsh.h"
 #include "kolvane_dialogs.h"
 #include "kolvane_drawing.h"
+#include "win.h"
 
 namespace {
 
@@ -90,6 +91,31 @@ int32_t printer_setup(run_context *rc, int32_t command)
     return 1;
 }
 
+// What the help commands say on a display (no help file to open) comes in an alert at once:
+// kept for the shell's end like a run's messages, nobody would see why the help never came.
+void alert_message(run_context *rc, const char *text)
+{
+    fe_alert(rc, 1, 0, text, 10306, 0, 0, 1, 0, nullptr);
+}
+
+struct alerted_messages {
+    run_context *rc;
+    run_message_hook hook;
+    int32_t active;
+    explicit alerted_messages(run_context *r) : rc(r), hook(r->message_hook), active(r->hook_active)
+    {
+        if (rc->ui_shell && win_on_display()) {
+            rc->message_hook = alert_message;
+            rc->hook_active = 1;
+        }
+    }
+    ~alerted_messages()
+    {
+        rc->message_hook = hook;
+        rc->hook_active = active;
+    }
+};
+
 int32_t runtime_action(run_context *rc, int32_t command, void *argument)
 {
     const int32_t asked = rc->options && rc->options->destype ? rc->options->destype : 22051;
@@ -101,8 +127,16 @@ int32_t runtime_action(run_context *rc, int32_t command, void *argument)
     case 110: dlg_connect(rc); return 1;
     case 111: shell_disconnect(rc); return 1;
     case 202: dlg_runtime_settings(rc); return 1;
-    case 601: help_on_window(rc, rc->ui_shell ? rc->ui_shell->current : nullptr, static_cast<ui_window *>(argument)); return 1;
-    case 602: help_contents(rc); return 1;
+    case 601: {
+        const alerted_messages alerted(rc);
+        help_on_window(rc, rc->ui_shell ? rc->ui_shell->current : nullptr, static_cast<ui_window *>(argument));
+        return 1;
+    }
+    case 602: {
+        const alerted_messages alerted(rc);
+        help_contents(rc);
+        return 1;
+    }
     case 28682: item_select_all_text(rc, static_cast<ui_window *>(argument)); return 1;
     case 29192: item_import_text_file(rc, static_cast<ui_window *>(argument)); return 1;
     case 29193: item_export_text_file(rc, static_cast<ui_window *>(argument)); return 1;

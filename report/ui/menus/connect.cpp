@@ -9,6 +9,8 @@
 #include "dialog_items.h"
 #include "runctl.h"
 #include "definition.h"
+#include "kolvane.h"
+#include "kolvane_controls.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 
@@ -155,6 +157,14 @@ void dlg_connect(run_context *rc)
         return;
     ut_context *tk = toolkit(rc);
     item_view_set_callback(rc, uiwnzContentView(state.window), connect_event, &state);
+    // Esc presses Cancel, the window's cancel button.
+    if (ui_view *cancel = item_find_by_number(rc, uiwnzContentView(state.window), 4);
+        cancel && uivwgc(tk, cancel) == uipbvc(tk)) {
+        ui_pushb_attrs escape{};
+        escape.mask = 0x4;
+        escape.iscancel = 1;
+        uipbs(tk, cancel, &escape);
+    }
     // The loaded items are unmapped until asked: without this the dialog shows an empty box.
     uivwmt(tk, uiwnzContentView(state.window));
     uiwnsh(tk, state.window);

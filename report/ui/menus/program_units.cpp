@@ -29,6 +29,7 @@ struct compile_watch {
     dep_progunit *unit;
     char message[512];  // empty: the declaration was generated
     int32_t saved_mode;
+    defhandle *saved_module;  // the module the session's host record named before the compile
 };
 
 defhandle *object_of(run_context *rc, dep_progunit *unit)
@@ -230,7 +231,12 @@ void unit_changed(run_context *rc, defhandle *module, dep_progunit *unit, qrouni
 
 void compiling(run_context *rc, dep_progunit *unit)
 {
+    // The editor compiles its open copy of the unit, which names no object: the object is the
+    // base unit's, the first of the copy's chain.
     defhandle *object = object_of(rc, unit);
+    if (!object)
+        if (dep_progunit *base = deppuzero(rc->ca, unit); base && base != unit)
+            object = object_of(rc, base);
     defhandle *module = object ? module_of(rc, unit) : nullptr;
     if (object && !module)
         module = rc->current_module;
@@ -242,11 +248,15 @@ void compiling(run_context *rc, dep_progunit *unit)
     if (!watch)
         return;
     const std::string message = generate_declaration(rc, module, object, unit, kind);
-    *watch = compile_watch{rc, unit, {}, 0};
+    qro_host_record *host = qroenv_host_record(b->session);
+    *watch = compile_watch{rc, unit, {}, 0, host ? host->module : nullptr};
     std::snprintf(watch->message, sizeof watch->message, "%s", message.c_str());
     defobj_mark_modified(rc, object);
     defobj_mark_modified(rc, module);
     qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &watch->saved_mode);
+    // The design set finds the unit's bind references (:salary) among the module's columns
+    // through the host record's module, which names the report only while its unit compiles.
+    qroenv_bind_module(rc, b->session, nullptr, nullptr, module);
     depcx_request r{};
     r.mask0 = 1u << 13;
     caob_attributes observer{};
@@ -258,6 +268,7 @@ void compiling(run_context *rc, dep_progunit *unit)
     if (depcxget(b->session, &r) || !r.observers || caobappend(rc->ca, r.observers, &observer)) {
         int32_t ignored;
         qroenv_switch_callbacks(rc, b->session, watch->saved_mode, &ignored);
+        qroenv_bind_module(rc, b->session, nullptr, nullptr, watch->saved_module);
         rmem_free(rc, watch);
     }
 }
@@ -416,6 +427,12 @@ uint32_t pu_compile_observer(ca_context *, uintptr_t, uint32_t, uintptr_t subjec
     if (reinterpret_cast<dep_progunit *>(subject) != watch->unit)
         return 0;
     run_context *rc = watch->rc;
+    // A unit that had code is invalidated at the compile's start, which tells the same event:
+    // the compile has ended once the unit counts as compiled again.
+    deppu_request state{};
+    state.mask1 = 0x200000;
+    if (deppuget(rc->ca, watch->unit, &state) == 0 && !state.compiled_flag)
+        return 0;
     qro_bridge *b = rc->bridge;
     depcx_request r{};
     r.mask0 = 1u << 13;
@@ -431,6 +448,7 @@ uint32_t pu_compile_observer(ca_context *, uintptr_t, uint32_t, uintptr_t subjec
     }
     int32_t ignored;
     qroenv_switch_callbacks(rc, b->session, watch->saved_mode, &ignored);
+    qroenv_bind_module(rc, b->session, nullptr, nullptr, watch->saved_module);
     rmem_free(rc, watch);
     return 0;
 }

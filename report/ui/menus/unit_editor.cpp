@@ -1152,6 +1152,13 @@ ui_window *pu_editor_open_for_object(run_context *rc, defhandle **unit, int32_t 
         r.mask = 0x80;
         r.set_unit = live;
     }
+    // Opened from a modal dialog (a formula column's), the editor is the modal
+    // variant: a plain editor window shown beneath the dialog would stay disabled, taking no
+    // click and no key until the dialog closed.
+    if (t && ssuiaptm_TopModal(t)) {
+        r.mask |= 0x100000;
+        r.modal = 1;
+    }
     ui_window *w = deupw1open(ui, &r);
     if (!w) {
         environment_failed(rc);

@@ -12,8 +12,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +80,178 @@ protected:
                            status);
     }
 };
+
+// The files of a distribution whose map has one group of three files, and whose script copies it;
+// `rows` replaces the map's rows (source and destination of each) when given.
+struct MapRow {
+    std::string source, destination;
+};
+const std::vector<MapRow> kThreeFiles = {{"home\\a.txt", "%QUENDAL_HOME%\\a.txt"},
+                                         {"home\\sub\\b.txt", "%QUENDAL_HOME%\\sub\\b.txt"},
+                                         {"home\\c.txt", "C:\\quendal\\c.txt"}};
+
+std::string map_text(const std::vector<MapRow> &rows)
+{
+    std::string text = "#Name Subgroup Source Destination Size Instantiate? Append? Compress? StartDisk TotalDisks "
+                       "Icon Group Item Command\n\n";
+    for (size_t i = 0; i < rows.size(); ++i)
+        text += std::string(i ? "      " : "runner") + " \"\" \"" + rows[i].source + "\" \"" + rows[i].destination +
+                "\" 6 false false false 1 1 0 \"\" \"\" \"\"\n";
+    return text + "\n";
+}
+
+class InstallInsideTheHome : public CommandLineRun {
+protected:
+    void files(const std::vector<MapRow> &rows = kThreeFiles)
+    {
+        product("{ copy(runner); }");
+        for (const char *name : {"a.txt", "sub/b.txt", "c.txt"})
+            write(dist + "/p1/home/" + name, std::string("the file ") + name + "\n");
+        write(dist + "/p1/p1.map", map_text(rows));
+        fs::create_directories(folder.file("outside"));
+    }
+
+    int install(std::string *said)
+    {
+        int status = -1;
+        fs::remove(folder.file("result.txt"));
+        *said = run("/install /prd " + shell_word(dist) + " /silent /resultMessage " +
+                        shell_word(folder.file("result.txt")),
+                    &status);
+        return status;
+    }
+
+    // Every file of the test's folder outside the distribution and the registry, as find lists it.
+    std::string written()
+    {
+        return run_command("cd " + shell_word(folder.str()) +
+                           " && find . -type f ! -path './dist/*' ! -path './registry/*' ! -name result.txt "
+                           "! -name nt.rgs | sort");
+    }
+};
+
+// A destination that leaves the home and the mapped drives, once its ".." are resolved, is refused
+// naming its entry, and nothing is written anywhere; so is a source that leaves the distribution.
+TEST_F(InstallInsideTheHome, EveryPathThatLeavesTheHomeOrTheDistributionIsRefusedByName)
+{
+    const std::string outside = folder.file("outside");
+    const struct {
+        std::string source, destination;
+    } cases[] = {
+        {"home\\a.txt", "C:\\..\\..\\outside\\e2.txt"},
+        {"home\\a.txt", "%QUENDAL_HOME%\\..\\..\\outside\\e1.txt"},
+        {"home\\a.txt", "%QUENDAL_HOME%\\bin\\..\\..\\..\\outside\\e8.txt"},
+        {"home\\a.txt", outside + "/e5.txt"},
+        {"home\\a.txt", "D:\\e6.txt"},
+        {"home\\a.txt", "\\\\srv\\share\\e7.txt"},
+        {"home\\a.txt", "%NO_SUCH_VARIABLE%\\e9.txt"},
+        {"home\\..\\..\\..\\..\\..\\..\\etc\\hostname", "%QUENDAL_HOME%\\hostname"},
+        {"/etc/hostname", "%QUENDAL_HOME%\\hostname"},
+        {"home\\out.txt", "%QUENDAL_HOME%\\out.txt"},       // a link out of the distribution
+        {"home\\a.txt", "%QUENDAL_HOME%\\lnk\\e11.txt"},  // a folder link in the home
+    };
+    files();
+    write(outside + "/secret.txt", "not to be copied\n");
+    fs::create_symlink(outside + "/secret.txt", dist + "/p1/home/out.txt");
+    fs::create_symlink(outside, home + "/lnk");
+    const std::string before = written();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source + " -> " + c.destination);
+        write(dist + "/p1/p1.map", map_text({{c.source, c.destination}}));
+        std::string said;
+        EXPECT_EQ(install(&said), 1) << said;
+        std::string expected = "INVALID_LOCATION while copying the file ";
+        EXPECT_NE(said.find(expected), std::string::npos) << said;
+        EXPECT_NE(said.find(" to "), std::string::npos) << said;
+        EXPECT_NE(slurp(folder.file("result.txt")).find(expected), std::string::npos);
+        EXPECT_EQ(written(), before);
+        EXPECT_EQ(run_command("find /srv/share -name e7.txt 2>/dev/null"), "");
+        EXPECT_FALSE(fs::exists(fs::path(VANTREL_INSTALL).parent_path() / "D:"));
+    }
+    // The same distribution with paths that stay inside installs every file.
+    files();
+    std::string said;
+    EXPECT_EQ(install(&said), 0) << said;
+    EXPECT_EQ(slurp(folder.file("result.txt")), "Success.\n");
+    EXPECT_EQ(slurp(home + "/sub/b.txt"), "the file sub/b.txt\n");
+    EXPECT_EQ(slurp(home + "/c.txt"), "the file c.txt\n");
+}
+
+// Seeded damage to the product file and the map: a run either fails with a message, or succeeds
+// having installed every file the map names whole in its group, and never writes off the drive
+// that holds the home.
+TEST_F(InstallInsideTheHome, ADamagedDistributionIsNeverASuccessWithLessInstalled)
+{
+    files();
+    const std::string product_file = slurp(dist + "/nt.prd"), map = slurp(dist + "/p1/p1.map");
+    std::vector<std::string> rows;
+    for (size_t at = map.find("\n", map.find("\n") + 1) + 1; at < map.size();) {
+        size_t end = map.find('\n', at);
+        if (end > at)
+            rows.push_back(map.substr(at, end - at + 1));
+        at = end + 1;
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    const std::string names[] = {"a.txt", "sub/b.txt", "c.txt"};
+    std::mt19937 random(177);
+    const int kMutations = 300;
+    std::vector<std::string> maps(kMutations);
+    for (int i = 0; i < kMutations; ++i) {
+        std::string damaged_product = product_file, damaged_map = map;
+        std::string &target = i % 2 ? damaged_map : damaged_product;
+        size_t at = random() % target.size();
+        if (random() % 2)
+            target.resize(at);
+        else
+            target[at] = char(random() % 256);
+        std::string run = folder.file("runs/" + std::to_string(i));
+        fs::create_directories(run + "/prefix/quendal/zqninst");
+        fs::create_directories(run + "/registry");
+        fs::copy(dist, run + "/dist", fs::copy_options::recursive);
+        write(run + "/dist/nt.prd", damaged_product);
+        write(run + "/dist/p1/p1.map", damaged_map);
+        maps[i] = damaged_map;
+    }
+    std::string runs = folder.file("runs");
+    run_command("cd " + shell_word(runs) + " && ls | xargs -P 4 -I @ sh -c 'cd @ && env -i PATH=/usr/bin:/bin "
+                "QUENDAL_DRIVE_C=\"$PWD/prefix\" QUENDAL_HOME=\"$PWD/prefix/quendal\" QUENDAL_SYSTEM_VERSION=\"nt 4.0\" "
+                "QUENDAL_REGISTRY_DIR=\"$PWD/registry\" QUENDAL_MACHINE=run QUENDAL_PROGRAM_GROUPS=\"$PWD/groups\" "
+                "ZQNINST=" + shell_word(ULSMERE_MSG_DIR) + " " + shell_word(VANTREL_INSTALL) +
+                " /install /prd \"$PWD/dist\" /silent /resultMessage \"$PWD/result.txt\" > out 2>&1; "
+                "echo $? > status'");
+    int succeeded = 0, failed = 0;
+    for (int i = 0; i < kMutations; ++i) {
+        std::string run = runs + "/" + std::to_string(i);
+        SCOPED_TRACE(run);
+        std::string result = slurp(run + "/result.txt"), status = slurp(run + "/status");
+        // Whatever the damage, nothing lands off drive C: (the prefix, which holds the home).
+        EXPECT_EQ(run_command("cd " + shell_word(run) + " && find . -type f ! -path './dist/*' ! -path './registry/*' "
+                              "! -path './prefix/*' ! -name result.txt ! -name out ! -name status"),
+                  "");
+        if (result == "Success.\n") {
+            ++succeeded;
+            EXPECT_EQ(status, "0\n");
+            int installed = 0;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                // A row stays in the group the script copies while the map up to its end is whole.
+                size_t end = map.find(rows[r]) + rows[r].size();
+                bool whole = maps[i].compare(0, end, map, 0, end) == 0;
+                bool there = fs::exists(run + "/prefix/quendal/" + names[r]);
+                installed += there;
+                if (whole)
+                    EXPECT_TRUE(there) << names[r] << "\n" << maps[i];
+            }
+            EXPECT_GT(installed, 0) << maps[i];
+        } else {
+            ++failed;
+            EXPECT_EQ(status, "1\n") << result;
+            EXPECT_NE(result, "") << slurp(run + "/out");
+            EXPECT_NE(result, "\n") << slurp(run + "/out");
+        }
+    }
+    EXPECT_GT(succeeded, 0);
+    EXPECT_GT(failed, 0);
+}
 
 // A home that the registry records as its own shared home is a client software manager host:
 // the registration file is read through the client configuration interface's host check, the one
@@ -195,6 +370,49 @@ TEST_F(CommandLineRun, AScriptsDialogIsShownOnTheDisplayAndItsAnswerKept)
                           " \"select cast(data as text) from registry_values where name = 'Name'\""),
               "Ada\n");
     stop_test_display(display);
+}
+
+// The languages a person names in NLS_LANG come from the language data the build generated into
+// the home beside the program, with no setting of the data's folder: the script's language is
+// the named one, and the home's data hold the names and the decimal character that the
+// machine's own locale gives for it.
+TEST_F(CommandLineRun, TheLanguageNamedInNlsLangComesFromTheHomesDataWithNoSetting)
+{
+    product("{\n"
+            "  win32_set_value(\"HKEY_LOCAL_MACHINE\", \"SOFTWARE\\QUENDAL\", \"SEEN\", nls_abbreviation);\n"
+            "}\n");
+    const struct {
+        const char *nls_lang, *abbreviation;
+    } cases[] = {{"GERMAN_GERMANY.UTF8", "D"}, {"FRENCH_FRANCE.UTF8", "F"}, {"DUTCH", "NL"}, {"", "US"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nls_lang);
+        int status = -1;
+        std::string out = run("/install /prd " + shell_word(dist) + " /silent", &status,
+                              std::string("NLS_LANG=") + shell_word(c.nls_lang));
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(run_command("sqlite3 " + shell_word(folder.file("registry/run.sqlite")) +
+                              " \"select cast(data as text) from registry_values where name = 'SEEN'\""),
+                  std::string(c.abbreviation) + "\n");
+    }
+    // The home's data, read as the bytes they are: the language's texts and the territory's.
+    const std::string data = shell_word(std::string(QUENDAL_BUILD_HOME) + "/nlb");
+    auto texts_of = [&](const std::string &kind, const std::string &name) {
+        return run_command("cd " + data + " && for f in lx" + kind + "*.nlb; do tr '\\000' '\\n' < \"$f\" | "
+                           "grep -qx '" + name + "' && tr '\\000' '\\n' < \"$f\"; done");
+    };
+    const std::string language = texts_of("0", "GERMAN"), territory = texts_of("1", "GERMANY");
+    ASSERT_NE(language, "");
+    std::string names = run_command("LC_ALL=de_DE.UTF-8 locale day mon | tr ';' '\\n' | "
+                                    "python3 -c 'import sys; print(sys.stdin.read().lower(), end=\"\")'");
+    ASSERT_NE(names, "") << "the machine's de_DE locale is installed by scripts/setup";
+    std::istringstream lines(names);
+    int found = 0;
+    for (std::string name; std::getline(lines, name); ++found)
+        EXPECT_NE(language.find("\n" + name + "\n"), std::string::npos) << name;
+    EXPECT_EQ(found, 19);
+    std::string decimal = run_command("LC_ALL=de_DE.UTF-8 locale decimal_point");
+    EXPECT_EQ(decimal, ",\n");
+    EXPECT_NE(territory.find("\nGERMANY\nD\n" + decimal), std::string::npos) << territory;
 }
 
 }  // namespace

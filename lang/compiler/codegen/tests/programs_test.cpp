@@ -1919,6 +1919,74 @@ TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
     }
 }
 
+// The rules the second generation took from this one, each in its smallest statement, from the
+// table both engines' tests run (lang2/runtime/tests/first_generation_rules.txt) over both
+// databases, each case's result put; the table read back with the database's own tool is the
+// second generation's test's part.
+struct RuleCase {
+    // first: how this engine's answer starts where it answers otherwise (a rule its code
+    // generator does not translate)
+    std::string rule, declarations, statements, result, first;
+};
+std::vector<RuleCase> rule_cases(const std::string &table)
+{
+    std::ifstream in(FIRST_GENERATION_RULES);
+    std::vector<RuleCase> cases;
+    const auto trimmed = [](std::string t) {
+        t.erase(0, t.find_first_not_of(' '));
+        t.erase(t.find_last_not_of(' ') + 1);
+        return t;
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        for (size_t at = line.find("{T}"); at != std::string::npos; at = line.find("{T}"))
+            line.replace(at, 3, table);
+        std::vector<std::string> parts;
+        for (size_t from = 0;;) {
+            const size_t bar = line.find(" | ", from);
+            parts.push_back(trimmed(line.substr(from, bar == std::string::npos ? std::string::npos : bar - from)));
+            if (bar == std::string::npos)
+                break;
+            from = bar + 3;
+        }
+        if (parts.size() >= 4)
+            cases.push_back({parts[0], parts[1], parts[2], parts[3], parts.size() > 4 ? parts[4] : ""});
+    }
+    return cases;
+}
+
+TEST(SqlPrograms, TheRulesTheSecondGenerationTookRunAsTheirTableSays)
+{
+    const char *rows[] = {"CREATE TABLE fg_rules (a INTEGER, b VARCHAR(10))", "INSERT INTO fg_rules VALUES (1, 'one')",
+                          "INSERT INTO fg_rules VALUES (2, 'two')", "INSERT INTO fg_rules VALUES (7, 'seven')"};
+    const std::vector<RuleCase> cases = rule_cases("fg_rules");
+    ASSERT_GE(cases.size(), 12u);
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string schema = "codegen_rules_" + std::to_string(getpid());
+    ASSERT_EQ(pg_rows(pg.get(), "CREATE SCHEMA " + schema), "");
+    TemporaryFolder folder("codegen-rules");
+    for (const std::string kind : {"pg", "sqlite"}) {
+        DatabaseRun run(test_connect_string(kind, (folder.path() / "rules.db").string()));
+        if (kind == "pg")
+            run.db.run(("SET search_path TO " + schema).c_str());
+        for (const char *sql : rows)
+            run.db.run(sql);
+        upicom(&run.db.lda);
+        // NOT LIKE outside SQL is STANDARD's body's.
+        ASSERT_TRUE(standard_body(run.s, run.host)) << run.errors();
+        for (const RuleCase &c : cases) {
+            const std::string got = run.run(procedure(c.declarations + "\n", c.statements + "\nputn(n);\n"));
+            if (c.first.empty())
+                EXPECT_EQ(got, c.result) << kind << ": " << c.rule << "\n" << run.errors();
+            else
+                EXPECT_EQ(got.rfind(c.first, 0), 0u) << kind << ": " << c.rule << "\n" << got;
+        }
+    }
+    pg_rows(pg.get(), "DROP SCHEMA " + schema + " CASCADE");
+}
+
 // A number fetched into a variable of a precision takes a buffer of that precision's size. One
 // with more digits than fit comes with its leading digits, which the variable's constraint then
 // rounds to its scale, as PL/pgSQL rounds it; it never reads as a number it is not.

@@ -329,11 +329,25 @@ pid_t start_designer(const std::string &dir, const std::string &extra = "")
 }
 
 // The designer program's start-up work (the logon first) goes on after its window shows and has
-// answered a ping: a menu command chosen then is not taken, and nothing on the display tells when
-// it will be. The program is given the time its start-up takes.
-void wait_out_the_start_up()
+// answered a ping, and gives the main window its menu bar: a menu command chosen before is not
+// taken. The File title is clicked until its pull-down opens, which the bar the start-up made
+// does, and the pull-down is closed again with Escape.
+bool pull_down_shown()
 {
-    usleep(3000000);
+    return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
+}
+
+void wait_out_the_start_up(const std::string &main)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool open = false;
+    while (!open && std::chrono::steady_clock::now() < end) {
+        act("mousemove --window " + main + " 20 10 click 1");
+        open = pull_down_shown();
+    }
+    ASSERT_TRUE(open) << "the designer's File menu never opened";
+    act("key Escape");
+    EXPECT_FALSE(pull_down_shown()) << "Escape left the File menu open";
 }
 
 // The designer program itself, as a person starts it.
@@ -608,7 +622,7 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     ASSERT_GT(second, 0);
     const std::string main2 = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main2.empty());
-    wait_out_the_start_up();
+    wait_out_the_start_up(main2);
     file_menu(main2, 48);
     choose_location(true);
     keep_screen("module-chooser");
@@ -660,7 +674,7 @@ TEST_F(DesignerRuntimeForm, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    wait_out_the_start_up();
+    wait_out_the_start_up(main);
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");
@@ -716,7 +730,7 @@ TEST_F(DesignerRuntimeForm, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    wait_out_the_start_up();
+    wait_out_the_start_up(main);
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");
@@ -755,7 +769,7 @@ TEST_F(DesignerRuntimeForm, TheFormWindowKeepsItsDrawingWhileTheRuntimeFormShows
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    wait_out_the_start_up();
+    wait_out_the_start_up(main);
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");
@@ -788,7 +802,7 @@ TEST_F(DesignerRuntimeForm, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWith
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    wait_out_the_start_up();
+    wait_out_the_start_up(main);
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -155,6 +157,21 @@ struct Designer {
         return wait_until([] { return run_command("xdotool search --onlyvisible --name '^Open$' 2>/dev/null").empty(); });
     }
 
+    // File > Save As to a file: the location dialog's File System and OK, then the file's name.
+    bool save_as(const std::string &file)
+    {
+        if (!this->file(110))
+            return false;
+        const std::string location = window_named("^Choose Location$", 20);
+        if (location.empty())
+            return false;
+        run_command("xdotool mousemove --window " + location + " 189 197 click 1");
+        if (!wait_until([] { return !shown("^Choose Location$"); }) || !wait_until([] { return shown("^Save"); }, 10))
+            return false;
+        run_command("xdotool type '" + file + "' && xdotool key Return");
+        return true;
+    }
+
     // The main window's picture once the layout has drawn in it: its tool palette and the
     // report's frames.
     std::string layout_shown(const std::string &png)
@@ -206,6 +223,40 @@ double left_of_word_after(const std::string &pdf, const std::string &a, const st
                     left = w.x;
         }
     return left;
+}
+
+// The default-layout dialog's first `rows` columns all chosen or all left: the rows 31 pixels
+// apart from (193, 203), a chosen one drawn light on dark, a click choosing or leaving it. The
+// rows are read once the dialog's picture stands still, and read again after the clicks until
+// they are as asked.
+bool choose_layout_columns(const std::string &dialog, const std::string &png, int rows, bool chosen)
+{
+    const auto rows_chosen = [&] {
+        std::string last;
+        wait_until([&] {
+            run_command("import -window " + dialog + " " + png);
+            const std::string now = slurp(png);
+            const bool still = now == last;
+            last = now;
+            return still;
+        }, 10);
+        std::vector<bool> states;
+        for (int row = 0; row < rows; ++row)
+            states.push_back(dark_in(png, 172, 195 + 31 * row, 278, 211 + 31 * row) > 1200);
+        return states;
+    };
+    const std::vector<bool> wanted(size_t(rows), chosen);
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<bool> now = rows_chosen();
+        if (now == wanted)
+            return true;
+        for (int row = 0; row < rows; ++row)
+            if (now[size_t(row)] != chosen)
+                run_command("xdotool mousemove --window " + dialog + " 193 " + std::to_string(203 + 31 * row) + " click 1");
+        if (wait_until([&] { return rows_chosen() == wanted; }, 5))
+            return true;
+    }
+    return false;
 }
 
 std::string brisolt_pdf(const TemporaryFolder &dir, const std::string &name, const std::string &extra = "")
@@ -286,6 +337,36 @@ TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
     EXPECT_EQ(crop(reopened, "600x20+34+21"), crop(with_rulers, "600x20+34+21")) << "the rulers are not shown";
 }
 
+// Window > Cascade and Window > Tile with the layout open in the main window: after each the
+// layout is drawn again whole, its tool palette down to its last tool and its frames, and a
+// double click on the report total still opens the field's property page.
+TEST_F(DesignerKeepsEdits, TheLayoutKeepsItsPaletteAndCommandsAfterCascadeAndTile)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    const std::string before = designer.layout_shown(dir.str() + "/before.png");
+    ASSERT_FALSE(before.empty()) << "the layout did not draw";
+    // The layout's Window menu at 285 of its bar: Cascade 30, Tile 47.
+    for (const int item : {30, 47}) {
+        SCOPED_TRACE(item);
+        ASSERT_TRUE(designer.menu(285, 300, item));
+        const std::string after = designer.layout_shown(dir.str() + "/after.png");
+        ASSERT_FALSE(after.empty()) << "the layout was not drawn again";
+        EXPECT_GT(dark_in(after, 4, 20 + 22 * 25, 28, 20 + 23 * 25), 20) << "the palette's last tool is gone";
+        // The report total's field, as the layout drew it before.
+        EXPECT_EQ(crop(after, "180x24+400+278"), crop(before, "180x24+400+278")) << "the layout's frames are gone";
+    }
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
+    const std::string page = window_named("^Tarvex - Field", 20);
+    ASSERT_FALSE(page.empty()) << "the layout takes no command after the arrangements";
+    // Close at (434, 583) of the page.
+    run_command("xdotool mousemove --window " + page + " 434 583 click 1");
+    EXPECT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
+}
+
 // The same drag, then File > Exit: the designer asks about the changed report, and Yes (its
 // Return) saves the layout as it was left before the designer ends.
 TEST_F(DesignerKeepsEdits, ExitAnsweredYesSavesTheDraggedField)
@@ -348,6 +429,119 @@ TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y") - y0, 8192);
 }
 
+// A formula typed in the program-unit editor, opened from the formula column's dialog: File >
+// New Report, a query over emp typed in the data model's query dialog, the formula tool
+// clicked into its group, the dialog's Edit... The editor takes a click on the unit's empty
+// line as the place to type and Return as a new line. A reference to a column the report
+// lacks fails the compile: an alert names it, and the message pane shows the compiler's errors
+// beneath the source; the
+// reference taken out, the unit reading :salary and :bonus compiles and the pane closes. The
+// default layout and Save As follow: brisolt prints for each employee the sum sqlite3 gives.
+TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAndRunsInTheSavedReport)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.file(30));
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const std::string at = "mousemove --window " + model + " ";
+    ASSERT_TRUE(wait_until([&] {
+        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " +
+                    at + "172 70 sleep 0.2 mouseup 1");
+        return wait_until([] { return shown("^Query"); }, 3);
+    })) << "the query dialog did not open";
+    const std::string query = window_named("^Query", 5);
+    const std::string select = "select e.name ename, e.salary, e.bonus from emp e";
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + select + "'");
+    run_command("xdotool mousemove --window " + query + " 270 305 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+    // The palette's formula tool at (16, 144), clicked into the group's box below its rows;
+    // the dialog's Edit... at (391, 194).
+    run_command("xdotool " + at + "16 144 click 1 sleep 0.3 " + at + "100 200 click 1");
+    const std::string column = window_named("^Formula Column$", 20);
+    ASSERT_FALSE(column.empty()) << "the formula tool opened no dialog";
+    run_command("xdotool mousemove --window " + column + " 391 194 click 1");
+    const std::string editor = window_named("Program Unit Editor", 20);
+    ASSERT_FALSE(editor.empty()) << "Edit... opened no editor";
+    // The unit's text: its header, "begin", an empty line at (30, 95), "end;". The message
+    // pane, when it shows, takes the window's lower part from y 290.
+    const std::string png = dir.str() + "/editor.png";
+    const auto ink = [&](int y1, int y2) {
+        run_command("import -window " + editor + " " + png);
+        return dark_in(png, 0, y1, 400, y2);
+    };
+    const int empty_line = ink(89, 101);
+    run_command("xdotool mousemove --window " + editor + " 30 95 click 1 sleep 0.2 type --delay 5 'return :salary + :no_such;'");
+    ASSERT_TRUE(wait_until([&] { return ink(89, 101) > empty_line + 100; })) << "the click placed no caret on the line";
+    const int no_messages = ink(290, 400);
+    // Compile at (35, 17): the report says the name is none of its columns (730) in an alert,
+    // and the pane lists the compiler's messages with their lines.
+    run_command("xdotool mousemove --window " + editor + " 35 17 click 1");
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "the unknown column was not named";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
+    ASSERT_TRUE(wait_until([&] { return ink(290, 400) > no_messages + 300; })) << "the compile's error is not shown";
+
+    // A click right of the line's end puts the caret there: the bad reference goes, and Return
+    // opens a new line.
+    run_command("xdotool mousemove --window " + editor + " 300 95 click 1 sleep 0.2 key --repeat 12 --delay 5 BackSpace "
+                "key Return type --delay 5 '  + nvl(:bonus, 0);'");
+    ASSERT_TRUE(wait_until([&] { return ink(101, 113) > 100; })) << "Return made no new line";
+    run_command("xdotool mousemove --window " + editor + " 35 17 click 1");
+    ASSERT_TRUE(wait_until([&] { return ink(290, 400) <= no_messages; })) << "the compiled unit still shows messages";
+    // Close at (375, 17), then the column dialog's OK at (110, 158).
+    run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    run_command("xdotool mousemove --window " + column + " 110 158 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); }, 15)) << "OK left the column's dialog open";
+
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png").empty()) << "the layout did not draw";
+    const std::string in_main = "mousemove --window " + designer.main + " ";
+    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1 sleep 0.2 " + in_main +
+                "150 150 sleep 0.2 " + in_main + "210 220 sleep 0.2 mouseup 1");
+    const std::string dialog = window_named("Default Layout", 20);
+    ASSERT_FALSE(dialog.empty()) << "the default-layout dialog did not open";
+    ASSERT_TRUE(choose_layout_columns(dialog, dir.str() + "/columns.png", 4, true));
+    run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "no question about the area drawn";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("Default Layout"); }, 20)) << "the default layout was not made";
+    const std::string saved = dir.str() + "/formula.rex";
+    ASSERT_TRUE(designer.save_as(saved)) << "no file dialog";
+    ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_CF_1") != std::string::npos; })) << "no layout saved";
+    EXPECT_NE(slurp(saved).find("nvl(:bonus, 0)"), std::string::npos) << "the formula was not saved";
+
+    const std::string pdf = brisolt_pdf(dir, "formula");
+    ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
+    // Each employee's line of the PDF ends with the formula's value (pdftotext gives the words
+    // column by column).
+    std::map<std::string, std::string> last_on_line;
+    {
+        const auto words = words_of(pdf);
+        for (const pdf_word &w : words) {
+            const pdf_word *last = &w;
+            for (const pdf_word &other : words)
+                if (other.page == w.page && other.y == w.y && other.x > last->x)
+                    last = &other;
+            last_on_line[w.text] = last->text;
+        }
+    }
+    std::istringstream rows(run_command("sqlite3 -separator '|' " + dir.str() +
+                                        "/demo.db 'select name, salary + coalesce(bonus, 0) from emp'"));
+    int checked = 0;
+    for (std::string row; std::getline(rows, row);) {
+        const size_t bar = row.find('|');
+        const std::string name = row.substr(0, bar), sum = row.substr(bar + 1);
+        if (name.find(' ') != std::string::npos || !last_on_line.count(name))
+            continue;
+        EXPECT_NEAR(std::atof(last_on_line[name].c_str()), std::atof(sum.c_str()), 0.005) << name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
 // A new report's query typed in the query dialog (the data model's query tool dragged across
 // the diagram): a SELECT on a table the database lacks is refused with the database's reason
 // in an alert, the dialog staying open; a join written with JOIN ... ON, which the database
@@ -385,13 +579,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
     ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the dialog open";
     // Save As: the location dialog's File System and OK, then the file's name.
     const std::string saved = dir.str() + "/joined.rex";
-    ASSERT_TRUE(designer.file(110));
-    const std::string location = window_named("^Choose Location$", 20);
-    ASSERT_FALSE(location.empty());
-    run_command("xdotool mousemove --window " + location + " 189 197 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Choose Location$"); }));
-    ASSERT_TRUE(wait_until([] { return shown("^Save"); }, 10)) << "no file dialog";
-    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    ASSERT_TRUE(designer.save_as(saved)) << "no file dialog";
     ASSERT_TRUE(wait_until([&] { return slurp(saved).find("coalesce(e.bonus, 0)") != std::string::npos; }))
         << "the query was not saved";
     const std::string text = slurp(saved);
@@ -401,12 +589,16 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
 
 // A report made from nothing through the windows: File > New Report, a two-table join with a
 // bind reference :min_salary typed in the data model's query dialog (which makes the user
-// parameter MIN_SALARY and says so), the layout's default-layout tool dragged across the page, the three
-// columns chosen in the default-layout dialog (OK with none chosen says why it is refused,
-// 1103), OK and Yes to the whole region, File > Parameter Form (the report's default form, a
-// field showing MIN_SALARY among them), then Save As. brisolt's PDF of the saved report shows
-// every name and salary that sqlite3 gives for the same SELECT, and the parameter restricts
-// the rows as it does there.
+// parameter MIN_SALARY and says so), the department's column dragged out of the query's group
+// into a break group above it, a summary column made there with the summary tool (a total of
+// the salaries, reset at each department, chosen from the dialog's pop lists, which leave the
+// dialog whole when they close), the layout's
+// default-layout tool dragged across the page, the four columns chosen in the default-layout
+// dialog (OK with none chosen says why it is refused, 1103), OK and Yes to the whole region,
+// File > Parameter Form (the report's default form, a field showing MIN_SALARY among them),
+// then Save As. brisolt's PDF of the saved report shows every name and salary, and every
+// department's total, that sqlite3 gives for the same SELECT, and the parameter restricts the
+// rows as it does there.
 TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWhatTheDatabaseHolds)
 {
     Designer designer(dir);
@@ -431,6 +623,61 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "nothing said of the new parameter";
     run_command("xdotool key Return");
     ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+    // DNAME's row of the query's group G_1 (its first, at (64, 137) to (160, 150)) selected by a
+    // click, then pressed again away from that click (which a double click would take for the
+    // column's dialog) and dragged above and right of the group: a new group G_2 breaks on it,
+    // its row shown selected at (253, 110) to (352, 121).
+    const std::string diagram = dir.str() + "/diagram.png";
+    ASSERT_TRUE(wait_until([&] {
+        run_command("xdotool " + at + "80 143 click 1");
+        return wait_until([&] {
+            run_command("import -window " + model + " " + diagram);
+            return dark_in(diagram, 64, 138, 160, 149) > 600;
+        }, 2);
+    })) << "DNAME's row is not selected";
+    run_command("xdotool " + at + "130 143 mousedown 1 sleep 0.2 " + at + "180 110 sleep 0.2 " + at +
+                "250 90 sleep 0.2 mouseup 1");
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + model + " " + diagram);
+        return dark_in(diagram, 253, 110, 352, 121) > 600;
+    })) << "no break group made";
+    // The palette's summary tool at (16, 112), clicked into G_2: the summary column's dialog.
+    run_command("xdotool " + at + "16 112 click 1 sleep 0.3 " + at + "300 118 click 1");
+    const std::string summary = window_named("^Summary Column$", 20);
+    ASSERT_FALSE(summary.empty()) << "the summary tool opened no dialog";
+    // A pop list of the dialog opened by its button, one of its entries chosen and the list
+    // gone: the list drops below the button, its first entry highlighted, its rows 13 pixels
+    // apart.
+    const auto choose = [&](int button_y, int entry) {
+        const std::string png = dir.str() + "/summary.png";
+        const auto highlighted = [&] {
+            run_command("import -window " + summary + " " + png);
+            int n = 0;
+            for (const auto &[where, rgb] : read_png(png))
+                n += where.first >= 130 && where.first < 320 && where.second >= button_y + 15 && where.second < button_y + 24 &&
+                     ((rgb >> 16) & 0xFF) < 64 && ((rgb >> 8) & 0xFF) < 64 && (rgb & 0xFF) > 96;
+            return n > 1000;
+        };
+        run_command("xdotool mousemove --window " + summary + " 337 " + std::to_string(button_y) + " click 1");
+        if (!wait_until(highlighted, 10))
+            return false;
+        run_command("xdotool mousemove --window " + summary + " 200 " + std::to_string(button_y + 19 + 13 * entry) +
+                    " click 1");
+        return wait_until([&] { return !highlighted(); }, 10);
+    };
+    // The function stays Total; the source is SALARY (the third), reset at G_2 (the third
+    // after Report and Page); OK at (110, 286).
+    ASSERT_TRUE(choose(181, 2)) << "the source list did not open and close";
+    ASSERT_TRUE(choose(213, 2)) << "the reset list did not open and close";
+    // The closed lists leave the dialog whole: its labels (Name at the top, Function above the
+    // lists) and its Name field are shown.
+    const std::string whole = dir.str() + "/summary-closed.png";
+    run_command("import -window " + summary + " " + whole);
+    EXPECT_GT(dark_in(whole, 10, 12, 120, 28), 20) << "the Name label is gone";
+    EXPECT_GT(dark_in(whole, 10, 140, 120, 156), 20) << "the Function label is gone";
+    EXPECT_GT(dark_in(whole, 126, 12, 340, 28), 20) << "the Name field is gone";
+    run_command("xdotool mousemove --window " + summary + " 110 286 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Summary Column$"); }, 15)) << "OK left the summary dialog open";
     ASSERT_TRUE(designer.file(172));
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png").empty()) << "the layout did not draw";
     // The palette's last cell, the default-layout tool, then a drag left of the data model's
@@ -440,13 +687,14 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
                 "150 150 sleep 0.2 " + in_main + "210 220 sleep 0.2 mouseup 1");
     const std::string dialog = window_named("Default Layout", 20);
     ASSERT_FALSE(dialog.empty()) << "the default-layout dialog did not open";
-    // OK at (441, 404) of the dialog; the column rows 31 pixels apart from (193, 203).
+    // OK at (441, 404) of the dialog; its column rows DNAME, CS_1, ENAME and SALARY.
+    const std::string columns = dir.str() + "/columns.png";
+    ASSERT_TRUE(choose_layout_columns(dialog, columns, 4, false));
     run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "OK with no column chosen said nothing";
     run_command("xdotool key Return");
     ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
-    for (int row = 0; row < 3; ++row)
-        run_command("xdotool mousemove --window " + dialog + " 193 " + std::to_string(203 + 31 * row) + " click 1");
+    ASSERT_TRUE(choose_layout_columns(dialog, columns, 4, true));
     run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "no question about the area drawn";
     run_command("xdotool key Return");
@@ -454,18 +702,16 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     ASSERT_TRUE(designer.file(190));
     ASSERT_FALSE(window_named(": Parameter Form", 20).empty()) << "the parameter form did not open";
     const std::string saved = dir.str() + "/joined.rex";
-    ASSERT_TRUE(designer.file(110));
-    const std::string location = window_named("^Choose Location$", 20);
-    ASSERT_FALSE(location.empty());
-    run_command("xdotool mousemove --window " + location + " 189 197 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Choose Location$"); }));
-    ASSERT_TRUE(wait_until([] { return shown("^Save"); }, 10)) << "no file dialog";
-    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    ASSERT_TRUE(designer.save_as(saved));
     ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_SALARY") != std::string::npos; })) << "no layout saved";
 
     EXPECT_NE(slurp(saved).find("PF_MIN_SALARY"), std::string::npos) << "no form field for the parameter";
     EXPECT_EQ(stored_of(slurp(saved), "GUQ2_FIELD", "PF_MIN_SALARY", "SOURCE_ID"),
               stored_of(slurp(saved), "GUQ2_COLUMN", "MIN_SALARY", "ITEMID"));
+    // The summary totals SALARY and starts again at each of G_2's departments.
+    EXPECT_EQ(stored_of(slurp(saved), "GUQ2_COLUMN", "CS_1", "SOURCE_ID"),
+              stored_of(slurp(saved), "GUQ2_COLUMN", "SALARY", "ITEMID"));
+    EXPECT_EQ(stored_of(slurp(saved), "GUQ2_COLUMN", "CS_1", "RESET_ID"), stored_of(slurp(saved), "GUQ2_GROUP", "G_2", "ITEMID"));
 
     std::set<std::string> every_salary;
     for (const char *least : {"0", "3000"}) {
@@ -490,6 +736,18 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
             EXPECT_TRUE(printed.count(salary)) << ename << " " << salary;
         }
         EXPECT_GT(salaries.size(), 5u);
+        // Each department's total, as sqlite3 sums the same rows, is printed (to the cent).
+        std::istringstream totals(run_command("sqlite3 " + dir.str() + "/demo.db \"select sum(salary) from (" + select +
+                                              least + ") group by dname\""));
+        int departments = 0;
+        for (std::string total; std::getline(totals, total); ++departments) {
+            bool found = false;
+            for (const std::string &word : printed)
+                found = found || (std::isdigit(static_cast<unsigned char>(word[0])) &&
+                                  std::abs(std::atof(word.c_str()) - std::atof(total.c_str())) < 0.005);
+            EXPECT_TRUE(found) << "no department total " << total;
+        }
+        EXPECT_EQ(departments, 4);
         // The salaries the parameter leaves out are not printed.
         for (const std::string &salary : every_salary)
             EXPECT_TRUE(salaries.count(salary) || !printed.count(salary)) << salary;
@@ -498,6 +756,54 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
         else
             EXPECT_LT(salaries.size(), every_salary.size()) << "the parameter restricted nothing";
     }
+}
+
+// A format mask typed into the report total's property page (a double click on the field in
+// the layout; the page's "Format mask" takes typing besides its list), OK, File > Save: brisolt
+// prints the total under the typed mask, the sum sqlite3 gives to one decimal after a dollar.
+TEST_F(DesignerDialogsKeepWhatIsChosen, AFormatMaskTypedOnAFieldsPageReachesThePrintedTotal)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
+    const std::string page = window_named("^Tarvex - Field", 20);
+    ASSERT_FALSE(page.empty()) << "the field's property page did not open";
+    // The mask's field at (280, 131): the shown mask emptied, the new one typed; OK at (245, 583).
+    const std::string mask = "$9,999,990.0";
+    run_command("xdotool mousemove --window " + page + " 280 131 click 1 sleep 0.2 key End key --repeat 20 --delay 5 "
+                "BackSpace type --delay 5 '" + mask + "'");
+    const std::string png = dir.str() + "/page.png";
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + page + " " + png);
+        return dark_in(png, 192, 124, 208, 140) > 10;  // the dollar at the field's start
+    })) << "the typed mask is not shown";
+    run_command("xdotool mousemove --window " + page + " 245 583 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "OK left the page open";
+    ASSERT_TRUE(designer.file(92));
+    ASSERT_TRUE(wait_until([&] { return slurp(edited).find("<<\"" + mask + "\">>") != std::string::npos; }))
+        << "the mask was not saved";
+    const std::string pdf = brisolt_pdf(dir, "edited");
+    ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
+    std::string after_total;
+    {
+        const auto words = words_of(pdf);
+        for (size_t i = 0; i + 1 < words.size(); ++i)
+            if (words[i].text == "report" && words[i + 1].text == "total")
+                for (const pdf_word &w : words)
+                    if (w.page == words[i].page && w.y == words[i].y && w.x > words[i + 1].x)
+                        after_total += w.text;
+    }
+    std::string total = run_command("sqlite3 " + dir.str() + "/demo.db \"select printf('%.1f', "
+                                    "sum(salary + coalesce(bonus, 0))) from emp\" | tr -d '\\n'");
+    ASSERT_GT(total.size(), 2u);
+    // The mask's group separators, every three digits left of the point.
+    for (size_t at = total.find('.'); at > 3; at -= 3)
+        total.insert(at - 3, ",");
+    EXPECT_EQ(after_total, "$" + total);
 }
 
 // A field drawn with the parameter form's field tool, double-clicked with the selection tool:

@@ -194,7 +194,7 @@ TEST(LauncherWindow, AClickOnRunRunsTheReportFromTheDialog)
                                            &status);
     // the submission message, answered as the person would, before the dialog closes
     run_command("box=$(timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1); "
-                "xdotool windowfocus --sync $box 2>/dev/null; xdotool key --window $box Return");
+                "xdotool windowfocus --sync $box 2>/dev/null; xdotool key Return");
     for (int i = 0; i < 100 && run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").size(); ++i)
         usleep(100000);
     EXPECT_TRUE(run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").empty())
@@ -276,7 +276,7 @@ TEST(PropertyFrame, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
     run_command(place_of("Run Report") + click(420 - 100 + 40, 12 + 13) + "for i in $(seq 300); do [ -s '" + pdf +
                 "' ] && break; sleep 0.1; done");
     run_command("box=$(timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1); "
-                "xdotool windowfocus --sync $box 2>/dev/null; xdotool key --window $box Return");
+                "xdotool windowfocus --sync $box 2>/dev/null; xdotool key Return");
     for (int i = 0; i < 100 && run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").size(); ++i)
         usleep(100000);
     const std::string rows = run_command("sqlite3 '" + home.db + "' \"select name from dept order by dept_id\"");
@@ -346,7 +346,7 @@ TEST(PropertyFrameBrowse, TheOutputFileComesFromTheFileDialogAndEachControlHasIt
     run_command(place_of("Run Report") + click(420 - 100 + 40, 12 + 13) + "for i in $(seq 300); do [ -s '" + chosen +
                 "' ] && break; sleep 0.1; done");
     run_command("box=$(timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1); "
-                "xdotool windowfocus --sync $box 2>/dev/null; xdotool key --window $box Return");
+                "xdotool windowfocus --sync $box 2>/dev/null; xdotool key Return");
     for (int i = 0; i < 100 && run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").size(); ++i)
         usleep(100000);
     const std::string rows = run_command("sqlite3 '" + home.db + "' \"select name from dept order by dept_id\"");

@@ -216,6 +216,8 @@ TEST_F(QueueWindow, ListsSortsRemovesAndMovesTheJobsOfAQueue)
     EXPECT_EQ(cmdline.find("secret"), std::string::npos) << "the password travels in no command line";
     EXPECT_NE(run_command("cat '" + dir.file("log") + "'").find("login admin"), std::string::npos)
         << "the administrator logged in with the file's password";
+    // the queue manager's window is the only one it shows: no frame of the toolkit's beside it
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --class '^ui23MDIroot_W32$' 2>/dev/null"), "");
 
     // three jobs; the job name's header sorts ascending, descending, ascending: the top row
     // removed tells which job stands there

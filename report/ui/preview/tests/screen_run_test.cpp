@@ -392,7 +392,8 @@ TEST_F(ScreenRun, AnEmbeddedObjectsCachedBitmapShowsInThePreviewerAsInThePdf)
 // Mail (control 8) from the previewer of a run not in batch: one message through a local SMTP
 // server (the mail tests' own, python3-aiosmtpd) to DESNAME, whose attachment munpack takes out
 // and qpdf checks. The run's default format goes through the printer, which writes its file as
-// PDF.
+// PDF. The runner finds the platform's mail library on its own search path, with no library
+// path set.
 TEST_F(ScreenRun, MailFromThePreviewerSendsTheReportToTheDestinationName)
 {
     const TestDisplay &display = test_display();
@@ -421,8 +422,7 @@ TEST_F(ScreenRun, MailFromThePreviewerSendsTheReportToTheDestinationName)
         }
     } stop{sink + "/stop", port};
     const std::string script =
-        "cd " + dir + "; (export WIN_DISPLAY=x11 LD_LIBRARY_PATH=" + std::string(QUENDAL_MAIL_LIBRARY_DIR) +
-        " QUENDAL_SMTP_SERVER=127.0.0.1:" + port + "; " +
+        "cd " + dir + "; (export WIN_DISPLAY=x11 QUENDAL_SMTP_SERVER=127.0.0.1:" + port + "; " +
         runner("destype=screen batch=no desname=reader@example.org") +
         " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
         "timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' > /dev/null; sleep 2; "

@@ -1,0 +1,262 @@
+// The sample items form (samples/forms/items.fmx) in an operator's hands on a private X server:
+// one block with an item of every type and the menu module ITEMS, whose bar is on the form's
+// window. ambervik is started with no setting but the display and the folder of the menu
+// module, driven with clicks and the default keys through xdotool; what it changed is read with
+// sqlite3, what it shows with ImageMagick, what it put on the clipboard with xclip. Every wait
+// is for an event: a line of the event file, a window, a row of the table, the picture shown.
+#include "operator_run.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "embedded_object.h"
+
+namespace {
+
+// Places on the form's window: the canvas lies under the menu bar, 20 pixels down.
+constexpr int kCanvasTop = 20;
+struct place {
+    int x, y;
+};
+constexpr place kProductId{40, 40}, kName{150, 40}, kCategory{340, 40}, kInStock{406, 40}, kSmall{20, 74},
+    kColour{280, 74}, kBlue{260, 134}, kChart{164, 136}, kDescription{420, 110}, kUpperCase{390, 152};
+// The bar's entries, by the middle of their labels.
+constexpr place kQuery{25, 9}, kSave{70, 9}, kCopy{112, 9}, kPaste{155, 9}, kLeave{198, 9};
+
+struct items_run : operator_run {
+    items_run(forms_scratch &s, const std::string &db)
+        : operator_run(s, "scott/tiger@" + db, kSamples + "/items.fmx", "Items", {"MERROW45_PATH=" + kSamples},
+                       kProductId.x, kProductId.y)
+    {
+    }
+    void click_on(place p) { click(p.x, p.y); }
+    // Chooses an entry of the bar and waits for the event file to write the choice.
+    bool choose(place p, const std::string &entry)
+    {
+        const std::string statement = "^MENU CUSTOM ITEMS " + entry + "$";
+        const int before = count(statement);
+        click_on(p);
+        return wait_until([&] { return count(statement) > before; });
+    }
+    // Clicks an item and waits for the click to be written (with its value for a list or a
+    // radio group).
+    bool click_item(place p, const std::string &item)
+    {
+        const std::string statement = "^CLICK ITEMS PRODUCTS " + item + " ";
+        const int before = count(statement);
+        click_on(p);
+        return wait_until([&] { return count(statement) > before; });
+    }
+};
+
+std::string items_database(forms_scratch &scratch)
+{
+    const std::string db = scratch.path("items.db");
+    forms_shell("rm -f " + db + " && sqlite3 " + db + " < " + kSamples + "/items.sql");
+    return db;
+}
+
+std::string sql(const std::string &db, const std::string &query)
+{
+    return forms_shell("sqlite3 " + db + " " + quoted(query));
+}
+
+// Waits until the query answers the text (the commit reached the table).
+bool table_shows(const std::string &db, const std::string &query, const std::string &expected)
+{
+    return wait_until([&] { return sql(db, query) == expected; });
+}
+
+// The pixels that differ between a part of the window and a picture of the part's size.
+std::string differing(const std::string &window, place at, const std::string &picture, const std::string &shot)
+{
+    forms_shell("import -window " + window + " " + shot);
+    const std::string size = forms_shell("identify -format '%wx%h' " + picture);
+    return forms_shell("convert " + shot + " -crop " + size + "+" + std::to_string(at.x) + "+" + std::to_string(at.y) +
+                       " +repage png:- | compare -metric AE " + picture + " - null: 2>&1");
+}
+
+}  // namespace
+
+// The menu module's bar: Query shows the first product, a name typed over it is saved by Save
+// and Leave ends the run; each choice is written to the event file as the menu statement.
+TEST(ItemsOnADisplay, TheMenuModulesBarQueriesSavesAndLeaves)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+    items_run run(scratch, db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.choose(kQuery, "QUERY"));
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    forms_shell("xdotool key --delay 60 End BackSpace BackSpace BackSpace BackSpace BackSpace");
+    run.type("Shovel");
+    ASSERT_TRUE(run.choose(kSave, "SAVE"));
+    ASSERT_TRUE(table_shows(db, "select name from products where product_id = 1", "Shovel"));
+    ASSERT_TRUE(run.choose(kLeave, "LEAVE"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_EQ(sql(db, "select group_concat(name) from products"), "Shovel,Whisk,Hammer");
+}
+
+// A click on the check box, one on a radio button and a choice from the pop list's drop-down:
+// the commit writes each item's value for its state into its column.
+TEST(ItemsOnADisplay, ACheckBoxARadioGroupAndAPopListWriteTheirValues)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+    items_run run(scratch, db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.click_item(kInStock, "IN_STOCK"));
+    ASSERT_TRUE(run.click_item(kSmall, "SIZE_CODE"));
+    run.click_on(kColour);
+    ASSERT_TRUE(run.click_item(kBlue, "COLOUR"));
+    EXPECT_EQ(run.count("^CLICK ITEMS PRODUCTS COLOUR 1 B$"), 1);
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    ASSERT_TRUE(table_shows(db, "select in_stock || size_code || colour from products where product_id = 1", "NSB"));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_EQ(sql(db, "select group_concat(in_stock || size_code || colour) from products"), "NSB,NSR,YMB");
+}
+
+// F11 in the category opens the list of values over the categories' query in a window of its
+// own; the entry found there by typing its first letters and taken with Return is what the
+// commit writes, and the keyboard is back on the form's window for F8.
+TEST(ItemsOnADisplay, AListOfValuesFillsTheCategory)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+    items_run run(scratch, db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.click_item(kCategory, "CATEGORY"));
+    forms_shell("xdotool key F11");
+    const std::string list =
+        forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Categories$' 2>/dev/null | head -1");
+    ASSERT_FALSE(list.empty()) << "the list of values";
+    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == list; }));
+    // The hint line names the list's keys, "Press F8 to accept, F9 to cancel.": the two key
+    // names (12 pixels each, from x 36 and x 111 of the line) are drawn differently.
+    const std::string shot = scratch.path("hint.png");
+    const auto key_name = [&](int x) {
+        return forms_shell("convert " + shot + " -crop 12x12+" + std::to_string(x) + "+191 +repage -depth 8 gray:- | md5sum");
+    };
+    ASSERT_TRUE(wait_until([&] {
+        forms_shell("import -window " + run.window + " " + shot);
+        return forms_shell("convert " + shot + " -crop 12x12+36+191 -format '%[fx:minima]' info:") == "0";
+    })) << shot;
+    EXPECT_NE(key_name(36), key_name(111)) << shot;
+    run.type("TO");
+    forms_shell("xdotool key Return");
+    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool search --onlyvisible --name '^Categories$'").empty(); }));
+    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == run.window; }));
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    ASSERT_TRUE(table_shows(db, "select category from products where product_id = 1", "TOOLS"));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+}
+
+// The bar's Copy puts the current item's selected text on the display's clipboard, and its
+// Paste puts the clipboard's text into the item, which Save then writes (a pasted text is a
+// change of its record as a typed one is).
+TEST(ItemsOnADisplay, TheClipboardCopiesAndPastesThroughTheMenu)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+    items_run run(scratch, db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    // Entered by Next_item, the name is selected whole.
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    forms_shell("printf nothing | xclip -selection clipboard >/dev/null 2>&1");
+    ASSERT_TRUE(run.choose(kCopy, "COPY"));
+    EXPECT_TRUE(wait_until([] { return forms_shell("xclip -o -selection clipboard") == "Spade"; }))
+        << forms_shell("xclip -o -selection clipboard");
+    // The clipboard's text goes in at the caret, moved to the end of the name.
+    forms_shell("printf ' No. 2' | xclip -selection clipboard >/dev/null 2>&1");
+    forms_shell("xdotool key End");
+    ASSERT_TRUE(run.choose(kPaste, "PASTE"));
+    ASSERT_TRUE(run.choose(kSave, "SAVE"));
+    ASSERT_TRUE(table_shows(db, "select name from products where product_id = 1", "Spade No. 2"));
+    ASSERT_TRUE(run.choose(kLeave, "LEAVE"));
+    ASSERT_TRUE(run.ended());
+}
+
+// The push button's WHEN-BUTTON-PRESSED writes the name as the database spells it in capitals.
+TEST(ItemsOnADisplay, AButtonRunsItsTrigger)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+    items_run run(scratch, db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.click_item(kUpperCase, "UPPER_NAME"));
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    ASSERT_TRUE(table_shows(db, "select name from products where product_id = 1", "SPADE"));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+}
+
+// The image item shows the picture its column holds (stored by sqlite3 from ImageMagick's
+// TIFF) pixel for pixel, and the OLE container the picture its stored object presents.
+TEST(ItemsOnADisplay, TheImageAndTheOleContainerShowWhatTheirColumnsHold)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+    const std::string picture = scratch.path("picture.tif"), bitmap = scratch.path("object.bmp"),
+                      object = scratch.path("object.ole"), shown = scratch.path("shown.png");
+    ASSERT_EQ(forms_shell("convert -size 96x72 -seed 5 plasma:fractal -depth 8 -type TrueColor " + picture +
+                          " && convert -size 96x72 gradient:gold-navy -type TrueColor BMP3:" + bitmap + " && echo ok"),
+              "ok");
+    {
+        // The object caches the bitmap (without its 14-byte file header) as its presentation.
+        std::ifstream in(bitmap, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(file.size(), 14u);
+        std::ofstream(object, std::ios::binary) << embedded_picture_object(file.substr(14), 96, 72);
+    }
+    ASSERT_EQ(sql(db, "update products set picture = readfile('" + picture + "'), doc = readfile('" + object +
+                          "') where product_id = 1"),
+              "");
+    items_run run(scratch, db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    EXPECT_TRUE(wait_until([&] { return differing(run.window, {10, 80 + kCanvasTop}, picture, shown) == "0"; }))
+        << shown;
+    EXPECT_TRUE(wait_until([&] { return differing(run.window, {222, 80 + kCanvasTop}, bitmap, shown) == "0"; }))
+        << shown;
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+}
+
+// The chart (drawn by the graphics product) and the display item are never entered: a click on
+// either leaves the cursor where it was, and Tab goes round the items without them, through the
+// OLE container, which takes its keys itself and hands the form's on.
+TEST(ItemsOnADisplay, TheChartAndTheDisplayItemAreNeverEntered)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+    items_run run(scratch, db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    run.click_on(kChart);
+    run.click_on(kDescription);
+    // Nine Tabs go round the nine items that are entered, back to the first.
+    ASSERT_TRUE(run.press("Tab Tab Tab Tab Tab Tab Tab Tab Tab", "Next_item"));
+    ASSERT_TRUE(wait_until([&] { return run.count("^KEY Next_item$") == 9; }));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_EQ(run.count("^CLICK ITEMS PRODUCTS CHART"), 0);
+    EXPECT_EQ(run.count("^CLICK ITEMS PRODUCTS DESCRIPTION"), 0);
+    const std::string visited = forms_shell("grep -o 'CURFIELD *[A-Z_]*' " + run.log + " | awk '{print $2}' | uniq");
+    EXPECT_EQ(visited.find("CHART"), std::string::npos) << visited;
+    EXPECT_EQ(visited.find("DESCRIPTION"), std::string::npos) << visited;
+    EXPECT_NE(visited.find("DOC\nUPPER_NAME\nPRODUCT_ID"), std::string::npos) << visited;
+    EXPECT_EQ(forms_shell("grep -o 'CURFIELD *[A-Z_]*' " + run.log + " | tail -1 | awk '{print $2}'"), "PRODUCT_ID");
+}

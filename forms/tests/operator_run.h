@@ -1,0 +1,156 @@
+// ambervik in an operator's hands on a private X server, for the display suites that drive a
+// form as its user does: the program started with no setting but the display (and the
+// settings a user gives it), keys and clicks through xdotool, and waits for the events the
+// program writes (its event file, its windows, its end).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "forms/test_host.h"
+#include "xvfb_server.h"
+
+inline const std::string kSamples = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
+
+// Polls a condition until it holds or the time runs out.
+inline bool wait_until(const std::function<bool()> &holds, int seconds = 30)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The text as one word of the shell.
+inline std::string quoted(const std::string &text)
+{
+    std::string out = "'";
+    for (char ch : text) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return out + "'";
+}
+
+// The title of the runtime's alerts, as its message file has it.
+inline std::string alert_title()
+{
+    return forms_shell("sed -n 's/^223, //p' " + std::string(QUENDAL_SOURCE_DIR) + "/msg/MERROW45/FMC.msg");
+}
+
+// One run of ambervik on the sample form, its event file and state log in the scratch folder.
+struct operator_run {
+    forms_scratch &scratch;
+    pid_t pid = -1;
+    int status = -1;
+    std::string window;
+    std::string events, log;
+
+    // `settings` are further NAME=value words of the environment; the first click goes to
+    // `click_x`, `click_y` of the window, into the form's first item.
+    operator_run(forms_scratch &s, const std::string &user, const std::string &form = kSamples + "/orders.fmx",
+                 const std::string &title = "Orders", const std::vector<std::string> &settings = {},
+                 int click_x = 40, int click_y = 20)
+        : scratch(s)
+    {
+        events = scratch.path("typed.play");
+        log = scratch.path("typed.log");
+        std::string program = AMBERVIK_PATH;
+        const std::string module = form, userid = "USERID=" + user, record = "RECORD=" + events,
+                          state = "LOG=" + log;
+        std::string path = "PATH=/usr/bin:/bin", display = "DISPLAY=" + test_display().name;
+        char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(userid.c_str()),
+                        const_cast<char *>(record.c_str()), const_cast<char *>(state.c_str()), nullptr};
+        std::vector<char *> envp = {path.data(), display.data()};
+        for (const std::string &setting : settings) envp.push_back(const_cast<char *>(setting.c_str()));
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid = -1;
+        if (pid > 0)
+            window = forms_shell("timeout 60 xdotool search --sync --onlyvisible --name " + quoted("^" + title + "$") +
+                                 " 2>/dev/null | head -1");
+        // The keyboard goes to the form once the operator clicks into its first item.
+        if (!window.empty()) {
+            click(click_x, click_y);
+            wait_until([&] { return count("^WINDOW .* ACTIVATE") > 0; });
+        }
+    }
+    ~operator_run()
+    {
+        if (running()) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+        }
+    }
+    void click(int x, int y)
+    {
+        forms_shell("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1");
+    }
+    int count(const std::string &pattern) const
+    {
+        return std::atoi(forms_shell("grep -c " + quoted(pattern) + " " + events + " 2>/dev/null").c_str());
+    }
+    // Presses keys and waits for the event file to show the key function they end with.
+    bool press(const std::string &keys, const std::string &function)
+    {
+        const int before = count("^KEY " + function + "$");
+        forms_shell("xdotool key --delay 60 " + keys);
+        return wait_until([&] { return count("^KEY " + function + "$") > before; });
+    }
+    void type(const std::string &text) { forms_shell("xdotool type --delay 60 " + quoted(text)); }
+    // Enter_query, Next_item to the customer's name, the criterion typed there, Execute_query.
+    bool query(const std::string &criterion)
+    {
+        if (!press("F2", "Enter_query") || !press("Tab", "Next_item")) return false;
+        type(criterion);
+        return press("F3", "Execute_query");
+    }
+    // Exit, and the run ends; a query that found nothing leaves enter-query mode first, by Exit.
+    bool leave(bool found)
+    {
+        if (!found && !press("F9", "Exit")) return false;
+        return press("F9", "Exit") && ended();
+    }
+    bool running()
+    {
+        if (pid <= 0) return false;
+        if (status != -1) return false;
+        return waitpid(pid, &status, WNOHANG) == 0 ? (status = -1, true) : false;
+    }
+    bool ended() { return wait_until([&] { return !running(); }); }
+    // The window of the engine's question, once it is up and has the keyboard.
+    std::string question()
+    {
+        const std::string id = forms_shell("timeout 30 xdotool search --sync --onlyvisible --name " +
+                                           quoted("^" + alert_title() + "$") + " 2>/dev/null | head -1");
+        if (!id.empty()) wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == id; });
+        return id;
+    }
+    // The names the state log showed for the customers after the query ran (after the first
+    // `keys` key events, the last of them Execute_query), in order.
+    std::string names_shown(int keys = 3) const
+    {
+        return forms_shell("awk '/- KEY$/ {n++} /FIELD NAME/ {getline; if (n > " + std::to_string(keys) +
+                           ") {sub(/^ *VALUE */, \"\"); gsub(/\"/, \"\"); print}}' " + log);
+    }
+};
+
+inline std::string sample_database(forms_scratch &scratch)
+{
+    const std::string db = scratch.path("orders.db");
+    forms_shell("rm -f " + db + " && sqlite3 " + db + " < " + kSamples + "/orders.sql");
+    return db;
+}
+
