@@ -649,9 +649,10 @@ int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
 int32_t rggrp_notify_child_queries(run_context *rc, rge_instance *instance, uint8_t value);
 // Loads the instance's current record into its query's cache fields again (another instance
 // of the query may have loaded another record since): the query instance's current record
-// read again (none when it has no cursor), and each saved summary of its group whose state
-// for the record is stored shows that state's value in its column (the running
-// accumulators stay as the walk left them).
+// read again (none when it has no cursor), each formula of its group evaluated for the
+// record keeps its value, and each saved summary of its group whose state for the record is
+// stored shows that state's value in its column (the running accumulators stay as the walk
+// left them).
 int32_t rggrp_reload_record(run_context *rc, rge_instance *instance);
 int32_t rgcol_read_current_row(run_context *rc, rge_query_instance *query_instance);
 // Before a column of the instance's own query is read: its record read again when the cache

@@ -261,8 +261,27 @@ int32_t rggrp_reload_record(run_context *rc, rge_instance *i)
     rge_query_instance *qi = i->query_instance;
     if (i->state != 1 || !qi || !qi->cursor)
         return 0;
+    // A formula's column in the cache holds whatever its field held when the row was stored,
+    // never the value the walk works out for the record: a formula already evaluated for this
+    // record keeps that value through the read (a read-ahead from within the formula leaves
+    // another record loaded, and the next column read reloads this one).
+    std::vector<rge_value_descriptor> evaluated;
+    if (const std::vector<uint16_t> *formulas = i->group->evaluated)
+        for (uint16_t k : *formulas) {
+            rge_cache_field *f = i->group->report->fields[k].get();
+            if (f->evaluated_for == i && f->accumulated_up_to >= i->total_records) {
+                evaluated.emplace_back();
+                if (int32_t e = rgcol_get_descriptor(rc, f, &evaluated.back()))
+                    return e;
+            }
+        }
     if (int32_t e = rgcol_read_current_row(rc, qi))
         return e;
+    for (const rge_value_descriptor &d : evaluated) {
+        if (int32_t e = rgcol_load_cached_value(rc, d))
+            return e;
+        d.field->evaluated_for = i;
+    }
     if (const std::vector<uint16_t> *saved = i->group->saved)
         for (uint16_t k : *saved) {
             rge_cache_field *f = i->group->report->fields[k].get();

@@ -1647,9 +1647,13 @@ TEST_P(MasterDetail, ReportLevelFormulasAreComputedFromTheCompleteData)
         uint8_t more = 0;
         while (rgnext(run.rc, dept_i, &more) == 0 && more)
             while (rgnext(run.rc, job_i, &more) == 0 && more)
-                while (rgnext(run.rc, emp_i, &more) == 0 && more)
-                    seen.push_back(text(r.get(), "G_DEPT.deptno", dept_i) + "|" + text(r.get(), "ename", emp_i) + "|" +
-                                   text(r.get(), "CF_TWICE_LESS_SAL", emp_i));
+                while (rgnext(run.rc, emp_i, &more) == 0 && more) {
+                    // In the order a line shows them: the employee's own columns read first
+                    // load its record again after the read-ahead its formula made.
+                    const std::string dept_no = text(r.get(), "G_DEPT.deptno", dept_i);
+                    const std::string name = text(r.get(), "ename", emp_i);
+                    seen.push_back(dept_no + "|" + name + "|" + text(r.get(), "CF_TWICE_LESS_SAL", emp_i));
+                }
         std::sort(seen.begin(), seen.end());
         EXPECT_EQ(seen, employees);
         EXPECT_EQ(report_values(), expected);

@@ -1,6 +1,7 @@
 // Sessions: server kinds from banners, classes, callbacks, logon and logoff on the SQLite
 // file and the PostgreSQL test server, refused logons, and logons on ODBC data sources through
-// the ODBC adapter (Debian's SQLite and PostgreSQL drivers) and without it.
+// the ODBC adapter (Debian's SQLite and PostgreSQL drivers); adapter_missing_test.cpp has them
+// without it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -172,31 +173,6 @@ TEST_P(SessionOn, OdbcLogonIsAnotherServerWithTheDriversNameCase)
     EXPECT_EQ(t.session->server.case_sensitive, sqlite ? 1 : 0);
     EXPECT_EQ(t.session->server.adapter_flag, 1);
     EXPECT_EQ(rolgxou(t.session, t.c, logon, nullptr, &code), 0u);
-}
-
-// Without the adapter on the library path an ODBC logon ends in message 323, the logon made.
-TEST(Session, OdbcLogonWithoutTheAdapterIsMessage323)
-{
-    ASSERT_EQ(dlopen("libmesquor.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
-    Context t;
-    TemporaryFolder folder{"zelbrod"};
-    const std::string connect = odbc_connect(Database::sqlite, folder.str());
-    int32_t code = 0;
-    upi_logon_area *logon = nullptr;
-    EXPECT_EQ(rolgxin(t.session, t.c, connect.c_str(), &code, &logon, nullptr, 0), uint32_t(ROS_MSG_ADAPTER));
-    EXPECT_EQ(caxercode(t.c), uint32_t(ROS_MSG_ADAPTER));
-    EXPECT_EQ(t.session->server.odbc, 1);
-    upilof(rolgxghp(t.session));
-}
-
-TEST(Session, AdapterThatCannotBeLoadedIsMessage323)
-{
-    Context t;
-    int32_t case_sensitive = 7, adapter = 9;
-    EXPECT_EQ(rosdbodbc(t.session, t.c, nullptr, &case_sensitive, &adapter), uint32_t(ROS_MSG_ADAPTER));
-    EXPECT_EQ(case_sensitive, 7);
-    EXPECT_EQ(adapter, 9);
-    EXPECT_EQ(caxercode(t.c), uint32_t(ROS_MSG_ADAPTER));
 }
 
 }  // namespace
