@@ -33,9 +33,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "backend.h"
 #include "db.h"
@@ -771,6 +774,58 @@ void fn_user(sqlite3_context *ctx, int, sqlite3_value **) {
     sqlite3_result_text(ctx, backend_of(ctx)->user().c_str(), -1, SQLITE_TRANSIENT);
 }
 
+// A JSON text for json_each: one string, quoted.
+void json_string(std::string &out, const char *text) {
+    out += '"';
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; ++c) {
+        if (*c == '"' || *c == '\\') {
+            out += '\\';
+            out += static_cast<char>(*c);
+        } else if (*c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", *c);
+            out += esc;
+        } else {
+            out += static_cast<char>(*c);
+        }
+    }
+    out += '"';
+}
+
+// upi_attached_objects(): the tables and views of the attached databases, as a JSON array of
+// [schema, name, type] read by ALL_OBJECTS through json_each. pragma_table_list over every
+// schema would work out the columns of each view in temp, the dictionary's own included,
+// which costs more than the rest of a logon; only the attached schemas are asked here.
+void fn_attached_objects(sqlite3_context *ctx, int, sqlite3_value **) {
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    std::vector<std::string> schemas;
+    sqlite3_stmt *q = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_database_list WHERE name NOT IN ('main', 'temp')", -1, &q, nullptr) == SQLITE_OK)
+        while (sqlite3_step(q) == SQLITE_ROW)
+            schemas.push_back(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+    sqlite3_finalize(q);
+    std::string out = "[";
+    for (const std::string &schema : schemas) {
+        std::string pragma = "PRAGMA \"";
+        for (char ch : schema) pragma += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        pragma += "\".table_list";
+        if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &q, nullptr) == SQLITE_OK)
+            while (sqlite3_step(q) == SQLITE_ROW) {
+                if (out.size() > 1) out += ',';
+                out += '[';
+                for (int column = 0; column < 3; ++column) {
+                    if (column) out += ',';
+                    const unsigned char *t = sqlite3_column_text(q, column);
+                    json_string(out, t ? reinterpret_cast<const char *>(t) : "");
+                }
+                out += ']';
+            }
+        sqlite3_finalize(q);
+    }
+    out += ']';
+    sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
 // Date masks are the shared library's (numdate), in English.
 bool mask_to_date(const std::string &text, const char *mask, DateTime &dt) {
     DateTime now = now_local();
@@ -924,8 +979,8 @@ const char *const kDictionary[] = {
     "FROM main.sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'upi\\_%' ESCAPE '\\' "
     "UNION ALL SELECT upi_user(), name, NULL, 'SEQUENCE', NULL, NULL, NULL, 'VALID' FROM upi_sequence_names "
     // An attached database is a schema of the session: its tables and views are its owner's.
-    "UNION ALL SELECT upper(schema), upper(name), NULL, upper(type), NULL, NULL, NULL, 'VALID' FROM pragma_table_list "
-    "WHERE schema NOT IN ('main', 'temp') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+    "UNION ALL SELECT upper(value ->> 0), upper(value ->> 1), NULL, upper(value ->> 2), NULL, NULL, NULL, 'VALID' "
+    "FROM json_each(upi_attached_objects()) WHERE value ->> 1 NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
     // Primary and unique keys, then foreign keys, each with its name and its columns in key
     // order (comma separated); ALL_CONSTRAINTS and ALL_CONS_COLUMNS read these.
     "CREATE TEMP VIEW upi_unique_keys AS SELECT tbl, 'P' AS kind, NULL AS idx, cols, upi_key_name(sql, tbl, 'P', cols) AS name "
@@ -1017,6 +1072,7 @@ int SqliteBackend::setup(DbError &err) {
         {"upi_type_part", 2, fn_type_part, det},     {"upi_key_name", 4, fn_key_name, det},
         {"upi_trigger_column", 3, fn_trigger_column, det},   {"upi_check_count", 2, fn_check_count, det},
         {"upi_check_name", 3, fn_check_name, det},           {"upi_check_position", 4, fn_check_position, det},
+        {"upi_attached_objects", 0, fn_attached_objects, SQLITE_UTF8},
     };
     for (const Fn &f : fns) {
         int rc = sqlite3_create_function_v2(db_, f.name, f.args, f.flags, this, f.fn, nullptr, nullptr, nullptr);

@@ -891,6 +891,25 @@ TEST_P(DbTest, GeneratedSqlFormsRun) {
     EXPECT_EQ(s.one("SELECT COUNT(*) FROM ALL_COL_COMMENTS WHERE TABLE_NAME = 'M'"), "6");
 }
 
+// An attached database's tables and views are objects of its schema, whatever their names
+// hold; the database the run is logged on to lists its own under the user.
+TEST_P(DbTest, AllObjectsListsTheAttachedDatabasesObjectsUnderTheirSchema) {
+    if (GetParam() != Kind::sqlite) GTEST_SKIP() << "attached databases are SQLite's";
+    const std::string other = (dir_ / "other.db").string();
+    int status = 0;
+    run_command("sqlite3 " + other + " 'CREATE TABLE \"odd\"\"na\\me\" (x); CREATE VIEW plain AS SELECT 1 AS one; "
+                "CREATE INDEX odd_x ON \"odd\"\"na\\me\" (x)'", &status);
+    ASSERT_EQ(status, 0) << "sqlite3 shell missing? (scripts/setup installs it)";
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE own (v NUMBER)");
+    s.exec("ATTACH DATABASE '" + other + "' AS sys");
+    EXPECT_EQ(s.rows("SELECT OWNER, OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS WHERE OWNER = 'SYS' ORDER BY OBJECT_NAME"),
+              (std::vector<std::vector<std::string>>{{"SYS", "ODD\"NA\\ME", "TABLE"}, {"SYS", "PLAIN", "VIEW"}}));
+    EXPECT_EQ(s.one("SELECT OWNER FROM ALL_OBJECTS WHERE OBJECT_NAME = 'OWN'"), user());
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM ALL_OBJECTS WHERE OBJECT_NAME = 'PLAIN'"), "1");
+}
+
 // Keys and trigger columns as both databases' dictionaries show them for the same tables: names
 // written in the definition are kept, unnamed keys get the same generated names.
 TEST_P(DbTest, DictionaryShowsTheSameKeysAndTriggerColumnsOnBothDatabases) {
