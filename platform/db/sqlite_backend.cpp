@@ -122,6 +122,7 @@ bool looks_like_datetime(const Cell &c) {
 
 class SqliteBackend;
 bool is_dictionary_view(std::string_view name);
+size_t dictionary_view_count();
 
 class SqliteStatement : public Statement {
 public:
@@ -380,6 +381,7 @@ public:
             return err.code;
         }
         dictionary_ = false;
+        sequences_named_ = false;
         for (const std::string &drop : drops)
             if (int r = exec(drop.c_str(), err)) return r;
         return 0;
@@ -428,8 +430,8 @@ public:
     // the twins before they run and make them again afterwards; before the dictionary is made
     // there are none.
     void shadow_views(bool make) {
+        if (make && (dictionary_ || sequences_named_)) name_sequences();
         if (!dictionary_) return;
-        if (make) name_sequences();
         sqlite3_stmt *q = nullptr;
         if (sqlite3_prepare_v2(db_, "SELECT name, sql FROM main.sqlite_schema WHERE type = 'view'", -1, &q, nullptr) != SQLITE_OK)
             return;
@@ -508,19 +510,37 @@ public:
     std::map<std::string, int64_t> &currvals() { return currvals_; }
 
 private:
-    // Prepares a text, making the dictionary first when the table the text misses is one of
-    // its views (the text's own, or one that a view of the file reads) and it is not made yet.
+    // Prepares a text, making the dictionary's views it misses first. A view the text (or a
+    // view of the session) names is made alone, with those it reads in turn: a run asks one or
+    // two of them, and making all of them is most of a logon's cost. A view of the file that
+    // reads one (SQLite names it "main." in the message) needs the whole dictionary and the
+    // file views' twins.
     int prepare_text(const std::string &sql, sqlite3_stmt **stmt) {
         int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
-        if (rc == SQLITE_OK) return rc;
-        std::string_view missing = sqlite3_errmsg(db_);
-        if (missing.rfind("no such table: ", 0) != 0) return rc;
-        missing.remove_prefix(missing.find_last_of(".:") + 1);
-        if (!missing.empty() && missing.front() == ' ') missing.remove_prefix(1);
-        if (!is_dictionary_view(missing) || dictionary_in_place()) return rc;
-        DbError ignored;
-        make_dictionary(ignored);
-        return sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+        for (size_t tries = 0; rc != SQLITE_OK && tries <= dictionary_view_count(); ++tries) {
+            std::string_view missing = sqlite3_errmsg(db_);
+            if (missing.rfind("no such table: ", 0) != 0) return rc;
+            missing.remove_prefix(std::strlen("no such table: "));
+            const bool of_the_file = missing.find('.') != std::string_view::npos;
+            missing.remove_prefix(missing.find_last_of('.') == std::string_view::npos ? 0 : missing.find_last_of('.') + 1);
+            const bool sequences = missing.size() == std::strlen("upi_sequence_names") &&
+                                   strncasecmp(missing.data(), "upi_sequence_names", missing.size()) == 0;
+            if ((!sequences && !is_dictionary_view(missing)) || dictionary_in_place()) return rc;
+            DbError ignored;
+            if (of_the_file || strncasecmp(missing.data(), "GLOBAL_NAME", missing.size()) == 0 ? make_dictionary(ignored) != 0
+                                                                                                : make_view(missing, ignored) != 0)
+                return rc;
+            rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+        }
+        return rc;
+    }
+
+    // One view of the dictionary (or the sequences' names ALL_OBJECTS reads), made alone.
+    int make_view(std::string_view name, DbError &err);
+
+    // A dictionary view's text that leaves one already made (alone, before) in place.
+    static std::string view_if_missing(std::string_view text) {
+        return "CREATE TEMP VIEW IF NOT EXISTS " + std::string(text.substr(std::strlen("CREATE TEMP VIEW ")));
     }
 
     // A rollback takes back views made inside its transaction, so the flag alone is not
@@ -553,6 +573,7 @@ private:
     bool wal_ = false;  // the file is in WAL mode
     bool read_only_ = false;
     bool dictionary_ = false;
+    bool sequences_named_ = false;  // upi_sequence_names made, with the dictionary or alone
     std::string user_;
     std::string path_;
     std::map<std::string, int64_t> currvals_;
@@ -1046,6 +1067,8 @@ const char *const kDictionary[] = {
     "WHERE m.type = 'trigger' AND upi_trigger_column(m.sql, p.name, 0) IS NOT NULL",
 };
 
+size_t dictionary_view_count() { return std::size(kDictionary); }
+
 bool is_dictionary_view(std::string_view name) {
     auto named = [&](std::string_view view) {
         return view.size() == name.size() && strncasecmp(view.data(), name.data(), name.size()) == 0;
@@ -1106,6 +1129,29 @@ bool SqliteBackend::names_a_dictionary_view() {
     return found;
 }
 
+int SqliteBackend::make_view(std::string_view name, DbError &err) {
+    if (read_only_) exec("PRAGMA query_only = 0", err);
+    int r = 0;
+    if (name.size() == std::strlen("upi_sequence_names") && strncasecmp(name.data(), "upi_sequence_names", name.size()) == 0) {
+        name_sequences();
+        sequences_named_ = true;
+    } else {
+        for (std::string_view v : kDictionary) {
+            std::string_view named = v.substr(std::strlen("CREATE TEMP VIEW "));
+            named = named.substr(0, named.find(' '));
+            if (named.size() == name.size() && strncasecmp(named.data(), name.data(), name.size()) == 0) {
+                r = exec(view_if_missing(v).c_str(), err);
+                break;
+            }
+        }
+    }
+    if (read_only_) {
+        DbError ignored;
+        exec("PRAGMA query_only = 1", ignored);
+    }
+    return r;
+}
+
 // Makes the dictionary views and the twins of the file's views in one savepoint: one write of
 // the temporary schema instead of one per view, inside the session's transaction or alone. A
 // read-only transaction lets the connection's own views be made.
@@ -1113,12 +1159,12 @@ int SqliteBackend::make_dictionary(DbError &err) {
     if (read_only_) exec("PRAGMA query_only = 0", err);
     int r = exec("SAVEPOINT upi_dictionary", err);
     for (const char *v : kDictionary)
-        if (r == 0) r = exec(v, err);
+        if (r == 0) r = exec(view_if_missing(v).c_str(), err);
     // The database's global name is its file's name without directory and extension.
     std::string name = path_;
     name = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
     name = name.substr(0, name.find('.'));
-    std::string view = "CREATE TEMP VIEW GLOBAL_NAME AS SELECT upper('";
+    std::string view = "CREATE TEMP VIEW IF NOT EXISTS GLOBAL_NAME AS SELECT upper('";
     for (char ch : name) view += ch == '\'' ? std::string("''") : std::string(1, ch);
     view += "') AS GLOBAL_NAME";
     if (r == 0) r = exec(view.c_str(), err);

@@ -1781,6 +1781,15 @@ TEST_P(DbTest, TheDictionaryIsThereForTheFirstStatementThatNamesIt) {
         EXPECT_EQ(undone.one("SELECT dummy FROM dual"), "X");
         EXPECT_EQ(undone.one("SELECT column_name FROM first_named_columns"), "N");
         EXPECT_EQ(undone.run("SELECT n FROM no_such_table_here"), UPI_NO_SUCH_TABLE);
+
+        // A session that has asked one view before it makes a sequence sees the sequence there.
+        Session sequenced;
+        ASSERT_EQ(sequenced.logon(connect()), 0) << sequenced.error();
+        EXPECT_EQ(sequenced.one("SELECT COUNT(*) FROM all_objects WHERE object_name = 'FIRST_NAMED_SEQ'"), "0");
+        sequenced.exec("CREATE SEQUENCE first_named_seq");
+        EXPECT_EQ(sequenced.one("SELECT object_type FROM all_objects WHERE object_name = 'FIRST_NAMED_SEQ'"), "SEQUENCE");
+        EXPECT_EQ(sequenced.one("SELECT column_name FROM first_named_columns"), "N");
+        sequenced.exec("DROP SEQUENCE first_named_seq");
     }
     s.exec("DROP VIEW first_named_columns");
     s.exec("DROP TABLE first_named");
