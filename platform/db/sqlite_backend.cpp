@@ -19,10 +19,11 @@
 //     as it found it.
 //  4. DUAL and the dictionary (ALL_TABLES and the rest) are TEMP views built over
 //     sqlite_schema and the table-valued pragmas. Most sessions never name one, and making
-//     them costs more than the rest of a logon, so they are made when a statement fails to
-//     prepare for want of a table (make_dictionary), and that statement is prepared again. A
-//     database file holding an object of a dictionary name gets them at logon, so that the
-//     view is found first as it always is.
+//     them costs more than the rest of a logon, so a view is made when a statement fails to
+//     prepare for want of it (make_view), and that statement is prepared again; a view of
+//     the file that reads one makes them all (make_dictionary). A database file holding an
+//     object of a dictionary name gets them all at logon, so that the view is found first as
+//     it always is.
 //  5. Views kept in the database file get TEMP twins with the dictionary and after every
 //     definition (shadow_views), so that a view over the dictionary views works in every
 //     session.
