@@ -19,10 +19,11 @@
 //     as it found it.
 //  4. DUAL and the dictionary (ALL_TABLES and the rest) are TEMP views built over
 //     sqlite_schema and the table-valued pragmas. Most sessions never name one, and making
-//     them costs more than the rest of a logon, so they are made when a statement fails to
-//     prepare for want of a table (make_dictionary), and that statement is prepared again. A
-//     database file holding an object of a dictionary name gets them at logon, so that the
-//     view is found first as it always is.
+//     them costs more than the rest of a logon, so a view is made when a statement fails to
+//     prepare for want of it (make_view), and that statement is prepared again; a view of
+//     the file that reads one makes them all (make_dictionary). A database file holding an
+//     object of a dictionary name gets them all at logon, so that the view is found first as
+//     it always is.
 //  5. Views kept in the database file get TEMP twins with the dictionary and after every
 //     definition (shadow_views), so that a view over the dictionary views works in every
 //     session.
@@ -33,9 +34,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "backend.h"
 #include "db.h"
@@ -119,6 +123,7 @@ bool looks_like_datetime(const Cell &c) {
 
 class SqliteBackend;
 bool is_dictionary_view(std::string_view name);
+size_t dictionary_view_count();
 
 class SqliteStatement : public Statement {
 public:
@@ -377,6 +382,7 @@ public:
             return err.code;
         }
         dictionary_ = false;
+        sequences_named_ = false;
         for (const std::string &drop : drops)
             if (int r = exec(drop.c_str(), err)) return r;
         return 0;
@@ -425,8 +431,8 @@ public:
     // the twins before they run and make them again afterwards; before the dictionary is made
     // there are none.
     void shadow_views(bool make) {
+        if (make && (dictionary_ || sequences_named_)) name_sequences();
         if (!dictionary_) return;
-        if (make) name_sequences();
         sqlite3_stmt *q = nullptr;
         if (sqlite3_prepare_v2(db_, "SELECT name, sql FROM main.sqlite_schema WHERE type = 'view'", -1, &q, nullptr) != SQLITE_OK)
             return;
@@ -505,19 +511,37 @@ public:
     std::map<std::string, int64_t> &currvals() { return currvals_; }
 
 private:
-    // Prepares a text, making the dictionary first when the table the text misses is one of
-    // its views (the text's own, or one that a view of the file reads) and it is not made yet.
+    // Prepares a text, making the dictionary's views it misses first. A view the text (or a
+    // view of the session) names is made alone, with those it reads in turn: a run asks one or
+    // two of them, and making all of them is most of a logon's cost. A view of the file that
+    // reads one (SQLite names it "main." in the message) needs the whole dictionary and the
+    // file views' twins.
     int prepare_text(const std::string &sql, sqlite3_stmt **stmt) {
         int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
-        if (rc == SQLITE_OK) return rc;
-        std::string_view missing = sqlite3_errmsg(db_);
-        if (missing.rfind("no such table: ", 0) != 0) return rc;
-        missing.remove_prefix(missing.find_last_of(".:") + 1);
-        if (!missing.empty() && missing.front() == ' ') missing.remove_prefix(1);
-        if (!is_dictionary_view(missing) || dictionary_in_place()) return rc;
-        DbError ignored;
-        make_dictionary(ignored);
-        return sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+        for (size_t tries = 0; rc != SQLITE_OK && tries <= dictionary_view_count(); ++tries) {
+            std::string_view missing = sqlite3_errmsg(db_);
+            if (missing.rfind("no such table: ", 0) != 0) return rc;
+            missing.remove_prefix(std::strlen("no such table: "));
+            const bool of_the_file = missing.find('.') != std::string_view::npos;
+            missing.remove_prefix(missing.find_last_of('.') == std::string_view::npos ? 0 : missing.find_last_of('.') + 1);
+            const bool sequences = missing.size() == std::strlen("upi_sequence_names") &&
+                                   strncasecmp(missing.data(), "upi_sequence_names", missing.size()) == 0;
+            if ((!sequences && !is_dictionary_view(missing)) || dictionary_in_place()) return rc;
+            DbError ignored;
+            if (of_the_file || strncasecmp(missing.data(), "GLOBAL_NAME", missing.size()) == 0 ? make_dictionary(ignored) != 0
+                                                                                                : make_view(missing, ignored) != 0)
+                return rc;
+            rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+        }
+        return rc;
+    }
+
+    // One view of the dictionary (or the sequences' names ALL_OBJECTS reads), made alone.
+    int make_view(std::string_view name, DbError &err);
+
+    // A dictionary view's text that leaves one already made (alone, before) in place.
+    static std::string view_if_missing(std::string_view text) {
+        return "CREATE TEMP VIEW IF NOT EXISTS " + std::string(text.substr(std::strlen("CREATE TEMP VIEW ")));
     }
 
     // A rollback takes back views made inside its transaction, so the flag alone is not
@@ -550,6 +574,7 @@ private:
     bool wal_ = false;  // the file is in WAL mode
     bool read_only_ = false;
     bool dictionary_ = false;
+    bool sequences_named_ = false;  // upi_sequence_names made, with the dictionary or alone
     std::string user_;
     std::string path_;
     std::map<std::string, int64_t> currvals_;
@@ -771,6 +796,58 @@ void fn_user(sqlite3_context *ctx, int, sqlite3_value **) {
     sqlite3_result_text(ctx, backend_of(ctx)->user().c_str(), -1, SQLITE_TRANSIENT);
 }
 
+// A JSON text for json_each: one string, quoted.
+void json_string(std::string &out, const char *text) {
+    out += '"';
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; ++c) {
+        if (*c == '"' || *c == '\\') {
+            out += '\\';
+            out += static_cast<char>(*c);
+        } else if (*c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", *c);
+            out += esc;
+        } else {
+            out += static_cast<char>(*c);
+        }
+    }
+    out += '"';
+}
+
+// upi_attached_objects(): the tables and views of the attached databases, as a JSON array of
+// [schema, name, type] read by ALL_OBJECTS through json_each. pragma_table_list over every
+// schema would work out the columns of each view in temp, the dictionary's own included,
+// which costs more than the rest of a logon; only the attached schemas are asked here.
+void fn_attached_objects(sqlite3_context *ctx, int, sqlite3_value **) {
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    std::vector<std::string> schemas;
+    sqlite3_stmt *q = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_database_list WHERE name NOT IN ('main', 'temp')", -1, &q, nullptr) == SQLITE_OK)
+        while (sqlite3_step(q) == SQLITE_ROW)
+            schemas.push_back(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+    sqlite3_finalize(q);
+    std::string out = "[";
+    for (const std::string &schema : schemas) {
+        std::string pragma = "PRAGMA \"";
+        for (char ch : schema) pragma += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        pragma += "\".table_list";
+        if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &q, nullptr) == SQLITE_OK)
+            while (sqlite3_step(q) == SQLITE_ROW) {
+                if (out.size() > 1) out += ',';
+                out += '[';
+                for (int column = 0; column < 3; ++column) {
+                    if (column) out += ',';
+                    const unsigned char *t = sqlite3_column_text(q, column);
+                    json_string(out, t ? reinterpret_cast<const char *>(t) : "");
+                }
+                out += ']';
+            }
+        sqlite3_finalize(q);
+    }
+    out += ']';
+    sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
 // Date masks are the shared library's (numdate), in English.
 bool mask_to_date(const std::string &text, const char *mask, DateTime &dt) {
     DateTime now = now_local();
@@ -924,8 +1001,8 @@ const char *const kDictionary[] = {
     "FROM main.sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'upi\\_%' ESCAPE '\\' "
     "UNION ALL SELECT upi_user(), name, NULL, 'SEQUENCE', NULL, NULL, NULL, 'VALID' FROM upi_sequence_names "
     // An attached database is a schema of the session: its tables and views are its owner's.
-    "UNION ALL SELECT upper(schema), upper(name), NULL, upper(type), NULL, NULL, NULL, 'VALID' FROM pragma_table_list "
-    "WHERE schema NOT IN ('main', 'temp') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+    "UNION ALL SELECT upper(value ->> 0), upper(value ->> 1), NULL, upper(value ->> 2), NULL, NULL, NULL, 'VALID' "
+    "FROM json_each(upi_attached_objects()) WHERE value ->> 1 NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
     // Primary and unique keys, then foreign keys, each with its name and its columns in key
     // order (comma separated); ALL_CONSTRAINTS and ALL_CONS_COLUMNS read these.
     "CREATE TEMP VIEW upi_unique_keys AS SELECT tbl, 'P' AS kind, NULL AS idx, cols, upi_key_name(sql, tbl, 'P', cols) AS name "
@@ -991,6 +1068,8 @@ const char *const kDictionary[] = {
     "WHERE m.type = 'trigger' AND upi_trigger_column(m.sql, p.name, 0) IS NOT NULL",
 };
 
+size_t dictionary_view_count() { return std::size(kDictionary); }
+
 bool is_dictionary_view(std::string_view name) {
     auto named = [&](std::string_view view) {
         return view.size() == name.size() && strncasecmp(view.data(), name.data(), name.size()) == 0;
@@ -1017,6 +1096,7 @@ int SqliteBackend::setup(DbError &err) {
         {"upi_type_part", 2, fn_type_part, det},     {"upi_key_name", 4, fn_key_name, det},
         {"upi_trigger_column", 3, fn_trigger_column, det},   {"upi_check_count", 2, fn_check_count, det},
         {"upi_check_name", 3, fn_check_name, det},           {"upi_check_position", 4, fn_check_position, det},
+        {"upi_attached_objects", 0, fn_attached_objects, SQLITE_UTF8},
     };
     for (const Fn &f : fns) {
         int rc = sqlite3_create_function_v2(db_, f.name, f.args, f.flags, this, f.fn, nullptr, nullptr, nullptr);
@@ -1050,6 +1130,29 @@ bool SqliteBackend::names_a_dictionary_view() {
     return found;
 }
 
+int SqliteBackend::make_view(std::string_view name, DbError &err) {
+    if (read_only_) exec("PRAGMA query_only = 0", err);
+    int r = 0;
+    if (name.size() == std::strlen("upi_sequence_names") && strncasecmp(name.data(), "upi_sequence_names", name.size()) == 0) {
+        name_sequences();
+        sequences_named_ = true;
+    } else {
+        for (std::string_view v : kDictionary) {
+            std::string_view named = v.substr(std::strlen("CREATE TEMP VIEW "));
+            named = named.substr(0, named.find(' '));
+            if (named.size() == name.size() && strncasecmp(named.data(), name.data(), name.size()) == 0) {
+                r = exec(view_if_missing(v).c_str(), err);
+                break;
+            }
+        }
+    }
+    if (read_only_) {
+        DbError ignored;
+        exec("PRAGMA query_only = 1", ignored);
+    }
+    return r;
+}
+
 // Makes the dictionary views and the twins of the file's views in one savepoint: one write of
 // the temporary schema instead of one per view, inside the session's transaction or alone. A
 // read-only transaction lets the connection's own views be made.
@@ -1057,12 +1160,12 @@ int SqliteBackend::make_dictionary(DbError &err) {
     if (read_only_) exec("PRAGMA query_only = 0", err);
     int r = exec("SAVEPOINT upi_dictionary", err);
     for (const char *v : kDictionary)
-        if (r == 0) r = exec(v, err);
+        if (r == 0) r = exec(view_if_missing(v).c_str(), err);
     // The database's global name is its file's name without directory and extension.
     std::string name = path_;
     name = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
     name = name.substr(0, name.find('.'));
-    std::string view = "CREATE TEMP VIEW GLOBAL_NAME AS SELECT upper('";
+    std::string view = "CREATE TEMP VIEW IF NOT EXISTS GLOBAL_NAME AS SELECT upper('";
     for (char ch : name) view += ch == '\'' ? std::string("''") : std::string(1, ch);
     view += "') AS GLOBAL_NAME";
     if (r == 0) r = exec(view.c_str(), err);

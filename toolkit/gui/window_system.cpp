@@ -496,6 +496,11 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
         return 3;
     if ((mask & 0x80) && attrs->flag80 != 0 && attrs->flag80 != 1)
         return 8;
+    // Menus, dialogs and alerts are drawn in the stock fonts: a program that cannot make them
+    // does not start its windows, where it would show them with no text. The application's
+    // start leaves them to here, so that a run that shows no window never matches them.
+    if (int status = gui::make_stock_fonts(context); status != 0)
+        return status;
     if (int status = uimnzInitSystem(app); status != 0)
         return status;
     if (int status = uiclzRegisterFormats(context); status != 0) {

@@ -891,6 +891,25 @@ TEST_P(DbTest, GeneratedSqlFormsRun) {
     EXPECT_EQ(s.one("SELECT COUNT(*) FROM ALL_COL_COMMENTS WHERE TABLE_NAME = 'M'"), "6");
 }
 
+// An attached database's tables and views are objects of its schema, whatever their names
+// hold; the database the run is logged on to lists its own under the user.
+TEST_P(DbTest, AllObjectsListsTheAttachedDatabasesObjectsUnderTheirSchema) {
+    if (GetParam() != Kind::sqlite) GTEST_SKIP() << "attached databases are SQLite's";
+    const std::string other = (dir_ / "other.db").string();
+    int status = 0;
+    run_command("sqlite3 " + other + " 'CREATE TABLE \"odd\"\"na\\me\" (x); CREATE VIEW plain AS SELECT 1 AS one; "
+                "CREATE INDEX odd_x ON \"odd\"\"na\\me\" (x)'", &status);
+    ASSERT_EQ(status, 0) << "sqlite3 shell missing? (scripts/setup installs it)";
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE own (v NUMBER)");
+    s.exec("ATTACH DATABASE '" + other + "' AS sys");
+    EXPECT_EQ(s.rows("SELECT OWNER, OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS WHERE OWNER = 'SYS' ORDER BY OBJECT_NAME"),
+              (std::vector<std::vector<std::string>>{{"SYS", "ODD\"NA\\ME", "TABLE"}, {"SYS", "PLAIN", "VIEW"}}));
+    EXPECT_EQ(s.one("SELECT OWNER FROM ALL_OBJECTS WHERE OBJECT_NAME = 'OWN'"), user());
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM ALL_OBJECTS WHERE OBJECT_NAME = 'PLAIN'"), "1");
+}
+
 // Keys and trigger columns as both databases' dictionaries show them for the same tables: names
 // written in the definition are kept, unnamed keys get the same generated names.
 TEST_P(DbTest, DictionaryShowsTheSameKeysAndTriggerColumnsOnBothDatabases) {
@@ -1762,6 +1781,15 @@ TEST_P(DbTest, TheDictionaryIsThereForTheFirstStatementThatNamesIt) {
         EXPECT_EQ(undone.one("SELECT dummy FROM dual"), "X");
         EXPECT_EQ(undone.one("SELECT column_name FROM first_named_columns"), "N");
         EXPECT_EQ(undone.run("SELECT n FROM no_such_table_here"), UPI_NO_SUCH_TABLE);
+
+        // A session that has asked one view before it makes a sequence sees the sequence there.
+        Session sequenced;
+        ASSERT_EQ(sequenced.logon(connect()), 0) << sequenced.error();
+        EXPECT_EQ(sequenced.one("SELECT COUNT(*) FROM all_objects WHERE object_name = 'FIRST_NAMED_SEQ'"), "0");
+        sequenced.exec("CREATE SEQUENCE first_named_seq");
+        EXPECT_EQ(sequenced.one("SELECT object_type FROM all_objects WHERE object_name = 'FIRST_NAMED_SEQ'"), "SEQUENCE");
+        EXPECT_EQ(sequenced.one("SELECT column_name FROM first_named_columns"), "N");
+        sequenced.exec("DROP SEQUENCE first_named_seq");
     }
     s.exec("DROP VIEW first_named_columns");
     s.exec("DROP TABLE first_named");

@@ -1,6 +1,7 @@
 // The runner's interactive shell on a private X server: brisolt started without a report and
 // not in batch shows its main window titled with the program's name, drawn as the screen shows
-// it (ImageMagick's import), and the window manager's close request ends the program cleanly.
+// it (ImageMagick's import), and the window manager's close request ends the program cleanly;
+// on a machine whose font configuration offers no font it shows no window at all.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -55,6 +56,23 @@ TEST(ShellOnADisplay, TheMainWindowShowsAndClosingItEndsTheProgram)
     }
     ASSERT_TRUE(WIFEXITED(exit_status));
     EXPECT_EQ(WEXITSTATUS(exit_status), 0);
+}
+
+// With no font to draw its menus and dialogs in, the runner says that it cannot start and ends,
+// instead of showing a main window whose menus have no text.
+TEST(ShellOnADisplay, WithoutAnyFontTheProgramSaysItCannotStartAndShowsNoWindow)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("ymbsh-nofonts");
+    const std::string config = dir.str() + "/fonts.conf";
+    run_command("printf '<?xml version=\"1.0\"?>\\n<fontconfig></fontconfig>\\n' > " + config);
+    int status = 0;
+    const std::string said = run_command("cd " + dir.str() + " && WIN_DISPLAY=x11 FONTCONFIG_FILE=" + config +
+                                             " timeout 20 " + BRISOLT + " batch=no 2>&1",
+                                         &status);
+    EXPECT_NE(status, 124) << "the program kept running: " << said;
+    EXPECT_NE(said.find("KVX-3000"), std::string::npos) << said;
+    EXPECT_EQ(run_command("xdotool search --name '^Tarvex Runtime$' 2>/dev/null"), "");
 }
 
 }  // namespace
