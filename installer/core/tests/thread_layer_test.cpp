@@ -132,9 +132,10 @@ TEST(ThreadLayer, StartJoinAndClose)
     for (int i = 0; i < 200 && runs.load() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(runs.load(), 2);
-    int local = 0;
+    // A local whose address is taken may live on the sanitizer's own stack of frames (its check
+    // of use after return), so the frame's address stands for this stack.
     char *mark = static_cast<char *>(sltsStackMark());
-    EXPECT_LT(std::abs(mark - reinterpret_cast<char *>(&local)), 4096) << "inside this stack";
+    EXPECT_LT(std::abs(mark - static_cast<char *>(__builtin_frame_address(0))), 4096) << "inside this stack";
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ TEST_P(EngineRecords, PagesShowTheDatabaseRowsAndPageSumsMatchTheDatabase)
                    std::to_string(700 + (i * 137) % 2300) + "." + std::to_string(10 + i % 90) + ")");
     setup.exec("commit");
 
+    fmt_lobj name_field{}, sal_field{}, repeating{}, body{};
     struct Run {
         run_context *rc = run_context_create(1);
         ~Run()
@@ -97,7 +98,6 @@ TEST_P(EngineRecords, PagesShowTheDatabaseRowsAndPageSumsMatchTheDatabase)
 
     fmt_engine_records records;
     fmt_engine_records_init(&records, rc, report.get(), staff, {ename, sal});
-    fmt_lobj name_field{}, sal_field{}, repeating{}, body{};
     for (fmt_lobj *f : {&name_field, &sal_field}) {
         f->kind = LOBJ_FIELD;
         f->horizontal = SIZE_FIXED;
@@ -200,6 +200,7 @@ TEST_P(EngineRecords, TooFewRecordsForTheMinimumGoBackToTheEngine)
         setup.exec("insert into " + table + " values ('E" + std::to_string(1000 + i) + "', " + std::to_string(700 + i) + ")");
     setup.exec("commit");
 
+    fmt_lobj title{}, name_field{}, repeating{}, body{};
     struct Run {
         run_context *rc = run_context_create(1);
         ~Run()
@@ -228,7 +229,6 @@ TEST_P(EngineRecords, TooFewRecordsForTheMinimumGoBackToTheEngine)
     title_column.value = {'T', 0};
     title_column.value_length = 2;
     title_column.null_indicator = 0;
-    fmt_lobj title{}, name_field{}, repeating{}, body{};
     for (fmt_lobj *f : {&title, &name_field}) {
         f->kind = LOBJ_FIELD;
         f->horizontal = SIZE_FIXED;
@@ -303,6 +303,7 @@ TEST_P(EngineRecords, ObjectsOnTheFramesRecordStatusPrintBelowTheDatabasesLastRo
     ASSERT_EQ(rows.size(), 70u);
 
     for (int32_t reports : {1, 0}) {
+        fmt_lobj name_field{}, on_five{}, on_six{}, repeating{}, body{};
         struct Run {
             run_context *rc = run_context_create(1);
             ~Run()
@@ -326,7 +327,6 @@ TEST_P(EngineRecords, ObjectsOnTheFramesRecordStatusPrintBelowTheDatabasesLastRo
         fmt_engine_records records;
         fmt_engine_records_init(&records, rc, report.get(), staff, {ename});
 
-        fmt_lobj name_field{}, on_five{}, on_six{}, repeating{}, body{};
         for (fmt_lobj *f : {&name_field, &on_five, &on_six}) {
             f->kind = LOBJ_FIELD;
             f->horizontal = SIZE_FIXED;

@@ -239,8 +239,8 @@ TEST(FormattingRun, ButtonsAndDisplaysTakeTheirDesignSizeWhole)
         {LOBJ_BUTTON, 70, 1814, {"F_FILL@0,0=x"}, {}},
     };
     for (const Case &c : cases) {
-        Report r(1, 60);
         fmt_lobj box{};
+        Report r(1, 60);
         box.kind = c.kind;
         box.name = "D_BOX";
         box.horizontal = box.vertical = SIZE_FIXED;
@@ -313,15 +313,15 @@ TEST(FormattingRun, HeldPagesKeepTheReportIncomplete)
 
 TEST(FormattingRun, HeaderAndTrailerSectionsCountPagesAndEmptyOnesMakeNone)
 {
-    Report r(70);
     fmt_lobj title{}, header{}, empty_trailer{};
+    fmt_lobj page_field{};
+    Report r(70);
     title.kind = LOBJ_TEXT;
     title.name = "B_TITLE";
     title.horizontal = title.vertical = SIZE_VARIABLE;
     title.segments = static_cast<txt_segment *>(r.rc->ca->allocate(r.rc->ca, sizeof(txt_segment)));
     title.segment_count = 1;
     txt_segment_make(r.rc, &title.segments[0], "Staff list", 10, nullptr);
-    fmt_lobj page_field{};
     Report::text_field(page_field, "F_PAGE", nullptr, 4);
     page_field.source_kind = SRC_PAGE_NUMBER;
     std::vector<fmt_lobj *> header_children = {&title, &page_field};
@@ -484,6 +484,7 @@ TEST(FormattingRun, DownThenAcrossFillsColumns)
 
 TEST(FormattingRun, WidowLinesStayTogether)
 {
+    fmt_lobj poem{};
     Report r(0, 64);
     rtm_column lines;
     lines.name = "LINES";
@@ -492,7 +493,6 @@ TEST(FormattingRun, WidowLinesStayTogether)
     lines.value.assign(text, text + sizeof text);
     lines.value_length = sizeof text;
     lines.null_indicator = 0;
-    fmt_lobj poem{};
     Report::text_field(poem, "F_POEM", &lines, 10);
     poem.min_widows = 3;
     r.body_children.push_back(&poem);
@@ -525,8 +525,8 @@ TEST(FormattingRun, ATurnedTextTakesItsBoundingBoxAndKeepsItsAngle)
         {5760, 1, 80, "", 0, 0, 0},                    // taller than any page: never fits
     };
     for (const auto &c : cases) {
-        Report r(0);
         fmt_lobj turned{}, after{};
+        Report r(0);
         turned.kind = LOBJ_TEXT;
         turned.name = "B_TURN";
         turned.horizontal = turned.vertical = SIZE_FIXED;
@@ -798,10 +798,10 @@ struct Trigger {
 
 TEST(FormattingRun, AFalseFormatTriggerKeepsAFrameAndItsBodyOffThePage)
 {
+    fmt_lobj frame{};
     Report r(2, 1);
     ASSERT_NE(qro_bridge_of(r.rc), nullptr);  // the run's language bridge
     // The filler sits in a frame of its own, whose trigger says no on the first page.
-    fmt_lobj frame{};
     frame.kind = LOBJ_FRAME;
     frame.name = "M_FILL";
     frame.horizontal = frame.vertical = SIZE_VARIABLE;
@@ -1019,13 +1019,13 @@ TEST(FormattingRun, PrintConditionsFollowThePartOfTheEnclosingFrameOnThePage)
         {100, {"F_TEXT@0,33=line 100", "F_LATER@0,34=later"}},
     };
     for (const Case &c : cases) {
+        fmt_lobj on_first{}, on_later{}, frame{};
         Report r(0);
         rtm_column text, first, later;
         std::string lines;
         for (int i = 1; i <= c.lines; ++i)
             lines += "line " + std::to_string(i) + (i < c.lines ? "\n" : "");
         Report::text_field(r.field, "F_TEXT", &text, 10);
-        fmt_lobj on_first{}, on_later{}, frame{};
         Report::text_field(on_first, "F_FIRST", &first, 10);
         Report::text_field(on_later, "F_LATER", &later, 10);
         for (auto [column, value] : {std::pair{&text, lines}, {&first, std::string("first")}, {&later, std::string("later")}}) {
@@ -1079,9 +1079,9 @@ std::string numbered_lines(int count)
 // A body frame holding a text that wraps to as many lines as it has (F_TEXT) and what the
 // case adds after it.
 struct FramedText {
+    fmt_lobj frame{};
     Report r{0};
     rtm_column text;
-    fmt_lobj frame{};
     std::vector<fmt_lobj *> inside;
 
     explicit FramedText(int lines)
@@ -1151,10 +1151,10 @@ TEST(FormattingRun, AnchoredObjectsFollowTheEdgeOfTheObjectTheyHangOn)
         {70, "2:3,6", "1:8,0", "1:20,33"},
     };
     for (const Case &c : cases) {
+        fmt_lobj below{}, beside{}, middle{};
         FramedText f(c.lines);
         rtm_column value;
         set_text(value, "x");
-        fmt_lobj below{}, beside{}, middle{};
         Report::text_field(below, "F_BELOW", &value, 4);
         Report::text_field(beside, "F_BESIDE", &value, 4);
         Report::text_field(middle, "F_MIDDLE", &value, 4);
@@ -1194,11 +1194,11 @@ TEST(FormattingRun, ObjectsOnTheLastPartOfTheirFrameWaitForIt)
         {100, "2:0,0", "1:0,0", true},
     };
     for (const Case &c : cases) {
+        fmt_lobj last{}, not_last{};
         FramedText f(c.lines);
         rtm_column last_value, not_last_value;
         set_text(last_value, "last");
         set_text(not_last_value, "not last");
-        fmt_lobj last{}, not_last{};
         Report::text_field(last, "F_LAST", &last_value, 10);
         Report::text_field(not_last, "F_NOT_LAST", &not_last_value, 10);
         last.relation = not_last.relation = 1;
@@ -1236,12 +1236,12 @@ TEST(FormattingRun, ObjectsOnTheRecordStatusOfTheirFramePrintOnThePagesItNames)
         {6, 12, 0, 1, 6, {2}},  {6, 4, 0, 1, 6, {1}},  {6, 12, 0, 0, 6, {}},
     };
     for (const Case &c : cases) {
+        fmt_lobj marked{};
         Report r(c.records, c.filler);
         r.repeating.direction = c.direction;
         r.repeating.last_record_status = c.reports;
         rtm_column value;
         set_text(value, "end");
-        fmt_lobj marked{};
         Report::text_field(marked, "F_MARKED", &value, 6);
         marked.anchor_parent = &r.repeating;
         marked.parent_anchor[1] = EDGE_BOTTOM;
@@ -1291,11 +1291,11 @@ TEST(FormattingRun, AnObjectThatMustBeWholeStopsTheRunWhenItIsSplit)
 TEST(FormattingRun, AFixedPositionObjectKeepsWhereItWasFirstPlaced)
 {
     for (int32_t fixed : {0, 1}) {
+        fmt_lobj top{}, kept{};
         Report r(100);
         rtm_column top_value, fixed_value;
         set_text(top_value, "a");
         set_text(fixed_value, "fixed");
-        fmt_lobj top{}, kept{};
         Report::text_field(top, "F_TOP", &top_value, 4);
         Report::text_field(kept, "F_KEPT", &fixed_value, 6);
         kept.fixed_position = fixed;
@@ -1322,10 +1322,10 @@ TEST(FormattingRun, AnObjectKeptWithItsFrameTakesTheFrameToTheNextPage)
     // Five records start 5 lines above the page's end; the two-line total hanging below them
     // finds no room there.
     for (int32_t keep_with : {0, 1}) {
+        fmt_lobj total{};
         Report r(5, 61);
         rtm_column value;
         set_text(value, "total");
-        fmt_lobj total{};
         Report::text_field(total, "F_SUM", &value, 6);
         total.vertical = SIZE_FIXED;
         total.height = 2;
@@ -1605,11 +1605,13 @@ TEST(FormattingRun, AFormatTriggersAttributesChangeTheLookOfWhatItsObjectPlaces)
 // behind would hold page 2 (which waits for its department's total until page 3) to the end.
 TEST(FormattingRun, ARecordGivenBackTakesItsWaitingValuesWithIt)
 {
+    fmt_lobj total{}, tall{};
+    fmt_lobj departments{}, rows{}, dept_total{}, row{};
+    fmt_lobj plain_frame{}, plain_field{};
     Report r(1, 60);
     rtm_group group;
     rtm_column value;
     Departments::set(value, "v");
-    fmt_lobj total{}, tall{};
     Report::text_field(total, "F_GROUP", &value, 6);
     total.source_kind = SRC_LATE;
     total.group = &group;
@@ -1625,7 +1627,6 @@ TEST(FormattingRun, ARecordGivenBackTakesItsWaitingValuesWithIt)
     d.sizes = {3, 70};
     fmt_records outer{Departments::next_department, nullptr, nullptr, &d};
     fmt_records inner{Departments::next_row, nullptr, nullptr, &d};
-    fmt_lobj departments{}, rows{}, dept_total{}, row{};
     Report::text_field(dept_total, "F_DEPT_SUM", &d.sum, 10);
     dept_total.source_kind = SRC_LATE;
     dept_total.group = &group;
@@ -1647,7 +1648,6 @@ TEST(FormattingRun, ARecordGivenBackTakesItsWaitingValuesWithIt)
         plain.values.push_back("p" + std::to_string(i + 1));
     plain.column = &plain_column;
     fmt_records plain_records{Rows::next, Rows::save, Rows::restore, &plain};
-    fmt_lobj plain_frame{}, plain_field{};
     Report::text_field(plain_field, "F_PLAIN", &plain_column, 6);
     std::vector<fmt_lobj *> in_plain{&plain_field};
     plain_frame.kind = LOBJ_REPEATING_FRAME;
@@ -1891,10 +1891,10 @@ TEST(FormattingRun, LinkTagsAndBookmarksGoWithTheFirstPartActionsAndHyperlinksWi
 // there; the next page's tree has them.
 TEST(FormattingRun, OutputsOfAPlacementTakenBackLeaveThePage)
 {
+    fmt_lobj total{};
     Report r(2, 64);
     rtm_column value;
     set_text(value, "total");
-    fmt_lobj total{};
     Report::text_field(total, "F_SUM", &value, 6);
     total.vertical = SIZE_FIXED;
     total.height = 2;
