@@ -383,9 +383,16 @@ TEST_P(DemoOverOdbc, FailuresEndTheRunWithTheDriversMessage)
          GetParam() == Kind::sqlite ? "no such table: dept" : "relation \"dept\" does not exist"},
         {"scott/s3cretpw@ODBC:" + source, false, "KVX-0323: The ODBC adapter cannot be loaded"},
     };
+    // The runner finds the adapter in its own folder by its run path, so the case of an adapter
+    // that cannot be loaded puts a damaged one ahead of it on the library path.
+    const std::string damaged = folder + "/damaged-adapter";
+    std::filesystem::create_directories(damaged);
+    std::ofstream(damaged + "/libmesquor.so") << "not a library\n";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.user);
-        EXPECT_EQ(brisolt_as(c.user, "destype=file desname=failed.pdf desformat=PDF", c.with_adapter ? adapter : ""), 1)
+        EXPECT_EQ(brisolt_as(c.user, "destype=file desname=failed.pdf desformat=PDF",
+                             c.with_adapter ? adapter : "LD_LIBRARY_PATH=" + damaged),
+                  1)
             << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(said.find("s3cretpw"), std::string::npos) << said;
