@@ -1240,8 +1240,8 @@ TEST_F(WindowSystem, AnOpenComboListLiesAboveTheControlsUnderItUntilItCloses)
     win_destroy(top);
 }
 
-// A drop-down list that closes leaves its area to what lies under it: the parent and the
-// controls there are painted again, else the list stays on the screen over them.
+// A drop-down list that closes leaves its area to what lies under it: the parent (whole) and
+// the controls there are painted again, else the list stays on the screen over them.
 TEST_F(WindowSystem, AClosedComboListHandsItsAreaBackToWhatIsUnderIt)
 {
     win_register_system_controls();
@@ -1263,7 +1263,7 @@ TEST_F(WindowSystem, AClosedComboListHandsItsAreaBackToWhatIsUnderIt)
     win_get_update_region(top, update);
     EXPECT_EQ(win_region_contains(update, 20, 20 + field + 5), 1) << "the parent under the list";
     EXPECT_EQ(win_region_contains(update, 20, 20 + 115), 1);
-    EXPECT_EQ(win_region_contains(update, 20, 20 + field - 5), 0) << "the field paints itself";
+    EXPECT_EQ(win_region_contains(update, 290, 190), 1) << "the parent whole, for views that erase it whole";
     EXPECT_EQ(win_needs_paint(below), 1) << "the control the list covered";
     win_region_delete(update);
     win_destroy(top);
