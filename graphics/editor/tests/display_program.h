@@ -100,11 +100,11 @@ struct DisplayProgram {
         : folder(folder_name), name(std::move(window_name)) {}
 
     // Starts the command (its output already sent to `out`, and ending in "& echo $!") and
-    // finds its window.
+    // finds its window (none when it has not come within 30 s).
     void launch(const std::string &command) {
         pid = std::stoi(run_command(command));
         window = without_newlines(
-            run_command("xdotool search --sync --onlyvisible --name " + name + " 2>/dev/null | head -1"));
+            run_command("timeout 30 xdotool search --sync --onlyvisible --name " + name + " 2>/dev/null | head -1"));
     }
     ~DisplayProgram() {
         if (pid <= 0)
