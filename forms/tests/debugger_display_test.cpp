@@ -30,6 +30,13 @@ std::string visible_window(const std::string &name)
     return forms_shell("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -1");
 }
 
+// The shell step that returns once the runtime has dealt with everything sent to its windows
+// (all of them, with none named) and with what that made it do.
+std::string idle(const std::string &window = "")
+{
+    return std::string(QUENDAL_WAIT_IDLE) + " " + window;
+}
+
 std::string window_named(const std::string &name)
 {
     for (int tries = 0; tries < 200; ++tries) {
@@ -116,17 +123,17 @@ void stop_and_go(const char *resource_directory)
     EXPECT_FALSE(debugger.empty()) << "no debugger window appeared: " << forms_shell("cat " + messages);
     if (!debugger.empty()) {
         // The window holds the run: the code after the stop has not run yet.
-        forms_shell("sleep 1");
+        forms_shell(idle(debugger));
         EXPECT_FALSE(message_shown()) << "the code went on before the user said so";
         // A click on the interpreter's prompt line gives it the keyboard.
         forms_shell("xdotool windowactivate --sync " + debugger + " 2>/dev/null; "
-                    "xdotool mousemove --sync --window " + debugger + " 200 381 click 1; sleep 0.5; "
-                    "xdotool type --delay 60 .GO; xdotool key Return");
+                    "xdotool mousemove --sync --window " + debugger + " 200 381 click 1; " + idle(debugger) +
+                    "; xdotool type --delay 60 .GO; xdotool key Return");
         bool shown = false;
         for (int tries = 0; tries < 50 && !(shown = message_shown()); ++tries) forms_shell("sleep 0.2");
         EXPECT_TRUE(shown) << forms_shell("cat " + messages);
         // The trigger finished: the engine reports no failure of its code.
-        forms_shell("sleep 0.5");
+        forms_shell(idle());
         EXPECT_EQ(forms_shell("cat " + messages).find("Unhandled exception"), std::string::npos)
             << forms_shell("cat " + messages);
         // With the run at its end the window's modal show is over and the window gone.

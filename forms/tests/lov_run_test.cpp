@@ -184,7 +184,8 @@ TEST_F(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
         if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_FALSE(id.empty()) << "no list window";
-    forms_shell("sleep 0.5");
+    // The list's window is drawn once the runtime has dealt with what opened it.
+    forms_shell(std::string(QUENDAL_WAIT_IDLE) + " " + id);
     const std::string shot = scratch.path("list.png");
     forms_shell("import -window " + id + " " + shot);
     // The search text, the column titles and the rows in the query's order, the first one
@@ -193,8 +194,8 @@ TEST_F(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
                           "/forms/tests/list_of_values.png null: 2>&1"),
               "0")
         << shot;
-    forms_shell("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool type --delay 100 jo; sleep 0.3; "
-                "xdotool key Return");
+    forms_shell("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool type --delay 100 jo; " +
+                std::string(QUENDAL_WAIT_IDLE) + " " + id + "; xdotool key Return");
     std::string recorded;
     for (int tries = 0; tries < 100; ++tries) {
         recorded = contents(record);

@@ -49,13 +49,20 @@ std::string window_named(const std::string &name)
     return "";
 }
 
+// The shell step that returns once the program that made the window has dealt with every key
+// and click sent to it before, and with what they made it draw.
+std::string idle(const std::string &window)
+{
+    return std::string(QUENDAL_WAIT_IDLE) + " " + window;
+}
+
 // Takes the window's screenshot into `shot` until two in a row are equal: the window has stopped
 // painting (or the tries run out).
-void settled_shot(const std::string &window, const std::string &shot, int tries = 50, const char *pause = "0.2")
+void settled_shot(const std::string &window, const std::string &shot, int tries = 50)
 {
     std::string previous;
     for (int i = 0; i < tries; ++i) {
-        forms_shell(std::string("sleep ") + pause + "; import -window " + window + " " + shot);
+        forms_shell(idle(window) + "; import -window " + window + " " + shot);
         const std::string sum = forms_shell("md5sum < " + shot);
         if (sum == previous) break;
         previous = sum;
@@ -110,7 +117,7 @@ TEST(ScreenDisplay, TheFormsWindowsComeOnTheServer)
     EXPECT_EQ(width % 80, 0) << detail_size;
     EXPECT_GT(width, 80 * 4) << detail_size;
     // The bevelled stacked canvas is drawn over the content canvas: its frame shows.
-    forms_shell("sleep 0.5");
+    forms_shell(idle(orders));
     const std::string shot = scratch.path("orders.png");
     forms_shell("import -window " + orders + " " + shot);
     const std::string colours = forms_shell("convert " + shot + " -format %k info:");
@@ -514,8 +521,8 @@ TEST(ScreenDisplay, TypingIntoAnAutoSkipItemIsRecordedAsTyped)
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     const std::string typed = window_named("Typed");
     ASSERT_FALSE(typed.empty());
-    forms_shell("sleep 0.5; xdotool mousemove --sync --window " + typed + " 40 20 click 1; sleep 0.3; "
-                "xdotool type --delay 80 abcxy; sleep 0.3; xdotool click 1; sleep 0.5");
+    forms_shell(idle(typed) + "; xdotool mousemove --sync --window " + typed + " 40 20 click 1; " + idle(typed) +
+                "; xdotool type --delay 80 abcxy; " + idle(typed) + "; xdotool click 1; " + idle(typed));
     std::string text;
     for (int tries = 0; tries < 30 && text.find("CLICK") == std::string::npos; ++tries) {
         forms_shell("sleep 0.2");
@@ -572,7 +579,8 @@ TEST(ScreenDisplay, AClickedCheckBoxIsChangedOnceTheCursorIsThere)
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     const std::string clicked = window_named("Clicked");
     ASSERT_FALSE(clicked.empty());
-    forms_shell("sleep 0.5; xdotool mousemove --sync --window " + clicked + " 160 24 click 1; sleep 0.5");
+    forms_shell(idle(clicked) + "; xdotool mousemove --sync --window " + clicked + " 160 24 click 1; " +
+                idle(clicked));
     std::string text;
     for (int tries = 0; tries < 30 && text.find("PAID") == std::string::npos; ++tries) {
         forms_shell("sleep 0.2");
@@ -638,8 +646,8 @@ TEST(ScreenDisplay, TheLogonDialogTypedLogsOnToPostgreSQL)
     ASSERT_FALSE(logon.empty());
     ASSERT_TRUE(wait_for_focus(logon));
     // Tab runs the ring user name, password, database, OK, Cancel and back to the user name.
-    forms_shell("xdotool mousemove --sync --window " + logon + " 150 15 click 1; sleep 0.3; "
-                "xdotool key --delay 80 Tab Tab Tab Tab Tab; sleep 0.2; "
+    forms_shell("xdotool mousemove --sync --window " + logon + " 150 15 click 1; " + idle(logon) +
+                "; xdotool key --delay 80 Tab Tab Tab Tab Tab; " + idle(logon) + "; "
                 "xdotool type --delay 40 screen_logon; xdotool key Tab; xdotool type --delay 40 TiGer9x; "
                 "xdotool key Tab; xdotool type --delay 20 '" + database + "'; xdotool key Return");
     std::string sessions;
@@ -816,17 +824,15 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     const std::string orders = window_named("Orders");
     ASSERT_FALSE(orders.empty());
-    const std::string key = "xdotool key --delay 150 ";
-    forms_shell("sleep 1; xdotool mousemove --sync --window " + orders + " 40 20 click 1; sleep 0.5; " + key +
-                "F2; sleep 0.5; " + key + "F11; sleep 0.3; xdotool type --delay 80 Abb%; sleep 0.3; " + key +
-                "F3; sleep 1; " + key + "F4; sleep 0.5; " + key + "F11 F11 F11; sleep 0.3; " + key +
-                "End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace; sleep 0.2; "
-                "xdotool type --delay 80 1234.5; sleep 0.3; " + key + "F5; sleep 0.5; " + key + "F6; sleep 0.5; " +
-                key + "F7; sleep 0.5; " + key + "F11; xdotool type --delay 80 1; " + key +
-                "F11; xdotool type --delay 80 30-12-2026; " + key + "F11; xdotool type --delay 80 10.25; " + key +
-                "F11; sleep 0.5; xdotool mousemove --sync --window " + orders + " 492 114 click 1; sleep 0.7; "
-                "xdotool mousemove --sync --window " + orders + " 440 134 click 1; sleep 0.7; " + key +
-                "F8; sleep 1.5; " + key + "F9; sleep 1");
+    // Each step is sent once the form has dealt with the one before.
+    const std::string key = "; xdotool key --delay 150 ", type = "; xdotool type --delay 80 ",
+                      click = "; xdotool mousemove --sync --window " + orders + " ", then = "; " + idle(orders);
+    forms_shell(idle(orders) + click + "40 20 click 1" + then + key + "F2" + then + key + "F11" + then + type +
+                "Abb%" + then + key + "F3" + then + key + "F4" + then + key + "F11 F11 F11" + then + key +
+                "End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace" + then + type +
+                "1234.5" + then + key + "F5" + then + key + "F6" + then + key + "F7" + then + key + "F11" + type + "1" +
+                key + "F11" + type + "30-12-2026" + key + "F11" + type + "10.25" + key + "F11" + then + click +
+                "492 114 click 1" + then + click + "440 134 click 1" + then + key + "F8" + then + key + "F9" + then);
     int status = 0;
     for (int tries = 0; tries < 50 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
     if (waitpid(pid, &status, WNOHANG) == 0) {
@@ -919,7 +925,7 @@ TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
     const std::string clicked = window_named("Canvas click");
     ASSERT_FALSE(clicked.empty());
     // (350, 150) lies on the content canvas alone, (150, 80) on both stacked canvases.
-    forms_shell("sleep 0.5; xdotool mousemove --sync --window " + clicked + " 350 150 click 1; sleep 0.5; "
+    forms_shell(idle(clicked) + "; xdotool mousemove --sync --window " + clicked + " 350 150 click 1; " + idle(clicked) + "; "
                 "xdotool mousemove --sync --window " + clicked + " 150 80 click 1");
     std::string clicks;
     for (int tries = 0; tries < 30 && clicks != "clicked\nclicked"; ++tries) {
@@ -928,8 +934,8 @@ TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
     }
     EXPECT_EQ(clicks, "clicked\nclicked") << forms_shell("cat " + told);
     // Pressed on the content canvas and released over the stacked one above it: no click.
-    forms_shell("xdotool mousemove --sync --window " + clicked + " 350 150 mousedown 1; sleep 0.3; "
-                "xdotool mousemove --sync --window " + clicked + " 150 80; sleep 0.3; xdotool mouseup 1; sleep 1");
+    forms_shell("xdotool mousemove --sync --window " + clicked + " 350 150 mousedown 1; " + idle(clicked) + "; "
+                "xdotool mousemove --sync --window " + clicked + " 150 80; " + idle(clicked) + "; xdotool mouseup 1; " + idle(clicked));
     EXPECT_EQ(forms_shell("grep '^clicked' " + told), "clicked\nclicked") << forms_shell("cat " + told);
     kill(pid, SIGTERM);
     int status = 0;
@@ -976,7 +982,7 @@ TEST(ScreenDisplay, APressOnOneItemReleasedOverAnotherIsNoClick)
     const std::string window = window_named("Item click");
     ASSERT_FALSE(window.empty());
     // (60, 72) lies on CODE, (250, 72) on NAME.
-    forms_shell("sleep 0.5; xdotool mousemove --sync --window " + window + " 60 72 click 1");
+    forms_shell(idle(window) + "; xdotool mousemove --sync --window " + window + " 60 72 click 1");
     std::string clicks;
     for (int tries = 0; tries < 30 && clicks != "clicked"; ++tries) {
         forms_shell("sleep 0.2");
@@ -985,8 +991,8 @@ TEST(ScreenDisplay, APressOnOneItemReleasedOverAnotherIsNoClick)
     EXPECT_EQ(clicks, "clicked") << forms_shell("cat " + told);
     // The pointer is still over CODE: a move to where it is would wait for motion that never
     // comes.
-    forms_shell("xdotool mousedown 1; sleep 0.3; "
-                "xdotool mousemove --sync --window " + window + " 250 72; sleep 0.3; xdotool mouseup 1; sleep 1");
+    forms_shell("xdotool mousedown 1; " + idle(window) + "; "
+                "xdotool mousemove --sync --window " + window + " 250 72; " + idle(window) + "; xdotool mouseup 1; " + idle(window));
     EXPECT_EQ(forms_shell("grep '^clicked' " + told), "clicked") << forms_shell("cat " + told);
     // A click on the other item is one again.
     forms_shell("xdotool click 1");
@@ -1031,9 +1037,9 @@ TEST(ScreenDisplay, ANumberWithTwoDecimalCharactersShowsMessage409OnTheStatusLin
     const std::string orders = window_named("Orders");
     ASSERT_FALSE(orders.empty());
     // The first order's amount clicked, its text replaced by the typing, then Next_item.
-    forms_shell("sleep 1; xdotool mousemove --sync --window " + orders + " 340 71 click 1; sleep 0.5; "
+    forms_shell(idle(orders) + "; xdotool mousemove --sync --window " + orders + " 340 71 click 1; " + idle(orders) + "; "
                 "xdotool key --delay 100 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
-                "BackSpace BackSpace BackSpace; sleep 0.2; xdotool type --delay 80 12..5; sleep 0.3; "
+                "BackSpace BackSpace BackSpace; " + idle(orders) + "; xdotool type --delay 80 12..5; " + idle(orders) + "; "
                 "xdotool key F11");
     const std::string shot = scratch.path("refused.png");
     settled_shot(orders, shot);
@@ -1106,7 +1112,7 @@ TEST(ScreenDisplay, ACalledFormHidesItsCallerUntilItEnds)
     ASSERT_FALSE(window.empty()) << "the called form took the main window";
     // A settled screenshot's pixel at (x, y).
     const std::string shot = scratch.path("shot.png");
-    const auto settle = [&] { settled_shot(window, shot, 30, "0.3"); };
+    const auto settle = [&] { settled_shot(window, shot, 30); };
     const auto pixel = [&](int x, int y) {
         return forms_shell("convert " + shot + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
                            " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:");
@@ -1117,12 +1123,12 @@ TEST(ScreenDisplay, ACalledFormHidesItsCallerUntilItEnds)
     const std::string beside = pixel(200, 132), called_canvas = pixel(60, 40);
     EXPECT_EQ(beside, pixel(390, 290)) << "nothing of the caller's canvas while the called form runs";
     EXPECT_NE(beside, called_canvas);
-    forms_shell("xdotool mousemove --sync --window " + window + " 30 20 click 1; sleep 0.5; xdotool key F9");
+    forms_shell("xdotool mousemove --sync --window " + window + " 30 20 click 1; " + idle(window) + "; xdotool key F9");
     ASSERT_EQ(window_named("Caller"), window) << "the caller's title is back" << forms_shell("cat '" + scratch.folder + "/errors.txt'");
     settle();
     EXPECT_NE(pixel(200, 132), beside) << "the caller's canvas covers the window again";
     EXPECT_EQ(pixel(200, 132), pixel(390, 290));
-    forms_shell("xdotool mousemove --sync --window " + window + " 200 132 click 1; sleep 0.5; xdotool key F9");
+    forms_shell("xdotool mousemove --sync --window " + window + " 200 132 click 1; " + idle(window) + "; xdotool key F9");
     int status = 0;
     for (int tries = 0; tries < 50 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
     if (waitpid(pid, &status, WNOHANG) == 0) {
@@ -1162,14 +1168,14 @@ TEST(ScreenDisplay, TheCursorsStackedCanvasComesUpWhenTheCursorGoesThere)
     const std::string window = window_named("Popups");
     ASSERT_FALSE(window.empty());
     const std::string shot = scratch.path("shot.png");
-    const auto settle = [&] { settled_shot(window, shot, 30, "0.3"); };
+    const auto settle = [&] { settled_shot(window, shot, 30); };
     const auto pixel = [&](int x, int y) {
         return forms_shell("convert " + shot + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
                            " -format '%[pixel:p{0,0}]' info:");
     };
     settle();
     EXPECT_EQ(pixel(20, 60), pixel(100, 60)) << "the stacked canvas waits while the cursor is elsewhere";
-    forms_shell("xdotool mousemove --sync --window " + window + " 300 212 click 1; sleep 0.5; xdotool key F11");
+    forms_shell("xdotool mousemove --sync --window " + window + " 300 212 click 1; " + idle(window) + "; xdotool key F11");
     for (int tries = 0; tries < 30; ++tries) {
         settle();
         if (pixel(20, 60) != pixel(100, 60)) break;

@@ -94,6 +94,13 @@ struct MenuFormOnADisplay : ::testing::TestWithParam<std::string> {
     }
 };
 
+// The shell step that returns once the runtime has dealt with every key and click sent to the
+// window before, and with what they made it draw.
+std::string idle(const std::string &window)
+{
+    return std::string(QUENDAL_WAIT_IDLE) + " " + window;
+}
+
 std::string window_named(const std::string &name)
 {
     for (int tries = 0; tries < 200; ++tries) {
@@ -172,7 +179,7 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
         const std::string shot = scratch.path("settled.png");
         std::string previous;
         for (int tries = 0; tries < 50; ++tries) {
-            forms_shell("sleep 0.2; import -window " + window + " " + shot);
+            forms_shell(idle(window) + "; import -window " + window + " " + shot);
             const std::string sum = forms_shell("md5sum < " + shot);
             if (sum == previous) break;
             previous = sum;
@@ -185,7 +192,8 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
         forms_shell("convert " + std::string(REFERENCES) + "/orders_bar.png -crop 95x20+0+0 +repage " + reviewed);
         EXPECT_EQ(forms_shell("compare -metric AE " + bar_strip + " " + reviewed + " null: 2>&1"), "0");
         // Down from the opened pull-down reaches its first entry.
-        const std::string choose = "sleep 0.3; xdotool key alt+q; sleep 0.6; xdotool key Down; sleep 0.3; ";
+        const std::string then = "; " + idle(window) + "; ";
+        const std::string choose = idle(window) + "; xdotool key alt+q" + then + "xdotool key Down" + then;
         forms_shell("xdotool windowactivate --sync " + window + " 2>/dev/null; " + choose + "xdotool key Return");
         // The query's first row is on the screen: the window's picture changes from the empty one.
         std::string shown;
@@ -196,8 +204,8 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
         EXPECT_NE(shown, previous) << "the query changed nothing on the screen";
         // Next twice, then Leave, each chosen through the bar.
         for (int i = 0; i < 2; ++i)
-            forms_shell(choose + "xdotool key Down; sleep 0.3; xdotool key Return; sleep 0.5");
-        forms_shell(choose + "xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.3; xdotool key Return");
+            forms_shell(choose + "xdotool key Down" + then + "xdotool key Return" + then);
+        forms_shell(choose + "xdotool key Down" + then + "xdotool key Down" + then + "xdotool key Return");
     }
     int status = 0;
     for (int tries = 0; tries < 50 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
@@ -268,14 +276,14 @@ TEST_P(MenuFormOnADisplay, TheFullScreenListBesideTheFormTakesTheTypedNumber)
     const auto type_choice = [&](const std::string &number) {
         // (a pointer already where it is sent never reports the move: it goes elsewhere first)
         forms_shell("xdotool mousemove --sync --window " + list + " 5 5; xdotool mousemove --sync --window " + list +
-                    " 270 122 click 1; sleep 0.3; "
-                    "xdotool key End BackSpace BackSpace; xdotool type " + number + "; sleep 0.3");
+                    " 270 122 click 1; " + idle(list) + "; xdotool key End BackSpace BackSpace; xdotool type " + number +
+                    "; " + idle(list));
     };
     if (!list.empty()) {
         const std::string shot = scratch.path("list.png");
-        forms_shell("sleep 0.5");
+        forms_shell(idle(list));
         type_choice("3");
-        forms_shell("sleep 0.2; import -window " + list + " " + shot);
+        forms_shell(idle(list) + "; import -window " + list + " " + shot);
         // Three numbered lines on white, and the choice field holding the typed 3 in black.
         const std::string field = forms_shell("convert " + shot + " -crop 60x16+252+116 +repage -format %[fx:minima.r] info:");
         EXPECT_EQ(field, "0") << "the typed number is not in the choice field";

@@ -36,7 +36,9 @@ TEST(AlertOnADisplay, ReturnPressesTheDefaultButton)
                                            "$' | head -1 | tr -d '\\n'");
         if (id.empty()) return;
         if (modal_raster::wait(20)) run_command("import -window " + id + " png:" + shot);
-        run_command("sleep 0.3; timeout 10 xdotool windowfocus --sync " + id + " key --window " + id + " Return");
+        // Each key goes once the runtime has dealt with what came before it.
+        const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
+        run_command(idle + "timeout 10 xdotool windowfocus --sync " + id + " key --window " + id + " Return");
     });
     int32_t answer = 0;
     // Continue, Cancel and OK, the second the default.

@@ -75,7 +75,9 @@ TEST_F(BarMenuOnADisplay, TheBarMenuTakesTheKeysAPersonTypes)
             run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Actions$' | head -1 | tr -d '\\n'");
         if (id.empty()) return;
         if (modal_raster::wait(20)) run_command("import -window " + id + " png:" + shot);
-        run_command("sleep 0.3; timeout 10 xdotool windowfocus --sync " + id + " key --window " + id + " Right Return");
+        // Each key goes once the runtime has dealt with what came before it.
+        const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
+        run_command(idle + "timeout 10 xdotool windowfocus --sync " + id + " key --window " + id + " Right Return");
     });
     const int32_t result = itlm_run_bar_menu(c, "Actions", 7, items, choice, key, &o, 40, 40, 400);
     person.join();

@@ -158,8 +158,10 @@ TEST_F(OnADisplay, TheListOfValuesReducesAsAPersonTypesAndReturnChoosesTheRow)
             run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
         if (id.empty()) return;
         // The window takes the server's focus first: a window gone before leaves it on the root.
-        run_command("sleep 0.3; timeout 10 xdotool windowfocus --sync " + id + " key --window " + id +
-                    " A; sleep 0.3; timeout 10 xdotool key --window " + id + " Return");
+        // Each key goes once the runtime has dealt with what came before it.
+        const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
+        run_command(idle + "timeout 10 xdotool windowfocus --sync " + id + " key --window " + id +
+                    " A; " + idle + "timeout 10 xdotool key --window " + id + " Return");
     });
     ASSERT_EQ(itbt_run_list_window_modally(c, w), 0);
     person.join();

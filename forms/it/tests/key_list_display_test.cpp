@@ -44,7 +44,9 @@ TEST(KeyListOnADisplay, TheGroupsCancelKeyClosesIt)
         const std::string id =
             run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
         if (id.empty()) return;
-        run_command("sleep 0.3; timeout 10 xdotool windowfocus --sync " + id + " key --window " + id + " Escape");
+        // Each key goes once the runtime has dealt with what came before it.
+        const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
+        run_command(idle + "timeout 10 xdotool windowfocus --sync " + id + " key --window " + id + " Escape");
     });
     icrg_group *shown = nullptr;
     EXPECT_EQ(ittb_key_list_window(c, 0, 1, seen, &shown, 0), 0);  // returns once Escape closed it

@@ -5,6 +5,7 @@
 //
 //   DisplayProgram        one run started from a shell command line (hasquel_edit, hasquel_draw)
 //   slurp, pause          a file's bytes; a sleep
+//   running               whether a process has not ended yet
 //   xdotool               the steps run, failing the test when xdotool does
 //   window_named          a visible window's id by its exact title, waited for
 //   root_pixel            one pixel of the screen as "R,G,B"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,6 +35,18 @@ inline std::string slurp(const std::string &file) {
 }
 
 inline void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A program started in the background belongs, once its shell has gone, to whatever adopts
+// orphans, which may take its time to reap it: a process that ended and waits for that counts
+// as ended.
+inline bool running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] != 'Z';
+}
 
 inline void xdotool(const std::string &steps) {
     int status = 0;
@@ -86,21 +100,23 @@ struct DisplayProgram {
         : folder(folder_name), name(std::move(window_name)) {}
 
     // Starts the command (its output already sent to `out`, and ending in "& echo $!") and
-    // finds its window.
+    // finds its window (none when it has not come within 30 s).
     void launch(const std::string &command) {
         pid = std::stoi(run_command(command));
         window = without_newlines(
-            run_command("xdotool search --sync --onlyvisible --name " + name + " 2>/dev/null | head -1"));
+            run_command("timeout 30 xdotool search --sync --onlyvisible --name " + name + " 2>/dev/null | head -1"));
     }
     ~DisplayProgram() {
         if (pid <= 0)
             return;
         kill(pid, SIGTERM);
-        // The next window must not be confused with this one's, still on the display.
-        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
+        for (int i = 0; i < 100 && running(pid); ++i)
             pause(20);
-        run_command("xdotool search --sync --onlyvisible --name " + name + " >/dev/null 2>&1 & p=$!; sleep 0.3; "
-                    "kill $p 2>/dev/null");
+        // The next window must not be confused with this one's, still on the display: the
+        // server takes the program's windows away together once it has seen its connection close.
+        const auto id = uint32_t(std::strtoul(window.c_str(), nullptr, 10));
+        for (int i = 0; i < 250 && id != 0 && window_exists(id); ++i)
+            pause(20);
     }
     std::string output() const { return slurp(out); }
     size_t count(const std::string &text) const {

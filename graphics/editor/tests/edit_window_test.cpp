@@ -288,7 +288,7 @@ struct DialogRun {
         if (pid <= 0)
             return;
         kill(pid, SIGTERM);
-        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
+        for (int i = 0; i < 100 && display_program::running(pid); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 };

@@ -6,13 +6,11 @@
 // the object items again.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "display_program.h"
 #include "run_command.h"
@@ -35,7 +33,7 @@ struct MenuWindow : display_program::DisplayProgram {
                          : program + " & echo $!");
         EXPECT_TRUE(wait_for("ready")) << output();
         std::sscanf(output().c_str() + output().find("content "), "content %d %d", &x, &y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        settle();
         // The window's bar lies above its content: the rectangle's inside, 41 pixels into the
         // page, shows where the content really begins.
         for (int dy = 0; dy < 80; ++dy)
@@ -79,8 +77,7 @@ TEST_F(MenuWindowTest, TheEditMenusKeysUndoTheLastMoveAndTheItemThenReadsRedo) {
     // Bring to Front, the Arrange menu's first item, greyed while nothing is selected and live
     // once something is: the darkest pixel of its text.
     auto bring_to_front = [&] {
-        w.xdotool("mousemove --window " + w.window + " 100 10 click 1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        w.act("mousemove --window " + w.window + " 100 10 click 1");
         // The pull-down is a window of its own: the screen is read where it lies.
         int left = 0, top = 0;
         std::sscanf(run_command("xdotool getwindowgeometry --shell " + w.window + " | grep -E '^[XY]=' | tr '\\n' ' '")
@@ -89,8 +86,7 @@ TEST_F(MenuWindowTest, TheEditMenusKeysUndoTheLastMoveAndTheItemThenReadsRedo) {
         const int darkest = std::stoi(
             "0" + run_command("import -window root -crop 90x12+" + std::to_string(left + 92) + "+" +
                               std::to_string(top + 25) + " -format '%[fx:int(255*minima.r)]' info: 2>/dev/null"));
-        w.xdotool("key Escape");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        w.act("key Escape");
         return darkest;
     };
     EXPECT_GT(bring_to_front(), 90) << "greyed without a selection";
@@ -135,7 +131,7 @@ TEST_F(MenuWindowTest, QuitAsksAndTheEditorEndsCleanly) {
     MenuWindow w(true);
     ASSERT_FALSE(w.window.empty());
     w.menu_keys(20, 'q');
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    w.settle();
     // The question has the keys; its OK button lies left of the default Cancel.
     const std::string alert = run_command("xdotool getwindowfocus");
     ASSERT_NE(alert.substr(0, alert.find('\n')), w.window) << "the question is shown";

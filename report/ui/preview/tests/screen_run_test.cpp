@@ -119,6 +119,9 @@ public:
         run_command("xdotool key Return");
     }
     void key(const std::string &keys) const { run_command("xdotool key " + keys); }
+    // Once the runner has dealt with everything sent to the window before and drawn what it
+    // caused (or the window went away).
+    void idle(const std::string &window) const { wait_until_idle(uint32_t(std::stoul(window))); }
     // Presses at (x, y) of the window, moves to (to_x, y) on the way, and releases there.
     void drag(const std::string &window, int x, int y, int to_x) const
     {
@@ -147,19 +150,18 @@ public:
         run_command("import -window " + window + " " + file);
         return file;
     }
-    // A capture of the window taken again until two in a row agree and it differs from
+    // A capture of the window once the runner is idle, taken again while it still equals
     // `before` (when given): what the last click asked for has been drawn.
     std::string settled(const std::string &window, const std::string &name, const std::string &before = "") const
     {
+        idle(window);
         std::string shot = capture(window, name);
-        for (int i = 0; i < 50; ++i) {
-            run_command("cp " + shot + " " + shot + ".previous.png");
+        for (int i = 0; i < 50 && !before.empty() &&
+                        run_command("compare -metric AE " + shot + " " + before + " null: 2>&1") == "0";
+             ++i) {
             run_command("sleep 0.1");
+            idle(window);
             shot = capture(window, name);
-            const bool still = run_command("compare -metric AE " + shot + " " + shot + ".previous.png null: 2>&1") == "0";
-            if (still && (before.empty() ||
-                          run_command("compare -metric AE " + shot + " " + before + " null: 2>&1") != "0"))
-                break;
         }
         return shot;
     }
@@ -421,14 +423,16 @@ TEST_F(ScreenRun, MailFromThePreviewerSendsTheReportToTheDestinationName)
             }
         }
     } stop{sink + "/stop", port};
+    // Mail is chosen once the previewer is idle, Close once it has done with the mail.
+    const std::string idle = QUENDAL_WAIT_IDLE;
     const std::string script =
         "cd " + dir + "; (export WIN_DISPLAY=x11 QUENDAL_SMTP_SERVER=127.0.0.1:" + port + "; " +
         runner("destype=screen batch=no desname=reader@example.org") +
         " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
-        "timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' > /dev/null; sleep 2; "
-        "W=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
+        "timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' > /dev/null; "
+        "W=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); " + idle + " $W; "
         "xdotool mousemove --window $W 300 36 click 1; "
-        "for i in $(seq 1 100); do [ -s sink/rcpt1.txt ] && break; sleep 0.2; done; sleep 1;"
+        "for i in $(seq 1 100); do [ -s sink/rcpt1.txt ] && break; sleep 0.2; done; " + idle + " $W; "
         "xdotool mousemove --window $W 385 36 click 1; "
         "for i in $(seq 1 100); do [ -s run.status ] && break; sleep 0.2; done; "
         "[ -s run.status ] || kill $RUN; cat run.status";
@@ -619,9 +623,9 @@ TEST_F(ScreenRun, TheZoomBoxesOfTheRealPreviewerStopAtTheirLimitsAndScaleThePage
     const std::string w = run.window("Previewer");
     ASSERT_FALSE(w.empty()) << run.said();
     // The zoom-out and zoom-in boxes sit at the bottom left, s by s from s/2 (s = 16).
-    // A capture is retaken until two in a row agree (and, when the clicks change the page,
-    // until it differs from the one before them): the last click has been drawn. Clicks past
-    // a limit change nothing, and are given half a second to show it.
+    // A capture is taken once the runner has dealt with the clicks, and retaken until two in a
+    // row agree (and, when the clicks change the page, until it differs from the one before
+    // them).
     const auto same = [](const std::string &a, const std::string &b) {
         return run_command("compare -metric AE " + a + " " + b + " null: 2>&1") == "0";
     };
@@ -629,8 +633,7 @@ TEST_F(ScreenRun, TheZoomBoxesOfTheRealPreviewerStopAtTheirLimitsAndScaleThePage
         const std::string before = run.capture(w, name + "-before");
         for (int i = 0; i < times; ++i)
             run.click(w, in ? 32 : 16, 692);
-        if (!changes)
-            run_command("sleep 0.5");
+        run.idle(w);
         std::string shot = run.capture(w, name);
         for (int i = 0; i < 40; ++i) {
             run_command("cp " + shot + " " + shot + ".previous.png");
@@ -838,14 +841,12 @@ TEST_F(ScreenRun, TheScrollBarsOfTheRealPreviewerReachTheWholePage)
     run.click(w, 660, 692);
     const std::string across = run.settled(w, "across", top);
     run.click(w, 660, 692);
-    run_command("sleep 0.3");
     const InkBox right = ink_box(run.settled(w, "across-again"));
     EXPECT_NEAR(before.right - right.right, 816 - 684, 1);
     // The vertical track below its thumb, twice.
     run.click(w, 692, 600);
     const std::string down = run.settled(w, "down", across);
     run.click(w, 692, 600);
-    run_command("sleep 0.3");
     const InkBox bottom = ink_box(run.settled(w, "down-again"));
     EXPECT_NEAR(bottom.bottom, 48 + (py + ph) - (1056 - 636), 4);
     run.click(w, 385, 36);
@@ -1012,11 +1013,15 @@ TEST_F(ScreenRun, TheReportsButtonsShowTheirPictureAndPlayTheirSound)
     ASSERT_FALSE(sound.empty()) << run.said();
     // Play, the first icon of the dialog's panel.
     run.click(sound, 38, 26);
-    for (int i = 0; i < 200 && !std::filesystem::exists(dir + "/log/play-1.wav"); ++i)
-        run_command("sleep 0.05");
-    run_command("sleep 0.5");
-    EXPECT_EQ(run_command("sox " + dir + "/log/play-1.wav -t raw - | md5sum"),
-              run_command("sox " + dir + "/s.wav -t raw - | md5sum"));
+    // The played sound is written as it plays: looked at until it is whole.
+    const std::string sound_played = run_command("sox " + dir + "/s.wav -t raw - | md5sum");
+    std::string played;
+    for (int i = 0; i < 200 && played != sound_played; ++i) {
+        if (i > 0)
+            run_command("sleep 0.05");
+        played = run_command("sox " + dir + "/log/play-1.wav -t raw - 2>/dev/null | md5sum");
+    }
+    EXPECT_EQ(played, sound_played);
     // OK closes the dialog; Close ends the run.
     run.click(sound, 52, 136);
     EXPECT_TRUE(run.gone("Sound"));
