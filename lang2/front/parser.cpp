@@ -334,7 +334,8 @@ uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *rea
             int32_t kind;
         } contextual[] = {{"ESCAPE", PXN_T_ESCAPE}, {"TO", PXN_T_TO}, {"TRANSACTION", PXN_T_TRANSACTION},
                           {"READ", PXN_T_READ}, {"ONLY", PXN_T_ONLY}, {"WRITE", PXN_T_WRITE},
-                          {"NOWAIT", PXN_T_NOWAIT}, {"SOME", PXN_T_SOME}, {"RAW", PXN_T_RAW}};
+                          {"NOWAIT", PXN_T_NOWAIT}, {"SOME", PXN_T_SOME}, {"RAW", PXN_T_RAW},
+                          {"RELEASE", PXN_T_RELEASE}};
         if (t.kind == PXN_T_IDENTIFIER)
             for (const auto &c : contextual)
                 if (t.length == std::strlen(c.word) && strncasecmp(lx.buffer_start + t.offset, c.word, t.length) == 0 &&
