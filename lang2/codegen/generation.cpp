@@ -200,8 +200,9 @@ item *null_constant(gen_t *g, ty type)
     std::vector<uint8_t> b;
     put_le(b, 0xffff, 2);
     b.resize(type == ty::number ? 4 + CORE_NUMBER_SIZE : type == ty::date ? 10 : 8, 0);
-    item *it = constant(g, type == ty::number ? "nnull" : type == ty::character ? "cnull" : type == ty::date ? "dnull" : "inull",
-                        type, b);
+    // Apart from the keys of literals ("c" and the text, "n" and the digits, "i" and the value),
+    // so the text 'null' is no null.
+    item *it = constant(g, type == ty::number ? "-n" : type == ty::character ? "-c" : type == ty::date ? "-d" : "-i", type, b);
     it->literal = 53;
     return it;
 }

@@ -63,6 +63,10 @@ TEST_F(HostProgram, EachBlockPrintsTheValuesItStoresInItsBindsAsTheirDescribedTe
         {"begin :n := 41; :n := :n + 1; end;", ":n = 41\n:n = 42\n"},
         {"declare d date := to_date('2026-12-31', 'YYYY-MM-DD'); begin :d := to_char(d + 1, 'YYYY-MM-DD'); end;",
          ":d = 2027-01-01\n"},
+        // The text 'null' is a text, whether a null of its type stands before it or after it.
+        {"declare n number := 5; begin :a := 'null'; :b := n; end;", ":a = null\n:b = 5\n"},
+        {"declare s varchar2(4); begin :a := s; :b := 'null'; if :b is not null then :c := 'text'; end if; end;",
+         ":a is null\n:b = null\n:c = text\n"},
     };
     for (const auto &c : cases) {
         const HostRun r = run({c.block});
