@@ -170,6 +170,39 @@ TEST_F(HostProgram, BlocksWriteAndReadTheTablesOfSqliteAndPostgres)
     }
 }
 
+// Program variables on both sides of an arithmetic operator in SQL are placeholders the
+// database cannot type from where they stand; they take their values' types, in a single
+// SELECT, a cursor's query, an INSERT's values and a statement run again with a null.
+TEST_F(HostProgram, SqlArithmeticOverProgramVariablesRunsInBothDatabases)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "arith_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n"
+        "declare x number := 1; y number := 2; n number;\n"
+        "begin select x + y into n from " + t + "; :sum := n; select x - y * a into n from " + t + "; :mixed := n; end;\n/\n"
+        "declare cursor c (p number, q number) is select p * q s from " + t + ";\n"
+        "begin for r in c(3, 4) loop :product := r.s; end loop; end;\n/\n"
+        "declare x number := 7; y number := 9; s varchar2(5) := 'x';\n"
+        "begin insert into " + t + " values (x - y, s || s); commit; end;\n/\n"
+        "declare x number; y number := 2; n number;\nbegin\n  for i in 1 .. 2 loop\n"
+        "    if i = 2 then x := 5; end if;\n    select x + y into n from " + t + " where a = 1;\n"
+        "    if n is null then :run1 := 'null'; else :run2 := n; end if;\n  end loop;\nend;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("arith.db");
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":sum = 3\n:mixed = -1\n:product = 12\n:run1 = null\n:run2 = 7\n") << kind;
+        const std::string query = "select a, b from " + t + " order by a";
+        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        EXPECT_EQ(rows, "-2|xx\n1|one\n") << kind;
+        if (kind == "pg")
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+    }
+}
+
 TEST_F(HostProgram, StoredSubtypesStandardsTextSubtypesAndOverloadsRunAsDeclared)
 {
     const std::string accounts = "create package accounts is\n  subtype code is varchar2(4);\nend;\n/\n";
