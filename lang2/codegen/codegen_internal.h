@@ -427,6 +427,9 @@ struct pdt_generation_state {
     std::vector<std::string> bind_names;
     // A host's cursor variables, by bind number: the cells of the frame that holds them.
     std::map<uint32_t, pdt::item *> host_cursors;
+    // The cells that hold a host bind's value for a SQL statement, each with its bind: read from
+    // the bind area as the statement binds them.
+    std::map<const pdt::item *, uint32_t> host_reads;
     uint32_t next_block = 1;
     std::map<std::string, int32_t> standard_exceptions;   // STANDARD's names and numbers
     bool in_handler = false;

@@ -4151,6 +4151,25 @@ operand cursor_record_word(explicit_cursor *x)
 // followed by the row's identifier; mode 0 any other statement or query.
 item *current_of_row(gen_t *g, uint32_t name, uint32_t target);
 
+// A host bind of a plain value (no host array, no cursor variable).
+bool host_value(gen_t *g, uint32_t b)
+{
+    return kind(g, b) == Q_BIND && !host_table_of(g, b) && !g->host_cursors.count(bind_number(g, b));
+}
+
+// The cell a statement binds for a host bind, read from the bind area by pdt_gen_binds when
+// the statement runs (a cursor's OPEN, not its declaration): a text (up to 2000 bytes, the
+// longest a VARCHAR2 column holds) or a date when the host describes the bind as one, else a
+// number.
+item *host_read_cell(gen_t *g, uint32_t b)
+{
+    const ty described = expr_type(g, b);
+    const ty t = described == ty::character || described == ty::date ? described : ty::number;
+    item *cell = temp(g, t, t == ty::character ? 2000 : 0);
+    g->host_reads[cell] = b;
+    return cell;
+}
+
 item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
                              std::vector<uint32_t> *into, uint32_t mode)
 {
@@ -4170,7 +4189,9 @@ item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::
     for (uint32_t b : bind_names) {
         // The one name of a cursor among the values is that of WHERE CURRENT OF.
         const binding *named = b && kind(g, b) == DI_U_NAM ? lookup(g, key(g, b)) : nullptr;
-        binds->push_back(!b ? nullptr : named && named->cursor ? current_of_row(g, b, at(g, query, A_NAME)) : pdt_gen_name(g, b));
+        binds->push_back(!b ? nullptr : named && named->cursor ? current_of_row(g, b, at(g, query, A_NAME))
+                                      : host_value(g, b) ? host_read_cell(g, b)
+                                                         : pdt_gen_name(g, b));
     }
     g->cursors.push_back(c);
     item *context = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
@@ -4614,6 +4635,8 @@ void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &v
         item *v = values[i];
         if (!v)
             continue;
+        if (auto host = g->host_reads.find(v); host != g->host_reads.end())
+            cur(g).statements.push_back(pdt_new_assign(g, v, pdt_bind_item(g, host->second, v->type)));
         // A date goes to the database in its seven bytes, taken from the value as it stands now.
         if (v->type == ty::date) {
             item *x = temp(g, ty::date);
@@ -4827,6 +4850,17 @@ void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets, st
             return;
         }
     }
+    // A host bind takes its column through a cell of its own, stored into the bind once the
+    // row is there.
+    if (host_value(g, name)) {
+        element_target e;
+        e.name = name;
+        e.value = host_read_cell(g, name);
+        g->host_reads.erase(e.value);
+        targets.push_back(e.value);
+        elements.push_back(e);
+        return;
+    }
     if (record_value *r = record_named(g, name))
         targets.insert(targets.end(), r->fields.begin(), r->fields.end());
     else
@@ -4837,6 +4871,10 @@ void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets, st
 void pdt_store_into_elements(gen_t *g, const std::vector<element_target> &elements)
 {
     for (const element_target &e : elements) {
+        if (e.value && kind(g, e.name) == Q_BIND) {
+            cur(g).statements.push_back(pdt_new_assign(g, pdt_bind_item(g, e.name, e.value->type), e.value));
+            continue;
+        }
         if (e.value) {
             move(g, e.value, table_element(g, e.name, true));
             continue;

@@ -203,6 +203,37 @@ TEST_F(HostProgram, SqlArithmeticOverProgramVariablesRunsInBothDatabases)
     }
 }
 
+// A block's binds stand in its SQL as values and as INTO targets: a cursor reads them when it is
+// opened, not where it is declared. The rows read back with each database's own tool.
+TEST_F(HostProgram, HostBindsAreValuesAndTargetsOfTheBlocksSql)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "binds_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n"
+        "insert into " + t + " values (2, 'two')\n/\n"
+        "declare cursor c is select a, b from " + t + " where a >= :k order by a;\nbegin\n"
+        "  :k := '2'; :s := 'zz';\n  select b into :u from " + t + " where a = :k;\n"
+        "  update " + t + " set b = :s || b where a = :k;\n  insert into " + t + " values (:k + 1, :s);\n"
+        "  :k := '1';\n  open c; fetch c into :fa, :fb; close c;\n"
+        "  for r in (select count(*) n from " + t + " where b like :s || '%') loop :n := r.n; end loop;\n"
+        "  select max(b), min(a) into :m, :least from " + t + " where a > :none;\n  commit;\nend;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("binds.db");
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":k = 2\n:s = zz\n:u = two\n:k = 1\n:fa = 1\n:fb = one\n:n = 2\n:m is null\n:least is null\n")
+            << kind;
+        const std::string query = "select a, b from " + t + " order by a";
+        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        EXPECT_EQ(rows, "1|one\n2|zztwo\n3|zz\n") << kind;
+        if (kind == "pg")
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+    }
+}
+
 TEST_F(HostProgram, StoredSubtypesStandardsTextSubtypesAndOverloadsRunAsDeclared)
 {
     const std::string accounts = "create package accounts is\n  subtype code is varchar2(4);\nend;\n/\n";
