@@ -76,6 +76,7 @@ struct item {
     bool temporary = false;       // a statement's temporary, whose text the statement gives back
     bool set_up = false;          // its slot holds the address of storage set up for its cell
                                   // (a parameter's copy), a text's of its maximum
+    bool cursor_state = false;    // a cursor's record or pointer: all zero while it is closed
 };
 
 // An operand of a generated statement.

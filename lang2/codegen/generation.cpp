@@ -4208,6 +4208,7 @@ item *pdt_cursor_ptr_item(gen_t *g, home where, bool initialise)
 {
     item *pointer = new_item(g, "<cursor ptr>", ty::none, where);
     pointer->size = 8;
+    pointer->cursor_state = true;
     if (initialise) {
         statement s;
         s.opcode = PMC_CLRC;
@@ -4228,6 +4229,7 @@ item *pdt_cursor_base_item(gen_t *g, const item *context, home where)
     item *record = new_item(g, "<cursor base>", ty::none, where);
     record->size = PMC_CURSOR_RECORD;
     record->cursor = context->cursor;
+    record->cursor_state = true;
     return record;
 }
 
@@ -4505,6 +4507,7 @@ void spec_cursor_state(gen_t *g, uint32_t d)
     x.pointer = pdt_cursor_ptr_item(g, home::package, true);
     x.record = new_item(g, name, ty::none, home::package);
     x.record->size = PMC_CURSOR_RECORD;
+    x.record->cursor_state = true;
     x.found = new_item(g, name + "%FOUND", ty::boolean, home::package);
     for (const record_field &f : row ? row->fields : std::vector<record_field>{})
         pdt_row_define(g, f.type, f.max_length, f.precision, f.scale, x.record);

@@ -336,6 +336,27 @@ TEST_F(HostProgram, APackagesStateLastsForTheSessionAndARecompiledBodyStartsAfre
     EXPECT_EQ(second.out, ":a = 1\n:b = 2\n:inits = 1\n") << second.err;
 }
 
+// A package whose specification and body declare cursors keeps its other variables for the
+// session as any package does; a cursor is closed with the block that opened it, and the next
+// block finds it closed.
+TEST_F(HostProgram, APackageWithCursorsKeepsItsVariablesAndFindsItsCursorsClosed)
+{
+    const std::string units =
+        "create table counted (a integer)\n/\ninsert into counted values (1)\n/\ninsert into counted values (2)\n/\n"
+        "create package pc is\n  n number := 0;\n  cursor c is select a from counted order by a;\n"
+        "  function next return number;\nend;\n/\n"
+        "create package body pc is\n  cursor d is select a from counted order by a desc;\n  last number;\n"
+        "  function next return number is\n  begin\n    n := n + 1;\n    open d; fetch d into last; close d;\n"
+        "    return n * 10 + last;\n  end;\nend;\n/\n"
+        "begin :a := pc.next; open pc.c; fetch pc.c into pc.n; :n := pc.n; end;\n/\n"
+        "begin\n  if pc.c%isopen then :c := 'open'; else :c := 'closed'; end if;\n  :a := pc.next;\n"
+        "  open pc.c; fetch pc.c into pc.n; fetch pc.c into pc.n; close pc.c;\n  :a := pc.next;\nend;\n/\n"
+        "begin :a := pc.next; end;\n/\n";
+    const HostRun r = run({units}, "sqlite:" + folder.file("counted.db"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ":a = 12\n:n = 1\n:c = closed\n:a = 22\n:a = 32\n:a = 42\n");
+}
+
 // A positioned UPDATE or DELETE changes the row the cursor's last fetch gave, whether the
 // cursor is fetched by FETCH or by a FOR loop, over one table or a join; before its first fetch
 // it changes none, and a cursor not open is 1001. The rows read back with each database's own tool.
