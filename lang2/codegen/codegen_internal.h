@@ -212,6 +212,11 @@ struct explicit_cursor {
     item *row_identifier = nullptr;
     uint32_t row_identifier_column = 0;
     std::string row_identifier_table;   // the table whose row it names, by its key
+    // A cursor a package specification declares without its query, as another unit reaches
+    // it: the package body's entry that opens it (its parameters set in their places first),
+    // in the instantiation of that dependency; 0 inside the body, which opens it itself.
+    uint16_t open_dependency = 0, open_entry = 0;
+    const record_type *row = nullptr;   // such a cursor's row, as its return type gives it
 };
 
 // A name's meaning in a scope: an item (a variable, parameter, loop index) or a subprogram.

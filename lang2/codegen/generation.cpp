@@ -1115,7 +1115,7 @@ void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::v
 item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched);
 void take_fetched(gen_t *g, const std::vector<std::pair<item *, item *>> &fetched);
 record_value *new_record(gen_t *g, const std::string &name, const record_type *type, home where);
-record_value *loop_record(gen_t *g, uint32_t index);
+record_value *loop_record(gen_t *g, uint32_t index, const record_type *row = nullptr);
 const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
 
 void pdt_start_block(gen_t *g, uint32_t block);
@@ -1769,9 +1769,11 @@ const record_type *row_type(gen_t *g, uint32_t row, uint32_t node)
     return type;
 }
 
-record_value *loop_record(gen_t *g, uint32_t index)
+record_value *loop_record(gen_t *g, uint32_t index, const record_type *row)
 {
-    const record_type *type = row_type(g, at(g, index, S_OBJ_TY), index);
+    // Over another unit's cursor declared without its query, the row its return type gives.
+    const record_type *type =
+        row && kind(g, at(g, index, S_OBJ_TY)) != D_RECORD ? row : row_type(g, at(g, index, S_OBJ_TY), index);
     record_value *r = new_record(g, key(g, index), type, home::local);
     binding b;
     b.rec = r;
@@ -2636,6 +2638,21 @@ void gen_package(gen_t *g, uint32_t unit_body)
         for (uint32_t d : elements(g, block, AS_ITEM))
             pdt_gen_declaration(g, d, bodies);
         g->package_level = false;
+        // The frame the specification keeps for a cursor it declares without its query opens
+        // it, with the parameters its caller set: other units hold no query to open it by.
+        for (uint32_t d : spec_entries(g, package_spec)) {
+            const auto spec_cursor = g->spec_cursors.find(d);
+            const auto reserved = g->spec_frames.find(at(g, d, A_ID));
+            if (kind(g, d) != Q_C_DECL || spec_cursor == g->spec_cursors.end() || reserved == g->spec_frames.end() ||
+                !spec_cursor->second->text->cursor)
+                continue;
+            open_frame(g, reserved->second);
+            explicit_cursor *x = spec_cursor->second;
+            emit(g, PMC_INSTS, {num(x->record->dependency)});
+            open_cursor(g, x);
+            emit(g, PMC_RET, {});
+            g->current = 0;
+        }
         for (uint32_t body : bodies)
             pdt_gen_subprogram(g, body);
         g->current = 0;
@@ -3923,11 +3940,12 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
     g->loop_handler_depths.push_back(g->handler_depth);
     const uint32_t k = kind(g, scheme);
     uint32_t range_kind = k == D_FOR ? kind(g, at(g, scheme, A_D_R_)) : 0;
-    // A cursor with parameters is named by a call with its actuals.
+    // A cursor with parameters is named by a call with its actuals; another unit's cursor by
+    // its selected name.
     if (range_kind == D_APPLY || range_kind == D_F_CALL) {
         const uint32_t name = at(g, at(g, scheme, A_D_R_), A_NAME);
         const binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-        if (b && b->cursor)
+        if ((b && b->cursor) || (kind(g, name) == D_S_ED && kind(g, pdt_selected_defn(g, name)) == QI_CURSO))
             range_kind = Q_C_CALL;
     }
     if (range_kind == Q_C_CALL || range_kind == Q_SELECT) {
@@ -3941,7 +3959,7 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
             x = cursor_named(g, at(g, call, A_NAME));
             cursor_arguments(g, x, call);
             open_cursor(g, x);
-            record_value *r = loop_record(g, at(g, scheme, A_ID));
+            record_value *r = loop_record(g, at(g, scheme, A_ID), x->row);
             head = top;
             pdt_start_block(g, head);
             fetch_row(g, val(x->record), x, r->fields, exit);
@@ -4586,6 +4604,13 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body)
         x->record->cursor = x->text->cursor;
     } else {
         x->text = pdt_cursor_context_decl(g, d);
+        const std::vector<uint32_t> entries = spec_entries(g, package_spec);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i] == d) {
+                x->open_dependency = static_cast<uint16_t>(dependency);
+                x->open_entry = static_cast<uint16_t>(i + 2);
+            }
+        x->row = row;
     }
     g->external_list.insert(g->external_list.end(), {x->pointer, x->record, x->text});
     g->external_list.insert(g->external_list.end(), x->parameters.begin(), x->parameters.end());
@@ -4690,9 +4715,15 @@ void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call)
 // opened again is 6511, by the machine.
 void open_cursor(gen_t *g, explicit_cursor *x)
 {
-    // A cursor whose query this unit does not hold is opened where the query is.
-    if (!x->text->cursor)
-        fail(g, SQL_SHAPE, 0);
+    // A cursor whose query this unit does not hold is opened where the query is: by the entry
+    // the package body keeps for it, once the body is bound.
+    if (!x->text->cursor) {
+        if (!x->open_entry)
+            fail(g, SQL_SHAPE, 0);
+        emit(g, PMC_INSTB, {num(x->open_dependency), num(0)});
+        emit(g, PMC_XCAL, {num(x->open_dependency), num(x->open_entry)});
+        return;
+    }
     operand words[2] = {cursor_record_word(x), cursor_record_word(x)};
     words[1].plus += 4;
     emit(g, PMC_INSTC3, {val(x->record), val(x->text), words[0], words[1]});

@@ -357,6 +357,35 @@ TEST_F(HostProgram, APackageWithCursorsKeepsItsVariablesAndFindsItsCursorsClosed
     EXPECT_EQ(r.out, ":a = 12\n:n = 1\n:c = closed\n:a = 22\n:a = 32\n:a = 42\n");
 }
 
+// A cursor a package specification declares by its return type alone has its query in the
+// body; another unit opens it (OPEN with its actuals, named or not, or a cursor FOR loop),
+// fetches, closes and asks after it, and a second OPEN of the open cursor is 6511.
+TEST_F(HostProgram, AnotherUnitOpensACursorWhoseQueryIsInThePackageBody)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "spec_cursor_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n"
+        "insert into " + t + " values (2, 'two')\n/\n"
+        "create package sc is\n  cursor d (k number) return " + t + "%rowtype;\nend;\n/\n"
+        "create package body sc is\n  cursor d (k number) return " + t + "%rowtype is select * from " + t +
+        " where a >= k order by a;\nend;\n/\n"
+        "begin for r in sc.d(2) loop :loop := r.b; end loop; end;\n/\n"
+        "declare r " + t + "%rowtype;\nbegin\n  open sc.d(1);\n  loop fetch sc.d into r; exit when sc.d%notfound; :b := r.b; end loop;\n"
+        "  :n := sc.d%rowcount; close sc.d;\n  open sc.d(k => 2); fetch sc.d into r; :named := r.a; close sc.d;\nend;\n/\n"
+        "begin open sc.d(1); open sc.d(1); end;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + folder.file("spec_cursor.db") : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":loop = two\n:b = one\n:b = two\n:n = 2\n:named = 2\n") << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 6511"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << kind << "\n" << r.err;
+        if (kind == "pg")
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+    }
+}
+
 // A positioned UPDATE or DELETE changes the row the cursor's last fetch gave, whether the
 // cursor is fetched by FETCH or by a FOR loop, over one table or a join; before its first fetch
 // it changes none, and a cursor not open is 1001. The rows read back with each database's own tool.
