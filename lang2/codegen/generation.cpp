@@ -2115,7 +2115,8 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         b.sub = g->subprograms.back().get();
         declare(g, key(g, at(g, d, A_D_)), b);
         g->subprogram_by_id[first_declaration(g, at(g, d, A_D_))] = b.sub;
-    } else if (k == D_S_DECL) {
+    } else if (k == D_S_DECL || k == Q_C_DECL) {
+        // A subprogram or cursor declared ahead of its body is declared by that body.
         return;
     } else {
         fail(g, STATEMENT_KIND, d);

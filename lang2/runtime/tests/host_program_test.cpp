@@ -386,6 +386,27 @@ TEST_F(HostProgram, AnotherUnitOpensACursorWhoseQueryIsInThePackageBody)
     }
 }
 
+// A cursor declared ahead of its query in one declarative part is the cursor its body declares:
+// in a block, and in a package body, where a subprogram before the query opens it.
+TEST_F(HostProgram, ACursorDeclaredAheadOfItsQueryIsTheCursorItsBodyDeclares)
+{
+    const std::string units =
+        "create table ahead (a integer, b varchar(10))\n/\ninsert into ahead values (1, 'one')\n/\n"
+        "insert into ahead values (2, 'two')\n/\n"
+        "declare\n  cursor d return ahead%rowtype;\n  n number := 0;\n"
+        "  cursor d return ahead%rowtype is select * from ahead order by a;\n"
+        "begin for r in d loop n := n + r.a; :b := r.b; end loop; :n := n; end;\n/\n"
+        "create package pa is function f (k number) return varchar2; end;\n/\n"
+        "create package body pa is\n  cursor d (k number) return ahead%rowtype;\n"
+        "  function f (k number) return varchar2 is r ahead%rowtype;\n"
+        "  begin open d(k); fetch d into r; close d; return r.b; end;\n"
+        "  cursor d (k number) return ahead%rowtype is select * from ahead where a = k;\nend;\n/\n"
+        "begin :f := pa.f(2); end;\n";
+    const HostRun r = run({units}, "sqlite:" + folder.file("ahead.db"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ":b = one\n:b = two\n:n = 3\n:f = two\n");
+}
+
 // A positioned UPDATE or DELETE changes the row the cursor's last fetch gave, whether the
 // cursor is fetched by FETCH or by a FOR loop, over one table or a join; before its first fetch
 // it changes none, and a cursor not open is 1001. The rows read back with each database's own tool.
