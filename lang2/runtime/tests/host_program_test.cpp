@@ -395,7 +395,8 @@ TEST_F(HostProgram, ACursorDeclaredAheadOfItsQueryIsTheCursorItsBodyDeclares)
         "insert into ahead values (2, 'two')\n/\n"
         "declare\n  cursor d return ahead%rowtype;\n  n number := 0;\n"
         "  cursor d return ahead%rowtype is select * from ahead order by a;\n"
-        "begin for r in d loop n := n + r.a; :b := r.b; end loop; :n := n; end;\n/\n"
+        "  x ahead%rowtype;\nbegin\n  for r in d loop n := n + r.a; :b := r.b; end loop; :n := n;\n"
+        "  open d; fetch d into x; :rows := d%rowcount; close d;\nend;\n/\n"
         "create package pa is function f (k number) return varchar2; end;\n/\n"
         "create package body pa is\n  cursor d (k number) return ahead%rowtype;\n"
         "  function f (k number) return varchar2 is r ahead%rowtype;\n"
@@ -404,7 +405,7 @@ TEST_F(HostProgram, ACursorDeclaredAheadOfItsQueryIsTheCursorItsBodyDeclares)
         "begin :f := pa.f(2); end;\n";
     const HostRun r = run({units}, "sqlite:" + folder.file("ahead.db"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, ":b = one\n:b = two\n:n = 3\n:f = two\n");
+    EXPECT_EQ(r.out, ":b = one\n:b = two\n:n = 3\n:rows = 1\n:f = two\n");
 }
 
 // A positioned UPDATE or DELETE changes the row the cursor's last fetch gave, whether the
