@@ -408,6 +408,18 @@ TEST_F(HostProgram, ACursorDeclaredAheadOfItsQueryIsTheCursorItsBodyDeclares)
     EXPECT_EQ(r.out, ":b = one\n:b = two\n:n = 3\n:rows = 1\n:f = two\n");
 }
 
+// A field of an index table's record element is read where a value stands, as it is written.
+TEST_F(HostProgram, AFieldOfAnIndexTablesRecordElementIsReadAsAValue)
+{
+    const HostRun r = run({"declare\n  type rt is record (a number, b varchar2(10));\n"
+                           "  type tt is table of rt index by binary_integer;\n  t tt; s varchar2(20);\n"
+                           "begin\n  t(1).b := 'one'; t(2).a := 5; t(2).b := upper(t(1).b);\n"
+                           "  s := t(1).b || t(2).a; :s := s; :b := t(2).b;\n"
+                           "  if t(2).a > 4 then :c := t.count; end if;\nend;\n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ":s = one5\n:b = ONE\n:c = 2\n");
+}
+
 // A positioned UPDATE or DELETE changes the row the cursor's last fetch gave, whether the
 // cursor is fetched by FETCH or by a FOR loop, over one table or a join; before its first fetch
 // it changes none, and a cursor not open is 1001. The rows read back with each database's own tool.
