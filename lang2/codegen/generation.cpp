@@ -884,6 +884,18 @@ ty table_method_type(gen_t *g, uint32_t selected)
 item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure);
 item *table_element(gen_t *g, uint32_t indexed, bool write);
 item *call_standard(gen_t *g, uint32_t call, uint32_t name, const char *routine = nullptr);
+
+// STANDARD's functions that only the database answers, as the query that asks it: USER.
+const char *database_function(gen_t *g, uint32_t call)
+{
+    const uint32_t name = at(g, call, A_NAME);
+    if (!name || !elements(g, call, AS_P_ASS).empty() || key(g, name) != "USER")
+        return nullptr;
+    const uint32_t definition = holds(g, name, S_DEFN) ? at(g, name, S_DEFN) : 0;
+    const pl_library_unit *unit = definition ? pk_unit_of_node(g->ectx, definition) : nullptr;
+    return unit && unit->name && std::strcmp(unit->name, "STANDARD") == 0 ? "SELECT USER FROM SYS.DUAL" : nullptr;
+}
+item *database_value(gen_t *g, const char *sql);
 item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name);
 ty expr_type(gen_t *g, uint32_t node);
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want);
@@ -1044,6 +1056,8 @@ ty expr_type_of(gen_t *g, uint32_t node)
             return kind_type(r->result);
         if (inline_builtin(g, at(g, node, A_NAME)))
             return inline_builtin_type(g, node, at(g, node, A_NAME));
+        if (database_function(g, node))
+            return ty::character;
         const std::string op = operator_name(g, node);
         if (relational(op))
             return ty::boolean;
@@ -1582,6 +1596,10 @@ item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *encl
         }
         if (inline_builtin(g, at(g, node, A_NAME))) {
             v = gen_inline_builtin(g, node, at(g, node, A_NAME));
+            break;
+        }
+        if (const char *sql = database_function(g, node)) {
+            v = database_value(g, sql);
             break;
         }
         const std::string op = operator_name(g, node);
@@ -5214,6 +5232,41 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
 }
 
 } // extern "C"
+
+namespace {
+
+// The one value a query of the database's own gives (a text of at most 2000 bytes), asked when
+// the expression is met: run as a SELECT INTO is, its cursor closed again.
+item *database_value(gen_t *g, const char *sql)
+{
+    cursor_text c;
+    c.text = sql;
+    c.defines = 1;
+    g->cursors.push_back(c);
+    item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
+    text->cursor = static_cast<uint32_t>(g->cursors.size());
+    g->constants.push_back(text);
+    item *value = temp(g, ty::character, 2000);
+    item *record = pdt_cursor_base_item(g, text, home::cursor);
+    item *pointer = pdt_cursor_ptr_item(g, home::local, true);
+    operand words[2] = {val(pointer), val(pointer)};
+    words[1].plus = 4;
+    emit(g, PMC_CLRC, {val(record)});
+    emit(g, PMC_INSTC3, {val(record), val(text), words[0], words[1]});
+    emit(g, PMC_EXECC, {val(record), num(0)});
+    pdt_gen_defines(g, val(record), {value});
+    const uint32_t none = pdt_new_block(g), join = pdt_new_block(g);
+    emit(g, PMC_FTCHC, {val(record), to(none)});
+    emit(g, PMC_CLOSC, {words[0], num(1)});
+    emit(g, PMC_BRNCH, {to(join)});
+    pdt_start_block(g, none);
+    emit(g, PMC_CLOSC, {words[0], num(1)});
+    emit(g, PMC_RASIX, {num(1403)});
+    pdt_start_block(g, join);
+    return value;
+}
+
+} // namespace
 
 void pdt_gen_cursor_loop(pdt_generation_state *g, uint32_t scheme, explicit_cursor **cursor, uint32_t *head, uint32_t exit)
 {

@@ -234,6 +234,31 @@ TEST_F(HostProgram, HostBindsAreValuesAndTargetsOfTheBlocksSql)
     }
 }
 
+// USER in a program is the name the database gives USER in its SQL: the session's user.
+TEST_F(HostProgram, UserInAProgramIsTheDatabasesUser)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "users_" + std::to_string(getpid());
+    const std::string units = "create table " + t + " (u varchar(30))\n/\n"
+                              "declare s varchar2(30) := user;\nbegin\n  :u := s;\n  insert into " + t +
+                              " values (user);\n  commit;\n  if user = s then :same := 'yes'; end if;\nend;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("users.db");
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        const std::string query = "select u from " + t;
+        const std::string stored = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                                    : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        ASSERT_FALSE(stored.empty()) << kind;
+        EXPECT_EQ(r.out, ":u = " + stored + ":same = yes\n") << kind;
+        if (kind == "pg") {
+            EXPECT_EQ(stored, run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("select upper(current_user)")));
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+        }
+    }
+}
+
 TEST_F(HostProgram, StoredSubtypesStandardsTextSubtypesAndOverloadsRunAsDeclared)
 {
     const std::string accounts = "create package accounts is\n  subtype code is varchar2(4);\nend;\n/\n";
