@@ -784,6 +784,8 @@ bool relational(const std::string &op)
 
 // The unit's own function a name calls, or null.
 subprogram *external_subprogram(gen_t *g, uint32_t name);
+subprogram *standalone_subprogram(gen_t *g, uint32_t name);
+void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name);
 
 subprogram *local_subprogram(gen_t *g, uint32_t name);
 
@@ -794,6 +796,8 @@ subprogram *function_named(gen_t *g, uint32_t name)
         return f && f->result ? f : nullptr;
     }
     subprogram *sub = local_subprogram(g, name);
+    if (!sub)
+        sub = standalone_subprogram(g, name);
     return sub && sub->result ? sub : nullptr;
 }
 
@@ -2498,8 +2502,14 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
     auto made = std::make_unique<subprogram>();
     made->dependency = static_cast<uint16_t>(dependency);
     made->entry = static_cast<uint16_t>(frame_number + 1);
-    // The formals as the package's body lays them out: each in its place of the argument block.
-    const uint32_t header = at(g, entries[frame_number - 1], A_HEADER);
+    external_formals(g, made.get(), at(g, entries[frame_number - 1], A_HEADER), name);
+    return (g->externals[defn] = std::move(made)).get();
+}
+
+// The formals of another unit's subprogram as its frame lays them out: each in its place of the
+// argument block, the result behind them.
+void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name)
+{
     uint32_t offset = 0;
     for (uint32_t p : elements(g, header, AS_P_)) {
         const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME), true);
@@ -2529,6 +2539,30 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
         r->offset = static_cast<int32_t>(offset);
         made->result = r;
     }
+}
+
+// A stored stand-alone procedure or function a simple name calls: entered through its own
+// instantiation, its entry that of its frame 1, plus one. Null for anything else.
+subprogram *standalone_subprogram(gen_t *g, uint32_t name)
+{
+    const uint32_t defn = kind(g, name) == DI_U_NAM && holds(g, name, S_DEFN) ? at(g, name, S_DEFN) : 0;
+    const uint32_t dk = kind(g, defn);
+    if ((dk != DI_PROC && dk != DI_FUNCT) || (defn >> 16) == g->unit_slot)
+        return nullptr;
+    if (auto known = g->externals.find(defn); known != g->externals.end())
+        return known->second.get();
+    pl_library_unit *unit = pk_unit_of_node(g->ectx, defn);
+    const uint32_t root = unit ? pl_udp(g->ectx, unit) : 0;
+    const uint32_t body = root ? at(g, root, A_UNIT_B) : 0;
+    if (kind(g, body) != D_S_BODY || at(g, body, A_D_) != defn || (holds(g, defn, S_LOCATI) && ptg_u4(g->ectx, &pl_diana, defn, S_LOCATI) != 0))
+        return nullptr;
+    const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
+    if (dependency <= 0 || dependency >= PMC_DEPENDENCY_WORDS)
+        fail(g, CALL_SHAPE, name);
+    auto made = std::make_unique<subprogram>();
+    made->dependency = static_cast<uint16_t>(dependency);
+    made->entry = 2;
+    external_formals(g, made.get(), at(g, body, A_HEADER), name);
     return (g->externals[defn] = std::move(made)).get();
 }
 
@@ -4084,6 +4118,8 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
         return;
     }
     subprogram *sub = local_subprogram(g, name);
+    if (!sub)
+        sub = standalone_subprogram(g, name);
     if (!sub || sub->result)
         fail(g, CALL_SHAPE, call);
     call_subprogram(g, call, sub, normal_arguments(g, call));

@@ -68,6 +68,9 @@ std::vector<pl_library_unit *> units_of_run(psi_engine_context *ectx, pl_library
     for (size_t i = 0; i < units.size(); ++i)
         for (uint16_t k = 0; k < units[i]->dependency_count; ++k) {
             pl_library_unit *d = units[i]->dependencies[k];
+            // A stored procedure or function is its own instantiation, which INSTB binds.
+            if (d && (d->kind == 7 || d->kind == 8))
+                take(d);
             if (!d || d->kind != 9)
                 continue;
             take(body_of(ectx, d));

@@ -259,6 +259,39 @@ TEST_F(HostProgram, UserInAProgramIsTheDatabasesUser)
     }
 }
 
+// A block calls the stored procedures and functions of the session: IN, OUT and IN OUT
+// parameters, a function inside another's arguments and in a condition, one stored subprogram
+// calling another, an exception one raises handled by the caller, and the rows one inserts read
+// back with each database's own tool.
+TEST_F(HostProgram, ABlockCallsStoredProceduresAndFunctions)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "called_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10))\n/\n"
+        "create procedure add_row (n number, s varchar2) is begin insert into " + t + " values (n, s); end;\n/\n"
+        "create function twice (n number) return number is begin return n * 2; end;\n/\n"
+        "create procedure split (s in varchar2, head out varchar2, n in out number) is\n"
+        "begin head := substr(s, 1, 1); n := n + twice(length(s)); end;\n/\n"
+        "create procedure refuse (n number) is begin if n > 1 then raise no_data_found; end if; end;\n/\n"
+        "declare h varchar2(5); k number := 1;\nbegin\n  add_row(1, 'one'); add_row(twice(2), 'four');\n"
+        "  split('hello', h, k); :h := h; :k := k;\n  if twice(3) = 6 then :t := 'six'; end if;\n"
+        "  begin refuse(2); exception when no_data_found then :caught := 'yes'; end;\n  commit;\nend;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("called.db");
+        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":h = h\n:k = 11\n:t = six\n:caught = yes\n") << kind;
+        const std::string query = "select a, b from " + t + " order by a";
+        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        EXPECT_EQ(rows, "1|one\n4|four\n") << kind;
+        if (kind == "pg")
+            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+    }
+}
+
 TEST_F(HostProgram, StoredSubtypesStandardsTextSubtypesAndOverloadsRunAsDeclared)
 {
     const std::string accounts = "create package accounts is\n  subtype code is varchar2(4);\nend;\n/\n";
