@@ -900,6 +900,7 @@ const char *database_function(gen_t *g, uint32_t call)
     return unit && unit->name && std::strcmp(unit->name, "STANDARD") == 0 ? "SELECT USER FROM SYS.DUAL" : nullptr;
 }
 item *database_value(gen_t *g, const char *sql);
+void select_one_row(gen_t *g, item *text, const std::vector<item *> &bind_values, const std::vector<item *> &targets);
 item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name);
 ty expr_type(gen_t *g, uint32_t node);
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want);
@@ -5242,6 +5243,19 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     std::vector<item *> targets;
     for (item *target : named)
         targets.push_back(define_for(g, target, fetched));
+    select_one_row(g, text, bind_values, targets);
+    take_fetched(g, fetched);
+    pdt_store_into_elements(g, elements_into);
+}
+
+} // extern "C"
+
+namespace {
+
+// A single-row query run into its targets: bound, executed, its one row fetched (none is 1403,
+// a second one 1422), the cursor closed either way.
+void select_one_row(gen_t *g, item *text, const std::vector<item *> &bind_values, const std::vector<item *> &targets)
+{
     item *record = pdt_cursor_base_item(g, text, home::cursor);
     item *pointer = pdt_cursor_ptr_item(g, home::local, true);
     operand words[2] = {val(pointer), val(pointer)};
@@ -5252,7 +5266,6 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     pdt_gen_binds(g, val(record), bind_values);
     emit(g, PMC_EXECC, {val(record), num(0)});
     pdt_gen_defines(g, val(record), targets);
-    // One row and no more: none is 1403, a second one 1422; the cursor is closed either way.
     const uint32_t none = pdt_new_block(g), one = pdt_new_block(g);
     emit(g, PMC_FTCHC, {val(record), to(none)});
     emit(g, PMC_FTCHC, {val(record), to(one)});
@@ -5263,16 +5276,10 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     emit(g, PMC_RASIX, {num(1403)});
     pdt_start_block(g, one);
     emit(g, PMC_CLOSC, {words[0], num(1)});
-    take_fetched(g, fetched);
-    pdt_store_into_elements(g, elements_into);
 }
 
-} // extern "C"
-
-namespace {
-
 // The one value a query of the database's own gives (a text of at most 2000 bytes), asked when
-// the expression is met: run as a SELECT INTO is, its cursor closed again.
+// the expression is met, as a SELECT INTO asks.
 item *database_value(gen_t *g, const char *sql)
 {
     cursor_text c;
@@ -5283,22 +5290,7 @@ item *database_value(gen_t *g, const char *sql)
     text->cursor = static_cast<uint32_t>(g->cursors.size());
     g->constants.push_back(text);
     item *value = temp(g, ty::character, 2000);
-    item *record = pdt_cursor_base_item(g, text, home::cursor);
-    item *pointer = pdt_cursor_ptr_item(g, home::local, true);
-    operand words[2] = {val(pointer), val(pointer)};
-    words[1].plus = 4;
-    emit(g, PMC_CLRC, {val(record)});
-    emit(g, PMC_INSTC3, {val(record), val(text), words[0], words[1]});
-    emit(g, PMC_EXECC, {val(record), num(0)});
-    pdt_gen_defines(g, val(record), {value});
-    const uint32_t none = pdt_new_block(g), join = pdt_new_block(g);
-    emit(g, PMC_FTCHC, {val(record), to(none)});
-    emit(g, PMC_CLOSC, {words[0], num(1)});
-    emit(g, PMC_BRNCH, {to(join)});
-    pdt_start_block(g, none);
-    emit(g, PMC_CLOSC, {words[0], num(1)});
-    emit(g, PMC_RASIX, {num(1403)});
-    pdt_start_block(g, join);
+    select_one_row(g, text, {}, {value});
     return value;
 }
 
