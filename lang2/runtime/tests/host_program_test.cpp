@@ -34,6 +34,18 @@ struct HostProgram : ::testing::Test {
         return path;
     }
     static std::string quoted(const std::string &s) { return "'" + s + "'"; }
+    // The host's connect text for a database of each kind: an SQLite file, or the test server.
+    static std::string connect_text(const std::string &kind, const std::string &db, const char *pg)
+    {
+        return kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg);
+    }
+    // What a query gives, read with the database's own tool.
+    static std::string database_rows(const std::string &kind, const std::string &db, const char *pg,
+                                     const std::string &query)
+    {
+        return kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+    }
     // Runs the host on the files in one session, as a user runs it from a shell.
     HostRun run(const std::vector<std::string> &texts, const std::string &connect = "")
     {
@@ -158,15 +170,14 @@ TEST_F(HostProgram, BlocksWriteAndReadTheTablesOfSqliteAndPostgres)
                               "declare n number; begin select sum(a) into n from " + table + "; :total := n; end;\n";
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("rows.db");
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, db, pg));
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, ":total = 6\n") << kind;
         const std::string query = "select a, b from " + table + " order by a";
-        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
-                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        const std::string rows = database_rows(kind, db, pg, query);
         EXPECT_EQ(rows, "1|row 1\n2|ROW 2\n3|row 3\n") << kind;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + table));
+            database_rows("pg", "", pg, "drop table " + table);
     }
 }
 
@@ -191,15 +202,14 @@ TEST_F(HostProgram, SqlArithmeticOverProgramVariablesRunsInBothDatabases)
         "    if n is null then :run1 := 'null'; else :run2 := n; end if;\n  end loop;\nend;\n";
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("arith.db");
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, db, pg));
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, ":sum = 3\n:mixed = -1\n:product = 12\n:run1 = null\n:run2 = 7\n") << kind;
         const std::string query = "select a, b from " + t + " order by a";
-        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
-                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        const std::string rows = database_rows(kind, db, pg, query);
         EXPECT_EQ(rows, "-2|xx\n1|one\n") << kind;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+            database_rows("pg", "", pg, "drop table " + t);
     }
 }
 
@@ -221,16 +231,15 @@ TEST_F(HostProgram, HostBindsAreValuesAndTargetsOfTheBlocksSql)
         "  select max(b), min(a) into :m, :least from " + t + " where a > :none;\n  commit;\nend;\n";
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("binds.db");
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, db, pg));
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, ":k = 2\n:s = zz\n:u = two\n:k = 1\n:fa = 1\n:fb = one\n:n = 2\n:m is null\n:least is null\n")
             << kind;
         const std::string query = "select a, b from " + t + " order by a";
-        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
-                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        const std::string rows = database_rows(kind, db, pg, query);
         EXPECT_EQ(rows, "1|one\n2|zztwo\n3|zz\n") << kind;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+            database_rows("pg", "", pg, "drop table " + t);
     }
 }
 
@@ -245,16 +254,15 @@ TEST_F(HostProgram, UserInAProgramIsTheDatabasesUser)
                               " values (user);\n  commit;\n  if user = s then :same := 'yes'; end if;\nend;\n";
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("users.db");
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, db, pg));
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         const std::string query = "select u from " + t;
-        const std::string stored = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
-                                                    : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        const std::string stored = database_rows(kind, db, pg, query);
         ASSERT_FALSE(stored.empty()) << kind;
         EXPECT_EQ(r.out, ":u = " + stored + ":same = yes\n") << kind;
         if (kind == "pg") {
-            EXPECT_EQ(stored, run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("select upper(current_user)")));
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+            EXPECT_EQ(stored, database_rows("pg", "", pg, "select upper(current_user)"));
+            database_rows("pg", "", pg, "drop table " + t);
         }
     }
 }
@@ -280,15 +288,14 @@ TEST_F(HostProgram, ABlockCallsStoredProceduresAndFunctions)
         "  begin refuse(2); exception when no_data_found then :caught := 'yes'; end;\n  commit;\nend;\n";
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("called.db");
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, db, pg));
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, ":h = h\n:k = 11\n:t = six\n:caught = yes\n") << kind;
         const std::string query = "select a, b from " + t + " order by a";
-        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
-                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        const std::string rows = database_rows(kind, db, pg, query);
         EXPECT_EQ(rows, "1|one\n4|four\n") << kind;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+            database_rows("pg", "", pg, "drop table " + t);
     }
 }
 
@@ -360,15 +367,14 @@ TEST_F(HostProgram, TheFirstGenerationsStatementsRunOverBothDatabases)
             units += c.block + "\n/\n";
             output += c.output;
         }
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, db, pg));
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, output) << kind;
         const std::string query = "select a, b from " + t;
-        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
-                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        const std::string rows = database_rows(kind, db, pg, query);
         EXPECT_EQ(rows, "2|abc\n") << kind;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+            database_rows("pg", "", pg, "drop table " + t);
     }
 }
 
@@ -434,13 +440,13 @@ TEST_F(HostProgram, AnotherUnitOpensACursorWhoseQueryIsInThePackageBody)
         "  :n := sc.d%rowcount; close sc.d;\n  open sc.d(k => 2); fetch sc.d into r; :named := r.a; close sc.d;\nend;\n/\n"
         "begin open sc.d(1); open sc.d(1); end;\n";
     for (const std::string kind : {"sqlite", "pg"}) {
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + folder.file("spec_cursor.db") : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, folder.file("spec_cursor.db"), pg));
         EXPECT_EQ(r.status, 1) << kind;
         EXPECT_EQ(r.out, ":loop = two\n:b = one\n:b = two\n:n = 2\n:named = 2\n") << kind << "\n" << r.err;
         EXPECT_NE(r.err.find("unhandled error 6511"), std::string::npos) << kind << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << kind << "\n" << r.err;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+            database_rows("pg", "", pg, "drop table " + t);
     }
 }
 
@@ -509,23 +515,21 @@ TEST_F(HostProgram, WhereCurrentOfChangesTheRowTheCursorFetchedInBothDatabases)
         "declare\n  cursor k is select a from " + t + " for update;\nbegin\n  delete from " + t + " where current of k;\nend;\n";
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("positioned.db");
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, db, pg));
         EXPECT_EQ(r.status, 1) << kind;
         EXPECT_EQ(r.out, ":before = 0\n:deleted = 1\n") << kind << "\n" << r.err;
         EXPECT_NE(r.err.find("PCM-00707"), std::string::npos) << kind << "\n" << r.err;
         EXPECT_NE(r.err.find("unhandled error 1001"), std::string::npos) << kind << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << kind << "\n" << r.err;
         const std::string query = "select a, b, cast(c as integer) from " + t + " order by a";
-        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
-                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        const std::string rows = database_rows(kind, db, pg, query);
         EXPECT_EQ(rows, "1|one|10\n2|TWO|40\n4|four!|80\n") << kind;
         const std::string names = "select count(*) from " + t + "_names";
-        EXPECT_EQ(kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(names))
-                                   : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(names)),
+        EXPECT_EQ(database_rows(kind, db, pg, names),
                   "1\n")
             << kind;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t + "; drop table " + t + "_names"));
+            database_rows("pg", "", pg, "drop table " + t + "; drop table " + t + "_names");
     }
 }
 
@@ -565,15 +569,14 @@ TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases
     EXPECT_GE(cases, 12);
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("rules.db");
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, db, pg));
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, output) << kind << "\n" << r.err;
         const std::string query = "select a, b from " + t + " order by a";
-        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
-                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        const std::string rows = database_rows(kind, db, pg, query);
         EXPECT_EQ(rows, "1|one\n2|two\n7|seven\n") << kind;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+            database_rows("pg", "", pg, "drop table " + t);
     }
 }
 
