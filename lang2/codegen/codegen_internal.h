@@ -76,6 +76,7 @@ struct item {
     bool temporary = false;       // a statement's temporary, whose text the statement gives back
     bool set_up = false;          // its slot holds the address of storage set up for its cell
                                   // (a parameter's copy), a text's of its maximum
+    bool cursor_state = false;    // a cursor's record or pointer: all zero while it is closed
 };
 
 // An operand of a generated statement.
@@ -211,6 +212,11 @@ struct explicit_cursor {
     item *row_identifier = nullptr;
     uint32_t row_identifier_column = 0;
     std::string row_identifier_table;   // the table whose row it names, by its key
+    // A cursor a package specification declares without its query, as another unit reaches
+    // it: the package body's entry that opens it (its parameters set in their places first),
+    // in the instantiation of that dependency; 0 inside the body, which opens it itself.
+    uint16_t open_dependency = 0, open_entry = 0;
+    const record_type *row = nullptr;   // such a cursor's row, as its return type gives it
 };
 
 // A name's meaning in a scope: an item (a variable, parameter, loop index) or a subprogram.
@@ -427,6 +433,9 @@ struct pdt_generation_state {
     std::vector<std::string> bind_names;
     // A host's cursor variables, by bind number: the cells of the frame that holds them.
     std::map<uint32_t, pdt::item *> host_cursors;
+    // The cells that hold a host bind's value for a SQL statement, each with its bind: read from
+    // the bind area as the statement binds them.
+    std::map<const pdt::item *, uint32_t> host_reads;
     uint32_t next_block = 1;
     std::map<std::string, int32_t> standard_exceptions;   // STANDARD's names and numbers
     bool in_handler = false;

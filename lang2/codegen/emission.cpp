@@ -901,14 +901,27 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
     put_le(count, e->entry_offsets.size(), 4);
     put_le(version, 2, 4);
     // Whether every package variable is a cell holding its whole value, which a later run of
-    // the session may take back as it is.
-    const bool cells = std::all_of(e->gen->package_items.begin(), e->gen->package_items.end(), [](const item *it) {
-        return (it->type == ty::number || it->type == ty::integer || it->type == ty::boolean || it->type == ty::date ||
-                (it->type == ty::character && it->max_length)) &&
-               !it->indirect && !it->element && !it->set_up && !it->table && !it->cursor && !it->host;
-    });
-    if (!e->gen->package_items.empty())
-        put_le(version, cells ? PMC_STATE_CELLS : 0, 4);
+    // the session may take back as it is, or a cursor's record or pointer, which the run finds
+    // as a new memory holds it: closed. Those are listed after the flags.
+    std::vector<uint32_t> cursor_parts;
+    bool cells = true;
+    for (size_t k = 0; k < e->gen->package_items.size(); ++k) {
+        const item *it = e->gen->package_items[k];
+        if (it->cursor_state)
+            cursor_parts.push_back(static_cast<uint32_t>(k));
+        else if (!((it->type == ty::number || it->type == ty::integer || it->type == ty::boolean ||
+                    it->type == ty::date || (it->type == ty::character && it->max_length)) &&
+                   !it->indirect && !it->element && !it->set_up && !it->table && !it->cursor && !it->host))
+            cells = false;
+    }
+    if (!e->gen->package_items.empty()) {
+        put_le(version, cells ? PMC_STATE_CELLS | (cursor_parts.empty() ? 0 : PMC_STATE_CURSORS) : 0, 4);
+        if (cells && !cursor_parts.empty()) {
+            put_le(version, cursor_parts.size(), 4);
+            for (uint32_t k : cursor_parts)
+                put_le(version, k, 4);
+        }
+    }
     for (const cursor_text &t : e->gen->cursors) {
         put_le(texts, t.text.size(), 2);
         texts.insert(texts.end(), t.text.begin(), t.text.end());

@@ -200,8 +200,9 @@ item *null_constant(gen_t *g, ty type)
     std::vector<uint8_t> b;
     put_le(b, 0xffff, 2);
     b.resize(type == ty::number ? 4 + CORE_NUMBER_SIZE : type == ty::date ? 10 : 8, 0);
-    item *it = constant(g, type == ty::number ? "nnull" : type == ty::character ? "cnull" : type == ty::date ? "dnull" : "inull",
-                        type, b);
+    // Apart from the keys of literals ("c" and the text, "n" and the digits, "i" and the value),
+    // so the text 'null' is no null.
+    item *it = constant(g, type == ty::number ? "-n" : type == ty::character ? "-c" : type == ty::date ? "-d" : "-i", type, b);
     it->literal = 53;
     return it;
 }
@@ -783,6 +784,8 @@ bool relational(const std::string &op)
 
 // The unit's own function a name calls, or null.
 subprogram *external_subprogram(gen_t *g, uint32_t name);
+subprogram *standalone_subprogram(gen_t *g, uint32_t name);
+void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name);
 
 subprogram *local_subprogram(gen_t *g, uint32_t name);
 
@@ -793,6 +796,8 @@ subprogram *function_named(gen_t *g, uint32_t name)
         return f && f->result ? f : nullptr;
     }
     subprogram *sub = local_subprogram(g, name);
+    if (!sub)
+        sub = standalone_subprogram(g, name);
     return sub && sub->result ? sub : nullptr;
 }
 
@@ -883,6 +888,19 @@ ty table_method_type(gen_t *g, uint32_t selected)
 item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure);
 item *table_element(gen_t *g, uint32_t indexed, bool write);
 item *call_standard(gen_t *g, uint32_t call, uint32_t name, const char *routine = nullptr);
+
+// STANDARD's functions that only the database answers, as the query that asks it: USER.
+const char *database_function(gen_t *g, uint32_t call)
+{
+    const uint32_t name = at(g, call, A_NAME);
+    if (!name || !elements(g, call, AS_P_ASS).empty() || key(g, name) != "USER")
+        return nullptr;
+    const uint32_t definition = holds(g, name, S_DEFN) ? at(g, name, S_DEFN) : 0;
+    const pl_library_unit *unit = definition ? pk_unit_of_node(g->ectx, definition) : nullptr;
+    return unit && unit->name && std::strcmp(unit->name, "STANDARD") == 0 ? "SELECT USER FROM SYS.DUAL" : nullptr;
+}
+item *database_value(gen_t *g, const char *sql);
+void select_one_row(gen_t *g, item *text, const std::vector<item *> &bind_values, const std::vector<item *> &targets);
 item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name);
 ty expr_type(gen_t *g, uint32_t node);
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want);
@@ -1043,6 +1061,8 @@ ty expr_type_of(gen_t *g, uint32_t node)
             return kind_type(r->result);
         if (inline_builtin(g, at(g, node, A_NAME)))
             return inline_builtin_type(g, node, at(g, node, A_NAME));
+        if (database_function(g, node))
+            return ty::character;
         const std::string op = operator_name(g, node);
         if (relational(op))
             return ty::boolean;
@@ -1114,7 +1134,7 @@ void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::v
 item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched);
 void take_fetched(gen_t *g, const std::vector<std::pair<item *, item *>> &fetched);
 record_value *new_record(gen_t *g, const std::string &name, const record_type *type, home where);
-record_value *loop_record(gen_t *g, uint32_t index);
+record_value *loop_record(gen_t *g, uint32_t index, const record_type *row = nullptr);
 const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
 
 void pdt_start_block(gen_t *g, uint32_t block);
@@ -1583,6 +1603,10 @@ item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *encl
             v = gen_inline_builtin(g, node, at(g, node, A_NAME));
             break;
         }
+        if (const char *sql = database_function(g, node)) {
+            v = database_value(g, sql);
+            break;
+        }
         const std::string op = operator_name(g, node);
         v = relational(op) ? gen_bool(g, node) : gen_arith(g, node, op);
         break;
@@ -1768,9 +1792,11 @@ const record_type *row_type(gen_t *g, uint32_t row, uint32_t node)
     return type;
 }
 
-record_value *loop_record(gen_t *g, uint32_t index)
+record_value *loop_record(gen_t *g, uint32_t index, const record_type *row)
 {
-    const record_type *type = row_type(g, at(g, index, S_OBJ_TY), index);
+    // Over another unit's cursor declared without its query, the row its return type gives.
+    const record_type *type =
+        row && kind(g, at(g, index, S_OBJ_TY)) != D_RECORD ? row : row_type(g, at(g, index, S_OBJ_TY), index);
     record_value *r = new_record(g, key(g, index), type, home::local);
     binding b;
     b.rec = r;
@@ -2112,7 +2138,8 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         b.sub = g->subprograms.back().get();
         declare(g, key(g, at(g, d, A_D_)), b);
         g->subprogram_by_id[first_declaration(g, at(g, d, A_D_))] = b.sub;
-    } else if (k == D_S_DECL) {
+    } else if (k == D_S_DECL || k == Q_C_DECL) {
+        // A subprogram or cursor declared ahead of its body is declared by that body.
         return;
     } else {
         fail(g, STATEMENT_KIND, d);
@@ -2476,8 +2503,14 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
     auto made = std::make_unique<subprogram>();
     made->dependency = static_cast<uint16_t>(dependency);
     made->entry = static_cast<uint16_t>(frame_number + 1);
-    // The formals as the package's body lays them out: each in its place of the argument block.
-    const uint32_t header = at(g, entries[frame_number - 1], A_HEADER);
+    external_formals(g, made.get(), at(g, entries[frame_number - 1], A_HEADER), name);
+    return (g->externals[defn] = std::move(made)).get();
+}
+
+// The formals of another unit's subprogram as its frame lays them out: each in its place of the
+// argument block, the result behind them.
+void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name)
+{
     uint32_t offset = 0;
     for (uint32_t p : elements(g, header, AS_P_)) {
         const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME), true);
@@ -2507,6 +2540,30 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
         r->offset = static_cast<int32_t>(offset);
         made->result = r;
     }
+}
+
+// A stored stand-alone procedure or function a simple name calls: entered through its own
+// instantiation, its entry that of its frame 1, plus one. Null for anything else.
+subprogram *standalone_subprogram(gen_t *g, uint32_t name)
+{
+    const uint32_t defn = kind(g, name) == DI_U_NAM && holds(g, name, S_DEFN) ? at(g, name, S_DEFN) : 0;
+    const uint32_t dk = kind(g, defn);
+    if ((dk != DI_PROC && dk != DI_FUNCT) || (defn >> 16) == g->unit_slot)
+        return nullptr;
+    if (auto known = g->externals.find(defn); known != g->externals.end())
+        return known->second.get();
+    pl_library_unit *unit = pk_unit_of_node(g->ectx, defn);
+    const uint32_t root = unit ? pl_udp(g->ectx, unit) : 0;
+    const uint32_t body = root ? at(g, root, A_UNIT_B) : 0;
+    if (kind(g, body) != D_S_BODY || at(g, body, A_D_) != defn || (holds(g, defn, S_LOCATI) && ptg_u4(g->ectx, &pl_diana, defn, S_LOCATI) != 0))
+        return nullptr;
+    const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
+    if (dependency <= 0 || dependency >= PMC_DEPENDENCY_WORDS)
+        fail(g, CALL_SHAPE, name);
+    auto made = std::make_unique<subprogram>();
+    made->dependency = static_cast<uint16_t>(dependency);
+    made->entry = 2;
+    external_formals(g, made.get(), at(g, body, A_HEADER), name);
     return (g->externals[defn] = std::move(made)).get();
 }
 
@@ -2635,6 +2692,21 @@ void gen_package(gen_t *g, uint32_t unit_body)
         for (uint32_t d : elements(g, block, AS_ITEM))
             pdt_gen_declaration(g, d, bodies);
         g->package_level = false;
+        // The frame the specification keeps for a cursor it declares without its query opens
+        // it, with the parameters its caller set: other units hold no query to open it by.
+        for (uint32_t d : spec_entries(g, package_spec)) {
+            const auto spec_cursor = g->spec_cursors.find(d);
+            const auto reserved = g->spec_frames.find(at(g, d, A_ID));
+            if (kind(g, d) != Q_C_DECL || spec_cursor == g->spec_cursors.end() || reserved == g->spec_frames.end() ||
+                !spec_cursor->second->text->cursor)
+                continue;
+            open_frame(g, reserved->second);
+            explicit_cursor *x = spec_cursor->second;
+            emit(g, PMC_INSTS, {num(x->record->dependency)});
+            open_cursor(g, x);
+            emit(g, PMC_RET, {});
+            g->current = 0;
+        }
         for (uint32_t body : bodies)
             pdt_gen_subprogram(g, body);
         g->current = 0;
@@ -3922,11 +3994,12 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
     g->loop_handler_depths.push_back(g->handler_depth);
     const uint32_t k = kind(g, scheme);
     uint32_t range_kind = k == D_FOR ? kind(g, at(g, scheme, A_D_R_)) : 0;
-    // A cursor with parameters is named by a call with its actuals.
+    // A cursor with parameters is named by a call with its actuals; another unit's cursor by
+    // its selected name.
     if (range_kind == D_APPLY || range_kind == D_F_CALL) {
         const uint32_t name = at(g, at(g, scheme, A_D_R_), A_NAME);
         const binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-        if (b && b->cursor)
+        if ((b && b->cursor) || (kind(g, name) == D_S_ED && kind(g, pdt_selected_defn(g, name)) == QI_CURSO))
             range_kind = Q_C_CALL;
     }
     if (range_kind == Q_C_CALL || range_kind == Q_SELECT) {
@@ -3940,7 +4013,7 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
             x = cursor_named(g, at(g, call, A_NAME));
             cursor_arguments(g, x, call);
             open_cursor(g, x);
-            record_value *r = loop_record(g, at(g, scheme, A_ID));
+            record_value *r = loop_record(g, at(g, scheme, A_ID), x->row);
             head = top;
             pdt_start_block(g, head);
             fetch_row(g, val(x->record), x, r->fields, exit);
@@ -4046,6 +4119,8 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
         return;
     }
     subprogram *sub = local_subprogram(g, name);
+    if (!sub)
+        sub = standalone_subprogram(g, name);
     if (!sub || sub->result)
         fail(g, CALL_SHAPE, call);
     call_subprogram(g, call, sub, normal_arguments(g, call));
@@ -4150,6 +4225,25 @@ operand cursor_record_word(explicit_cursor *x)
 // followed by the row's identifier; mode 0 any other statement or query.
 item *current_of_row(gen_t *g, uint32_t name, uint32_t target);
 
+// A host bind of a plain value (no host array, no cursor variable).
+bool host_value(gen_t *g, uint32_t b)
+{
+    return kind(g, b) == Q_BIND && !host_table_of(g, b) && !g->host_cursors.count(bind_number(g, b));
+}
+
+// The cell a statement binds for a host bind, read from the bind area by pdt_gen_binds when
+// the statement runs (a cursor's OPEN, not its declaration): a text (up to 2000 bytes, the
+// longest a VARCHAR2 column holds) or a date when the host describes the bind as one, else a
+// number.
+item *host_read_cell(gen_t *g, uint32_t b)
+{
+    const ty described = expr_type(g, b);
+    const ty t = described == ty::character || described == ty::date ? described : ty::number;
+    item *cell = temp(g, t, t == ty::character ? 2000 : 0);
+    g->host_reads[cell] = b;
+    return cell;
+}
+
 item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
                              std::vector<uint32_t> *into, uint32_t mode)
 {
@@ -4169,7 +4263,9 @@ item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::
     for (uint32_t b : bind_names) {
         // The one name of a cursor among the values is that of WHERE CURRENT OF.
         const binding *named = b && kind(g, b) == DI_U_NAM ? lookup(g, key(g, b)) : nullptr;
-        binds->push_back(!b ? nullptr : named && named->cursor ? current_of_row(g, b, at(g, query, A_NAME)) : pdt_gen_name(g, b));
+        binds->push_back(!b ? nullptr : named && named->cursor ? current_of_row(g, b, at(g, query, A_NAME))
+                                      : host_value(g, b) ? host_read_cell(g, b)
+                                                         : pdt_gen_name(g, b));
     }
     g->cursors.push_back(c);
     item *context = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
@@ -4186,6 +4282,7 @@ item *pdt_cursor_ptr_item(gen_t *g, home where, bool initialise)
 {
     item *pointer = new_item(g, "<cursor ptr>", ty::none, where);
     pointer->size = 8;
+    pointer->cursor_state = true;
     if (initialise) {
         statement s;
         s.opcode = PMC_CLRC;
@@ -4206,6 +4303,7 @@ item *pdt_cursor_base_item(gen_t *g, const item *context, home where)
     item *record = new_item(g, "<cursor base>", ty::none, where);
     record->size = PMC_CURSOR_RECORD;
     record->cursor = context->cursor;
+    record->cursor_state = true;
     return record;
 }
 
@@ -4483,6 +4581,7 @@ void spec_cursor_state(gen_t *g, uint32_t d)
     x.pointer = pdt_cursor_ptr_item(g, home::package, true);
     x.record = new_item(g, name, ty::none, home::package);
     x.record->size = PMC_CURSOR_RECORD;
+    x.record->cursor_state = true;
     x.found = new_item(g, name + "%FOUND", ty::boolean, home::package);
     for (const record_field &f : row ? row->fields : std::vector<record_field>{})
         pdt_row_define(g, f.type, f.max_length, f.precision, f.scale, x.record);
@@ -4561,6 +4660,13 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body)
         x->record->cursor = x->text->cursor;
     } else {
         x->text = pdt_cursor_context_decl(g, d);
+        const std::vector<uint32_t> entries = spec_entries(g, package_spec);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i] == d) {
+                x->open_dependency = static_cast<uint16_t>(dependency);
+                x->open_entry = static_cast<uint16_t>(i + 2);
+            }
+        x->row = row;
     }
     g->external_list.insert(g->external_list.end(), {x->pointer, x->record, x->text});
     g->external_list.insert(g->external_list.end(), x->parameters.begin(), x->parameters.end());
@@ -4613,6 +4719,8 @@ void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &v
         item *v = values[i];
         if (!v)
             continue;
+        if (auto host = g->host_reads.find(v); host != g->host_reads.end())
+            cur(g).statements.push_back(pdt_new_assign(g, v, pdt_bind_item(g, host->second, v->type)));
         // A date goes to the database in its seven bytes, taken from the value as it stands now.
         if (v->type == ty::date) {
             item *x = temp(g, ty::date);
@@ -4663,9 +4771,15 @@ void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call)
 // opened again is 6511, by the machine.
 void open_cursor(gen_t *g, explicit_cursor *x)
 {
-    // A cursor whose query this unit does not hold is opened where the query is.
-    if (!x->text->cursor)
-        fail(g, SQL_SHAPE, 0);
+    // A cursor whose query this unit does not hold is opened where the query is: by the entry
+    // the package body keeps for it, once the body is bound.
+    if (!x->text->cursor) {
+        if (!x->open_entry)
+            fail(g, SQL_SHAPE, 0);
+        emit(g, PMC_INSTB, {num(x->open_dependency), num(0)});
+        emit(g, PMC_XCAL, {num(x->open_dependency), num(x->open_entry)});
+        return;
+    }
     operand words[2] = {cursor_record_word(x), cursor_record_word(x)};
     words[1].plus += 4;
     emit(g, PMC_INSTC3, {val(x->record), val(x->text), words[0], words[1]});
@@ -4826,6 +4940,17 @@ void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets, st
             return;
         }
     }
+    // A host bind takes its column through a cell of its own, stored into the bind once the
+    // row is there.
+    if (host_value(g, name)) {
+        element_target e;
+        e.name = name;
+        e.value = host_read_cell(g, name);
+        g->host_reads.erase(e.value);
+        targets.push_back(e.value);
+        elements.push_back(e);
+        return;
+    }
     if (record_value *r = record_named(g, name))
         targets.insert(targets.end(), r->fields.begin(), r->fields.end());
     else
@@ -4836,6 +4961,10 @@ void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets, st
 void pdt_store_into_elements(gen_t *g, const std::vector<element_target> &elements)
 {
     for (const element_target &e : elements) {
+        if (e.value && kind(g, e.name) == Q_BIND) {
+            cur(g).statements.push_back(pdt_new_assign(g, pdt_bind_item(g, e.name, e.value->type), e.value));
+            continue;
+        }
         if (e.value) {
             move(g, e.value, table_element(g, e.name, true));
             continue;
@@ -5114,6 +5243,19 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     std::vector<item *> targets;
     for (item *target : named)
         targets.push_back(define_for(g, target, fetched));
+    select_one_row(g, text, bind_values, targets);
+    take_fetched(g, fetched);
+    pdt_store_into_elements(g, elements_into);
+}
+
+} // extern "C"
+
+namespace {
+
+// A single-row query run into its targets: bound, executed, its one row fetched (none is 1403,
+// a second one 1422), the cursor closed either way.
+void select_one_row(gen_t *g, item *text, const std::vector<item *> &bind_values, const std::vector<item *> &targets)
+{
     item *record = pdt_cursor_base_item(g, text, home::cursor);
     item *pointer = pdt_cursor_ptr_item(g, home::local, true);
     operand words[2] = {val(pointer), val(pointer)};
@@ -5124,7 +5266,6 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     pdt_gen_binds(g, val(record), bind_values);
     emit(g, PMC_EXECC, {val(record), num(0)});
     pdt_gen_defines(g, val(record), targets);
-    // One row and no more: none is 1403, a second one 1422; the cursor is closed either way.
     const uint32_t none = pdt_new_block(g), one = pdt_new_block(g);
     emit(g, PMC_FTCHC, {val(record), to(none)});
     emit(g, PMC_FTCHC, {val(record), to(one)});
@@ -5135,11 +5276,25 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     emit(g, PMC_RASIX, {num(1403)});
     pdt_start_block(g, one);
     emit(g, PMC_CLOSC, {words[0], num(1)});
-    take_fetched(g, fetched);
-    pdt_store_into_elements(g, elements_into);
 }
 
-} // extern "C"
+// The one value a query of the database's own gives (a text of at most 2000 bytes), asked when
+// the expression is met, as a SELECT INTO asks.
+item *database_value(gen_t *g, const char *sql)
+{
+    cursor_text c;
+    c.text = sql;
+    c.defines = 1;
+    g->cursors.push_back(c);
+    item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
+    text->cursor = static_cast<uint32_t>(g->cursors.size());
+    g->constants.push_back(text);
+    item *value = temp(g, ty::character, 2000);
+    select_one_row(g, text, {}, {value});
+    return value;
+}
+
+} // namespace
 
 void pdt_gen_cursor_loop(pdt_generation_state *g, uint32_t scheme, explicit_cursor **cursor, uint32_t *head, uint32_t exit)
 {

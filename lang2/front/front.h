@@ -33,9 +33,10 @@ enum pxn_token_kind {
     // ESCAPE is no reserved word: an identifier spelled so becomes this kind only where a LIKE
     // pattern's escape character may follow and a name may not, so programs keep it as a name.
     // TO (after ROLLBACK), TRANSACTION, READ, ONLY and WRITE (of SET TRANSACTION), NOWAIT (after
-    // FOR UPDATE), SOME (of a quantified comparison) and RAW (of LONG RAW) are such words too.
+    // FOR UPDATE), SOME (of a quantified comparison), RAW (of LONG RAW) and RELEASE (after
+    // ROLLBACK [WORK]) are such words too.
     PXN_T_ESCAPE = 153, PXN_T_TO, PXN_T_TRANSACTION, PXN_T_READ, PXN_T_ONLY, PXN_T_WRITE, PXN_T_NOWAIT,
-    PXN_T_SOME, PXN_T_RAW
+    PXN_T_SOME, PXN_T_RAW, PXN_T_RELEASE
 };
 
 // The reserved words in kind order; pxn_keyword_count of them.

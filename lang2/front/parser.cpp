@@ -327,6 +327,11 @@ uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *rea
             if (t.kind == exists || t.kind == prior || t.kind == remove)
                 t.kind = PXN_T_IDENTIFIER;
         }
+        // REPLACE is reserved only where CREATE OR REPLACE takes it: elsewhere it is a name, as
+        // STANDARD's REPLACE is, and as the first generation reads it everywhere.
+        static const int32_t replace = pxn_word_kind("REPLACE", 7);
+        if (t.kind == replace && !takes(p, replace) && takes(p, PXN_T_IDENTIFIER))
+            t.kind = PXN_T_IDENTIFIER;
         // SOME after a comparison's operator is the quantifier even where a function's name
         // might stand (the first generation reserves the word everywhere).
         static const struct {
@@ -334,7 +339,8 @@ uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *rea
             int32_t kind;
         } contextual[] = {{"ESCAPE", PXN_T_ESCAPE}, {"TO", PXN_T_TO}, {"TRANSACTION", PXN_T_TRANSACTION},
                           {"READ", PXN_T_READ}, {"ONLY", PXN_T_ONLY}, {"WRITE", PXN_T_WRITE},
-                          {"NOWAIT", PXN_T_NOWAIT}, {"SOME", PXN_T_SOME}, {"RAW", PXN_T_RAW}};
+                          {"NOWAIT", PXN_T_NOWAIT}, {"SOME", PXN_T_SOME}, {"RAW", PXN_T_RAW},
+                          {"RELEASE", PXN_T_RELEASE}};
         if (t.kind == PXN_T_IDENTIFIER)
             for (const auto &c : contextual)
                 if (t.length == std::strlen(c.word) && strncasecmp(lx.buffer_start + t.offset, c.word, t.length) == 0 &&

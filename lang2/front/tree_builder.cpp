@@ -867,6 +867,8 @@ const action actions[] = {
         }())),
     ACT("sql_statement: K_COMMIT opt_work", x.sql(x.at_token(Q_COMMIT, V(0)))),
     ACT("sql_statement: K_ROLLBACK opt_work", x.sql(x.at_token(Q_RLLBCK, V(0)))),
+    // The connection is the host's: RELEASE leaves it to the host and rolls back alone.
+    ACT("sql_statement: K_ROLLBACK opt_work K_RELEASE", x.sql(x.at_token(Q_RLLBCK, V(0)))),
     ACT("sql_statement: K_ROLLBACK opt_work K_TO identifier", ([&] {
             const uint32_t n = x.at_token(Q_ROLLBA, V(0));
             x.set(n, A_ID, x.named(DI_U_NAM, V(3)));

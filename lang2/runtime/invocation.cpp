@@ -68,6 +68,9 @@ std::vector<pl_library_unit *> units_of_run(psi_engine_context *ectx, pl_library
     for (size_t i = 0; i < units.size(); ++i)
         for (uint16_t k = 0; k < units[i]->dependency_count; ++k) {
             pl_library_unit *d = units[i]->dependencies[k];
+            // A stored procedure or function is its own instantiation, which INSTB binds.
+            if (d && (d->kind == 7 || d->kind == 8))
+                take(d);
             if (!d || d->kind != 9)
                 continue;
             take(body_of(ectx, d));
@@ -167,7 +170,26 @@ void take_package_states(pei_context *ictx)
     }
     for (uint32_t i = 1; i < m.instantiation_count; ++i)
         if (kept[i]) {
-            std::memcpy(m.bytes + m.instantiations[i].variables, kept[i]->bytes, kept[i]->size);
+            const pmc_instantiation &n = m.instantiations[i];
+            std::memcpy(m.bytes + n.variables, kept[i]->bytes, kept[i]->size);
+            // A cursor is closed with the run that opened it: its record and pointer start as in
+            // a new memory, as the package's initialisation leaves them.
+            const pl_part_ref *version = pmc_part(ectx, n.unit, PMC_PART_VERSION);
+            const auto *v = version ? static_cast<const uint8_t *>(version->data) : nullptr;
+            const uint32_t packages = package_variables(pmc_part(ectx, n.unit, PMC_PART_DESCRIPTOR));
+            const uint64_t table_at = n.variables - 4ull * packages;
+            if (v && version->size >= 12 && (word_at(v + 4) & PMC_STATE_CURSORS)) {
+                const uint32_t count = word_at(v + 8);
+                for (uint32_t j = 0; j < count && 12 + 4ull * (j + 1) <= version->size; ++j) {
+                    const uint32_t k = word_at(v + 12 + 4 * j);
+                    if (k >= packages)
+                        continue;
+                    const uint32_t at = word_at(m.bytes + table_at + 4 * k);
+                    const uint32_t size = align4(package_variables(pmc_part(ectx, n.unit, PMC_PART_DESCRIPTOR), k));
+                    if (at >= n.variables && uint64_t{at} + size <= uint64_t{n.variables} + n.variables_size)
+                        std::memset(m.bytes + at, 0, size);
+                }
+            }
             m.instantiations[i].initialised = 1;
         }
 }

@@ -61,14 +61,17 @@ enum { PMC_PART_CODE, PMC_PART_ENTRIES, PMC_PART_RECORDS, PMC_PART_ENTRY_COUNT, 
        PMC_PART_SQL, PMC_PART_VERSION };
 // The version part's second word: bit 0 when every package variable of the unit is a cell
 // that holds its whole value (a number, integer, date, BOOLEAN or text of a maximum), so that
-// its bytes mean the same in another run's memory; a unit that keeps an index table, a
-// cursor or an address among its package variables has it clear.
-enum { PMC_STATE_CELLS = 1 };
+// its bytes mean the same in another run's memory, or a cursor's record or pointer; bit 1
+// when there are such cursor parts, whose count and package-variable numbers follow, each a
+// word; a unit that keeps an index table or another address among its package variables has
+// both clear.
+enum { PMC_STATE_CELLS = 1, PMC_STATE_CURSORS = 2 };
 
 // A package's state for the session: when a run's memory goes, the package variables of each
 // package it initialised whose cells hold whole values are kept in the session, and a later
 // run of the session that instantiates the same compiled package takes them back instead of
-// initialising it again (its specification and body together, or neither). Generating a
+// initialising it again (its specification and body together, or neither); its cursors it
+// takes back closed, their records and pointers as a new memory holds them. Generating a
 // unit's m-code forgets what was kept of it, of its body and of its specification; the
 // session's end releases the rest.
 void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit);

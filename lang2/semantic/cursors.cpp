@@ -169,13 +169,32 @@ lis_cell *ph2_collect_cursor_decls(ph2_context *ctx, uint32_t name)
 lis_cell *ph2_filter_cursor_decls(ph2_context *ctx, lis_cell *candidates)
 {
     psi_engine_context *ectx = ctx->ectx;
-    // Cursors first in their order, then the cursor variables; nothing else.
+    // Cursors first in their order, then the cursor variables; nothing else. A cursor declared
+    // ahead of its query is the one its body declares in that region: the body stands for both.
     auto *store = static_cast<lis_cell_store *>(ectx->list_cells);
+    const auto declared_by = [&](uint32_t id) {
+        const uint32_t up = id ? nd(ectx, id, A_UP) : 0;
+        return up ? trekin(ectx, up) : 0u;
+    };
+    const auto ahead_of_body = [&](uint32_t d) {
+        if (declared_by(d) != Q_C_DECL)
+            return false;
+        const uint32_t header = nd(ectx, nd(ectx, d, A_UP), A_HEADER);
+        for (const lis_cell *c = candidates; c; c = c->next) {
+            const auto other = static_cast<uint32_t>(c->value);
+            if (other != d && trekin(ectx, other) == QI_CURSO && declared_by(other) == Q_C_BODY &&
+                pk_unit_of_node(ectx, other) == pk_unit_of_node(ectx, d) &&
+                lis_count(ectx, ptglnd(ectx, &pl_diana, header, AS_P_)) ==
+                    lis_count(ectx, ptglnd(ectx, &pl_diana, nd(ectx, nd(ectx, other, A_UP), A_HEADER), AS_P_)))
+                return true;
+        }
+        return false;
+    };
     lis_cell *head = nullptr, **tail = &head;
     for (int pass = 0; pass < 2; ++pass)
         for (const lis_cell *c = candidates; c; c = c->next) {
             const auto d = static_cast<uint32_t>(c->value);
-            const bool keep = pass == 0 ? trekin(ectx, d) == QI_CURSO : cursor_type_of(ectx, d) != 0;
+            const bool keep = pass == 0 ? trekin(ectx, d) == QI_CURSO && !ahead_of_body(d) : cursor_type_of(ectx, d) != 0;
             if (keep) {
                 *tail = lis_new_value_cell(ectx, store, d, nullptr);
                 tail = &(*tail)->next;

@@ -677,6 +677,15 @@ uint32_t ph2_analyse_formals(ph2_context *ctx, uint32_t header)
     if (kind != D_F_ && kind != Q_CURSOR)
         return 0;
     const uint32_t result = ptg_nd(ectx, &pl_diana, header, A_NAME_V);
+    // A cursor's %ROWTYPE row is typed here, where the cursor is declared: a cursor declared
+    // without its query has no other row, for the units that fetch from it.
+    if (result && kind == Q_CURSOR && trekin(ectx, result) == D_ATTRIB) {
+        const int16_t inside = ctx->current_region;
+        ctx->current_region = ctx->symbols->parents[inside] ? ctx->symbols->parents[inside] : inside;
+        ph2_attribute_type(ctx, result);
+        ctx->current_region = inside;
+        return 0;
+    }
     return result ? ph2_resolve_type_mark(ctx, result, 3) : 0;
 }
 

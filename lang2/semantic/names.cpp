@@ -236,6 +236,31 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
     } else if (prefix_kind == D_S_ED) {
         d = ph2_resolve_compound(ctx, prefix, record);
     }
+    // An element of an index table of records, t(i).f: the element's record type selects.
+    uint32_t element_scope = 0;
+    if (prefix_kind == D_APPLY || prefix_kind == D_INDEXE) {
+        const uint32_t table = ptg_nd(ectx, &pl_diana, prefix, A_NAME);
+        if (table && trekin(ectx, table) == DI_U_NAM) {
+            d = ptg_nd(ectx, &pl_diana, table, S_DEFN);
+            if (!d)
+                d = lookup(ctx, table);
+        }
+        const uint32_t type = d && is_object(trekin(ectx, d)) ? phd_predef_ancestor(ectx, ph2_held_nd(ectx, d, S_OBJ_TY)) : 0;
+        uint32_t mark = type && trekin(ectx, type) == D_ARRAY ? ptg_nd(ectx, &pl_diana, type, A_NAME) : 0;
+        if (mark && trekin(ectx, mark) == D_CONSTR)
+            mark = ptg_nd(ectx, &pl_diana, mark, A_NAME);
+        uint32_t element = mark ? phd_type_of(ectx, mark) : 0;
+        if (!element && mark) {
+            const uint32_t declared = ph2_held_nd(ectx, mark, S_DEFN);
+            const uint32_t dk = declared ? trekin(ectx, declared) : 0;
+            element = dk == DI_TYPE || dk == DI_SUBTY ? ph2_held_nd(ectx, declared, S_T_SPEC)
+                      : trekin(ectx, mark) == D_ATTRIB ? ph2_held_nd(ectx, mark, S_EXP_TY) : 0;
+        }
+        element_scope = element ? phd_predef_ancestor(ectx, element) : 0;
+        // A %ROWTYPE element's columns are the SQL analysis's to select.
+        if (!element_scope || trekin(ectx, element_scope) != D_RECORD)
+            return record->result = 0;
+    }
     record->result = d;
     if (!d)
         return 0;
@@ -246,7 +271,10 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
     // A stored table's own identifier is qualified by the SQL analysis; a row object by its row.
     const uint32_t own_type = kind == DI_VAR ? ph2_held_nd(ectx, d, S_OBJ_TY) : 0;
     const bool table_identifier = own_type && trekin(ectx, own_type) == Q_TABLE;
-    if (is_object(kind)) {
+    if (element_scope) {
+        scope = element_scope;
+        kind = trekin(ectx, scope);
+    } else if (is_object(kind)) {
         // An object selects by its type; a type not known yet selects nothing.
         scope = phd_predef_ancestor(ectx, ph2_held_nd(ectx, d, S_OBJ_TY));
         if (!scope)

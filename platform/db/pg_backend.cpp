@@ -693,7 +693,7 @@ class PgStatement : public Statement {
 public:
     PgStatement(PgBackend &b, std::string name, const Rewritten &rw)
         : b_(b), name_(std::move(name)), sql_(rw.sql), for_update_(rw.for_update), nowait_(rw.nowait),
-          call_(rw.call_block != 0) {}
+          call_(rw.call_block != 0), kind_query_(rw.kind == StatementKind::query) {}
     ~PgStatement() override {
         stop_stream();
         DbError ignored;
@@ -710,14 +710,43 @@ public:
 
     int prepare(int params, DbError &err) {
         nparams_ = params;
+        const int r = prepare_typed(nullptr, err);
+        // The server types a placeholder by where it stands; one it cannot type there (both
+        // operands of a + b) gets the type of the first value bound to it, as the call
+        // interface's binds carry their types only at execute.
+        if (r != 0 && nparams_ > 0 && (failed_state_ == "42725" || failed_state_ == "42P18")) {
+            deferred_ = true;
+            query_ = kind_query_;
+            err = DbError{};
+            return 0;
+        }
+        return r;
+    }
+
+    // Prepares the text with the placeholders' types (null: the server's choice) and takes its
+    // columns.
+    int prepare_typed(const Oid *param_types, DbError &err) {
+        columns_.clear();
+        types_.clear();
+        forms_.clear();
+        widths_.clear();
+        failed_state_.clear();
         // Preparing a FOR UPDATE query already takes its table lock: NOWAIT holds here too.
         std::vector<std::function<int(PGconn *)>> cmds;
         if (for_update_ && nowait_) cmds.push_back(set_lock_timeout);
-        cmds.push_back([&](PGconn *c) { return pq.PQsendPrepare(c, name_.c_str(), sql_.c_str(), nparams_, nullptr); });
+        cmds.push_back([&](PGconn *c) { return pq.PQsendPrepare(c, name_.c_str(), sql_.c_str(), nparams_, param_types); });
         cmds.push_back([&](PGconn *c) { return pq.PQsendDescribePrepared(c, name_.c_str()); });
         if (for_update_ && nowait_) cmds.push_back(reset_lock_timeout);
         if (int r = pipe_.send(b_, cmds, err)) return r;
-        if (int r = pipe_.collect(b_, true, err, 0)) return r;
+        if (int r = pipe_.collect(b_, true, err, 0)) {
+            const size_t at = pipe_.failed();
+            const char *state = at != Pipeline::npos && pipe_.result(at) != nullptr
+                                    ? pq.PQresultErrorField(pipe_.result(at), PG_DIAG_SQLSTATE)
+                                    : nullptr;
+            if (state != nullptr) failed_state_ = state;
+            pipe_.clear();
+            return r;
+        }
         prepared_ = true;
         PGresult *d = pipe_.result(for_update_ && nowait_ ? 2 : 1);
         for (int i = 0; i < pq.PQnfields(d); ++i) {
@@ -803,6 +832,8 @@ public:
             // A CALL cannot be a cursor's query; a call block's one row comes with its answer.
             cursor_mode_ = query_ && !for_update_ && !call_;
             set_params(params);
+            if (deferred_)
+                if (int r = prepare_for_values(err)) return r;
             std::vector<std::function<int(PGconn *)>> cmds;
             prefix_ = 0;
             if (cursor_mode_) {
@@ -861,7 +892,7 @@ public:
     // that the outcome is the one of running the rows one by one and stopping at row k.
     int execute_many(const std::vector<std::vector<Value>> &rows, int64_t *rows_changed, DbError &err) override {
         *rows_changed = 0;
-        if (query_ || nowait_) return Statement::execute_many(rows, rows_changed, err);
+        if (query_ || nowait_ || deferred_) return Statement::execute_many(rows, rows_changed, err);
         if (pending_ != Pending::batch && plain_insert_ && rows.size() > 1 && !b_.nonblocking()) {
             const int r = copy_in(rows, rows_changed, err);
             if (r >= 0) return r;
@@ -1599,7 +1630,30 @@ private:
         out.resize(static_cast<size_t>(at - start));
     }
 
+    // A statement whose placeholders the server could not type is prepared again whenever the
+    // values' types differ from those it was prepared with: a number is NUMERIC, a text TEXT,
+    // a null what it was before or else NUMERIC (the server fails to type the placeholders of
+    // arithmetic alone), a date the server's choice.
+    int prepare_for_values(DbError &err) {
+        std::vector<Oid> wanted(types_of_params_);
+        for (size_t i = 0; i < wanted.size(); ++i)
+            if (wanted[i] != 0) continue;
+            else if (kinds_[i] == Value::integer || kinds_[i] == Value::real || kinds_[i] == Value::number) wanted[i] = kNumeric;
+            else if (kinds_[i] == Value::text) wanted[i] = kText;
+            else if (kinds_[i] == Value::null) wanted[i] = i < prepared_types_.size() && prepared_types_[i] != 0 ? prepared_types_[i] : kNumeric;
+        types_of_params_ = wanted;
+        if (prepared_ && wanted == prepared_types_) return 0;
+        if (prepared_) {
+            const std::string sql = "DEALLOCATE " + name_;
+            if (int r = b_.simple(sql.c_str(), err)) return r;
+            prepared_ = false;
+        }
+        prepared_types_ = wanted;
+        return prepare_typed(wanted.data(), err);
+    }
+
     void set_params(const std::vector<Value> &params) {
+        kinds_.assign(static_cast<size_t>(nparams_), Value::null);
         texts_.assign(static_cast<size_t>(nparams_), std::string());
         values_.assign(static_cast<size_t>(nparams_), nullptr);
         lengths_.assign(static_cast<size_t>(nparams_), 0);
@@ -1608,6 +1662,7 @@ private:
         for (int i = 0; i < nparams_ && static_cast<size_t>(i) < params.size(); ++i) {
             const Value &v = params[i];
             std::string &t = texts_[i];
+            kinds_[i] = v.kind;
             switch (v.kind) {
             case Value::null: continue;
             case Value::integer: t = std::to_string(v.i); break;
@@ -1633,6 +1688,11 @@ private:
     std::string name_, sql_;
     bool for_update_, nowait_;
     bool call_;                  // a call block (see Rewritten::call_block)
+    bool kind_query_;            // the rewriter took the text for a query
+    bool deferred_ = false;      // prepared at execute with its values' types (prepare_for_values)
+    std::string failed_state_;   // the SQLSTATE of the last failed prepare
+    std::vector<Oid> prepared_types_;
+    std::vector<Value::Kind> kinds_;
     std::vector<int> returned_;  // a CALL's result columns: the argument each gives back
     bool prepared_ = false;
     bool query_ = false;

@@ -2731,7 +2731,7 @@ TEST_F(Codegen, AnotherUnitOpensAndFetchesTheCursorASpecificationDeclares)
 
 // A cursor its specification declares by its return type alone takes its query from the body:
 // the body opens it, and another unit, which knows only the specification, fetches from it,
-// asks after it and closes it, but cannot open it.
+// asks after it and closes it, and opens it through the body.
 TEST_F(Codegen, ACursorDeclaredWithoutItsQueryIsOpenedByTheBodyAndFetchedElsewhere)
 {
     for (const std::string kind : {"sqlite", "postgres"}) {
@@ -2748,19 +2748,14 @@ TEST_F(Codegen, ACursorDeclaredWithoutItsQueryIsOpenedByTheBodyAndFetchedElsewhe
                             "  if sq.e%notfound then s := s * 10 + sq.e%rowcount; end if;\n"
                             "  close sq.e; if not sq.e%isopen then s := s * 10 + 7; end if; :r := s; end;"),
                   "3227") << kind << "\n" << messages();
+        // Its query is the body's: a unit that holds only the specification opens it there,
+        // with the values the specification's variables have then.
+        EXPECT_EQ(result_of("declare x number; y number; begin sq.lo := 2; open sq.e; fetch sq.e into x;\n"
+                            "  fetch sq.e into y; :r := x * 100 + nvl(y, 0) * 10 + sq.e%rowcount; close sq.e; end;"),
+                  "301") << kind << "\n" << messages();
         EXPECT_TRUE(h->cursors.empty()) << kind;
         h->run("drop table " + table);
     }
-    // Its query is the body's: a unit that holds only the specification does not open it.
-    seen.clear();
-    pl_library_unit *unit = new_unit("U", 0);
-    const std::string source = "begin open sq.e; end;";
-    EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen[0].number, 707) << messages();
-    ectx.internal_error = 0;
-    ectx.pending_error = 0;
-    kgeres(&host.ctx);
 }
 
 TEST_F(Codegen, ABodyOpensAndFetchesTheCursorItsSpecificationDeclares)

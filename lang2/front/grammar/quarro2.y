@@ -134,6 +134,7 @@
   K_NOWAIT 159 "nowait"
   K_SOME 160 "some"
   K_RAW 161 "raw"
+  K_RELEASE 162 "release"
 ;
 %start compilation
 %%
@@ -349,6 +350,7 @@ sql_statement: dml_statement
   | K_LOCK K_TABLE from_items K_IN lock_words
   | K_COMMIT opt_work
   | K_ROLLBACK opt_work
+  | K_ROLLBACK opt_work K_RELEASE
   | K_ROLLBACK opt_work K_TO identifier
   | K_ROLLBACK opt_work K_TO K_SAVEPOINT identifier
   | K_SAVEPOINT identifier

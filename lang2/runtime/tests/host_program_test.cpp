@@ -34,6 +34,18 @@ struct HostProgram : ::testing::Test {
         return path;
     }
     static std::string quoted(const std::string &s) { return "'" + s + "'"; }
+    // The host's connect text for a database of each kind: an SQLite file, or the test server.
+    static std::string connect_text(const std::string &kind, const std::string &db, const char *pg)
+    {
+        return kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg);
+    }
+    // What a query gives, read with the database's own tool.
+    static std::string database_rows(const std::string &kind, const std::string &db, const char *pg,
+                                     const std::string &query)
+    {
+        return kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
+                                : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+    }
     // Runs the host on the files in one session, as a user runs it from a shell.
     HostRun run(const std::vector<std::string> &texts, const std::string &connect = "")
     {
@@ -63,6 +75,10 @@ TEST_F(HostProgram, EachBlockPrintsTheValuesItStoresInItsBindsAsTheirDescribedTe
         {"begin :n := 41; :n := :n + 1; end;", ":n = 41\n:n = 42\n"},
         {"declare d date := to_date('2026-12-31', 'YYYY-MM-DD'); begin :d := to_char(d + 1, 'YYYY-MM-DD'); end;",
          ":d = 2027-01-01\n"},
+        // The text 'null' is a text, whether a null of its type stands before it or after it.
+        {"declare n number := 5; begin :a := 'null'; :b := n; end;", ":a = null\n:b = 5\n"},
+        {"declare s varchar2(4); begin :a := s; :b := 'null'; if :b is not null then :c := 'text'; end if; end;",
+         ":a is null\n:b = null\n:c = text\n"},
     };
     for (const auto &c : cases) {
         const HostRun r = run({c.block});
@@ -154,15 +170,132 @@ TEST_F(HostProgram, BlocksWriteAndReadTheTablesOfSqliteAndPostgres)
                               "declare n number; begin select sum(a) into n from " + table + "; :total := n; end;\n";
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("rows.db");
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, db, pg));
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, ":total = 6\n") << kind;
         const std::string query = "select a, b from " + table + " order by a";
-        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
-                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        const std::string rows = database_rows(kind, db, pg, query);
         EXPECT_EQ(rows, "1|row 1\n2|ROW 2\n3|row 3\n") << kind;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + table));
+            database_rows("pg", "", pg, "drop table " + table);
+    }
+}
+
+// Program variables on both sides of an arithmetic operator in SQL are placeholders the
+// database cannot type from where they stand; they take their values' types, in a single
+// SELECT, a cursor's query, an INSERT's values and a statement run again with a null.
+TEST_F(HostProgram, SqlArithmeticOverProgramVariablesRunsInBothDatabases)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "arith_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n"
+        "declare x number := 1; y number := 2; n number;\n"
+        "begin select x + y into n from " + t + "; :sum := n; select x - y * a into n from " + t + "; :mixed := n; end;\n/\n"
+        "declare cursor c (p number, q number) is select p * q s from " + t + ";\n"
+        "begin for r in c(3, 4) loop :product := r.s; end loop; end;\n/\n"
+        "declare x number := 7; y number := 9; s varchar2(5) := 'x';\n"
+        "begin insert into " + t + " values (x - y, s || s); commit; end;\n/\n"
+        "declare x number; y number := 2; n number;\nbegin\n  for i in 1 .. 2 loop\n"
+        "    if i = 2 then x := 5; end if;\n    select x + y into n from " + t + " where a = 1;\n"
+        "    if n is null then :run1 := 'null'; else :run2 := n; end if;\n  end loop;\nend;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("arith.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":sum = 3\n:mixed = -1\n:product = 12\n:run1 = null\n:run2 = 7\n") << kind;
+        const std::string query = "select a, b from " + t + " order by a";
+        const std::string rows = database_rows(kind, db, pg, query);
+        EXPECT_EQ(rows, "-2|xx\n1|one\n") << kind;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// A block's binds stand in its SQL as values and as INTO targets: a cursor reads them when it is
+// opened, not where it is declared. The rows read back with each database's own tool.
+TEST_F(HostProgram, HostBindsAreValuesAndTargetsOfTheBlocksSql)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "binds_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n"
+        "insert into " + t + " values (2, 'two')\n/\n"
+        "declare cursor c is select a, b from " + t + " where a >= :k order by a;\nbegin\n"
+        "  :k := '2'; :s := 'zz';\n  select b into :u from " + t + " where a = :k;\n"
+        "  update " + t + " set b = :s || b where a = :k;\n  insert into " + t + " values (:k + 1, :s);\n"
+        "  :k := '1';\n  open c; fetch c into :fa, :fb; close c;\n"
+        "  for r in (select count(*) n from " + t + " where b like :s || '%') loop :n := r.n; end loop;\n"
+        "  select max(b), min(a) into :m, :least from " + t + " where a > :none;\n  commit;\nend;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("binds.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":k = 2\n:s = zz\n:u = two\n:k = 1\n:fa = 1\n:fb = one\n:n = 2\n:m is null\n:least is null\n")
+            << kind;
+        const std::string query = "select a, b from " + t + " order by a";
+        const std::string rows = database_rows(kind, db, pg, query);
+        EXPECT_EQ(rows, "1|one\n2|zztwo\n3|zz\n") << kind;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// USER in a program is the name the database gives USER in its SQL: the session's user.
+TEST_F(HostProgram, UserInAProgramIsTheDatabasesUser)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "users_" + std::to_string(getpid());
+    const std::string units = "create table " + t + " (u varchar(30))\n/\n"
+                              "declare s varchar2(30) := user;\nbegin\n  :u := s;\n  insert into " + t +
+                              " values (user);\n  commit;\n  if user = s then :same := 'yes'; end if;\nend;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("users.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        const std::string query = "select u from " + t;
+        const std::string stored = database_rows(kind, db, pg, query);
+        ASSERT_FALSE(stored.empty()) << kind;
+        EXPECT_EQ(r.out, ":u = " + stored + ":same = yes\n") << kind;
+        if (kind == "pg") {
+            EXPECT_EQ(stored, database_rows("pg", "", pg, "select upper(current_user)"));
+            database_rows("pg", "", pg, "drop table " + t);
+        }
+    }
+}
+
+// A block calls the stored procedures and functions of the session: IN, OUT and IN OUT
+// parameters, a function inside another's arguments and in a condition, one stored subprogram
+// calling another, an exception one raises handled by the caller, and the rows one inserts read
+// back with each database's own tool.
+TEST_F(HostProgram, ABlockCallsStoredProceduresAndFunctions)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "called_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10))\n/\n"
+        "create procedure add_row (n number, s varchar2) is begin insert into " + t + " values (n, s); end;\n/\n"
+        "create function twice (n number) return number is begin return n * 2; end;\n/\n"
+        "create procedure split (s in varchar2, head out varchar2, n in out number) is\n"
+        "begin head := substr(s, 1, 1); n := n + twice(length(s)); end;\n/\n"
+        "create procedure refuse (n number) is begin if n > 1 then raise no_data_found; end if; end;\n/\n"
+        "declare h varchar2(5); k number := 1;\nbegin\n  add_row(1, 'one'); add_row(twice(2), 'four');\n"
+        "  split('hello', h, k); :h := h; :k := k;\n  if twice(3) = 6 then :t := 'six'; end if;\n"
+        "  begin refuse(2); exception when no_data_found then :caught := 'yes'; end;\n  commit;\nend;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("called.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":h = h\n:k = 11\n:t = six\n:caught = yes\n") << kind;
+        const std::string query = "select a, b from " + t + " order by a";
+        const std::string rows = database_rows(kind, db, pg, query);
+        EXPECT_EQ(rows, "1|one\n4|four\n") << kind;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
     }
 }
 
@@ -234,15 +367,14 @@ TEST_F(HostProgram, TheFirstGenerationsStatementsRunOverBothDatabases)
             units += c.block + "\n/\n";
             output += c.output;
         }
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, db, pg));
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, output) << kind;
         const std::string query = "select a, b from " + t;
-        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
-                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        const std::string rows = database_rows(kind, db, pg, query);
         EXPECT_EQ(rows, "2|abc\n") << kind;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+            database_rows("pg", "", pg, "drop table " + t);
     }
 }
 
@@ -266,6 +398,90 @@ TEST_F(HostProgram, APackagesStateLastsForTheSessionAndARecompiledBodyStartsAfre
                          ":a = 10\n:b = 20\n:inits = 1\n");
     const HostRun second = run({package + body("1") + twice});
     EXPECT_EQ(second.out, ":a = 1\n:b = 2\n:inits = 1\n") << second.err;
+}
+
+// A package whose specification and body declare cursors keeps its other variables for the
+// session as any package does; a cursor is closed with the block that opened it, and the next
+// block finds it closed.
+TEST_F(HostProgram, APackageWithCursorsKeepsItsVariablesAndFindsItsCursorsClosed)
+{
+    const std::string units =
+        "create table counted (a integer)\n/\ninsert into counted values (1)\n/\ninsert into counted values (2)\n/\n"
+        "create package pc is\n  n number := 0;\n  cursor c is select a from counted order by a;\n"
+        "  function next return number;\nend;\n/\n"
+        "create package body pc is\n  cursor d is select a from counted order by a desc;\n  last number;\n"
+        "  function next return number is\n  begin\n    n := n + 1;\n    open d; fetch d into last; close d;\n"
+        "    return n * 10 + last;\n  end;\nend;\n/\n"
+        "begin :a := pc.next; open pc.c; fetch pc.c into pc.n; :n := pc.n; end;\n/\n"
+        "begin\n  if pc.c%isopen then :c := 'open'; else :c := 'closed'; end if;\n  :a := pc.next;\n"
+        "  open pc.c; fetch pc.c into pc.n; fetch pc.c into pc.n; close pc.c;\n  :a := pc.next;\nend;\n/\n"
+        "begin :a := pc.next; end;\n/\n";
+    const HostRun r = run({units}, "sqlite:" + folder.file("counted.db"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ":a = 12\n:n = 1\n:c = closed\n:a = 22\n:a = 32\n:a = 42\n");
+}
+
+// A cursor a package specification declares by its return type alone has its query in the
+// body; another unit opens it (OPEN with its actuals, named or not, or a cursor FOR loop),
+// fetches, closes and asks after it, and a second OPEN of the open cursor is 6511.
+TEST_F(HostProgram, AnotherUnitOpensACursorWhoseQueryIsInThePackageBody)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "spec_cursor_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n"
+        "insert into " + t + " values (2, 'two')\n/\n"
+        "create package sc is\n  cursor d (k number) return " + t + "%rowtype;\nend;\n/\n"
+        "create package body sc is\n  cursor d (k number) return " + t + "%rowtype is select * from " + t +
+        " where a >= k order by a;\nend;\n/\n"
+        "begin for r in sc.d(2) loop :loop := r.b; end loop; end;\n/\n"
+        "declare r " + t + "%rowtype;\nbegin\n  open sc.d(1);\n  loop fetch sc.d into r; exit when sc.d%notfound; :b := r.b; end loop;\n"
+        "  :n := sc.d%rowcount; close sc.d;\n  open sc.d(k => 2); fetch sc.d into r; :named := r.a; close sc.d;\nend;\n/\n"
+        "begin open sc.d(1); open sc.d(1); end;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const HostRun r = run({units}, connect_text(kind, folder.file("spec_cursor.db"), pg));
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":loop = two\n:b = one\n:b = two\n:n = 2\n:named = 2\n") << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 6511"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << kind << "\n" << r.err;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// A cursor declared ahead of its query in one declarative part is the cursor its body declares:
+// in a block, and in a package body, where a subprogram before the query opens it.
+TEST_F(HostProgram, ACursorDeclaredAheadOfItsQueryIsTheCursorItsBodyDeclares)
+{
+    const std::string units =
+        "create table ahead (a integer, b varchar(10))\n/\ninsert into ahead values (1, 'one')\n/\n"
+        "insert into ahead values (2, 'two')\n/\n"
+        "declare\n  cursor d return ahead%rowtype;\n  n number := 0;\n"
+        "  cursor d return ahead%rowtype is select * from ahead order by a;\n"
+        "  x ahead%rowtype;\nbegin\n  for r in d loop n := n + r.a; :b := r.b; end loop; :n := n;\n"
+        "  open d; fetch d into x; :rows := d%rowcount; close d;\nend;\n/\n"
+        "create package pa is function f (k number) return varchar2; end;\n/\n"
+        "create package body pa is\n  cursor d (k number) return ahead%rowtype;\n"
+        "  function f (k number) return varchar2 is r ahead%rowtype;\n"
+        "  begin open d(k); fetch d into r; close d; return r.b; end;\n"
+        "  cursor d (k number) return ahead%rowtype is select * from ahead where a = k;\nend;\n/\n"
+        "begin :f := pa.f(2); end;\n";
+    const HostRun r = run({units}, "sqlite:" + folder.file("ahead.db"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ":b = one\n:b = two\n:n = 3\n:rows = 1\n:f = two\n");
+}
+
+// A field of an index table's record element is read where a value stands, as it is written.
+TEST_F(HostProgram, AFieldOfAnIndexTablesRecordElementIsReadAsAValue)
+{
+    const HostRun r = run({"declare\n  type rt is record (a number, b varchar2(10));\n"
+                           "  type tt is table of rt index by binary_integer;\n  t tt; s varchar2(20);\n"
+                           "begin\n  t(1).b := 'one'; t(2).a := 5; t(2).b := upper(t(1).b);\n"
+                           "  s := t(1).b || t(2).a; :s := s; :b := t(2).b;\n"
+                           "  if t(2).a > 4 then :c := t.count; end if;\nend;\n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ":s = one5\n:b = ONE\n:c = 2\n");
 }
 
 // A positioned UPDATE or DELETE changes the row the cursor's last fetch gave, whether the
@@ -299,23 +515,21 @@ TEST_F(HostProgram, WhereCurrentOfChangesTheRowTheCursorFetchedInBothDatabases)
         "declare\n  cursor k is select a from " + t + " for update;\nbegin\n  delete from " + t + " where current of k;\nend;\n";
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("positioned.db");
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, db, pg));
         EXPECT_EQ(r.status, 1) << kind;
         EXPECT_EQ(r.out, ":before = 0\n:deleted = 1\n") << kind << "\n" << r.err;
         EXPECT_NE(r.err.find("PCM-00707"), std::string::npos) << kind << "\n" << r.err;
         EXPECT_NE(r.err.find("unhandled error 1001"), std::string::npos) << kind << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << kind << "\n" << r.err;
         const std::string query = "select a, b, cast(c as integer) from " + t + " order by a";
-        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
-                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        const std::string rows = database_rows(kind, db, pg, query);
         EXPECT_EQ(rows, "1|one|10\n2|TWO|40\n4|four!|80\n") << kind;
         const std::string names = "select count(*) from " + t + "_names";
-        EXPECT_EQ(kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(names))
-                                   : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(names)),
+        EXPECT_EQ(database_rows(kind, db, pg, names),
                   "1\n")
             << kind;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t + "; drop table " + t + "_names"));
+            database_rows("pg", "", pg, "drop table " + t + "; drop table " + t + "_names");
     }
 }
 
@@ -355,15 +569,14 @@ TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases
     EXPECT_GE(cases, 12);
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("rules.db");
-        const HostRun r = run({units}, kind == "sqlite" ? "sqlite:" + db : "pg:" + std::string(pg));
+        const HostRun r = run({units}, connect_text(kind, db, pg));
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, output) << kind << "\n" << r.err;
         const std::string query = "select a, b from " + t + " order by a";
-        const std::string rows = kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
-                                                  : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
+        const std::string rows = database_rows(kind, db, pg, query);
         EXPECT_EQ(rows, "1|one\n2|two\n7|seven\n") << kind;
         if (kind == "pg")
-            run_command("psql -XAtq " + quoted(pg) + " -c " + quoted("drop table " + t));
+            database_rows("pg", "", pg, "drop table " + t);
     }
 }
 
