@@ -3,11 +3,12 @@
 // em size in pixels. Advances are unhinted and cached per font, codes below 256 in a table.
 //
 // Reading fontconfig's configuration costs a short run more than its report. Its answers are
-// kept between processes in the user's cache folder (kept_matches), stamped with every file
-// and folder the configuration read or could read and every font file it answered with, and
-// with what else a match depends on (fontconfig's version, the program's name, the variables
-// fontconfig reads): a process whose stamps all hold takes the answers from there and reads
-// no configuration until it asks something the file does not answer.
+// kept between processes in the user's cache folder (kept_matches), a file for each program,
+// stamped with every file and folder the configuration read or could read and every font file
+// it answered with, and with what else a match depends on (fontconfig's version, the
+// program's name, the locale, the variables fontconfig reads): a process whose stamps all hold
+// takes the answers from there and reads no configuration until it asks something the file
+// does not answer.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <fcntl.h>
@@ -113,15 +114,28 @@ std::string folder()
     return "";
 }
 
-// fontconfig's version, the program's name (a configuration may match on it), the locale it
-// takes languages from and the variables it reads; empty when one holds a line end or tab.
+// The program's name as fontconfig takes it (a configuration may match on it).
+std::string program_name()
+{
+    char exe[4096];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    const std::string path = length > 0 ? std::string(exe, size_t(length)) : "";
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Each program keeps its own answers, so that programs run in turn do not undo each other's.
+std::string file_name()
+{
+    const std::string place = folder(), program = program_name();
+    return place.empty() || program.empty() ? "" : place + "/font-matches-" + program;
+}
+
+// fontconfig's version, the program's name, the locale it takes languages from and the
+// variables it reads; empty when one holds a line end or tab.
 std::string context()
 {
     std::string text = "version=" + std::to_string(FcGetVersion());
-    char exe[4096];
-    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string program = length > 0 ? std::string(exe, size_t(length)) : "";
-    text += " program=" + program.substr(program.rfind('/') + 1);
+    text += " program=" + program_name();
     const char *locale = setlocale(LC_CTYPE, nullptr);
     text += std::string(" locale=") + (locale ? locale : "");
     for (const char *name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME", "XDG_CONFIG_HOME",
@@ -209,10 +223,10 @@ void stamp_configuration()
 // Takes the kept answers into g_matches when every stamp still holds; whether it did.
 bool read()
 {
-    const std::string place = folder(), wanted = context();
-    if (place.empty() || wanted.empty())
+    const std::string file = file_name(), wanted = context();
+    if (file.empty() || wanted.empty())
         return false;
-    const int fd = open((place + "/font-matches").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     // Only the user's own file, which nobody else may write, names the fonts the process opens.
@@ -261,8 +275,8 @@ bool read()
 // a new file renamed over the old, so that a reader sees one whole file or the other.
 void write()
 {
-    const std::string place = folder(), wanted = context();
-    if (place.empty() || wanted.empty() || g_stamps.empty())
+    const std::string place = folder(), file = file_name(), wanted = context();
+    if (file.empty() || wanted.empty() || g_stamps.empty())
         return;
     std::string text = std::string(kHeader) + "\ncontext " + wanted + "\n";
     std::vector<std::pair<std::string, std::string>> stamps = g_stamps;
@@ -295,7 +309,7 @@ void write()
     if (fd < 0)
         return;
     const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    if (close(fd) != 0 || !written || rename(temporary.c_str(), (place + "/font-matches").c_str()) != 0)
+    if (close(fd) != 0 || !written || rename(temporary.c_str(), file.c_str()) != 0)
         unlink(temporary.c_str());
 }
 

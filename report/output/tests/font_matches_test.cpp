@@ -82,7 +82,7 @@ TEST(FontMatches, ASecondRunReadsNoFontConfigurationAndDrawsTheSamePages)
     std::string first, second;
     EXPECT_TRUE(f.run(cache, &first));
     struct stat st {};
-    ASSERT_EQ(stat((cache + "/quendal/font-matches").c_str(), &st), 0);
+    ASSERT_EQ(stat((cache + "/quendal/font-matches-brisolt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(f.run(cache, &second));
     EXPECT_EQ(first, second);
@@ -102,7 +102,7 @@ TEST(FontMatches, WhatCouldChangeAnAnswerMakesTheRunReadTheConfigurationAgain)
          [](FontFolder &f, const std::string &) { write_file(f.dir + "/extra.conf", "<fontconfig/>\n"); }, true},
         {"another language", [](FontFolder &f, const std::string &) { f.language = "C"; }, true},
         {"a kept file others may write",
-         [](FontFolder &, const std::string &cache) { chmod((cache + "/quendal/font-matches").c_str(), 0666); }, true},
+         [](FontFolder &, const std::string &cache) { chmod((cache + "/quendal/font-matches-brisolt").c_str(), 0666); }, true},
     };
     for (const auto &c : cases) {
         FontFolder f;
