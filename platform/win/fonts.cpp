@@ -1,8 +1,19 @@
 // Fonts of the window-system stand-in: logical fonts realised through fontconfig's matching
 // (so "Arial" becomes Liberation Sans, as fc-match answers) and FreeType faces set to the
 // em size in pixels. Advances are unhinted and cached per font, codes below 256 in a table.
+//
+// Reading fontconfig's configuration costs a short run more than its report. Its answers are
+// kept between processes in the user's cache folder (kept_matches), a file for each program,
+// stamped with every file and folder the configuration read or could read and every font file
+// it answered with, and with what else a match depends on (fontconfig's version, the
+// program's name, the locale, the variables fontconfig reads): a process whose stamps all hold
+// takes the answers from there and reads no configuration until it asks something the file
+// does not answer.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
@@ -10,12 +21,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cmath>
 #include <tuple>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,18 +68,271 @@ namespace {
 // read on a thread of its own while it does other work (win_font_prepare), and the first
 // font waits for it.
 FT_Library g_library = nullptr;
-std::once_flag g_set_up, g_finish_registered;
+std::once_flag g_set_up, g_library_made, g_finish_registered, g_kept_read;
 std::atomic<bool> g_configured{false};
 std::thread *g_preparing = nullptr;
 std::mutex g_preparing_lock;
 
+// What fontconfig matched for a face, weight and slant: the same for every font of the
+// process, so each is matched once.
+struct match_key {
+    std::string face;
+    int weight;
+    bool italic;
+    bool operator==(const match_key &o) const { return face == o.face && weight == o.weight && italic == o.italic; }
+};
+struct match_key_hash {
+    size_t operator()(const match_key &k) const
+    {
+        return std::hash<std::string>()(k.face) ^ (size_t(k.weight) << 1) ^ size_t(k.italic);
+    }
+};
+struct match_result {
+    std::string file, family;
+    int index;
+};
+std::unordered_map<match_key, match_result, match_key_hash> g_matches;
+// Whether a family of each name asked for is installed.
+std::map<std::string, bool> g_families;
+std::mutex g_families_lock;
+// Set when fontconfig answered a match the kept file lacked; the file is written at the end.
+std::atomic<bool> g_matched_anew{false};
+
+// The kept answers' file, its stamps, and what else the answers depend on.
+namespace kept_matches {
+
+constexpr const char *kHeader = "quendal font matches 1";
+
+std::string folder()
+{
+    const char *cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && *cache == '/')
+        return std::string(cache) + "/quendal";
+    const char *home = std::getenv("HOME");
+    if (home && *home == '/')
+        return std::string(home) + "/.cache/quendal";
+    return "";
+}
+
+// The program's name as fontconfig takes it (a configuration may match on it).
+std::string program_name()
+{
+    char exe[4096];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    const std::string path = length > 0 ? std::string(exe, size_t(length)) : "";
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Each program keeps its own answers, so that programs run in turn do not undo each other's.
+std::string file_name()
+{
+    const std::string place = folder(), program = program_name();
+    return place.empty() || program.empty() ? "" : place + "/font-matches-" + program;
+}
+
+// fontconfig's version, the program's name, the locale it takes languages from and the
+// variables it reads; empty when one holds a line end or tab.
+std::string context()
+{
+    std::string text = "version=" + std::to_string(FcGetVersion());
+    text += " program=" + program_name();
+    const char *locale = setlocale(LC_CTYPE, nullptr);
+    text += std::string(" locale=") + (locale ? locale : "");
+    for (const char *name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME", "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CURRENT_DESKTOP", "FC_LANG", "LC_ALL",
+                             "LC_CTYPE", "LANG"}) {
+        const char *value = std::getenv(name);
+        text += std::string(" ") + name + (value ? std::string("=") + value : std::string());
+    }
+    return text.find_first_of("\t\n") == std::string::npos ? text : "";
+}
+
+// A file or folder as the kept answers saw it: device, inode, size, type and modification
+// time, or "-" when there is none.
+std::string stamp(const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return "-";
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu.%llu.%lld.%o.%lld.%ld", (unsigned long long)st.st_dev,
+                  (unsigned long long)st.st_ino, (long long)st.st_size, unsigned(st.st_mode), (long long)st.st_mtim.tv_sec,
+                  long(st.st_mtim.tv_nsec));
+    return text;
+}
+
+// The stamps of what the configuration was read from, taken as it was read: its files and
+// folders, the files its includes could name though they were missing, the font folders and
+// the cache folders.
+std::vector<std::pair<std::string, std::string>> g_stamps;
+
+void take(FcStrList *list, std::vector<std::string> *paths)
+{
+    while (FcChar8 *path = list ? FcStrListNext(list) : nullptr)
+        paths->push_back(reinterpret_cast<const char *>(path));
+    if (list)
+        FcStrListDone(list);
+}
+
+void stamp_configuration()
+{
+    std::vector<std::string> files, paths;
+    take(FcConfigGetConfigFiles(nullptr), &files);
+    paths = files;
+    take(FcConfigGetConfigDirs(nullptr), &paths);
+    take(FcConfigGetFontDirs(nullptr), &paths);
+    take(FcConfigGetCacheDirs(nullptr), &paths);
+    // An include that found nothing leaves no name behind: a file made there later would
+    // change the configuration.
+    const char *home = std::getenv("HOME"), *xdg = std::getenv("XDG_CONFIG_HOME");
+    const char *fc_path = std::getenv("FONTCONFIG_PATH");
+    const std::string config_home = xdg && *xdg ? xdg : home ? std::string(home) + "/.config" : "";
+    for (const std::string &file : files) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string body = text.str();
+        for (size_t at = body.find("<include"); at != std::string::npos; at = body.find("<include", at + 1)) {
+            const size_t open_end = body.find('>', at), close = body.find("</include>", at);
+            if (open_end == std::string::npos || close == std::string::npos || close < open_end)
+                break;
+            const std::string attributes = body.substr(at + 8, open_end - at - 8);
+            std::string name = body.substr(open_end + 1, close - open_end - 1);
+            name.erase(0, name.find_first_not_of(" \t\r\n"));
+            name.erase(name.find_last_not_of(" \t\r\n") + 1);
+            if (name.empty())
+                continue;
+            if (attributes.find("prefix=\"xdg\"") != std::string::npos)
+                paths.push_back(config_home + "/" + name);
+            else if (name.rfind("~/", 0) == 0)
+                paths.push_back(std::string(home ? home : "") + name.substr(1));
+            else if (name[0] == '/')
+                paths.push_back(name);
+            else {
+                paths.push_back(file.substr(0, file.rfind('/') + 1) + name);
+                paths.push_back(std::string(fc_path && *fc_path ? fc_path : "/etc/fonts") + "/" + name);
+            }
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    for (const std::string &path : paths)
+        g_stamps.emplace_back(path, stamp(path));
+}
+
+// Takes the kept answers into g_matches when every stamp still holds; whether it did.
+bool read()
+{
+    const std::string file = file_name(), wanted = context();
+    if (file.empty() || wanted.empty())
+        return false;
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Only the user's own file, which nobody else may write, names the fonts the process opens.
+    struct stat st {};
+    std::string text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && !(st.st_mode & 022) &&
+        st.st_size < (1 << 20)) {
+        text.resize(size_t(st.st_size));
+        if (::read(fd, text.data(), text.size()) != ssize_t(text.size()))
+            text.clear();
+    }
+    close(fd);
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line) || line != kHeader || !std::getline(lines, line) || line != "context " + wanted)
+        return false;
+    decltype(g_matches) matches;
+    decltype(g_families) families;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        for (size_t start = 0;;) {
+            const size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        if (fields[0] == "stamp" && fields.size() == 3) {
+            if (stamp(fields[2]) != fields[1])
+                return false;
+        } else if (fields[0] == "match" && fields.size() == 7) {
+            matches[{fields[1], std::atoi(fields[2].c_str()), fields[3] == "1"}] = {fields[6], fields[5],
+                                                                                   std::atoi(fields[4].c_str())};
+        } else if (fields[0] == "family" && fields.size() == 3) {
+            families[fields[1]] = fields[2] == "1";
+        } else {
+            return false;
+        }
+    }
+    g_matches = std::move(matches);
+    g_families = std::move(families);
+    return true;
+}
+
+// Writes the process's answers with the stamps of the configuration they came from, through
+// a new file renamed over the old, so that a reader sees one whole file or the other.
+void write()
+{
+    const std::string place = folder(), file = file_name(), wanted = context();
+    if (file.empty() || wanted.empty() || g_stamps.empty())
+        return;
+    std::string text = std::string(kHeader) + "\ncontext " + wanted + "\n";
+    std::vector<std::pair<std::string, std::string>> stamps = g_stamps;
+    std::string matches;
+    for (const auto &[key, result] : g_matches) {
+        const std::string line = "match\t" + key.face + "\t" + std::to_string(key.weight) + "\t" +
+                                 (key.italic ? "1" : "0") + "\t" + std::to_string(result.index) + "\t" +
+                                 result.family + "\t" + result.file;
+        if (std::count(line.begin(), line.end(), '\t') != 6 || line.find('\n') != std::string::npos)
+            return;
+        matches += line + "\n";
+        stamps.emplace_back(result.file, stamp(result.file));
+    }
+    for (const auto &[face, found] : g_families) {
+        if (face.find_first_of("\t\n") != std::string::npos)
+            return;
+        matches += "family\t" + face + (found ? "\t1\n" : "\t0\n");
+    }
+    for (const auto &[path, mark] : stamps) {
+        if (path.find_first_of("\t\n") != std::string::npos)
+            return;
+        text += "stamp\t" + mark + "\t" + path + "\n";
+    }
+    text += matches;
+    const size_t slash = place.rfind('/');
+    mkdir(place.substr(0, slash).c_str(), 0700);
+    mkdir(place.c_str(), 0700);
+    std::string temporary = place + "/.font-matches.XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (close(fd) != 0 || !written || rename(temporary.c_str(), file.c_str()) != 0)
+        unlink(temporary.c_str());
+}
+
+}  // namespace kept_matches
+
+// Reads fontconfig's configuration, once for the process.
+bool g_configuration_read = false;
+
 void set_up()
 {
     std::call_once(g_set_up, [] {
-        FcInit();
-        FT_Init_FreeType(&g_library);
+        g_configuration_read = FcInit();
+        kept_matches::stamp_configuration();
         g_configured = true;
     });
+}
+
+// The kept answers, read once for the process; whether they hold.
+bool read_kept()
+{
+    static bool held = false;
+    std::call_once(g_kept_read, [] { held = kept_matches::read(); });
+    return held;
 }
 
 // The fonts ranked for each face that printed pages take a missing character from
@@ -97,6 +364,8 @@ void finish()
             g_preparing = nullptr;
         }
     }
+    if (g_matched_anew && g_configured)
+        kept_matches::write();
 #if defined(__SANITIZE_ADDRESS__)
     if (g_configured)
         FcFini();
@@ -111,40 +380,30 @@ void register_finish()
 FT_Library library()
 {
     register_finish();
-    set_up();
+    std::call_once(g_library_made, [] { FT_Init_FreeType(&g_library); });
     return g_library;
 }
 
-std::mutex face_lock;
+// FreeType with fontconfig's configuration read, for what only fontconfig answers.
+FT_Library configured_library()
+{
+    FT_Library made = library();
+    set_up();
+    return made;
+}
 
-// What fontconfig matched for a face, weight and slant: the same for every font of the
-// process, so each is matched once.
-struct match_key {
-    std::string face;
-    int weight;
-    bool italic;
-    bool operator==(const match_key &o) const { return face == o.face && weight == o.weight && italic == o.italic; }
-};
-struct match_key_hash {
-    size_t operator()(const match_key &k) const
-    {
-        return std::hash<std::string>()(k.face) ^ (size_t(k.weight) << 1) ^ size_t(k.italic);
-    }
-};
-struct match_result {
-    std::string file, family;
-    int index;
-};
-std::unordered_map<match_key, match_result, match_key_hash> g_matches;
+std::mutex face_lock;
 
 // The font file fontconfig offers for the request; false when it offers none.
 bool match_font(const char *face, int weight, bool italic, match_result *out)
 {
     const match_key key{face, weight, italic};
+    read_kept();
     if (auto found = g_matches.find(key); found != g_matches.end()) {
         *out = found->second;
         return true;
     }
+    set_up();
     FcPattern *pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
@@ -166,6 +425,7 @@ bool match_font(const char *face, int weight, bool italic, match_result *out)
             index};
     FcPatternDestroy(match);
     g_matches.emplace(key, *out);
+    g_matched_anew = true;
     return true;
 }
 
@@ -295,6 +555,7 @@ win_font *fallback_font(const win_font *font, uint32_t code)
     std::map<std::tuple<std::string, int, bool>, win_font *> &made = g_fallback_fonts;
     std::mutex &lock = g_fallback_lock;
     std::string family;
+    configured_library();
     {
         std::lock_guard<std::mutex> hold(lock);
         FcFontSet *&set = g_fallback_sets[font->family];
@@ -408,9 +669,18 @@ extern "C" {
 void win_font_prepare(void)
 {
     register_finish();
+    if (read_kept())
+        return;
     std::lock_guard<std::mutex> hold(g_preparing_lock);
     if (!g_preparing)
         g_preparing = new std::thread(set_up);
+}
+
+int win_font_configure(void)
+{
+    register_finish();
+    set_up();
+    return g_configuration_read ? 1 : 0;
 }
 
 win_font *win_font_create(const win_logfont *lf, int resolution)
@@ -573,16 +843,30 @@ int win_font_enumerate(const char *face, int *charset)
 {
     if (!face || !*face)
         return 0;
-    library();
-    FcPattern *pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
-    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet *set = FcFontList(nullptr, pattern, objects);
-    int found = set && set->nfont > 0;
-    if (set)
-        FcFontSetDestroy(set);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
+    read_kept();
+    int found = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_families_lock);
+        if (auto known = g_families.find(face); known != g_families.end())
+            found = known->second;
+        else
+            found = -1;
+    }
+    if (found < 0) {
+        configured_library();
+        FcPattern *pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));
+        FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+        FcFontSet *set = FcFontList(nullptr, pattern, objects);
+        found = set && set->nfont > 0;
+        if (set)
+            FcFontSetDestroy(set);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        std::lock_guard<std::mutex> hold(g_families_lock);
+        g_families[face] = found != 0;
+        g_matched_anew = true;
+    }
     if (found && charset)
         *charset = 0;
     return found;
@@ -590,7 +874,7 @@ int win_font_enumerate(const char *face, int *charset)
 
 int win_font_list(const char *face, int (*callback)(const win_font_desc *font, void *user), void *user)
 {
-    library();
+    configured_library();
     FcPattern *pattern = FcPatternCreate();
     if (face && *face)
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face));

@@ -38,6 +38,9 @@ int win_system_font(int which, win_logfont *logfont);
 // Starts reading the font configuration on a thread of its own, for a program that has other
 // work to do before its first font; the first font waits for it.
 void win_font_prepare(void);
+// Reads fontconfig's configuration now, once for the process, for a caller that asks
+// fontconfig itself; 1 when it could be read. The process gives it back at its end.
+int win_font_configure(void);
 // Realises a font at the given vertical resolution (pixels per inch); null when no font file
 // can be found or loaded.
 win_font *win_font_create(const win_logfont *logfont, int resolution);

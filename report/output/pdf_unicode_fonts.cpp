@@ -16,6 +16,8 @@
 #include <hb.h>
 #include <zlib.h>
 
+#include "win_font.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -77,7 +79,7 @@ sorted_fonts &fonts_like(pdf_unicode_fonts &u, const std::string &face, bool bol
     if (found != u.sorted.end())
         return *found->second;
     auto sorted = std::make_unique<sorted_fonts>();
-    if (FcInit()) {
+    if (win_font_configure()) {
         FcPattern *pattern = FcPatternCreate();
         if (!face.empty())
             FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face.c_str()));

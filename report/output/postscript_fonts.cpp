@@ -12,6 +12,8 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include "win_font.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -87,7 +89,7 @@ int choose_font(ps_glyphs &g, uint32_t code)
 {
     if (!g.sorted_tried) {
         g.sorted_tried = true;
-        if (FcInit()) {
+        if (win_font_configure()) {
             FcPattern *pattern = FcPatternCreate();
             FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("Courier"));
             FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
