@@ -64,13 +64,7 @@ uint32_t deupwpickunit(ut_context *t, editor *e);
 
 uint32_t extract(ut_context *t, ui_window *window, editor **e, ca_context **c)
 {
-    deuwn_descriptor *d = nullptr;
-    if (uint32_t status = deuwnextract(t, &window, &d, c))
-        return status;
-    if (d->module != DEUPW_MODULE)
-        return DEUCX_ERR_NO_SESSION;
-    *e = reinterpret_cast<editor *>(d);
-    return 0;
+    return deue::extract_editor(t, window, DEUPW_MODULE, e, c);
 }
 
 // An entry the window hands on to its source pane.
@@ -88,7 +82,7 @@ ui_view *sub(editor *e, int i)
     return uint32_t(i) < e->common.subview_count ? e->common.subviews[i] : nullptr;
 }
 
-uint32_t toolkit_failed(ca_context *c, int status) { return deucxepush(c, DEUCX_ERR_TOOLKIT, status); }
+using deue::toolkit_failed;
 
 uint32_t enable(ca_context *c, ut_context *t, ui_view *v, bool on)
 {
@@ -809,6 +803,12 @@ uint32_t deupwmatch(ca_context *c, ui_window *window, uintptr_t argument)
     return e->unit && e->unit == last_of(c, u);
 }
 
+struct kind {
+    using request = deupw_request;
+    static ui_window *instantiate(deu_context *ui, request *r) { return deupwinstantiate(ui, r); }
+    static uint32_t show(ut_context *t, ui_window *w) { return deupwshow(t, w); }
+};
+
 }  // namespace
 
 ui_window *deupwload(deu_context *ui, deupw_request *r)
@@ -990,13 +990,7 @@ ui_window *deupwinstantiate(deu_context *ui, deupw_request *r)
     return w;
 }
 
-ui_window *deupwopen(deu_context *ui, deupw_request *r)
-{
-    ui_window *w = deupwinstantiate(ui, r);
-    if (!w || deupwshow(ui->toolkit, w) != 0)
-        return nullptr;
-    return w;
-}
+ui_window *deupwopen(deu_context *ui, deupw_request *r) { return deue::open_editor<kind>(ui, r); }
 
 ui_window *deupw1open(deu_context *ui, deupw_request *r)
 {
@@ -1180,14 +1174,7 @@ uint32_t deupwget(ut_context *t, ui_window *window, deupw_request *r)
     return 0;
 }
 
-uint32_t deupwdestroy(ut_context *t, ui_window *window)
-{
-    editor *e = nullptr;
-    ca_context *c = nullptr;
-    if (uint32_t status = extract(t, window, &e, &c))
-        return status;
-    return deucxwremove(e->common.ui, window);
-}
+uint32_t deupwdestroy(ut_context *t, ui_window *window) { return deue::destroy_editor(t, window, DEUPW_MODULE); }
 
 uint32_t deupwshow(ut_context *t, ui_window *window)
 {
@@ -1195,11 +1182,8 @@ uint32_t deupwshow(ut_context *t, ui_window *window)
     ca_context *c = nullptr;
     if (uint32_t status = extract(t, window, &e, &c))
         return status;
-    if (e->common.flags & SHOWN) {
-        if (int status = uiwnra(t, window))
-            return toolkit_failed(c, status);
-        return 0;
-    }
+    if (uint32_t status = 0; deue::raised_again(t, window, e->common, c, &status))
+        return status;
     if (e->common.flags & UNIT_LIST) {
         if (uint32_t status = observe(c, session_observers(e), 0x71, deupwsessnotify, e))
             return status;

@@ -64,17 +64,11 @@ ui_view *sub(stored_editor *e, int i)
     return uint32_t(i) < e->common.subview_count ? e->common.subviews[i] : nullptr;
 }
 
-uint32_t toolkit_failed(ca_context *c, int status) { return deucxepush(c, DEUCX_ERR_TOOLKIT, status); }
+using deue::toolkit_failed;
 
 uint32_t extract(ut_context *t, ui_window *window, stored_editor **e, ca_context **c)
 {
-    deuwn_descriptor *d = nullptr;
-    if (uint32_t status = deuwnextract(t, &window, &d, c))
-        return status;
-    if (d->module != DEUSW_MODULE)
-        return DEUCX_ERR_NO_SESSION;
-    *e = reinterpret_cast<stored_editor *>(d);
-    return 0;
+    return deue::extract_editor(t, window, DEUSW_MODULE, e, c);
 }
 
 uint32_t enable(ca_context *c, ut_context *t, ui_view *v, bool on)
@@ -672,6 +666,24 @@ Leave deuswconfirmleave(ut_context *t, stored_editor *e)
     return Leave::stay;
 }
 
+struct kind {
+    using editor = stored_editor;
+    using request = deusw_request;
+    static constexpr uint32_t module = DEUSW_MODULE;
+    static constexpr uint32_t names_object = 0x1;
+    static bool modal(const request *r) { return is_modal(r); }
+    static const char *window_name(bool modal) { return ::window_name(modal); }
+    static auto *object(const request *r) { return r->unit; }
+    static ui_window *find(deu_context *ui, decltype(request::unit) o, int32_t modal)
+    {
+        return deuswfind(ui, o, modal);
+    }
+    static ui_window *load(deu_context *ui, request *r) { return deuswload(ui, r); }
+    static ui_window *instantiate(deu_context *ui, request *r) { return deuswinstantiate(ui, r); }
+    static uint32_t set(ut_context *t, ui_window *w, const request *r) { return deuswset(t, w, r); }
+    static uint32_t show(ut_context *t, ui_window *w) { return deuswshow(t, w); }
+};
+
 }  // namespace
 
 int deusweventproc(ut_context *t, ui_event *event, void *data)
@@ -882,59 +894,11 @@ ui_window *deuswfind(deu_context *ui, dep_stored_unit *unit, int32_t modal)
     return deucxwfind(ui, window_name(modal != 0), deuswmatch, reinterpret_cast<uintptr_t>(unit));
 }
 
-ui_window *deuswinstantiate(deu_context *ui, deusw_request *r)
-{
-    const int32_t modal = is_modal(r) ? 1 : 0;
-    if (r && (r->mask & 0x1))
-        if (ui_window *w = deuswfind(ui, r->unit, modal))
-            return w;
-    if (ui_window *w = deuswfind(ui, nullptr, modal)) {
-        if (r && deuswset(ui->toolkit, w, r) != 0)
-            return nullptr;
-        if (deucxwinit(ui, w, DEUSW_MODULE, 0) != 0)
-            return nullptr;
-        return w;
-    }
-    return deuswload(ui, r);
-}
+ui_window *deuswinstantiate(deu_context *ui, deusw_request *r) { return deue::instantiate_editor<kind>(ui, r); }
 
-ui_window *deuswopen(deu_context *ui, deusw_request *r)
-{
-    ui_window *w = deuswinstantiate(ui, r);
-    if (w && deuswshow(ui->toolkit, w) != 0)
-        return nullptr;
-    return w;
-}
+ui_window *deuswopen(deu_context *ui, deusw_request *r) { return deue::open_editor<kind>(ui, r); }
 
-ui_window *deusw1open(deu_context *ui, deusw_request *r)
-{
-    ut_context *t = ui->toolkit;
-    const int32_t modal = is_modal(r) ? 1 : 0;
-    if (r && (r->mask & 0x1))
-        if (ui_window *w = deuswfind(ui, r->unit, modal)) {
-            if (int status = uiwnra(t, w)) {
-                toolkit_failed(ui->context, status);
-                return nullptr;
-            }
-            return w;
-        }
-    int32_t position = 0;
-    if (ui_window *w = deucxwtraverse(ui, window_name(modal != 0), 0, &position)) {
-        stored_editor *e = nullptr;
-        ca_context *c = nullptr;
-        if (extract(t, w, &e, &c) != 0)
-            return nullptr;
-        if (!(e->common.flags & SHOWN) && deucxwinit(ui, w, DEUSW_MODULE, 0) != 0)
-            return nullptr;
-        if ((r && deuswset(t, w, r) != 0) || deuswshow(t, w) != 0)
-            return nullptr;
-        return w;
-    }
-    ui_window *w = deuswload(ui, r);
-    if (w && deuswshow(t, w) != 0)
-        return nullptr;
-    return w;
-}
+ui_window *deusw1open(deu_context *ui, deusw_request *r) { return deue::open_one_editor<kind>(ui, r); }
 
 uint32_t deuswset(ut_context *t, ui_window *window, const deusw_request *r)
 {
@@ -974,14 +938,7 @@ uint32_t deuswget(ut_context *t, ui_window *window, deusw_request *r)
     return 0;
 }
 
-uint32_t deuswdestroy(ut_context *t, ui_window *window)
-{
-    stored_editor *e = nullptr;
-    ca_context *c = nullptr;
-    if (uint32_t status = extract(t, window, &e, &c))
-        return status;
-    return deucxwremove(e->common.ui, window);
-}
+uint32_t deuswdestroy(ut_context *t, ui_window *window) { return deue::destroy_editor(t, window, DEUSW_MODULE); }
 
 uint32_t deuswshow(ut_context *t, ui_window *window)
 {
@@ -989,11 +946,8 @@ uint32_t deuswshow(ut_context *t, ui_window *window)
     ca_context *c = nullptr;
     if (uint32_t status = extract(t, window, &e, &c))
         return status;
-    if (e->common.flags & SHOWN) {
-        if (int status = uiwnra(t, window))
-            return toolkit_failed(c, status);
-        return 0;
-    }
+    if (uint32_t status = 0; deue::raised_again(t, window, e->common, c, &status))
+        return status;
     if (uint32_t status = deuswrefresh(t, window))
         return status;
     e->common.flags |= SHOWN;

@@ -65,17 +65,11 @@ ui_view *sub(trigger_editor *e, int i)
     return uint32_t(i) < e->common.subview_count ? e->common.subviews[i] : nullptr;
 }
 
-uint32_t toolkit_failed(ca_context *c, int status) { return deucxepush(c, DEUCX_ERR_TOOLKIT, status); }
+using deue::toolkit_failed;
 
 uint32_t extract(ut_context *t, ui_window *window, trigger_editor **e, ca_context **c)
 {
-    deuwn_descriptor *d = nullptr;
-    if (uint32_t status = deuwnextract(t, &window, &d, c))
-        return status;
-    if (d->module != DEUTG_MODULE)
-        return DEUCX_ERR_NO_SESSION;
-    *e = reinterpret_cast<trigger_editor *>(d);
-    return 0;
+    return deue::extract_editor(t, window, DEUTG_MODULE, e, c);
 }
 
 uint32_t enable(ca_context *c, ut_context *t, ui_view *v, bool on)
@@ -791,6 +785,24 @@ bool is_modal(const deutg_request *r) { return r && (r->mask & 0x40) && r->modal
 
 const char *window_name(bool modal) { return modal ? "deutg_modal" : "deutg"; }
 
+struct kind {
+    using editor = trigger_editor;
+    using request = deutg_request;
+    static constexpr uint32_t module = DEUTG_MODULE;
+    static constexpr uint32_t names_object = 0x1;
+    static bool modal(const request *r) { return is_modal(r); }
+    static const char *window_name(bool modal) { return ::window_name(modal); }
+    static auto *object(const request *r) { return r->trigger; }
+    static ui_window *find(deu_context *ui, decltype(request::trigger) o, int32_t modal)
+    {
+        return deutgfind(ui, o, modal);
+    }
+    static ui_window *load(deu_context *ui, request *r) { return deutgload(ui, r); }
+    static ui_window *instantiate(deu_context *ui, request *r) { return deutginstantiate(ui, r); }
+    static uint32_t set(ut_context *t, ui_window *w, const request *r) { return deutgset(t, w, r); }
+    static uint32_t show(ut_context *t, ui_window *w) { return deutgshow(t, w); }
+};
+
 }  // namespace
 
 uint32_t deutgbuildstmt(ut_context *t, ui_window *window, char **statement, char **simple_name)
@@ -1130,57 +1142,11 @@ ui_window *deutgfind(deu_context *ui, dep_db_trigger *trigger, int32_t modal)
     return deucxwfind(ui, window_name(modal != 0), deutgmatch, reinterpret_cast<uintptr_t>(trigger));
 }
 
-ui_window *deutginstantiate(deu_context *ui, deutg_request *r)
-{
-    const int32_t modal = is_modal(r) ? 1 : 0;
-    if (r && (r->mask & 0x1))
-        if (ui_window *w = deutgfind(ui, r->trigger, modal))
-            return w;
-    if (ui_window *w = deutgfind(ui, nullptr, modal)) {
-        if ((r && deutgset(ui->toolkit, w, r) != 0) || deucxwinit(ui, w, DEUTG_MODULE, 0) != 0)
-            return nullptr;
-        return w;
-    }
-    return deutgload(ui, r);
-}
+ui_window *deutginstantiate(deu_context *ui, deutg_request *r) { return deue::instantiate_editor<kind>(ui, r); }
 
-ui_window *deutgopen(deu_context *ui, deutg_request *r)
-{
-    ui_window *w = deutginstantiate(ui, r);
-    if (w && deutgshow(ui->toolkit, w) != 0)
-        return nullptr;
-    return w;
-}
+ui_window *deutgopen(deu_context *ui, deutg_request *r) { return deue::open_editor<kind>(ui, r); }
 
-ui_window *deutg1open(deu_context *ui, deutg_request *r)
-{
-    ut_context *t = ui->toolkit;
-    const int32_t modal = is_modal(r) ? 1 : 0;
-    if (r && (r->mask & 0x1))
-        if (ui_window *w = deutgfind(ui, r->trigger, modal)) {
-            if (int status = uiwnra(t, w)) {
-                toolkit_failed(ui->context, status);
-                return nullptr;
-            }
-            return w;
-        }
-    int32_t position = 0;
-    if (ui_window *w = deucxwtraverse(ui, window_name(modal != 0), 0, &position)) {
-        trigger_editor *e = nullptr;
-        ca_context *c = nullptr;
-        if (extract(t, w, &e, &c) != 0)
-            return nullptr;
-        if (!(e->common.flags & SHOWN) && deucxwinit(ui, w, DEUTG_MODULE, 0) != 0)
-            return nullptr;
-        if ((r && deutgset(t, w, r) != 0) || deutgshow(t, w) != 0)
-            return nullptr;
-        return w;
-    }
-    ui_window *w = deutgload(ui, r);
-    if (w && deutgshow(t, w) != 0)
-        return nullptr;
-    return w;
-}
+ui_window *deutg1open(deu_context *ui, deutg_request *r) { return deue::open_one_editor<kind>(ui, r); }
 
 uint32_t deutgset(ut_context *t, ui_window *window, const deutg_request *r)
 {
@@ -1251,14 +1217,7 @@ uint32_t deutgget(ut_context *t, ui_window *window, deutg_request *r)
     return 0;
 }
 
-uint32_t deutgdestroy(ut_context *t, ui_window *window)
-{
-    trigger_editor *e = nullptr;
-    ca_context *c = nullptr;
-    if (uint32_t status = extract(t, window, &e, &c))
-        return status;
-    return deucxwremove(e->common.ui, window);
-}
+uint32_t deutgdestroy(ut_context *t, ui_window *window) { return deue::destroy_editor(t, window, DEUTG_MODULE); }
 
 uint32_t deutgshow(ut_context *t, ui_window *window)
 {
@@ -1266,11 +1225,8 @@ uint32_t deutgshow(ut_context *t, ui_window *window)
     ca_context *c = nullptr;
     if (uint32_t status = extract(t, window, &e, &c))
         return status;
-    if (e->common.flags & SHOWN) {
-        if (int status = uiwnra(t, window))
-            return toolkit_failed(c, status);
-        return 0;
-    }
+    if (uint32_t status = 0; deue::raised_again(t, window, e->common, c, &status))
+        return status;
     if (uint32_t status = deutgrefresh(t, window))
         return status;
     e->common.flags |= SHOWN;
