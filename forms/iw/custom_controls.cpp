@@ -481,21 +481,12 @@ int32_t iwvb_describe_column(pifgc c, iffih item, iffix_column *column) { return
 
 void iwvb_enable_widgets(pifgc c, iffih item)
 {
-    iwvb_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
-        iwvbrw &r = d->rows[size_t(row)];
-        r.flags &= uint16_t(~ROW_SENSITIVE);
-        r.applied &= uint16_t(~ROW_SENSITIVE);
-        iwvb_update_row(c, iwit_row_record(c, item, row), item, row, 1);
-    }
+    if (iwvb_data *d = data_of(item)) iwit_enable_rows(c, item, d->rows, ROW_SENSITIVE, iwvb_update_row, 1);
 }
 
 void iwvb_disable_widgets(pifgc c, iffih item)
 {
-    iwvb_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (iwvbrw &r : d->rows) iwit_set_sensitive(c, r.view, false);
+    if (iwvb_data *d = data_of(item)) iwit_disable_rows(c, item, d->rows);
 }
 
 void iwvbsw_set_widget(pifgc c, iffih item)

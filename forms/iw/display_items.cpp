@@ -61,10 +61,7 @@ int32_t iwdi_destroy_widgets(pifgc c, iffih item)
 {
     iwdi_data *d = data_of(item);
     if (!d) return 0;
-    for (iwdi_row &r : d->rows) {
-        if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
-        r.view = nullptr;
-    }
+    for (iwdi_row &r : d->rows) iwit_destroy_view(c, r.view);
     return 0;
 }
 

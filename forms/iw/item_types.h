@@ -101,6 +101,34 @@ void iwit_update_row_state(pifgc c, const ifrc_record *record, iffi_item *item, 
     }
 }
 
+// After a called form: the `sensitive` bits cleared from what each row keeps and what it last
+// applied, and the row brought up to its record again by the type's update_row (forced when
+// `force`), so that the widgets take the item's sensitivity afresh; nothing while the item is
+// disabled.
+template <class Row, class Flag>
+void iwit_enable_rows(pifgc c, iffi_item *item, std::vector<Row> &rows, Flag sensitive,
+                      int32_t (*update_row)(pifgc, ifrc_record *, iffih, int32_t, int32_t), int32_t force)
+{
+    if (!(item->iffi_flg & IFFI_ENABLED)) return;
+    using flags_t = decltype(Row::flags);
+    for (int32_t row = 0; row < int32_t(rows.size()); ++row) {
+        Row &r = rows[size_t(row)];
+        r.flags = flags_t(r.flags & ~flags_t(sensitive));
+        r.applied = flags_t(r.applied & ~flags_t(sensitive));
+        update_row(c, iwit_row_record(c, item, row), item, row, force);
+    }
+}
+
+// Before a called form: every row's view made insensitive while the item is enabled.
+template <class Row> void iwit_disable_rows(pifgc c, const iffi_item *item, std::vector<Row> &rows)
+{
+    if (!(item->iffi_flg & IFFI_ENABLED)) return;
+    for (Row &r : rows) iwit_set_sensitive(c, r.view, false);
+}
+
+// A row widget's view destroyed with the toolkit and forgotten.
+void iwit_destroy_view(pifgc c, ui_view *&view);
+
 // A property's answer: the value as its text and the message `name` (0: none) as its label,
 // each cut to the room the caller gives; 0.
 int32_t iwit_property_text(pifgc c, const char *value, int32_t name, char *text, size_t *length, char *label,

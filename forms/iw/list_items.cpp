@@ -126,9 +126,7 @@ int32_t iwls_destroy_widgets(pifgc c, iffih item)
     if (!d) return 0;
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwlssf_commit_edit(c, iwit_row_record(c, item, row), item, row);
-        iwlsrw &r = d->rows[size_t(row)];
-        if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
-        r.view = nullptr;
+        iwit_destroy_view(c, d->rows[size_t(row)].view);
     }
     return 0;
 }
@@ -577,21 +575,13 @@ int32_t iwls_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
 // After a called form: the next set_widget works the sensitivity out and applies it again.
 void iwls_enable_widgets(pifgc c, iffih item)
 {
-    iwls_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
-        iwlsrw &r = d->rows[size_t(row)];
-        r.flags &= uint16_t(~(ROW_ENABLED | ROW_SENSITIVE));
-        r.applied &= uint16_t(~(ROW_ENABLED | ROW_SENSITIVE));
-        iwls_update_row(c, iwit_row_record(c, item, row), item, row, 1);
-    }
+    if (iwls_data *d = data_of(item))
+        iwit_enable_rows(c, item, d->rows, uint16_t(ROW_ENABLED | ROW_SENSITIVE), iwls_update_row, 1);
 }
 
 void iwls_disable_widgets(pifgc c, iffih item)
 {
-    iwls_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (iwlsrw &r : d->rows) iwit_set_sensitive(c, r.view, false);
+    if (iwls_data *d = data_of(item)) iwit_disable_rows(c, item, d->rows);
 }
 
 // Every element's label and value definition must name something in the module.

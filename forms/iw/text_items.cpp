@@ -146,10 +146,8 @@ int32_t iwei_destroy_widgets(pifgc c, iffih item)
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iweirw &r = d->rows[size_t(row)];
         if (ifrc_record *record = iwit_row_record(c, item, row)) iwei_commit_edit(c, record, item, row);
-        if (r.scroll_bar && toolkit(c)) uivwd(toolkit(c), r.scroll_bar);
-        r.scroll_bar = nullptr;
-        if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
-        r.view = nullptr;
+        iwit_destroy_view(c, r.scroll_bar);
+        iwit_destroy_view(c, r.view);
         r.copy.clear();
         r.flags &= uint16_t(~(IWEI_ROW_EDITED | IWEI_ROW_COPY));
     }
