@@ -82,31 +82,9 @@ ui_view *sub(editor *e, int i)
     return uint32_t(i) < e->common.subview_count ? e->common.subviews[i] : nullptr;
 }
 
+using deue::enable;
+using deue::show_label;
 using deue::toolkit_failed;
-
-uint32_t enable(ca_context *c, ut_context *t, ui_view *v, bool on)
-{
-    if (!v)
-        return 0;
-    ui_view_attrs a{};
-    a.mask = 0x1000;
-    a.enabled = on ? 1 : 0;
-    if (int status = uivws(t, v, &a))
-        return toolkit_failed(c, status);
-    return 0;
-}
-
-uint32_t show_text(ca_context *c, ut_context *t, ui_view *v, const char *text)
-{
-    if (!v)
-        return 0;
-    ui_label_attrs a{};
-    a.mask = 0x2;
-    a.label = ui_string{const_cast<char *>(text ? text : ""), -1, 0};
-    if (int status = uilbs(t, v, &a))
-        return toolkit_failed(c, status);
-    return 0;
-}
 
 uint32_t split(ca_context *c, ut_context *t, editor *e, int16_t first, int16_t second)
 {
@@ -373,8 +351,8 @@ uint32_t deupwupdate(ut_context *t, editor *e)
             step(enable(c, t, sub(e, v), false));
         if (e->common.flags & UNIT_LIST)
             step(enable(c, t, sub(e, V_DELETE), false));
-        step(show_text(c, t, sub(e, V_MODIFIED), ""));
-        step(show_text(c, t, sub(e, V_STATUS), ""));
+        step(show_label(c, t, sub(e, V_MODIFIED), ""));
+        step(show_label(c, t, sub(e, V_STATUS), ""));
         step(split(c, t, e, 100, 0));
         ui_tedit_attrs a{};
         a.mask = 0x20 | 0x08;
@@ -414,7 +392,7 @@ uint32_t deupwupdate(ut_context *t, editor *e)
             caxerpop(c);
         shown = out;
     }
-    step(show_text(c, t, sub(e, V_MODIFIED), shown.c_str()));
+    step(show_label(c, t, sub(e, V_MODIFIED), shown.c_str()));
     step(enable(c, t, sub(e, V_APPLY), modified));
     step(enable(c, t, sub(e, V_REVERT), modified));
     if (modified)
@@ -426,7 +404,7 @@ uint32_t deupwupdate(ut_context *t, editor *e)
         which = T_SUCCCOMPILED;
     else if (r.compiled_flag)
         which = T_ERRORCOMPILED;
-    step(show_text(c, t, sub(e, V_STATUS), e->status[which]));
+    step(show_label(c, t, sub(e, V_STATUS), e->status[which]));
     if (which == T_SUCCCOMPILED)
         e->common.flags |= COMPILED;
     else
@@ -553,13 +531,13 @@ uint32_t deupwtextnotify(ca_context *c, uintptr_t, uint32_t events, uintptr_t, u
     if (!(events & 0x1))
         return 0;
     if (!(e->common.flags & MODIFIED)) {
-        show_text(c, t, sub(e, V_MODIFIED), e->status[T_MODIFIED]);
+        show_label(c, t, sub(e, V_MODIFIED), e->status[T_MODIFIED]);
         for (int v : {V_APPLY, V_REVERT, V_COMPILE})
             enable(c, t, sub(e, v), true);
         e->common.flags |= MODIFIED;
     }
     if (e->common.flags & COMPILED) {
-        show_text(c, t, sub(e, V_STATUS), e->status[T_NOTCOMPILED]);
+        show_label(c, t, sub(e, V_STATUS), e->status[T_NOTCOMPILED]);
         e->common.flags &= uint8_t(~COMPILED);
     }
     return 0;

@@ -86,6 +86,35 @@ inline size_t byte_offset(bool utf8, const std::string &s, int32_t chars)
 // column - 1 characters, stopping at the end of the text.
 int32_t locate(bool utf8, const std::string &s, int32_t line, int32_t column);
 
+// ---- Controls, texts and the connected database, as the editor windows use them
+
+// A control made sensitive or not, and a label given its text; nothing for no view, a toolkit
+// failure pushed.
+uint32_t enable(ca_context *c, ut_context *t, ui_view *v, bool on);
+uint32_t show_label(ca_context *c, ut_context *t, ui_view *v, const char *text);
+// A plain text (kind 0) of the session's message texts, cut to `room` bytes; empty when none.
+std::string plain(deu_context *ui, uint32_t id, uint32_t room);
+// The session's database connection (none while not connected) and an owner's name.
+dep_connection_object *connection_object(deu_context *ui);
+std::string owner_name(ca_context *c, dep_owner *o);
+// The name written as SQL reads it: bare when it is a plain identifier, else in double quotes.
+std::string sql_name(ca_context *c, const std::string &name);
+// The database editors' owner list: the connection's owners appended under the busy cursor,
+// and a copy of an owner's name as its label.
+uint32_t fill_owners(ca_context *c, deu_context *ui, ca_list *items);
+char *owner_label(ca_context *c, uintptr_t owner);
+
+// A database editor's program-model observers are keyed by its window, the descriptor their
+// data, so that one window's observers go together.
+template <class E> uint32_t observe(ca_context *c, ca_list *list, uint32_t events, caob_callback_fn fn, E *e)
+{
+    if (!list)
+        return caxercode(c);
+    caob_attributes a{CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT, events, fn,
+                      reinterpret_cast<uintptr_t>(e->window), reinterpret_cast<uintptr_t>(e)};
+    return caobappend(c, list, &a);
+}
+
 // ---- The window lifecycle the editors share
 //
 // Each editor's descriptor begins with the UI shell's window descriptor, whose flags keep

@@ -64,35 +64,18 @@ ui_view *sub(stored_editor *e, int i)
     return uint32_t(i) < e->common.subview_count ? e->common.subviews[i] : nullptr;
 }
 
+using deue::connection_object;
+using deue::enable;
+using deue::observe;
+using deue::owner_name;
+using deue::plain;
+using deue::show_label;
+using deue::sql_name;
 using deue::toolkit_failed;
 
 uint32_t extract(ut_context *t, ui_window *window, stored_editor **e, ca_context **c)
 {
     return deue::extract_editor(t, window, DEUSW_MODULE, e, c);
-}
-
-uint32_t enable(ca_context *c, ut_context *t, ui_view *v, bool on)
-{
-    if (!v)
-        return 0;
-    ui_view_attrs a{};
-    a.mask = 0x1000;
-    a.enabled = on ? 1 : 0;
-    if (int status = uivws(t, v, &a))
-        return toolkit_failed(c, status);
-    return 0;
-}
-
-uint32_t show_label(ca_context *c, ut_context *t, ui_view *v, const char *text)
-{
-    if (!v)
-        return 0;
-    ui_label_attrs a{};
-    a.mask = 0x2;
-    a.label = ui_string{const_cast<char *>(text ? text : ""), -1, 0};
-    if (int status = uilbs(t, v, &a))
-        return toolkit_failed(c, status);
-    return 0;
 }
 
 uint32_t set_source(ca_context *c, ut_context *t, ui_view *v, const char *text, int32_t editable, uint32_t mask)
@@ -104,41 +87,6 @@ uint32_t set_source(ca_context *c, ut_context *t, ui_view *v, const char *text, 
     if (int status = uites(t, v, &a))
         return toolkit_failed(c, status);
     return 0;
-}
-
-// A plain text (kind 0) of the session's message texts, cut to `room` bytes; empty when none.
-std::string plain(deu_context *ui, uint32_t id, uint32_t room)
-{
-    char *text = nullptr;
-    uint32_t length = 0;
-    if (depstfind(ui->context, ui->session, 0, id, &text, &length) != 0) {
-        caxerclear(ui->context);
-        return {};
-    }
-    std::string s(text, length < room ? length : room);
-    depcxtfree(ui->context, 0, text);
-    return s;
-}
-
-dep_connection_object *connection_object(deu_context *ui)
-{
-    depcx_request s{};
-    s.mask0 = DEPCX_MASK1_PRESENT;
-    s.mask1 = 1u << 8;
-    return depcxget(ui->session, &s) == 0 ? static_cast<dep_connection_object *>(s.connection_object) : nullptr;
-}
-
-std::string owner_name(ca_context *c, dep_owner *o)
-{
-    char name[263] = {};
-    if (o) {
-        depow_request r{};
-        r.mask = 0x1 | 0x2;
-        r.name = name;
-        r.name_length = sizeof name - 1;
-        depowget(c, o, &r);
-    }
-    return name;
 }
 
 bool owner_is_user(ca_context *c, dep_owner *o)
@@ -153,24 +101,6 @@ uint32_t unit_status(ca_context *c, dep_stored_unit *u)
     depso_request r{};
     r.mask = 0x10;
     return depsoget(c, u, &r) == 0 ? r.status : 0;
-}
-
-// The name written as SQL reads it: bare when it is a plain identifier, else in double quotes.
-std::string sql_name(ca_context *c, const std::string &name)
-{
-    const bool plain_name = dexstissql(c, name.c_str()) == 1;
-    caxerclear(c);
-    return plain_name ? name : "\"" + name + "\"";
-}
-
-// Observers are keyed by the window, the descriptor their data.
-uint32_t observe(ca_context *c, ca_list *list, uint32_t events, caob_callback_fn fn, stored_editor *e)
-{
-    if (!list)
-        return caxercode(c);
-    caob_attributes a{CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT, events, fn,
-                      reinterpret_cast<uintptr_t>(e->window), reinterpret_cast<uintptr_t>(e)};
-    return caobappend(c, list, &a);
 }
 
 ca_list *owner_observers(ca_context *c, dep_owner *o)
@@ -215,23 +145,12 @@ std::string joined(ca_context *c, ca_list *lines)
 
 uint32_t deuswfillowners(ca_context *c, ca_list *items, uintptr_t data)
 {
-    auto *e = reinterpret_cast<stored_editor *>(data);
-    deu_context *ui = e->common.ui;
-    uiwsbs(ui->toolkit, -1);
-    dep_connection_object *db = connection_object(ui);
-    if (!db)
-        return 0;
-    depdb_request r{};
-    r.mask = 0x8;
-    if (uint32_t status = depdbget(c, db, &r))
-        return status;
-    return r.owners ? calpconcat(c, items, r.owners) : 0;
+    return deue::fill_owners(c, reinterpret_cast<stored_editor *>(data)->common.ui, items);
 }
 
 char *deuswownerlabel(ca_context *c, ut_context *, ui_view *, uintptr_t item, uintptr_t)
 {
-    const std::string name = owner_name(c, reinterpret_cast<dep_owner *>(item));
-    return deu::copy_text(c, name.c_str(), name.size());
+    return deue::owner_label(c, item);
 }
 
 uint32_t deuswfillunits(ca_context *c, ca_list *items, uintptr_t data)
