@@ -60,11 +60,7 @@ struct iwcb_data {
 
 iwcb_data *data_of(const iffi_item *item) { return static_cast<iwcb_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
-iwcbrw *row_of(iffi_item *item, int32_t position)
-{
-    iwcb_data *d = data_of(item);
-    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-}
+iwcbrw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwcb_data>(item, position); }
 bool others_mapped(const iwcb_data *d) { return d->flags & (OTHER_CHECKED | OTHER_UNCHECKED); }
 ifbk *block_of(pifgc c, iffi_item *item) { return iffix_item_block(c, item); }
 std::string stored_label(const iffi_item *item)
@@ -417,7 +413,7 @@ int32_t iwcb_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->c
 // The row's state is taken from its record again (-1: the row that shows the record).
 int32_t iwcb_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    iwcbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwcbrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (r) r->flags |= ROW_RELOAD;
     iffix_mark_item_pending(c, item);
     return 0;
@@ -426,7 +422,7 @@ int32_t iwcb_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
 // The row compares the record's status and the item's enabled state with what it shows.
 int32_t iwcb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
-    iwcbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwcbrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (r) iwit_update_row_state(c, record, item, *r, ROW_SENSITIVE, ROW_STATUS, ROW_ATTRIBUTES, force);
     return 0;
 }

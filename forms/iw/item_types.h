@@ -33,6 +33,17 @@ int32_t iwit_row_count(pifgc c, const iffi_item *item);
 ifrc_record *iwit_row_record(pifgc c, iffi_item *item, int32_t row);
 int32_t iwit_record_row(pifgc c, iffi_item *item, const ifrc_record *record);
 bool iwit_query_mode(pifgc c, const iffi_item *item);
+// The row at `position` among the rows a type's data keeps (none without data or beyond the
+// rows), and the row an item method names: its position, or for -1 the row that shows the record.
+template <class Data> auto *iwit_row_at(const iffi_item *item, int32_t position)
+{
+    Data *d = static_cast<Data *>(item->type_data);
+    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
+}
+inline int32_t iwit_method_row(pifgc c, iffi_item *item, const ifrc_record *record, int32_t position)
+{
+    return position < 0 ? iwit_record_row(c, item, record) : position;
+}
 // The item's value in a record as text (empty for none).
 std::string iwit_value_text(const ifrc_record *record, const iffi_item *item);
 // A stored value text parsed into a value record of the engine's initial-value form, and

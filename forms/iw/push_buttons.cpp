@@ -44,11 +44,7 @@ struct iwpb_data {
 
 iwpb_data *data_of(const iffi_item *item) { return static_cast<iwpb_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
-iwpbrw *row_of(iffi_item *item, int32_t position)
-{
-    iwpb_data *d = data_of(item);
-    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-}
+iwpbrw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwpb_data>(item, position); }
 std::string shown_label(const iffi_item *item, const iwpb_data *d)
 {
     if (d->flags & ICONIC) {
@@ -269,7 +265,7 @@ int32_t iwpb_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->c
 
 int32_t iwpb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
-    iwpbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwpbrw *r = row_of(item, iwit_method_row(c, item, record, position));
     // a button's look does not follow its record's status
     if (r) iwit_update_row_state(c, record, item, *r, ROW_SENSITIVE, decltype(ROW_UPDATE)(0), ROW_UPDATE, force);
     return 0;

@@ -73,11 +73,7 @@ struct iwrd_data {
 
 iwrd_data *data_of(const iffi_item *item) { return static_cast<iwrd_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
-iwrdrw *row_of(iffi_item *item, int32_t position)
-{
-    iwrd_data *d = data_of(item);
-    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-}
+iwrdrw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwrd_data>(item, position); }
 
 // The first button in ring order whose value matches (-1 none; an evaluation failure ends the
 // search without a match).
@@ -422,7 +418,7 @@ int32_t iwrd_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->c
 // The row's chosen button is matched against its record again (-1: the row of the record).
 int32_t iwrd_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    iwrdrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwrdrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (r) r->flags |= ROW_CHECK;
     iffix_mark_item_pending(c, item);
     return 0;
@@ -430,7 +426,7 @@ int32_t iwrd_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
 
 int32_t iwrd_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
-    iwrdrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwrdrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (r) iwit_update_row_state(c, record, item, *r, ROW_ENABLED, ROW_STATUS, ROW_UPDATED, force);
     return 0;
 }
