@@ -326,15 +326,7 @@ ui_view *deubpcreate(deu_context *ui, ui_view *parent, ui_view_attrs *view_attrs
     view_attrs->scrollable = view_attrs->focusable = view_attrs->tab_stop = 1;
     drawn->mask |= 0x1;
     drawn->autoscrolled = 1;
-    ui_view *view = uidnc(ui->toolkit, parent, view_attrs, drawn);
-    if (!view)
-        return nullptr;
-    if (deubpinit(ui, view, request) != 0) {
-        if (int status = uivwd(ui->toolkit, view))
-            deucxepush(ui->context, DEUCX_ERR_TOOLKIT, status);
-        return nullptr;
-    }
-    return view;
+    return deu::pane_view(ui, uidnc(ui->toolkit, parent, view_attrs, drawn), deubpinit, request);
 }
 
 uint32_t deubpinit(deu_context *ui, ui_view *view, const deubp_request *request)

@@ -2,6 +2,7 @@
 // area's allocator and error stack.
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 #include "deu.h"
@@ -74,6 +75,23 @@ char *copy_text(ca_context *c, const char *text, size_t length);
 // The plain text (kind "s") of a message of the session, at most `room` bytes; empty when the
 // session has none, the lookup's error left off the stack.
 bool plain_text(deu_context *ui, uint32_t id, char *out, uint32_t room);
+
+// A pane's view as the toolkit just made it, given its pane by the pane's init entry: the view,
+// or none when the toolkit made none or the init failed (the view then destroyed again, so
+// that no half-made pane stays in its parent).
+template <class Request>
+ui_view *pane_view(deu_context *ui, ui_view *view, uint32_t (*init)(deu_context *, ui_view *, Request *),
+                   std::type_identity_t<Request> *request)
+{
+    if (!view)
+        return nullptr;
+    if (init(ui, view, request) != 0) {
+        if (int status = uivwd(ui->toolkit, view))
+            deucxepush(ui->context, DEUCX_ERR_TOOLKIT, status);
+        return nullptr;
+    }
+    return view;
+}
 
 // The entry of a handle of a kind in the window list and its index, or null.
 deuwd_entry *entry_of(deu_context *ui, uint32_t kind, const void *handle, int32_t *index = nullptr);
