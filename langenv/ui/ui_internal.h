@@ -93,6 +93,17 @@ ui_view *pane_view(deu_context *ui, ui_view *view, uint32_t (*init)(deu_context 
     return view;
 }
 
+// What a drawn message pane (compile and stored messages) lays its rows out by: the view's inner
+// size and scroll origin, and its font's ascent, line height (never less than the font's height,
+// so rows never overlap) and average character width; false after a toolkit failure, pushed.
+// Defined with the compile message pane.
+struct font_facts {
+    int16_t width = 0, height = 0;
+    int16_t ascent = 0, line = 1, character = 1;
+    int16_t origin = 0;
+};
+bool facts(ca_context *c, ut_context *t, ui_view *view, font_facts *f);
+
 // The entry of a handle of a kind in the window list and its index, or null.
 deuwd_entry *entry_of(deu_context *ui, uint32_t kind, const void *handle, int32_t *index = nullptr);
 
