@@ -313,16 +313,9 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
 int32_t icdlg_param_run(hicgc c, icdlg_param *d)
 {
     if (!d || !c->application) return 1;
-    uifst(c->application, d->file);
-    int status;
-    {
-        icgc_modal_scope up(c, ICGC_MODAL_UP);
-        status = uiwnru(c->application, d->window);
-    }
-    // Headless nobody answers: the dialog counts as cancelled.
-    if (!d->result) d->result = 2;
+    const int32_t status = icdlg_run_modal(c, d->window, d->file, &d->result);
     if (d->window) icdlg_close_window(c, &d->window);
-    return status == 0 || status == 9 ? 0 : 1;
+    return status;
 }
 
 int32_t icdlg_param_result(hicgc, const icdlg_param *d) { return d ? d->result : 2; }

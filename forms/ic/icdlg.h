@@ -5,7 +5,7 @@
 //
 // Entry points: icdlg_logon_create, icdlg_logon_run, icdlg_logon_user, icdlg_logon_password,
 // icdlg_logon_database, icdlg_logon_result, icdlg_logon_destroy, icdlg_close_window,
-// icdlg_engine_logon; icdlg_param_create, icdlg_param_run, icdlg_param_result,
+// icdlg_run_modal, icdlg_engine_logon; icdlg_param_create, icdlg_param_run, icdlg_param_result,
 // icdlg_param_arguments, icdlg_param_destroy.
 #pragma once
 
@@ -51,6 +51,10 @@ const char *icdlg_logon_database(hicgc context, const icdlg_logon *dialog);
 int32_t icdlg_logon_result(hicgc context, const icdlg_logon *dialog);
 int32_t icdlg_logon_destroy(hicgc context, icdlg_logon *dialog);
 int32_t icdlg_close_window(hicgc context, ui_window **window);
+// A dialog window run modally from the view that takes the keyboard first: 0 when the run ended
+// as a dialog's does, 1 otherwise; a dialog nobody answered (headless) counts as cancelled in
+// *result.
+int32_t icdlg_run_modal(hicgc context, ui_window *window, ui_view *first, int32_t *result);
 // The engine's logon dialog (ifgc::logon_dialog, its data the common context): 0 with the
 // user ("user@database" when a database was entered) and the password, 34 when cancelled.
 int32_t icdlg_engine_logon(struct ifgc *engine, char *user, size_t user_size, char *password, size_t password_size,

@@ -146,14 +146,19 @@ int32_t icdlg_logon_create(hicgc c, const icdlg_logon_request *request, icdlg_lo
 int32_t icdlg_logon_run(hicgc c, icdlg_logon *d)
 {
     if (!d || !c->application) return 1;
-    uifst(c->application, d->user);
+    return icdlg_run_modal(c, d->window, d->user, &d->result);
+}
+
+int32_t icdlg_run_modal(hicgc c, ui_window *window, ui_view *first, int32_t *result)
+{
+    uifst(c->application, first);
     int status;
     {
         icgc_modal_scope up(c, ICGC_MODAL_UP);
-        status = uiwnru(c->application, d->window);
+        status = uiwnru(c->application, window);
     }
     // Headless nobody answers: the dialog counts as cancelled.
-    if (!d->result) d->result = 2;
+    if (!*result) *result = 2;
     return status == 0 || status == 9 ? 0 : 1;
 }
 

@@ -47,77 +47,68 @@ size_t segment_rest(const sif_image *image, uint32_t reference)
 
 size_t most_records(const sif_image *image, size_t record_size) { return image ? image->file_size / record_size : 0; }
 
-} // namespace
-
-void iprl_free_chain(iprl_library *chain)
+template <class T> void free_records(T *chain)
 {
     while (chain) {
-        iprl_library *next = chain->next;
+        T *next = chain->next;
         sif_free(chain);
         chain = next;
     }
 }
+
+// The walk of a chain of 16-byte records linked through their word `link`: a record of the
+// chain for each, completed by `fill` from the stored record (false refuses the module).
+template <class T, class Fill>
+int32_t walk_chain(uint32_t head, const sif_image *image, int link, T **out, Fill fill)
+{
+    *out = nullptr;
+    T **tail = out;
+    const size_t limit = most_records(image, 16);
+    size_t count = 0;
+    const unsigned char *record;
+    for (uint32_t at = head;; at = word(record, link)) {
+        if (!record_at(image, at, 16, &record)) break;
+        if (!record) return 0;
+        if (++count > limit) break;
+        auto *built = static_cast<T *>(sif_alloc(sizeof(T)));
+        if (!built) break;
+        *tail = built;
+        tail = &built->next;
+        if (!fill(built, record)) break;
+    }
+    free_records(*out);
+    *out = nullptr;
+    return IPRL_WRONG_FILE;
+}
+
+} // namespace
+
+void iprl_free_chain(iprl_library *chain) { free_records(chain); }
 
 int32_t iprl_relocate_chain(uint32_t head, const sif_image *image, iprl_library **out)
 {
-    *out = nullptr;
-    iprl_library **tail = out;
-    const size_t limit = most_records(image, 16);
-    size_t count = 0;
-    const unsigned char *record;
-    for (uint32_t link = head;; link = word(record, 3)) {
-        if (!record_at(image, link, 16, &record)) break;
-        if (!record) return 0;
-        if (++count > limit) break;
-        auto *library = static_cast<iprl_library *>(sif_alloc(sizeof(iprl_library)));
-        if (!library) break;
-        *tail = library;
-        tail = &library->next;
+    return walk_chain(head, image, 3, out, [image](iprl_library *library, const unsigned char *record) {
         library->record = record;
         const unsigned char *first;
-        if (!record_at(image, word(record, 0), 1, &first) || !text_at(image, word(record, 1), &library->file_name) ||
-            !text_at(image, word(record, 2), &library->library_name))
-            break;
-    }
-    iprl_free_chain(*out);
-    *out = nullptr;
-    return IPRL_WRONG_FILE;
+        return record_at(image, word(record, 0), 1, &first) && text_at(image, word(record, 1), &library->file_name) &&
+               text_at(image, word(record, 2), &library->library_name);
+    });
 }
 
-void ipfbv_free_unit_chain(ipfbv_program_unit *chain)
-{
-    while (chain) {
-        ipfbv_program_unit *next = chain->next;
-        sif_free(chain);
-        chain = next;
-    }
-}
+void ipfbv_free_unit_chain(ipfbv_program_unit *chain) { free_records(chain); }
 
 int32_t ipfbv_relocate_nested_chain(uint32_t head, const sif_image *image, ipfbv_program_unit **out)
 {
-    *out = nullptr;
-    ipfbv_program_unit **tail = out;
-    const size_t limit = most_records(image, 16);
-    size_t count = 0;
-    const unsigned char *record;
-    for (uint32_t link = head;; link = word(record, 0)) {
-        if (!record_at(image, link, 16, &record)) break;
-        if (!record) return 0;
-        if (++count > limit) break;
-        auto *unit = static_cast<ipfbv_program_unit *>(sif_alloc(sizeof(ipfbv_program_unit)));
-        if (!unit) break;
-        *tail = unit;
-        tail = &unit->next;
+    return walk_chain(head, image, 0, out, [image](ipfbv_program_unit *unit, const unsigned char *record) {
         const unsigned char *info;
-        if (!text_at(image, word(record, 1), &unit->name) || !record_at(image, word(record, 3), 12, &info)) break;
+        if (!text_at(image, word(record, 1), &unit->name) || !record_at(image, word(record, 3), 12, &info))
+            return false;
         // The decoded handle is the loader's to fill: whatever the file stored there is ignored.
-        if (info && !record_at(image, word(info, 1), 1, &unit->info.encoded)) break;
+        if (info && !record_at(image, word(info, 1), 1, &unit->info.encoded)) return false;
         // The decoder reads no further than the image's segment goes.
         if (unit->info.encoded) unit->info.encoded_size = segment_rest(image, word(info, 1));
-    }
-    ipfbv_free_unit_chain(*out);
-    *out = nullptr;
-    return IPRL_WRONG_FILE;
+        return true;
+    });
 }
 
 int32_t ipfbv_relocate_table_chain(uint32_t first, const sif_image *image, ipfbv_bind_block **out)

@@ -60,11 +60,7 @@ struct iwca_data {
 
 iwca_data *data_of(const iffi_item *item) { return static_cast<iwca_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
-iwcarw *row_of(iffi_item *item, int32_t position)
-{
-    iwca_data *d = data_of(item);
-    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-}
+iwcarw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwca_data>(item, position); }
 
 vg_context *graphics_of(pifgc c, iffi_item *item)
 {
@@ -210,7 +206,7 @@ int32_t iwca_take_focus(pifgc, ifrc_record *, iffih, int32_t) { return 1; }
 
 int32_t iwca_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
-    iwcarw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwcarw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (!r) return 0;
     const uint8_t was = r->flags;
     if (record) {
@@ -226,7 +222,7 @@ int32_t iwca_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
 
 int32_t iwca_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    iwcarw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwcarw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (!r) return 0;
     r->flags |= ROW_REDRAW;
     iffix_mark_item_pending(c, item);

@@ -60,11 +60,7 @@ struct iwcb_data {
 
 iwcb_data *data_of(const iffi_item *item) { return static_cast<iwcb_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
-iwcbrw *row_of(iffi_item *item, int32_t position)
-{
-    iwcb_data *d = data_of(item);
-    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-}
+iwcbrw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwcb_data>(item, position); }
 bool others_mapped(const iwcb_data *d) { return d->flags & (OTHER_CHECKED | OTHER_UNCHECKED); }
 ifbk *block_of(pifgc c, iffi_item *item) { return iffix_item_block(c, item); }
 std::string stored_label(const iffi_item *item)
@@ -247,10 +243,8 @@ int32_t iwcb_destroy_widgets(pifgc c, iffih item)
     iwcb_data *d = data_of(item);
     if (!d) return 0;
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
-        iwcbrw &r = d->rows[size_t(row)];
         iwcb_commit_edit(c, iwit_row_record(c, item, row), item, row);
-        if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
-        r.view = nullptr;
+        iwit_destroy_view(c, d->rows[size_t(row)].view);
     }
     return 0;
 }
@@ -419,7 +413,7 @@ int32_t iwcb_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->c
 // The row's state is taken from its record again (-1: the row that shows the record).
 int32_t iwcb_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    iwcbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwcbrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (r) r->flags |= ROW_RELOAD;
     iffix_mark_item_pending(c, item);
     return 0;
@@ -428,28 +422,19 @@ int32_t iwcb_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
 // The row compares the record's status and the item's enabled state with what it shows.
 int32_t iwcb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
-    iwcbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwcbrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (r) iwit_update_row_state(c, record, item, *r, ROW_SENSITIVE, ROW_STATUS, ROW_ATTRIBUTES, force);
     return 0;
 }
 
 void iwcb_enable_widgets(pifgc c, iffih item)
 {
-    iwcb_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
-        iwcbrw &r = d->rows[size_t(row)];
-        r.flags &= uint16_t(~ROW_SENSITIVE);
-        r.applied &= uint16_t(~ROW_SENSITIVE);
-        iwcb_update_row(c, iwit_row_record(c, item, row), item, row, 0);
-    }
+    if (iwcb_data *d = data_of(item)) iwit_enable_rows(c, item, d->rows, ROW_SENSITIVE, iwcb_update_row, 0);
 }
 
 void iwcb_disable_widgets(pifgc c, iffih item)
 {
-    iwcb_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (iwcbrw &r : d->rows) iwit_set_sensitive(c, r.view, false);
+    if (iwcb_data *d = data_of(item)) iwit_disable_rows(c, item, d->rows);
 }
 
 // The two state values and the initial value are definitions of the module: each must read.
@@ -701,24 +686,14 @@ int iw_check_box_event(ut_context *, ui_event *event, void *data)
     const uint32_t code = uint32_t(event->word[0]);
     // A view destroyed with its form: the item and its triggers may already be gone.
     if (code == UIEV_DESTROY) return 0;
+    if (const int answer = iw_button_common_event(c, slot, event); answer >= 0) return answer;
     const auto interest = [&] { return iw_mouse_interest(c, slot.item); };
     switch (code) {
-    case UIEV_FOCUS_PATH_IN:
-        if (iw_operator_focus(c, slot)) iw_keep_focus(c, true);
-        ifzsys_hint_invalidate(c, nullptr);
-        ifzsys_show_item_hint(c, slot.item);
-        return 1;
-    case UIEV_FOCUS_PATH_OUT: iw_keep_focus(c, false); return 1;
-    case UIEV_KEY: iw_key_event(c, event, slot.item, 0); return 0;
-    case 4117: iw_character_event(c, event, slot.item, 1, 0); return 1;
     case UIEV_BUTTON_DOWN:
         r->state |= SLOT_PRESSED;
         r->state = uint16_t(event->word[5] == 1 ? (r->state | SLOT_SINGLE) : (r->state & ~SLOT_SINGLE));
         if (interest() & IW_MOUSE_BUTTONS) iw_item_mouse(c, slot, event);
         return 0;
-    case UIEV_FOCUS_IN:
-    case UIEV_FOCUS_OUT:
-    case UIEV_MOTION: iw_item_mouse(c, slot, event); return 0;
     case UIEV_BUTTON_UP:
     case UIEV_CAPTURE_END:
         if (r->state & SLOT_PRESSED) {

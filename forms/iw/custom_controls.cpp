@@ -69,11 +69,7 @@ struct iwvb_data {
 
 iwvb_data *data_of(const iffi_item *item) { return static_cast<iwvb_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
-iwvbrw *row_of(iffi_item *item, int32_t position)
-{
-    iwvb_data *d = data_of(item);
-    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-}
+iwvbrw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwvb_data>(item, position); }
 int32_t index_in_use(const iwvb_data *d) { return d->has_runtime_name ? d->runtime_index : d->default_index; }
 
 // The property names of the control, as the item's stored property list gives them.
@@ -142,7 +138,7 @@ void hand_index(pifgc c, iwvbrw &r, int32_t index)
 
 int32_t iwvb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
-    iwvbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwvbrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (!r) return 0;
     uint16_t flags = r->flags;
     uint8_t status = 0;
@@ -168,7 +164,7 @@ int32_t iwvb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
 
 int32_t iwvb_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    if (iwvbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position)) r->flags |= ROW_VALUE;
+    if (iwvbrw *r = row_of(item, iwit_method_row(c, item, record, position))) r->flags |= ROW_VALUE;
     iffix_mark_item_pending(c, item);
     return 0;
 }
@@ -249,7 +245,7 @@ int32_t iwvb_load(pifgc c, iffih item)
 
 int32_t iwvb_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    iwvbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwvbrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (!r || !(r->flags & ROW_EDITED) || !record) return 0;
     r->flags &= uint16_t(~ROW_EDITED);
     int32_t status = 0;
@@ -264,21 +260,13 @@ int32_t iwvb_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
     return 0;
 }
 
+int32_t iwvb_destroy_widgets(pifgc c, iffih item);
+
 int32_t iwvb_free(pifgc c, iffih item)
 {
     iwvb_data *d = data_of(item);
     if (!d) return 0;
-    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
-        iwvbrw &r = d->rows[size_t(row)];
-        if (ifrc_record *record = iwit_row_record(c, item, row)) iwvb_commit_edit(c, record, item, row);
-        if (!r.view || !toolkit(c)) continue;
-        ui_view_attrs v{};
-        v.mask = 0x1;
-        v.callback = iwvb_event_proc;
-        uivws(toolkit(c), r.view, &v);
-        uivwd(toolkit(c), r.view);
-        r.view = nullptr;
-    }
+    iwvb_destroy_widgets(c, item);
     delete d;
     item->type_data = nullptr;
     return 0;
@@ -333,7 +321,7 @@ int32_t iwvb_apply_default(pifgc c, iffih item, ifrc_record *record)
 
 int32_t iwvb_has_pending_edit(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    const iwvbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    const iwvbrw *r = row_of(item, iwit_method_row(c, item, record, position));
     return r && (r->flags & ROW_EDITED) ? 1 : 0;
 }
 
@@ -481,21 +469,12 @@ int32_t iwvb_describe_column(pifgc c, iffih item, iffix_column *column) { return
 
 void iwvb_enable_widgets(pifgc c, iffih item)
 {
-    iwvb_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
-        iwvbrw &r = d->rows[size_t(row)];
-        r.flags &= uint16_t(~ROW_SENSITIVE);
-        r.applied &= uint16_t(~ROW_SENSITIVE);
-        iwvb_update_row(c, iwit_row_record(c, item, row), item, row, 1);
-    }
+    if (iwvb_data *d = data_of(item)) iwit_enable_rows(c, item, d->rows, ROW_SENSITIVE, iwvb_update_row, 1);
 }
 
 void iwvb_disable_widgets(pifgc c, iffih item)
 {
-    iwvb_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (iwvbrw &r : d->rows) iwit_set_sensitive(c, r.view, false);
+    if (iwvb_data *d = data_of(item)) iwit_disable_rows(c, item, d->rows);
 }
 
 void iwvbsw_set_widget(pifgc c, iffih item)

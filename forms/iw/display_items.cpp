@@ -61,10 +61,7 @@ int32_t iwdi_destroy_widgets(pifgc c, iffih item)
 {
     iwdi_data *d = data_of(item);
     if (!d) return 0;
-    for (iwdi_row &r : d->rows) {
-        if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
-        r.view = nullptr;
-    }
+    for (iwdi_row &r : d->rows) iwit_destroy_view(c, r.view);
     return 0;
 }
 
@@ -230,7 +227,7 @@ int32_t iwdi_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->c
 int32_t iwdi_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
     iwdi_data *d = data_of(item);
-    const int32_t row = position < 0 ? iwit_record_row(c, item, record) : position;
+    const int32_t row = iwit_method_row(c, item, record, position);
     if (d && row >= 0 && size_t(row) < d->rows.size()) d->rows[size_t(row)].flags |= ROW_RELOAD;
     iffix_mark_item_pending(c, item);
     return 0;
@@ -239,7 +236,7 @@ int32_t iwdi_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
 int32_t iwdi_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
     iwdi_data *d = data_of(item);
-    const int32_t row = position < 0 ? iwit_record_row(c, item, record) : position;
+    const int32_t row = iwit_method_row(c, item, record, position);
     if (!d || row < 0 || size_t(row) >= d->rows.size()) return 0;
     iwit_update_row_state(c, record, item, d->rows[size_t(row)], decltype(ROW_STATUS)(0), ROW_STATUS, ROW_ATTRIBUTES,
                           force);

@@ -63,11 +63,7 @@ struct iwim_data {
 iwim_data *data_of(const iffi_item *item) { return static_cast<iwim_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
 bool character_platform(pifgc c) { return c->common->platform_kind == kCharacterMode || c->common->platform_kind == kBlockMode; }
-iwimrw *row_of(iffi_item *item, int32_t position)
-{
-    iwim_data *d = data_of(item);
-    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-}
+iwimrw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwim_data>(item, position); }
 iffr_value *slot_of(ifrc_record *record, const iffi_item *item)
 {
     if (!record || item->iffi_fdn < 0) return nullptr;
@@ -198,7 +194,7 @@ int32_t iwim_check_text(pifgc, iffih, const char *, size_t, int32_t) { return 0;
 
 int32_t iwim_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
-    iwimrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwimrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (!r) return 0;
     uint8_t flags = r->flags;
     uint8_t status = 0;
@@ -226,20 +222,20 @@ int32_t iwim_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
 
 int32_t iwim_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    if (iwimrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position)) r->flags |= ROW_SHOW;
+    if (iwimrw *r = row_of(item, iwit_method_row(c, item, record, position))) r->flags |= ROW_SHOW;
     iffix_mark_item_pending(c, item);
     return 0;
 }
 
 int32_t iwim_has_pending_edit(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    const iwimrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    const iwimrw *r = row_of(item, iwit_method_row(c, item, record, position));
     return r && (r->flags & ROW_EDITED) ? 1 : 0;
 }
 
 int32_t iwim_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    iwimrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwimrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (!r || !(r->flags & ROW_EDITED)) return 0;
     r->flags &= uint8_t(~ROW_EDITED);
     ifbk *block = iffix_item_block(c, item);
@@ -286,7 +282,7 @@ namespace {
 int32_t iwim_do_function(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t code,
                          const char *const *, int32_t)
 {
-    iwimrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwimrw *r = row_of(item, iwit_method_row(c, item, record, position));
     ut_context *tk = toolkit(c);
     const bool enabled = item->iffi_flg & IFFI_ENABLED;
     switch (code) {

@@ -246,6 +246,12 @@ void iwit_set_sensitive(pifgc c, ui_view *view, bool on)
     uivws(tk, view, &v);
 }
 
+void iwit_destroy_view(pifgc c, ui_view *&view)
+{
+    if (view && c->common->application) uivwd(c->common->application, view);
+    view = nullptr;
+}
+
 int32_t iwit_relocate_value(pifgc c, iffi_item *item, const char *text)
 {
     ifdff_default parsed{};

@@ -360,6 +360,54 @@ void iw_follow_up(pifgc c, const iw_slot &slot)
     iw_focus_current_item(c);
 }
 
+int iw_button_common_event(pifgc c, const iw_slot &slot, ui_event *event)
+{
+    switch (uint32_t(event->word[0])) {
+    case UIEV_FOCUS_PATH_IN:
+        if (iw_operator_focus(c, slot)) iw_keep_focus(c, true);
+        ifzsys_hint_invalidate(c, nullptr);
+        ifzsys_show_item_hint(c, slot.item);
+        return 1;
+    case UIEV_FOCUS_PATH_OUT: iw_keep_focus(c, false); return 1;
+    case UIEV_KEY: iw_key_event(c, event, slot.item, 0); return 0;
+    case 4117: iw_character_event(c, event, slot.item, 1, 0); return 1;
+    case UIEV_FOCUS_IN:
+    case UIEV_FOCUS_OUT:
+    case UIEV_MOTION: iw_item_mouse(c, slot, event); return 0;
+    default: return -1;
+    }
+}
+
+int iw_button_press_event(pifgc c, const iw_slot &slot, ui_event *event, uint8_t &state, uint8_t pressed,
+                          uint8_t follow_up)
+{
+    const uint32_t code = uint32_t(event->word[0]);
+    const auto interest = [&] { return iw_mouse_interest(c, slot.item); };
+    switch (code) {
+    case UIEV_BUTTON_DOWN:
+        state |= pressed;
+        if (interest() & IW_MOUSE_BUTTONS) iw_item_mouse(c, slot, event);
+        return 0;
+    case UIEV_BUTTON_UP:
+    case UIEV_CAPTURE_END:
+        if (state & pressed) {
+            iw_keep_focus(c, false);
+            state = uint8_t((state & ~pressed) | follow_up);
+            iw_post_follow_up(c, slot);
+        }
+        if (code == UIEV_BUTTON_UP && (interest() & IW_MOUSE_BUTTONS)) iw_item_mouse(c, slot, event);
+        if (code == UIEV_CAPTURE_END) c->ifgc_flg &= ~IW_MOUSE_HELD;
+        return 0;
+    case IW_FOLLOW_UP:
+        if (state & follow_up) {
+            state &= uint8_t(~follow_up);
+            iw_follow_up(c, slot);
+        }
+        return 1;
+    default: return -1;
+    }
+}
+
 void iw_assert_replay(pifgc c, const char *source)
 {
     if (c->ifgc_flg & IFGC_PLAYING) return;

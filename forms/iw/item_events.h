@@ -96,6 +96,15 @@ void iw_item_mouse(pifgc c, const iw_slot &slot, const ui_event *event);
 void iw_post_follow_up(pifgc c, const iw_slot &slot);
 // The follow-up itself: the cursor to the slot's item and record, or the focus back.
 void iw_follow_up(pifgc c, const iw_slot &slot);
+// The events the button-like row widgets (check boxes, push and radio buttons) answer alike:
+// the focus path with the item's hint, keys and characters for the engine, the pointer crossing
+// and moving. The event procedure's answer, or -1 for an event that is the widget's own.
+int iw_button_common_event(pifgc c, const iw_slot &slot, ui_event *event);
+// A press, its release or the end of the pointer's capture, and the follow-up posted after the
+// release, as push and radio buttons answer them; `state` is the widget's state word with its
+// own `pressed` and `follow_up` bits. The answer, or -1 for another event.
+int iw_button_press_event(pifgc c, const iw_slot &slot, ui_event *event, uint8_t &state, uint8_t pressed,
+                          uint8_t follow_up);
 // Replay codes arrive only while an event file is replayed.
 void iw_assert_replay(pifgc c, const char *source);
 // The form's keep-focus flag (the toolkit focus stays where the operator put it).

@@ -33,6 +33,17 @@ int32_t iwit_row_count(pifgc c, const iffi_item *item);
 ifrc_record *iwit_row_record(pifgc c, iffi_item *item, int32_t row);
 int32_t iwit_record_row(pifgc c, iffi_item *item, const ifrc_record *record);
 bool iwit_query_mode(pifgc c, const iffi_item *item);
+// The row at `position` among the rows a type's data keeps (none without data or beyond the
+// rows), and the row an item method names: its position, or for -1 the row that shows the record.
+template <class Data> auto *iwit_row_at(const iffi_item *item, int32_t position)
+{
+    Data *d = static_cast<Data *>(item->type_data);
+    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
+}
+inline int32_t iwit_method_row(pifgc c, iffi_item *item, const ifrc_record *record, int32_t position)
+{
+    return position < 0 ? iwit_record_row(c, item, record) : position;
+}
 // The item's value in a record as text (empty for none).
 std::string iwit_value_text(const ifrc_record *record, const iffi_item *item);
 // A stored value text parsed into a value record of the engine's initial-value form, and
@@ -100,6 +111,34 @@ void iwit_update_row_state(pifgc c, const ifrc_record *record, iffi_item *item, 
         iffix_mark_item_pending(c, item);
     }
 }
+
+// After a called form: the `sensitive` bits cleared from what each row keeps and what it last
+// applied, and the row brought up to its record again by the type's update_row (forced when
+// `force`), so that the widgets take the item's sensitivity afresh; nothing while the item is
+// disabled.
+template <class Row, class Flag>
+void iwit_enable_rows(pifgc c, iffi_item *item, std::vector<Row> &rows, Flag sensitive,
+                      int32_t (*update_row)(pifgc, ifrc_record *, iffih, int32_t, int32_t), int32_t force)
+{
+    if (!(item->iffi_flg & IFFI_ENABLED)) return;
+    using flags_t = decltype(Row::flags);
+    for (int32_t row = 0; row < int32_t(rows.size()); ++row) {
+        Row &r = rows[size_t(row)];
+        r.flags = flags_t(r.flags & ~flags_t(sensitive));
+        r.applied = flags_t(r.applied & ~flags_t(sensitive));
+        update_row(c, iwit_row_record(c, item, row), item, row, force);
+    }
+}
+
+// Before a called form: every row's view made insensitive while the item is enabled.
+template <class Row> void iwit_disable_rows(pifgc c, const iffi_item *item, std::vector<Row> &rows)
+{
+    if (!(item->iffi_flg & IFFI_ENABLED)) return;
+    for (Row &r : rows) iwit_set_sensitive(c, r.view, false);
+}
+
+// A row widget's view destroyed with the toolkit and forgotten.
+void iwit_destroy_view(pifgc c, ui_view *&view);
 
 // A property's answer: the value as its text and the message `name` (0: none) as its label,
 // each cut to the room the caller gives; 0.

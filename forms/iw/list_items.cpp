@@ -68,11 +68,7 @@ struct iwls_data {
 
 iwls_data *data_of(const iffi_item *item) { return static_cast<iwls_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
-iwlsrw *row_of(iffi_item *item, int32_t position)
-{
-    iwls_data *d = data_of(item);
-    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-}
+iwlsrw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwls_data>(item, position); }
 bool pop_style(const iwls_data *d) { return d->style & (POP_LIST | COMBO_BOX); }
 bool combo(const iwls_data *d) { return d->style & COMBO_BOX; }
 bool maps_others(const iwls_data *d)
@@ -126,9 +122,7 @@ int32_t iwls_destroy_widgets(pifgc c, iffih item)
     if (!d) return 0;
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwlssf_commit_edit(c, iwit_row_record(c, item, row), item, row);
-        iwlsrw &r = d->rows[size_t(row)];
-        if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
-        r.view = nullptr;
+        iwit_destroy_view(c, d->rows[size_t(row)].view);
     }
     return 0;
 }
@@ -561,7 +555,7 @@ int32_t iwls_not_navigable(pifgc c, iffih item)
 // The row's selection is looked up again (-1: the row that shows the record).
 int32_t iwls_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    iwlsrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwlsrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (r) r->flags |= ROW_REDISPLAY;
     iffix_mark_item_pending(c, item);
     return 0;
@@ -569,7 +563,7 @@ int32_t iwls_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
 
 int32_t iwls_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
-    iwlsrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwlsrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (r) iwit_update_row_state(c, record, item, *r, ROW_ENABLED, ROW_STATUS, ROW_ATTRIBUTES, force);
     return 0;
 }
@@ -577,21 +571,13 @@ int32_t iwls_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
 // After a called form: the next set_widget works the sensitivity out and applies it again.
 void iwls_enable_widgets(pifgc c, iffih item)
 {
-    iwls_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
-        iwlsrw &r = d->rows[size_t(row)];
-        r.flags &= uint16_t(~(ROW_ENABLED | ROW_SENSITIVE));
-        r.applied &= uint16_t(~(ROW_ENABLED | ROW_SENSITIVE));
-        iwls_update_row(c, iwit_row_record(c, item, row), item, row, 1);
-    }
+    if (iwls_data *d = data_of(item))
+        iwit_enable_rows(c, item, d->rows, uint16_t(ROW_ENABLED | ROW_SENSITIVE), iwls_update_row, 1);
 }
 
 void iwls_disable_widgets(pifgc c, iffih item)
 {
-    iwls_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (iwlsrw &r : d->rows) iwit_set_sensitive(c, r.view, false);
+    if (iwls_data *d = data_of(item)) iwit_disable_rows(c, item, d->rows);
 }
 
 // Every element's label and value definition must name something in the module.

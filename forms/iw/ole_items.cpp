@@ -70,11 +70,7 @@ struct iwol_data {
 
 iwol_data *data_of(const iffi_item *item) { return static_cast<iwol_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
-iwolrw *row_of(iffi_item *item, int32_t position)
-{
-    iwol_data *d = data_of(item);
-    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-}
+iwolrw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwol_data>(item, position); }
 bool ole_platform(pifgc c) { return c->common->platform_kind == 3 || c->common->platform_kind == 2; }
 const iffr_value *slot_of(const ifrc_record *record, const iffi_item *item)
 {
@@ -195,7 +191,7 @@ int32_t iwol_apply_default(pifgc, iffih, ifrc_record *) { return 0; }
 
 int32_t iwol_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
-    iwolrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwolrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (!r) return 0;
     uint16_t flags = r->flags;
     uint8_t status = r->status;
@@ -220,20 +216,20 @@ int32_t iwol_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
 
 int32_t iwol_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    if (iwolrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position)) r->flags |= ROW_VALUE;
+    if (iwolrw *r = row_of(item, iwit_method_row(c, item, record, position))) r->flags |= ROW_VALUE;
     iffix_mark_item_pending(c, item);
     return 0;
 }
 
 int32_t iwol_has_pending_edit(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    const iwolrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    const iwolrw *r = row_of(item, iwit_method_row(c, item, record, position));
     return r && (r->flags & ROW_CHANGED) ? 1 : 0;
 }
 
 int32_t iwol_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    iwolrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwolrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (!r || !record || !(r->flags & ROW_CHANGED) || (r->flags & ROW_VALUE)) return 0;
     r->flags &= uint16_t(~ROW_CHANGED);
     ifbk *block = iffix_item_block(c, item);

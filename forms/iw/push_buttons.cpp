@@ -44,11 +44,7 @@ struct iwpb_data {
 
 iwpb_data *data_of(const iffi_item *item) { return static_cast<iwpb_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
-iwpbrw *row_of(iffi_item *item, int32_t position)
-{
-    iwpb_data *d = data_of(item);
-    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-}
+iwpbrw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwpb_data>(item, position); }
 std::string shown_label(const iffi_item *item, const iwpb_data *d)
 {
     if (d->flags & ICONIC) {
@@ -78,10 +74,7 @@ int32_t iwpb_destroy_widgets(pifgc c, iffih item)
 {
     iwpb_data *d = data_of(item);
     if (!d) return 0;
-    for (iwpbrw &r : d->rows) {
-        if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
-        r.view = nullptr;
-    }
+    for (iwpbrw &r : d->rows) iwit_destroy_view(c, r.view);
     return 0;
 }
 
@@ -272,7 +265,7 @@ int32_t iwpb_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->c
 
 int32_t iwpb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
-    iwpbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwpbrw *r = row_of(item, iwit_method_row(c, item, record, position));
     // a button's look does not follow its record's status
     if (r) iwit_update_row_state(c, record, item, *r, ROW_SENSITIVE, decltype(ROW_UPDATE)(0), ROW_UPDATE, force);
     return 0;
@@ -280,21 +273,12 @@ int32_t iwpb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
 
 void iwpb_enable_widgets(pifgc c, iffih item)
 {
-    iwpb_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
-        iwpbrw &r = d->rows[size_t(row)];
-        r.flags &= uint8_t(~ROW_SENSITIVE);
-        r.applied &= uint8_t(~ROW_SENSITIVE);
-        iwpb_update_row(c, iwit_row_record(c, item, row), item, row, 1);
-    }
+    if (iwpb_data *d = data_of(item)) iwit_enable_rows(c, item, d->rows, ROW_SENSITIVE, iwpb_update_row, 1);
 }
 
 void iwpb_disable_widgets(pifgc c, iffih item)
 {
-    iwpb_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (iwpbrw &r : d->rows) iwit_set_sensitive(c, r.view, false);
+    if (iwpb_data *d = data_of(item)) iwit_disable_rows(c, item, d->rows);
 }
 
 // The label and icon name are texts the engine's reader already resolved: nothing is left.
@@ -392,33 +376,10 @@ int iwpbeh_button_event(ut_context *, ui_event *event, void *data)
     const uint32_t code = uint32_t(event->word[0]);
     // A view destroyed with its form: the item and its triggers may already be gone.
     if (code == UIEV_DESTROY) return 0;
-    const auto interest = [&] { return iw_mouse_interest(c, slot.item); };
+    if (const int answer = iw_button_common_event(c, slot, event); answer >= 0) return answer;
+    if (const int answer = iw_button_press_event(c, slot, event, r->state, SLOT_PRESSED, SLOT_FOLLOW_UP); answer >= 0)
+        return answer;
     switch (code) {
-    case UIEV_FOCUS_PATH_IN:
-        if (iw_operator_focus(c, slot)) iw_keep_focus(c, true);
-        ifzsys_hint_invalidate(c, nullptr);
-        ifzsys_show_item_hint(c, slot.item);
-        return 1;
-    case UIEV_FOCUS_PATH_OUT: iw_keep_focus(c, false); return 1;
-    case UIEV_KEY: iw_key_event(c, event, slot.item, 0); return 0;
-    case 4117: iw_character_event(c, event, slot.item, 1, 0); return 1;
-    case UIEV_BUTTON_DOWN:
-        r->state |= SLOT_PRESSED;
-        if (interest() & IW_MOUSE_BUTTONS) iw_item_mouse(c, slot, event);
-        return 0;
-    case UIEV_FOCUS_IN:
-    case UIEV_FOCUS_OUT:
-    case UIEV_MOTION: iw_item_mouse(c, slot, event); return 0;
-    case UIEV_BUTTON_UP:
-    case UIEV_CAPTURE_END:
-        if (r->state & SLOT_PRESSED) {
-            iw_keep_focus(c, false);
-            r->state = uint8_t((r->state & ~SLOT_PRESSED) | SLOT_FOLLOW_UP);
-            iw_post_follow_up(c, slot);
-        }
-        if (code == UIEV_BUTTON_UP && (interest() & IW_MOUSE_BUTTONS)) iw_item_mouse(c, slot, event);
-        if (code == UIEV_CAPTURE_END) c->ifgc_flg &= ~IW_MOUSE_HELD;
-        return 0;
     case UIEV_BUTTON_PRESSED:
     case IW_REPLAY_ACTIVATE:
     case IW_ICON_BUTTON_PRESSED:
@@ -446,12 +407,6 @@ int iwpbeh_button_event(ut_context *, ui_event *event, void *data)
                 iqfint_record_event(c, form, iffix_item_block(c, slot.item), slot.item, record, by_mouse ? "MOUSE" : "KEY");
         return 1;
     }
-    case IW_FOLLOW_UP:
-        if (r->state & SLOT_FOLLOW_UP) {
-            r->state &= uint8_t(~SLOT_FOLLOW_UP);
-            iw_follow_up(c, slot);
-        }
-        return 1;
     default: return 0;
     }
 }

@@ -73,11 +73,7 @@ struct iwrd_data {
 
 iwrd_data *data_of(const iffi_item *item) { return static_cast<iwrd_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
-iwrdrw *row_of(iffi_item *item, int32_t position)
-{
-    iwrd_data *d = data_of(item);
-    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-}
+iwrdrw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwrd_data>(item, position); }
 
 // The first button in ring order whose value matches (-1 none; an evaluation failure ends the
 // search without a match).
@@ -137,10 +133,7 @@ int32_t iwrd_destroy_widgets(pifgc c, iffih item)
     if (!d) return 0;
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwrd_commit_edit(c, iwit_row_record(c, item, row), item, row);
-        for (iwrdbc &cell : d->rows[size_t(row)].cells) {
-            if (cell.view && toolkit(c)) uivwd(toolkit(c), cell.view);
-            cell.view = nullptr;
-        }
+        for (iwrdbc &cell : d->rows[size_t(row)].cells) iwit_destroy_view(c, cell.view);
     }
     return 0;
 }
@@ -425,7 +418,7 @@ int32_t iwrd_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->c
 // The row's chosen button is matched against its record again (-1: the row of the record).
 int32_t iwrd_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    iwrdrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwrdrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (r) r->flags |= ROW_CHECK;
     iffix_mark_item_pending(c, item);
     return 0;
@@ -433,21 +426,14 @@ int32_t iwrd_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
 
 int32_t iwrd_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
-    iwrdrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwrdrw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (r) iwit_update_row_state(c, record, item, *r, ROW_ENABLED, ROW_STATUS, ROW_UPDATED, force);
     return 0;
 }
 
 void iwrd_enable_widgets(pifgc c, iffih item)
 {
-    iwrd_data *d = data_of(item);
-    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
-    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
-        iwrdrw &r = d->rows[size_t(row)];
-        r.flags &= uint8_t(~ROW_ENABLED);
-        r.applied &= uint8_t(~ROW_ENABLED);
-        iwrd_update_row(c, iwit_row_record(c, item, row), item, row, 1);
-    }
+    if (iwrd_data *d = data_of(item)) iwit_enable_rows(c, item, d->rows, ROW_ENABLED, iwrd_update_row, 1);
 }
 
 void iwrd_disable_widgets(pifgc c, iffih item)
@@ -853,34 +839,13 @@ int iwrdeh_radio_event(ut_context *, ui_event *event, void *data)
     const uint32_t code = uint32_t(event->word[0]);
     // A view destroyed with its form: the item and its triggers may already be gone.
     if (code == UIEV_DESTROY) return 0;
-    const auto interest = [&] { return iw_mouse_interest(c, item); };
+    // Another button of the group is being given the focus: this one's arrival is passing.
+    if (code == UIEV_FOCUS_PATH_IN && c->pending_focus_view && c->pending_focus_view != slot.view) return 1;
+    if (const int answer = iw_button_common_event(c, slot, event); answer >= 0) return answer;
+    if (const int answer = iw_button_press_event(c, slot, event, cell->state, SLOT_PRESSED, SLOT_FOLLOW_UP);
+        answer >= 0)
+        return answer;
     switch (code) {
-    case UIEV_FOCUS_PATH_IN:
-        if (c->pending_focus_view && c->pending_focus_view != slot.view) return 1;
-        if (iw_operator_focus(c, slot)) iw_keep_focus(c, true);
-        ifzsys_hint_invalidate(c, nullptr);
-        ifzsys_show_item_hint(c, item);
-        return 1;
-    case UIEV_FOCUS_PATH_OUT: iw_keep_focus(c, false); return 1;
-    case UIEV_KEY: iw_key_event(c, event, item, 0); return 0;
-    case 4117: iw_character_event(c, event, item, 1, 0); return 1;
-    case UIEV_BUTTON_DOWN:
-        cell->state |= SLOT_PRESSED;
-        if (interest() & IW_MOUSE_BUTTONS) iw_item_mouse(c, slot, event);
-        return 0;
-    case UIEV_FOCUS_IN:
-    case UIEV_FOCUS_OUT:
-    case UIEV_MOTION: iw_item_mouse(c, slot, event); return 0;
-    case UIEV_BUTTON_UP:
-    case UIEV_CAPTURE_END:
-        if (cell->state & SLOT_PRESSED) {
-            iw_keep_focus(c, false);
-            cell->state = uint8_t((cell->state & ~SLOT_PRESSED) | SLOT_FOLLOW_UP);
-            iw_post_follow_up(c, slot);
-        }
-        if (code == UIEV_BUTTON_UP && (interest() & IW_MOUSE_BUTTONS)) iw_item_mouse(c, slot, event);
-        if (code == UIEV_CAPTURE_END) c->ifgc_flg &= ~IW_MOUSE_HELD;
-        return 0;
     case IW_REPLAY_VALUE:
     case UIEV_RADIO_CHECKED: {
         int32_t button = cell->button;
@@ -904,12 +869,6 @@ int iwrdeh_radio_event(ut_context *, ui_event *event, void *data)
             iwrd_commit_edit(c, iwit_row_record(c, item, slot.row), item, slot.row);
         return 1;
     }
-    case IW_FOLLOW_UP:
-        if (cell->state & SLOT_FOLLOW_UP) {
-            cell->state &= uint8_t(~SLOT_FOLLOW_UP);
-            iw_follow_up(c, slot);
-        }
-        return 1;
     default: return 0;
     }
 }

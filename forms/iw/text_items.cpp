@@ -146,10 +146,8 @@ int32_t iwei_destroy_widgets(pifgc c, iffih item)
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iweirw &r = d->rows[size_t(row)];
         if (ifrc_record *record = iwit_row_record(c, item, row)) iwei_commit_edit(c, record, item, row);
-        if (r.scroll_bar && toolkit(c)) uivwd(toolkit(c), r.scroll_bar);
-        r.scroll_bar = nullptr;
-        if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
-        r.view = nullptr;
+        iwit_destroy_view(c, r.scroll_bar);
+        iwit_destroy_view(c, r.view);
         r.copy.clear();
         r.flags &= uint16_t(~(IWEI_ROW_EDITED | IWEI_ROW_COPY));
     }
@@ -173,7 +171,7 @@ int32_t iwei_free(pifgc c, iffih item)
 int32_t iwei_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
     iwei_data *d = data_of(item);
-    const int32_t row = position < 0 ? iwit_record_row(c, item, record) : position;
+    const int32_t row = iwit_method_row(c, item, record, position);
     if (!d || row < 0 || size_t(row) >= d->rows.size()) return 0;
     iweirw &r = d->rows[size_t(row)];
     r.flags = uint16_t((r.flags | IWEI_ROW_RELOAD) & ~IWEI_ROW_EDITED);
@@ -517,7 +515,7 @@ int32_t iwei_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->c
 int32_t iwei_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
     iwei_data *d = data_of(item);
-    const int32_t row = position < 0 ? iwit_record_row(c, item, record) : position;
+    const int32_t row = iwit_method_row(c, item, record, position);
     if (!d || row < 0 || size_t(row) >= d->rows.size()) return 0;
     iwit_update_row_state(c, record, item, d->rows[size_t(row)], decltype(IWEI_ROW_LOOK)(0), IWEI_ROW_LOOK,
                           IWEI_ROW_ATTRIBUTES, force);

@@ -47,11 +47,7 @@ struct iwua_data {
 
 iwua_data *data_of(const iffi_item *item) { return static_cast<iwua_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
-iwuarw *row_of(iffi_item *item, int32_t position)
-{
-    iwua_data *d = data_of(item);
-    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-}
+iwuarw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwua_data>(item, position); }
 
 // The value event of a row: the view, the value's address and its length, in the event's words.
 void send_value(pifgc c, iwuarw &r, uint32_t code, const std::string *value)
@@ -140,7 +136,7 @@ int32_t iwua_apply_default(pifgc c, iffih item, ifrc_record *record)
 
 int32_t iwua_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
-    iwuarw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwuarw *r = row_of(item, iwit_method_row(c, item, record, position));
     if (!r) return 0;
     const uint8_t was = r->flags;
     if (record) {
@@ -158,20 +154,20 @@ int32_t iwua_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
 
 int32_t iwua_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    if (iwuarw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position)) r->flags |= ROW_SEND;
+    if (iwuarw *r = row_of(item, iwit_method_row(c, item, record, position))) r->flags |= ROW_SEND;
     iffix_mark_item_pending(c, item);
     return 0;
 }
 
 int32_t iwua_has_pending_edit(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    const iwuarw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    const iwuarw *r = row_of(item, iwit_method_row(c, item, record, position));
     return r && (r->flags & ROW_EDITED) ? 1 : 0;
 }
 
 int32_t iwua_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
-    iwuarw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    iwuarw *r = row_of(item, iwit_method_row(c, item, record, position));
     iwua_data *d = data_of(item);
     if (!r || !r->view || !d || !d->handler || !record) return 0;
     // The handler writes its value into the record's value through the event's buffer.

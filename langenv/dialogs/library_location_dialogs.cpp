@@ -242,60 +242,35 @@ int events(ut_context *t, ui_event *event, void *data, const deud::family &f)
 int open_events(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kOpen); }
 int attach_events(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kAttach); }
 
-}  // namespace
+// What sets the two dialogs apart in the entries they share: the family, the request's own
+// word (0x20: the library to save under a new name, or the library to attach after), its
+// place in the descriptor, the file dialog Browse offers, and the session event whose
+// argument the modal run hands back.
+struct open_kind {
+    using request = deuol_request;
+    using result = dep_open_library;
+    static const deud::family &family() { return kOpen; }
+    static constexpr dep_open_library *deuol_request::*own = &deuol_request::library;
+    static constexpr dep_open_library *place_dialog::*kept = &place_dialog::library;
+    static constexpr const char *file_dialog = "deuol_filedlg";
+    static constexpr uint32_t reported = 0x10000;
+    static uint32_t show(ut_context *t, ui_window *w) { return deuolshow(t, w); }
+};
 
-// ---- The open library dialog
+struct attach_kind {
+    using request = deual_request;
+    using result = dep_attached;
+    static const deud::family &family() { return kAttach; }
+    static constexpr dep_attached *deual_request::*own = &deual_request::position;
+    static constexpr dep_attached *place_dialog::*kept = &place_dialog::position;
+    static constexpr const char *file_dialog = "deual_filedlg";
+    static constexpr uint32_t reported = 0x4;
+    static uint32_t show(ut_context *t, ui_window *w) { return deualshow(t, w); }
+};
 
-ui_window *deuolload(deu_context *ui, deuol_request *r)
+template <class K> uint32_t set_place(ut_context *t, ui_window *w, const typename K::request *r)
 {
-    if (!ui->context)
-        return nullptr;
-    deud::base *b = deud::load(ui, kOpen, false);
-    if (!b)
-        return nullptr;
-    if (r)
-        deuolset(ui->toolkit, b->window, r);
-    return deud::finish(ui, kOpen, b) ? b->window : nullptr;
-}
-
-ui_window *deuolfind(deu_context *ui) { return deud::find_named(ui, "deuol"); }
-
-ui_window *deuolinstantiate(deu_context *ui, deuol_request *r)
-{
-    ui_window *w = deuolfind(ui);
-    if (!w)
-        return deuolload(ui, r);
-    deuol_request none{};
-    if (!r)
-        r = &none;
-    if (!(r->mask & 0x10)) {
-        r->mask |= 0x10;
-        r->ns = nullptr;
-    }
-    if (!(r->mask & 0x20)) {
-        r->mask |= 0x20;
-        r->library = nullptr;
-    }
-    if (deuolset(ui->toolkit, w, r) != 0 || deucxwinit(ui, w, DEUOL_MODULE, 0) != 0)
-        return nullptr;
-    return w;
-}
-
-ui_window *deuolopen(deu_context *ui, deuol_request *r)
-{
-    ui_window *w = deuolinstantiate(ui, r);
-    return w && deuolshow(ui->toolkit, w) == 0 ? w : nullptr;
-}
-
-ca_context *deuolsyscontext(ut_context *t, ui_window *w)
-{
-    place_dialog *d = dialog(t, w, kOpen);
-    return d ? d->base.common.ui->context : nullptr;
-}
-
-uint32_t deuolset(ut_context *t, ui_window *w, const deuol_request *r)
-{
-    place_dialog *d = dialog(t, w, kOpen);
+    place_dialog *d = dialog(t, w, K::family());
     if (!d)
         return DEUCX_ERR_NO_SESSION;
     deud_request common{};
@@ -307,13 +282,13 @@ uint32_t deuolset(ut_context *t, ui_window *w, const deuol_request *r)
     if (r->mask & 0x10)
         d->ns = r->ns;
     if (r->mask & 0x20)
-        d->library = r->library;
+        d->*K::kept = r->*K::own;
     return 0;
 }
 
-uint32_t deuolget(ut_context *t, ui_window *w, deuol_request *r)
+template <class K> uint32_t get_place(ut_context *t, ui_window *w, typename K::request *r)
 {
-    place_dialog *d = dialog(t, w, kOpen);
+    place_dialog *d = dialog(t, w, K::family());
     if (!d)
         return DEUCX_ERR_NO_SESSION;
     deud_request common{};
@@ -327,15 +302,104 @@ uint32_t deuolget(ut_context *t, ui_window *w, deuol_request *r)
     if (r->mask & 0x10)
         r->ns = d->ns;
     if (r->mask & 0x20)
-        r->library = d->library;
+        r->*K::own = d->*K::kept;
     return 0;
 }
 
-uint32_t deuoldestroy(ut_context *t, ui_window *w)
+template <class K> ui_window *load_place(deu_context *ui, typename K::request *r)
 {
-    place_dialog *d = dialog(t, w, kOpen);
+    if (!ui->context)
+        return nullptr;
+    deud::base *b = deud::load(ui, K::family(), false);
+    if (!b)
+        return nullptr;
+    if (r)
+        set_place<K>(ui->toolkit, b->window, r);
+    return deud::finish(ui, K::family(), b) ? b->window : nullptr;
+}
+
+template <class K> ui_window *find_place(deu_context *ui) { return deud::find_named(ui, K::family().name); }
+
+// A dialog already loaded is given the request again, the namespace and the own word it
+// leaves out cleared, so that nothing of its last use carries over.
+template <class K> ui_window *instantiate_place(deu_context *ui, typename K::request *r)
+{
+    ui_window *w = find_place<K>(ui);
+    if (!w)
+        return load_place<K>(ui, r);
+    typename K::request none{};
+    if (!r)
+        r = &none;
+    if (!(r->mask & 0x10)) {
+        r->mask |= 0x10;
+        r->ns = nullptr;
+    }
+    if (!(r->mask & 0x20)) {
+        r->mask |= 0x20;
+        r->*K::own = nullptr;
+    }
+    if (set_place<K>(ui->toolkit, w, r) != 0 || deucxwinit(ui, w, K::family().module, 0) != 0)
+        return nullptr;
+    return w;
+}
+
+template <class K> ui_window *open_place(deu_context *ui, typename K::request *r)
+{
+    ui_window *w = instantiate_place<K>(ui, r);
+    return w && K::show(ui->toolkit, w) == 0 ? w : nullptr;
+}
+
+template <class K> ca_context *place_syscontext(ut_context *t, ui_window *w)
+{
+    place_dialog *d = dialog(t, w, K::family());
+    return d ? d->base.common.ui->context : nullptr;
+}
+
+template <class K> uint32_t destroy_place(ut_context *t, ui_window *w)
+{
+    place_dialog *d = dialog(t, w, K::family());
     return d ? deucxwremove(d->base.common.ui, w) : DEUCX_ERR_NO_SESSION;
 }
+
+template <class K> uint32_t cancel_place(ut_context *t, ui_window *w)
+{
+    place_dialog *d = dialog(t, w, K::family());
+    return d ? deud::hide(t, &d->base) : DEUCX_ERR_NO_SESSION;
+}
+
+template <class K> uint32_t browse_place(ut_context *t, ui_window *w)
+{
+    place_dialog *d = dialog(t, w, K::family());
+    return d ? browse(t, d, K::file_dialog) : DEUCX_ERR_NO_SESSION;
+}
+
+template <class K> typename K::result *run_place(deu_context *ui, typename K::request *r)
+{
+    ui_window *w = open_place<K>(ui, r);
+    if (!w)
+        return nullptr;
+    return static_cast<typename K::result *>(run_watching(ui, w, K::reported));
+}
+
+}  // namespace
+
+// ---- The open library dialog
+
+ui_window *deuolload(deu_context *ui, deuol_request *r) { return load_place<open_kind>(ui, r); }
+
+ui_window *deuolfind(deu_context *ui) { return find_place<open_kind>(ui); }
+
+ui_window *deuolinstantiate(deu_context *ui, deuol_request *r) { return instantiate_place<open_kind>(ui, r); }
+
+ui_window *deuolopen(deu_context *ui, deuol_request *r) { return open_place<open_kind>(ui, r); }
+
+ca_context *deuolsyscontext(ut_context *t, ui_window *w) { return place_syscontext<open_kind>(t, w); }
+
+uint32_t deuolset(ut_context *t, ui_window *w, const deuol_request *r) { return set_place<open_kind>(t, w, r); }
+
+uint32_t deuolget(ut_context *t, ui_window *w, deuol_request *r) { return get_place<open_kind>(t, w, r); }
+
+uint32_t deuoldestroy(ut_context *t, ui_window *w) { return destroy_place<open_kind>(t, w); }
 
 uint32_t deuolshow(ut_context *t, ui_window *w)
 {
@@ -408,122 +472,33 @@ uint32_t deuolaccept(ut_context *t, ui_window *w)
     return run_line(t, d, command, args, 256);
 }
 
-uint32_t deuolcancel(ut_context *t, ui_window *w)
-{
-    place_dialog *d = dialog(t, w, kOpen);
-    return d ? deud::hide(t, &d->base) : DEUCX_ERR_NO_SESSION;
-}
+uint32_t deuolcancel(ut_context *t, ui_window *w) { return cancel_place<open_kind>(t, w); }
 
 uint32_t deuolhide(ut_context *t, ui_window *w) { return deuolcancel(t, w); }
 
-uint32_t deuolbrowse(ut_context *t, ui_window *w)
-{
-    place_dialog *d = dialog(t, w, kOpen);
-    return d ? browse(t, d, "deuol_filedlg") : DEUCX_ERR_NO_SESSION;
-}
+uint32_t deuolbrowse(ut_context *t, ui_window *w) { return browse_place<open_kind>(t, w); }
 
 int deuoleventproc(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kOpen); }
 
-dep_open_library *deuolrun(deu_context *ui, deuol_request *r)
-{
-    ui_window *w = deuolopen(ui, r);
-    if (!w)
-        return nullptr;
-    return static_cast<dep_open_library *>(run_watching(ui, w, 0x10000));
-}
+dep_open_library *deuolrun(deu_context *ui, deuol_request *r) { return run_place<open_kind>(ui, r); }
 
 // ---- The attach library dialog
 
-ui_window *deualload(deu_context *ui, deual_request *r)
-{
-    if (!ui->context)
-        return nullptr;
-    deud::base *b = deud::load(ui, kAttach, false);
-    if (!b)
-        return nullptr;
-    if (r)
-        deualset(ui->toolkit, b->window, r);
-    return deud::finish(ui, kAttach, b) ? b->window : nullptr;
-}
+ui_window *deualload(deu_context *ui, deual_request *r) { return load_place<attach_kind>(ui, r); }
 
-ui_window *deualfind(deu_context *ui) { return deud::find_named(ui, "deual"); }
+ui_window *deualfind(deu_context *ui) { return find_place<attach_kind>(ui); }
 
-ui_window *deualinstantiate(deu_context *ui, deual_request *r)
-{
-    ui_window *w = deualfind(ui);
-    if (!w)
-        return deualload(ui, r);
-    deual_request none{};
-    if (!r)
-        r = &none;
-    if (!(r->mask & 0x10)) {
-        r->mask |= 0x10;
-        r->ns = nullptr;
-    }
-    if (!(r->mask & 0x20)) {
-        r->mask |= 0x20;
-        r->position = nullptr;
-    }
-    if (deualset(ui->toolkit, w, r) != 0 || deucxwinit(ui, w, DEUAL_MODULE, 0) != 0)
-        return nullptr;
-    return w;
-}
+ui_window *deualinstantiate(deu_context *ui, deual_request *r) { return instantiate_place<attach_kind>(ui, r); }
 
-ui_window *deualopen(deu_context *ui, deual_request *r)
-{
-    ui_window *w = deualinstantiate(ui, r);
-    return w && deualshow(ui->toolkit, w) == 0 ? w : nullptr;
-}
+ui_window *deualopen(deu_context *ui, deual_request *r) { return open_place<attach_kind>(ui, r); }
 
-ca_context *deualsyscontext(ut_context *t, ui_window *w)
-{
-    place_dialog *d = dialog(t, w, kAttach);
-    return d ? d->base.common.ui->context : nullptr;
-}
+ca_context *deualsyscontext(ut_context *t, ui_window *w) { return place_syscontext<attach_kind>(t, w); }
 
-uint32_t deualset(ut_context *t, ui_window *w, const deual_request *r)
-{
-    place_dialog *d = dialog(t, w, kAttach);
-    if (!d)
-        return DEUCX_ERR_NO_SESSION;
-    deud_request common{};
-    common.mask = r->mask & 0x3;
-    common.chained = r->chained;
-    common.chained_data = r->chained_data;
-    common.client = r->client;
-    deud::set_common(&d->base, &common);
-    if (r->mask & 0x10)
-        d->ns = r->ns;
-    if (r->mask & 0x20)
-        d->position = r->position;
-    return 0;
-}
+uint32_t deualset(ut_context *t, ui_window *w, const deual_request *r) { return set_place<attach_kind>(t, w, r); }
 
-uint32_t deualget(ut_context *t, ui_window *w, deual_request *r)
-{
-    place_dialog *d = dialog(t, w, kAttach);
-    if (!d)
-        return DEUCX_ERR_NO_SESSION;
-    deud_request common{};
-    common.mask = r->mask & 0xF;
-    deud::get_common(&d->base, &common);
-    r->chained = common.chained;
-    r->chained_data = common.chained_data;
-    r->client = common.client;
-    r->ui = common.ui;
-    r->shown = common.shown;
-    if (r->mask & 0x10)
-        r->ns = d->ns;
-    if (r->mask & 0x20)
-        r->position = d->position;
-    return 0;
-}
+uint32_t deualget(ut_context *t, ui_window *w, deual_request *r) { return get_place<attach_kind>(t, w, r); }
 
-uint32_t deualdestroy(ut_context *t, ui_window *w)
-{
-    place_dialog *d = dialog(t, w, kAttach);
-    return d ? deucxwremove(d->base.common.ui, w) : DEUCX_ERR_NO_SESSION;
-}
+uint32_t deualdestroy(ut_context *t, ui_window *w) { return destroy_place<attach_kind>(t, w); }
 
 uint32_t deualshow(ut_context *t, ui_window *w)
 {
@@ -573,26 +548,12 @@ uint32_t deualaccept(ut_context *t, ui_window *w)
     return run_line(t, d, DEUAD_ATTACH_COMMAND, args, 512);
 }
 
-uint32_t deualcancel(ut_context *t, ui_window *w)
-{
-    place_dialog *d = dialog(t, w, kAttach);
-    return d ? deud::hide(t, &d->base) : DEUCX_ERR_NO_SESSION;
-}
+uint32_t deualcancel(ut_context *t, ui_window *w) { return cancel_place<attach_kind>(t, w); }
 
 uint32_t deualhide(ut_context *t, ui_window *w) { return deualcancel(t, w); }
 
-uint32_t deualbrowse(ut_context *t, ui_window *w)
-{
-    place_dialog *d = dialog(t, w, kAttach);
-    return d ? browse(t, d, "deual_filedlg") : DEUCX_ERR_NO_SESSION;
-}
+uint32_t deualbrowse(ut_context *t, ui_window *w) { return browse_place<attach_kind>(t, w); }
 
 int deualeventproc(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kAttach); }
 
-dep_attached *deualattach(deu_context *ui, deual_request *r)
-{
-    ui_window *w = deualopen(ui, r);
-    if (!w)
-        return nullptr;
-    return static_cast<dep_attached *>(run_watching(ui, w, 0x4));
-}
+dep_attached *deualattach(deu_context *ui, deual_request *r) { return run_place<attach_kind>(ui, r); }

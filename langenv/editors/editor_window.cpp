@@ -64,13 +64,7 @@ uint32_t deupwpickunit(ut_context *t, editor *e);
 
 uint32_t extract(ut_context *t, ui_window *window, editor **e, ca_context **c)
 {
-    deuwn_descriptor *d = nullptr;
-    if (uint32_t status = deuwnextract(t, &window, &d, c))
-        return status;
-    if (d->module != DEUPW_MODULE)
-        return DEUCX_ERR_NO_SESSION;
-    *e = reinterpret_cast<editor *>(d);
-    return 0;
+    return deue::extract_editor(t, window, DEUPW_MODULE, e, c);
 }
 
 // An entry the window hands on to its source pane.
@@ -88,31 +82,9 @@ ui_view *sub(editor *e, int i)
     return uint32_t(i) < e->common.subview_count ? e->common.subviews[i] : nullptr;
 }
 
-uint32_t toolkit_failed(ca_context *c, int status) { return deucxepush(c, DEUCX_ERR_TOOLKIT, status); }
-
-uint32_t enable(ca_context *c, ut_context *t, ui_view *v, bool on)
-{
-    if (!v)
-        return 0;
-    ui_view_attrs a{};
-    a.mask = 0x1000;
-    a.enabled = on ? 1 : 0;
-    if (int status = uivws(t, v, &a))
-        return toolkit_failed(c, status);
-    return 0;
-}
-
-uint32_t show_text(ca_context *c, ut_context *t, ui_view *v, const char *text)
-{
-    if (!v)
-        return 0;
-    ui_label_attrs a{};
-    a.mask = 0x2;
-    a.label = ui_string{const_cast<char *>(text ? text : ""), -1, 0};
-    if (int status = uilbs(t, v, &a))
-        return toolkit_failed(c, status);
-    return 0;
-}
+using deue::enable;
+using deue::show_label;
+using deue::toolkit_failed;
 
 uint32_t split(ca_context *c, ut_context *t, editor *e, int16_t first, int16_t second)
 {
@@ -379,8 +351,8 @@ uint32_t deupwupdate(ut_context *t, editor *e)
             step(enable(c, t, sub(e, v), false));
         if (e->common.flags & UNIT_LIST)
             step(enable(c, t, sub(e, V_DELETE), false));
-        step(show_text(c, t, sub(e, V_MODIFIED), ""));
-        step(show_text(c, t, sub(e, V_STATUS), ""));
+        step(show_label(c, t, sub(e, V_MODIFIED), ""));
+        step(show_label(c, t, sub(e, V_STATUS), ""));
         step(split(c, t, e, 100, 0));
         ui_tedit_attrs a{};
         a.mask = 0x20 | 0x08;
@@ -420,7 +392,7 @@ uint32_t deupwupdate(ut_context *t, editor *e)
             caxerpop(c);
         shown = out;
     }
-    step(show_text(c, t, sub(e, V_MODIFIED), shown.c_str()));
+    step(show_label(c, t, sub(e, V_MODIFIED), shown.c_str()));
     step(enable(c, t, sub(e, V_APPLY), modified));
     step(enable(c, t, sub(e, V_REVERT), modified));
     if (modified)
@@ -432,7 +404,7 @@ uint32_t deupwupdate(ut_context *t, editor *e)
         which = T_SUCCCOMPILED;
     else if (r.compiled_flag)
         which = T_ERRORCOMPILED;
-    step(show_text(c, t, sub(e, V_STATUS), e->status[which]));
+    step(show_label(c, t, sub(e, V_STATUS), e->status[which]));
     if (which == T_SUCCCOMPILED)
         e->common.flags |= COMPILED;
     else
@@ -561,13 +533,13 @@ uint32_t deupwtextnotify(ca_context *c, uintptr_t, uint32_t events, uintptr_t, u
     if (!(events & 0x1))
         return 0;
     if (!(e->common.flags & MODIFIED)) {
-        show_text(c, t, sub(e, V_MODIFIED), e->status[T_MODIFIED]);
+        show_label(c, t, sub(e, V_MODIFIED), e->status[T_MODIFIED]);
         for (int v : {V_APPLY, V_REVERT, V_COMPILE})
             enable(c, t, sub(e, v), true);
         e->common.flags |= MODIFIED;
     }
     if (e->common.flags & COMPILED) {
-        show_text(c, t, sub(e, V_STATUS), e->status[T_NOTCOMPILED]);
+        show_label(c, t, sub(e, V_STATUS), e->status[T_NOTCOMPILED]);
         e->common.flags &= uint8_t(~COMPILED);
     }
     return 0;
@@ -811,6 +783,12 @@ uint32_t deupwmatch(ca_context *c, ui_window *window, uintptr_t argument)
     return e->unit && e->unit == last_of(c, u);
 }
 
+struct kind {
+    using request = deupw_request;
+    static ui_window *instantiate(deu_context *ui, request *r) { return deupwinstantiate(ui, r); }
+    static uint32_t show(ut_context *t, ui_window *w) { return deupwshow(t, w); }
+};
+
 }  // namespace
 
 ui_window *deupwload(deu_context *ui, deupw_request *r)
@@ -992,13 +970,7 @@ ui_window *deupwinstantiate(deu_context *ui, deupw_request *r)
     return w;
 }
 
-ui_window *deupwopen(deu_context *ui, deupw_request *r)
-{
-    ui_window *w = deupwinstantiate(ui, r);
-    if (!w || deupwshow(ui->toolkit, w) != 0)
-        return nullptr;
-    return w;
-}
+ui_window *deupwopen(deu_context *ui, deupw_request *r) { return deue::open_editor<kind>(ui, r); }
 
 ui_window *deupw1open(deu_context *ui, deupw_request *r)
 {
@@ -1182,14 +1154,7 @@ uint32_t deupwget(ut_context *t, ui_window *window, deupw_request *r)
     return 0;
 }
 
-uint32_t deupwdestroy(ut_context *t, ui_window *window)
-{
-    editor *e = nullptr;
-    ca_context *c = nullptr;
-    if (uint32_t status = extract(t, window, &e, &c))
-        return status;
-    return deucxwremove(e->common.ui, window);
-}
+uint32_t deupwdestroy(ut_context *t, ui_window *window) { return deue::destroy_editor(t, window, DEUPW_MODULE); }
 
 uint32_t deupwshow(ut_context *t, ui_window *window)
 {
@@ -1197,11 +1162,8 @@ uint32_t deupwshow(ut_context *t, ui_window *window)
     ca_context *c = nullptr;
     if (uint32_t status = extract(t, window, &e, &c))
         return status;
-    if (e->common.flags & SHOWN) {
-        if (int status = uiwnra(t, window))
-            return toolkit_failed(c, status);
-        return 0;
-    }
+    if (uint32_t status = 0; deue::raised_again(t, window, e->common, c, &status))
+        return status;
     if (e->common.flags & UNIT_LIST) {
         if (uint32_t status = observe(c, session_observers(e), 0x71, deupwsessnotify, e))
             return status;

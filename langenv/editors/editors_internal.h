@@ -86,4 +86,130 @@ inline size_t byte_offset(bool utf8, const std::string &s, int32_t chars)
 // column - 1 characters, stopping at the end of the text.
 int32_t locate(bool utf8, const std::string &s, int32_t line, int32_t column);
 
+// ---- Controls, texts and the connected database, as the editor windows use them
+
+// A control made sensitive or not, and a label given its text; nothing for no view, a toolkit
+// failure pushed.
+uint32_t enable(ca_context *c, ut_context *t, ui_view *v, bool on);
+uint32_t show_label(ca_context *c, ut_context *t, ui_view *v, const char *text);
+// A plain text (kind 0) of the session's message texts, cut to `room` bytes; empty when none.
+std::string plain(deu_context *ui, uint32_t id, uint32_t room);
+// The session's database connection (none while not connected) and an owner's name.
+dep_connection_object *connection_object(deu_context *ui);
+std::string owner_name(ca_context *c, dep_owner *o);
+// The name written as SQL reads it: bare when it is a plain identifier, else in double quotes.
+std::string sql_name(ca_context *c, const std::string &name);
+// The database editors' owner list: the connection's owners appended under the busy cursor,
+// and a copy of an owner's name as its label.
+uint32_t fill_owners(ca_context *c, deu_context *ui, ca_list *items);
+char *owner_label(ca_context *c, uintptr_t owner);
+
+// A database editor's program-model observers are keyed by its window, the descriptor their
+// data, so that one window's observers go together.
+template <class E> uint32_t observe(ca_context *c, ca_list *list, uint32_t events, caob_callback_fn fn, E *e)
+{
+    if (!list)
+        return caxercode(c);
+    caob_attributes a{CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT, events, fn,
+                      reinterpret_cast<uintptr_t>(e->window), reinterpret_cast<uintptr_t>(e)};
+    return caobappend(c, list, &a);
+}
+
+// ---- The window lifecycle the editors share
+//
+// Each editor's descriptor begins with the UI shell's window descriptor, whose flags keep
+// DEUWN_SHOWN once the window is on screen. An editor names itself to the templates below by a
+// kind K with `editor`, `request`, `module`, and its own entries: find(ui, object, modal), load,
+// set and show, the object a request names (object, with `names_object` its mask bit), modal
+// and window_name.
+
+inline uint32_t toolkit_failed(ca_context *c, int status) { return deucxepush(c, DEUCX_ERR_TOOLKIT, status); }
+
+// The editor a window of `module` holds; DEUCX_ERR_NO_SESSION for a window of another kind.
+template <class E> uint32_t extract_editor(ut_context *t, ui_window *window, uint32_t module, E **e, ca_context **c)
+{
+    deuwn_descriptor *d = nullptr;
+    if (uint32_t status = deuwnextract(t, &window, &d, c))
+        return status;
+    if (d->module != module)
+        return DEUCX_ERR_NO_SESSION;
+    *e = reinterpret_cast<E *>(d);
+    return 0;
+}
+
+inline uint32_t destroy_editor(ut_context *t, ui_window *window, uint32_t module)
+{
+    deuwn_descriptor *d = nullptr;
+    ca_context *c = nullptr;
+    if (uint32_t status = extract_editor(t, window, module, &d, &c))
+        return status;
+    return deucxwremove(d->ui, window);
+}
+
+// Shown once: a second show only raises the window. True when the window was already shown,
+// with the raise's status in *status.
+inline bool raised_again(ut_context *t, ui_window *window, const deuwn_descriptor &d, ca_context *c, uint32_t *status)
+{
+    if (!(d.flags & DEUWN_SHOWN))
+        return false;
+    const int raised = uiwnra(t, window);
+    *status = raised ? toolkit_failed(c, raised) : 0;
+    return true;
+}
+
+template <class K> ui_window *open_editor(deu_context *ui, typename K::request *r)
+{
+    ui_window *w = K::instantiate(ui, r);
+    return w && K::show(ui->toolkit, w) == 0 ? w : nullptr;
+}
+
+// The window already editing the request's object; else one of the kind that edits nothing
+// yet, given the request; else a new one.
+template <class K> ui_window *instantiate_editor(deu_context *ui, typename K::request *r)
+{
+    const int32_t modal = K::modal(r) ? 1 : 0;
+    if (r && (r->mask & K::names_object))
+        if (ui_window *w = K::find(ui, K::object(r), modal))
+            return w;
+    if (ui_window *w = K::find(ui, nullptr, modal)) {
+        if ((r && K::set(ui->toolkit, w, r) != 0) || deucxwinit(ui, w, K::module, 0) != 0)
+            return nullptr;
+        return w;
+    }
+    return K::load(ui, r);
+}
+
+// One window of the kind at the most: the one already editing the object is raised; else the
+// first of the kind is made ready again when hidden, given the request and shown; else a new
+// one is loaded and shown.
+template <class K> ui_window *open_one_editor(deu_context *ui, typename K::request *r)
+{
+    ut_context *t = ui->toolkit;
+    const int32_t modal = K::modal(r) ? 1 : 0;
+    if (r && (r->mask & K::names_object))
+        if (ui_window *w = K::find(ui, K::object(r), modal)) {
+            if (int status = uiwnra(t, w)) {
+                toolkit_failed(ui->context, status);
+                return nullptr;
+            }
+            return w;
+        }
+    int32_t position = 0;
+    if (ui_window *w = deucxwtraverse(ui, K::window_name(modal != 0), 0, &position)) {
+        typename K::editor *e = nullptr;
+        ca_context *c = nullptr;
+        if (extract_editor(t, w, K::module, &e, &c) != 0)
+            return nullptr;
+        if (!(e->common.flags & DEUWN_SHOWN) && deucxwinit(ui, w, K::module, 0) != 0)
+            return nullptr;
+        if ((r && K::set(t, w, r) != 0) || K::show(t, w) != 0)
+            return nullptr;
+        return w;
+    }
+    ui_window *w = K::load(ui, r);
+    if (w && K::show(t, w) != 0)
+        return nullptr;
+    return w;
+}
+
 }  // namespace deue

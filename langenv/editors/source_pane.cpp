@@ -140,15 +140,7 @@ uint32_t edit_unit(ca_context *c, ut_context *t, ui_view *view, source_pane *p, 
 ui_view *deupfcreate(deu_context *ui, ui_view *parent, const ui_view_attrs *view_attrs, const ui_tedit_attrs *attrs,
                      deupf_request *request)
 {
-    ui_view *view = uitec(ui->toolkit, parent, view_attrs, attrs);
-    if (!view)
-        return nullptr;
-    if (deupfinit(ui, view, request) != 0) {
-        if (int status = uivwd(ui->toolkit, view))
-            deucxepush(ui->context, DEUCX_ERR_TOOLKIT, status);
-        return nullptr;
-    }
-    return view;
+    return deu::pane_view(ui, uitec(ui->toolkit, parent, view_attrs, attrs), deupfinit, request);
 }
 
 uint32_t deupfinit(deu_context *ui, ui_view *view, deupf_request *request)

@@ -64,41 +64,18 @@ ui_view *sub(stored_editor *e, int i)
     return uint32_t(i) < e->common.subview_count ? e->common.subviews[i] : nullptr;
 }
 
-uint32_t toolkit_failed(ca_context *c, int status) { return deucxepush(c, DEUCX_ERR_TOOLKIT, status); }
+using deue::connection_object;
+using deue::enable;
+using deue::observe;
+using deue::owner_name;
+using deue::plain;
+using deue::show_label;
+using deue::sql_name;
+using deue::toolkit_failed;
 
 uint32_t extract(ut_context *t, ui_window *window, stored_editor **e, ca_context **c)
 {
-    deuwn_descriptor *d = nullptr;
-    if (uint32_t status = deuwnextract(t, &window, &d, c))
-        return status;
-    if (d->module != DEUSW_MODULE)
-        return DEUCX_ERR_NO_SESSION;
-    *e = reinterpret_cast<stored_editor *>(d);
-    return 0;
-}
-
-uint32_t enable(ca_context *c, ut_context *t, ui_view *v, bool on)
-{
-    if (!v)
-        return 0;
-    ui_view_attrs a{};
-    a.mask = 0x1000;
-    a.enabled = on ? 1 : 0;
-    if (int status = uivws(t, v, &a))
-        return toolkit_failed(c, status);
-    return 0;
-}
-
-uint32_t show_label(ca_context *c, ut_context *t, ui_view *v, const char *text)
-{
-    if (!v)
-        return 0;
-    ui_label_attrs a{};
-    a.mask = 0x2;
-    a.label = ui_string{const_cast<char *>(text ? text : ""), -1, 0};
-    if (int status = uilbs(t, v, &a))
-        return toolkit_failed(c, status);
-    return 0;
+    return deue::extract_editor(t, window, DEUSW_MODULE, e, c);
 }
 
 uint32_t set_source(ca_context *c, ut_context *t, ui_view *v, const char *text, int32_t editable, uint32_t mask)
@@ -110,41 +87,6 @@ uint32_t set_source(ca_context *c, ut_context *t, ui_view *v, const char *text, 
     if (int status = uites(t, v, &a))
         return toolkit_failed(c, status);
     return 0;
-}
-
-// A plain text (kind 0) of the session's message texts, cut to `room` bytes; empty when none.
-std::string plain(deu_context *ui, uint32_t id, uint32_t room)
-{
-    char *text = nullptr;
-    uint32_t length = 0;
-    if (depstfind(ui->context, ui->session, 0, id, &text, &length) != 0) {
-        caxerclear(ui->context);
-        return {};
-    }
-    std::string s(text, length < room ? length : room);
-    depcxtfree(ui->context, 0, text);
-    return s;
-}
-
-dep_connection_object *connection_object(deu_context *ui)
-{
-    depcx_request s{};
-    s.mask0 = DEPCX_MASK1_PRESENT;
-    s.mask1 = 1u << 8;
-    return depcxget(ui->session, &s) == 0 ? static_cast<dep_connection_object *>(s.connection_object) : nullptr;
-}
-
-std::string owner_name(ca_context *c, dep_owner *o)
-{
-    char name[263] = {};
-    if (o) {
-        depow_request r{};
-        r.mask = 0x1 | 0x2;
-        r.name = name;
-        r.name_length = sizeof name - 1;
-        depowget(c, o, &r);
-    }
-    return name;
 }
 
 bool owner_is_user(ca_context *c, dep_owner *o)
@@ -159,24 +101,6 @@ uint32_t unit_status(ca_context *c, dep_stored_unit *u)
     depso_request r{};
     r.mask = 0x10;
     return depsoget(c, u, &r) == 0 ? r.status : 0;
-}
-
-// The name written as SQL reads it: bare when it is a plain identifier, else in double quotes.
-std::string sql_name(ca_context *c, const std::string &name)
-{
-    const bool plain_name = dexstissql(c, name.c_str()) == 1;
-    caxerclear(c);
-    return plain_name ? name : "\"" + name + "\"";
-}
-
-// Observers are keyed by the window, the descriptor their data.
-uint32_t observe(ca_context *c, ca_list *list, uint32_t events, caob_callback_fn fn, stored_editor *e)
-{
-    if (!list)
-        return caxercode(c);
-    caob_attributes a{CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT, events, fn,
-                      reinterpret_cast<uintptr_t>(e->window), reinterpret_cast<uintptr_t>(e)};
-    return caobappend(c, list, &a);
 }
 
 ca_list *owner_observers(ca_context *c, dep_owner *o)
@@ -221,23 +145,12 @@ std::string joined(ca_context *c, ca_list *lines)
 
 uint32_t deuswfillowners(ca_context *c, ca_list *items, uintptr_t data)
 {
-    auto *e = reinterpret_cast<stored_editor *>(data);
-    deu_context *ui = e->common.ui;
-    uiwsbs(ui->toolkit, -1);
-    dep_connection_object *db = connection_object(ui);
-    if (!db)
-        return 0;
-    depdb_request r{};
-    r.mask = 0x8;
-    if (uint32_t status = depdbget(c, db, &r))
-        return status;
-    return r.owners ? calpconcat(c, items, r.owners) : 0;
+    return deue::fill_owners(c, reinterpret_cast<stored_editor *>(data)->common.ui, items);
 }
 
 char *deuswownerlabel(ca_context *c, ut_context *, ui_view *, uintptr_t item, uintptr_t)
 {
-    const std::string name = owner_name(c, reinterpret_cast<dep_owner *>(item));
-    return deu::copy_text(c, name.c_str(), name.size());
+    return deue::owner_label(c, item);
 }
 
 uint32_t deuswfillunits(ca_context *c, ca_list *items, uintptr_t data)
@@ -672,6 +585,24 @@ Leave deuswconfirmleave(ut_context *t, stored_editor *e)
     return Leave::stay;
 }
 
+struct kind {
+    using editor = stored_editor;
+    using request = deusw_request;
+    static constexpr uint32_t module = DEUSW_MODULE;
+    static constexpr uint32_t names_object = 0x1;
+    static bool modal(const request *r) { return is_modal(r); }
+    static const char *window_name(bool modal) { return ::window_name(modal); }
+    static auto *object(const request *r) { return r->unit; }
+    static ui_window *find(deu_context *ui, decltype(request::unit) o, int32_t modal)
+    {
+        return deuswfind(ui, o, modal);
+    }
+    static ui_window *load(deu_context *ui, request *r) { return deuswload(ui, r); }
+    static ui_window *instantiate(deu_context *ui, request *r) { return deuswinstantiate(ui, r); }
+    static uint32_t set(ut_context *t, ui_window *w, const request *r) { return deuswset(t, w, r); }
+    static uint32_t show(ut_context *t, ui_window *w) { return deuswshow(t, w); }
+};
+
 }  // namespace
 
 int deusweventproc(ut_context *t, ui_event *event, void *data)
@@ -882,59 +813,11 @@ ui_window *deuswfind(deu_context *ui, dep_stored_unit *unit, int32_t modal)
     return deucxwfind(ui, window_name(modal != 0), deuswmatch, reinterpret_cast<uintptr_t>(unit));
 }
 
-ui_window *deuswinstantiate(deu_context *ui, deusw_request *r)
-{
-    const int32_t modal = is_modal(r) ? 1 : 0;
-    if (r && (r->mask & 0x1))
-        if (ui_window *w = deuswfind(ui, r->unit, modal))
-            return w;
-    if (ui_window *w = deuswfind(ui, nullptr, modal)) {
-        if (r && deuswset(ui->toolkit, w, r) != 0)
-            return nullptr;
-        if (deucxwinit(ui, w, DEUSW_MODULE, 0) != 0)
-            return nullptr;
-        return w;
-    }
-    return deuswload(ui, r);
-}
+ui_window *deuswinstantiate(deu_context *ui, deusw_request *r) { return deue::instantiate_editor<kind>(ui, r); }
 
-ui_window *deuswopen(deu_context *ui, deusw_request *r)
-{
-    ui_window *w = deuswinstantiate(ui, r);
-    if (w && deuswshow(ui->toolkit, w) != 0)
-        return nullptr;
-    return w;
-}
+ui_window *deuswopen(deu_context *ui, deusw_request *r) { return deue::open_editor<kind>(ui, r); }
 
-ui_window *deusw1open(deu_context *ui, deusw_request *r)
-{
-    ut_context *t = ui->toolkit;
-    const int32_t modal = is_modal(r) ? 1 : 0;
-    if (r && (r->mask & 0x1))
-        if (ui_window *w = deuswfind(ui, r->unit, modal)) {
-            if (int status = uiwnra(t, w)) {
-                toolkit_failed(ui->context, status);
-                return nullptr;
-            }
-            return w;
-        }
-    int32_t position = 0;
-    if (ui_window *w = deucxwtraverse(ui, window_name(modal != 0), 0, &position)) {
-        stored_editor *e = nullptr;
-        ca_context *c = nullptr;
-        if (extract(t, w, &e, &c) != 0)
-            return nullptr;
-        if (!(e->common.flags & SHOWN) && deucxwinit(ui, w, DEUSW_MODULE, 0) != 0)
-            return nullptr;
-        if ((r && deuswset(t, w, r) != 0) || deuswshow(t, w) != 0)
-            return nullptr;
-        return w;
-    }
-    ui_window *w = deuswload(ui, r);
-    if (w && deuswshow(t, w) != 0)
-        return nullptr;
-    return w;
-}
+ui_window *deusw1open(deu_context *ui, deusw_request *r) { return deue::open_one_editor<kind>(ui, r); }
 
 uint32_t deuswset(ut_context *t, ui_window *window, const deusw_request *r)
 {
@@ -974,14 +857,7 @@ uint32_t deuswget(ut_context *t, ui_window *window, deusw_request *r)
     return 0;
 }
 
-uint32_t deuswdestroy(ut_context *t, ui_window *window)
-{
-    stored_editor *e = nullptr;
-    ca_context *c = nullptr;
-    if (uint32_t status = extract(t, window, &e, &c))
-        return status;
-    return deucxwremove(e->common.ui, window);
-}
+uint32_t deuswdestroy(ut_context *t, ui_window *window) { return deue::destroy_editor(t, window, DEUSW_MODULE); }
 
 uint32_t deuswshow(ut_context *t, ui_window *window)
 {
@@ -989,11 +865,8 @@ uint32_t deuswshow(ut_context *t, ui_window *window)
     ca_context *c = nullptr;
     if (uint32_t status = extract(t, window, &e, &c))
         return status;
-    if (e->common.flags & SHOWN) {
-        if (int status = uiwnra(t, window))
-            return toolkit_failed(c, status);
-        return 0;
-    }
+    if (uint32_t status = 0; deue::raised_again(t, window, e->common, c, &status))
+        return status;
     if (uint32_t status = deuswrefresh(t, window))
         return status;
     e->common.flags |= SHOWN;

@@ -65,29 +65,17 @@ ui_view *sub(trigger_editor *e, int i)
     return uint32_t(i) < e->common.subview_count ? e->common.subviews[i] : nullptr;
 }
 
-uint32_t toolkit_failed(ca_context *c, int status) { return deucxepush(c, DEUCX_ERR_TOOLKIT, status); }
+using deue::connection_object;
+using deue::enable;
+using deue::observe;
+using deue::owner_name;
+using deue::plain;
+using deue::sql_name;
+using deue::toolkit_failed;
 
 uint32_t extract(ut_context *t, ui_window *window, trigger_editor **e, ca_context **c)
 {
-    deuwn_descriptor *d = nullptr;
-    if (uint32_t status = deuwnextract(t, &window, &d, c))
-        return status;
-    if (d->module != DEUTG_MODULE)
-        return DEUCX_ERR_NO_SESSION;
-    *e = reinterpret_cast<trigger_editor *>(d);
-    return 0;
-}
-
-uint32_t enable(ca_context *c, ut_context *t, ui_view *v, bool on)
-{
-    if (!v)
-        return 0;
-    ui_view_attrs a{};
-    a.mask = 0x1000;
-    a.enabled = on ? 1 : 0;
-    if (int status = uivws(t, v, &a))
-        return toolkit_failed(c, status);
-    return 0;
+    return deue::extract_editor(t, window, DEUTG_MODULE, e, c);
 }
 
 bool checked(ut_context *t, ui_view *v)
@@ -171,44 +159,10 @@ uint32_t set_body(ca_context *c, ut_context *t, ui_view *v, const char *text)
     return 0;
 }
 
-std::string plain(deu_context *ui, uint32_t id, uint32_t room)
-{
-    char *text = nullptr;
-    uint32_t length = 0;
-    if (depstfind(ui->context, ui->session, 0, id, &text, &length) != 0) {
-        caxerclear(ui->context);
-        return {};
-    }
-    std::string s(text, length < room ? length : room);
-    depcxtfree(ui->context, 0, text);
-    return s;
-}
-
 uint32_t push(ca_context *c, uint32_t code)
 {
     caxerpush(c, code, 0, nullptr);
     return code;
-}
-
-dep_connection_object *connection_object(deu_context *ui)
-{
-    depcx_request s{};
-    s.mask0 = DEPCX_MASK1_PRESENT;
-    s.mask1 = 1u << 8;
-    return depcxget(ui->session, &s) == 0 ? static_cast<dep_connection_object *>(s.connection_object) : nullptr;
-}
-
-std::string owner_name(ca_context *c, dep_owner *o)
-{
-    char name[263] = {};
-    if (o) {
-        depow_request r{};
-        r.mask = 0x1 | 0x2;
-        r.name = name;
-        r.name_length = sizeof name - 1;
-        depowget(c, o, &r);
-    }
-    return name;
 }
 
 std::string table_name(ca_context *c, dep_db_table *table)
@@ -242,13 +196,6 @@ uint32_t trigger_status(ca_context *c, dep_db_trigger *tr)
     deptr_request r{};
     r.mask = 0x10;
     return tr && deptrget(c, tr, &r) == 0 ? r.status : 0;
-}
-
-std::string sql_name(ca_context *c, const std::string &name)
-{
-    const bool plain_name = dexstissql(c, name.c_str()) == 1;
-    caxerclear(c);
-    return plain_name ? name : "\"" + name + "\"";
 }
 
 // The table's trigger of that owner and name, its triggers read first (again, with `reread`:
@@ -288,15 +235,6 @@ uint32_t deutgnewname(trigger_editor *e, const char *user, char *name, uint32_t 
             return 0;
     }
     return push(c, DEUTG_ERR_NO_FREE_NAME);
-}
-
-uint32_t observe(ca_context *c, ca_list *list, uint32_t events, caob_callback_fn fn, trigger_editor *e)
-{
-    if (!list)
-        return caxercode(c);
-    caob_attributes a{CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT, events, fn,
-                      reinterpret_cast<uintptr_t>(e->window), reinterpret_cast<uintptr_t>(e)};
-    return caobappend(c, list, &a);
 }
 
 void unobserve(ca_context *c, ca_list *list, trigger_editor *e)
@@ -351,23 +289,12 @@ void drop_typed_name(trigger_editor *e)
 
 uint32_t deutgfillowners(ca_context *c, ca_list *items, uintptr_t data)
 {
-    auto *e = reinterpret_cast<trigger_editor *>(data);
-    deu_context *ui = e->common.ui;
-    uiwsbs(ui->toolkit, -1);
-    dep_connection_object *db = connection_object(ui);
-    if (!db)
-        return 0;
-    depdb_request r{};
-    r.mask = 0x8;
-    if (uint32_t status = depdbget(c, db, &r))
-        return status;
-    return r.owners ? calpconcat(c, items, r.owners) : 0;
+    return deue::fill_owners(c, reinterpret_cast<trigger_editor *>(data)->common.ui, items);
 }
 
 char *deutgownerlabel(ca_context *c, ut_context *, ui_view *, uintptr_t item, uintptr_t)
 {
-    const std::string name = owner_name(c, reinterpret_cast<dep_owner *>(item));
-    return deu::copy_text(c, name.c_str(), name.size());
+    return deue::owner_label(c, item);
 }
 
 uint32_t deutgfilltables(ca_context *c, ca_list *items, uintptr_t data)
@@ -791,6 +718,24 @@ bool is_modal(const deutg_request *r) { return r && (r->mask & 0x40) && r->modal
 
 const char *window_name(bool modal) { return modal ? "deutg_modal" : "deutg"; }
 
+struct kind {
+    using editor = trigger_editor;
+    using request = deutg_request;
+    static constexpr uint32_t module = DEUTG_MODULE;
+    static constexpr uint32_t names_object = 0x1;
+    static bool modal(const request *r) { return is_modal(r); }
+    static const char *window_name(bool modal) { return ::window_name(modal); }
+    static auto *object(const request *r) { return r->trigger; }
+    static ui_window *find(deu_context *ui, decltype(request::trigger) o, int32_t modal)
+    {
+        return deutgfind(ui, o, modal);
+    }
+    static ui_window *load(deu_context *ui, request *r) { return deutgload(ui, r); }
+    static ui_window *instantiate(deu_context *ui, request *r) { return deutginstantiate(ui, r); }
+    static uint32_t set(ut_context *t, ui_window *w, const request *r) { return deutgset(t, w, r); }
+    static uint32_t show(ut_context *t, ui_window *w) { return deutgshow(t, w); }
+};
+
 }  // namespace
 
 uint32_t deutgbuildstmt(ut_context *t, ui_window *window, char **statement, char **simple_name)
@@ -1130,57 +1075,11 @@ ui_window *deutgfind(deu_context *ui, dep_db_trigger *trigger, int32_t modal)
     return deucxwfind(ui, window_name(modal != 0), deutgmatch, reinterpret_cast<uintptr_t>(trigger));
 }
 
-ui_window *deutginstantiate(deu_context *ui, deutg_request *r)
-{
-    const int32_t modal = is_modal(r) ? 1 : 0;
-    if (r && (r->mask & 0x1))
-        if (ui_window *w = deutgfind(ui, r->trigger, modal))
-            return w;
-    if (ui_window *w = deutgfind(ui, nullptr, modal)) {
-        if ((r && deutgset(ui->toolkit, w, r) != 0) || deucxwinit(ui, w, DEUTG_MODULE, 0) != 0)
-            return nullptr;
-        return w;
-    }
-    return deutgload(ui, r);
-}
+ui_window *deutginstantiate(deu_context *ui, deutg_request *r) { return deue::instantiate_editor<kind>(ui, r); }
 
-ui_window *deutgopen(deu_context *ui, deutg_request *r)
-{
-    ui_window *w = deutginstantiate(ui, r);
-    if (w && deutgshow(ui->toolkit, w) != 0)
-        return nullptr;
-    return w;
-}
+ui_window *deutgopen(deu_context *ui, deutg_request *r) { return deue::open_editor<kind>(ui, r); }
 
-ui_window *deutg1open(deu_context *ui, deutg_request *r)
-{
-    ut_context *t = ui->toolkit;
-    const int32_t modal = is_modal(r) ? 1 : 0;
-    if (r && (r->mask & 0x1))
-        if (ui_window *w = deutgfind(ui, r->trigger, modal)) {
-            if (int status = uiwnra(t, w)) {
-                toolkit_failed(ui->context, status);
-                return nullptr;
-            }
-            return w;
-        }
-    int32_t position = 0;
-    if (ui_window *w = deucxwtraverse(ui, window_name(modal != 0), 0, &position)) {
-        trigger_editor *e = nullptr;
-        ca_context *c = nullptr;
-        if (extract(t, w, &e, &c) != 0)
-            return nullptr;
-        if (!(e->common.flags & SHOWN) && deucxwinit(ui, w, DEUTG_MODULE, 0) != 0)
-            return nullptr;
-        if ((r && deutgset(t, w, r) != 0) || deutgshow(t, w) != 0)
-            return nullptr;
-        return w;
-    }
-    ui_window *w = deutgload(ui, r);
-    if (w && deutgshow(t, w) != 0)
-        return nullptr;
-    return w;
-}
+ui_window *deutg1open(deu_context *ui, deutg_request *r) { return deue::open_one_editor<kind>(ui, r); }
 
 uint32_t deutgset(ut_context *t, ui_window *window, const deutg_request *r)
 {
@@ -1251,14 +1150,7 @@ uint32_t deutgget(ut_context *t, ui_window *window, deutg_request *r)
     return 0;
 }
 
-uint32_t deutgdestroy(ut_context *t, ui_window *window)
-{
-    trigger_editor *e = nullptr;
-    ca_context *c = nullptr;
-    if (uint32_t status = extract(t, window, &e, &c))
-        return status;
-    return deucxwremove(e->common.ui, window);
-}
+uint32_t deutgdestroy(ut_context *t, ui_window *window) { return deue::destroy_editor(t, window, DEUTG_MODULE); }
 
 uint32_t deutgshow(ut_context *t, ui_window *window)
 {
@@ -1266,11 +1158,8 @@ uint32_t deutgshow(ut_context *t, ui_window *window)
     ca_context *c = nullptr;
     if (uint32_t status = extract(t, window, &e, &c))
         return status;
-    if (e->common.flags & SHOWN) {
-        if (int status = uiwnra(t, window))
-            return toolkit_failed(c, status);
-        return 0;
-    }
+    if (uint32_t status = 0; deue::raised_again(t, window, e->common, c, &status))
+        return status;
     if (uint32_t status = deutgrefresh(t, window))
         return status;
     e->common.flags |= SHOWN;

@@ -244,15 +244,7 @@ int deupleventproc(ut_context *t, ui_event *event, void *data)
 ui_view *deuplcreate(deu_context *ui, ui_view *parent, const ui_view_attrs *view_attrs, const ui_tlist_attrs *attrs,
                      deupl_request *request)
 {
-    ui_view *view = uitlc(ui->toolkit, parent, view_attrs, attrs);
-    if (!view)
-        return nullptr;
-    if (deuplinit(ui, view, request) != 0) {
-        if (int status = uivwd(ui->toolkit, view))
-            deucxepush(ui->context, DEUCX_ERR_TOOLKIT, status);
-        return nullptr;
-    }
-    return view;
+    return deu::pane_view(ui, uitlc(ui->toolkit, parent, view_attrs, attrs), deuplinit, request);
 }
 
 uint32_t deuplinit(deu_context *ui, ui_view *view, deupl_request *request)

@@ -94,60 +94,26 @@ struct heading_data {
     ca_list *observed;
 };
 
-uint32_t owner_units(ca_context *c, uintptr_t o, ca_list **list, ca_list **observers)
+// A heading's list and the observers of the object that holds it, read through the object's get
+// entry with the list's mask bit and the observers' bit.
+template <class Object, class Request, uint32_t (*Get)(ca_context *, Object *, Request *), uint32_t Mask,
+          ca_list *Request::*List>
+uint32_t object_list(ca_context *c, uintptr_t object, ca_list **list, ca_list **observers)
 {
-    depow_request r{};
-    r.mask = 0x4 | 0x20;
-    const uint32_t status = depowget(c, reinterpret_cast<dep_owner *>(o), &r);
-    *list = r.units;
+    Request r{};
+    r.mask = Mask;
+    const uint32_t status = Get(c, reinterpret_cast<Object *>(object), &r);
+    *list = r.*List;
     *observers = r.observers;
     return status;
 }
-uint32_t owner_tables(ca_context *c, uintptr_t o, ca_list **list, ca_list **observers)
-{
-    depow_request r{};
-    r.mask = 0x10 | 0x20;
-    const uint32_t status = depowget(c, reinterpret_cast<dep_owner *>(o), &r);
-    *list = r.tables;
-    *observers = r.observers;
-    return status;
-}
-uint32_t owner_views(ca_context *c, uintptr_t o, ca_list **list, ca_list **observers)
-{
-    depow_request r{};
-    r.mask = 0x100 | 0x20;
-    const uint32_t status = depowget(c, reinterpret_cast<dep_owner *>(o), &r);
-    *list = r.views;
-    *observers = r.observers;
-    return status;
-}
-uint32_t table_triggers(ca_context *c, uintptr_t t, ca_list **list, ca_list **observers)
-{
-    depta_request r{};
-    r.mask = 0x10 | 0x20;
-    const uint32_t status = deptaget(c, reinterpret_cast<dep_db_table *>(t), &r);
-    *list = r.triggers;
-    *observers = r.observers;
-    return status;
-}
-uint32_t table_columns(ca_context *c, uintptr_t t, ca_list **list, ca_list **observers)
-{
-    depta_request r{};
-    r.mask = 0x8 | 0x20;
-    const uint32_t status = deptaget(c, reinterpret_cast<dep_db_table *>(t), &r);
-    *list = r.columns;
-    *observers = r.observers;
-    return status;
-}
-uint32_t view_columns(ca_context *c, uintptr_t v, ca_list **list, ca_list **observers)
-{
-    depvw_request r{};
-    r.mask = 0x8 | 0x10;
-    const uint32_t status = depvwget(c, reinterpret_cast<dep_db_view *>(v), &r);
-    *list = r.columns;
-    *observers = r.observers;
-    return status;
-}
+constexpr auto owner_units = object_list<dep_owner, depow_request, depowget, 0x4 | 0x20, &depow_request::units>;
+constexpr auto owner_tables = object_list<dep_owner, depow_request, depowget, 0x10 | 0x20, &depow_request::tables>;
+constexpr auto owner_views = object_list<dep_owner, depow_request, depowget, 0x100 | 0x20, &depow_request::views>;
+constexpr auto table_triggers =
+    object_list<dep_db_table, depta_request, deptaget, 0x10 | 0x20, &depta_request::triggers>;
+constexpr auto table_columns = object_list<dep_db_table, depta_request, deptaget, 0x8 | 0x20, &depta_request::columns>;
+constexpr auto view_columns = object_list<dep_db_view, depvw_request, depvwget, 0x8 | 0x10, &depvw_request::columns>;
 
 template <typename T, uint32_t (*F)(ca_context *, T *)> uint32_t on(ca_context *c, uintptr_t object)
 {

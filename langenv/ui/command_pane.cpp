@@ -145,15 +145,7 @@ uint32_t deuipsubmit(ut_context *t, ui_view *view, pane *p, ca_context *c, const
 ui_view *deuipcreate(deu_context *ui, ui_view *parent, const ui_view_attrs *view_attrs,
                      const ui_tedit_attrs *attrs, deuip_request *request)
 {
-    ui_view *view = uitec(ui->toolkit, parent, view_attrs, attrs);
-    if (!view)
-        return nullptr;
-    if (deuipinit(ui, view, request) != 0) {
-        if (int status = uivwd(ui->toolkit, view))
-            deucxepush(ui->context, DEUCX_ERR_TOOLKIT, status);
-        return nullptr;
-    }
-    return view;
+    return deu::pane_view(ui, uitec(ui->toolkit, parent, view_attrs, attrs), deuipinit, request);
 }
 
 uint32_t deuipinit(deu_context *ui, ui_view *view, deuip_request *request)

@@ -15,6 +15,39 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 
+namespace deu {
+
+bool facts(ca_context *c, ut_context *t, ui_view *view, font_facts *f)
+{
+    ui_view_attrs a{};
+    a.mask = 0x8 | 0x80 | 0x20000;
+    if (int status = uivwg(t, view, &a)) {
+        deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+        return false;
+    }
+    f->width = static_cast<int16_t>(a.inner_width);
+    f->height = static_cast<int16_t>(a.inner_height);
+    f->origin = a.scroll_y;
+    ui_font *font = static_cast<ui_font *>(a.font);
+    if (!font)
+        font = uisfgs(t, nullptr, 0);
+    ui_font_metrics m{};
+    m.mask = 0xFFF;
+    if (font) {
+        if (int status = uifngm(t, font, &m)) {
+            deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+            return false;
+        }
+        f->ascent = m.ascent;
+        // Rows never overlap: a line is at least the font's height.
+        f->line = m.line_spacing > m.height ? m.line_spacing : m.height > 0 ? m.height : 1;
+        f->character = m.average_width > 0 ? m.average_width : 1;
+    }
+    return true;
+}
+
+}  // namespace deu
+
 namespace {
 
 enum : uint32_t {
@@ -60,40 +93,8 @@ pane *pane_of(ut_context *t, ui_view *view, ca_context **c, uint32_t *status)
 
 int32_t count(const pane *p) { return static_cast<int32_t>(p->rows->size()); }
 
-struct font_facts {
-    int16_t width = 0, height = 0;  // the view's inner size
-    int16_t ascent = 0, line = 1, character = 1;
-    int16_t origin = 0;
-};
-
-bool facts(ca_context *c, ut_context *t, ui_view *view, font_facts *f)
-{
-    ui_view_attrs a{};
-    a.mask = 0x8 | 0x80 | 0x20000;
-    if (int status = uivwg(t, view, &a)) {
-        deucxepush(c, DEUCX_ERR_TOOLKIT, status);
-        return false;
-    }
-    f->width = static_cast<int16_t>(a.inner_width);
-    f->height = static_cast<int16_t>(a.inner_height);
-    f->origin = a.scroll_y;
-    ui_font *font = static_cast<ui_font *>(a.font);
-    if (!font)
-        font = uisfgs(t, nullptr, 0);
-    ui_font_metrics m{};
-    m.mask = 0xFFF;
-    if (font) {
-        if (int status = uifngm(t, font, &m)) {
-            deucxepush(c, DEUCX_ERR_TOOLKIT, status);
-            return false;
-        }
-        f->ascent = m.ascent;
-        // Rows never overlap: a line is at least the font's height.
-        f->line = m.line_spacing > m.height ? m.line_spacing : m.height > 0 ? m.height : 1;
-        f->character = m.average_width > 0 ? m.average_width : 1;
-    }
-    return true;
-}
+using deu::facts;
+using deu::font_facts;
 
 ca_list *messages_of(ca_context *c, dep_progunit *unit)
 {
@@ -326,15 +327,7 @@ ui_view *deubpcreate(deu_context *ui, ui_view *parent, ui_view_attrs *view_attrs
     view_attrs->scrollable = view_attrs->focusable = view_attrs->tab_stop = 1;
     drawn->mask |= 0x1;
     drawn->autoscrolled = 1;
-    ui_view *view = uidnc(ui->toolkit, parent, view_attrs, drawn);
-    if (!view)
-        return nullptr;
-    if (deubpinit(ui, view, request) != 0) {
-        if (int status = uivwd(ui->toolkit, view))
-            deucxepush(ui->context, DEUCX_ERR_TOOLKIT, status);
-        return nullptr;
-    }
-    return view;
+    return deu::pane_view(ui, uidnc(ui->toolkit, parent, view_attrs, drawn), deubpinit, request);
 }
 
 uint32_t deubpinit(deu_context *ui, ui_view *view, const deubp_request *request)

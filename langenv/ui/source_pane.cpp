@@ -448,15 +448,7 @@ ui_view *deuiscreate(deu_context *ui, ui_view *parent, const ui_view_attrs *view
 {
     if (!ui->context)
         return nullptr;
-    ui_view *view = uitec(ui->toolkit, parent, view_attrs, attrs);
-    if (!view)
-        return nullptr;
-    if (deuisinit(ui, view, request) != 0) {
-        if (int status = uivwd(ui->toolkit, view))
-            deucxepush(ui->context, DEUCX_ERR_TOOLKIT, status);
-        return nullptr;
-    }
-    return view;
+    return deu::pane_view(ui, uitec(ui->toolkit, parent, view_attrs, attrs), deuisinit, request);
 }
 
 uint32_t deuisinit(deu_context *ui, ui_view *view, deuis_request *request)

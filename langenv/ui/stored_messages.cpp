@@ -56,37 +56,8 @@ pane *pane_of(ut_context *t, ui_view *view, ca_context **c, uint32_t *status)
 
 int32_t count(const pane *p) { return static_cast<int32_t>(p->rows->size()); }
 
-struct font_facts {
-    int16_t width = 0, height = 0;
-    int16_t ascent = 0, line = 1, character = 1;
-};
-
-bool facts(ca_context *c, ut_context *t, ui_view *view, font_facts *f)
-{
-    ui_view_attrs a{};
-    a.mask = 0x8 | 0x20000;
-    if (int status = uivwg(t, view, &a)) {
-        deucxepush(c, DEUCX_ERR_TOOLKIT, status);
-        return false;
-    }
-    f->width = static_cast<int16_t>(a.inner_width);
-    f->height = static_cast<int16_t>(a.inner_height);
-    ui_font *font = static_cast<ui_font *>(a.font);
-    if (!font)
-        font = uisfgs(t, nullptr, 0);
-    ui_font_metrics m{};
-    m.mask = 0xFFF;
-    if (font) {
-        if (int status = uifngm(t, font, &m)) {
-            deucxepush(c, DEUCX_ERR_TOOLKIT, status);
-            return false;
-        }
-        f->ascent = m.ascent;
-        f->line = m.line_spacing > m.height ? m.line_spacing : m.height > 0 ? m.height : 1;
-        f->character = m.average_width > 0 ? m.average_width : 1;
-    }
-    return true;
-}
+using deu::facts;
+using deu::font_facts;
 
 uint32_t select_row(ca_context *c, ut_context *t, ui_view *view, pane *p, int32_t index)
 {

@@ -2,6 +2,7 @@
 // area's allocator and error stack.
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 #include "deu.h"
@@ -74,6 +75,34 @@ char *copy_text(ca_context *c, const char *text, size_t length);
 // The plain text (kind "s") of a message of the session, at most `room` bytes; empty when the
 // session has none, the lookup's error left off the stack.
 bool plain_text(deu_context *ui, uint32_t id, char *out, uint32_t room);
+
+// A pane's view as the toolkit just made it, given its pane by the pane's init entry: the view,
+// or none when the toolkit made none or the init failed (the view then destroyed again, so
+// that no half-made pane stays in its parent).
+template <class Request>
+ui_view *pane_view(deu_context *ui, ui_view *view, uint32_t (*init)(deu_context *, ui_view *, Request *),
+                   std::type_identity_t<Request> *request)
+{
+    if (!view)
+        return nullptr;
+    if (init(ui, view, request) != 0) {
+        if (int status = uivwd(ui->toolkit, view))
+            deucxepush(ui->context, DEUCX_ERR_TOOLKIT, status);
+        return nullptr;
+    }
+    return view;
+}
+
+// What a drawn message pane (compile and stored messages) lays its rows out by: the view's inner
+// size and scroll origin, and its font's ascent, line height (never less than the font's height,
+// so rows never overlap) and average character width; false after a toolkit failure, pushed.
+// Defined with the compile message pane.
+struct font_facts {
+    int16_t width = 0, height = 0;
+    int16_t ascent = 0, line = 1, character = 1;
+    int16_t origin = 0;
+};
+bool facts(ca_context *c, ut_context *t, ui_view *view, font_facts *f);
 
 // The entry of a handle of a kind in the window list and its index, or null.
 deuwd_entry *entry_of(deu_context *ui, uint32_t kind, const void *handle, int32_t *index = nullptr);
