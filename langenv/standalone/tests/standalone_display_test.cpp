@@ -903,3 +903,39 @@ TEST(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
 }
 
 }  // namespace
+
+// What the start-up's command files print stays in view: the console shows its end, the file's
+// last line above a fresh prompt, even after the focus went to another window.
+TEST(StandaloneOnADisplay, TheCommandFilesOutputEndsInViewAboveThePrompt)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-files"};
+    {
+        std::ofstream file(folder.file("many.qrd"));
+        for (int i = 0; i < 30; ++i)
+            file << "BEGIN TEXT_IO.PUT_LINE('x'); END;\n";
+        file << "BEGIN TEXT_IO.PUT_LINE('the last of what the file printed'); END;\n";
+    }
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH +
+                                                " files=many >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    const std::string interpreter = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
+    ASSERT_FALSE(interpreter.empty());
+    const int prompt = drawn_width("Quarro>", false);
+    std::vector<text_row> rows;
+    const bool shown = screen_until(interpreter, [&](const dark_map &map) {
+        rows = rows_of(map, 0);
+        if (rows.size() < 3)
+            return false;
+        const int last = rows.back().right - rows.back().left + 1;
+        const text_row &above = rows[rows.size() - 2];
+        return last >= prompt - 4 && last <= prompt + 4 && above.right - above.left + 1 > 2 * prompt;
+    });
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command("import -window " + interpreter + " png:" + keep);
+    ASSERT_TRUE(shown) << "the console's last rows are not the file's last line and a prompt: " << rows.size()
+                       << " rows";
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+}
