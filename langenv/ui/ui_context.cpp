@@ -3,7 +3,8 @@
 // the host's callbacks and settings, and runs interpreter command lines for the dialogs.
 //
 // Entry points: deucxcreate, deucxset, deucxget, deucxdestroy, deucxwload, deucxfload,
-// deucxaload, deucxmload, deucxsload, deucxcload, deucxinterpret, deucxquit, deucxolninit.
+// deucxaload, deucxmload, deucxsload, deucxcload, deucxinterpret, deucxquit, deucxolninit,
+// deu_main_menu_bar.
 #include <cstring>
 #include <limits>
 #include <string>
@@ -564,6 +565,21 @@ uint32_t deucxmload(deu_context *ui, const char *name, ui_menu_description *menu
         caxer1push(c, DEUCX_ERR_WINDOW, name);
     deprfdsubtree(c, ui->resources);
     return caxercode(c);
+}
+
+void deu_main_menu_bar(deu_context *ui, ui_window *window)
+{
+    ca_context *c = ui->context;
+    ui_menu_description bar{};
+    const int32_t depth = caxernerrors(c);
+    if (deucxmload(ui, "deumn", &bar) == 0) {
+        if (int status = uiwnsm(ui->toolkit, window, &bar))
+            deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+        remumfr(ui->toolkit, &bar);
+    } else {
+        while (caxernerrors(c) > depth)
+            caxerpop(c);
+    }
 }
 
 uint32_t deucxsload(deu_context *ui, const char *name, char **text, uint32_t *length)
