@@ -1057,7 +1057,7 @@ ui_window *deutgload(deu_context *ui, deutg_request *r)
         return nullptr;
     // Import and Export are commands of the main menu that the active editor carries out.
     if (!modal)
-        deu_main_menu_bar(ui, window);
+        deu_editor_menu_bar(ui, window);
     auto *e = static_cast<trigger_editor *>(deu::alloc(c, sizeof(trigger_editor)));
     if (!e) {
         push(c, DEUTG_ERR_NOMEM);

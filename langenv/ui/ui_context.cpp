@@ -4,7 +4,7 @@
 //
 // Entry points: deucxcreate, deucxset, deucxget, deucxdestroy, deucxwload, deucxfload,
 // deucxaload, deucxmload, deucxsload, deucxcload, deucxinterpret, deucxquit, deucxolninit,
-// deu_main_menu_bar.
+// deu_main_menu_bar, deu_editor_menu_bar.
 #include <cstring>
 #include <limits>
 #include <string>
@@ -12,6 +12,7 @@
 #include "dei.h"
 #include "deo.h"
 #include "deud.h"
+#include "model_internal.h"
 #include "quorvel_controls.h"
 #include "rem.h"
 #include "rem_ui.h"
@@ -580,6 +581,12 @@ void deu_main_menu_bar(deu_context *ui, ui_window *window)
         while (caxernerrors(c) > depth)
             caxerpop(c);
     }
+}
+
+void deu_editor_menu_bar(deu_context *ui, ui_window *window)
+{
+    if (ui->session && (dep_cx(ui->session)->flags & DEPCX_HOST_LOOKUP))
+        deu_main_menu_bar(ui, window);
 }
 
 uint32_t deucxsload(deu_context *ui, const char *name, char **text, uint32_t *length)
