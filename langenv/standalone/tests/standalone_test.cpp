@@ -222,6 +222,18 @@ TEST_F(Standalone, ATypedCommitCommitsWhatWasTypedBeforeIt)
     EXPECT_EQ(run_command("sqlite3 " + shell_quoted((dir_ / "d.db").string()) + " 'SELECT x FROM t'"), "1\n");
 }
 
+// A typed block that ends with an unhandled exception says so and where it was raised; no
+// message of something else (a built-in package's compile) stands in for the run's own.
+TEST_F(Standalone, AnUnhandledExceptionSaysWhereItWasRaised)
+{
+    int status = -1;
+    const std::string out = run("mode=line", "begin raise no_data_found; end;\n.quit noconfirm\n", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("unhandled exception 1403"), std::string::npos) << out;
+    EXPECT_NE(out.find("raised in a statement starting at line 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("could not be compiled"), std::string::npos) << out;
+}
+
 // STPROC over an ODBC data source of SQLite: the values bound through the driver are the
 // row sqlite3 reads.
 TEST_F(Standalone, StprocInsertsThroughAnOdbcSource)
