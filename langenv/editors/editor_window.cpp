@@ -800,6 +800,9 @@ ui_window *deupwload(deu_context *ui, deupw_request *r)
     ui_window *window = deucxwload(ui, name);
     if (!window)
         return nullptr;
+    // Import and Export are commands of the main menu that the active editor carries out.
+    if (!modal)
+        deu_editor_menu_bar(ui, window);
     auto *e = static_cast<editor *>(deu::alloc(c, sizeof(editor)));
     if (!e) {
         caxerpush(c, DEUPW_ERR_NOMEM, 0, nullptr);

@@ -713,6 +713,9 @@ ui_window *deuswload(deu_context *ui, deusw_request *r)
     ui_window *window = deucxwload(ui, name);
     if (!window)
         return nullptr;
+    // Import and Export are commands of the main menu that the active editor carries out.
+    if (!modal)
+        deu_editor_menu_bar(ui, window);
     auto *e = static_cast<stored_editor *>(deu::alloc(c, sizeof(stored_editor)));
     if (!e) {
         destroy_failed_load(ui, window, nullptr);

@@ -1000,6 +1000,9 @@ ui_window *deutgload(deu_context *ui, deutg_request *r)
     ui_window *window = deucxwload(ui, name);
     if (!window)
         return nullptr;
+    // Import and Export are commands of the main menu that the active editor carries out.
+    if (!modal)
+        deu_editor_menu_bar(ui, window);
     auto *e = static_cast<trigger_editor *>(deu::alloc(c, sizeof(trigger_editor)));
     if (!e) {
         push(c, DEUTG_ERR_NOMEM);

@@ -1347,6 +1347,12 @@ dep_progunit *dedst19pufind(ca_context *, dep_session *, uintptr_t unused, const
 // for the name; null otherwise.
 dep_progunit *sdeodpufind(ca_context *, dep_session *, uintptr_t unused, const char *owner, const char *name,
                           uint32_t kinds);
+// For a session on an ODBC connection, one value bound by position through the call
+// interface's ODBC bind with the direction of the caller's mode (0 IN, 1 OUT, 2 IN OUT: the
+// ODBC codes 1, 4, 2; other modes 0): 1 when the bind succeeded, else 0; 0 at once for a
+// session on any other connection.
+int32_t sdeodstbind(dep_session *, int32_t cursor, int32_t position, const void *buffer, int32_t length,
+                    int32_t type, const int16_t *indicator, int32_t mode);
 void dedst1init(void *call, uint32_t arguments);
 void dedst2execute(void *call, uint32_t arguments);
 void dedst3cbi(void *call, uint32_t arguments);

@@ -420,9 +420,8 @@ int32_t op_message(runtime_session *, void *host, int32_t number, int32_t kind, 
     auto *cx = static_cast<dep_session_context *>(host);
     if (dep_compile_message(cx, number, kind, line, column, text))
         return 0;
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%d", number);
-    caxer2push(cx->context, 0x191F2182u, buffer, text ? text : "");
+    // Outside a compile the engine's text (a run's backtrace, an internal check) is the message.
+    caxer1push(cx->context, 0x191F2183u, text ? text : "");
     return 0;
 }
 

@@ -3,7 +3,7 @@
 // placeholders back. Each distinct text keeps its cursor per connection, so a statement run in
 // a loop is parsed once; its bind slots are made at its first execution and reused after.
 //
-// Entry points: dedstregistericds, dedstsnotify, dedstcclose, dep_stproc_free and the interface
+// Entry points: dedstregistericds, dedstsnotify, dedstcclose, sdeodstbind, dep_stproc_free and the interface
 // functions dedst1init .. dedst25arrdbi of the package's table.
 #include "model_internal.h"
 
@@ -56,6 +56,7 @@ struct call_site {
     void *call;
     uint32_t arguments;
     ca_context *c;
+    dep_session *session;
     dep_session_context *cx;
 };
 
@@ -64,7 +65,7 @@ call_site site_of(void *call, uint32_t arguments)
     depcr_request r{};
     r.mask = 0x1 | 0x2;
     depcrget(call, &r);
-    return {call, arguments, r.context, r.session ? dep_cx(r.session) : nullptr};
+    return {call, arguments, r.context, r.session, r.session ? dep_cx(r.session) : nullptr};
 }
 
 upi_logon_area *login_of(dep_session_context *cx) { return static_cast<upi_logon_area *>(cx->connection); }
@@ -263,8 +264,12 @@ void scalar_bind(void *call, uint32_t arguments, kind type, int mode)
     slot->indicators[0] = v.null ? -1 : 0;
     std::memset(slot->buffer.data(), 0, slot->buffer.size());
     std::memcpy(slot->buffer.data(), v.bytes.data(), v.bytes.size() < slot->buffer.size() ? v.bytes.size() : slot->buffer.size());
-    const int code = upibnd(login_of(s.cx), st->cursor, st->bind_position + 1, slot->buffer.data(),
-                            static_cast<int>(slot->element_length), datatype(type), slot->indicators.data());
+    const int position = st->bind_position + 1;
+    const int code = sdeodstbind(s.session, st->cursor, position, slot->buffer.data(),
+                                 static_cast<int32_t>(slot->element_length), datatype(type), slot->indicators.data(), mode)
+                         ? 0
+                         : upibnd(login_of(s.cx), st->cursor, position, slot->buffer.data(),
+                                  static_cast<int>(slot->element_length), datatype(type), slot->indicators.data());
     if (code != 0) {
         bind_failed(s, st, code);
         return;
@@ -578,6 +583,16 @@ const depcd_row stproc_table[24] = {
 };
 
 } // namespace
+
+int32_t sdeodstbind(dep_session *session, int32_t cursor, int32_t position, const void *buffer, int32_t length,
+                    int32_t type, const int16_t *indicator, int32_t mode)
+{
+    dep_session_context *cx = session ? dep_cx(session) : nullptr;
+    if (!cx || !cx->odbc || !cx->connection)
+        return 0;
+    const int direction = mode == DEP_MODE_IN ? 1 : mode == DEP_MODE_OUT ? 4 : mode == DEP_MODE_IN_OUT ? 2 : 0;
+    return upi_odbc_bind(login_of(cx), cursor, position, buffer, length, type, indicator, direction) == 0 ? 1 : 0;
+}
 
 int32_t dedstregistericds(dep_session *session)
 {

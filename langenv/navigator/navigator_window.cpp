@@ -381,17 +381,7 @@ ui_window *deuowload(deu_context *ui, const deuow_request *request)
     for (ui_view *bar : {across, down})
         if (bar)
             uivwmt(t, bar);
-    // A host without the environment's resource file has a navigator without a menu.
-    ui_menu_description bar{};
-    const int32_t depth = caxernerrors(c);
-    if (deucxmload(ui, "deumn", &bar) == 0) {
-        if (int status = uiwnsm(t, window, &bar))
-            deucxepush(c, DEUCX_ERR_TOOLKIT, status);
-        remumfr(t, &bar);
-    } else {
-        while (caxernerrors(c) > depth)
-            caxerpop(c);
-    }
+    deu_main_menu_bar(ui, window);
     apply(d, request);
     deucxwinit(ui, window, kModule, 1);
     deucxwappend(ui, "deuow", window);

@@ -172,7 +172,7 @@ struct program {
         // The packages the environment carries itself.
         for (int32_t (*reg)(dep_session *) :
              {dedenregistericds, dedteregistericds, dedioregistericds, dedliregistericds, dedtnregistericds,
-              deddbregistericds, dedderegistericds})
+              deddbregistericds, dedderegistericds, dedstregistericds})
             if (reg(session))
                 return false;
         in = static_cast<dei_instance *>(dep_cx(session)->interpreter);

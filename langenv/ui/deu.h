@@ -121,6 +121,14 @@ ui_window *deucxwload(deu_context *ui, const char *name);
 ui_file_dialog *deucxfload(deu_context *ui, const char *name);
 ui_alert *deucxaload(deu_context *ui, const char *name);
 uint32_t deucxmload(deu_context *ui, const char *name, ui_menu_description *menu);
+// Gives a window of the environment the main menu "deumn" as its own bar: in qdenv's
+// single-document windows the application-wide menu shows on no window, so each of the
+// environment's modeless windows carries it. A host without the environment's resource file
+// leaves the window without a bar and its error stack as it was.
+void deu_main_menu_bar(deu_context *ui, ui_window *window);
+// The same for a modeless editor, in the stand-alone program only: the main menu is that
+// program's, and another host that shows the editors (the report designer) has menus of its own.
+void deu_editor_menu_bar(deu_context *ui, ui_window *window);
 uint32_t deucxsload(deu_context *ui, const char *name, char **text, uint32_t *length);
 uint32_t deucxcload(deu_context *ui, ui_view *parent, const char *name);
 

@@ -3,7 +3,8 @@
 // the host's callbacks and settings, and runs interpreter command lines for the dialogs.
 //
 // Entry points: deucxcreate, deucxset, deucxget, deucxdestroy, deucxwload, deucxfload,
-// deucxaload, deucxmload, deucxsload, deucxcload, deucxinterpret, deucxquit, deucxolninit.
+// deucxaload, deucxmload, deucxsload, deucxcload, deucxinterpret, deucxquit, deucxolninit,
+// deu_main_menu_bar, deu_editor_menu_bar.
 #include <cstring>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 #include "dei.h"
 #include "deo.h"
 #include "deud.h"
+#include "model_internal.h"
 #include "quorvel_controls.h"
 #include "rem.h"
 #include "rem_ui.h"
@@ -564,6 +566,27 @@ uint32_t deucxmload(deu_context *ui, const char *name, ui_menu_description *menu
         caxer1push(c, DEUCX_ERR_WINDOW, name);
     deprfdsubtree(c, ui->resources);
     return caxercode(c);
+}
+
+void deu_main_menu_bar(deu_context *ui, ui_window *window)
+{
+    ca_context *c = ui->context;
+    ui_menu_description bar{};
+    const int32_t depth = caxernerrors(c);
+    if (deucxmload(ui, "deumn", &bar) == 0) {
+        if (int status = uiwnsm(ui->toolkit, window, &bar))
+            deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+        remumfr(ui->toolkit, &bar);
+    } else {
+        while (caxernerrors(c) > depth)
+            caxerpop(c);
+    }
+}
+
+void deu_editor_menu_bar(deu_context *ui, ui_window *window)
+{
+    if (ui->session && (dep_cx(ui->session)->flags & DEPCX_HOST_LOOKUP))
+        deu_main_menu_bar(ui, window);
 }
 
 uint32_t deucxsload(deu_context *ui, const char *name, char **text, uint32_t *length)

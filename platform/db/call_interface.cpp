@@ -2,7 +2,7 @@
 // and fetch over the back ends of backend.h, and the error area with its texts.
 //
 // Entry points: upilon upilof upicof upilgn upicst upitla upiera upivsn upicvr upigem upicom upirol
-// upiopn upicls upiosq upipse upibrv upibnd upibna upiab1 upiad1 upidfn upidsc upidsa
+// upiopn upicls upiosq upipse upibrv upibnd upi_odbc_bind upibna upiab1 upiad1 upidfn upidsc upidsa
 // upidfa upisct upibvn upiexe upiexn upifch upifcn upiflg upinbs upinbc upibrk upirst upidss,
 // and the user interrupts: upi_register_interrupt upi_deregister_interrupt upi_raise_interrupt.
 // Read beside: backend.h (what a database must do), sql_rewrite.h, value_convert.h.
@@ -39,6 +39,7 @@ struct BindSlot {
     bool array = false;
     const int *current = nullptr;   // array bind: elements to execute, read at execute time
     const uint16_t *lengths = nullptr;  // array bind: each element's length within its slot
+    int direction = 0;              // upi_odbc_bind: 1 in, 2 in and out, 4 out; 0 not given
 };
 
 struct DefineSlot {
@@ -265,7 +266,15 @@ int write_back(upi_logon_area *lda, int function, Cursor *cur, int row) {
     if (cur->rw->call_block == 2) {
         targets.push_back(cur->rw->result_bind);
     } else {
-        for (int a : cur->statement->returned_arguments()) targets.push_back(cur->rw->call_binds[static_cast<size_t>(a)]);
+        std::vector<int> returned = cur->statement->returned_arguments();
+        // A back end that cannot tell which arguments a call gives back (an ODBC driver) has
+        // them from the caller: the arguments bound as going out, in the order of the call.
+        if (returned.empty())
+            for (size_t a = 0; a < cur->rw->call_binds.size(); ++a) {
+                const size_t b = static_cast<size_t>(cur->rw->call_binds[a]);
+                if (b < cur->binds.size() && (cur->binds[b].direction & 6) != 0) returned.push_back(static_cast<int>(a));
+            }
+        for (int a : returned) targets.push_back(cur->rw->call_binds[static_cast<size_t>(a)]);
     }
     const int n = static_cast<int>(std::min(targets.size(), cur->columns.size()));
     if (n == 0) return 0;
@@ -492,7 +501,7 @@ int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
 
 int bind_slot(upi_logon_area *lda, int number, int index, const void *value, int value_length, int type,
               const int16_t *indicator, bool array, const int *current = nullptr,
-              const uint16_t *lengths = nullptr) {
+              const uint16_t *lengths = nullptr, int direction = 0) {
     Connection *c = nullptr;
     Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBind, number, c, cur)) return r;
@@ -506,6 +515,7 @@ int bind_slot(upi_logon_area *lda, int number, int index, const void *value, int
     b.array = array;
     b.current = current;
     b.lengths = lengths;
+    b.direction = direction;
     return finish(lda, kBind, 0);
 }
 
@@ -813,6 +823,17 @@ int upibnd(upi_logon_area *lda, int cursor, int position, const void *value, int
     Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
     return bind_slot(lda, cursor, position_index(cur, position), value, value_length, type, indicator, false);
+}
+
+int upi_odbc_bind(upi_logon_area *lda, int cursor, int position, const void *value, int value_length, int type,
+                  const int16_t *indicator, int direction) {
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
+    if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
+    int identifier_case = 0, quoted_case = 0;
+    if (odbc_name_cases(c->backend.get(), &identifier_case, &quoted_case) != 0) return fail_own(lda, kBind, 1010);
+    return bind_slot(lda, cursor, position_index(cur, position), value, value_length, type, indicator, false, nullptr,
+                     nullptr, direction);
 }
 
 int upibna(upi_logon_area *lda, int cursor, int position, const void *value, int value_length, int type,

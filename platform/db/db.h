@@ -160,6 +160,12 @@ int upibrv(upi_logon_area *lda, int cursor, const char *name, int name_length,
 int upibnd(upi_logon_area *lda, int cursor, int position, const void *value, int value_length,
            int type, const int16_t *indicator = nullptr, const char *format = nullptr,
            int format_length = -1);
+// Binds by position on an ODBC data source as upibnd does, with the ODBC direction of the
+// value (1 in, 2 in and out, 4 out): a call block's arguments bound as going out take the
+// values the call gives back, as the routine's own OUT arguments do on the other databases.
+// 1010 on a connection that is not an ODBC one.
+int upi_odbc_bind(upi_logon_area *lda, int cursor, int position, const void *value, int value_length, int type,
+                  const int16_t *indicator, int direction);
 // Binds an array by position: element i at value + i * value_length, indicator[i];
 // maximum elements and the current count: with current_count, upiexe runs the statement
 // once per element, *current_count read at execute time.

@@ -228,7 +228,11 @@ public:
         const std::string text = plain_markers(rw.sql, markers);
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         if (!ok(odbc.SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) return fail(err);
-        if (!ok(odbc.SQLPrepare(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.c_str())), SQL_NTS))) {
+        // A driver may keep a prepared text to itself until it runs (PostgreSQL's does);
+        // asking for its select list makes the database check it now, as a parse promises.
+        SQLSMALLINT select_list = 0;
+        if (!ok(odbc.SQLPrepare(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.c_str())), SQL_NTS)) ||
+            !ok(odbc.SQLNumResultCols(stmt, &select_list))) {
             error_from_handle(SQL_HANDLE_STMT, stmt, err, 600);
             odbc.SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             return err.code;

@@ -759,6 +759,9 @@ int menu_run_item(ut_context *context, ui_menu *menu, uint16_t id);
 // After an activation change the frame's bar shows the active document's own menu, else the
 // application's (multiple-document mode).
 void menu_window_activated(ut_context *context);
+// Whether a window shows a menu of its own: a document; in single-document mode, where no
+// frame holds the application's bar, also a dialog window.
+bool carries_menu_bar(const ui_application *app, const ui_window *window);
 // A window going: its menu goes, the application's taking the bar when it was on display.
 void menu_window_freed(ut_context *context, ui_window *window);
 // A menu's first top-level pull-down: its platform menu (null when there is none) and, when

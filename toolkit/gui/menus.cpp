@@ -1821,6 +1821,12 @@ int menu_run_item(ut_context *context, ui_menu *menu, uint16_t id)
     return uimnzHandleCommand(context, item->command) ? 0 : 1;
 }
 
+bool carries_menu_bar(const ui_application *app, const ui_window *window)
+{
+    return window && (window->kind == WK_DOCUMENT ||
+                      (window->kind == WK_DIALOG && app && (app->state & gui::AP_SINGLE_DOCUMENT)));
+}
+
 // The frame's bar shows the active document's own menu, else the application's.
 ui_menu *bar_menu(ut_context *context)
 {
@@ -1850,7 +1856,7 @@ void menu_window_activated(ut_context *context)
     // a time: the document made active takes its bar back from the one that had it.
     if (app->state & gui::AP_SINGLE_DOCUMENT) {
         ui_window *active = app->active;
-        if (active && active->kind == WK_DOCUMENT && active->menu && !(active->flags & WN_DESTROYING) &&
+        if (carries_menu_bar(app, active) && active->menu && !(active->flags & WN_DESTROYING) &&
             active->menu != menus->shown)
             uimnzAttachMenuBar(context, active, active->menu, 1);
         return;
@@ -2008,7 +2014,7 @@ int uiwnsm(ut_context *context, ui_window *window, const ui_menu_description *de
         return 17;
     if (!menus)
         return 9;
-    if (window->kind != WK_DOCUMENT)
+    if (!gui::carries_menu_bar(app, window))
         return 0;
     ui_menu *fresh = nullptr;
     if (int status = uimnzNewMenuRecord(context, description, window, &fresh, 0, 0); status != 0)

@@ -584,7 +584,7 @@ int uiwnzActivate(ut_context *context, ui_window *window, int activate)
         if (!root)
             app->last_active = window->system;
     }
-    if (window->kind == WK_DOCUMENT)
+    if (gui::carries_menu_bar(app, window))
         gui::menu_window_activated(context);
     ui_event event{};
     event.word[0] = activate ? UIEV_WIN_ACTIVATED : UIEV_WIN_DEACTIVATED;

@@ -330,15 +330,15 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
         last_editor = editor;
     }
     // The last editor's New button, the fourth of its row (Compile, Apply, Revert, New, ...),
-    // asks for the new unit with the new-unit dialog. Just under the buttons' top edge their
-    // faces are gray and the gaps between them white.
+    // asks for the new unit with the new-unit dialog. The row stands under the editor's menu
+    // bar; just under the buttons' top edge their faces are gray and the gaps between them white.
     ASSERT_FALSE(last_editor.empty());
     run_command("xdotool windowraise " + last_editor);
     std::vector<std::pair<int, int>> buttons;
     int face_y = 0;
     ASSERT_TRUE(screen_until(last_editor, [&](const dark_map &map) {
         buttons.clear();
-        for (int y = 0; y < 10 && buttons.empty(); ++y)
+        for (int y = 0; y < 40 && buttons.empty(); ++y)
             if (map.at(4, y)) {
                 face_y = y + 3;
                 for (int x = 0, start = -1; x <= map.width; ++x) {
@@ -903,3 +903,183 @@ TEST(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
 }
 
 }  // namespace
+
+// What the start-up's command files print stays in view: the console shows its end, the file's
+// last line above a fresh prompt, even after the focus went to another window.
+TEST(StandaloneOnADisplay, TheCommandFilesOutputEndsInViewAboveThePrompt)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-files"};
+    {
+        std::ofstream file(folder.file("many.qrd"));
+        for (int i = 0; i < 30; ++i)
+            file << "BEGIN TEXT_IO.PUT_LINE('x'); END;\n";
+        file << "BEGIN TEXT_IO.PUT_LINE('the last of what the file printed'); END;\n";
+    }
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH +
+                                                " files=many >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    const std::string interpreter = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
+    ASSERT_FALSE(interpreter.empty());
+    const int prompt = drawn_width("Quarro>", false);
+    std::vector<text_row> rows;
+    const bool shown = screen_until(interpreter, [&](const dark_map &map) {
+        rows = rows_of(map, 0);
+        if (rows.size() < 3)
+            return false;
+        const int last = rows.back().right - rows.back().left + 1;
+        const text_row &above = rows[rows.size() - 2];
+        return last >= prompt - 4 && last <= prompt + 4 && above.right - above.left + 1 > 2 * prompt;
+    });
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command("import -window " + interpreter + " png:" + keep);
+    ASSERT_TRUE(shown) << "the console's last rows are not the file's last line and a prompt: " << rows.size()
+                       << " rows";
+    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+}
+
+namespace {
+
+// The bar's entries of a window that shows a menu bar at its top, once it is drawn.
+std::vector<std::pair<int, int>> menu_bar_of(const std::string &window, text_row *bar)
+{
+    std::vector<std::pair<int, int>> entries;
+    screen_until(window, [&](const dark_map &map) {
+        const std::vector<text_row> rows = rows_of(map, 0);
+        if (rows.empty() || rows[0].top >= 20 || rows[0].bottom - rows[0].top >= 12)
+            return false;
+        *bar = rows[0];
+        entries = bar_entries(map, rows[0]);
+        return entries.size() == 4;
+    });
+    return entries;
+}
+
+// Opens the pull-down of the bar's entry and gives its window and its rows of text (a
+// separator's line is no taller than two pixels and is left out).
+std::string pull_down(const std::string &window, const text_row &bar, const std::pair<int, int> &entry,
+                      std::vector<text_row> *items, size_t at_least)
+{
+    run_command("xdotool mousemove --window " + window + " " + std::to_string((entry.first + entry.second) / 2) + " " +
+                std::to_string((bar.top + bar.bottom) / 2) + " click 1");
+    const std::string menu =
+        trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    if (menu.empty())
+        return menu;
+    screen_until(menu, [&](const dark_map &map) {
+        items->clear();
+        for (const text_row &r : rows_of(map, 0))
+            if (r.bottom - r.top > 2)
+                items->push_back(r);
+        return items->size() >= at_least;
+    });
+    return menu;
+}
+
+void choose(const std::string &menu, const text_row &item)
+{
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
+                std::to_string((item.top + item.bottom) / 2) + ")) click 1");
+}
+
+// A file dialog by its title: the path typed into its field, then Return.
+bool answer_file_dialog(const std::string &title, const std::string &path)
+{
+    const std::string dialog = trimmed(
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1"));
+    if (dialog.empty())
+        return false;
+    run_command("xdotool windowfocus --sync " + dialog + " type --delay 20 '" + path + "'");
+    run_command("xdotool key --clearmodifiers Return");
+    return true;
+}
+
+}  // namespace
+
+// The program-unit editor carries the main menu: its File menu's Import puts a file's text
+// into the source, carriage returns left out, and Export writes the source to a file, with the
+// extension added to a name without one; what is written is what unix2dos's input was, followed
+// by the new unit's text.
+TEST(StandaloneOnADisplay, TheEditorsFileMenuImportsAFileAndExportsTheSource)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-transfer"};
+    const std::string imported = "PROCEDURE from_file IS\nBEGIN\n  NULL;\nEND;\n";
+    std::ofstream(folder.file("in.qro")) << imported;
+    int status = -1;
+    run_command("unix2dos -q '" + folder.file("in.qro") + "'", &status);
+    ASSERT_EQ(status, 0) << "unix2dos (scripts/setup installs it)";
+    ASSERT_NE(run_command("cat '" + folder.file("in.qro") + "'").find("\r\n"), std::string::npos);
+    running_program qdenv(folder.str(), QDENV_PATH);
+    ASSERT_GT(qdenv.pid, 0);
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    text_row bar;
+    std::vector<std::pair<int, int>> entries = menu_bar_of(navigator, &bar);
+    ASSERT_EQ(entries.size(), 4u) << "no menu bar on the navigator";
+    // File's first row asks for a new unit; its name typed, the dialog's OK (the first face of
+    // its row of buttons at the bottom) opens the editor on it.
+    std::vector<text_row> items;
+    std::string menu = pull_down(navigator, bar, entries[0], &items, 10);
+    ASSERT_FALSE(menu.empty()) << "the File pull-down did not open";
+    choose(menu, items[0]);
+    const std::string dialog = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(dialog.empty()) << "the new-unit dialog did not appear";
+    run_command("xdotool windowfocus --sync " + dialog + " type --delay 20 gamma");
+    std::pair<int, int> ok{-1, -1};
+    int ok_y = 0;
+    ASSERT_TRUE(screen_until(dialog, [&](const dark_map &map) {
+        for (int y = map.height - 1; y > map.height / 2; --y) {
+            std::vector<std::pair<int, int>> faces;
+            for (int x = 0, start = -1; x <= map.width; ++x) {
+                const bool face = x < map.width && map.at(x, y);
+                if (face && start < 0)
+                    start = x;
+                if (!face && start >= 0) {
+                    if (x - start > 40)
+                        faces.push_back({start, x - 1});
+                    start = -1;
+                }
+            }
+            if (faces.size() == 3) {
+                ok = faces[0];
+                ok_y = y - 6;
+                return true;
+            }
+        }
+        return false;
+    })) << "no row of three buttons on the new-unit dialog";
+    run_command("xdotool mousemove --window " + dialog + " " + std::to_string((ok.first + ok.second) / 2) + " " +
+                std::to_string(ok_y) + " click 1");
+    const std::string editor = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name 'Program Unit Editor \\(GAMMA\\)$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(editor.empty()) << "no editor on the new unit";
+    run_command("xdotool windowmove --sync " + editor + " 400 0 windowraise " + editor);
+    entries = menu_bar_of(editor, &bar);
+    ASSERT_EQ(entries.size(), 4u) << "the editor shows no menu bar";
+    // Import and Export are the File menu's last rows but Quit.
+    menu = pull_down(editor, bar, entries[0], &items, 16);
+    ASSERT_GE(items.size(), 3u) << "the editor's File pull-down did not open";
+    choose(menu, items[items.size() - 3]);
+    ASSERT_TRUE(answer_file_dialog("Open", folder.file("in.qro"))) << "Import asked for no file";
+    // A name without extension: Export adds "qro".
+    const std::string out = folder.file("out"), written = out + ".qro";
+    entries = menu_bar_of(editor, &bar);
+    ASSERT_EQ(entries.size(), 4u);
+    menu = pull_down(editor, bar, entries[0], &items, 16);
+    ASSERT_GE(items.size(), 3u);
+    choose(menu, items[items.size() - 2]);
+    ASSERT_TRUE(answer_file_dialog("Save As", out)) << "Export asked for no file";
+    run_command("timeout 20 sh -c 'while [ ! -s \"" + written + "\" ]; do sleep 0.05; done'");
+    std::ifstream in(written, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind(imported, 0), 0u) << text.str();
+    EXPECT_NE(text.str().find("PROCEDURE gamma IS"), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find('\r'), std::string::npos) << text.str();
+}

@@ -2,6 +2,7 @@
 // into a terminal under tmux, command files in line mode and in batch, each checked against
 // what the program must print.
 #include "db_fixture.h"
+#include "odbc_sources.h"
 #include "run_command.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,36 @@ TEST_F(Standalone, ATypedCommitCommitsWhatWasTypedBeforeIt)
     EXPECT_EQ(run_command("sqlite3 " + shell_quoted((dir_ / "d.db").string()) + " 'SELECT x FROM t'"), "1\n");
 }
 
+// A typed block that ends with an unhandled exception says so and where it was raised; no
+// message of something else (a built-in package's compile) stands in for the run's own.
+TEST_F(Standalone, AnUnhandledExceptionSaysWhereItWasRaised)
+{
+    int status = -1;
+    const std::string out = run("mode=line", "begin raise no_data_found; end;\n.quit noconfirm\n", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("unhandled exception 1403"), std::string::npos) << out;
+    EXPECT_NE(out.find("raised in a statement starting at line 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("could not be compiled"), std::string::npos) << out;
+}
+
+// STPROC over an ODBC data source of SQLite: the values bound through the driver are the
+// row sqlite3 reads.
+TEST_F(Standalone, StprocInsertsThroughAnOdbcSource)
+{
+    int status = -1;
+    const fs::path db = dir_ / "o.db";
+    run_command("sqlite3 " + shell_quoted(db.string()) + " 'CREATE TABLE t (n INTEGER, s VARCHAR(10));'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string out = run("mode=line",
+                                ".connect db \"scott/tiger@ODBC:DRIVER=SQLite3;DATABASE=" + db.string() + "\"\n"
+                                "BEGIN\n STPROC.INIT('insert into t values (:1, :2)');\n"
+                                " STPROC.BIND_I(7);\n STPROC.BIND_I('seven');\n STPROC.EXECUTE;\n COMMIT;\nEND;\n"
+                                ".quit noconfirm\n",
+                                &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(run_command("sqlite3 " + shell_quoted(db.string()) + " 'SELECT n, s FROM t'"), "7|seven\n") << out;
+}
+
 } // namespace
 
 // Code typed at the environment asks the data dictionary through ZQN_DE, which the environment
@@ -277,6 +308,42 @@ TEST_P(StandaloneOnServer, AStoredFunctionLoadsRunsAndIsStoredBack)
     EXPECT_NE(out.find("got 42"), std::string::npos) << out;
     EXPECT_NE(psql("\\sf add_one").find("RETURNS integer"), std::string::npos) << psql("\\sf add_one");
     EXPECT_EQ(psql("SELECT add_one(1)"), "2\n");
+}
+
+// STPROC over an ODBC data source of the server: the IN OUT argument of a procedure and the
+// result of a function come back through the driver, and what the block then inserts with them
+// is in the table psql reads.
+TEST_P(StandaloneOnServer, StprocOverAnOdbcSourceReadsBackWhatTheServersRoutinesGive)
+{
+    auto psql = [&](const std::string &sql) {
+        return run_command("psql '" + base_ + " dbname=" + pgdb_ + "' -X -q -At -c " + shell_quoted(sql) + " 2>&1");
+    };
+    psql("CREATE PROCEDURE twice(INOUT v int) LANGUAGE plpgsql AS $$ BEGIN v := v * 2; END $$");
+    psql("CREATE FUNCTION add_one(x int) RETURNS int LANGUAGE sql AS 'SELECT x + 1'");
+    psql("CREATE TABLE stp_out (n int, m int)");
+    const size_t at = base_.find("port=");
+    ASSERT_NE(at, std::string::npos) << base_;
+    const std::string port = base_.substr(at + 5, base_.find(' ', at) - at - 5);
+    const fs::path dir = fs::temp_directory_path() / ("qdenv-odbc-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "input")
+        << ".connect db \"quendal/tiger@ODBC:DRIVER=PostgreSQL;SERVERNAME=127.0.0.1;PORT=" << port
+        << ";DATABASE=" << pgdb_ << "\"\n"
+        << "DECLARE t NUMBER := 21; r NUMBER;\nBEGIN\n"
+        << " STPROC.INIT('begin twice(:1); end;');\n STPROC.BIND_IO(t);\n STPROC.EXECUTE;\n STPROC.RETRIEVE(1, t);\n"
+        << " STPROC.INIT('begin :1 := add_one(:2); end;');\n STPROC.BIND_O(r);\n STPROC.BIND_I(t);\n"
+        << " STPROC.EXECUTE;\n STPROC.RETRIEVE(1, r);\n"
+        << " STPROC.INIT('insert into stp_out values (:1, :2)');\n STPROC.BIND_I(t);\n STPROC.BIND_I(r);\n"
+        << " STPROC.EXECUTE;\n COMMIT;\nEND;\n"
+        << ".quit noconfirm\n";
+    int status = -1;
+    const std::string out = run_command("cd " + shell_quoted(dir.string()) + " && " +
+                                            OdbcSources::shared().leak_options() + " " + QDENV_PATH +
+                                            " mode=line < input 2>&1",
+                                        &status);
+    fs::remove_all(dir);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(psql("SELECT n, m FROM stp_out"), "42|43\n") << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, StandaloneOnServer, testing::Values(Kind::postgres), kind_name);

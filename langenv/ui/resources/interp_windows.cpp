@@ -109,8 +109,13 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, bool moda
     ok &= uidnc(t, content, &area, &d) != nullptr;
     ui_view_attrs bar2 = place("deuiwv8", 0, int16_t(pane + kGrip + navigator), kWidth, kGrip);
     ok &= uidnc(t, content, &bar2, &d) != nullptr;
+    // The console keeps its caret and scrolling where the output ends when the focus leaves it:
+    // an edit's default sends both back to the start, which would hide what was just printed.
+    ui_tedit_attrs console = e;
+    console.mask |= 0x80;
+    console.alwayshome = 0;
     ui_view_attrs cv = place("deuiwv9", 0, int16_t(pane + 2 * kGrip + navigator), kWidth, pane);
-    ok &= uitec(t, content, &cv, &e) != nullptr;
+    ok &= uitec(t, content, &cv, &console) != nullptr;
     rem_node *root = ok ? remncr(t) : nullptr;
     ok = root && remuwsv(t, window, root, "w") == 0 && remrcr(t, f, name, "window") == 0 &&
          remrsc(t, f, name, "window", root, "w") == 0;

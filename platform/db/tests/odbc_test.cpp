@@ -132,6 +132,47 @@ TEST_P(OdbcTest, BindsByNameAndPositionWithANameUsedTwice)
     upicls(&s.lda, c);
 }
 
+// A parse is checked by the database when it is made, as on the interface's own back ends:
+// a text naming a missing table fails there, before any execute, whatever the driver would
+// otherwise keep to itself until the statement runs.
+TEST_P(OdbcTest, AParseOfAMissingTableFailsAtOnce)
+{
+    Session s;
+    ASSERT_EQ(s.logon(odbc_connect()), 0) << s.error();
+    int c = 0;
+    ASSERT_EQ(upiopn(&s.lda, &c, -1), 0);
+    EXPECT_NE(upiosq(&s.lda, c, "select \"VARCHAR2\".nextval from no_such_table", -1), 0);
+    EXPECT_EQ(upiosq(&s.lda, c, "select count(*) from items", -1), 0) << s.error();
+    upicls(&s.lda, c);
+}
+
+// The ODBC bind takes a value with its direction on an ODBC connection and is refused (1010)
+// on any other.
+TEST_P(OdbcTest, TheOdbcBindIsAnOdbcConnectionsOnly)
+{
+    const char id[] = "2";
+    char name[24] = {};
+    for (bool odbc : {false, true}) {
+        Session s;
+        ASSERT_EQ(s.logon(odbc ? odbc_connect() : connect()), 0) << s.error();
+        int c = 0;
+        ASSERT_EQ(upiopn(&s.lda, &c, -1), 0);
+        ASSERT_EQ(upiosq(&s.lda, c, "select name from items where id = :1", -1), 0) << s.error();
+        const int bound = upi_odbc_bind(&s.lda, c, 1, id, 1, UPI_VARCHAR2, nullptr, 1);
+        if (!odbc) {
+            EXPECT_EQ(bound, 1010);
+            upicls(&s.lda, c);
+            continue;
+        }
+        ASSERT_EQ(bound, 0) << s.error();
+        ASSERT_EQ(upidfn(&s.lda, c, 1, name, sizeof name, UPI_STRING), 0);
+        ASSERT_EQ(upiexe(&s.lda, c), 0) << s.error();
+        ASSERT_EQ(upifch(&s.lda, c), 0) << s.error();
+        EXPECT_STREQ(name, "nut");
+        upicls(&s.lda, c);
+    }
+}
+
 TEST_P(OdbcTest, ArrayFetchDeliversEveryRowAndLongValuesWhole)
 {
     Session s;
