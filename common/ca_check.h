@@ -34,7 +34,8 @@ extern const int ifz_checks_on;
     } while (0)
 
 #ifdef NDEBUG
-#define CA_DEBUG_CHECK(expression) ((void)0)
+// Unevaluated, so that what only a check reads still counts as used.
+#define CA_DEBUG_CHECK(expression) ((void)sizeof(!(expression)))
 #else
 #define CA_DEBUG_CHECK(expression)                                                                                 \
     do {                                                                                                           \

@@ -19,9 +19,9 @@
 //      page; a record read but not placed at all is given back to its source (restored from
 //      the look-ahead state saved before it was read) or, for a source without one, stays
 //      current for the next page.
-//   4. A computed field outside any group (a page total) is filled in after every other object
+//   3. A computed field outside any group (a page total) is filled in after every other object
 //      of its page is placed, so it counts exactly the page's records.
-//   3. Runs that share a virtual-memory file share it through one record with a use count:
+//   4. Runs that share a virtual-memory file share it through one record with a use count:
 //      each finish gives up its use and the last one destroys the file.
 #include <algorithm>
 #include <cstdio>
