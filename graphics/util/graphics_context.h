@@ -1,7 +1,7 @@
-// The graphics context as far as the utilities use it so far: the toolkit's context block, the
-// memory entries through which every block of the library is allocated and freed, and handle
-// mode. The object model's core owns the whole record; until it is built this holds the
-// fields the utilities read.
+// The graphics context: the toolkit's context block, the memory entries through which every
+// block of the library is allocated and freed, and handle mode. It is the first member of the
+// object model's context (vg_context, graphics/objects), so that the utilities read their
+// fields through either (vgu_graphics_context).
 #pragma once
 
 #include <stddef.h>
