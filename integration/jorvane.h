@@ -3,7 +3,7 @@
 // that another program serves is carried over the socket stand-in (platform/net) to a
 // running copy of that program, or to one started to serve the call.
 //
-// Entry points by family (see README):
+// Entry points by family (see README.md):
 //   session layer     ssnnslsini, snnslsgif, snnxpcsfc, snnlslmai, snnslsini, snnxcal,
 //                     snnzqn_init, snnslsaiv, snnslsfiv, nnvq, snnslploc, snnslpckr
 //   memory, contexts  snnslmall ... snnslmfri, snnlcmall ... snnlcmfri

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "dep.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifgc.h"
 #include "ifz.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "builtin_values.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "icrg.h"
 #include "ifpfu_groups.h"
 #include "ifz.h"

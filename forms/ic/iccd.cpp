@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "precomp.h"
 
 namespace {

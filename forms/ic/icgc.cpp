@@ -15,7 +15,7 @@
 #include "session_services.h"
 #include "ict.h"
 #include "iccd.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "sif.h"
 
 namespace {

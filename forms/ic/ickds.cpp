@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "sif.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <strings.h>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifdb.h"
 #include "ifz.h"
 #include "sif.h"

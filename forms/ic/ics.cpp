@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ic.h"
-#include "ic_check.h"
+#include "ca_check.h"
 
 namespace {
 

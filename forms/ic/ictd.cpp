@@ -10,7 +10,7 @@
 #include <strings.h>
 
 #include "core.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "sif.h"
 
 namespace {

@@ -11,7 +11,7 @@
 // record; a cell's offset counts from the stored row's start, whose header is 22 bytes.
 #include <cstring>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "icrg.h"
 #include "ict.h"
 #include "sif.h"

@@ -7,7 +7,7 @@
 
 #include "ca_sqltok.h"
 #include "iccd.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "icrg.h"
 #include "ic_units.h"
 #include "sif.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ic_check.h"
+#include "ca_check.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ip.h"
 #include "sif.h"
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "icv.h"
 #include "ip.h"
 

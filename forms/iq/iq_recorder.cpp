@@ -15,7 +15,7 @@
 #include <new>
 #include <string>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ict.h"
 #include "iffix.h"
 #include "iffrf_values.h"

@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "iccd.h"
 #include "kolvane.h"
 #include "langsupport.h"

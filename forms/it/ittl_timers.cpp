@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "ic.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifgc.h"
 #include "kolvane.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "ifgc.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifz.h"
 #include "iq.h"
 #include "kolvane.h"

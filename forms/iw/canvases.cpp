@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "icvbaf.h"
 #include "iffix.h"
 #include "iftbf.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hfk_objects.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "icvbaf.h"
 #include "iffrf_values.h"
 #include "iftbf.h"

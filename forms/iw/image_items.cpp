@@ -16,7 +16,7 @@
 #include <new>
 #include <vector>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "icvbaf.h"
 #include "iffrf_values.h"
 #include "iftbf.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifzsys.h"
 #include "ifzmac.h"
 #include "iq.h"

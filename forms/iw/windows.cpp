@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ic_units.h"
 #include "icvbaf.h"
 #include "ifz.h"

@@ -133,7 +133,8 @@ typedef struct vg_palette {
     const int32_t *colour_indexes;
 } vg_palette;
 
-// What the text object asks of the graphics editor: choosing a file
+// What the text object asks of the graphics editor (graphics/editor serves it for its
+// windows, vgi_serve_editor_calls): choosing a file
 // and reading or writing its text (a cancelled choice gives no text), an alert naming a
 // message, the undoable command that creates an object from a record under a parent, the
 // size of a window's view, and the text tool's layout of a text into a width and height

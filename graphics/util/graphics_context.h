@@ -1,6 +1,7 @@
 // The graphics context: the toolkit's context block, the memory entries through which every
-// block of the library is allocated and freed, handle mode, and what the object model and the
-// editors read of the drawing (classes, images, colours, patterns, rubber bands).
+// block of the library is allocated and freed, and handle mode. It is the first member of the
+// object model's context (vg_context, graphics/objects), so that the utilities read their
+// fields through either (vgu_graphics_context).
 #pragma once
 
 #include <stddef.h>

@@ -248,7 +248,7 @@ size_t ls_msg_dir(char *buffer, size_t size);
 // ---- Message files
 //
 // A product's facility has one file, <dir>/<product>/<facility>.msg, where <dir> is
-// ls_msg_dir's folder (format: msg/README).
+// ls_msg_dir's folder (format: msg/README.md).
 
 typedef struct ls_msgfile ls_msgfile;
 

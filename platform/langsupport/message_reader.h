@@ -1,5 +1,5 @@
 // The reader of message-file text, apart from the file so that tests and the fuzz target
-// can feed it bytes directly. Format: msg/README.
+// can feed it bytes directly. Format: msg/README.md.
 #pragma once
 
 #include <cstdint>

@@ -35,6 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ca_check.h"
 #include "ca_context.h"
 #include "datacache/ca_vm.h"
 #include "format.h"
@@ -2137,6 +2138,19 @@ void fmt_hold_page(fmt_run_data *run, int32_t number, bool waits)
         run->held.push_back(number);
 }
 
+// The header's invariants as they stand once a page is complete: a page behind a held one is
+// held too, so the held pages are the last ones, in order, and the complete ones come before
+// them; a shared virtual-memory file is in use by this run as long as the run holds it.
+void check_page_complete(const fmt_run_data *run, int32_t number)
+{
+    CA_DEBUG_CHECK(number == run->page_count);
+    CA_DEBUG_CHECK(run->held.empty() || run->held.back() == number);
+    CA_DEBUG_CHECK(std::is_sorted(run->held.begin(), run->held.end()));
+    CA_DEBUG_CHECK(run->held.empty() || run->held.front() >= 1);
+    CA_DEBUG_CHECK(fmt_count_complete_pages(run) + static_cast<int32_t>(run->held.size()) == run->page_count);
+    CA_DEBUG_CHECK(!run->vm || run->vm->uses > 0);
+}
+
 // A page region's output-instance tree from the texts it placed: an output per frame, per
 // record of a repeating frame (a row of it) and per text object, in placement order, each text
 // naming the recorder entries of its lines. Every output covers what it holds.
@@ -2388,6 +2402,7 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     if (status)
         return push(rc, status);
     fmt_hold_page(run, number, waits);
+    check_page_complete(run, number);
     if (section_complete)
         fmt_next_section(rc, run);
     run->physical_total += panels;

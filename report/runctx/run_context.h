@@ -10,8 +10,9 @@
 //   run_params.cpp     run_param_* (parameter sets of a module), run_logon_userid
 //   search_paths.cpp   path_* and tmp_* (search-path lists, file lookup, temporary names)
 //   run_utilities.cpp  util_* (hash and class tables, number texts, keyword tables)
-//   run_seams.cpp      the run-control and engine services these routines call (rmem_*,
-//                      fe_*), kept to what they need until run control is built
+//   run_context.cpp    run_context_create and _destroy, the run's own memory (rmem_*) and the
+//                      run-control services these routines call (fe_*), here because run
+//                      control stands above them
 //
 // One thread per run context. The message facility and the current-run pointer are
 // process-wide (messages.cpp).
@@ -121,7 +122,7 @@ struct run_options {
     int32_t web_request;
 };
 
-// ---- Engine records the run services name --------------------------------------------
+// ---- Engine records the run services name ----------------------------------------------
 
 // A query manager statement as the trace sees it: text and the fetched row's columns.
 struct trc_row_column {
@@ -809,7 +810,7 @@ int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask
 int32_t fe_convert_param_value(run_context *rc, const char *text, const char *mask, const char *type_name,
                                int32_t type_code, uint32_t width);
 
-// ---- Run-control services used here (run control stands above this library) ---------
+// ---- Run-control services used here, below run control -------------------------------
 int32_t fe_match_message_choice(run_context *rc, const char *value, const int32_t *numbers, int32_t count);
 // Non-zero when the value is one of the parameter's list of values. A list from a query
 // (PARA_TYPE 3, its PLOV_SELECT) runs on the run's connection and offers its first column.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifz.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // with the engine's message buffer, window table and the kind-numbered field access.
 #include <cstring>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifz.h"
 #include "ickds.h"
 #include "ifksql.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ict.h"
 #include "ifkzqn.h"
 #include "ifz.h"

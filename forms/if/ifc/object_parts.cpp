@@ -1,7 +1,7 @@
 // Parts of a form's smaller object records by kind: record-group column attributes, toolbar
 // records, and the frees and allocation callbacks of the toolkit's visual attribute layer.
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifz.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "ifbkf.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "db.h"
 #include "iffix.h"
 #include "ifrff.h"

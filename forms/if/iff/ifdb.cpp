@@ -16,7 +16,7 @@
 #include "deu.h"
 #include "deue.h"
 #include "ic.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "iffix.h"
 #include "ifz.h"
 #include "ip.h"

@@ -18,7 +18,7 @@
 
 #include <strings.h>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ickds.h"
 #include "ict.h"
 #include "ifdff.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ca_list.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "iccd.h"
 #include "icrg.h"
 #include "ifz.h"

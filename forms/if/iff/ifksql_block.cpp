@@ -12,7 +12,7 @@
 #include "ifkzqn.h"
 #include "irm.h"
 #include "ifrff.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifz.h"
 #include "jorvane.h"
 #include "sif.h"

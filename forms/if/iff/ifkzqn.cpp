@@ -9,7 +9,7 @@
 
 #include "ict.h"
 #include "ifksql.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifz.h"
 #include "sif.h"
 

@@ -3,7 +3,7 @@
 // share a database session.
 #include <cstring>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifz.h"
 #include "ifzmac.h"
 

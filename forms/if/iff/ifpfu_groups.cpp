@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ic_units.h"
 #include "icrg.h"
 #include "ifkzqn.h"

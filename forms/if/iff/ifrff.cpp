@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ict.h"
 #include "ifkzqn.h"
 #include "ifz.h"

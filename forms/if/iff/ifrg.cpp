@@ -9,7 +9,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "iq.h"
 #include "ifbkf.h"
 #include "iffix.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "iffix.h"
 #include "ifkzqn.h"
 #include "ifrlf.h"

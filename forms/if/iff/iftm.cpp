@@ -6,7 +6,7 @@
 // iftm_process_expired, iftm_timer_expired, iftm_timer_error.
 #include <cstring>
 
-#include "ic_check.h"
+#include "ca_check.h"
 
 #include "iftm.h"
 #include "ifz.h"

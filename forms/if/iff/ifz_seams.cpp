@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifkprg_scroll.h"
 #include "ifz.h"
 #include "kolvane.h"

@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "ca_context.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "ifkupd_records.h"
 #include "ifkzqn.h"
 #include "ifdb.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "db.h"
-#include "ic_check.h"
+#include "ca_check.h"
 #include "iffix.h"
 #include "ifkzqn.h"
 #include "iftbf_exits.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "icv.h"
 #include "it.h"
 #include "item_events.h"

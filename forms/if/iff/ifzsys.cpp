@@ -12,7 +12,7 @@
 
 #include <strings.h>
 
-#include "ic_check.h"
+#include "ca_check.h"
 #include "iffix.h"
 #include "ifkzqn.h"
 #include "ifz.h"

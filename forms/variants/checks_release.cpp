@@ -1,7 +1,7 @@
 // The release library's build object: no consistency checks and no language debugger.
 #include <cstdlib>
 
-#include "ic_check.h"
+#include "ca_check.h"
 
 extern "C" {
 const int ifz_checks_on = 0;

@@ -1,6 +1,7 @@
-// Run-control services that the run context's routines call: run memory, the message
-// choice match, the split of a connect string and the list-of-values check of a parameter.
-// Run control stands above this library, so these stay here, below their callers.
+// The run context made and released, the run's memory with its emergency reserve, and the
+// run-control services the run context's routines call: the message choice match, the split
+// of a connect string and the list-of-values check of a parameter. Run control stands above
+// this library, so these stay here, below their callers.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
