@@ -173,6 +173,31 @@ template <typename F> bool screen_until(const std::string &window, F done, int t
     return false;
 }
 
+// Help > Cue Cards chosen on the navigator with clicks: the cue-card viewer's window, or empty.
+std::string open_cue_cards(const std::string &navigator, const TemporaryFolder &folder)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // the interpreter window opens over it: raised and clicked, the navigator is the active
+    // document and shows its own bar
+    run_command("xdotool windowraise " + navigator + " sleep 0.3 mousemove --window " + navigator +
+                " 200 300 click 1 sleep 0.7");
+    // Help is the bar's last entry: its text ends where the dark pixels of the strip end
+    const std::string shot = folder.file("bar.png");
+    run_command("import -window " + navigator + " -crop 400x14+0+3 +repage png:" + shot);
+    const std::string dark =
+        trimmed(run_command("convert " + shot + " -threshold 50% -negate -format '%@' info:"));
+    int width = 0, height = 0, left = 0, top = 0;
+    if (std::sscanf(dark.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top) != 4)
+        return {};
+    const int help_x = left + width - 10;
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Cue Cards, the pull-down's first row, just under the bar
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 15) + " 31 click 1");
+    return trimmed(
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Cue Cards$' 2>/dev/null | head -1"));
+}
+
 TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProductsFolder)
 {
     ASSERT_EQ(test_display().error, "");
@@ -198,25 +223,7 @@ TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProduct
     const std::string navigator = trimmed(run_command(
         "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator' 2>/dev/null | head -1"));
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // the interpreter window opens over it: raised and clicked, the navigator is the active
-    // document and shows its own bar
-    run_command("xdotool windowraise " + navigator + " sleep 0.3 mousemove --window " + navigator +
-                " 200 300 click 1 sleep 0.7");
-    // Help is the bar's last entry: its text ends where the dark pixels of the strip end
-    const std::string shot = folder.file("bar.png");
-    run_command("import -window " + navigator + " -crop 400x14+0+3 +repage png:" + shot);
-    const std::string dark =
-        trimmed(run_command("convert " + shot + " -threshold 50% -negate -format '%@' info:"));
-    int width = 0, height = 0, left = 0, top = 0;
-    ASSERT_EQ(std::sscanf(dark.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top), 4) << dark;
-    const int help_x = left + width - 10;
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    // Cue Cards, the pull-down's first row, just under the bar
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 15) + " 31 click 1");
-    const std::string viewer = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --name '^Cue Cards$' 2>/dev/null | head -1"));
+    const std::string viewer = open_cue_cards(navigator, folder);
     ASSERT_FALSE(viewer.empty()) << "the cue-card viewer did not appear";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // it shows the card: the dark pixels of its title and text lie on the card's light face
@@ -230,6 +237,49 @@ TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProduct
     EXPECT_GT(text_width, 100);
 }
 
+// Started with nothing set from a folder of its own, the environment's Help > Cue Cards shows
+// the suite's cue cards, which the build wrote into the home: the start card's title, and its
+// first button leads to the card on writing a program unit. The titles' widths are measured
+// against the same texts that ImageMagick draws.
+TEST(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-suite-cues"};
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH + " >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    struct ended {
+        std::string pid;
+        ~ended() { run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done"); }
+    } end{pid};
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    const std::string viewer = open_cue_cards(navigator, folder);
+    ASSERT_FALSE(viewer.empty()) << "the cue-card viewer did not appear";
+    // The card's rows: the title first; a button is a row as tall as its arrow icon at the
+    // card's left edge (the toolbar's icons stand at the right).
+    std::vector<text_row> start, buttons;
+    ASSERT_TRUE(screen_until(viewer, [&](const dark_map &map) {
+        start = rows_of(map, 0);
+        buttons.clear();
+        for (const text_row &row : start)
+            if (row.left < 20 && row.bottom - row.top >= 15)
+                buttons.push_back(row);
+        return buttons.size() == 4;
+    })) << "the start card shows " << start.size() << " rows, " << buttons.size() << " buttons";
+    const int start_title = start[0].right - start[0].left;
+    run_command("xdotool mousemove --window " + viewer + " " + std::to_string(buttons[0].left + 12) + " " +
+                std::to_string((buttons[0].top + buttons[0].bottom) / 2) + " click 1");
+    std::vector<text_row> next;
+    ASSERT_TRUE(screen_until(viewer, [&](const dark_map &map) {
+        next = rows_of(map, 0);
+        return !next.empty() && next[0].right - next[0].left != start_title;
+    })) << "the first button did not lead to another card";
+    const double drawn = double(drawn_width("Write a Program Unit", true)) / drawn_width("Quarro Cue Cards", true);
+    const double shown = double(next[0].right - next[0].left) / start_title;
+    EXPECT_NEAR(shown, drawn, 0.1 * drawn) << "the titles' widths on the screen against ImageMagick's";
+}
 
 // Three units typed before the window opens: the program units' expand box, found beside the
 // heading's text on the screen, opens the heading on three indented rows as wide as their
