@@ -257,14 +257,20 @@ TEST(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     const std::string viewer = open_cue_cards(navigator, folder);
     ASSERT_FALSE(viewer.empty()) << "the cue-card viewer did not appear";
-    // The card's rows: the title first; a button is a row as tall as its arrow icon at the
-    // card's left edge (the toolbar's icons stand at the right).
+    // The card's rows inside the frame around it (whose edges are rows three pixels high): the
+    // title first; a button is a row as tall as its arrow icon at the card's left edge (the
+    // toolbar's icons stand at the right).
+    auto card_rows = [](const dark_map &map) {
+        std::vector<text_row> rows = rows_of(map, 6);
+        std::erase_if(rows, [](const text_row &row) { return row.bottom - row.top < 4; });
+        return rows;
+    };
     std::vector<text_row> start, buttons;
     ASSERT_TRUE(screen_until(viewer, [&](const dark_map &map) {
-        start = rows_of(map, 0);
+        start = card_rows(map);
         buttons.clear();
         for (const text_row &row : start)
-            if (row.left < 20 && row.bottom - row.top >= 15)
+            if (row.left < 24 && row.bottom - row.top >= 15)
                 buttons.push_back(row);
         return buttons.size() == 4;
     })) << "the start card shows " << start.size() << " rows, " << buttons.size() << " buttons";
@@ -273,12 +279,52 @@ TEST(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
                 std::to_string((buttons[0].top + buttons[0].bottom) / 2) + " click 1");
     std::vector<text_row> next;
     ASSERT_TRUE(screen_until(viewer, [&](const dark_map &map) {
-        next = rows_of(map, 0);
+        next = card_rows(map);
         return !next.empty() && next[0].right - next[0].left != start_title;
     })) << "the first button did not lead to another card";
     const double drawn = double(drawn_width("Write a Program Unit", true)) / drawn_width("Quarro Cue Cards", true);
     const double shown = double(next[0].right - next[0].left) / start_title;
     EXPECT_NEAR(shown, drawn, 0.1 * drawn) << "the titles' widths on the screen against ImageMagick's";
+    // Options, the third of the toolbar's four icons at the window's bottom right, opens its
+    // dialog with the face drawn: the volume scale's fifteen tick marks, each a dark line one
+    // pixel wide and four high.
+    const text_row toolbar = start.back();
+    ASSERT_GT(toolbar.left, 100) << "the last row is the toolbar's";
+    // The icons are the runs of columns with dark pixels across the toolbar's row.
+    const dark_map bar = dark_pixels(viewer);
+    std::vector<std::pair<int, int>> icons;
+    for (int x = toolbar.left, gap = 99; x < bar.width; ++x) {
+        bool dark = false;
+        for (int y = toolbar.top; y <= toolbar.bottom && !dark; ++y)
+            dark = bar.at(x, y);
+        if (dark && gap > 2)
+            icons.push_back({x, x});
+        if (dark)
+            icons.back().second = x;
+        gap = dark ? 0 : gap + 1;
+    }
+    ASSERT_EQ(icons.size(), 4u) << "the toolbar's icons";
+    run_command("xdotool mousemove --window " + viewer + " " + std::to_string((icons[2].first + icons[2].second) / 2) +
+                " " + std::to_string((toolbar.top + toolbar.bottom) / 2) + " click 1");
+    const std::string options = trimmed(
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Options$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(options.empty()) << "the Options dialog did not appear";
+    int ticks = 0;
+    EXPECT_TRUE(screen_until(options, [&](const dark_map &map) {
+        ticks = 0;
+        for (int y = 1; y + 4 < map.height; ++y) {
+            int row = 0;
+            for (int x = 1; x + 1 < map.width; ++x) {
+                bool line = !map.at(x, y - 1) && !map.at(x, y + 4);
+                for (int dy = 0; dy < 4 && line; ++dy)
+                    line = map.at(x, y + dy) && !map.at(x - 1, y + dy) && !map.at(x + 1, y + dy);
+                row += line;
+            }
+            ticks = std::max(ticks, row);
+        }
+        return ticks == 15;
+    })) << ticks << " tick marks";
+    run_command("import -window " + options + " png:" + folder.file("options.png"));
 }
 
 // Three units typed before the window opens: the program units' expand box, found beside the
