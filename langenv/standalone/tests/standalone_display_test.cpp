@@ -176,11 +176,12 @@ template <typename F> bool screen_until(const std::string &window, F done, int t
 // Help > Cue Cards chosen on the navigator with clicks: the cue-card viewer's window, or empty.
 std::string open_cue_cards(const std::string &navigator, const TemporaryFolder &folder)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string settled = std::string(" && '") + QUENDAL_WAIT_IDLE + "' " + navigator;
     // the interpreter window opens over it: raised and clicked, the navigator is the active
     // document and shows its own bar
-    run_command("xdotool windowraise " + navigator + " sleep 0.3 mousemove --window " + navigator +
-                " 200 300 click 1 sleep 0.7");
+    run_command("timeout 30 xdotool search --sync --onlyvisible --name 'Interpreter' >/dev/null 2>&1" + settled);
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 300 click 1" +
+                settled);
     // Help is the bar's last entry: its text ends where the dark pixels of the strip end
     const std::string shot = folder.file("bar.png");
     run_command("import -window " + navigator + " -crop 400x14+0+3 +repage png:" + shot);
@@ -190,8 +191,7 @@ std::string open_cue_cards(const std::string &navigator, const TemporaryFolder &
     if (std::sscanf(dark.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top) != 4)
         return {};
     const int help_x = left + width - 10;
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click 1" + settled);
     // Cue Cards, the pull-down's first row, just under the bar
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 15) + " 31 click 1");
     return trimmed(
@@ -225,7 +225,7 @@ TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProduct
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     const std::string viewer = open_cue_cards(navigator, folder);
     ASSERT_FALSE(viewer.empty()) << "the cue-card viewer did not appear";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    run_command(std::string("'") + QUENDAL_WAIT_IDLE + "' " + viewer);
     // it shows the card: the dark pixels of its title and text lie on the card's light face
     const std::string card = folder.file("card.png");
     run_command("import -window " + viewer + " png:" + card, &status);
