@@ -197,10 +197,11 @@ void paint(options *o)
     icon(c, "<lumbrisk>uiccomx", W - 16 - 14, o->scale_y);
     const int left = 14 + 16, right = W - 16 - 14;
     const int d = right - left;
+    // Four pixels high about the icons' middle: the toolkit's lines take both their ends.
     if (d >= 15) {
         int x = left + (d / 15 + d % 15) / 2;
         for (int i = 0; i < 15; ++i, x += d / 15)
-            uiolin(c, int16_t(x), int16_t(o->scale_y + 6), int16_t(x), int16_t(o->scale_y + 10));
+            uiolin(c, int16_t(x), int16_t(o->scale_y + 6), int16_t(x), int16_t(o->scale_y + 9));
     }
 }
 
@@ -318,16 +319,31 @@ int run_options(viewer *v)
     const bool volume_known = (v->flags & VF_SOUNDS) && mmosg(c, &current) == 0;
     o.normal_font = card_text_font(c, 1);
     o.large_font = card_text_font(c, 2);
-    v->options = uiwnzCreateDialog(c, title.c_str(), 300, 300);
-    if (!v->options)
-        return 1;
-    uiwnzSetCallback(v->options, dialog_event, &o);
-    ui_view *content = uiwnzContentView(v->options);
+    // The content is a drawn view of the class, with a window of its own, so that it is
+    // exposed and its paint shows; its background is the dialog's face.
     ui_view_attrs ch{};
-    ch.mask = 0x1;
+    ch.mask = 0x1 | 0x8000 | 0x80000000u;
     ch.callback = dialog_event;
     ch.user_data = &o;
-    uivws(c, content, &ch);
+    ch.background = uiwsfc(c, 0xC0C0, 0xC0C0, 0xC0C0);
+    ch.mask2 = 0x1;
+    ch.mapped = 1;
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x20 | 0x200 | 0x2000000;
+    w.kind = 3;
+    w.width = 300;
+    w.height = 300;
+    w.title = ui_string{const_cast<char *>(title.c_str()), -1, 0};
+    w.content = ui_view_class_request{uidnvc(), &ch, nullptr};
+    v->options = uiwnc(c, &w);
+    if (!v->options)
+        return 1;
+    if (uiwnsh(c, v->options) != 0) {
+        destroy_options(v);
+        return 1;
+    }
+    uiwnzSetCallback(v->options, dialog_event, &o);
+    ui_view *content = uiwnzContentView(v->options);
     o.sound = label(&o, content, 93);
     o.hot_sound = check(&o, content, 94);
     o.hot_text = check(&o, content, 95);

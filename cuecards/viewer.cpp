@@ -545,7 +545,12 @@ int topic_event(ut_context *context, ui_event *event, void *data);
 bool make_topic_window(viewer *v)
 {
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x4 | 0x20 | 0x100000 | 0x400;
+    ui_view_attrs mapped{};
+    mapped.mask = 0x80000000u;
+    mapped.mask2 = 0x1;
+    mapped.mapped = 1;
+    w.mask = 0x1 | 0x4 | 0x20 | 0x100000 | 0x400 | 0x2000000;
+    w.content = ui_view_class_request{uidnvc(), &mapped, nullptr};
     w.kind = 7;
     w.modality = 1;
     w.width = 496;
@@ -698,7 +703,13 @@ int main_event(ut_context *context, ui_event *event, void *data);
 bool make_main_window(viewer *v)
 {
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x4 | 0x10 | 0x20 | 0x100000 | 0x400;
+    // A drawn view of the class, with a window of its own, so that its frame is exposed.
+    ui_view_attrs mapped{};
+    mapped.mask = 0x80000000u;
+    mapped.mask2 = 0x1;
+    mapped.mapped = 1;
+    w.mask = 0x1 | 0x4 | 0x10 | 0x20 | 0x100000 | 0x400 | 0x2000000;
+    w.content = ui_view_class_request{uidnvc(), &mapped, nullptr};
     w.kind = 7;
     w.modality = 1;
     w.x = v->x;

@@ -1,4 +1,4 @@
-// The cue-card reader over files written by tests/make_ccml.py: the start card, the
+// The cue-card reader over files written by make_ccml.py: the start card, the
 // directories, entry bodies with their attributes and styles, texts in the viewer's character
 // set against iconv, and images embedded from ImageMagick's files against ImageMagick's own
 // decoding.

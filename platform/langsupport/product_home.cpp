@@ -77,6 +77,9 @@ extern "C" size_t ls_settle_home(void)
     // The media widgets' resource file (image, sound and video items) lies in the home itself.
     if (!variable_set("mm20") && !variable_set("mm"))
         setenv("mm20", home.c_str(), 0);
+    // The language environment's help files: its cue cards lie in the home's cue folder.
+    if (!variable_set("QDL_zj"))
+        setenv("QDL_zj", home.c_str(), 0);
     // The report runner's own product files (printer definitions, the documentation reports)
     // lie in the home itself.
     if (!variable_set("QDL_ym"))

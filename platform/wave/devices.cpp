@@ -1,8 +1,12 @@
-// The simulated wave devices. Buffers complete by the clock (at once, or at a multiple of
-// real time); an output device appends what it is given to a WAV file of its open, whose
-// header is made right at close; an input device records the byte ramp 0, 1, 2, ... in the
-// device's format. Sound runs on the toolkit's one event thread, so the state needs no lock.
+// The wave devices. Where ALSA's default playback device opens and no test describes the
+// devices, the one output device plays through it; otherwise the devices are simulated.
+// Simulated buffers complete by the clock (at once, or at a multiple of real time); an output
+// device appends what it is given to a WAV file of its open, whose header is made right at
+// close; an input device records the byte ramp 0, 1, 2, ... in the device's format. Sound runs
+// on the toolkit's one event thread, so the state needs no lock.
 #include "wave.h"
+
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +28,8 @@ struct wv_device {
     uint32_t ramp;
     std::FILE *log;
     uint32_t logged;
+    snd_pcm_t *pcm;   // the sound device played to, or none for a simulated one
+    uint64_t written; // bytes handed to it since the open or the last reset
 };
 
 namespace {
@@ -65,6 +71,81 @@ uint32_t g_volume[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 bool g_open[2][4];
 uint32_t g_log_count;
 uint32_t g_writes;
+bool g_described; // a test has described the simulated devices
+
+// A machine without sound has ALSA say so on the terminal at every probe; the answer is enough.
+void quiet(const char *, int, const char *, int, const char *, ...) {}
+
+snd_pcm_t *open_sound(const wv_format *format)
+{
+    snd_lib_error_set_handler(quiet);
+    snd_pcm_t *pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return nullptr;
+    if (format && snd_pcm_set_params(pcm, format->bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE,
+                                     SND_PCM_ACCESS_RW_INTERLEAVED, format->channels, format->hertz, 1,
+                                     500000) < 0) {
+        snd_pcm_close(pcm);
+        return nullptr;
+    }
+    return pcm;
+}
+
+// Whether the output device is the machine's sound device: asked once, when the devices are
+// first used, unless a test describes them or names the folder of the simulated logs.
+bool sound_device()
+{
+    static int answer = -1;
+    if (answer < 0) {
+        answer = 0;
+        if (!g_described && !std::getenv("QUENDAL_WAVE_LOG")) {
+            if (snd_pcm_t *pcm = open_sound(nullptr)) {
+                snd_pcm_close(pcm);
+                answer = 1;
+            }
+        }
+    }
+    return answer == 1 && !g_described;
+}
+
+// Hands the device what it takes now of the buffers waiting, in order; a buffer is done when
+// the device holds all of it.
+void feed(wv_device *d)
+{
+    const uint32_t frame = d->format.channels * d->format.bits / 8u;
+    while (!d->queue.empty()) {
+        wv_buffer *b = d->queue.front();
+        const uint32_t from = uint32_t(d->consumed);
+        // A tail shorter than a frame is no sound: the buffer is done without it.
+        if (const snd_pcm_uframes_t frames = (b->length - from) / frame) {
+            const snd_pcm_sframes_t n = snd_pcm_writei(d->pcm, b->data + from, frames);
+            if (n == -EPIPE || n == -ESTRPIPE) {
+                if (snd_pcm_recover(d->pcm, int(n), 1) < 0)
+                    return;
+                continue;
+            }
+            if (n <= 0)
+                return;
+            d->consumed += double(n) * frame;
+            d->written += uint64_t(n) * frame;
+            if (uint32_t(d->consumed) + frame <= b->length)
+                continue;
+        }
+        b->done = 1;
+        d->queue.pop_front();
+        d->consumed = 0;
+    }
+}
+
+// Bytes heard: those handed over less those the device still holds.
+uint32_t heard(wv_device *d)
+{
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(d->pcm, &delay) < 0 || delay < 0)
+        delay = 0;
+    const uint64_t held = uint64_t(delay) * d->format.channels * d->format.bits / 8u;
+    return uint32_t(d->written > held ? d->written - held : 0);
+}
 
 void put32(uint8_t *p, uint32_t v)
 {
@@ -114,6 +195,10 @@ bool supported(const wv_caps &caps, const wv_format *f)
 // Moves the clock on: buffers at the head complete as their bytes' time has passed.
 void advance(wv_device *d)
 {
+    if (d->pcm) {
+        feed(d);
+        return;
+    }
     if (!d->output && !d->started)
         return;
     const double rate = double(d->format.hertz) * d->format.channels * d->format.bits / 8.0;
@@ -149,19 +234,30 @@ void advance(wv_device *d)
     }
 }
 
+// The machine's sound device stands in the first output's place.
+const wv_caps &output_caps(uint32_t device)
+{
+    static const wv_caps sound = {"ALSA default", WV_ALL_FORMATS};
+    return device == 0 && sound_device() ? sound : g_config.outputs[device];
+}
+
 int open(wv_device **out, bool output, uint32_t number, const wv_format *format)
 {
-    const uint32_t count = output ? g_config.output_count : g_config.input_count;
+    const uint32_t count = output ? wvoutcount() : g_config.input_count;
     if (!out || number >= count)
         return WV_BAD_DEVICE;
-    if (!valid(format) || !supported(output ? g_config.outputs[number] : g_config.inputs[number], format))
+    if (!valid(format) || !supported(output ? output_caps(number) : g_config.inputs[number], format))
         return WV_BAD_FORMAT;
     if (g_open[output][number])
         return WV_ALLOCATED;
+    snd_pcm_t *pcm = nullptr;
+    if (output && number == 0 && sound_device() && !(pcm = open_sound(format)))
+        return WV_BAD_FORMAT;
     auto *d = new wv_device{};
     d->output = output;
     d->number = number;
     d->format = *format;
+    d->pcm = pcm;
     d->since = std::chrono::steady_clock::now();
     g_open[output][number] = true;
     *out = d;
@@ -178,6 +274,12 @@ int close(wv_device *d)
         write_log_header(d);
         std::fclose(d->log);
     }
+    // What the device holds is still played out before it is let go.
+    if (d->pcm) {
+        snd_pcm_nonblock(d->pcm, 0);
+        snd_pcm_drain(d->pcm);
+        snd_pcm_close(d->pcm);
+    }
     g_open[d->output][d->number] = false;
     delete d;
     return WV_OK;
@@ -185,6 +287,11 @@ int close(wv_device *d)
 
 void reset(wv_device *d)
 {
+    if (d->pcm) {
+        snd_pcm_drop(d->pcm);
+        snd_pcm_prepare(d->pcm);
+        d->written = 0;
+    }
     for (wv_buffer *b : d->queue)
         b->done = 1;
     d->queue.clear();
@@ -196,7 +303,7 @@ void reset(wv_device *d)
 
 extern "C" uint32_t wvoutcount(void)
 {
-    return g_config.output_count;
+    return sound_device() ? std::max<uint32_t>(g_config.output_count, 1) : g_config.output_count;
 }
 
 extern "C" uint32_t wvincount(void)
@@ -206,9 +313,9 @@ extern "C" uint32_t wvincount(void)
 
 extern "C" int wvoutcaps(uint32_t device, wv_caps *caps)
 {
-    if (device >= g_config.output_count || !caps)
+    if (device >= wvoutcount() || !caps)
         return WV_BAD_DEVICE;
-    *caps = g_config.outputs[device];
+    *caps = output_caps(device);
     return WV_OK;
 }
 
@@ -254,7 +361,7 @@ extern "C" int wvoutwrite(wv_device *d, wv_buffer *b)
     b->done = 0;
     // The log of an open starts with its first buffer: an open that plays nothing (a test
     // whether the device is free) leaves none.
-    if (!d->log && !g_log_folder.empty()) {
+    if (!d->log && !g_log_folder.empty() && !sound_device()) {
         std::string path = g_log_folder + "/play-" + std::to_string(++g_log_count) + ".wav";
         d->log = std::fopen(path.c_str(), "w+b");
         if (d->log)
@@ -272,6 +379,10 @@ extern "C" int wvoutpos(wv_device *d, uint32_t *bytes)
     if (!d || !bytes)
         return WV_BAD_DEVICE;
     advance(d);
+    if (d->pcm) {
+        *bytes = heard(d);
+        return WV_OK;
+    }
     *bytes = d->position;
     return WV_OK;
 }
@@ -351,6 +462,7 @@ extern "C" int wvdone(wv_device *d, wv_buffer *b)
 
 extern "C" void wvsimset(const wv_sim_config *config)
 {
+    g_described = config != nullptr;
     g_config = kept(config ? *config : default_config());
     for (uint32_t &v : g_volume)
         v = 0xFFFFFFFFu;

@@ -173,6 +173,31 @@ template <typename F> bool screen_until(const std::string &window, F done, int t
     return false;
 }
 
+// Help > Cue Cards chosen on the navigator with clicks: the cue-card viewer's window, or empty.
+std::string open_cue_cards(const std::string &navigator, const TemporaryFolder &folder)
+{
+    const std::string settled = std::string(" && '") + QUENDAL_WAIT_IDLE + "' " + navigator;
+    // the interpreter window opens over it: raised and clicked, the navigator is the active
+    // document and shows its own bar
+    run_command("timeout 30 xdotool search --sync --onlyvisible --name 'Interpreter' >/dev/null 2>&1" + settled);
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 300 click 1" +
+                settled);
+    // Help is the bar's last entry: its text ends where the dark pixels of the strip end
+    const std::string shot = folder.file("bar.png");
+    run_command("import -window " + navigator + " -crop 400x14+0+3 +repage png:" + shot);
+    const std::string dark =
+        trimmed(run_command("convert " + shot + " -threshold 50% -negate -format '%@' info:"));
+    int width = 0, height = 0, left = 0, top = 0;
+    if (std::sscanf(dark.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top) != 4)
+        return {};
+    const int help_x = left + width - 10;
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click 1" + settled);
+    // Cue Cards, the pull-down's first row, just under the bar
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 15) + " 31 click 1");
+    return trimmed(
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Cue Cards$' 2>/dev/null | head -1"));
+}
+
 TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProductsFolder)
 {
     ASSERT_EQ(test_display().error, "");
@@ -198,27 +223,9 @@ TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProduct
     const std::string navigator = trimmed(run_command(
         "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator' 2>/dev/null | head -1"));
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // the interpreter window opens over it: raised and clicked, the navigator is the active
-    // document and shows its own bar
-    run_command("xdotool windowraise " + navigator + " sleep 0.3 mousemove --window " + navigator +
-                " 200 300 click 1 sleep 0.7");
-    // Help is the bar's last entry: its text ends where the dark pixels of the strip end
-    const std::string shot = folder.file("bar.png");
-    run_command("import -window " + navigator + " -crop 400x14+0+3 +repage png:" + shot);
-    const std::string dark =
-        trimmed(run_command("convert " + shot + " -threshold 50% -negate -format '%@' info:"));
-    int width = 0, height = 0, left = 0, top = 0;
-    ASSERT_EQ(std::sscanf(dark.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top), 4) << dark;
-    const int help_x = left + width - 10;
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    // Cue Cards, the pull-down's first row, just under the bar
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 15) + " 31 click 1");
-    const std::string viewer = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --name '^Cue Cards$' 2>/dev/null | head -1"));
+    const std::string viewer = open_cue_cards(navigator, folder);
     ASSERT_FALSE(viewer.empty()) << "the cue-card viewer did not appear";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    run_command(std::string("'") + QUENDAL_WAIT_IDLE + "' " + viewer);
     // it shows the card: the dark pixels of its title and text lie on the card's light face
     const std::string card = folder.file("card.png");
     run_command("import -window " + viewer + " png:" + card, &status);
@@ -230,6 +237,95 @@ TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProduct
     EXPECT_GT(text_width, 100);
 }
 
+// Started with nothing set from a folder of its own, the environment's Help > Cue Cards shows
+// the suite's cue cards, which the build wrote into the home: the start card's title, and its
+// first button leads to the card on writing a program unit. The titles' widths are measured
+// against the same texts that ImageMagick draws.
+TEST(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-suite-cues"};
+    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                                test_display().name + " " + QDENV_PATH + " >/dev/null 2>&1 & echo $!)"));
+    ASSERT_FALSE(pid.empty());
+    struct ended {
+        std::string pid;
+        ~ended() { run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done"); }
+    } end{pid};
+    const std::string navigator = trimmed(run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator' 2>/dev/null | head -1"));
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    const std::string viewer = open_cue_cards(navigator, folder);
+    ASSERT_FALSE(viewer.empty()) << "the cue-card viewer did not appear";
+    // The card's rows inside the frame around it (whose edges are rows three pixels high): the
+    // title first; a button is a row as tall as its arrow icon at the card's left edge (the
+    // toolbar's icons stand at the right).
+    auto card_rows = [](const dark_map &map) {
+        std::vector<text_row> rows = rows_of(map, 6);
+        std::erase_if(rows, [](const text_row &row) { return row.bottom - row.top < 4; });
+        return rows;
+    };
+    std::vector<text_row> start, buttons;
+    ASSERT_TRUE(screen_until(viewer, [&](const dark_map &map) {
+        start = card_rows(map);
+        buttons.clear();
+        for (const text_row &row : start)
+            if (row.left < 24 && row.bottom - row.top >= 15)
+                buttons.push_back(row);
+        return buttons.size() == 4;
+    })) << "the start card shows " << start.size() << " rows, " << buttons.size() << " buttons";
+    const int start_title = start[0].right - start[0].left;
+    run_command("xdotool mousemove --window " + viewer + " " + std::to_string(buttons[0].left + 12) + " " +
+                std::to_string((buttons[0].top + buttons[0].bottom) / 2) + " click 1");
+    std::vector<text_row> next;
+    ASSERT_TRUE(screen_until(viewer, [&](const dark_map &map) {
+        next = card_rows(map);
+        return !next.empty() && next[0].right - next[0].left != start_title;
+    })) << "the first button did not lead to another card";
+    const double drawn = double(drawn_width("Write a Program Unit", true)) / drawn_width("Quarro Cue Cards", true);
+    const double shown = double(next[0].right - next[0].left) / start_title;
+    EXPECT_NEAR(shown, drawn, 0.1 * drawn) << "the titles' widths on the screen against ImageMagick's";
+    // Options, the third of the toolbar's four icons at the window's bottom right, opens its
+    // dialog with the face drawn: the volume scale's fifteen tick marks, each a dark line one
+    // pixel wide and four high.
+    const text_row toolbar = start.back();
+    ASSERT_GT(toolbar.left, 100) << "the last row is the toolbar's";
+    // The icons are the runs of columns with dark pixels across the toolbar's row.
+    const dark_map bar = dark_pixels(viewer);
+    std::vector<std::pair<int, int>> icons;
+    for (int x = toolbar.left, gap = 99; x < bar.width; ++x) {
+        bool dark = false;
+        for (int y = toolbar.top; y <= toolbar.bottom && !dark; ++y)
+            dark = bar.at(x, y);
+        if (dark && gap > 2)
+            icons.push_back({x, x});
+        if (dark)
+            icons.back().second = x;
+        gap = dark ? 0 : gap + 1;
+    }
+    ASSERT_EQ(icons.size(), 4u) << "the toolbar's icons";
+    run_command("xdotool mousemove --window " + viewer + " " + std::to_string((icons[2].first + icons[2].second) / 2) +
+                " " + std::to_string((toolbar.top + toolbar.bottom) / 2) + " click 1");
+    const std::string options = trimmed(
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Options$' 2>/dev/null | head -1"));
+    ASSERT_FALSE(options.empty()) << "the Options dialog did not appear";
+    int ticks = 0;
+    EXPECT_TRUE(screen_until(options, [&](const dark_map &map) {
+        ticks = 0;
+        for (int y = 1; y + 4 < map.height; ++y) {
+            int row = 0;
+            for (int x = 1; x + 1 < map.width; ++x) {
+                bool line = !map.at(x, y - 1) && !map.at(x, y + 4);
+                for (int dy = 0; dy < 4 && line; ++dy)
+                    line = map.at(x, y + dy) && !map.at(x - 1, y + dy) && !map.at(x + 1, y + dy);
+                row += line;
+            }
+            ticks = std::max(ticks, row);
+        }
+        return ticks == 15;
+    })) << ticks << " tick marks";
+    run_command("import -window " + options + " png:" + folder.file("options.png"));
+}
 
 // Three units typed before the window opens: the program units' expand box, found beside the
 // heading's text on the screen, opens the heading on three indented rows as wide as their

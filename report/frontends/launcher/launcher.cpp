@@ -13,6 +13,7 @@
 
 #include "dispatch.h"
 #include "front_common.h"
+#include "ivelmont.h"
 #include "langsupport.h"
 #include "launcher.h"
 #include "mospren.h"
@@ -359,6 +360,15 @@ CRunReportDialog::CRunReportDialog(const launcher_options &options) : options_(o
 {
     sink_ = std::make_unique<sink>(this);
     runner_.Advise(sink_.get());
+    // The state the dialog's control starts with: the control's own default local server name,
+    // so that its property pages take it as the default and not as a recent name, and the
+    // asynchronous call.
+    if (runner_.created()) {
+        std::string local_server;
+        if (ctl_load_string(608, &local_server))
+            runner_.SetTarvexServer(local_server);
+        runner_.SetCallMode(2);
+    }
 }
 
 CRunReportDialog::~CRunReportDialog()
@@ -421,7 +431,9 @@ void CRunReportDialog::UpdateRunFields()
         if (fd >= 0)
             close(fd);
     }
-    run_enabled_ = !report.empty() && !connect.empty() && (!server.empty() || (runner_.GetCallMode() == 0 && readable));
+    // A local call never reaches a server, so the name the control starts with cannot make one
+    // possible: there only a report file that can be read does.
+    run_enabled_ = !report.empty() && !connect.empty() && (runner_.GetCallMode() == 0 ? readable : !server.empty());
 }
 
 void CRunReportDialog::ShowControlOptions()

@@ -101,6 +101,8 @@ struct product_home {
     }
 };
 
+// The dialog's control starts with the control's default local server name and the
+// asynchronous call; a local call, which reaches no server, still needs a report file it can read.
 TEST(LauncherRun, RunIsEnabledForALocalReportOnlyWhenItsFileCanBeRead)
 {
     product_home home;
@@ -109,19 +111,27 @@ TEST(LauncherRun, RunIsEnabledForALocalReportOnlyWhenItsFileCanBeRead)
         std::string line;
         bool enabled;
         const char *connect;
+        const char *server;
+        int16_t call_mode;
     } rows[] = {
-        {"callmode=local report=" + report + " userid=scott@" + home.db, true, nullptr},
-        {"callmode=local report=" + home.folder.file("missing.rex") + " userid=scott", false, nullptr},
-        {"callmode=async report=missing.rex userid=scott server=q1", true, nullptr},
-        {"callmode=async report=r.rex server=q1", false, "<?>"},
+        {"callmode=local report=" + report + " userid=scott@" + home.db, true, nullptr, "Local Server", 0},
+        {"callmode=local report=" + home.folder.file("missing.rex") + " userid=scott", false, nullptr, nullptr, 0},
+        {"callmode=local report=" + home.folder.file("missing.rex") + " userid=scott server=q1", false, nullptr, "q1", 0},
+        {"callmode=async report=missing.rex userid=scott server=q1", true, nullptr, "q1", 2},
+        {"callmode=async report=r.rex server=q1", false, "<?>", nullptr, 2},
+        {"/Report=r.rex -userid:scott showui", true, "scott", "Local Server", 2},
     };
     for (const row &r : rows) {
         CRunReportDialog dialog(ParseLauncherOptions(r.line));
         ASSERT_TRUE(dialog.control().created());
         dialog.Initialise();
         EXPECT_EQ(dialog.run_enabled(), r.enabled) << r.line;
+        EXPECT_EQ(dialog.control().GetCallMode(), r.call_mode) << r.line;
         if (r.connect) {
-            EXPECT_EQ(dialog.connect_field(), r.connect);
+            EXPECT_EQ(dialog.connect_field(), r.connect) << r.line;
+        }
+        if (r.server) {
+            EXPECT_EQ(dialog.server_field(), r.server) << r.line;
         }
     }
 }

@@ -922,18 +922,18 @@ TEST_F(ScreenRun, BackgroundRunsOfTheScreenAreRefused)
 
 }  // namespace
 
-// The report's buttons in the real previewer, as a person presses them: the picture button
-// opens the image window centred at three quarters of the screen showing the picture's top
-// left corner at its own size; the sound button opens the sound dialog, whose Play gives the
-// simulated wave device exactly the frames sox reads from the file.
-TEST_F(ScreenRun, TheReportsButtonsShowTheirPictureAndPlayTheirSound)
+namespace {
+
+// The sample report with a "Sound" button playing s.wav (half a second of 440 Hz, 16-bit mono
+// at 22.05 kHz) and a "Picture" button showing i.bmp in each department's frame, written as
+// button.rex into the folder with both files.
+bool write_media_report(const std::string &dir)
 {
-    const TestDisplay &display = test_display();
-    ASSERT_TRUE(display.error.empty()) << display.error;
     int status = 0;
     run_command("cd " + dir + " && sox -r 22050 -n -c 1 -b 16 s.wav synth 0.5 sine 440 2>/dev/null && "
                 "convert -size 2000x1500 radial-gradient:red-blue BMP3:i.bmp && mkdir -p log", &status);
-    ASSERT_EQ(status, 0);
+    if (status != 0)
+        return false;
     auto button = [](int id, const char *name, int type, int x, const char *file, const char *label) {
         std::ostringstream b;
         b << "DEFINE  GUQ2_BUTTON\nBEGIN\n   ITEMID = " << id << "\n   NAME = <<\"" << name
@@ -954,6 +954,20 @@ TEST_F(ScreenRun, TheReportsButtonsShowTheirPictureAndPlayTheirSound)
                   button(931, "U_SOUND", 2, 24576, "s.wav", "Sound") + button(932, "U_PICTURE", 1, 40960, "i.bmp", "Picture"));
     report.insert(report.find("DEFINE  GUQ2_DISPLAY_TAG"), tag);
     std::ofstream(dir + "/button.rex") << report;
+    return true;
+}
+
+}  // namespace
+
+// The report's buttons in the real previewer, as a person presses them: the picture button
+// opens the image window centred at three quarters of the screen showing the picture's top
+// left corner at its own size; the sound button opens the sound dialog, whose Play gives the
+// simulated wave device exactly the frames sox reads from the file.
+TEST_F(ScreenRun, TheReportsButtonsShowTheirPictureAndPlayTheirSound)
+{
+    const TestDisplay &display = test_display();
+    ASSERT_TRUE(display.error.empty()) << display.error;
+    ASSERT_TRUE(write_media_report(dir));
     std::string command = runner("destype=screen batch=no");
     command.replace(command.find(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex"),
                     (std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex").size(), dir + "/button.rex");
@@ -1023,6 +1037,48 @@ TEST_F(ScreenRun, TheReportsButtonsShowTheirPictureAndPlayTheirSound)
     }
     EXPECT_EQ(played, sound_played);
     // OK closes the dialog; Close ends the run.
+    run.click(sound, 52, 136);
+    EXPECT_TRUE(run.gone("Sound"));
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+}
+
+// On a machine with a sound device the sound dialog's Play goes to it: here ALSA's default
+// device is its file plugin over the null device, as a person's ~/.asoundrc would make it, and
+// the WAV file ALSA writes holds exactly the samples sox reads from the sound's file.
+TEST_F(ScreenRun, TheSoundButtonPlaysThroughTheMachinesSoundDevice)
+{
+    const TestDisplay &display = test_display();
+    ASSERT_TRUE(display.error.empty()) << display.error;
+    ASSERT_TRUE(write_media_report(dir));
+    const std::string heard = dir + "/heard.wav";
+    std::ofstream(dir + "/.asoundrc") << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << heard
+                                      << "\"\n  format \"wav\"\n}\n";
+    std::string command = runner("destype=screen batch=no");
+    command.replace(command.find(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex"),
+                    (std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex").size(), dir + "/button.rex");
+    command.replace(command.find("QUENDAL_HOME="), 0,
+                    "mm20=" + std::string(MMMW_SHARE) + " QUENDAL_PATH=" + dir + " HOME=" + dir + " ");
+    LiveRun run(dir, command);
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    drawn_previewer(run, w, "page");
+    run.click(w, 384, 162);
+    const std::string sound = run.window("Sound", 20);
+    ASSERT_FALSE(sound.empty()) << run.said();
+    run.click(sound, 38, 26);
+    // ALSA completes the file's header when the device is let go, at the end of the sound.
+    const std::string source = run_command("sox " + dir + "/s.wav -t raw - | md5sum");
+    std::string played;
+    for (int i = 0; i < 200 && played != source; ++i) {
+        if (i)
+            run_command("sleep 0.05");
+        played = run_command("sox " + heard + " -t raw - 2>/dev/null | md5sum");
+    }
+    EXPECT_EQ(played, source);
+    EXPECT_EQ(run_command("soxi -r " + heard), "22050\n");
+    EXPECT_EQ(run_command("soxi -b " + heard), "16\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/log/play-1.wav")) << "played to the simulated device";
     run.click(sound, 52, 136);
     EXPECT_TRUE(run.gone("Sound"));
     run.click(w, 385, 36);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes a cue-card file from a JSON description, for the tests of the reader.
+"""Writes a cue-card file from a JSON description: the tests' card files and the suite's own.
 
     make_ccml.py description.json out.ccml
 
