@@ -213,13 +213,13 @@ bool masked_date_text(std::string_view text, std::string_view mask, std::string 
         const size_t n = std::strlen(p);
         if (m + n > mask.size()) return false;
         for (size_t i = 0; i < n; ++i)
-            if (std::toupper(static_cast<unsigned char>(mask[m + i])) != p[i]) return false;
+            if ((mask[m + i] >= 'a' && mask[m + i] <= 'z' ? mask[m + i] - 'a' + 'A' : mask[m + i]) != p[i]) return false;
         return true;
     };
     auto field = [&](size_t width, int &value) {
         if (at + width > text.size()) return false;
         for (size_t i = 0; i < width; ++i)
-            if (!std::isdigit(static_cast<unsigned char>(text[at + i]))) return false;
+            if (text[at + i] < '0' || text[at + i] > '9') return false;
         value = digits(text, at, width);
         at += width;
         return true;

@@ -1255,36 +1255,17 @@ private:
     int copy_in(const std::vector<std::vector<Value>> &rows, int64_t *rows_changed, DbError &err) {
         stop_stream();
         drop_prefetch();
-        std::string data;
-        data.reserve(rows.size() * 16 * shape_.values.size());
-        std::string text, date;
         static const Value kNull;
-        for (const std::vector<Value> &row : rows) {
-            for (size_t i = 0; i < shape_.values.size(); ++i) {
-                if (i > 0) data += '\t';
-                const InsertValue &v = shape_.values[i];
-                // A placeholder beyond the values given is sent as NULL.
-                const Value &p = v.param >= 1 && static_cast<size_t>(v.param) <= row.size() ? row[v.param - 1] : kNull;
-                switch (v.kind) {
-                case InsertValue::null: data += "\\N"; break;
-                case InsertValue::literal: case InsertValue::number: append_copy_text(data, v.text); break;
-                case InsertValue::bind:
-                    if (!append_copy_field(data, p)) return -1;
-                    break;
-                case InsertValue::masked_date:
-                    if (p.kind == Value::null) {
-                        data += "\\N";
-                        break;
-                    }
-                    text.clear();
-                    if (p.kind == Value::blob || !append_copy_field(text, p) || !masked_date_text(text, v.text, date))
-                        return -1;
-                    data += date;
-                    break;
-                }
-            }
-            data += '\n';
-        }
+        auto value_of = [&](const std::vector<Value> &row, const InsertValue &v) -> const Value & {
+            // A placeholder beyond the values given is sent as NULL.
+            return v.param >= 1 && static_cast<size_t>(v.param) <= row.size() ? row[v.param - 1] : kNull;
+        };
+        // A blob has no text form: such rows keep to the INSERTs before anything is sent.
+        for (const std::vector<Value> &row : rows)
+            for (const InsertValue &v : shape_.values)
+                if ((v.kind == InsertValue::bind || v.kind == InsertValue::masked_date) &&
+                    value_of(row, v).kind == Value::blob)
+                    return -1;
         DbError e;
         std::vector<std::string> columns;
         // The name goes to the server as a literal: one with a quote or a backslash keeps to
@@ -1301,9 +1282,50 @@ private:
         PGresult *r = pq.PQexec(conn, sql.c_str());
         const bool copying = pq.PQresultStatus(r) == PGRES_COPY_IN;
         pq.PQclear(r);
-        bool ok = copying && pq.PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1 &&
-                  pq.PQputCopyEnd(conn, nullptr) == 1;
-        if (copying && !ok) pq.PQputCopyEnd(conn, "the rows could not be sent");
+        // The rows' text goes out in pieces as it is made: the server reads the first rows
+        // while the client writes the rest, where waiting for the whole batch kept the two
+        // working in turn.
+        constexpr size_t kPiece = 8192;
+        std::string data;
+        data.reserve(kPiece + 1024);
+        std::string text, date;
+        bool ok = copying;
+        for (size_t k = 0; ok && k < rows.size(); ++k) {
+            const std::vector<Value> &row = rows[k];
+            for (size_t i = 0; ok && i < shape_.values.size(); ++i) {
+                if (i > 0) data += '\t';
+                const InsertValue &v = shape_.values[i];
+                const Value &p = value_of(row, v);
+                switch (v.kind) {
+                case InsertValue::null: data += "\\N"; break;
+                case InsertValue::literal: case InsertValue::number: append_copy_text(data, v.text); break;
+                case InsertValue::bind:
+                    ok = append_copy_field(data, p);
+                    break;
+                case InsertValue::masked_date:
+                    if (p.kind == Value::null) {
+                        data += "\\N";
+                        break;
+                    }
+                    text.clear();
+                    ok = append_copy_field(text, p) && masked_date_text(text, v.text, date);
+                    data += date;
+                    break;
+                }
+            }
+            data += '\n';
+            if (ok && data.size() >= kPiece) {
+                ok = pq.PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1;
+                data.clear();
+            }
+        }
+        // A value without its text form for COPY ends the COPY unapplied: the rows then go as
+        // INSERTs, which say what is wrong with it.
+        ok = ok && (data.empty() || pq.PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1) &&
+             pq.PQputCopyEnd(conn, nullptr) == 1;
+        // The server answers a COPY the client ended so as a cancelled one: that is no break.
+        const bool ended_here = copying && !ok;
+        if (ended_here) pq.PQputCopyEnd(conn, "the rows could not be sent");
         int64_t n = 0;
         bool cancelled = false;
         DbError failure;
@@ -1313,7 +1335,7 @@ private:
             } else {
                 ok = false;
                 const char *state = pq.PQresultErrorField(res, PG_DIAG_SQLSTATE);
-                if (state != nullptr && std::strcmp(state, "57014") == 0) {
+                if (state != nullptr && std::strcmp(state, "57014") == 0 && !ended_here) {
                     cancelled = true;
                     error_from_result(res, conn, failure, 0);
                 }
