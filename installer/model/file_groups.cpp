@@ -155,6 +155,11 @@ void *yvgpgs(yvmmctx *context, yvnsspace *name_space, void *group, void *subgrou
     if (!map)
         return nullptr;
     const char *wanted = text_of(context, subgroup);
+    // A volume's allocation unit is asked of the system once a sum: a group's files mostly
+    // land on one volume, and asking at each was a call to the system a file.
+    std::string unit_key;
+    uint32_t key_unit = 0;
+    bool unit_known = false;
     yvbirf(context, g->components);
     while (void *component = yvbiyd(context, g->components)) {
         const char *own = text_of(context, yvcmgg(context, component));
@@ -177,10 +182,16 @@ void *yvgpgs(yvmmctx *context, yvnsspace *name_space, void *group, void *subgrou
         std::string key = volume.data();
         if (yvsdex(volume.data(), &there) != 0 || !there)
             key = text_of(context, default_volume) ? text_of(context, default_volume) : "";
-        uint32_t size = number_of(context, yvcmgz(context, component, 0)), unit = 0;
+        uint32_t size = number_of(context, yvcmgz(context, component, 0));
+        if (!unit_known || key != unit_key) {
+            if (key.empty() || yvsdbs(key.c_str(), &key_unit) != 0)
+                key_unit = 0;
+            unit_key = key;
+            unit_known = true;
+        }
+        const uint32_t unit = key_unit;
         // Files take whole allocation units of the volume they land on.
-        if (!key.empty() && yvsdbs(key.c_str(), &unit) == 0 && unit != 0 && size % unit != 0 &&
-            uint64_t(size / unit + 1) * unit <= UINT32_MAX)
+        if (unit != 0 && size % unit != 0 && uint64_t(size / unit + 1) * unit <= UINT32_MAX)
             size = (size / unit + 1) * unit;
         void *bytes = yvnmmk(context, size);
         add_space(context, map, key, bytes);

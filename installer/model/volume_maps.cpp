@@ -25,15 +25,57 @@ struct Element {
 
 struct Elements {
     std::vector<Element> list;
+    // Elements added out of order wait at the end until the list is next read: a group of
+    // files on drive-less paths, each its own volume, would otherwise move the list's tail at
+    // every file whose name sorts before the last.
+    bool unsorted = false;
 };
 
 constexpr uint32_t kPayload = 4 + sizeof(Elements *);
 
-Elements *elements_of(void *map)
+int compare_names(const std::string &a, const std::string &b);
+
+// Adds to an element what another of the same volume holds.
+void merge_into(Element &at, uint32_t size, bool broken)
+{
+    uint64_t sum = uint64_t(at.size) + size;
+    at.broken = at.broken || broken || sum > UINT32_MAX;
+    at.size = uint32_t(sum);
+}
+
+// The list in its order with one element a volume, the waiting elements sorted in (in the
+// order they came, so that the sums are the ones adding them one by one gives).
+void settle(Elements *record)
+{
+    if (!record || !record->unsorted)
+        return;
+    auto &list = record->list;
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Element &a, const Element &b) { return compare_names(a.volume, b.volume) < 0; });
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (kept > 0 && compare_names(list[kept - 1].volume, list[i].volume) == 0)
+            merge_into(list[kept - 1], list[i].size, list[i].broken);
+        else if (kept++ != i)
+            list[kept - 1] = std::move(list[i]);
+    }
+    list.resize(kept);
+    record->unsorted = false;
+}
+
+// The map's elements as they are stored, perhaps with some waiting to be sorted in.
+Elements *stored_elements(void *map)
 {
     Elements *record = nullptr;
     if (!none(map))
         std::memcpy(&record, static_cast<char *>(map) + 4, sizeof record);
+    return record;
+}
+
+Elements *elements_of(void *map)
+{
+    Elements *record = stored_elements(map);
+    settle(record);
     return record;
 }
 
@@ -85,24 +127,20 @@ std::string volume_of(const char *path)
     return root.data();
 }
 
-// Adds bytes to the element of that volume, or puts a new one in its place in the order. A
-// path without a drive is a volume of its own, so a group of such files keeps one element per
-// file: the place is found by halving, and a file after the last one is appended.
+// Adds bytes to the element of that volume, or a new element for it. A path without a drive
+// is a volume of its own, so a group of such files keeps one element per file: one after the
+// last is appended in its place, one that sorts before the last waits to be sorted in.
 void add_to(Elements *record, const std::string &volume, uint32_t size, bool broken = false)
 {
     auto &list = record->list;
-    auto at = list.end();
-    if (!list.empty() && compare_names(list.back().volume, volume) >= 0)
-        at = std::lower_bound(list.begin(), list.end(), volume, [](const Element &e, const std::string &v) {
-            return compare_names(e.volume, v) < 0;
-        });
-    if (at != list.end() && compare_names(at->volume, volume) == 0) {
-        uint64_t sum = uint64_t(at->size) + size;
-        at->broken = at->broken || broken || sum > UINT32_MAX;
-        at->size = uint32_t(sum);
+    const int order = list.empty() || record->unsorted ? 1 : compare_names(volume, list.back().volume);
+    if (order == 0) {
+        merge_into(list.back(), size, broken);
         return;
     }
-    list.insert(at, {volume, size, broken});
+    if (order < 0)
+        record->unsorted = true;
+    list.push_back({volume, size, broken});
 }
 
 // Builds a new map element by element; none when memory runs out.
@@ -179,7 +217,7 @@ void *yvvmmk(yvmmctx *context)
 
 void *yvvmad(yvmmctx *context, void *path, void *size, void *map)
 {
-    Elements *record = elements_of(map);
+    Elements *record = stored_elements(map);
     uint32_t bytes = number_of(context, size);
     if (!usable(context) || !record || bytes == 0)
         return map;
@@ -213,7 +251,7 @@ void yvvmds(yvmmctx *context, void *map)
 {
     if (!usable(context) || none(map))
         return;
-    delete elements_of(map);
+    delete stored_elements(map);
     yvmhfr(context, map);
 }
 

@@ -11,11 +11,22 @@
 #include "bexolm.h"
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 using namespace pendrax;
 
 namespace {
+
+// The shortest time between two message pumps of a transfer's polls.
+constexpr uint64_t kPumpInterval = 40;
+
+uint64_t monotonic_milliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
 
 void destroy_name(yvmmctx *context, void *name) { yvsgds(context, name); }
 void destroy_value(yvmmctx *context, void *value) { yvvlds(context, value); }
@@ -308,7 +319,14 @@ int32_t yvfapoll(yvinsession *session)
         session->context->state = 0;
         return 8;
     }
-    yvdlgbk(session->dialogs);
+    // A transfer polls after every block and every small file; the dialog's paints and the
+    // user's Cancel need the pump only as often as an eye can tell, and pumping every time
+    // made the dialog's repaints the larger part of copying a group of small files.
+    const uint64_t now = monotonic_milliseconds();
+    if (!session->progress_pumped || now - session->progress_pumped >= kPumpInterval) {
+        yvdlgbk(session->dialogs);
+        session->progress_pumped = now ? now : 1;
+    }
     if (session->progress_cancel) {
         session->progress_cancel = 0;
         return 8;

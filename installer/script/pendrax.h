@@ -394,6 +394,7 @@ typedef struct yvinsession {
     int32_t progress_total;         // 0: no total
     uint32_t progress_exact;        // 0 holds the percentage below 100
     uint32_t progress_cancel;       // set by the progress window's Cancel
+    uint64_t progress_pumped;       // when a transfer's poll last pumped the messages, 0 never
     char response_source[260];      // the response file of the command line, "" for none
     uint32_t recording;             // record mode: answers are written to response_destination
     char response_destination[260];

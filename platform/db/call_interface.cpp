@@ -755,6 +755,14 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
     Connection *c = nullptr;
     Cursor *cur = nullptr;
     if (int r = cursor_of(lda, kParse, cursor, c, cur)) return r;
+    // A cursor given again the statement it holds keeps the database's prepared form: a
+    // formatter that parses its INSERT before every batch then pays the server's parse once.
+    std::unique_ptr<Statement> kept;
+    std::shared_ptr<const Rewritten> kept_rw;
+    if (cur->parsed && cur->statement && cur->kind == StatementKind::dml && !c->nonblocking) {
+        kept = std::move(cur->statement);
+        kept_rw = std::move(cur->rw);
+    }
     *cur = Cursor{};
     lda->error_position = 0;
     lda->rows_processed = 0;
@@ -772,6 +780,13 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
     cur->rw = kept_rewrite(sql, c->backend->dialect());
     cur->kind = cur->rw->kind;
     if (cur->rw->error != 0) return fail(lda, kParse, cur->rw->error, own_text(cur->rw->error), cur->rw->error_position);
+    if (kept && kept_rw == cur->rw && cur->kind == StatementKind::dml && cur->rw->call_block == 0) {
+        cur->statement = std::move(kept);
+        cur->binds.assign(cur->rw->bind_names.size(), BindSlot{});
+        cur->parsed = true;
+        return finish(lda, kParse, 0);
+    }
+    kept.reset();
     if (cur->kind != StatementKind::commit && cur->kind != StatementKind::rollback &&
         cur->kind != StatementKind::lock_table && cur->kind != StatementKind::savepoint &&
         cur->kind != StatementKind::set_transaction && cur->kind != StatementKind::session_setting) {

@@ -213,13 +213,13 @@ bool masked_date_text(std::string_view text, std::string_view mask, std::string 
         const size_t n = std::strlen(p);
         if (m + n > mask.size()) return false;
         for (size_t i = 0; i < n; ++i)
-            if (std::toupper(static_cast<unsigned char>(mask[m + i])) != p[i]) return false;
+            if ((mask[m + i] >= 'a' && mask[m + i] <= 'z' ? mask[m + i] - 'a' + 'A' : mask[m + i]) != p[i]) return false;
         return true;
     };
     auto field = [&](size_t width, int &value) {
         if (at + width > text.size()) return false;
         for (size_t i = 0; i < width; ++i)
-            if (!std::isdigit(static_cast<unsigned char>(text[at + i]))) return false;
+            if (text[at + i] < '0' || text[at + i] > '9') return false;
         value = digits(text, at, width);
         at += width;
         return true;
@@ -259,9 +259,22 @@ bool masked_date_text(std::string_view text, std::string_view mask, std::string 
         return false;
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (day > kDays[month - 1] + (month == 2 && leap(year) ? 1 : 0)) return false;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
-    out = buf;
+    // Written digit by digit: a formatted print of each of a million rows' dates was most of
+    // the client's time in a large array insert.
+    char buf[19];
+    auto put = [&buf](size_t at, int value, size_t width) {
+        for (size_t i = width; i-- > 0; value /= 10) buf[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    put(11, hour, 2);
+    put(14, minute, 2);
+    put(17, second, 2);
+    buf[4] = buf[7] = '-';
+    buf[10] = ' ';
+    buf[13] = buf[16] = ':';
+    out.assign(buf, sizeof buf);
     return true;
 }
 

@@ -1286,21 +1286,91 @@ private:
     int copy_in(const std::vector<std::vector<Value>> &rows, int64_t *rows_changed, DbError &err) {
         stop_stream();
         drop_prefetch();
-        std::string data;
-        data.reserve(rows.size() * 16 * shape_.values.size());
-        std::string text, date;
         static const Value kNull;
-        for (const std::vector<Value> &row : rows) {
-            for (size_t i = 0; i < shape_.values.size(); ++i) {
+        auto value_of = [&](const std::vector<Value> &row, const InsertValue &v) -> const Value & {
+            // A placeholder beyond the values given is sent as NULL.
+            return v.param >= 1 && static_cast<size_t>(v.param) <= row.size() ? row[v.param - 1] : kNull;
+        };
+        // A blob has no text form: such rows keep to the INSERTs before anything is sent.
+        for (const std::vector<Value> &row : rows)
+            for (const InsertValue &v : shape_.values)
+                if ((v.kind == InsertValue::bind || v.kind == InsertValue::masked_date) &&
+                    value_of(row, v).kind == Value::blob)
+                    return -1;
+        DbError e;
+        // The name goes to the server as a literal: one with a quote or a backslash keeps to
+        // the INSERTs.
+        if (shape_.table.find_first_of("'\\") != std::string::npos || b_.begin(e) != 0) return -1;
+        auto copy_text = [this](const std::vector<std::string> &columns) {
+            std::string sql = "COPY " + shape_.table + " (";
+            for (size_t i = 0; i < columns.size(); ++i) sql += (i > 0 ? "," : "") + columns[i];
+            return sql + ") FROM STDIN";
+        };
+        PGconn *conn = b_.conn();
+        bool copying = false;
+        // With the columns of the last batch the guard, the catalog question, the COPY and the
+        // guard's release go to the server in one exchange: the COPY starts only when the
+        // answer, read before any row is sent, is still the one it was written from, and a
+        // failed COPY leaves the release unrun. A formatter's batches of a few hundred rows
+        // otherwise waited for three answers each besides the rows' own.
+        bool release_sent = false;
+        if (!copy_columns_.empty()) {
+            b_.free_connection();
+            const std::string sql = "SAVEPOINT upi_s; " + columns_query() + "; " + copy_text(copy_columns_) +
+                                    "; RELEASE SAVEPOINT upi_s";
+            bool same = false;
+            if (pq.PQsendQuery(conn, sql.c_str()) == 1) {
+                while (PGresult *r = pq.PQgetResult(conn)) {
+                    const ExecStatusType st = pq.PQresultStatus(r);
+                    if (st == PGRES_TUPLES_OK) {
+                        std::vector<std::string> now;
+                        same = columns_from(r, now) && now == copy_columns_;
+                    }
+                    copying = st == PGRES_COPY_IN;
+                    pq.PQclear(r);
+                    if (copying) break;
+                }
+            }
+            release_sent = copying;
+            if (!same) {
+                copy_columns_.clear();
+                if (copying) {
+                    pq.PQputCopyEnd(conn, "the table is not the one the COPY was written for");
+                    while (PGresult *r = pq.PQgetResult(conn)) pq.PQclear(r);
+                }
+                b_.simple("ROLLBACK TO SAVEPOINT upi_s; RELEASE SAVEPOINT upi_s", e);
+                return -1;
+            }
+        } else {
+            std::vector<std::string> columns;
+            if (!copy_columns(columns)) {
+                b_.simple("ROLLBACK TO SAVEPOINT upi_s; RELEASE SAVEPOINT upi_s", e);
+                return -1;
+            }
+            PGresult *r = pq.PQexec(conn, copy_text(columns).c_str());
+            copying = pq.PQresultStatus(r) == PGRES_COPY_IN;
+            pq.PQclear(r);
+            if (copying) copy_columns_ = columns;
+        }
+        // The rows' text goes out in pieces as it is made: the server reads the first rows
+        // while the client writes the rest, where waiting for the whole batch kept the two
+        // working in turn.
+        constexpr size_t kPiece = 8192;
+        std::string data;
+        data.reserve(kPiece + 1024);
+        std::string text, date;
+        bool ok = copying;
+        for (size_t k = 0; ok && k < rows.size(); ++k) {
+            const std::vector<Value> &row = rows[k];
+            for (size_t i = 0; ok && i < shape_.values.size(); ++i) {
                 if (i > 0) data += '\t';
                 const InsertValue &v = shape_.values[i];
-                // A placeholder beyond the values given is sent as NULL.
-                const Value &p = v.param >= 1 && static_cast<size_t>(v.param) <= row.size() ? row[v.param - 1] : kNull;
+                const Value &p = value_of(row, v);
                 switch (v.kind) {
                 case InsertValue::null: data += "\\N"; break;
                 case InsertValue::literal: case InsertValue::number: append_copy_text(data, v.text); break;
                 case InsertValue::bind:
-                    if (!append_copy_field(data, p)) return -1;
+                    ok = append_copy_field(data, p);
                     break;
                 case InsertValue::masked_date:
                     if (p.kind == Value::null) {
@@ -1308,48 +1378,47 @@ private:
                         break;
                     }
                     text.clear();
-                    if (p.kind == Value::blob || !append_copy_field(text, p) || !masked_date_text(text, v.text, date))
-                        return -1;
+                    ok = append_copy_field(text, p) && masked_date_text(text, v.text, date);
                     data += date;
                     break;
                 }
             }
             data += '\n';
+            if (ok && data.size() >= kPiece) {
+                ok = pq.PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1;
+                data.clear();
+            }
         }
-        DbError e;
-        std::vector<std::string> columns;
-        // The name goes to the server as a literal: one with a quote or a backslash keeps to
-        // the INSERTs.
-        if (shape_.table.find_first_of("'\\") != std::string::npos || b_.begin(e) != 0) return -1;
-        if (!copy_columns(columns)) {
-            b_.simple("ROLLBACK TO SAVEPOINT upi_s; RELEASE SAVEPOINT upi_s", e);
-            return -1;
-        }
-        std::string sql = "COPY " + shape_.table + " (";
-        for (size_t i = 0; i < columns.size(); ++i) sql += (i > 0 ? "," : "") + columns[i];
-        sql += ") FROM STDIN";
-        PGconn *conn = b_.conn();
-        PGresult *r = pq.PQexec(conn, sql.c_str());
-        const bool copying = pq.PQresultStatus(r) == PGRES_COPY_IN;
-        pq.PQclear(r);
-        bool ok = copying && pq.PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1 &&
-                  pq.PQputCopyEnd(conn, nullptr) == 1;
-        if (copying && !ok) pq.PQputCopyEnd(conn, "the rows could not be sent");
+        // A value without its text form for COPY ends the COPY unapplied: the rows then go as
+        // INSERTs, which say what is wrong with it.
+        ok = ok && (data.empty() || pq.PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1) &&
+             pq.PQputCopyEnd(conn, nullptr) == 1;
+        // The server answers a COPY the client ended so as a cancelled one: that is no break.
+        const bool ended_here = copying && !ok;
+        if (ended_here) pq.PQputCopyEnd(conn, "the rows could not be sent");
         int64_t n = 0;
-        bool cancelled = false;
+        bool cancelled = false, released = false;
         DbError failure;
         while (PGresult *res = pq.PQgetResult(conn)) {
             if (pq.PQresultStatus(res) == PGRES_COMMAND_OK) {
-                n = std::strtoll(pq.PQcmdTuples(res), nullptr, 10);
+                if (std::strncmp(pq.PQcmdStatus(res), "COPY", 4) == 0)
+                    n = std::strtoll(pq.PQcmdTuples(res), nullptr, 10);
+                else
+                    released = release_sent;
             } else {
                 ok = false;
                 const char *state = pq.PQresultErrorField(res, PG_DIAG_SQLSTATE);
-                if (state != nullptr && std::strcmp(state, "57014") == 0) {
+                if (state != nullptr && std::strcmp(state, "57014") == 0 && !ended_here) {
                     cancelled = true;
                     error_from_result(res, conn, failure, 0);
                 }
             }
             pq.PQclear(res);
+        }
+        // Rows the release has kept are in: they are not sent again as INSERTs.
+        if (ok && released) {
+            *rows_changed = n;
+            return 0;
         }
         if (!ok || static_cast<size_t>(n) != rows.size()) {
             b_.simple("ROLLBACK TO SAVEPOINT upi_s; RELEASE SAVEPOINT upi_s", e);
@@ -1364,20 +1433,21 @@ private:
         return 0;
     }
 
-    // Opens the savepoint guard of copy_in and reads, in the same exchange, the columns (quoted)
-    // that the INSERT fills, when its table and their types allow the COPY. Read for every
-    // batch: a table changed in between is seen as it is. False when the COPY is not for this
-    // table; the savepoint may then be open.
-    bool copy_columns(std::vector<std::string> &out) {
+    // The catalog question of copy_in: the INSERT's table's columns with their types, whether
+    // each is generated, and whether the table takes a COPY (a plain or partitioned table
+    // without rules, row security or triggers of its own).
+    std::string columns_query() const {
+        return "SELECT a.attname, format_type(a.atttypid, NULL), a.attgenerated <> '' OR "
+               "a.attidentity = 'a', c.relkind IN ('r', 'p') AND NOT c.relhasrules AND NOT c.relrowsecurity AND NOT "
+               "EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND NOT t.tgisinternal) "
+               "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+               "WHERE c.oid = to_regclass('" + shape_.table + "') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
+    }
+
+    // The columns (quoted) that the INSERT fills, read from the answer to columns_query; false
+    // when the table and their types do not allow the COPY.
+    bool columns_from(PGresult *r, std::vector<std::string> &out) {
         out.clear();
-        const std::string sql =
-            "SAVEPOINT upi_s; SELECT a.attname, format_type(a.atttypid, NULL), a.attgenerated <> '' OR "
-            "a.attidentity = 'a', c.relkind IN ('r', 'p') AND NOT c.relhasrules AND NOT c.relrowsecurity AND NOT "
-            "EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND NOT t.tgisinternal) "
-            "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
-            "WHERE c.oid = to_regclass('" + shape_.table + "') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
-        b_.free_connection();
-        PGresult *r = pq.PQexec(b_.conn(), sql.c_str());
         bool ok = pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) >= static_cast<int>(shape_.values.size()) &&
                   *pq.PQgetvalue(r, 0, 3) == 't';
         for (size_t i = 0; ok && i < shape_.values.size(); ++i) {
@@ -1415,8 +1485,18 @@ private:
             }
             out.push_back(quoted + "\"");
         }
-        pq.PQclear(r);
         return ok && out.size() == shape_.values.size();
+    }
+
+    // Opens the savepoint guard of copy_in and reads, in the same exchange, the columns that
+    // the COPY fills. False when the COPY is not for this table; the savepoint may then be open.
+    bool copy_columns(std::vector<std::string> &out) {
+        out.clear();
+        b_.free_connection();
+        PGresult *r = pq.PQexec(b_.conn(), ("SAVEPOINT upi_s; " + columns_query()).c_str());
+        const bool ok = columns_from(r, out);
+        pq.PQclear(r);
+        return ok;
     }
 
     // Sends the first n rows of the batch as one pipeline.
@@ -1721,6 +1801,7 @@ private:
     std::vector<Oid> types_of_params_;
     bool plain_insert_ = false;  // a plain INSERT ... VALUES: array executes go by COPY (copy_in)
     InsertShape shape_;
+    std::vector<std::string> copy_columns_;  // the columns of the last COPY, none before one
     // The stream of this execution, when it streams (execute_stream).
     bool streams_ = false;      // executions of this statement stream
     bool stream_ = false;       // rows come from the stream

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -98,10 +99,10 @@ bool directory_of(char letter, std::string *directory, int *type)
 }
 
 // The entry of `folder` whose name equals `part` without regard to case, else `part`.
-std::string matching_entry(const std::string &folder, const std::string &part)
+std::string matching_entry(const std::string &folder, const std::string &part, bool known_missing = false)
 {
     struct stat st;
-    if (::stat((folder + "/" + part).c_str(), &st) == 0)
+    if (!known_missing && ::stat((folder + "/" + part).c_str(), &st) == 0)
         return part;
     DIR *dir = ::opendir(folder.empty() ? "/" : folder.c_str());
     if (!dir)
@@ -249,16 +250,33 @@ int sys_drive_resolve(const char *path, char *local, size_t size)
         std::string out = directory;
         while (out.size() > 1 && out.back() == '/')
             out.pop_back();
+        std::vector<std::string> parts;
         size_t at = 0;
         while (at < rest.size()) {
             size_t end = rest.find('/', at);
             if (end == std::string::npos)
                 end = rest.size();
-            std::string part = rest.substr(at, end - at);
-            if (!part.empty())
-                out += "/" + matching_entry(out, part);
+            if (end > at)
+                parts.push_back(rest.substr(at, end - at));
             at = end + 1;
         }
+        // The longest leading run of parts that the file system has as they are spelt needs no
+        // look at its folders: a group copy resolves two paths a file, most of whose parts are
+        // there, and a look at each part was most of its calls to the system.
+        std::vector<size_t> ends;
+        std::string exact = out;
+        for (const std::string &part : parts) {
+            exact += "/" + part;
+            ends.push_back(exact.size());
+        }
+        size_t kept = parts.size();
+        struct stat st;
+        while (kept > 0 && ::stat(exact.substr(0, ends[kept - 1]).c_str(), &st) != 0)
+            --kept;
+        if (kept > 0)
+            out = exact.substr(0, ends[kept - 1]);
+        for (size_t i = kept; i < parts.size(); ++i)
+            out += "/" + matching_entry(out, parts[i], i == kept);
         if (!rest.empty() && rest.back() == '/')
             out += '/';
         text = out;

@@ -71,6 +71,9 @@ TEST_F(VolumeMaps, VolumesAddUpByNameAndGrowInProportion)
     EXPECT_EQ(yvvmce(context, map), 3u) << "a size of 0 adds nothing; a path without a colon is its own volume";
     EXPECT_EQ(total(map), 405u);
     EXPECT_TRUE(same(map, map_of({{"relative\\path", 5}, {"d:\\", 100}, {"C:\\", 300}})));
+    void *mixed = map_of({{"b:\\x", 1}, {"f10", 2}, {"a:\\y", 3}, {"B:\\z", 4}, {"f2", 5}, {"f10", 6}, {"A:\\w", 7}});
+    EXPECT_EQ(yvvmce(context, mixed), 4u) << "a volume that comes again out of order is one volume";
+    EXPECT_TRUE(same(mixed, map_of({{"a:\\", 10}, {"b:\\", 5}, {"f10", 8}, {"f2", 5}})));
 
     void *two = map_of({{"c:\\a", 300}, {"d:\\b", 100}});
     void *grown = keep(yvvmgw(context, two, number(10)));

@@ -164,6 +164,9 @@ private:
     void ShowBar();
 
     std::string heading_, description_, from_line_, to_line_;
+    // The bar, Cancel and From line, found once: a transfer sets the bar at every block.
+    struct win_window *bar_ = nullptr, *cancel_ = nullptr, *from_ = nullptr;
+    int32_t position_ = -1;  // the bar's position as last set, -1 when unknown
     int32_t range_ = 100;
     int32_t style_ = 0;
     yvdlg_abort_callback abort_callback_;

@@ -60,10 +60,14 @@ bool CProgressDialog::OnInitDialog()
     if (bold_font_)
         win_send(GetDlgItem(kHeading), WIN_SETFONT, reinterpret_cast<uintptr_t>(bold_font_), 1);
     SetDlgItemText(kDescription, description_);
-    if (win_window *bar = GetDlgItem(kBar)) {
-        win_send(bar, WIN_PBM_SETSTEP, 1, 0);
-        win_send(bar, WIN_PBM_SETRANGE, 0, intptr_t(100) << 16);
-        win_send(bar, WIN_PBM_SETPOS, 0, 0);
+    bar_ = GetDlgItem(kBar);
+    cancel_ = GetDlgItem(kCancel);
+    from_ = GetDlgItem(kFrom);
+    if (bar_) {
+        win_send(bar_, WIN_PBM_SETSTEP, 1, 0);
+        win_send(bar_, WIN_PBM_SETRANGE, 0, intptr_t(100) << 16);
+        win_send(bar_, WIN_PBM_SETPOS, 0, 0);
+        position_ = 0;
     }
     ShowItem(kBar, false);
     ShowItem(kCancel, false);
@@ -86,17 +90,16 @@ bool CProgressDialog::OnInitDialog()
 
 void CProgressDialog::ShowBar()
 {
-    ShowItem(kBar, true);
-    ShowItem(kCancel, shows_cancel(style_));
+    win_show(bar_, 1);
+    win_show(cancel_, shows_cancel(style_));
 }
 
 int CProgressDialog::ShowPath(const char *path, int32_t from)
 {
     if (!path)
         return 0;
-    win_window *from_static = GetDlgItem(kFrom);
     int character_width = 0;
-    if (auto *font = reinterpret_cast<win_font *>(win_send(from_static, WIN_GETFONT, 0, 0))) {
+    if (auto *font = reinterpret_cast<win_font *>(win_send(from_, WIN_GETFONT, 0, 0))) {
         win_textmetric metrics{};
         win_font_metrics(font, &metrics);
         character_width = metrics.ave_char_width;
@@ -118,25 +121,30 @@ int CProgressDialog::ShowPath(const char *path, int32_t from)
 
 int CProgressDialog::SetPosition(int32_t position)
 {
-    win_window *bar = GetDlgItem(kBar);
     if (style_ == 1) {
-        ShowItem(kBar, true);
-        ShowItem(kCancel, false);
+        win_show(bar_, 1);
+        win_show(cancel_, 0);
     } else if (shows_bar_and_to_line(style_)) {
         ShowBar();
     } else {
         return 0;
     }
-    int previous = int(uint16_t(win_send(bar, WIN_PBM_SETPOS, uint16_t(position), 0)));
+    // The same position again changes nothing on the bar: it is not sent again.
+    int previous = position_;
+    if (position_ < 0 || uint16_t(position) != uint16_t(position_))
+        previous = int(uint16_t(win_send(bar_, WIN_PBM_SETPOS, uint16_t(position), 0)));
+    position_ = int32_t(uint16_t(position));
     if (shows_bar_and_to_line(style_) && win_get_active() != window())
-        GotoDlgCtrl(kCancel);
+        win_set_focus(cancel_);
     return previous;
 }
 
 void CProgressDialog::SetRange(int32_t range)
 {
     range_ = range;
-    win_send(GetDlgItem(kBar), WIN_PBM_SETRANGE, 0, intptr_t(uint16_t(range)) << 16);
+    win_send(bar_, WIN_PBM_SETRANGE, 0, intptr_t(uint16_t(range)) << 16);
+    // A new range may move the bar within it.
+    position_ = -1;
 }
 
 void CProgressDialog::OnCancel()

@@ -513,6 +513,40 @@ TEST(PostgresOnly, AStatementInsideATransactionIsOneRoundTrip) {
               (std::vector<std::vector<std::string>>{{"RELEASE SAVEPOINT upi_s"}, {"SAVEPOINT upi_s"}}));
 }
 
+// A formatter parses its INSERT again before every batch: the cursor keeps the server's
+// prepared statement for the same text, so that parse costs no exchange; another text on the
+// cursor is prepared anew.
+TEST(PostgresOnly, TheSameInsertParsedAgainOnItsCursorIsNotPreparedAgain) {
+    const char *pg = std::getenv("QUENDAL_PG");
+    if (pg == nullptr) GTEST_SKIP() << "QUENDAL_PG is not set";
+    CountingProxy proxy(pg);
+    if (!proxy.ready()) GTEST_SKIP() << "the server is not reached through a unix socket";
+    Session s;
+    ASSERT_EQ(s.logon(std::string("quendal/tiger@pg:") + pg + proxy.connect_words()), 0) << s.error();
+    s.exec("CREATE TEMPORARY TABLE parsed_again (k NUMBER(10))");
+    int cursor = 0;
+    ASSERT_EQ(upiopn(&s.lda, &cursor, -1), 0) << s.error();
+    int32_t key = 0;
+    upi_column_descriptor col = {&key, 4, UPI_INTEGER, nullptr, nullptr, nullptr};
+    auto run = [&](const char *text) {
+        ASSERT_EQ(upiosq(&s.lda, cursor, text, -1), 0) << s.error();
+        ASSERT_EQ(upiab1(&s.lda, cursor, 1, &col), 0) << s.error();
+        ASSERT_EQ(upiexe(&s.lda, cursor), 0) << s.error();
+    };
+    const char *insert = "INSERT INTO parsed_again VALUES (:1)";
+    key = 1;
+    run(insert);
+    const long before = proxy.round_trips();
+    for (key = 2; key <= 5; ++key) run(insert);
+    EXPECT_EQ(proxy.round_trips() - before, 4);
+    key = 6;
+    run("INSERT INTO parsed_again VALUES (:1 + 100)");
+    key = 7;
+    run(insert);
+    upicls(&s.lda, cursor);
+    EXPECT_EQ(s.one("SELECT string_agg(k::text, ',' ORDER BY k) FROM parsed_again"), "1,2,3,4,5,7,106");
+}
+
 // A call block's OUT and INOUT values come back into their buffers by the procedure's own
 // argument modes, whatever order IN, OUT and INOUT come in; a null comes back as indicator
 // -1 and a value too long for its buffer as the cut value and its full length. A name whose

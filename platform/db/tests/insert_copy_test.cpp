@@ -254,6 +254,43 @@ TEST_P(CopyTest, ABreakDuringTheCopyCancelsTheBatch) {
     EXPECT_EQ(s.one("SELECT COUNT(*) FROM slow"), "0");
 }
 
+// The batches of one INSERT after the first see its table as it is when each is sent: a
+// trigger made in between sends the next batch as INSERTs, and a value the table refuses in a
+// later batch stops that batch at its row, the rows of the earlier batches kept once each.
+TEST_P(CopyTest, LaterBatchesOfAnInsertSeeTheTableAsItIsThen) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE fired (n NUMBER)");
+    s.exec("CREATE TABLE later (k NUMBER CHECK (k < 1000))");
+    std::vector<int32_t> keys = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 5000, 12, 13, 14, 15};
+    // The statements in between go through the session's own cursor.
+    int insert = 0;
+    ASSERT_EQ(upiopn(&s.lda, &insert, -1), 0) << s.error();
+    ASSERT_EQ(upiosq(&s.lda, insert, "INSERT INTO later VALUES (:1)", -1), 0) << s.error();
+    upi_column_descriptor col = {keys.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr};
+    ASSERT_EQ(upiab1(&s.lda, insert, 1, &col), 0) << s.error();
+    ASSERT_EQ(upiexn(&s.lda, insert, 3, 0), 0) << s.error();
+    ASSERT_EQ(upiexn(&s.lda, insert, 3, 3), 0) << s.error();
+    if (GetParam() == Kind::postgres) {
+        s.exec("CREATE FUNCTION count_later() RETURNS trigger LANGUAGE plpgsql AS "
+               "$$ BEGIN INSERT INTO fired VALUES (1); RETURN NULL; END $$");
+        s.exec("CREATE TRIGGER each_later AFTER INSERT ON later FOR EACH STATEMENT EXECUTE FUNCTION count_later()");
+    }
+    ASSERT_EQ(upiexn(&s.lda, insert, 3, 6), 0) << s.error();
+    if (GetParam() == Kind::postgres) {
+        s.exec("DROP TRIGGER each_later ON later");
+    }
+    EXPECT_NE(upiexn(&s.lda, insert, 3, 9), 0);
+    EXPECT_EQ(s.lda.rows_processed, 1);
+    ASSERT_EQ(upiexn(&s.lda, insert, 3, 12), 0) << s.error();
+    upicls(&s.lda, insert);
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.one("SELECT COUNT(*) || ' ' || COUNT(DISTINCT k) || ' ' || SUM(k) FROM later"), "13 13 97");
+    if (GetParam() == Kind::postgres) {
+        EXPECT_EQ(s.one("SELECT COUNT(*) FROM fired"), "3");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, CopyTest, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace

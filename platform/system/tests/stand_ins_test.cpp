@@ -54,6 +54,28 @@ TEST(StandIns, LettersResolveWithoutRegardToCaseAndSharesConnectOnce)
     ASSERT_GT(sys_drive_resolve("\\tmp\\x", local, sizeof local), 0);
     EXPECT_STREQ(local, "/tmp/x");
     EXPECT_EQ(sys_drive_resolve("K:\\DATA", local, 4), -1);
+    // Whatever part of a path is there as spelt, missing or spelt otherwise, each part is
+    // the folder's own spelling once a part differs from what is there.
+    mkdir(folder.file("Data/Sub").c_str(), 0755);
+    mkdir(folder.file("Data/sub").c_str(), 0755);
+    std::ofstream(folder.file("Data/Sub/Old.TXT")) << "x";
+    const struct {
+        const char *path, *local;
+    } cases[] = {
+        {"K:\\Data\\Sub\\Old.TXT", "Data/Sub/Old.TXT"},
+        {"K:\\data\\Sub\\old.txt", "Data/Sub/Old.TXT"},
+        {"K:\\Data\\sub", "Data/sub"},
+        {"K:\\Data\\Sub\\old.txt", "Data/Sub/Old.TXT"},
+        {"K:\\Data\\Sub\\new.txt", "Data/Sub/new.txt"},
+        {"K:\\DATA\\NEW\\deeper\\f.txt", "Data/NEW/deeper/f.txt"},
+        {"K:\\Data\\\\Sub\\OLD.txt", "Data/Sub/Old.TXT"},
+        {"K:\\DATA\\..\\Data\\Sub\\old.txt", "Data/../Data/Sub/Old.TXT"},
+        {"K:\\DATA\\Sub\\", "Data/Sub/"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_GT(sys_drive_resolve(c.path, local, sizeof local), 0) << c.path;
+        EXPECT_EQ(std::string(local), folder.str() + "/" + c.local) << c.path;
+    }
     EXPECT_EQ(sys_drive_type('K'), SYS_DRIVE_FIXED);
     EXPECT_EQ(sys_drive_type('J'), SYS_DRIVE_NO_ROOT);
 
