@@ -32,6 +32,7 @@ struct TriggerDefinition {
     StatementName name;
     std::string events;         // timing and events as written: "BEFORE INSERT OR UPDATE OF A"
     StatementName owner, table; // owner empty when not given
+    std::string referencing;    // the correlation names as written: "NEW AS N OLD AS O", or empty
     bool each_row = false;
     std::string when;           // "(condition)" or empty
     std::string body;           // without trailing blanks
