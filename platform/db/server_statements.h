@@ -1,7 +1,8 @@
 // The server kind's statements that PostgreSQL writes another way, taken apart: a DROP TRIGGER
 // naming the trigger alone, a CREATE OR REPLACE of a stored routine in the first-line form the
 // dictionary's ALL_SOURCE gives, and a trigger definition holding its body. pg_backend.cpp
-// looks the names up and writes PostgreSQL's statements from the parts.
+// looks the names up and writes PostgreSQL's statements from the parts; sqlite_backend.cpp
+// writes SQLite's trigger from the trigger definition's.
 #pragma once
 
 #include <string>
