@@ -1048,10 +1048,13 @@ struct connected_environment {
     }
 };
 
+// The stand-alone program's editors carry the main menu's bar above their own contents.
+constexpr int kBar = 20;
 // The trigger editor's places: the trigger list's button and its second row, the body's text
 // line, Apply and Close, the INSERT check box.
-constexpr int kTriggerListX = 620, kTriggerListY = 16, kSecondTriggerY = 58, kBodyX = 300, kBodyY = 322;
-constexpr int kApplyX = 132, kApplyY = 445, kCloseX = 384, kInsertX = 80, kInsertY = 78;
+constexpr int kTriggerListX = 620, kTriggerListY = kBar + 16, kSecondTriggerY = kBar + 58, kBodyX = 300,
+              kBodyY = kBar + 322;
+constexpr int kApplyX = 132, kApplyY = kBar + 445, kCloseX = 384, kInsertX = 80, kInsertY = kBar + 78;
 
 // File > Database Triggers on a SQLite database: the editor holds the trigger its lists show,
 // so that its body edited in the window and applied is what sqlite3 then reads, its condition
@@ -1132,8 +1135,8 @@ TEST(StandaloneOnADisplay, TheDatabaseEditorsStoreWhatIsEditedInThemOnTheServer)
         // END;" typed again with 2, then Store (the toolbar's second button).
         const std::string units = qdenv.open_from_file_menu(3, 1, "^Stored Program Units");
         ASSERT_FALSE(units.empty()) << "the stored program unit editor did not open";
-        qdenv.retype_end(units, 150, 61, 7, "2; END;");
-        qdenv.click(units, 95, 16);
+        qdenv.retype_end(units, 150, kBar + 61, 7, "2; END;");
+        qdenv.click(units, 95, kBar + 16);
         EXPECT_EQ(psql(name, "SELECT add_one(1)"), "3");
     }
 }
