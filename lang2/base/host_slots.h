@@ -2,8 +2,9 @@
 // host callback table through the one variadic type psi_host_callback; a routine written with
 // its own parameter list goes into the table through psi_slot_of<&routine>(), an entry of the
 // table's type that takes the arguments off the list in order and hands them on. (Slot 10,
-// the interface routine, and slot 40, the bind description (ph2_describe_bind_fn), are called
-// through fixed types of their own and hold routines of exactly those types.)
+// the interface routine, slot 11, the file check, and slot 40, the bind description
+// (ph2_describe_bind_fn), are called through fixed types of their own and hold routines of
+// exactly those types.)
 #pragma once
 
 #include "istrond.h"
