@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "postgres_server.h"
+#include "process_end.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "xvfb_server.h"
@@ -80,7 +81,7 @@ TEST(StandaloneOnADisplay, StartedWithNothingSetItOpensItsWindowsAndSaysNothingO
                                          window + "' 2>/dev/null | head -1"))
                          .empty())
             << window << " did not appear";
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
     std::ifstream in(said);
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(output.find("Message file unavailable"), std::string::npos) << output;
@@ -253,7 +254,7 @@ TEST(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
     ASSERT_FALSE(pid.empty());
     struct ended {
         std::string pid;
-        ~ended() { run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done"); }
+        ~ended() { end_process(std::stoi(pid)); }
     } end{pid};
     const std::string navigator = trimmed(run_command(
         "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator' 2>/dev/null | head -1"));
@@ -730,7 +731,7 @@ TEST(StandaloneOnADisplay, TheWindowsCarryTheMainTitleAndTheToolbarsExpandOpensT
     if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
         run_command("import -window " + navigator + " png:" + keep);
     EXPECT_TRUE(opened) << "Expand did not open the heading on the units: " << libraries - heading - 1 << " rows";
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
 }
 
 // What sqlite3 says of the database, asked until it says `expected` (or 20 seconds went by).
@@ -852,7 +853,7 @@ TEST(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
     type_at(remove, 195, 180, "newtools");
     ok(remove);
     EXPECT_EQ(sqlite_until(database, "SELECT count(*) FROM TOOL_MODULE", "0"), "0");
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
 }
 
 // The Navigator menu's Compile All on the program units heading compiles them in the compile
@@ -899,7 +900,7 @@ TEST(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInTheProgr
                     .empty())
         << "Close left the compile window open";
 
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
 }
 
 // A library opened for editing (created and saved by a command file) is a node under Libraries: the
@@ -963,7 +964,7 @@ TEST(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
         text_row ignored{};
         return !library_row(map, &ignored);
     })) << "the library's node stayed";
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
 }
 
 // The interpreter window's console ends at the window's bottom edge: after more commands than
@@ -998,7 +999,7 @@ TEST(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
         run_command("import -window " + interpreter + " png:" + keep);
     ASSERT_TRUE(scrolled) << "the console's last row is not a prompt: " << rows.size() << " rows";
     EXPECT_LT(rows.back().bottom, height - 2) << "the last line touches the window's edge";
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
 }
 
 // qdenv started with nothing set on a command file that connects, its navigator window found.
@@ -1015,7 +1016,7 @@ struct connected_environment {
     ~connected_environment()
     {
         if (!pid.empty())
-            run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+            end_process(std::stoi(pid));
     }
     // The window the File menu's entry opens (entries and separators above it), idle.
     std::string open_from_file_menu(int entries_before, int separators_before, const std::string &title) const
@@ -1176,7 +1177,7 @@ TEST(StandaloneOnADisplay, TheCommandFilesOutputEndsInViewAboveThePrompt)
         run_command("import -window " + interpreter + " png:" + keep);
     ASSERT_TRUE(shown) << "the console's last rows are not the file's last line and a prompt: " << rows.size()
                        << " rows";
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
 }
 
 namespace {
