@@ -534,6 +534,17 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         EXPECT_EQ(count(redone), count(last) + 1) << "the redone command was not saved";
         last = redone;
     }
+    // Q_DEPT marked and deleted, then saved: the save commits the delete, so Ctrl+Z after it
+    // brings nothing back, and the diagram drawn again after what the store let go of goes on.
+    run_command("xdotool " + at + "100 70 click 1 key Delete");
+    ASSERT_TRUE(wait_until_idle(model_id));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(slurp(edited).find("<<\"Q_DEPT\">>"), std::string::npos) << "the deleted query was saved";
+    ASSERT_TRUE(key("ctrl+z"));
+    run_command("xdotool windowminimize " + model + " windowmap " + model);
+    ASSERT_TRUE(wait_until_idle(model_id)) << "the designer did not live through the drawing";
+    ASSERT_TRUE(save());
+    EXPECT_EQ(slurp(edited).find("<<\"Q_DEPT\">>"), std::string::npos) << "an undo after the save brought the query back";
 }
 
 // A formula typed in the program-unit editor, opened from the formula column's dialog: File >
