@@ -1885,9 +1885,8 @@ int uifst(ut_context *context, ui_view *view)
                                         win_get_capture() == focus->system)
         uivwzSendButtonUp(context, focus, nullptr, 0);
     if (window->focus == view) {
-        // No platform focus at all (the window that had it, a closed dialog's field, is gone)
-        // is given to the view as well.
-        if (win_get_focus() == view->system)
+        win_window *platform = win_get_focus();
+        if (!platform || platform == view->system)
             return 0;
     } else if (gui::uifszMoveFocus(context, view, window) != 0) {
         return 1;
