@@ -545,6 +545,10 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     ASSERT_TRUE(wait_until_idle(model_id)) << "the designer did not live through the drawing";
     ASSERT_TRUE(save());
     EXPECT_EQ(slurp(edited).find("<<\"Q_DEPT\">>"), std::string::npos) << "an undo after the save brought the query back";
+    // File > Exit: the commands and the boxes they left behind are all given back.
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
 // A formula typed in the program-unit editor, opened from the formula column's dialog: File >
