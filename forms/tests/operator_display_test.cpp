@@ -125,6 +125,40 @@ TEST(OperatorDisplay, ExitAsksWhetherToSaveTheChanges)
     }
 }
 
+// The customers block shows one record: Next_record brings the next customer onto the screen
+// and Create_record an empty one, so what the operator types goes into the record the screen
+// shows (where it went into the first customer, which the screen still showed).
+TEST(OperatorDisplay, AOneRecordBlockShowsTheRecordTheCursorGoesTo)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = sample_database(scratch);
+    const std::string before = forms_shell("sqlite3 " + db + " 'select * from customers where customer_id > 2'");
+    operator_run run(scratch, "scott/tiger@" + db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.press("F5", "Next_record"));
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    forms_shell("xdotool key --delay 60 End BackSpace BackSpace BackSpace BackSpace BackSpace");
+    run.type("Works");
+    ASSERT_TRUE(run.press("F7", "Create_record"));
+    run.type("21");
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    run.type("Zed Ltd");
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    run.type("LEEDS");
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    ASSERT_TRUE(wait_until([&] {
+        return forms_shell("sqlite3 " + db + " 'select count(*) from customers where customer_id = 21'") == "1";
+    }));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select * from customers where customer_id in (1, 2, 21)'"),
+              "1|Abbott & Sons|YORK\n2|Baker Works|BATH\n21|Zed Ltd|LEEDS");
+    EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select * from customers where customer_id > 2 and customer_id <> 21'"),
+              before);
+}
+
 // With no key file set, Tab moves to the next item and F3 executes the query: the default key
 // map comes with the install, and Control+F1 shows the key list.
 TEST(OperatorDisplay, TheDefaultKeyMapWorksWithNoSetting)
