@@ -105,6 +105,8 @@ TEST(OperatorDisplay, ExitAsksWhetherToSaveTheChanges)
         ASSERT_TRUE(run.press("F9", "Exit"));
         const std::string question = run.question();
         ASSERT_FALSE(question.empty()) << "the save question";
+        // Its title names the product, not one of its buttons.
+        EXPECT_EQ(forms_shell("xdotool getwindowname " + question), "Quendal Merrow");
         const std::string shot = scratch.path("question.png");
         forms_shell("import -window " + question + " " + shot);
         EXPECT_NE(forms_shell("convert " + shot + " -format %k info:"), "1") << shot;
