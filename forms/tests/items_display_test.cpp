@@ -24,8 +24,10 @@ constexpr place kProductId{40, 40}, kName{150, 40}, kCategory{340, 40}, kInStock
 constexpr place kQuery{25, 9}, kSave{70, 9}, kCopy{112, 9}, kPaste{155, 9}, kLeave{198, 9};
 
 struct items_run : operator_run {
-    items_run(forms_scratch &s, const std::string &db)
-        : operator_run(s, "scott/tiger@" + db, kSamples + "/items.fmx", "Items", {"MERROW45_PATH=" + kSamples},
+    items_run(forms_scratch &s, const std::string &db, const std::string &setting = "")
+        : operator_run(s, "scott/tiger@" + db, kSamples + "/items.fmx", "Items",
+                       setting.empty() ? std::vector<std::string>{"MERROW45_PATH=" + kSamples}
+                                       : std::vector<std::string>{"MERROW45_PATH=" + kSamples, setting},
                        kProductId.x, kProductId.y)
     {
     }
@@ -259,4 +261,21 @@ TEST(ItemsOnADisplay, TheChartAndTheDisplayItemAreNeverEntered)
     EXPECT_EQ(visited.find("DESCRIPTION"), std::string::npos) << visited;
     EXPECT_NE(visited.find("DOC\nUPPER_NAME\nPRODUCT_ID"), std::string::npos) << visited;
     EXPECT_EQ(forms_shell("grep -o 'CURFIELD *[A-Z_]*' " + run.log + " | tail -1 | awk '{print $2}'"), "PRODUCT_ID");
+}
+
+// With the media widgets' resource folder set to one that is not there, the image item's
+// widget cannot be made: the runtime says so, hides the canvas and goes on (where its debug
+// check stopped the process as the form loaded), and the bar's Leave still ends the run well.
+TEST(ItemsOnADisplay, AWidgetThatCannotBeMadeLeavesTheRunGoingOn)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+    items_run run(scratch, db, "mm20=" + scratch.path("no-such-folder"));
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.choose(kLeave, "LEAVE"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(sql(db, "select group_concat(name) from products"), "Spade,Whisk,Hammer");
 }
