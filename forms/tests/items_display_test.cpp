@@ -279,3 +279,26 @@ TEST(ItemsOnADisplay, AWidgetThatCannotBeMadeLeavesTheRunGoingOn)
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     EXPECT_EQ(sql(db, "select group_concat(name) from products"), "Spade,Whisk,Hammer");
 }
+
+// Create_record on the one-record block shows an empty product, out of stock and of medium size:
+// the typed id and name are saved as a new row with those values, and the queried
+// product is as it was.
+TEST(ItemsOnADisplay, ANewProductIsSavedWithItsCheckBoxAndRadioGroupValues)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+    items_run run(scratch, db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.press("F7", "Create_record"));
+    run.type("4");
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    run.type("Rake");
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    ASSERT_TRUE(table_shows(db, "select count(*) from products", "4"));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_EQ(sql(db, "select group_concat(product_id || name || in_stock || size_code, ',') from products"),
+              "1SpadeYL,2WhiskNS,3HammerYM,4RakeNM");
+}
