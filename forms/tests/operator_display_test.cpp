@@ -161,6 +161,38 @@ TEST(OperatorDisplay, AOneRecordBlockShowsTheRecordTheCursorGoesTo)
               before);
 }
 
+// The orders block shows five of the first customer's ten orders and has fetched seven when
+// the cursor reaches the seventh: Delete_record there goes on to the query's next row, so the
+// amount typed next is the eighth order's (where the cursor went back to the sixth).
+TEST(OperatorDisplay, DeletingTheLastFetchedRecordGoesOnToTheNextRow)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = sample_database(scratch);
+    const auto amounts = [&] {
+        return forms_shell("sqlite3 " + db + " 'select group_concat(order_id || \":\" || amount) from orders " +
+                           "where customer_id = 1 and order_id between 120 and 160'");
+    };
+    ASSERT_EQ(amounts(), "120:602.8,140:206.6,160:800.4");
+    operator_run run(scratch, "scott/tiger@" + db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.press("F4", "Next_block"));
+    ASSERT_TRUE(run.press("F5 F5 F5 F5 F5 F5", "Next_record"));
+    ASSERT_TRUE(wait_until([&] { return run.count("^KEY Next_record$") == 6; }));
+    ASSERT_TRUE(run.press("F6", "Delete_record"));
+    ASSERT_TRUE(run.press("Tab Tab Tab", "Next_item"));
+    forms_shell("xdotool key --delay 60 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    run.type("1.23");
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    ASSERT_TRUE(wait_until([&] {
+        return forms_shell("sqlite3 " + db + " 'select count(*) from orders where order_id = 140'") == "0";
+    }));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_EQ(amounts(), "120:602.8,160:1.23");
+}
+
 // With no key file set, Tab moves to the next item and F3 executes the query: the default key
 // map comes with the install, and Control+F1 shows the key list.
 TEST(OperatorDisplay, TheDefaultKeyMapWorksWithNoSetting)

@@ -304,7 +304,8 @@ bool stays_on_exit(pifgc c, ifxc *run, ifmi *step)
 
 // Delete_record: a queried record is locked and goes onto the block's delete list for the next
 // commit, a new one is simply dropped; the cursor goes to the record that took its place (the
-// one before at the end, a fresh one when none is left). True when the cursor must move.
+// query's next row when the window shows the last one fetched; the one before at the end, a
+// fresh one when none is left). True when the cursor must move.
 bool delete_current_record(pifgc c, ifxc *run, ifbk *block)
 {
     ifbk_runtime *rt = block ? block->runtime : nullptr;
@@ -314,6 +315,14 @@ bool delete_current_record(pifgc c, ifxc *run, ifbk *block)
     const bool queried = record->flags & IFRC_FROM_DATABASE;
     if (queried && ifkupd_begin_change(c, block, record, nullptr, 1, 1, 0) != 0) return false;
     auto &list = rt->records;
+    // A window that shows the last record fetched takes the query's next row first, so that the
+    // cursor goes on to it rather than back.
+    const int32_t first = block->window.first > 0 ? block->window.first : 1;
+    const int32_t last = first + (block->window.count > 0 ? block->window.count : 1) - 1;
+    if (last >= int32_t(list.size()) && (rt->persistent & 0x1)) {
+        iftmnu_fetch_record(c, block, 1);
+        rt->current = record;
+    }
     const auto at = std::find(list.begin(), list.end(), record);
     const size_t n = size_t(at - list.begin());
     ifrc_record *next = n + 1 < list.size() ? list[n + 1] : n > 0 ? list[n - 1] : nullptr;
