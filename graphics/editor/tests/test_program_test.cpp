@@ -126,6 +126,23 @@ void choose(int title_x, int item_y) {
         std::to_string(title_x + 30) + " " + std::to_string(item_y) + " click 1");
 }
 
+// File > Export as a metafile: the format list's button and its second entry (Metafile), the
+// name, the precision's radio button (16 or 32 bits), OK.
+void export_metafile(const std::string &file, bool thirty_two_bits) {
+    choose(kFileX, kExportY);
+    const std::string exporting = window_named("Export");
+    ASSERT_FALSE(exporting.empty());
+    int ex = 0, ey = 0;
+    origin(exporting, &ex, &ey);
+    act("mousemove " + std::to_string(ex + 246) + " " + std::to_string(ey + 49) + " click 1 ; mousemove " +
+        std::to_string(ex + 135) + " " + std::to_string(ey + 84) + " click 1");
+    act("mousemove " + std::to_string(ex + 120) + " " + std::to_string(ey + 82) + " click 1 ; type --delay 20 '" +
+        file + "'");
+    act("mousemove " + std::to_string(ex + (thirty_two_bits ? 136 : 20)) + " " + std::to_string(ey + 111) +
+        " click 1");
+    act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+}
+
 void drag(int x1, int y1, int x2, int y2) {
     act("mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1 mousemove " +
         std::to_string((x1 + x2) / 2) + " " + std::to_string((y1 + y2) / 2) + " ; mousemove " +
@@ -571,19 +588,7 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         act("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 ; type --delay 30 'Hello'");
         act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
         for (int bits = 0; bits < 2; ++bits) {
-            choose(kFileX, kExportY);
-            const std::string exporting = window_named("Export");
-            ASSERT_FALSE(exporting.empty());
-            int ex = 0, ey = 0;
-            origin(exporting, &ex, &ey);
-            // The format list's button, then its second entry (Metafile); the name; the
-            // precision's radio button; OK.
-            act("mousemove " + std::to_string(ex + 246) + " " + std::to_string(ey + 49) + " click 1 ; mousemove " +
-                std::to_string(ex + 135) + " " + std::to_string(ey + 84) + " click 1");
-            act("mousemove " + std::to_string(ex + 120) + " " + std::to_string(ey + 82) + " click 1 ; type --delay 20 '" +
-                files[bits] + "'");
-            act("mousemove " + std::to_string(ex + (bits ? 136 : 20)) + " " + std::to_string(ey + 111) + " click 1");
-            act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+            ASSERT_NO_FATAL_FAILURE(export_metafile(files[bits], bits == 1));
             for (int i = 0; i < 100 && slurp(files[bits]).empty(); ++i)
                 pause(100);
             ASSERT_FALSE(slurp(files[bits]).empty()) << "no metafile written: " << slurp(run.out);
@@ -674,18 +679,7 @@ TEST(TestProgram, PlainTextFromAnotherProgramPastesAsATextOnThePage) {
         act("mousemove " + std::to_string(kStrip + 300) + " 300 click 1 ; key ctrl+v");
         EXPECT_TRUE(other_windows(main).empty()) << "the paste asked about the drawing limits";
         EXPECT_LT(darkest(corner), 60) << "no text at the page's top left: " << slurp(run.out);
-        choose(kFileX, kExportY);
-        const std::string exporting = window_named("Export");
-        ASSERT_FALSE(exporting.empty());
-        int ex = 0, ey = 0;
-        origin(exporting, &ex, &ey);
-        // The format list's second entry (Metafile), the name, 16 bits, OK.
-        act("mousemove " + std::to_string(ex + 246) + " " + std::to_string(ey + 49) + " click 1 ; mousemove " +
-            std::to_string(ex + 135) + " " + std::to_string(ey + 84) + " click 1");
-        act("mousemove " + std::to_string(ex + 120) + " " + std::to_string(ey + 82) + " click 1 ; type --delay 20 '" +
-            metafile + "'");
-        act("mousemove " + std::to_string(ex + 20) + " " + std::to_string(ey + 111) + " click 1");
-        act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+        ASSERT_NO_FATAL_FAILURE(export_metafile(metafile, false));
         for (int i = 0; i < 100 && slurp(metafile).empty(); ++i)
             pause(100);
         ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
