@@ -1,10 +1,9 @@
-// The report definition model in memory: definition handles (movable memory reached only
-// under a lock), definition objects of 23 kinds with their module lists, layout units and
+// The report definition model in memory (its handles are the run context's, definition_handles.h):
+// definition objects of 23 kinds with their module lists, layout units and
 // page geometry, display tags, object names and name lists, module file names and the
 // font resolution of display tags.
 //
 // Entry points by file:
-//   handles.cpp       defmem_*, defmem_text and deflist_lock_all / deflist_unlock_all
 //   objects.cpp       defkind_*, defobj_create, defobj_find_*, defobj_attach, name lists
 //   units.cpp         defunit_*, layout_* page geometry and fit checks
 //   display_tags.cpp  defobj_find_display_tag, deftag_*
@@ -18,38 +17,10 @@
 #include <stdint.h>
 
 #include "ca_list.h"
+#include "definition_handles.h"
 #include "run_context.h"
 
 #include <string>
-
-// ---- Definition handles --------------------------------------------------------------
-
-struct defhandle {
-    void *mapped;           // valid while lock_count > 0
-    ca_rhandle block;       // the movable block of the memory context
-    uint16_t lock_count;
-};
-
-enum { DEFMEM_NO_MEMORY = 200, DEFMEM_ZERO_SIZE = 201, DEFMEM_FREE_NULL = 202, DEFMEM_NULL = 203,
-       DEFMEM_NO_MAP = 213 };
-
-defhandle *defmem_alloc(run_context *rc, size_t size);
-defhandle *defmem_strdup(run_context *rc, const char *text);
-defhandle *defmem_dup(run_context *rc, defhandle *text);
-void *defmem_lock(run_context *rc, defhandle *handle);
-int32_t defmem_unlock(run_context *rc, defhandle *handle);
-defhandle *defmem_realloc(run_context *rc, defhandle *handle, size_t size);
-defhandle *defmem_free(run_context *rc, defhandle *handle);
-defhandle *defmem_free_clear(run_context *rc, defhandle **slot);
-ca_list *deflist_lock_all(run_context *rc, ca_list *list);
-int32_t deflist_unlock_all(run_context *rc, ca_list *list);
-void defmem_report_error(run_context *rc, int32_t number, size_t size);
-// The text a handle holds, "" for none; `present` (when given) tells whether there was one.
-std::string defmem_text(run_context *rc, defhandle *text, bool *present = nullptr);
-// A copy of the handle's text in run memory into *out (the caller frees it with rmem_free):
-// 1 when a copy was made, 0 for no handle or an empty text. Texts stored at internal
-// version 7 or below begin with two bytes that are not part of the text.
-int32_t defmem_copy_text_out(run_context *rc, defhandle *text, char **out, int32_t intern_ver);
 
 // ---- Definition objects --------------------------------------------------------------
 
@@ -521,3 +492,19 @@ char *rtm_char_attribute_name(run_context *rc, const defobj_display_tag *tag, ch
 // The message whose text names the character attribute of the marks (11950 plain, 11958
 // normal without marks).
 int32_t rtm_char_attribute_message(bool bold, bool reverse, bool underline, bool normal);
+
+// ---- Run parameters (run_params.cpp) ----------------------------------------------------
+void run_param_build_list(run_context *rc, defhandle *module);
+void run_param_apply_system_params(run_context *rc, defhandle *module);
+int32_t run_param_apply_command_line(run_context *rc, defhandle *module);
+run_param_entry *run_param_find(run_context *rc, defhandle *module, const char *name);
+const char *run_param_get(run_context *rc, defhandle *module, const char *name);
+void run_param_set(run_context *rc, defhandle *module, const char *name, const char *text);
+const char *run_param_value_of_object(run_context *rc, defhandle *module, defhandle *object);
+// Makes a module current (null: none): the previous module and its parts are unlocked, the
+// new one locked with its layout, data model, parameter form and store descriptor, which
+// stay reachable through current_module_record and current_parts while it is current.
+void run_set_current_module_parts(run_context *rc, defhandle *module);
+// Non-zero when the value is one of the parameter's list of values. A list from a query
+// (PARA_TYPE 3, its PLOV_SELECT) runs on the run's connection and offers its first column.
+int32_t fe_value_in_list_of_values(run_context *rc, defhandle *parameter, const char *value);

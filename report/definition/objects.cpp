@@ -322,6 +322,7 @@ defhandle *defmod_new_record(run_context *rc, const char *name, int32_t module_t
     defhandle *module = defmem_alloc(rc, sizeof(defobj_module));
     if (!module)
         return nullptr;
+    rc->module_name = defmod_name_text;
     auto *m = lock<defobj_module>(rc, module);
     m->h.kind = DEFK_MODULE;
     m->h.state = DEFS_CREATED;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ca_context.h"
+#include "page.h"
 #include "run_context.h"
 #include "win_dialogs.h"
 #include "win_printer.h"
@@ -125,4 +126,11 @@ uint32_t prt_send_file_to_port(run_context *rc, const char *path, const char *de
     if (delete_after && path)
         std::remove(path);
     return status;
+}
+
+uint32_t rsvc_print_file(run_context *rc, const char *file, const char *printer, void *, int32_t copies,
+                         int32_t delete_file)
+{
+    // The spooler shows a job by its document name: the file's.
+    return prt_send_file_to_port(rc, file, printer, file, copies, delete_file);
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ca_search.h"
-#include "definition.h"
+#include "definition_handles.h"
 #include "esv.h"
 #include "run_context.h"
 #include "sosd/sca_file.h"

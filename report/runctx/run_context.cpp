@@ -17,7 +17,6 @@
 #include "ca_alloc_filled.h"
 #include "core.h"
 #include "db.h"
-#include "definition.h"
 #include "esv.h"
 #include "run_context.h"
 
@@ -206,79 +205,6 @@ FILE *util_open_own_output(const char *name, bool truncate, unsigned mode)
     return file;
 }
 
-namespace {
-
-// Whether the first column of a list-of-values query has the value in some row: the query
-// runs on the run's connection, the first column fetched as text and compared exactly. A
-// query that names bind or lexical references cannot run before the parameters have values,
-// so it gives no list (781); without a connection there is none either (504).
-int32_t value_in_query_list(run_context *rc, const std::string &query, const char *value)
-{
-    if (query.empty())
-        return 0;
-    char quote = 0;
-    for (size_t i = 0; i < query.size(); ++i) {
-        const char ch = query[i];
-        if (quote) {
-            quote = ch == quote ? 0 : quote;
-        } else if (ch == '\'' || ch == '"') {
-            quote = ch;
-        } else if ((ch == ':' || ch == '&') && i + 1 < query.size() &&
-                   std::isalnum(static_cast<unsigned char>(query[i + 1]))) {
-            err_report_message(rc, 781, nullptr);
-            return 0;
-        }
-    }
-    auto *lda = static_cast<upi_logon_area *>(rc->database);
-    if (!lda) {
-        err_report_message(rc, 504, nullptr);
-        return 0;
-    }
-    int cursor = 0;
-    if (upiopn(lda, &cursor, 0))
-        return 0;
-    enum { kCell = 4001 };
-    std::vector<char> cell(kCell);
-    int16_t indicator = 0;
-    int select_count = 0, bind_count = 0;
-    int code = upiosq(lda, cursor, query.c_str(), -1);
-    if (!code)
-        code = upisct(lda, cursor, &select_count, &bind_count);
-    if (!code && select_count < 1)
-        code = -1;
-    if (!code)
-        code = upidfn(lda, cursor, 1, cell.data(), kCell, UPI_STRING, &indicator);
-    if (!code)
-        code = upiexe(lda, cursor);
-    int32_t found = 0;
-    while (!code && !found && (code = upifch(lda, cursor)) == 0)
-        found = indicator >= 0 && std::strcmp(cell.data(), value ? value : "") == 0;
-    upicls(lda, cursor);
-    return found;
-}
-
-}  // namespace
-
-int32_t fe_value_in_list_of_values(run_context *rc, defhandle *parameter, const char *value)
-{
-    auto *c = static_cast<defobj_column *>(defmem_lock(rc, parameter));
-    if (!c)
-        return 0;
-    int32_t found = 1;
-    if (c->para_type == 1) {
-        found = 0;
-        for (int32_t i = 0; !found && c->values && i < calpnitems(rc->ca, c->values); ++i) {
-            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, c->values, i));
-            found = std::strcmp(static_cast<const char *>(defmem_lock(rc, h)), value ? value : "") == 0;
-            defmem_unlock(rc, h);
-        }
-    } else if (c->para_type == 3) {
-        found = value_in_query_list(rc, defobj_stored_text_get(rc, &c->h, "PLOV_SELECT"), value);
-    }
-    defmem_unlock(rc, parameter);
-    return found;
-}
-
 int32_t rtparam_validate_value(run_context *rc, defhandle *parameter, const char *value)
 {
     return rc->validate_parameter ? rc->validate_parameter(rc, parameter, value) : 1;
@@ -320,6 +246,27 @@ run_context *run_context_create(int32_t program_type)
         return nullptr;
     }
     return rc;
+}
+
+void run_param_free_set(run_context *rc, run_param_record *set)
+{
+    for (int32_t i = 0; set->entries && i < calpnitems(rc->ca, set->entries); ++i) {
+        auto *e = reinterpret_cast<run_param_entry *>(calpitem(rc->ca, set->entries, i));
+        rmem_free(rc, e->value);
+        rmem_free(rc, e);
+    }
+    if (set->entries)
+        calpdestroy(rc->ca, set->entries);
+    rmem_free(rc, set);
+}
+
+void run_param_free_lists(run_context *rc)
+{
+    for (int32_t i = 0; rc->param_lists && i < calpnitems(rc->ca, rc->param_lists); ++i)
+        run_param_free_set(rc, reinterpret_cast<run_param_record *>(calpitem(rc->ca, rc->param_lists, i)));
+    if (rc->param_lists)
+        calpdestroy(rc->ca, rc->param_lists);
+    rc->param_lists = nullptr;
 }
 
 void run_context_destroy(run_context *rc)

@@ -22,6 +22,8 @@
 #include <stdio.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "ca_context.h"
 #include "ca_list.h"
 
@@ -364,6 +366,9 @@ struct run_context {
     ca_list **search_paths;  // PATH_ROWS lists, or null
     ca_list *param_lists;
     defhandle *current_module;
+    // How a module is named (the trace header's): the definition model sets it when it makes a
+    // module, as only it knows where a module keeps its name.
+    std::string (*module_name)(run_context *rc, defhandle *module);
     void *current_module_record;
     defhandle *current_parts[4];
     const char *connect_string;
@@ -664,7 +669,7 @@ struct trc_clock {
 void trc_set_clock(const trc_clock *clock);
 enum { TRC_ENTER = 32004, TRC_LEAVE = 32005 };
 
-// ---- Run parameters ------------------------------------------------------------------
+// ---- Run parameters (their sets are built from a module by the definition model) -----------
 struct run_param_entry {
     defhandle *name;
     char *value;
@@ -673,18 +678,10 @@ struct run_param_record {
     defhandle *module;
     ca_list *entries;
 };
-void run_param_build_list(run_context *rc, defhandle *module);
-void run_param_apply_system_params(run_context *rc, defhandle *module);
-int32_t run_param_apply_command_line(run_context *rc, defhandle *module);
-run_param_entry *run_param_find(run_context *rc, defhandle *module, const char *name);
-const char *run_param_get(run_context *rc, defhandle *module, const char *name);
-void run_param_set(run_context *rc, defhandle *module, const char *name, const char *text);
-const char *run_param_value_of_object(run_context *rc, defhandle *module, defhandle *object);
+void run_param_free_set(run_context *rc, run_param_record *set);
 void run_param_free_lists(run_context *rc);
-// Makes a module current (null: none): the previous module and its parts are unlocked, the
-// new one locked with its layout, data model, parameter form and store descriptor, which
-// stay reachable through current_module_record and current_parts while it is current.
-void run_set_current_module_parts(run_context *rc, defhandle *module);
+
+// ---- Logon and session ----------------------------------------------------------------
 int32_t run_logon_userid(run_context *rc, const char *userid);
 char *util_undouble_quotes(run_context *rc, const char *text);
 // The run's query manager session, whose busy and cancel callbacks reach the run context.
@@ -812,9 +809,6 @@ int32_t fe_convert_param_value(run_context *rc, const char *text, const char *ma
 
 // ---- Run-control services used here, below run control -------------------------------
 int32_t fe_match_message_choice(run_context *rc, const char *value, const int32_t *numbers, int32_t count);
-// Non-zero when the value is one of the parameter's list of values. A list from a query
-// (PARA_TYPE 3, its PLOV_SELECT) runs on the run's connection and offers its first column.
-int32_t fe_value_in_list_of_values(run_context *rc, defhandle *parameter, const char *value);
 // The parameter's validation trigger (run_context::validate_parameter) with the value: its
 // result, or 1 when there is none.
 int32_t rtparam_validate_value(run_context *rc, defhandle *parameter, const char *value);

@@ -18,7 +18,6 @@
 
 #include "core.h"
 #include "db.h"
-#include "definition.h"
 #include "esv.h"
 #include "run_context.h"
 #include "sosd/sca_file.h"
@@ -330,8 +329,8 @@ uint32_t trc_write_header(run_context *rc)
     std::string line = text_of(rc, 32001);
     if (rc->options && rc->options->report)
         line += rc->options->report;
-    else if (rc->current_module)
-        line += defmod_name_text(rc, rc->current_module);
+    else if (rc->current_module && rc->module_name)
+        line += rc->module_name(rc, rc->current_module);
     if (uint32_t e = add_line(rc, line.c_str(), false))
         return e;
     return write_connect_lines(rc);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """scripts/check-layers on small trees, one planted include each: it passes a tree that keeps
-its floors and fails, naming the line, on an include that runs up a floor, out of a library
-into the test support, out of the ground floor, or round a circle."""
+its floors and fails, naming the line, on an include that runs up a floor (between top-level
+folders or between the floors inside report/), out of a library into the test support, out of
+the ground floor, or round a circle."""
 import os, subprocess, sys, tempfile
 
 check = os.path.join(sys.argv[1], 'scripts', 'check-layers')
@@ -26,6 +27,17 @@ CASES = [
     ('a folder on no floor', {
         'attic/a.cpp': []},
      False, 'attic/a.cpp: stands in attic/, which is on no floor'),
+    ('the run context reaching up to the definition model', {
+        'report/runctx/trace.cpp': ['definition.h'], 'report/definition/definition.h': ['run_context.h'],
+        'report/runctx/run_context.h': []},
+     False, 'report/runctx/trace.cpp: includes report/definition/definition.h from report/definition/, '
+            'a floor above report/runctx/'),
+    ('a test inside report/ that reaches up', {
+        'report/runctx/tests/a_test.cpp': ['definition.h'], 'report/definition/definition.h': []},
+     True, 'no fault'),
+    ('a folder of report/ on none of its floors', {
+        'report/attic/a.cpp': []},
+     False, 'report/attic/a.cpp: stands in report/attic/, which is on no floor of report/'),
     ('a circle inside a floor', {
         'report/run/a.h': ['b.h'], 'report/run/b.h': ['a.h']},
      False, 'include circle: report/run/a.h report/run/b.h'),

@@ -23,8 +23,6 @@
 //                         panel_set_free, panelset_lock, panelset_unlock, page_emit_panels,
 //                         page_emit_panels_tiled
 //   picture_fit.cpp       pic_fit_rule
-//   run_services.cpp      rsvc_print_file (run control's, kept to what the output file needs):
-//                         the file sent to the printer's port by the output drivers
 #pragma once
 
 #include <stddef.h>
@@ -342,9 +340,10 @@ uint32_t chr_close_output(run_context *rc, chr_output *output);
 // nothing is copied, printed or mailed, and a temporary file of ours is deleted.
 void chr_discard_output(run_context *rc, chr_output *output);
 
-// Printing a file on a printer (run control's; mailing is run control's mail output): the
-// file goes to the printer's port (prt_send_file_to_port); 0 or the message pushed (1848,
-// 1849). With delete_file the file is deleted afterwards in every case.
+// Printing a file on a printer (mailing is run control's mail output): the output drivers
+// send the file to the printer's port (prt_send_file_to_port, output/print_file.cpp); 0 or
+// the message pushed (1848, 1849). With delete_file the file is deleted afterwards in every
+// case.
 uint32_t rsvc_print_file(run_context *rc, const char *file, const char *printer, void *caller_data,
                          int32_t copies, int32_t delete_file);
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "db.h"
+#include "definition.h"
 #include "run_context.h"
 #include "runctl.h"
 

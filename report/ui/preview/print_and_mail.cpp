@@ -9,6 +9,7 @@
 
 #include "preview_internal.h"
 
+#include "definition.h"
 #include "format.h"
 #include "kolvane.h"
 #include "run_context.h"

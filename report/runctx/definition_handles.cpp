@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "definition.h"
+#include "definition_handles.h"
 #include "esv.h"
 
 void defmem_report_error(run_context *rc, int32_t number, size_t size)

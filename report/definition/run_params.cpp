@@ -1,7 +1,7 @@
 // Run parameters: one parameter set per report module, one entry per system or user
 // parameter with its value text taken from the command line, the run options or the
 // parameter's default; defaults of the system parameters, the derived destination file
-// name, the checks of command-line values, and logging on with the USERID option.
+// name, the checks of command-line values; the current module with its parts locked.
 #include <strings.h>
 
 #include <cctype>
@@ -16,7 +16,6 @@
 #include "esv.h"
 #include "langsupport.h"
 #include "run_context.h"
-#include "zelbrod.h"
 
 namespace {
 
@@ -43,18 +42,6 @@ run_param_record *set_of(run_context *rc, defhandle *module, int32_t *index)
         }
     }
     return nullptr;
-}
-
-void free_set(run_context *rc, run_param_record *set)
-{
-    for (int32_t i = 0; set->entries && i < calpnitems(rc->ca, set->entries); ++i) {
-        auto *e = reinterpret_cast<run_param_entry *>(calpitem(rc->ca, set->entries, i));
-        rmem_free(rc, e->value);
-        rmem_free(rc, e);
-    }
-    if (set->entries)
-        calpdestroy(rc->ca, set->entries);
-    rmem_free(rc, set);
 }
 
 // The value of a system parameter from the run options, when the option was given.
@@ -172,17 +159,6 @@ bool lexical_reference(run_context *rc, defhandle *module, const std::string &na
 
 } // namespace
 
-char *util_undouble_quotes(run_context *rc, const char *text)
-{
-    std::string out;
-    for (const char *p = text ? text : ""; *p; ++p) {
-        out += *p;
-        if (p[0] == '\'' && p[1] == '\'')
-            ++p;
-    }
-    return rmem_strdup(rc, out.c_str());
-}
-
 void run_param_build_list(run_context *rc, defhandle *module)
 {
     auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
@@ -193,7 +169,7 @@ void run_param_build_list(run_context *rc, defhandle *module)
     int32_t index = 0;
     if (run_param_record *old = set_of(rc, module, &index)) {
         calpdelete(rc->ca, rc->param_lists, index);
-        free_set(rc, old);
+        run_param_free_set(rc, old);
     }
     auto *set = static_cast<run_param_record *>(rmem_alloc(rc, sizeof(run_param_record)));
     if (!set || !rc->param_lists) {
@@ -226,15 +202,6 @@ void run_param_build_list(run_context *rc, defhandle *module)
     }
     default_system_values(rc, set);
     defmem_unlock(rc, module);
-}
-
-void run_param_free_lists(run_context *rc)
-{
-    for (int32_t i = 0; rc->param_lists && i < calpnitems(rc->ca, rc->param_lists); ++i)
-        free_set(rc, reinterpret_cast<run_param_record *>(calpitem(rc->ca, rc->param_lists, i)));
-    if (rc->param_lists)
-        calpdestroy(rc->ca, rc->param_lists);
-    rc->param_lists = nullptr;
 }
 
 run_param_entry *run_param_find(run_context *rc, defhandle *module, const char *name)
@@ -371,66 +338,6 @@ int32_t run_param_apply_command_line(run_context *rc, defhandle *module)
     return result;
 }
 
-int32_t run_logon_userid(run_context *rc, const char *userid)
-{
-    if (!userid)
-        return 0;
-    std::string connect;
-    if (userid[0] == '/') {
-        connect = userid;
-    } else {
-        std::vector<char> user(std::strlen(userid) + 1), password(user.size()), database(user.size());
-        util_split_userid(userid, user.data(), password.data(), database.data(), user.size());
-        connect = user.data();
-        if (password[0])
-            connect += std::string("/") + password.data();
-        if (database[0])
-            connect += std::string("@") + database.data();
-        std::fill(password.begin(), password.end(), '\0');
-    }
-    int32_t ok = rc->logon ? rc->logon(rc, connect.c_str()) : 0;
-    std::fill(connect.begin(), connect.end(), '\0');
-    return ok ? 1 : 0;
-}
-
-namespace {
-
-uint32_t session_busy_on(uintptr_t user, uint32_t)
-{
-    auto *rc = reinterpret_cast<run_context *>(user);
-    if (rc->busy)
-        rc->busy(rc, 0, 1);
-    return 0;
-}
-
-void session_busy_off(uintptr_t user, uint32_t)
-{
-    auto *rc = reinterpret_cast<run_context *>(user);
-    if (rc->busy)
-        rc->busy(rc, 0, 0);
-}
-
-uint32_t session_poll_cancel(uintptr_t user, uint32_t)
-{
-    auto *rc = reinterpret_cast<run_context *>(user);
-    return rc->cancel_check && rc->cancel_check(rc) != 0 ? 2 : 0;
-}
-
-} // namespace
-
-uint32_t qm_session_create_for_run(ca_context *context, void *second, run_context *rc, ros_session **out)
-{
-    ros_session_settings settings{};
-    settings.flags = 0x1;
-    settings.before = session_busy_on;
-    settings.before_data = reinterpret_cast<uintptr_t>(rc);
-    settings.waiting = session_poll_cancel;
-    settings.waiting_data = reinterpret_cast<uintptr_t>(rc);
-    settings.after = session_busy_off;
-    settings.after_data = reinterpret_cast<uintptr_t>(rc);
-    return rossesin(context, second, &settings, out);
-}
-
 void run_set_current_module_parts(run_context *rc, defhandle *module)
 {
     if (rc->current_module) {
@@ -453,4 +360,77 @@ void run_set_current_module_parts(run_context *rc, defhandle *module)
     for (int i = 0; i < 4; ++i)
         if (parts[i] && defmem_lock(rc, parts[i]))
             rc->current_parts[i] = parts[i];
+}
+
+namespace {
+
+// Whether the first column of a list-of-values query has the value in some row: the query
+// runs on the run's connection, the first column fetched as text and compared exactly. A
+// query that names bind or lexical references cannot run before the parameters have values,
+// so it gives no list (781); without a connection there is none either (504).
+int32_t value_in_query_list(run_context *rc, const std::string &query, const char *value)
+{
+    if (query.empty())
+        return 0;
+    char quote = 0;
+    for (size_t i = 0; i < query.size(); ++i) {
+        const char ch = query[i];
+        if (quote) {
+            quote = ch == quote ? 0 : quote;
+        } else if (ch == '\'' || ch == '"') {
+            quote = ch;
+        } else if ((ch == ':' || ch == '&') && i + 1 < query.size() &&
+                   std::isalnum(static_cast<unsigned char>(query[i + 1]))) {
+            err_report_message(rc, 781, nullptr);
+            return 0;
+        }
+    }
+    auto *lda = static_cast<upi_logon_area *>(rc->database);
+    if (!lda) {
+        err_report_message(rc, 504, nullptr);
+        return 0;
+    }
+    int cursor = 0;
+    if (upiopn(lda, &cursor, 0))
+        return 0;
+    enum { kCell = 4001 };
+    std::vector<char> cell(kCell);
+    int16_t indicator = 0;
+    int select_count = 0, bind_count = 0;
+    int code = upiosq(lda, cursor, query.c_str(), -1);
+    if (!code)
+        code = upisct(lda, cursor, &select_count, &bind_count);
+    if (!code && select_count < 1)
+        code = -1;
+    if (!code)
+        code = upidfn(lda, cursor, 1, cell.data(), kCell, UPI_STRING, &indicator);
+    if (!code)
+        code = upiexe(lda, cursor);
+    int32_t found = 0;
+    while (!code && !found && (code = upifch(lda, cursor)) == 0)
+        found = indicator >= 0 && std::strcmp(cell.data(), value ? value : "") == 0;
+    upicls(lda, cursor);
+    return found;
+}
+
+}  // namespace
+
+int32_t fe_value_in_list_of_values(run_context *rc, defhandle *parameter, const char *value)
+{
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, parameter));
+    if (!c)
+        return 0;
+    int32_t found = 1;
+    if (c->para_type == 1) {
+        found = 0;
+        for (int32_t i = 0; !found && c->values && i < calpnitems(rc->ca, c->values); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, c->values, i));
+            found = std::strcmp(static_cast<const char *>(defmem_lock(rc, h)), value ? value : "") == 0;
+            defmem_unlock(rc, h);
+        }
+    } else if (c->para_type == 3) {
+        found = value_in_query_list(rc, defobj_stored_text_get(rc, &c->h, "PLOV_SELECT"), value);
+    }
+    defmem_unlock(rc, parameter);
+    return found;
 }
