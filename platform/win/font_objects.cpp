@@ -5,11 +5,12 @@
 #include <new>
 #include <string>
 
+#include "com_counted.h"
 #include "win_com.h"
 
 namespace {
 
-class FontObject final : public IDispatch {
+class FontObject final : public com_counted<IDispatch> {
 public:
     explicit FontObject(const FONTDESC &d)
         : name_(d.lpstrName ? d.lpstrName : u""), size_(d.cySize), weight_(d.sWeight), charset_(d.sCharset),
@@ -26,14 +27,6 @@ public:
         *out = static_cast<IDispatch *>(this);
         AddRef();
         return S_OK;
-    }
-    uint32_t AddRef() override { return ++references_; }
-    uint32_t Release() override
-    {
-        const uint32_t left = --references_;
-        if (!left)
-            delete this;
-        return left;
     }
     HRESULT GetTypeInfoCount(uint32_t *count) override
     {
@@ -113,7 +106,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<uint32_t> references_{1};
     std::u16string name_;
     int64_t size_;
     int16_t weight_, charset_;

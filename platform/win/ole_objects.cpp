@@ -1,6 +1,7 @@
 // The object side of the OLE stand-in: the class table, brace-form identifiers, pictures as
 // device-independent bitmaps, the static picture object, object creation, loading and saving,
 // and the OLE clipboard over the system clipboard.
+#include "com_counted.h"
 #include "win_ole_objects.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ std::vector<uint8_t> read_all(IStream *stream)
 
 // A picture object: a bitmap or a metafile picture without a server, drawn from its
 // presentation; its verbs are refused as a static object refuses them.
-class Picture final : public IPersistStorage, public IOleObject, public IViewObject, public IDataObject {
+class Picture final : public com_counted<IPersistStorage, IOleObject, IViewObject, IDataObject> {
 public:
     Picture(uint16_t format, std::vector<uint8_t> bytes) : format_(format), bytes_(std::move(bytes)) {}
     HRESULT QueryInterface(const IID &iid, void **out) override
@@ -85,15 +86,8 @@ public:
             *out = nullptr;
             return E_NOINTERFACE;
         }
-        ++refs_;
+        AddRef();
         return S_OK;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        if (--refs_) return refs_;
-        delete this;
-        return 0;
     }
     // persistence
     HRESULT GetClassID(CLSID *out) override
@@ -248,7 +242,6 @@ private:
     bool metafile() const { return format_ == CF_METAFILEPICT; }
     uint16_t format_;
     std::vector<uint8_t> bytes_;   // the bitmap, or the metafile picture
-    uint32_t refs_ = 1;
 };
 
 // ---- the clipboard ---------------------------------------------------------------------
@@ -257,25 +250,18 @@ int clipboard_serial = -1;
 
 // The system clipboard as a data object: the bitmap another program copied, offered as a
 // bitmap whose medium carries it as a device-independent bitmap in global memory.
-class SystemClipboard final : public IDataObject {
+class SystemClipboard final : public com_counted<IDataObject> {
 public:
     HRESULT QueryInterface(const IID &iid, void **out) override
     {
         if (!out) return E_POINTER;
         if (iid == IID_IUnknown || iid == IID_IDataObject) {
             *out = static_cast<IDataObject *>(this);
-            ++refs_;
+            AddRef();
             return S_OK;
         }
         *out = nullptr;
         return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        if (--refs_) return refs_;
-        delete this;
-        return 0;
     }
     HRESULT GetData(FORMATETC *format, STGMEDIUM *medium) override
     {
@@ -320,10 +306,9 @@ public:
 
 private:
     ~SystemClipboard() = default;
-    uint32_t refs_ = 1;
 };
 
-class Moniker final : public IMoniker {
+class Moniker final : public com_counted<IMoniker> {
 public:
     Moniker(uint32_t kind, std::string name) : kind_(kind), name_(std::move(name)) {}
     HRESULT QueryInterface(const IID &iid, void **out) override
@@ -331,18 +316,11 @@ public:
         if (!out) return E_POINTER;
         if (iid == IID_IUnknown || iid == IID_IMoniker) {
             *out = static_cast<IMoniker *>(this);
-            ++refs_;
+            AddRef();
             return S_OK;
         }
         *out = nullptr;
         return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        if (--refs_) return refs_;
-        delete this;
-        return 0;
     }
     HRESULT GetDisplayName(std::string *out) override
     {
@@ -356,7 +334,6 @@ private:
     ~Moniker() = default;
     uint32_t kind_;
     std::string name_;
-    uint32_t refs_ = 1;
 };
 
 HRESULT make_moniker(uint32_t kind, std::string name, IMoniker **out)

@@ -8,6 +8,7 @@
 //     again, which the compound layer allows only while no element of it is open.
 //  3. The share table lists each open document once; an open is refused when it wants what
 //     an open document denies, or denies what an open document has.
+#include "com_counted.h"
 #include "win_storage.h"
 
 #include <climits>
@@ -94,7 +95,7 @@ struct Document {
 };
 
 
-class Stream final : public IStream {
+class Stream final : public com_counted<IStream> {
 public:
     Stream(Document *document, cf_stream *stream, uint32_t mode) : document_(document), stream_(stream), mode_(mode)
     {
@@ -111,16 +112,6 @@ public:
         }
         *out = nullptr;
         return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        if (--refs_ > 0) return refs_;
-        cf_stream_release(stream_);
-        document_->release();
-        --live_objects;
-        delete this;
-        return 0;
     }
     HRESULT Read(void *buffer, uint32_t count, uint32_t *read) override
     {
@@ -171,15 +162,19 @@ public:
     }
 
 private:
-    ~Stream() = default;
+    ~Stream() override
+    {
+        cf_stream_release(stream_);
+        document_->release();
+        --live_objects;
+    }
     Document *document_;
     cf_stream *stream_;
     uint32_t mode_;
     uint64_t position_ = 0;
-    uint32_t refs_ = 1;
 };
 
-class Storage final : public IStorage {
+class Storage final : public com_counted<IStorage> {
 public:
     Storage(Document *document, cf_storage *handle, uint32_t mode, bool root)
         : document_(document), handle_(handle), mode_(mode), root_(root)
@@ -197,16 +192,6 @@ public:
         }
         *out = nullptr;
         return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        if (--refs_ > 0) return refs_;
-        if (!root_) cf_release(handle_);
-        document_->release();
-        --live_objects;
-        delete this;
-        return 0;
     }
     HRESULT CreateStream(const char *name, uint32_t mode, IStream **out) override
     {
@@ -319,7 +304,12 @@ public:
     }
 
 private:
-    ~Storage() = default;
+    ~Storage() override
+    {
+        if (!root_) cf_release(handle_);
+        document_->release();
+        --live_objects;
+    }
     static void clsid_bytes(const CLSID &c, uint8_t b[16])
     {
         for (int i = 0; i < 4; ++i) b[i] = uint8_t(c.Data1 >> (8 * i));
@@ -352,7 +342,6 @@ private:
     cf_storage *handle_;
     uint32_t mode_;
     bool root_;
-    uint32_t refs_ = 1;
 };
 
 HRESULT open_document(cf_storage *root, const std::string &path, uint32_t mode, bool list, IStorage **out)

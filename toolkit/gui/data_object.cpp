@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "com_counted.h"
 #include "drag_drop_internal.h"
 
 namespace dd {
@@ -25,7 +26,7 @@ class enumerator;
 
 }  // namespace
 
-struct data_object final : IUnknown {
+struct data_object final : com_counted<IUnknown> {
     struct inner final : IDataObject {
         data_object *outer;
         explicit inner(data_object *o) : outer(o) {}
@@ -45,12 +46,11 @@ struct data_object final : IUnknown {
 
     ut_context *context;
     ui_dd_source *source;
-    uint32_t count = 0;
     inner data{this};
     std::vector<rendering> renderings;
 
-    data_object(ut_context *c, ui_dd_source *s) : context(c), source(s) { ++g_live; }
-    ~data_object()
+    data_object(ut_context *c, ui_dd_source *s) : com_counted(0), context(c), source(s) { ++g_live; }
+    ~data_object() override
     {
         clear();
         --g_live;
@@ -69,14 +69,6 @@ struct data_object final : IUnknown {
             return E_NOINTERFACE;
         AddRef();
         return S_OK;
-    }
-    uint32_t AddRef() override { return ++count; }
-    uint32_t Release() override
-    {
-        uint32_t left = --count;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     void clear()
@@ -100,10 +92,10 @@ struct data_object final : IUnknown {
 
 namespace {
 
-class enumerator final : public IEnumFORMATETC {
+class enumerator final : public com_counted<IEnumFORMATETC> {
 public:
     enumerator(data_object *object, FORMATETC *formats, uint32_t count, uint32_t position)
-        : object_(object), formats_(formats), count_(count), position_(position)
+        : com_counted(0), object_(object), formats_(formats), count_(count), position_(position)
     {
         object_->AddRef();
         ++g_live;
@@ -119,19 +111,6 @@ public:
         *out = static_cast<IEnumFORMATETC *>(this);
         AddRef();
         return S_OK;
-    }
-    uint32_t AddRef() override { return ++references_; }
-    uint32_t Release() override
-    {
-        uint32_t left = --references_;
-        if (left == 0) {
-            win_task_free(formats_);
-            data_object *object = object_;
-            --g_live;
-            delete this;
-            object->Release();
-        }
-        return left;
     }
 
     HRESULT Next(uint32_t asked, FORMATETC *out, uint32_t *fetched) override
@@ -183,11 +162,15 @@ public:
     }
 
 private:
-    ~enumerator() = default;
+    ~enumerator() override
+    {
+        win_task_free(formats_);
+        --g_live;
+        object_->Release();
+    }
     data_object *object_;
     FORMATETC *formats_;
     uint32_t count_, position_;
-    uint32_t references_ = 0;
 };
 
 // The description a format is offered with: the text format as CF_TEXT in global memory, the

@@ -18,9 +18,10 @@
 #include <string>
 #include <type_traits>
 
+#include "com_counted.h"
 #include "drag_drop_internal.h"
 
-struct ui_dd_source final : IDropSource {
+struct ui_dd_source final : com_counted<IDropSource> {
     ut_context *context;
     ui_view *view;
     dd::data_object *object = nullptr;
@@ -40,9 +41,8 @@ struct ui_dd_source final : IDropSource {
     uint32_t medium_kind = 0;
     uint32_t size = 0, rendered = 0, written = 0;
     win_global *block = nullptr;
-    uint32_t references = 0;
 
-    ui_dd_source(ut_context *c, ui_view *v) : context(c), view(v) {}
+    ui_dd_source(ut_context *c, ui_view *v) : com_counted(0), context(c), view(v) {}
 
     HRESULT QueryInterface(const IID &iid, void **out) override
     {
@@ -55,16 +55,10 @@ struct ui_dd_source final : IDropSource {
         AddRef();
         return S_OK;
     }
-    uint32_t AddRef() override { return ++references; }
-    uint32_t Release() override
+    ~ui_dd_source() override
     {
-        uint32_t left = --references;
-        if (left == 0) {
-            dd::data_object_release(object);
-            win_global_free(block);
-            delete this;
-        }
-        return left;
+        dd::data_object_release(object);
+        win_global_free(block);
     }
 
     HRESULT QueryContinueDrag(int escape, uint32_t key_state) override

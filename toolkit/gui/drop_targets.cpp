@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "com_counted.h"
 #include "drag_drop_internal.h"
 #include "win_menu.h"
 
@@ -315,9 +316,9 @@ bool uiddzAutoScroll(ut_context *context, dd_state *s, ui_view *view, int x, int
 }
 
 // The platform drop target of one top-level window.
-class window_target final : public IDropTarget {
+class window_target final : public com_counted<IDropTarget> {
 public:
-    explicit window_target(ut_context *context) : context_(context) {}
+    explicit window_target(ut_context *context) : com_counted(0), context_(context) {}
 
     HRESULT QueryInterface(const IID &iid, void **out) override
     {
@@ -329,14 +330,6 @@ public:
         *out = static_cast<IDropTarget *>(this);
         AddRef();
         return S_OK;
-    }
-    uint32_t AddRef() override { return ++references_; }
-    uint32_t Release() override
-    {
-        uint32_t left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT DragEnter(IDataObject *data, uint32_t keys, POINTL point, uint32_t *effect) override
@@ -385,7 +378,6 @@ private:
     bool track(POINTL point, uint32_t keys, uint32_t allowed, bool *scrolled);
 
     ut_context *context_;
-    uint32_t references_ = 0;
     uint32_t keys_ = 0;
     std::vector<uint32_t> formats_;
 };

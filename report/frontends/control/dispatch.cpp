@@ -1,6 +1,7 @@
 // The thin dispatch shim over CRunnerCtrl: arguments come in as variants and go out as
 // variants, a raised status becomes an automation exception whose code is the status, and
 // the run events reach every advised sink. The plain class does the work.
+#include "com_counted.h"
 #include "dispatch.h"
 
 #include <strings.h>
@@ -25,14 +26,20 @@ const struct {
     {"AboutBox", -552},
 };
 
-class RunnerDispatch final : public IDispatch, public IConnectionPointContainer, public RunnerEvents {
+class RunnerDispatch final : public com_counted<IDispatch, IConnectionPointContainer, RunnerEvents> {
 public:
     RunnerDispatch()
     {
         ++g_objects;
         control_.SetEvents(this);
     }
-    ~RunnerDispatch() { --g_objects; }
+    ~RunnerDispatch() override
+    {
+        // The runs stop reaching the sinks before the sinks go.
+        control_.SetEvents(nullptr);
+        point_.Clear();
+        --g_objects;
+    }
 
     HRESULT QueryInterface(const IID &iid, void **out) override
     {
@@ -46,18 +53,6 @@ public:
             return *out = nullptr, E_NOINTERFACE;
         AddRef();
         return S_OK;
-    }
-    uint32_t AddRef() override { return ++references_; }
-    uint32_t Release() override
-    {
-        const uint32_t left = --references_;
-        if (left == 0) {
-            // The runs stop reaching the sinks before the sinks go.
-            control_.SetEvents(nullptr);
-            point_.Clear();
-            delete this;
-        }
-        return left;
     }
     HRESULT GetTypeInfoCount(uint32_t *count) override
     {
@@ -209,7 +204,6 @@ private:
                (id >= kTraceLogAll && id <= kTraceLogErrors);
     }
 
-    std::atomic<uint32_t> references_{1};
     com_connection_point point_{this, IID_DRunnerEvents};
     CRunnerCtrl control_;  // destroyed first: no run fires into a gone connection point
 };

@@ -7,6 +7,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "com_counted.h"
 #include "olecontainer_internal.h"
 #include "win_dialogs.h"
 
@@ -19,7 +20,7 @@ struct rendering {
 
 class DataObject;
 
-class FormatEnumerator final : public IEnumFORMATETC {
+class FormatEnumerator final : public com_counted<IEnumFORMATETC> {
 public:
     FormatEnumerator(IUnknown *owner, std::vector<FORMATETC> formats, size_t cursor)
         : owner_(owner), formats_(std::move(formats)), cursor_(cursor)
@@ -36,14 +37,6 @@ public:
         }
         *out = nullptr;
         return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        if (--refs_) return refs_;
-        owner_->Release();
-        delete this;
-        return 0;
     }
     HRESULT Next(uint32_t count, FORMATETC *out, uint32_t *fetched) override
     {
@@ -73,14 +66,16 @@ public:
     }
 
 private:
-    ~FormatEnumerator() = default;
+    ~FormatEnumerator() override
+    {
+        owner_->Release();
+    }
     IUnknown *owner_;
     std::vector<FORMATETC> formats_;
     size_t cursor_;
-    uint32_t refs_ = 1;
 };
 
-class DataObject final : public IDataObject {
+class DataObject final : public com_counted<IDataObject> {
 public:
     HRESULT QueryInterface(const IID &iid, void **out) override
     {
@@ -92,14 +87,6 @@ public:
         }
         *out = nullptr;
         return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        if (--refs_) return refs_;
-        for (rendering &r : renderings_) win_release_stg_medium(&r.medium);
-        delete this;
-        return 0;
     }
     HRESULT GetData(FORMATETC *format, STGMEDIUM *medium) override
     {
@@ -151,7 +138,10 @@ public:
     HRESULT EnumDAdvise(IUnknown **) override { return E_FAIL; }
 
 private:
-    ~DataObject() = default;
+    ~DataObject() override
+    {
+        for (rendering &r : renderings_) win_release_stg_medium(&r.medium);
+    }
     rendering *find(const FORMATETC &f)
     {
         for (rendering &r : renderings_)
@@ -177,7 +167,6 @@ private:
         return S_OK;
     }
     std::vector<rendering> renderings_;
-    uint32_t refs_ = 1;
 };
 
 win_global *global_of(const std::vector<uint8_t> &bytes)

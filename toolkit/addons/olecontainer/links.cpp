@@ -8,6 +8,7 @@
 // takes "icon" or "content" (the aspect shown), "convert CLASS" or "activate CLASS".
 #include <new>
 
+#include "com_counted.h"
 #include "olecontainer_internal.h"
 #include "win_dialogs.h"
 
@@ -42,8 +43,9 @@ uint32_t file_part_of(const std::string &name)
 }
 
 // Works on an object's IOleLink, given as the link value.
-class LinkHelper final : public link_interface {
+class LinkHelper final : public com_counted<link_interface> {
 public:
+    LinkHelper() : com_counted(0) {}
     HRESULT QueryInterface(const IID &iid, void **out) override
     {
         if (!out) return E_POINTER;
@@ -52,13 +54,6 @@ public:
         AddRef();
         *out = static_cast<link_interface *>(this);
         return S_OK;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        if (--refs_) return refs_;
-        delete this;
-        return 0;
     }
     void *GetNextLink(void *) override { return nullptr; }
     HRESULT SetLinkUpdateOptions(void *link, uint32_t options) override
@@ -127,12 +122,12 @@ public:
 
 private:
     static IOleLink *as_link(void *link) { return static_cast<IOleLink *>(link); }
-    uint32_t refs_ = 0;
 };
 
 // Passes each operation on a tenant's link to the helper.
-class LinkContainer final : public link_interface {
+class LinkContainer final : public com_counted<link_interface> {
 public:
+    LinkContainer() : com_counted(0) {}
     static LinkContainer *make(std::vector<kestrum_container *> members, kestrum_tenant *single)
     {
         auto *made = new (std::nothrow) LinkContainer;
@@ -155,13 +150,6 @@ public:
         AddRef();
         *out = static_cast<link_interface *>(this);
         return S_OK;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        if (--refs_) return refs_;
-        delete this;
-        return 0;
     }
     void *GetNextLink(void *previous) override
     {
@@ -271,7 +259,6 @@ private:
     kestrum_tenant *single_ = nullptr;
     bool given_single_ = false;
     size_t cursor_ = 0;
-    uint32_t refs_ = 0;
 };
 
 enum { dialog_ok = 1, dialog_cancel = 2, prompt_links = 900 };

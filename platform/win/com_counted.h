@@ -1,0 +1,34 @@
+// The reference count of an object behind COM-style interfaces, written once for every such
+// object here: it starts with the one reference its maker holds, and the object deletes itself
+// when the last one is released. What an object gives back on its last release it gives back
+// in its destructor. The count is atomic: sinks and fonts are released from other threads.
+//
+// For the interfaces of win_com.h and the headers built on it only: the OLE storage stand-in
+// (ole_storage.h) declares interfaces of the same names, and one template instantiated on both
+// would be one definition with two meanings.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+template <class... Interfaces>
+class com_counted : public Interfaces... {
+public:
+    uint32_t AddRef() override { return ++references_; }
+    uint32_t Release() override
+    {
+        const uint32_t left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    explicit com_counted(uint32_t references = 1) : references_(references) {}
+    virtual ~com_counted() = default;
+    com_counted(const com_counted &) = delete;
+    com_counted &operator=(const com_counted &) = delete;
+
+private:
+    std::atomic<uint32_t> references_;
+};
