@@ -8,11 +8,15 @@
 // it answered with, and with what else a match depends on (fontconfig's version, the
 // program's name, the locale, the variables fontconfig reads): a process whose stamps all hold
 // takes the answers from there and reads no configuration until it asks something the file
-// does not answer.
+// does not answer. The configuration may change while a process runs: what it writes back
+// carries only answers made from the configuration its stamps describe (the kept paths are
+// stamped again before the configuration is read and compared after; every stamp is taken
+// again before writing), so a change is never hidden under newer stamps.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -90,6 +94,9 @@ struct match_key_hash {
 struct match_result {
     std::string file, family;
     int index;
+    // The font file's stamp when the answer was made, and whether it came from the kept file.
+    std::string stamp;
+    bool kept = false;
 };
 std::unordered_map<match_key, match_result, match_key_hash> g_matches;
 // Whether a family of each name asked for is installed.
@@ -161,10 +168,23 @@ std::string stamp(const std::string &path)
     return text;
 }
 
-// The stamps of what the configuration was read from, taken as it was read: its files and
+// The stamps of what the configuration was read from, taken after it was read: its files and
 // folders, the files its includes could name though they were missing, the font folders and
 // the cache folders.
 std::vector<std::pair<std::string, std::string>> g_stamps;
+// The stamps the kept file holds (by path, whether or not they held when it was read) and the
+// families it answered.
+std::map<std::string, std::string> g_kept_stamps;
+std::vector<std::string> g_kept_families;
+// Whether the kept file's stamps held when its answers were taken.
+bool g_kept_held = false;
+// Taken just before the configuration was read: the stamps of the paths the kept file names,
+// and the clock the system stamps a file's changes with.
+std::map<std::string, std::string> g_before;
+struct timespec g_read_from {};
+// Set once the configuration is read: whether the stamps after it show what it was read from,
+// and whether the kept answers came from that same configuration.
+bool g_stamps_hold = false, g_kept_current = false;
 
 void take(FcStrList *list, std::vector<std::string> *paths)
 {
@@ -220,6 +240,46 @@ void stamp_configuration()
         g_stamps.emplace_back(path, stamp(path));
 }
 
+// Whether a path shows no change since the configuration began to be read: a change gives
+// the inode a change time of at least the coarse clock's, which nobody can set back. A path
+// missing now is taken as missing while it was read (the one change this cannot see is a
+// file removed in the moment between fontconfig reading it and its stamp, on a run that
+// found no kept file naming it).
+bool untouched_since_reading(const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return true;
+    return st.st_ctim.tv_sec < g_read_from.tv_sec ||
+           (st.st_ctim.tv_sec == g_read_from.tv_sec && st.st_ctim.tv_nsec < g_read_from.tv_nsec);
+}
+
+// Before the configuration is read: the paths the kept file names are stamped now, so that a
+// change while fontconfig reads them shows.
+void stamp_before_reading()
+{
+    for (const auto &[path, mark] : g_kept_stamps)
+        g_before[path] = stamp(path);
+    clock_gettime(CLOCK_REALTIME_COARSE, &g_read_from);
+}
+
+// After the configuration is read and stamped: its stamps describe what was read when each
+// equals the stamp taken before, or the path shows no change since; the kept answers belong to
+// it when their file held and held the same stamps.
+void compare_after_reading()
+{
+    g_stamps_hold = true;
+    g_kept_current = g_kept_held;
+    for (const auto &[path, mark] : g_stamps) {
+        const auto before = g_before.find(path);
+        if (!(before != g_before.end() && before->second == mark) && !untouched_since_reading(path))
+            g_stamps_hold = false;
+        const auto kept = g_kept_stamps.find(path);
+        if (kept == g_kept_stamps.end() || kept->second != mark)
+            g_kept_current = false;
+    }
+}
+
 // Takes the kept answers into g_matches when every stamp still holds; whether it did.
 bool read()
 {
@@ -245,6 +305,7 @@ bool read()
         return false;
     decltype(g_matches) matches;
     decltype(g_families) families;
+    bool held = true;
     while (std::getline(lines, line)) {
         std::vector<std::string> fields;
         for (size_t start = 0;;) {
@@ -255,48 +316,71 @@ bool read()
             start = tab + 1;
         }
         if (fields[0] == "stamp" && fields.size() == 3) {
-            if (stamp(fields[2]) != fields[1])
-                return false;
+            // Every path is kept, held or not: the configuration read later is compared with them.
+            g_kept_stamps[fields[2]] = fields[1];
+            if (held && stamp(fields[2]) != fields[1])
+                held = false;
         } else if (fields[0] == "match" && fields.size() == 7) {
-            matches[{fields[1], std::atoi(fields[2].c_str()), fields[3] == "1"}] = {fields[6], fields[5],
-                                                                                   std::atoi(fields[4].c_str())};
+            matches[{fields[1], std::atoi(fields[2].c_str()), fields[3] == "1"}] = {
+                fields[6], fields[5], std::atoi(fields[4].c_str()), "", true};
         } else if (fields[0] == "family" && fields.size() == 3) {
             families[fields[1]] = fields[2] == "1";
         } else {
+            g_kept_stamps.clear();
             return false;
         }
     }
+    if (!held)
+        return false;
+    for (auto &[key, result] : matches)
+        if (const auto found = g_kept_stamps.find(result.file); found != g_kept_stamps.end())
+            result.stamp = found->second;
+    for (const auto &[face, found] : families)
+        g_kept_families.push_back(face);
     g_matches = std::move(matches);
     g_families = std::move(families);
+    g_kept_held = true;
     return true;
 }
 
 // Writes the process's answers with the stamps of the configuration they came from, through
-// a new file renamed over the old, so that a reader sees one whole file or the other.
+// a new file renamed over the old, so that a reader sees one whole file or the other. Nothing
+// is written when the stamps cannot show what the answers came from: the configuration changed
+// while it was read, or anything stamped changed since. Answers taken from the kept file are
+// written again only when they came from the configuration this process read.
 void write()
 {
     const std::string place = folder(), file = file_name(), wanted = context();
-    if (file.empty() || wanted.empty() || g_stamps.empty())
+    if (file.empty() || wanted.empty() || g_stamps.empty() || !g_stamps_hold)
         return;
     std::string text = std::string(kHeader) + "\ncontext " + wanted + "\n";
     std::vector<std::pair<std::string, std::string>> stamps = g_stamps;
     std::string matches;
     for (const auto &[key, result] : g_matches) {
+        if (result.kept && !g_kept_current)
+            continue;
         const std::string line = "match\t" + key.face + "\t" + std::to_string(key.weight) + "\t" +
                                  (key.italic ? "1" : "0") + "\t" + std::to_string(result.index) + "\t" +
                                  result.family + "\t" + result.file;
         if (std::count(line.begin(), line.end(), '\t') != 6 || line.find('\n') != std::string::npos)
             return;
         matches += line + "\n";
-        stamps.emplace_back(result.file, stamp(result.file));
+        stamps.emplace_back(result.file, result.stamp.empty() ? "-" : result.stamp);
     }
     for (const auto &[face, found] : g_families) {
         if (face.find_first_of("\t\n") != std::string::npos)
             return;
+        if (!g_kept_current && std::find(g_kept_families.begin(), g_kept_families.end(), face) != g_kept_families.end())
+            continue;
         matches += "family\t" + face + (found ? "\t1\n" : "\t0\n");
     }
+    std::sort(stamps.begin(), stamps.end());
+    stamps.erase(std::unique(stamps.begin(), stamps.end()), stamps.end());
     for (const auto &[path, mark] : stamps) {
         if (path.find_first_of("\t\n") != std::string::npos)
+            return;
+        // Changed since the answers were made: they are not written under the newer stamp.
+        if (stamp(path) != mark)
             return;
         text += "stamp\t" + mark + "\t" + path + "\n";
     }
@@ -317,12 +401,18 @@ void write()
 
 // Reads fontconfig's configuration, once for the process.
 bool g_configuration_read = false;
+bool read_kept();
 
 void set_up()
 {
     std::call_once(g_set_up, [] {
+        // The kept file names what the configuration was read from before: those paths are
+        // stamped before it is read again.
+        read_kept();
+        kept_matches::stamp_before_reading();
         g_configuration_read = FcInit();
         kept_matches::stamp_configuration();
+        kept_matches::compare_after_reading();
         g_configured = true;
     });
 }
@@ -422,7 +512,8 @@ bool match_font(const char *face, int weight, bool italic, match_result *out)
     FcPatternGetString(match, FC_FAMILY, 0, &family);
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
     *out = {file ? reinterpret_cast<const char *>(file) : "", family ? reinterpret_cast<const char *>(family) : "",
-            index};
+            index, "", false};
+    out->stamp = kept_matches::stamp(out->file);
     FcPatternDestroy(match);
     g_matches.emplace(key, *out);
     g_matched_anew = true;

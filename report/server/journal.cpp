@@ -9,9 +9,15 @@
 // string is in it.
 //
 // Invariants:
-//  1. An accepted job's record is synced before its caller hears it was accepted, and a job's
-//     end record is synced before the server takes the next job: after a machine stop no
-//     accepted job is missing and no finished job runs again.
+//  1. An accepted job's record is synced before its caller hears it was accepted: after a
+//     machine stop no accepted job is missing.
+//  1a. A job's end record is written before the server takes the next job (a killed server
+//     loses none) and synced by the journal's own thread (srv_journal_syncer) while the next
+//     job runs: the server does not wait for the disk between jobs. A machine stop before that
+//     sync ends brings the job back, as it would have had the stop come while the server
+//     itself waited for the sync; a job whose end record was synced never runs again. Every
+//     later sync of the journal (an accepted job's, the next end's) covers the records before
+//     it, and the state's end waits for the thread's last sync.
 //  2. An append that fails leaves the file as long as it was, so that no later record is
 //     glued to half a record and lost with it.
 //  3. The journal is written anew (by a recovery, and whenever finished jobs make the larger
@@ -25,6 +31,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -70,10 +80,79 @@ std::string accepted_record(const server_job &job)
     return line + "\n";
 }
 
+}  // namespace
+
+// The thread that syncs end records (invariant 1a): the descriptors handed to it since its
+// last sync wait here; one sync of the newest covers the records written through all of them
+// before it began (a journal written anew meanwhile was synced whole by its writer).
+struct srv_journal_syncer {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<int> handed;
+    bool ending = false;
+    std::thread worker;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            wake.wait(hold, [this] { return ending || !handed.empty(); });
+            if (handed.empty())
+                return;
+            std::vector<int> taken;
+            taken.swap(handed);
+            hold.unlock();
+            fdatasync(taken.back());
+            for (int fd : taken)
+                close(fd);
+            hold.lock();
+        }
+    }
+};
+
+void srv_journal_syncer_end(srv_journal_syncer *syncer)
+{
+    {
+        std::lock_guard<std::mutex> hold(syncer->lock);
+        syncer->ending = true;
+    }
+    syncer->wake.notify_one();
+    syncer->worker.join();
+    delete syncer;
+}
+
+namespace {
+
+// Hands a descriptor whose records are written to the syncing thread, started on first use;
+// without a thread the records are synced here.
+void hand_for_sync(server_state *state, int fd)
+{
+    if (!state->journal_syncer) {
+        auto syncer = std::make_unique<srv_journal_syncer>();
+        try {
+            syncer->worker = std::thread([s = syncer.get()] { s->run(); });
+            state->journal_syncer.reset(syncer.release());
+        } catch (const std::system_error &) {
+        }
+    }
+    if (srv_journal_syncer *syncer = state->journal_syncer.get()) {
+        {
+            std::lock_guard<std::mutex> hold(syncer->lock);
+            syncer->handed.push_back(fd);
+        }
+        syncer->wake.notify_one();
+        return;
+    }
+    fdatasync(fd);
+    close(fd);
+}
+
 // Appends the text and syncs it to the disk; false when either failed. *size gets the file's
 // length afterwards. A failed write is cut away again (invariant 2); only a cut that fails as
-// well leaves half a record, for the next record to join.
-bool append_synced(const std::string &file, const std::string &text, uint64_t *size, int *error = nullptr)
+// well leaves half a record, for the next record to join. With `state` the written text is
+// handed to the syncing thread instead (invariant 1a), and only a failed write is told.
+bool append_synced(const std::string &file, const std::string &text, uint64_t *size, int *error = nullptr,
+                   server_state *state = nullptr)
 {
     // The system's reason of the first step that failed, for the caller to name.
     auto failed = [&] {
@@ -103,6 +182,11 @@ bool append_synced(const std::string &file, const std::string &text, uint64_t *s
     }
     if (!ok && done > 0 && ftruncate(fd, before.st_size) == 0)
         done = 0;
+    if (state) {
+        *size = uint64_t(before.st_size) + done;
+        hand_for_sync(state, fd);
+        return ok;
+    }
     if (fdatasync(fd) != 0) {
         failed();
         ok = false;
@@ -199,7 +283,7 @@ void srv_journal_done(server_state *state, const server_job &job)
 {
     if (state->journal_file.empty() || !job.id)
         return;
-    append_synced(state->journal_file, "D " + std::to_string(job.id) + "\n", &state->journal_size);
+    append_synced(state->journal_file, "D " + std::to_string(job.id) + "\n", &state->journal_size, nullptr, state);
     state->journal_live -= std::min(state->journal_live, job.journal_bytes);
     // Finished jobs' records only grow the file: past its limit, once they are the larger part,
     // the journal is written anew with the queued jobs alone. The job that ends is still in

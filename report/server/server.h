@@ -159,6 +159,13 @@ struct srv_window_model {
     void (*log_changed)(server_state *state, int32_t toggled) = nullptr;
 };
 
+// Syncs the journal's end records on a thread of its own (journal.cpp); ended with the state.
+struct srv_journal_syncer;
+void srv_journal_syncer_end(srv_journal_syncer *syncer);
+struct srv_journal_syncer_ender {
+    void operator()(srv_journal_syncer *syncer) const { srv_journal_syncer_end(syncer); }
+};
+
 struct server_state {
     std::vector<server_job *> queue;
     bool exit_when_empty = false;
@@ -185,6 +192,7 @@ struct server_state {
     // Told of each step of writing the journal anew: 1 once the new file is on disk, 2 once it
     // has taken the journal's name. Tests stop the server there, as a kill would.
     std::function<void(int32_t step)> journal_step;
+    std::unique_ptr<srv_journal_syncer, srv_journal_syncer_ender> journal_syncer;
     srv_window_model window;
     srv_activity_callbacks kept_activity;
     srv_logon_table logons;
@@ -217,7 +225,8 @@ void srv_log_line(server_state *state, const std::string &line);
 int32_t srv_run_request(server_state *state, int32_t argc, const char *const *argv, bool caller_waits);
 // The queue's journal. srv_journal_accept numbers the job and puts it on disk (synced): false
 // when it could not be written, and the job is then not accepted. srv_journal_done notes that
-// a job left the queue (synced as well), and writes the journal anew with only the queued jobs
+// a job left the queue (written at once and synced by the journal's thread while the server
+// goes on), and writes the journal anew with only the queued jobs
 // once it is past journal_limit and finished jobs make the larger part of it.
 // srv_journal_recover queues again the jobs whose end the journal does not hold and leaves only
 // those in it: 0, or 82 when it cannot be written again.

@@ -432,6 +432,60 @@ int pdf_pages(const std::string &pdf)
 // works off a queue in which every fourth job is a report of some 200 pages: after a restart
 // every job it accepted has its whole report (every page, a file qpdf accepts) and its end in
 // the log, and every job was accepted or refused.
+// The server goes from one job to the next without waiting for the disk: every job's end is in
+// the journal once the server is done, synced by a thread of its own, while the server's own
+// thread syncs only what a caller waits for (each accepted job) and the journal it writes anew
+// at its start. strace, which starts the server, tells the threads apart.
+TEST(ServerProgram, AJobsEndIsSyncedBesideTheNextJobNotBeforeIt)
+{
+    TemporaryFolder folder("cardovix_sync");
+    const std::string db = folder.file("demo.db"), trace = folder.file("trace.txt");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    setenv("QUENDAL_NET_DIR", folder.file("sockets").c_str(), 1);
+    setenv("CARDOVIX_SERVER", "cardovix", 1);
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    ASSERT_EQ(chdir(folder.str().c_str()), 0);
+    // A leak check cannot run under a tracer.
+    const pid_t traced = spawn({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-qq", "-e", "trace=execve,fdatasync", "-o", trace,
+                                program("cardovix")});
+    ASSERT_GT(traced, 0);
+    for (int fd = -1; net_connect("cardovix", &fd) != NET_OK;)
+        usleep(2000);
+    constexpr int kJobs = 3;
+    for (int n = 0; n < kJobs; ++n) {
+        std::vector<std::string> args{program("cardovix_client"), "nowait", "destype=file", "desformat=PDF",
+                                      "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex",
+                                      "userid=scott@" + db, "desname=" + folder.file("j" + std::to_string(n) + ".pdf")};
+        if (n == kJobs - 1)
+            args.push_back("exitwhenempty=Yes");
+        EXPECT_EQ(exit_code(spawn(args)), 0);
+    }
+    EXPECT_EQ(exit_code(traced), 0);
+    EXPECT_EQ(chdir(old), 0);
+    unsetenv("QUENDAL_NET_DIR");
+    unsetenv("CARDOVIX_SERVER");
+
+    const std::string journal = read_file(folder.file("cardovix.journal/cardovix.queue"));
+    EXPECT_EQ(count(journal, "\nD "), kJobs) << journal;
+    std::istringstream lines(read_file(trace));
+    long server = -1;
+    int own = 0, beside = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const long pid = std::strtol(line.c_str(), nullptr, 10);
+        if (server < 0 && line.find("execve(") != std::string::npos && line.find("= 0") != std::string::npos)
+            server = pid;
+        if (line.find("fdatasync(") != std::string::npos && line.find("= 0") != std::string::npos)
+            ++(pid == server ? own : beside);
+    }
+    EXPECT_EQ(own, kJobs + 1) << read_file(trace);
+    EXPECT_GE(beside, 1) << read_file(trace);
+    for (int n = 0; n < kJobs; ++n)
+        EXPECT_NE(pdf_text(folder.file("j" + std::to_string(n) + ".pdf")).find("ACCOUNTING"), std::string::npos);
+}
+
 TEST(ServerProgram, KilledOrStoppedMidReportItLosesNoAcceptedJob)
 {
     TemporaryFolder folder("cardovix_real_kill");
