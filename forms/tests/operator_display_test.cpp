@@ -6,6 +6,8 @@
 #include "operator_run.h"
 
 #include "forms/module_writer.h"
+#include "ict.h"
+#include "ifkzqn.h"
 #include "postgres_server.h"
 
 // F2, a criterion typed into NAME, F3: the rows the form shows are those sqlite3 finds with the
@@ -325,6 +327,48 @@ TEST(OperatorDisplay, TheBlocksScrollBarMovesThroughItsRecords)
     EXPECT_NE(state.find("TOPREC     8"), std::string::npos) << state;
     EXPECT_NE(state.find("FIELD N\n      VALUE      8\n"), std::string::npos) << state;
     EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select count(*) from t'"), "12");
+}
+
+// The event file of those clicks played again on the screen: the played scrolls go through the
+// bar on the window, and the value typed after them is written into record 8, as sqlite3 reads.
+TEST(OperatorDisplay, PlayedScrollsMoveTheBlocksBarOnTheScreen)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("rows.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer primary key, m text)' && for k in $(seq 12); do "
+                          "sqlite3 " + db + " \"insert into t values ($k, 'row')\"; done && echo ok"),
+              "ok");
+    form_desc desc;
+    desc.name = "ROWS";
+    desc.windows = {{"ROOT_WINDOW", "Rows", 0x800 | 0x2000, 0, 0, 300, 140}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 140, 1}};
+    form_block_desc b;
+    b.name = "T", b.table = "t", b.records_displayed = 4, b.key_mode = 1;
+    b.scroll_bar_window = 1, b.scroll_bar_x = 230, b.scroll_bar_y = 10, b.scroll_bar_height = 88;
+    form_item_desc n;
+    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 100;
+    n.datatype = ICT_NUMBER, n.width = 6;
+    n.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY | 0x8000;
+    n.display_height = 22;
+    form_item_desc m = n;
+    m.name = "M", m.column = "M", m.x = 115, m.datatype = ICT_CHAR, m.width = 20;
+    m.flags &= ~IFFI_PRIMARY_KEY;
+    b.items = {n, m};
+    desc.blocks = {b};
+    const std::string module = module_writer().form(desc).write(scratch.path("rows.fmx"));
+    std::string script = "KEY Execute_query\n";
+    for (int k = 1; k <= 7; ++k) script += "SCROLL ROWS T UP ONE\n";
+    script += "VALUE ROWS T M 8 \"moved\"\nKEY Commit_form\nKEY Exit\n";
+    forms_shell("printf '%s' " + ::quoted(script) + " > " + scratch.path("in.play"));
+    const std::string out = forms_shell("DISPLAY=" + test_display().name + " PATH=/usr/bin:/bin " +
+                                        std::string(AMBERVIK_PATH) + " " + module + " USERID=scott/tiger@" + db +
+                                        " PLAY=" + scratch.path("in.play") + " LOG=" + scratch.path("state.log") +
+                                        " 2>&1; echo status $?");
+    EXPECT_NE(out.find("status 0"), std::string::npos) << out;
+    EXPECT_EQ(forms_shell("sqlite3 " + db + " \"select group_concat(n) from t where m = 'moved'\""), "8")
+        << forms_shell("cat " + scratch.path("state.log"));
+    EXPECT_NE(forms_shell("cat " + scratch.path("state.log")).find("TOPREC     8"), std::string::npos);
 }
 
 // A form whose menu is the default one has it as the bar of its window: Query > Execute runs
