@@ -371,6 +371,50 @@ TEST(OperatorDisplay, PlayedScrollsMoveTheBlocksBarOnTheScreen)
     EXPECT_NE(forms_shell("cat " + scratch.path("state.log")).find("TOPREC     8"), std::string::npos);
 }
 
+// An item placed 70000 form units along its canvas keeps that place (it is not cut to the
+// place's low 16 bits; on the screen it is held inside the canvas): Tab enters it, what is
+// typed there is saved by Yes to the save question, and F9 ends the run.
+TEST(OperatorDisplay, AnItemFarAlongItsCanvasIsReachedAndExitEndsTheRun)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("far.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer primary key, m text)' && sqlite3 " + db +
+                          " \"insert into t values (7, 'near')\" && echo ok"),
+              "ok");
+    form_desc desc;
+    desc.name = "FAR";
+    desc.windows = {{"ROOT_WINDOW", "Far", 0x800 | 0x2000, 0, 0, 300, 140}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 140, 1}};
+    form_block_desc b;
+    b.name = "T", b.table = "t", b.key_mode = 1;
+    form_item_desc n;
+    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 100;
+    n.datatype = ICT_NUMBER, n.width = 6;
+    n.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY | 0x8000;
+    n.display_height = 22;
+    form_item_desc m = n;
+    m.name = "M", m.column = "M", m.x = 70000, m.datatype = ICT_CHAR, m.width = 20;
+    m.flags &= ~IFFI_PRIMARY_KEY;
+    b.items = {n, m};
+    desc.blocks = {b};
+    const std::string module = module_writer().form(desc).write(scratch.path("far.fmx"));
+    operator_run run(scratch, "scott/tiger@" + db, module, "Far");
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    EXPECT_NE(forms_shell("grep GEOMETRY " + run.log).find("70000,10:100,22"), std::string::npos)
+        << forms_shell("grep GEOMETRY " + run.log);
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    run.type("far");
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    EXPECT_EQ(run.count("^VALUE FAR T M 1 far$"), 1) << forms_shell("cat " + run.events);
+    ASSERT_FALSE(run.question().empty()) << "the save question";
+    forms_shell("xdotool key Return");
+    ASSERT_TRUE(run.ended());
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select n || m from t'"), "7far");
+}
+
 // A form whose menu is the default one has it as the bar of its window: Query > Execute runs
 // the query, and Help > About shows the about text (the runtime's line first, then the
 // components') in an alert of its own, which Return closes.
