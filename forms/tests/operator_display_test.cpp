@@ -6,9 +6,8 @@
 #include "operator_run.h"
 
 #include "forms/module_writer.h"
-#include "ict.h"
-#include "ifkzqn.h"
 #include "postgres_server.h"
+#include "rows_form.h"
 
 // F2, a criterion typed into NAME, F3: the rows the form shows are those sqlite3 finds with the
 // same pattern (the name is matched in any letter case, as sqlite3's like does), and a criterion
@@ -290,30 +289,16 @@ TEST(OperatorDisplay, TheBlocksScrollBarMovesThroughItsRecords)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    const std::string db = scratch.path("rows.db");
-    ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer primary key)' && for k in $(seq 12); do "
-                          "sqlite3 " + db + " \"insert into t values ($k)\"; done && echo ok"),
-              "ok");
-    form_desc desc;
-    desc.name = "ROWS";
-    desc.windows = {{"ROOT_WINDOW", "Rows", 0x800 | 0x2000, 0, 0, 300, 140}};
-    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 140, 1}};
-    form_block_desc b;
-    b.name = "T", b.table = "t", b.records_displayed = 4;
-    b.scroll_bar_window = 1, b.scroll_bar_x = 120, b.scroll_bar_y = 10, b.scroll_bar_height = 88;
-    form_item_desc n;
-    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 100;
-    n.flags |= 0x1 | 0x8000;  // a base-table item, framed
-    n.display_height = 22;
-    b.items = {n};
-    desc.blocks = {b};
-    const std::string module = module_writer().form(desc).write(scratch.path("rows.fmx"));
+    const rows_form rows = make_rows_form(scratch);
+    ASSERT_FALSE(rows.module.empty());
+    const std::string &db = rows.db, &module = rows.module;
     operator_run run(scratch, "scott/tiger@" + db, module, "Rows");
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
     const std::string shot = scratch.path("rows.png");
     // Each click is written to the event file as the scroll it made.
-    forms_shell("xdotool mousemove --sync --window " + run.window + " 128 94");
+    forms_shell("xdotool mousemove --sync --window " + run.window + " " + std::to_string(kRowsBarX + 8) + " " +
+                std::to_string(10 + kRowsBarHeight - 4));
     for (int k = 1; k <= 7; ++k) {
         forms_shell("xdotool click 1");
         ASSERT_TRUE(wait_until([&] { return run.count("^SCROLL ROWS T UP ONE$") >= k; })) << k;
@@ -335,28 +320,9 @@ TEST(OperatorDisplay, PlayedScrollsMoveTheBlocksBarOnTheScreen)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    const std::string db = scratch.path("rows.db");
-    ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer primary key, m text)' && for k in $(seq 12); do "
-                          "sqlite3 " + db + " \"insert into t values ($k, 'row')\"; done && echo ok"),
-              "ok");
-    form_desc desc;
-    desc.name = "ROWS";
-    desc.windows = {{"ROOT_WINDOW", "Rows", 0x800 | 0x2000, 0, 0, 300, 140}};
-    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 140, 1}};
-    form_block_desc b;
-    b.name = "T", b.table = "t", b.records_displayed = 4, b.key_mode = 1;
-    b.scroll_bar_window = 1, b.scroll_bar_x = 230, b.scroll_bar_y = 10, b.scroll_bar_height = 88;
-    form_item_desc n;
-    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 100;
-    n.datatype = ICT_NUMBER, n.width = 6;
-    n.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY | 0x8000;
-    n.display_height = 22;
-    form_item_desc m = n;
-    m.name = "M", m.column = "M", m.x = 115, m.datatype = ICT_CHAR, m.width = 20;
-    m.flags &= ~IFFI_PRIMARY_KEY;
-    b.items = {n, m};
-    desc.blocks = {b};
-    const std::string module = module_writer().form(desc).write(scratch.path("rows.fmx"));
+    const rows_form rows = make_rows_form(scratch);
+    ASSERT_FALSE(rows.module.empty());
+    const std::string &db = rows.db, &module = rows.module;
     std::string script = "KEY Execute_query\n";
     for (int k = 1; k <= 7; ++k) script += "SCROLL ROWS T UP ONE\n";
     script += "VALUE ROWS T M 8 \"moved\"\nKEY Commit_form\nKEY Exit\n";
@@ -378,28 +344,9 @@ TEST(OperatorDisplay, AnItemFarAlongItsCanvasIsReachedAndExitEndsTheRun)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    const std::string db = scratch.path("far.db");
-    ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer primary key, m text)' && sqlite3 " + db +
-                          " \"insert into t values (7, 'near')\" && echo ok"),
-              "ok");
-    form_desc desc;
-    desc.name = "FAR";
-    desc.windows = {{"ROOT_WINDOW", "Far", 0x800 | 0x2000, 0, 0, 300, 140}};
-    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 140, 1}};
-    form_block_desc b;
-    b.name = "T", b.table = "t", b.key_mode = 1;
-    form_item_desc n;
-    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 100;
-    n.datatype = ICT_NUMBER, n.width = 6;
-    n.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY | 0x8000;
-    n.display_height = 22;
-    form_item_desc m = n;
-    m.name = "M", m.column = "M", m.x = 70000, m.datatype = ICT_CHAR, m.width = 20;
-    m.flags &= ~IFFI_PRIMARY_KEY;
-    b.items = {n, m};
-    desc.blocks = {b};
-    const std::string module = module_writer().form(desc).write(scratch.path("far.fmx"));
-    operator_run run(scratch, "scott/tiger@" + db, module, "Far");
+    const rows_form rows = make_rows_form(scratch, 70000);
+    ASSERT_FALSE(rows.module.empty());
+    operator_run run(scratch, "scott/tiger@" + rows.db, rows.module, "Rows");
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
     EXPECT_NE(forms_shell("grep GEOMETRY " + run.log).find("70000,10:100,22"), std::string::npos)
@@ -407,12 +354,12 @@ TEST(OperatorDisplay, AnItemFarAlongItsCanvasIsReachedAndExitEndsTheRun)
     ASSERT_TRUE(run.press("Tab", "Next_item"));
     run.type("far");
     ASSERT_TRUE(run.press("F9", "Exit"));
-    EXPECT_EQ(run.count("^VALUE FAR T M 1 far$"), 1) << forms_shell("cat " + run.events);
+    EXPECT_EQ(run.count("^VALUE ROWS T M 1 far$"), 1) << forms_shell("cat " + run.events);
     ASSERT_FALSE(run.question().empty()) << "the save question";
     forms_shell("xdotool key Return");
     ASSERT_TRUE(run.ended());
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
-    EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select n || m from t'"), "7far");
+    EXPECT_EQ(forms_shell("sqlite3 " + rows.db + " \"select group_concat(n) from t where m = 'far'\""), "1");
 }
 
 // A form whose menu is the default one has it as the bar of its window: Query > Execute runs

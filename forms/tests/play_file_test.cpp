@@ -11,9 +11,8 @@
 #include <sys/wait.h>
 
 #include "forms/module_writer.h"
-#include "ict.h"
-#include "ifkzqn.h"
 #include "forms/test_host.h"
+#include "rows_form.h"
 
 namespace {
 
@@ -154,34 +153,9 @@ TEST_F(Play, ADefaultMenuCommandIsReplayedAndRecordedByItsLabels)
 
 namespace {
 
-// A block of twelve rows showing four, with its scroll bar, over a table of sqlite3's.
 struct ScrollPlay : ::testing::TestWithParam<std::pair<const char *, int>> {
     forms_scratch scratch;
-    std::string db = scratch.path("rows.db"), module;
-    void SetUp() override
-    {
-        ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer primary key, m text)' && for k in $(seq 12); "
-                              "do sqlite3 " + db + " \"insert into t values ($k, 'row')\"; done && echo ok"),
-                  "ok");
-        form_desc desc;
-        desc.name = "ROWS";
-        desc.windows = {{"ROOT_WINDOW", "Rows", 0x800 | 0x2000, 0, 0, 300, 140}};
-        desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 140, 1}};
-        form_block_desc b;
-        b.name = "T", b.table = "t", b.records_displayed = 4, b.key_mode = 1;
-        b.scroll_bar_window = 1, b.scroll_bar_x = 220, b.scroll_bar_y = 10, b.scroll_bar_height = 88;
-        form_item_desc n;
-        n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 100;
-        n.datatype = ICT_NUMBER, n.width = 6;
-        n.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY | 0x8000;
-        n.display_height = 22;
-        form_item_desc m = n;
-        m.name = "M", m.column = "M", m.x = 110, m.datatype = ICT_CHAR, m.width = 20;
-        m.flags &= ~IFFI_PRIMARY_KEY;
-        b.items = {n, m};
-        desc.blocks = {b};
-        module = module_writer().form(desc).write(scratch.path("rows.fmx"));
-    }
+    const rows_form rows = make_rows_form(scratch);
 };
 
 // The scroll statements of a play file move the block's window and the cursor as the bar
@@ -190,18 +164,19 @@ struct ScrollPlay : ::testing::TestWithParam<std::pair<const char *, int>> {
 // the window keeps the cursor.
 TEST_P(ScrollPlay, TheValueTypedAfterTheScrollsLandsInTheRecordTheyWentTo)
 {
+    ASSERT_FALSE(rows.module.empty());
     const auto &[scrolls, record] = GetParam();
     std::ofstream(scratch.path("in.play")) << "KEY Execute_query\n" << scrolls << "VALUE ROWS T M " << record
                                            << " \"moved\"\nKEY Commit_form\nKEY Exit\n";
-    const std::string command = std::string(AMBERVIK_PATH) + " " + module + " USERID=scott/tiger@" + db +
+    const std::string command = std::string(AMBERVIK_PATH) + " " + rows.module + " USERID=scott/tiger@" + rows.db +
                                 " PLAY=" + scratch.path("in.play") + " LOG=" + scratch.path("state.log") + " >" +
                                 scratch.path("out") + " 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(scratch.path("out"));
-    EXPECT_EQ(forms_shell("sqlite3 " + db + " \"select group_concat(n) from t where m = 'moved'\""),
+    EXPECT_EQ(forms_shell("sqlite3 " + rows.db + " \"select group_concat(n) from t where m = 'moved'\""),
               std::to_string(record))
         << read_file(scratch.path("out")) << read_file(scratch.path("state.log"));
-    EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select count(*) from t'"), "12");
+    EXPECT_EQ(forms_shell("sqlite3 " + rows.db + " 'select count(*) from t'"), "12");
 }
 
 INSTANTIATE_TEST_SUITE_P(
