@@ -80,6 +80,9 @@ struct icgc_console {
     char hint[256];
     uint32_t bells;
     uint32_t shown;
+    // Set while the message was given before any status line existed (a form's load), so the
+    // first status line shows it.
+    uint32_t waiting;
 };
 
 // A database cursor the engine keeps: its handle (0 not open, -1 the last open failed), the

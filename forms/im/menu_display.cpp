@@ -908,9 +908,7 @@ void imtofs_set_titles(pimgc c, const char *title, const char *subtitle, const c
     for (const auto &[view, text] : labels) {
         if (!view) continue;
         ui_label_attrs a{};
-        a.mask = 0x2;
-        a.label = ui_string{const_cast<char *>(text ? text : ""), -1, 0};
-        uilbs(c->toolkit, view, &a);
+        itbt_label_set(c->imgc_icc, view, &a, text ? text : "", 0, 1);
         text && *text ? uivwmp(c->toolkit, view) : uivwun(c->toolkit, view);
     }
     imad_update_display(c);
@@ -1124,9 +1122,7 @@ void imma_where_line(pimgc c)
     }
     const std::string text = imma_where_text(c);
     ui_label_attrs a{};
-    a.mask = 0x2;
-    a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
-    uilbs(c->toolkit, c->where_view, &a);
+    itbt_label_set(c->imgc_icc, c->where_view, &a, text.c_str(), int32_t(text.size()), 0);
     uivwmp(c->toolkit, c->where_view);
 }
 

@@ -8,6 +8,7 @@
 //
 // The values of SECURE items never reach either file: VALUE events and the state log carry
 // IQ_SECURE_MASK in their place, and play of a masked value types nothing into the item.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "ict.h"
 #include "iffix.h"
 #include "iffrf_values.h"
+#include "ifkcu_window.h"
+#include "ifkprg_scroll.h"
 #include "iftm.h"
 #include "iftmnu_menus.h"
 #include "ifkzqn.h"
@@ -31,6 +34,7 @@
 #include "item_events.h"
 #include "item_types.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
 
 namespace {
 
@@ -835,13 +839,59 @@ int32_t iqfint_replay_activated(pifgc c, const char *form, const char *block_nam
     return iqfint_replay_click(c, form, block_name, item_name, record);
 }
 
-int32_t iqfint_replay_scroll(pifgc c, const char *form, const char *block_name, const char *, const char *, int32_t)
+int32_t iqfint_replay_scroll(pifgc c, const char *form, const char *block_name, const char *direction,
+                             const char *unit, int32_t record)
 {
     ifxc *run = iq_find_form(c, form);
     ifbk *block = nullptr;
     if (!run || iffi_find_block_by_name(c, run->form, block_name, std::strlen(block_name), &block, nullptr) != 0 ||
         !block->scroll_bar)
         return IQ_LOCATION;
+    ifkprg_scroll_bar *bar = block->scroll_bar;
+    ut_context *tk = c->common->application;
+    auto *view = static_cast<ui_view *>(bar->view);
+    // The bar's range and increments as the screen has them; without one, as the engine keeps
+    // them, with the page the bar is made with.
+    int32_t minimum = bar->minimum, maximum = bar->maximum, visible = bar->visible, position = bar->position;
+    int32_t line = 1, page = ifkcu_page_size(block->window.count > 0 ? block->window.count : 1);
+    if (tk && view) {
+        ui_scrollbar_attrs a{};
+        a.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        if (uisbg(tk, view, &a) == 0)
+            minimum = a.minimum, maximum = a.maximum, visible = a.thumbsize, position = a.thumbvalue,
+            line = a.lineincrement, page = a.pageincrement;
+    }
+    const auto is = [&](const char *word, const char *name) {
+        return word && ics_compare(c->common, word, std::strlen(word), name, std::strlen(name), 1) == 0;
+    };
+    const int32_t last = std::max(minimum, maximum - visible);
+    int32_t kind = 0, target = 0;
+    if (is(direction, "UP") && (is(unit, "PAGE") || is(unit, "ONE"))) {
+        kind = is(unit, "PAGE") ? 1 : 3;
+        target = std::min(position + (kind == 1 ? page : line), last);
+    } else if (is(direction, "DOWN") && (is(unit, "PAGE") || is(unit, "ONE"))) {
+        kind = is(unit, "PAGE") ? 2 : 4;
+        target = std::max(position - (kind == 2 ? page : line), minimum);
+    } else if (is(direction, "TO") && is(unit, "TOP")) {
+        kind = 5, target = minimum;
+    } else if (is(direction, "TO") && is(unit, "BOTTOM")) {
+        kind = 6, target = last;
+    } else if (is(direction, "TO") && is(unit, "RECORD")) {
+        kind = 8, target = std::clamp(record - 1, minimum, last);
+    } else {
+        return IQ_INVALID;
+    }
+    ui_event e{};
+    e.word[0] = UIEV_SCROLL;
+    e.word[1] = reinterpret_cast<uintptr_t>(view);
+    e.word[2] = uintptr_t(0);
+    e.word[3] = uint16_t(minimum);
+    e.word[4] = uint16_t(maximum);
+    e.word[5] = uint16_t(target);
+    e.word[6] = uint16_t(visible);
+    e.word[7] = uintptr_t(kind);
+    if (tk && view) uiedvw(tk, view, &e);
+    else ifkprg_scroll_bar_event(tk, &e, bar);
     return IQ_OK;
 }
 

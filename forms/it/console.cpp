@@ -305,6 +305,18 @@ itcnh *create_console(hicgc c, ui_window *window)
     return h;
 }
 
+// Asks the level to show a new message at its next commit.
+void request_message(hicgc c, itcnpch *l, const char *text, size_t length, int32_t acknowledge)
+{
+    if (l->itcn_flg & MESSAGE) l->itcn_flg &= ~T_MESSAGE;
+    else l->itcn_flg |= T_MESSAGE;
+    l->itcn_flg |= NEW_MESSAGE;
+    if (acknowledge) l->itcn_flg |= ACK;
+    else l->itcn_flg &= ~ACK;
+    l->pending_message_length = store(c, l->pending_message, text, length);
+    itcn_refresh(c);
+}
+
 }  // namespace
 
 // ---- display-text wrappers
@@ -342,6 +354,10 @@ int32_t iwvc_push_console_level(hicgc c, ui_window *window, int32_t count, const
     h->current = l;
     c->console_record = l;
     ++h->itcn_nlc;
+    if (c->console.waiting) {
+        c->console.waiting = 0;
+        request_message(c, l, c->console.message, std::strlen(c->console.message), 1);
+    }
     uiwssy(c->application);
     return 0;
 }
@@ -439,14 +455,8 @@ void itcn_set_message_text(hicgc c, const char *text, size_t length, int32_t ack
     ++c->console.shown;
     std::fprintf(stderr, "%s\n", c->console.message);
     itcnpch *l = level_of(c);
-    if (!l) return;
-    if (l->itcn_flg & MESSAGE) l->itcn_flg &= ~T_MESSAGE;
-    else l->itcn_flg |= T_MESSAGE;
-    l->itcn_flg |= NEW_MESSAGE;
-    if (acknowledge) l->itcn_flg |= ACK;
-    else l->itcn_flg &= ~ACK;
-    l->pending_message_length = store(c, l->pending_message, text, length);
-    itcn_refresh(c);
+    c->console.waiting = !l && c->console.message[0];
+    if (l) request_message(c, l, text, length, acknowledge);
 }
 
 void itcn_clear_message(hicgc c)

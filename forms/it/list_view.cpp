@@ -185,7 +185,12 @@ void draw_text(itlm_list_view *l, const std::string &text, int32_t x, int32_t y,
     int32_t at = x;
     if (right && w + 2 * l->char_width < width) at = x + width - 2 * l->char_width - w;
     if (mirrored(l)) at = mirror_x(l, at, w);
-    uiotxs(tk, shown.c_str(), int32_t(shown.size()), int16_t(at), int16_t(y));
+    // The cell's text is in the runtime's character set: the wrappers draw it in the display's.
+    if (character_mode(l->context) || !l->normal_font)
+        itbt_draw_text(l->context, shown.c_str(), int32_t(shown.size()), int16_t(at), int16_t(y), 0);
+    else
+        itbt_draw_text_font(l->context, shown.c_str(), int32_t(shown.size()), l->normal_font, int16_t(at), int16_t(y),
+                            int16_t(w), 0);
 }
 
 void draw_row(itlm_list_view *l, int32_t row, int32_t y)

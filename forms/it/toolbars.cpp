@@ -410,16 +410,16 @@ int32_t ittb_run_alert_record(hicgc c, ic_msgfile *table, int32_t kind, int32_t 
     for (int32_t i = 0; i < 3; ++i) labels[i] = read(ids[i]);
     char title[123] = "";
     icgc_message_text(c, 223, title, sizeof title, nullptr);
+    // The title and the labels are shown in the display's character set, as the message is.
     ui_alert_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x80 | 0x100;
+    a.mask = 0x1 | 0x4 | 0x100;
     a.icon = kind;
-    a.message = ui_string{const_cast<char *>(message.c_str()), -1, 0};
-    a.title = ui_string{title, -1, 0};
+    itbt_text_arg(c, &a.title, title, 0, 1);
     ui_string *slots[3] = {&a.yes_label, &a.no_label, &a.cancel_label};
     const char *present[3] = {};
     for (int32_t i = 0; i < 3; ++i) {
         if (!ids[i]) continue;
-        *slots[i] = ui_string{const_cast<char *>(labels[i].c_str()), -1, 0};
+        itbt_text_arg(c, slots[i], labels[i].c_str(), 0, 1);
         present[i] = labels[i].c_str();
         a.mask |= 0x10u << i;
         a.buttons |= 1 << i;
@@ -437,7 +437,7 @@ int32_t ittb_run_alert_record(hicgc c, ic_msgfile *table, int32_t kind, int32_t 
     if (played) {
         *answer = button_of(engine->recorder->replay_alert(engine, present));
     } else if (c->application) {
-        if (ui_alert *alert = uialc(c->application, &a)) {
+        if (ui_alert *alert = itbt_alert_create(c, &a, message.c_str(), 0, 1)) {
             int32_t pressed = 0;
             if (uialru(c->application, alert, &pressed) == 0) *answer = button_of(pressed);
             uiald(c->application, alert);
@@ -445,6 +445,9 @@ int32_t ittb_run_alert_record(hicgc c, ic_msgfile *table, int32_t kind, int32_t 
     } else {
         *answer = default_button ? default_button : 1;
     }
+    itbt_free_text_arg(c, &a.title, title);
+    for (int32_t i = 0; i < 3; ++i)
+        if (ids[i]) itbt_free_text_arg(c, slots[i], labels[i].c_str());
     if (engine && engine->recorder && (engine->ifgc_flg & (IFGC_RECORDING | IFGC_STATE_LOG)))
         engine->recorder->record_alert(engine, *answer >= 1 && *answer <= 3 ? present[*answer - 1] : nullptr);
     if (!was_up) c->icgc_flg &= ~ICGC_MODAL_UP;

@@ -19,6 +19,7 @@
 #include "ifzsys.h"
 #include "item_events.h"
 #include "item_types.h"
+#include "it.h"
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
@@ -219,10 +220,9 @@ int32_t iwcb_create_widgets(pifgc c, iffih item)
         iweigv_item_visual_attrs(c, iwwn_item_canvas(c, item), IFFI_CHECKBOX, 0, &v);
         iwit_place_row(c, item, row, &v);
         ui_checkbox_attrs a{};
-        a.mask = 0x1 | 0x2;
-        a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
+        a.mask = 0x2;
         a.value = (d->flags & DEFAULT_CHECKED) ? 1 : 0;
-        r.view = uicbc(tk, parent, &v, &a);
+        r.view = itbt_check_box_create(c->common, parent, &v, &a, label.c_str(), int32_t(label.size()), 0);
         if (!r.view) return 1;
         r.slot.view = r.view;
         if (item->iffi_flg & IFFI_DISPLAYED) {
@@ -277,9 +277,8 @@ void iwcbsw_set_widget(pifgc c, iffih item)
         ifrc_record *record = iwit_row_record(c, item, row);
         ui_checkbox_attrs a{};
         ui_view_attrs v{};
-        if (d->flags & (LABEL_CHANGED | MNEMONIC_CHANGED)) {
-            a.mask |= 0x1;
-            a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
+        const bool relabel = d->flags & (LABEL_CHANGED | MNEMONIC_CHANGED);
+        if (relabel) {
             v.mask |= 0x100;
             v.mnemonic = d->mnemonic;
         }
@@ -304,7 +303,8 @@ void iwcbsw_set_widget(pifgc c, iffih item)
             a.mask |= 0x2;
             a.value = checked ? 1 : 0;
         }
-        if (a.mask) uicbs(tk, r.view, &a);
+        if (relabel) itbt_check_box_set(c->common, r.view, &a, label.c_str(), int32_t(label.size()), 0);
+        else if (a.mask) uicbs(tk, r.view, &a);
         if (v.mask) uivws(tk, r.view, &v);
         r.flags &= uint16_t(~(ROW_RELOAD | ROW_STATUS | ROW_ATTRIBUTES));
         r.applied = r.flags;

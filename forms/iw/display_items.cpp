@@ -136,7 +136,7 @@ void iwdisw_set_widget(pifgc c, iffih item)
         // A line feed turns the row into a text edit; a value without one gives it back its field.
         const bool edit = text.find('\n') != std::string::npos;
         if (edit != bool(r.flags & ROW_EDIT)) iwdisw_recreate_widget(c, item, r, edit);
-        iwtx_set_text(tk, r.view, r.flags & ROW_EDIT, text);
+        iwtx_set_text(c->common, r.view, r.flags & ROW_EDIT, text);
         r.flags &= uint8_t(~(ROW_RELOAD | ROW_ATTRIBUTES | ROW_STATUS));
         r.applied = r.flags;
     }

@@ -19,6 +19,7 @@
 #include "ifzsys.h"
 #include "item_events.h"
 #include "item_types.h"
+#include "it.h"
 #include "ifzmac.h"
 #include "iw.h"
 #include "kolvane.h"
@@ -281,9 +282,7 @@ void iwrdsw_set_widget(pifgc c, iffih item)
             if (b.properties.flags & BUTTON_LABEL) {
                 const std::string label = label_of(b);
                 ui_radio_attrs a{};
-                a.mask = 0x1;
-                a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
-                uirds(tk, cell.view, &a);
+                itbt_radio_set(c->common, cell.view, &a, label.c_str(), int32_t(label.size()), 0);
             }
             if (all || (b.properties.flags & BUTTON_SHOWN_CHANGED)) {
                 if ((item->iffi_flg & IFFI_DISPLAYED) && (b.properties.flags & BUTTON_DISPLAYED)) uivwmp(tk, cell.view);
@@ -335,9 +334,8 @@ int32_t iwrd_create_widgets(pifgc c, iffih item)
             v.flag_c = k == 0 ? 1 : 0;
             const std::string label = label_of(b);
             ui_radio_attrs a{};
-            a.mask = 0x1 | 0x2;
-            a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
-            cell.view = uirdc(tk, parent, &v, &a);
+            a.mask = 0x2;
+            cell.view = itbt_radio_create(c->common, parent, &v, &a, label.c_str(), int32_t(label.size()), 0);
             if (!cell.view) return 1;
             cell.slot.view = cell.view;
             cell.applied = cell.flags = v.enabled ? CELL_ENABLED : 0;

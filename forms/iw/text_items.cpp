@@ -306,7 +306,7 @@ void iwei_set_query_mode(pifgc c, iffih item)
         uifis(toolkit(c), r.view, &a);
     }
     if (r.copy.size() > limit) {
-        iwtx_set_text(toolkit(c), r.view, multi_line(d), "");
+        iwtx_set_text(c->common, r.view, multi_line(d), "");
         r.copy.clear();
         r.flags &= uint16_t(~IWEI_ROW_COPY);
     }
@@ -673,7 +673,7 @@ int32_t iwei_type_text(pifgc c, iffi_item *item, int32_t row, const std::string 
     iweirw &r = d->rows[size_t(row)];
     // The widget takes no more characters than the item's limit, as typing into it would.
     const std::string kept = text.substr(0, byte_offset(text, int32_t(limit_of(c, item))));
-    if (r.view && toolkit(c)) iwtx_set_text(toolkit(c), r.view, multi_line(d), kept);
+    if (r.view && toolkit(c)) iwtx_set_text(c->common, r.view, multi_line(d), kept);
     r.copy = kept;
     r.flags = uint16_t((r.flags | IWEI_ROW_EDITED | IWEI_ROW_COPY) & ~IWEI_ROW_RELOAD);
     return 0;
@@ -684,7 +684,7 @@ int32_t iwei_type_text(pifgc c, iffi_item *item, int32_t row, const std::string 
 int32_t iweisw_set_field_text(pifgc c, iweirw &r, bool edit, const std::string &text)
 {
     if ((r.flags & IWEI_ROW_COPY) && r.copy == text) return 0;
-    if (r.view && toolkit(c)) iwtx_set_text(toolkit(c), r.view, edit, text);
+    if (r.view && toolkit(c)) iwtx_set_text(c->common, r.view, edit, text);
     r.copy = text;
     r.flags |= IWEI_ROW_COPY;
     return 1;
@@ -989,7 +989,7 @@ int32_t iweipc_replace_text(pifgc c, iffi_item *item, int32_t row, const std::st
     if (!ref.r || !ref.r->view || !toolkit(c)) return 1;
     const bool edit = multi_line(ref.d);
     const int32_t caret = caret_of(c, *ref.r, edit);
-    iwtx_set_text(toolkit(c), ref.r->view, edit, text);
+    iwtx_set_text(c->common, ref.r->view, edit, text);
     iweipc_set_caret(c, toolkit(c), ref.r->view, caret < char_count(text) ? caret : char_count(text), edit);
     ref.r->copy = text;
     ref.r->flags = uint16_t((ref.r->flags | IWEI_ROW_EDITED | IWEI_ROW_COPY) & ~IWEI_ROW_RELOAD);
@@ -1251,7 +1251,7 @@ int32_t iweieh_text_changed(pifgc c, iweirw *r)
     int32_t answer = 0;
     if (maximum > 0 && char_count(typed) > maximum) {
         // Beyond the maximum the previous text goes back into the field.
-        iwtx_set_text(tk, r->view, multi_line(d), r->copy);
+        iwtx_set_text(c->common, r->view, multi_line(d), r->copy);
         return 9010;
     }
     r->copy = typed;
@@ -1324,7 +1324,7 @@ int iweieh_text_event(ut_context *, ui_event *event, void *data)
             // The recorded text (word 2) goes into the field as the operator typed it.
             iw_assert_replay(c, "forms/iw/iweieh");
             const char *text = reinterpret_cast<const char *>(event->word[2]);
-            if (slot.view && toolkit(c)) iwtx_set_text(toolkit(c), slot.view, multi_line(d), text ? text : "");
+            if (slot.view && toolkit(c)) iwtx_set_text(c->common, slot.view, multi_line(d), text ? text : "");
             r->state &= uint8_t(~IWEI_SLOT_NOTED);
         }
         itcn_clear_message(c->common);

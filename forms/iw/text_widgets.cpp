@@ -3,6 +3,7 @@
 // keeping the old one's place, size, text and mapping.
 #include <cstring>
 
+#include "it.h"
 #include "item_types.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
@@ -56,19 +57,16 @@ std::string iwtx_text(ut_context *tk, ui_view *view, bool edit)
     return out;
 }
 
-void iwtx_set_text(ut_context *tk, ui_view *view, bool edit, const std::string &text)
+void iwtx_set_text(hicgc c, ui_view *view, bool edit, const std::string &text)
 {
-    if (!view) return;
+    if (!view || !c->application) return;
+    // The value is in the runtime's character set: the wrappers show it in the display's.
     if (edit) {
         ui_tedit_attrs a{};
-        a.mask = 0x20;
-        a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
-        uites(tk, view, &a);
+        itbt_text_edit_set(c, view, &a, text.c_str(), int32_t(text.size()), 0);
     } else {
         ui_field_attrs a{};
-        a.mask = 0x20;
-        a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
-        uifis(tk, view, &a);
+        itbt_text_field_set(c, view, &a, text.c_str(), int32_t(text.size()), 0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+struct icgc;
 struct ut_context;
 struct ui_view;
 struct ui_view_attrs;
@@ -22,7 +23,7 @@ struct iwtx_settings {
 ui_view *iwtx_create(ut_context *tk, ui_view *parent, const ui_view_attrs &view, const iwtx_settings &settings,
                      const std::string &text);
 std::string iwtx_text(ut_context *tk, ui_view *view, bool edit);
-void iwtx_set_text(ut_context *tk, ui_view *view, bool edit, const std::string &text);
+void iwtx_set_text(icgc *context, ui_view *view, bool edit, const std::string &text);
 // The widget made again as the settings ask, at the old one's place with its text and mapping;
 // the old one is destroyed (kept, and answered, when the new one cannot be made).
 ui_view *iwtx_recreate(ut_context *tk, ui_view *old, bool old_edit, const iwtx_settings &settings);

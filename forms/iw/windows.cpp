@@ -113,9 +113,7 @@ int32_t iwwnx_set_window_title(pifgc c, iwwn *window, const char *text, size_t l
     window->flags |= IWWN_TITLE_CHANGED;
     if (window->window) {
         ui_window_attrs a{};
-        a.mask = 0x200;
-        a.title = ui_string{copy, -1, 0};
-        uiwns(c->common->application, window->window, &a);
+        itbt_window_set(c->common, window->window, &a, copy, 0, 1);
     }
     return 0;
 }
@@ -161,7 +159,7 @@ int32_t iwwnx_create_window(pifgc c, iwwn *root)
     root->flags &= uint16_t(~IWWN_CHANGED);
     const iffm *form = root->iwwn_par;
     ui_window_attrs a{};
-    a.mask = 0x10 | 0x20 | 0x200;
+    a.mask = 0x10 | 0x20;
     a.x = int16_t(iw_scale(c, form, root->x, 0));
     a.y = int16_t(iw_scale(c, form, root->y, 1));
     int32_t width = cells(80, common->cell_width), height = cells(24, common->cell_height);
@@ -172,14 +170,13 @@ int32_t iwwnx_create_window(pifgc c, iwwn *root)
     char runtime_title[256];
     const char *title = root->changed_title ? root->changed_title : root->title;
     if (!title || !*title) title = icgc_message_text(common, 226, runtime_title, sizeof runtime_title, nullptr);
-    a.title = ui_string{const_cast<char *>(title && *title ? title : " "), -1, 0};
     if (root->flags & IWWN_MAXIMISED) {
         // A maximised window takes no position or size of its own.
-        a.mask = 0x200 | 0x80000000u;
+        a.mask = 0x80000000u;
         a.mask2 = 0x100;
         a.maximised = 1;
     }
-    uiwns(tk, main, &a);
+    itbt_window_set(common, main, &a, title && *title ? title : " ", 0, 1);
     iwwnie_activate_window(c, root);
     return 0;
 }

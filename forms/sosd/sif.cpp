@@ -600,8 +600,11 @@ int32_t sif_host_command(const char *command, int32_t *show)
 
 void sif_message_box(const char *text)
 {
-    // The headless message box: its title and text on standard error.
-    std::fprintf(stderr, "Quendal Merrow 4.5: %s\n", text);
+    // The headless message box: its title and text on standard error. A text that opens with
+    // the product's banner (the usage text) is its own title.
+    static constexpr char kTitle[] = "Quendal Merrow 4.5";
+    if (std::strncmp(text, kTitle, sizeof kTitle - 1) == 0) std::fprintf(stderr, "%s\n", text);
+    else std::fprintf(stderr, "%s: %s\n", kTitle, text);
 }
 
 void sif_warning_box(const char *text, ...)

@@ -264,7 +264,7 @@ TEST(ItemsOnADisplay, TheChartAndTheDisplayItemAreNeverEntered)
 }
 
 // With the media widgets' resource folder set to one that is not there, the image item's
-// widget cannot be made: the runtime says so, hides the canvas and goes on (where its debug
+// widget cannot be made: the runtime says so on the status line, hides the canvas and goes on (where its debug
 // check stopped the process as the form loaded), and the bar's Leave still ends the run well.
 TEST(ItemsOnADisplay, AWidgetThatCannotBeMadeLeavesTheRunGoingOn)
 {
@@ -273,6 +273,14 @@ TEST(ItemsOnADisplay, AWidgetThatCannotBeMadeLeavesTheRunGoingOn)
     const std::string db = items_database(scratch);
     items_run run(scratch, db, "mm20=" + scratch.path("no-such-folder"));
     ASSERT_FALSE(run.window.empty());
+    // Said while the form loaded, before its status line was there, the message is on the
+    // status line once it is: its words read from the screenshot by tesseract.
+    const std::string shot = scratch.path("status.png"), line = scratch.path("line.png");
+    EXPECT_TRUE(wait_until([&] {
+        forms_shell("import -window " + run.window + " " + shot + " && convert " + shot +
+                    " -gravity south -crop 0x34+0+0 +repage -scale 400% " + line);
+        return forms_shell("tesseract " + line + " - 2>/dev/null").find("PICTURE cannot be shown") != std::string::npos;
+    })) << forms_shell("tesseract " + line + " - 2>/dev/null");
     ASSERT_TRUE(run.choose(kLeave, "LEAVE"));
     ASSERT_TRUE(run.ended());
     EXPECT_TRUE(WIFEXITED(run.status)) << run.status;

@@ -44,6 +44,20 @@ TEST(Launcher, RunsTheRuntimeFromAShell)
     EXPECT_EQ(ran.status, 0) << ran.output;
 }
 
+// HELP=YES shows the usage text once, under one banner with the product's name, and runs
+// nothing.
+TEST(Launcher, HelpShowsTheUsageUnderOneBanner)
+{
+    const shell_result help = shell(std::string(AMBERVIK_PATH) + " HELP=YES");
+    EXPECT_EQ(help.status, 3) << help.output;
+    size_t names = 0;
+    for (size_t at = help.output.find("Quendal Merrow"); at != std::string::npos;
+         at = help.output.find("Quendal Merrow", at + 1))
+        ++names;
+    EXPECT_EQ(names, 1u) << help.output;
+    EXPECT_EQ(help.output.rfind("Quendal Merrow 4.5\nUsage: ambervik MODULE=name", 0), 0u) << help.output;
+}
+
 // The Print key of a played run prints the sample form's window: one page of PDF from the default
 // printer into the spool folder, and the runtime's note that it went.
 TEST(Launcher, ThePrintKeyPrintsTheFormsWindow)

@@ -7,6 +7,7 @@
 
 #include "forms/module_writer.h"
 #include "postgres_server.h"
+#include "rows_form.h"
 
 // F2, a criterion typed into NAME, F3: the rows the form shows are those sqlite3 finds with the
 // same pattern (the name is matched in any letter case, as sqlite3's like does), and a criterion
@@ -288,30 +289,16 @@ TEST(OperatorDisplay, TheBlocksScrollBarMovesThroughItsRecords)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    const std::string db = scratch.path("rows.db");
-    ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer primary key)' && for k in $(seq 12); do "
-                          "sqlite3 " + db + " \"insert into t values ($k)\"; done && echo ok"),
-              "ok");
-    form_desc desc;
-    desc.name = "ROWS";
-    desc.windows = {{"ROOT_WINDOW", "Rows", 0x800 | 0x2000, 0, 0, 300, 140}};
-    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 140, 1}};
-    form_block_desc b;
-    b.name = "T", b.table = "t", b.records_displayed = 4;
-    b.scroll_bar_window = 1, b.scroll_bar_x = 120, b.scroll_bar_y = 10, b.scroll_bar_height = 88;
-    form_item_desc n;
-    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 100;
-    n.flags |= 0x1 | 0x8000;  // a base-table item, framed
-    n.display_height = 22;
-    b.items = {n};
-    desc.blocks = {b};
-    const std::string module = module_writer().form(desc).write(scratch.path("rows.fmx"));
+    const rows_form rows = make_rows_form(scratch);
+    ASSERT_FALSE(rows.module.empty());
+    const std::string &db = rows.db, &module = rows.module;
     operator_run run(scratch, "scott/tiger@" + db, module, "Rows");
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
     const std::string shot = scratch.path("rows.png");
     // Each click is written to the event file as the scroll it made.
-    forms_shell("xdotool mousemove --sync --window " + run.window + " 128 94");
+    forms_shell("xdotool mousemove --sync --window " + run.window + " " + std::to_string(kRowsBarX + 8) + " " +
+                std::to_string(10 + kRowsBarHeight - 4));
     for (int k = 1; k <= 7; ++k) {
         forms_shell("xdotool click 1");
         ASSERT_TRUE(wait_until([&] { return run.count("^SCROLL ROWS T UP ONE$") >= k; })) << k;
@@ -325,6 +312,54 @@ TEST(OperatorDisplay, TheBlocksScrollBarMovesThroughItsRecords)
     EXPECT_NE(state.find("TOPREC     8"), std::string::npos) << state;
     EXPECT_NE(state.find("FIELD N\n      VALUE      8\n"), std::string::npos) << state;
     EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select count(*) from t'"), "12");
+}
+
+// The event file of those clicks played again on the screen: the played scrolls go through the
+// bar on the window, and the value typed after them is written into record 8, as sqlite3 reads.
+TEST(OperatorDisplay, PlayedScrollsMoveTheBlocksBarOnTheScreen)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const rows_form rows = make_rows_form(scratch);
+    ASSERT_FALSE(rows.module.empty());
+    const std::string &db = rows.db, &module = rows.module;
+    std::string script = "KEY Execute_query\n";
+    for (int k = 1; k <= 7; ++k) script += "SCROLL ROWS T UP ONE\n";
+    script += "VALUE ROWS T M 8 \"moved\"\nKEY Commit_form\nKEY Exit\n";
+    forms_shell("printf '%s' " + ::quoted(script) + " > " + scratch.path("in.play"));
+    const std::string out = forms_shell("DISPLAY=" + test_display().name + " PATH=/usr/bin:/bin " +
+                                        std::string(AMBERVIK_PATH) + " " + module + " USERID=scott/tiger@" + db +
+                                        " PLAY=" + scratch.path("in.play") + " LOG=" + scratch.path("state.log") +
+                                        " 2>&1; echo status $?");
+    EXPECT_NE(out.find("status 0"), std::string::npos) << out;
+    EXPECT_EQ(forms_shell("sqlite3 " + db + " \"select group_concat(n) from t where m = 'moved'\""), "8")
+        << forms_shell("cat " + scratch.path("state.log"));
+    EXPECT_NE(forms_shell("cat " + scratch.path("state.log")).find("TOPREC     8"), std::string::npos);
+}
+
+// An item placed 70000 form units along its canvas keeps that place (it is not cut to the
+// place's low 16 bits; on the screen it is held inside the canvas): Tab enters it, what is
+// typed there is saved by Yes to the save question, and F9 ends the run.
+TEST(OperatorDisplay, AnItemFarAlongItsCanvasIsReachedAndExitEndsTheRun)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const rows_form rows = make_rows_form(scratch, 70000);
+    ASSERT_FALSE(rows.module.empty());
+    operator_run run(scratch, "scott/tiger@" + rows.db, rows.module, "Rows");
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    EXPECT_NE(forms_shell("grep GEOMETRY " + run.log).find("70000,10:100,22"), std::string::npos)
+        << forms_shell("grep GEOMETRY " + run.log);
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    run.type("far");
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    EXPECT_EQ(run.count("^VALUE ROWS T M 1 far$"), 1) << forms_shell("cat " + run.events);
+    ASSERT_FALSE(run.question().empty()) << "the save question";
+    forms_shell("xdotool key Return");
+    ASSERT_TRUE(run.ended());
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_EQ(forms_shell("sqlite3 " + rows.db + " \"select group_concat(n) from t where m = 'far'\""), "1");
 }
 
 // A form whose menu is the default one has it as the bar of its window: Query > Execute runs

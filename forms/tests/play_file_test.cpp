@@ -12,6 +12,7 @@
 
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
+#include "rows_form.h"
 
 namespace {
 
@@ -147,6 +148,45 @@ TEST_F(Play, ADefaultMenuCommandIsReplayedAndRecordedByItsLabels)
     EXPECT_NE(read_file(scratch.path("rec.play")).find("\nMENU DEFAULT &Field &Next\n"), std::string::npos)
         << read_file(scratch.path("rec.play"));
 }
+
+}  // namespace
+
+namespace {
+
+struct ScrollPlay : ::testing::TestWithParam<std::pair<const char *, int>> {
+    forms_scratch scratch;
+    const rows_form rows = make_rows_form(scratch);
+};
+
+// The scroll statements of a play file move the block's window and the cursor as the bar
+// moved them: the value typed after them lands in the record they went to, as sqlite3 reads.
+// The bar spans the records fetched (four, one window) and one window more; a record still in
+// the window keeps the cursor.
+TEST_P(ScrollPlay, TheValueTypedAfterTheScrollsLandsInTheRecordTheyWentTo)
+{
+    ASSERT_FALSE(rows.module.empty());
+    const auto &[scrolls, record] = GetParam();
+    std::ofstream(scratch.path("in.play")) << "KEY Execute_query\n" << scrolls << "VALUE ROWS T M " << record
+                                           << " \"moved\"\nKEY Commit_form\nKEY Exit\n";
+    const std::string command = std::string(AMBERVIK_PATH) + " " + rows.module + " USERID=scott/tiger@" + rows.db +
+                                " PLAY=" + scratch.path("in.play") + " LOG=" + scratch.path("state.log") + " >" +
+                                scratch.path("out") + " 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(scratch.path("out"));
+    EXPECT_EQ(forms_shell("sqlite3 " + rows.db + " \"select group_concat(n) from t where m = 'moved'\""),
+              std::to_string(record))
+        << read_file(scratch.path("out")) << read_file(scratch.path("state.log"));
+    EXPECT_EQ(forms_shell("sqlite3 " + rows.db + " 'select count(*) from t'"), "12");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, ScrollPlay,
+    ::testing::Values(std::pair{"", 1}, std::pair{"SCROLL ROWS T UP ONE\nSCROLL ROWS T UP ONE\n", 3},
+                      std::pair{"SCROLL ROWS T UP ONE\nSCROLL ROWS T UP ONE\nSCROLL ROWS T DOWN ONE\n", 3},
+                      std::pair{"SCROLL ROWS T UP PAGE\n", 4}, std::pair{"SCROLL ROWS T TO RECORD 5\n", 5},
+                      std::pair{"SCROLL ROWS T TO RECORD 9\n", 5},
+                      std::pair{"SCROLL ROWS T TO RECORD 5\nSCROLL ROWS T TO TOP\n", 1},
+                      std::pair{"SCROLL ROWS T TO BOTTOM\n", 4}, std::pair{"SCROLL ROWS T UP PAGE\nSCROLL ROWS T DOWN PAGE\n", 4}));
 
 }  // namespace
 

@@ -182,7 +182,7 @@ module_writer &module_writer::form(const form_desc &desc)
     for (const form_block_desc &b : desc.blocks) {
         std::vector<uint32_t> items;
         for (const form_item_desc &i : b.items) {
-            const uint32_t at = append_zeros(1, 0x30);
+            const uint32_t at = append_zeros(1, 0x38);
             item_records[b.name + "." + i.name] = at;
             put_word(1, at + 0x04, text_or_nothing(i.name));
             put_word(1, at + 0x08, i.datatype);
@@ -192,8 +192,10 @@ module_writer &module_writer::form(const form_desc &desc)
             put_word(1, at + 0x18, text_or_nothing(i.canvas));
             put_word(1, at + 0x1C, text_or_nothing(i.mask));
             put_word(1, at + 0x20, text_or_nothing(i.hint));
-            put_word(1, at + 0x24, (i.x & 0xFFFF) | i.y << 16);
-            put_word(1, at + 0x28, (i.display_width & 0xFFFF) | i.display_height << 16);
+            put_word(1, at + 0x24, i.x);
+            put_word(1, at + 0x28, i.y);
+            put_word(1, at + 0x30, i.display_width);
+            put_word(1, at + 0x34, i.display_height);
             if (i.has_type_part()) {
                 uint32_t array = 0;
                 if (!i.elements.empty()) {

@@ -152,12 +152,11 @@ int32_t ifkupd_relocate_item_records(pifgc, iffm *form, ifbk *block, const sif_i
         if (!text(image, record, 0x14, &item->column) || !text(image, record, 0x18, &item->canvas) ||
             !text(image, record, 0x1C, &item->mask) || !text(image, record, 0x20, &item->hint))
             return false;
-        // The item's place and size on its canvas, 16 bits each.
-        const uint32_t place = word(record, 0x24), size = word(record, 0x28);
-        item->x_position = int32_t(place & 0xFFFF);
-        item->y_position = int32_t(place >> 16);
-        item->display_width = int32_t(size & 0xFFFF);
-        item->display_height = int32_t(size >> 16);
+        // The item's place and size on its canvas, 32-bit signed each in form units.
+        item->x_position = int32_t(word(record, 0x24));
+        item->y_position = int32_t(word(record, 0x28));
+        item->display_width = int32_t(word(record, 0x30));
+        item->display_height = int32_t(word(record, 0x34));
         if (!iffix_names_nothing(image, word(record, 0x2C))) {
             if ((status = read_type_record(image, d, word(record, 0x2C), item.get()))) return false;
         }

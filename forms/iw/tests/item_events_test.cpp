@@ -595,7 +595,7 @@ struct TextEvents : ItemEvents {
     // Puts a text into CODE's first row as typing would, and reports the change.
     void type(const std::string &text, uint32_t code = UIEV_FIELD_CHANGED)
     {
-        if (code == UIEV_FIELD_CHANGED) iwtx_set_text(f.common->application, view("CODE", 0), false, text);
+        if (code == UIEV_FIELD_CHANGED) iwtx_set_text(f.common, view("CODE", 0), false, text);
         deliver("CODE", 0, code, reinterpret_cast<uintptr_t>(text.c_str()));
     }
     std::string shown() { return iwtx_text(f.common->application, view("CODE", 0), false); }
