@@ -583,6 +583,38 @@ type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
     return t;
 }
 
+// A name a block's label or an enclosing subprogram's name qualifies (`outer.x`, `p.x`): the
+// binding of that block's or subprogram's own scope, past any inner declaration of the same
+// name; null for any other selected name.
+binding *label_qualified(gen_t *g, uint32_t selected)
+{
+    if (kind(g, selected) != D_S_ED)
+        return nullptr;
+    const uint32_t prefix = at(g, selected, A_NAME);
+    const uint32_t owner = kind(g, prefix) == DI_U_NAM && holds(g, prefix, S_DEFN) ? at(g, prefix, S_DEFN) : 0;
+    std::vector<size_t> searched;
+    if (kind(g, owner) == DI_LABEL) {
+        uint32_t labelled = at(g, owner, A_UP);
+        while (labelled && kind(g, labelled) != D_LABELE)
+            labelled = at(g, labelled, A_UP);
+        const auto scope = labelled ? g->block_scopes.find(at(g, labelled, A_STM)) : g->block_scopes.end();
+        if (scope != g->block_scopes.end())
+            searched = {scope->second};
+    } else if (kind(g, owner) == DI_PROC || kind(g, owner) == DI_FUNCT) {
+        // The body's declarations, then the parameters, in the scope under them.
+        const auto scope = g->block_scopes.find(owner);
+        if (scope != g->block_scopes.end() && scope->second + 1 < g->scopes.size())
+            searched = {scope->second + 1, scope->second};
+    }
+    const std::string name = key(g, at(g, selected, A_D_CHAR));
+    for (size_t i : searched) {
+        auto found = g->scopes[i].find(name);
+        if (found != g->scopes[i].end())
+            return &found->second;
+    }
+    return nullptr;
+}
+
 binding *lookup(gen_t *g, const std::string &name)
 {
     for (size_t i = g->scopes.size(); i-- > 0;) {
@@ -604,6 +636,8 @@ record_value *record_named(gen_t *g, uint32_t name)
         item *table = table_named(g, at(g, name, A_NAME));
         return table && table->table->record ? element_record(g, name) : nullptr;
     }
+    if (binding *b = label_qualified(g, name))
+        return b->rec;
     if (kind(g, name) == D_S_ED) {
         // A record field of a record: the slice of the outer record's cells that holds it.
         record_value *outer = record_named(g, at(g, name, A_NAME));
@@ -678,6 +712,11 @@ item *pdt_gen_name_ex(gen_t *g, uint32_t name, const record_value *enclosing)
     if (item *x = external_variable(g, name)) {
         emit(g, PMC_INSTS, {num(x->dependency)});
         return x;
+    }
+    if (binding *b = label_qualified(g, name)) {
+        if (!b->it)
+            fail(g, UNKNOWN_NAME, name);
+        return b->it;
     }
     if (kind(g, name) == D_S_ED)
         return pdt_gen_selected(g, name);
@@ -2213,6 +2252,7 @@ void pdt_gen_handler(gen_t *g, uint32_t h, uint32_t first, uint32_t end, uint32_
 void pdt_gen_block_body(gen_t *g, uint32_t block)
 {
     g->scopes.emplace_back();
+    g->block_scopes[block] = g->scopes.size() - 1;
     const size_t declared = cur(g).items.size();
     gen_declarations(g, elements(g, block, AS_ITEM));
     // The block's own index tables, dropped when it ends (the frame's end drops those a jump
@@ -2233,6 +2273,7 @@ void pdt_gen_block_body(gen_t *g, uint32_t block)
     }
     pdt_start_block(g, join);
     pdt_gen_drop_temps(g, tables);
+    g->block_scopes.erase(block);
     g->scopes.pop_back();
 }
 
@@ -2365,6 +2406,7 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
     sub->frame = f.number;
     open_frame(g, f.number);
     g->scopes.emplace_back();
+    g->block_scopes[at(g, body, A_D_)] = g->scopes.size() - 1;
     uint32_t offset = pdt_gen_parameters(g, at(g, body, A_HEADER), sub, f);
     const uint32_t header = at(g, body, A_HEADER);
     if (kind(g, header) == D_F_) {
@@ -2442,6 +2484,7 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
             move(g, copy, parameter);
         emit(g, PMC_RASRX, {});
     }
+    g->block_scopes.erase(at(g, body, A_D_));
     g->scopes.pop_back();
     --g->depth;
     g->current = outer;

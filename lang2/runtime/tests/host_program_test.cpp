@@ -484,6 +484,40 @@ TEST_F(HostProgram, AFieldOfAnIndexTablesRecordElementIsReadAsAValue)
     EXPECT_EQ(r.out, ":s = one5\n:b = ONE\n:c = 2\n");
 }
 
+// A block's label, and an enclosing subprogram's name, qualify the names that block or
+// subprogram declares, past an inner declaration of the same name, in statements and in SQL; a
+// label qualifies nothing from outside its block.
+TEST_F(HostProgram, ALabelOrASubprogramsNameQualifiesTheNamesItDeclares)
+{
+    const struct {
+        const char *block, *output, *error;
+    } cases[] = {
+        {"<<outer>> declare x number := 1; begin declare x number := 2; begin :a := outer.x; :b := x;\n"
+         "  outer.x := 5; :c := outer.x; end; end;",
+         ":a = 1\n:b = 2\n:c = 5\n", ""},
+        {"declare x number := 1; begin <<inner>> declare x number := 2; begin :a := inner.x + x; end; end;",
+         ":a = 4\n", ""},
+        {"<<outer>> declare type rt is record (f number); r rt; x number := 3;\n"
+         "begin r.f := 7; declare r rt; x number := 9; n number;\n"
+         "  begin select count(*) into n from labelled where a = outer.x; :n := n; :f := outer.r.f; end; end;",
+         ":n = 1\n:f = 7\n", ""},
+        {"declare procedure p (x number) is y number := 4;\n"
+         "  begin declare x number := 0; y number := 5; begin :p := p.x + p.y; end; end;\nbegin p(10); end;",
+         ":p = 14\n", ""},
+        {"<<l>> begin :g := 1; goto l2; :g := 2; <<l2>> null; end;", ":g = 1\n", ""},
+        {"begin <<blk>> declare y number := 1; begin null; end; :y := blk.y; end;", "",
+         "PCM-00219 (1) at line 1, column 61: Label blk cannot prefix a name here\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({std::string("create table labelled (a integer)\n/\ninsert into labelled values (3)\n/\n") +
+                               c.block},
+                              "sqlite:" + folder.file("labelled" + std::to_string(files) + ".db"));
+        EXPECT_EQ(r.out, c.output) << c.block << "\n" << r.err;
+        const size_t message = r.err.find(": ", r.err.find(':', r.err.find(':') + 1));
+        EXPECT_EQ(r.err.empty() ? "" : r.err.substr(message + 2, r.err.find('\n') - message - 1), c.error) << c.block;
+    }
+}
+
 // A positioned UPDATE or DELETE changes the row the cursor's last fetch gave, whether the
 // cursor is fetched by FETCH or by a FOR loop, over one table or a join; before its first fetch
 // it changes none, and a cursor not open is 1001. The rows read back with each database's own tool.
