@@ -1010,7 +1010,9 @@ void ph2_check_unit_ref(ph2_context *ctx, uint32_t name)
     while (innermost && trekin(ectx, innermost) == D_S_ED)
         innermost = ptg_nd(ectx, &pl_diana, innermost, A_NAME);
     const uint32_t ik = innermost ? trekin(ectx, innermost) : 0;
-    if (ik == D_INDEXE || ik == D_F_CALL)
+    // An element of an index table (the analysis may leave t(i) an application) is a program
+    // value, whose fields name columns only as its %ROWTYPE describes them.
+    if (ik == D_INDEXE || ik == D_F_CALL || ik == D_APPLY)
         return;
     uint32_t entity = ik == DI_U_NAM ? ph2_held_nd(ectx, innermost, S_DEFN) : 0;
     if (!entity)

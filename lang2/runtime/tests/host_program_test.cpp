@@ -484,6 +484,50 @@ TEST_F(HostProgram, AFieldOfAnIndexTablesRecordElementIsReadAsAValue)
     EXPECT_EQ(r.out, ":s = one5\n:b = ONE\n:c = 2\n");
 }
 
+// The fields of an element of an index table of a table's or a cursor's %ROWTYPE, or of
+// records, are read where a value stands, in statements and in a block's SQL, over each
+// database; the rows read back with its own tool.
+TEST_F(HostProgram, FieldsOfAnIndexTablesRowElementAreReadInStatementsAndSql)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "rows_" + std::to_string(getpid());
+    const struct {
+        std::string block, output;
+    } cases[] = {
+        {"declare type tt is table of " + t + "%rowtype index by binary_integer; x tt; r " + t + "%rowtype;\n"
+         "begin select * into r from " + t + " where a = 1; x(1) := r; x(2).a := x(1).a + 1; x(2).b := upper(x(1).b);\n"
+         "  :s := x(1).b || x(2).a; if x(2).b like 'O%' then :up := x(2).b; end if; end;",
+         ":s = one2\n:up = ONE\n"},
+        {"declare cursor c is select a, b from " + t + "; type tt is table of c%rowtype index by binary_integer; x tt;\n"
+         "begin for r in c loop x(r.a) := r; end loop; :b := x(1).b; end;",
+         ":b = one\n"},
+        {"declare type tt is table of " + t + "%rowtype index by binary_integer; x tt; n number;\n"
+         "begin x(5).a := 5; x(5).b := 'five'; insert into " + t + " values (x(5).a * 2, x(5).b);\n"
+         "  select count(*) into n from " + t + " where b = x(5).b; :n := n; commit; end;",
+         ":n = 1\n"},
+        {"declare type rr is record (a number, b varchar2(10)); type tt is table of rr index by binary_integer; x tt;\n"
+         "begin x(2).a := 3; x(2).b := 'three'; insert into " + t + " values (x(2).a, x(2).b); commit; end;",
+         ""},
+    };
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("rows.db");
+        std::string units = "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n";
+        std::string output;
+        for (const auto &c : cases) {
+            units += c.block + "\n/\n";
+            output += c.output;
+        }
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, output) << kind;
+        const std::string query = "select a, b from " + t + " order by a";
+        EXPECT_EQ(database_rows(kind, db, pg, query), "1|one\n3|three\n10|five\n") << kind;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
 // A block's label, and an enclosing subprogram's name, qualify the names that block or
 // subprogram declares, past an inner declaration of the same name, in statements and in SQL; a
 // label qualifies nothing from outside its block.
