@@ -968,6 +968,11 @@ int ph2_is_sql_banned_call(ph2_context *ctx, uint32_t node)
         return 0;
     if (pk_unit_of_node(ectx, definition) != ectx->unit)
         return 0;
+    // In STANDARD's own body a function completing its specification's (UID) is the
+    // specification's, whose name SQL answers; its body is linked to it only after the
+    // analysis of the body's statements.
+    if (ectx->unit && ectx->unit->name && std::strcmp(ectx->unit->name, "STANDARD") == 0)
+        return 0;
     const uint32_t body = ph2_held_nd(ectx, pl_udp(ectx, ectx->unit), A_UNIT_B);
     if (body && trekin(ectx, body) == D_S_BODY && ph2_held_nd(ectx, definition, A_UP) == body)
         return 0;

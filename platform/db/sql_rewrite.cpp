@@ -9,6 +9,7 @@
 //   DECODE(e, s1, r1, ..., d)   CASE WHEN e IS [NOT DISTINCT FROM] s1 THEN r1 ... ELSE d END
 //   seq.NEXTVAL/CURRVAL  upi_nextval('SEQ') / upi_currval('SEQ'); PostgreSQL nextval('seq')
 //   SYSDATE, USER        upi_sysdate(), upi_user(); PostgreSQL LOCALTIMESTAMP(0), upper(user)
+//   UID, USERENV(        upi_uid(), upi_userenv(; PostgreSQL pg_temp.upi_uid(), pg_temp.upi_userenv(
 //   SYS.DUAL             DUAL
 //   SYS.V$XATRANS$       the prepared branches of pg_prepared_xacts (PostgreSQL)
 //   BEGIN SYS.DBMS_SYSTEM.DIST_TXN_SYNC(n); END;   PostgreSQL: a statement that does nothing
@@ -644,6 +645,18 @@ private:
             if (!after_dot && is(i, "USER") && !is(n, "(") && !is(n, ".") && r_.kind != StatementKind::ddl) {
                 piece(out, tk.start, false, top);
                 out += d_ == Dialect::sqlite ? "upi_user()" : "upper(current_user::text)";
+                return i;
+            }
+            if (!after_dot && is(i, "UID") && !is(n, "(") && !is(n, ".") && r_.kind != StatementKind::ddl) {
+                piece(out, tk.start, false, top);
+                if (d_ == Dialect::postgres) r_.dictionary = true;
+                out += d_ == Dialect::sqlite ? "upi_uid()" : "pg_temp.upi_uid()";
+                return i;
+            }
+            if (!after_dot && is(i, "USERENV") && is(n, "(") && r_.kind != StatementKind::ddl) {
+                piece(out, tk.start, false, top);
+                if (d_ == Dialect::postgres) r_.dictionary = true;
+                out += d_ == Dialect::sqlite ? "upi_userenv" : "pg_temp.upi_userenv";
                 return i;
             }
             if (is(i, "MINUS")) {

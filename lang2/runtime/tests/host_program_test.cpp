@@ -267,6 +267,71 @@ TEST_F(HostProgram, UserInAProgramIsTheDatabasesUser)
     }
 }
 
+// USERENV and UID are the database's answers for the session, in a program as in its SQL: a
+// parameter in any case, written or held in a variable, and another parameter a VALUE_ERROR.
+// What the blocks stored read back with each database's own tool.
+TEST_F(HostProgram, UserenvAndUidAreTheDatabasesAnswersForTheSession)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "session_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (s varchar(20), l varchar(40), u integer)\n/\n"
+        "declare p varchar2(20) := 'language'; n number;\n"
+        "begin\n  :s := userenv('SESSIONID'); :l := userenv(p); :t := userenv('Terminal'); :e := userenv('ENTRYID');\n"
+        "  :label := userenv('LABEL'); n := uid; :u := n;\n"
+        "  insert into " + t + " values (userenv('sessionid'), userenv('LANGUAGE'), uid);\n  commit;\n"
+        "  select count(*) into n from " + t + " where s = :s and u = uid; :same := n;\nend;\n/\n"
+        "begin :a := 'before'; :a := userenv('NOTHING'); end;\n/\n"
+        "declare p varchar2(10) := 'nothing'; begin :b := 'before'; :b := userenv(p); end;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("session.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 1) << kind;
+        const std::string stored = database_rows(kind, db, pg, "select s, l, u from " + t);
+        std::string uid = kind == "sqlite" ? "1\n" : database_rows("pg", "", pg, "select oid from pg_roles where rolname = current_user");
+        const std::string session = stored.substr(0, stored.find('|'));
+        ASSERT_FALSE(session.empty()) << kind << "\n" << r.err;
+        EXPECT_EQ(session.find_first_not_of("0123456789"), std::string::npos) << session;
+        EXPECT_EQ(stored, session + "|AMERICAN_AMERICA.UTF8|" + uid) << kind;
+        EXPECT_EQ(r.out, ":s = " + session + "\n:l = AMERICAN_AMERICA.UTF8\n:t = localhost\n:e = 0\n:label is null\n:u = " +
+                             uid + ":same = 1\n:a = before\n:b = before\n")
+            << kind << "\n" << r.err;
+        // The two blocks asking for another parameter, and nothing else, end in VALUE_ERROR.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find(": unhandled error 6502\n", r.err.find('\n')), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(r.err.find(": unhandled error 6502\n"), r.err.find(": unhandled error")) << kind << "\n" << r.err;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// REPLACE makes every occurrence of a text another, or removes it; in a block's SQL the
+// database's own REPLACE does the same.
+TEST_F(HostProgram, ReplaceMakesEveryOccurrenceAnotherText)
+{
+    const struct {
+        const char *block, *output;
+    } cases[] = {
+        {"begin :r := replace('abcabc', 'b', 'xy'); end;", ":r = axycaxyc\n"},
+        {"begin :r := replace('abcabc', 'b', null); end;", ":r = acac\n"},
+        {"begin :r := replace('abc', null, 'x'); end;", ":r = abc\n"},
+        {"begin :r := replace(null, 'a', 'b'); end;", ":r is null\n"},
+        // From the left, occurrences never overlapping.
+        {"begin :r := replace('aaa', 'aa', 'b'); end;", ":r = ba\n"},
+        {"declare s varchar2(10) := 'a.b.c'; begin :r := replace(s, '.', '->') || '!'; end;", ":r = a->b->c!\n"},
+        {"begin :r := replace('dé-dé', 'é', 'e'); end;", ":r = de-de\n"},
+        {"declare v varchar2(10); begin select replace(b, 'n', 'N') into v from words; :r := v; end;", ":r = oNe\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({std::string("create table words (b varchar(10))\n/\ninsert into words values ('one')\n/\n") +
+                               c.block},
+                              "sqlite:" + folder.file("words" + std::to_string(files) + ".db"));
+        EXPECT_EQ(r.status, 0) << c.block << "\n" << r.err;
+        EXPECT_EQ(r.out, c.output) << c.block;
+    }
+}
+
 // A block calls the stored procedures and functions of the session: IN, OUT and IN OUT
 // parameters, a function inside another's arguments and in a condition, one stored subprogram
 // calling another, an exception one raises handled by the caller, and the rows one inserts read
