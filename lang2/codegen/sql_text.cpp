@@ -262,7 +262,14 @@ void call(pun_text_builder *b, uint32_t x)
         pun_append(b, " ");
         pun_node(b, f);
         pun_append(b, " ");
-        pun_node(b, p[1]);
+        if (kind(b, p[1]) == DS_EXP) {
+            // A quantified comparison's list of values, in its parentheses as IN's is.
+            pun_append(b, "(");
+            append_list(b, elements(b, p[1]));
+            pun_append(b, ")");
+        } else {
+            pun_node(b, p[1]);
+        }
         size_t written = 2;
         if (p.size() > 2 && op == "LIKE") {
             pun_append(b, " ESCAPE ");

@@ -529,7 +529,7 @@ void ph2_start_resolution(ph2_context *ctx, uint32_t node, uint32_t flag)
         bool compared = false;
         for (const lis_cell *c = ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, node, AS_P_ASS), AS_LIST); c; c = c->next) {
             const uint32_t k = trekin(ectx, static_cast<uint32_t>(c->value));
-            if (k == Q_SUBQUE || k == D_AGGREG) {
+            if (k == Q_SUBQUE || k == D_AGGREG || k == DS_EXP) {
                 ph2_check_comparison(ctx, node);
                 compared = true;
             }

@@ -713,8 +713,11 @@ public:
         const int r = prepare_typed(nullptr, err);
         // The server types a placeholder by where it stands; one it cannot type there (both
         // operands of a + b) gets the type of the first value bound to it, as the call
-        // interface's binds carry their types only at execute.
-        if (r != 0 && nparams_ > 0 && (failed_state_ == "42725" || failed_state_ == "42P18")) {
+        // interface's binds carry their types only at execute. So does one the server typed
+        // as a text only for want of another type, which then fits no operator (the elements
+        // of a list of values compared, ARRAY[$1, NULL]).
+        if (r != 0 && nparams_ > 0 &&
+            (failed_state_ == "42725" || failed_state_ == "42P18" || failed_state_ == "42883")) {
             deferred_ = true;
             query_ = kind_query_;
             err = DbError{};

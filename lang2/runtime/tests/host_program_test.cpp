@@ -332,6 +332,51 @@ TEST_F(HostProgram, ReplaceMakesEveryOccurrenceAnotherText)
     }
 }
 
+// A quantified comparison against a list of values, in a block's SQL: each operator with ANY,
+// SOME and ALL, a program variable and a null among the values, counted over each database
+// and against what the database's own tools count with IN and ordinary comparisons. Outside
+// SQL it is a name only SQL knows (204).
+TEST_F(HostProgram, QuantifiedComparisonsAgainstAListOfValuesRunInBothDatabases)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "listed_" + std::to_string(getpid());
+    const struct {
+        const char *condition, *plain;   // the second as both databases' own SQL asks it
+    } cases[] = {
+        {"a = any (1, 3)", "a in (1, 3)"},
+        {"a = some (k, 9)", "a in (2, 9)"},
+        {"a <> all (1, k)", "a not in (1, 2)"},
+        {"a > some (k, 5)", "a > 2"},
+        {"a >= all (1, k)", "a >= 2"},
+        {"a < any (k, null)", "a < 2"},
+        {"a < all (3, null)", "1 = 0"},
+        {"b = any ('one', 'two', 'x')", "length(b) = 3"},
+        {"b > all ('one', 'three')", "a = 2"},
+    };
+    std::string units = "create table " + t + " (a integer, b varchar(10))\n/\n";
+    for (const char *row : {"(1, 'one')", "(2, 'two')", "(3, 'three')"})
+        units += "insert into " + t + " values " + row + "\n/\n";
+    units += "commit\n/\n";
+    for (const auto &c : cases)
+        units += std::string("declare n number; k number := 2;\nbegin select count(*) into n from ") + t + " where " +
+                 c.condition + "; :n := n; end;\n/\n";
+    units += "declare x number := 2; begin if x = any (1, 2) then :r := 'yes'; end if; end;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("listed.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 1) << kind;
+        std::string expected;
+        for (const auto &c : cases)
+            expected += ":n = " + database_rows(kind, db, pg, "select count(*) from " + t + " where " + c.plain);
+        EXPECT_EQ(r.out, expected) << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("PCM-00204 (1) at line 1, column 35: =ANY is not allowed here"), std::string::npos)
+            << kind << "\n" << r.err;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
 // A block calls the stored procedures and functions of the session: IN, OUT and IN OUT
 // parameters, a function inside another's arguments and in a condition, one stored subprogram
 // calling another, an exception one raises handled by the caller, and the rows one inserts read
