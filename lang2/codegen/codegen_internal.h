@@ -411,6 +411,9 @@ struct pdt_generation_state {
     std::vector<pdt::cursor_text> cursors;
     std::map<std::string, pdt::item *> shared_constants;   // equal literals share one
     std::vector<std::map<std::string, pdt::binding>> scopes;
+    // The scope each block being generated declares its names in, by its D_BLOCK node: a
+    // block's label qualifies them from inside it.
+    std::map<uint32_t, size_t> block_scopes;
     // A package's variables, by their place in the unit's package-variable table; set while a
     // package's own declarations are generated, so that its variables go there.
     std::vector<pdt::item *> package_items;

@@ -583,6 +583,38 @@ type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
     return t;
 }
 
+// A name a block's label or an enclosing subprogram's name qualifies (`outer.x`, `p.x`): the
+// binding of that block's or subprogram's own scope, past any inner declaration of the same
+// name; null for any other selected name.
+binding *label_qualified(gen_t *g, uint32_t selected)
+{
+    if (kind(g, selected) != D_S_ED)
+        return nullptr;
+    const uint32_t prefix = at(g, selected, A_NAME);
+    const uint32_t owner = kind(g, prefix) == DI_U_NAM && holds(g, prefix, S_DEFN) ? at(g, prefix, S_DEFN) : 0;
+    std::vector<size_t> searched;
+    if (kind(g, owner) == DI_LABEL) {
+        uint32_t labelled = at(g, owner, A_UP);
+        while (labelled && kind(g, labelled) != D_LABELE)
+            labelled = at(g, labelled, A_UP);
+        const auto scope = labelled ? g->block_scopes.find(at(g, labelled, A_STM)) : g->block_scopes.end();
+        if (scope != g->block_scopes.end())
+            searched = {scope->second};
+    } else if (kind(g, owner) == DI_PROC || kind(g, owner) == DI_FUNCT) {
+        // The body's declarations, then the parameters, in the scope under them.
+        const auto scope = g->block_scopes.find(owner);
+        if (scope != g->block_scopes.end() && scope->second + 1 < g->scopes.size())
+            searched = {scope->second + 1, scope->second};
+    }
+    const std::string name = key(g, at(g, selected, A_D_CHAR));
+    for (size_t i : searched) {
+        auto found = g->scopes[i].find(name);
+        if (found != g->scopes[i].end())
+            return &found->second;
+    }
+    return nullptr;
+}
+
 binding *lookup(gen_t *g, const std::string &name)
 {
     for (size_t i = g->scopes.size(); i-- > 0;) {
@@ -604,6 +636,8 @@ record_value *record_named(gen_t *g, uint32_t name)
         item *table = table_named(g, at(g, name, A_NAME));
         return table && table->table->record ? element_record(g, name) : nullptr;
     }
+    if (binding *b = label_qualified(g, name))
+        return b->rec;
     if (kind(g, name) == D_S_ED) {
         // A record field of a record: the slice of the outer record's cells that holds it.
         record_value *outer = record_named(g, at(g, name, A_NAME));
@@ -678,6 +712,11 @@ item *pdt_gen_name_ex(gen_t *g, uint32_t name, const record_value *enclosing)
     if (item *x = external_variable(g, name)) {
         emit(g, PMC_INSTS, {num(x->dependency)});
         return x;
+    }
+    if (binding *b = label_qualified(g, name)) {
+        if (!b->it)
+            fail(g, UNKNOWN_NAME, name);
+        return b->it;
     }
     if (kind(g, name) == D_S_ED)
         return pdt_gen_selected(g, name);
@@ -889,17 +928,30 @@ item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure);
 item *table_element(gen_t *g, uint32_t indexed, bool write);
 item *call_standard(gen_t *g, uint32_t call, uint32_t name, const char *routine = nullptr);
 
-// STANDARD's functions that only the database answers, as the query that asks it: USER.
-const char *database_function(gen_t *g, uint32_t call)
+// STANDARD's functions that only the database answers: USER, UID and USERENV(parameter), each
+// asked by a query of SYS.DUAL.
+enum class database_asks { none, user, uid, userenv };
+database_asks database_function(gen_t *g, uint32_t call)
 {
     const uint32_t name = at(g, call, A_NAME);
-    if (!name || !elements(g, call, AS_P_ASS).empty() || key(g, name) != "USER")
-        return nullptr;
-    const uint32_t definition = holds(g, name, S_DEFN) ? at(g, name, S_DEFN) : 0;
+    if (!name)
+        return database_asks::none;
+    const std::string k = key(g, name);
+    const size_t actuals = elements(g, call, AS_P_ASS).size();
+    const database_asks asks = k == "USER" && actuals == 0      ? database_asks::user
+                               : k == "UID" && actuals == 0     ? database_asks::uid
+                               : k == "USERENV" && actuals == 1 ? database_asks::userenv
+                                                                : database_asks::none;
+    const uint32_t definition = asks != database_asks::none && holds(g, name, S_DEFN) ? at(g, name, S_DEFN) : 0;
     const pl_library_unit *unit = definition ? pk_unit_of_node(g->ectx, definition) : nullptr;
-    return unit && unit->name && std::strcmp(unit->name, "STANDARD") == 0 ? "SELECT USER FROM SYS.DUAL" : nullptr;
+    return unit && unit->name && std::strcmp(unit->name, "STANDARD") == 0 ? asks : database_asks::none;
 }
-item *database_value(gen_t *g, const char *sql);
+ty database_function_type(database_asks asks)
+{
+    return asks == database_asks::uid ? ty::number : ty::character;
+}
+item *database_function_value(gen_t *g, uint32_t call, database_asks asks);
+item *database_value(gen_t *g, const char *sql, ty type = ty::character);
 void select_one_row(gen_t *g, item *text, const std::vector<item *> &bind_values, const std::vector<item *> &targets);
 item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name);
 ty expr_type(gen_t *g, uint32_t node);
@@ -1061,8 +1113,8 @@ ty expr_type_of(gen_t *g, uint32_t node)
             return kind_type(r->result);
         if (inline_builtin(g, at(g, node, A_NAME)))
             return inline_builtin_type(g, node, at(g, node, A_NAME));
-        if (database_function(g, node))
-            return ty::character;
+        if (const database_asks asks = database_function(g, node); asks != database_asks::none)
+            return database_function_type(asks);
         const std::string op = operator_name(g, node);
         if (relational(op))
             return ty::boolean;
@@ -1603,8 +1655,8 @@ item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *encl
             v = gen_inline_builtin(g, node, at(g, node, A_NAME));
             break;
         }
-        if (const char *sql = database_function(g, node)) {
-            v = database_value(g, sql);
+        if (const database_asks asks = database_function(g, node); asks != database_asks::none) {
+            v = database_function_value(g, node, asks);
             break;
         }
         const std::string op = operator_name(g, node);
@@ -2213,6 +2265,7 @@ void pdt_gen_handler(gen_t *g, uint32_t h, uint32_t first, uint32_t end, uint32_
 void pdt_gen_block_body(gen_t *g, uint32_t block)
 {
     g->scopes.emplace_back();
+    g->block_scopes[block] = g->scopes.size() - 1;
     const size_t declared = cur(g).items.size();
     gen_declarations(g, elements(g, block, AS_ITEM));
     // The block's own index tables, dropped when it ends (the frame's end drops those a jump
@@ -2233,6 +2286,7 @@ void pdt_gen_block_body(gen_t *g, uint32_t block)
     }
     pdt_start_block(g, join);
     pdt_gen_drop_temps(g, tables);
+    g->block_scopes.erase(block);
     g->scopes.pop_back();
 }
 
@@ -2365,6 +2419,7 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
     sub->frame = f.number;
     open_frame(g, f.number);
     g->scopes.emplace_back();
+    g->block_scopes[at(g, body, A_D_)] = g->scopes.size() - 1;
     uint32_t offset = pdt_gen_parameters(g, at(g, body, A_HEADER), sub, f);
     const uint32_t header = at(g, body, A_HEADER);
     if (kind(g, header) == D_F_) {
@@ -2442,6 +2497,7 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
             move(g, copy, parameter);
         emit(g, PMC_RASRX, {});
     }
+    g->block_scopes.erase(at(g, body, A_D_));
     g->scopes.pop_back();
     --g->depth;
     g->current = outer;
@@ -5278,9 +5334,9 @@ void select_one_row(gen_t *g, item *text, const std::vector<item *> &bind_values
     emit(g, PMC_CLOSC, {words[0], num(1)});
 }
 
-// The one value a query of the database's own gives (a text of at most 2000 bytes), asked when
-// the expression is met, as a SELECT INTO asks.
-item *database_value(gen_t *g, const char *sql)
+// The one value a query of the database's own gives (a text of at most 2000 bytes, or a
+// number), asked when the expression is met, as a SELECT INTO asks.
+item *database_value(gen_t *g, const char *sql, ty type)
 {
     cursor_text c;
     c.text = sql;
@@ -5289,9 +5345,50 @@ item *database_value(gen_t *g, const char *sql)
     item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     text->cursor = static_cast<uint32_t>(g->cursors.size());
     g->constants.push_back(text);
-    item *value = temp(g, ty::character, 2000);
+    item *value = type == ty::character ? temp(g, ty::character, 2000) : temp(g, type);
     select_one_row(g, text, {}, {value});
     return value;
+}
+
+// USER, UID, or USERENV of one of the parameters the database knows, each its own query. A
+// parameter written as a literal chooses its query here; another is compared with each
+// parameter's name when the call runs. Any other parameter is VALUE_ERROR.
+item *database_function_value(gen_t *g, uint32_t call, database_asks asks)
+{
+    if (asks == database_asks::user)
+        return database_value(g, "SELECT USER FROM SYS.DUAL");
+    if (asks == database_asks::uid)
+        return database_value(g, "SELECT UID FROM SYS.DUAL", ty::number);
+    static const char *const parameters[] = {"TERMINAL", "ENTRYID", "SESSIONID", "LANGUAGE", "LABEL"};
+    const auto query = [](const char *parameter) { return std::string("SELECT USERENV('") + parameter + "') FROM SYS.DUAL"; };
+    const uint32_t actual = normal_arguments(g, call)[0];
+    if (kind(g, actual) == D_STRING) {
+        std::string written = text(g, actual);
+        for (char &c : written)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const char *parameter : parameters)
+            if (written == parameter)
+                return database_value(g, query(parameter).c_str());
+        emit(g, PMC_RASIX, {num(6502)});
+        return null_constant(g, ty::character);
+    }
+    // The call's one actual, in upper case (UPPER's routine over it).
+    item *given = call_standard(g, call, at(g, call, A_NAME), "UPPER");
+    item *result = temp(g, ty::character, 2000);
+    const uint32_t end = pdt_new_block(g);
+    for (const char *parameter : parameters) {
+        const uint32_t yes = pdt_new_block(g), other = pdt_new_block(g);
+        emit(g, PMC_CMP4C, {val(given), val(char_constant(g, parameter)), num(0), to(other)});
+        emit(g, PMC_BRZER, {to(yes)});
+        emit(g, PMC_BRNCH, {to(other)});
+        pdt_start_block(g, yes);
+        move(g, database_value(g, query(parameter).c_str()), result);
+        emit(g, PMC_BRNCH, {to(end)});
+        pdt_start_block(g, other);
+    }
+    emit(g, PMC_RASIX, {num(6502)});
+    pdt_start_block(g, end);
+    return result;
 }
 
 } // namespace

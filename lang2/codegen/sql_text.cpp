@@ -210,8 +210,10 @@ void selected(pun_text_builder *b, uint32_t x)
     }
     // A field of one of the unit's records (a variable, a parameter, a loop's row) is a
     // program value like the record itself.
+    // So is a field of an element of one of its index tables of records or of rows, t(i).f.
+    const bool element = kind(b, prefix) == D_INDEXE || kind(b, prefix) == D_APPLY;
     if (!all && b->state != TABLE && b->state != NAME && d && kind(b, d) != DI_FUNCT && !column &&
-        !ph2_selected_position(ectx, x) && (program_value(b, d) || kind(b, d) == DI_COMP_)) {
+        !ph2_selected_position(ectx, x) && (element || program_value(b, d) || kind(b, d) == DI_COMP_)) {
         pun_bind(b, x);
         return;
     }
@@ -260,7 +262,14 @@ void call(pun_text_builder *b, uint32_t x)
         pun_append(b, " ");
         pun_node(b, f);
         pun_append(b, " ");
-        pun_node(b, p[1]);
+        if (kind(b, p[1]) == DS_EXP) {
+            // A quantified comparison's list of values, in its parentheses as IN's is.
+            pun_append(b, "(");
+            append_list(b, elements(b, p[1]));
+            pun_append(b, ")");
+        } else {
+            pun_node(b, p[1]);
+        }
         size_t written = 2;
         if (p.size() > 2 && op == "LIKE") {
             pun_append(b, " ESCAPE ");

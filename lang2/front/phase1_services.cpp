@@ -173,9 +173,10 @@ uint8_t ph2_selected_position(psi_engine_context *ectx, uint32_t node)
         uint32_t prefix = nd(ectx, node, A_NAME);
         if (prefix && trekin(ectx, prefix) == D_S_ED)
             prefix = nd(ectx, prefix, A_D_CHAR);
-        uint32_t definition = 0;
-        if (prefix)
-            definition = trekin(ectx, prefix) == D_INDEXE ? nd(ectx, prefix, S_EXP_TY) : nd(ectx, prefix, S_DEFN);
+        // An element of an index table (t(i), which the analysis may leave an application) is
+        // never a row a column is selected from.
+        const uint32_t pk = prefix ? trekin(ectx, prefix) : 0;
+        const uint32_t definition = prefix && pk != D_INDEXE && pk != D_APPLY ? nd(ectx, prefix, S_DEFN) : 0;
         subject = definition && trekin(ectx, definition) == DI_VAR ? definition : node;
     } else {
         subject = (pid_attr_slot(ectx, &pl_diana, node, S_DEFN) & 0xFF) ? nd(ectx, node, S_DEFN) : 0;

@@ -1004,6 +1004,13 @@ const action actions[] = {
         x.call(quantified(x, V(1), "ALL").c_str(), V(1), V(0), x.subquery(V(3), V(4)))),
     ACT("relation: simple_expression relational_operator K_SOME T_LPAREN query_expression T_RPAREN",
         x.call(quantified(x, V(1), "SOME").c_str(), V(1), V(0), x.subquery(V(3), V(4)))),
+    // Against a list of values, the list is the operator's second actual, as IN's list is.
+    ACT("relation: simple_expression relational_operator K_ANY T_LPAREN select_items T_RPAREN",
+        x.call(quantified(x, V(1), "ANY").c_str(), V(1), V(0), x.sequence(DS_EXP, V(4)))),
+    ACT("relation: simple_expression relational_operator K_ALL T_LPAREN select_items T_RPAREN",
+        x.call(quantified(x, V(1), "ALL").c_str(), V(1), V(0), x.sequence(DS_EXP, V(4)))),
+    ACT("relation: simple_expression relational_operator K_SOME T_LPAREN select_items T_RPAREN",
+        x.call(quantified(x, V(1), "SOME").c_str(), V(1), V(0), x.sequence(DS_EXP, V(4)))),
     ACT("relation: simple_expression K_IS K_NULL", x.call("IS NULL", V(1), V(0), 0)),
     ACT("relation: simple_expression K_IS K_NOT K_NULL", x.call("IS NOT NULL", V(1), V(0), 0)),
     ACT("relation: simple_expression K_LIKE simple_expression", x.call("LIKE", V(1), V(0), V(2))),

@@ -28,6 +28,7 @@ void pesnlk(pei_context *ictx, uint16_t count, uint32_t *slots);   // NOT LIKE (
 void peslpd(pei_context *ictx, uint16_t count, uint32_t *slots);   // LPAD
 void pesrpd(pei_context *ictx, uint16_t count, uint32_t *slots);   // RPAD
 void pesxlt(pei_context *ictx, uint16_t count, uint32_t *slots);   // TRANSLATE
+void pesrep(pei_context *ictx, uint16_t count, uint32_t *slots);   // REPLACE
 void pessdx(pei_context *ictx, uint16_t count, uint32_t *slots);   // SOUNDEX: internal error 71102
 
 // National-language and byte-counting functions.

@@ -32,6 +32,7 @@ const pes_standard_routine routines[] = {
     {"LOG", peslog, "nn", 'n', nullptr},        {"COS", pescos, "n", 'n', nullptr},         {"SIN", pessin, "n", 'n', nullptr},
     {"TAN", pestan, "n", 'n', nullptr},
     {"NOT_LIKE", pesnlk, "cc", 'i', nullptr},
+    {"REPLACE", pesrep, "ccc", 'c', nullptr},
 };
 constexpr uint16_t count = sizeof routines / sizeof routines[0];
 

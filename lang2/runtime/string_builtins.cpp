@@ -6,6 +6,7 @@
 // straight from the argument's bytes.
 #include "builtin_support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -648,6 +649,39 @@ void pesxlt(pei_context *ictx, uint16_t count, uint32_t *slots)
         }
     }
     store_text(ictx, slots, count, w.p, at);
+}
+
+// REPLACE(str, old, new): every occurrence of old, from the left and not overlapping, made new.
+// A null str gives null; a null old gives str as it is; a null new removes the occurrences.
+// Without byte semantics an occurrence starts only where a character of str starts.
+void pesrep(pei_context *ictx, uint16_t count, uint32_t *slots)
+{
+    if (!enough(ictx, count, 4))
+        return;
+    const text s = arg_text(ictx, slots, 0), from = arg_text(ictx, slots, 1), to = arg_text(ictx, slots, 2);
+    if (s.empty())
+        return store_null(ictx, slots, count);
+    if (from.empty())
+        return store_text(ictx, slots, count, s.p, s.n);
+    const language l = language_of(ictx);
+    std::vector<bool> starts(s.n + 1, true);
+    if (!l.bytes() && !l.single()) {
+        std::fill(starts.begin(), starts.end(), false);
+        for (const uint32_t at : split(s, l).at)
+            starts[at] = true;
+    }
+    const uint32_t to_n = to.empty() ? 0 : to.n;
+    std::vector<uint8_t> out;
+    out.reserve(s.n);
+    for (uint32_t i = 0; i < s.n;) {
+        if (starts[i] && s.n - i >= from.n && std::memcmp(s.p + i, from.p, from.n) == 0) {
+            out.insert(out.end(), to.p, to.p + to_n);
+            i += from.n;
+        } else {
+            out.push_back(s.p[i++]);
+        }
+    }
+    store_text(ictx, slots, count, out.data(), static_cast<uint32_t>(out.size()));
 }
 
 void pessdx(pei_context *ictx, uint16_t, uint32_t *) { pppjmp(ictx->ectx, 71102, 0, 0); }

@@ -529,7 +529,7 @@ void ph2_start_resolution(ph2_context *ctx, uint32_t node, uint32_t flag)
         bool compared = false;
         for (const lis_cell *c = ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, node, AS_P_ASS), AS_LIST); c; c = c->next) {
             const uint32_t k = trekin(ectx, static_cast<uint32_t>(c->value));
-            if (k == Q_SUBQUE || k == D_AGGREG) {
+            if (k == Q_SUBQUE || k == D_AGGREG || k == DS_EXP) {
                 ph2_check_comparison(ctx, node);
                 compared = true;
             }
@@ -968,6 +968,11 @@ int ph2_is_sql_banned_call(ph2_context *ctx, uint32_t node)
         return 0;
     if (pk_unit_of_node(ectx, definition) != ectx->unit)
         return 0;
+    // In STANDARD's own body a function completing its specification's (UID) is the
+    // specification's, whose name SQL answers; its body is linked to it only after the
+    // analysis of the body's statements.
+    if (ectx->unit && ectx->unit->name && std::strcmp(ectx->unit->name, "STANDARD") == 0)
+        return 0;
     const uint32_t body = ph2_held_nd(ectx, pl_udp(ectx, ectx->unit), A_UNIT_B);
     if (body && trekin(ectx, body) == D_S_BODY && ph2_held_nd(ectx, definition, A_UP) == body)
         return 0;
@@ -1010,7 +1015,9 @@ void ph2_check_unit_ref(ph2_context *ctx, uint32_t name)
     while (innermost && trekin(ectx, innermost) == D_S_ED)
         innermost = ptg_nd(ectx, &pl_diana, innermost, A_NAME);
     const uint32_t ik = innermost ? trekin(ectx, innermost) : 0;
-    if (ik == D_INDEXE || ik == D_F_CALL)
+    // An element of an index table (the analysis may leave t(i) an application) is a program
+    // value, whose fields name columns only as its %ROWTYPE describes them.
+    if (ik == D_INDEXE || ik == D_F_CALL || ik == D_APPLY)
         return;
     uint32_t entity = ik == DI_U_NAM ? ph2_held_nd(ectx, innermost, S_DEFN) : 0;
     if (!entity)

@@ -257,8 +257,8 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
                       : trekin(ectx, mark) == D_ATTRIB ? ph2_held_nd(ectx, mark, S_EXP_TY) : 0;
         }
         element_scope = element ? phd_predef_ancestor(ectx, element) : 0;
-        // A %ROWTYPE element's columns are the SQL analysis's to select.
-        if (!element_scope || trekin(ectx, element_scope) != D_RECORD)
+        // A table's %ROWTYPE element selects the table's columns, as a record of that row does.
+        if (!element_scope || (trekin(ectx, element_scope) != D_RECORD && trekin(ectx, element_scope) != Q_TABLE))
             return record->result = 0;
     }
     record->result = d;

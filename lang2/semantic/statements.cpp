@@ -214,10 +214,25 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
     case D_BLOCK:
         ph2_analyse_block(ctx, stmt);
         break;
-    case D_LABELE:
-        if (const uint32_t inner = ptg_nd(ectx, &pl_diana, stmt, A_STM))
+    case D_LABELE: {
+        // A label is declared where its statement stands; a block's labels qualify the names the
+        // block declares, so they own the block's region as a subprogram's name owns its own.
+        const uint32_t inner = ptg_nd(ectx, &pl_diana, stmt, A_STM);
+        const uint32_t ids = ptg_nd(ectx, &pl_diana, stmt, AS_ID);
+        for (lis_cell *c = ids ? ptglnd(ectx, &pl_diana, ids, AS_LIST) : nullptr; c; c = c->next)
+            ph2_declare_name(ctx, static_cast<uint32_t>(c->value));
+        if (inner && trekin(ectx, inner) == D_BLOCK) {
+            ph2_enter_region(ctx);
+            for (lis_cell *c = ids ? ptglnd(ectx, &pl_diana, ids, AS_LIST) : nullptr; c; c = c->next)
+                pip_store_u2(ectx, &pl_diana, static_cast<uint32_t>(c->value), S_LAYER,
+                             static_cast<uint16_t>(ctx->current_region));
+            ph2_analyse_block_nested(ctx, inner);
+            ph2_leave_region(ctx);
+        } else if (inner) {
             ph2_analyse_stmt(ctx, inner);
+        }
         break;
+    }
     case D_LOOP: {
         const uint32_t saved_loop = ctx->innermost_loop, saved_scope = ctx->statement_scope;
         ctx->innermost_loop = stmt;

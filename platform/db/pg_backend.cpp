@@ -713,8 +713,11 @@ public:
         const int r = prepare_typed(nullptr, err);
         // The server types a placeholder by where it stands; one it cannot type there (both
         // operands of a + b) gets the type of the first value bound to it, as the call
-        // interface's binds carry their types only at execute.
-        if (r != 0 && nparams_ > 0 && (failed_state_ == "42725" || failed_state_ == "42P18")) {
+        // interface's binds carry their types only at execute. So does one the server typed
+        // as a text only for want of another type, which then fits no operator (the elements
+        // of a list of values compared, ARRAY[$1, NULL]).
+        if (r != 0 && nparams_ > 0 &&
+            (failed_state_ == "42725" || failed_state_ == "42P18" || failed_state_ == "42883")) {
             deferred_ = true;
             query_ = kind_query_;
             err = DbError{};
@@ -2184,6 +2187,18 @@ const char *const kDictionary[] = {
     "AS $$ SELECT trim_scale($1)::text $$",
     "CREATE OR REPLACE FUNCTION @.to_number(text) RETURNS numeric LANGUAGE sql IMMUTABLE "
     "AS $$ SELECT $1::numeric $$",
+    // USERENV(parameter): the server session (SESSIONID its process, the SID of V$SESSION),
+    // where its client connects from (TERMINAL, localhost over a local socket), its language
+    // (the interface talks UTF-8, with English the only language data); no auditing (ENTRYID
+    // 0) and no labels (LABEL null). Another parameter is refused, as the database refuses it.
+    "CREATE OR REPLACE FUNCTION @.upi_userenv(text) RETURNS text LANGUAGE plpgsql STABLE AS $$ BEGIN "
+    "CASE upper($1) WHEN 'SESSIONID' THEN RETURN pg_backend_pid()::text; WHEN 'ENTRYID' THEN RETURN '0'; "
+    "WHEN 'TERMINAL' THEN RETURN coalesce(host(inet_client_addr()), 'localhost'); "
+    "WHEN 'LANGUAGE' THEN RETURN 'AMERICAN_AMERICA.UTF8'; WHEN 'LABEL' THEN RETURN NULL; "
+    "ELSE RAISE EXCEPTION 'invalid USERENV parameter' USING ERRCODE = '22023'; END CASE; END $$",
+    // UID: the logon's user number, its USER_ID in ALL_USERS.
+    "CREATE OR REPLACE FUNCTION @.upi_uid() RETURNS integer LANGUAGE sql STABLE "
+    "AS $$ SELECT oid::int FROM pg_roles WHERE rolname = current_user $$",
     "CREATE OR REPLACE VIEW @.dual AS SELECT 'X'::varchar(1) AS dummy",
     "CREATE OR REPLACE VIEW @.all_users AS SELECT upper(rolname)::varchar(128) AS username, oid::int AS user_id, "
     "NULL::timestamp AS created FROM pg_roles",

@@ -9,6 +9,7 @@
 //   DECODE(e, s1, r1, ..., d)   CASE WHEN e IS [NOT DISTINCT FROM] s1 THEN r1 ... ELSE d END
 //   seq.NEXTVAL/CURRVAL  upi_nextval('SEQ') / upi_currval('SEQ'); PostgreSQL nextval('seq')
 //   SYSDATE, USER        upi_sysdate(), upi_user(); PostgreSQL LOCALTIMESTAMP(0), upper(user)
+//   UID, USERENV(        upi_uid(), upi_userenv(; PostgreSQL pg_temp.upi_uid(), pg_temp.upi_userenv(
 //   SYS.DUAL             DUAL
 //   SYS.V$XATRANS$       the prepared branches of pg_prepared_xacts (PostgreSQL)
 //   BEGIN SYS.DBMS_SYSTEM.DIST_TXN_SYNC(n); END;   PostgreSQL: a statement that does nothing
@@ -20,6 +21,8 @@
 //   ROWID                PostgreSQL ctid
 //   MINUS                EXCEPT
 //   = ANY|SOME (, <> ALL (   SQLite: IN (, NOT IN (
+//   op ANY|SOME|ALL (a, b)   PostgreSQL op ANY (ARRAY[a, b]); SQLite, op <, <=, >, >=: op (SELECT
+//                        min|max(column1) FROM (VALUES (a), (b)))
 //   FOR UPDATE [OF cols] [NOWAIT]   PostgreSQL FOR UPDATE [NOWAIT]; SQLite: removed, flagged
 //   LOCK TABLE t IN mode MODE [NOWAIT]   checked (1737 for an unknown mode); PostgreSQL text
 //   CREATE/ALTER types   PostgreSQL: VARCHAR2, NUMBER, INTEGER, LONG, LONG RAW, RAW, DATE, CLOB, BLOB
@@ -513,6 +516,12 @@ private:
     int emit_token(int i, int to, std::string &out, bool top, bool ddl_types) {
         const Token &tk = t_[i];
         std::string_view w = text(i);
+        if (i < static_cast<int>(instead_.size()) && instead_[i] != nullptr) {
+            piece(out, tk.start, false, top);
+            out += instead_[i];
+            return i;
+        }
+        if (tk.kind == Tok::word && value_list_quantifier(i, out, top)) return next(i);
         if (tk.kind == Tok::placeholder) {
             piece(out, tk.start, false, top);
             out += d_ == Dialect::sqlite ? '?' : '$';
@@ -644,6 +653,18 @@ private:
             if (!after_dot && is(i, "USER") && !is(n, "(") && !is(n, ".") && r_.kind != StatementKind::ddl) {
                 piece(out, tk.start, false, top);
                 out += d_ == Dialect::sqlite ? "upi_user()" : "upper(current_user::text)";
+                return i;
+            }
+            if (!after_dot && is(i, "UID") && !is(n, "(") && !is(n, ".") && r_.kind != StatementKind::ddl) {
+                piece(out, tk.start, false, top);
+                if (d_ == Dialect::postgres) r_.dictionary = true;
+                out += d_ == Dialect::sqlite ? "upi_uid()" : "pg_temp.upi_uid()";
+                return i;
+            }
+            if (!after_dot && is(i, "USERENV") && is(n, "(") && r_.kind != StatementKind::ddl) {
+                piece(out, tk.start, false, top);
+                if (d_ == Dialect::postgres) r_.dictionary = true;
+                out += d_ == Dialect::sqlite ? "upi_userenv" : "pg_temp.upi_userenv";
                 return i;
             }
             if (is(i, "MINUS")) {
@@ -815,6 +836,45 @@ private:
     static constexpr int UPI_LOCK_MODE_CODE = 1737;
 
     // How many "(" are open before token i.
+    // A quantified comparison against a list of values, "x > ANY (a, b)", which neither
+    // database has (its subquery form both have, SQLite only as IN and NOT IN). PostgreSQL
+    // compares with an array of the values; SQLite with the least or greatest of them (ANY
+    // and SOME: a null among them ignored, as a comparison that holds for another value
+    // holds; ALL: null when one is null, where the comparison cannot hold for every value).
+    // SQLite's "= ANY" and "<> ALL" are IN and NOT IN (above); its "= ALL" and "<> ANY" stay
+    // as written. Answers whether the quantifier and its "(" were written.
+    bool value_list_quantifier(int i, std::string &out, bool top) {
+        const bool any = is(i, "ANY") || is(i, "SOME");
+        if (!any && !is(i, "ALL")) return false;
+        const int op = prev(i), open = next(i);
+        if (!is(open, "(") || is(next(open), "SELECT") || is(next(open), "WITH") || next(open) == closing(open))
+            return false;
+        const bool greater = is(op, ">") || is(op, ">="), less = is(op, "<") || is(op, "<=");
+        const bool comparison = greater || less || is(op, "=") || is(op, "<>") || is(op, "!=") || is(op, "^=");
+        if (!comparison || (d_ == Dialect::sqlite && !greater && !less)) return false;
+        const int close = closing(open);
+        if (close >= size()) return false;
+        if (static_cast<int>(instead_.size()) < size()) instead_.resize(size(), nullptr);
+        piece(out, t_[i].start, false, top);
+        if (d_ == Dialect::postgres) {
+            out += std::string(text(i)) + " (ARRAY[";
+            instead_[close] = "])";
+            return true;
+        }
+        const bool least = any == greater;
+        out += any ? (least ? "(SELECT min(column1) FROM (VALUES (" : "(SELECT max(column1) FROM (VALUES (")
+                   : (least ? "(SELECT CASE WHEN count(*) = count(column1) THEN min(column1) END FROM (VALUES ("
+                            : "(SELECT CASE WHEN count(*) = count(column1) THEN max(column1) END FROM (VALUES (");
+        int depth = 0;
+        for (int k = open + 1; k < close; ++k) {
+            if (is(k, "(")) ++depth;
+            else if (is(k, ")")) --depth;
+            else if (depth == 0 && is(k, ",")) instead_[k] = "), (";
+        }
+        instead_[close] = ")))";
+        return true;
+    }
+
     int paren_depth(int i) const {
         int depth = 0;
         for (int k = 0; k < i; ++k) {
@@ -828,6 +888,7 @@ private:
     Dialect d_;
     std::vector<Token> t_;
     std::vector<const char *> null_order_;  // text to put after a token, by token index
+    std::vector<const char *> instead_;     // text to put in a token's place, by token index
     Rewritten r_;
     long row_limit_ = -1;
 };

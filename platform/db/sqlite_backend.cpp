@@ -13,7 +13,7 @@
 //     NOWAIT the request waits up to kBusyWaitMs. Other statements wait likewise. The write
 //     lock, like a row lock elsewhere, lasts until commit or rollback.
 //  3. At logon the connection gets the functions that generated SQL relies on (upi_nextval,
-//     upi_currval, upi_sysdate, upi_user, to_char, to_date, to_number and the type helpers of
+//     upi_currval, upi_sysdate, upi_user, upi_userenv, upi_uid, to_char, to_date, to_number and the type helpers of
 //     the dictionary); sequences are rows of the table upi_sequences, made in the database
 //     file by the first CREATE SEQUENCE, so that a session that makes none leaves the file
 //     as it found it.
@@ -868,6 +868,25 @@ void fn_user(sqlite3_context *ctx, int, sqlite3_value **) {
     sqlite3_result_text(ctx, backend_of(ctx)->user().c_str(), -1, SQLITE_TRANSIENT);
 }
 
+// USERENV(parameter): what the session is, as the database sees it. The database runs in the
+// client's own process: its session is that process (SESSIONID its process id), on this host
+// (TERMINAL), talking UTF-8 with English as the only language data (LANGUAGE); no auditing
+// (ENTRYID 0) and no labels (LABEL null). Another parameter is refused.
+void fn_userenv(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    const unsigned char *raw = sqlite3_value_text(argv[0]);
+    std::string which;
+    for (const unsigned char *c = raw; c && *c; ++c) which += static_cast<char>(std::toupper(*c));
+    if (which == "SESSIONID") sqlite3_result_text(ctx, std::to_string(getpid()).c_str(), -1, SQLITE_TRANSIENT);
+    else if (which == "ENTRYID") sqlite3_result_text(ctx, "0", -1, SQLITE_STATIC);
+    else if (which == "TERMINAL") sqlite3_result_text(ctx, "localhost", -1, SQLITE_STATIC);
+    else if (which == "LANGUAGE") sqlite3_result_text(ctx, "AMERICAN_AMERICA.UTF8", -1, SQLITE_STATIC);
+    else if (which == "LABEL") sqlite3_result_null(ctx);
+    else sqlite3_result_error(ctx, "invalid USERENV parameter", -1);
+}
+
+// UID: the logon's user number, the one user of a file (ALL_USERS gives it as USER_ID 1).
+void fn_uid(sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_int(ctx, 1); }
+
 // A JSON text for json_each: one string, quoted.
 void json_string(std::string &out, const char *text) {
     out += '"';
@@ -1172,6 +1191,7 @@ int SqliteBackend::setup(DbError &err) {
     const Fn fns[] = {
         {"upi_nextval", 1, fn_nextval, SQLITE_UTF8}, {"upi_currval", 1, fn_currval, SQLITE_UTF8},
         {"upi_sysdate", 0, fn_sysdate, SQLITE_UTF8}, {"upi_user", 0, fn_user, det},
+        {"upi_userenv", 1, fn_userenv, det},         {"upi_uid", 0, fn_uid, det},
         {"to_char", 1, fn_to_char, det},             {"to_char", 2, fn_to_char, det},
         {"to_date", 1, fn_to_date, det},             {"to_date", 2, fn_to_date, det},
         {"to_number", 1, fn_to_number, det},         {"upi_type_name", 1, fn_type_name, det},

@@ -460,6 +460,9 @@ relation: simple_expression
   | simple_expression relational_operator K_ANY T_LPAREN query_expression T_RPAREN
   | simple_expression relational_operator K_ALL T_LPAREN query_expression T_RPAREN
   | simple_expression relational_operator K_SOME T_LPAREN query_expression T_RPAREN
+  | simple_expression relational_operator K_ANY T_LPAREN select_items T_RPAREN
+  | simple_expression relational_operator K_ALL T_LPAREN select_items T_RPAREN
+  | simple_expression relational_operator K_SOME T_LPAREN select_items T_RPAREN
   | simple_expression K_IS K_NULL
   | simple_expression K_IS K_NOT K_NULL
   | simple_expression K_LIKE simple_expression

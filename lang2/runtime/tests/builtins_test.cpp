@@ -1563,7 +1563,8 @@ TEST(StandardRoutines, EachIsFoundByItsNameInAnyCase)
         uint16_t number;
     } cases[] = {
         {"UPPER", 1}, {"upper", 1}, {"Upper", 1}, {"LOWER", 2}, {"LIKE", 25}, {"like escape", 26},
-        {"LIKE ESCAPE", 26}, {"LN", 44}, {"LOG", 45}, {"TAN", uint16_t(count - 1)}, {"tan", uint16_t(count - 1)}, {"NOT_LIKE", count},
+        {"LIKE ESCAPE", 26}, {"LN", 44}, {"LOG", 45}, {"TAN", uint16_t(count - 2)}, {"tan", uint16_t(count - 2)}, {"NOT_LIKE", uint16_t(count - 1)},
+        {"replace", count},
         {"NOSUCH", 0}, {"", 0}, {"LIKEX", 0}, {"LIK", 0}, {"uPPER", 1},
     };
     for (const auto &c : cases) {

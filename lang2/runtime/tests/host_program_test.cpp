@@ -267,6 +267,116 @@ TEST_F(HostProgram, UserInAProgramIsTheDatabasesUser)
     }
 }
 
+// USERENV and UID are the database's answers for the session, in a program as in its SQL: a
+// parameter in any case, written or held in a variable, and another parameter a VALUE_ERROR.
+// What the blocks stored read back with each database's own tool.
+TEST_F(HostProgram, UserenvAndUidAreTheDatabasesAnswersForTheSession)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "session_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (s varchar(20), l varchar(40), u integer)\n/\n"
+        "declare p varchar2(20) := 'language'; n number;\n"
+        "begin\n  :s := userenv('SESSIONID'); :l := userenv(p); :t := userenv('Terminal'); :e := userenv('ENTRYID');\n"
+        "  :label := userenv('LABEL'); n := uid; :u := n;\n"
+        "  insert into " + t + " values (userenv('sessionid'), userenv('LANGUAGE'), uid);\n  commit;\n"
+        "  select count(*) into n from " + t + " where s = :s and u = uid; :same := n;\nend;\n/\n"
+        "begin :a := 'before'; :a := userenv('NOTHING'); end;\n/\n"
+        "declare p varchar2(10) := 'nothing'; begin :b := 'before'; :b := userenv(p); end;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("session.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 1) << kind;
+        const std::string stored = database_rows(kind, db, pg, "select s, l, u from " + t);
+        std::string uid = kind == "sqlite" ? "1\n" : database_rows("pg", "", pg, "select oid from pg_roles where rolname = current_user");
+        const std::string session = stored.substr(0, stored.find('|'));
+        ASSERT_FALSE(session.empty()) << kind << "\n" << r.err;
+        EXPECT_EQ(session.find_first_not_of("0123456789"), std::string::npos) << session;
+        EXPECT_EQ(stored, session + "|AMERICAN_AMERICA.UTF8|" + uid) << kind;
+        EXPECT_EQ(r.out, ":s = " + session + "\n:l = AMERICAN_AMERICA.UTF8\n:t = localhost\n:e = 0\n:label is null\n:u = " +
+                             uid + ":same = 1\n:a = before\n:b = before\n")
+            << kind << "\n" << r.err;
+        // The two blocks asking for another parameter, and nothing else, end in VALUE_ERROR.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find(": unhandled error 6502\n", r.err.find('\n')), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(r.err.find(": unhandled error 6502\n"), r.err.find(": unhandled error")) << kind << "\n" << r.err;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// REPLACE makes every occurrence of a text another, or removes it; in a block's SQL the
+// database's own REPLACE does the same.
+TEST_F(HostProgram, ReplaceMakesEveryOccurrenceAnotherText)
+{
+    const struct {
+        const char *block, *output;
+    } cases[] = {
+        {"begin :r := replace('abcabc', 'b', 'xy'); end;", ":r = axycaxyc\n"},
+        {"begin :r := replace('abcabc', 'b', null); end;", ":r = acac\n"},
+        {"begin :r := replace('abc', null, 'x'); end;", ":r = abc\n"},
+        {"begin :r := replace(null, 'a', 'b'); end;", ":r is null\n"},
+        // From the left, occurrences never overlapping.
+        {"begin :r := replace('aaa', 'aa', 'b'); end;", ":r = ba\n"},
+        {"declare s varchar2(10) := 'a.b.c'; begin :r := replace(s, '.', '->') || '!'; end;", ":r = a->b->c!\n"},
+        {"begin :r := replace('dé-dé', 'é', 'e'); end;", ":r = de-de\n"},
+        {"declare v varchar2(10); begin select replace(b, 'n', 'N') into v from words; :r := v; end;", ":r = oNe\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({std::string("create table words (b varchar(10))\n/\ninsert into words values ('one')\n/\n") +
+                               c.block},
+                              "sqlite:" + folder.file("words" + std::to_string(files) + ".db"));
+        EXPECT_EQ(r.status, 0) << c.block << "\n" << r.err;
+        EXPECT_EQ(r.out, c.output) << c.block;
+    }
+}
+
+// A quantified comparison against a list of values, in a block's SQL: each operator with ANY,
+// SOME and ALL, a program variable and a null among the values, counted over each database
+// and against what the database's own tools count with IN and ordinary comparisons. Outside
+// SQL it is a name only SQL knows (204).
+TEST_F(HostProgram, QuantifiedComparisonsAgainstAListOfValuesRunInBothDatabases)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "listed_" + std::to_string(getpid());
+    const struct {
+        const char *condition, *plain;   // the second as both databases' own SQL asks it
+    } cases[] = {
+        {"a = any (1, 3)", "a in (1, 3)"},
+        {"a = some (k, 9)", "a in (2, 9)"},
+        {"a <> all (1, k)", "a not in (1, 2)"},
+        {"a > some (k, 5)", "a > 2"},
+        {"a >= all (1, k)", "a >= 2"},
+        {"a < any (k, null)", "a < 2"},
+        {"a < all (3, null)", "1 = 0"},
+        {"b = any ('one', 'two', 'x')", "length(b) = 3"},
+        {"b > all ('one', 'three')", "a = 2"},
+    };
+    std::string units = "create table " + t + " (a integer, b varchar(10))\n/\n";
+    for (const char *row : {"(1, 'one')", "(2, 'two')", "(3, 'three')"})
+        units += "insert into " + t + " values " + row + "\n/\n";
+    units += "commit\n/\n";
+    for (const auto &c : cases)
+        units += std::string("declare n number; k number := 2;\nbegin select count(*) into n from ") + t + " where " +
+                 c.condition + "; :n := n; end;\n/\n";
+    units += "declare x number := 2; begin if x = any (1, 2) then :r := 'yes'; end if; end;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("listed.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 1) << kind;
+        std::string expected;
+        for (const auto &c : cases)
+            expected += ":n = " + database_rows(kind, db, pg, "select count(*) from " + t + " where " + c.plain);
+        EXPECT_EQ(r.out, expected) << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("PCM-00204 (1) at line 1, column 35: =ANY is not allowed here"), std::string::npos)
+            << kind << "\n" << r.err;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
 // A block calls the stored procedures and functions of the session: IN, OUT and IN OUT
 // parameters, a function inside another's arguments and in a condition, one stored subprogram
 // calling another, an exception one raises handled by the caller, and the rows one inserts read
@@ -482,6 +592,84 @@ TEST_F(HostProgram, AFieldOfAnIndexTablesRecordElementIsReadAsAValue)
                            "  if t(2).a > 4 then :c := t.count; end if;\nend;\n"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, ":s = one5\n:b = ONE\n:c = 2\n");
+}
+
+// The fields of an element of an index table of a table's or a cursor's %ROWTYPE, or of
+// records, are read where a value stands, in statements and in a block's SQL, over each
+// database; the rows read back with its own tool.
+TEST_F(HostProgram, FieldsOfAnIndexTablesRowElementAreReadInStatementsAndSql)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "rows_" + std::to_string(getpid());
+    const struct {
+        std::string block, output;
+    } cases[] = {
+        {"declare type tt is table of " + t + "%rowtype index by binary_integer; x tt; r " + t + "%rowtype;\n"
+         "begin select * into r from " + t + " where a = 1; x(1) := r; x(2).a := x(1).a + 1; x(2).b := upper(x(1).b);\n"
+         "  :s := x(1).b || x(2).a; if x(2).b like 'O%' then :up := x(2).b; end if; end;",
+         ":s = one2\n:up = ONE\n"},
+        {"declare cursor c is select a, b from " + t + "; type tt is table of c%rowtype index by binary_integer; x tt;\n"
+         "begin for r in c loop x(r.a) := r; end loop; :b := x(1).b; end;",
+         ":b = one\n"},
+        {"declare type tt is table of " + t + "%rowtype index by binary_integer; x tt; n number;\n"
+         "begin x(5).a := 5; x(5).b := 'five'; insert into " + t + " values (x(5).a * 2, x(5).b);\n"
+         "  select count(*) into n from " + t + " where b = x(5).b; :n := n; commit; end;",
+         ":n = 1\n"},
+        {"declare type rr is record (a number, b varchar2(10)); type tt is table of rr index by binary_integer; x tt;\n"
+         "begin x(2).a := 3; x(2).b := 'three'; insert into " + t + " values (x(2).a, x(2).b); commit; end;",
+         ""},
+    };
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("rows.db");
+        std::string units = "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n";
+        std::string output;
+        for (const auto &c : cases) {
+            units += c.block + "\n/\n";
+            output += c.output;
+        }
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, output) << kind;
+        const std::string query = "select a, b from " + t + " order by a";
+        EXPECT_EQ(database_rows(kind, db, pg, query), "1|one\n3|three\n10|five\n") << kind;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// A block's label, and an enclosing subprogram's name, qualify the names that block or
+// subprogram declares, past an inner declaration of the same name, in statements and in SQL; a
+// label qualifies nothing from outside its block.
+TEST_F(HostProgram, ALabelOrASubprogramsNameQualifiesTheNamesItDeclares)
+{
+    const struct {
+        const char *block, *output, *error;
+    } cases[] = {
+        {"<<outer>> declare x number := 1; begin declare x number := 2; begin :a := outer.x; :b := x;\n"
+         "  outer.x := 5; :c := outer.x; end; end;",
+         ":a = 1\n:b = 2\n:c = 5\n", ""},
+        {"declare x number := 1; begin <<inner>> declare x number := 2; begin :a := inner.x + x; end; end;",
+         ":a = 4\n", ""},
+        {"<<outer>> declare type rt is record (f number); r rt; x number := 3;\n"
+         "begin r.f := 7; declare r rt; x number := 9; n number;\n"
+         "  begin select count(*) into n from labelled where a = outer.x; :n := n; :f := outer.r.f; end; end;",
+         ":n = 1\n:f = 7\n", ""},
+        {"declare procedure p (x number) is y number := 4;\n"
+         "  begin declare x number := 0; y number := 5; begin :p := p.x + p.y; end; end;\nbegin p(10); end;",
+         ":p = 14\n", ""},
+        {"<<l>> begin :g := 1; goto l2; :g := 2; <<l2>> null; end;", ":g = 1\n", ""},
+        {"begin <<blk>> declare y number := 1; begin null; end; :y := blk.y; end;", "",
+         "PCM-00219 (1) at line 1, column 61: Label blk cannot prefix a name here\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({std::string("create table labelled (a integer)\n/\ninsert into labelled values (3)\n/\n") +
+                               c.block},
+                              "sqlite:" + folder.file("labelled" + std::to_string(files) + ".db"));
+        EXPECT_EQ(r.out, c.output) << c.block << "\n" << r.err;
+        const size_t message = r.err.find(": ", r.err.find(':', r.err.find(':') + 1));
+        EXPECT_EQ(r.err.empty() ? "" : r.err.substr(message + 2, r.err.find('\n') - message - 1), c.error) << c.block;
+    }
 }
 
 // A positioned UPDATE or DELETE changes the row the cursor's last fetch gave, whether the

@@ -20,6 +20,9 @@ TEST(Rewrite, ConstructsForEachDatabase) {
          "SELECT nextval('s'), currval('s') FROM DUAL"},
         {"SELECT SYSDATE, USER FROM dual", "SELECT upi_sysdate(), upi_user() FROM dual",
          "SELECT LOCALTIMESTAMP(0), upper(current_user::text) FROM dual"},
+        {"SELECT UID, USERENV('SESSIONID') FROM dual WHERE t.uid = 1",
+         "SELECT upi_uid(), upi_userenv('SESSIONID') FROM dual WHERE t.uid = 1",
+         "SELECT pg_temp.upi_uid(), pg_temp.upi_userenv('SESSIONID') FROM dual WHERE t.uid = 1"},
         {"SELECT DECODE(a, 1, 'x', 'y') FROM t", "SELECT (CASE WHEN (a) IS ( 1) THEN  'x' ELSE  'y' END) FROM t",
          "SELECT (CASE WHEN (a) IS NOT DISTINCT FROM ( 1) THEN  'x' ELSE  'y' END) FROM t"},
         {"SELECT ROWID FROM t MINUS SELECT ROWID FROM u", "SELECT ROWID FROM t EXCEPT SELECT ROWID FROM u",
@@ -27,7 +30,13 @@ TEST(Rewrite, ConstructsForEachDatabase) {
         {"SELECT a FROM t FOR UPDATE OF a, b NOWAIT", "SELECT a FROM t ", "SELECT a FROM t FOR UPDATE NOWAIT"},
         {"SELECT a FROM t WHERE a =ANY (SELECT b FROM u) AND a = some (1) OR a != ALL (SELECT c FROM v) OR a <>ALL (2)",
          "SELECT a FROM t WHERE a IN (SELECT b FROM u) AND a IN (1) OR a NOT IN (SELECT c FROM v) OR a NOT IN (2)",
-         "SELECT a FROM t WHERE a =ANY (SELECT b FROM u) AND a = some (1) OR a != ALL (SELECT c FROM v) OR a <>ALL (2)"},
+         "SELECT a FROM t WHERE a =ANY (SELECT b FROM u) AND a = some (ARRAY[1]) OR a != ALL (SELECT c FROM v) OR a <>ALL (ARRAY[2])"},
+        // Against a list of values: an array on PostgreSQL, the least or greatest on SQLite.
+        {"SELECT a FROM t WHERE a > ANY (1, :k) AND b <= all ((2), f(3, 4)) AND c <> ANY (5, 6)",
+         "SELECT a FROM t WHERE a > (SELECT min(column1) FROM (VALUES (1), ( ?1))) AND b <= "
+         "(SELECT CASE WHEN count(*) = count(column1) THEN min(column1) END FROM (VALUES ((2)), ( f(3, 4)))) AND "
+         "c <> ANY (5, 6)",
+         "SELECT a FROM t WHERE a > ANY (ARRAY[1, $1]) AND b <= all (ARRAY[(2), f(3, 4)]) AND c <> ANY (ARRAY[5, 6])"},
         {"SELECT a FROM t WHERE a > ANY (SELECT b FROM u) AND any = 1", "SELECT a FROM t WHERE a > ANY (SELECT b FROM u) AND any = 1",
          "SELECT a FROM t WHERE a > ANY (SELECT b FROM u) AND any = 1"},
         {"CREATE TABLE t (a NUMBER(5,2), b VARCHAR2(9), c LONG RAW, d LONG, e RAW(8), f DATE)",
