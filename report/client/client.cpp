@@ -5,7 +5,7 @@
 // the wire does not give the key back.
 //
 // Entry points: yulctcr_Create, yulctde_Destroy, yulctco_Connect, yulctce_EngineConnect,
-// yulctdi_Disconnect, yulct_call, yulct_key_begin / yulct_key_finish.
+// yulctdi_Disconnect, yulct_call, yulct_abort_call, yulct_key_begin / yulct_key_finish.
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -29,7 +29,7 @@ constexpr size_t kBufferSize = 32768;
 // once one frees.
 constexpr int kCallDeadlineMs = QUENDAL_LIMIT(60000, 5000);
 constexpr int kOpenDeadlineMs = QUENDAL_LIMIT(300000, 120000);
-constexpr int kSyncRunDeadlineMs = QUENDAL_LIMIT(600000, 60000);
+constexpr int kSyncRunDeadlineMs = QUENDAL_LIMIT(600000, 90000);
 constexpr int kCommandDeadlineMs = QUENDAL_LIMIT(1800000, 60000);
 
 int call_deadline(int code)
@@ -353,6 +353,15 @@ uint32_t yulctdi_Disconnect(yulct_context *c, int32_t slot)
         ncr_end_call(call);
     end_slot(c, s);
     return 0;
+}
+
+void yulct_abort_call(yulct_context *c, int32_t slot)
+{
+    if (!c || slot < 0 || static_cast<size_t>(slot) >= c->slots.size())
+        return;
+    yulct_slot &s = c->slots[slot];
+    if (ncr_connection *connection = s.binding ? ncr_binding_connection(s.binding) : nullptr)
+        net_tcp_shutdown(connection->fd);
 }
 
 uint32_t yulct_call(yulct_context *c, int32_t slot, int code)

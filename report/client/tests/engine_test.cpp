@@ -653,8 +653,8 @@ TEST(Engines, ASynchronousRunOnAStoppedServerEndsAtItsDeadline)
     EXPECT_EQ(caller.end(180), 3);
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
     EXPECT_EQ(read_all(errors).rfind("KVX-0178", 0), 0u) << read_all(errors);
-    // The test build's deadline is a minute.
-    EXPECT_GE(took.count(), 55) << "ended before its deadline";
+    // The test build's deadline is a minute and a half.
+    EXPECT_GE(took.count(), 85) << "ended before its deadline";
     kill(run.server.pid, SIGCONT);
     EXPECT_EQ(run.stop(), 0);
 }
