@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -412,9 +413,10 @@ int32_t on_next(void *, int32_t, int32_t id, const char *, uint32_t sequence, ch
 
 int32_t on_idle(void *)
 {
-    // Reap engines that ended.
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+    // Reap engines that ended; they leave the list, so that no later process of the same
+    // number is signalled.
+    for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) > 0;)
+        g->children.erase(std::remove(g->children.begin(), g->children.end(), ended), g->children.end());
     // An engine silent too long in a job is stopped; its connection's end fails the job.
     const auto now = std::chrono::steady_clock::now();
     for (const auto &[slot, when] : g->heard)
