@@ -2,12 +2,17 @@
 // callbacks, and report engines started as runner processes that take the jobs one by one.
 // It is test support, not a deliverable: the real server program is outside the system.
 //
-//   quendal_report_server NAME DIRECTORY RUNNER ENGINES [SLOTS]
+//   quendal_report_server NAME DIRECTORY RUNNER ENGINES [SLOTS [SILENCE]]
 // writes DIRECTORY/port once it listens, keeps output files in DIRECTORY/server/cache (the
 // engines run with YM25=DIRECTORY) and ends when
-// a client shuts it down. A job whose engine vanishes goes back into the queue; a killed job
+// a client shuts it down. An engine that ends (its life used up, or lost) is replaced by a new
+// one; the job a lost engine held fails with a text that says so, and its synchronous caller
+// hears it. An engine that says nothing for SILENCE seconds (600 by default) while it holds a
+// job is taken as lost and stopped. A killed job
 // (job operation 0) hears its cancel in the engine's next status, destination or file reply.
-// DIRECTORY/engines lists the engines' process ids; DIRECTORY/commands the command lines that
+// DIRECTORY/engines lists the engines' process ids in the order they started; DIRECTORY/jobs
+// each job's number, state (1 queued, 3 running, 4 finished, 5 failed) and final text, one a
+// line; DIRECTORY/commands the command lines that
 // clients sent, one a line. A command line holding "jobname=refuse-N"
 // is refused with the job id -N, as a server answers a line it cannot take. The words meant for
 // the server itself are not the engine's: SERVER is dropped, and a local-file destination (the
@@ -18,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,12 +65,66 @@ struct server {
     std::vector<pid_t> children;
     char text[1024] = {};
     uint32_t open = 0, peak = 0;  // connections open now and at most
+    int wanted = 0;               // engines kept running
+    int started = 0;              // engines started so far, which names the next
+    std::map<std::string, pid_t> pids;  // engine name -> process
+    std::map<int32_t, std::string> names;  // engine slot -> engine name
+    // When each engine that holds a job was last heard from.
+    std::map<int32_t, std::chrono::steady_clock::time_point> heard;
+    std::chrono::milliseconds silence{600000};
+    bool stopping = false;
 };
 
 server *g = nullptr;
 
+void start_engine()
+{
+    const std::string engine = "engine" + std::to_string(g->started++);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(g->runner.c_str(), g->runner.c_str(), "zqn_ym20_3tng", g->name.c_str(), engine.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0)
+        return;
+    g->children.push_back(pid);
+    g->pids[engine] = pid;
+    std::ofstream(g->directory + "/engines", std::ios::app) << pid << "\n";
+}
+
+// DIRECTORY/jobs, written whole and renamed into place so a reader never sees half of it.
+void write_jobs()
+{
+    const std::string path = g->directory + "/jobs";
+    {
+        std::ofstream out(path + ".tmp", std::ios::trunc);
+        for (const auto &[id, j] : g->jobs) {
+            std::string text = j.text;
+            for (char &c : text)
+                if (c == '\n' || c == '\r')
+                    c = ' ';
+            out << id << " " << j.state << " " << text << "\n";
+        }
+    }
+    rename((path + ".tmp").c_str(), path.c_str());
+}
+
+// A job's end: its state and text, told to a synchronous caller.
+void finish(job &j, int32_t state, const std::string &text)
+{
+    j.state = state;
+    j.text = text;
+    if (j.waiter >= 0) {
+        yulctsd_SyncJobDone(g->daemon, j.waiter, j.id, state == 4 ? 4 : 5, 0, j.text.c_str());
+        j.waiter = -1;
+    }
+    write_jobs();
+}
+
 void dispatch()
 {
+    const bool handed = !g->queue.empty() && !g->idle.empty();
     while (!g->queue.empty() && !g->idle.empty()) {
         const int32_t slot = g->idle.front();
         g->idle.pop_front();
@@ -72,14 +133,19 @@ void dispatch()
         j.state = 3;
         j.engine = slot;
         g->engines[slot] = j.id;
+        g->heard[slot] = std::chrono::steady_clock::now();
         if (yulctcl_CommandLine(g->daemon, slot, j.user.c_str(), j.line.c_str(), j.id) != 0) {
             j.state = 1;
+            g->engines[slot] = 0;
+            g->heard.erase(slot);
             g->queue.push_front(j.id);
         }
     }
+    if (handed)
+        write_jobs();
 }
 
-int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const char *)
+int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const char *engine)
 {
     // Only this user's programs are served: another local user could otherwise fetch any
     // job's output by its number and run jobs that write where this user may.
@@ -89,24 +155,29 @@ int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const 
     if (opened) {
         if (++g->open > g->peak)
             g->peak = g->open;
-        if (kind == 2)
+        if (kind == 2) {
             g->engines[slot] = 0;
+            g->names[slot] = engine ? engine : "";
+        }
         return 0;
     }
     --g->open;
     auto at = g->engines.find(slot);
     if (at == g->engines.end())
         return 0;
-    // An engine that vanished mid-job hands its job back to the queue.
+    // An engine that vanished mid-job may have done part of it (written a file, sent a
+    // mail): running it again could do that twice, so the job fails and says why.
     if (at->second) {
         job &j = g->jobs[at->second];
         if (j.state == 3) {
-            j.state = 1;
             j.engine = -1;
-            g->queue.push_front(j.id);
+            finish(j, 5, "The report engine that ran the job ended before the job did.");
         }
     }
     g->engines.erase(at);
+    g->heard.erase(slot);
+    g->pids.erase(g->names[slot]);
+    g->names.erase(slot);
     for (auto it = g->idle.begin(); it != g->idle.end(); ++it)
         if (*it == slot) {
             g->idle.erase(it);
@@ -115,6 +186,10 @@ int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const 
     for (auto &[id, j] : g->jobs)
         if (j.waiter == slot)
             j.waiter = -1;
+    // Whatever ended the engine, a fresh one takes its place.
+    if (!g->stopping)
+        start_engine();
+    dispatch();
     return 0;
 }
 
@@ -206,6 +281,7 @@ int32_t on_run(void *, int32_t slot, const char *user, const char *line, int32_t
     *id = j.id;
     g->jobs[j.id] = j;
     g->queue.push_back(j.id);
+    write_jobs();
     dispatch();
     return 0;
 }
@@ -223,16 +299,13 @@ int32_t on_status(void *, int32_t slot, yulct_status_value *status, uint32_t, in
     auto at = g->engines.find(slot);
     if (at == g->engines.end() || !at->second)
         return 0;
+    g->heard[slot] = std::chrono::steady_clock::now();
     job &j = g->jobs[at->second];
     if (status->tag != 4 && status->tag != 5)
         return 0;
-    j.state = status->tag;
-    j.text = status->text ? status->text : "";
     at->second = 0;
-    if (j.waiter >= 0) {
-        yulctsd_SyncJobDone(g->daemon, j.waiter, j.id, j.state == 4 ? 4 : 5, 0, j.text.c_str());
-        j.waiter = -1;
-    }
+    g->heard.erase(slot);
+    finish(j, status->tag, status->text ? status->text : "");
     return 0;
 }
 
@@ -298,6 +371,8 @@ int32_t on_operation(void *, int32_t, int32_t id, int32_t operation, const void 
 int32_t on_admin(void *, int32_t, int32_t operation, const void *, int32_t *result)
 {
     *result = 0;
+    if (operation == 2)
+        g->stopping = true;
     return operation == 2;
 }
 
@@ -306,6 +381,7 @@ int32_t on_destination(void *, int32_t slot, int32_t kind, int32_t, const char *
     *cancel = cancel_of(slot);
     auto at = g->engines.find(slot);
     if (at != g->engines.end() && at->second) {
+        g->heard[slot] = std::chrono::steady_clock::now();
         job &j = g->jobs[at->second];
         j.output = file ? file : "";
         j.kind = kind;
@@ -318,6 +394,8 @@ int32_t on_cache_file(void *, int32_t slot, const char *file, uint32_t, int32_t 
 {
     *cancel = cancel_of(slot);
     auto at = g->engines.find(slot);
+    if (at != g->engines.end() && at->second)
+        g->heard[slot] = std::chrono::steady_clock::now();
     if (at != g->engines.end() && at->second && file)
         g->jobs[at->second].added.push_back(file);
     return 0;
@@ -335,9 +413,18 @@ int32_t on_next(void *, int32_t, int32_t id, const char *, uint32_t sequence, ch
 
 int32_t on_idle(void *)
 {
-    // Reap engines that ended.
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+    // Reap engines that ended; they leave the list, so that no later process of the same
+    // number is signalled.
+    for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) > 0;)
+        g->children.erase(std::remove(g->children.begin(), g->children.end(), ended), g->children.end());
+    // An engine silent too long in a job is stopped; its connection's end fails the job.
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto &[slot, when] : g->heard)
+        if (now - when > g->silence) {
+            auto pid = g->pids.find(g->names[slot]);
+            if (pid != g->pids.end())
+                kill(pid->second, SIGKILL);
+        }
     return 0;
 }
 
@@ -355,7 +442,9 @@ int main(int argc, char **argv)
     state.name = argv[1];
     state.directory = argv[2];
     state.runner = argv[3];
-    const int engines = std::atoi(argv[4]);
+    state.wanted = std::atoi(argv[4]);
+    if (argc > 6)
+        state.silence = std::chrono::seconds(std::atoi(argv[6]));
     // The engines read the server directory %YM25%/server, whose cache they write into.
     const std::string cache = state.directory + "/server/cache";
     mkdir((state.directory + "/server").c_str(), 0700);
@@ -382,25 +471,16 @@ int main(int argc, char **argv)
     std::ofstream(admin + "/kubnames.zqn", std::ios::trunc)
         << state.name << " = (ADDRESS=(HOST=127.0.0.1)(PORT=" << port << "))\n";
     setenv("KUB_ADMIN", admin.c_str(), 1);
-    for (int i = 0; i < engines; ++i) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const std::string engine = "engine" + std::to_string(i);
-            execl(state.runner.c_str(), state.runner.c_str(), "zqn_ym20_3tng", state.name.c_str(), engine.c_str(),
-                  static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        state.children.push_back(pid);
-    }
+    std::ofstream(state.directory + "/engines", std::ios::trunc).flush();
+    for (int i = 0; i < state.wanted; ++i)
+        start_engine();
     {
-        std::ofstream pids(state.directory + "/engines");
-        for (pid_t child : state.children)
-            pids << child << "\n";
         std::ofstream out(state.directory + "/port.tmp");
         out << port << "\n";
     }
     rename((state.directory + "/port.tmp").c_str(), (state.directory + "/port").c_str());
     yulctll_ListenLoop(state.daemon);
+    state.stopping = true;
     yulctde_Destroy(state.daemon);
     for (pid_t child : state.children)
         kill(child, SIGTERM);

@@ -212,6 +212,21 @@ private:
         return token_kind(token) == YVTK_PUNCTUATION && uintptr_t(datum_of_value(token)) == code;
     }
     void unget() { yvlxut(context_, lexer()); }
+    // Whether the next token is the punctuation `code`; it stays to be read.
+    bool followed_by(uint32_t code)
+    {
+        void *next = yvlxgt(context_, lexer());
+        const bool is = is_punctuation(next, code);
+        unget();
+        return is;
+    }
+    // The variable of a built-in function's name. A map may name a group as a built-in is
+    // named (its reader knows no functions), and a script reaches that group by the name
+    // wherever no call can stand: not before "(".
+    void *variable_of(void *function)
+    {
+        return yvvrmk(context_, space(), yvsgrd(context_, body_of<FunctionBody>(function)->name));
+    }
     void destroy_signal(yvvl signal)
     {
         if (is_signal(signal))
@@ -410,13 +425,16 @@ yvvl Evaluator::statement()
     if (yvvl failed = read(token, "Statement", false))
         return failed;
     uint32_t kind = token_kind(token);
+    void *assigned = kind == YVTK_VARIABLE                                ? datum_of_value(token)
+                     : kind == YVTK_FUNCTION && followed_by(YVTK_ASSIGN) ? variable_of(datum_of_value(token))
+                                                                          : nullptr;
     if (is_punctuation(token, YVTK_IF))
         return if_statement();
     if (is_punctuation(token, YVTK_WHILE))
         return while_statement();
     if (is_punctuation(token, YVTK_MARK))
         return mark_statement();
-    if (kind == YVTK_FUNCTION) {
+    if (kind == YVTK_FUNCTION && !assigned) {
         yvvl result = call(datum_of_value(token), 0);
         if (is_failure(result))
             return result;
@@ -435,8 +453,8 @@ yvvl Evaluator::statement()
         }
         return result;
     }
-    if (kind == YVTK_VARIABLE) {
-        void *variable = datum_of_value(token);
+    if (assigned) {
+        void *variable = assigned;
         if (yvvl failed = expect(YVTK_ASSIGN, "Assignment"))
             return failed;
         last_made_ = nullptr;
@@ -691,17 +709,19 @@ yvvl Evaluator::operand(int depth)
     case YVTK_STRING:
     case YVTK_STRING_PERCENT:
         return traced(token);
+    case YVTK_FUNCTION:
+        if (followed_by(YVTK_LPAREN))
+            return call(datum_of_value(token), depth + 1);
+        [[fallthrough]];
     case YVTK_VARIABLE: {
         if (!executing())
             return nullptr;
-        void *variable = datum_of_value(token);
+        void *variable = token_kind(token) == YVTK_FUNCTION ? variable_of(datum_of_value(token)) : datum_of_value(token);
         yvvl value = yvnslu(context_, space(), variable);
         if ((type_of(value) == YVVL_VOID))
             return raise_string("UNBOUND_VARIABLE", 0, yvsguv(context_, stream(), line(), variable, 0));
         return traced(value);
     }
-    case YVTK_FUNCTION:
-        return call(datum_of_value(token), depth + 1);
     default:
         if (is_punctuation(token, YVTK_LPAREN)) {
             yvvl value = expression(depth + 1);

@@ -208,6 +208,12 @@ void net_tcp_close(int fd)
         close(fd);
 }
 
+void net_tcp_shutdown(int fd)
+{
+    if (fd >= 0)
+        shutdown(fd, SHUT_RDWR);
+}
+
 int net_event_wait(const int *fds, size_t count, int timeout_ms, size_t *ready)
 {
     std::vector<pollfd> polls(count);

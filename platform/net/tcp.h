@@ -2,7 +2,8 @@
 // services' connections to a report server run over these, on loopback in the tests.
 //
 // Entry points: net_tcp_listen, net_tcp_accept, net_tcp_connect, net_tcp_send, net_tcp_recv,
-// net_tcp_recv_now, net_tcp_set_deadline, net_tcp_peer_uid, net_tcp_close, net_event_wait.
+// net_tcp_recv_now, net_tcp_set_deadline, net_tcp_peer_uid, net_tcp_close, net_tcp_shutdown,
+// net_event_wait.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,9 @@ int net_tcp_set_deadline(int fd, int ms);
 // table of TCP sockets): 0 and the id, else the errno (ENOENT: not found there).
 int net_tcp_peer_uid(int fd, unsigned *uid);
 void net_tcp_close(int fd);
+// Ends both directions of the connection: a receive or send another thread waits in on it
+// fails at once. The socket stays open until closed.
+void net_tcp_shutdown(int fd);
 // Waits up to timeout_ms (-1: for ever) until one of the sockets is readable or closed; the
 // indexes of the ready ones go into ready (room for count). The count of ready sockets, 0 on
 // time-out, -1 on failure.

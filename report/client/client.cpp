@@ -5,7 +5,7 @@
 // the wire does not give the key back.
 //
 // Entry points: yulctcr_Create, yulctde_Destroy, yulctco_Connect, yulctce_EngineConnect,
-// yulctdi_Disconnect, yulct_call, yulct_key_begin / yulct_key_finish.
+// yulctdi_Disconnect, yulct_call, yulct_abort_call, yulct_key_begin / yulct_key_finish.
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -20,18 +20,36 @@
 namespace {
 
 constexpr size_t kBufferSize = 32768;
-// How long a call waits for the server's answer. A synchronous run waits for its job and an
-// engine's request for a command waits for work, each as long as the server takes: the
-// server answers them when the job ends or its engine is lost.
+// How long a call waits for the server's answer. A synchronous run waits for its job: as long
+// as the report control's default run time limit, so that a server or engine that stopped
+// answering frees its caller with a failed call. An engine's request for a command waits for
+// work as long as a server keeps an idle engine; one that gets no answer ends, and its server
+// starts another.
 // The opening call may wait longer: a server with every slot taken answers a new connection
 // once one frees.
 constexpr int kCallDeadlineMs = QUENDAL_LIMIT(60000, 5000);
 constexpr int kOpenDeadlineMs = QUENDAL_LIMIT(300000, 120000);
+constexpr int kSyncRunDeadlineMs = QUENDAL_LIMIT(600000, 90000);
+constexpr int kCommandDeadlineMs = QUENDAL_LIMIT(1800000, 60000);
+
+int call_deadline(int code)
+{
+    switch (code) {
+    case 1:
+        return kOpenDeadlineMs;
+    case 4:
+        return kSyncRunDeadlineMs;
+    case 5:
+        return kCommandDeadlineMs;
+    default:
+        return kCallDeadlineMs;
+    }
+}
 
 void set_call_deadline(yulct_slot &s, int code)
 {
     if (ncr_connection *connection = s.binding ? ncr_binding_connection(s.binding) : nullptr)
-        net_tcp_set_deadline(connection->fd, code == 4 || code == 5 ? 0 : code == 1 ? kOpenDeadlineMs : kCallDeadlineMs);
+        net_tcp_set_deadline(connection->fd, call_deadline(code));
 }
 
 bool valid(const yulct_context *c, bool daemon_ok, bool client_ok, bool engine_ok)
@@ -335,6 +353,15 @@ uint32_t yulctdi_Disconnect(yulct_context *c, int32_t slot)
         ncr_end_call(call);
     end_slot(c, s);
     return 0;
+}
+
+void yulct_abort_call(yulct_context *c, int32_t slot)
+{
+    if (!c || slot < 0 || static_cast<size_t>(slot) >= c->slots.size())
+        return;
+    yulct_slot &s = c->slots[slot];
+    if (ncr_connection *connection = s.binding ? ncr_binding_connection(s.binding) : nullptr)
+        net_tcp_shutdown(connection->fd);
 }
 
 uint32_t yulct_call(yulct_context *c, int32_t slot, int code)

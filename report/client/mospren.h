@@ -177,6 +177,10 @@ int32_t yulct_listen_port(const yulct_context *c);
 // The user id of the process at the other end of a daemon's slot, when the peer is on this
 // machine's loopback: 0 and the id, else non-zero.
 int32_t yulct_peer_uid(const yulct_context *c, int32_t slot, uint32_t *uid);
+// Ends the call that another thread waits in on a client slot (a synchronous run that its
+// caller's own time limit has passed): that call fails at once, and so does every later one
+// on the slot, which is then only disconnected.
+void yulct_abort_call(yulct_context *c, int32_t slot);
 
 // ---- utilities -----------------------------------------------------------------------------
 int32_t syulctun_GetUserName(void *context, char *buffer);

@@ -1000,6 +1000,9 @@ uint32_t encode_root(ncr_coder *c, uint8_t *value, uint32_t length, const ncr_td
 
 using strategy = uint32_t (*)(ncr_coder *, void *, uint32_t, const ncr_tdesc *);
 
+// A received descriptor is the peer's word: the value it describes takes at most this much.
+constexpr uint32_t kMaxReceivedValue = 1u << 24;
+
 // A handle whose block is made later.
 uint32_t reserve_handle(ncr_coder *c)
 {
@@ -1033,6 +1036,10 @@ uint32_t read_block(ncr_coder *c, strategy decode, const ncr_tdesc *p, uint32_t 
         if (sender.size == 0)
             return NCR_CODER_REPRESENTATION;
     }
+    // One element is made even before any value comes (the zeroed one behind a travelling
+    // count), so a received descriptor's element may not be larger than a value it may send.
+    if (size > kMaxReceivedValue)
+        return NCR_CODER_TOO_LONG;
     const size_t total = static_cast<size_t>(size) * n + spare;
     size_t capacity = std::min<size_t>(total, 65536);
     uint8_t *block = static_cast<uint8_t *>(std::calloc(capacity ? capacity : 1, 1));
@@ -1312,8 +1319,6 @@ namespace {
 // One descriptor entry as it travels: code, count, the handle of its `sub` array, aux and the
 // fixed size, 20 bytes in the 4-byte-pointer image the descriptor of descriptors lays out.
 constexpr size_t kEntryImage = 20;
-// A received descriptor is the peer's word: the value it describes takes at most this much.
-constexpr uint32_t kMaxReceivedValue = 1u << 24;
 
 size_t entries_of(const ncr_tdesc *d)
 {

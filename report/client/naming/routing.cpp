@@ -786,8 +786,15 @@ int32_t nri_read_navigator_table(nl_global *global, const nl_params *table)
             const size_t count = addresses ? nlnvnnv(addresses) : 1;
             for (size_t k = 1; k <= count; ++k) {
                 nl_nv *copy = nlnvcpb(addresses ? nlnvgin(addresses, k) : one);
-                if (!copy || nlnvibb(copy, parse(std::string("(CMANAGER_NAME=") + name + ")")) ||
-                    nlnvibb(r->preferred.p, copy))
+                if (!copy)
+                    return 12197;
+                // An address given as a plain value takes no name: that copy is freed here,
+                // a named one belongs to the preferred list (which frees it on failure too).
+                if (nlnvibb(copy, parse(std::string("(CMANAGER_NAME=") + name + ")")) != 0) {
+                    nlnvdeb(copy);
+                    return 12197;
+                }
+                if (nlnvibb(r->preferred.p, copy))
                     return 12197;
             }
         }

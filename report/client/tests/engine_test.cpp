@@ -36,18 +36,78 @@ std::string read_all(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// What the test server says of a job whose engine was lost.
+const char kLostEngine[] = "The report engine that ran the job ended before the job did.";
+
+// A process's state letter in /proc (R, S, T stopped, Z ended), 0 once it is gone.
+char process_state(pid_t pid)
+{
+    const std::string stat = read_all("/proc/" + std::to_string(pid) + "/stat");
+    const size_t at = stat.rfind(')');
+    return at == std::string::npos || at + 2 >= stat.size() ? 0 : stat[at + 2];
+}
+
+bool alive(pid_t pid)
+{
+    const char state = process_state(pid);
+    return state != 0 && state != 'Z' && state != 'X';
+}
+
+// Waits until `ready` holds, at most `seconds`; whether it did.
+template <typename Ready>
+bool wait_until(Ready ready, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A program run through the shell in the background; the test waits for its end.
+struct background_run {
+    pid_t pid = -1;
+    explicit background_run(const std::string &command)
+    {
+        pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+    // Its exit status, or -1 when it has not ended within `seconds`.
+    int end(int seconds)
+    {
+        int status = -1;
+        if (!wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds))
+            return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~background_run()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 struct test_server {
     TemporaryFolder folder{"mospren-engines"};
     pid_t pid = -1;
     int port = 0;
 
-    bool start(int engines, int slots = 192)
+    // `silence`: the seconds an engine may say nothing in a job before the server stops it.
+    bool start(int engines, int slots = 192, int silence = 600)
     {
         setenv("YM25", folder.str().c_str(), 1);
         pid = fork();
         if (pid == 0) {
             execl(REPORT_SERVER, REPORT_SERVER, "srv", folder.str().c_str(), BRISOLT, std::to_string(engines).c_str(),
-                  std::to_string(slots).c_str(), static_cast<char *>(nullptr));
+                  std::to_string(slots).c_str(), std::to_string(silence).c_str(), static_cast<char *>(nullptr));
             _exit(127);
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -66,11 +126,33 @@ struct test_server {
     ~test_server()
     {
         if (pid > 0) {
+            kill(pid, SIGCONT);
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
     }
 };
+
+// The engines the server started, in order, from its engines file.
+std::vector<pid_t> started_engines(const test_server &server)
+{
+    std::vector<pid_t> pids;
+    std::ifstream in(server.folder.file("engines"));
+    for (pid_t pid = 0; in >> pid;)
+        pids.push_back(pid);
+    return pids;
+}
+
+// The state the server's jobs file gives a job ("3", "5 <text>" ...), empty when it has none.
+std::string job_line(const test_server &server, int32_t job)
+{
+    const std::string jobs = read_all(server.folder.file("jobs"));
+    const std::string head = std::to_string(job) + " ";
+    for (size_t at = 0, end; (end = jobs.find('\n', at)) != std::string::npos; at = end + 1)
+        if (jobs.compare(at, head.size(), head) == 0)
+            return jobs.substr(at + head.size(), end - at - head.size());
+    return std::string();
+}
 
 // A test server with its engines and a connected client.
 struct engines_run {
@@ -80,7 +162,7 @@ struct engines_run {
     int32_t slot = -1;
 
     // `config`: the server configuration file's text, when there is one.
-    bool start(int engines, const std::string &config = std::string(), int slots = 192)
+    bool start(int engines, const std::string &config = std::string(), int slots = 192, int silence = 600)
     {
         db = server.folder.file("demo.db");
         int status = -1;
@@ -91,7 +173,7 @@ struct engines_run {
             mkdir(server.folder.file("server").c_str(), 0700);
             std::ofstream(server.folder.file("server/srv.zqn")) << config;
         }
-        if (!server.start(engines, slots))
+        if (!server.start(engines, slots, silence))
             return false;
         yulct_create_parameters p;
         p.flags = 1;
@@ -364,17 +446,13 @@ TEST(Engines, AnEngineEndsAfterItsLife)
             jobs.push_back(run.submit(run.line()));
         for (int i = 0; i < r.life; ++i)
             ASSERT_EQ(run.wait(jobs[i], nullptr), 4) << r.config << i;
-        // The next one waits: its engine has ended.
-        EXPECT_EQ(run.wait(jobs[r.life], nullptr, 3), 0) << r.config;
-        const char *machine = nullptr;
-        uint32_t counters[7] = {}, counter8 = 0;
-        yulct_date date;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        do {
-            ASSERT_EQ(yulctdu_DaemonUpdate(run.client, run.slot, &machine, counters, &counter8, &date), 0u);
-        } while (counters[1] != 0 && std::chrono::steady_clock::now() < deadline);
-        EXPECT_EQ(counters[1], 0u) << "engines still connected";
-        EXPECT_EQ(counters[0], 1u) << "jobs queued";
+        // The next one is run by a fresh engine once the first has ended.
+        std::string text;
+        EXPECT_EQ(run.wait(jobs[r.life], &text), 4) << r.config << text;
+        const std::vector<pid_t> engines = started_engines(run.server);
+        ASSERT_EQ(engines.size(), 2u) << r.config;
+        EXPECT_TRUE(wait_until([&] { return !alive(engines[0]); }, 60)) << r.config;
+        EXPECT_TRUE(alive(engines[1])) << r.config;
         EXPECT_EQ(run.stop(), 0);
     }
 }
@@ -468,26 +546,135 @@ TEST(Engines, ACancelledJobEndsWith99AndTheNextJobRuns)
     EXPECT_EQ(run.stop(), 0);
 }
 
-TEST(Engines, AKilledEnginesJobIsRunAgainByAnother)
+// An engine killed while jobs run: the one job it held fails saying so (running it again
+// could do twice what it did), every other job finishes, and a fresh engine takes its place.
+TEST(Engines, AKilledEnginesJobFailsAndAFreshEngineTakesItsPlace)
 {
     engines_run run;
     ASSERT_TRUE(run.start(2));
     std::vector<int32_t> jobs;
     for (int i = 0; i < 8; ++i)
         jobs.push_back(run.submit(run.line()));
-    std::ifstream pids(run.server.folder.file("engines"));
-    pid_t victim = 0;
-    pids >> victim;
-    ASSERT_GT(victim, 0);
+    // Both engines are connected, so the victim is one that took jobs.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const char *machine = nullptr;
+            uint32_t counters[7] = {}, counter8 = 0;
+            yulct_date date;
+            return yulctdu_DaemonUpdate(run.client, run.slot, &machine, counters, &counter8, &date) == 0 &&
+                   counters[1] == 2;
+        },
+        60));
+    const pid_t victim = started_engines(run.server).at(0);
     ASSERT_EQ(kill(victim, SIGKILL), 0);
+    int failed = 0;
     for (int32_t job : jobs) {
         std::string text;
-        EXPECT_EQ(run.wait(job, &text), 4) << job << ": " << text;
+        const int32_t status = run.wait(job, &text);
+        if (status == 5) {
+            ++failed;
+            EXPECT_EQ(text, kLostEngine) << job;
+            continue;
+        }
+        EXPECT_EQ(status, 4) << job << ": " << text;
         run.fetch(job);
     }
+    EXPECT_LE(failed, 1);
+    std::string text;
+    EXPECT_EQ(run.wait(run.submit(run.line()), &text), 4) << text;
+    EXPECT_EQ(started_engines(run.server).size(), 3u);
     EXPECT_EQ(run.stop(), 0);
 }
 
+
+// The web gateway's command line, a synchronous run on the test server into a local PDF:
+// its exit status is the shell's word for it; its messages go to `errors`.
+std::string gateway_run(const engines_run &run, const std::string &pdf, const std::string &errors)
+{
+    return "'" + std::string(SARKWELL) + "' report=" + QUENDAL_SOURCE_DIR + "/samples/demo.rex userid=scott@" +
+           run.db + " server=srv desformat=pdf destype=localfile desname='" + pdf + "' errfile='" + errors + "'";
+}
+
+// An engine that dies holding a synchronous job (killed), or stops answering in it (stopped,
+// and taken as lost once the server's silence deadline passes): the gateway's caller hears
+// the job fail with the server's reason, the server's jobs file shows it failed, and the
+// next run is served by a fresh engine.
+TEST(Engines, AnEngineLostInAJobFailsItsCallerAndIsReplaced)
+{
+    for (const bool killed : {true, false}) {
+        engines_run run;
+        ASSERT_TRUE(run.start(1, std::string(), 192, killed ? 600 : 3));
+        const std::string first = run.server.folder.file("first.pdf");
+        int status = -1;
+        run_command(gateway_run(run, first, run.server.folder.file("first.err")), &status);
+        ASSERT_EQ(status, 0) << read_all(run.server.folder.file("first.err"));
+        // The engine now waits for its next command; stopped there, it takes the next job and
+        // never answers.
+        const pid_t engine = started_engines(run.server).at(0);
+        ASSERT_EQ(kill(engine, SIGSTOP), 0);
+        ASSERT_TRUE(wait_until([&] { return process_state(engine) == 'T'; }, 30));
+        const std::string errors = run.server.folder.file("lost.err");
+        background_run caller(gateway_run(run, run.server.folder.file("lost.pdf"), errors));
+        ASSERT_TRUE(wait_until([&] { return job_line(run.server, 2) == "3 "; }, 60)) << job_line(run.server, 2);
+        if (killed) {
+            ASSERT_EQ(kill(engine, SIGKILL), 0);
+        }
+        EXPECT_EQ(caller.end(120), 3) << killed;
+        const std::string said = read_all(errors);
+        EXPECT_EQ(said.rfind("KVX-0177", 0), 0u) << said;
+        EXPECT_NE(said.find(kLostEngine), std::string::npos) << said;
+        EXPECT_EQ(job_line(run.server, 2), std::string("5 ") + kLostEngine);
+        EXPECT_NE(access(run.server.folder.file("lost.pdf").c_str(), F_OK), 0);
+        // A fresh engine serves the next run.
+        const std::string next = run.server.folder.file("next.pdf");
+        run_command(gateway_run(run, next, run.server.folder.file("next.err")), &status);
+        EXPECT_EQ(status, 0) << read_all(run.server.folder.file("next.err"));
+        int check = -1;
+        run_command("qpdf --check '" + next + "' >/dev/null 2>&1", &check);
+        EXPECT_EQ(check, 0);
+        EXPECT_EQ(job_line(run.server, 3), "4 ");
+        EXPECT_EQ(started_engines(run.server).size(), 2u);
+        EXPECT_EQ(run.stop(), 0);
+    }
+}
+
+// A server that stops answering (stopped by a signal) while a synchronous run waits for its
+// job frees the caller once the run's deadline passes: the gateway says the server cannot be
+// reached. No engine takes the job here, so only the deadline can end the wait.
+TEST(Engines, ASynchronousRunOnAStoppedServerEndsAtItsDeadline)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(0));
+    const std::string errors = run.server.folder.file("stopped.err");
+    const auto began = std::chrono::steady_clock::now();
+    background_run caller(gateway_run(run, run.server.folder.file("stopped.pdf"), errors));
+    ASSERT_TRUE(wait_until([&] { return !job_line(run.server, 1).empty(); }, 60));
+    ASSERT_EQ(kill(run.server.pid, SIGSTOP), 0);
+    EXPECT_EQ(caller.end(180), 3);
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    EXPECT_EQ(read_all(errors).rfind("KVX-0178", 0), 0u) << read_all(errors);
+    // The test build's deadline is a minute and a half.
+    EXPECT_GE(took.count(), 85) << "ended before its deadline";
+    kill(run.server.pid, SIGCONT);
+    EXPECT_EQ(run.stop(), 0);
+}
+
+// An idle engine whose server stops answering ends once its request for a command has waited
+// past its deadline, instead of waiting for ever.
+TEST(Engines, AnIdleEngineOfAStoppedServerEndsAtItsDeadline)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(1));
+    std::string text;
+    ASSERT_EQ(run.wait(run.submit(run.line()), &text), 4) << text;
+    const pid_t engine = started_engines(run.server).at(0);
+    ASSERT_EQ(kill(run.server.pid, SIGSTOP), 0);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(wait_until([&] { return !alive(engine); }, 180));
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    EXPECT_GE(took.count(), 30) << "ended long before its deadline";
+    kill(run.server.pid, SIGCONT);
+}
 } // namespace
 
 namespace {

@@ -289,6 +289,10 @@ void SyncRunWorker(RunRecord &r)
             break;
         if (state == 6 || state == 7) {
             end_by_request(r, state == 6 ? kCtlTimeout : kCtlJobCancelled);
+            // The server names a synchronous job only when it ends, so none could be killed:
+            // the call still waiting is ended here, and with it the server lock it holds.
+            if (!done.load())
+                yulct_abort_call(r.connection.context, r.connection.slot);
             break;
         }
         if (state != 0 && state != 1 && state != 2 && state != 4)
@@ -297,7 +301,6 @@ void SyncRunWorker(RunRecord &r)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         r.tick();
     }
-    // The call ends once the server answers; a killed job is answered at its end.
     call.join();
 }
 

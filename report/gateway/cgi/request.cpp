@@ -25,13 +25,16 @@ int hex(char c)
     return -1;
 }
 
-// A parameter's name: the text before its first "=" when that lies within 128 characters.
+// A parameter's name: the text before its first "=" when that lies within 128 characters,
+// without the blanks around it, as the runner's parser reads it (so " d" and "d" are one name).
 std::string name_of(const char *parameter)
 {
     const char *equals = std::strchr(parameter, '=');
     if (!equals || equals - parameter >= 128 || equals == parameter)
         return std::string();
-    return std::string(parameter, static_cast<size_t>(std::min<ptrdiff_t>(equals - parameter, 127)));
+    const std::string name(parameter, static_cast<size_t>(std::min<ptrdiff_t>(equals - parameter, 127)));
+    const size_t first = name.find_first_not_of(" \t"), last = name.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
 }
 
 // The runner's keywords, and the gateway's own request keyword.
@@ -47,11 +50,9 @@ const char *const kReserved[] = {
 // parameter. Surrounding blanks are not part of a keyword for the runner's parser.
 bool request_may_set(const char *parameter)
 {
-    std::string name = name_of(parameter);
-    const size_t first = name.find_first_not_of(" \t"), last = name.find_last_not_of(" \t");
-    if (first == std::string::npos)
+    const std::string name = name_of(parameter);
+    if (name.empty())
         return false;
-    name = name.substr(first, last - first + 1);
     for (char c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '#')
             return false;

@@ -238,8 +238,9 @@ TEST_F(InstallInsideTheHome, ADamagedDistributionIsNeverASuccessWithLessInstalle
                 bool whole = maps[i].compare(0, end, map, 0, end) == 0;
                 bool there = fs::exists(run + "/prefix/quendal/" + names[r]);
                 installed += there;
-                if (whole)
+                if (whole) {
                     EXPECT_TRUE(there) << names[r] << "\n" << maps[i];
+                }
             }
             EXPECT_GT(installed, 0) << maps[i];
         } else {
@@ -282,6 +283,49 @@ TEST_F(CommandLineRun, TheRegistrationFileOfAClientSoftwareManagerHostIsReadThro
 
 // A verification script that gives no number fails the run with a message that names the
 // script, as the person reads it: no marker of the scripts' own.
+// A map may name a group as a built-in function is named: its reader knows no functions. The
+// scripts reach such a group by its name wherever no call can stand, so it is verified, copied,
+// written into the home's map under its name, assigned, and removed again.
+TEST_F(CommandLineRun, AGroupNamedAsABuiltInRoundTrips)
+{
+    for (const std::string name : {"files", "directories", "sum", "list", "copy", "runner"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder.str());
+        product("{\n"
+                "  " + name + " = " + name + ";\n"
+                "  copy(" + name + ");\n"
+                "  write_map(list(" + name + "), \"%QUENDAL_HOME%\\zqninst\\p1.map\");\n"
+                "  register(current_product);\n"
+                "}\n",
+                "{ return(sum(" + name + ")); }");
+        write(dist + "/p1/p1.map",
+              "#Name Subgroup Source Destination Size Instantiate? Append? Compress? StartDisk TotalDisks Icon Group "
+              "Item Command\n\n" +
+                  name + " \"\" \"home\\a.txt\" \"%QUENDAL_HOME%\\a.txt\" 6 false false false 1 1 0 \"\" \"\" \"\"\n"
+                  "      \"\" \"p1.dei\" \"%QUENDAL_HOME%\\zqninst\\p1.dei\" 6 false false false 1 1 0 \"\" \"\" \"\"\n\n");
+        write(dist + "/p1/home/a.txt", "the file\n");
+        write(dist + "/p1/p1.dei", "{\n"
+                                   "  remove(" + name + ");\n"
+                                   "  remove_file(instantiate(\"%QUENDAL_HOME%\\zqninst\\p1.map\"));\n"
+                                   "  unregister(current_registry);\n"
+                                   "}\n");
+        int status = -1;
+        std::string out = run("/install /prd " + shell_word(dist) + " /silent /resultMessage " +
+                                  shell_word(folder.file("result.txt")),
+                              &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(slurp(folder.file("result.txt")), "Success.\n");
+        EXPECT_EQ(slurp(home + "/a.txt"), "the file\n");
+        // The written map names the group as the distribution's did.
+        const std::string written = run_command("awk 'NR > 1 && NF { print $1; exit }' " + shell_word(home + "/zqninst/p1.map"));
+        EXPECT_EQ(written, name + "\n");
+        out = run("/deinstall one /silent /resultMessage " + shell_word(folder.file("result.txt")), &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_FALSE(fs::exists(home + "/a.txt"));
+        EXPECT_FALSE(fs::exists(home + "/zqninst/p1.map"));
+    }
+}
+
 TEST_F(CommandLineRun, AVerificationThatGivesNoNumberIsNamedInItsMessage)
 {
     const struct {

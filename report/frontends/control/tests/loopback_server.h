@@ -52,9 +52,12 @@ public:
         }
         return false;
     }
+    // The server's process, for a test that stops it.
+    pid_t pid() const { return pid_; }
     ~LoopbackServer()
     {
         if (pid_ > 0) {
+            kill(pid_, SIGCONT);
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }

@@ -312,6 +312,35 @@ TEST(RemoteRun, ServerAnswersReachTheEvents)
     unsetenv("TMPDIR");
 }
 
+// A synchronous run whose server stops answering (stopped by a signal, its job never given to
+// an engine) ends at the control's own time limit with code 35, not at the client's later
+// deadline: the call it waited in is ended with it (and gives the server lock back).
+TEST(RemoteRun, ASynchronousRunOnAStoppedServerEndsAtItsTimeout)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.start(0));
+    CRunnerCtrl control;
+    recorder events;
+    events.control = &control;
+    control.SetEvents(&events);
+    remote_properties(control, server, 1);
+    control.SetNumber(kCallTimeout, 1);
+    const auto began = std::chrono::steady_clock::now();
+    int32_t handle = 0;
+    ASSERT_EQ(control.RunReport(&handle), 0) << control.LastError().description;
+    const auto deadline = began + std::chrono::seconds(60);
+    while (read_all(server.folder.file("commands")).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(read_all(server.folder.file("commands")).empty());
+    ASSERT_EQ(kill(server.pid(), SIGSTOP), 0);
+    EXPECT_EQ(events.wait(), 35);
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    EXPECT_GE(took.count(), 59);
+    EXPECT_LT(took.count(), 85) << "ended by the client's deadline, not the control's time limit";
+    EXPECT_NE(events.after_text.find("RunTimeout was reached"), std::string::npos) << events.after_text;
+    kill(server.pid(), SIGCONT);
+}
+
 // Two processes taking the server lock at once: their intervals never overlap.
 TEST(ServerLockTest, ProcessesTakeTurns)
 {

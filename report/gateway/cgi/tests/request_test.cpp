@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         build_case{"k&p='' userid='x", kMap, 0,
                    " report=sales.rdf userid=scott/tiger@db server=srv   p=''''' userid=''x'  "},
         build_case{"k&%20p%20=1", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p='1'  "},
+        // A name given twice, once with blanks round it, is one name: the later value stays.
+        build_case{"k&+p=1&p=2", kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p='2'  "},
         build_case{"k&p=?", kMap, CGI_BAD_VALUE, ""},
         build_case{"k&p=-?", kMap, CGI_BAD_VALUE, ""},
         build_case{"t&a=1", kMap, 0, " report=t.rdf a='1'  a='1'    100% end "},
