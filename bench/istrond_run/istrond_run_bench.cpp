@@ -7,6 +7,7 @@
 // "ratio lua: X", each the geometric mean over the three programs of the peer's time divided
 // by ours over the assembled programs, then "ratio lua-compiled: X" over the compiled ones.
 #include "bench_ratio.h"
+#include "host_slots.h"
 #include "builtins.h"
 #include "core.h"
 #include "front.h"
@@ -177,7 +178,7 @@ intptr_t store_result(psi_engine_context *, uint32_t, uint32_t, const uint8_t *d
 void run_quarro(benchmark::State &state, const char *source, int32_t expect)
 {
     psi_host_callback callbacks[PSI_HOST_SLOTS] = {};
-    callbacks[42] = reinterpret_cast<psi_host_callback>(store_result);
+    callbacks[42] = psi_slot_of<&store_result>();
     fuzz_engine engine(callbacks, 1u << 20);
     psi_interface_routine interfaces[4] = {};
     kge_protected(&engine.host->ctx, [&] { hepcas(&engine.ectx); }, [](int) {});

@@ -26,11 +26,12 @@ struct Host : pci_host_record {
 
 int32_t last_report = 0;
 
-void put(execution_record *er, qaddr args)
+void put(void *call, qaddr args)
 {
+    execution_record *er = static_cast<execution_record *>(call);
     std::memcpy(&last_report, qrm_read(er, args + 4, 4), 4);
 }
-const qro_builtin_handler put_row = put;
+const qro_host_entry put_row = put;
 
 const qro_builtin_row kBody[] = {
     {"STANDARD", "DEFAULT_DATABASE", nullptr, 3, reinterpret_cast<const unit_descriptor *>(STANDA_B)},
@@ -46,7 +47,7 @@ void Quarro_Stdfuncs(benchmark::State &state)
         return h->at < h->text.size() ? static_cast<uint8_t>(h->text[h->at++]) : -1;
     };
     rs.host.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
-        return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
+        return number == 0 ? const_cast<qro_host_entry *>(&put_row) : nullptr;
     };
     rs.host.options.assign(1, '[');
     rs.s->host_record = static_cast<pci_host_record *>(&host);

@@ -196,7 +196,7 @@ int32_t icdlg_engine_logon(ifgc *engine, char *user, size_t user_size, char *pas
     for (int i = 0; i < 3; ++i)
         request.captions[i] = icgc_message_text(c, uint32_t(1131 + i), captions[i], sizeof captions[i], nullptr);
     request.accept = icgc_message_text(c, 100, accept, sizeof accept, nullptr);
-    request.cancel = icgc_message_text(c, 223, cancel, sizeof cancel, nullptr);
+    request.cancel = icgc_message_text(c, 101, cancel, sizeof cancel, nullptr);
     (void)engine;
     icdlg_logon *d = nullptr;
     if (icdlg_logon_create(c, &request, &d) != 0) return 34;

@@ -9,6 +9,7 @@
 #include "ib.h"
 #include "ifgc.h"
 #include "ifz.h"
+#include "iftmnu_menus.h"
 #include "ifzmac.h"
 #include "im.h"
 #include "ip.h"
@@ -237,10 +238,13 @@ int32_t imad_clear_menu_flag22(pimgc c)
     return 1;
 }
 
-int32_t imad_form_event(pimgc c, pifgc, int32_t code)
+int32_t imad_form_event(pimgc c, pifgc form, int32_t code)
 {
     if (!c || code == 11001 || code == 11004) return 0;
-    if (code == 28 || code == 11032) return 1;
+    if (code == 28 || code == 11032) {
+        if (form && form->menu_mode == IFTMNU_MODULE) iftmnu_refresh_menu_title(form);
+        return 1;
+    }
     imad_dispatch_code(c, code);
     return 1;
 }

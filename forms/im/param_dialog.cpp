@@ -183,7 +183,7 @@ int32_t imlc_build_param_dialog(pimgc c, int32_t modal)
     pb.isdefault = 0;
     pb.iscancel = 1;
     pb.label = ui_string{
-        const_cast<char *>(services ? icgc_message_text(services, 223, cancel, sizeof cancel, nullptr) : "Cancel"), -1, 0};
+        const_cast<char *>(services ? icgc_message_text(services, 101, cancel, sizeof cancel, nullptr) : "Cancel"), -1, 0};
     c->dialog_cancel = uipbc(tk, content, &b, &pb);
     if (!c->dialog_ok || !c->dialog_cancel) {
         close_dialog(c, 2);

@@ -9,16 +9,19 @@
 
 namespace {
 
-snnl_entry entry(int32_t (*function)(void *, void *, int32_t, int32_t, char **))
+// Tools integration calls a service through the entry type, whose vector if4man and if4cal
+// take as an untyped pointer.
+template <int32_t (*service)(void *, void *, int32_t, int32_t, char **)>
+int32_t run(snnl_manager_vector *vector, void *context_word, int32_t mode, int32_t argc, char **argv)
 {
-    return reinterpret_cast<snnl_entry>(function);
+    return service(vector, context_word, mode, argc, argv);
 }
 
 const snnl_service_row kServices[] = {
-    {"if4man", entry(&if4man), "TAVROCK", 0x11, 0},
+    {"if4man", &run<&if4man>, "TAVROCK", 0x11, 0},
     {"iq4man", nullptr, "W45GEN32", 0x2, 0},
-    {"zqn_yl40_run", entry(&if4man), "TAVROCK", 0x11, 0},
-    {"zqn_yl40_rund", entry(&if4man), "TAVROCK", 0x11, 0},
+    {"zqn_yl40_run", &run<&if4man>, "TAVROCK", 0x11, 0},
+    {"zqn_yl40_rund", &run<&if4man>, "TAVROCK", 0x11, 0},
     {"zqn_ym20_run", nullptr, "CARDOVIX32", 0x2, 0},
     {"zqn_ym20_batch", nullptr, "CARDOVIX32", 0x2, 0},
     {"zqn_ym20_conb", nullptr, "DUNMARR32", 0x2, 0},
@@ -31,9 +34,9 @@ const snnl_service_row kServices[] = {
     {"zqn_zb20_run", nullptr, "J25RUN", 0x2, 0},
     {"zqn_zb20_batch", nullptr, "J25BAT", 0x2, 0},
     {"zqn_zk21_run", nullptr, "Y22", 0x2, 0},
-    {"akaf", entry(&if4cal), "", 0x1, 0},
-    {"akaf45", entry(&if4cal), "", 0x1, 0},
-    {"akaf45c", entry(&if4cal), "", 0x1, 0},
+    {"akaf", &run<&if4cal>, "", 0x1, 0},
+    {"akaf45", &run<&if4cal>, "", 0x1, 0},
+    {"akaf45c", &run<&if4cal>, "", 0x1, 0},
     {"arunkvx25b", nullptr, "arunkvx25b", 0x2, 0},
     {"nnitini", reinterpret_cast<snnl_entry>(&nnitini), "", 0x1, 0},
     {"nnmsini", reinterpret_cast<snnl_entry>(&nnmsini), "", 0x1, 0},

@@ -1737,17 +1737,19 @@ TEST_P(Forms, MasterAndDetailStayCoordinated)
     ifzmac_pop_all_frames(c);
     // Each step clears (1) and populates (2) for the master record it reaches; the clearing
     // step waits marked as cleared (3) until the clearing trigger has run. The deleted master
-    // (20, the last) leaves the block and the details follow the record before it.
+    // (20, the last fetched) leaves the block, the query's next row (30) comes in its place and
+    // the details follow it.
     EXPECT_EQ(log, (std::vector<std::string>{"clear 1", "populate 2 10", "clear 1", "populate 2 20", "check delete 1",
-                                             "clear 1", "populate 2 10"}));
-    ASSERT_EQ(d.rt.records.size(), 1u);
+                                             "clear 1", "populate 2 30"}));
+    ASSERT_EQ(d.rt.records.size(), 2u);
     EXPECT_EQ(d.rt.records[0]->values[0].text, "10");
+    EXPECT_EQ(d.rt.records[1]->values[0].text, "30");
     EXPECT_EQ(d.rt.deletes.size(), 1u) << "the deleted master waits for the commit";
     EXPECT_EQ(c->current_run->coordination_status, 0);
     EXPECT_EQ(c->current_run->coordination_operation, -3);
     std::string shown;
     for (ifrc_record *r : e.rt.records) shown += (shown.empty() ? "" : "\n") + r->values[0].text + "|" + r->values[2].text;
-    EXPECT_EQ(shown, sql("select empno, ename from " + emp + " where deptno = 10 order by empno"));
+    EXPECT_EQ(shown, sql("select empno, ename from " + emp + " where deptno = 30 order by empno"));
     itbt_free_bindings(c);
     ifzmac_free_bodies(c);
     c->common->application = nullptr;

@@ -53,7 +53,8 @@ std::string checks()
 
 }  // namespace
 
-extern "C" uintptr_t _UELOCATEP(const char *name, size_t length, const void *)
+// The library is handed the caller's language, which this one does not read.
+extern "C" uintptr_t _UELOCATEP(const char *name, size_t length, const struct ls_handle *)
 {
     return std::string(name, length) == "checks" ? 1 : 0;
 }

@@ -24,8 +24,10 @@ constexpr place kProductId{40, 40}, kName{150, 40}, kCategory{340, 40}, kInStock
 constexpr place kQuery{25, 9}, kSave{70, 9}, kCopy{112, 9}, kPaste{155, 9}, kLeave{198, 9};
 
 struct items_run : operator_run {
-    items_run(forms_scratch &s, const std::string &db)
-        : operator_run(s, "scott/tiger@" + db, kSamples + "/items.fmx", "Items", {"MERROW45_PATH=" + kSamples},
+    items_run(forms_scratch &s, const std::string &db, const std::string &setting = "")
+        : operator_run(s, "scott/tiger@" + db, kSamples + "/items.fmx", "Items",
+                       setting.empty() ? std::vector<std::string>{"MERROW45_PATH=" + kSamples}
+                                       : std::vector<std::string>{"MERROW45_PATH=" + kSamples, setting},
                        kProductId.x, kProductId.y)
     {
     }
@@ -259,4 +261,44 @@ TEST(ItemsOnADisplay, TheChartAndTheDisplayItemAreNeverEntered)
     EXPECT_EQ(visited.find("DESCRIPTION"), std::string::npos) << visited;
     EXPECT_NE(visited.find("DOC\nUPPER_NAME\nPRODUCT_ID"), std::string::npos) << visited;
     EXPECT_EQ(forms_shell("grep -o 'CURFIELD *[A-Z_]*' " + run.log + " | tail -1 | awk '{print $2}'"), "PRODUCT_ID");
+}
+
+// With the media widgets' resource folder set to one that is not there, the image item's
+// widget cannot be made: the runtime says so, hides the canvas and goes on (where its debug
+// check stopped the process as the form loaded), and the bar's Leave still ends the run well.
+TEST(ItemsOnADisplay, AWidgetThatCannotBeMadeLeavesTheRunGoingOn)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+    items_run run(scratch, db, "mm20=" + scratch.path("no-such-folder"));
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.choose(kLeave, "LEAVE"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(sql(db, "select group_concat(name) from products"), "Spade,Whisk,Hammer");
+}
+
+// Create_record on the one-record block shows an empty product, out of stock and of medium size:
+// the typed id and name are saved as a new row with those values, and the queried
+// product is as it was.
+TEST(ItemsOnADisplay, ANewProductIsSavedWithItsCheckBoxAndRadioGroupValues)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+    items_run run(scratch, db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.press("F7", "Create_record"));
+    run.type("4");
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    run.type("Rake");
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    ASSERT_TRUE(table_shows(db, "select count(*) from products", "4"));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_EQ(sql(db, "select group_concat(product_id || name || in_stock || size_code, ',') from products"),
+              "1SpadeYL,2WhiskNS,3HammerYM,4RakeNM");
 }

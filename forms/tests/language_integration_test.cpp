@@ -2026,7 +2026,7 @@ TEST_F(TriggerCode, TheEngineFiresATriggerThatRunsQuarroCode)
 // USER_EXIT runs the exit its command's first word names with the whole command: one that
 // nobody serves says so and fails the built-in.
 std::string exit_command, exit_failure;
-uintptr_t locate_exit(const char *name, size_t length, const void *)
+uintptr_t locate_exit(const char *name, size_t length, const ls_handle *)
 {
     return std::string(name, length) == "stamp" ? 1 : 0;
 }

@@ -75,7 +75,10 @@ TEST(Launcher, ServiceTableAnswersByFirstMatch)
     while (std::strcmp(row->name, "zqn_ym20_run") != 0) ++row;
     EXPECT_STREQ(row->alias, "CARDOVIX32");
     EXPECT_EQ(snnslploc(&os, "if4man", 6, &found), 0);
-    EXPECT_EQ(found, reinterpret_cast<snnl_entry>(&if4man));
+    const snnl_service_row *served = ambervik_services();
+    while (std::strcmp(served->name, "if4man") != 0) ++served;
+    ASSERT_NE(served->entry, nullptr);
+    EXPECT_EQ(found, served->entry);
     EXPECT_EQ(snnslploc(&os, "zqn_yl40_run", 12, &found), SNNL_NOT_FOUND) << "a second once-only call is refused";
     EXPECT_EQ(snnslploc(&os, "akaf", 4, &found), 0);
     EXPECT_EQ(snnslploc(&os, "nosuch", 6, &found), SNNL_NOT_FOUND);

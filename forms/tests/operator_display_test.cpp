@@ -105,6 +105,8 @@ TEST(OperatorDisplay, ExitAsksWhetherToSaveTheChanges)
         ASSERT_TRUE(run.press("F9", "Exit"));
         const std::string question = run.question();
         ASSERT_FALSE(question.empty()) << "the save question";
+        // Its title names the product, not one of its buttons.
+        EXPECT_EQ(forms_shell("xdotool getwindowname " + question), "Quendal Merrow");
         const std::string shot = scratch.path("question.png");
         forms_shell("import -window " + question + " " + shot);
         EXPECT_NE(forms_shell("convert " + shot + " -format %k info:"), "1") << shot;
@@ -123,6 +125,72 @@ TEST(OperatorDisplay, ExitAsksWhetherToSaveTheChanges)
         ASSERT_TRUE(run.ended());
         EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select amount from orders where order_id = 20'"), k.amount);
     }
+}
+
+// The customers block shows one record: Next_record brings the next customer onto the screen
+// and Create_record an empty one, so what the operator types goes into the record the screen
+// shows (where it went into the first customer, which the screen still showed).
+TEST(OperatorDisplay, AOneRecordBlockShowsTheRecordTheCursorGoesTo)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = sample_database(scratch);
+    const std::string before = forms_shell("sqlite3 " + db + " 'select * from customers where customer_id > 2'");
+    operator_run run(scratch, "scott/tiger@" + db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.press("F5", "Next_record"));
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    forms_shell("xdotool key --delay 60 End BackSpace BackSpace BackSpace BackSpace BackSpace");
+    run.type("Works");
+    ASSERT_TRUE(run.press("F7", "Create_record"));
+    run.type("21");
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    run.type("Zed Ltd");
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    run.type("LEEDS");
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    ASSERT_TRUE(wait_until([&] {
+        return forms_shell("sqlite3 " + db + " 'select count(*) from customers where customer_id = 21'") == "1";
+    }));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select * from customers where customer_id in (1, 2, 21)'"),
+              "1|Abbott & Sons|YORK\n2|Baker Works|BATH\n21|Zed Ltd|LEEDS");
+    EXPECT_EQ(forms_shell("sqlite3 " + db + " 'select * from customers where customer_id > 2 and customer_id <> 21'"),
+              before);
+}
+
+// The orders block shows five of the first customer's ten orders and has fetched seven when
+// the cursor reaches the seventh: Delete_record there goes on to the query's next row, so the
+// amount typed next is the eighth order's (where the cursor went back to the sixth).
+TEST(OperatorDisplay, DeletingTheLastFetchedRecordGoesOnToTheNextRow)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = sample_database(scratch);
+    const auto amounts = [&] {
+        return forms_shell("sqlite3 " + db + " 'select group_concat(order_id || \":\" || amount) from orders " +
+                           "where customer_id = 1 and order_id between 120 and 160'");
+    };
+    ASSERT_EQ(amounts(), "120:602.8,140:206.6,160:800.4");
+    operator_run run(scratch, "scott/tiger@" + db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.press("F4", "Next_block"));
+    ASSERT_TRUE(run.press("F5 F5 F5 F5 F5 F5", "Next_record"));
+    ASSERT_TRUE(wait_until([&] { return run.count("^KEY Next_record$") == 6; }));
+    ASSERT_TRUE(run.press("F6", "Delete_record"));
+    ASSERT_TRUE(run.press("Tab Tab Tab", "Next_item"));
+    forms_shell("xdotool key --delay 60 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    run.type("1.23");
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    ASSERT_TRUE(wait_until([&] {
+        return forms_shell("sqlite3 " + db + " 'select count(*) from orders where order_id = 140'") == "0";
+    }));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_EQ(amounts(), "120:602.8,160:1.23");
 }
 
 // With no key file set, Tab moves to the next item and F3 executes the query: the default key

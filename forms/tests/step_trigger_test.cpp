@@ -186,7 +186,7 @@ TEST_P(StepTriggers, ChangesRunOnlyAtCommitTime)
 // The test's user exit: "#stamp" answers 0 after keeping its command, "#fatal" 535, any
 // other name 1.
 std::string exit_command;
-uintptr_t locate_exit(const char *name, size_t length, const void *)
+uintptr_t locate_exit(const char *name, size_t length, const ls_handle *)
 {
     const std::string n(name, length);
     return n == "stamp" ? 1 : n == "fatal" ? 2 : n == "refuse" ? 3 : 0;

@@ -581,7 +581,11 @@ qrt_next machine::end_elaboration()
 
 qrt_next machine::call_builtin(int32_t number)
 {
+    // The runtime's own built-ins take the record; a host's interface function, the first word
+    // of the row the host gives, takes the call as an untyped pointer: each is called through
+    // its own type.
     qro_builtin_handler handler = nullptr;
+    qro_host_entry entry = nullptr;
     if (number < 0) {
         if (number < -QRO_BUILTIN_COUNT)
             raise(QRO_PROGRAM_ERROR);
@@ -589,11 +593,11 @@ qrt_next machine::call_builtin(int32_t number)
     } else {
         if (!ops->builtin)
             pppjmp(s, 52109);
-        auto *row = static_cast<const qro_builtin_handler *>(ops->builtin(s, s->host, er, number - 1));
+        auto *row = static_cast<const qro_host_entry *>(ops->builtin(s, s->host, er, number - 1));
         if (row)
-            handler = *row;
+            entry = *row;
     }
-    if (!handler)
+    if (!handler && !entry)
         raise(QRO_PROGRAM_ERROR);
     // A formula reads each of its fields on every run: a read the host's reader answers is
     // done before the registers go back to the record.
@@ -607,7 +611,7 @@ qrt_next machine::call_builtin(int32_t number)
     // A host's entry marked as never re-entering the run (qro_mark_plain_entry) neither sees
     // nor moves the registers: they stay here, and go to the record only when the run leaves
     // this loop after the call, as they would have gone before it.
-    const bool plain = number > 0 && plain_entry(handler);
+    const bool plain = entry && plain_entry(entry);
     if (!plain)
         save();
     er->pending = 0;
@@ -618,10 +622,10 @@ qrt_next machine::call_builtin(int32_t number)
     if (number == -QRO_BUILTIN_READ_NUMBER) {
         read_number_bind(handler);
     } else if (!plain) {
-        handler(er, sp);
+        entry ? entry(er, sp) : handler(er, sp);
     } else {
         try {
-            handler(er, sp);
+            entry(er, sp);
         } catch (...) {
             // Whatever ends the call finds the registers in the record, as after any other.
             save();
@@ -640,10 +644,10 @@ qrt_next machine::call_builtin(int32_t number)
     return er->state != PEI_FINISHED ? qrt_next::host : qrt_next::dispatch;
 }
 
-bool machine::plain_entry(qro_builtin_handler handler) const
+bool machine::plain_entry(qro_host_entry entry) const
 {
-    for (auto *entry : state->plain_entries)
-        if (reinterpret_cast<qro_builtin_handler>(entry) == handler)
+    for (auto *each : state->plain_entries)
+        if (each == entry)
             return true;
     return false;
 }

@@ -278,7 +278,7 @@ struct machine : machine_found {
     qrt_next list_operation();
     qrt_next call_builtin(int32_t number);
     // Whether the host marked the entry as never re-entering a run (qro_mark_plain_entry).
-    bool plain_entry(qro_builtin_handler handler) const;
+    bool plain_entry(qro_host_entry entry) const;
     // Entry 50 (a host variable read as a NUMBER), its cells and result slot reached through
     // the windows where they lie in one; `handler` is the entry's, for the cases it does.
     void read_number_bind(qro_builtin_handler handler);

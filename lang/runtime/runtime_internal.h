@@ -26,6 +26,8 @@
 #include <vector>
 
 typedef uint32_t qaddr;
+// A host's interface function, as the row its builtin operation gives holds it.
+typedef void (*qro_host_entry)(void *call, uint32_t arguments);
 
 enum : uint32_t {
     QRM_OFFSET_BITS = 20,
@@ -80,7 +82,7 @@ struct qrt_session_state {
     const uint32_t *read_only_unmaps = nullptr;  // qrm_read_only_generation, once looked up
     // The host's entries marked as never re-entering a run (qro_mark_plain_entry): few, so a
     // call looks through them all.
-    std::vector<void (*)(void *, uint32_t)> plain_entries;
+    std::vector<qro_host_entry> plain_entries;
     const uint32_t *generation = nullptr;        // qrm_generation, looked up as the space is made
     // The entry found last and what it was found for, so that the next run in the same
     // window finds it at once.

@@ -2,6 +2,7 @@
 // element in a block of the machine's own memory, so that m-code reaches elements by address
 // while nothing it writes can reach the B-tree. The PLITBLM methods work on them as built-ins.
 #include "mcode.h"
+#include "semantic.h"
 
 #include <cstring>
 
@@ -194,10 +195,12 @@ uint32_t open_array(psi_engine_context *ectx, uint32_t bind, host_array &a)
     if (const intptr_t error = fetch(ectx, ectx->host_handle, bind, &data, &lengths, &indicators, &codes, &count,
                                      &element_size))
         return static_cast<uint32_t>(error);
-    uint32_t type = 0, size = 0, capacity = 0, spare1 = 0, spare2 = 0;
+    uint32_t type = 0, size = 0, capacity = 0;
+    int32_t precision = 0, scale = 0;
     uint8_t flag = 0;
-    if (const intptr_t error =
-            describe(ectx, ectx->host_handle, bind, &type, &size, &flag, &capacity, &spare1, &spare2))
+    // The bind-describing slot is called through its own type, as the analysis calls it.
+    if (const intptr_t error = reinterpret_cast<ph2_describe_bind_fn>(describe)(ectx, ectx->host_handle, bind, &type,
+                                                                               &size, &flag, &capacity, &precision, &scale))
         return static_cast<uint32_t>(error);
     if (!data || !lengths || !indicators || !count)
         return 6509;

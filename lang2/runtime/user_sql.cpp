@@ -8,14 +8,14 @@
 #include "sql_texts.h"
 
 #include "library_cache.h"
+#include "host_slots.h"
+#include "semantic.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
 #include <memory>
-#include <tuple>
 
 namespace {
 
@@ -132,26 +132,18 @@ int hand_over(logon_entry *e, pmc_host_cursor *s)
     return 0;
 }
 
-// A routine of the slot table as the table's own type: the engine calls every slot through
-// the one variadic type, so each routine is entered through a routine of that type that takes
-// its arguments off the list in order and hands them on.
-template <typename T> T next_argument(va_list &list) { return va_arg(list, T); }
-
-template <typename Routine, Routine routine> struct slot_entry;
-template <typename... Arguments, intptr_t (*routine)(psi_engine_context *, uint32_t, Arguments...)>
-struct slot_entry<intptr_t (*)(psi_engine_context *, uint32_t, Arguments...), routine> {
-    static intptr_t call(psi_engine_context *ectx, uint32_t host, ...)
-    {
-        va_list list;
-        va_start(list, host);
-        // A braced list is read left to right: the arguments come off the list in their order.
-        std::tuple<Arguments...> arguments{next_argument<Arguments>(list)...};
-        va_end(list);
-        return std::apply([&](Arguments... each) { return routine(ectx, host, each...); }, arguments);
-    }
-};
-
-template <auto routine> psi_host_callback entry_of() { return &slot_entry<decltype(routine), routine>::call; }
+// The bind-describing slot is called through its own type (ph2_describe_bind_fn): psugbc
+// answers its type, size, flag byte and count words, and leaves precision and scale alone.
+intptr_t describe_bind_slot(psi_engine_context *ectx, uint32_t host, uint32_t bind, uint32_t *type, uint32_t *size,
+                            uint8_t *byte, uint32_t *count, int32_t *, int32_t *)
+{
+    int32_t t = 0, n = 0, c = 0;
+    const intptr_t r = psugbc(ectx, host, bind, &t, &n, byte, &c);
+    *type = static_cast<uint32_t>(t);
+    *size = static_cast<uint32_t>(n);
+    *count = static_cast<uint32_t>(c);
+    return r;
+}
 
 } // namespace
 
@@ -160,22 +152,22 @@ extern "C" {
 void psuift(psi_host_callback *table)
 {
     std::memset(table, 0, 52 * sizeof *table);
-    table[0] = entry_of<&psudbf>();
-    table[1] = entry_of<&psumsg>();
-    table[2] = entry_of<&psugml>();
-    table[12] = entry_of<&psuldx>();
-    table[20] = entry_of<&psusta>();
-    table[23] = entry_of<&psurpc>();
-    table[28] = entry_of<&psuopn>();
-    table[29] = entry_of<&psucls>();
-    table[30] = entry_of<&psunal>();
-    table[31] = entry_of<&psuexe>();
-    table[32] = entry_of<&psufcn>();
-    table[34] = entry_of<&psuosq>();
-    table[35] = entry_of<&psufch>();
-    table[36] = entry_of<&psuexf>();
-    table[37] = entry_of<&psucan>();
-    table[40] = entry_of<&psugbc>();
+    table[0] = psi_slot_of<&psudbf>();
+    table[1] = psi_slot_of<&psumsg>();
+    table[2] = psi_slot_of<&psugml>();
+    table[12] = psi_slot_of<&psuldx>();
+    table[20] = psi_slot_of<&psusta>();
+    table[23] = psi_slot_of<&psurpc>();
+    table[28] = psi_slot_of<&psuopn>();
+    table[29] = psi_slot_of<&psucls>();
+    table[30] = psi_slot_of<&psunal>();
+    table[31] = psi_slot_of<&psuexe>();
+    table[32] = psi_slot_of<&psufcn>();
+    table[34] = psi_slot_of<&psuosq>();
+    table[35] = psi_slot_of<&psufch>();
+    table[36] = psi_slot_of<&psuexf>();
+    table[37] = psi_slot_of<&psucan>();
+    table[40] = reinterpret_cast<psi_host_callback>(ph2_describe_bind_fn{&describe_bind_slot});
 }
 
 uint32_t psu_register_logon(psi_engine_context *ectx, upi_logon_area *lda)

@@ -1220,8 +1220,14 @@ uint32_t deutgrefresh(ut_context *t, ui_window *window)
     if (ui_view *triggers = sub(e, V_TRIGGERS); status == 0 && triggers && deuvwearg(t, triggers)) {
         if (step(deuobrefresh(t, triggers))) {
             if (!e->trigger) {
+                // The list's edit field keeps the empty text it had as the value over the new
+                // rows, so none is selected; the selection below would show the first row, and
+                // that row is the trigger taken up.
                 uintptr_t chosen = 0;
-                if (step(deuobgselection(t, triggers, &chosen)))
+                if (step(deuobgselection(t, triggers, &chosen)) && !chosen)
+                    if (step(deuobsselection(t, triggers, 0, 0)))
+                        step(deuobgselection(t, triggers, &chosen));
+                if (status == 0)
                     step(deutgattachtrigger(e, reinterpret_cast<dep_db_trigger *>(chosen)));
             }
             if (status == 0)

@@ -241,14 +241,14 @@ dep_progunit *sdeodpufind(ca_context *c, dep_session *session, uintptr_t, const 
     if (!find)
         return nullptr;
     char *text = nullptr;
-    int32_t length = 0;
+    uint32_t length = 0;
     dep_progunit *u = nullptr;
-    if (find(c, cx->connection, name, &text, &length) == 0 && text) {
+    if (find(c, static_cast<upi_logon_area *>(cx->connection), name, &text, &length) == 0 && text) {
         deppu_request r{};
         r.mask1 = 0x1 | 0x2 | 0x80000000u;
         r.mask2 = 0x400;
         r.main_text = text;
-        r.main_length = length > 0 ? static_cast<uint32_t>(length) : static_cast<uint32_t>(std::strlen(text));
+        r.main_length = length > 0 ? length : static_cast<uint32_t>(std::strlen(text));
         r.host_flag = 1;
         u = deppucreate(c, session, &r);
     }

@@ -94,7 +94,9 @@ struct upi_logon_area;
 int32_t sdeodconnection(const upi_logon_area *connection, const char *connect_text);
 // The adapter's "ubofpufind": (context, connection, unit name, text out, length out), 0 when it
 // gives the unit's text, which is the caller's to free with free().
-typedef int32_t (*sdeod_find_fn)(ca_context *, void *connection, const char *name, char **text, int32_t *length);
+// Called through the adapter's own type: its context word is untyped.
+typedef int (*sdeod_find_fn)(void *context, upi_logon_area *connection, const char *name, char **text,
+                             uint32_t *length);
 // The adapter library the setting QUENDAL_ODBC_ADAPTER names, else this one.
 #define SDEOD_ADAPTER_LIBRARY "libtalvorun.so"
 // The adapter's entry, or null when the library or its entry is not there (asked again next

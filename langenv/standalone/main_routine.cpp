@@ -100,6 +100,17 @@ struct program {
 
     ~program()
     {
+        // A keyword the program does not have gets a descriptor of the parser's own in the
+        // list, and the list's owner frees it.
+        for (int32_t i = 0, n = options ? calpnitems(c, options) : 0; i < n; ++i) {
+            auto *o = reinterpret_cast<ca_option *>(calpitem(c, options, i));
+            if (!(o->flags & CACL_ADDED))
+                continue;
+            if (o->values)
+                dep_free_texts(c, o->values);
+            c->free(c, o->name);
+            c->free(c, o);
+        }
         for (ca_option *o : records) {
             if (o->allowed)
                 calpdestroy(c, o->allowed);

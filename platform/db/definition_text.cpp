@@ -1,6 +1,6 @@
 // Key names, checks and trigger columns read from the CREATE TABLE and CREATE TRIGGER texts that SQLite
 // keeps in sqlite_schema, which is all it keeps of them; the SQLite dictionary views call these.
-// Entry points: declared_key_name, declared_checks, trigger_column_use.
+// Entry points: declared_key_name, declared_checks, trigger_column_use, trigger_text_parts.
 #include "definition_text.h"
 
 #include <cctype>
@@ -14,6 +14,7 @@ struct SqlToken {
     std::string text;  // quotes removed from quoted names
     bool word = false; // an unquoted word, compared without case
     int depth = 0;     // parentheses around it
+    size_t at = 0, end = 0;  // where it stands in the text
 };
 
 std::vector<SqlToken> sql_tokens(const std::string &s) {
@@ -27,6 +28,7 @@ std::vector<SqlToken> sql_tokens(const std::string &s) {
         if (s.compare(i, 2, "/*") == 0) { i = s.find("*/", i + 2); if (i == std::string::npos) break; i += 2; continue; }
         SqlToken t;
         t.depth = depth;
+        t.at = i;
         if (c == '"' || c == '`' || c == '[' || c == '\'') {
             char close = c == '[' ? ']' : static_cast<char>(c);
             size_t j = i + 1;
@@ -51,6 +53,7 @@ std::vector<SqlToken> sql_tokens(const std::string &s) {
             if (c == ')') t.depth = --depth;
             ++i;
         }
+        t.end = i;
         out.push_back(std::move(t));
     }
     return out;
@@ -251,6 +254,32 @@ TriggerColumnUse trigger_column_use(const std::string &create_trigger, const std
         use.old_in = use.old_in || is_word(t, i, "OLD");
     }
     return use;
+}
+
+TriggerTextParts trigger_text_parts(const std::string &create_trigger) {
+    std::vector<SqlToken> t = sql_tokens(create_trigger);
+    TriggerTextParts parts;
+    size_t i = 0;
+    while (i < t.size() && !is_word(t, i, "ON")) ++i;
+    size_t when = t.size();
+    for (; i < t.size() && !(t[i].depth == 0 && is_word(t, i, "BEGIN")); ++i)
+        if (t[i].depth == 0 && is_word(t, i, "WHEN") && when == t.size()) when = i;
+    if (i >= t.size()) return parts;
+    if (when + 1 < i) {
+        size_t first = when + 1, last = i - 1;
+        // One pair of parentheses around the whole condition is the clause's, not the condition's.
+        if (t[first].text == "(" && t[last].text == ")" && t[last].depth == t[first].depth) {
+            bool whole = true;
+            for (size_t k = first + 1; k < last && whole; ++k) whole = t[k].depth > t[first].depth;
+            if (whole && first + 1 < last) { ++first; --last; }
+        }
+        parts.when = create_trigger.substr(t[first].at, t[last].end - t[first].at);
+    }
+    std::string body = create_trigger.substr(t[i].at);
+    while (!body.empty() && std::isspace(static_cast<unsigned char>(body.back()))) body.pop_back();
+    if (!body.empty() && body.back() != ';') body += ';';
+    parts.body = body;
+    return parts;
 }
 
 }  // namespace upi

@@ -31,4 +31,14 @@ struct TriggerColumnUse {
 
 TriggerColumnUse trigger_column_use(const std::string &create_trigger, const std::string &column);
 
+// The condition of a CREATE TRIGGER text's WHEN clause (without the parentheses around it all)
+// and its body from BEGIN on, closed by ";" as the server kind keeps a trigger's block; both
+// empty when the text has none.
+struct TriggerTextParts {
+    std::string when;
+    std::string body;
+};
+
+TriggerTextParts trigger_text_parts(const std::string &create_trigger);
+
 }  // namespace upi

@@ -140,7 +140,7 @@ bool load_pq(std::string &why) {
 
 
 constexpr int kBatch = 1000;
-constexpr int kSetupVersion = 7;
+constexpr int kSetupVersion = 8;
 
 // Type OIDs of the catalogue.
 enum : Oid {
@@ -2282,9 +2282,12 @@ const char *const kDictionary[] = {
     "concat_ws(' OR ', CASE WHEN t.tgtype & 4 <> 0 THEN 'INSERT' END, CASE WHEN t.tgtype & 16 <> 0 THEN 'UPDATE' END, "
     "CASE WHEN t.tgtype & 8 <> 0 THEN 'DELETE' END)::varchar(26) AS triggering_event, r.owner AS table_owner, "
     "r.name AS table_name, 'REFERENCING NEW AS NEW OLD AS OLD'::varchar(87) AS referencing_names, "
-    "NULL::varchar(4000) AS when_clause, (CASE t.tgenabled WHEN 'D' THEN 'DISABLED' ELSE 'ENABLED' END)::varchar(8) "
+    "substring(pg_get_triggerdef(t.oid) from ' WHEN \\((.*)\\) EXECUTE ')::varchar(4000) AS when_clause, "
+    "(CASE t.tgenabled WHEN 'D' THEN 'DISABLED' ELSE 'ENABLED' END)::varchar(8) "
     "AS status, pg_get_triggerdef(t.oid)::varchar(4000) AS description, "
-    "(SELECT p.prosrc FROM pg_proc p WHERE p.oid = t.tgfoid)::text AS trigger_body "
+    // The body as the server kind keeps it: a block closed by its terminator.
+    "(SELECT CASE WHEN rtrim(p.prosrc, E' \\t\\r\\n') LIKE '%;' THEN p.prosrc "
+    "ELSE rtrim(p.prosrc, E' \\t\\r\\n') || ';' END FROM pg_proc p WHERE p.oid = t.tgfoid)::text AS trigger_body "
     "FROM pg_trigger t JOIN @.upi_relations r ON r.oid = t.tgrelid WHERE NOT t.tgisinternal",
     // The columns a trigger names in UPDATE OF (COLUMN_LIST YES) and the other columns of its
     // table that its function reads as NEW.x or OLD.x (COLUMN_LIST NO).

@@ -139,10 +139,16 @@ bool parse_trigger_definition(const std::string &sql, TriggerDefinition *out) {
     while (!out->events.empty() && std::isspace(static_cast<unsigned char>(out->events.back()))) out->events.pop_back();
     r.word("on");
     if (!r.qualified(&out->owner, &out->table)) return false;
-    if (r.word("referencing"))
+    if (r.word("referencing")) {
+        r.blanks();
+        const size_t names_at = r.i;
         while (r.i < sql.size() && !r.at_word("for") && !r.at_word("when") && !r.at_word("begin") &&
                !r.at_word("declare"))
             ++r.i;
+        out->referencing = sql.substr(names_at, r.i - names_at);
+        while (!out->referencing.empty() && std::isspace(static_cast<unsigned char>(out->referencing.back())))
+            out->referencing.pop_back();
+    }
     if (r.at_word("for")) {
         const size_t save = r.i;
         if (r.word("for") && r.word("each") && r.word("row"))

@@ -1,7 +1,8 @@
 // The server kind's statements that PostgreSQL writes another way, taken apart: a DROP TRIGGER
 // naming the trigger alone, a CREATE OR REPLACE of a stored routine in the first-line form the
 // dictionary's ALL_SOURCE gives, and a trigger definition holding its body. pg_backend.cpp
-// looks the names up and writes PostgreSQL's statements from the parts.
+// looks the names up and writes PostgreSQL's statements from the parts; sqlite_backend.cpp
+// writes SQLite's trigger from the trigger definition's.
 #pragma once
 
 #include <string>
@@ -32,6 +33,7 @@ struct TriggerDefinition {
     StatementName name;
     std::string events;         // timing and events as written: "BEFORE INSERT OR UPDATE OF A"
     StatementName owner, table; // owner empty when not given
+    std::string referencing;    // the correlation names as written: "NEW AS N OLD AS O", or empty
     bool each_row = false;
     std::string when;           // "(condition)" or empty
     std::string body;           // without trailing blanks

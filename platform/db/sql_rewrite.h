@@ -48,6 +48,7 @@ struct Rewritten {
     bool lock_exclusive = false;          // LOCK TABLE: a mode that blocks other writers
     bool read_only = false;               // SET TRANSACTION READ ONLY
     std::vector<std::string> more;        // SQLite: statements that run after sql, in order
+    std::string undo;                     // SQLite: run when one of more fails
     std::vector<std::string> sequences;   // SQLite: the sequences NEXTVAL, CURRVAL or DROP SEQUENCE names
     bool makes_sequence = false;          // SQLite: CREATE SEQUENCE (upi_sequences must exist)
     bool rolls_back = false;              // ROLLBACK TO a savepoint

@@ -44,6 +44,7 @@
 #include "backend.h"
 #include "db.h"
 #include "definition_text.h"
+#include "server_statements.h"
 #include "masks.h"
 #include "numdate.h"
 
@@ -130,7 +131,7 @@ public:
     SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema)
         : owner_(owner), stmt_(stmt), for_update_(rw.for_update), nowait_(rw.nowait),
           query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), schema_(schema),
-          text_(rw.sql), more_(rw.more) {}
+          text_(rw.sql), more_(rw.more), undo_(rw.undo) {}
     ~SqliteStatement() override;
 
     int describe(std::vector<ColumnInfo> &out, DbError &err) override;
@@ -173,6 +174,7 @@ private:
     int64_t schema_;  // the schema version a query was prepared against (-1 unknown)
     std::string text_;
     std::vector<std::string> more_;  // further statements of a rewrite that split one in several
+    std::string undo_;               // what takes back the statements before a further one that failed
     bool first_row_ready_ = false;
     bool done_ = false;
     bool bound_ = false;  // an execute has bound the caller's values
@@ -265,6 +267,14 @@ public:
         }
         if (rw.makes_sequence)
             if (int r = exec(kSequenceTable, err)) return r;
+        if (rw.kind == StatementKind::ddl) {
+            TriggerDefinition d;
+            if (parse_trigger_definition(rw.sql, &d)) {
+                Rewritten replaced = rw;
+                if (int r = trigger_define(d, &replaced, err)) return r;
+                return prepare(replaced, out, err);
+            }
+        }
         auto kept = idle_.find(rw.sql);
         if (kept != idle_.end()) {
             const Kept k = kept->second;
@@ -290,6 +300,67 @@ public:
             return err.code;
         }
         out = std::make_unique<SqliteStatement>(*this, stmt, rw, sqlite3_column_count(stmt) > 0 ? schema : -1);
+        return 0;
+    }
+
+    // The server kind's "CREATE OR REPLACE TRIGGER name timing event ON [owner.]table
+    // [REFERENCING NEW AS NEW OLD AS OLD] [FOR EACH ROW] [WHEN (condition)] block" in SQLite's
+    // words: SQLite has no OR REPLACE, so the trigger of that name is dropped and made again
+    // inside a savepoint that a refused definition rolls back, keeping the old trigger. What
+    // SQLite cannot hold is refused with a message: more than one event, other correlation
+    // names than NEW and OLD, a table of another owner.
+    int trigger_define(const TriggerDefinition &d, Rewritten *out, DbError &err) {
+        auto refuse = [&](const std::string &why) {
+            err.code = UPI_NOT_SUPPORTED;
+            err.message = why;
+            err.position = -1;
+            return err.code;
+        };
+        auto upper = [](std::string s) {
+            for (char &ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            return s;
+        };
+        std::string events = " " + upper(d.events) + " ";
+        for (char &ch : events)
+            if (std::isspace(static_cast<unsigned char>(ch))) ch = ' ';
+        if (events.find(" OR ") != std::string::npos)
+            return refuse("a SQLite trigger fires on one event: " + d.events);
+        std::string names = upper(d.referencing);
+        names.erase(std::remove_if(names.begin(), names.end(), [](char ch) { return std::isspace(static_cast<unsigned char>(ch)); }),
+                    names.end());
+        if (!names.empty() && names != "NEWASNEWOLDASOLD" && names != "OLDASOLDNEWASNEW" && names != "NEWASNEW" &&
+            names != "OLDASOLD")
+            return refuse("a SQLite trigger names the rows NEW and OLD: REFERENCING " + d.referencing);
+        if (!d.owner.text.empty() && (d.owner.quoted ? d.owner.text != user_ : upper(d.owner.text) != upper(user_)))
+            return refuse("the table " + d.owner.text + "." + d.table.text + " is not one of the database's");
+        auto quoted = [](const std::string &name) {
+            std::string q = "\"";
+            for (char ch : name) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            return q + "\"";
+        };
+        // A trigger being replaced keeps the name it has in the schema.
+        std::string name = d.name.text;
+        sqlite3_stmt *q = nullptr;
+        const char *lookup = d.name.quoted ? "SELECT name FROM main.sqlite_schema WHERE type = 'trigger' AND name = ?1"
+                                           : "SELECT name FROM main.sqlite_schema WHERE type = 'trigger' AND "
+                                             "name = ?1 COLLATE NOCASE";
+        if (sqlite3_prepare_v2(db_, lookup, -1, &q, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(q) == SQLITE_ROW)
+                name = reinterpret_cast<const char *>(sqlite3_column_text(q, 0));
+        }
+        sqlite3_finalize(q);
+        std::string body = d.body;
+        if (!body.empty() && body.back() == ';') body.pop_back();
+        std::string create = "CREATE TRIGGER " + quoted(name) + " " + d.events + " ON " +
+                             (d.table.quoted ? quoted(d.table.text) : d.table.text);
+        if (d.each_row) create += " FOR EACH ROW";
+        if (!d.when.empty()) create += " WHEN " + d.when;
+        create += " " + body;
+        out->sql = "SAVEPOINT upi_trigger";
+        out->pieces.clear();
+        out->more = {"DROP TRIGGER IF EXISTS " + quoted(name), create, "RELEASE upi_trigger"};
+        out->undo = "ROLLBACK TO upi_trigger; RELEASE upi_trigger";
         return 0;
     }
 
@@ -705,6 +776,7 @@ int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_cha
         owner_.shadow_views(true);
         if (rc != SQLITE_OK) {
             set_error(err, owner_.db(), rc);
+            if (!undo_.empty()) sqlite3_exec(owner_.db(), undo_.c_str(), nullptr, nullptr, nullptr);
             return err.code;
         }
     }
@@ -982,6 +1054,15 @@ void fn_trigger_column(sqlite3_context *ctx, int, sqlite3_value **argv) {
     sqlite3_result_text(ctx, r.c_str(), -1, SQLITE_TRANSIENT);
 }
 
+// upi_trigger_text(create trigger text, part): part 0 its WHEN condition, part 1 its body as
+// the server kind keeps a trigger's block; NULL when the text has none.
+void fn_trigger_text(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    const TriggerTextParts parts = trigger_text_parts(arg_text(argv[0]));
+    const std::string &r = sqlite3_value_int(argv[1]) == 0 ? parts.when : parts.body;
+    if (r.empty()) return sqlite3_result_null(ctx);
+    sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+}
+
 const char *const kDictionary[] = {
     "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY",
     "CREATE TEMP VIEW ALL_USERS AS SELECT upi_user() AS USERNAME, 1 AS USER_ID, NULL AS CREATED",
@@ -1059,8 +1140,9 @@ const char *const kDictionary[] = {
     "ELSE 'AFTER' END) || ' EACH ROW' AS TRIGGER_TYPE, "
     "(CASE WHEN instr(upper(sql), ' INSERT ') THEN 'INSERT' WHEN instr(upper(sql), ' UPDATE ') THEN 'UPDATE' "
     "ELSE 'DELETE' END) AS TRIGGERING_EVENT, upi_user() AS TABLE_OWNER, upper(tbl_name) AS TABLE_NAME, "
-    "'REFERENCING NEW AS NEW OLD AS OLD' AS REFERENCING_NAMES, NULL AS WHEN_CLAUSE, 'ENABLED' AS STATUS, "
-    "sql AS DESCRIPTION, sql AS TRIGGER_BODY FROM main.sqlite_schema WHERE type = 'trigger'",
+    "'REFERENCING NEW AS NEW OLD AS OLD' AS REFERENCING_NAMES, upi_trigger_text(sql, 0) AS WHEN_CLAUSE, "
+    "'ENABLED' AS STATUS, sql AS DESCRIPTION, upi_trigger_text(sql, 1) AS TRIGGER_BODY "
+    "FROM main.sqlite_schema WHERE type = 'trigger'",
     "CREATE TEMP VIEW ALL_TRIGGER_COLS AS SELECT upi_user() AS TRIGGER_OWNER, upper(m.name) AS TRIGGER_NAME, "
     "upi_user() AS TABLE_OWNER, upper(m.tbl_name) AS TABLE_NAME, upper(p.name) AS COLUMN_NAME, "
     "upi_trigger_column(m.sql, p.name, 0) AS COLUMN_LIST, upi_trigger_column(m.sql, p.name, 1) AS COLUMN_USAGE "
@@ -1095,6 +1177,7 @@ int SqliteBackend::setup(DbError &err) {
         {"to_number", 1, fn_to_number, det},         {"upi_type_name", 1, fn_type_name, det},
         {"upi_type_part", 2, fn_type_part, det},     {"upi_key_name", 4, fn_key_name, det},
         {"upi_trigger_column", 3, fn_trigger_column, det},   {"upi_check_count", 2, fn_check_count, det},
+        {"upi_trigger_text", 2, fn_trigger_text, det},
         {"upi_check_name", 3, fn_check_name, det},           {"upi_check_position", 4, fn_check_position, det},
         {"upi_attached_objects", 0, fn_attached_objects, SQLITE_UTF8},
     };

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <poll.h>
+#include <regex.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -285,4 +287,143 @@ bool window_exists(uint32_t window)
     std::free(reply);
     xcb_disconnect(connection);
     return exists;
+}
+
+bool put_characters_on_keyboard(const std::string &text)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const xcb_keycode_t low = setup->min_keycode, high = setup->max_keycode;
+    xcb_get_keyboard_mapping_reply_t *map = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, low, uint8_t(high - low + 1)), nullptr);
+    if (!map) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const int per = map->keysyms_per_keycode;
+    std::vector<xcb_keysym_t> syms(xcb_get_keyboard_mapping_keysyms(map),
+                                   xcb_get_keyboard_mapping_keysyms(map) + xcb_get_keyboard_mapping_keysyms_length(map));
+    std::free(map);
+    bool done = per > 0;
+    // The characters of the UTF-8 text past ASCII, each as the keysym a typing tool asks for.
+    for (size_t at = 0; done && at < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int i = 1; i < length && at + size_t(i) < text.size(); ++i)
+            code = code << 6 | (static_cast<unsigned char>(text[at + size_t(i)]) & 0x3F);
+        at += size_t(length);
+        if (code < 0x80)
+            continue;
+        const xcb_keysym_t keysym = code < 0x100 ? code : 0x1000000 | code;
+        if (std::find(syms.begin(), syms.end(), keysym) != syms.end())
+            continue;
+        // The highest keycode without a symbol, leaving the low free ones to the tools that
+        // borrow a key for a moment.
+        int free_key = -1;
+        for (int key = high - low; key >= 0 && free_key < 0; --key)
+            if (std::all_of(syms.begin() + key * per, syms.begin() + (key + 1) * per,
+                            [](xcb_keysym_t s) { return s == 0; }))
+                free_key = key;
+        if (free_key < 0) {
+            done = false;
+            break;
+        }
+        std::fill(syms.begin() + free_key * per, syms.begin() + free_key * per + std::min(per, 2), keysym);
+        xcb_generic_error_t *error = xcb_request_check(
+            connection, xcb_change_keyboard_mapping_checked(connection, 1, xcb_keycode_t(low + free_key), uint8_t(per),
+                                                            syms.data() + free_key * per));
+        done = error == nullptr;
+        std::free(error);
+    }
+    xcb_disconnect(connection);
+    return done;
+}
+
+namespace {
+
+// A window's title as a program sets it: _NET_WM_NAME, else WM_NAME; empty when the window went
+// away meanwhile, which is no error here.
+std::string window_title(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t net_name, xcb_atom_t utf8)
+{
+    for (const auto &[property, type] : {std::pair{net_name, utf8}, std::pair{xcb_atom_t(XCB_ATOM_WM_NAME),
+                                                                             xcb_atom_t(XCB_GET_PROPERTY_TYPE_ANY)}}) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr);
+        std::string title;
+        if (reply)
+            title.assign(static_cast<const char *>(xcb_get_property_value(reply)),
+                         size_t(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        if (!title.empty())
+            return title;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string find_window(const std::string &name_pattern, int timeout_ms)
+{
+    regex_t pattern;
+    if (regcomp(&pattern, name_pattern.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
+        return "";
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        regfree(&pattern);
+        return "";
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t net_name = atom(connection, "_NET_WM_NAME"), utf8 = atom(connection, "UTF8_STRING");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::string found;
+    while (found.empty()) {
+        // Each window's children are matched before their own children are looked into, as
+        // xdotool lists them.
+        std::vector<xcb_window_t> parents{root};
+        while (!parents.empty() && found.empty()) {
+            std::vector<xcb_window_t> next;
+            for (size_t p = 0; p < parents.size() && found.empty(); ++p) {
+                xcb_query_tree_reply_t *tree =
+                    xcb_query_tree_reply(connection, xcb_query_tree(connection, parents[p]), nullptr);
+                if (!tree)
+                    continue;
+                const xcb_window_t *children = xcb_query_tree_children(tree);
+                for (int i = 0; i < xcb_query_tree_children_length(tree) && found.empty(); ++i) {
+                    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+                        connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+                    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+                    std::free(attributes);
+                    if (!viewable)
+                        continue;
+                    next.push_back(children[i]);
+                    if (regexec(&pattern, window_title(connection, children[i], net_name, utf8).c_str(), 0, nullptr,
+                                0) == 0)
+                        found = std::to_string(children[i]);
+                }
+                std::free(tree);
+            }
+            parents = std::move(next);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (!found.empty() || left.count() <= 0 || xcb_connection_has_error(connection))
+            break;
+        // A window mapped wakes the wait at once; a title set on a window already shown is seen
+        // at the next look.
+        pollfd p{xcb_get_file_descriptor(connection), POLLIN, 0};
+        poll(&p, 1, int(std::min<long>(left.count(), 20)));
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection))
+            std::free(event);
+    }
+    xcb_disconnect(connection);
+    regfree(&pattern);
+    return found;
 }

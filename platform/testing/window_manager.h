@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Sends the WM_DELETE_WINDOW protocol message to the client that made the X window; false
 // when the display cannot be reached or refuses the message.
@@ -27,3 +28,16 @@ bool wait_until_idle(uint32_t window, int timeout_ms = 60000);
 bool wait_until_all_idle(int timeout_ms = 60000);
 // Whether the X window still exists on the display.
 bool window_exists(uint32_t window);
+// Puts each character of the UTF-8 text that the keyboard's map lacks on a key of its own, as a
+// person's keyboard layout would hold it. A typing tool (xdotool) otherwise lends a spare key
+// to such a character for the moment of its press and takes it back at once, and a program that
+// reads the press after that finds the key bound to something else. The programs on the display
+// hear of the new map; wait_until_all_idle() after this lets them take it before typing. False
+// when the display cannot be reached or no key is left without a symbol.
+bool put_characters_on_keyboard(const std::string &text);
+// The first shown window (the root's children first, in stacking order, then theirs) whose
+// title matches the extended regular expression, case aside, as `xdotool search --onlyvisible
+// --name` matches it, looked for until `timeout_ms` went by: its id in decimal, or empty.
+// Unlike that search it looks again as soon as a window is mapped, and a window that goes away
+// while it looks is only passed over.
+std::string find_window(const std::string &name_pattern, int timeout_ms = 30000);

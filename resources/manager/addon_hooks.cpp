@@ -7,7 +7,14 @@
 #include "rem_internal.h"
 #include "win_module.h"
 
+// The library's own records, which this side only passes on: each entry is called through
+// its own type.
 struct ui_view_class;
+struct ui_view;
+struct ui_view_attrs;
+struct uidc_attrs;
+struct uidc_group_attrs;
+struct kestrum_group;
 
 namespace {
 
@@ -44,46 +51,47 @@ void rem_ole_release(ut_context *ctx)
 
 void *rem_ole_create(ut_context *ctx, void *a, void *b, void *c, uintptr_t library)
 {
-    auto fn = entry<void *(*)(ut_context *, void *, void *, void *)>(library, "uidcc");
-    return fn ? fn(ctx, a, b, c) : nullptr;
+    auto fn = entry<ui_view *(*)(ut_context *, ui_view *, const ui_view_attrs *, const uidc_attrs *)>(library, "uidcc");
+    return fn ? fn(ctx, static_cast<ui_view *>(a), static_cast<const ui_view_attrs *>(b),
+                   static_cast<const uidc_attrs *>(c))
+              : nullptr;
 }
 
 int32_t rem_ole_get(ut_context *ctx, void *view, void *record, uintptr_t library)
 {
-    auto fn = entry<int32_t (*)(ut_context *, void *, void *)>(library, "uidcg");
-    return fn ? fn(ctx, view, record) : 1;
+    auto fn = entry<int (*)(ut_context *, ui_view *, uidc_attrs *)>(library, "uidcg");
+    return fn ? fn(ctx, static_cast<ui_view *>(view), static_cast<uidc_attrs *>(record)) : 1;
 }
 
 void rem_ole_free(ut_context *ctx, void *record, uintptr_t library)
 {
-    if (auto fn = entry<void (*)(ut_context *, void *)>(library, "uidcf")) fn(ctx, record);
+    if (auto fn = entry<int (*)(ut_context *, uidc_attrs *)>(library, "uidcf")) fn(ctx, static_cast<uidc_attrs *>(record));
 }
 
 void rem_ole_prepare(ut_context *ctx, void *record, uintptr_t library)
 {
-    if (auto fn = entry<void (*)(ut_context *, void *)>(library, "uidcu")) fn(ctx, record);
+    if (auto fn = entry<int (*)(ut_context *, uidc_attrs *)>(library, "uidcu")) fn(ctx, static_cast<uidc_attrs *>(record));
 }
 
 int32_t rem_ole_properties_create(ut_context *ctx, void *source, void **record, uintptr_t library)
 {
-    auto fn = entry<int32_t (*)(ut_context *, void *, void **)>(library, "uidcpc");
-    return fn ? fn(ctx, source, record) : 1;
+    auto fn = entry<int (*)(ut_context *, const uidc_group_attrs *, kestrum_group **)>(library, "uidcpc");
+    return fn ? fn(ctx, static_cast<const uidc_group_attrs *>(source), reinterpret_cast<kestrum_group **>(record)) : 1;
 }
 
 int32_t rem_ole_properties_get(ut_context *ctx, void *object, void *record, uintptr_t library)
 {
-    auto fn = entry<int32_t (*)(ut_context *, void *, void *)>(library, "uidcpg");
-    return fn ? fn(ctx, object, record) : 1;
+    auto fn = entry<int (*)(ut_context *, kestrum_group *, uidc_group_attrs *)>(library, "uidcpg");
+    return fn ? fn(ctx, static_cast<kestrum_group *>(object), static_cast<uidc_group_attrs *>(record)) : 1;
 }
 
 void rem_ole_properties_free(ut_context *ctx, void *record, uintptr_t library)
 {
-    if (auto fn = entry<void (*)(ut_context *, void *)>(library, "uidcpf")) fn(ctx, record);
+    if (auto fn = entry<int (*)(ut_context *, uidc_group_attrs *)>(library, "uidcpf")) fn(ctx, static_cast<uidc_group_attrs *>(record));
 }
 
 void *rem_ole_view_class(ut_context *ctx, uintptr_t library)
 {
-    // The entry's own type: its view class record, which this side only passes on.
     auto fn = entry<ui_view_class *(*)(ut_context *)>(library, "uidcvc");
     return fn ? static_cast<void *>(fn(ctx)) : nullptr;
 }

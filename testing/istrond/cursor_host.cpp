@@ -1,6 +1,7 @@
 // The cursor host's callbacks: an execute parses the statement, binds the machine's values
 // by position and executes; a fetch defines the machine's slots once and fetches one row.
 #include "cursor_host.h"
+#include "host_slots.h"
 
 #include <cstdio>
 #include <cctype>
@@ -85,7 +86,7 @@ intptr_t execute_or_fetch(psi_engine_context *, uint32_t, uint32_t, const pmc_ho
     return r;
 }
 
-intptr_t close_cursor(psi_engine_context *, uint32_t, uint32_t, uint32_t number, ...)
+intptr_t close_cursor(psi_engine_context *, uint32_t, uint32_t, uint32_t number)
 {
     CursorHost &h = *current;
     auto it = h.cursors.find(number);
@@ -100,7 +101,7 @@ intptr_t close_cursor(psi_engine_context *, uint32_t, uint32_t, uint32_t number,
 
 // A cursor for a cursor variable: a number of its own, above the machine's kernel cursors,
 // which the first execute then opens at the database.
-intptr_t open_for_variable(psi_engine_context *, uint32_t, uint32_t, uint32_t *number, ...)
+intptr_t open_for_variable(psi_engine_context *, uint32_t, uint32_t, uint32_t *number)
 {
     CursorHost &h = *current;
     ++h.variable_opens;
@@ -147,11 +148,11 @@ int CursorHost::run(const std::string &sql)
 void CursorHost::install(psi_host_callback *slots)
 {
     current = this;
-    slots[2] = reinterpret_cast<psi_host_callback>(message_text);
+    slots[2] = psi_slot_of<&message_text>();
     slots[20] = status_record;
-    slots[28] = reinterpret_cast<psi_host_callback>(open_for_variable);
-    slots[29] = reinterpret_cast<psi_host_callback>(close_cursor);
-    slots[30] = reinterpret_cast<psi_host_callback>(execute_or_fetch);
+    slots[28] = psi_slot_of<&open_for_variable>();
+    slots[29] = psi_slot_of<&close_cursor>();
+    slots[30] = psi_slot_of<&execute_or_fetch>();
 }
 
 } // namespace mcasm

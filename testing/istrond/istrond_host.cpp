@@ -21,6 +21,8 @@
 //  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged.
 // The exit status is 0 when every unit compiled and ran, 1 when one failed, 2 on bad usage.
 #include "cursor_host.h"
+#include "semantic.h"
+#include "host_slots.h"
 #include "front.h"
 #include "builtins.h"
 #include "istrond.h"
@@ -245,9 +247,9 @@ struct engine {
             return false;
         reg.version = 2;
         callbacks[1] = message_slot;
-        callbacks[40] = reinterpret_cast<psi_host_callback>(describe_bind);
-        callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_bind);
-        callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+        callbacks[40] = reinterpret_cast<psi_host_callback>(ph2_describe_bind_fn{&describe_bind});
+        callbacks[41] = psi_slot_of<&fetch_bind>();
+        callbacks[42] = psi_slot_of<&store_bind>();
         reg.callbacks = callbacks;
         if (psiins(&kinst, &host.ctx, env) != 1 || psiinu(&ksess, &host.ctx) != 1 || psiinp(&host.ctx, &reg) != 1 ||
             psiini(&ectx, &host.ctx, 0, 7, nullptr, env) != 1)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -781,8 +782,12 @@ int uifnmyp_ParseAliasFile(ut_context *context, const char *path)
         }
         return fail(1);
     }
-    std::ifstream in(found, std::ios::binary);
-    if (!in) {
+    // A folder opens as a stream but reads as nothing: only a regular file is an alias file.
+    std::error_code ignored;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(found, ignored))
+        in.open(found, std::ios::binary);
+    if (!in.is_open() || !in) {
         if (module->options & 0x10) {
             char message[1200];
             std::snprintf(message, sizeof message, text_of(context, 52), path ? path : found);

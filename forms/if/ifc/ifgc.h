@@ -321,6 +321,7 @@ struct ifxc {
     ifbk *target_block;
     const void *target_record;
     iffi_item *target_item;
+    int32_t target_top_record;  // the record to make the block's first row; 0: leave it
     ifbk *start_block;
     const void *start_record;
     iffi_item *start_item;

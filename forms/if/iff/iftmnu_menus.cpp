@@ -359,7 +359,11 @@ void iftmnu_release_menu_state(pifgc c, ifxc *run)
     run->menu_state = nullptr;
 }
 
-void iftmnu_end_menu_session(pifgc) {}
+void iftmnu_end_menu_session(pifgc c)
+{
+    if (c->menu)
+        if (auto *language = static_cast<ipgch>(c->language)) ipfbv_end_menu_session(language);
+}
 
 void iftmnu_run_menu_startup(pifgc c)
 {
@@ -383,7 +387,10 @@ int32_t iftmnu_form_event(pifgc c, int32_t code)
     return c->menu_mode == IFTMNU_MODULE ? imad_form_event(static_cast<pimgc>(c->menu), c, code) : 0;
 }
 
-void iftmnu_refresh_menu_title(pifgc) {}
+void iftmnu_refresh_menu_title(pifgc c)
+{
+    if (auto *menu = static_cast<pimgc>(c->menu)) imad_set_window_title(menu);
+}
 
 void iftmnu_flag_current_form()
 {

@@ -51,6 +51,20 @@ int32_t record_number(const ifxc *run)
     return 0;
 }
 
+// The first row that keeps the run's current record on the block's screen (0: the rows stay),
+// so that a record the cursor goes to is the one the operator sees.
+int32_t top_keeping_current(const ifxc *run)
+{
+    const ifbk *block = run->block;
+    const int32_t n = record_number(run);
+    if (!block || !block->runtime || n <= 0) return 0;
+    const int32_t f = block->window.first > 0 ? block->window.first : 1;
+    const int32_t l = f + (block->window.count > 0 ? block->window.count : 1) - 1;
+    const int32_t count = int32_t(block->runtime->records.size());
+    const int32_t top = n < f ? n : n > l ? n + f - l : count < l ? std::max(count + f - l, 1) : f;
+    return top == f ? 0 : top;
+}
+
 ifrc_record *current_record(ifbk *block)
 {
     return block && block->runtime ? block->runtime->current : nullptr;
@@ -290,7 +304,8 @@ bool stays_on_exit(pifgc c, ifxc *run, ifmi *step)
 
 // Delete_record: a queried record is locked and goes onto the block's delete list for the next
 // commit, a new one is simply dropped; the cursor goes to the record that took its place (the
-// one before at the end, a fresh one when none is left). True when the cursor must move.
+// query's next row when the window shows the last one fetched; the one before at the end, a
+// fresh one when none is left). True when the cursor must move.
 bool delete_current_record(pifgc c, ifxc *run, ifbk *block)
 {
     ifbk_runtime *rt = block ? block->runtime : nullptr;
@@ -300,6 +315,14 @@ bool delete_current_record(pifgc c, ifxc *run, ifbk *block)
     const bool queried = record->flags & IFRC_FROM_DATABASE;
     if (queried && ifkupd_begin_change(c, block, record, nullptr, 1, 1, 0) != 0) return false;
     auto &list = rt->records;
+    // A window that shows the last record fetched takes the query's next row first, so that the
+    // cursor goes on to it rather than back.
+    const int32_t first = block->window.first > 0 ? block->window.first : 1;
+    const int32_t last = first + (block->window.count > 0 ? block->window.count : 1) - 1;
+    if (last >= int32_t(list.size()) && (rt->persistent & 0x1)) {
+        iftmnu_fetch_record(c, block, 1);
+        rt->current = record;
+    }
     const auto at = std::find(list.begin(), list.end(), record);
     const size_t n = size_t(at - list.begin());
     ifrc_record *next = n + 1 < list.size() ? list[n + 1] : n > 0 ? list[n - 1] : nullptr;
@@ -380,6 +403,8 @@ int32_t ifzent_item_commands(pifgc c)
 {
     ifxc *run = c->current_run;
     for (;;) {
+        if (run->target_top_record && run->block) ifzent_set_top_record(c, run->block, run->target_top_record);
+        run->target_top_record = 0;
         const int32_t status = ifzent_run_steps(c);
         ifmi *step = step_in_hand(run);
         if (status == 2002) {
@@ -731,6 +756,7 @@ void ifzent_target_start(pifgc c)
     run->target_block = run->start_block;
     run->target_record = run->start_record;
     run->target_item = run->start_item;
+    run->target_top_record = 0;
 }
 
 int32_t ifzent_target_failure_or_start(pifgc c)
@@ -836,6 +862,7 @@ int32_t ifzent_item_level(pifgc c, ifmi *)
         if (unit(run) == kItemScope && text_item) refused = ifzent_fire_enter_trigger(c, step, kPreTextItem);
         if (!refused) {
             run->start_block = run->block;
+            if (!run->target_top_record) run->target_top_record = top_keeping_current(run);
             run->start_record = run->record;
             run->start_item = run->item;
             if (const ifrc_marked_unit *marked = ifrc_unit_state(c); marked && !marked->marked) ifrc_restore_current_record(c);
@@ -867,8 +894,15 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
     ifmi *step = step_in_hand(run);
     step->ifmi_flg |= kNotEntered;
     if (!run->target_record) run->target_record = current_record(block);
-    run->record = run->target_record;
-    if (block->runtime) block->runtime->current = static_cast<ifrc_record *>(const_cast<void *>(run->record));
+    if (block->runtime) {
+        // The register keeps the record's number too, which the status line shows.
+        auto *record = mutable_record(run->target_record);
+        const auto &list = block->runtime->records;
+        const auto at = std::find(list.begin(), list.end(), record);
+        iftbf_set_record(c, record, at == list.end() ? 0 : int32_t(at - list.begin()) + 1);
+    } else {
+        run->record = run->target_record;
+    }
     run->target_record = nullptr;
     bool entered = true;
     for (;;) {
@@ -1026,6 +1060,7 @@ void ifzent_levels_to_leave(pifgc c, ifmi *step)
 int32_t ifzent_set_top_record(pifgc, ifbk *block, int32_t number)
 {
     if (number != block->window.first) block->window.first = number;
+    if (block->runtime) block->runtime->top_record = number;
     return 0;
 }
 

@@ -910,6 +910,7 @@ int32_t ifzmac_run_queue(pifgc c)
         }
         switch (code) {
         case 28:
+            if (c->menu_mode == IFTMNU_MODULE) iftmnu_refresh_menu_title(c);
             continue;
         case 32: {
             if (top->key_map[32] != IFZMAC_DEFAULT_ACTION && !run->query_state) {

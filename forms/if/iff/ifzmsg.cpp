@@ -4,12 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ca_check.h"
 #include "ifz.h"
-
-namespace {
-constexpr const char *kSource = "if/iff/ifzmsg";
-}
 
 // number, flags (0x1 no bell, 0x2 ring flag), result, level, logmsg, kind (1 message, 2 error,
 // 3 neither), one row per index.
@@ -563,7 +558,8 @@ int32_t ifzmsg_show(pifgc c, const char *text, uint32_t flags, int32_t result, v
 
 int32_t ifzmsg_vissue(pifgc c, int32_t index, va_list arguments)
 {
-    IFZ_CHECK(c->current_run, kSource);
+    // A form being loaded is not current yet: what its load reports (an item whose widget
+    // cannot be made) is issued without a form's run state, as the rows below allow.
     ifxc *f = c->current_run;
     c->last_issued = index;
     if (index < 0 || index >= ifzner) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -82,6 +83,18 @@ TEST(Zorquin, TheLastFileNameIsParsed)
     EXPECT_TRUE(has(bad, "Font alias file has errors")) << bad.output;
     const shell_result missing = zorquin(folder, "-lex -parse -time none.ali");
     EXPECT_NE(missing.status, 0) << missing.output;
+}
+
+// A folder named as the alias file cannot be read as one: it is refused as a file that cannot
+// be opened, where its empty reading was "parsed without errors".
+TEST(Zorquin, AFolderNamedAsTheFileCannotBeOpened)
+{
+    TemporaryFolder folder("zorquin");
+    std::filesystem::create_directory(folder.file("aliases"));
+    const shell_result r = zorquin(folder, "aliases");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(has(r, "Unable to open font alias file 'aliases'")) << r.output;
+    EXPECT_TRUE(has(r, "Font alias file has errors")) << r.output;
 }
 
 }  // namespace

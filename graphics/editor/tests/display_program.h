@@ -5,7 +5,6 @@
 //
 //   DisplayProgram        one run started from a shell command line (hasquel_edit, hasquel_draw)
 //   slurp, pause          a file's bytes; a sleep
-//   running               whether a process has not ended yet
 //   xdotool               the steps run, failing the test when xdotool does
 //   window_named          a visible window's id by its exact title, waited for
 //   root_pixel            one pixel of the screen as "R,G,B"
@@ -14,13 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "process_end.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
@@ -35,18 +34,6 @@ inline std::string slurp(const std::string &file) {
 }
 
 inline void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// A program started in the background belongs, once its shell has gone, to whatever adopts
-// orphans, which may take its time to reap it: a process that ended and waits for that counts
-// as ended.
-inline bool running(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return false;
-    const size_t name_end = line.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] != 'Z';
-}
 
 inline void xdotool(const std::string &steps) {
     int status = 0;
@@ -109,9 +96,7 @@ struct DisplayProgram {
     ~DisplayProgram() {
         if (pid <= 0)
             return;
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 100 && running(pid); ++i)
-            pause(20);
+        end_process(pid, 2000);
         // The next window must not be confused with this one's, still on the display: the
         // server takes the program's windows away together once it has seen its connection close.
         const auto id = uint32_t(std::strtoul(window.c_str(), nullptr, 10));

@@ -197,7 +197,12 @@ TEST_F(DrawWindowTest, ARightToLeftTextGrowsLeftOfTheClick) {
     const std::string white = w.pixel(200, 60);
     w.xdotool(w.at(300, 50) + " click 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
-    w.act("windowfocus --sync " + w.window + " type --delay 40 'שלום abc 123 עולם'");
+    // The Hebrew letters on keys of their own, as a Hebrew layout has them, and taken by the
+    // program before they are typed.
+    const std::string typed = "שלום abc 123 עולם";
+    ASSERT_TRUE(put_characters_on_keyboard(typed));
+    w.settle();
+    w.act("windowfocus --sync " + w.window + " type --delay 40 '" + typed + "'");
     bool inked_left = false, inked_right = false;
     for (int x = 200; x < 296 && !inked_left; x += 2)
         for (int y = 50; y < 66 && !inked_left; y += 2)

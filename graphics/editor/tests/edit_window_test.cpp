@@ -287,9 +287,7 @@ struct DialogRun {
     ~DialogRun() {
         if (pid <= 0)
             return;
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 100 && display_program::running(pid); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        end_process(pid, 2000);
     }
 };
 

@@ -338,8 +338,9 @@ namespace {
 
 // A host built-in: adds its two integer argument pairs into the result pair after them,
 // or reports VALUE_ERROR when asked to by a first argument of -1; 7 stops the run.
-void host_add(execution_record *er, qaddr args)
+void host_add(void *call, qaddr args)
 {
+    execution_record *er = static_cast<execution_record *>(call);
     int32_t a = qrm_get32(er, args + 4), b = qrm_get32(er, args + 12);
     if (a == -1) {
         er->pending = QRO_VALUE_ERROR;
@@ -351,12 +352,12 @@ void host_add(execution_record *er, qaddr args)
     qrm_put32(er, args + 20, a + b);
 }
 
-const qro_builtin_handler host_rows[] = {host_add};
+const qro_host_entry host_rows[] = {host_add};
 
 RuntimeSession &with_host_builtins(RuntimeSession &rs)
 {
     rs.host.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
-        return number == 0 ? const_cast<qro_builtin_handler *>(&host_rows[0]) : nullptr;
+        return number == 0 ? const_cast<qro_host_entry *>(&host_rows[0]) : nullptr;
     };
     return rs;
 }

@@ -2,6 +2,8 @@
 // that holds STANDARD; a unit that got m-code must pass the machine's load check and load into
 // an invocation context. Whatever the text, the compile ends in its result and its messages.
 #include "codegen.h"
+#include "semantic.h"
+#include "host_slots.h"
 #include "front.h"
 #include "mcode.h"
 
@@ -35,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     psi_host_callback callbacks[PSI_HOST_SLOTS] = {};
     callbacks[1] = ignore_message;
-    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_bind);
+    callbacks[40] = reinterpret_cast<psi_host_callback>(ph2_describe_bind_fn{&describe_bind});
     fuzz_engine engine(callbacks);
     psi_engine_context &ectx = engine.ectx;
     if (ectx.call_heap)

@@ -1,6 +1,7 @@
 // The code generator end to end: units compiled through the compile interface, their m-code
 // part set run by the machine against SQLite and PostgreSQL, and listed by the disassembler.
 #include "codegen.h"
+#include "host_slots.h"
 #include "builtins.h"
 #include "disassembler.h"
 #include "front.h"
@@ -143,7 +144,7 @@ struct Codegen : EngineFixture {
         load_table(upper(table), "create table " + table + " (a number);");
         load_table("T", "create table t (a number, c number, d number, e number, q varchar2(30), \"Mixed Case\" number);");
         stored = &binds;
-        callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+        callbacks[42] = psi_slot_of<&store_bind>();
     }
     void TearDown() override
     {
@@ -2290,14 +2291,14 @@ intptr_t store_watching_barrier(psi_engine_context *ectx, uint32_t, uint32_t w, 
 
 TEST_F(Codegen, AHandlersBarrierStandsWhileItRunsAndTheHostMayClearIt)
 {
-    callbacks[42] = reinterpret_cast<psi_host_callback>(store_watching_barrier);
+    callbacks[42] = psi_slot_of<&store_watching_barrier>();
     barrier_at_store.clear();
     result_of("begin :a := 1; begin raise no_data_found; exception when others then :b := 2; end;\n"
               "  begin raise value_error; exception when others then :c := 3; end; :d := 4; end;");
     EXPECT_EQ(status, PEI_FINISHED);
     EXPECT_EQ(barrier_at_store, (std::vector<int>{0, 1, 0, 1, 0}));
     EXPECT_EQ(host.ctx.error.innermost_barrier, nullptr);
-    callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+    callbacks[42] = psi_slot_of<&store_bind>();
 }
 
 TEST_F(Codegen, AnExceptionIsNoLongerCurrentOnceItsHandlerIsLeft)
@@ -2438,8 +2439,8 @@ TEST_F(Codegen, AHostBindIsReadAsTheTypeTheHostDescribesItWith)
     host_lengths[0] = static_cast<uint16_t>(host_text.size());
     host_lengths[1] = static_cast<uint16_t>(n);
     host_indicators[0] = host_indicators[1] = 0;
-    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_text_and_number);
-    callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_text_and_number);
+    callbacks[40] = reinterpret_cast<psi_host_callback>(ph2_describe_bind_fn{&describe_text_and_number});
+    callbacks[41] = psi_slot_of<&fetch_text_and_number>();
     // A text bind is read as its text (it was read as a number's bytes), a number as a number.
     EXPECT_EQ(result_of("declare s varchar2(40); begin s := :t || '!'; :n := :n + 1; :t := upper(s); end;"), "42.5");
     EXPECT_EQ(binds.size(), 2u);
@@ -2451,7 +2452,7 @@ TEST_F(Codegen, AHostBindIsReadAsTheTypeTheHostDescribesItWith)
     host_indicators[2] = host_indicators[3] = 0;
     result_of("declare d date; begin :t := 'x'; :n := 1; d := :d + 1; :t := to_char(d, 'YYYY-MM-DD'); end;");
     EXPECT_EQ(binds.size() == 3 ? binds[2].second : "", "'2027-01-01'");
-    callbacks[42] = reinterpret_cast<psi_host_callback>(store_date);
+    callbacks[42] = psi_slot_of<&store_date>();
     EXPECT_EQ(result_of("begin :t := 'x'; :n := 1; :e := add_months(:d, 2); end;"), "nothing");
     EXPECT_EQ(stored_date, (std::vector<uint8_t>{120, 127, 2, 28, 1, 1, 1}));
     callbacks[40] = callbacks[41] = nullptr;
@@ -2499,12 +2500,12 @@ intptr_t store_cursor_bind(psi_engine_context *ectx, uint32_t handle, uint32_t w
 // when the block ends.
 TEST_F(Codegen, AHostCursorVariableIsOpenedForAQueryFetchedAndHandedBack)
 {
-    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_cursor_and_number);
+    callbacks[40] = reinterpret_cast<psi_host_callback>(ph2_describe_bind_fn{&describe_cursor_and_number});
     for (const std::string kind : {"sqlite", "postgres"}) {
         auto h = host_for(kind);
         ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
-        callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_cursor_bind);
-        callbacks[42] = reinterpret_cast<psi_host_callback>(store_cursor_bind);
+        callbacks[41] = psi_slot_of<&fetch_cursor_bind>();
+        callbacks[42] = psi_slot_of<&store_cursor_bind>();
         host_cursor_out = -1;
         const std::string source = "declare x number; y number; lo number := 1; begin\n"
                                    "  open :c for select a from " + table + " where a > lo order by a;\n"
@@ -2550,7 +2551,7 @@ TEST_F(Codegen, AHostCursorVariableIsOpenedForAQueryFetchedAndHandedBack)
     EXPECT_NE(text.find("GBCR"), std::string::npos) << text;
     EXPECT_NE(text.find("SBCR"), std::string::npos) << text;
     callbacks[40] = callbacks[41] = nullptr;
-    callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+    callbacks[42] = psi_slot_of<&store_bind>();
 }
 
 // A host whose bind 1 is an array of five VARCHAR2(10) texts and bind 2 an array of five
@@ -2614,9 +2615,9 @@ TEST_F(Codegen, AHostArrayIsReadIntoAnIndexTableAndWrittenBackByKey)
     }
     host_arrays.indicators[1][2] = -1;
     host_arrays.count[1] = 3;
-    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_arrays);
-    callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_arrays);
-    callbacks[42] = reinterpret_cast<psi_host_callback>(store_arrays);
+    callbacks[40] = reinterpret_cast<psi_host_callback>(ph2_describe_bind_fn{&describe_arrays});
+    callbacks[41] = psi_slot_of<&fetch_arrays>();
+    callbacks[42] = psi_slot_of<&store_arrays>();
     const std::string head = "declare type tt is table of varchar2(10) index by binary_integer; t tt;\n"
                              "  type nt is table of number index by binary_integer; n nt;\nbegin\n";
     // Read whole: the texts keyed 1 to 3, the numbers with the null third; written back with a
@@ -2654,7 +2655,7 @@ TEST_F(Codegen, AHostArrayIsReadIntoAnIndexTableAndWrittenBackByKey)
     ectx.pending_error = 0;
     kgeres(&host.ctx);
     callbacks[40] = callbacks[41] = nullptr;
-    callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+    callbacks[42] = psi_slot_of<&store_bind>();
 }
 
 // The binds are numbered as the analysis had the host describe them, in the order they first

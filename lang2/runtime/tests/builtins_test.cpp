@@ -3,6 +3,7 @@
 // (string, numeric and date functions) and SQLite (SUBSTR) where their meaning agrees, with
 // every difference written beside its case; and a run that reaches them through ICAL.
 #include "engine_fixture.h"
+#include "host_slots.h"
 #include "builtins.h"
 #include "diana.h"
 #include "sql_texts.h"
@@ -967,7 +968,7 @@ struct PrivilegeChecks : Builtins {
         host_calls = 0;
         callbacks[3] = call_handle_slot;
         callbacks[28] = open_slot;
-        callbacks[34] = reinterpret_cast<psi_host_callback>(reinterpret_cast<void *>(parse_slot));
+        callbacks[34] = psi_slot_of<&parse_slot>();
         callbacks[29] = close_slot;
     }
     lis_cell *list(std::initializer_list<uint32_t> nodes)
@@ -1217,8 +1218,8 @@ TEST_F(PrivilegeChecks, AUnitWrittenToItsFlatFileLoadsThroughTheInterface)
     flat_file_reports = &reports;
     psi_host_callback filled[PSI_HOST_SLOTS];
     psuift(filled);
-    callbacks[0] = reinterpret_cast<psi_host_callback>(reinterpret_cast<void *>(letters_slot));
-    callbacks[1] = reinterpret_cast<psi_host_callback>(reinterpret_cast<void *>(report_slot));
+    callbacks[0] = psi_slot_of<&letters_slot>();
+    callbacks[1] = psi_slot_of<&report_slot>();
     auto image = [&](pl_library_unit *u) {
         std::vector<unsigned char> bytes;
         EXPECT_EQ(raised([&] {
@@ -1251,9 +1252,7 @@ TEST_F(PrivilegeChecks, AUnitWrittenToItsFlatFileLoadsThroughTheInterface)
     auto load = [&](uint8_t kind, intptr_t &loaded) {
         pl_library_unit *fresh = fresh_unit();
         const psu_load_request request{kind, 1u << PK_SET_DIANA};
-        auto *loader = reinterpret_cast<intptr_t (*)(psi_engine_context *, uint32_t, pl_library_unit *,
-                                                     const psu_load_request *)>(filled[12]);
-        EXPECT_EQ(raised([&] { loaded = loader(&ectx, 5, fresh, &request); }), 0);
+        EXPECT_EQ(raised([&] { loaded = filled[12](&ectx, 5, fresh, &request); }), 0);
         return fresh;
     };
     intptr_t loaded = -1;

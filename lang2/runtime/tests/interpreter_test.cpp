@@ -3,6 +3,8 @@
 // run interface's states, and the check that refuses crafted code. The integer and text
 // results are also asked of PostgreSQL when a test server is set.
 #include "engine_fixture.h"
+#include "semantic.h"
+#include "host_slots.h"
 #include "mcode.h"
 #include "decoded_code.h"
 #include "mcode_assembler.h"
@@ -1128,7 +1130,7 @@ struct Exceptions : Machine {
     {
         Machine::SetUp();
         message_calls = 0;
-        callbacks[2] = reinterpret_cast<psi_host_callback>(host_message);
+        callbacks[2] = psi_slot_of<&host_message>();
         callbacks[20] = status_record;
     }
     // Runs `raise` inside a block whose one handler is `handler` (A, B, C); the handler shows
@@ -1355,8 +1357,8 @@ struct HostValues : Machine {
     {
         Machine::SetUp();
         std::memset(host_vars, 0, sizeof host_vars);
-        callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_host_variable);
-        callbacks[42] = reinterpret_cast<psi_host_callback>(store_host_variable);
+        callbacks[41] = psi_slot_of<&fetch_host_variable>();
+        callbacks[42] = psi_slot_of<&store_host_variable>();
     }
 };
 
@@ -1450,8 +1452,7 @@ intptr_t execute_noting_the_statement(psi_engine_context *ectx, uint32_t handle,
                                    std::to_string(phdgln(statement_engine, node)));
     else
         statements_seen->push_back("none");
-    using execute = intptr_t (*)(psi_engine_context *, uint32_t, uint32_t, const void *, pl_library_unit *);
-    return reinterpret_cast<execute>(original_execute)(ectx, handle, call, cursor, unit);
+    return original_execute(ectx, handle, call, cursor, unit);
 }
 
 TEST_F(Cursors, TheHostFindsTheStatementAtTheCurrentLine)
@@ -1482,7 +1483,7 @@ TEST_F(Cursors, TheHostFindsTheStatementAtTheCurrentLine)
     statements_seen = &seen;
     statement_engine = &ectx;
     original_execute = callbacks[30];
-    callbacks[30] = reinterpret_cast<psi_host_callback>(execute_noting_the_statement);
+    callbacks[30] = psi_slot_of<&execute_noting_the_statement>();
     // Entry 2 is the block; the host names no current unit, so the running one is searched.
     ectx.unit = nullptr;
     pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
@@ -1729,7 +1730,7 @@ namespace {
 int32_t host_cursor_number = 0;
 std::vector<std::string> *host_cursor_calls = nullptr;
 
-intptr_t fetch_cursor_variable(psi_engine_context *, uint32_t, uint32_t, void **data, ...)
+intptr_t fetch_cursor_variable(psi_engine_context *, uint32_t, uint32_t, void **data)
 {
     *data = &host_cursor_number;
     return 0;
@@ -1745,7 +1746,7 @@ intptr_t store_cursor_variable(psi_engine_context *, uint32_t, uint32_t w, const
     return 0;
 }
 
-intptr_t close_cursor_variable(psi_engine_context *, uint32_t, uint32_t, uint32_t number, ...)
+intptr_t close_cursor_variable(psi_engine_context *, uint32_t, uint32_t, uint32_t number)
 {
     host_cursor_calls->push_back("close " + std::to_string(number));
     return 0;
@@ -1757,9 +1758,9 @@ TEST_F(Machine, AHostCursorVariableComesInAndGoesBackByItsNumber)
 {
     std::vector<std::string> calls;
     host_cursor_calls = &calls;
-    callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_cursor_variable);
-    callbacks[42] = reinterpret_cast<psi_host_callback>(store_cursor_variable);
-    callbacks[29] = reinterpret_cast<psi_host_callback>(close_cursor_variable);
+    callbacks[41] = psi_slot_of<&fetch_cursor_variable>();
+    callbacks[42] = psi_slot_of<&store_cursor_variable>();
+    callbacks[29] = psi_slot_of<&close_cursor_variable>();
     host_cursor_number = 1234;
     // The variable lives in the frame at FP[160]; its address goes to FP[104].
     run("", "GBCR 1, FP[160], FP[104]\nSBCR FP[104]\nSBAS 2\n");
@@ -2089,7 +2090,7 @@ intptr_t fetch_array(psi_engine_context *, uint32_t, uint32_t bind, void **data,
 }
 
 intptr_t describe_array(psi_engine_context *, uint32_t, uint32_t, uint32_t *type, uint32_t *size, uint8_t *,
-                        uint32_t *capacity, ...)
+                        uint32_t *capacity, int32_t *, int32_t *)
 {
     *type = 3;
     *size = 4;
@@ -2108,8 +2109,8 @@ struct HostArrays : IndexTables {
     {
         IndexTables::SetUp();
         std::memset(&array, 0, sizeof array);
-        callbacks[40] = reinterpret_cast<psi_host_callback>(describe_array);
-        callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_array);
+        callbacks[40] = reinterpret_cast<psi_host_callback>(ph2_describe_bind_fn{&describe_array});
+        callbacks[41] = psi_slot_of<&fetch_array>();
         callbacks[42] = store_array;
     }
 };
@@ -2162,26 +2163,26 @@ TEST_F(Machine, ValueCellsAndElementsFollowTheirLayouts)
 // The host's side of dynamic SQL: what its cursor slots were asked.
 std::vector<std::string> *cursor_calls;
 
-intptr_t host_open(psi_engine_context *, uint32_t, uint32_t, uint32_t *cursor, ...)
+intptr_t host_open(psi_engine_context *, uint32_t, uint32_t, uint32_t *cursor)
 {
     *cursor = 41;
     cursor_calls->push_back("open");
     return 0;
 }
 
-intptr_t host_parse(psi_engine_context *, uint32_t, uint32_t, uint32_t cursor, const char *text, uint32_t length, ...)
+intptr_t host_parse(psi_engine_context *, uint32_t, uint32_t, uint32_t cursor, const char *text, uint32_t length)
 {
     cursor_calls->push_back("parse " + std::to_string(cursor) + " " + text + " " + std::to_string(length));
     return std::strcmp(text, "bad") == 0 ? 942 : 0;
 }
 
-intptr_t host_execute(psi_engine_context *, uint32_t, uint32_t, const uint32_t *request, ...)
+intptr_t host_execute(psi_engine_context *, uint32_t, uint32_t, const uint32_t *request)
 {
     cursor_calls->push_back("execute " + std::to_string(request[3]) + " " + std::to_string(request[14]));
     return 0;
 }
 
-intptr_t host_close(psi_engine_context *, uint32_t, uint32_t, uint32_t cursor, ...)
+intptr_t host_close(psi_engine_context *, uint32_t, uint32_t, uint32_t cursor)
 {
     cursor_calls->push_back("close " + std::to_string(cursor));
     return 0;
@@ -2194,10 +2195,10 @@ TEST_F(IndexTables, DynamicSqlReachesTheHostsCursorSlots)
 {
     std::vector<std::string> calls;
     cursor_calls = &calls;
-    callbacks[28] = reinterpret_cast<psi_host_callback>(host_open);
-    callbacks[34] = reinterpret_cast<psi_host_callback>(host_parse);
-    callbacks[36] = reinterpret_cast<psi_host_callback>(host_execute);
-    callbacks[29] = reinterpret_cast<psi_host_callback>(host_close);
+    callbacks[28] = psi_slot_of<&host_open>();
+    callbacks[34] = psi_slot_of<&host_parse>();
+    callbacks[36] = psi_slot_of<&host_execute>();
+    callbacks[29] = psi_slot_of<&host_close>();
     // The test unit is named as the package whose routines these are.
     interfaces[0].routine = const_cast<void **>(plz_routines);
     const std::string show4 = "ICAL 0, 0, 1, 1\n";

@@ -2,6 +2,7 @@
 // with the messages it must give (number, kind, line, column, text) and its unit result; the
 // driver's recovery, the message texts and images, and the front end's corpus analysed clean.
 #include "semantic.h"
+#include "host_slots.h"
 
 #include "../../base/tests/engine_fixture.h"
 #include "library_cache.h"
@@ -1123,8 +1124,8 @@ intptr_t tell_mode(psi_engine_context *, uint32_t, uint32_t position, uint32_t m
 // hears how the unit uses them after a clean analysis only.
 TEST_F(Analysis, TheHostDeclaresTheBindsAndHearsTheirModes)
 {
-    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_bind);
-    callbacks[43] = reinterpret_cast<psi_host_callback>(tell_mode);
+    callbacks[40] = reinterpret_cast<psi_host_callback>(ph2_describe_bind_fn{&describe_bind});
+    callbacks[43] = psi_slot_of<&tell_mode>();
     struct Case {
         const char *source;
         std::map<uint32_t, host_bind> binds;

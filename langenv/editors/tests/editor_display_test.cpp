@@ -229,19 +229,19 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
     ASSERT_FALSE(id.empty());
     p.settle(300);
     ui_view *body = p.V(23);
-    // The body as SQLite keeps it (the trigger's whole text) lacks the block's final ";": the
-    // person clicks into the body and adds it at the end.
+    // The body is the trigger's block as the dictionary gives it, closed by its ";": the person
+    // clicks into the body and adds a comment at its end.
     std::thread click([id] { run_command("xdotool mousemove --window " + id + " 300 320 click 1"); });
     click.join();
     p.settle(400);
     ui_tedit_attrs at_end{};
     at_end.mask = 0x04;
-    const std::string kept = "CREATE TRIGGER trg BEFORE UPDATE OF a ON t FOR EACH ROW BEGIN SELECT 1; END";
+    const std::string kept = "BEGIN SELECT 1; END;";
     at_end.cursorpos = int32_t(kept.size());
     ASSERT_EQ(uites(p.t, body, &at_end), 0);
     ASSERT_EQ(uifst(p.t, body), 0);
     p.pump();
-    std::thread typing([] { run_command("xdotool type --delay 30 ';'"); });
+    std::thread typing([] { run_command("xdotool type --delay 30 ' --1'"); });
     deutg_request state{};
     state.mask = 0x80;
     EXPECT_TRUE(p.until([&] { return deutgget(p.t, w, &state) == 0 && state.modified == 1; }));
@@ -259,7 +259,7 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
     const std::string statement = text ? text : "";
     p.c->free(p.c, text);
     EXPECT_EQ(statement, "CREATE OR REPLACE TRIGGER TRG BEFORE UPDATE OF A ON SCOTT.T REFERENCING NEW AS NEW OLD AS OLD "
-                         "FOR EACH ROW  " + kept + ";\n");
+                         "FOR EACH ROW  " + kept + " --1\n");
     auto compare = [&](ui_window *window, const std::string &xid, const char *keep) {
         const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
         auto *system = static_cast<win_window *>(ui0mgwh(p.t, window));

@@ -458,7 +458,7 @@ uint32_t de_names(ca_context *, dep_session *, uintptr_t data, const char *first
     return 0;
 }
 uint32_t de_unit(ca_context *, dep_session *, uintptr_t data, const char *owner, const char *name, uint32_t kind,
-                 uint32_t valid)
+                 int32_t valid)
 {
     de_context = data;
     de_rows.push_back(std::string("u:") + owner + "." + name + " " + std::to_string(kind) + " " + std::to_string(valid));

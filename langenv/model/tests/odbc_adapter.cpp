@@ -5,14 +5,16 @@
 #include <cstring>
 #include <strings.h>
 
-extern "C" __attribute__((visibility("default"))) int32_t ubofpufind(void *, void *connection, const char *name,
-                                                                     char **text, int32_t *length)
+struct upi_logon_area;
+
+extern "C" __attribute__((visibility("default"))) int ubofpufind(void *, upi_logon_area *connection, const char *name,
+                                                                 char **text, uint32_t *length)
 {
     static const char source[] = "PROCEDURE odbc_proc IS\nBEGIN\n NULL;\nEND;\n";
     if (!connection || !name || strcasecmp(name, "ODBC_PROC") != 0)
         return 1;
     *text = static_cast<char *>(std::malloc(sizeof source));
     std::memcpy(*text, source, sizeof source);
-    *length = static_cast<int32_t>(sizeof source - 1);
+    *length = static_cast<uint32_t>(sizeof source - 1);
     return 0;
 }

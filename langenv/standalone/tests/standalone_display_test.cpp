@@ -3,8 +3,9 @@
 // menu's Cue Cards, chosen with xdotool's clicks, shows the cue-card viewer on the card file that
 // the product's folder holds; a click on the program units' expand box shows the units of the
 // session as rows, and a double click on a unit's icon opens its editor, which leaves the
-// navigator to the next click. What the screen shows is measured against texts that ImageMagick
-// draws.
+// navigator to the next click; the database editors of its File menu store what is edited in
+// them, read back with sqlite3 and psql. What the screen shows is measured against texts that
+// ImageMagick draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -21,6 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "postgres_server.h"
+#include "process_end.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "xvfb_server.h"
@@ -77,7 +81,7 @@ TEST(StandaloneOnADisplay, StartedWithNothingSetItOpensItsWindowsAndSaysNothingO
                                          window + "' 2>/dev/null | head -1"))
                          .empty())
             << window << " did not appear";
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
     std::ifstream in(said);
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(output.find("Message file unavailable"), std::string::npos) << output;
@@ -250,7 +254,7 @@ TEST(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
     ASSERT_FALSE(pid.empty());
     struct ended {
         std::string pid;
-        ~ended() { run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done"); }
+        ~ended() { end_process(std::stoi(pid)); }
     } end{pid};
     const std::string navigator = trimmed(run_command(
         "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator' 2>/dev/null | head -1"));
@@ -727,7 +731,7 @@ TEST(StandaloneOnADisplay, TheWindowsCarryTheMainTitleAndTheToolbarsExpandOpensT
     if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
         run_command("import -window " + navigator + " png:" + keep);
     EXPECT_TRUE(opened) << "Expand did not open the heading on the units: " << libraries - heading - 1 << " rows";
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
 }
 
 // What sqlite3 says of the database, asked until it says `expected` (or 20 seconds went by).
@@ -849,7 +853,7 @@ TEST(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
     type_at(remove, 195, 180, "newtools");
     ok(remove);
     EXPECT_EQ(sqlite_until(database, "SELECT count(*) FROM TOOL_MODULE", "0"), "0");
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
 }
 
 // The Navigator menu's Compile All on the program units heading compiles them in the compile
@@ -896,7 +900,7 @@ TEST(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInTheProgr
                     .empty())
         << "Close left the compile window open";
 
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
 }
 
 // A library opened for editing (created and saved by a command file) is a node under Libraries: the
@@ -960,7 +964,7 @@ TEST(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
         text_row ignored{};
         return !library_row(map, &ignored);
     })) << "the library's node stayed";
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
 }
 
 // The interpreter window's console ends at the window's bottom edge: after more commands than
@@ -995,7 +999,147 @@ TEST(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
         run_command("import -window " + interpreter + " png:" + keep);
     ASSERT_TRUE(scrolled) << "the console's last row is not a prompt: " << rows.size() << " rows";
     EXPECT_LT(rows.back().bottom, height - 2) << "the last line touches the window's edge";
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
+}
+
+// qdenv started with nothing set on a command file that connects, its navigator window found.
+struct connected_environment {
+    std::string pid, navigator;
+    connected_environment(const TemporaryFolder &folder, const std::string &connect)
+    {
+        std::ofstream(folder.file("connect.qrd")) << ".connect db \"" << connect << "\"\n";
+        pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                  test_display().name + " " + QDENV_PATH + " 'files=(connect)' >/dev/null 2>&1 & echo $!)"));
+        navigator = trimmed(run_command(
+            "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    }
+    ~connected_environment()
+    {
+        if (!pid.empty())
+            end_process(std::stoi(pid));
+    }
+    // The window the File menu's entry opens (entries and separators above it), idle.
+    std::string open_from_file_menu(int entries_before, int separators_before, const std::string &title) const
+    {
+        if (!choose_in_file_menu(navigator, entries_before, separators_before))
+            return {};
+        const std::string window = trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" + title +
+                                                       "' 2>/dev/null | head -1"));
+        if (!window.empty())
+            idle(window);
+        return window;
+    }
+    static void idle(const std::string &window) { run_command(std::string(QUENDAL_WAIT_IDLE) + " " + window); }
+    static void click(const std::string &window, int x, int y)
+    {
+        run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1");
+        idle(window);
+    }
+    // Clicks into a line of text, goes to its end and types over its last `erase` characters.
+    static void retype_end(const std::string &window, int x, int y, int erase, const std::string &text)
+    {
+        click(window, x, y);
+        std::string keys = "End";
+        for (int i = 0; i < erase; ++i)
+            keys += " BackSpace";
+        run_command("xdotool key --window " + window + " " + keys + " && xdotool type --window " + window + " '" +
+                    text + "'");
+        idle(window);
+    }
+};
+
+// The stand-alone program's editors carry the main menu's bar above their own contents.
+constexpr int kBar = 20;
+// The trigger editor's places: the trigger list's button and its second row, the body's text
+// line, Apply and Close, the INSERT check box.
+constexpr int kTriggerListX = 620, kTriggerListY = kBar + 16, kSecondTriggerY = kBar + 58, kBodyX = 300,
+              kBodyY = kBar + 322;
+constexpr int kApplyX = 132, kApplyY = kBar + 445, kCloseX = 384, kInsertX = 80, kInsertY = kBar + 78;
+
+// File > Database Triggers on a SQLite database: the editor holds the trigger its lists show,
+// so that its body edited in the window and applied is what sqlite3 then reads, its condition
+// kept; the trigger chosen from the list is the next one edited.
+TEST(StandaloneOnADisplay, TheTriggerEditorEditsTheTriggerItsListsShowAndTheOneChosen)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-trigger"};
+    const std::string database = folder.file("t.db");
+    int status = 0;
+    run_command("sqlite3 '" + database + "' \"CREATE TABLE t (b integer, a varchar(10), c integer); "
+                "CREATE TRIGGER trg BEFORE UPDATE OF a ON t FOR EACH ROW WHEN new.a > 'x' BEGIN SELECT 1; END; "
+                "CREATE TRIGGER trg2 AFTER INSERT ON t BEGIN SELECT 2; END;\"", &status);
+    ASSERT_EQ(status, 0);
+    connected_environment qdenv(folder, "scott/tiger@sqlite:" + database);
+    ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
+    // File: New Program Unit, -, Connect, Disconnect, Stored Program Units, Database Triggers.
+    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Database Triggers$");
+    ASSERT_FALSE(editor.empty()) << "the trigger editor did not open";
+    auto trigger_text = [&](const char *name) {
+        return trimmed(run_command("sqlite3 -batch '" + database + "' \"SELECT sql FROM sqlite_master WHERE type = "
+                                   "'trigger' AND name = '" + name + "' COLLATE NOCASE\""));
+    };
+    // The body "BEGIN SELECT 1; END;": its last seven characters typed again with 2.
+    qdenv.retype_end(editor, kBodyX, kBodyY, 7, "2; END;");
+    qdenv.click(editor, kApplyX, kApplyY);
+    const std::string first = trigger_text("trg");
+    EXPECT_NE(first.find("BEGIN SELECT 2; END"), std::string::npos) << first;
+    EXPECT_NE(first.find("BEFORE UPDATE OF A ON T FOR EACH ROW WHEN (new.a > 'x')"), std::string::npos) << first;
+
+    qdenv.click(editor, kTriggerListX, kTriggerListY);
+    qdenv.click(editor, kTriggerListX - 100, kSecondTriggerY);
+    qdenv.retype_end(editor, kBodyX, kBodyY, 7, "3; END;");
+    qdenv.click(editor, kApplyX, kApplyY);
+    const std::string second = trigger_text("trg2");
+    EXPECT_NE(second.find("AFTER INSERT ON T"), std::string::npos) << second;
+    EXPECT_NE(second.find("BEGIN SELECT 3; END"), std::string::npos) << second;
+    EXPECT_EQ(trigger_text("trg"), first);
+}
+
+// On PostgreSQL: the trigger editor opened from the File menu applies an event checked in it
+// (psql reads the trigger's definition), and the stored program unit editor stores a function
+// whose body was edited in it (psql calls it).
+TEST(StandaloneOnADisplay, TheDatabaseEditorsStoreWhatIsEditedInThemOnTheServer)
+{
+    ASSERT_EQ(test_display().error, "");
+    const char *server = test_postgres();
+    ASSERT_NE(server, nullptr);
+    const std::string base = server, name = "qdenv_editors_" + std::to_string(getpid());
+    auto psql = [&](const std::string &in, const std::string &sql) {
+        return trimmed(run_command("psql '" + base + (in.empty() ? "" : " dbname=" + in) + "' -X -q -At -c \"" + sql +
+                                   "\" 2>&1"));
+    };
+    psql("", "DROP DATABASE IF EXISTS " + name);
+    ASSERT_EQ(psql("", "CREATE DATABASE " + name), "");
+    struct dropped {
+        std::function<void()> drop;
+        ~dropped() { drop(); }
+    } later{[&] { psql("", "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); }};
+    psql(name, "CREATE TABLE t (b integer, a varchar(10), c integer)");
+    psql(name, "CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS \\$\\$BEGIN RETURN NEW; END\\$\\$");
+    psql(name, "CREATE TRIGGER trg BEFORE UPDATE OF a ON t FOR EACH ROW EXECUTE FUNCTION keep_row()");
+    psql(name, "CREATE FUNCTION add_one(x int) RETURNS int LANGUAGE plpgsql AS \\$\\$ BEGIN RETURN x + 1; END \\$\\$");
+    ASSERT_EQ(psql(name, "SELECT add_one(1)"), "2");
+    TemporaryFolder folder{"qdenv-server-editors"};
+    {
+        connected_environment qdenv(folder, "quendal/tiger@pg:" + base + " dbname=" + name);
+        ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
+        const std::string triggers = qdenv.open_from_file_menu(4, 1, "^Database Triggers$");
+        ASSERT_FALSE(triggers.empty()) << "the trigger editor did not open";
+        qdenv.click(triggers, kInsertX, kInsertY);
+        qdenv.click(triggers, kApplyX, kApplyY);
+        EXPECT_EQ(psql(name, "SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE tgname = 'trg'"),
+                  "CREATE TRIGGER trg BEFORE INSERT OR UPDATE OF a ON public.t FOR EACH ROW EXECUTE FUNCTION keep_row()");
+        qdenv.click(triggers, kCloseX, kApplyY);
+
+        // ... Stored Program Units: the owner's first unit, its second line " BEGIN RETURN x + 1;
+        // END;" typed again with 2, then Store (the toolbar's second button).
+        const std::string units = qdenv.open_from_file_menu(3, 1, "^Stored Program Units");
+        ASSERT_FALSE(units.empty()) << "the stored program unit editor did not open";
+        qdenv.retype_end(units, 150, kBar + 61, 7, "2; END;");
+        qdenv.click(units, 95, kBar + 16);
+        EXPECT_EQ(psql(name, "SELECT add_one(1)"), "3");
+    }
 }
 
 }  // namespace
@@ -1033,7 +1177,7 @@ TEST(StandaloneOnADisplay, TheCommandFilesOutputEndsInViewAboveThePrompt)
         run_command("import -window " + interpreter + " png:" + keep);
     ASSERT_TRUE(shown) << "the console's last rows are not the file's last line and a prompt: " << rows.size()
                        << " rows";
-    run_command("kill " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done");
+    end_process(std::stoi(pid));
 }
 
 namespace {

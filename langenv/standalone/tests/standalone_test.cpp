@@ -177,6 +177,18 @@ TEST_F(Standalone, WithoutAModeTheGraphicalEnvironmentIsRefusedWithStatusThree)
     EXPECT_EQ(status, 3);
 }
 
+// A keyword the program does not have is named in the message and ends the run with status 3,
+// leaving nothing behind that the sanitizer's leak check would report at exit.
+TEST_F(Standalone, AnOptionItDoesNotHaveIsNamedAndNothingIsLeft)
+{
+    int status = -1;
+    const std::string out = run("userid=scott/tiger mode=line", "", &status);
+    EXPECT_EQ(status, 3) << out;
+    EXPECT_NE(out.find("DEMCL-00002"), std::string::npos) << out;
+    EXPECT_NE(out.find("userid"), std::string::npos) << out;
+    EXPECT_EQ(out.find("LeakSanitizer"), std::string::npos) << out;
+}
+
 // A line longer than one read of standard input is one command, never two.
 TEST_F(Standalone, ALongLineIsReadWhole)
 {

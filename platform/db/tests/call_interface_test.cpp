@@ -2027,6 +2027,54 @@ TEST_P(DbTest, TriggerDropsDefinitionsAndRoutineBodiesInTheServerKindsFormRunOnP
               "keep_row");
 }
 
+// The dictionary gives a trigger's body as the server kind keeps it, a block closed by ";", and
+// its WHEN condition; on SQLite a definition in the server kind's words replaces the trigger of
+// that name, and one SQLite cannot hold is refused with the old trigger kept.
+TEST_P(DbTest, TriggerBodiesAndConditionsGoBackAsTheDictionaryGivesThem) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    const bool pg = GetParam() == Kind::postgres;
+    s.exec("CREATE TABLE w (k integer)");
+    if (pg) {
+        s.exec("CREATE FUNCTION bump() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN NEW.k := NEW.k + 1; RETURN NEW; END$$");
+        s.exec("CREATE TRIGGER w_bi BEFORE INSERT ON w FOR EACH ROW WHEN (NEW.k > 0) EXECUTE FUNCTION bump()");
+    } else {
+        s.exec("CREATE TRIGGER w_bi BEFORE INSERT ON w FOR EACH ROW WHEN NEW.k > 0 BEGIN SELECT 1; END");
+    }
+    const std::string body = s.one("SELECT TRIGGER_BODY FROM ALL_TRIGGERS WHERE TRIGGER_NAME = 'W_BI'");
+    EXPECT_EQ(body, pg ? "BEGIN NEW.k := NEW.k + 1; RETURN NEW; END;" : "BEGIN SELECT 1; END;");
+    const std::string when = s.one("SELECT WHEN_CLAUSE FROM ALL_TRIGGERS WHERE TRIGGER_NAME = 'W_BI'");
+    EXPECT_EQ(when, pg ? "(new.k > 0)" : "NEW.k > 0");
+    if (pg)
+        return;
+    // What the trigger editor sends, with the body changed: the trigger is replaced, its
+    // condition kept.
+    s.exec("CREATE OR REPLACE TRIGGER W_BI BEFORE INSERT ON " + user() +
+           ".W REFERENCING NEW AS NEW OLD AS OLD FOR EACH ROW WHEN (" + when +
+           ")  BEGIN INSERT INTO w VALUES (-NEW.k); END;\n");
+    EXPECT_EQ(s.one("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), "1");
+    s.exec("INSERT INTO w VALUES (3)");
+    s.exec("INSERT INTO w VALUES (-7)");
+    EXPECT_EQ(s.one("SELECT group_concat(k, ',') FROM (SELECT k FROM w ORDER BY k)"), "-7,-3,3");
+    EXPECT_EQ(s.one("SELECT sql FROM sqlite_master WHERE type = 'trigger'"),
+              "CREATE TRIGGER \"w_bi\" BEFORE INSERT ON W FOR EACH ROW WHEN (NEW.k > 0) "
+              "BEGIN INSERT INTO w VALUES (-NEW.k); END");
+    const std::string kept = s.one("SELECT sql FROM sqlite_master WHERE type = 'trigger'");
+    // Refused: two events, other correlation names, a body SQLite does not take.
+    for (const char *refused : {"CREATE OR REPLACE TRIGGER W_BI BEFORE INSERT OR DELETE ON W BEGIN SELECT 1; END;",
+                                "CREATE OR REPLACE TRIGGER W_BI BEFORE INSERT ON W REFERENCING NEW AS N FOR EACH ROW "
+                                "BEGIN SELECT N.K; END;",
+                                "CREATE OR REPLACE TRIGGER W_BI BEFORE INSERT ON W BEGIN NULL; END;"}) {
+        EXPECT_NE(s.run(refused), 0) << refused;
+        EXPECT_EQ(s.one("SELECT sql FROM sqlite_master WHERE type = 'trigger'"), kept) << refused;
+    }
+    // A new name makes a second trigger.
+    s.exec("CREATE OR REPLACE TRIGGER w_ad AFTER DELETE ON w BEGIN SELECT 1; END;");
+    EXPECT_EQ(s.one("SELECT group_concat(upper(name), ',') FROM (SELECT name FROM sqlite_master "
+                    "WHERE type = 'trigger' ORDER BY 1)"),
+              "W_AD,W_BI");
+}
+
 // Dates and timestamps of a query without placeholders (streamed on PostgreSQL, in binary
 // form) reach the DATE define, the string define and a piecewise read as the database's own
 // text says: years from 1 to 9999, midnight and the last second of a day.

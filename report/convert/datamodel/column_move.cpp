@@ -243,12 +243,31 @@ int32_t dme_cmd_move_columns_do(dme_state *state, dme_move_columns_command *comm
 int32_t dme_cmd_move_columns_undo(dme_state *state, dme_move_columns_command *command)
 {
     run_context *rc = state->rc;
+    if (command->state == 1)
+        return static_cast<int32_t>(0x5FFF00C9);
     dme_group_record *s = group_of(command->source);
     defhandle *source = s->definition;
     const uint32_t source_id = dme_item_id(rc, source);
     auto *so = lock<defobj_group>(rc, source);
     const uint32_t query_id = so->query_id;
     defmem_unlock(rc, source);
+    // What the move made, for the redo to put back.
+    if (defhandle *query = defobj_find_by_id(rc, state->module, query_id)) {
+        ca_list *query_groups = lock<defobj_query>(rc, query)->groups;
+        defmem_unlock(rc, query);
+        command->after_query_groups = items(rc, query_groups);
+        command->after_groups.clear();
+        for (defhandle *g : command->after_query_groups) {
+            const uint32_t parent = lock<defobj_group>(rc, g)->parent_id;
+            defmem_unlock(rc, g);
+            command->after_groups.push_back({g, parent, items(rc, columns_of(rc, g))});
+        }
+    }
+    command->after_source_selection = s->selection;
+    command->after_source_child = s->child_group;
+    command->after_target_selection = command->target ? group_of(command->target)->selection : std::vector<uint8_t>{};
+    command->after_box_selection = command->box ? group_of(command->box)->selection : std::vector<uint8_t>{};
+    command->state = 1;
     refill(rc, columns_of(rc, source), command->source_columns);
     for (defhandle *c : command->source_columns) {
         lock<defobj_column>(rc, c)->group_id = source_id;
@@ -303,6 +322,68 @@ int32_t dme_cmd_move_columns_undo(dme_state *state, dme_move_columns_command *co
     relink(state, std::vector<dme_object *>(s->outgoing));
     relink_query(state, query_id);
     state->selection_group = s->selection.empty() ? nullptr : command->source;
+    fire(rc, 18, nullptr);
+    return pending_code(rc);
+}
+
+int32_t dme_cmd_move_columns_redo(dme_state *state, dme_move_columns_command *command)
+{
+    run_context *rc = state->rc;
+    if (command->state != 1)
+        return static_cast<int32_t>(0x5FFF00CA);
+    dme_group_record *s = group_of(command->source);
+    auto *so = lock<defobj_group>(rc, s->definition);
+    const uint32_t query_id = so->query_id;
+    defmem_unlock(rc, s->definition);
+    defhandle *query = defobj_find_by_id(rc, state->module, query_id);
+    if (!query)
+        return pending_code(rc);
+    if (command->group) {
+        defobj_attach(rc, state->module, command->group, 0);
+        if (command->box)
+            group_of(command->box)->removed = 0;
+    }
+    ca_list *query_groups = lock<defobj_query>(rc, query)->groups;
+    defmem_unlock(rc, query);
+    refill(rc, query_groups, command->after_query_groups);
+    for (const auto &g : command->after_groups) {
+        lock<defobj_group>(rc, g.group)->parent_id = g.parent;
+        defmem_unlock(rc, g.group);
+        refill(rc, columns_of(rc, g.group), g.columns);
+        const uint32_t id = dme_item_id(rc, g.group);
+        for (defhandle *c : g.columns) {
+            lock<defobj_column>(rc, c)->group_id = id;
+            defmem_unlock(rc, c);
+            fire(rc, 7, c);
+        }
+    }
+    s->child_group = command->after_source_child;
+    s->selection = command->after_source_selection;
+    if (command->target)
+        group_of(command->target)->selection = command->after_target_selection;
+    if (command->box) {
+        group_of(command->box)->selection = command->after_box_selection;
+        command->box->highlighted = 1;
+    }
+    // The hierarchy's connectors follow the order again, top group first.
+    dme_object *above = dme_find_box_by_item_id(state, query_id);
+    for (defhandle *g : command->after_query_groups)
+        if (dme_object *b = dme_find_box_by_item_id(state, dme_item_id(rc, g))) {
+            recount(state, b);
+            if (command->direction != 0) {
+                if (above)
+                    dme_group_set_connector(state, b, above);
+                dme_group_set_connector(state, b, nullptr);
+            }
+            above = b;
+        }
+    relink(state, std::vector<dme_object *>(s->outgoing));
+    if (command->target && command->target != command->source)
+        relink(state, std::vector<dme_object *>(group_of(command->target)->outgoing));
+    relink_query(state, query_id);
+    state->selection_group = command->box ? command->box : command->target ? command->target : nullptr;
+    command->state = 2;
+    state->changed = 1;
     fire(rc, 18, nullptr);
     return pending_code(rc);
 }

@@ -261,10 +261,12 @@ defhandle *dme_new_link_definition(run_context *rc, defhandle *module, uint32_t 
 
 int32_t dme_run_create_link_command(run_context *rc, dme_state *state, defhandle *link)
 {
-    dme_create_request request{DME_LINK, link, {0, 0, 0, 0}};
-    dme_object *object = nullptr;
-    const int32_t status = dme_add_diagram_object(state, &request, &object);
-    state->changed = 1;
+    // The tool's release began command 19; each link it makes is one more of its records.
+    dme_pending_command *pending = state->pending && state->pending->code == 19 ? state->pending : nullptr;
+    dme_link_command command;
+    const int32_t status = dme_link_command_do(state, link, &command);
+    if (pending && command.link)
+        pending->links.push_back(command);
     return status ? status : pending_code(rc);
 }
 
@@ -310,6 +312,7 @@ int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point p)
             err_set_pending(rc, ERR_KIND_REPORT, 556);
             return pending_code(rc);
         }
+        dme_begin_command(state, 19);
         for (defhandle *link : links) {
             if (rc->ui_shell && rc->ui_shell->listeners)
                 shell_listeners_fire(rc, rc->ui_shell->listeners, 8, link);
@@ -350,5 +353,6 @@ int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point p)
         return pending_code(rc);
     if (rc->ui_shell && rc->ui_shell->listeners)
         shell_listeners_fire(rc, rc->ui_shell->listeners, 8, link);
+    dme_begin_command(state, 19);
     return dme_run_create_link_command(rc, state, link);
 }

@@ -28,12 +28,6 @@ struct editor_modes {
     ui_view *palette = nullptr;
     dme_object *moving = nullptr;     // the box the selection mode drags
     dme_point move_start{}, move_now{};
-    // The last command of the window, which Ctrl+Z takes back: columns moved, a box moved (by
-    // the offset), objects deleted.
-    enum { NONE, MOVE_COLUMNS, MOVE_BOX, DELETE } last = NONE;
-    dme_object *moved_box = nullptr;
-    dme_point moved_by{};
-    dme_delete_command deleted;
 };
 
 // The diagram's view covers the window's content, whatever size the user gives the window.
@@ -116,10 +110,10 @@ int dme_select_event(dme_state *state, ui_event *event)
             modes->moving = nullptr;
             const dme_point offset{p.x - modes->move_start.x, p.y - modes->move_start.y};
             if (std::abs(offset.x) >= DME_DRAG_THRESHOLD || std::abs(offset.y) >= DME_DRAG_THRESHOLD) {
+                dme_pending_command *command = dme_begin_command(state, 9);
+                command->box = box;
+                command->offset = offset;
                 dme_move_tool_finish(state, box, offset);
-                modes->last = editor_modes::MOVE_BOX;
-                modes->moved_box = box;
-                modes->moved_by = offset;
             }
         }
         repaint_all(state);
@@ -138,8 +132,10 @@ int dme_select_event(dme_state *state, ui_event *event)
         if (modes && modes->colmove.box) {
             if (modes->colmove.state == 2)
                 dme_colmove_track(state, &modes->colmove);
-            if (dme_colmove_finish(state, p, 0, &modes->colmove, &modes->last_move) == 33)
-                modes->last = editor_modes::MOVE_COLUMNS;
+            if (dme_colmove_finish(state, p, 0, &modes->colmove, &modes->last_move) == 33) {
+                dme_pending_command *command = dme_begin_command(state, 33);
+                command->moved = std::move(modes->last_move);
+            }
             repaint_all(state);
         }
         return 1;
@@ -209,19 +205,13 @@ int key_event(dme_state *state, ui_event *event)
                 marked.push_back(o.get());
         if (marked.empty())
             return 1;
-        modes->deleted = dme_delete_command{};
-        dme_delete_do(state, &modes->deleted, marked);
-        modes->last = editor_modes::DELETE;
+        dme_pending_command *command = dme_begin_command(state, 8);
+        command->objects = marked;
+        dme_delete_do(state, &command->deleted, marked);
     } else if (character == 0x1A || ((character == 'z' || character == 'Z' || code == 'Z') && (modifiers & 4))) {
-        switch (modes->last) {
-        case editor_modes::MOVE_COLUMNS: dme_cmd_move_columns_undo(state, &modes->last_move); break;
-        case editor_modes::MOVE_BOX:
-            dme_move_tool_finish(state, modes->moved_box, {-modes->moved_by.x, -modes->moved_by.y});
-            break;
-        case editor_modes::DELETE: dme_delete_undo(state, &modes->deleted); break;
-        case editor_modes::NONE: return 1;
-        }
-        modes->last = editor_modes::NONE;
+        dme_undo_command(state);
+    } else if (character == 0x19 || ((character == 'y' || character == 'Y' || code == 'Y') && (modifiers & 4))) {
+        dme_redo_command(state);
     } else {
         return 0;
     }
@@ -237,9 +227,14 @@ int diagram_event(ut_context *tk, ui_event *event, void *data)
     auto *state = static_cast<dme_state *>(data);
     if (event->word[0] == UIEV_KEY)
         return key_event(state, event);
-    // A press gives the diagram the keyboard.
-    if (event->word[0] == UIEV_BUTTON_DOWN && state->view)
+    // A press gives the diagram the keyboard. The focus goes by the palette first, so that it
+    // is given even when the window still names the diagram its focus while no view holds the
+    // keyboard (a dialog that closed had it).
+    if (event->word[0] == UIEV_BUTTON_DOWN && state->view) {
+        if (auto *modes = static_cast<editor_modes *>(state->mode_state); modes && modes->palette)
+            uifst(tk, modes->palette);
         uifst(tk, state->view);
+    }
     if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION)
         return dme_select_event(state, event);
     if (event->word[0] != UIEV_EXPOSE)
@@ -321,6 +316,221 @@ int window_event(ut_context *, ui_event *event, void *data)
 
 }  // namespace
 
+namespace {
+
+std::vector<std::pair<dme_object *, dme_rect>> rectangles(dme_state *state)
+{
+    std::vector<std::pair<dme_object *, dme_rect>> out;
+    for (auto &o : state->objects)
+        if (o->cls != DME_LINK)
+            out.emplace_back(o.get(), o->rect);
+    return out;
+}
+
+// The boxes back at the rectangles kept, with their bounds, connectors and links following.
+void put_rectangles(dme_state *state, const std::vector<std::pair<dme_object *, dme_rect>> &kept)
+{
+    bool moved = false;
+    for (const auto &[o, r] : kept) {
+        if (o->rect.x == r.x && o->rect.y == r.y && o->rect.w == r.w && o->rect.h == r.h)
+            continue;
+        dme_repaint_rect(state, o->bounds);
+        o->rect = r;
+        moved = true;
+        if (o->cls == DME_GROUP)
+            dme_group_bounds(state, o, 3);
+        else
+            dme_box_bounds(state, o, 3);
+        dme_repaint_rect(state, o->bounds);
+    }
+    if (!moved)
+        return;
+    for (auto &o : state->objects) {
+        if (dme_is_removed(o.get()))
+            continue;
+        if (o->cls == DME_QUERY) {
+            dme_query_attach_top_group(state, o.get());
+        } else if (o->cls == DME_GROUP) {
+            if (dme_object *child = dme_find_diagram_object(state, static_cast<dme_group_record *>(o->record)->child_group))
+                dme_group_set_connector(state, child, o.get());
+        } else if (o->cls == DME_LINK) {
+            auto *l = static_cast<dme_link_record *>(o->record);
+            if (l->parent_group)
+                dme_link_route_from_group(state, o.get(), l->parent_group);
+            if (l->query)
+                dme_link_route_to_query(state, o.get(), l->query);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void free_record(dme_object *o)
+{
+    switch (o->cls) {
+    case DME_QUERY: delete static_cast<dme_query_record *>(o->record); break;
+    case DME_GROUP: delete static_cast<dme_group_record *>(o->record); break;
+    case DME_COLUMN:
+    case DME_PARAMETER: delete static_cast<dme_column_record *>(o->record); break;
+    case DME_LINK: delete static_cast<dme_link_record *>(o->record); break;
+    default: break;
+    }
+    o->record = nullptr;
+}
+
+// Once no command can bring them back, the boxes a delete or an undone creation left marked
+// removed leave the diagram: the next store of the report frees their definitions.
+void purge_removed(dme_state *state)
+{
+    std::vector<dme_object *> gone;
+    for (auto &o : state->objects)
+        if (dme_is_removed(o.get()))
+            gone.push_back(o.get());
+    if (gone.empty())
+        return;
+    const auto is_gone = [&](dme_object *o) { return std::find(gone.begin(), gone.end(), o) != gone.end(); };
+    const auto scrub = [&](std::vector<dme_object *> &list) { list.erase(std::remove_if(list.begin(), list.end(), is_gone), list.end()); };
+    for (auto &o : state->objects) {
+        if (is_gone(o.get()))
+            continue;
+        if (o->cls == DME_GROUP) {
+            auto *g = static_cast<dme_group_record *>(o->record);
+            scrub(g->outgoing);
+            scrub(g->members);
+        } else if (o->cls == DME_QUERY) {
+            scrub(static_cast<dme_query_record *>(o->record)->incoming);
+        } else if (o->cls == DME_LINK) {
+            auto *l = static_cast<dme_link_record *>(o->record);
+            for (dme_object **end : {&l->parent_group, &l->child_group, &l->query})
+                if (*end && is_gone(*end))
+                    *end = nullptr;
+        }
+    }
+    if (state->selection_group && is_gone(state->selection_group))
+        state->selection_group = nullptr;
+    if (state->autoscroll && is_gone(state->autoscroll))
+        dme_stop_autoscroll(state);
+    if (auto *modes = static_cast<editor_modes *>(state->mode_state)) {
+        if (modes->moving && is_gone(modes->moving))
+            modes->moving = nullptr;
+        if (modes->colmove.box && is_gone(modes->colmove.box))
+            modes->colmove = dme_colmove_record{};
+    }
+    for (dme_object *o : gone)
+        free_record(o);
+    state->objects.erase(std::remove_if(state->objects.begin(), state->objects.end(),
+                                        [&](const std::unique_ptr<dme_object> &o) { return is_gone(o.get()); }),
+                         state->objects.end());
+}
+
+}  // namespace
+
+dme_pending_command *dme_begin_command(dme_state *state, int32_t code)
+{
+    dme_commit_command(state);
+    state->pending = new dme_pending_command;
+    state->pending->code = code;
+    state->pending->before = rectangles(state);
+    return state->pending;
+}
+
+void dme_commit_command(dme_state *state)
+{
+    dme_pending_command *command = state->pending;
+    if (!command)
+        return;
+    switch (command->code) {
+    case 19:
+        for (dme_link_command &link : command->links)
+            dme_link_command_commit(state, &link);
+        break;
+    case 32: case 35: case 36: dme_cmd_new_column_commit(state, &command->column); break;
+    case 34: dme_cmd_create_cross_product_commit(state, &command->created); break;
+    default: break;
+    }
+    state->pending = nullptr;
+    delete command;
+    purge_removed(state);
+}
+
+namespace {
+
+// One step of the pending command: undo (1) or redo (2).
+int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
+{
+    const bool undo = kind == 1;
+    switch (command->code) {
+    case 8:
+        if (undo)
+            return dme_delete_undo(state, &command->deleted);
+        command->deleted = dme_delete_command{};
+        return dme_delete_do(state, &command->deleted, command->objects);
+    case 9:
+        return dme_move_tool_finish(state, command->box,
+                                    undo ? dme_point{-command->offset.x, -command->offset.y} : command->offset);
+    case 19: {
+        int32_t status = 0;
+        // Links go back last first and come again in their order.
+        if (undo) {
+            for (auto it = command->links.rbegin(); it != command->links.rend() && !status; ++it)
+                status = dme_link_command_undo(state, &*it);
+        } else {
+            for (auto it = command->links.begin(); it != command->links.end() && !status; ++it)
+                status = dme_link_command_redo(state, &*it);
+        }
+        return status;
+    }
+    case 32: case 35: case 36:
+        return undo ? dme_cmd_new_column_undo(state, &command->column) : dme_cmd_new_column_redo(state, &command->column);
+    case 33:
+        return undo ? dme_cmd_move_columns_undo(state, &command->moved) : dme_cmd_move_columns_redo(state, &command->moved);
+    case 34:
+        if (command->created.definition)
+            return undo ? dme_cmd_create_cross_product_undo(state, &command->created)
+                        : dme_cmd_create_cross_product_redo(state, &command->created);
+        // A query or report-level column made goes as a delete takes it, and comes back so.
+        if (undo) {
+            command->deleted = dme_delete_command{};
+            const int32_t status = dme_delete_do(state, &command->deleted, command->objects);
+            for (dme_object *o : command->objects)
+                o->highlighted = 0;
+            return status;
+        }
+        return dme_delete_undo(state, &command->deleted);
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int32_t dme_undo_command(dme_state *state)
+{
+    dme_pending_command *command = state->pending;
+    if (!command || command->state == 1)
+        return static_cast<int32_t>(0x5FFF00C9);
+    command->after = rectangles(state);
+    const int32_t status = step(state, command, 1);
+    put_rectangles(state, command->before);
+    command->state = 1;
+    state->changed = 1;
+    dme_clear_selection_marks(state);
+    return status;
+}
+
+int32_t dme_redo_command(dme_state *state)
+{
+    dme_pending_command *command = state->pending;
+    if (!command || command->state != 1)
+        return static_cast<int32_t>(0x5FFF00CA);
+    const int32_t status = step(state, command, 2);
+    put_rectangles(state, command->after);
+    command->state = 2;
+    state->changed = 1;
+    return status;
+}
+
 ui_view *dme_palette_view(dme_state *state)
 {
     auto *modes = static_cast<editor_modes *>(state->mode_state);
@@ -338,17 +548,10 @@ void dme_close_editor(run_context *, dme_state *state)
     if (!state)
         return;
     dme_stop_autoscroll(state);
+    dme_commit_command(state);
     delete static_cast<editor_modes *>(state->mode_state);
-    for (auto &o : state->objects) {
-        switch (o->cls) {
-        case DME_QUERY: delete static_cast<dme_query_record *>(o->record); break;
-        case DME_GROUP: delete static_cast<dme_group_record *>(o->record); break;
-        case DME_COLUMN:
-        case DME_PARAMETER: delete static_cast<dme_column_record *>(o->record); break;
-        case DME_LINK: delete static_cast<dme_link_record *>(o->record); break;
-        default: break;
-        }
-    }
+    for (auto &o : state->objects)
+        free_record(o.get());
     delete state;
 }
 

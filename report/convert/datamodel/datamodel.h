@@ -28,6 +28,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct run_context;
@@ -40,6 +41,7 @@ struct shell_document_record;
 struct qexec_description;
 struct ut_context;
 struct ui_event;
+struct dme_pending_command;
 
 // Diagram classes: rows of the data-model class table.
 enum { DME_QUERY = 12, DME_GROUP = 13, DME_COLUMN = 14, DME_PARAMETER = 15, DME_RECTANGLE = 16, DME_LINK = 17 };
@@ -161,6 +163,7 @@ struct dme_state {
     int32_t line_height = 0;
     int32_t changed = 0;                    // a move changed the diagram since it was stored
     int32_t undone = 0;                     // the current command record stands undone
+    dme_pending_command *pending = nullptr; // the last command, which Undo takes back (one level)
 };
 
 // A creation request: the class, the definition as client data, the creation rectangle.
@@ -272,6 +275,7 @@ dme_object *dme_object_at(dme_state *state, dme_point point);
 // The data-link tool's press and release (UIEV_BUTTON_DOWN, UIEV_BUTTON_UP): a drag from a
 // group or one of its columns to a group of another query makes a data link.
 int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point point);
+// Command 19's do for a link the tool made, recorded in the editor's pending command 19.
 int32_t dme_run_create_link_command(run_context *rc, dme_state *state, defhandle *link);
 // A new data link definition named "L_n" from a parent group (and column, 0 none) to a child
 // group (and column): CLAUSE 1, OPERATOR 2. Null with the error pending.
@@ -321,6 +325,18 @@ struct dme_move_columns_command {
     defhandle *group = nullptr;  // the new group (directions 1 and 2)
     dme_object *box = nullptr;   // its box
     int32_t moved = 0;
+    // What the undo found, which the redo puts back: every group of the query with its parent
+    // and columns, the query's group list, the selections and the source's child group.
+    struct group_state {
+        defhandle *group = nullptr;
+        uint32_t parent = 0;
+        std::vector<defhandle *> columns;
+    };
+    std::vector<group_state> after_groups;
+    std::vector<defhandle *> after_query_groups;
+    std::vector<uint8_t> after_source_selection, after_target_selection, after_box_selection;
+    uint32_t after_source_child = 0;
+    int32_t state = 0;           // 0 done, 1 undone, 2 redone
 };
 // Moves the columns whose selection byte is set from the source group to the destination at the
 // position (within one group: before the first unselected column at or after it, the position
@@ -329,6 +345,7 @@ int32_t dme_move_group_columns(run_context *rc, defhandle *source, defhandle *de
                                const std::vector<uint8_t> &selection, int32_t *position);
 int32_t dme_cmd_move_columns_do(dme_state *state, dme_move_columns_command *command);
 int32_t dme_cmd_move_columns_undo(dme_state *state, dme_move_columns_command *command);
+int32_t dme_cmd_move_columns_redo(dme_state *state, dme_move_columns_command *command);
 // The end of a drag of the source box's selected rows from start to drop: under 200 units no
 // command; onto a group of the same query into it; elsewhere into a new group below (drop lower)
 // or above. 33 when the command ran, else 0.
@@ -429,6 +446,32 @@ struct dme_removal_entry {
 struct dme_delete_command {
     std::vector<dme_removal_entry> entries;
 };
+// The editor's pending command: the last one a person gave, which Undo takes back and Redo
+// gives again until the next command commits it. Code 8 delete, 9 a box moved, 19 data links,
+// 32, 35 and 36 a group's new column, 33 columns moved, 34 an object drawn with a creation tool.
+struct dme_pending_command {
+    int32_t code = 0;
+    int32_t state = 0;                     // 0 done, 1 undone, 2 redone
+    std::vector<dme_object *> objects;     // 8: what was deleted; 34: a query or report-level column made
+    dme_delete_command deleted;            // 8, and 34's undo of a query or report-level column
+    dme_object *box = nullptr;             // 9
+    dme_point offset{};
+    std::vector<dme_link_command> links;   // 19
+    dme_new_column_record column;          // 32, 35, 36
+    dme_move_columns_command moved;        // 33
+    dme_cross_product_record created;      // 34 for a cross-product group
+    // The boxes' rectangles before the do and before the undo: an undo leaves the diagram as
+    // the do found it (a query keeps the height a link row gave it otherwise), a redo as it was.
+    std::vector<std::pair<dme_object *, dme_rect>> before, after;
+};
+// Commits the pending command and starts a new one of the code, which the caller fills.
+dme_pending_command *dme_begin_command(dme_state *state, int32_t code);
+void dme_commit_command(dme_state *state);
+// Undo of the pending command when it stands done or redone (Ctrl+Z), Redo when it stands
+// undone (Ctrl+Y); each refused (0x5FFF00C9, 0x5FFF00CA) where it does not apply.
+int32_t dme_undo_command(dme_state *state);
+int32_t dme_redo_command(dme_state *state);
+
 // Each takes the command (null: nothing recorded) and returns 0 or the pending error code.
 int32_t dme_remove_query(dme_state *state, dme_delete_command *command, dme_object *query);
 int32_t dme_restore_query(dme_state *state, dme_delete_command *command, dme_object *query);

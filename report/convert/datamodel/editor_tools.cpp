@@ -144,17 +144,19 @@ int32_t dme_column_tool_event(dme_state *state, int32_t tool, int32_t event, dme
         const int32_t row = dme_group_hit_column(state, hit, end, 0, 0);
         if (row >= 0)
             dme_select_column_row(state, hit, row - static_cast<dme_group_record *>(hit->record)->first_visible, 0);
-        dme_new_column_record record;
         const int32_t code = tool == DME_TOOL_SUMMARY ? 32 : tool == DME_TOOL_FORMULA ? 35 : 36;
-        if (int32_t status = dme_new_group_column(state, code, hit, &record))
+        dme_new_column_record *record = &dme_begin_command(state, code)->column;
+        if (int32_t status = dme_new_group_column(state, code, hit, record))
             return status;
-        column = record.column;
+        column = record->column;
     } else {
         dme_object *box = nullptr;
         if (int32_t status = dme_create_tool_finish(state, tool, normalised(start, end), &box))
             return status;
-        if (box && box->record)
+        if (box && box->record) {
             column = static_cast<dme_column_record *>(box->record)->definition;
+            dme_begin_command(state, 34)->objects.push_back(box);
+        }
     }
     if (column)
         dmd_open_object_dialog(state, nullptr, column);
@@ -194,6 +196,14 @@ int32_t dme_tool_event(dme_state *state, int32_t tool, const ui_event *event, dm
     } else {
         dme_object *box = nullptr;
         dme_create_tool_finish(state, tool, normalised(gesture->start, gesture->end), &box);
+        if (box) {
+            // The new query, or the cross-product group with its members, is the command's.
+            dme_pending_command *command = dme_begin_command(state, 34);
+            if (tool == DME_TOOL_CROSS_PRODUCT && box->cls == DME_GROUP)
+                command->created = {0, static_cast<dme_group_record *>(box->record)->definition, box, 1};
+            else
+                command->objects.push_back(box);
+        }
         // A query is made to be given its statement: its dialog opens.
         if (box && tool == DME_TOOL_QUERY && !(rc->pending_flags & ERR_PENDING_SET))
             dmd_open_object_dialog(state, box, nullptr);

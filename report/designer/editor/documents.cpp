@@ -268,7 +268,12 @@ uint32_t editor_commit_open_editors(run_context *rc, shell_document_record *docu
             show_and_clear(rc);
         }
     }
-    if (auto *model = static_cast<dme_state *>(document->editor_words[0]); model && (!only_changed || model->changed))
+    auto *model = static_cast<dme_state *>(document->editor_words[0]);
+    // The store lets go of what the data model's last command took out, so the command can no
+    // longer be undone or redone.
+    if (model)
+        dme_commit_command(model);
+    if (model && (!only_changed || model->changed))
         if (const int32_t s = dme_store_diagram(model); s != 0) {
             status = status ? status : uint32_t(s);
             show_and_clear(rc);

@@ -49,6 +49,8 @@ bool field_command(const std::string &, std::string *reply)
 }
 bool field_put(const std::string &, const std::string &) { return true; }
 
+// A row of kind 2, as every sample exit of the table is, holds an exit that takes the command
+// alone: each form of call hands it only its first argument, through the exit's own type.
 typedef int (*exit_fn)(const char *);
 typedef int (*exit_fn2)(void *, void *);
 
@@ -90,7 +92,7 @@ int16_t ueTarvexExecute(const ue_row *row, char **a1, int *a2, char *a3)
     if (row->kind == 7)
         result = reinterpret_cast<exit_fn2>(row->entry)(&a1, &a2);
     else
-        result = reinterpret_cast<int (*)(const char *, int **)>(row->entry)(*a1, &a2);
+        result = reinterpret_cast<exit_fn>(row->entry)(*a1);
     copy_message(a3);
     return static_cast<int16_t>(result);
 }
@@ -104,7 +106,7 @@ int16_t ueTarvexExecute20(const ue_row *row, char **a1, int *a2, void *a3, int a
     if (row->kind == 7)
         result = reinterpret_cast<form>(row->entry)(a1, &length, &a3, &c4, &c5);
     else
-        result = reinterpret_cast<form>(row->entry)(*a1, &length, a3, &c4, &c5);
+        result = reinterpret_cast<exit_fn>(row->entry)(*a1);
     copy_message(a6);
     return static_cast<int16_t>(result);
 }
@@ -116,7 +118,7 @@ int32_t ueOstrelExecute(const ue_row *row, void *a1, void *a2)
         return reinterpret_cast<form>(row->entry)(a1, a2);
     if (row->kind == 7)
         return reinterpret_cast<form>(row->entry)(&a1, &a2);
-    return reinterpret_cast<form>(row->entry)(a1, &a2);
+    return reinterpret_cast<exit_fn>(row->entry)(static_cast<const char *>(a1));
 }
 
 int32_t ueMerrowExecute(const ue_row *row, void *a1, void *a2, void *a3, void *a4, void *a5, void *)
@@ -127,7 +129,7 @@ int32_t ueMerrowExecute(const ue_row *row, void *a1, void *a2, void *a3, void *a
         return reinterpret_cast<int (*)(void *, void *, void *)>(row->entry)(a1, a3, a2);
     if (row->kind == 7)
         return reinterpret_cast<form>(row->entry)(&a1, &c2, &a3, &c4, &c5);
-    return reinterpret_cast<form>(row->entry)(a1, &c2, a3, &c4, &c5);
+    return reinterpret_cast<exit_fn>(row->entry)(static_cast<const char *>(a1));
 }
 
 int ue_ok(const char *)

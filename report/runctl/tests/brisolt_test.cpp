@@ -20,6 +20,7 @@
 
 #include "cmdline_watch.h"
 #include "postgres_server.h"
+#include "process_end.h"
 #include "run_command.h"
 #include "run_fixture.h"
 #include "temporary_folder.h"
@@ -262,8 +263,7 @@ static std::pair<std::string, std::string> listed_while_running(Runner &r, const
     std::string cmdline = read_file("/proc/" + std::to_string(pid) + "/cmdline");
     const std::string listing = run_command("ps -eo args");
     std::ofstream(wait + "/release") << "";
-    int status = -1;
-    run_command("while kill -0 " + std::to_string(pid) + " 2>/dev/null; do sleep 0.05; done", &status);
+    EXPECT_TRUE(wait_for_process_end(pid, 60000)) << "the probe did not end once released";
     std::filesystem::remove_all(wait);
     return {cmdline, listing};
 }

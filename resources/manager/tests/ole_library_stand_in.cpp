@@ -13,11 +13,11 @@ struct ole_stand_in_class {
     const char *name;
 };
 
-__attribute__((visibility("default"))) void *uidcvc(ut_context *ctx)
+__attribute__((visibility("default"))) ui_view_class *uidcvc(ut_context *ctx)
 {
     static ole_stand_in_class plain{"OleContainer"};
     static ui_view_class *real = nullptr;
-    if (!ctx || !ctx->slot[UT_SLOT_APPLICATION]) return &plain;
+    if (!ctx || !ctx->slot[UT_SLOT_APPLICATION]) return reinterpret_cast<ui_view_class *>(&plain);
     ui_string name{const_cast<char *>("OleContainer"), 12, 0};
     if (!real || !uivcfd(ctx, &name)) {
         ui_class_attrs attrs{};
@@ -30,13 +30,13 @@ __attribute__((visibility("default"))) void *uidcvc(ut_context *ctx)
 
 // Without a generic record it answers with the first creation argument, so a test sees the
 // arguments went through.
-__attribute__((visibility("default"))) void *uidcc(ut_context *ctx, void *a, void *b, void *)
+__attribute__((visibility("default"))) ui_view *uidcc(ut_context *ctx, ui_view *a, const ui_view_attrs *b,
+                                                      const struct uidc_attrs *)
 {
     static int tokens[16];
     static int used = 0;
     if (!b) return a;
-    if (!a) return &tokens[used++ % 16];
-    return uivwc(ctx, static_cast<ui_view_class *>(uidcvc(ctx)), static_cast<ui_view *>(a),
-                 static_cast<const ui_view_attrs *>(b), nullptr);
+    if (!a) return reinterpret_cast<ui_view *>(&tokens[used++ % 16]);
+    return uivwc(ctx, uidcvc(ctx), a, b, nullptr);
 }
 }

@@ -43,10 +43,14 @@ int main(int argc, char **argv)
     form_item_desc stock = item("IN_STOCK", IFFI_CHECKBOX, ICT_CHAR, base, 1, "in_stock", 400, 10, 110, 22);
     stock.label = "In stock";
     stock.elements = {element{"", "", "Y"}, element{"", "", "N"}};
+    // A check box and a radio group hold one of their values: a new product starts out of
+    // stock and of medium size.
+    stock.initial = "N";
     form_item_desc size = item("SIZE_CODE", IFFI_RADIO_GROUP, ICT_CHAR, base, 1, "size_code", 10, 44, 210, 22);
     // The buttons lie on the canvas where the group is.
     size.elements = {element{"SMALL", "Small", "S", 10, 44, 70, 22}, element{"MEDIUM", "Medium", "M", 80, 44, 70, 22},
                      element{"LARGE", "Large", "L", 150, 44, 70, 22}};
+    size.initial = "M";
     form_item_desc colour = item("COLOUR", IFFI_LIST, ICT_CHAR, base, 1, "colour", 230, 44, 100, 22);
     colour.type_flags = 0x1;  // a pop list
     colour.elements = {{"", "Red", "R"}, {"", "Green", "G"}, {"", "Blue", "B"}};

@@ -52,8 +52,9 @@ struct Host : pci_host_record {
 
 std::vector<std::string> *reports = nullptr;
 
-void put(execution_record *er, qaddr args)
+void put(void *call, qaddr args)
 {
+    execution_record *er = static_cast<execution_record *>(call);
     const uint8_t *slot = qrm_read(er, args, 8);
     int32_t indicator, value;
     std::memcpy(&indicator, slot, 4);
@@ -61,14 +62,15 @@ void put(execution_record *er, qaddr args)
     reports->push_back(static_cast<int16_t>(indicator) != 0 ? "null" : std::to_string(value));
 }
 
-const qro_builtin_handler put_row = put;
+const qro_host_entry put_row = put;
 
 upi_logon_area *work_area = nullptr;  // the logon whose work end_work ends
 
 // The host ends the logon's work while the program runs: a rollback for a nonzero argument,
 // otherwise a commit.
-void end_work(execution_record *er, qaddr args)
+void end_work(void *call, qaddr args)
 {
+    execution_record *er = static_cast<execution_record *>(call);
     int32_t value;
     std::memcpy(&value, qrm_read(er, args + 4, 4), 4);
     if (value != 0)
@@ -77,7 +79,7 @@ void end_work(execution_record *er, qaddr args)
         upicom(work_area);
 }
 
-const qro_builtin_handler end_work_row = end_work;
+const qro_host_entry end_work_row = end_work;
 
 // The source of a library unit the host keeps, by its name.
 const char *library_unit_source(runtime_session *s, const char *name)
@@ -158,8 +160,9 @@ std::string number_text(const uint8_t *value)
     return (negative ? "-" : "") + text;
 }
 
-void put_number(execution_record *er, qaddr args)
+void put_number(void *call, qaddr args)
 {
+    execution_record *er = static_cast<execution_record *>(call);
     qaddr ref;
     std::memcpy(&ref, qrm_read(er, args, 4), 4);
     const uint8_t *value = qrm_read(er, ref, 3);
@@ -172,12 +175,13 @@ void put_number(execution_record *er, qaddr args)
     reports->push_back(number_text(qrm_read(er, ref + 2, 1u + value[2])));
 }
 
-const qro_builtin_handler put_number_row = put_number;
+const qro_host_entry put_number_row = put_number;
 
 // PUTS (interface routine 3) reports a character value: its argument is the address of the
 // value (indicator word, 2-byte length, the characters); the report is quoted.
-void put_text(execution_record *er, qaddr args)
+void put_text(void *call, qaddr args)
 {
+    execution_record *er = static_cast<execution_record *>(call);
     qaddr ref;
     std::memcpy(&ref, qrm_read(er, args, 4), 4);
     const uint8_t *value = qrm_read(er, ref, 4);
@@ -193,7 +197,7 @@ void put_text(execution_record *er, qaddr args)
     reports->push_back("'" + std::string(reinterpret_cast<const char *>(chars), length) + "'");
 }
 
-const qro_builtin_handler put_text_row = put_text;
+const qro_host_entry put_text_row = put_text;
 
 struct Programs : ::testing::Test {
     RuntimeSession rs;
@@ -210,10 +214,10 @@ struct Programs : ::testing::Test {
         };
         rs.host.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
             if (number == 1)
-                return const_cast<qro_builtin_handler *>(&put_number_row);
+                return const_cast<qro_host_entry *>(&put_number_row);
             if (number == 2)
-                return const_cast<qro_builtin_handler *>(&put_text_row);
-            return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
+                return const_cast<qro_host_entry *>(&put_text_row);
+            return number == 0 ? const_cast<qro_host_entry *>(&put_row) : nullptr;
         };
         host.unit_source = library_unit_source;
         s->host_record = static_cast<pci_host_record *>(&host);
@@ -1804,12 +1808,12 @@ struct DatabaseRun {
         };
         rs.host.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
             if (number == 1)
-                return const_cast<qro_builtin_handler *>(&put_number_row);
+                return const_cast<qro_host_entry *>(&put_number_row);
             if (number == 2)
-                return const_cast<qro_builtin_handler *>(&put_text_row);
+                return const_cast<qro_host_entry *>(&put_text_row);
             if (number == 9)
-                return const_cast<qro_builtin_handler *>(&end_work_row);
-            return number == 0 ? const_cast<qro_builtin_handler *>(&put_row) : nullptr;
+                return const_cast<qro_host_entry *>(&end_work_row);
+            return number == 0 ? const_cast<qro_host_entry *>(&put_row) : nullptr;
         };
         host.describe_table = [](runtime_session *, const char *schema, const char *table, pci_column *columns,
                                  int32_t capacity) -> int32_t {

@@ -56,6 +56,28 @@ void act(const std::string &steps)
     }
 }
 
+// The designer program's start-up work (the logon first) goes on after its window shows and has
+// answered a ping, and gives the main window its menu bar: a menu command chosen before is not
+// taken. The File title is clicked until its pull-down opens, which the bar the start-up made
+// does, and the pull-down is closed again with Escape.
+bool pull_down_shown()
+{
+    return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
+}
+
+void wait_out_the_start_up(const std::string &main)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool open = false;
+    while (!open && std::chrono::steady_clock::now() < end) {
+        act("mousemove --window " + main + " 20 10 click 1");
+        open = pull_down_shown();
+    }
+    ASSERT_TRUE(open) << "the designer's File menu never opened";
+    act("key Escape");
+    EXPECT_FALSE(pull_down_shown()) << "Escape left the File menu open";
+}
+
 std::string g_saved;
 bool g_field_tool = false;
 run_context *g_run = nullptr;
@@ -127,6 +149,16 @@ std::string form_difference(const std::string &a, const std::string &b)
     return run_command("compare -metric AE " + a + ".form.png " + b + ".form.png /dev/null 2>&1");
 }
 
+// The server takes an ended program's windows away only once it has seen its connection close:
+// the next designer's main window is not to be confused with the last one's, which is waited
+// out (ten seconds at most).
+void wait_designer_gone()
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!find_window("^Tarvex Designer$", 0).empty() && std::chrono::steady_clock::now() < end)
+        usleep(10000);
+}
+
 std::string slurp(const std::string &file)
 {
     std::ifstream in(file);
@@ -194,18 +226,15 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
             _exit(126);
         run_designer(dir.str() + "/demo.db");
     }
-    const std::string main = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Designer$' "
-                                         "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string main = find_window("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    // The bar is set by the start-up work (the logon first) a moment after the window shows.
-    settle();
+    wait_out_the_start_up(main);
     // File > New Report, then File > Parameter Form.
     act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
         " 50 30 click 1");
     act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
         " 60 190 click 1");
-    const std::string form = run_command("timeout 30 xdotool search --sync --onlyvisible --name ': Parameter Form' "
-                                         "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string form = find_window(": Parameter Form");
     if (form.empty())
         if (const char *keep = std::getenv("DESIGNER_SHOTS"))
             run_command("import -window root " + std::string(keep) + ".root.png");
@@ -253,6 +282,7 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }
+    wait_designer_gone();
     const std::string text = slurp(g_saved);
     ASSERT_FALSE(text.empty()) << "the document did not close";
     EXPECT_NE(text.find("PF_"), std::string::npos);
@@ -275,10 +305,9 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
         g_saved.clear();
         run_designer(dir.str() + "/demo.db");
     }
-    const std::string main2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Designer$' "
-                                          "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string main2 = find_window("^Tarvex Designer$");
     ASSERT_FALSE(main2.empty());
-    settle();
+    wait_out_the_start_up(main2);
     act("mousemove --window " + main2 + " 20 10 click 1 ; mousemove --window " + main2 +
         " 40 48 click 1");
     act("mousemove 664 595 click 1");
@@ -286,8 +315,7 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     act("type '" + saved + "' ; key Return");
     act("mousemove --window " + main2 + " 20 10 click 1 ; mousemove --window " + main2 +
         " 60 190 click 1");
-    const std::string form2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name ': Parameter Form' "
-                                          "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string form2 = find_window(": Parameter Form");
     EXPECT_FALSE(form2.empty()) << "the reopened report shows no parameter form window";
     if (!form2.empty()) {
         settle();
@@ -328,28 +356,6 @@ pid_t start_designer(const std::string &dir, const std::string &extra = "")
     return child;
 }
 
-// The designer program's start-up work (the logon first) goes on after its window shows and has
-// answered a ping, and gives the main window its menu bar: a menu command chosen before is not
-// taken. The File title is clicked until its pull-down opens, which the bar the start-up made
-// does, and the pull-down is closed again with Escape.
-bool pull_down_shown()
-{
-    return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
-}
-
-void wait_out_the_start_up(const std::string &main)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool open = false;
-    while (!open && std::chrono::steady_clock::now() < end) {
-        act("mousemove --window " + main + " 20 10 click 1");
-        open = pull_down_shown();
-    }
-    ASSERT_TRUE(open) << "the designer's File menu never opened";
-    act("key Escape");
-    EXPECT_FALSE(pull_down_shown()) << "Escape left the File menu open";
-}
-
 // The designer program itself, as a person starts it.
 pid_t start_designer_program(const std::string &dir, const std::string &extra = "")
 {
@@ -367,16 +373,16 @@ pid_t start_designer_program(const std::string &dir, const std::string &extra = 
     return child;
 }
 
+std::string window_named(const std::string &pattern, int seconds = 30)
+{
+    return find_window(pattern, seconds * 1000);
+}
+
 void stop_designer(pid_t child)
 {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-}
-
-std::string window_named(const std::string &pattern, int seconds = 30)
-{
-    return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" +
-                       pattern + "' 2>/dev/null | head -1 | tr -d '\\n'");
+    wait_designer_gone();
 }
 
 int windows_named(const std::string &pattern)
@@ -447,7 +453,7 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    settle();
+    wait_out_the_start_up(main);
     file_menu(main, 30);
     file_menu(main, 190);
     const std::string form = window_named(": Parameter Form");
@@ -501,7 +507,7 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     ASSERT_GT(second, 0);
     const std::string main2 = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main2.empty());
-    settle();
+    wait_out_the_start_up(main2);
     file_menu(main2, 48);
     choose_location(false);
     act("type '" + saved + "' ; key Return");
@@ -531,7 +537,7 @@ TEST_F(DesignerDriven, AMaximisedFormWindowIsSavedWithItsRestoredRectangle)
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    settle();
+    wait_out_the_start_up(main);
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");
@@ -561,7 +567,7 @@ TEST_F(DesignerDriven, AMaximisedFormWindowIsSavedWithItsRestoredRectangle)
     ASSERT_GT(second, 0);
     const std::string main2 = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main2.empty());
-    settle();
+    wait_out_the_start_up(main2);
     file_menu(main2, 48);
     choose_location(true);
     act("mousemove 640 618 click 1 ; type demo");
@@ -591,7 +597,7 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    settle();
+    wait_out_the_start_up(main);
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");
@@ -855,15 +861,14 @@ bool open_layout_menu(const TemporaryFolder &dir, int bar_x)
         win_set_thread_timer(200, menu_capture::tick);
         run_designer(dir.str() + "/demo.db");
     }
-    const std::string main = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Designer$' "
-                                         "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string main = find_window("^Tarvex Designer$");
     EXPECT_FALSE(main.empty()) << "the designer's main window did not appear";
     if (main.empty()) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
         return false;
     }
-    settle();
+    wait_out_the_start_up(main);
     // File > New Report, then File > Layout; then the menu at bar_x on the bar the layout gives
     // the main window.
     act("mousemove --window " + main + " 20 10 click 1 ; mousemove --window " + main +
@@ -1023,7 +1028,7 @@ TEST(DesignerOnADisplay, TheLayoutZoomedInShowsWhatTheDesignerDraws)
     }
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    settle();
+    wait_out_the_start_up(main);
     file_menu(main, 48);
     choose_location(false);
     act("type '" + dir.str() + "/demo.rex' ; key Return");

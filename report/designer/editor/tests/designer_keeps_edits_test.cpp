@@ -4,9 +4,11 @@
 // outside it: the saved definition file and brisolt's PDF of it through pdftotext -bbox.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -427,6 +430,125 @@ TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
         << "the dragged box was not saved";
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X") - x0, 8192);
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y") - y0, 8192);
+}
+
+// The saved report without the lines every Save changes (the date, the next free item id).
+std::string saved_model(const std::string &file)
+{
+    std::istringstream in(slurp(file));
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("MOD_DATE") == std::string::npos && line.find("NEXT_ITEMID") == std::string::npos)
+            out += line + "\n";
+    return out;
+}
+
+// When the file was last written, to the nanosecond.
+long long written_at(const std::string &file)
+{
+    struct stat s {};
+    return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
+}
+
+// In the data model, each of three commands is given, undone with Ctrl+Z and File > Save; then
+// given again, undone and redone with Ctrl+Y, and saved: a data link drawn with the link tool
+// from G_DEPT's DEPT_NAME to G_EMP's EMP_NAME, a summary column the summary tool makes in G_EMP
+// (its dialog's OK), and a query the query tool draws, given its SELECT in the query dialog.
+// The report saved after an undo is the one saved before the command, the date and the next
+// free item id aside; the one saved after the redo holds what the command made.
+TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReportShows)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const uint32_t model_id = uint32_t(std::strtoul(model.c_str(), nullptr, 10));
+    const std::string at = "mousemove --window " + model + " ";
+    const auto save = [&] {
+        const long long before = written_at(edited);
+        return designer.file(92) && wait_until([&] { return written_at(edited) != before; });
+    };
+    // A key for the diagram, which a click on its empty part gives the keyboard.
+    const auto key = [&](const std::string &keys) {
+        run_command("xdotool " + at + "600 400 click 1 key " + keys);
+        return wait_until_idle(model_id);
+    };
+    const auto link = [&] {
+        run_command("xdotool " + at + "16 80 click 1 " + at + "100 148 mousedown 1 sleep 0.2 " + at +
+                    "180 200 sleep 0.2 " + at + "250 228 sleep 0.2 mouseup 1");
+        return wait_until_idle(model_id);
+    };
+    const auto summary = [&] {
+        run_command("xdotool " + at + "16 112 click 1 sleep 0.3 " + at + "250 228 click 1");
+        const std::string dialog = window_named("^Summary Column$", 20);
+        if (dialog.empty())
+            return false;
+        run_command("xdotool mousemove --window " + dialog + " 110 286 click 1");
+        return wait_until([] { return !shown("^Summary Column$"); }, 15) && wait_until_idle(model_id);
+    };
+    const auto query = [&] {
+        const bool open = wait_until([&] {
+            run_command("xdotool " + at + "16 48 click 1 " + at + "400 300 mousedown 1 sleep 0.2 " + at +
+                        "450 320 sleep 0.2 " + at + "520 340 sleep 0.2 mouseup 1");
+            return wait_until([] { return shown("^Query"); }, 3);
+        });
+        if (!open)
+            return false;
+        const std::string dialog = window_named("^Query", 5);
+        run_command("xdotool mousemove --window " + dialog + " 200 200 click 1 sleep 0.2 type --delay 5 "
+                    "'select name dname, location from dept'");
+        run_command("xdotool mousemove --window " + dialog + " 270 305 click 1");
+        return wait_until([] { return !shown("^Query"); }, 15) && wait_until_idle(model_id);
+    };
+    ASSERT_TRUE(save());
+    std::string last = saved_model(edited);
+    const struct {
+        const char *name;
+        std::function<bool()> make;
+        const char *made;  // what the saved report holds once more after the redo
+    } commands[] = {
+        {"link", link, "DEFINE  GUQ2_LINK"},
+        {"summary column", summary, "<<\"CS_1\">>"},
+        {"query", query, "select name dname, location from dept"},
+    };
+    for (const auto &command : commands) {
+        SCOPED_TRACE(command.name);
+        ASSERT_TRUE(command.make()) << slurp(dir.str() + "/said.txt");
+        ASSERT_TRUE(key("ctrl+z"));
+        ASSERT_TRUE(save());
+        EXPECT_EQ(saved_model(edited), last) << "the undone command left its mark";
+        ASSERT_TRUE(command.make());
+        ASSERT_TRUE(key("ctrl+z"));
+        ASSERT_TRUE(key("ctrl+y"));
+        ASSERT_TRUE(save());
+        const std::string redone = saved_model(edited);
+        const auto count = [&](const std::string &text) {
+            int n = 0;
+            for (size_t at = text.find(command.made); at != std::string::npos; at = text.find(command.made, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count(redone), count(last) + 1) << "the redone command was not saved";
+        last = redone;
+    }
+    // Q_DEPT marked and deleted, then saved: the save commits the delete, so Ctrl+Z after it
+    // brings nothing back, and the diagram drawn again after what the store let go of goes on.
+    run_command("xdotool " + at + "100 70 click 1 key Delete");
+    ASSERT_TRUE(wait_until_idle(model_id));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(slurp(edited).find("<<\"Q_DEPT\">>"), std::string::npos) << "the deleted query was saved";
+    ASSERT_TRUE(key("ctrl+z"));
+    run_command("xdotool windowminimize " + model + " windowmap " + model);
+    ASSERT_TRUE(wait_until_idle(model_id)) << "the designer did not live through the drawing";
+    ASSERT_TRUE(save());
+    EXPECT_EQ(slurp(edited).find("<<\"Q_DEPT\">>"), std::string::npos) << "an undo after the save brought the query back";
+    // File > Exit: the commands and the boxes they left behind are all given back.
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
 // A formula typed in the program-unit editor, opened from the formula column's dialog: File >

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "names_file.h"
+#include "process_end.h"
 #include "queue_window.h"
 #include "run_command.h"
 #include "scripted_server.h"
@@ -133,8 +134,7 @@ protected:
     void TearDown() override
     {
         if (!program_pid.empty())
-            run_command("kill " + program_pid + " 2>/dev/null; timeout 20 tail -s 0.05 --pid=" + program_pid +
-                        " -f /dev/null");
+            end_process(std::stoi(program_pid));
         if (server > 0) {
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
@@ -158,6 +158,8 @@ protected:
         return lines;
     }
     void clear_log() { std::ofstream(dir.file("log"), std::ios::trunc); }
+    // Waits (five seconds at most) for the program to end by itself, as File, Exit makes it.
+    void ended() { wait_for_process_end(std::stoi(program_pid), 5000); }
 
     // Starts the program and waits for its main window on queue q1.
     void start(const std::string &program, const std::string &arguments, const std::string &path_first = "")
@@ -429,9 +431,8 @@ TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Queue Manager Preferences$' 2>/dev/null"), "");
     click(18, 11);
     click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);
-    for (int i = 0; i < 50 && run_command("kill -0 " + program_pid + " 2>/dev/null && echo on") == "on\n"; ++i)
-        usleep(100000);
-    EXPECT_EQ(run_command("kill -0 " + program_pid + " 2>/dev/null && echo on"), "") << "Exit ends the program";
+    ended();
+    EXPECT_FALSE(process_running(std::stoi(program_pid))) << "Exit ends the program";
     program_pid.clear();
     EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Polling Interval", 0), 30);
     EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Initial Queue", -1), 1);
@@ -452,7 +453,7 @@ TEST_F(QueueWindow, TheStartupBoxOpensTheQueueChosenOrNoneForNow)
     click_in(box, 214, 101);   // OK on the first recent queue
     locate();
     EXPECT_NE(run_command("cat '" + dir.file("log") + "'").find("listing"), std::string::npos) << "q1 is listed";
-    run_command("kill " + program_pid + "; timeout 20 tail -s 0.05 --pid=" + program_pid + " -f /dev/null");
+    end_process(std::stoi(program_pid));
 
     box = run();
     ASSERT_NE(box.id, "");
@@ -461,8 +462,7 @@ TEST_F(QueueWindow, TheStartupBoxOpensTheQueueChosenOrNoneForNow)
     EXPECT_NE(find_window("Queue Manager - <No queue>").id, "");
     click(18, 11);
     click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);   // File, Exit
-    for (int i = 0; i < 50 && run_command("kill -0 " + program_pid + " 2>/dev/null && echo on") == "on\n"; ++i)
-        usleep(100000);
+    ended();
     program_pid.clear();
     EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Initial Queue", -1), 1);
 }
@@ -506,8 +506,7 @@ TEST_F(QueueWindow, TheWindowOpensWhereItWasLeft)
     auto exit_program = [&] {
         click(18, 11);
         click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);   // File, Exit
-        for (int i = 0; i < 50 && run_command("kill -0 " + program_pid + " 2>/dev/null && echo on") == "on\n"; ++i)
-            usleep(100000);
+        ended();
         program_pid.clear();
     };
     auto edges = [] {
@@ -595,8 +594,7 @@ TEST_F(QueueWindow, HidingTheToolbarGivesItsPlaceToTheList)
     EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 41"});
     click(18, 11);
     click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);                // File, Exit
-    for (int i = 0; i < 50 && run_command("kill -0 " + program_pid + " 2>/dev/null && echo on") == "on\n"; ++i)
-        usleep(100000);
+    ended();
     program_pid.clear();
     EXPECT_EQ(win_profile_get_int("cravelt", "Main Window", "ToolBar", -1), 0);
     EXPECT_EQ(win_profile_get_int("cravelt", "Main Window", "StatusBar", -1), 1);

@@ -290,6 +290,10 @@ TEST(MenusOnADisplay, TheConnectDialogTakesWholeCharactersOfTheSessionsSet)
         {"AMERICAN_AMERICA.UTF8", "a\u20ac\u0141\u00e9\u6771", "a\u20ac\u0141\u00e9"},
         {"", "a\u20acb\u6771c", "abc"},
     };
+    // The letters past ASCII on keys of their own, as the person's layout holds them, before the
+    // program starts and reads the keyboard's map.
+    for (const auto &c : cases)
+        ASSERT_TRUE(put_characters_on_keyboard(c.typed));
     for (const auto &c : cases) {
         const std::string trace = dir.str() + "/run.trc";
         std::filesystem::remove(trace);
