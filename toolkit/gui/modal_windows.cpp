@@ -627,17 +627,12 @@ ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, 
 
 ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, int width, int height)
 {
-    // The content is a drawn view mapped as it is made, so that its own window is shown and
-    // exposed: a paint of the content or of a windowless view in it reaches the screen. Its
-    // background is the dialog's face, which the window showed before.
-    ui_view_attrs content{};
-    content.mask = 0x8000 | 0x80000000u;
-    content.background = uiwsfc(context, 0xC0C0, 0xC0C0, 0xC0C0);
-    content.mask2 = 0x1;
-    content.mapped = 1;
+    // The content stays drawn in the dialog's own system window (an OLE view or a control made
+    // in it is the dialog's child), grounded on the dialog's face: labels and flat buttons take
+    // their parent's colours, which were the window's white.
     ui_window_attrs attrs{};
-    attrs.mask = 0x1 | 0x20 | 0x200 | 0x2000000;
-    attrs.content = ui_view_class_request{uidnvc(), &content, nullptr};
+    attrs.mask = 0x1 | 0x20 | 0x200 | 0x20000000u;
+    attrs.background = uint32_t(uiwsfc(context, 0xC0C0, 0xC0C0, 0xC0C0));
     attrs.kind = uint32_t(kind);
     attrs.width = int16_t(width);
     attrs.height = int16_t(height);
