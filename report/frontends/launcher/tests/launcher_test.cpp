@@ -487,7 +487,8 @@ TEST(PropertyFrame, TheSchedulingPageRefusesAPassedStartAndACountOfNought)
 }
 
 // The dialogs' labels stand on the dialog's face: a label's text is drawn, and nothing white
-// is left behind it where the dialog's own face was never painted. Each dialog is reached as a
+// is left behind it where the dialog's own face was never painted; a field's chosen text is
+// drawn light on the highlight. Each dialog is reached as a
 // person reaches it, from the program started with nothing set; the strip is the labels'
 // column left of the fields.
 TEST(DialogFaces, EachDialogsLabelsAreDrawnOverItsFace)
@@ -503,9 +504,10 @@ TEST(DialogFaces, EachDialogsLabelsAreDrawnOverItsFace)
         const char *title;   // the window's name
         int click_x, click_y;   // where in the Run Report dialog a person clicks first, or 0
         const char *strip;   // the labels' column, as an ImageMagick geometry
+        const char *chosen;  // inside the focused field's chosen text, or none
     } dialogs[] = {
-        {"Run Report", 0, 0, "120x100+4+8"},
-        {"Report Control Properties - General", 420 - 100 + 40, 48 + 13, "165x120+4+58"},
+        {"Run Report", 0, 0, "120x100+4+8", nullptr},
+        {"Report Control Properties - General", 420 - 100 + 40, 48 + 13, "165x120+4+58", "20x12+188+64"},
     };
     for (const auto &d : dialogs) {
         SCOPED_TRACE(d.title);
@@ -535,6 +537,16 @@ TEST(DialogFaces, EachDialogsLabelsAreDrawnOverItsFace)
         }
         EXPECT_GT(dark, 50) << "the labels' text is drawn";
         EXPECT_EQ(white, 0) << "white left behind the labels, not the dialog's face";
+        if (!d.chosen)
+            continue;
+        // The field that has the focus shows its text chosen: light letters on the highlight.
+        int highlight = 0, light = 0;
+        for (const auto &[at, rgb] : read_png(shot, d.chosen)) {
+            highlight += (rgb >> 16) < 40 && ((rgb >> 8) & 0xFF) < 40 && (rgb & 0xFF) > 100;
+            light += int(rgb >> 16) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF) > 3 * 200;
+        }
+        EXPECT_GT(highlight, 50) << "the report's name is not shown chosen";
+        EXPECT_GT(light, 10) << "the chosen name's letters do not stand out on the highlight";
     }
     run_command("kill " + pid + " 2>/dev/null; true");
 }
