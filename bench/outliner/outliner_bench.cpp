@@ -118,6 +118,7 @@ void BM_OutlinerChanges(benchmark::State &state)
 // ---- GtkTreeView ----------------------------------------------------------------------------------
 
 GtkWidget *g_tree = nullptr;
+GtkWidget *g_window = nullptr;
 GtkTreeStore *g_store = nullptr;
 std::vector<GtkTreeIter> g_gtk_parents;
 
@@ -145,7 +146,7 @@ void make_gtk()
             gtk_tree_store_set(g_store, &c, 0, ("child " + std::to_string(i) + "." + std::to_string(j)).c_str(), -1);
         }
     }
-    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget *window = g_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
     GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     g_tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(g_store));
@@ -217,6 +218,12 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.ratio("gtktreeview", "BM_GtkTreeViewChanges", "BM_OutlinerChanges");
+    // GTK's window and the font map its texts were laid out with hold fontconfig's caches,
+    // which must be given back before the toolkit ends fontconfig at exit.
+    gtk_widget_destroy(g_window);
+    g_object_unref(g_store);
+    gtk_pump();
+    pango_cairo_font_map_set_default(nullptr);
     stop_test_display(server);
     return 0;
 }

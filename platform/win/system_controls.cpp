@@ -1023,12 +1023,18 @@ void paint_edit(win_window *window, control_state *state)
         size_t to = std::max(state->selection_start, state->selection_end);
         std::vector<uint32_t> before = text_codes(wide, text, 0, from, masked);
         std::vector<uint32_t> chosen = text_codes(wide, text, from, to, masked);
-        int left = x + text_width(font, before);
+        std::vector<uint32_t> after = text_codes(wide, text, to, text.size(), masked);
+        int left = x + text_width(font, before), right = left + text_width(font, chosen);
         win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
         win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
-        win_dc_rectangle(dc, left, 2, left + text_width(font, chosen) + 1, height - 1);
+        win_dc_rectangle(dc, left, 2, right + 1, height - 1);
+        // The chosen characters in the highlight's own text colour, readable on it.
+        draw_text(dc, font, before, x, 0, height, text_colour);
+        draw_text(dc, font, chosen, left, 0, height, WIN_COLOUR_HIGHLIGHT_TEXT);
+        draw_text(dc, font, after, right, 0, height, text_colour);
+    } else {
+        draw_text(dc, font, codes, x, 0, height, text_colour);
     }
-    draw_text(dc, font, codes, x, 0, height, text_colour);
     win_release_dc(window, dc);
 }
 

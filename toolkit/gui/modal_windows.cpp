@@ -627,8 +627,12 @@ ui_window *uiwnzCreateDialog(ut_context *context, const char *title, int width, 
 
 ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, int width, int height)
 {
+    // The content stays drawn in the dialog's own system window (an OLE view or a control made
+    // in it is the dialog's child), grounded on the dialog's face: labels and flat buttons take
+    // their parent's colours, which were the window's white.
     ui_window_attrs attrs{};
-    attrs.mask = 0x1 | 0x20 | 0x200;
+    attrs.mask = 0x1 | 0x20 | 0x200 | 0x20000000u;
+    attrs.background = uint32_t(uiwsfc(context, 0xC0C0, 0xC0C0, 0xC0C0));
     attrs.kind = uint32_t(kind);
     attrs.width = int16_t(width);
     attrs.height = int16_t(height);

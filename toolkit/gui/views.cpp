@@ -148,7 +148,8 @@ uint32_t modifier_bits()
 // context-menu click with the state of the modifier keys. 0 when it cannot be posted.
 intptr_t context_menu(ut_context *context, ui_view *view, intptr_t lparam)
 {
-    bool container = gui::is_container(view->view_class);
+    // A window's content holds the dialog's controls whichever class draws it.
+    bool container = gui::is_container(view->view_class) || view->role == 1;
     ui_view *target = view;
     int x = 0, y = 0;
     if (lparam == -1) {
@@ -162,14 +163,17 @@ intptr_t context_menu(ut_context *context, ui_view *view, intptr_t lparam)
         win_screen_to_client(view->system, &x, &y);
         x -= view->origin_x;
         y -= view->origin_y;
-        for (ui_view *child = container ? view->first_child : nullptr; child; child = child->next_sibling) {
-            if ((child->flags & (VW_SHOWN | VW_ENABLED)) != (VW_SHOWN | VW_ENABLED) || x < child->x ||
-                y < child->y || x >= child->x + child->width || y >= child->y + child->height)
-                continue;
-            target = child;
-            x -= child->x + child->origin_x;
-            y -= child->y + child->origin_y;
-            break;
+        // The child on top under the pointer: a later sibling lies over an earlier one, as a
+        // dialog's controls lie over a ground drawn under them.
+        ui_view *hit = nullptr;
+        for (ui_view *child = container ? view->first_child : nullptr; child; child = child->next_sibling)
+            if ((child->flags & (VW_SHOWN | VW_ENABLED)) == (VW_SHOWN | VW_ENABLED) && x >= child->x &&
+                y >= child->y && x < child->x + child->width && y < child->y + child->height)
+                hit = child;
+        if (hit) {
+            target = hit;
+            x -= hit->x + hit->origin_x;
+            y -= hit->y + hit->origin_y;
         }
     }
     if (win_get_capture())

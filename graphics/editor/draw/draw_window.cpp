@@ -234,6 +234,25 @@ uint8_t mode_named(const char *name) {
     return 0;
 }
 
+// The drawing's window with the toolkit's default content: the drawing's views paint the page,
+// and a dialog's content, drawn in the face with a window of its own, would cover the page
+// where the window grows.
+static ui_window *paper_window(ut_context *toolkit, int kind, const char *title, int width, int height)
+{
+    ui_window_attrs attrs{};
+    attrs.mask = 0x1 | 0x20 | 0x200;
+    attrs.kind = uint32_t(kind);
+    attrs.width = int16_t(width);
+    attrs.height = int16_t(height);
+    attrs.title = ui_string{const_cast<char *>(title), -1, 0};
+    ui_window *window = uiwnc(toolkit, &attrs);
+    if (window && kind == 3 && uiwnsh(toolkit, window) != 0) {
+        uiwnzCloseWindow(toolkit, window);
+        return nullptr;
+    }
+    return window;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -298,8 +317,7 @@ int main(int argc, char **argv) {
     ui_view_class *layout_class = view_class(toolkit, "vgil_draw", nullptr);
     ui_view_class *content_class = view_class(toolkit, "vgic_draw", content_event);
     // With the menu the window is not modal, so that the application's bar takes the pointer.
-    ui_window *window = menu ? uiwnzCreatePopup(toolkit, 7, "hasquel_draw", width, height)
-                             : uiwnzCreateDialog(toolkit, "hasquel_draw", width, height);
+    ui_window *window = paper_window(toolkit, menu ? 7 : 3, "hasquel_draw", width, height);
     if (menu && window)
         uiwnsh(toolkit, window);
     if (!document_class || !layout_class || !content_class || !window)

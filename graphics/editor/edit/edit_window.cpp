@@ -250,6 +250,25 @@ void far() {
     }
 }
 
+// The drawing's window with the toolkit's default content: the drawing's views paint the page,
+// and a dialog's content, drawn in the face with a window of its own, would cover the page
+// where the window grows.
+static ui_window *paper_window(ut_context *toolkit, int kind, const char *title, int width, int height)
+{
+    ui_window_attrs attrs{};
+    attrs.mask = 0x1 | 0x20 | 0x200;
+    attrs.kind = uint32_t(kind);
+    attrs.width = int16_t(width);
+    attrs.height = int16_t(height);
+    attrs.title = ui_string{const_cast<char *>(title), -1, 0};
+    ui_window *window = uiwnc(toolkit, &attrs);
+    if (window && kind == 3 && uiwnsh(toolkit, window) != 0) {
+        uiwnzCloseWindow(toolkit, window);
+        return nullptr;
+    }
+    return window;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -327,7 +346,7 @@ int main(int argc, char **argv) {
         remumfr(toolkit, &bar);
         g.ctx.menu_hook = host_menu;
     } else {
-        window = uiwnzCreateDialog(toolkit, "hasquel_edit", width, height);
+        window = paper_window(toolkit, 3, "hasquel_edit", width, height);
     }
     if (!window)
         return 1;

@@ -710,10 +710,13 @@ void layout_select(const dlg_drawing_display *display, vg_object *object)
         uiwnra(toolkit(display->rc), editor->window);
 }
 
-// The layout editor's display for the property dialog: the editor of that window, else the
-// current document's (a command from the main window's menu).
+// The display of a window for the selection commands and dialogs: a parameter form window's
+// own; else the layout editor of that window, else the current document's (a command from
+// the main window's menu).
 int32_t layout_drawing_display(run_context *rc, ui_window *window, dlg_drawing_display *display)
 {
+    if (pform_drawing_display(rc, window, display))
+        return 1;
     shell_record *shell = rc->ui_shell;
     lay_editor *chosen = nullptr;
     shell_document_record *owner = nullptr;

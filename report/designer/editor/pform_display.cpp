@@ -18,6 +18,8 @@
 #include "kolvane_drawing.h"
 #include "layout_editing.h"
 #include "layout_graphics.h"
+#include "objtree.h"
+#include "ymbdlg.h"
 #include "run_context.h"
 #include "vgi_document.h"
 #include "vgi_editor.h"
@@ -165,6 +167,12 @@ void fill_tools(pform_editor *e)
     e->tools[PFORM_TOOL_SELECT].handler = pform_select_tool_event;
 }
 
+void navigator_follow(ut_context *, zom_event *event, void *data)
+{
+    if (event)
+        nav_param_form_selection_listener(int32_t(event->kind), static_cast<pform_editor *>(data)->field.rc);
+}
+
 // The display's command manager: one observed node that the dispatcher notifies after each
 // command changing the selection or the set of objects, which the selection observer hears.
 constexpr uint8_t kSelectionRows[] = {1, 3, 4, 5, 7, 8, 10, 11, 12, 14, 15, 19, 21, 23, 26};
@@ -192,6 +200,11 @@ int32_t start_command_manager(pform_editor *e)
             rows[row] = e->selection_node;
     ctx->command_observers = rows;
     if (zomobs(tk, e->selection_node, 0, e->observer, pform_selection_observer, e) != 0)
+        return 2;
+    // The object navigator follows the form's selection through a listener of its own.
+    e->navigator_observer = zomocr(tk);
+    if (!e->navigator_observer ||
+        zomobs(tk, e->selection_node, 0, e->navigator_observer, navigator_follow, e) != 0)
         return 2;
     // The view's own list, which the graphics document keeps for the tools to notify.
     auto *doc = e->view ? static_cast<vgi_document *>(uivrgi(e->view)) : nullptr;
@@ -222,6 +235,12 @@ void end_command_manager(pform_editor *e)
             zomuob(tk, e->view_node, 0, e->observer);
         zomods(tk, e->observer);
         e->observer = nullptr;
+    }
+    if (e->navigator_observer) {
+        if (e->selection_node)
+            zomuob(tk, e->selection_node, 0, e->navigator_observer);
+        zomods(tk, e->navigator_observer);
+        e->navigator_observer = nullptr;
     }
     if (e->view_node) {
         zomdsp(tk, e->view_node);
@@ -412,6 +431,42 @@ pform_editor *pform_editor_of(shell_document_record *document)
 defhandle *pform_definition_of(pform_editor *e, const vg_object *o)
 {
     return e ? ymbff_definition(&e->field, o) : nullptr;
+}
+
+namespace {
+
+defhandle *form_definition_of(const dlg_drawing_display *display, const vg_object *object)
+{
+    return pform_definition_of(static_cast<pform_editor *>(display->host), object);
+}
+
+void form_object_changed(const dlg_drawing_display *display, vg_object *)
+{
+    auto *e = static_cast<pform_editor *>(display->host);
+    if (e->view)
+        uivwad(toolkit(display->rc), e->view, nullptr);
+}
+
+}  // namespace
+
+int32_t pform_drawing_display(run_context *rc, ui_window *window, dlg_drawing_display *display)
+{
+    shell_record *shell = rc ? rc->ui_shell : nullptr;
+    for (int32_t i = 0; shell && window && i < calpnitems(rc->ca, shell->documents); ++i) {
+        auto *document = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
+        pform_editor *e = pform_editor_of(document);
+        if (!e || e->window != window)
+            continue;
+        display->rc = rc;
+        display->graphics = &e->field.graphics;
+        display->root = e->root;
+        display->document = document;
+        display->definition_of = form_definition_of;
+        display->object_changed = form_object_changed;
+        display->host = e;
+        return 1;
+    }
+    return 0;
 }
 
 void pform_select_tool(pform_editor *e, int32_t tool)

@@ -37,6 +37,7 @@ struct run_context;
 struct defhandle;
 struct ca_list;
 struct shell_document_record;
+struct dlg_drawing_display;
 
 enum {
     PFORM_WINDOW = 102,          // the parameter-form editor window's kind
@@ -75,6 +76,8 @@ struct pform_editor {
     zom_class *node_class;
     void *selection_node;
     zom_observer *observer;
+    // The object navigator's observer on the selection node.
+    zom_observer *navigator_observer;
     int32_t observers_started;
     // The view's observed node (the graphics document's observer list, which the drawing tools
     // notify), made with the command manager.
@@ -116,6 +119,8 @@ vg_status pform_select_tool_event(vg_context *ctx, vg_object *layer, vg_tool_eve
                                   uint8_t mode, vg_object *pressed, vg_readout *readout);
 // The record of the document's parameter form display (null: none open).
 pform_editor *pform_editor_of(shell_document_record *document);
+// The drawing display of a document's parameter form window: 1 when window is one, else 0.
+int32_t pform_drawing_display(run_context *rc, ui_window *window, dlg_drawing_display *display);
 // Enters the display in the run's display list and makes its window entry the window's
 // callback; the entry takes the display out and frees it when the window is destroyed. 0 or
 // an error code (kind 1 list, 2 toolkit).

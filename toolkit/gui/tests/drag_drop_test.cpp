@@ -490,9 +490,10 @@ TEST_F(DragDrop, TheTargetsFeedbackShowsOverItAndGoesWhenThePointerLeaves)
         ASSERT_EQ(after.size(), 5u);
         EXPECT_EQ(during[4], ground) << "the inside is left alone";
         if (c.outlined) {
-            // an outline of a width w covers w + 1 pixels: one smaller ends on the area's last
-            EXPECT_EQ(during[0], 0u);
-            EXPECT_EQ(during[2], 0u) << "inside the area to its last pixel";
+            // an outline of a width w covers w + 1 pixels: one smaller ends on the area's last;
+            // black drawn not-xor turns the ground into its inverse
+            EXPECT_EQ(during[0], ~ground & 0xFFFFFFu);
+            EXPECT_EQ(during[2], ~ground & 0xFFFFFFu) << "inside the area to its last pixel";
             EXPECT_EQ(during[1], ground);
         }
         if (c.framed) {

@@ -290,6 +290,52 @@ struct DesignerKeepsEdits : ::testing::Test {
 // The dialogs' cases in a suite of their own, so that the two suites run side by side.
 struct DesignerDialogsKeepWhatIsChosen : DesignerKeepsEdits {};
 
+// Each change of the parameter form's selection is told to the object navigator's listener as
+// well as to the form's own menus: a field clicked, then the other, then the page, in the
+// designer started with nothing set. The navigator has no nodes to show, so the form window
+// shows only its selection (handles on the clicked field, none once the page is clicked), no
+// message comes up, and File > Exit ends the program cleanly with the report unchanged.
+TEST_F(DesignerKeepsEdits, TheFormsSelectionIsFollowedWithoutAMessageAndExitEndsClean)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(dir.str() + "/edited.rex")) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(190));
+    const std::string form = window_named(": Parameter Form", 20);
+    ASSERT_FALSE(form.empty());
+    // The form's page once it stands still, the tool palette and rulers left out: the palette's
+    // indicator follows the attributes of what is selected, the rulers mark the pointer.
+    const auto still = [&](const std::string &name) {
+        const std::string png = dir.str() + "/" + name + ".png";
+        std::string last;
+        wait_until([&] {
+            run_command("import -window " + form + " " + png);
+            const std::string now = crop(png, "400x170+70+28");
+            const bool same = now == last;
+            last = now;
+            return same;
+        }, 10);
+        return last;
+    };
+    const std::string plain = still("plain");
+    // The fields' boxes lie 1.5 to 3.5 inches across, their tops 36 and 68 pixels down.
+    run_command("xdotool mousemove --window " + form + " 260 46 click 1");
+    const std::string first = still("first");
+    run_command("xdotool mousemove --window " + form + " 260 78 click 1");
+    const std::string second = still("second");
+    run_command("xdotool mousemove --window " + form + " 300 260 click 1");
+    const std::string none = still("none");
+    EXPECT_NE(first, plain) << "the first field shows no selection";
+    EXPECT_NE(second, first) << "the selection did not move to the second field";
+    EXPECT_EQ(none, plain) << "a click on the page left something selected";
+    EXPECT_TRUE(run_command("xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null").empty())
+        << "a message came up: " << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(286));
+    ASSERT_TRUE(designer.ended(30)) << "File > Exit left the designer running";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(slurp(dir.str() + "/said.txt"), "");
+}
+
 // The report total's field dragged one inch right in the layout and the rulers turned on
 // (View > Rulers), then File > Save and File > Exit: brisolt prints the saved report's total
 // 72 points further right than the original's, and the report opened again shows its layout

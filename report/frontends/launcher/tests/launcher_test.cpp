@@ -9,6 +9,7 @@
 #include <string>
 
 #include "launcher.h"
+#include "png_pixels.h"
 #include "registry.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -483,6 +484,71 @@ TEST(PropertyFrame, TheSchedulingPageRefusesAPassedStartAndACountOfNought)
     EXPECT_EQ(run_command(box), "") << "every 2 hours from now is accepted";
     run_command("kill " + pid + " 2>/dev/null; true");
     unsetenv("QUENDAL_PROFILE_DIR");
+}
+
+// The dialogs' labels stand on the dialog's face: a label's text is drawn, and nothing white
+// is left behind it where the dialog's own face was never painted; a field's chosen text is
+// drawn light on the highlight. Each dialog is reached as a
+// person reaches it, from the program started with nothing set; the strip is the labels'
+// column left of the fields.
+TEST(DialogFaces, EachDialogsLabelsAreDrawnOverItsFace)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"tembrow-faces"};
+    const std::string command = "env -i DISPLAY=\"$DISPLAY\" PATH=\"$PATH\" HOME='" + folder.str() + "' '" +
+                                TEMBROW + "' /Report=r.rex -userid:u1 showui";
+    std::string pid = run_command("(" + command + " > '" + folder.file("out.txt") + "' 2>&1 & echo $!)");
+    while (!pid.empty() && pid.back() == '\n')
+        pid.pop_back();
+    const struct {
+        const char *title;   // the window's name
+        int click_x, click_y;   // where in the Run Report dialog a person clicks first, or 0
+        const char *strip;   // the labels' column, as an ImageMagick geometry
+        const char *chosen;  // inside the focused field's chosen text, or none
+    } dialogs[] = {
+        {"Run Report", 0, 0, "120x100+4+8", nullptr},
+        {"Report Control Properties - General", 420 - 100 + 40, 48 + 13, "165x120+4+58", "20x12+188+64"},
+    };
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d.title);
+        if (d.click_x)
+            run_command("id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Run Report$' 2>/dev/null | "
+                        "head -1); eval $(xdotool getwindowgeometry --shell $id); xdotool mousemove --sync $((X + " +
+                        std::to_string(d.click_x) + ")) $((Y + " + std::to_string(d.click_y) + ")) click 1");
+        std::string id = run_command(std::string("timeout 30 xdotool search --sync --onlyvisible --name '^") +
+                                     d.title + "$' 2>/dev/null | head -1");
+        while (!id.empty() && id.back() == '\n')
+            id.pop_back();
+        ASSERT_FALSE(id.empty()) << run_command("cat '" + folder.file("out.txt") + "'");
+        // Read again until the strip is drawn: labels come after the window is mapped.
+        int white = 0, dark = 0;
+        const std::string shot = folder.file("dialog.png");
+        for (int i = 0; i < 100; ++i) {
+            run_command("import -window " + id + " '" + shot + "' 2>/dev/null");
+            white = dark = 0;
+            for (const auto &[at, rgb] : read_png(shot, d.strip)) {
+                white += rgb == 0xFFFFFF;
+                const int sum = int(rgb >> 16) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF);
+                dark += sum < 3 * 64;
+            }
+            if (white == 0 && dark > 50)
+                break;
+            usleep(100000);
+        }
+        EXPECT_GT(dark, 50) << "the labels' text is drawn";
+        EXPECT_EQ(white, 0) << "white left behind the labels, not the dialog's face";
+        if (!d.chosen)
+            continue;
+        // The field that has the focus shows its text chosen: light letters on the highlight.
+        int highlight = 0, light = 0;
+        for (const auto &[at, rgb] : read_png(shot, d.chosen)) {
+            highlight += (rgb >> 16) < 40 && ((rgb >> 8) & 0xFF) < 40 && (rgb & 0xFF) > 100;
+            light += int(rgb >> 16) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF) > 3 * 200;
+        }
+        EXPECT_GT(highlight, 50) << "the report's name is not shown chosen";
+        EXPECT_GT(light, 10) << "the chosen name's letters do not stand out on the highlight";
+    }
+    run_command("kill " + pid + " 2>/dev/null; true");
 }
 
 }  // namespace
