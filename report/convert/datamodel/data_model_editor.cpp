@@ -227,14 +227,9 @@ int diagram_event(ut_context *tk, ui_event *event, void *data)
     auto *state = static_cast<dme_state *>(data);
     if (event->word[0] == UIEV_KEY)
         return key_event(state, event);
-    // A press gives the diagram the keyboard. The focus goes by the palette first, so that it
-    // is given even when the window still names the diagram its focus while no view holds the
-    // keyboard (a dialog that closed had it).
-    if (event->word[0] == UIEV_BUTTON_DOWN && state->view) {
-        if (auto *modes = static_cast<editor_modes *>(state->mode_state); modes && modes->palette)
-            uifst(tk, modes->palette);
+    // A press gives the diagram the keyboard.
+    if (event->word[0] == UIEV_BUTTON_DOWN && state->view)
         uifst(tk, state->view);
-    }
     if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION)
         return dme_select_event(state, event);
     if (event->word[0] != UIEV_EXPOSE)

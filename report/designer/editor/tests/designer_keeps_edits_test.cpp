@@ -455,7 +455,9 @@ long long written_at(const std::string &file)
 // from G_DEPT's DEPT_NAME to G_EMP's EMP_NAME, a summary column the summary tool makes in G_EMP
 // (its dialog's OK), and a query the query tool draws, given its SELECT in the query dialog.
 // The report saved after an undo is the one saved before the command, the date and the next
-// free item id aside; the one saved after the redo holds what the command made.
+// free item id aside; the one saved after the redo holds what the command made. The first
+// Ctrl+Z after each command is typed with no click: the keys reach the diagram once the
+// command's dialog has closed.
 TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReportShows)
 {
     const std::string edited = dir.str() + "/edited.rex";
@@ -474,6 +476,12 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     // A key for the diagram, which a click on its empty part gives the keyboard.
     const auto key = [&](const std::string &keys) {
         run_command("xdotool " + at + "600 400 click 1 key " + keys);
+        return wait_until_idle(model_id);
+    };
+    // A key typed with no click first: the diagram has the keyboard still, or again once the
+    // dialog the command opened has closed.
+    const auto typed = [&](const std::string &keys) {
+        run_command("xdotool key " + keys);
         return wait_until_idle(model_id);
     };
     const auto link = [&] {
@@ -517,7 +525,7 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     for (const auto &command : commands) {
         SCOPED_TRACE(command.name);
         ASSERT_TRUE(command.make()) << slurp(dir.str() + "/said.txt");
-        ASSERT_TRUE(key("ctrl+z"));
+        ASSERT_TRUE(typed("ctrl+z"));
         ASSERT_TRUE(save());
         EXPECT_EQ(saved_model(edited), last) << "the undone command left its mark";
         ASSERT_TRUE(command.make());
