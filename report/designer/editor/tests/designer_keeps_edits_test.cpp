@@ -559,6 +559,78 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
+// The main window's Edit > Undo acts on the editor window in front, the data model's (which
+// has no bar) or the layout's: a cross product drawn around G_DEPT in the data model and the
+// report total's field dragged an inch in the layout; Undo with the layout in front takes the
+// drag back, and with the data model in front the cross product, the item then offering
+// Redo, which gives it again. The saved report keeps the field where it was and one cross
+// product more; a second cross product undone from the menu leaves none more.
+TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const uint32_t model_id = uint32_t(std::strtoul(model.c_str(), nullptr, 10));
+    const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
+    // The data model opens over the layout's lower right: moved aside, as a person would.
+    run_command("xdotool windowmove " + model + " 660 0");
+    ASSERT_TRUE(wait_until_idle(model_id));
+    const std::string at = "mousemove --window " + model + " ";
+    const auto save = [&] {
+        const long long before = written_at(edited);
+        return designer.file(92) && wait_until([&] { return written_at(edited) != before; });
+    };
+    const auto count = [&](const std::string &text) {
+        const std::string saved = slurp(edited);
+        int n = 0;
+        for (size_t i = saved.find(text); i != std::string::npos; i = saved.find(text, i + 1))
+            ++n;
+        return n;
+    };
+    // The cross-product tool (the palette's seventh cell) drawn round G_DEPT's box and its
+    // connector to Q_DEPT.
+    const auto cross_product = [&] {
+        run_command("xdotool " + at + "16 208 click 1 " + at + "35 72 mousedown 1 sleep 0.2 " + at +
+                    "100 150 sleep 0.2 " + at + "172 205 sleep 0.2 mouseup 1");
+        return wait_until_idle(model_id);
+    };
+    // Edit > Undo of the main window's bar, the item saying Undo or Redo.
+    const auto undo = [&] { return designer.menu(54, 70, 31) && wait_until_idle(model_id); };
+    ASSERT_TRUE(save());
+    const int products = count("CROSS_PROD       = 1");
+    const long field_x = stored_of(slurp(edited), "GUQ2_FIELD", "F_REPORT_PAY", "X");
+    ASSERT_GT(field_x, 0);
+
+    ASSERT_TRUE(cross_product());
+    // The field right of "report total", dragged an inch: the layout is in front.
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " +
+                designer.main + " 530 289 sleep 0.2 mousemove --window " + designer.main + " 576 289 sleep 0.2 mouseup 1");
+    ASSERT_TRUE(wait_until_idle(main_id));
+    ASSERT_TRUE(undo());
+    // A click on the diagram's empty part puts the data model in front.
+    run_command("xdotool " + at + "600 400 click 1");
+    ASSERT_TRUE(wait_until_idle(model_id));
+    ASSERT_TRUE(undo());  // the cross product taken back
+    ASSERT_TRUE(undo());  // and given again: the item says Redo
+    ASSERT_TRUE(save());
+    EXPECT_EQ(stored_of(slurp(edited), "GUQ2_FIELD", "F_REPORT_PAY", "X"), field_x) << "the layout's drag was kept";
+    EXPECT_EQ(count("CROSS_PROD       = 1"), products + 1) << "the redone cross product was not saved";
+
+    ASSERT_TRUE(cross_product());
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(save());
+    EXPECT_EQ(count("CROSS_PROD       = 1"), products + 1) << "the undone cross product was saved";
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
 // A formula typed in the program-unit editor, opened from the formula column's dialog: File >
 // New Report, a query over emp typed in the data model's query dialog, the formula tool
 // clicked into its group, the dialog's Edit... The editor takes a click on the unit's empty
