@@ -175,6 +175,14 @@ struct Designer {
         return true;
     }
 
+    // The report total's field, its box from (407, 280) to (580, 298) of the main window,
+    // dragged an inch right in the layout.
+    void drag_report_total()
+    {
+        run_command("xdotool mousemove --window " + main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " + main +
+                    " 530 289 sleep 0.2 mousemove --window " + main + " 576 289 sleep 0.2 mouseup 1");
+    }
+
     // The main window's picture once the layout has drawn in it: its tool palette and the
     // report's frames.
     std::string layout_shown(const std::string &png)
@@ -308,10 +316,7 @@ TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
         // The main window shows the whole tool palette: its 23rd and last cell (the matrix
         // tool), 25 pixels each below the bar.
         EXPECT_GT(dark_in(without, 4, 20 + 22 * 25, 28, 20 + 23 * 25), 20) << "the palette's last tool is hidden";
-        // The field right of "report total" spans (407, 280) to (580, 298) of the main window.
-        run_command("xdotool mousemove --window " + designer.main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " +
-                    designer.main + " 530 289 sleep 0.2 mousemove --window " + designer.main +
-                    " 576 289 sleep 0.2 mouseup 1");
+        designer.drag_report_total();
         ASSERT_TRUE(designer.menu(90, 110, 172));  // View > Rulers
         with_rulers = designer.layout_shown(dir.str() + "/with.png");
         ASSERT_NE(crop(with_rulers, "600x20+34+21"), crop(without, "600x20+34+21")) << "no rulers shown";
@@ -380,8 +385,7 @@ TEST_F(DesignerKeepsEdits, ExitAnsweredYesSavesTheDraggedField)
     ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
     ASSERT_TRUE(designer.file(172));
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
-    run_command("xdotool mousemove --window " + designer.main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " +
-                designer.main + " 530 289 sleep 0.2 mousemove --window " + designer.main + " 576 289 sleep 0.2 mouseup 1");
+    designer.drag_report_total();
     ASSERT_TRUE(designer.file(286));
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "Exit did not ask about the changed report";
     run_command("xdotool key Return");
@@ -608,9 +612,8 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     ASSERT_GT(field_x, 0);
 
     ASSERT_TRUE(cross_product());
-    // The field right of "report total", dragged an inch: the layout is in front.
-    run_command("xdotool mousemove --window " + designer.main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " +
-                designer.main + " 530 289 sleep 0.2 mousemove --window " + designer.main + " 576 289 sleep 0.2 mouseup 1");
+    // The report total's field dragged: the layout is in front.
+    designer.drag_report_total();
     ASSERT_TRUE(wait_until_idle(main_id));
     ASSERT_TRUE(undo());
     // A click on the diagram's empty part puts the data model in front.
