@@ -141,6 +141,22 @@ static ui_view *open_grab(ui_application *app)
     return grab && app->grab_active && grab->system ? grab : nullptr;
 }
 
+// An activated window takes the keyboard back into its focus view, as the window's own focus
+// message hands it there: otherwise the keyboard of a window whose dialog closed (the dialog's
+// control had it, and went with it) would stay with no window, and keys typed into the window
+// would reach none of its views. A keyboard already inside the window (a control the dialog
+// handling chose) stays where it is.
+void keyboard_to_focus_view(ut_context *context, ui_window *window)
+{
+    ui_view *focus = window->focus;
+    if (!focus || !focus->system || !window->system || !(window->flags & WN_KEYBOARD_ACTIVE))
+        return;
+    for (win_window *up = win_get_focus(); up; up = win_parent(up))
+        if (up == window->system)
+            return;
+    uifszSetFocus(context, focus);
+}
+
 // What every toolkit window's procedure makes of activation, of the system's close request and
 // of presses on its frame: a window losing activation gives up a capture held by one of its
 // views; a close request becomes the window's event 8199, or for the root the application's
@@ -205,6 +221,8 @@ intptr_t uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wpara
     if (message == WIN_MDIACTIVATE) {
         if (!wparam)
             uiwnzReleaseCapture(context, window);
+        else
+            keyboard_to_focus_view(context, window);
         return 0;
     }
     if (message == WIN_ACTIVATE || message == WIN_NCACTIVATE) {
@@ -212,6 +230,8 @@ intptr_t uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wpara
             uiwnzReleaseCapture(context, window);
         if (uiwnzActivate(context, window, wparam ? 1 : 0) == 0 && window->kind == WK_DOCUMENT)
             refresh_window_list(context);   // the active document's entry is checked
+        if (wparam && message == WIN_ACTIVATE)
+            keyboard_to_focus_view(context, window);
         return 0;
     }
     if (message == WIN_SIZE) {

@@ -13,6 +13,7 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "run_context.h"
+#include "ymbmenu.h"
 #include "ymbsh.h"
 
 namespace {
@@ -209,9 +210,9 @@ int key_event(dme_state *state, ui_event *event)
         command->objects = marked;
         dme_delete_do(state, &command->deleted, marked);
     } else if (character == 0x1A || ((character == 'z' || character == 'Z' || code == 'Z') && (modifiers & 4))) {
-        dme_undo_command(state);
+        return dme_menu_command(state, 0x1A);
     } else if (character == 0x19 || ((character == 'y' || character == 'Y' || code == 'Y') && (modifiers & 4))) {
-        dme_redo_command(state);
+        return dme_menu_command(state, 0x19);
     } else {
         return 0;
     }
@@ -227,14 +228,9 @@ int diagram_event(ut_context *tk, ui_event *event, void *data)
     auto *state = static_cast<dme_state *>(data);
     if (event->word[0] == UIEV_KEY)
         return key_event(state, event);
-    // A press gives the diagram the keyboard. The focus goes by the palette first, so that it
-    // is given even when the window still names the diagram its focus while no view holds the
-    // keyboard (a dialog that closed had it).
-    if (event->word[0] == UIEV_BUTTON_DOWN && state->view) {
-        if (auto *modes = static_cast<editor_modes *>(state->mode_state); modes && modes->palette)
-            uifst(tk, modes->palette);
+    // A press gives the diagram the keyboard.
+    if (event->word[0] == UIEV_BUTTON_DOWN && state->view)
         uifst(tk, state->view);
-    }
     if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION)
         return dme_select_event(state, event);
     if (event->word[0] != UIEV_EXPOSE)
@@ -293,10 +289,17 @@ int palette_event(ut_context *tk, ui_event *event, void *data)
 }
 
 // The window's own events: the close box closes it through the shell, and the window's end
-// frees the editor.
+// frees the editor. The window coming to the front is the one the Edit menu's Undo and Redo
+// act on.
 int window_event(ut_context *, ui_event *event, void *data)
 {
     auto *state = static_cast<dme_state *>(data);
+    if (event->word[0] == UIEV_WIN_ACTIVATED) {
+        if (shell_record *shell = state->rc->ui_shell)
+            shell->active_window = state->window;
+        dme_label_undo_item(state);
+        return 0;
+    }
     if (event->word[0] == UIEV_WIN_CLOSED) {
         shell_document_record *document = state->document;
         if (document->editor_state[0] == state->window)
@@ -308,6 +311,8 @@ int window_event(ut_context *, ui_event *event, void *data)
     }
     // The window goes with its document or after its close: the document may be gone already.
     if (event->word[0] == UIEV_WIN_DESTROY) {
+        if (shell_record *shell = state->rc->ui_shell; shell && shell->active_window == state->window)
+            shell->active_window = nullptr;
         dme_close_editor(state->rc, state);
         return 1;
     }
@@ -433,6 +438,7 @@ dme_pending_command *dme_begin_command(dme_state *state, int32_t code)
     state->pending = new dme_pending_command;
     state->pending->code = code;
     state->pending->before = rectangles(state);
+    dme_label_undo_item(state);
     return state->pending;
 }
 
@@ -529,6 +535,32 @@ int32_t dme_redo_command(dme_state *state)
     command->state = 2;
     state->changed = 1;
     return status;
+}
+
+void dme_label_undo_item(dme_state *state)
+{
+    menu_label_undo_item(state->rc, state->pending != nullptr, state->pending && state->pending->state == 1);
+}
+
+int32_t dme_menu_command(dme_state *state, int32_t command)
+{
+    run_context *rc = state->rc;
+    // Ctrl+Z undoes and Ctrl+Y redoes; the menu's item takes back what the last step did,
+    // as its label says. Nothing to undo or redo is no failure.
+    const bool undone = state->pending && state->pending->state == 1;
+    const bool item = command == 32784 || command == 28711;
+    if (command == 0x1A || (item && !undone))
+        dme_undo_command(state);
+    else if (command == 0x19 || item)
+        dme_redo_command(state);
+    else
+        return 0;
+    dme_label_undo_item(state);
+    if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+    repaint_all(state);
+    return 1;
 }
 
 ui_view *dme_palette_view(dme_state *state)

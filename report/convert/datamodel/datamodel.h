@@ -471,6 +471,12 @@ void dme_commit_command(dme_state *state);
 // undone (Ctrl+Y); each refused (0x5FFF00C9, 0x5FFF00CA) where it does not apply.
 int32_t dme_undo_command(dme_state *state);
 int32_t dme_redo_command(dme_state *state);
+// The Edit menu's Undo item (32784, or 28711) on the editor: the last command undone, or
+// redone when it stands undone; 0x1A undoes (Ctrl+Z), 0x19 redoes (Ctrl+Y). 1 when the command
+// is one of them (taken, whatever was left to undo or redo), else 0. The bars' Undo item then
+// says what it would do next (dme_label_undo_item).
+int32_t dme_menu_command(dme_state *state, int32_t command);
+void dme_label_undo_item(dme_state *state);
 
 // Each takes the command (null: nothing recorded) and returns 0 or the pending error code.
 int32_t dme_remove_query(dme_state *state, dme_delete_command *command, dme_object *query);

@@ -27,6 +27,7 @@
 #include "vgi_menus.h"
 #include "run_context.h"
 #include "ymbdlg.h"
+#include "ymbmenu.h"
 #include "ymbsh.h"
 
 namespace {
@@ -843,9 +844,25 @@ bool guide_event(lay_editor *e, const ui_event *event)
     return true;
 }
 
+// The layout in front is the editor the Edit menu's Undo acts on, and the item says what it
+// would do to the layout's last command. The layout shares its window's bar with the main
+// window, which stays active while a person works in the layout after another window: a
+// press or a key in the layout brings it to the front as well.
+void come_to_front(lay_editor *e)
+{
+    shell_record *shell = e->rc->ui_shell;
+    if (!shell || shell->active_window == e->window)
+        return;
+    shell->active_window = e->window;
+    const vg_command_record *pending = e->display ? e->display->graphics.pending_command : nullptr;
+    menu_label_undo_item(e->rc, pending != nullptr, pending && pending->state == VG_COMMAND_UNDONE);
+}
+
 int view_event(ut_context *tk, ui_event *event, void *data)
 {
     auto *e = static_cast<lay_editor *>(data);
+    if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_KEY)
+        come_to_front(e);
     if (event->word[0] == UIEV_MOTION || event->word[0] == UIEV_BUTTON_DOWN)
         follow_pointer(e, event);
     if ((event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION) &&
@@ -1307,6 +1324,9 @@ void grid_from_pane(lay_editor *e)
 int window_event(ut_context *, ui_event *event, void *data)
 {
     auto *e = static_cast<lay_editor *>(data);
+    shell_record *shell = e->rc->ui_shell;
+    if (event->word[0] == UIEV_WIN_ACTIVATED)
+        come_to_front(e);
     if (event->word[0] == UIEV_WIN_CLOSED) {
         shell_document_record *document = e->document;
         if (document->editor_state[1] == e->window)
@@ -1324,6 +1344,13 @@ int window_event(ut_context *, ui_event *event, void *data)
         const int32_t command = int32_t(event->word[2] & 0xFFFF);
         if (command == 401) {
             lay_create_matrices(&e->display->graphics, e->root);
+            return 1;
+        }
+        // The bar is the main window's: with another editor's window in front (the data
+        // model's, which has no bar), its Undo and Redo are that window's.
+        if ((command == 32784 || command == 28711) && shell && shell->active_window &&
+            shell->active_window != e->window && shell->menu_command) {
+            shell->menu_command(e->rc, command, shell->active_window);
             return 1;
         }
         if (int32_t row = drawing_command_row(command); row >= 0) {
@@ -1406,6 +1433,8 @@ int window_event(ut_context *, ui_event *event, void *data)
     }
     // The window goes with its document or after its close: the document may be gone already.
     if (event->word[0] == UIEV_WIN_DESTROY) {
+        if (shell && shell->active_window == e->window)
+            shell->active_window = nullptr;
         lay_close_editor(e->rc, e);
         return 1;
     }

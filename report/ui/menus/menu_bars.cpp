@@ -332,6 +332,17 @@ void menu_set_item_everywhere(run_context *rc, int32_t command, const ui_menu_it
             menu_set_item_in_windows(rc, d->windows, command, attrs);
 }
 
+void menu_label_undo_item(run_context *rc, bool pending, bool undone)
+{
+    const bool redo = pending && undone;
+    ui_menu_item_record r{};
+    r.mask = 0x8 | 0x20 | 0x100;
+    r.label = ui_string{const_cast<char *>(redo ? "Redo" : "Undo"), -1, 0};
+    r.mnemonic = redo ? 'R' : 'U';
+    r.enabled = pending ? 1 : 0;
+    menu_set_item_everywhere(rc, 32784, &r);
+}
+
 void menu_printer_changed(run_context *rc)
 {
     shell_record *shell = rc->ui_shell;

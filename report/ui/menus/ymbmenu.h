@@ -72,6 +72,9 @@ void menu_build_window_bar(run_context *rc, int32_t kind, ui_window *window);
 void menu_set_item_in_windows(run_context *rc, ca_list *windows, int32_t command, const ui_menu_item_record *attrs);
 // The application's bar, the shell's windows and every document's windows.
 void menu_set_item_everywhere(run_context *rc, int32_t command, const ui_menu_item_record *attrs);
+// The Undo item (32784) of every bar as the editor in front stands: "Undo" while its last
+// command stands done, "Redo" once it was undone, greyed with no command to take back.
+void menu_label_undo_item(run_context *rc, bool pending, bool undone);
 // Gives the layout editor window of every open report the shell's printer (the toolkit
 // window's printer part), after the user changed it; a failure is left pending.
 void menu_printer_changed(run_context *rc);

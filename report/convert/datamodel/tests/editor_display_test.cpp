@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "datamodel.h"
 #include "definition.h"
 #include "definition_store.h"
+#include "fresh_process.h"
 #include "png_pixels.h"
 #include "run_command.h"
 #include "runctl.h"
@@ -82,8 +84,9 @@ void open_new_report(run_context *rc)
     menu_toggle_editor_window(rc, 306, 0);
 }
 
-[[noreturn]] void run_shell(void (*open)(run_context *) = open_data_model)
+[[noreturn]] void run_shell(const char *report)
 {
+    void (*open)(run_context *) = std::strcmp(report, "new") == 0 ? open_new_report : open_data_model;
     std::vector<std::string> args{"brisolt", "batch=no", "paramform=no"};
     std::vector<char *> argv;
     for (std::string &a : args)
@@ -98,17 +101,21 @@ void open_new_report(run_context *rc)
     _exit(code);
 }
 
+// The shell in a process of its own, started afresh from the test program in the folder: the
+// sample report's data model ("model") or a new report's ("new").
+const char *const kShellChild = "DATA_MODEL_DISPLAY_SHELL";
+const FreshProcessRole kShellRole(kShellChild, run_shell);
+pid_t start_shell(const std::string &folder, const char *report = "model")
+{
+    return start_fresh_process(folder, kShellChild, report);
+}
+
 TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("dme-display");
-    const pid_t child = fork();
+    const pid_t child = start_shell(dir.str());
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.str().c_str()) != 0)
-            _exit(126);
-        run_shell();
-    }
     const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Data Model' "
                                        "2>/dev/null | head -1 | tr -d '\\n'");
     EXPECT_FALSE(id.empty()) << "the data-model window did not appear";
@@ -215,13 +222,8 @@ TEST(DataModelOnADisplay, ANewReportsQueryIsDrawnTypedAndSummed)
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("dme-display-new");
     run_command("sqlite3 '" + dir.str() + "/demo.db' < '" + std::string(QUENDAL_SAMPLES) + "/demo.sql'");
-    const pid_t child = fork();
+    const pid_t child = start_shell(dir.str(), "new");
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.str().c_str()) != 0)
-            _exit(126);
-        run_shell(open_new_report);
-    }
     const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Data Model' "
                                        "2>/dev/null | head -1 | tr -d '\\n'");
     EXPECT_FALSE(id.empty()) << "the data-model window did not appear";

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "definition.h"
 #include "definition_store.h"
+#include "fresh_process.h"
 #include "kolvane.h"
 #include "layout_editor.h"
 #include "png_pixels.h"
@@ -38,6 +40,8 @@ const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
 
 // The report the shell opens: the sample report, or the one-group sales report written first.
 bool g_sales = false;
+// Set in the test program started again as a shell's process: what it opens.
+const char *const kShellChild = "LAYOUT_DISPLAY_SHELL";
 // The shell's run, once it has opened the layout.
 run_context *g_rc = nullptr;
 
@@ -69,8 +73,14 @@ void open_layout(run_context *rc)
 
 void nothing(run_context *) {}
 
-[[noreturn]] void run_shell()
+// In the rulers case's shell, what the layout shows is written to its folder as it draws.
+void start_rulers_capture();
+
+[[noreturn]] void run_shell(const char *mode)
 {
+    g_sales = std::strcmp(mode, "sales") == 0;
+    if (std::strcmp(mode, "rulers") == 0)
+        start_rulers_capture();
     std::vector<std::string> args{"brisolt", "batch=no", "paramform=no"};
     std::vector<char *> argv;
     for (std::string &a : args)
@@ -83,6 +93,13 @@ void nothing(run_context *) {}
         code = 0;
     }
     _exit(code);
+}
+
+// The shell in a process of its own, started afresh from the test program in the folder, with
+// what it opens: "demo", "sales" or "rulers".
+pid_t start_shell(const std::string &folder, const char *mode = "demo")
+{
+    return start_fresh_process(folder, kShellChild, mode);
 }
 
 // Dark pixels inside a box of the picture.
@@ -130,13 +147,8 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("layout-display");
-    const pid_t child = fork();
+    const pid_t child = start_shell(dir.str());
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.str().c_str()) != 0)
-            _exit(126);
-        run_shell();
-    }
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
@@ -191,13 +203,8 @@ TEST(LayoutOnADisplay, AClickedFieldCopiedAndPastedWithTheKeysShowsItsCopyBelowI
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("layout-display");
-    const pid_t child = fork();
+    const pid_t child = start_shell(dir.str());
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.str().c_str()) != 0)
-            _exit(126);
-        run_shell();
-    }
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
@@ -230,13 +237,8 @@ TEST(LayoutOnADisplay, ACtrlDragPushesTheRowAndShowsTheFramesGrowing)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("layout-display");
-    const pid_t child = fork();
+    const pid_t child = start_shell(dir.str());
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.str().c_str()) != 0)
-            _exit(126);
-        run_shell();
-    }
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
@@ -281,15 +283,8 @@ TEST(LayoutOnADisplay, ABitmapCopiedByAnotherProgramPastesAsAnOleObjectShowingIt
     const std::string xclip = run_command("xclip -selection clipboard -t image/bmp -i '" + pic +
                                           "' >/dev/null 2>&1 </dev/null & echo $!", &status);
     ASSERT_EQ(status, 0);
-    g_sales = true;
-    const pid_t child = fork();
+    const pid_t child = start_shell(dir.str(), "sales");
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.str().c_str()) != 0)
-            _exit(126);
-        run_shell();
-    }
-    g_sales = false;
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
@@ -325,13 +320,8 @@ TEST(LayoutOnADisplay, TheAnchorToolDrawsAnAnchorBetweenTwoFields)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("layout-anchor");
-    const pid_t child = fork();
+    const pid_t child = start_shell(dir.str());
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.str().c_str()) != 0)
-            _exit(126);
-        run_shell();
-    }
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
@@ -377,15 +367,8 @@ TEST(LayoutOnADisplay, TheAreaToolOpensTheDefaultLayoutDialogAndOkLaysTheReportO
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("layout-area");
-    g_sales = true;
-    const pid_t child = fork();
+    const pid_t child = start_shell(dir.str(), "sales");
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.str().c_str()) != 0)
-            _exit(126);
-        run_shell();
-    }
-    g_sales = false;
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     if (!id.empty()) {
@@ -513,19 +496,22 @@ intptr_t tick(win_window *, uint32_t, uintptr_t, uint32_t)
 }
 }  // namespace rulers_capture
 
+void start_rulers_capture()
+{
+    char here[4096];
+    rulers_capture::folder = getcwd(here, sizeof here) ? here : ".";
+    win_set_thread_timer(200, rulers_capture::tick);
+}
+
+// The test program started again by start_shell is the shell's process alone.
+const FreshProcessRole kShellRole(kShellChild, run_shell);
+
 TEST(LayoutOnADisplay, RulersAndPageLinesShowAsTheLayoutDrawsThemAndAClickUnderThemSelects)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("layout-rulers");
-    const pid_t child = fork();
+    const pid_t child = start_shell(dir.str(), "rulers");
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.str().c_str()) != 0)
-            _exit(126);
-        rulers_capture::folder = dir.str();
-        win_set_thread_timer(200, rulers_capture::tick);
-        run_shell();
-    }
     const std::string id = layout_window();
     EXPECT_FALSE(id.empty()) << "the layout window did not appear";
     std::ifstream place;

@@ -175,6 +175,14 @@ struct Designer {
         return true;
     }
 
+    // The report total's field, its box from (407, 280) to (580, 298) of the main window,
+    // dragged an inch right in the layout.
+    void drag_report_total()
+    {
+        run_command("xdotool mousemove --window " + main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " + main +
+                    " 530 289 sleep 0.2 mousemove --window " + main + " 576 289 sleep 0.2 mouseup 1");
+    }
+
     // The main window's picture once the layout has drawn in it: its tool palette and the
     // report's frames.
     std::string layout_shown(const std::string &png)
@@ -354,10 +362,7 @@ TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
         // The main window shows the whole tool palette: its 23rd and last cell (the matrix
         // tool), 25 pixels each below the bar.
         EXPECT_GT(dark_in(without, 4, 20 + 22 * 25, 28, 20 + 23 * 25), 20) << "the palette's last tool is hidden";
-        // The field right of "report total" spans (407, 280) to (580, 298) of the main window.
-        run_command("xdotool mousemove --window " + designer.main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " +
-                    designer.main + " 530 289 sleep 0.2 mousemove --window " + designer.main +
-                    " 576 289 sleep 0.2 mouseup 1");
+        designer.drag_report_total();
         ASSERT_TRUE(designer.menu(90, 110, 172));  // View > Rulers
         with_rulers = designer.layout_shown(dir.str() + "/with.png");
         ASSERT_NE(crop(with_rulers, "600x20+34+21"), crop(without, "600x20+34+21")) << "no rulers shown";
@@ -426,8 +431,7 @@ TEST_F(DesignerKeepsEdits, ExitAnsweredYesSavesTheDraggedField)
     ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
     ASSERT_TRUE(designer.file(172));
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
-    run_command("xdotool mousemove --window " + designer.main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " +
-                designer.main + " 530 289 sleep 0.2 mousemove --window " + designer.main + " 576 289 sleep 0.2 mouseup 1");
+    designer.drag_report_total();
     ASSERT_TRUE(designer.file(286));
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "Exit did not ask about the changed report";
     run_command("xdotool key Return");
@@ -501,7 +505,9 @@ long long written_at(const std::string &file)
 // from G_DEPT's DEPT_NAME to G_EMP's EMP_NAME, a summary column the summary tool makes in G_EMP
 // (its dialog's OK), and a query the query tool draws, given its SELECT in the query dialog.
 // The report saved after an undo is the one saved before the command, the date and the next
-// free item id aside; the one saved after the redo holds what the command made.
+// free item id aside; the one saved after the redo holds what the command made. The first
+// Ctrl+Z after each command is typed with no click: the keys reach the diagram once the
+// command's dialog has closed.
 TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReportShows)
 {
     const std::string edited = dir.str() + "/edited.rex";
@@ -520,6 +526,12 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     // A key for the diagram, which a click on its empty part gives the keyboard.
     const auto key = [&](const std::string &keys) {
         run_command("xdotool " + at + "600 400 click 1 key " + keys);
+        return wait_until_idle(model_id);
+    };
+    // A key typed with no click first: the diagram has the keyboard still, or again once the
+    // dialog the command opened has closed.
+    const auto typed = [&](const std::string &keys) {
+        run_command("xdotool key " + keys);
         return wait_until_idle(model_id);
     };
     const auto link = [&] {
@@ -563,7 +575,7 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     for (const auto &command : commands) {
         SCOPED_TRACE(command.name);
         ASSERT_TRUE(command.make()) << slurp(dir.str() + "/said.txt");
-        ASSERT_TRUE(key("ctrl+z"));
+        ASSERT_TRUE(typed("ctrl+z"));
         ASSERT_TRUE(save());
         EXPECT_EQ(saved_model(edited), last) << "the undone command left its mark";
         ASSERT_TRUE(command.make());
@@ -592,6 +604,77 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     ASSERT_TRUE(save());
     EXPECT_EQ(slurp(edited).find("<<\"Q_DEPT\">>"), std::string::npos) << "an undo after the save brought the query back";
     // File > Exit: the commands and the boxes they left behind are all given back.
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+// The main window's Edit > Undo acts on the editor window in front, the data model's (which
+// has no bar) or the layout's: a cross product drawn around G_DEPT in the data model and the
+// report total's field dragged an inch in the layout; Undo with the layout in front takes the
+// drag back, and with the data model in front the cross product, the item then offering
+// Redo, which gives it again. The saved report keeps the field where it was and one cross
+// product more; a second cross product undone from the menu leaves none more.
+TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const uint32_t model_id = uint32_t(std::strtoul(model.c_str(), nullptr, 10));
+    const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
+    // The data model opens over the layout's lower right: moved aside, as a person would.
+    run_command("xdotool windowmove " + model + " 660 0");
+    ASSERT_TRUE(wait_until_idle(model_id));
+    const std::string at = "mousemove --window " + model + " ";
+    const auto save = [&] {
+        const long long before = written_at(edited);
+        return designer.file(92) && wait_until([&] { return written_at(edited) != before; });
+    };
+    const auto count = [&](const std::string &text) {
+        const std::string saved = slurp(edited);
+        int n = 0;
+        for (size_t i = saved.find(text); i != std::string::npos; i = saved.find(text, i + 1))
+            ++n;
+        return n;
+    };
+    // The cross-product tool (the palette's seventh cell) drawn round G_DEPT's box and its
+    // connector to Q_DEPT.
+    const auto cross_product = [&] {
+        run_command("xdotool " + at + "16 208 click 1 " + at + "35 72 mousedown 1 sleep 0.2 " + at +
+                    "100 150 sleep 0.2 " + at + "172 205 sleep 0.2 mouseup 1");
+        return wait_until_idle(model_id);
+    };
+    // Edit > Undo of the main window's bar, the item saying Undo or Redo.
+    const auto undo = [&] { return designer.menu(54, 70, 31) && wait_until_idle(model_id); };
+    ASSERT_TRUE(save());
+    const int products = count("CROSS_PROD       = 1");
+    const long field_x = stored_of(slurp(edited), "GUQ2_FIELD", "F_REPORT_PAY", "X");
+    ASSERT_GT(field_x, 0);
+
+    ASSERT_TRUE(cross_product());
+    // The report total's field dragged: the layout is in front.
+    designer.drag_report_total();
+    ASSERT_TRUE(wait_until_idle(main_id));
+    ASSERT_TRUE(undo());
+    // A click on the diagram's empty part puts the data model in front.
+    run_command("xdotool " + at + "600 400 click 1");
+    ASSERT_TRUE(wait_until_idle(model_id));
+    ASSERT_TRUE(undo());  // the cross product taken back
+    ASSERT_TRUE(undo());  // and given again: the item says Redo
+    ASSERT_TRUE(save());
+    EXPECT_EQ(stored_of(slurp(edited), "GUQ2_FIELD", "F_REPORT_PAY", "X"), field_x) << "the layout's drag was kept";
+    EXPECT_EQ(count("CROSS_PROD       = 1"), products + 1) << "the redone cross product was not saved";
+
+    ASSERT_TRUE(cross_product());
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(save());
+    EXPECT_EQ(count("CROSS_PROD       = 1"), products + 1) << "the undone cross product was saved";
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
