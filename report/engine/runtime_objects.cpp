@@ -1071,7 +1071,8 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
     auto *x = static_cast<rge_instance *>(m->second_object);
     const uint8_t flag = m->second_flag;
     if (g->type == RUC_CROSS_GROUP && flag && g->parent_group && (!c || c->group != g->parent_group)) {
-        err_set_message_arg(rc, 0, g->frame_name ? g->frame_name->name : "", 1);
+        const rt_group *parent = g->parent_group->frame_name;
+        err_set_message_arg(rc, 0, parent && parent->name ? parent->name : "", 1);
         err_report_message(rc, 1252, nullptr);
         return 1252;
     }
