@@ -990,6 +990,11 @@ int32_t rdqrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
             q->plain_key = 0;
         return 0;
     }
+    case 1300:
+        // The statement's cursor closes; rows fed by the calling product have no cursor here.
+        if (q->model && q->model->statement && !q->model->fed_by_data && q->report && q->report->model)
+            return static_cast<int32_t>(ymoscls(q->report->model->session, q->model->statement));
+        return 0;
     case 90:
         table.release();
         delete q->break_marks;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include <optional>
+#include <tuple>
+#include <vector>
 
 #include "db_fixture.h"
 #include "run_command.h"
@@ -353,6 +355,29 @@ TEST_P(ReportTriggerRuns, RunBeforeTheReportBetweenItsPagesAndAfterIt)
     EXPECT_NE(status, 0) << shown;
     EXPECT_NE(shown.find("KVX-1826"), std::string::npos) << shown;
     EXPECT_FALSE(std::ifstream(folder + "/stopped.pdf").good());
+}
+
+// Once the pages are made the report holds no cursor open on what it read: the trigger after
+// the report drops the table the report's query read, and the run ends well without it.
+TEST_P(ReportTriggerRuns, TheTriggerAfterTheReportFindsNoCursorOnTheTablesTheReportRead)
+{
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158");
+    replace_once(text, "DEFINE  GUQ2_QUERY",
+                 report_trigger(157, "AFTERREPORT", 8, "guq.do_sql('drop table emp'); return (true);") +
+                     "DEFINE  GUQ2_QUERY");
+    std::ofstream(folder + "/dropped.rex") << text;
+    int status = -1;
+    const std::string shown =
+        run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' 'userid=" + userid() +
+                        "' destype=file desformat=PDF paramform=no batch=yes report=dropped.rex desname=dropped.pdf 2>&1",
+                    &status);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_NE(run_command("pdftotext '" + folder + "/dropped.pdf' -").find("KING1"), std::string::npos);
+    // The table's name spelt without quotes, which the shell's quoting of the query keeps for itself.
+    EXPECT_EQ(query(GetParam() == Kind::sqlite ? "select count(*) from sqlite_master where name = char(101, 109, 112)"
+                                               : "select count(*) from pg_tables where tablename = chr(101) || chr(109) || chr(112)"),
+              "0\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ReportTriggerRuns, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
