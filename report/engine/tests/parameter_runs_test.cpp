@@ -178,6 +178,80 @@ TEST(ParameterRuns, DatesAndNumbersAreCheckedThroughTheirMaskAndWidth)
     }
 }
 
+// A field's one setting in the sample's definition, the field named by its NAME line.
+void set_in_field(std::string &text, const std::string &field, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find("<<\"" + field + "\">>");
+    ASSERT_NE(at, std::string::npos) << field;
+    const size_t here = text.find(from, at);
+    ASSERT_LT(here, text.find("END", at)) << field << ": " << from;
+    text.replace(here, from.size(), to);
+}
+
+// A value wider than its field never runs into its neighbour, and the PDF page and the
+// character file agree on it: a number through a mask too wide for the field becomes
+// asterisks across the field, a number without one is rounded to the field's width (or
+// asterisks when its whole part does not fit), a summary's average without a mask likewise.
+TEST(ParameterRuns, AValueWiderThanItsFieldIsTheSameOnThePdfPageAndInTheCharacterFile)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    const std::string sample = slurp(kSource + "/samples/demo.rex");
+    const struct Case {
+        const char *name;
+        std::vector<std::tuple<std::string, std::string, std::string>> changes;
+        std::string line_of, shown;
+    } cases[] = {
+        // 3,000.00 through "9,990.00" in three cells.
+        {"masked", {{"F_SALARY", "WD               = 9830", "WD               = 2400"}}, "ADAMS1", "ADAMS1 *** 3,000.00"},
+        // 3000 in three cells, no mask.
+        {"unmasked",
+         {{"F_SALARY", "WD               = 9830", "WD               = 2400"},
+          {"F_SALARY", "MASK             = <<\"9,990.00\">>", "MASK             = NULLP"}},
+         "ADAMS1", "ADAMS1 *** 3,000.00"},
+        // The clerks' average pay, 1619.6736363636..., in ten cells.
+        {"average",
+         {{"F_JOB_PAY", "WD               = 14745", "WD               = 8192"},
+          {"F_JOB_PAY", "MASK             = <<\"9,999,999,990.00\">>", "MASK             = NULLP"},
+          {"CS_JOB_PAY", "OPERATOR         = 1", "OPERATOR         = 2"}},
+         "job total 16", "job total 1619.67364"},
+    };
+    auto line = [](const std::string &text, const std::string &holding) {
+        // The first line holding the words, its runs of blanks made one.
+        std::istringstream lines(text);
+        for (std::string l; std::getline(lines, l);) {
+            std::string out;
+            for (char c : l)
+                if ((c != ' ' && c != '\r') || (!out.empty() && out.back() != ' '))
+                    out += c == '\r' ? ' ' : c;
+            while (!out.empty() && out.back() == ' ')
+                out.pop_back();
+            if (out.find(holding) != std::string::npos)
+                return out;
+        }
+        return std::string();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = sample;
+        for (const auto &[field, from, to] : c.changes)
+            set_in_field(text, field, from, to);
+        std::ofstream(folder + "/" + c.name + ".rex") << text;
+        for (const std::string mode : {"desformat=PDF desname=out.pdf", "mode=character desname=out.txt"}) {
+            int status = -1;
+            const std::string shown = run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=" + c.name +
+                                                      ".rex userid=scott@demo.db destype=file paramform=no batch=yes " +
+                                                      mode + " 2>&1",
+                                                  &status);
+            ASSERT_EQ(status, 0) << shown;
+            const std::string page = mode.find("PDF") != std::string::npos ? run_command("pdftotext -layout '" + folder + "/out.pdf' -")
+                                                    : slurp(folder + "/out.txt");
+            EXPECT_EQ(line(page, c.line_of), c.shown) << mode;
+        }
+    }
+}
+
 // The built-in user exits of a real run read and write the report's parameters by name: the
 // pay formula copies P_BONUS into P_COPY (YMECPF) and adds it, and shows the texts YMEATS and
 // YMECTY put into P_KIND for the codes in P_CODE and P_ZERO.
