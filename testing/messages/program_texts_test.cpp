@@ -51,6 +51,7 @@ const program_case kPrograms[] = {
     // their windows, rather than wait for a person who cannot reach them.
     {DESIGNER, "", "", "KVX-3000: The window system cannot be started: DISPLAY is not set.", 1},
     {BRISOLT, "batch=no", "", "KVX-3000: The window system cannot be started: DISPLAY is not set.", 1},
+    {TEMBROW, "", "", "tembrow: the Run Report window cannot be shown: DISPLAY is not set", 1},
     {VG1MAI, "", "", "vg1mai: no display to show the window on: DISPLAY is not set", 3},
     {DUNMARR, "stype=nothing source=a dtype=reportfile dest=x.rex", "",
      "KVX-0067: STYPE must be Database, ReportFile, ReportBinary, LibraryDatabase, LibraryFile or LibraryText.", 3},
