@@ -556,6 +556,11 @@ void win_message_box_clear(void);
 void win_use_headless(void);
 // 1 when the windows are on a display, where a person answers what they show; else 0.
 int win_on_display(void);
+// Chooses the display now, as the first top-level window would: 1 when the windows go on a
+// display; 0 when they stay in memory because the program or WIN_DISPLAY asked for that; -1
+// when a display was wanted and none can be had, with the reason in `why` ("DISPLAY is not
+// set", or why the one it names cannot be opened).
+int win_display_reachable(char *why, size_t size);
 // Shows on the display what the calling thread's windows drew and waits until the server has
 // it: 1, or 0 when the windows are not on a display.
 int win_display_flush(void);

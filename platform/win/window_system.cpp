@@ -225,6 +225,7 @@ void push(thread_queue *queue, const win_msg &msg)
 std::mutex g_display_lock;
 bool g_display_chosen = false;
 bool g_display_refused = false;     // asked for and not reachable: no window can be made
+std::string g_display_missing;      // why the windows stay off the screen when nobody asked
 std::atomic<bool> g_headless_asked{false};
 const win_display *g_display = nullptr;
 thread_local bool t_from_display = false;   // applying what the display reported: no echo
@@ -256,29 +257,45 @@ const win_display *load_display_module(char *error, size_t size)
     return open(error, size);
 }
 
-// The display, chosen on first use; false when windows cannot be made at all.
-bool choose_display()
+// The display, chosen on first use; false when windows cannot be made at all. Whoever asks
+// for the reason a display is missing (`why`) says it in its own words; otherwise it goes to
+// standard error here.
+bool choose_display(std::string *why = nullptr)
 {
     std::lock_guard<std::mutex> hold(g_display_lock);
-    if (g_display_chosen)
+    if (g_display_chosen) {
+        if (why)
+            *why = g_display_missing;
         return !g_display_refused;
+    }
     g_display_chosen = true;
     const char *setting = std::getenv("WIN_DISPLAY");
     const char *server = std::getenv("DISPLAY");
     bool asked = setting && std::strcmp(setting, "x11") == 0;
     if (setting && *setting && !asked)
         return true;
-    if (!asked && (g_headless_asked || !server || !*server))
+    if (!asked && g_headless_asked)
         return true;
+    if (!asked && (!server || !*server)) {
+        g_display_missing = "DISPLAY is not set";
+        if (why)
+            *why = g_display_missing;
+        return true;
+    }
     char error[512] = "";
     g_display = load_display_module(error, sizeof error);
     if (!g_display) {
+        g_display_missing = error;
+        if (why)
+            *why = g_display_missing;
         if (asked) {
-            std::fprintf(stderr, "win: %s\n", error);
+            if (!why)
+                std::fprintf(stderr, "win: %s\n", error);
             g_display_refused = true;
             return false;
         }
-        std::fprintf(stderr, "win: %s; the windows stay off the screen\n", error);
+        if (!why)
+            std::fprintf(stderr, "win: %s; the windows stay off the screen\n", error);
     }
     return true;
 }
@@ -3262,6 +3279,17 @@ void win_use_headless(void)
 int win_on_display(void)
 {
     return display() ? 1 : 0;
+}
+
+int win_display_reachable(char *why, size_t size)
+{
+    std::string reason;
+    choose_display(&reason);
+    if (display())
+        return 1;
+    if (why && size)
+        std::snprintf(why, size, "%s", reason.c_str());
+    return reason.empty() ? 0 : -1;
 }
 
 int win_display_flush(void)

@@ -19,6 +19,7 @@
 #include "report_run.h"
 #include "runctl.h"
 #include "runtime_preview.h"
+#include "win.h"
 #include "win_font.h"
 #include "ymbmenu.h"
 
@@ -67,8 +68,15 @@ int main(int argc, char **argv)
         rc->hook_active = 1;
         // The OLE objects of the editors' displays show their changes in the editors' rulers.
         ole_set_geometry_display(rc, disp_show_ole_geometry);
-        menu_shell_main_with_editors(rc, designer_editor_opener, designer_command_handler);
-        result = 0;
+        // Nobody could use or close the designer's windows without a display: the program
+        // would wait for ever.
+        char why[256] = "";
+        if (win_display_reachable(why, sizeof why) < 0) {
+            run_report_no_display(rc, why);
+        } else {
+            menu_shell_main_with_editors(rc, designer_editor_opener, designer_command_handler);
+            result = 0;
+        }
     } else {
         // Said once, on standard error, rather than again by the end of the run.
         while (rc->message_list && calpnitems(rc->ca, rc->message_list) > 0) {

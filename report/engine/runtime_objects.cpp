@@ -990,6 +990,11 @@ int32_t rdqrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
             q->plain_key = 0;
         return 0;
     }
+    case 1300:
+        // The statement's cursor closes; rows fed by the calling product have no cursor here.
+        if (q->model && q->model->statement && !q->model->fed_by_data && q->report && q->report->model)
+            return static_cast<int32_t>(ymoscls(q->report->model->session, q->model->statement));
+        return 0;
     case 90:
         table.release();
         delete q->break_marks;
@@ -1071,7 +1076,8 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
     auto *x = static_cast<rge_instance *>(m->second_object);
     const uint8_t flag = m->second_flag;
     if (g->type == RUC_CROSS_GROUP && flag && g->parent_group && (!c || c->group != g->parent_group)) {
-        err_set_message_arg(rc, 0, g->frame_name ? g->frame_name->name : "", 1);
+        const rt_group *parent = g->parent_group->frame_name;
+        err_set_message_arg(rc, 0, parent && parent->name ? parent->name : "", 1);
         err_report_message(rc, 1252, nullptr);
         return 1252;
     }

@@ -842,9 +842,21 @@ struct PageSums {
     {
         return static_cast<PageSums *>(user)->triggers->run(2);
     }
-    static int32_t after_report(run_context *, void *user)
+    // Formatting is done: every run-time object closes what it holds open (message 1300, each
+    // query its statement's cursor), so the trigger after the report finds no cursor of the
+    // report's own on the tables it changes.
+    static int32_t after_report(run_context *rc, void *user)
     {
-        return static_cast<PageSums *>(user)->triggers->run(1);
+        auto *self = static_cast<PageSums *>(user);
+        if (self->report) {
+            const std::vector<ru_object *> live = self->report->registry.live;
+            for (ru_object *o : live) {
+                ru_message m{};
+                if (int32_t e = ru_send(rc, o, &m, 1300))
+                    return e;
+            }
+        }
+        return self->triggers->run(1);
     }
     // A record's share of the page, as the page's completion stored it, into its column.
     int32_t late_value(const fmt_lobj *object, int32_t number, uint64_t key)

@@ -575,12 +575,22 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
         }
         result = code != 0 ? 1 : 0;
     } else if (rc->shell_main && !(rc->options->report && *rc->options->report)) {
-        // Without a report the user works in the interactive shell until leaving it.
-        run_interactive_main(rc);
-        result = 0;
+        // Without a report the user works in the interactive shell until leaving it; with no
+        // display nobody could, and the program would wait for ever.
+        char why[256] = "";
+        if (win_display_reachable(why, sizeof why) < 0) {
+            run_report_no_display(rc, why);
+            tell_host(rc, 3000, true);
+        } else {
+            run_interactive_main(rc);
+            result = 0;
+        }
     } else if (rc->options->report && rc->program && rc->program->dispatch) {
         // A run of one report not in batch shows its windows: the status window while it
-        // runs, and the previewer for the screen and preview destinations.
+        // runs, and the previewer for the screen and preview destinations. The display is
+        // chosen before any window, so that a screen run without one says why once (run_report).
+        char why[256];
+        win_display_reachable(why, sizeof why);
         rc->status_window_wanted = 1;
         const int32_t code = run_batch(rc);
         if (code != 0)

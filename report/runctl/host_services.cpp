@@ -419,6 +419,9 @@ uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts,
 
 // Units go to the graphics layer on the display's graphics context, which a run does not
 // have: the conversion fails.
+// The graphics layer has no unit conversion to pass the numbers to: the entry named for it is
+// the full unpack of a transferred drawing, whose arguments are no numbers and a unit. So the
+// callback answers its failure to every caller.
 int32_t svc_convert_units(void *, const nnip_buffer_chain *, const nnip_put_column *, uint16_t, const nnip_put_row *,
                           uint16_t, const nnip_long_value *, uint16_t)
 {

@@ -17,6 +17,7 @@
 #include "libraries.h"
 #include "page_setup.h"
 #include "runctl.h"
+#include "win.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ const char *parameter_or_option(run_context *rc, defhandle *module, int32_t keyw
     const std::string name = msg_text(rc, keyword);
     const char *value = run_param_get(rc, module, name.c_str());
     return value && *value ? value : option;
+}
+
+// The runner's own run that shows its parameter form or its pages on the screen needs a person
+// at a display: without one the pages would be made for nobody and the run would end as if it
+// went well. One line says so, with the reason the window system gives.
+bool screen_cannot_be_shown(run_context *rc)
+{
+    char why[256] = "";
+    if (!rc->status_window_wanted || rc->program_type != RUN_TYPE_RUNTIME || win_display_reachable(why, sizeof why) >= 0)
+        return false;
+    run_report_no_display(rc, why);
+    return true;
 }
 
 int32_t choice(run_context *rc, defhandle *module, int32_t keyword, int32_t option, const int32_t *words,
@@ -239,6 +252,9 @@ int32_t settle_parameters(run_context *rc, defhandle *module)
     if (triggers && !program->form_trigger(rc, 10))
         return 770;
     if (o->batch == 0 && o->show_param_form && program && program->parameter_form) {
+        // Nobody could fill in or close a form without a display.
+        if (screen_cannot_be_shown(rc))
+            return 3000;
         const int32_t shown = program->parameter_form(rc);
         // A form that could not be shown has said why; the run must not pass for done.
         const int32_t ended = shown < 0 ? 3132 : shown == 0 ? 98 : 0;
@@ -311,6 +327,7 @@ int32_t run_report(run_context *rc)
     request.definition_context = converted.st ? converted.ctx : text_store.ctx;
     request.definition_store = converted.st ? converted.st : text_store.st;
     request.definition_cache = converted.st ? nullptr : text_store.lent.get();
+    bool said = false;
     if (!result) {
         static const int32_t destypes[] = {22052, 22053, 22054, 22055, 22051, 22056};
         static const int32_t orientations[] = {22043, 22057, 22058};
@@ -342,6 +359,10 @@ int32_t run_report(run_context *rc)
                 request.desformat = o->webformat ? o->webformat : "HTML";
             } else if (o->webscreen || o->batch != 0 || rc->program_type == RUN_TYPE_NESTED) {
                 result = 549;
+            } else if (screen_cannot_be_shown(rc)) {
+                // Said already, with its reason.
+                said = true;
+                result = 3000;
             }
         } else if (request.destype == 22054 &&
                    !(rc->program_type == RUN_TYPE_RUNTIME || (rc->program_type == RUN_TYPE_NESTED && rc->caller_batch))) {
@@ -350,7 +371,7 @@ int32_t run_report(run_context *rc)
             err_set_message_arg_num(rc, 0, 512);
             result = 634;
         }
-        if (result)
+        if (result && !said)
             err_report_message(rc, result, nullptr);
     }
     if (!result) {
@@ -374,6 +395,18 @@ int32_t run_report(run_context *rc)
     run_set_current_module_parts(rc, nullptr);
     defmod_close(rc, module);
     return result;
+}
+
+void run_report_no_display(run_context *rc, const char *why)
+{
+    char text[512];
+    int32_t size = sizeof text;
+    err_format_message(rc, 3000, nullptr, 1, text, &size);
+    std::string line = text;
+    while (!line.empty() && (line.back() == '.' || line.back() == ' '))
+        line.pop_back();
+    line += std::string(": ") + why + ".";
+    err_emit_message(rc, line.c_str());
 }
 
 int32_t run_batch(run_context *rc)

@@ -257,6 +257,9 @@ struct run_program_services {
     int32_t (*form_trigger)(run_context *rc, int32_t kind) = nullptr;
 };
 int32_t run_batch(run_context *rc);
+// Says on one line that the window system cannot be started (message 3000) for the reason
+// given (no display, or the one DISPLAY names cannot be opened).
+void run_report_no_display(run_context *rc, const char *why);
 int32_t run_report(run_context *rc);
 // The output of a prepared request through the program's output runner; a mail destination
 // is written into a file of its own and mailed. 0, or the message number (reported).

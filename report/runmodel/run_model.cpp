@@ -160,7 +160,7 @@ int32_t convert_value(Build &b, const rtm_defobj &d, const char *text, rtm_colum
     const int32_t e = rtcol_convert_initial_value(b.rc, text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
                                                   b.m.current_date, out);
     if (e && !pending && !(b.rc->pending_flags & ERR_PENDING_SET))
-        return rtm_fail(b.rc, 1252, d.name.c_str(), text);
+        return rtm_fail(b.rc, 1289, d.name.c_str(), text);
     return e;
 }
 

@@ -47,6 +47,11 @@ const program_case kPrograms[] = {
     {DESIGNER, "--help", "", "NONBLOCKSQL=Yes|No", 1},
     {DESIGNER, "-?", "", "Usage: designer [[REPORT=]name]", 1},
     {DESIGNER, "arraysize=abc", "", "KVX-0155: Value of keyword ARRAYSIZE is not valid.", 1},
+    // Given nothing and no display, the designer and the runner's shell say they cannot start
+    // their windows, rather than wait for a person who cannot reach them.
+    {DESIGNER, "", "", "KVX-3000: The window system cannot be started: DISPLAY is not set.", 1},
+    {BRISOLT, "batch=no", "", "KVX-3000: The window system cannot be started: DISPLAY is not set.", 1},
+    {TEMBROW, "", "", "tembrow: the Run Report window cannot be shown: DISPLAY is not set", 1},
     {VG1MAI, "", "", "vg1mai: no display to show the window on: DISPLAY is not set", 3},
     {DUNMARR, "stype=nothing source=a dtype=reportfile dest=x.rex", "",
      "KVX-0067: STYPE must be Database, ReportFile, ReportBinary, LibraryDatabase, LibraryFile or LibraryText.", 3},

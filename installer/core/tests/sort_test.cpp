@@ -82,6 +82,80 @@ TEST_F(Sorting, AccentReversedOrderIsCanadianFrench)
     EXPECT_EQ(order, (std::vector<std::string>{"cote", "c\xC3\xB4te", "cot\xC3\xA9", "c\xC3\xB4t\xC3\xA9"}));
 }
 
+// Every letter and digit of Latin-1 against every other, alone and before a later letter that
+// decides when the first ones weigh the same, in the accent-reversed sort and ICU's Canadian
+// French collator. They differ only where the sort's own weights say otherwise: the ligature
+// and sharp s are one letter (a, s) with an accent where ICU reads two (ae, ss), thorn is a t
+// with an accent where ICU has a letter after z, and the lower-case a with tilde weighs as its
+// upper case.
+TEST_F(Sorting, EveryLatinLetterSortsAsCanadianFrenchDoesButWhereItsWeightsSayOtherwise)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, decltype(&ucol_close)> owner(ucol_open("fr_CA", &status), ucol_close);
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    auto utf8 = [](unsigned code) {
+        std::string s;
+        if (code < 0x80) {
+            s += char(code);
+        } else {
+            s += char(0xC0 | (code >> 6));
+            s += char(0x80 | (code & 0x3F));
+        }
+        return s;
+    };
+    std::vector<std::string> letters;
+    for (unsigned c = '0'; c <= '9'; ++c)
+        letters.push_back(utf8(c));
+    for (unsigned c = 'a'; c <= 'z'; ++c) {
+        letters.push_back(utf8(c));
+        letters.push_back(utf8(c - 32));
+    }
+    for (unsigned c = 0xC0; c <= 0xFF; ++c)
+        if (c != 0xD7 && c != 0xF7)
+            letters.push_back(utf8(c));
+    const std::vector<std::string> own_weights = {utf8(0xC6), utf8(0xE6), utf8(0xDF), utf8(0xDE), utf8(0xFE),
+                                                  utf8(0xC3), utf8(0xE3)};
+    auto own = [&](const std::string &w) {
+        return std::any_of(own_weights.begin(), own_weights.end(),
+                           [&](const std::string &c) { return w.find(c) != std::string::npos; });
+    };
+    lxhnd h = handle(".UTF8", "FRENCH");
+    std::vector<std::string> differ;
+    size_t compared = 0, own_differ = 0;
+    const std::vector<std::pair<std::string, std::string>> after = {{"", ""}, {"a", "b"}, {"z", "b"}};
+    for (const std::string &a : letters)
+        for (const std::string &b : letters)
+            for (const auto &[x, y] : after) {
+                const std::string wa = a + x, wb = b + y;
+                const int want = ucol_strcollUTF8(owner.get(), wa.data(), int32_t(wa.size()), wb.data(),
+                                                  int32_t(wb.size()), &status);
+                const int got = compare_texts(wa.data(), wa.size(), wb.data(), wb.size(), &h, &context);
+                ++compared;
+                if (sign(got) == sign(want))
+                    continue;
+                if (own(wa) || own(wb))
+                    ++own_differ;
+                else
+                    differ.push_back(wa + " : " + wb);
+            }
+    std::string shown;
+    for (size_t i = 0; i < differ.size() && i < 20; ++i)
+        shown += differ[i] + "\n";
+    EXPECT_TRUE(differ.empty()) << differ.size() << " pairs differ:\n" << shown;
+    EXPECT_GT(compared, 30000u);
+    EXPECT_GT(own_differ, 0u);
+    // The weights themselves: thorn with the t, the ligature and sharp s one letter each, the
+    // lower-case a with tilde equal to its upper case.
+    auto before = [&](const std::string &a, const std::string &b) {
+        return compare_texts(a.data(), a.size(), b.data(), b.size(), &h, &context) < 0;
+    };
+    EXPECT_TRUE(before(utf8(0xFE) + "a", "tb"));
+    EXPECT_TRUE(before("sb", utf8(0xFE)));
+    EXPECT_TRUE(before(utf8(0xDF) + "a", "sb"));
+    EXPECT_TRUE(before(utf8(0xE6) + "a", "ab"));
+    EXPECT_EQ(compare_texts(utf8(0xC3).data(), 2, utf8(0xE3).data(), 2, &h, &context), 0);
+}
+
 TEST_F(Sorting, AccentReversedKeysNeedTheirRoom)
 {
     SortKeyRoutine key = sort_key_routine(kAccentReversedKey);

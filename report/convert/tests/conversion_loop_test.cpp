@@ -586,6 +586,21 @@ TEST(ConverterProgram, ServiceNameAsFirstArgumentAndBadValues)
     EXPECT_NE(out.find("PAGESIZE"), std::string::npos) << out;
 }
 
+// A source that is not there, or that names nothing, is named between quotes, so that an empty
+// name reads as one.
+TEST(ConverterProgram, AMissingSourceIsNamedEvenWhenItsNameIsEmpty)
+{
+    TemporaryFolder folder{"dunmarr-missing"};
+    const std::string dir = folder.str();
+    for (const auto &[source, said] : std::vector<std::pair<std::string, std::string>>{
+             {"none.rex", "KVX-1950: The source module \"none.rex\" does not exist.\n"},
+             {"", "KVX-1950: The source module \"\" does not exist.\n"}}) {
+        std::string out;
+        EXPECT_EQ(dunmarr(dir, "STYPE=ReportFile SOURCE=" + source + " DTYPE=ReportBinary DEST=a.rdf BATCH=YES", &out), 3);
+        EXPECT_EQ(out.substr(0, out.find('\n') + 1), said) << out;
+    }
+}
+
 // Reading and writing text definition files leaves nothing in the store's trace file.
 TEST(ConverterProgram, TextDefinitionsInAndOutLeaveNoWarningInTheTrace)
 {

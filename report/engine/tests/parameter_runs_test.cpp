@@ -8,6 +8,8 @@
 #include <string>
 
 #include <optional>
+#include <tuple>
+#include <vector>
 
 #include "db_fixture.h"
 #include "run_command.h"
@@ -172,6 +174,80 @@ TEST(ParameterRuns, DatesAndNumbersAreCheckedThroughTheirMaskAndWidth)
                 ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             EXPECT_NE(shown.find("KVX-0091: Value of parameter " + name + " is not valid."), std::string::npos)
                 << c.argument << ": " << shown;
+        }
+    }
+}
+
+// A field's one setting in the sample's definition, the field named by its NAME line.
+void set_in_field(std::string &text, const std::string &field, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find("<<\"" + field + "\">>");
+    ASSERT_NE(at, std::string::npos) << field;
+    const size_t here = text.find(from, at);
+    ASSERT_LT(here, text.find("END", at)) << field << ": " << from;
+    text.replace(here, from.size(), to);
+}
+
+// A value wider than its field never runs into its neighbour, and the PDF page and the
+// character file agree on it: a number through a mask too wide for the field becomes
+// asterisks across the field, a number without one is rounded to the field's width (or
+// asterisks when its whole part does not fit), a summary's average without a mask likewise.
+TEST(ParameterRuns, AValueWiderThanItsFieldIsTheSameOnThePdfPageAndInTheCharacterFile)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    const std::string sample = slurp(kSource + "/samples/demo.rex");
+    const struct Case {
+        const char *name;
+        std::vector<std::tuple<std::string, std::string, std::string>> changes;
+        std::string line_of, shown;
+    } cases[] = {
+        // 3,000.00 through "9,990.00" in three cells.
+        {"masked", {{"F_SALARY", "WD               = 9830", "WD               = 2400"}}, "ADAMS1", "ADAMS1 *** 3,000.00"},
+        // 3000 in three cells, no mask.
+        {"unmasked",
+         {{"F_SALARY", "WD               = 9830", "WD               = 2400"},
+          {"F_SALARY", "MASK             = <<\"9,990.00\">>", "MASK             = NULLP"}},
+         "ADAMS1", "ADAMS1 *** 3,000.00"},
+        // The clerks' average pay, 1619.6736363636..., in ten cells.
+        {"average",
+         {{"F_JOB_PAY", "WD               = 14745", "WD               = 8192"},
+          {"F_JOB_PAY", "MASK             = <<\"9,999,999,990.00\">>", "MASK             = NULLP"},
+          {"CS_JOB_PAY", "OPERATOR         = 1", "OPERATOR         = 2"}},
+         "job total 16", "job total 1619.67364"},
+    };
+    auto line = [](const std::string &text, const std::string &holding) {
+        // The first line holding the words, its runs of blanks made one.
+        std::istringstream lines(text);
+        for (std::string l; std::getline(lines, l);) {
+            std::string out;
+            for (char c : l)
+                if ((c != ' ' && c != '\r') || (!out.empty() && out.back() != ' '))
+                    out += c == '\r' ? ' ' : c;
+            while (!out.empty() && out.back() == ' ')
+                out.pop_back();
+            if (out.find(holding) != std::string::npos)
+                return out;
+        }
+        return std::string();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = sample;
+        for (const auto &[field, from, to] : c.changes)
+            set_in_field(text, field, from, to);
+        std::ofstream(folder + "/" + c.name + ".rex") << text;
+        for (const std::string mode : {"desformat=PDF desname=out.pdf", "mode=character desname=out.txt"}) {
+            int status = -1;
+            const std::string shown = run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=" + c.name +
+                                                      ".rex userid=scott@demo.db destype=file paramform=no batch=yes " +
+                                                      mode + " 2>&1",
+                                                  &status);
+            ASSERT_EQ(status, 0) << shown;
+            const std::string page = mode.find("PDF") != std::string::npos ? run_command("pdftotext -layout '" + folder + "/out.pdf' -")
+                                                    : slurp(folder + "/out.txt");
+            EXPECT_EQ(line(page, c.line_of), c.shown) << mode;
         }
     }
 }
@@ -353,6 +429,29 @@ TEST_P(ReportTriggerRuns, RunBeforeTheReportBetweenItsPagesAndAfterIt)
     EXPECT_NE(status, 0) << shown;
     EXPECT_NE(shown.find("KVX-1826"), std::string::npos) << shown;
     EXPECT_FALSE(std::ifstream(folder + "/stopped.pdf").good());
+}
+
+// Once the pages are made the report holds no cursor open on what it read: the trigger after
+// the report drops the table the report's query read, and the run ends well without it.
+TEST_P(ReportTriggerRuns, TheTriggerAfterTheReportFindsNoCursorOnTheTablesTheReportRead)
+{
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158");
+    replace_once(text, "DEFINE  GUQ2_QUERY",
+                 report_trigger(157, "AFTERREPORT", 8, "guq.do_sql('drop table emp'); return (true);") +
+                     "DEFINE  GUQ2_QUERY");
+    std::ofstream(folder + "/dropped.rex") << text;
+    int status = -1;
+    const std::string shown =
+        run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' 'userid=" + userid() +
+                        "' destype=file desformat=PDF paramform=no batch=yes report=dropped.rex desname=dropped.pdf 2>&1",
+                    &status);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_NE(run_command("pdftotext '" + folder + "/dropped.pdf' -").find("KING1"), std::string::npos);
+    // The table's name spelt without quotes, which the shell's quoting of the query keeps for itself.
+    EXPECT_EQ(query(GetParam() == Kind::sqlite ? "select count(*) from sqlite_master where name = char(101, 109, 112)"
+                                               : "select count(*) from pg_tables where tablename = chr(101) || chr(109) || chr(112)"),
+              "0\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ReportTriggerRuns, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

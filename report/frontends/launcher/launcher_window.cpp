@@ -1,5 +1,6 @@
 // The "Run Report" dialog on the toolkit: three labelled fields (report, database connection,
 // server), Run, Set Options... (the default button) and Help.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -131,6 +132,13 @@ void set_callbacks(ut_context *tk, ui_view *view, dialog_window *d)
 
 int RunLauncherWindow(CRunReportDialog &dialog, const std::string &help_file)
 {
+    // Nobody could fill in or close the window without a display: say so instead of ending
+    // with nothing said.
+    char why[256] = "";
+    if (win_display_reachable(why, sizeof why) < 0) {
+        std::fprintf(stderr, "tembrow: the Run Report window cannot be shown: %s\n", why);
+        return 1;
+    }
     dialog_window d{&dialog, help_file};
     d.tk = utcnc();
     if (!d.tk || ssuiapst(0x400000, 0, 1) != 0 || uiapst(d.tk, nullptr) != 0 || uiwsst(d.tk, nullptr) != 0)

@@ -2097,7 +2097,7 @@ TEST_P(SampleReport, DefinitionValuesTheRunCannotUseSayWhy)
         const char *said;
     } cases[] = {
         {"a summary's null value that is no number", "NAME             = <<\"CS_JOB_PAY\">>", "NULL_VALUE",
-         "<<\"abc\">>", "KVX-1252: Column CS_JOB_PAY: the value abc is not a value of the column's type."},
+         "<<\"abc\">>", "KVX-1289: Column CS_JOB_PAY: the value abc is not a value of the column's type."},
         {"a select position past the select list", "DEFINE  GUQ2_ELEMENT", "SEL_ORDER", "32767",
          "KVX-0498: The query selects 2 items, but the report's columns ask for select item 32767."},
         {"a width beyond 32 bits", "DEFINE  GUQ2_COLUMN", "WIDTH", "99999999999999999999",

@@ -129,6 +129,8 @@ int32_t conv_expand_source_list(run_context *rc, int32_t source_kind, ca_list *s
     *out_destinations = nullptr;
     const int32_t given = sources ? calpnitems(rc->ca, sources) : 0;
     if (given == 0) {
+        // The message names the source it could not find: here no name was given at all.
+        err_set_message_arg(rc, 0, "", 1);
         err_report_message(rc, 1950, nullptr);
         return 0;
     }

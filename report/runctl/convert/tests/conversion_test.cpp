@@ -524,7 +524,7 @@ TEST_F(FileConversion, AFailedConversionLeavesTheDestinationAsItWas)
 TEST_F(FileConversion, MissingSourceFileIsReported)
 {
     EXPECT_EQ(convert(run.rc, CONV_REPORT_FILE, dir() + "/none.rdf", CONV_REPORT_TEXT, dir() + "/x.rex"), CONV_NOT_CONVERTED);
-    EXPECT_EQ(run.last(), "KVX-1950: The source module " + dir() + "/none.rdf does not exist.");
+    EXPECT_EQ(run.last(), "KVX-1950: The source module \"" + dir() + "/none.rdf\" does not exist.");
 }
 
 // ---- Names of the pairs -------------------------------------------------------------------

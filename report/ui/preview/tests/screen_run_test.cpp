@@ -260,6 +260,45 @@ int page_width_on_screen(const std::string &capture)
     return std::atoi(row.c_str());
 }
 
+// A run that needs a person at the screen (its pages, its parameter form, the shell) started
+// with no display says once that the window system cannot start and why, and fails; before,
+// the pages were made for nobody and the run ended 0, or the shell waited for ever.
+TEST_F(ScreenRun, WithoutADisplayARunForTheScreenSaysSoOnceAndFails)
+{
+    const std::string report = "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex userid=scott@" + dir +
+                               "/demo.db ";
+    const std::string unset = "KVX-3000: The window system cannot be started: DISPLAY is not set.\n";
+    const struct Case {
+        std::string environment, arguments, said;
+    } cases[] = {
+        {"", report + "batch=no paramform=no", unset},
+        {"", report + "batch=no paramform=no destype=preview", unset},
+        {"", report + "batch=no", unset},
+        {"", "batch=no", unset},
+        // A display that is named and not there: the one after the last a server could hold.
+        {"DISPLAY=:65535", report + "batch=no paramform=no",
+         "KVX-3000: The window system cannot be started: cannot open the X display \":65535\".\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.environment + " " + c.arguments);
+        int status = 0;
+        const std::string said =
+            run_command("cd " + dir + " && env -i PATH=/usr/bin:/bin HOME=" + dir + " " + c.environment + " timeout 60 " +
+                            std::string(BRISOLT) + " " + c.arguments + " 2>&1",
+                        &status);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(status, 1);
+    }
+    // A file needs nobody: the same run to a file writes it and ends well.
+    int status = 0;
+    const std::string said = run_command("cd " + dir + " && env -i PATH=/usr/bin:/bin HOME=" + dir + " " +
+                                             std::string(BRISOLT) + " " + report +
+                                             "batch=no paramform=no destype=file desname=o.pdf desformat=PDF 2>&1",
+                                         &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(run_command("pdftotext " + dir + "/o.pdf -").find("KING"), std::string::npos);
+}
+
 TEST_F(ScreenRun, PageOneOnTheScreenMatchesThePdfAndClosingTheLastPreviewerEndsTheRun)
 {
     const TestDisplay &display = test_display();
