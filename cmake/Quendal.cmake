@@ -6,6 +6,7 @@
 #   quendal_bench(NAME <short name> SOURCES ... [LIBS ...])
 #   quendal_fuzz_instrumentation_test()   (fuzz build: checks every library and target has coverage)
 #   quendal_loaded_library(<user> <lib>)   (<user> loads the shared library <lib> at run time)
+#   quendal_sanitizer_options()   (sanitized tree: every program gets cmake/sanitizer_options.c)
 #
 # Message files are found through QUENDAL_MSG_DIR, which tests get pointed at msg/.
 
@@ -237,4 +238,37 @@ function(quendal_static_program name main)
   # Loaded user-exit libraries still find the host's functions, as they did in its libraries.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON LINKER_LANGUAGE CXX
     RUNTIME_OUTPUT_DIRECTORY ${folder})
+endfunction()
+
+# Every program of the sanitized tree carries the sanitizers' settings that scripts/test used
+# to set (cmake/sanitizer_options.c), so that it runs the same with nothing set. Called once
+# every folder has made its targets; the settings' object is built once for all of them. A
+# program with settings of its own sets its QUENDAL_OWN_SANITIZER_OPTIONS property.
+function(quendal_sanitizer_options)
+  add_library(quendal_sanitizer_options OBJECT ${CMAKE_SOURCE_DIR}/cmake/sanitizer_options.c)
+  # The runtime asks for the settings before it is set up, and a program built without the
+  # sanitizers links the object too.
+  target_compile_options(quendal_sanitizer_options PRIVATE -fno-sanitize=all)
+  # The symbolizer under its plain name may be a link to the versioned one that the runtime
+  # does not take; the versioned one of the compiler's own release first.
+  string(REGEX MATCH "^[0-9]+" major "${CMAKE_C_COMPILER_VERSION}")
+  find_program(QUENDAL_SYMBOLIZER NAMES llvm-symbolizer-${major} llvm-symbolizer)
+  if(QUENDAL_SYMBOLIZER)
+    file(REAL_PATH "${QUENDAL_SYMBOLIZER}" symbolizer)
+    target_compile_definitions(quendal_sanitizer_options PRIVATE "QUENDAL_SYMBOLIZER=\"${symbolizer}\"")
+  endif()
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(own ${target} QUENDAL_OWN_SANITIZER_OPTIONS)
+      if(type STREQUAL "EXECUTABLE" AND NOT own)
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:quendal_sanitizer_options>)
+      endif()
+    endforeach()
+    get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${below})
+  endwhile()
 endfunction()

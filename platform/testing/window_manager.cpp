@@ -289,6 +289,50 @@ bool window_exists(uint32_t window)
     return exists;
 }
 
+bool wait_until_no_windows(int timeout_ms)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // Selected before the first look, so that no window that goes after it goes unheard.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    bool none = false;
+    while (!xcb_connection_has_error(connection)) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+        if (!tree)
+            break;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        std::vector<xcb_get_window_attributes_cookie_t> asked;
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            asked.push_back(xcb_get_window_attributes(connection, children[i]));
+        std::free(tree);
+        int shown = 0;
+        for (const xcb_get_window_attributes_cookie_t &cookie : asked) {
+            xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(connection, cookie, nullptr);
+            shown += attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+            std::free(attributes);
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (shown == 0)
+            none = true;
+        if (none || left.count() <= 0)
+            break;
+        // A window unmapped or destroyed wakes the wait at once.
+        pollfd p{xcb_get_file_descriptor(connection), POLLIN, 0};
+        poll(&p, 1, int(left.count()));
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection))
+            std::free(event);
+    }
+    xcb_disconnect(connection);
+    return none;
+}
+
 bool put_characters_on_keyboard(const std::string &text)
 {
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);

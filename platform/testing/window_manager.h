@@ -28,6 +28,11 @@ bool wait_until_idle(uint32_t window, int timeout_ms = 60000);
 bool wait_until_all_idle(int timeout_ms = 60000);
 // Whether the X window still exists on the display.
 bool window_exists(uint32_t window);
+// Waits until no window of any program is shown on the display: the programs a test started
+// have ended and the server has taken their windows down (which it does once it has seen their
+// connections close, after their processes ended). False when the display cannot be reached or
+// a window is still shown after `timeout_ms`.
+bool wait_until_no_windows(int timeout_ms = 20000);
 // Puts each character of the UTF-8 text that the keyboard's map lacks on a key of its own, as a
 // person's keyboard layout would hold it. A typing tool (xdotool) otherwise lends a spare key
 // to such a character for the moment of its press and takes it back at once, and a program that

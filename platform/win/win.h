@@ -299,6 +299,10 @@ void win_thread_end(void);
 int win_peek(win_msg *msg, uint32_t first, uint32_t last, int remove);
 // Waits until a message can be taken and takes it: 0 for WIN_QUIT, else 1.
 int win_wait(win_msg *msg);
+// Answers the pings a window manager (or a test) sent, as win_wait does before it blocks: for a
+// loop that runs without blocking, once it has found nothing left to do (win_peek gave
+// nothing). Pings come back only while nothing else has come from the display.
+void win_answer_pings(void);
 // Passes a message to its window's procedure, a thread timer's to its timer procedure;
 // other thread messages give 0.
 intptr_t win_dispatch(const win_msg *msg);

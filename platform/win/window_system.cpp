@@ -1298,6 +1298,20 @@ int win_wait(win_msg *msg)
     }
 }
 
+void win_answer_pings(void)
+{
+    thread_queue *queue = current_queue();
+    take_display_events(queue);
+    {
+        std::lock_guard<std::mutex> hold(queue->lock);
+        if (!queue->messages.empty())
+            return;
+    }
+    if (const win_display *shown = display())
+        if (!shown->queued())
+            shown->answer_pings();
+}
+
 intptr_t win_dispatch(const win_msg *msg)
 {
     if (msg && !msg->window && msg->message == WIN_TIMER && msg->lparam)

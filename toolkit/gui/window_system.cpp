@@ -453,6 +453,8 @@ int run_loop(ut_context *context, ui_window *window, int blocking, int *quit)
                     continue;
                 }
             } else if (!win_peek(&msg, 0, 0, 1)) {
+                // A pass without blocking that found nothing left is the program idle too.
+                win_answer_pings();
                 break;
             }
             if (msg.message == WIN_QUIT) {

@@ -5,6 +5,7 @@
 // list its raster holds, and "2" typed at the prompt with Return chooses the second entry.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -43,6 +44,37 @@ int32_t engine_command(void *data, int32_t code)
 {
     static_cast<program *>(data)->engine_commands.push_back(code);
     return 0;
+}
+
+// A shell step that waits until the program has dealt with what was sent to the window before.
+std::string idle(const std::string &window)
+{
+    return std::string(" '") + QUENDAL_WAIT_IDLE + "' " + window + " 20; ";
+}
+
+// A person's shell steps on another thread while this one runs the window system's loop as the
+// program would, without blocking, until the steps have ended and `done` holds (or `seconds`
+// went by). The steps' waits for the program (wait-idle) are answered from that loop.
+template <typename F> void while_running(ut_context *tk, const std::string &steps, F done, int seconds = 20)
+{
+    std::atomic<bool> ended{false};
+    std::thread person([&] {
+        run_command(steps);
+        ended = true;
+    });
+    int quit = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while ((!ended || !done()) && std::chrono::steady_clock::now() < until) {
+        uiwsrnb(tk, &quit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    person.join();
+}
+
+// Runs the loop until the program has drawn its windows and dealt with everything so far.
+void settle(ut_context *tk, const std::string &window)
+{
+    while_running(tk, idle(window), [] { return true; });
 }
 
 menu_entry_desc entry(const char *name, const char *label, const char *command, int32_t kind, const char *submenu = "")
@@ -129,17 +161,10 @@ TEST_F(MenuOnADisplay, PullDownBarShowsAndItsSecondQueryEntryRunsTheQuery)
     title.title.length = -1;
     ASSERT_EQ(uiwns(tk, root, &title), 0);
     ASSERT_EQ(uiwnsh(tk, root), 0);
-    int quit = 0;
-    auto pump = [&] {
-        for (int i = 0; i < 20; ++i) {
-            uiwsrnb(tk, &quit);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    };
     const std::string id =
         run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Orders Menu$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "no window appeared";
-    pump();
+    settle(tk, id);
 
     TemporaryFolder folder("fmenu-display");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png"),
@@ -163,16 +188,10 @@ TEST_F(MenuOnADisplay, PullDownBarShowsAndItsSecondQueryEntryRunsTheQuery)
     // A person opens Query with the pointer, steps down to its second entry and chooses it.
     const std::string origin = run_command("xdotool getwindowgeometry --shell " + id +
                                            " | sed -n 's/^[XY]=//p' | tr '\\n' '+' | sed 's/+$//'");
-    std::thread person([id, open] {
-        run_command("xdotool mousemove --window " + id + " 25 10 click 1; sleep 0.6; import -window root " + open +
-                    "; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Return");
-    });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (p.engine_commands.empty() && std::chrono::steady_clock::now() < until) {
-        uiwsrnb(tk, &quit);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    person.join();
+    while_running(tk,
+                  "xdotool mousemove --window " + id + " 25 10 click 1;" + idle(id) + "import -window root " + open +
+                      "; xdotool key Down;" + idle(id) + "xdotool key Down;" + idle(id) + "xdotool key Return",
+                  [&] { return !p.engine_commands.empty(); });
     EXPECT_EQ(p.engine_commands, std::vector<int32_t>{1012});
     run_command("convert " + open + " -crop 160x80+" + origin + " +repage " + pull_down);
     EXPECT_EQ(run_command("compare -metric AE " + pull_down + " " + std::string(REFERENCES) + "/orders_pulldown.png null: 2>&1"), "0");
@@ -204,14 +223,10 @@ TEST_F(MenuOnADisplay, FullScreenListTakesTheTypedNumber)
     ASSERT_EQ(imad_build_menus(p.menu), 1);
     ASSERT_EQ(imad_enter_menu(p.menu, p.menu->imgc_tmu), 1);
     ASSERT_NE(p.menu->imgc_win, nullptr);
-    int quit = 0;
     const std::string id =
         run_command("timeout 20 xdotool search --sync --onlyvisible --name '^STOCK$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "no window appeared";
-    for (int i = 0; i < 20; ++i) {
-        uiwsrnb(tk, &quit);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    settle(tk, id);
     // The numbered list as the window shows it is the headless raster of the window.
     TemporaryFolder folder("fmenu-fullscreen");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
@@ -221,16 +236,10 @@ TEST_F(MenuOnADisplay, FullScreenListTakesTheTypedNumber)
     run_command("import -window " + id + " png:" + shot, &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
-    std::thread person([id] {
-        run_command("xdotool windowactivate --sync " + id +
-                    " 2>/dev/null; sleep 0.3; xdotool key BackSpace; xdotool type 2; sleep 0.2; xdotool key Return");
-    });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-    while (p.engine_commands.empty() && std::chrono::steady_clock::now() < until) {
-        uiwsrnb(tk, &quit);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    person.join();
+    while_running(tk,
+                  "xdotool windowactivate --sync " + id + " 2>/dev/null;" + idle(id) +
+                      "xdotool key BackSpace; xdotool type 2;" + idle(id) + "xdotool key Return",
+                  [&] { return !p.engine_commands.empty(); });
     EXPECT_EQ(p.engine_commands, std::vector<int32_t>{1012});
     // The menu took the Return: the program beside it (a form's engine) does not hear it too.
     EXPECT_EQ(p.returns_heard, 0);
@@ -266,14 +275,10 @@ TEST_F(MenuOnADisplay, ParameterDialogTakesWhatIsTyped)
     ASSERT_EQ(imad_parse_macro_text(p.menu, "APLPARM;"), 1);
     ASSERT_EQ(imlc_run_command(p.menu), 1);
     ASSERT_EQ(p.menu->imgc_vst, 2);
-    int quit = 0;
     const std::string id = run_command(
         "timeout 20 xdotool search --sync --onlyvisible --name '^Menu Parameters$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "no dialog appeared";
-    for (int i = 0; i < 20; ++i) {
-        uiwsrnb(tk, &quit);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    settle(tk, id);
     TemporaryFolder folder("fmenu-dialog");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
     auto *window = static_cast<ui_window *>(p.menu->imgc_vw2);
@@ -283,17 +288,10 @@ TEST_F(MenuOnADisplay, ParameterDialogTakesWhatIsTyped)
     ASSERT_EQ(status, 0);
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
     if (const char *keep = std::getenv("FMENU_KEEP_SHOT")) run_command("cp " + shot + " " + keep);
-    std::thread person([id] {
-        run_command("xdotool windowactivate --sync " + id +
-                    " 2>/dev/null; sleep 0.3; xdotool type north; xdotool key Tab; xdotool type s3cret; sleep 0.2;"
-                    " xdotool key Return");
-    });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-    while (p.menu->imgc_vst && std::chrono::steady_clock::now() < until) {
-        uiwsrnb(tk, &quit);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    person.join();
+    while_running(tk,
+                  "xdotool windowactivate --sync " + id + " 2>/dev/null;" + idle(id) +
+                      "xdotool type north; xdotool key Tab; xdotool type s3cret;" + idle(id) + "xdotool key Return",
+                  [&] { return p.menu->imgc_vst == 0; });
     EXPECT_EQ(p.menu->imgc_vst, 0);
     impr *account = imsc_find_param_record(p.menu, "AA"), *code = imsc_find_param_record(p.menu, "PC");
     ASSERT_NE(account, nullptr);
@@ -338,8 +336,9 @@ TEST_F(MenuOnADisplay, HelpWindowShowsTheEntrysHelp)
             "timeout 20 xdotool search --sync --onlyvisible --name '^Query stock$' | head -1 | tr -d '\\n'");
         if (id.empty()) return;
         shown = id;
-        if (const char *keep = std::getenv("FMENU_KEEP_HELP")) run_command("sleep 0.3; import -window " + id + " " + keep);
-        run_command("sleep 0.3; xdotool windowactivate --sync " + id + " 2>/dev/null; sleep 0.2; xdotool key Return");
+        run_command(idle(id));
+        if (const char *keep = std::getenv("FMENU_KEEP_HELP")) run_command("import -window " + id + " " + keep);
+        run_command("xdotool windowactivate --sync " + id + " 2>/dev/null;" + idle(id) + "xdotool key Return");
     });
     ASSERT_EQ(imad_parse_macro_text(p.menu, "HELP;"), 1);
     EXPECT_EQ(imlc_run_command(p.menu), 1);  // runs until the window is closed
@@ -378,8 +377,9 @@ TEST_F(MenuOnADisplay, BackgroundMenuWindowShowsItsEntries)
             "timeout 20 xdotool search --sync --onlyvisible --name '^Background Menu$' | head -1 | tr -d '\\n'");
         if (id.empty()) return;
         shown = id;
-        if (const char *keep = std::getenv("FMENU_KEEP_BGM")) run_command("sleep 0.3; import -window " + id + " " + keep);
-        run_command("sleep 0.3; xdotool windowactivate --sync " + id + " 2>/dev/null; sleep 0.2; xdotool key Return");
+        run_command(idle(id));
+        if (const char *keep = std::getenv("FMENU_KEEP_BGM")) run_command("import -window " + id + " " + keep);
+        run_command("xdotool windowactivate --sync " + id + " 2>/dev/null;" + idle(id) + "xdotool key Return");
     });
     EXPECT_EQ(imlc_show_background_menu(p.menu), 1);
     person.join();
@@ -429,25 +429,14 @@ TEST_F(MenuOnADisplay, AltAndTheAccessKeyOpenTheBarsPullDown)
     title.title.length = -1;
     ASSERT_EQ(uiwns(tk, root, &title), 0);
     ASSERT_EQ(uiwnsh(tk, root), 0);
-    int quit = 0;
     const std::string id =
         run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keyed Menu$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "no window appeared";
-    for (int i = 0; i < 20; ++i) {
-        uiwsrnb(tk, &quit);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::thread person([id] {
-        run_command("xdotool windowactivate --sync " + id +
-                    " 2>/dev/null; sleep 0.3; xdotool key alt+q; sleep 0.6; xdotool key Down; sleep 0.2;"
-                    " xdotool key Return");
-    });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (p.engine_commands.empty() && std::chrono::steady_clock::now() < until) {
-        uiwsrnb(tk, &quit);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    person.join();
+    settle(tk, id);
+    while_running(tk,
+                  "xdotool windowactivate --sync " + id + " 2>/dev/null;" + idle(id) + "xdotool key alt+q;" +
+                      idle(id) + "xdotool key Down;" + idle(id) + "xdotool key Return",
+                  [&] { return !p.engine_commands.empty(); });
     EXPECT_EQ(p.engine_commands, std::vector<int32_t>{1012});
     // The menu took the Return: the program beside it (a form's engine) does not hear it too.
     EXPECT_EQ(p.returns_heard, 0);

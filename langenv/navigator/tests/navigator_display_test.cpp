@@ -180,21 +180,22 @@ struct navigator_program {
         chain += " sleep 0.1 mousemove" + w + std::to_string(tx + 1) + " " + std::to_string(ty) + " sleep 0.1 mouseup 1";
         person(chain + " >/dev/null 2>&1");
     }
-    // Runs a person's xdotool line while the program reads its events.
+    // Runs a person's xdotool line while the program reads its events, then until the program
+    // has dealt with them (wait-idle, answered from the loop that pump() runs).
     void person(const std::string &line)
     {
         std::atomic<bool> done{false};
         std::thread hand([&] {
             run_command(line);
+            run_command(std::string("'") + QUENDAL_WAIT_IDLE + "' >/dev/null 2>&1");
             done = true;
         });
         until([&] { return done.load(); });
         hand.join();
-        for (int i = 0; i < 10; ++i) {
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
     }
+    // Runs the loop until the program has shown and drawn its window and dealt with everything
+    // sent to it.
+    void settle() { person("true"); }
 };
 
 TEST(NavigatorOnADisplay, AClickOpensTheProgramUnitsAndTheScreenShowsTheOutline)
@@ -205,8 +206,7 @@ TEST(NavigatorOnADisplay, AClickOpensTheProgramUnitsAndTheScreenShowsTheOutline)
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    p.settle();
     vusk_node *units = p.units();
     ASSERT_NE(units, nullptr);
     EXPECT_EQ(vuskngs(p.ctx, p.outliner, units), 2);  // closed, with children
@@ -243,9 +243,7 @@ TEST(NavigatorOnADisplay, AClickOpensTheProgramUnitsAndTheScreenShowsTheOutline)
     TemporaryFolder folder("navigatorshot");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
     auto *system = static_cast<win_window *>(ui0mgwh(p.ctx, p.window));
-    p.pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    p.pump();
+    p.settle();
     ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
     int status = 0;
     run_command("import -window " + id + " png:" + shot, &status);
@@ -267,8 +265,7 @@ TEST(NavigatorOnADisplay, AUnitsContextMenuShowsAtThePointAndItsCopyPutsTheUnitO
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    p.settle();
     p.open(p.units());
     vusk_node *alpha = p.child(p.units(), "ALPHA");
     ASSERT_NE(alpha, nullptr);
@@ -336,10 +333,7 @@ TEST(NavigatorOnADisplay, TheDatabaseObjectsShowAnOwnersTablesWithTheirTriggersA
     open(emp, 1);
     open(owner, 3);
     vuskrf(p.ctx, p.outliner, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    p.pump();
+    p.settle();
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
     auto *system = static_cast<win_window *>(ui0mgwh(p.ctx, p.window));
     ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
@@ -390,8 +384,7 @@ TEST(NavigatorOnADisplay, CopiedUnitsGoOnTheXClipboardAndPasteInAnotherProcess)
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    p.settle();
     vusk_node *units = p.units();
     ASSERT_NE(units, nullptr);
     const std::string window = "xdotool mousemove --window " + id + " ";
@@ -472,8 +465,7 @@ TEST(NavigatorOnADisplay, AStoppedFramesValueEditedInPlaceIsAssignedInTheRun)
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    p.settle();
     p.person("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id);
     vusk_node *stack = p.child(vuskgr(p.ctx, p.outliner), "Stack");
     ASSERT_NE(stack, nullptr);
@@ -564,8 +556,7 @@ TEST(NavigatorOnADisplay, LibrariesDroppedOnALibraryAreAttachedBeforeItAndOnItse
         const std::string id =
             run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
         ASSERT_FALSE(id.empty());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        p.pump();
+        p.settle();
         p.person("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id);
         vusk_node *attached = p.child(vuskgr(p.ctx, p.outliner), "Attached Libraries");
         ASSERT_NE(attached, nullptr);
@@ -643,8 +634,7 @@ TEST_P(NavigatorDragOnADisplay, UnitsDroppedOnTheStoredUnitsAreStoredAndStoredUn
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    p.settle();
     p.person("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id);
     vusk_node *root = vuskgr(p.ctx, p.outliner), *units = p.units();
     p.open(units);

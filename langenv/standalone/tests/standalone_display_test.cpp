@@ -22,11 +22,13 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 #include "postgres_server.h"
 #include "process_end.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -65,23 +67,83 @@ std::string trimmed(std::string text)
     return text;
 }
 
+// qdenv started from a folder of its own with nothing set but PATH and DISPLAY, as a person
+// starts it from a shell, its output to `output`; ended with the case.
+struct bare_environment {
+    std::string pid;
+    bare_environment(const TemporaryFolder &folder, const std::string &arguments = "",
+                     const std::string &output = "/dev/null")
+        : pid(trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
+                                  test_display().name + " " + QDENV_PATH + " " + arguments + " >'" + output +
+                                  "' 2>&1 & echo $!)")))
+    {
+    }
+    ~bare_environment() { end(); }
+    void end()
+    {
+        if (!pid.empty())
+            end_process(std::stoi(pid));
+        pid.clear();
+    }
+    bare_environment(const bare_environment &) = delete;
+    bare_environment &operator=(const bare_environment &) = delete;
+};
+
+// The navigator of the qdenv just started, once its start-up is done: both its windows are
+// shown and it has answered the pings sent after them, which it does only from its loop, after
+// its command files ran and its windows were drawn. Clicks sent before then may go to a window
+// that the interpreter's then covers, or be read by no loop at all. Empty when it did not come.
+std::string started_navigator()
+{
+    const std::string navigator = find_window("Object Navigator$");
+    if (navigator.empty() || find_window(" - Interpreter$").empty() ||
+        !wait_until_idle(uint32_t(std::stoul(navigator))))
+        return {};
+    return navigator;
+}
+
+// Each case starts on a display that the previous case's qdenv has left: the server takes its
+// windows down only once it has seen the ended program's connection close, and until then a
+// search by title can find the old navigator instead of the new one. The server also starts
+// itself anew whenever its last client leaves, as between two cases, refusing connections
+// meanwhile, so that a search could fail at once: the suite holds a connection throughout.
+class StandaloneOnADisplay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (test_display().error.empty())
+            held = xcb_connect(nullptr, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        if (held)
+            xcb_disconnect(held);
+        held = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        ASSERT_EQ(xcb_connection_has_error(held), 0);
+        ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
+    }
+    static inline xcb_connection_t *held = nullptr;
+};
+
 // Started from an empty environment, it finds its message and resource files in the home beside
 // its build: the full main window comes up, and nothing about a missing file is said.
-TEST(StandaloneOnADisplay, StartedWithNothingSetItOpensItsWindowsAndSaysNothingOfItsFiles)
+TEST_F(StandaloneOnADisplay, StartedWithNothingSetItOpensItsWindowsAndSaysNothingOfItsFiles)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-bare"};
     const std::string said = folder.file("said.txt");
-    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
-                                                test_display().name + " " + QDENV_PATH + " >'" + said +
-                                                "' 2>&1 & echo $!)"));
-    ASSERT_FALSE(pid.empty());
+    bare_environment qdenv(folder, "", said);
+    ASSERT_FALSE(qdenv.pid.empty());
     for (const char *window : {"Object Navigator", "Interpreter"})
         EXPECT_FALSE(trimmed(run_command(std::string("timeout 30 xdotool search --sync --onlyvisible --name '") +
                                          window + "' 2>/dev/null | head -1"))
                          .empty())
             << window << " did not appear";
-    end_process(std::stoi(pid));
+    qdenv.end();
     std::ifstream in(said);
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(output.find("Message file unavailable"), std::string::npos) << output;
@@ -181,9 +243,8 @@ template <typename F> bool screen_until(const std::string &window, F done, int t
 std::string open_cue_cards(const std::string &navigator, const TemporaryFolder &folder)
 {
     const std::string settled = std::string(" && '") + QUENDAL_WAIT_IDLE + "' " + navigator;
-    // the interpreter window opens over it: raised and clicked, the navigator is the active
+    // the interpreter window opened over it: raised and clicked, the navigator is the active
     // document and shows its own bar
-    run_command("timeout 30 xdotool search --sync --onlyvisible --name 'Interpreter' >/dev/null 2>&1" + settled);
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 300 click 1" +
                 settled);
     // Help is the bar's last entry: its text ends where the dark pixels of the strip end
@@ -202,7 +263,7 @@ std::string open_cue_cards(const std::string &navigator, const TemporaryFolder &
         run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Cue Cards$' 2>/dev/null | head -1"));
 }
 
-TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProductsFolder)
+TEST_F(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProductsFolder)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-cues"};
@@ -224,8 +285,7 @@ TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProduct
     unsetenv("QDL_zj");
     ASSERT_GT(qdenv.pid, 0);
     // the navigator, whose menu bar holds File, Program and Help
-    const std::string navigator = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator' 2>/dev/null | head -1"));
+    const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     const std::string viewer = open_cue_cards(navigator, folder);
     ASSERT_FALSE(viewer.empty()) << "the cue-card viewer did not appear";
@@ -245,19 +305,13 @@ TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProduct
 // the suite's cue cards, which the build wrote into the home: the start card's title, and its
 // first button leads to the card on writing a program unit. The titles' widths are measured
 // against the same texts that ImageMagick draws.
-TEST(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
+TEST_F(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-suite-cues"};
-    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
-                                                test_display().name + " " + QDENV_PATH + " >/dev/null 2>&1 & echo $!)"));
-    ASSERT_FALSE(pid.empty());
-    struct ended {
-        std::string pid;
-        ~ended() { end_process(std::stoi(pid)); }
-    } end{pid};
-    const std::string navigator = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator' 2>/dev/null | head -1"));
+    bare_environment qdenv(folder);
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     const std::string viewer = open_cue_cards(navigator, folder);
     ASSERT_FALSE(viewer.empty()) << "the cue-card viewer did not appear";
@@ -335,7 +389,7 @@ TEST(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
 // heading's text on the screen, opens the heading on three indented rows as wide as their
 // names, in sorted order, before "Libraries"; a double click on a unit's icon opens the
 // program-unit editor on that unit.
-TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsEditor)
+TEST_F(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsEditor)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-units"};
@@ -345,8 +399,7 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
     setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
     running_program qdenv(folder.str(), QDENV_PATH, "files=(units)");
     ASSERT_GT(qdenv.pid, 0);
-    const std::string navigator = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     // A click on the empty part of the outline makes the navigator the active document, which
     // shows its menu bar above the outline.
@@ -466,15 +519,14 @@ TEST(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsE
 // The navigator's window made larger (xdotool windowsize) shows its outline over the whole
 // window: the outline's white reaches across to the scroll bar at the new right edge and down
 // to the one at the new bottom, where the window's gray would show if it stayed as it was.
-TEST(StandaloneOnADisplay, TheOutlineFollowsTheNavigatorsSize)
+TEST_F(StandaloneOnADisplay, TheOutlineFollowsTheNavigatorsSize)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-size"};
     setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
     running_program qdenv(folder.str(), QDENV_PATH);
     ASSERT_GT(qdenv.pid, 0);
-    const std::string navigator = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     run_command("xdotool windowsize --sync " + navigator + " 500 700 windowraise " + navigator);
     // White is lighter than 95%; the window's own gray is not.
@@ -497,15 +549,14 @@ TEST(StandaloneOnADisplay, TheOutlineFollowsTheNavigatorsSize)
 
 // The Help menu's About item, the toolkit's own at the foot of the pull-down, opens the about
 // box, which shows the environment's version banner.
-TEST(StandaloneOnADisplay, HelpAboutShowsTheAboutBox)
+TEST_F(StandaloneOnADisplay, HelpAboutShowsTheAboutBox)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-about"};
     setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
     running_program qdenv(folder.str(), QDENV_PATH);
     ASSERT_GT(qdenv.pid, 0);
-    const std::string navigator = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     // Active, the navigator shows its menu bar: a row of small letters at its top.
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
@@ -553,15 +604,14 @@ std::vector<std::pair<int, int>> bar_entries(const dark_map &map, const text_row
 
 // The Program menu's Search/Replace All Units, its last row, opens the search window over all
 // the session's units.
-TEST(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
+TEST_F(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-search"};
     setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
     running_program qdenv(folder.str(), QDENV_PATH);
     ASSERT_GT(qdenv.pid, 0);
-    const std::string navigator = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
     std::vector<std::pair<int, int>> entries;
@@ -608,15 +658,14 @@ TEST(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
 
 // The Navigator menu's Create on the selected program units heading opens the new-unit dialog
 // (the heading is no database node).
-TEST(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
+TEST_F(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-create"};
     setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
     running_program qdenv(folder.str(), QDENV_PATH);
     ASSERT_GT(qdenv.pid, 0);
-    const std::string navigator = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
     const int heading_width = drawn_width("Program Units", true);
@@ -685,19 +734,16 @@ int expand_button(const std::string &navigator, const text_row &heading)
 // Started with nothing set, the windows' titles start with the environment's main title. The
 // navigator's toolbar column carries the outline's commands: with the program units heading
 // selected, its third button (Expand) opens the heading on the session's three units.
-TEST(StandaloneOnADisplay, TheWindowsCarryTheMainTitleAndTheToolbarsExpandOpensTheSelectedHeading)
+TEST_F(StandaloneOnADisplay, TheWindowsCarryTheMainTitleAndTheToolbarsExpandOpensTheSelectedHeading)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-tools"};
     std::ofstream(folder.file("units.qrd")) << "PROCEDURE ZULU IS BEGIN NULL; END;\n"
                                                "PROCEDURE ALPHA IS BEGIN NULL; END;\n"
                                                "PACKAGE MIKE IS X NUMBER; END;\n";
-    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
-                                                test_display().name + " " + QDENV_PATH +
-                                                " 'files=(units)' >/dev/null 2>&1 & echo $!)"));
-    ASSERT_FALSE(pid.empty());
-    const std::string navigator = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    bare_environment qdenv(folder, "'files=(units)'");
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     const std::string interpreter = trimmed(run_command(
         "timeout 30 xdotool search --sync --onlyvisible --name 'Interpreter$' 2>/dev/null | head -1"));
@@ -731,7 +777,6 @@ TEST(StandaloneOnADisplay, TheWindowsCarryTheMainTitleAndTheToolbarsExpandOpensT
     if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
         run_command("import -window " + navigator + " png:" + keep);
     EXPECT_TRUE(opened) << "Expand did not open the heading on the units: " << libraries - heading - 1 << " rows";
-    end_process(std::stoi(pid));
 }
 
 // What sqlite3 says of the database, asked until it says `expected` (or 20 seconds went by).
@@ -788,7 +833,7 @@ bool choose_in_file_menu(const std::string &navigator, int entries_before, int s
 // A library saved into a SQLite database by a command file: the File menu's Rename Library,
 // Library Access and Delete Library ask for its name with their dialogs (typed with xdotool)
 // and do what sqlite3 then reads in the library tables.
-TEST(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
+TEST_F(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-dblib"};
@@ -804,12 +849,9 @@ TEST(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
                                              ".create library tools filesystem source make\n"
                                              ".save library tools as dbtools db noconfirm\n"
                                              ".close library dbtools\n";
-    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
-                                                test_display().name + " " + QDENV_PATH +
-                                                " 'files=(lib)' >/dev/null 2>&1 & echo $!)"));
-    ASSERT_FALSE(pid.empty());
-    const std::string navigator = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    bare_environment qdenv(folder, "'files=(lib)'");
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     ASSERT_EQ(sqlite_until(database, "SELECT upper(MODNAME) FROM TOOL_MODULE", "DBTOOLS"), "DBTOOLS");
     auto dialog = [](const std::string &title) {
@@ -853,23 +895,19 @@ TEST(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
     type_at(remove, 195, 180, "newtools");
     ok(remove);
     EXPECT_EQ(sqlite_until(database, "SELECT count(*) FROM TOOL_MODULE", "0"), "0");
-    end_process(std::stoi(pid));
 }
 
 // The Navigator menu's Compile All on the program units heading compiles them in the compile
 // progress window, which Close ends once the run has finished.
-TEST(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInTheProgressWindow)
+TEST_F(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInTheProgressWindow)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-compile"};
     std::ofstream(folder.file("units.qrd")) << "PROCEDURE ALPHA IS BEGIN NULL; END;\n"
                                                "PROCEDURE ZULU IS BEGIN NULL; END;\n";
-    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
-                                                test_display().name + " " + QDENV_PATH +
-                                                " 'files=(units)' >/dev/null 2>&1 & echo $!)"));
-    ASSERT_FALSE(pid.empty());
-    const std::string navigator = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    bare_environment qdenv(folder, "'files=(units)'");
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
     const int heading_width = drawn_width("Program Units", true);
@@ -893,31 +931,27 @@ TEST(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInTheProgr
     ASSERT_FALSE(compile.empty()) << "the compile window did not open";
     // Close, under the messages, is available once the run has finished: clicked until the
     // window goes.
-    EXPECT_TRUE(trimmed(run_command("for i in $(seq 100); do xdotool search --onlyvisible --name ' - Compile$' "
-                                    ">/dev/null 2>&1 || break; xdotool mousemove --window " + compile +
-                                    " 197 314 click 1 2>/dev/null; sleep 0.2; done; xdotool search --onlyvisible "
+    EXPECT_TRUE(trimmed(run_command("timeout 20 sh -c 'while xdotool search --onlyvisible --name \" - Compile$\" >/dev/null 2>&1; do "
+                                    "xdotool mousemove --window " + compile + " 197 314 click 1 2>/dev/null; " +
+                                    QUENDAL_WAIT_IDLE + " " + compile + "; done'; xdotool search --onlyvisible "
                                     "--name ' - Compile$' 2>/dev/null"))
                     .empty())
         << "Close left the compile window open";
 
-    end_process(std::stoi(pid));
 }
 
 // A library opened for editing (created and saved by a command file) is a node under Libraries: the
 // Navigator menu's Compile All on it compiles its units in the compile window titled with the
 // library, and Delete closes the library, whose node goes.
-TEST(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
+TEST_F(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-openlib"};
     std::ofstream(folder.file("make.qrd")) << "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n";
     std::ofstream(folder.file("lib.qrd")) << ".create library tools filesystem source make\n.save library tools\n";
-    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
-                                                test_display().name + " " + QDENV_PATH +
-                                                " 'files=(lib)' >/dev/null 2>&1 & echo $!)"));
-    ASSERT_FALSE(pid.empty());
-    const std::string navigator = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    bare_environment qdenv(folder, "'files=(lib)'");
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
     // The library's row: the row right under the bold "Libraries", indented under it (its own
@@ -945,9 +979,9 @@ TEST(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
         "timeout 20 xdotool search --sync --onlyvisible --name ' - Compile' 2>/dev/null | head -1"));
     ASSERT_FALSE(compile.empty()) << "the library's compile window did not open";
     EXPECT_NE(trimmed(run_command("xdotool getwindowname " + compile)).find("tools"), std::string::npos);
-    EXPECT_TRUE(trimmed(run_command("for i in $(seq 100); do xdotool search --onlyvisible --name ' - Compile' "
-                                    ">/dev/null 2>&1 || break; xdotool mousemove --window " + compile +
-                                    " 197 314 click 1 2>/dev/null; sleep 0.2; done; xdotool search --onlyvisible "
+    EXPECT_TRUE(trimmed(run_command("timeout 20 sh -c 'while xdotool search --onlyvisible --name \" - Compile\" >/dev/null 2>&1; do "
+                                    "xdotool mousemove --window " + compile + " 197 314 click 1 2>/dev/null; " +
+                                    QUENDAL_WAIT_IDLE + " " + compile + "; done'; xdotool search --onlyvisible "
                                     "--name ' - Compile' 2>/dev/null"))
                     .empty())
         << "Close left the compile window open";
@@ -964,20 +998,17 @@ TEST(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
         text_row ignored{};
         return !library_row(map, &ignored);
     })) << "the library's node stayed";
-    end_process(std::stoi(pid));
 }
 
 // The interpreter window's console ends at the window's bottom edge: after more commands than
 // it has lines, its last line, the prompt, stands whole above the edge instead of under it.
-TEST(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
+TEST_F(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-console"};
-    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
-                                                test_display().name + " " + QDENV_PATH + " >/dev/null 2>&1 & echo $!)"));
-    ASSERT_FALSE(pid.empty());
-    ASSERT_FALSE(trimmed(run_command("timeout 30 xdotool search --sync --onlyvisible --name ' - Interpreter$' 2>/dev/null"))
-                     .empty());
+    bare_environment qdenv(folder);
+    ASSERT_FALSE(qdenv.pid.empty());
+    ASSERT_FALSE(started_navigator().empty()) << "the start-up did not end";
     // The window shown last is the one to type into.
     const std::string interpreter = trimmed(run_command(
         "xdotool search --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
@@ -999,24 +1030,20 @@ TEST(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
         run_command("import -window " + interpreter + " png:" + keep);
     ASSERT_TRUE(scrolled) << "the console's last row is not a prompt: " << rows.size() << " rows";
     EXPECT_LT(rows.back().bottom, height - 2) << "the last line touches the window's edge";
-    end_process(std::stoi(pid));
 }
 
 // qdenv started with nothing set on a command file that connects, its navigator window found.
 struct connected_environment {
-    std::string pid, navigator;
+    bare_environment qdenv;
+    std::string navigator;
     connected_environment(const TemporaryFolder &folder, const std::string &connect)
+        : qdenv(connection_file(folder, connect), "'files=(connect)'"), navigator(started_navigator())
+    {
+    }
+    static const TemporaryFolder &connection_file(const TemporaryFolder &folder, const std::string &connect)
     {
         std::ofstream(folder.file("connect.qrd")) << ".connect db \"" << connect << "\"\n";
-        pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
-                                  test_display().name + " " + QDENV_PATH + " 'files=(connect)' >/dev/null 2>&1 & echo $!)"));
-        navigator = trimmed(run_command(
-            "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
-    }
-    ~connected_environment()
-    {
-        if (!pid.empty())
-            end_process(std::stoi(pid));
+        return folder;
     }
     // The window the File menu's entry opens (entries and separators above it), idle.
     std::string open_from_file_menu(int entries_before, int separators_before, const std::string &title) const
@@ -1060,7 +1087,7 @@ constexpr int kApplyX = 132, kApplyY = kBar + 445, kCloseX = 384, kInsertX = 80,
 // File > Database Triggers on a SQLite database: the editor holds the trigger its lists show,
 // so that its body edited in the window and applied is what sqlite3 then reads, its condition
 // kept; the trigger chosen from the list is the next one edited.
-TEST(StandaloneOnADisplay, TheTriggerEditorEditsTheTriggerItsListsShowAndTheOneChosen)
+TEST_F(StandaloneOnADisplay, TheTriggerEditorEditsTheTriggerItsListsShowAndTheOneChosen)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-trigger"};
@@ -1099,7 +1126,7 @@ TEST(StandaloneOnADisplay, TheTriggerEditorEditsTheTriggerItsListsShowAndTheOneC
 // On PostgreSQL: the trigger editor opened from the File menu applies an event checked in it
 // (psql reads the trigger's definition), and the stored program unit editor stores a function
 // whose body was edited in it (psql calls it).
-TEST(StandaloneOnADisplay, TheDatabaseEditorsStoreWhatIsEditedInThemOnTheServer)
+TEST_F(StandaloneOnADisplay, TheDatabaseEditorsStoreWhatIsEditedInThemOnTheServer)
 {
     ASSERT_EQ(test_display().error, "");
     const char *server = test_postgres();
@@ -1146,7 +1173,7 @@ TEST(StandaloneOnADisplay, TheDatabaseEditorsStoreWhatIsEditedInThemOnTheServer)
 
 // What the start-up's command files print stays in view: the console shows its end, the file's
 // last line above a fresh prompt, even after the focus went to another window.
-TEST(StandaloneOnADisplay, TheCommandFilesOutputEndsInViewAboveThePrompt)
+TEST_F(StandaloneOnADisplay, TheCommandFilesOutputEndsInViewAboveThePrompt)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-files"};
@@ -1156,12 +1183,11 @@ TEST(StandaloneOnADisplay, TheCommandFilesOutputEndsInViewAboveThePrompt)
             file << "BEGIN TEXT_IO.PUT_LINE('x'); END;\n";
         file << "BEGIN TEXT_IO.PUT_LINE('the last of what the file printed'); END;\n";
     }
-    const std::string pid = trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
-                                                test_display().name + " " + QDENV_PATH +
-                                                " files=many >/dev/null 2>&1 & echo $!)"));
-    ASSERT_FALSE(pid.empty());
+    bare_environment qdenv(folder, "files=many");
+    ASSERT_FALSE(qdenv.pid.empty());
+    ASSERT_FALSE(started_navigator().empty()) << "the start-up did not end";
     const std::string interpreter = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
+        "xdotool search --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
     ASSERT_FALSE(interpreter.empty());
     const int prompt = drawn_width("Quarro>", false);
     std::vector<text_row> rows;
@@ -1177,7 +1203,6 @@ TEST(StandaloneOnADisplay, TheCommandFilesOutputEndsInViewAboveThePrompt)
         run_command("import -window " + interpreter + " png:" + keep);
     ASSERT_TRUE(shown) << "the console's last rows are not the file's last line and a prompt: " << rows.size()
                        << " rows";
-    end_process(std::stoi(pid));
 }
 
 namespace {
@@ -1242,7 +1267,7 @@ bool answer_file_dialog(const std::string &title, const std::string &path)
 // into the source, carriage returns left out, and Export writes the source to a file, with the
 // extension added to a name without one; what is written is what unix2dos's input was, followed
 // by the new unit's text.
-TEST(StandaloneOnADisplay, TheEditorsFileMenuImportsAFileAndExportsTheSource)
+TEST_F(StandaloneOnADisplay, TheEditorsFileMenuImportsAFileAndExportsTheSource)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-transfer"};
@@ -1254,8 +1279,7 @@ TEST(StandaloneOnADisplay, TheEditorsFileMenuImportsAFileAndExportsTheSource)
     ASSERT_NE(run_command("cat '" + folder.file("in.qro") + "'").find("\r\n"), std::string::npos);
     running_program qdenv(folder.str(), QDENV_PATH);
     ASSERT_GT(qdenv.pid, 0);
-    const std::string navigator = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator$' 2>/dev/null | head -1"));
+    const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
     text_row bar;

@@ -110,6 +110,14 @@ pid_t start_shell(const std::string &folder, const char *report = "model")
     return start_fresh_process(folder, kShellChild, report);
 }
 
+// Waits until the program has dealt with what was sent to the window and has drawn what that
+// made it do (a window already gone counts as done).
+void settled(const std::string &window)
+{
+    if (!window.empty())
+        wait_until_idle(uint32_t(std::stoul(window)));
+}
+
 TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
 {
     ASSERT_EQ(test_display().error, "");
@@ -120,7 +128,7 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
                                        "2>/dev/null | head -1 | tr -d '\\n'");
     EXPECT_FALSE(id.empty()) << "the data-model window did not appear";
     if (!id.empty()) {
-        usleep(500000);
+        settled(id);
         const std::string shot = dir.str() + "/diagram.png";
         int status = 0;
         run_command("import -window " + id + " " + shot, &status);
@@ -146,7 +154,7 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
         };
         const int before = row_darkness(shot);
         run_command("xdotool mousemove --window " + id + " 60 148 click 1");
-        usleep(500000);
+        settled(id);
         const std::string clicked = dir.str() + "/clicked.png";
         run_command("import -window " + id + " " + clicked, &status);
         EXPECT_GT(row_darkness(clicked), before + 200);
@@ -158,7 +166,7 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
                                                "'^Database Column' 2>/dev/null | head -1 | tr -d '\\n'");
         EXPECT_FALSE(dialog.empty()) << "the column dialog did not appear";
         if (!dialog.empty()) {
-            usleep(400000);
+            settled(dialog);
             const std::string form = dir.str() + "/column_dialog.png";
             run_command("import -window " + dialog + " " + form, &status);
             EXPECT_EQ(status, 0);
@@ -170,7 +178,7 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
             EXPECT_GT(text_pixels, 300) << "labels, items and buttons are drawn";
             // Close closes it.
             run_command("xdotool mousemove --window " + dialog + " 300 159 click 1");
-            usleep(400000);
+            settled(dialog);
             EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Database Column' 2>/dev/null | wc -l | "
                                   "tr -d ' \\n'"),
                       "0");
@@ -184,7 +192,7 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
         };
         run_command("xdotool mousemove --window " + id + " 60 148 mousedown 1 sleep 0.2 mousemove --window " + id +
                     " 300 100 sleep 0.2 mousemove --window " + id + " 600 60 sleep 0.2 mouseup 1");
-        usleep(700000);
+        settled(id);
         const std::string dragged = dir.str() + "/dragged.png";
         run_command("import -window " + id + " " + dragged, &status);
         EXPECT_GT(box_darkness(dragged), box_darkness(clicked) + 300);
@@ -196,7 +204,7 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
                                               "2>/dev/null | head -1 | tr -d '\\n'");
         EXPECT_FALSE(query.empty()) << "the query dialog did not appear";
         if (!query.empty()) {
-            usleep(400000);
+            settled(query);
             const std::string form = dir.str() + "/query_dialog.png";
             run_command("import -window " + query + " " + form, &status);
             if (const char *keep = std::getenv("DME_SHOTS"))
@@ -206,7 +214,7 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
                 text_pixels += (rgb & 0xFF) < 64;
             EXPECT_GT(text_pixels, 300);
             run_command("xdotool mousemove --window " + query + " 460 305 click 1");
-            usleep(400000);
+            settled(query);
         }
     }
     kill(child, SIGKILL);
@@ -241,26 +249,27 @@ TEST(DataModelOnADisplay, ANewReportsQueryIsDrawnTypedAndSummed)
         return png;
     };
     if (!id.empty()) {
-        usleep(500000);
+        settled(id);
         const std::string empty = shot(id, "empty");
         const std::string w = "xdotool mousemove --window " + id + " ";
         // The query tool, then a drag across the diagram.
         run_command(w + "16 48 click 1");
-        usleep(200000);
+        settled(id);
         const std::string at = "mousemove --window " + id + " ";
         run_command(w + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " + at + "172 70 sleep 0.2 mouseup 1");
         const std::string query = run_command("timeout 10 xdotool search --sync --onlyvisible --name '^Query' "
                                               "2>/dev/null | head -1 | tr -d '\\n'");
         EXPECT_FALSE(query.empty()) << "the query dialog did not open";
         if (!query.empty()) {
-            usleep(400000);
+            settled(query);
             run_command("xdotool mousemove --window " + query + " 200 200 click 1");
-            usleep(200000);
+            settled(query);
             run_command("xdotool type --delay 5 'select d.name dname, e.job, e.name ename, e.salary from dept d, "
                         "emp e where e.dept_id = d.dept_id'");
-            usleep(300000);
+            settled(query);
             run_command("xdotool mousemove --window " + query + " 270 305 click 1");
-            usleep(1200000);
+            settled(query);
+            settled(id);
             EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Query' 2>/dev/null | wc -l | tr -d ' \\n'"), "0")
                 << "OK closes the query dialog";
             const std::string described = shot(id, "described");
@@ -268,13 +277,13 @@ TEST(DataModelOnADisplay, ANewReportsQueryIsDrawnTypedAndSummed)
             EXPECT_GT(dark_in(described, 80, 110, 220, 240), dark_in(empty, 80, 110, 220, 240) + 300);
             // The summary tool on the group's first row: the new summary's dialog.
             run_command(w + "16 112 click 1");
-            usleep(200000);
+            settled(id);
             run_command(w + "130 143 click 1");
             const std::string summary = run_command("timeout 10 xdotool search --sync --onlyvisible --name "
                                                     "'^Summary Column' 2>/dev/null | head -1 | tr -d '\\n'");
             EXPECT_FALSE(summary.empty()) << "the summary column's dialog did not open";
             if (!summary.empty()) {
-                usleep(400000);
+                settled(summary);
                 shot(summary, "summary");
             }
         }

@@ -221,6 +221,56 @@ TEST(LauncherWindow, AClickOnRunRunsTheReportFromTheDialog)
     EXPECT_EQ(status, 0) << shown;
 }
 
+// A person's steps at the launcher's windows as shell steps strung together: each waits until
+// the program has dealt with it (wait-idle on the window found last, $id, or with none on every
+// program on the display) instead of pausing.
+std::string settled(const std::string &window = "$id")
+{
+    return std::string("'") + QUENDAL_WAIT_IDLE + "' " + window + "; ";
+}
+
+// The window of that title found and made active, its place in X and Y.
+std::string place_of(const std::string &name)
+{
+    return "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + name +
+           "$' 2>/dev/null | head -1); xdotool windowactivate --sync $id 2>/dev/null; "
+           "eval $(xdotool getwindowgeometry --shell $id); " +
+           settled();
+}
+
+// The server takes the pointer's move and the press in the order sent, so the move need not be
+// waited for (xdotool's --sync waits for a motion, which a move to where the pointer already is
+// never makes: a second click on the same place waited out its 15 s).
+std::string click(int x, int y, int button = 1)
+{
+    return "xdotool mousemove $((X + " + std::to_string(x) + ")) $((Y + " + std::to_string(y) + ")) click " +
+           std::to_string(button) + "; " + settled();
+}
+
+std::string keys(const std::string &names)
+{
+    return "xdotool key " + names + "; " + settled();
+}
+
+std::string typed(const std::string &text)
+{
+    return "xdotool type '" + text + "'; " + settled();
+}
+
+// Set Options... on the Run Report dialog: the property frame's window once it has been drawn
+// and takes input, or empty.
+std::string open_frame()
+{
+    run_command(place_of("Run Report") + click(420 - 100 + 40, 48 + 13));
+    std::string frame = run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name '^Report Control Properties - ' 2>/dev/null | head -1");
+    while (!frame.empty() && frame.back() == '\n')
+        frame.pop_back();
+    if (!frame.empty())
+        run_command(settled(frame));
+    return frame;
+}
+
 // (A suite of its own: a display of its own, untouched by the run above.)
 // The General page from Set Options...: the file's name goes when the printer is picked and
 // comes back with the file; a local file without a name is refused with 4559; closing keeps
@@ -241,30 +291,13 @@ TEST(PropertyFrame, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
     std::string pid = run_command("(" + command + " > '" + home.folder.file("out.txt") + "' 2>&1 & echo $!)");
     while (!pid.empty() && pid.back() == '\n')
         pid.pop_back();
-    auto place_of = [](const std::string &name) {
-        return "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + name +
-               "$' 2>/dev/null | head -1); xdotool windowactivate --sync $id 2>/dev/null; "
-               "eval $(xdotool getwindowgeometry --shell $id); sleep 0.5; ";
-    };
-    auto click = [](int x, int y) {
-        return "xdotool mousemove --sync $((X + " + std::to_string(x) + ")) $((Y + " + std::to_string(y) +
-               ")) click 1; sleep 1; ";
-    };
-    // Set Options..., pressed again while the dialog is still being drawn
-    const std::string frame = "xdotool search --onlyvisible --name '^Report Control Properties - General$' 2>/dev/null";
-    for (int i = 0; i < 10; ++i) {
-        if (!run_command(frame).empty() && !run_command("sleep 1; " + frame).empty())
-            break;
-        run_command(place_of("Run Report") + click(420 - 100 + 40, 48 + 13));
-    }
-    ASSERT_NE(run_command(frame), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
+    ASSERT_NE(open_frame(), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
     // a first click on the frame makes it the window the keys go to
-    usleep(3000000);   // drawn and taking input, also on a loaded machine
     const std::string general = place_of("Report Control Properties - General") + click(20, 410);
     // the destination list: file -> printer -> file -> local file (Apply refused) -> file, OK
     const std::string pick = click(300, 44 + 46 + 12);
-    run_command(general + pick + "xdotool key Down Return; sleep 1; " + pick + "xdotool key Up Return; sleep 1; " +
-                pick + "xdotool key Up Return; sleep 1; " + click(820 - 96 + 44, 420 - 38 + 13));
+    run_command(general + pick + keys("Down Return") + pick + keys("Up Return") + pick + keys("Up Return") +
+                click(820 - 96 + 44, 420 - 38 + 13));
     std::string box =
         run_command("timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1");
     while (!box.empty() && box.back() == '\n')
@@ -272,8 +305,8 @@ TEST(PropertyFrame, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
     EXPECT_NE(box, "") << "message 4559 for a local file without a name";
     // its OK button, under the text in the middle
     run_command("eval $(xdotool getwindowgeometry --shell " + box + "); xdotool mousemove --sync $((X + WIDTH / 2)) "
-                "$((Y + HEIGHT - 28)) click 1; sleep 0.6");
-    run_command(general + pick + "xdotool key Down Return; sleep 1; " + click(820 - 288 + 44, 420 - 38 + 13));
+                "$((Y + HEIGHT - 28)) click 1; " + settled(""));
+    run_command(general + pick + keys("Down Return") + click(820 - 288 + 44, 420 - 38 + 13));
     for (int i = 0; i < 50 && run_command("xdotool search --onlyvisible --name '^Report Control Properties - General$' 2>/dev/null").size(); ++i)
         usleep(100000);
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Report Control Properties - General$' 2>/dev/null"), "") << "OK closed the frame";
@@ -317,27 +350,12 @@ TEST(PropertyFrameBrowse, TheOutputFileComesFromTheFileDialogAndEachControlHasIt
                                   home.folder.file("out.txt") + "' 2>&1 & echo $!)");
     while (!pid.empty() && pid.back() == '\n')
         pid.pop_back();
-    auto place_of = [](const std::string &name) {
-        return "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + name +
-               "$' 2>/dev/null | head -1); xdotool windowactivate --sync $id 2>/dev/null; "
-               "eval $(xdotool getwindowgeometry --shell $id); sleep 0.5; ";
-    };
-    auto click = [](int x, int y, int button = 1) {
-        return "xdotool mousemove --sync $((X + " + std::to_string(x) + ")) $((Y + " + std::to_string(y) +
-               ")) click " + std::to_string(button) + "; sleep 1; ";
-    };
     const std::string frame = "xdotool search --onlyvisible --name '^Report Control Properties - General$' 2>/dev/null";
-    for (int i = 0; i < 10; ++i) {
-        if (!run_command(frame).empty() && !run_command("sleep 1; " + frame).empty())
-            break;
-        run_command(place_of("Run Report") + click(420 - 100 + 40, 48 + 13));
-    }
-    ASSERT_NE(run_command(frame), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
-    usleep(3000000);
+    ASSERT_NE(open_frame(), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
     // help: a right click on the report name, F1 in it, a right click on its browse button;
     // then the Server Options page's frequency field, and back to General
     const std::string general = place_of("Report Control Properties - General") + click(20, 410);
-    run_command(general + click(300, 44 + 14 + 12, 3) + click(300, 44 + 14 + 12) + "xdotool key F1; sleep 1; " +
+    run_command(general + click(300, 44 + 14 + 12, 3) + click(300, 44 + 14 + 12) + keys("F1") +
                 click(186 + 248 + 12, 44 + 14 + 12, 3) + click(632, 21) + click(400, 136, 3) + click(30, 21));
     const std::string help = run_command("cat '" + help_log + "'");
     EXPECT_EQ(help, "command 10 window 1701 topic 42661 file K25XUS32.HLP\n"
@@ -348,7 +366,7 @@ TEST(PropertyFrameBrowse, TheOutputFileComesFromTheFileDialogAndEachControlHasIt
     run_command(place_of("Report Control Properties - General") + click(20, 410) + click(186 + 248 + 12, 44 + 78 + 12));
     const std::string dialog = "timeout 20 xdotool search --sync --onlyvisible --name '^Open$' 2>/dev/null | head -1";
     ASSERT_NE(run_command(dialog), "") << "the file dialog";
-    run_command("xdotool type --delay 20 '" + chosen + "'; xdotool key Return; sleep 1");
+    run_command("xdotool type --delay 20 '" + chosen + "'; xdotool key Return; " + settled(""));
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Open$' 2>/dev/null"), "") << "the dialog closed";
     // OK, then Run
     run_command(place_of("Report Control Properties - General") + click(820 - 288 + 44, 420 - 38 + 13));
@@ -384,40 +402,23 @@ TEST(PropertyFrame, TheOtherPagesRefuseAFrequencyThatIsNoNumberAndKeepTheParamet
     std::string pid = run_command("(" + command + " > '" + home.folder.file("out.txt") + "' 2>&1 & echo $!)");
     while (!pid.empty() && pid.back() == '\n')
         pid.pop_back();
-    auto place_of = [](const std::string &name) {
-        return "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + name +
-               "$' 2>/dev/null | head -1); xdotool windowactivate --sync $id 2>/dev/null; "
-               "eval $(xdotool getwindowgeometry --shell $id); sleep 0.5; ";
-    };
-    auto click = [](int x, int y) {
-        return "xdotool mousemove --sync $((X + " + std::to_string(x) + ")) $((Y + " + std::to_string(y) +
-               ")) click 1; sleep 1; ";
-    };
     const std::string frame = "xdotool search --onlyvisible --name '^Report Control Properties - ' 2>/dev/null";
-    for (int i = 0; i < 10; ++i) {
-        if (!run_command(frame).empty() && !run_command("sleep 1; " + frame).empty())
-            break;
-        run_command(place_of("Run Report") + click(420 - 100 + 40, 48 + 13));
-    }
-    ASSERT_NE(run_command(frame), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
-    usleep(2000000);
+    ASSERT_NE(open_frame(), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
     const std::string at = place_of("Report Control Properties - .*") + click(20, 410);
-    const std::string clear = "xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace; sleep 0.3; ";
+    const std::string clear = keys("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     // Server Options (the last tab): the frequency field, "abc", Apply
-    run_command(at + click(632, 21) + click(400, 136) + clear + "xdotool type abc; sleep 0.3; " +
-                click(820 - 96 + 44, 420 - 38 + 13));
+    run_command(at + click(632, 21) + click(400, 136) + clear + typed("abc") + click(820 - 96 + 44, 420 - 38 + 13));
     const std::string box = "xdotool search --onlyvisible --class '^#box$' 2>/dev/null";
     for (int i = 0; i < 50 && run_command(box).empty(); ++i)
         usleep(100000);
     EXPECT_NE(run_command(box), "") << "the number was refused";
-    run_command("xdotool key Return; sleep 0.8");
+    run_command("xdotool key Return; " + settled(""));
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Report Control Properties - ' getwindowname "
                           "2>/dev/null"),
               "Report Control Properties - Server Options\n");
-    run_command(at + click(400, 136) + clear + "xdotool type 30; sleep 0.3; ");
+    run_command(at + click(400, 136) + clear + typed("30"));
     // Parameters Options: the box of user-defined parameters, then OK
-    run_command(at + click(302, 21) + click(400, 88) + "xdotool type 'p_dept=10'; sleep 0.3; " +
-                click(820 - 288 + 44, 420 - 38 + 13));
+    run_command(at + click(302, 21) + click(400, 88) + typed("p_dept=10") + click(820 - 288 + 44, 420 - 38 + 13));
     for (int i = 0; i < 50 && !run_command(frame).empty(); ++i)
         usleep(100000);
     EXPECT_EQ(run_command(frame), "") << "OK closed the frame";
@@ -442,23 +443,7 @@ TEST(PropertyFrame, TheSchedulingPageRefusesAPassedStartAndACountOfNought)
     std::string pid = run_command("(" + command + " > '" + home.folder.file("out.txt") + "' 2>&1 & echo $!)");
     while (!pid.empty() && pid.back() == '\n')
         pid.pop_back();
-    auto place_of = [](const std::string &name) {
-        return "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + name +
-               "$' 2>/dev/null | head -1); xdotool windowactivate --sync $id 2>/dev/null; "
-               "eval $(xdotool getwindowgeometry --shell $id); sleep 0.5; ";
-    };
-    auto click = [](int x, int y) {
-        return "xdotool mousemove --sync $((X + " + std::to_string(x) + ")) $((Y + " + std::to_string(y) +
-               ")) click 1; sleep 0.8; ";
-    };
-    const std::string frame = "xdotool search --onlyvisible --name '^Report Control Properties - ' 2>/dev/null";
-    for (int i = 0; i < 10; ++i) {
-        if (!run_command(frame).empty() && !run_command("sleep 1; " + frame).empty())
-            break;
-        run_command(place_of("Run Report") + click(420 - 100 + 40, 48 + 13));
-    }
-    ASSERT_NE(run_command(frame), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
-    usleep(2000000);
+    ASSERT_NE(open_frame(), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
     const std::string at = place_of("Report Control Properties - .*") + click(20, 410);
     const std::string box = "xdotool search --onlyvisible --class '^#box$' 2>/dev/null";
     const std::string title = "xdotool search --onlyvisible --name '^Report Control Properties - ' getwindowname";
@@ -466,7 +451,7 @@ TEST(PropertyFrame, TheSchedulingPageRefusesAPassedStartAndACountOfNought)
         for (int i = 0; i < 50 && run_command(box).empty(); ++i)
             usleep(100000);
         const bool shown = !run_command(box).empty();
-        run_command("xdotool key Return; sleep 0.8");
+        run_command("xdotool key Return; " + settled(""));
         return shown;
     };
     // At, the year of the date stepped back with its "-" button, Apply
@@ -475,12 +460,11 @@ TEST(PropertyFrame, TheSchedulingPageRefusesAPassedStartAndACountOfNought)
     EXPECT_TRUE(refused()) << "4556 for a start that has passed";
     EXPECT_EQ(run_command(title), "Report Control Properties - Scheduling Options\n");
     // Immediately, Every with a count of 0, Apply
-    const std::string clear = "xdotool key End BackSpace BackSpace BackSpace; sleep 0.3; ";
-    run_command(at + click(22, 63) + click(22, 165) + click(110, 165) + clear + "xdotool type 0; sleep 0.3; " +
+    const std::string clear = keys("End BackSpace BackSpace BackSpace");
+    run_command(at + click(22, 63) + click(22, 165) + click(110, 165) + clear + typed("0") +
                 click(820 - 96 + 44, 420 - 38 + 13));
     EXPECT_TRUE(refused()) << "the range message for a count of 0";
-    run_command(at + click(110, 165) + clear + "xdotool type 2; sleep 0.3; " + click(820 - 96 + 44, 420 - 38 + 13));
-    usleep(800000);
+    run_command(at + click(110, 165) + clear + typed("2") + click(820 - 96 + 44, 420 - 38 + 13));
     EXPECT_EQ(run_command(box), "") << "every 2 hours from now is accepted";
     run_command("kill " + pid + " 2>/dev/null; true");
     unsetenv("QUENDAL_PROFILE_DIR");
