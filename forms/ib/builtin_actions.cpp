@@ -1,5 +1,7 @@
 // Built-in actions that the dispatcher runs through the engine's operations: HOST, CALL_FORM's
-// checked modes, FIND_BLOCK, and the block properties by their public constants.
+// checked modes, FIND_BLOCK, and the block properties by their public constants. One handler a
+// built-in, found through a table indexed by the built-in's code as the descriptors are.
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -145,7 +147,7 @@ bool same_columns(const icrg_group *a, const icrg_group *b)
 }
 
 // SET_LOV_PROPERTY (id, property, group id, x, y, text).
-int32_t set_lov_property(pifgc e, const ibfrun_value *in)
+int32_t set_lov_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
 {
     iflvh *l = lov_at(e, in[0].integer);
     if (!l) return ifzmsg_issue(e, 315), 1;
@@ -183,7 +185,7 @@ int32_t set_lov_property(pifgc e, const ibfrun_value *in)
 }
 
 // SET_LOV_COLUMN_PROPERTY (id, column, property, width, text).
-int32_t set_lov_column_property(pifgc e, const ibfrun_value *in)
+int32_t set_lov_column_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
 {
     iflvh *l = lov_at(e, in[0].integer);
     if (!l) return ifzmsg_issue(e, 315), 1;
@@ -200,7 +202,7 @@ int32_t set_lov_column_property(pifgc e, const ibfrun_value *in)
 }
 
 // SHOW_LOV (id) and (id, x, y): TRUE when a row was chosen, FALSE when the list was cancelled.
-int32_t show_lov(pifgc e, int32_t code, const ibfrun_value *in, ibfrun_value *out)
+int32_t show_lov(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
 {
     iflvh *l = in[0].integer == 0 ? iweil_current_lov(e) : lov_at(e, in[0].integer);
     if (!l) return in[0].integer == 0 ? 1 : (ifzmsg_issue(e, 264), 1);
@@ -253,485 +255,842 @@ int32_t application_selector(int32_t property)
     }
 }
 
+int32_t host(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *)
+{
+    int32_t screen = 1, prompt = 1;
+    if (code == 92 && in[1].integer == kNoScreen) screen = prompt = 0;
+    else if (code == 92 && in[1].integer == kNoPrompt) prompt = 0;
+    // The command text goes in a zero-filled block one byte longer than the text; running
+    // the operator's command under the shell is the job.
+    const size_t length = in[0].null ? 0 : in[0].text.size();
+    auto *command = static_cast<char *>(sif_alloc(length + 1));
+    if (!command) return 1;
+    std::memset(command, 0, length + 1);
+    std::memcpy(command, in[0].text.data(), length);
+    const int32_t status = iftbf_host_command(e, nullptr, command, screen, prompt);
+    sif_free(command);
+    return status ? 1 : 0;
+}
+
+// USER_EXIT (command), (command, failure text)
+int32_t user_exit(ipgch c, pifgc, int32_t code, ibfrun_value *in, ibfrun_value *)
+{
+    const bool failure = code == 83 && !in[1].null;
+    const int32_t result = ibf_call_user_exit(c, in[0].null ? nullptr : in[0].text.data(),
+                                              in[0].null ? 0 : int32_t(in[0].text.size()),
+                                              failure ? in[1].text.data() : nullptr,
+                                              failure ? int32_t(in[1].text.size()) : 0);
+    return result == 0 ? 0 : 1;
+}
+
+// COPY (value, destination), DEFAULT_VALUE (destination, value)
+int32_t copy(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *)
+{
+    // The engine's copy step, at once, so the code reads the value back in the same trigger;
+    // DEFAULT_VALUE fills only a destination that holds no value yet.
+    const ibfrun_value &value = in[code == 80 ? 0 : 1], &where = in[code == 80 ? 1 : 0];
+    return ifrg_copy_to_reference(e, value.null ? "" : value.text.data(), value.null ? 0 : value.text.size(),
+                                  where.text.data(), where.text.size(), code == 81)
+               ? 1
+               : 0;
+}
+
+// NAME_IN: the value of the item or variable the text names
+int32_t name_in(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    std::string value(size_t(out[0].maximum) + 1, '\0');
+    size_t length = 0;
+    const int32_t status =
+        ipfbv_name_in(e, in[0].text.data(), in[0].text.size(), value.size(), value.data(), &length);
+    if (status != 0 && status != 3) return 1;
+    out[0].text.assign(value.data(), length);
+    out[0].null = length == 0;
+    return status;
+}
+
+// LIST_VALUES (RESTRICT or NO_RESTRICT)
+int32_t list_values(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    int32_t restrict_flag = 0;
+    if ((in[0].integer != IBF_RESTRICT && in[0].integer != IBF_NO_RESTRICT) ||
+        ibf_on_off_value(c, in[0].integer, &restrict_flag))
+        return kBadValue;
+    const ibfrun_slot flag{0, restrict_flag, nullptr, 0};
+    return ibf_push_command1(c, ibfrun_descriptors[84].key_code, 1, &flag) ? 1 : 2014;
+}
+
+// OHOST (command[, NO_SCREEN]): the shell command the code gives is the job
+int32_t ohost(ipgch c, pifgc, int32_t code, ibfrun_value *in, ibfrun_value *)
+{
+    return ibf_push_host(c, ibfrun_descriptors[code].key_code, in[0].null ? "" : in[0].text.data(),
+                         in[0].null ? 0 : int32_t(in[0].text.size()), code == 96 ? in[1].integer : 0)
+               ? 1
+               : 2014;
+}
+
+// MACRO: the step-language text runs as the engine's next steps
+int32_t macro(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibf_push_with_text(c, ibfrun_descriptors[66].key_code, in[0].text.data(), int32_t(in[0].text.size()))
+               ? 1
+               : 2014;
+}
+
+// CALL_QUERY, CALL (form, display, switch menu)
+int32_t call_query(ipgch c, pifgc, int32_t code, ibfrun_value *in, ibfrun_value *)
+{
+    int32_t display = in[1].integer, menu = in[2].integer;
+    ibf_on_off_value(c, in[1].integer, &display);
+    ibf_on_off_value(c, in[2].integer, &menu);
+    const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, display, nullptr, 0},
+        s2{0, menu, nullptr, 0};
+    return ibf_push_command3(c, ibfrun_descriptors[code].key_code, 4, &name, 1, &s1, 1, &s2) ? 1 : 2014;
+}
+
+int32_t get_application_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    // Room for one more than the variable holds: a longer value fails as too long rather
+    // than coming back cut.
+    std::string value(size_t(out[0].maximum) + 1, '\0');
+    size_t length = value.size();
+    if (iflv_application_property(e, application_selector(in[0].integer), value.data(), &length)) return 1;
+    out[0].text.assign(value.data(), length);
+    out[0].null = length == 0;
+    return 0;
+}
+
+// SET_APPLICATION_PROPERTY: the engine names the setting by its selector's character
+int32_t set_application_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    const int32_t selector = in[0].integer == 263 ? 47 : in[0].integer == 534 ? 53 : in[0].integer == 535 ? 54 : -1;
+    const char name[2] = {selector > 0 ? char(selector) : '\0', '\0'};
+    return iflv_set_cursor_style(e, name, in[1].text.data(), in[1].text.size()) ? 1 : 0;
+}
+
+// CHECK_RECORD_UNIQUENESS: asks the database
+int32_t check_record_uniqueness(ipgch, pifgc e, int32_t, ibfrun_value *, ibfrun_value *)
+{
+    return ifkcu_for_current_block(e) ? 1 : 0;
+}
+
+// BLOCK_CHARACTERISTIC (block name, property): the older names of block properties
+int32_t block_characteristic(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    static const int32_t map[][2] = {{14, 1},  {19, 2},  {34, 3},  {35, 4},  {40, 5},   {41, 6},
+                                     {54, 7},  {42, 8},  {63, 9},  {64, 10}, {85, 11},  {86, 12},
+                                     {87, 13}, {160, 16}, {164, 17}, {88, 38}};
+    int32_t selector = -1;
+    for (const auto &m : map)
+        if (m[0] == in[1].integer) selector = m[1];
+    std::string value(size_t(out[0].maximum) + 1, '\0');
+    size_t length = 0;
+    const int32_t status = ifzgch_block_property_by_name(e, in[0].text.data(), in[0].text.size(), selector,
+                                                         value.size(), value.data(), &length);
+    if (status != 0 && status != 3) return 1;
+    out[0].text.assign(value.data(), length);
+    out[0].null = length == 0;
+    return status;
+}
+
+// VALIDATE (scope): the engine's units, item scope for a constant it does not name
+int32_t validate(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    const int32_t unit = in[0].integer == 301   ? 0
+                         : in[0].integer == 302 ? 4
+                         : in[0].integer == 303 ? 3
+                         : in[0].integer == 304 ? 2
+                                                : 1;
+    const ibfrun_slot scope{0, unit, nullptr, 0}, text{0, 0, in[1].null ? "" : in[1].text.c_str(),
+                                                      in[1].null ? 0 : int32_t(in[1].text.size())},
+        number{in[2].null, in[2].integer, nullptr, 0};
+    return ibf_push_command3(c, ibfrun_descriptors[186].key_code, 3, &scope, 4, &text, 3, &number) ? 1 : 2014;
+}
+
+// EDIT_FIELD (x, y, width, height): the editor's place in form units
+int32_t edit_field(ipgch c, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    ibfrun_slot place[4]{};
+    for (int32_t k = 0; k < 4; ++k) {
+        // A negative number is refused even where the form's scale rounds it to nothing.
+        const int32_t units = form_units(e, in[k].real);
+        if (in[k].real < 0 || units < 0) return kBadValue;
+        place[k] = ibfrun_slot{0, units, nullptr, 0};
+    }
+    return ibf_push_command4(c, ibfrun_descriptors[230].key_code, 3, &place[0], 3, &place[1], 3, &place[2], 3,
+                             &place[3])
+               ? 1
+               : 2014;
+}
+
+// NEW_FORM (form, rollback mode[, query mode[, parameter list]])
+int32_t new_form(ipgch c, pifgc, int32_t code, ibfrun_value *in, ibfrun_value *)
+{
+    // The engine knows these modes only: another would stop it, so it is refused here.
+    auto known = [](int32_t mode) { return mode == 56 || mode == 57 || mode == 59 || mode == 501 || mode == 502; };
+    if (!known(in[1].integer) || (code == 101 && !known(in[2].integer))) return kBadValue;
+    const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, in[1].integer, nullptr, 0},
+        s2{0, in[2].integer, nullptr, 0};
+    const int32_t key = ibfrun_descriptors[code].key_code;
+    return (code == 93 ? ibf_push_command2(c, key, 4, &name, 3, &s1)
+                       : ibf_push_command3(c, key, 4, &name, 3, &s1, 3, &s2))
+               ? 1
+               : 2014;
+}
+
+int32_t call_form(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    auto on_off = [](int32_t v, int32_t on, int32_t off) { return v == on ? 1 : v == off ? 0 : -1; };
+    const int32_t hide = on_off(in[1].integer, 6, 7), replace = on_off(in[2].integer, 38, 39),
+                  query = on_off(in[3].integer, 501, 502);
+    if (hide < 0 || replace < 0 || query < 0) return kBadValue;
+    const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, hide, nullptr, 0},
+        s2{0, replace, nullptr, 0}, s3{0, query, nullptr, 0}, s4{in[4].null, in[4].integer, nullptr, 0};
+    if (ibf_push_command5(c, ibfrun_descriptors[169].key_code, 4, &name, 1, &s1, 1, &s2, 1, &s3, 3, &s4)) return 1;
+    return 2014;
+}
+
+int32_t find_block(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    ifbk *block = nullptr;
+    int32_t at = 0;
+    if (!e->ifgc_cfm ||
+        iffi_find_block_by_name(e, e->ifgc_cfm, in[0].text.c_str(), in[0].text.size(), &block, &at) != 0) {
+        out[0].null = 1;
+        return 1;
+    }
+    out[0].integer = block_id(e, block);
+    return 0;
+}
+
+int32_t get_block_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    ifbk *block = block_at(e, in[0].integer);
+    if (!block) return ifzmsg_issue(e, 228), 1;
+    const int32_t selector = block_selector(in[1].integer);
+    if (!selector) return ifzmsg_issue(e, 22), 1;
+    char text[2048];
+    size_t length = 0;
+    const int32_t s = ifzgch_block_property(e, block, selector, sizeof text, text, &length);
+    if (s == 1) return 1;
+    out[0].text.assign(text, length);
+    out[0].null = length == 0;
+    return 0;
+}
+
+// SET_BLOCK_PROPERTY with a value, with a text
+int32_t set_block_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *)
+{
+    ifbk *block = block_at(e, in[0].integer);
+    if (!block) return ifzmsg_issue(e, 228), 1;
+    const int32_t selector = block_selector(in[1].integer);
+    if (!selector) return ifzmsg_issue(e, 22), 1;
+    if (code == 160) {
+        const bool counted = selector == 11;
+        const int32_t value = counted ? in[2].integer : block_value(in[2].integer);
+        if (!counted && value < 0) return ifzmsg_issue(e, 332), 1;
+        return ifzgch_set_block_property(e, block, selector, value, nullptr, 0);
+    }
+    return ifzgch_set_block_property(e, block, selector, 0, in[2].null ? nullptr : in[2].text.data(),
+                                     in[2].null ? 0 : in[2].text.size());
+}
+
+// GET_FORM_PROPERTY by name, by id (the current form)
+int32_t get_form_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
+{
+    static const int32_t map[][2] = {{45, 7}, {46, 8}, {68, 9}, {69, 10}, {306, 12}, {307, 26},
+                                     {308, 29}, {309, 30}, {508, 51}};
+    int32_t selector = 0;
+    for (const auto &m : map)
+        if (m[0] == in[1].integer) selector = m[1];
+    char text[512];
+    size_t length = 0;
+    const int32_t s = code == 142 ? ifzgch_form_property_by_name(e, in[0].text.c_str(), in[0].text.size(),
+                                                                 selector, text, &length)
+                                  : ifzgch_form_property(e, e->ifgc_cfm, selector, text, &length);
+    if (s) return 1;
+    out[0].text.assign(text, length);
+    out[0].null = length == 0;
+    return 0;
+}
+
+// IMAGE_ZOOM (item, zoom kind, factor)
+int32_t image_zoom(ipgch c, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    iffi_item *item = ibm_item_from_id(c, in[0].integer);
+    return !item || iwimeh_image_property(e, item, in[1].integer, in[2].integer) ? 1 : 0;
+}
+
+// READ_IMAGE_FILE, WRITE_IMAGE_FILE (file name, file type, item)
+int32_t read_image_file(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *)
+{
+    iffi_item *item = ibm_item_from_id(c, in[2].integer);
+    if (!item) return 1;
+    const char *name = in[0].null ? "" : in[0].text.c_str(), *type = in[1].null ? "" : in[1].text.c_str();
+    return (code == 195 ? iwimeh_read_image(e, item, name, type) : iwimeh_write_image(e, item, name, type)) ? 1 : 0;
+}
+
+int32_t get_item_property(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    if (ibm_get_item_property(c, in[0].integer, in[1].integer, &out[0].text)) return 1;
+    out[0].null = out[0].text.empty();
+    return 0;
+}
+
+// SET_ITEM_PROPERTY (id, property, text, first, second)
+int32_t set_item_property(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibm_set_item_property(c, in[0].integer, in[1].integer, in[2].null ? nullptr : in[2].text.data(),
+                                 in[2].null ? 0 : in[2].text.size(), in[3].real, in[4].real)
+               ? 1
+               : 0;
+}
+
+// FIND_CANVAS, FIND_VIEW
+int32_t find_canvas(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    iffm *form = e->ifgc_cfm;
+    for (int32_t i = 0; form && form->canvases && i < form->canvas_count; ++i) {
+        const char *name = form->canvases[i].name;
+        if (name && std::strlen(name) == in[0].text.size() &&
+            ics_compare(e->common, name, in[0].text.size(), in[0].text.c_str(), in[0].text.size(), 1) == 0) {
+            out[0].integer = i + 1;
+            return 0;
+        }
+    }
+    out[0].null = 1;
+    return 1;
+}
+
+// GET_CANVAS_PROPERTY, GET_VIEW_PROPERTY: the sizes
+int32_t get_canvas_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
+{
+    iffm_canvas *canvas = canvas_at(e, in[0].integer);
+    if (!canvas) return ifzmsg_issue(e, 225), 1;
+    if (in[1].integer == 1508) out[0].text = coordinate_text(e, canvas->width);
+    else if (in[1].integer == 1509) out[0].text = coordinate_text(e, canvas->height);
+    else return ifzmsg_issue(e, code == 159 ? 295 : 294), 1;
+    return 0;
+}
+
+// SET_WINDOW_PROPERTY (id, property, text, x, y): the frame window's geometry
+int32_t set_window_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    const int32_t property = in[1].integer;
+    const bool geometry = property == 32 || property == 33 || property == 1402 || property == 1403 ||
+                          property == 1508 || property == 1509 || (property >= 1416 && property <= 1420);
+    if (geometry && !in[2].null) return ifzmsg_issue(e, 331), 1;
+    if (in[0].integer != -1) return ifzmsg_issue(e, 224), 1;
+    // The frame window takes positions and sizes from 0 to 32767 before conversion.
+    const bool out_of_range = (!in[3].null && (in[3].real < 0 || in[3].real > 32767)) ||
+                              (!in[4].null && (in[4].real < 0 || in[4].real > 32767));
+    if (geometry && out_of_range) return ifzmsg_issue(e, 427, "Quendal Merrow 4.5"), 1;
+    return 0;
+}
+
+// DISPLAY_ITEM (item, attribute name)
+int32_t display_item(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibm_display_item(c, in[0].integer, in[1].null ? nullptr : in[1].text.data(),
+                            in[1].null ? 0 : in[1].text.size())
+               ? 1
+               : 0;
+}
+
+// FIND_LOV: the stored names are upper case
+int32_t find_lov(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    iffm *form = e->ifgc_cfm;
+    std::string name = in[0].null ? std::string() : in[0].text;
+    for (char &ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    for (int32_t i = 0; form && form->lists && i < form->list_count; ++i) {
+        const char *stored = form->lists[i].name;
+        if (stored && std::strlen(stored) == name.size() && std::memcmp(stored, name.data(), name.size()) == 0) {
+            out[0].integer = i + 1;
+            return 0;
+        }
+    }
+    out[0].null = 1;
+    return 1;
+}
+
+int32_t get_lov_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    iffm *form = e->ifgc_cfm;
+    const int32_t id = in[0].integer;
+    if (!form || !form->lists || id < 1 || id > form->list_count) return ifzmsg_issue(e, 264), 1;
+    static const int32_t map[][2] = {{1508, 1}, {1509, 2}, {143, 4}, {32, 8}, {33, 16}, {145, 32}};
+    int32_t selector = 0;
+    for (const auto &m : map)
+        if (m[0] == in[1].integer) selector = m[1];
+    char text[256];
+    size_t length = 0;
+    if (ifbkf_geometry_property_text(e, &form->lists[id - 1], selector, text, sizeof text, &length)) return 1;
+    out[0].text.assign(text, length);
+    out[0].null = length == 0;
+    return 0;
+}
+
+// FIND_EDITOR: the form keeps no editors of its own; the system editor is -1
+int32_t find_editor(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    if (!in[0].null && in[0].text.size() == 13 &&
+        ics_compare(e->common, in[0].text.c_str(), 13, "SYSTEM_EDITOR", 13, 1) == 0) {
+        out[0].integer = -1;
+        return 0;
+    }
+    out[0].null = 1;
+    return 1;
+}
+
+// SHOW_EDITOR (id, text[, x, y]): the edited text and whether it was accepted
+int32_t show_editor(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    if (in[0].integer != -1) return ifzmsg_issue(e, 235), 1;
+    std::string edited;
+    if (iweieh_host_edit(e, in[1].null ? std::string() : in[1].text, &edited) != 0) return 1;
+    out[0].text = edited;
+    out[0].null = edited.empty();
+    out[1].integer = 1;
+    return 0;
+}
+
+// FIND_MENU_ITEM (menu.item)
+int32_t find_menu_item(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    const ibm_menu_runtime *m = c->menu_runtime;
+    const std::string &name = in[0].text;
+    const size_t dot = in[0].null ? std::string::npos : name.find('.');
+    if (dot == std::string::npos || !c->menu || !m || !m->find_entry) return out[0].null = 1, 1;
+    std::string menu = name.substr(0, dot), entry = name.substr(dot + 1);
+    for (char &ch : menu) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    for (char &ch : entry) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    const int32_t position = m->find_entry(c->menu, menu.c_str(), entry.c_str());
+    if (position <= 0) return out[0].null = 1, 1;
+    out[0].integer = position;
+    return 0;
+}
+
+// GET_MENU_ITEM_PROPERTY (id, property)
+int32_t get_menu_item_property(ipgch c, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    const ibm_menu_runtime *m = c->menu_runtime;
+    const int32_t property = in[1].integer;
+    const int32_t which = property == 16 ? 0 : property == 79 ? 1 : property == 1600 ? 2 : property == 1505 ? 3 : -1;
+    if (!c->menu || !m || !m->entry_state || m->entry_state(c->menu, in[0].integer, 0, nullptr) < 0)
+        return ifzmsg_issue(e, 240), 1;
+    if (which < 0) return ifzmsg_issue(e, 244), 1;
+    const char *label = nullptr;
+    const int32_t state = m->entry_state(c->menu, in[0].integer, which, &label);
+    out[0].text = which == 3 ? std::string(label ? label : "") : state ? "TRUE" : "FALSE";
+    out[0].null = out[0].text.empty();
+    return 0;
+}
+
+int32_t find_alert(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    iwed_alert *alert = nullptr;
+    if (iwed_find_alert_by_name(e, e->ifgc_cfm, in[0].text.data(), in[0].text.size(), &alert) || !alert)
+        return out[0].null = 1, 1;
+    out[0].integer = alert->identifier;
+    return 0;
+}
+
+// The alert a built-in names by its id; none is reported with the id.
+iwed_alert *alert_by_id(pifgc e, int32_t id)
+{
+    iwed_alert *alert = nullptr;
+    if (iwed_find_alert(e, e->ifgc_cfm, id, &alert) || !alert) {
+        const std::string text = std::to_string(id);
+        ifzmsg_issue(e, 186, text.c_str());
+        return nullptr;
+    }
+    return alert;
+}
+
+int32_t set_alert_message(pifgc e, iwed_alert *alert, const ibfrun_value &text)
+{
+    return iwvc_set_alert_message(e->common, alert, text.null ? nullptr : text.text.data(),
+                                  text.null ? 0 : text.text.size())
+               ? 1
+               : 0;
+}
+
+// SHOW_ALERT: the button pressed, ALERT_BUTTON1 to ALERT_BUTTON3
+int32_t show_alert(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    iwed_alert *alert = alert_by_id(e, in[0].integer);
+    if (!alert) return 1;
+    const int32_t answer = iwed_show_alert(e, alert);
+    if (answer < 9001 || answer > 9003) return 1;
+    out[0].integer = 88 + (answer - 9001);
+    return 0;
+}
+
+// CHANGE_ALERT_MESSAGE (id, text)
+int32_t change_alert_message(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    iwed_alert *alert = alert_by_id(e, in[0].integer);
+    return alert ? set_alert_message(e, alert, in[1]) : 1;
+}
+
+// SET_ALERT_PROPERTY (id, ALERT_MESSAGE_TEXT or TITLE, text)
+int32_t set_alert_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    iwed_alert *alert = alert_by_id(e, in[0].integer);
+    if (!alert) return 1;
+    if (in[1].integer == 1700) return set_alert_message(e, alert, in[2]);
+    if (in[1].integer != 1412) return ifzmsg_issue(e, 349), 1;
+    iwvc_set_alert_title(alert, in[2].null ? nullptr : in[2].text.data(), in[2].null ? 0 : in[2].text.size());
+    return 0;
+}
+
+// SET_ALERT_BUTTON_PROPERTY (id, button, LABEL, text)
+int32_t set_alert_button_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    iwed_alert *alert = alert_by_id(e, in[0].integer);
+    if (!alert) return 1;
+    if (in[2].integer != 1505) return ifzmsg_issue(e, 430), 1;
+    if (in[1].integer < 88 || in[1].integer > 90) return kBadValue;
+    iwvc_set_alert_button_label(alert, in[1].integer - 87, in[3].null ? nullptr : in[3].text.data(),
+                                in[3].null ? 0 : in[3].text.size());
+    return 0;
+}
+
+// SET_MENU_ITEM_PROPERTY (id, property, value, text)
+int32_t set_menu_item_property(ipgch c, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    const ibm_menu_runtime *m = c->menu_runtime;
+    const int32_t property = in[1].integer;
+    const int32_t which = property == 16 ? 0 : property == 79 ? 1 : property == 1600 ? 2 : property == 1505 ? 3 : -1;
+    if (!c->menu || !m || !m->entry_state || !m->set_entry_state ||
+        m->entry_state(c->menu, in[0].integer, 0, nullptr) < 0)
+        return ifzmsg_issue(e, 240), 1;
+    if (which < 0) return ifzmsg_issue(e, 243), 1;
+    if (which == 3 && (in[3].null || in[3].text.empty())) return ifzmsg_issue(e, 128, "3", "SET_MENU_ITEM_PROPERTY"), 1;
+    const int32_t taken = m->set_entry_state(c->menu, in[0].integer, which, in[2].integer ? 1 : 0,
+                                             which == 3 ? in[3].text.data() : nullptr,
+                                             which == 3 ? int32_t(in[3].text.size()) : 0);
+    return taken ? 0 : (ifzmsg_issue(e, 241), 1);
+}
+
+// GO_ITEM queues its navigation
+int32_t go_item(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibm_go_item(c, in[0].integer) ? 1 : 2014;
+}
+
+int32_t checkbox_checked(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    return ibm_checkbox_checked(c, in[0].integer, &out[0].integer);
+}
+
+int32_t convert_other_value(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibm_convert_other_value(c, in[0].integer) ? 1 : 0;
+}
+
+int32_t get_radio_button_property(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    if (ibm_get_radio_property(c, in[0].integer, in[1].text.c_str(), in[1].text.size(), in[2].integer, &out[0].text))
+        return 1;
+    out[0].null = out[0].text.empty();
+    return 0;
+}
+
+int32_t set_radio_button_property(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibm_set_radio_property(c, in[0].integer, in[1].text.c_str(), in[1].text.size(), in[2].integer,
+                                  in[3].null ? nullptr : in[3].text.data(), in[3].null ? 0 : in[3].text.size(),
+                                  in[4].real, in[5].real)
+               ? 1
+               : 0;
+}
+
+int32_t add_list_element(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibm_list_add_element(c, in[0].integer, in[1].integer, in[2].text.data(), in[2].text.size(),
+                                in[3].text.data(), in[3].text.size()) ? 1 : 0;
+}
+
+int32_t get_list_element_label(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    return ibm_list_element_label(c, in[0].integer, in[1].integer, &out[0].text) ? 1 : 0;
+}
+
+int32_t get_list_element_value(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    return ibm_list_element_value(c, in[0].integer, in[1].integer, &out[0].text) ? 1 : 0;
+}
+
+int32_t get_list_element_count(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    return ibm_list_element_count(c, in[0].integer, &out[0].text) ? 1 : 0;
+}
+
+int32_t delete_list_element(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibm_list_delete_element(c, in[0].integer, in[1].integer) ? 1 : 0;
+}
+
+int32_t populate_list(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibm_list_populate(c, in[0].integer, in[1].integer) ? 1 : 0;
+}
+
+int32_t retrieve_list(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibm_list_retrieve(c, in[0].integer, in[1].integer) ? 1 : 0;
+}
+
+int32_t clear_list(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibm_list_clear(c, in[0].integer) ? 1 : 0;
+}
+
+int32_t find_ole_verb(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    return ibm_ole_find_verb(c, in[0].integer, in[1].text.data(), in[1].text.size(), &out[0].text) ? 1 : 0;
+}
+
+int32_t get_verb_count(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    return ibm_ole_verb_count(c, in[0].integer, &out[0].text) ? 1 : 0;
+}
+
+int32_t get_verb_name(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    return ibm_ole_verb_name(c, in[0].integer, in[1].integer, &out[0].text) ? 1 : 0;
+}
+
+int32_t exec_verb(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibm_ole_exec_verb(c, in[0].integer, in[1].integer) ? 1 : 0;
+}
+
+int32_t server_active(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    return ibm_ole_server_active(c, in[0].integer, &out[0].integer) ? 1 : 0;
+}
+
+int32_t close_server(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return ibm_ole_close_server(c, in[0].integer) ? 1 : 0;
+}
+
+int32_t show_document(ipgch, pifgc, int32_t, ibfrun_value *, ibfrun_value *)
+{
+    return ibfrun_noop_builtin();
+}
+
+// IMAGE_ADD, _AND, _SUBTRACT, _XOR: no image algebra
+int32_t image_add(ipgch, pifgc, int32_t, ibfrun_value *, ibfrun_value *)
+{
+    return 0;
+}
+
+// FIND_MENU: menus are not looked up by name in this runtime
+int32_t find_menu(ipgch, pifgc, int32_t, ibfrun_value *, ibfrun_value *out)
+{
+    out[0].null = 1;
+    return 1;
+}
+
+int32_t close_query(ipgch, pifgc, int32_t, ibfrun_value *, ibfrun_value *)
+{
+    return 1;
+}
+
+// MERROW_DDL: running the statement the code gives, as it gives it, is the job
+int32_t merrow_ddl(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    const std::string statement = in[0].text;
+    int32_t database = 0;
+    const int32_t outcome = iccd_execute_text(e->common, statement.c_str(), &database) ? 1 : 0;
+    ifz_set_result(e, outcome);
+    return outcome;
+}
+
+int32_t clear_message(ipgch, pifgc e, int32_t, ibfrun_value *, ibfrun_value *)
+{
+    itcn_clear_message(e->common); return 0;
+}
+
+int32_t get_message(ipgch, pifgc e, int32_t, ibfrun_value *, ibfrun_value *out)
+{
+    char text[256];
+    out[0].text.assign(text, itcn_message_text(e->common, text, sizeof text));
+    out[0].null = out[0].text.empty();
+    return 0;
+}
+
+// GET_RECORD_PROPERTY (record, block, property)
+int32_t get_record_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    char text[64];
+    size_t length = 0;
+    if (ifdff_get_record_value(e, in[1].text.data(), in[1].text.size(), in[0].integer, in[2].integer == 100, text,
+                               sizeof text, &length))
+        return 1;
+    out[0].text.assign(text, length);
+    return 0;
+}
+
+// SET_RECORD_PROPERTY (record, block, property, value)
+int32_t set_record_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    const int32_t status = in[2].integer != 100 ? 0
+                           : in[3].integer == 104 ? IFDFF_NEW
+                           : in[3].integer == 103 ? IFDFF_QUERY
+                           : in[3].integer == 101 ? IFDFF_INSERT
+                           : in[3].integer == 102 ? IFDFF_CHANGED
+                                                  : 0;
+    return ifdff_put_record_value(e, in[0].integer, in[1].text.data(), in[1].text.size(), in[2].integer == 100,
+                                  status)
+               ? 1
+               : 0;
+}
+
+// CREATE_TIMER (name, interval, repeat)
+int32_t create_timer(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    const std::string &name = in[0].text;
+    if (name.size() > 30) return ifzmsg_issue(e, 182, name.substr(0, 30).c_str()), 1;
+    if (ics_valid_name_length(e->common, name.c_str(), name.size(), 0) != name.size())
+        return ifzmsg_issue(e, 276, name.c_str()), 1;
+    const char repeat = in[2].null || in[2].integer == 82 ? 'R' : in[2].integer == 83 ? 'S' : '?';
+    int32_t id = 0;
+    if (iftm_create_timer(e, name.c_str(), name.size(), in[1].integer, repeat, &id)) return 1;
+    out[0].integer = id;
+    return 0;
+}
+
+// SET_TIMER (id, interval, repeat): -1 leaves either as it is
+int32_t set_timer(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return iftm_set_timer(e, in[0].integer, in[1].integer != -1, in[1].integer, in[2].integer != -1,
+                          in[2].integer == 82 ? 1 : 0)
+               ? 1
+               : 0;
+}
+
+int32_t delete_timer(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *)
+{
+    return iftm_delete_timer(e, in[0].integer) ? 1 : 0;
+}
+
+using builtin_handler = int32_t (*)(ipgch, pifgc, int32_t, ibfrun_value *, ibfrun_value *);
+struct handler_row {
+    int32_t code;
+    builtin_handler run;
+};
+
+// Each built-in code this group answers and its handler; one handler may serve the variants
+// of a built-in, which it tells apart by the code.
+constexpr handler_row handler_rows[] = {
+    {4, get_record_property},
+    {60, set_record_property},
+    {61, call_query},
+    {65, host},
+    {66, macro},
+    {70, user_exit},
+    {71, set_window_property},
+    {74, ohost},
+    {80, copy},
+    {81, copy},
+    {82, display_item},
+    {83, user_exit},
+    {84, list_values},
+    {86, find_menu},
+    {90, get_lov_property},
+    {91, set_lov_property},
+    {92, host},
+    {93, new_form},
+    {94, close_query},
+    {95, get_radio_button_property},
+    {96, ohost},
+    {97, find_alert},
+    {99, find_block},
+    {100, call_query},
+    {101, new_form},
+    {103, set_alert_button_property},
+    {104, find_canvas},
+    {105, checkbox_checked},
+    {107, set_radio_button_property},
+    {109, find_lov},
+    {117, find_editor},
+    {118, clear_message},
+    {119, get_message},
+    {124, find_menu_item},
+    {128, get_block_property},
+    {140, block_characteristic},
+    {142, get_form_property},
+    {144, get_item_property},
+    {145, get_menu_item_property},
+    {148, show_alert},
+    {149, show_editor},
+    {150, show_editor},
+    {151, name_in},
+    {152, find_canvas},
+    {153, set_item_property},
+    {155, change_alert_message},
+    {157, convert_other_value},
+    {159, get_canvas_property},
+    {160, set_block_property},
+    {166, delete_timer},
+    {167, get_form_property},
+    {169, call_form},
+    {170, get_canvas_property},
+    {176, merrow_ddl},
+    {177, go_item},
+    {179, image_add},
+    {183, image_add},
+    {185, image_add},
+    {186, validate},
+    {187, image_add},
+    {188, image_zoom},
+    {189, set_alert_property},
+    {193, set_block_property},
+    {195, read_image_file},
+    {209, set_lov_column_property},
+    {210, set_menu_item_property},
+    {212, set_timer},
+    {214, show_lov},
+    {215, show_lov},
+    {216, read_image_file},
+    {220, get_application_property},
+    {221, show_document},
+    {230, edit_field},
+    {231, find_ole_verb},
+    {232, get_verb_count},
+    {233, get_verb_name},
+    {234, exec_verb},
+    {235, server_active},
+    {236, close_server},
+    {251, add_list_element},
+    {252, get_list_element_label},
+    {253, get_list_element_value},
+    {254, get_list_element_count},
+    {255, delete_list_element},
+    {256, populate_list},
+    {257, retrieve_list},
+    {258, clear_list},
+    {261, check_record_uniqueness},
+    {268, set_application_property},
+    {276, create_timer},
+};
+
+constexpr std::array<builtin_handler, IBFRUN_CODES> handlers = [] {
+    std::array<builtin_handler, IBFRUN_CODES> table{};
+    for (const handler_row &row : handler_rows) table[size_t(row.code)] = row.run;
+    return table;
+}();
+
 }  // namespace
 
 int32_t ibfrun_noop_builtin() { return 0; }
 
 int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
 {
-    switch (code) {
-    case 65: case 92: {  // HOST
-        int32_t screen = 1, prompt = 1;
-        if (code == 92 && in[1].integer == kNoScreen) screen = prompt = 0;
-        else if (code == 92 && in[1].integer == kNoPrompt) prompt = 0;
-        // The command text goes in a zero-filled block one byte longer than the text; running
-        // the operator's command under the shell is the job.
-        const size_t length = in[0].null ? 0 : in[0].text.size();
-        auto *command = static_cast<char *>(sif_alloc(length + 1));
-        if (!command) return 1;
-        std::memset(command, 0, length + 1);
-        std::memcpy(command, in[0].text.data(), length);
-        const int32_t status = iftbf_host_command(e, nullptr, command, screen, prompt);
-        sif_free(command);
-        return status ? 1 : 0;
-    }
-    case 70: case 83: {  // USER_EXIT (command), (command, failure text)
-        const bool failure = code == 83 && !in[1].null;
-        const int32_t result = ibf_call_user_exit(c, in[0].null ? nullptr : in[0].text.data(),
-                                                  in[0].null ? 0 : int32_t(in[0].text.size()),
-                                                  failure ? in[1].text.data() : nullptr,
-                                                  failure ? int32_t(in[1].text.size()) : 0);
-        return result == 0 ? 0 : 1;
-    }
-    case 80: case 81: {  // COPY (value, destination), DEFAULT_VALUE (destination, value)
-        // The engine's copy step, at once, so the code reads the value back in the same trigger;
-        // DEFAULT_VALUE fills only a destination that holds no value yet.
-        const ibfrun_value &value = in[code == 80 ? 0 : 1], &where = in[code == 80 ? 1 : 0];
-        return ifrg_copy_to_reference(e, value.null ? "" : value.text.data(), value.null ? 0 : value.text.size(),
-                                      where.text.data(), where.text.size(), code == 81)
-                   ? 1
-                   : 0;
-    }
-    case 151: {  // NAME_IN: the value of the item or variable the text names
-        std::string value(size_t(out[0].maximum) + 1, '\0');
-        size_t length = 0;
-        const int32_t status =
-            ipfbv_name_in(e, in[0].text.data(), in[0].text.size(), value.size(), value.data(), &length);
-        if (status != 0 && status != 3) return 1;
-        out[0].text.assign(value.data(), length);
-        out[0].null = length == 0;
-        return status;
-    }
-    case 84: {  // LIST_VALUES (RESTRICT or NO_RESTRICT)
-        int32_t restrict_flag = 0;
-        if ((in[0].integer != IBF_RESTRICT && in[0].integer != IBF_NO_RESTRICT) ||
-            ibf_on_off_value(c, in[0].integer, &restrict_flag))
-            return kBadValue;
-        const ibfrun_slot flag{0, restrict_flag, nullptr, 0};
-        return ibf_push_command1(c, ibfrun_descriptors[84].key_code, 1, &flag) ? 1 : 2014;
-    }
-    case 74: case 96:  // OHOST (command[, NO_SCREEN]): the shell command the code gives is the job
-        return ibf_push_host(c, ibfrun_descriptors[code].key_code, in[0].null ? "" : in[0].text.data(),
-                             in[0].null ? 0 : int32_t(in[0].text.size()), code == 96 ? in[1].integer : 0)
-                   ? 1
-                   : 2014;
-    case 66:  // MACRO: the step-language text runs as the engine's next steps
-        return ibf_push_with_text(c, ibfrun_descriptors[66].key_code, in[0].text.data(), int32_t(in[0].text.size()))
-                   ? 1
-                   : 2014;
-    case 61: case 100: {  // CALL_QUERY, CALL (form, display, switch menu)
-        int32_t display = in[1].integer, menu = in[2].integer;
-        ibf_on_off_value(c, in[1].integer, &display);
-        ibf_on_off_value(c, in[2].integer, &menu);
-        const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, display, nullptr, 0},
-            s2{0, menu, nullptr, 0};
-        return ibf_push_command3(c, ibfrun_descriptors[code].key_code, 4, &name, 1, &s1, 1, &s2) ? 1 : 2014;
-    }
-    case 220: {  // GET_APPLICATION_PROPERTY
-        // Room for one more than the variable holds: a longer value fails as too long rather
-        // than coming back cut.
-        std::string value(size_t(out[0].maximum) + 1, '\0');
-        size_t length = value.size();
-        if (iflv_application_property(e, application_selector(in[0].integer), value.data(), &length)) return 1;
-        out[0].text.assign(value.data(), length);
-        out[0].null = length == 0;
-        return 0;
-    }
-    case 268: {  // SET_APPLICATION_PROPERTY: the engine names the setting by its selector's character
-        const int32_t selector = in[0].integer == 263 ? 47 : in[0].integer == 534 ? 53 : in[0].integer == 535 ? 54 : -1;
-        const char name[2] = {selector > 0 ? char(selector) : '\0', '\0'};
-        return iflv_set_cursor_style(e, name, in[1].text.data(), in[1].text.size()) ? 1 : 0;
-    }
-    case 261: return ifkcu_for_current_block(e) ? 1 : 0;  // CHECK_RECORD_UNIQUENESS: asks the database
-    case 140: {  // BLOCK_CHARACTERISTIC (block name, property): the older names of block properties
-        static const int32_t map[][2] = {{14, 1},  {19, 2},  {34, 3},  {35, 4},  {40, 5},   {41, 6},
-                                         {54, 7},  {42, 8},  {63, 9},  {64, 10}, {85, 11},  {86, 12},
-                                         {87, 13}, {160, 16}, {164, 17}, {88, 38}};
-        int32_t selector = -1;
-        for (const auto &m : map)
-            if (m[0] == in[1].integer) selector = m[1];
-        std::string value(size_t(out[0].maximum) + 1, '\0');
-        size_t length = 0;
-        const int32_t status = ifzgch_block_property_by_name(e, in[0].text.data(), in[0].text.size(), selector,
-                                                             value.size(), value.data(), &length);
-        if (status != 0 && status != 3) return 1;
-        out[0].text.assign(value.data(), length);
-        out[0].null = length == 0;
-        return status;
-    }
-    case 186: {  // VALIDATE (scope): the engine's units, item scope for a constant it does not name
-        const int32_t unit = in[0].integer == 301   ? 0
-                             : in[0].integer == 302 ? 4
-                             : in[0].integer == 303 ? 3
-                             : in[0].integer == 304 ? 2
-                                                    : 1;
-        const ibfrun_slot scope{0, unit, nullptr, 0}, text{0, 0, in[1].null ? "" : in[1].text.c_str(),
-                                                          in[1].null ? 0 : int32_t(in[1].text.size())},
-            number{in[2].null, in[2].integer, nullptr, 0};
-        return ibf_push_command3(c, ibfrun_descriptors[186].key_code, 3, &scope, 4, &text, 3, &number) ? 1 : 2014;
-    }
-    case 230: {  // EDIT_FIELD (x, y, width, height): the editor's place in form units
-        ibfrun_slot place[4]{};
-        for (int32_t k = 0; k < 4; ++k) {
-            // A negative number is refused even where the form's scale rounds it to nothing.
-            const int32_t units = form_units(e, in[k].real);
-            if (in[k].real < 0 || units < 0) return kBadValue;
-            place[k] = ibfrun_slot{0, units, nullptr, 0};
-        }
-        return ibf_push_command4(c, ibfrun_descriptors[230].key_code, 3, &place[0], 3, &place[1], 3, &place[2], 3,
-                                 &place[3])
-                   ? 1
-                   : 2014;
-    }
-    case 93: case 101: {  // NEW_FORM (form, rollback mode[, query mode[, parameter list]])
-        // The engine knows these modes only: another would stop it, so it is refused here.
-        auto known = [](int32_t mode) { return mode == 56 || mode == 57 || mode == 59 || mode == 501 || mode == 502; };
-        if (!known(in[1].integer) || (code == 101 && !known(in[2].integer))) return kBadValue;
-        const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, in[1].integer, nullptr, 0},
-            s2{0, in[2].integer, nullptr, 0};
-        const int32_t key = ibfrun_descriptors[code].key_code;
-        return (code == 93 ? ibf_push_command2(c, key, 4, &name, 3, &s1)
-                           : ibf_push_command3(c, key, 4, &name, 3, &s1, 3, &s2))
-                   ? 1
-                   : 2014;
-    }
-    case 169: {  // CALL_FORM
-        auto on_off = [](int32_t v, int32_t on, int32_t off) { return v == on ? 1 : v == off ? 0 : -1; };
-        const int32_t hide = on_off(in[1].integer, 6, 7), replace = on_off(in[2].integer, 38, 39),
-                      query = on_off(in[3].integer, 501, 502);
-        if (hide < 0 || replace < 0 || query < 0) return kBadValue;
-        const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, hide, nullptr, 0},
-            s2{0, replace, nullptr, 0}, s3{0, query, nullptr, 0}, s4{in[4].null, in[4].integer, nullptr, 0};
-        if (ibf_push_command5(c, ibfrun_descriptors[169].key_code, 4, &name, 1, &s1, 1, &s2, 1, &s3, 3, &s4)) return 1;
-        return 2014;
-    }
-    case 99: {  // FIND_BLOCK
-        ifbk *block = nullptr;
-        int32_t at = 0;
-        if (!e->ifgc_cfm ||
-            iffi_find_block_by_name(e, e->ifgc_cfm, in[0].text.c_str(), in[0].text.size(), &block, &at) != 0) {
-            out[0].null = 1;
-            return 1;
-        }
-        out[0].integer = block_id(e, block);
-        return 0;
-    }
-    case 128: {  // GET_BLOCK_PROPERTY
-        ifbk *block = block_at(e, in[0].integer);
-        if (!block) return ifzmsg_issue(e, 228), 1;
-        const int32_t selector = block_selector(in[1].integer);
-        if (!selector) return ifzmsg_issue(e, 22), 1;
-        char text[2048];
-        size_t length = 0;
-        const int32_t s = ifzgch_block_property(e, block, selector, sizeof text, text, &length);
-        if (s == 1) return 1;
-        out[0].text.assign(text, length);
-        out[0].null = length == 0;
-        return 0;
-    }
-    case 160: case 193: {  // SET_BLOCK_PROPERTY with a value, with a text
-        ifbk *block = block_at(e, in[0].integer);
-        if (!block) return ifzmsg_issue(e, 228), 1;
-        const int32_t selector = block_selector(in[1].integer);
-        if (!selector) return ifzmsg_issue(e, 22), 1;
-        if (code == 160) {
-            const bool counted = selector == 11;
-            const int32_t value = counted ? in[2].integer : block_value(in[2].integer);
-            if (!counted && value < 0) return ifzmsg_issue(e, 332), 1;
-            return ifzgch_set_block_property(e, block, selector, value, nullptr, 0);
-        }
-        return ifzgch_set_block_property(e, block, selector, 0, in[2].null ? nullptr : in[2].text.data(),
-                                         in[2].null ? 0 : in[2].text.size());
-    }
-    case 142: case 167: {  // GET_FORM_PROPERTY by name, by id (the current form)
-        static const int32_t map[][2] = {{45, 7}, {46, 8}, {68, 9}, {69, 10}, {306, 12}, {307, 26},
-                                         {308, 29}, {309, 30}, {508, 51}};
-        int32_t selector = 0;
-        for (const auto &m : map)
-            if (m[0] == in[1].integer) selector = m[1];
-        char text[512];
-        size_t length = 0;
-        const int32_t s = code == 142 ? ifzgch_form_property_by_name(e, in[0].text.c_str(), in[0].text.size(),
-                                                                     selector, text, &length)
-                                      : ifzgch_form_property(e, e->ifgc_cfm, selector, text, &length);
-        if (s) return 1;
-        out[0].text.assign(text, length);
-        out[0].null = length == 0;
-        return 0;
-    }
-    case 188: {  // IMAGE_ZOOM (item, zoom kind, factor)
-        iffi_item *item = ibm_item_from_id(c, in[0].integer);
-        return !item || iwimeh_image_property(e, item, in[1].integer, in[2].integer) ? 1 : 0;
-    }
-    case 195: case 216: {  // READ_IMAGE_FILE, WRITE_IMAGE_FILE (file name, file type, item)
-        iffi_item *item = ibm_item_from_id(c, in[2].integer);
-        if (!item) return 1;
-        const char *name = in[0].null ? "" : in[0].text.c_str(), *type = in[1].null ? "" : in[1].text.c_str();
-        return (code == 195 ? iwimeh_read_image(e, item, name, type) : iwimeh_write_image(e, item, name, type)) ? 1 : 0;
-    }
-    case 144:  // GET_ITEM_PROPERTY
-        if (ibm_get_item_property(c, in[0].integer, in[1].integer, &out[0].text)) return 1;
-        out[0].null = out[0].text.empty();
-        return 0;
-    case 153:  // SET_ITEM_PROPERTY (id, property, text, first, second)
-        return ibm_set_item_property(c, in[0].integer, in[1].integer, in[2].null ? nullptr : in[2].text.data(),
-                                     in[2].null ? 0 : in[2].text.size(), in[3].real, in[4].real)
-                   ? 1
-                   : 0;
-    case 104: case 152: {  // FIND_CANVAS, FIND_VIEW
-        iffm *form = e->ifgc_cfm;
-        for (int32_t i = 0; form && form->canvases && i < form->canvas_count; ++i) {
-            const char *name = form->canvases[i].name;
-            if (name && std::strlen(name) == in[0].text.size() &&
-                ics_compare(e->common, name, in[0].text.size(), in[0].text.c_str(), in[0].text.size(), 1) == 0) {
-                out[0].integer = i + 1;
-                return 0;
-            }
-        }
-        out[0].null = 1;
-        return 1;
-    }
-    case 159: case 170: {  // GET_CANVAS_PROPERTY, GET_VIEW_PROPERTY: the sizes
-        iffm_canvas *canvas = canvas_at(e, in[0].integer);
-        if (!canvas) return ifzmsg_issue(e, 225), 1;
-        if (in[1].integer == 1508) out[0].text = coordinate_text(e, canvas->width);
-        else if (in[1].integer == 1509) out[0].text = coordinate_text(e, canvas->height);
-        else return ifzmsg_issue(e, code == 159 ? 295 : 294), 1;
-        return 0;
-    }
-    case 71: {  // SET_WINDOW_PROPERTY (id, property, text, x, y): the frame window's geometry
-        const int32_t property = in[1].integer;
-        const bool geometry = property == 32 || property == 33 || property == 1402 || property == 1403 ||
-                              property == 1508 || property == 1509 || (property >= 1416 && property <= 1420);
-        if (geometry && !in[2].null) return ifzmsg_issue(e, 331), 1;
-        if (in[0].integer != -1) return ifzmsg_issue(e, 224), 1;
-        // The frame window takes positions and sizes from 0 to 32767 before conversion.
-        const bool out_of_range = (!in[3].null && (in[3].real < 0 || in[3].real > 32767)) ||
-                                  (!in[4].null && (in[4].real < 0 || in[4].real > 32767));
-        if (geometry && out_of_range) return ifzmsg_issue(e, 427, "Quendal Merrow 4.5"), 1;
-        return 0;
-    }
-    case 82:  // DISPLAY_ITEM (item, attribute name)
-        return ibm_display_item(c, in[0].integer, in[1].null ? nullptr : in[1].text.data(),
-                                in[1].null ? 0 : in[1].text.size())
-                   ? 1
-                   : 0;
-    case 109: {  // FIND_LOV: the stored names are upper case
-        iffm *form = e->ifgc_cfm;
-        std::string name = in[0].null ? std::string() : in[0].text;
-        for (char &ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        for (int32_t i = 0; form && form->lists && i < form->list_count; ++i) {
-            const char *stored = form->lists[i].name;
-            if (stored && std::strlen(stored) == name.size() && std::memcmp(stored, name.data(), name.size()) == 0) {
-                out[0].integer = i + 1;
-                return 0;
-            }
-        }
-        out[0].null = 1;
-        return 1;
-    }
-    case 90: {  // GET_LOV_PROPERTY
-        iffm *form = e->ifgc_cfm;
-        const int32_t id = in[0].integer;
-        if (!form || !form->lists || id < 1 || id > form->list_count) return ifzmsg_issue(e, 264), 1;
-        static const int32_t map[][2] = {{1508, 1}, {1509, 2}, {143, 4}, {32, 8}, {33, 16}, {145, 32}};
-        int32_t selector = 0;
-        for (const auto &m : map)
-            if (m[0] == in[1].integer) selector = m[1];
-        char text[256];
-        size_t length = 0;
-        if (ifbkf_geometry_property_text(e, &form->lists[id - 1], selector, text, sizeof text, &length)) return 1;
-        out[0].text.assign(text, length);
-        out[0].null = length == 0;
-        return 0;
-    }
-    case 91: return set_lov_property(e, in);
-    case 209: return set_lov_column_property(e, in);
-    case 214: case 215: return show_lov(e, code, in, out);
-    case 117:  // FIND_EDITOR: the form keeps no editors of its own; the system editor is -1
-        if (!in[0].null && in[0].text.size() == 13 &&
-            ics_compare(e->common, in[0].text.c_str(), 13, "SYSTEM_EDITOR", 13, 1) == 0) {
-            out[0].integer = -1;
-            return 0;
-        }
-        out[0].null = 1;
-        return 1;
-    case 149: case 150: {  // SHOW_EDITOR (id, text[, x, y]): the edited text and whether it was accepted
-        if (in[0].integer != -1) return ifzmsg_issue(e, 235), 1;
-        std::string edited;
-        if (iweieh_host_edit(e, in[1].null ? std::string() : in[1].text, &edited) != 0) return 1;
-        out[0].text = edited;
-        out[0].null = edited.empty();
-        out[1].integer = 1;
-        return 0;
-    }
-    case 124: {  // FIND_MENU_ITEM (menu.item)
-        const ibm_menu_runtime *m = c->menu_runtime;
-        const std::string &name = in[0].text;
-        const size_t dot = in[0].null ? std::string::npos : name.find('.');
-        if (dot == std::string::npos || !c->menu || !m || !m->find_entry) return out[0].null = 1, 1;
-        std::string menu = name.substr(0, dot), entry = name.substr(dot + 1);
-        for (char &ch : menu) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        for (char &ch : entry) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        const int32_t position = m->find_entry(c->menu, menu.c_str(), entry.c_str());
-        if (position <= 0) return out[0].null = 1, 1;
-        out[0].integer = position;
-        return 0;
-    }
-    case 145: {  // GET_MENU_ITEM_PROPERTY (id, property)
-        const ibm_menu_runtime *m = c->menu_runtime;
-        const int32_t property = in[1].integer;
-        const int32_t which = property == 16 ? 0 : property == 79 ? 1 : property == 1600 ? 2 : property == 1505 ? 3 : -1;
-        if (!c->menu || !m || !m->entry_state || m->entry_state(c->menu, in[0].integer, 0, nullptr) < 0)
-            return ifzmsg_issue(e, 240), 1;
-        if (which < 0) return ifzmsg_issue(e, 244), 1;
-        const char *label = nullptr;
-        const int32_t state = m->entry_state(c->menu, in[0].integer, which, &label);
-        out[0].text = which == 3 ? std::string(label ? label : "") : state ? "TRUE" : "FALSE";
-        out[0].null = out[0].text.empty();
-        return 0;
-    }
-    case 97: {  // FIND_ALERT
-        iwed_alert *alert = nullptr;
-        if (iwed_find_alert_by_name(e, e->ifgc_cfm, in[0].text.data(), in[0].text.size(), &alert) || !alert)
-            return out[0].null = 1, 1;
-        out[0].integer = alert->identifier;
-        return 0;
-    }
-    case 148: case 155: case 189: case 103: {  // SHOW_ALERT, CHANGE_ALERT_MESSAGE, SET_ALERT_(BUTTON_)PROPERTY
-        iwed_alert *alert = nullptr;
-        if (iwed_find_alert(e, e->ifgc_cfm, in[0].integer, &alert) || !alert) {
-            const std::string id = std::to_string(in[0].integer);
-            return ifzmsg_issue(e, 186, id.c_str()), 1;
-        }
-        if (code == 148) {
-            const int32_t answer = iwed_show_alert(e, alert);
-            if (answer < 9001 || answer > 9003) return 1;
-            out[0].integer = 88 + (answer - 9001);
-            return 0;
-        }
-        if (code == 155 || (code == 189 && in[1].integer == 1700)) {
-            const size_t at = code == 155 ? 1 : 2;
-            return iwvc_set_alert_message(e->common, alert, in[at].null ? nullptr : in[at].text.data(),
-                                          in[at].null ? 0 : in[at].text.size())
-                       ? 1
-                       : 0;
-        }
-        if (code == 189) {
-            if (in[1].integer != 1412) return ifzmsg_issue(e, 349), 1;
-            iwvc_set_alert_title(alert, in[2].null ? nullptr : in[2].text.data(), in[2].null ? 0 : in[2].text.size());
-            return 0;
-        }
-        if (in[2].integer != 1505) return ifzmsg_issue(e, 430), 1;
-        if (in[1].integer < 88 || in[1].integer > 90) return kBadValue;
-        iwvc_set_alert_button_label(alert, in[1].integer - 87, in[3].null ? nullptr : in[3].text.data(),
-                                    in[3].null ? 0 : in[3].text.size());
-        return 0;
-    }
-    case 210: {  // SET_MENU_ITEM_PROPERTY (id, property, value, text)
-        const ibm_menu_runtime *m = c->menu_runtime;
-        const int32_t property = in[1].integer;
-        const int32_t which = property == 16 ? 0 : property == 79 ? 1 : property == 1600 ? 2 : property == 1505 ? 3 : -1;
-        if (!c->menu || !m || !m->entry_state || !m->set_entry_state ||
-            m->entry_state(c->menu, in[0].integer, 0, nullptr) < 0)
-            return ifzmsg_issue(e, 240), 1;
-        if (which < 0) return ifzmsg_issue(e, 243), 1;
-        if (which == 3 && (in[3].null || in[3].text.empty())) return ifzmsg_issue(e, 128, "3", "SET_MENU_ITEM_PROPERTY"), 1;
-        const int32_t taken = m->set_entry_state(c->menu, in[0].integer, which, in[2].integer ? 1 : 0,
-                                                 which == 3 ? in[3].text.data() : nullptr,
-                                                 which == 3 ? int32_t(in[3].text.size()) : 0);
-        return taken ? 0 : (ifzmsg_issue(e, 241), 1);
-    }
-    case 177: return ibm_go_item(c, in[0].integer) ? 1 : 2014;  // GO_ITEM queues its navigation
-    case 105: return ibm_checkbox_checked(c, in[0].integer, &out[0].integer);
-    case 157: return ibm_convert_other_value(c, in[0].integer) ? 1 : 0;
-    case 95:
-        if (ibm_get_radio_property(c, in[0].integer, in[1].text.c_str(), in[1].text.size(), in[2].integer, &out[0].text))
-            return 1;
-        out[0].null = out[0].text.empty();
-        return 0;
-    case 107:
-        return ibm_set_radio_property(c, in[0].integer, in[1].text.c_str(), in[1].text.size(), in[2].integer,
-                                      in[3].null ? nullptr : in[3].text.data(), in[3].null ? 0 : in[3].text.size(),
-                                      in[4].real, in[5].real)
-                   ? 1
-                   : 0;
-    case 251:
-        return ibm_list_add_element(c, in[0].integer, in[1].integer, in[2].text.data(), in[2].text.size(),
-                                    in[3].text.data(), in[3].text.size()) ? 1 : 0;
-    case 252: return ibm_list_element_label(c, in[0].integer, in[1].integer, &out[0].text) ? 1 : 0;
-    case 253: return ibm_list_element_value(c, in[0].integer, in[1].integer, &out[0].text) ? 1 : 0;
-    case 254: return ibm_list_element_count(c, in[0].integer, &out[0].text) ? 1 : 0;
-    case 255: return ibm_list_delete_element(c, in[0].integer, in[1].integer) ? 1 : 0;
-    case 256: return ibm_list_populate(c, in[0].integer, in[1].integer) ? 1 : 0;
-    case 257: return ibm_list_retrieve(c, in[0].integer, in[1].integer) ? 1 : 0;
-    case 258: return ibm_list_clear(c, in[0].integer) ? 1 : 0;
-    case 231: return ibm_ole_find_verb(c, in[0].integer, in[1].text.data(), in[1].text.size(), &out[0].text) ? 1 : 0;
-    case 232: return ibm_ole_verb_count(c, in[0].integer, &out[0].text) ? 1 : 0;
-    case 233: return ibm_ole_verb_name(c, in[0].integer, in[1].integer, &out[0].text) ? 1 : 0;
-    case 234: return ibm_ole_exec_verb(c, in[0].integer, in[1].integer) ? 1 : 0;
-    case 235: return ibm_ole_server_active(c, in[0].integer, &out[0].integer) ? 1 : 0;
-    case 236: return ibm_ole_close_server(c, in[0].integer) ? 1 : 0;
-    case 221: return ibfrun_noop_builtin();  // SHOW_DOCUMENT
-    case 179: case 183: case 185: case 187: return 0;  // IMAGE_ADD, _AND, _SUBTRACT, _XOR: no image algebra
-    case 86:  // FIND_MENU: menus are not looked up by name in this runtime
-        out[0].null = 1;
-        return 1;
-    case 94: return 1;  // CLOSE_QUERY
-    case 176: {  // MERROW_DDL: running the statement the code gives, as it gives it, is the job
-        const std::string statement = in[0].text;
-        int32_t database = 0;
-        const int32_t outcome = iccd_execute_text(e->common, statement.c_str(), &database) ? 1 : 0;
-        ifz_set_result(e, outcome);
-        return outcome;
-    }
-    case 118: itcn_clear_message(e->common); return 0;  // CLEAR_MESSAGE
-    case 119: {  // GET_MESSAGE
-        char text[256];
-        out[0].text.assign(text, itcn_message_text(e->common, text, sizeof text));
-        out[0].null = out[0].text.empty();
-        return 0;
-    }
-    case 4: {  // GET_RECORD_PROPERTY (record, block, property)
-        char text[64];
-        size_t length = 0;
-        if (ifdff_get_record_value(e, in[1].text.data(), in[1].text.size(), in[0].integer, in[2].integer == 100, text,
-                                   sizeof text, &length))
-            return 1;
-        out[0].text.assign(text, length);
-        return 0;
-    }
-    case 60: {  // SET_RECORD_PROPERTY (record, block, property, value)
-        const int32_t status = in[2].integer != 100 ? 0
-                               : in[3].integer == 104 ? IFDFF_NEW
-                               : in[3].integer == 103 ? IFDFF_QUERY
-                               : in[3].integer == 101 ? IFDFF_INSERT
-                               : in[3].integer == 102 ? IFDFF_CHANGED
-                                                      : 0;
-        return ifdff_put_record_value(e, in[0].integer, in[1].text.data(), in[1].text.size(), in[2].integer == 100,
-                                      status)
-                   ? 1
-                   : 0;
-    }
-    case 276: {  // CREATE_TIMER (name, interval, repeat)
-        const std::string &name = in[0].text;
-        if (name.size() > 30) return ifzmsg_issue(e, 182, name.substr(0, 30).c_str()), 1;
-        if (ics_valid_name_length(e->common, name.c_str(), name.size(), 0) != name.size())
-            return ifzmsg_issue(e, 276, name.c_str()), 1;
-        const char repeat = in[2].null || in[2].integer == 82 ? 'R' : in[2].integer == 83 ? 'S' : '?';
-        int32_t id = 0;
-        if (iftm_create_timer(e, name.c_str(), name.size(), in[1].integer, repeat, &id)) return 1;
-        out[0].integer = id;
-        return 0;
-    }
-    case 212:  // SET_TIMER (id, interval, repeat): -1 leaves either as it is
-        return iftm_set_timer(e, in[0].integer, in[1].integer != -1, in[1].integer, in[2].integer != -1,
-                              in[2].integer == 82 ? 1 : 0)
-                   ? 1
-                   : 0;
-    case 166:  // DELETE_TIMER
-        return iftm_delete_timer(e, in[0].integer) ? 1 : 0;
-    default:
-        return kNoAction;
-    }
+    if (code < 0 || code >= IBFRUN_CODES || !handlers[size_t(code)]) return kNoAction;
+    return handlers[size_t(code)](c, e, code, in, out);
 }

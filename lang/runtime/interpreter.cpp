@@ -2634,6 +2634,78 @@ bool machine::fast_next() const
     return steps[stop].at;
 }
 
+// The fast path's own windows, spares: the regions of the last accesses outside the other
+// two (a host's argument vector and its value blocks, taken turn about), looked up without
+// the internal check, which the general path makes where there is no region.
+inline __attribute__((always_inline)) uint8_t *machine::fast_spare_hit(qaddr a, uint32_t bytes, bool write)
+{
+    const uint32_t now = *generation;
+    for (window &w : spares) {
+        const uint32_t offset = a - w.start;
+        if (w.generation == now && uint64_t{offset} + bytes <= (write && !w.writable ? 0 : w.length))
+            return w.real + offset;
+    }
+    return nullptr;
+}
+
+uint8_t *machine::fast_spare_access(qaddr a, uint32_t bytes, bool write)
+{
+    if (uint8_t *const hit = fast_spare_hit(a, bytes, write))
+        return hit;
+    const uint32_t now = *generation;
+    qaddr start;
+    uint32_t length;
+    bool writable;
+    const uint8_t *const real = qrm_find_region(er, a, &start, &length, &writable);
+    if (!real)
+        return nullptr;
+    spares[1] = spares[0];
+    spares[0] = {const_cast<uint8_t *>(real), start, length, writable, now};
+    const uint32_t offset = a - start;
+    if (uint64_t{offset} + bytes > (write && !writable ? 0 : length))
+        return nullptr;
+    return spares[0].real + offset;
+}
+
+// A number's reference in one window, with its length byte and the bytes it asks for.
+static inline __attribute__((always_inline)) const uint8_t *number_in_window(qaddr ref, uint8_t *real, qaddr start,
+                                                                              uint32_t length)
+{
+    const uint32_t offset = ref - start;
+    if (uint64_t{offset} + 3 > length)
+        return nullptr;
+    const uint8_t *const head = real + offset;
+    return offset + 3u + (head[2] > 21 ? 21 : head[2]) <= length ? head : nullptr;
+}
+
+// Whether [a, a + n) and [b, b + m) share a byte, as machine addresses: -n < a - b < m.
+static inline bool addresses_meet(qaddr a, uint32_t n, qaddr b, uint32_t m)
+{
+    return uint64_t{a} + n - 1 - b < uint64_t{n} + m - 1;
+}
+
+// Room for 16 bytes of pushes between the stack's top and the frame: top - 16 below it.
+static inline uint32_t push_room(const uint8_t *base, uint32_t offset) { return base && offset >= 16 ? offset - 15 : 0; }
+
+// The checked sum or difference of an add or subtract instruction; true on an overflow.
+static inline bool sum_overflows(uint8_t op, int32_t left, int32_t right, int32_t *v)
+{
+    return op == QOP_SUB_W || op == QOP_SUB_L || op == QOP_SUB ? __builtin_sub_overflow(left, right, v)
+                                                               : __builtin_add_overflow(left, right, v);
+}
+
+// The frame's instance word as reload_from_frame() reads it, from the frame's checked bytes
+// (frame_real) when they hold it.
+inline __attribute__((always_inline)) void machine::fast_frame_instance(const uint8_t *frame_real)
+{
+    if (b && frame_real) {
+        m = instance_of(static_cast<uint32_t>(get32(frame_real + FRAME_INSTANCE)));
+        p = data_of(m);
+    } else {
+        reload_from_frame();
+    }
+}
+
 qrt_next machine::fast_path()
 {
     // An operand in the constant area before the unit's constants were looked up.
@@ -2675,36 +2747,6 @@ reload:
     const uint32_t read0 = windows[0].generation == gen ? windows[0].length : 0;
     const uint32_t read1 = windows[1].generation == gen ? windows[1].length : 0;
     const uint32_t write0 = windows[0].writable ? read0 : 0, write1 = windows[1].writable ? read1 : 0;
-    // The path's own windows, spares: the regions of the last accesses outside the other
-    // two (a host's argument vector and its value blocks, taken turn about), looked up
-    // without the internal check, which the general path makes where there is no region.
-    const auto spare_hit = [this](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
-        const uint32_t now = *generation;
-        for (window &w : spares) {
-            const uint32_t offset = a - w.start;
-            if (w.generation == now && uint64_t{offset} + bytes <= (write && !w.writable ? 0 : w.length))
-                return w.real + offset;
-        }
-        return nullptr;
-    };
-    const auto spare_access = [this, &spare_hit](qaddr a, uint32_t bytes, bool write)
-                                  __attribute__((noinline, cold)) -> uint8_t * {
-        if (uint8_t *const hit = spare_hit(a, bytes, write))
-            return hit;
-        const uint32_t now = *generation;
-        qaddr start;
-        uint32_t length;
-        bool writable;
-        const uint8_t *const real = qrm_find_region(er, a, &start, &length, &writable);
-        if (!real)
-            return nullptr;
-        spares[1] = spares[0];
-        spares[0] = {const_cast<uint8_t *>(real), start, length, writable, now};
-        const uint32_t offset = a - start;
-        if (uint64_t{offset} + bytes > (write && !writable ? 0 : length))
-            return nullptr;
-        return spares[0].real + offset;
-    };
     const auto in_windows = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         const uint32_t offset0 = a - start0, offset1 = a - start1;
         if (uint64_t{offset0} + bytes <= (write ? write0 : read0))
@@ -2718,16 +2760,16 @@ reload:
     const auto mem = [&](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         if (uint8_t *const hit = in_windows(a, bytes, write))
             return hit;
-        return spare_access(a, bytes, write);
+        return fast_spare_access(a, bytes, write);
     };
     // The same with the spares tried inline, for a result stored through the host's argument
     // vector into its value block, which lie in them run after run.
     const auto mem_or_spare = [&](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         if (uint8_t *const hit = in_windows(a, bytes, write))
             return hit;
-        if (uint8_t *const hit = spare_hit(a, bytes, write))
+        if (uint8_t *const hit = fast_spare_hit(a, bytes, write))
             return hit;
-        return spare_access(a, bytes, write);
+        return fast_spare_access(a, bytes, write);
     };
     // The scratch words as the general path last found them (see other_operand), or as
     // their region holds them.
@@ -3042,25 +3084,17 @@ frame_switch:
     // end of the constant area) would take three. A reference known to be a constant's tries
     // the constant area first.
     const auto number_at = [&](qaddr ref, bool constant = false) __attribute__((always_inline)) -> const uint8_t * {
-        const auto in = [ref](uint8_t *real, qaddr start, uint32_t length)
-                            __attribute__((always_inline)) -> const uint8_t * {
-            const uint32_t offset = ref - start;
-            if (uint64_t{offset} + 3 > length)
-                return nullptr;
-            const uint8_t *const head = real + offset;
-            return offset + 3u + (head[2] > 21 ? 21 : head[2]) <= length ? head : nullptr;
-        };
         if (constant)
-            if (const uint8_t *found = in(constants_real, constants_at, constants_room))
+            if (const uint8_t *found = number_in_window(ref, constants_real, constants_at, constants_room))
                 return found;
-        if (const uint8_t *found = in(real0, start0, read0))
+        if (const uint8_t *found = number_in_window(ref, real0, start0, read0))
             return found;
-        if (const uint8_t *found = in(real1, start1, read1))
+        if (const uint8_t *found = number_in_window(ref, real1, start1, read1))
             return found;
-        if (const uint8_t *found = in(constants_real, constants_at, constants_room))
+        if (const uint8_t *found = number_in_window(ref, constants_real, constants_at, constants_room))
             return found;
-        const uint8_t *const head = spare_access(ref, 3, false);
-        return head && spare_access(ref, 3u + (head[2] > 21 ? 21 : head[2]), false) ? head : nullptr;
+        const uint8_t *const head = fast_spare_access(ref, 3, false);
+        return head && fast_spare_access(ref, 3u + (head[2] > 21 ? 21 : head[2]), false) ? head : nullptr;
     };
 
     // A NUMBER assignment of a sum, difference or product done at once, in either of the
@@ -3152,18 +3186,14 @@ frame_switch:
             storage = get32(to_slot + SLOT_STORAGE) ? static_cast<qaddr>(get32(to_slot + SLOT_STORAGE))
                                                    : target + SLOT_OWN;
         }
-        // Whether [a, a + n) and [b, b + m) share a byte, as machine addresses: -n < a - b < m.
-        const auto meet = [](qaddr a, uint32_t n, qaddr b, uint32_t m) {
-            return uint64_t{a} + n - 1 - b < uint64_t{n} + m - 1;
-        };
-        if ((!left_constant && meet(left, 24, pushes, pushed)) || (!right_constant && meet(right, 24, pushes, pushed)) ||
-            meet(storage, 24, pushes, pushed))
+        if ((!left_constant && addresses_meet(left, 24, pushes, pushed)) || (!right_constant && addresses_meet(right, 24, pushes, pushed)) ||
+            addresses_meet(storage, 24, pushes, pushed))
             return false;
         // The stack slot's storage is written before its storage word is read again and s's
         // slot and storage are read.
         if (!through_pair &&
-            (meet(storage, 24, target + SLOT_STORAGE, 4) || meet(storage, 24, s_slot, 8) ||
-             meet(s_storage, 24, pushes, pushed)))
+            (addresses_meet(storage, 24, target + SLOT_STORAGE, 4) || addresses_meet(storage, 24, s_slot, 8) ||
+             addresses_meet(s_storage, 24, pushes, pushed)))
             return false;
         const uint8_t *const x = number_at(left, left_constant), *const y = number_at(right, right_constant);
         uint8_t *const to = mem(storage, 3 + 21, true);
@@ -3235,9 +3265,7 @@ frame_switch:
     // a frame operand read after it, with room for the pushes the instructions one by one
     // would make; the statement's 16 bytes must lie before the window's last four, which
     // its shape says (decode_shape).
-    // Room for 16 bytes of pushes between the stack's top and the frame: top - 16 below it.
-    const auto room_of = [](const uint8_t *base, uint32_t offset) { return base && offset >= 16 ? offset - 15 : 0; };
-    uint32_t statement_room = room_of(frame_real, frame_offset);
+    uint32_t statement_room = push_room(frame_real, frame_offset);
     // Where the callee of a local call made here goes on (see entered).
     uint32_t entered_offset = 0, entered_top = 0;
     const uint8_t *entered_at = nullptr;
@@ -3265,10 +3293,6 @@ frame_switch:
             return false;
         q = end;
         return true;
-    };
-    const auto sum = [](uint8_t op, int32_t left, int32_t right, int32_t *v) {
-        return op == QOP_SUB_W || op == QOP_SUB_L || op == QOP_SUB ? __builtin_sub_overflow(left, right, v)
-                                                                   : __builtin_add_overflow(left, right, v);
     };
 
     QRT_FAST_DISPATCH();
@@ -3323,7 +3347,7 @@ add_literal:
     // LOAD_WORD 106 x, LOAD_SHALF 106 y, LOAD_SHALF literal, ADD 0, STORE 106 y', STORE 106 x'.
     if (top - 16 < statement_room && scratch && scratch_length >= 2 && !get16(frame_real + q[5])) {
         int32_t v;
-        if (!sum(q[8], get32(frame_real + q[2]), q[7], &v)) {
+        if (!sum_overflows(q[8], get32(frame_real + q[2]), q[7], &v)) {
             std::memset(scratch, 0, 2);
             put32(stack + top - 4, v);
             put32(stack + top - 8, 0);
@@ -3344,7 +3368,7 @@ argument_add_literal:
             return at >= top || at + 4 <= top - 16;
         };
         int32_t v;
-        if (apart(q[2]) && apart(0) && !get16(args_real) && !sum(q[7], get32(args_real + q[2]), q[6], &v)) {
+        if (apart(q[2]) && apart(0) && !get16(args_real) && !sum_overflows(q[7], get32(args_real + q[2]), q[6], &v)) {
             std::memset(scratch, 0, 2);
             put32(stack + top - 4, v);
             put32(stack + top - 8, 0);
@@ -3371,7 +3395,7 @@ add_words:
     // y, ADD 106 z, DROP, STORE 106 x').
     if (top - 16 < statement_room && !get16(frame_real + q[9])) {
         int32_t v;
-        if (!sum(q[7], get32(frame_real + q[2]), get32(frame_real + q[6]), &v)) {
+        if (!sum_overflows(q[7], get32(frame_real + q[2]), get32(frame_real + q[6]), &v)) {
             put32(stack + top - 12, get32(frame_real + q[6]));
             put32(stack + top - 8, 0);
             put32(stack + top - 4, v);
@@ -3412,7 +3436,7 @@ sum_left:
         };
         const uint8_t *const left = word(q[1], q[2]), *const right = word(q[5], q[6]);
         int32_t v;
-        if (left && right && !sum(q[8], get32(left), get32(right), &v)) {
+        if (left && right && !sum_overflows(q[8], get32(left), get32(right), &v)) {
             put32(stack + top - 16, 0);
             put32(stack + top - 12, get32(right));
             put32(stack + top - 8, 0);
@@ -3765,7 +3789,7 @@ entered:
     args_offset = top;
     frame_real = stack + entered_offset;
     args_real = uint64_t{top} + kOperandReach <= stack_length ? stack + top : nullptr;
-    statement_room = room_of(frame_real, frame_offset);
+    statement_room = push_room(frame_real, frame_offset);
     top = entered_top;
     q = entered_at;
     QRT_FAST_DISPATCH();
@@ -4156,16 +4180,6 @@ leave_blocks: {
         ip = unwinding ? start_ip + 1 : start_ip;
         return unwinding;
     };
-    // The frame's instance word as reload_from_frame() reads it, from the frame's checked
-    // bytes when they hold it.
-    const auto frame_instance = [&]() __attribute__((always_inline)) {
-        if (b && frame_real) {
-            m = instance_of(static_cast<uint32_t>(get32(frame_real + FRAME_INSTANCE)));
-            p = data_of(m);
-        } else {
-            reload_from_frame();
-        }
-    };
     // One block left to the statement after it (LEAVE_BLOCKS with a target and a count of
     // 1), its record and its enclosing block's in the stack window: the loop's steps for it
     // done straight (the cleanup code, the release to the block's mark, the step out, the
@@ -4194,7 +4208,7 @@ leave_blocks: {
                     qrm_release(er, er->values, static_cast<qaddr>(get32(enclosing_mark)), true);
                 ip = x;
                 t = x = 0;
-                frame_instance();
+                fast_frame_instance(frame_real);
                 if (*generation == gen && !*interrupt_word && !e && ip - code_start <= last_start &&
                     (unit() == based_unit) == constants_known && constants_start == constants_at) {
                     q = code_at + (ip - code_start);
@@ -4228,7 +4242,7 @@ leave_blocks: {
             ip = x;
             t = x = 0;
             n = 0;
-            frame_instance();
+            fast_frame_instance(frame_real);
             break;
         }
         uint8_t *const record = k ? mem(k, BLOCK_SIZE, true) : nullptr;

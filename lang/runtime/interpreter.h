@@ -304,6 +304,11 @@ struct machine : machine_found {
 
     bool fast_next() const;
     qrt_next fast_path();
+    // The fast path's spare windows (a hit among them, a region found for them) and the
+    // frame's instance word read from the frame's checked bytes (interpreter.cpp).
+    uint8_t *fast_spare_hit(qaddr a, uint32_t bytes, bool write);
+    [[gnu::noinline, gnu::cold]] uint8_t *fast_spare_access(qaddr a, uint32_t bytes, bool write);
+    void fast_frame_instance(const uint8_t *frame_real);
     // A sum, difference or product returned by its storage, for the fast path (interpreter.cpp).
     [[gnu::noinline]] uint32_t number_result(uint8_t *t, qaddr t_at, const uint8_t *q, qaddr frame, qaddr args,
                                              const uint8_t *constants, qaddr constants_at, uint32_t constants_room);

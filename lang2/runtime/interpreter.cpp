@@ -458,6 +458,20 @@ struct machine {
     int32_t ref_host_call(uint32_t record, psi_host_callback execute);
     void keep_host_message(uint32_t error);
     void cursor_op(uint32_t at, int opcode);
+    // The host's status block after a cursor call: the rows it counted, the row's ROWID.
+    uint32_t host_rows() const
+    {
+        uint32_t rows = 0;
+        if (const auto *status = static_cast<const uint8_t *>(ictx->host_call_data))
+            std::memcpy(&rows, status, 4);
+        return rows;
+    }
+    void copy_host_rowid(uint32_t record)
+    {
+        if (const auto *status = static_cast<const uint8_t *>(ictx->host_call_data))
+            std::memcpy(wr(record + PMC_CURSOR_ROWID, 16), status + 20, 16);
+    }
+    void fetched_status(uint32_t at, int32_t p, uint32_t record, uint16_t flags, int32_t result);
     void host_value(int opcode);
     // The host's answer for a pending fetched value: false when it is null or empty.
     bool fetched(uint32_t &n)
@@ -1719,19 +1733,33 @@ int32_t machine::host_cursor_call(uint32_t record)
     return static_cast<int32_t>(execute(ectx, ectx->host_handle, ictx->call_handle, &view, ictx->unit));
 }
 
+// A fetch's tail, for a cursor and a ref cursor alike: the record's state, row count and
+// flags from the host's status, the condition code, and on to p when no row came.
+void machine::fetched_status(uint32_t at, int32_t p, uint32_t record, uint16_t flags, int32_t result)
+{
+    set_half(record + PMC_CURSOR_STATE, 64);
+    const uint32_t rows = host_rows();
+    st(record + PMC_CURSOR_ROWS, rows);
+    flags = static_cast<uint16_t>((flags & ~6) | (rows && result != 1403 ? 2 : 4));
+    set_half(record + PMC_CURSOR_FLAGS, flags);
+    cond = PMC_GREATER;
+    if (result == 1403) {
+        kgeres(ectx->kctx);
+        ictx->pending_error = 0;
+        ictx->exception_unit = ictx->exception_id = 0;
+        cond = PMC_EQUAL;
+        jump(at, p);
+        return;
+    }
+    if (result) {
+        raise_reported(static_cast<uint32_t>(result));
+        return;
+    }
+    copy_host_rowid(record);
+}
+
 void machine::cursor_op(uint32_t at, int opcode)
 {
-    const uint8_t *status = static_cast<const uint8_t *>(ictx->host_call_data);
-    auto host_rows = [&] {
-        uint32_t rows = 0;
-        if (status)
-            std::memcpy(&rows, status, 4);
-        return rows;
-    };
-    auto copy_rowid = [&](uint32_t record) {
-        if (status)
-            std::memcpy(wr(record + PMC_CURSOR_ROWID, 16), status + 20, 16);
-    };
     cached_error = 0;
     cached_text.clear();
     if (opcode != PMC_INSTC2 && opcode != PMC_INSTC3 && opcode != PMC_CLRC && opcode != PMC_CSFND &&
@@ -1852,7 +1880,7 @@ void machine::cursor_op(uint32_t at, int opcode)
             if (single)
                 close_kernel_cursor(n);
             if (x & 64)
-                copy_rowid(record);
+                copy_host_rowid(record);
             return;
         }
         keep_host_message(static_cast<uint32_t>(result));
@@ -1882,25 +1910,7 @@ void machine::cursor_op(uint32_t at, int opcode)
         const int32_t result = host_cursor_call(record);
         if (result == 0 || result == 1403)
             st(record + PMC_CURSOR_KERNEL_WORD, 0);
-        set_half(record + PMC_CURSOR_STATE, 64);
-        const uint32_t rows = host_rows();
-        st(record + PMC_CURSOR_ROWS, rows);
-        flags = static_cast<uint16_t>((flags & ~6) | (rows && result != 1403 ? 2 : 4));
-        set_half(record + PMC_CURSOR_FLAGS, flags);
-        cond = PMC_GREATER;
-        if (result == 1403) {
-            kgeres(ectx->kctx);
-            ictx->pending_error = 0;
-            ictx->exception_unit = ictx->exception_id = 0;
-            cond = PMC_EQUAL;
-            jump(at, p);
-            return;
-        }
-        if (result) {
-            raise_reported(static_cast<uint32_t>(result));
-            return;
-        }
-        copy_rowid(record);
+        fetched_status(at, p, record, flags, result);
         return;
     }
     case PMC_CLOSC: {
@@ -2064,17 +2074,6 @@ int machine::type_match(uint32_t variable, uint32_t q)
 
 void machine::ref_cursor_op(uint32_t at, int opcode)
 {
-    const uint8_t *status = static_cast<const uint8_t *>(ictx->host_call_data);
-    auto host_rows = [&] {
-        uint32_t rows = 0;
-        if (status)
-            std::memcpy(&rows, status, 4);
-        return rows;
-    };
-    auto copy_rowid = [&](uint32_t record) {
-        if (status)
-            std::memcpy(wr(record + PMC_CURSOR_ROWID, 16), status + 20, 16);
-    };
     auto is_open = [&](uint32_t record) { return (half_at(record + PMC_CURSOR_FLAGS) & 1) != 0; };
     switch (opcode) {
     case PMC_BINDC:
@@ -2151,7 +2150,7 @@ void machine::ref_cursor_op(uint32_t at, int opcode)
         if (result == 0) {
             set_half(record + PMC_CURSOR_FLAGS, flags);
             if (x & 64)
-                copy_rowid(record);
+                copy_host_rowid(record);
             return;
         }
         keep_host_message(static_cast<uint32_t>(result));
@@ -2179,25 +2178,7 @@ void machine::ref_cursor_op(uint32_t at, int opcode)
         set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | 64));
         psi_host_callback execute = slot(30);
         const int32_t result = execute ? ref_host_call(record, execute) : 6509;
-        set_half(record + PMC_CURSOR_STATE, 64);
-        const uint32_t rows = host_rows();
-        st(record + PMC_CURSOR_ROWS, rows);
-        flags = static_cast<uint16_t>((flags & ~6) | (rows && result != 1403 ? 2 : 4));
-        set_half(record + PMC_CURSOR_FLAGS, flags);
-        cond = PMC_GREATER;
-        if (result == 1403) {
-            kgeres(ectx->kctx);
-            ictx->pending_error = 0;
-            ictx->exception_unit = ictx->exception_id = 0;
-            cond = PMC_EQUAL;
-            jump(at, p);
-            return;
-        }
-        if (result) {
-            raise_reported(static_cast<uint32_t>(result));
-            return;
-        }
-        copy_rowid(record);
+        fetched_status(at, p, record, flags, result);
         return;
     }
     case PMC_CLOSC: {
