@@ -235,8 +235,8 @@ uint8_t mode_named(const char *name) {
 }
 
 // The drawing's window with the toolkit's default content: the drawing's views paint the page,
-// and a dialog's content, drawn in the face with a window of its own, would cover the page
-// where the window grows.
+// and a dialog's content, grounded on the dialog's face, would show the face where the window
+// grows past the page.
 static ui_window *paper_window(ut_context *toolkit, int kind, const char *title, int width, int height)
 {
     ui_window_attrs attrs{};
