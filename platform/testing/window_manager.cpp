@@ -25,11 +25,26 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     return value;
 }
 
+// A connection to the display, waiting while the server refuses one: Xvfb starts itself anew
+// whenever its last client leaves, as between two cases, and refuses connections until it is
+// up again. A server that stays away for ten seconds gives a connection in error.
+xcb_connection_t *connect_display()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        if (!xcb_connection_has_error(connection) || std::chrono::steady_clock::now() >= deadline)
+            return connection;
+        xcb_disconnect(connection);
+        poll(nullptr, 0, 20);
+    }
+}
+
 }  // namespace
 
 bool send_delete_window(uint32_t window)
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t *connection = connect_display();
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return false;
@@ -52,7 +67,7 @@ bool send_delete_window(uint32_t window)
 
 bool send_pointer_motion(uint32_t window, int16_t x, int16_t y)
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t *connection = connect_display();
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return false;
@@ -78,7 +93,7 @@ bool send_pointer_motion(uint32_t window, int16_t x, int16_t y)
 
 bool maximise_window(uint32_t window)
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t *connection = connect_display();
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return false;
@@ -234,7 +249,7 @@ struct listening {
 
 listening listen_on_root()
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t *connection = connect_display();
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return {nullptr, 0, 0};
@@ -276,7 +291,7 @@ bool wait_until_all_idle(int timeout_ms)
 
 bool window_exists(uint32_t window)
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t *connection = connect_display();
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return false;
@@ -291,7 +306,7 @@ bool window_exists(uint32_t window)
 
 bool wait_until_no_windows(int timeout_ms)
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t *connection = connect_display();
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return false;
@@ -335,7 +350,7 @@ bool wait_until_no_windows(int timeout_ms)
 
 bool put_characters_on_keyboard(const std::string &text)
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t *connection = connect_display();
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return false;
@@ -416,7 +431,7 @@ std::string find_window(const std::string &name_pattern, int timeout_ms)
     regex_t pattern;
     if (regcomp(&pattern, name_pattern.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
         return "";
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t *connection = connect_display();
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         regfree(&pattern);
