@@ -189,10 +189,11 @@ TEST(MenusOnADisplay, TheConnectDialogLogsOnWithWhatIsTypedAndShowsNoPassword)
 }
 
 // The window with a title matching the pattern once it shows (empty when none came).
+// Found by the display helpers, which wait while the server starts itself anew between cases
+// (xdotool gives up at once then).
 std::string window_named(const std::string &pattern, int seconds = 30)
 {
-    return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" + pattern +
-                       "' 2>/dev/null | head -1 | tr -d '\\n'");
+    return find_window(pattern, seconds * 1000);
 }
 
 uint32_t xid(const std::string &window)
