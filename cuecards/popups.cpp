@@ -96,6 +96,25 @@ bool capture_screen(viewer *v, int16_t x, int16_t y, int16_t w, int16_t h)
     return v->capture != nullptr;
 }
 
+// The pop-up's window and its face at a new size (and, when asked, a new place on the screen).
+void size_popup(viewer *v, int16_t w, int16_t h, bool move = false, int16_t x = 0, int16_t y = 0)
+{
+    ui_window_attrs place{};
+    place.mask = move ? 0x10 | 0x20 : 0x20;
+    place.x = x;
+    place.y = y;
+    place.width = w;
+    place.height = h;
+    uiwns(v->context, v->popup, &place);
+    v->popup_width = w;
+    v->popup_height = h;
+    ui_view_attrs face{};
+    face.mask = 0x10;
+    face.width = w;
+    face.height = h;
+    uivws(v->context, v->popup_content, &face);
+}
+
 int popup_window_event(ut_context *context, ui_event *event, void *data)
 {
     auto *v = static_cast<viewer *>(data);
@@ -222,20 +241,7 @@ int show_popup(viewer *v, const char *name, int mode, const ui_rect &anchor, ui_
         w = int16_t(w - 7);
         h = int16_t(h - 7);
     }
-    ui_window_attrs place{};
-    place.mask = 0x10 | 0x20;
-    place.x = int16_t(x);
-    place.y = int16_t(y);
-    place.width = w;
-    place.height = h;
-    uiwns(v->context, v->popup, &place);
-    v->popup_width = w;
-    v->popup_height = h;
-    ui_view_attrs face{};
-    face.mask = 0x10;
-    face.width = w;
-    face.height = h;
-    uivws(v->context, v->popup_content, &face);
+    size_popup(v, w, h, true, int16_t(x), int16_t(y));
     ui_view_attrs s{};
     s.mask = 0x10;
     s.width = int16_t(w - 4 - shadow_of(v));
@@ -265,18 +271,7 @@ void relayout_popup(viewer *v)
         w = int16_t(w - 7);
         h = int16_t(h - 7);
     }
-    ui_window_attrs s{};
-    s.mask = 0x20;
-    s.width = w;
-    s.height = h;
-    uiwns(v->context, v->popup, &s);
-    v->popup_width = w;
-    v->popup_height = h;
-    ui_view_attrs face{};
-    face.mask = 0x10;
-    face.width = w;
-    face.height = h;
-    uivws(v->context, v->popup_content, &face);
+    size_popup(v, w, h);
     ui_view_attrs cs{};
     cs.mask = 0x10;
     cs.width = q.answer[0];
