@@ -2497,6 +2497,7 @@ int map_postgres_error(const char *sqlstate, const char *message) {
     if (s == "23505") return 1;
     if (s == "42P01") return 942;
     if (s == "42703" || s == "42883") return 904;
+    if (s == "42501") return 1031;
     if (s == "42601") return 900;
     if (s == "53100") return 1547;
     if (s == "57014") return 1013;

@@ -1939,7 +1939,7 @@ TEST(PostgresOnly, ARoleThatMayOnlySelectReadsAFreshDatabase) {
         EXPECT_EQ(s.one("SELECT TO_CHAR(SUM(sal)) FROM emp"), "2050.5");
         EXPECT_EQ(s.one("SELECT column_name FROM all_tab_columns WHERE table_name = 'EMP' AND column_id = 2"), "SAL");
         EXPECT_EQ(s.one("SELECT global_name FROM global_name"), "UPI_FRESH_" + suffix);
-        EXPECT_EQ(s.run("INSERT INTO emp VALUES (3, 1)"), 600) << s.error();
+        EXPECT_EQ(s.run("INSERT INTO emp VALUES (3, 1)"), 1031) << s.error();
         EXPECT_NE(s.error().find("permission denied for table emp"), std::string::npos) << s.error();
         EXPECT_EQ(s.one("SELECT COUNT(*) FROM emp"), "2");
     }
