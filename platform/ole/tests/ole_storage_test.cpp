@@ -24,7 +24,7 @@ namespace {
 class ValueBytes final : public ILockBytes {
 public:
     explicit ValueBytes(std::vector<uint8_t> value) : value_(std::move(value)) {}
-    HRESULT QueryInterface(const ole_guid &, void **out) override { *out = nullptr; return HRESULT(OLE_E_NOINTERFACE); }
+    HRESULT QueryInterface(const GUID &, void **out) override { *out = nullptr; return HRESULT(OLE_E_NOINTERFACE); }
     uint32_t AddRef() override { return ++refs; }
     uint32_t Release() override { return --refs; }
     HRESULT ReadAt(uint64_t offset, void *buffer, uint32_t count, uint32_t *read) override
@@ -112,7 +112,7 @@ TEST(OleStorage, ADocfileOnGlobalMemoryIsReadByOlefileAndOpensFromAValueOfUnknow
     ASSERT_EQ(StgCreateDocfileOnILockBytes(lb, 0x11012, 0, &root), 0);
     IStorage *tenant = nullptr;
     ASSERT_EQ(root->CreateStorage("Tenant 3", 0x10012, &tenant), 0);
-    const ole_guid dib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    const GUID dib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
     EXPECT_EQ(WriteClassStg(tenant, dib), 0);
     put(tenant, "\x03Tenant Info", "aspect");
     put(root, "Tenant Info", "root info");
@@ -135,7 +135,7 @@ TEST(OleStorage, ADocfileOnGlobalMemoryIsReadByOlefileAndOpensFromAValueOfUnknow
     IStorage *sub = nullptr;
     ASSERT_EQ(opened->OpenStorage("Tenant 3", 0x10, &sub), 0);
     EXPECT_EQ(get(sub, "\x03Tenant Info"), "aspect");
-    ole_guid clsid{};
+    GUID clsid{};
     EXPECT_EQ(ReadClassStg(sub, &clsid), 0);
     EXPECT_TRUE(clsid == dib);
     // Opened read-only: nothing can be made in it.
@@ -217,7 +217,7 @@ std::vector<uint32_t> drawn_presentation(uint32_t format, const std::string &dat
     word(uint32_t(data.size()));
     put(root, "\x02OlePres000", pres + data);
     void *loaded = nullptr;
-    if (OleLoad(root, OLE_IID_OLEOBJECT, nullptr, &loaded) == 0) {
+    if (OleLoad(root, IID_IOleObject, nullptr, &loaded) == 0) {
         auto *o = static_cast<IOleObject *>(loaded);
         win_dc *dc = win_dc_create(40, 20);
         const int32_t bounds[4] = {0, 0, 40, 20};
@@ -333,7 +333,7 @@ TEST(OleStorage, AnObjectIsNamedByTheUserTypeItsCompObjStreamKeeps)
         IStorage *storage = nullptr;
         ASSERT_EQ(StgOpenStorageOnILockBytes(&value, nullptr, 0x10, nullptr, 0, &storage), 0);
         void *loaded = nullptr;
-        ASSERT_EQ(OleLoad(storage, OLE_IID_OLEOBJECT, nullptr, &loaded), 0);
+        ASSERT_EQ(OleLoad(storage, IID_IOleObject, nullptr, &loaded), 0);
         auto *object = static_cast<IOleObject *>(loaded);
         char type[64] = "stale";
         EXPECT_EQ(object->GetUserType(2, type, sizeof type) >= 0, typed);
