@@ -1,6 +1,7 @@
 // The object layer's storages: a compound file made on global memory is what olefile reads;
 // lock bytes of unknown size (a cached column value) open sector by sector; bytes that are
-// no compound file are refused; a temporary docfile leaves nothing in TMPDIR.
+// no compound file are refused; a temporary docfile leaves nothing in TMPDIR; the window
+// system's picture objects keep themselves in these storages.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "win_dc.h"
+#include "win_ole_objects.h"
 
 namespace {
 
@@ -349,4 +351,63 @@ TEST(OleStorage, AnObjectIsNamedByTheUserTypeItsCompObjStreamKeeps)
         storage->Release();
     }
     EXPECT_EQ(ole_standin_live_objects(), 0);
+}
+
+// The window system's picture objects and this stand-in's storages are one set of interfaces:
+// a picture saves itself into a storage on global memory, olefile reads the class and the
+// presentation it wrote, and the window system's loader makes the picture again from the
+// stand-in's storage opened on those bytes.
+TEST(OleStorage, TheWindowSystemsPictureKeepsItselfInThisStandInsStorage)
+{
+    TemporaryFolder folder{"ole-storage"};
+    // A bitmap of 3 by 2 pixels, 24 bits each, rows padded to 12 bytes.
+    std::vector<uint8_t> dib(40 + 2 * 12, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) dib[at + i] = uint8_t(v >> (8 * i));
+    };
+    put32(0, 40), put32(4, 3), put32(8, 2), dib[12] = 1, dib[14] = 24;
+    for (size_t i = 40; i < dib.size(); i++) dib[i] = uint8_t(i * 7);
+
+    ILockBytes *lb = nullptr;
+    ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, 1, &lb), 0);
+    IStorage *root = nullptr;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(lb, 0x11012, 0, &root), 0);
+    IUnknown *picture = nullptr;
+    ASSERT_EQ(win_ole_create_static(dib.data(), dib.size(), root, &picture), S_OK);
+    picture->Release();
+    ASSERT_EQ(root->Commit(0), 0);
+    root->Release();
+    const std::vector<uint8_t> image = bytes_of(lb);
+    const std::string path = folder.file("picture.cfb");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(image.data()), image.size());
+    EXPECT_EQ(run_command("/usr/bin/python3 -c \"import olefile,sys;o=olefile.OleFileIO(sys.argv[1]);"
+                          "print(o.listdir(), o.root.clsid, len(o.openstream('\\x02OlePres000').read()))\" " +
+                          path),
+              "[['\\x02OlePres000']] 00000316-0000-0000-C000-000000000046 " + std::to_string(28 + dib.size()) + "\n");
+
+    IStorage *opened = nullptr;
+    ASSERT_EQ(StgOpenStorageOnILockBytes(lb, nullptr, 0x10, nullptr, 0, &opened), 0);
+    IUnknown *loaded = nullptr;
+    ASSERT_EQ(win_ole_load(opened, &loaded), S_OK);
+    IOleObject *object = nullptr;
+    ASSERT_EQ(loaded->QueryInterface(IID_IOleObject, reinterpret_cast<void **>(&object)), S_OK);
+    CLSID clsid{};
+    EXPECT_EQ(object->GetUserClassID(&clsid), S_OK);
+    EXPECT_TRUE(clsid == CLSID_StaticDib);
+    IDataObject *data = nullptr;
+    ASSERT_EQ(loaded->QueryInterface(IID_IDataObject, reinterpret_cast<void **>(&data)), S_OK);
+    FORMATETC format{CF_DIB, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    ASSERT_EQ(data->GetData(&format, &medium), S_OK);
+    const auto *bits = static_cast<const uint8_t *>(win_global_lock(medium.hGlobal));
+    EXPECT_EQ(std::vector<uint8_t>(bits, bits + win_global_size(medium.hGlobal)), dib);
+    win_global_unlock(medium.hGlobal);
+    win_release_stg_medium(&medium);
+    data->Release();
+    object->Release();
+    loaded->Release();
+    opened->Release();
+    lb->Release();
+    EXPECT_EQ(ole_standin_live_objects(), 0);
+    EXPECT_EQ(win_global_live(), 0);
 }
