@@ -313,7 +313,7 @@ int32_t conv_ole_create_from_dialog(vg_context *ctx, vg_object *, lay_insert_req
             *out = lay_ole_static_picture(std::vector<uint8_t>(file.begin() + 14, file.end()));
         if (out->empty()) {
             if (r->flags & 2)
-                result = OleCreate(ole_guid{}, nullptr, &object);
+                result = OleCreate(GUID{}, nullptr, &object);
             else if (r->flags & 8)
                 result = OleCreateLinkToFile(r->name.c_str(), nullptr, &object);
             else
