@@ -279,18 +279,10 @@ uint32_t deacxsuspend(ca_context *c, dea_context *ac, ca_list *hits)
     return depcxsuspend(ac->session, 0);
 }
 
-uint32_t dea_resume(ca_context *c, dep_session *session)
+uint32_t dea_resume(ca_context *, dep_session *session)
 {
-    dep_session_context *cx = dep_cx(session);
-    const int32_t n = calpnitems(c, cx->suspended);
-    if (n == 0) {
-        caxer0push(c, DEPCX_ERR_NO_EXECUTION);
-        return 2;
-    }
     // The most recent run goes on; stopped again, it is back on the list.
-    auto *e = reinterpret_cast<dep_execution *>(calpitem(c, cx->suspended, n - 1));
-    calpdelete(c, cx->suspended, n - 1);
-    return depxcrun(c, e);
+    return depcxrsume(session);
 }
 
 uint32_t deacxenter(ca_context *c, dea_context *ac)
