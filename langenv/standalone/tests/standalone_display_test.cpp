@@ -1032,6 +1032,110 @@ TEST_F(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
     EXPECT_LT(rows.back().bottom, height - 2) << "the last line touches the window's edge";
 }
 
+// The pixels of a window's screenshot in the highlight's navy (0, 0, 128), as `dark`.
+dark_map highlighted_pixels(const std::string &window)
+{
+    dark_map map;
+    std::istringstream in(run_command("import -window " + window + " png:- 2>/dev/null | convert png:- -fill white "
+                                      "+opaque '#000080' -fill black -opaque '#000080' -compress none pbm:-"));
+    std::string magic;
+    in >> magic >> map.width >> map.height;
+    if (magic != "P1" || map.width <= 0 || map.height <= 0)
+        return dark_map{};
+    map.dark.resize(size_t(map.width * map.height));
+    for (char &d : map.dark) {
+        int bit = 0;
+        in >> bit;
+        d = char(bit);
+    }
+    return map;
+}
+
+// The highlight's extent across a row of text: {-1, -1} where the row holds none.
+std::pair<int, int> highlight_across(const dark_map &map, const text_row &row)
+{
+    std::pair<int, int> span{-1, -1};
+    for (int y = row.top; y <= row.bottom; ++y)
+        for (int x = 0; x < map.width; ++x)
+            if (map.at(x, y)) {
+                span.first = span.first < 0 ? x : std::min(span.first, x);
+                span.second = std::max(span.second, x);
+            }
+    return span;
+}
+
+// Text chosen in the console, a multi-line field, shows as chosen: dragged over from the middle
+// of one line into the next, the highlight runs from the press to the first line's end and from
+// the next line's start to the release, with the chosen letters light on it; Shift with the
+// arrow keys moves the far end, and the highlight follows it up a line.
+TEST_F(StandaloneOnADisplay, TextChosenInTheConsoleIsHighlightedWhereItWasChosen)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-choose"};
+    bare_environment qdenv(folder);
+    ASSERT_FALSE(qdenv.pid.empty());
+    ASSERT_FALSE(started_navigator().empty()) << "the start-up did not end";
+    const std::string interpreter = trimmed(run_command(
+        "xdotool search --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
+    ASSERT_FALSE(interpreter.empty());
+    const std::string idle = std::string(" && '") + QUENDAL_WAIT_IDLE + "' " + interpreter;
+    run_command("xdotool windowraise " + interpreter + " mousemove --window " + interpreter + " 300 400 click 1" + idle);
+    for (const char *said : {"hello world", "the second line here"})
+        run_command("xdotool type --window " + interpreter + " \"BEGIN TEXT_IO.PUT_LINE('" + said +
+                    "'); END;\" && xdotool key --window " + interpreter + " Return" + idle);
+    // the console's rows below the toolbar: two commands, their output and the prompt
+    std::vector<text_row> rows;
+    ASSERT_TRUE(screen_until(interpreter, [&](const dark_map &map) {
+        rows.clear();
+        for (const text_row &r : rows_of(map, 0))
+            if (r.top > 60)
+                rows.push_back(r);
+        return rows.size() == 5;
+    })) << rows.size() << " rows in the console";
+    const auto middle = [](const text_row &r) { return std::to_string((r.top + r.bottom) / 2); };
+    const int press = rows[0].left + (rows[0].right - rows[0].left) / 3, release = rows[1].left + 40;
+    run_command("xdotool mousemove --window " + interpreter + " " + std::to_string(press) + " " + middle(rows[0]) +
+                " mousedown 1 mousemove --window " + interpreter + " " + std::to_string(release + 10) + " " +
+                middle(rows[0]) + " mousemove --window " + interpreter + " " + std::to_string(release) + " " +
+                middle(rows[1]) + " mouseup 1" + idle);
+    dark_map chosen = highlighted_pixels(interpreter);
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command("import -window " + interpreter + " png:" + keep);
+    // a character is at most 10 pixels wide in the console's font: the boundary nearest a point
+    // is within half of one
+    std::pair<int, int> first = highlight_across(chosen, rows[0]), second = highlight_across(chosen, rows[1]);
+    EXPECT_NEAR(first.first, press, 6) << "the highlight does not start at the press";
+    EXPECT_NEAR(first.second, rows[0].right, 3) << "the highlight does not reach the first line's end";
+    EXPECT_LE(second.first, rows[1].left + 1) << "the next line's highlight does not start at its start";
+    EXPECT_NEAR(second.second, release, 6) << "the highlight does not end at the release";
+    for (size_t r = 2; r < rows.size(); ++r)
+        EXPECT_EQ(highlight_across(chosen, rows[r]).first, -1) << "row " << r << " is highlighted";
+    // the chosen letters are drawn light over the highlight, not hidden under it
+    const dark_map letters = dark_pixels(interpreter, 40);
+    int light = 0;
+    for (int y = rows[0].top; y <= rows[0].bottom; ++y)
+        for (int x = first.first; x <= first.second; ++x)
+            light += !chosen.at(x, y) && !letters.at(x, y);
+    EXPECT_GT(light, 20) << "no light letters over the highlight";
+
+    // Shift+Left four times from the end of the second output, then Shift+Up
+    run_command("xdotool mousemove --window " + interpreter + " " + std::to_string(rows[3].right + 30) + " " +
+                middle(rows[3]) + " click 1" + idle);
+    run_command("xdotool key --window " + interpreter + " shift+Left shift+Left shift+Left shift+Left" + idle);
+    chosen = highlighted_pixels(interpreter);
+    std::pair<int, int> end = highlight_across(chosen, rows[3]);
+    EXPECT_NEAR(end.second, rows[3].right, 3) << "Shift+Left did not choose the line's last letters";
+    EXPECT_GT(end.first, rows[3].right - 40) << "Shift+Left chose more than four letters";
+    EXPECT_LT(end.first, rows[3].right - 10) << "Shift+Left chose fewer than four letters";
+    for (size_t r : {size_t(0), size_t(1), size_t(2), size_t(4)})
+        EXPECT_EQ(highlight_across(chosen, rows[r]).first, -1) << "row " << r << " is highlighted after Shift+Left";
+    run_command("xdotool key --window " + interpreter + " shift+Up" + idle);
+    chosen = highlighted_pixels(interpreter);
+    EXPECT_NEAR(highlight_across(chosen, rows[2]).second, rows[2].right, 3) << "Shift+Up did not reach the line above";
+    EXPECT_LE(highlight_across(chosen, rows[3]).first, rows[3].left + 1) << "the line left by Shift+Up is not chosen";
+    EXPECT_NEAR(highlight_across(chosen, rows[3]).second, rows[3].right, 3);
+}
+
 // qdenv started with nothing set on a command file that connects, its navigator window found.
 struct connected_environment {
     bare_environment qdenv;
