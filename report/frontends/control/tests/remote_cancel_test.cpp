@@ -74,9 +74,10 @@ int line_count(const std::string &path)
 }
 
 // A synchronous run of the sample report into a PDF file the server writes.
-void sync_run(CRunnerCtrl &control, after_code &events, const std::string &pdf)
+void sync_run(CRunnerCtrl &control, after_code &events, const LoopbackServer &server, const std::string &pdf)
 {
     control.SetEvents(&events);
+    control.SetString(kDatabaseUser, ("scott@" + server.db).c_str());
     control.SetString(kReportName, (std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex").c_str());
     control.SetString(kTarvexServer, "srv");
     control.SetNumber(kCallMode, 1);
@@ -84,6 +85,18 @@ void sync_run(CRunnerCtrl &control, after_code &events, const std::string &pdf)
     control.SetNumber(kOutputDestination, 2);
     control.SetString(kOutputName, pdf.c_str());
     control.SetString(kUserDefinedParameters, "batch=yes");
+}
+
+// A whole synchronous run: its AfterRunReport code.
+int32_t finished_run(const LoopbackServer &server, const std::string &pdf)
+{
+    CRunnerCtrl control;
+    after_code events;
+    sync_run(control, events, server, pdf);
+    int32_t handle = 0;
+    if (control.RunReport(&handle) != 0)
+        return -2;
+    return events.wait(120);
 }
 
 } // namespace
@@ -99,17 +112,8 @@ TEST(RemoteCancel, AStoppedSynchronousRunIsCancelledOnTheServer)
         SCOPED_TRACE(row.how);
         LoopbackServer server;
         ASSERT_TRUE(server.start(1));
-        const std::string user = "scott@" + server.db;
-        {
-            // The one engine takes a job and waits for the next.
-            CRunnerCtrl control;
-            after_code events;
-            sync_run(control, events, server.folder.file("first.pdf"));
-            control.SetString(kDatabaseUser, user.c_str());
-            int32_t handle = 0;
-            ASSERT_EQ(control.RunReport(&handle), 0) << control.LastError().description;
-            ASSERT_EQ(events.wait(120), 50);
-        }
+        // The one engine takes a job and waits for the next.
+        ASSERT_EQ(finished_run(server, server.folder.file("first.pdf")), 50);
         // With the engine stopped, the next job stays queued or sits in the engine's hands.
         const pid_t engine = std::stoi(read_whole_file(server.folder.file("engines")));
         ASSERT_EQ(kill(engine, SIGSTOP), 0);
@@ -117,8 +121,7 @@ TEST(RemoteCancel, AStoppedSynchronousRunIsCancelledOnTheServer)
         {
             CRunnerCtrl control;
             after_code events;
-            sync_run(control, events, late);
-            control.SetString(kDatabaseUser, user.c_str());
+            sync_run(control, events, server, late);
             control.SetNumber(kCallTimeout, row.terminate ? 0 : 1);
             int32_t handle = 0;
             ASSERT_EQ(control.RunReport(&handle), 0) << control.LastError().description;
@@ -131,16 +134,8 @@ TEST(RemoteCancel, AStoppedSynchronousRunIsCancelledOnTheServer)
         kill(engine, SIGCONT);
         EXPECT_TRUE(within(60, [&] { return job_state(server, 2) == 7; }))
             << read_whole_file(server.folder.file("jobs"));
-        {
-            // The engine goes on with the next job: it is past the cancelled one.
-            CRunnerCtrl control;
-            after_code events;
-            sync_run(control, events, server.folder.file("third.pdf"));
-            control.SetString(kDatabaseUser, user.c_str());
-            int32_t handle = 0;
-            ASSERT_EQ(control.RunReport(&handle), 0) << control.LastError().description;
-            EXPECT_EQ(events.wait(120), 50);
-        }
+        // The engine goes on with the next job: it is past the cancelled one.
+        EXPECT_EQ(finished_run(server, server.folder.file("third.pdf")), 50);
         EXPECT_EQ(job_state(server, 2), 7);
         EXPECT_EQ(job_state(server, 3), 4);
         EXPECT_EQ(access(late.c_str(), F_OK), -1) << "the cancelled job wrote its output";
