@@ -141,6 +141,26 @@ struct Designer {
                     std::to_string(item_y) + " click 1");
         return wait_until([] { return !pull_down_shown(); }, 10);
     }
+    // The words of a menu of the main window's bar as its pull-down shows them, read from a
+    // picture of the pull-down by tesseract; the pull-down is closed again.
+    std::string pull_down_words(int bar_x, const std::string &png)
+    {
+        const bool open = wait_until([&] {
+            run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
+            return wait_until(pull_down_shown, 1);
+        });
+        if (!open)
+            return "";
+        const std::string pull_down = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+        run_command("import -window " + pull_down + " " + png);
+        run_command("convert " + png + " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
+        const std::string words = run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
+                                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null");
+        run_command("xdotool key Escape");
+        wait_until([] { return !pull_down_shown(); }, 10);
+        return words;
+    }
+
     // File menu items by their place: New Report 30, Open 48, Save 92, Save As 110, Data Model
     // 155, Layout 172, Parameter Form 190, Run Report 216, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
@@ -613,8 +633,9 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
 // has no bar) or the layout's: a cross product drawn around G_DEPT in the data model and the
 // report total's field dragged an inch in the layout; Undo with the layout in front takes the
 // drag back, and with the data model in front the cross product, the item then offering
-// Redo, which gives it again. The saved report keeps the field where it was and one cross
-// product more; a second cross product undone from the menu leaves none more.
+// Redo with its key Control+Z, which typed in the diagram gives it again, as the layout's
+// Control+Z does. The saved report keeps the field where it was and one cross product more; a
+// second cross product undone from the menu leaves none more.
 TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
 {
     const std::string edited = dir.str() + "/edited.rex";
@@ -666,7 +687,15 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     run_command("xdotool " + at + "600 400 click 1");
     ASSERT_TRUE(wait_until_idle(model_id));
     ASSERT_TRUE(undo());  // the cross product taken back
-    ASSERT_TRUE(undo());  // and given again: the item says Redo
+    // The item says Redo, its key beside it, and the key typed in the diagram does what the
+    // item says: the cross product is given again, and the item says Undo.
+    const std::string png = dir.str() + "/edit.png";
+    const std::string redo_item = designer.pull_down_words(54, png);
+    EXPECT_NE(redo_item.find("Redo Control+Z"), std::string::npos) << redo_item;
+    run_command("xdotool " + at + "600 400 click 1 key ctrl+z");
+    ASSERT_TRUE(wait_until_idle(model_id));
+    const std::string undo_item = designer.pull_down_words(54, png);
+    EXPECT_NE(undo_item.find("Undo Control+Z"), std::string::npos) << undo_item;
     ASSERT_TRUE(save());
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_FIELD", "F_REPORT_PAY", "X"), field_x) << "the layout's drag was kept";
     EXPECT_EQ(count("CROSS_PROD       = 1"), products + 1) << "the redone cross product was not saved";
