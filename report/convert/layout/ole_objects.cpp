@@ -696,17 +696,18 @@ ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o)
 
 namespace {
 
-// The right button on an OLE object of the layout: the object's context menu, with its Object
-// item, Links and Show Objects. Other objects have none here.
+// The right button in the layout: the context menu of an OLE object (its Object item, Links
+// and Show Objects), of the selection, or of the layout with nothing selected.
 int32_t ole_context_menu(ut_context *, ui_event *event, void *editor)
 {
     auto *e = static_cast<lay_editor *>(editor);
-    auto *first = event ? reinterpret_cast<vg_object *>(event->word[8]) : nullptr;
-    if (!e || !first || first->cls != LAY_CLASS_OLE || !lay_ole_site_of(e, first))
+    if (!e || !event)
         return 0;
+    auto *first = reinterpret_cast<vg_object *>(event->word[8]);
+    const bool ole = first && first->cls == LAY_CLASS_OLE && lay_ole_site_of(e, first);
     auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    const disp_view_event shown{view ? view : e->view, int16_t(event->word[2]), int16_t(event->word[3]), LAY_CLASS_OLE,
-                                first};
+    const disp_view_event shown{view ? view : e->view, int16_t(event->word[2]), int16_t(event->word[3]),
+                                ole ? LAY_CLASS_OLE : 0, first};
     disp_view_event_handler(e->rc, &shown, nullptr);
     return 0;
 }

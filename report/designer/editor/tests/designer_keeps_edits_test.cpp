@@ -142,7 +142,7 @@ struct Designer {
         return wait_until([] { return !pull_down_shown(); }, 10);
     }
     // The words of a menu of the main window's bar as its pull-down shows them, read from a
-    // picture of the pull-down by tesseract; the pull-down is closed again.
+    // picture of the pull-down by tesseract, without blanks; the pull-down is closed again.
     std::string pull_down_words(int bar_x, const std::string &png)
     {
         const bool open = wait_until([&] {
@@ -155,7 +155,7 @@ struct Designer {
         run_command("import -window " + pull_down + " " + png);
         run_command("convert " + png + " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
         const std::string words = run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
-                                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null");
+                                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' '");
         run_command("xdotool key Escape");
         wait_until([] { return !pull_down_shown(); }, 10);
         return words;
@@ -520,6 +520,84 @@ long long written_at(const std::string &file)
     return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
 }
 
+// The words of a context menu on the screen, read from a picture of it by tesseract, without
+// blanks.
+std::string menu_words(const std::string &png)
+{
+    if (!wait_until(pull_down_shown, 10))
+        return "";
+    const std::string menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+    run_command("import -window " + menu + " " + png + " && convert " + png +
+                " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
+    return run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
+                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' '");
+}
+
+// A click on an item of the context menu on the screen, by its place in the menu; the menu
+// has gone once the command was taken.
+bool menu_item(int y)
+{
+    const std::string menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+    if (menu.empty())
+        return false;
+    run_command("xdotool mousemove --window " + menu + " 30 " + std::to_string(y) + " click 1");
+    return wait_until([] { return !pull_down_shown(); }, 10);
+}
+
+// The right button on a field of the parameter form, which it selects, shows the form's
+// context menu for a selection (Properties..., Select All), on the empty page the menu for no
+// selection (Select All, Report Properties...). The menu's Select All selects every object of
+// the form, so that the field dragged an inch takes the other field and both labels with it,
+// as the saved report shows.
+TEST_F(DesignerKeepsEdits, TheParameterFormsContextMenuActsOnTheForm)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(190));
+    const std::string form = window_named(": Parameter Form", 20);
+    ASSERT_FALSE(form.empty());
+    const uint32_t form_id = uint32_t(std::strtoul(form.c_str(), nullptr, 10));
+    const std::string png = dir.str() + "/menu.png";
+    // The fields' boxes lie 1.5 to 3.5 inches across, their tops 36 and 68 pixels down.
+    run_command("xdotool mousemove --window " + form + " 300 260 click 3");
+    const std::string page = menu_words(png);
+    EXPECT_NE(page.find("SelectAll"), std::string::npos) << page;
+    EXPECT_NE(page.find("ReportProperties"), std::string::npos) << page;
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+
+    run_command("xdotool mousemove --window " + form + " 260 46 click 3");
+    const std::string field = menu_words(png);
+    EXPECT_NE(field.find("Properties"), std::string::npos) << field;
+    EXPECT_NE(field.find("SelectAll"), std::string::npos) << field;
+    EXPECT_EQ(field.find("ReportProperties"), std::string::npos) << field;
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+
+    run_command("xdotool mousemove --window " + form + " 260 46 click 3");
+    ASSERT_FALSE(menu_words(png).empty());
+    ASSERT_TRUE(menu_item(38));  // Select All
+    ASSERT_TRUE(wait_until_idle(form_id));
+    run_command("xdotool mousemove --window " + form + " 260 46 mousedown 1 sleep 0.2 mousemove --window " + form +
+                " 290 46 sleep 0.2 mousemove --window " + form + " 356 46 sleep 0.2 mouseup 1");
+    ASSERT_TRUE(wait_until_idle(form_id));
+    const long long before = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
+    const std::string saved = slurp(edited);
+    const long name_x = stored_of(saved, "GUQ2_FIELD", "PF_DESNAME", "X");
+    const long type_x = stored_of(saved, "GUQ2_FIELD", "PF_DESTYPE", "X");
+    ASSERT_GT(name_x, 0) << "the form's fields were not saved";
+    EXPECT_EQ(type_x, name_x) << "the other field stayed behind";
+    EXPECT_EQ(stored_of(saved, "GUQ2_BOILERPLATE", "PB_DESTYPE", "X"),
+              stored_of(saved, "GUQ2_BOILERPLATE", "PB_DESNAME", "X")) << "a label stayed behind";
+    EXPECT_GT(name_x - stored_of(saved, "GUQ2_BOILERPLATE", "PB_DESNAME", "X"), 0);
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
 // In the data model, each of three commands is given, undone with Ctrl+Z and File > Save; then
 // given again, undone and redone with Ctrl+Y, and saved: a data link drawn with the link tool
 // from G_DEPT's DEPT_NAME to G_EMP's EMP_NAME, a summary column the summary tool makes in G_EMP
@@ -691,11 +769,11 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     // item says: the cross product is given again, and the item says Undo.
     const std::string png = dir.str() + "/edit.png";
     const std::string redo_item = designer.pull_down_words(54, png);
-    EXPECT_NE(redo_item.find("Redo Control+Z"), std::string::npos) << redo_item;
+    EXPECT_NE(redo_item.find("RedoControl+Z"), std::string::npos) << redo_item;
     run_command("xdotool " + at + "600 400 click 1 key ctrl+z");
     ASSERT_TRUE(wait_until_idle(model_id));
     const std::string undo_item = designer.pull_down_words(54, png);
-    EXPECT_NE(undo_item.find("Undo Control+Z"), std::string::npos) << undo_item;
+    EXPECT_NE(undo_item.find("UndoControl+Z"), std::string::npos) << undo_item;
     ASSERT_TRUE(save());
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_FIELD", "F_REPORT_PAY", "X"), field_x) << "the layout's drag was kept";
     EXPECT_EQ(count("CROSS_PROD       = 1"), products + 1) << "the redone cross product was not saved";
