@@ -696,9 +696,11 @@ ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o)
 
 namespace {
 
+}  // namespace
+
 // The right button in the layout: the context menu of an OLE object (its Object item, Links
 // and Show Objects), of the selection, or of the layout with nothing selected.
-int32_t ole_context_menu(ut_context *, ui_event *event, void *editor)
+int32_t lay_context_menu(ut_context *, ui_event *event, void *editor)
 {
     auto *e = static_cast<lay_editor *>(editor);
     if (!e || !event)
@@ -711,6 +713,8 @@ int32_t ole_context_menu(ut_context *, ui_event *event, void *editor)
     disp_view_event_handler(e->rc, &shown, nullptr);
     return 0;
 }
+
+namespace {
 
 // Only the designer's container (display mode) keeps a tenant for each layout object, and only
 // for a boilerplate that holds an object; a hidden object (deleted, kept for its undo) has none.
@@ -740,7 +744,7 @@ ole_tenant *bind_site(lay_editor *e, ole_object_holder *holder, vg_object *o, de
     ole_set_object_collector(rc, gob_collect_ole_objects);
     vg_context *ctx = &e->display->graphics;
     if (!ctx->context_menu_hook) {
-        ctx->context_menu_hook = ole_context_menu;
+        ctx->context_menu_hook = lay_context_menu;
         ctx->context_menu_data = e;
     }
     return t;
