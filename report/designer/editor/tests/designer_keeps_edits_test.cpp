@@ -436,8 +436,8 @@ TEST_F(DesignerKeepsEdits, TheLayoutKeepsItsPaletteAndCommandsAfterCascadeAndTil
     run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the layout takes no command after the arrangements";
-    // Close at (434, 583) of the page.
-    run_command("xdotool mousemove --window " + page + " 434 583 click 1");
+    // Close at (434, 449) of the page.
+    run_command("xdotool mousemove --window " + page + " 434 449 click 1");
     EXPECT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
 }
 
@@ -596,6 +596,52 @@ TEST_F(DesignerKeepsEdits, TheParameterFormsContextMenuActsOnTheForm)
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+// A field's property page shows the field's own properties on its first tab and the settings
+// every layout object has on a second, General Layout: the form's field double-clicked, the
+// second tab chosen, Page break before checked and OK pressed; the saved field carries the
+// setting (bit 16 of its FORMATFLAG) and nothing else of it changed.
+TEST_F(DesignerKeepsEdits, AFieldsCommonSettingsAreOnTheirOwnTabOfItsPage)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(190));
+    const std::string form = window_named(": Parameter Form", 20);
+    ASSERT_FALSE(form.empty());
+    run_command("xdotool mousemove --window " + form + " 260 46 click --repeat 2 --delay 80 1");
+    const std::string page = window_named("^Tarvex - Field", 20);
+    ASSERT_FALSE(page.empty()) << "the field's property page did not open";
+    const uint32_t page_id = uint32_t(std::strtoul(page.c_str(), nullptr, 10));
+    const std::string png = dir.str() + "/page.png";
+    const auto words = [&] {
+        run_command("import -window " + page + " " + png + " && convert " + png +
+                    " -resize 300% -colorspace gray -level 0%,75% " + png);
+        return run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
+                           "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz:. 2>/dev/null | tr -d ' '");
+    };
+    const std::string first = words();
+    EXPECT_NE(first.find("Source:"), std::string::npos) << first;
+    EXPECT_EQ(first.find("Pagebreakbefore"), std::string::npos) << first;
+    // The tabs at the page's top: Object, then General Layout at (160, 28).
+    run_command("xdotool mousemove --window " + page + " 160 28 click 1");
+    ASSERT_TRUE(wait_until_idle(page_id));
+    const std::string second = words();
+    EXPECT_NE(second.find("Pagebreakbefore"), std::string::npos) << second;
+    EXPECT_EQ(second.find("Source:"), std::string::npos) << second;
+    // Page break before's box at (207, 174) of the second tab, OK at (245, 449).
+    run_command("xdotool mousemove --window " + page + " 207 174 click 1");
+    ASSERT_TRUE(wait_until_idle(page_id));
+    run_command("xdotool mousemove --window " + page + " 245 449 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "OK left the page open";
+    const long long before = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
+    const long flags = stored_of(slurp(edited), "GUQ2_FIELD", "PF_DESNAME", "FORMATFLAG");
+    const long other = stored_of(slurp(edited), "GUQ2_FIELD", "PF_DESTYPE", "FORMATFLAG");
+    ASSERT_GT(other, 0);
+    EXPECT_EQ(flags, other | 0x10000) << "the checked setting was not saved";
 }
 
 // In the data model, each of three commands is given, undone with Ctrl+Z and File > Save; then
@@ -1130,16 +1176,17 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormatMaskTypedOnAFieldsPageReachesTheP
     run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the field's property page did not open";
-    // The mask's field at (280, 131): the shown mask emptied, the new one typed; OK at (245, 583).
+    // The mask's field at (290, 173) on the page's first tab: the shown mask emptied, the new
+    // one typed; OK at (245, 449).
     const std::string mask = "$9,999,990.0";
-    run_command("xdotool mousemove --window " + page + " 280 131 click 1 sleep 0.2 key End key --repeat 20 --delay 5 "
+    run_command("xdotool mousemove --window " + page + " 290 173 click 1 sleep 0.2 key End key --repeat 20 --delay 5 "
                 "BackSpace type --delay 5 '" + mask + "'");
     const std::string png = dir.str() + "/page.png";
     ASSERT_TRUE(wait_until([&] {
         run_command("import -window " + page + " " + png);
-        return dark_in(png, 192, 124, 208, 140) > 10;  // the dollar at the field's start
+        return dark_in(png, 202, 166, 218, 182) > 10;  // the dollar at the field's start
     })) << "the typed mask is not shown";
-    run_command("xdotool mousemove --window " + page + " 245 583 click 1");
+    run_command("xdotool mousemove --window " + page + " 245 449 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "OK left the page open";
     ASSERT_TRUE(designer.file(92));
     ASSERT_TRUE(wait_until([&] { return slurp(edited).find("<<\"" + mask + "\">>") != std::string::npos; }))
@@ -1194,24 +1241,24 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormFieldGetsItsParameterFromItsPropert
                 " 200 315 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the field's property page did not open";
-    // OK at (245, 583) of the page, the source list's button at (383, 104).
-    run_command("xdotool mousemove --window " + page + " 245 583 click 1");
+    // OK at (245, 449) of the page, the source list's button at (393, 146) on its first tab.
+    run_command("xdotool mousemove --window " + page + " 245 449 click 1");
     EXPECT_FALSE(window_named("^Tarvex$", 15).empty()) << "the refusal said nothing";
     run_command("xdotool key Return");
     ASSERT_TRUE(wait_until([] { return run_command("xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null").empty(); }));
-    run_command("xdotool mousemove --window " + page + " 383 104 click 1");
+    run_command("xdotool mousemove --window " + page + " 393 146 click 1");
     // The list's seventh entry, THOUSANDS, one row of 13 pixels each below the list's top.
     // The list drops inside the page: its first entry shows highlighted.
     ASSERT_TRUE(wait_until([&] {
         run_command("import -window " + page + " " + dir.str() + "/list.png");
         int highlighted = 0;
         for (const auto &[at, rgb] : read_png(dir.str() + "/list.png"))
-            highlighted += at.first >= 190 && at.first < 360 && at.second >= 120 && at.second < 128 &&
+            highlighted += at.first >= 200 && at.first < 370 && at.second >= 162 && at.second < 170 &&
                            ((rgb >> 16) & 0xFF) < 64 && ((rgb >> 8) & 0xFF) < 64 && (rgb & 0xFF) > 96;
         return highlighted > 1000;
     })) << "the source list did not open";
-    run_command("xdotool mousemove --window " + page + " 232 202 click 1 mousemove --window " + page +
-                " 245 583 click 1");
+    run_command("xdotool mousemove --window " + page + " 242 244 click 1 mousemove --window " + page +
+                " 245 449 click 1");
     ASSERT_TRUE(wait_until([] { return run_command("xdotool search --onlyvisible --name '^Tarvex - Field' 2>/dev/null").empty(); }))
         << "OK left the page open";
     ASSERT_TRUE(designer.file(216));
