@@ -12,12 +12,11 @@
 #include "mm_widgets.h"
 #include "win.h"
 #include "win_dc.h"
-#include "window_manager.h"
+#include "settle_loop.h"
 #include "xvfb_server.h"
 
 #include <xcb/xfixes.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -41,13 +40,7 @@ protected:
     // everything the display sent it: it answers the idle ping from the loop pump() runs.
     void settle()
     {
-        std::atomic<bool> done{false};
-        std::thread ping([&] {
-            EXPECT_TRUE(wait_until_all_idle(20000));
-            done = true;
-        });
-        until([&] { return done.load(); }, 30000);
-        ping.join();
+        EXPECT_TRUE(settle_loop([this] { pump(); }));
     }
 };
 
