@@ -139,7 +139,7 @@ TEST(GraphicsDocumentPageOnADisplay, ItsListsShowTheColumnsAClickMarksARowAndThe
     const std::string layout = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
                                            "2>/dev/null | head -1 | tr -d '\\n'");
     if (!layout.empty()) {
-        usleep(800000);
+        EXPECT_TRUE(wait_until_idle(uint32_t(std::stoul(layout))));
         run_command("import -window " + layout + " " + dir.str() + "/layout.png");
         keep(dir.str() + "/layout.png", ".layout.png");
     }
@@ -148,7 +148,8 @@ TEST(GraphicsDocumentPageOnADisplay, ItsListsShowTheColumnsAClickMarksARowAndThe
     EXPECT_FALSE(id.empty()) << "the graphics document's page did not appear: "
                              << run_command("for w in $(xdotool search --name . 2>/dev/null); do xdotool getwindowname $w; done");
     if (!id.empty()) {
-        usleep(500000);
+        const auto page = uint32_t(std::stoul(id));
+        EXPECT_TRUE(wait_until_idle(page));
         int status = 0;
         const std::string shot = dir.str() + "/page.png";
         run_command("import -window " + id + " " + shot, &status);
@@ -162,14 +163,14 @@ TEST(GraphicsDocumentPageOnADisplay, ItsListsShowTheColumnsAClickMarksARowAndThe
         // The first list's second row (y 27 in its area) clicked: its label goes dark.
         const int row_before = dark_in(shot, 507, 103, 690, 126);
         run_command("xdotool mousemove --window " + id + " 570 114 click 1");
-        usleep(700000);
+        EXPECT_TRUE(wait_until_idle(page));
         const std::string marked = dir.str() + "/marked.png";
         run_command("import -window " + id + " " + marked, &status);
         keep(marked, ".marked.png");
         EXPECT_GT(dark_in(marked, 507, 103, 690, 126), row_before + 1500);
         // A press on the first bar's lower part pages that list down; the second stays.
         run_command("xdotool mousemove --window " + id + " 876 202 click 1");
-        usleep(700000);
+        EXPECT_TRUE(wait_until_idle(page));
         const std::string scrolled = dir.str() + "/scrolled.png";
         run_command("import -window " + id + " " + scrolled, &status);
         keep(scrolled, ".scrolled.png");

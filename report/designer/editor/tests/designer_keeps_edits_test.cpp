@@ -31,6 +31,10 @@
 
 namespace {
 
+// The shell step between two of a person's actions: the designer has dealt with the first
+// (a press taken, the focus moved) before the second comes.
+const std::string kIdle = std::string("'") + QUENDAL_WAIT_IDLE + "'";
+
 std::string slurp(const std::string &file)
 {
     std::ifstream in(file);
@@ -199,8 +203,9 @@ struct Designer {
     // dragged an inch right in the layout.
     void drag_report_total()
     {
-        run_command("xdotool mousemove --window " + main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " + main +
-                    " 530 289 sleep 0.2 mousemove --window " + main + " 576 289 sleep 0.2 mouseup 1");
+        run_command("xdotool mousemove --window " + main + " 480 289 mousedown 1; " + kIdle +
+                    "; xdotool mousemove --window " + main + " 530 289; " + kIdle + "; xdotool mousemove --window " +
+                    main + " 576 289; " + kIdle + "; xdotool mouseup 1");
     }
 
     // The main window's picture once the layout has drawn in it: its tool palette and the
@@ -493,8 +498,9 @@ TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
         return x0 > 0 && y0 > 0;
     })) << "the first Save kept no place of the query box";
     // Q_DEPT's box spans (57, 62) to (141, 80) of the window.
-    run_command("xdotool mousemove --window " + model + " 100 70 mousedown 1 sleep 0.2 mousemove --window " + model +
-                " 150 120 sleep 0.2 mousemove --window " + model + " 196 166 sleep 0.2 mouseup 1");
+    run_command("xdotool mousemove --window " + model + " 100 70 mousedown 1; " + kIdle +
+                "; xdotool mousemove --window " + model + " 150 120; " + kIdle + "; xdotool mousemove --window " +
+                model + " 196 166; " + kIdle + "; xdotool mouseup 1");
     ASSERT_TRUE(designer.file(92));
     ASSERT_TRUE(wait_until([&] { return stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X") != x0; }))
         << "the dragged box was not saved";
@@ -679,8 +685,8 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         return wait_until_idle(model_id);
     };
     const auto link = [&] {
-        run_command("xdotool " + at + "16 80 click 1 " + at + "100 148 mousedown 1 sleep 0.2 " + at +
-                    "180 200 sleep 0.2 " + at + "250 228 sleep 0.2 mouseup 1");
+        run_command("xdotool " + at + "16 80 click 1 " + at + "100 148 mousedown 1; " + kIdle + "; xdotool " + at +
+                    "180 200; " + kIdle + "; xdotool " + at + "250 228; " + kIdle + "; xdotool mouseup 1");
         return wait_until_idle(model_id);
     };
     const auto summary = [&] {
@@ -693,14 +699,14 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     };
     const auto query = [&] {
         const bool open = wait_until([&] {
-            run_command("xdotool " + at + "16 48 click 1 " + at + "400 300 mousedown 1 sleep 0.2 " + at +
-                        "450 320 sleep 0.2 " + at + "520 340 sleep 0.2 mouseup 1");
+            run_command("xdotool " + at + "16 48 click 1 " + at + "400 300 mousedown 1; " + kIdle + "; xdotool " + at +
+                        "450 320; " + kIdle + "; xdotool " + at + "520 340; " + kIdle + "; xdotool mouseup 1");
             return wait_until([] { return shown("^Query"); }, 3);
         });
         if (!open)
             return false;
         const std::string dialog = window_named("^Query", 5);
-        run_command("xdotool mousemove --window " + dialog + " 200 200 click 1 sleep 0.2 type --delay 5 "
+        run_command("xdotool mousemove --window " + dialog + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 "
                     "'select name dname, location from dept'");
         run_command("xdotool mousemove --window " + dialog + " 270 305 click 1");
         return wait_until([] { return !shown("^Query"); }, 15) && wait_until_idle(model_id);
@@ -791,8 +797,8 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     // The cross-product tool (the palette's seventh cell) drawn round G_DEPT's box and its
     // connector to Q_DEPT.
     const auto cross_product = [&] {
-        run_command("xdotool " + at + "16 208 click 1 " + at + "35 72 mousedown 1 sleep 0.2 " + at +
-                    "100 150 sleep 0.2 " + at + "172 205 sleep 0.2 mouseup 1");
+        run_command("xdotool " + at + "16 208 click 1 " + at + "35 72 mousedown 1; " + kIdle + "; xdotool " + at +
+                    "100 150; " + kIdle + "; xdotool " + at + "172 205; " + kIdle + "; xdotool mouseup 1");
         return wait_until_idle(model_id);
     };
     // Edit > Undo of the main window's bar, the item saying Undo or Redo.
@@ -851,13 +857,14 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     const std::string at = "mousemove --window " + model + " ";
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " +
-                    at + "172 70 sleep 0.2 mouseup 1");
+        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1; " + kIdle + "; xdotool " + at +
+                    "110 55; " + kIdle + "; xdotool " + at + "172 70; " + kIdle + "; xdotool mouseup 1");
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
     const std::string query = window_named("^Query", 5);
     const std::string select = "select e.name ename, e.salary, e.bonus from emp e";
-    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + select + "'");
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 '" +
+                select + "'");
     run_command("xdotool mousemove --window " + query + " 270 305 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
     // The palette's formula tool at (16, 144), clicked into the group's box below its rows;
@@ -876,7 +883,8 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
         return dark_in(png, 0, y1, 400, y2);
     };
     const int empty_line = ink(89, 101);
-    run_command("xdotool mousemove --window " + editor + " 30 95 click 1 sleep 0.2 type --delay 5 'return :salary + :no_such;'");
+    run_command("xdotool mousemove --window " + editor + " 30 95 click 1; " + kIdle +
+                "; xdotool type --delay 5 'return :salary + :no_such;'");
     ASSERT_TRUE(wait_until([&] { return ink(89, 101) > empty_line + 100; })) << "the click placed no caret on the line";
     const int no_messages = ink(290, 400);
     // Compile at (35, 17): the report says the name is none of its columns (730) in an alert,
@@ -889,7 +897,7 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
 
     // A click right of the line's end puts the caret there: the bad reference goes, and Return
     // opens a new line.
-    run_command("xdotool mousemove --window " + editor + " 300 95 click 1 sleep 0.2 key --repeat 12 --delay 5 BackSpace "
+    run_command("xdotool mousemove --window " + editor + " 300 95 click 1; " + kIdle + "; xdotool key --repeat 12 --delay 5 BackSpace "
                 "key Return type --delay 5 '  + nvl(:bonus, 0);'");
     ASSERT_TRUE(wait_until([&] { return ink(101, 113) > 100; })) << "Return made no new line";
     run_command("xdotool mousemove --window " + editor + " 35 17 click 1");
@@ -903,8 +911,9 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     ASSERT_TRUE(designer.file(172));
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png").empty()) << "the layout did not draw";
     const std::string in_main = "mousemove --window " + designer.main + " ";
-    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1 sleep 0.2 " + in_main +
-                "150 150 sleep 0.2 " + in_main + "210 220 sleep 0.2 mouseup 1");
+    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1; " + kIdle +
+                "; xdotool " + in_main + "150 150; " + kIdle + "; xdotool " + in_main + "210 220; " + kIdle +
+                "; xdotool mouseup 1");
     const std::string dialog = window_named("Default Layout", 20);
     ASSERT_FALSE(dialog.empty()) << "the default-layout dialog did not open";
     ASSERT_TRUE(choose_layout_columns(dialog, dir.str() + "/columns.png", 4, true));
@@ -962,13 +971,14 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
     // The query tool at (16, 48) of the palette, then a drag across the diagram.
     const std::string at = "mousemove --window " + model + " ";
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " +
-                    at + "172 70 sleep 0.2 mouseup 1");
+        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1; " + kIdle + "; xdotool " + at +
+                    "110 55; " + kIdle + "; xdotool " + at + "172 70; " + kIdle + "; xdotool mouseup 1");
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
     const std::string query = window_named("^Query", 5);
     const std::string missing = "select name from no_such_table";
-    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + missing + "'");
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 '" +
+                missing + "'");
     // OK at (270, 305) of the dialog.
     run_command("xdotool mousemove --window " + query + " 270 305 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "the refusal said nothing";
@@ -1013,14 +1023,14 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     const std::string at = "mousemove --window " + model + " ";
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " +
-                    at + "172 70 sleep 0.2 mouseup 1");
+        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1; " + kIdle + "; xdotool " + at +
+                    "110 55; " + kIdle + "; xdotool " + at + "172 70; " + kIdle + "; xdotool mouseup 1");
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
     const std::string query = window_named("^Query", 5);
     const std::string select =
         "select d.name dname, e.name ename, e.salary from dept d, emp e where e.dept_id = d.dept_id and e.salary > ";
-    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + select +
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 '" + select +
                 ":min_salary'");
     run_command("xdotool mousemove --window " + query + " 270 305 click 1");
     // The reference names nothing yet: the dialog says that it made the user parameter.
@@ -1039,8 +1049,8 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
             return dark_in(diagram, 64, 138, 160, 149) > 600;
         }, 2);
     })) << "DNAME's row is not selected";
-    run_command("xdotool " + at + "130 143 mousedown 1 sleep 0.2 " + at + "180 110 sleep 0.2 " + at +
-                "250 90 sleep 0.2 mouseup 1");
+    run_command("xdotool " + at + "130 143 mousedown 1; " + kIdle + "; xdotool " + at + "180 110; " + kIdle +
+                "; xdotool " + at + "250 90; " + kIdle + "; xdotool mouseup 1");
     ASSERT_TRUE(wait_until([&] {
         run_command("import -window " + model + " " + diagram);
         return dark_in(diagram, 253, 110, 352, 121) > 600;
@@ -1087,8 +1097,9 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     // The palette's last cell, the default-layout tool, then a drag left of the data model's
     // window.
     const std::string in_main = "mousemove --window " + designer.main + " ";
-    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1 sleep 0.2 " + in_main +
-                "150 150 sleep 0.2 " + in_main + "210 220 sleep 0.2 mouseup 1");
+    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1; " + kIdle +
+                "; xdotool " + in_main + "150 150; " + kIdle + "; xdotool " + in_main + "210 220; " + kIdle +
+                "; xdotool mouseup 1");
     const std::string dialog = window_named("Default Layout", 20);
     ASSERT_FALSE(dialog.empty()) << "the default-layout dialog did not open";
     // OK at (441, 404) of the dialog; its column rows DNAME, CS_1, ENAME and SALARY.
@@ -1179,7 +1190,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormatMaskTypedOnAFieldsPageReachesTheP
     // The mask's field at (290, 173) on the page's first tab: the shown mask emptied, the new
     // one typed; OK at (245, 449).
     const std::string mask = "$9,999,990.0";
-    run_command("xdotool mousemove --window " + page + " 290 173 click 1 sleep 0.2 key End key --repeat 20 --delay 5 "
+    run_command("xdotool mousemove --window " + page + " 290 173 click 1; " + kIdle + "; xdotool key End key --repeat 20 --delay 5 "
                 "BackSpace type --delay 5 '" + mask + "'");
     const std::string png = dir.str() + "/page.png";
     ASSERT_TRUE(wait_until([&] {
@@ -1231,8 +1242,8 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormFieldGetsItsParameterFromItsPropert
         return dark_in(dir.str() + "/form.png", 23, 166, 38, 179) > 20;
     })) << "no field tool in the palette";
     run_command("xdotool mousemove --window " + form + " 30 172 click 1 mousemove --window " + form +
-                " 122 300 mousedown 1 sleep 0.2 mousemove --window " + form + " 200 315 sleep 0.2 mousemove --window " +
-                form + " 300 330 sleep 0.2 mouseup 1");
+                " 122 300 mousedown 1; " + kIdle + "; xdotool mousemove --window " + form + " 200 315; " + kIdle +
+                "; xdotool mousemove --window " + form + " 300 330; " + kIdle + "; xdotool mouseup 1");
     ASSERT_TRUE(wait_until([&] {
         run_command("import -window " + form + " " + dir.str() + "/drawn.png");
         return dark_in(dir.str() + "/drawn.png", 130, 299, 290, 301) > 150;
