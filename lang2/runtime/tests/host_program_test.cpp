@@ -678,6 +678,26 @@ TEST_F(HostProgram, ACursorVariableAPackageOpensIsFetchedByOtherUnits)
     }
 }
 
+// The program's end rolls back what the run did not commit: rows a block or a statement inserted
+// after the last COMMIT are gone when the database's own tool looks.
+TEST_F(HostProgram, WhatTheRunDidNotCommitIsRolledBackAtItsEnd)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "uncommitted_" + std::to_string(getpid());
+    const std::string units = "create table " + t + " (a integer)\n/\ninsert into " + t + " values (1)\n/\n"
+                              "begin insert into " + t + " values (2); commit; end;\n/\n"
+                              "insert into " + t + " values (3)\n/\nbegin insert into " + t + " values (4); end;\n/\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file(kind + "_uncommitted.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(database_rows(kind, db, pg, "select a from " + t + " order by a"), "1\n2\n") << kind;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
 // A cursor declared ahead of its query in one declarative part is the cursor its body declares:
 // in a block, and in a package body, where a subprogram before the query opens it.
 TEST_F(HostProgram, ACursorDeclaredAheadOfItsQueryIsTheCursorItsBodyDeclares)
