@@ -2032,7 +2032,9 @@ int32_t machine::ref_host_call(uint32_t record, psi_host_callback execute)
     view.cursor = ld(record + PMC_CURSOR_NUMBER);
     view.state = half_at(record + PMC_CURSOR_STATE);
     view.text_length = ld(header + 12);
-    view.text = reinterpret_cast<const char *>(rd(reg[PMC_DS] + ld(header + 16), view.text_length));
+    // The header's copy counts its text's place from itself: the opener's text, whichever unit
+    // fetches.
+    view.text = reinterpret_cast<const char *>(rd(header + ld(header + 16), view.text_length));
     pmc_host_column binds[PMC_COLUMNS] = {}, defines[PMC_COLUMNS] = {};
     const uint32_t bd = ld(record + PMC_CURSOR_BINDS), dd = ld(record + PMC_CURSOR_DEFINES);
     for (uint32_t i = 0; i < nb; ++i) {

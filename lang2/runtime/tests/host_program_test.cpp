@@ -627,6 +627,77 @@ TEST_F(HostProgram, AnotherUnitOpensACursorWhoseQueryIsInThePackageBody)
     }
 }
 
+// A package's REF CURSOR type (and a subtype of it) types another unit's variables and formals:
+// a package function opens a cursor variable and returns it, a procedure opens its IN OUT
+// formal, and the calling block and another package fetch on from where each other stopped,
+// with %ROWCOUNT, %ISOPEN and %NOTFOUND; the rows are those the database's own tool gives.
+TEST_F(HostProgram, ACursorVariableAPackageOpensIsFetchedByOtherUnits)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "ref_cursor_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n"
+        "insert into " + t + " values (2, 'two')\n/\ninsert into " + t + " values (3, 'three')\n/\n"
+        "insert into " + t + " values (4, 'four')\n/\ncommit\n/\n"
+        "create package rp is\n  type rc_t is ref cursor;\n  subtype rc_s is rc_t;\n"
+        "  function opened (k number) return rc_t;\n  procedure open_by_b (rc in out rc_t);\nend;\n/\n"
+        "create package body rp is\n"
+        "  function opened (k number) return rc_t is rc rc_t;\n"
+        "  begin open rc for select a, b from " + t + " where a >= k order by a desc; return rc; end;\n"
+        "  procedure open_by_b (rc in out rc_t) is begin open rc for select b from " + t + " order by b; end;\nend;\n/\n"
+        "create package rq is\n  function next_b (rc in out rp.rc_t) return varchar2;\nend;\n/\n"
+        "create package body rq is\n  function next_b (rc in out rp.rc_t) return varchar2 is n number; v varchar2(10);\n"
+        "  begin fetch rc into n, v; if rc%notfound then return 'none'; end if; return v || '/' || rc%rowcount; end;\n"
+        "end;\n/\n"
+        "declare\n  c rp.rc_t;\n  d rp.rc_s;\n  n number;\n  v varchar2(10);\nbegin\n"
+        "  c := rp.opened(2);\n  fetch c into n, v; :c := v || '/' || c%rowcount;\n  :q := rq.next_b(c);\n"
+        "  fetch c into n, v; :c := v || '/' || c%rowcount;\n  :q := rq.next_b(c);\n"
+        "  if c%isopen then :open := 'yes'; end if;\n  close c;\n"
+        "  rp.open_by_b(d);\n  loop fetch d into v; exit when d%notfound; :d := v; end loop;\n"
+        "  :rows := d%rowcount; close d;\nend;\n/\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file(kind + "_ref.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        std::istringstream by_a_desc(database_rows(kind, db, pg, "select b from " + t + " where a >= 2 order by a desc"));
+        std::istringstream by_b(database_rows(kind, db, pg, "select b from " + t + " order by b"));
+        std::vector<std::string> c, d;
+        for (std::string line; std::getline(by_a_desc, line);)
+            c.push_back(line);
+        std::string each_d;
+        for (std::string line; std::getline(by_b, line);)
+            each_d += ":d = " + line + "\n";
+        ASSERT_EQ(c.size(), 3u) << kind;
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":c = " + c[0] + "/1\n:q = " + c[1] + "/2\n:c = " + c[2] + "/3\n:q = none\n:open = yes\n" +
+                             each_d + ":rows = 4\n")
+            << kind << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << kind;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// The program's end rolls back what the run did not commit: rows a block or a statement inserted
+// after the last COMMIT are gone when the database's own tool looks.
+TEST_F(HostProgram, WhatTheRunDidNotCommitIsRolledBackAtItsEnd)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "uncommitted_" + std::to_string(getpid());
+    const std::string units = "create table " + t + " (a integer)\n/\ninsert into " + t + " values (1)\n/\n"
+                              "begin insert into " + t + " values (2); commit; end;\n/\n"
+                              "insert into " + t + " values (3)\n/\nbegin insert into " + t + " values (4); end;\n/\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file(kind + "_uncommitted.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(database_rows(kind, db, pg, "select a from " + t + " order by a"), "1\n2\n") << kind;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
 // A cursor declared ahead of its query in one declarative part is the cursor its body declares:
 // in a block, and in a package body, where a subprogram before the query opens it.
 TEST_F(HostProgram, ACursorDeclaredAheadOfItsQueryIsTheCursorItsBodyDeclares)
