@@ -322,6 +322,41 @@ TEST_P(StandaloneOnServer, AStoredFunctionLoadsRunsAndIsStoredBack)
     EXPECT_EQ(psql("SELECT add_one(1)"), "2\n");
 }
 
+// A SQL-language function made with psql is listed as a block of SQL statements the
+// interpreter takes as one unit; the listing typed back with a statement changed is stored as
+// the same SQL function with the new statement (psql's \sf and a call).
+TEST_P(StandaloneOnServer, ASqlLanguageFunctionIsListedAndStoredBackAsSql)
+{
+    auto psql = [&](const std::string &sql) {
+        return run_command("psql '" + base_ + " dbname=" + pgdb_ + "' -X -q -At -c " + shell_quoted(sql) + " 2>&1");
+    };
+    psql("CREATE FUNCTION add_one(x int) RETURNS int LANGUAGE sql AS 'select x+1'");
+    const fs::path dir = fs::temp_directory_path() / ("qdenv-sql-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "input") << ".connect db \"" << connect() << "\"\n"
+                                 << "select text from all_source where name = 'ADD_ONE' order by line;\n"
+                                 << "create or replace\nfunction add_one(x in number) return number is\n"
+                                 << "BEGIN ATOMIC\nselect x+2;\nEND;\n"
+                                 << "commit;\n"
+                                 << ".quit noconfirm\n";
+    int status = -1;
+    const std::string out =
+        run_command("cd " + shell_quoted(dir.string()) + " && " + QDENV_PATH + " mode=line < input 2>&1", &status);
+    fs::remove_all(dir);
+    EXPECT_EQ(status, 0) << out;
+    // The query's rows are padded to the column's width.
+    std::string rows;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        rows += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    EXPECT_NE(rows.find("\nfunction add_one(x in number) return number is\nBEGIN ATOMIC\nselect x+1;\nEND;\n4 rows\n"),
+              std::string::npos) << out;
+    EXPECT_EQ(out.find("QRO-"), std::string::npos) << out;
+    const std::string sf = psql("\\sf add_one");
+    EXPECT_NE(sf.find(" LANGUAGE sql\nAS $function$select x+2;$function$"), std::string::npos) << sf;
+    EXPECT_EQ(psql("SELECT add_one(40)"), "42\n");
+}
+
 // STPROC over an ODBC data source of the server: the IN OUT argument of a procedure and the
 // result of a function come back through the driver, and what the block then inserts with them
 // is in the table psql reads.
