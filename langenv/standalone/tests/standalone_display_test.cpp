@@ -1100,7 +1100,7 @@ TEST_F(StandaloneOnADisplay, TheTriggerEditorEditsTheTriggerItsListsShowAndTheOn
     connected_environment qdenv(folder, "scott/tiger@sqlite:" + database);
     ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
     // File: New Program Unit, -, Connect, Disconnect, Stored Program Units, Database Triggers.
-    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Database Triggers$");
+    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
     ASSERT_FALSE(editor.empty()) << "the trigger editor did not open";
     auto trigger_text = [&](const char *name) {
         return trimmed(run_command("sqlite3 -batch '" + database + "' \"SELECT sql FROM sqlite_master WHERE type = "
@@ -1151,7 +1151,7 @@ TEST_F(StandaloneOnADisplay, TheDatabaseEditorsStoreWhatIsEditedInThemOnTheServe
     {
         connected_environment qdenv(folder, "quendal/tiger@pg:" + base + " dbname=" + name);
         ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
-        const std::string triggers = qdenv.open_from_file_menu(4, 1, "^Database Triggers$");
+        const std::string triggers = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
         ASSERT_FALSE(triggers.empty()) << "the trigger editor did not open";
         qdenv.click(triggers, kInsertX, kInsertY);
         qdenv.click(triggers, kApplyX, kApplyY);
@@ -1161,7 +1161,7 @@ TEST_F(StandaloneOnADisplay, TheDatabaseEditorsStoreWhatIsEditedInThemOnTheServe
 
         // ... Stored Program Units: the owner's first unit, its second line " BEGIN RETURN x + 1;
         // END;" typed again with 2, then Store (the toolbar's second button).
-        const std::string units = qdenv.open_from_file_menu(3, 1, "^Stored Program Units");
+        const std::string units = qdenv.open_from_file_menu(3, 1, "^Quendal Pravik - Stored Program Units");
         ASSERT_FALSE(units.empty()) << "the stored program unit editor did not open";
         qdenv.retype_end(units, 150, kBar + 61, 7, "2; END;");
         qdenv.click(units, 95, kBar + 16);
