@@ -100,8 +100,9 @@ TEST(UnitEditorOnADisplay, AFormulaTypedIntoTheEditorIsWhatTheSavedReportCompute
     const std::string before = dir.str() + "/before.png", after = dir.str() + "/after.png";
     run_command("import -window " + id + " " + before, &status);
     EXPECT_EQ(status, 0);
-    // Into the source pane: the old text deleted from its start, the new formula typed.
-    run_command("xdotool mousemove --window " + id + " 300 200 click 1 sleep 0.3 key Home sleep 0.1 key --delay 5 "
+    // Into the source pane: the old text deleted from its start (the first line's start), the new
+    // formula typed.
+    run_command("xdotool mousemove --window " + id + " 300 200 click 1 sleep 0.3 key --repeat 40 Up key Home sleep 0.1 key --delay 5 "
                 "--repeat 120 Delete sleep 0.2");
     run_command("xdotool type --delay 20 'function CF_PAYFormula return Number is begin return :salary * 2; end;'");
     usleep(500000);
