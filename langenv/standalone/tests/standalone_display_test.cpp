@@ -4,8 +4,9 @@
 // the product's folder holds; a click on the program units' expand box shows the units of the
 // session as rows, and a double click on a unit's icon opens its editor, which leaves the
 // navigator to the next click; the database editors of its File menu store what is edited in
-// them, read back with sqlite3 and psql. What the screen shows is measured against texts that
-// ImageMagick draws.
+// them, read back with sqlite3 and psql; every command of the main menu, which the navigator and
+// the editors carry, chosen from a table shows its window or does what it says. What the screen
+// shows is measured against texts that ImageMagick draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1126,6 +1127,27 @@ TEST_F(StandaloneOnADisplay, TheTriggerEditorEditsTheTriggerItsListsShowAndTheOn
     EXPECT_EQ(trigger_text("trg"), first);
 }
 
+// A PostgreSQL database of the case's own on the test server, dropped with the case; psql reads
+// and changes it (`in` empty: the server's own database).
+struct own_database {
+    std::string base, name;
+    bool made = false;
+    own_database(const char *server, const std::string &stem)
+        : base(server ? server : ""), name(stem + "_" + std::to_string(getpid()))
+    {
+        psql("", "DROP DATABASE IF EXISTS " + name);
+        made = server && psql("", "CREATE DATABASE " + name).empty();
+    }
+    ~own_database() { psql("", "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); }
+    std::string psql(const std::string &in, const std::string &sql) const
+    {
+        return trimmed(run_command("psql '" + base + (in.empty() ? "" : " dbname=" + in) + "' -X -q -At -c \"" + sql +
+                                   "\" 2>&1"));
+    }
+    own_database(const own_database &) = delete;
+    own_database &operator=(const own_database &) = delete;
+};
+
 // On PostgreSQL: the trigger editor opened from the File menu applies an event checked in it
 // (psql reads the trigger's definition), and the stored program unit editor stores a function
 // whose body was edited in it (psql calls it).
@@ -1134,17 +1156,10 @@ TEST_F(StandaloneOnADisplay, TheDatabaseEditorsStoreWhatIsEditedInThemOnTheServe
     ASSERT_EQ(test_display().error, "");
     const char *server = test_postgres();
     ASSERT_NE(server, nullptr);
-    const std::string base = server, name = "qdenv_editors_" + std::to_string(getpid());
-    auto psql = [&](const std::string &in, const std::string &sql) {
-        return trimmed(run_command("psql '" + base + (in.empty() ? "" : " dbname=" + in) + "' -X -q -At -c \"" + sql +
-                                   "\" 2>&1"));
-    };
-    psql("", "DROP DATABASE IF EXISTS " + name);
-    ASSERT_EQ(psql("", "CREATE DATABASE " + name), "");
-    struct dropped {
-        std::function<void()> drop;
-        ~dropped() { drop(); }
-    } later{[&] { psql("", "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); }};
+    const own_database db(server, "qdenv_editors");
+    ASSERT_TRUE(db.made);
+    const std::string &base = db.base, &name = db.name;
+    auto psql = [&](const std::string &in, const std::string &sql) { return db.psql(in, sql); };
     psql(name, "CREATE TABLE t (b integer, a varchar(10), c integer)");
     psql(name, "CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS \\$\\$BEGIN RETURN NEW; END\\$\\$");
     psql(name, "CREATE TRIGGER trg BEFORE UPDATE OF a ON t FOR EACH ROW EXECUTE FUNCTION keep_row()");
@@ -1180,17 +1195,10 @@ TEST_F(StandaloneOnADisplay, AStoredSqlFunctionEditedInTheEditorIsStoredBackAsSq
     ASSERT_EQ(test_display().error, "");
     const char *server = test_postgres();
     ASSERT_NE(server, nullptr);
-    const std::string base = server, name = "qdenv_sql_" + std::to_string(getpid());
-    auto psql = [&](const std::string &in, const std::string &sql) {
-        return trimmed(run_command("psql '" + base + (in.empty() ? "" : " dbname=" + in) + "' -X -q -At -c \"" + sql +
-                                   "\" 2>&1"));
-    };
-    psql("", "DROP DATABASE IF EXISTS " + name);
-    ASSERT_EQ(psql("", "CREATE DATABASE " + name), "");
-    struct dropped {
-        std::function<void()> drop;
-        ~dropped() { drop(); }
-    } later{[&] { psql("", "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); }};
+    const own_database db(server, "qdenv_sql");
+    ASSERT_TRUE(db.made);
+    const std::string &base = db.base, &name = db.name;
+    auto psql = [&](const std::string &in, const std::string &sql) { return db.psql(in, sql); };
     psql(name, "CREATE FUNCTION add_one(x int) RETURNS int LANGUAGE sql AS 'select x+1'");
     TemporaryFolder folder{"qdenv-sql-function"};
     connected_environment qdenv(folder, "quendal/tiger@pg:" + base + " dbname=" + name);
@@ -1456,7 +1464,7 @@ std::string shown_window(const std::string &title)
 
 // Every command of the main menu, which the navigator and the editors carry, chosen with
 // xdotool's clicks on a qdenv started with nothing set and connected to a PostgreSQL database
-// of its own: each shows its window, titled as its Part titles it (the editors and the windows
+// of its own: each shows its window, its title as the environment gives it (the editors and the windows
 // with computed titles after the main title), or does what it says, read outside the program:
 // psql sees the connection end, the unit Run writes its file, Quit ends the process.
 TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
@@ -1464,17 +1472,10 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
     ASSERT_EQ(test_display().error, "");
     const char *server = test_postgres();
     ASSERT_NE(server, nullptr);
-    const std::string base = server, name = "qdenv_menus_" + std::to_string(getpid());
-    auto psql = [&](const std::string &in, const std::string &sql) {
-        return trimmed(run_command("psql '" + base + (in.empty() ? "" : " dbname=" + in) + "' -X -q -At -c \"" + sql +
-                                   "\" 2>&1"));
-    };
-    psql("", "DROP DATABASE IF EXISTS " + name);
-    ASSERT_EQ(psql("", "CREATE DATABASE " + name), "");
-    struct dropped {
-        std::function<void()> drop;
-        ~dropped() { drop(); }
-    } later{[&] { psql("", "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); }};
+    const own_database db(server, "qdenv_menus");
+    ASSERT_TRUE(db.made);
+    const std::string &base = db.base, &name = db.name;
+    auto psql = [&](const std::string &in, const std::string &sql) { return db.psql(in, sql); };
     // The library tables, which the library commands read.
     int made = -1;
     run_command("ASAN_OPTIONS=detect_leaks=0 " + std::string(DEFINITION_TABLES) + " 'userid=quendal/tiger@pg:" + base +
