@@ -1244,8 +1244,20 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         switch (wparam) {
         case 0x25: caret = previous_char(win_is_wide(window) != 0, win_get_text(window), caret); break;  // left
         case 0x27: caret = next_char(win_is_wide(window) != 0, win_get_text(window), caret); break;      // right
-        case 0x24: caret = 0; break;                                // home
-        case 0x23: caret = length; break;                           // end
+        case 0x24: case 0x23: {                                     // home, end
+            // A multi-line edit's Home and End keep to the caret's line; with Ctrl, as a
+            // single-line edit's, they go to the text's start and end.
+            const bool home = wparam == 0x24;
+            if (!(style & WIN_ES_MULTILINE) || (win_key_state(0x11) & 0x8000)) {
+                caret = home ? 0 : length;
+                break;
+            }
+            std::string text = win_get_text(window);
+            std::vector<size_t> starts = line_starts(window, state, text);
+            const size_t line = line_of(starts, caret);
+            caret = home ? starts[line] : line_end(text, starts, line);
+            break;
+        }
         case 0x26: case 0x28: {                                     // up, down
             std::string text = win_get_text(window);
             std::vector<size_t> starts = line_starts(window, state, text);

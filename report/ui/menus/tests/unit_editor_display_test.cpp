@@ -101,11 +101,13 @@ TEST(UnitEditorOnADisplay, AFormulaTypedIntoTheEditorIsWhatTheSavedReportCompute
     const std::string before = dir.str() + "/before.png", after = dir.str() + "/after.png";
     run_command("import -window " + id + " " + before, &status);
     EXPECT_EQ(status, 0);
-    // Into the source pane: the old text deleted from its start, the new formula typed. The
-    // keys go where the focus is once the click has been dealt with.
+    // Into the source pane: the old text deleted from its start (the first line's start), the new
+    // formula typed. The keys go where the focus is once the click has been dealt with.
     run_command("xdotool mousemove --window " + id + " 300 200 click 1");
     ASSERT_TRUE(wait_until_idle(editor));
-    run_command("xdotool key Home key --delay 5 --repeat 120 Delete");
+    run_command("xdotool key --repeat 40 Up key Home");
+    ASSERT_TRUE(wait_until_idle(editor));
+    run_command("xdotool key --delay 5 --repeat 120 Delete");
     run_command("xdotool type --delay 20 'function CF_PAYFormula return Number is begin return :salary * 2; end;'");
     ASSERT_TRUE(wait_until_idle(editor));
     run_command("import -window " + id + " " + after, &status);
