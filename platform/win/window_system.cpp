@@ -694,9 +694,10 @@ void win_set_z_order(win_window *window, int bottom)
 {
     if (!live(window))
         return;
-    // A window of its own on the display moves there too: the program raises its windows
-    // itself, with or without a window manager.
-    if (window->display && !t_from_display)
+    // A top-level window moves on the display too: the program raises its windows itself, with
+    // or without a window manager. A child keeps its place among the display's own child
+    // windows, whose stacking the window system never asks for.
+    if (window->display && !window->parent && !t_from_display)
         display()->restack(window->display, bottom);
     if (!window->parent)
         return;

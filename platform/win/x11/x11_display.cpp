@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <string>
 #include <utility>
@@ -61,6 +63,9 @@ struct x_window {
     uint8_t *segment_data = nullptr;
     size_t segment_size = 0;
     bool pending = false;                                  // a put from the segment may be unread
+    // the sequence of the program's last restack: the configure event it makes tells the
+    // geometry the window had then, which a resize sent since has changed
+    std::optional<uint16_t> restacked_at;
     xcb_get_input_focus_cookie_t pending_cookie{};
     // Client pixels that lie in memory shared with the server (alloc_pixels) are put straight
     // from there and the shadow keeps only the strip's rows: the last such pixels presented,
@@ -1016,6 +1021,17 @@ void read_event(xcb_generic_event_t *event)
         x_window *w = find(e->window);
         if (!w)
             break;
+        // The event of the program's own restack tells nothing new, and by the time it is read
+        // the program may have resized the window: taken as the screen's size, the old one would
+        // be held to the window's limits and sent back, undoing the resize. A window manager's
+        // own (sent) events are always taken.
+        if (w->restacked_at && !(e->response_type & 0x80)) {
+            const int16_t since = int16_t(uint16_t(e->sequence - *w->restacked_at));
+            if (since >= 0)
+                w->restacked_at.reset();  // a restack that moved nothing makes no event
+            if (since == 0)
+                break;
+        }
         // A window manager's frame makes the event's place relative to the frame, unless it
         // sent the event itself: only then, or with no frame, is the place the screen's.
         win_display_event out{};
@@ -1182,7 +1198,7 @@ void display_restack(void *handle, int bottom)
     if (!w)
         return;
     const uint32_t mode = bottom ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(g.connection, w->id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    w->restacked_at = uint16_t(xcb_configure_window(g.connection, w->id, XCB_CONFIG_WINDOW_STACK_MODE, &mode).sequence);
     xcb_flush(g.connection);
 }
 
