@@ -1859,6 +1859,53 @@ TEST_P(SampleReport, AFieldOfAColumnThatNamesAFilePrintsThatFilesText)
     EXPECT_FALSE(std::filesystem::exists(folder + "/job_missing.pdf"));
 }
 
+// A printer code named by a field whose column names a file is the number that file's text
+// starts with: each salary is sent after the code its job's file holds.
+TEST_P(SampleReport, APrinterCodeNamedByAFieldThatReadsAFileIsTheNumberInThatFile)
+{
+    std::string definition = job_read_from_file(slurp(kSource + "/samples/demo.rex"));
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 161\n"
+                                "   NAME             = <<\"F_SALARYFORMATTRIGGER\">>\n"
+                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 136\n"
+                                "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                "<<\"function F_SALARYFormatTrigger return boolean is\nbegin\n"
+                                "  guq.attr.mask := guq.befcode_attr;\n"
+                                "  guq.attr.befcode := '&f_job';\n"
+                                "  guq.set_attr(guq.current_obj_id, guq.attr);\n"
+                                "  return (TRUE);\nend;\">>\nEND\n\n";
+    const size_t at = definition.find("DEFINE  TOOL_QUARRO");
+    ASSERT_NE(at, std::string::npos);
+    const std::string report = folder + "/job_codes.rex";
+    std::ofstream(report) << definition.substr(0, at) << trigger << definition.substr(at);
+    std::map<std::string, int> code_of;
+    std::ofstream prt(folder + "/job_codes.prt");
+    prt << slurp(kSource + "/report/output/printers/dflt.prt");
+    for (auto &j : db.rows("select distinct job from emp order by job")) {
+        const int code = 21 + static_cast<int>(code_of.size());
+        code_of[j[0]] = code;
+        std::ofstream(folder + "/" + j[0]) << code << " is the code of " << j[0] << "\n";
+        prt << "code \"" << code << "\" esc \"<" << code << ">\"\n";
+    }
+    prt.close();
+    ASSERT_EQ(run("job_codes.txt", connect(), "destype=file mode=character desformat=job_codes",
+                  " TARVEX25_PATH='" + folder + "'", report),
+              0)
+        << slurp(folder + "/tarvex.log");
+    const std::string bytes = slurp(folder + "/job_codes.txt");
+    size_t checked = 0;
+    for (auto &e : db.rows("select name, salary, job from emp")) {
+        if (std::any_of(e[0].begin(), e[0].end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            continue;
+        std::string salary;
+        for (char c : money(e[1]))
+            salary += c == '.' ? std::string("\\.") : std::string(1, c);
+        const std::regex sent(e[0] + " +\x1b<" + std::to_string(code_of[e[2]]) + "> *" + salary);
+        EXPECT_TRUE(std::regex_search(bytes, sent)) << e[0] << " " << e[2];
+        ++checked;
+    }
+    EXPECT_GT(checked, 10u);
+}
+
 // A group filter unit on the employees keeps only the rows it answers TRUE for: the PDF shows
 // exactly the employees the database's own WHERE gives, and the report's total is theirs. The
 // unit reads the row's own columns, a column of the group above it in its query and one of the
