@@ -1815,7 +1815,7 @@ std::string job_read_from_file(const std::string &definition)
 
 // A character column that names a file prints the file's contents, every line of it, found
 // along the search path: never the name. When a job's file is missing the run stops with the
-// message for a file that does not exist and leaves no PDF.
+// message for a file that does not exist, once, and leaves no PDF.
 TEST_P(SampleReport, AFieldOfAColumnThatNamesAFilePrintsThatFilesText)
 {
     const std::string definition = job_read_from_file(slurp(kSource + "/samples/demo.rex"));
@@ -1854,8 +1854,8 @@ TEST_P(SampleReport, AFieldOfAColumnThatNamesAFilePrintsThatFilesText)
     std::filesystem::remove(texts + "/" + missing);
     std::filesystem::remove(folder + "/tarvex.log");
     EXPECT_NE(run("job_missing.pdf", connect(), "destype=file desformat=PDF", path, report), 0);
-    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-0108: File does not exist."), std::string::npos)
-        << slurp(folder + "/tarvex.log");
+    // Said once, and nothing after it: the field is not tried again until it "never fits".
+    EXPECT_EQ(slurp(folder + "/tarvex.log"), "KVX-0108: File does not exist.\n");
     EXPECT_FALSE(std::filesystem::exists(folder + "/job_missing.pdf"));
 }
 
