@@ -11,6 +11,7 @@
 
 #include "format.h"
 #include "format_internal.h"
+#include "query_files.h"
 #include "run_model.h"
 
 namespace {
@@ -114,6 +115,26 @@ void fldval_empty_segment(std::vector<std::string> &lines)
     lines.emplace_back();
 }
 
+// The text of the file a read-from-file value names, found along the search path and read up
+// to its first 32767 bytes. 108 (pushed, argument 0 the name) when it is not found; any other
+// failure as the reading gives it.
+uint32_t fldval_file_text(run_context *rc, const uint8_t *value, size_t length, std::string &text)
+{
+    enum { MOST = 32767 };
+    const char *start = reinterpret_cast<const char *>(value);
+    const std::string name(start, strnlen(start, length));
+    const int32_t status = rtm_read_text_file(rc, name.c_str(), text);
+    if (status == 108)
+        err_set_message_arg(rc, 0, name.c_str(), 1);
+    if (status) {
+        caxer0push(rc->ca, static_cast<uint32_t>(status));
+        return static_cast<uint32_t>(status);
+    }
+    if (text.size() > MOST)
+        text.resize(MOST);
+    return 0;
+}
+
 } // namespace
 
 uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t width,
@@ -137,9 +158,18 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
                                                                          : column->value.size();
     const uint16_t type = column->value_type;
     uint32_t status = 0;
+    std::string file_text;
     if (null)
         fldval_empty_segment(lines);
-    else if (type == 2)
+    else if (field->read_from_file && !supplied) {
+        // The value is the name of a text file; its contents are shown.
+        status = fldval_file_text(rc, value, length, file_text);
+        const auto *text = reinterpret_cast<const uint8_t *>(file_text.data());
+        if (!status && (type == 8 || type == 24))
+            fldval_long_segments(text, file_text.size(), 24, lines);
+        else if (!status)
+            fldval_text_segments(text, file_text.size(), 23, lines);
+    } else if (type == 2)
         status = fldval_number_segment(rc, field, value, length, width, maximum_length, lines);
     else if (type == 12)
         status = fldval_date_segment(rc, field, value, length, lines);
@@ -163,6 +193,13 @@ uint32_t fmt_number_from_column(run_context *rc, const fmt_lobj *object, int16_t
     const size_t length = std::min<size_t>(column->value_length, column->value.size());
     std::vector<std::string> lines;
     uint32_t status = 0;
+    std::string file_text;
+    if (object->read_from_file) {
+        if (uint32_t read = fldval_file_text(rc, value, length, file_text))
+            return read;
+        *out = static_cast<int16_t>(static_cast<uint16_t>(std::strtol(file_text.c_str(), nullptr, 10) & 0xFFFF));
+        return 0;
+    }
     switch (column->value_type) {
     case 2: {
         char *buffer = nullptr;

@@ -332,6 +332,9 @@ struct fmt_lobj {
     const fmask_compiled *mask;     // number fields; null: the default format
     const char *date_mask;          // date fields; null: the default date format
     uint32_t printer_code;          // the value names a printer code (character mode)
+    // The column's value names a text file, found along the search path, whose contents are
+    // shown (and taken for a printer code's number) instead of the name.
+    uint8_t read_from_file;
     uint16_t min_widows;            // text: lines that must stay together on the first page
     int32_t keep_together;
     // Anchors: the object's own point (edge codes 0 left, 1 right, 2 top, 3 bottom, with
@@ -505,8 +508,9 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
                                 uint16_t *count, int32_t *has_value);
 
 // The number a field's value starts with, as a printer code takes it: its text (a number in
-// the default format, a date through the default date mask) read as a decimal number, 0 for a
-// null value or a text that starts with no number; cut to 16 bits.
+// the default format, a date through the default date mask; for a field that reads from a
+// file, the file's text) read as a decimal number, 0 for a null value or a text that starts
+// with no number; cut to 16 bits. 108 when the named file is not found (argument 0 its name).
 uint32_t fmt_number_from_column(run_context *rc, const fmt_lobj *object, int16_t *out);
 
 // Width of a string in its runs: character columns, or measured in bitmap mode.

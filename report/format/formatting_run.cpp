@@ -777,8 +777,11 @@ place_result text_format_instance(run_context *rc, fmt_run_data *run, fmt_lobj *
         return r;
     bool deferred = false;
     if (!inst.has_text) {
-        if (text_of_object(rc, run, object, inst, area, &deferred)) {
-            fmt_report_error_stack(rc, 0);
+        // A value that cannot be made ends the run with its message, once: placing the
+        // object again would only fail again.
+        if (uint32_t status = text_of_object(rc, run, object, inst, area, &deferred)) {
+            if (!run->failure)
+                run->failure = status;
             return r;
         }
         inst.has_text = !deferred;

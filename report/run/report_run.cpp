@@ -1499,6 +1499,7 @@ struct Layout {
             if (i.source) {
                 o->source_kind = SRC_COLUMN;
                 o->source = i.source;
+                o->read_from_file = i.file_source == 1 ? 1 : 0;
                 if (i.source->value_type == 2)
                     o->alignment = ALIGN_RIGHT;
                 // A page's summary is known once the page's records are placed, and so is a

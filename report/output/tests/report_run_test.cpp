@@ -1800,6 +1800,112 @@ TEST_P(SampleReport, APrinterCodeNamedByAFieldIsThatFieldsNumberForItsRecord)
     EXPECT_EQ(bytes.find("<14>"), std::string::npos);
 }
 
+// The demo's report with its job column marked as naming a file to read: each job's value is
+// the name of a text file found along the search path, and the field shows that file's text.
+std::string job_read_from_file(const std::string &definition)
+{
+    std::string changed = definition;
+    const size_t job = changed.find("NAME             = <<\"JOB\">>");
+    const std::string flags = "FLAGS            = 1\n";
+    const size_t at = changed.find(flags, job);
+    if (job == std::string::npos || at == std::string::npos)
+        return "";
+    return changed.replace(at, flags.size(), "FLAGS            = 65\n");
+}
+
+// A character column that names a file prints the file's contents, every line of it, found
+// along the search path: never the name. When a job's file is missing the run stops with the
+// message for a file that does not exist, once, and leaves no PDF.
+TEST_P(SampleReport, AFieldOfAColumnThatNamesAFilePrintsThatFilesText)
+{
+    const std::string definition = job_read_from_file(slurp(kSource + "/samples/demo.rex"));
+    ASSERT_FALSE(definition.empty());
+    const std::string report = folder + "/job_files.rex";
+    std::ofstream(report) << definition;
+    const std::string texts = folder + "/job_texts";
+    std::filesystem::create_directories(texts);
+    std::map<std::string, std::string> said;
+    for (auto &j : db.rows("select distinct job from emp")) {
+        std::string lower = j[0];
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        said[j[0]] = "Notes " + lower + "\nsecond " + lower;
+        std::ofstream(texts + "/" + j[0]) << said[j[0]] << "\n";
+    }
+    ASSERT_GE(said.size(), 3u);
+    auto squeezed = [](const std::string &text) {
+        std::string out;
+        for (char c : text)
+            if (!std::isspace(static_cast<unsigned char>(c)) || (!out.empty() && out.back() != ' '))
+                out += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+        return out;
+    };
+    const std::string path = " TARVEX25_PATH='" + texts + "'";
+    ASSERT_EQ(run("job_files.pdf", connect(), "destype=file desformat=PDF", path, report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string text = run_command("pdftotext -layout '" + folder + "/job_files.pdf' -");
+    const std::string shown = squeezed(text);
+    for (auto &[job, contents] : said) {
+        EXPECT_NE(shown.find(squeezed(contents)), std::string::npos) << job << "\n" << text;
+        EXPECT_EQ(text.find(job), std::string::npos) << job;
+    }
+
+    const std::string missing = said.rbegin()->first;
+    std::filesystem::remove(texts + "/" + missing);
+    std::filesystem::remove(folder + "/tarvex.log");
+    EXPECT_NE(run("job_missing.pdf", connect(), "destype=file desformat=PDF", path, report), 0);
+    // Said once, and nothing after it: the field is not tried again until it "never fits".
+    EXPECT_EQ(slurp(folder + "/tarvex.log"), "KVX-0108: File does not exist.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/job_missing.pdf"));
+}
+
+// A printer code named by a field whose column names a file is the number that file's text
+// starts with: each salary is sent after the code its job's file holds.
+TEST_P(SampleReport, APrinterCodeNamedByAFieldThatReadsAFileIsTheNumberInThatFile)
+{
+    std::string definition = job_read_from_file(slurp(kSource + "/samples/demo.rex"));
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 161\n"
+                                "   NAME             = <<\"F_SALARYFORMATTRIGGER\">>\n"
+                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 136\n"
+                                "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                "<<\"function F_SALARYFormatTrigger return boolean is\nbegin\n"
+                                "  guq.attr.mask := guq.befcode_attr;\n"
+                                "  guq.attr.befcode := '&f_job';\n"
+                                "  guq.set_attr(guq.current_obj_id, guq.attr);\n"
+                                "  return (TRUE);\nend;\">>\nEND\n\n";
+    const size_t at = definition.find("DEFINE  TOOL_QUARRO");
+    ASSERT_NE(at, std::string::npos);
+    const std::string report = folder + "/job_codes.rex";
+    std::ofstream(report) << definition.substr(0, at) << trigger << definition.substr(at);
+    std::map<std::string, int> code_of;
+    std::ofstream prt(folder + "/job_codes.prt");
+    prt << slurp(kSource + "/report/output/printers/dflt.prt");
+    for (auto &j : db.rows("select distinct job from emp order by job")) {
+        const int code = 21 + static_cast<int>(code_of.size());
+        code_of[j[0]] = code;
+        std::ofstream(folder + "/" + j[0]) << code << " is the code of " << j[0] << "\n";
+        prt << "code \"" << code << "\" esc \"<" << code << ">\"\n";
+    }
+    prt.close();
+    ASSERT_EQ(run("job_codes.txt", connect(), "destype=file mode=character desformat=job_codes",
+                  " TARVEX25_PATH='" + folder + "'", report),
+              0)
+        << slurp(folder + "/tarvex.log");
+    const std::string bytes = slurp(folder + "/job_codes.txt");
+    size_t checked = 0;
+    for (auto &e : db.rows("select name, salary, job from emp")) {
+        if (std::any_of(e[0].begin(), e[0].end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            continue;
+        std::string salary;
+        for (char c : money(e[1]))
+            salary += c == '.' ? std::string("\\.") : std::string(1, c);
+        const std::regex sent(e[0] + " +\x1b<" + std::to_string(code_of[e[2]]) + "> *" + salary);
+        EXPECT_TRUE(std::regex_search(bytes, sent)) << e[0] << " " << e[2];
+        ++checked;
+    }
+    EXPECT_GT(checked, 10u);
+}
+
 // A group filter unit on the employees keeps only the rows it answers TRUE for: the PDF shows
 // exactly the employees the database's own WHERE gives, and the report's total is theirs. The
 // unit reads the row's own columns, a column of the group above it in its query and one of the
