@@ -324,7 +324,10 @@ int32_t iwwn_create_item_widgets(pifgc c, iwvch *v)
         if (!t || !t->create_widgets) continue;
         if (t->create_widgets(c, item) != 0) {
             ifzmsg_issue(c, 348, item->name ? item->name : "");
-            v->flags &= uint16_t(~IWVC_WIDGETS);
+            // The widgets already made for the canvas's other items go with the canvas now: the
+            // canvas is not displayed, so hiding it would leave them to be destroyed twice, once
+            // with their window and again with their items.
+            destroy_widgets(c, v);
             iwwn_hide_view(c, v);
             return 1;
         }

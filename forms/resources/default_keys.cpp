@@ -40,6 +40,7 @@ constexpr key_row kNormalKeys[] = {
     {"Control+F8", 79, "Print"},
     {"F11", 29, "List_values"},
     {"F12", 70, "Block_menu"},
+    {"Return", 27, "Next_item"},
 };
 
 // The editor group: the text dialogs (the editor, the text entry) accept and cancel with the

@@ -80,6 +80,7 @@ struct ListOfValues : ::testing::Test {
         lov.query = "select id, name from " + table + " order by name";
         lov.item = "CONTROL.CODE";
         lov.mappings = {{"ID", 40, "Id", "CONTROL.CODE"}, {"NAME", 120, "Name", "CONTROL.NAME"}};
+        if (name_first) lov.mappings = {lov.mappings[1], lov.mappings[0]};
         if (validated) {
             lov.item = "CONTROL.NAME";
             lov.mappings = {{"NAME", 120, "Name", "CONTROL.NAME"}, {"ID", 40, "Id", "CONTROL.CODE"}};
@@ -89,6 +90,7 @@ struct ListOfValues : ::testing::Test {
     }
     uint32_t flags = 0;
     bool validated = false;
+    bool name_first = false;  // the list's Name column before its Id
     std::string table = "people";
     int run(const std::string &script, const std::string &extra = "")
     {
@@ -158,17 +160,26 @@ TEST_F(ListOfValues, AListOfAnUnknownItemRefusesTheModule)
     EXPECT_EQ(run("KEY Exit\n"), 0) << contents(scratch.path("out"));
 }
 
-struct ListOfValuesOnEntry : ListOfValues {
+// The list opens as the form starts in its item. Its key column is the first shown one: with
+// Id first, typing "3" leaves Smythe, and "sm", which no Id begins with, leaves the rows and the
+// current one (Jones, the first by name) as they were; with Name first, "sm" leaves Smith and
+// Smythe and "smy" Smythe alone. Return takes the current row into the items, and the record
+// file holds the choice.
+struct typed_choice {
+    bool name_first;
+    const char *typed, *recorded;
+};
+
+struct ListOfValuesOnEntry : ListOfValues, ::testing::WithParamInterface<typed_choice> {
     void SetUp() override
     {
         flags = 0x1;
+        name_first = GetParam().name_first;
         ListOfValues::SetUp();
     }
 };
 
-// On the display: the list opens as the form starts in its item; typing "jo" leaves Jones, and
-// Return takes it into the items (the record file holds the choice).
-TEST_F(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
+TEST_P(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
 {
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("typed.play");
@@ -186,27 +197,33 @@ TEST_F(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
     ASSERT_FALSE(id.empty()) << "no list window";
     // The list's window is drawn once the runtime has dealt with what opened it.
     forms_shell(std::string(QUENDAL_WAIT_IDLE) + " " + id);
-    const std::string shot = scratch.path("list.png");
-    forms_shell("import -window " + id + " " + shot);
-    // The search text, the column titles and the rows in the query's order, the first one
-    // current, as the reviewed picture shows them.
-    EXPECT_EQ(forms_shell("compare -metric AE " + shot + " " + std::string(QUENDAL_SOURCE_DIR) +
-                          "/forms/tests/list_of_values.png null: 2>&1"),
-              "0")
-        << shot;
-    forms_shell("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool type --delay 100 jo; " +
-                std::string(QUENDAL_WAIT_IDLE) + " " + id + "; xdotool key Return");
+    if (!GetParam().name_first) {
+        const std::string shot = scratch.path("list.png");
+        forms_shell("import -window " + id + " " + shot);
+        // The search text, the column titles and the rows in the query's order, the first one
+        // current, as the reviewed picture shows them.
+        EXPECT_EQ(forms_shell("compare -metric AE " + shot + " " + std::string(QUENDAL_SOURCE_DIR) +
+                              "/forms/tests/list_of_values.png null: 2>&1"),
+                  "0")
+            << shot;
+    }
+    forms_shell("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool type --delay 100 " +
+                std::string(GetParam().typed) + "; " + std::string(QUENDAL_WAIT_IDLE) + " " + id + "; xdotool key Return");
     std::string recorded;
     for (int tries = 0; tries < 100; ++tries) {
         recorded = contents(record);
         if (recorded.find("LOV") != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_NE(recorded.find("2 Jones"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyColumn, ListOfValuesOnEntry,
+                         ::testing::Values(typed_choice{false, "3", "3 Smythe"}, typed_choice{false, "sm", "2 Jones"},
+                                           typed_choice{true, "sm", "Smith 1"}, typed_choice{true, "smy", "Smythe 3"}));
 
 // An item validated from its list: the typed text reduces the list's query (any letter case);
 // a single row is taken without a window, several are shown, none refuses the value.

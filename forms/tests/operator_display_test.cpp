@@ -111,6 +111,17 @@ TEST(OperatorDisplay, ExitAsksWhetherToSaveTheChanges)
         const std::string shot = scratch.path("question.png");
         forms_shell("import -window " + question + " " + shot);
         EXPECT_NE(forms_shell("convert " + shot + " -format %k info:"), "1") << shot;
+        // The form's hint line names the question's keys from the default key map, its words
+        // read from a screenshot by tesseract.
+        const std::string form_shot = scratch.path("form.png"), line = scratch.path("hint.png");
+        const auto hint = [&] {
+            forms_shell("import -window " + run.window + " " + form_shot + " && convert " + form_shot +
+                        " -gravity south -crop 0x34+0+0 +repage -scale 400% " + line);
+            return forms_shell("tesseract " + line + " - 2>/dev/null");
+        };
+        EXPECT_TRUE(wait_until([&] {
+            return hint().find("Press Tab to move between the answers, Enter to choose one.") != std::string::npos;
+        })) << hint();
         forms_shell("xdotool key --delay 60 " + std::string(k.keys));
         ASSERT_TRUE(wait_until([&] { return run.count("^ALERT ") > 0; }));
         if (k.stays) {
