@@ -289,17 +289,35 @@ size_t char_bytes(layout &s, const char *text, size_t length)
     return n ? n : 1;
 }
 
+// A run of text w wide at the pen on baseline y, in the current font, colour and link; the pen
+// moves past it.
+void place_text(layout &s, int16_t y, const ui_extent &extent, int16_t w, std::string text)
+{
+    cc_item &item = make_item(s, ITEM_TEXT);
+    item.x = s.pen_x;
+    item.y = y;
+    item.ext_x = extent.x;
+    item.ext_y = extent.y;
+    item.width = w;
+    item.height = extent.height;
+    item.text = std::move(text);
+    item.font = s.font;
+    item.colour = s.colour;
+    item.link = s.link;
+    s.widest = std::max<int16_t>(s.widest, int16_t(s.pen_x + w));
+    s.pen_x = int16_t(s.pen_x + w);
+}
+
 void place_word(layout &s, std::string text)
 {
     ui_extent extent;
     int16_t w = measure(s, text, s.font, &extent);
     const int16_t a = int16_t(s.font->leading + s.font->ascent);
-    int16_t x, y;
+    int16_t y;
     bool at_left;
     bool wrapped = false;
     if (s.pen_x + w <= s.right || s.pen_x == s.left) {
         at_left = s.pen_x == s.left;
-        x = s.pen_x;
         s.line_height = std::max<int16_t>(s.line_height, int16_t(a + s.font->descent));
         if (s.baseline < s.top + a) {
             s.baseline = int16_t(s.top + (a + s.line_height) / 2);
@@ -310,7 +328,6 @@ void place_word(layout &s, std::string text)
         at_left = true;
         wrapped = true;
         s.pen_x = s.left;
-        x = s.left;
         s.top = int16_t(s.top + s.line_height);
         s.baseline = int16_t(s.top + a);
         y = s.baseline;
@@ -322,19 +339,7 @@ void place_word(layout &s, std::string text)
     }
     if (wrapped)
         s.line_start = true;
-    cc_item &item = make_item(s, ITEM_TEXT);
-    item.x = x;
-    item.y = y;
-    item.ext_x = extent.x;
-    item.ext_y = extent.y;
-    item.width = w;
-    item.height = extent.height;
-    item.text = std::move(text);
-    item.font = s.font;
-    item.colour = s.colour;
-    item.link = s.link;
-    s.pen_x = int16_t(s.pen_x + w);
-    s.widest = std::max<int16_t>(s.widest, int16_t(x + w));
+    place_text(s, y, extent, w, std::move(text));
 }
 
 void place_words(layout &s, const char *text)
@@ -388,19 +393,7 @@ void place_preformatted(layout &s, const char *text)
                 s.baseline = int16_t(s.top + a);
                 realign(s);
             }
-            cc_item &item = make_item(s, ITEM_TEXT);
-            item.x = s.pen_x;
-            item.y = s.baseline;
-            item.ext_x = extent.x;
-            item.ext_y = extent.y;
-            item.width = w;
-            item.height = extent.height;
-            item.text = std::move(line);
-            item.font = s.font;
-            item.colour = s.colour;
-            item.link = s.link;
-            s.widest = std::max<int16_t>(s.widest, int16_t(s.pen_x + w));
-            s.pen_x = int16_t(s.pen_x + w);
+            place_text(s, s.baseline, extent, w, std::move(line));
         }
         if (!nl)
             break;
@@ -692,6 +685,17 @@ void element_start(layout &s, const cc_node *n)
     }
 }
 
+// The end of a heading or of the card's title: its lines centred, then the text's font and
+// colour again on a new line below a gap.
+void end_centred_block(layout &s, int16_t gap)
+{
+    centre_block(s);
+    pop_font(s);
+    s.top = int16_t(s.top + gap);
+    s.colour = &s.v->text_colour;
+    new_line(s);
+}
+
 void element_end(layout &s, uint16_t tag)
 {
     card_view *v = s.v;
@@ -723,13 +727,7 @@ void element_end(layout &s, uint16_t tag)
     case 0x0302:
     case 0x030A:
     case 0x0305: pop_font(s); break;
-    case 0x0304:
-        centre_block(s);
-        pop_font(s);
-        s.top = int16_t(s.top + 4);
-        s.colour = &v->text_colour;
-        new_line(s);
-        break;
+    case 0x0304: end_centred_block(s, 4); break;
     case 0x0306:
     case 0x030C: close_list(s); break;
     case 0x0307: new_line(s); break;
@@ -738,13 +736,7 @@ void element_end(layout &s, uint16_t tag)
         s.preformatted = false;
         pop_font(s);
         break;
-    case 0x0309:
-        centre_block(s);
-        pop_font(s);
-        s.top = int16_t(s.top + 3);
-        s.colour = &v->text_colour;
-        new_line(s);
-        break;
+    case 0x0309: end_centred_block(s, 3); break;
     default: break;
     }
 }

@@ -6,7 +6,6 @@
 #include "viewer_internal.h"
 
 #include "win.h"
-#include "win_dc.h"
 #include "win_icon.h"
 
 #include <cstring>
@@ -20,8 +19,7 @@ struct icon_art {
     const char *rows[16];
 };
 
-// k black, w white, r red, g green, b blue, y yellow, c cyan, m magenta, l light grey,
-// d dark grey, n navy, o olive, t teal, p purple, e maroon, f forest green.
+// The letters are the window system's pixel-art colours (win_icon_from_art).
 const icon_art kIcons[] = {
     {"uiccwto", {"................", "................", "........k.......", "........kk......",
                  "........kgk.....", ".kkkkkkkkggk....", ".kggggggggggk...", ".kgggggggggggk..",
@@ -93,30 +91,6 @@ const icon_art kIcons[] = {
                  "................", "................", "................", "................"}},
 };
 
-uint32_t colour_of(char c)
-{
-    // 0x00BBGGRR
-    switch (c) {
-    case 'k': return 0x000000;
-    case 'w': return 0xFFFFFF;
-    case 'r': return 0x0000FF;
-    case 'g': return 0x00C000;
-    case 'b': return 0xFF0000;
-    case 'y': return 0x00FFFF;
-    case 'c': return 0xFFFF00;
-    case 'm': return 0xFF00FF;
-    case 'l': return 0xC0C0C0;
-    case 'd': return 0x808080;
-    case 'n': return 0x800000;
-    case 'o': return 0x008080;
-    case 't': return 0x808000;
-    case 'p': return 0x800080;
-    case 'e': return 0x000080;
-    case 'f': return 0x008000;
-    default: return 0x00FE00FE;  // the transparent key
-    }
-}
-
 // The hand over active items: 32 x 32 monochrome, its hot spot at (1, 3) in the fingertip;
 // 'k' black, 'w' white, '.' the screen.
 const char *const kHand[32] = {
@@ -166,14 +140,7 @@ int register_icons(ut_context *)
             win_icon_destroy(known);
             continue;
         }
-        win_dc *raster = win_dc_create(32, 32);
-        if (!raster)
-            return 1;
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                win_dc_set_pixel(raster, x, y, colour_of(art.rows[y / 2][x / 2]));
-        win_icon *icon = win_icon_from_raster(raster, 0x00FE00FE);
-        win_dc_destroy(raster);
+        win_icon *icon = win_icon_from_art(art.rows, 16, 16, 2);
         if (!icon)
             return 1;
         const int added = win_add_icon_resource(module, name.c_str(), icon);

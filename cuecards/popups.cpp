@@ -24,13 +24,7 @@ bool make_popup(viewer *v)
     // so the pop-up's face (shadow and frame) is a drawn view of its own filling the window.
     ui_view *window_content = uiwnzContentView(v->popup);
     const int32_t white = uiwsfc(v->context, 0xFFFF, 0xFFFF, 0xFFFF);
-    ui_view_attrs c{};
-    c.mask = 0x1 | 0x4 | 0x10 | 0x8000;
-    c.callback = popup_window_event;
-    c.user_data = v;
-    c.width = 40;
-    c.height = 20;
-    c.background = white;
+    ui_view_attrs c = window_view_attrs(popup_window_event, v, 0, 0, 40, 20, white);
     ui_drawn_attrs face{};
     v->popup_content = uidnc(v->context, window_content, &c, &face);
     if (!v->popup_content) {
@@ -38,14 +32,7 @@ bool make_popup(viewer *v)
         v->popup = nullptr;
         return false;
     }
-    ui_view_attrs generic{};
-    generic.mask = 0x1 | 0x4 | 0x10 | 0x8000;
-    generic.callback = popup_window_event;
-    generic.user_data = v;
-    generic.x = generic.y = 2;
-    generic.width = 36;
-    generic.height = 16;
-    generic.background = white;
+    ui_view_attrs generic = window_view_attrs(popup_window_event, v, 2, 2, 36, 16, white);
     card_view_attrs a{};
     a.mask = 0x1 | 0x4;
     a.mode = 2;

@@ -70,6 +70,21 @@ void detach_views(ut_context *context, std::initializer_list<ui_view *> views)
     }
 }
 
+ui_view_attrs window_view_attrs(ui_event_callback handler, viewer *v, int16_t x, int16_t y, int16_t width,
+                                int16_t height, int32_t background)
+{
+    ui_view_attrs a{};
+    a.mask = 0x1 | 0x4 | 0x10 | 0x8000;
+    a.callback = handler;
+    a.user_data = v;
+    a.x = x;
+    a.y = y;
+    a.width = width;
+    a.height = height;
+    a.background = background;
+    return a;
+}
+
 namespace {
 
 // ---- Card records and the host's events
@@ -574,14 +589,7 @@ bool make_topic_window(viewer *v)
     static const bool enabled[5] = {true, false, true, false, true};
     v->topic_toolbar = toolbar(v, v->topic_content, ids, icons, labels, enabled, 5, &v->topic_toolbar_width,
                                &v->topic_toolbar_height);
-    ui_view_attrs generic{};
-    generic.mask = 0x1 | 0x4 | 0x10 | 0x8000;
-    generic.callback = topic_event;
-    generic.user_data = v;
-    generic.x = generic.y = 3;
-    generic.width = 490;
-    generic.height = 380;
-    generic.background = c.background;
+    ui_view_attrs generic = window_view_attrs(topic_event, v, 3, 3, 490, 380, c.background);
     card_view_attrs a{};
     a.mask = 0x1 | 0x4 | 0x1000;
     a.mode = 1;
@@ -737,14 +745,7 @@ bool make_main_window(viewer *v)
     static const bool enabled[7] = {false, false, false, false, true, false, true};
     v->main_toolbar = toolbar(v, v->main_content, ids, icons, labels, enabled, 7, &v->toolbar_width,
                               &v->toolbar_height);
-    ui_view_attrs generic{};
-    generic.mask = 0x1 | 0x4 | 0x10 | 0x8000;
-    generic.callback = main_event;
-    generic.user_data = v;
-    generic.x = generic.y = 3;
-    generic.width = 200;
-    generic.height = 300;
-    generic.background = white;
+    ui_view_attrs generic = window_view_attrs(main_event, v, 3, 3, 200, 300, white);
     ui_colour yellow{};
     yellow.mask = 0x2;
     yellow.red = yellow.green = 0xFFFF;

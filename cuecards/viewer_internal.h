@@ -206,6 +206,10 @@ int16_t screen_height(ut_context *context);
 // Takes the viewer's handlers off views whose window is going, so that no event of their
 // destruction reaches a record that is gone.
 void detach_views(ut_context *context, std::initializer_list<ui_view *> views);
+// The attributes of a view that sends its events to a window's handler with the viewer: its
+// place, size and background.
+ui_view_attrs window_view_attrs(ui_event_callback handler, viewer *v, int16_t x, int16_t y, int16_t width,
+                                int16_t height, int32_t background);
 
 // Pop-ups, sounds and movies.
 int show_popup(viewer *v, const char *name, int mode, const ui_rect &anchor, ui_point pointer, ui_view *from);

@@ -8,13 +8,16 @@
 // a client shuts it down. An engine that ends (its life used up, or lost) is replaced by a new
 // one; the job a lost engine held fails with a text that says so, and its synchronous caller
 // hears it. An engine that says nothing for SILENCE seconds (600 by default) while it holds a
-// job is taken as lost and stopped. A killed job
-// (job operation 0) hears its cancel in the engine's next status, destination or file reply.
+// job is taken as lost and stopped. A killed job (job operation 0), and a synchronous job whose
+// caller's connection ends before the job does, is cancelled: a queued one leaves the queue at
+// once, a running one hears its cancel in the engine's next status, destination or file reply.
 // DIRECTORY/engines lists the engines' process ids in the order they started; DIRECTORY/jobs
-// each job's number, state (1 queued, 3 running, 4 finished, 5 failed) and final text, one a
-// line; DIRECTORY/commands the command lines that
+// each job's number, state (1 queued, 3 running, 4 finished, 5 failed, 7 cancelled) and final
+// text, one a line; DIRECTORY/commands the command lines that
 // clients sent, one a line. A command line holding "jobname=refuse-N"
-// is refused with the job id -N, as a server answers a line it cannot take. The words meant for
+// is refused with the job id -N, as a server answers a line it cannot take; one holding
+// "jobname=end-N" is taken and ends at once in the state N, run by no engine, so that a
+// client's handling of each end can be tried. The words meant for
 // the server itself are not the engine's: SERVER is dropped, and a local-file destination (the
 // client copies the output) runs into the cache. Only programs of the user that runs the server
 // are served, and the commands file shows no password.
@@ -44,7 +47,7 @@ struct job {
     int32_t id = 0;
     std::string line;
     std::string user;
-    int32_t state = 1;  // 1 queued, 3 running, 4 finished, 5 failed
+    int32_t state = 1;  // 1 queued, 3 running, 4 finished, 5 failed, 7 cancelled
     int32_t engine = -1;
     int32_t waiter = -1;  // the slot of a synchronous run
     std::string text;
@@ -116,10 +119,21 @@ void finish(job &j, int32_t state, const std::string &text)
     j.state = state;
     j.text = text;
     if (j.waiter >= 0) {
-        yulctsd_SyncJobDone(g->daemon, j.waiter, j.id, state == 4 ? 4 : 5, 0, j.text.c_str());
+        yulctsd_SyncJobDone(g->daemon, j.waiter, j.id, state, 0, j.text.c_str());
         j.waiter = -1;
     }
     write_jobs();
+}
+
+// A cancel: a queued job ends here, a running one when its engine has heard it.
+void cancel(job &j)
+{
+    if (j.state == 1) {
+        g->queue.erase(std::remove(g->queue.begin(), g->queue.end(), j.id), g->queue.end());
+        finish(j, 7, "");
+    } else if (j.state == 3) {
+        j.cancel = true;
+    }
 }
 
 void dispatch()
@@ -162,6 +176,13 @@ int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const 
         return 0;
     }
     --g->open;
+    // A synchronous job exists for its caller alone: a caller gone (ended, or cut off at its
+    // own time limit) cancels it, so that no output is made that nobody takes.
+    for (auto &[id, j] : g->jobs)
+        if (j.waiter == slot) {
+            j.waiter = -1;
+            cancel(j);
+        }
     auto at = g->engines.find(slot);
     if (at == g->engines.end())
         return 0;
@@ -183,9 +204,6 @@ int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const 
             g->idle.erase(it);
             break;
         }
-    for (auto &[id, j] : g->jobs)
-        if (j.waiter == slot)
-            j.waiter = -1;
     // Whatever ended the engine, a fresh one takes its place.
     if (!g->stopping)
         start_engine();
@@ -274,11 +292,17 @@ int32_t on_run(void *, int32_t slot, const char *user, const char *line, int32_t
     j.id = g->next_id++;
     j.line = engine_line(line);
     j.user = user ? user : "";
+    *id = j.id;
+    if (const char *end = std::strstr(line, "jobname=end-")) {
+        j.state = std::atoi(end + std::strlen("jobname=end-"));
+        g->jobs[j.id] = j;
+        write_jobs();
+        return 0;
+    }
     if (sync) {
         j.waiter = slot;
         *pending = 1;
     }
-    *id = j.id;
     g->jobs[j.id] = j;
     g->queue.push_back(j.id);
     write_jobs();
@@ -305,7 +329,7 @@ int32_t on_status(void *, int32_t slot, yulct_status_value *status, uint32_t, in
         return 0;
     at->second = 0;
     g->heard.erase(slot);
-    finish(j, status->tag, status->text ? status->text : "");
+    finish(j, j.cancel && status->tag == 5 ? 7 : status->tag, status->text ? status->text : "");
     return 0;
 }
 
@@ -349,7 +373,7 @@ int32_t on_job(void *, int32_t, int32_t id, const char *, int32_t *status, yulct
     job &j = at->second;
     *status = j.state;
     value->tag = j.state == 4 && !j.output.empty() ? 4 : j.state;
-    if (j.state == 5) {
+    if (j.state == 5 || j.state == 7) {
         std::snprintf(g->text, sizeof g->text, "%s", j.text.c_str());
         value->text = g->text;
     }
@@ -364,7 +388,7 @@ int32_t on_operation(void *, int32_t, int32_t id, int32_t operation, const void 
     auto at = g->jobs.find(id);
     *result = at == g->jobs.end() || operation != 0;
     if (!*result)
-        at->second.cancel = true;
+        cancel(at->second);
     return 0;
 }
 

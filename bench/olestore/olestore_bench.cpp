@@ -23,7 +23,7 @@ namespace {
 constexpr int kTenants = 200;
 constexpr size_t kPresentation = 256u << 10, kInfo = 56, kChunk = 64u << 10;
 const char kPresName[] = "\x02OlePres000", kInfoName[] = "\x03Tenant Info";
-const ole_guid kStaticDib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID kStaticDib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const uint8_t kStaticDibBytes[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
 
 // The tenants' bytes: presentation and info of each, one after the other.
@@ -112,7 +112,7 @@ bool read_ours(const std::string &path, std::vector<uint8_t> *back)
     bool ok = true;
     for (int n = 0; n < kTenants && ok; n++) {
         IStorage *tenant = nullptr;
-        ole_guid clsid{};
+        GUID clsid{};
         ok = root->OpenStorage(tenant_name(n).c_str(), 0x10, &tenant) >= 0 && ReadClassStg(tenant, &clsid) >= 0 &&
              clsid == kStaticDib;
         for (auto [name, size, offset] : {std::tuple<const char *, size_t, size_t>{kPresName, kPresentation, 0},

@@ -12,6 +12,7 @@
 #include "mm_widgets.h"
 #include "win.h"
 #include "win_dc.h"
+#include "settle_loop.h"
 #include "xvfb_server.h"
 
 #include <xcb/xfixes.h>
@@ -35,6 +36,12 @@ protected:
         ASSERT_EQ(test_display().error, "");
         CueCards::SetUp();
     }
+    // Runs the loop until the viewer has shown and drawn what it was asked to and dealt with
+    // everything the display sent it: it answers the idle ping from the loop pump() runs.
+    void settle()
+    {
+        EXPECT_TRUE(settle_loop([this] { pump(); }));
+    }
 };
 
 TEST_F(CueCardsOnADisplay, OnTheScreenTheStartCardShowsItsRasterAndAClickedButtonShowsItsCard)
@@ -55,8 +62,7 @@ TEST_F(CueCardsOnADisplay, OnTheScreenTheStartCardShowsItsRasterAndAClickedButto
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pump();
+    settle();
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
     auto *system = static_cast<win_window *>(ui0mgwh(cx, v->main));
     ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
@@ -130,8 +136,7 @@ TEST_F(CueCardsOnADisplay, ALinkInTheLowerHalfOfTheScreenShowsTheHandAndOpensIts
     ASSERT_EQ(uiccvdi(cx, card), 0);
     viewer *v = viewer_of(cx);
     ASSERT_FALSE(run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1").empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pump();
+    settle();
     const cc_item *link = nullptr;
     for (const cc_item &it : card_view_items(card_view_of(cx, v->main_card)))
         if (it.kind == ITEM_TEXT && it.text.find("link") != std::string::npos)
@@ -182,8 +187,7 @@ TEST_F(CueCardsOnADisplay, ALinkInTheLowerHalfOfTheScreenShowsTheHandAndOpensIts
     xcb_disconnect(server);
     run_command("xdotool sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
     ASSERT_TRUE(until([&] { return (v->flags & VF_POPUP_SHOWN) != 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pump();
+    settle();
     std::pair<int, int> popup{-1, -1};
     EXPECT_TRUE(until([&] { return (popup = shown_window_of_size(v->popup_width, v->popup_height)).second >= 0; }));
     EXPECT_EQ(popup.second + v->popup_height, top.y - 4);
@@ -334,8 +338,7 @@ TEST_F(CueCardsOnADisplay, AMovieButtonClickedOpensThePlayerAtTheFirstFrameOnThe
     ASSERT_EQ(uiccvdi(cx, card), 0);
     viewer *v = viewer_of(cx);
     ASSERT_FALSE(run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1").empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pump();
+    settle();
     ui_point button = centre_of(cx, v->main_card, ITEM_BUTTON), screen{};
     uivwtd(cx, v->main_card, &button, &screen);
     run_command("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
@@ -344,8 +347,7 @@ TEST_F(CueCardsOnADisplay, AMovieButtonClickedOpensThePlayerAtTheFirstFrameOnThe
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name '^Moving pictures$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << run_command("xwininfo -root -tree | head -40");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pump();
+    settle();
     // where the player's picture stands on the screen
     mmvp_view view{};
     ASSERT_EQ(mmvp_describe(v->movie, &view), 0);
@@ -401,8 +403,7 @@ TEST_F(CueCardsOnADisplay, StartAThenBThenBackTwiceClickedOnTheScreenLeavesBackA
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pump();
+    settle();
     ui_view *bar = v->main_toolbar;
     // The toolbar holds Main Menu, a separator, Back, ...: medium buttons of 20 pixels, one
     // pixel apart, separators of 8, from 3 pixels in. A wrong place shows as a click that
@@ -503,8 +504,7 @@ TEST_F(CueCardsOnADisplay, PressOnALinkOffItBackOnAndReleaseOnTheScreenSendsOneL
     ASSERT_EQ(uiccvdi(cx, card), 0);
     viewer *v = viewer_of(cx);
     ASSERT_FALSE(run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1").empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pump();
+    settle();
     ui_view_attrs hook{};
     hook.mask = 0x1;
     uivwg(cx, v->main_card, &hook);

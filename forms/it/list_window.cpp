@@ -126,6 +126,9 @@ struct itbt_list_window {
     bool known = false;
     std::string known_prefix;
     int32_t known_count = 0;
+    // The key column's emphasis font (the list font made bold), made at the first drawing.
+    ui_font *bold = nullptr;
+    bool bold_made = false;
 };
 
 // ---- reduction
@@ -412,7 +415,16 @@ void draw(itbt_list_window *w)
     if (c->fonts[0]) uigrsn(tk, static_cast<ui_font *>(c->fonts[0]));
     const int16_t ch = c->cell_height > 0 ? c->cell_height : 16, cw = c->cell_width > 0 ? c->cell_width : 8;
     const std::string shown = w->search.empty() ? "%" : w->search + "%";
-    uiotxs(tk, shown.data(), int32_t(shown.size()), cw, int16_t(ch - ch / 4));
+    // The texts are the runtime's: the wrappers draw them in the display's character set.
+    itbt_draw_text(c, shown.data(), int32_t(shown.size()), cw, int16_t(ch - ch / 4), 0);
+    ui_font *normal = static_cast<ui_font *>(c->fonts[0]);
+    if (!w->bold_made && normal) {
+        w->bold_made = true;
+        ui_font_request change{};
+        change.mask = 0x10;
+        change.weight = 7;
+        w->bold = uifnde(tk, normal, &change);
+    }
     int32_t n = 0;
     w->ops.selected_count(c, w->group, &n);
     // A list with column titles shows them in a row of their own above the rows.
@@ -423,7 +435,7 @@ void draw(itbt_list_window *w)
         for (int32_t k = 0; k < w->column_count; ++k) {
             const itbt_list_column &col = w->columns[k];
             if (col.width <= 0) continue;
-            if (col.title) uiotxs(tk, col.title, int32_t(std::strlen(col.title)), x, int16_t(y - ch / 4));
+            if (col.title) itbt_draw_text(c, col.title, int32_t(std::strlen(col.title)), x, int16_t(y - ch / 4), 0);
             x = int16_t(x + column_chars(w, col) * cw + cw);
         }
     }
@@ -438,7 +450,19 @@ void draw(itbt_list_window *w)
             if (col.width <= 0) continue;
             char cell[256] = "";
             w->ops.cell_text(c, w->group, col.column, row, cell, sizeof cell);
-            uiotxs(tk, cell, int32_t(std::strlen(cell)), x, int16_t(y - ch / 4));
+            const int32_t length = int32_t(std::strlen(cell));
+            // The key column's first characters, as many as the search text has, stand out in
+            // the emphasis font: what the typed text (and its completion) already matched.
+            int32_t lead = k == w->key_column ? std::min(int32_t(w->search.size()), length) : 0;
+            while (lead > 0 && lead < length && (static_cast<unsigned char>(cell[lead]) & 0xC0) == 0x80) --lead;
+            if (lead > 0 && w->bold && normal) {
+                const char *const runs[] = {cell, cell + lead};
+                const int32_t lengths[] = {lead, length - lead};
+                ui_font *const fonts[] = {w->bold, normal};
+                itbt_draw_texts(c, runs, lengths, fonts, 2, x, int16_t(y - ch / 4), -1);
+            } else {
+                itbt_draw_text(c, cell, length, x, int16_t(y - ch / 4), 0);
+            }
             x = int16_t(x + column_chars(w, col) * cw + cw);
         }
         if (index == w->current) {

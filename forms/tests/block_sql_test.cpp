@@ -32,6 +32,8 @@
 #include "irm.h"
 #include "ifzgch_properties.h"
 #include "precomp.h"
+#include "process_end.h"
+#include "run_command.h"
 
 namespace {
 
@@ -560,13 +562,24 @@ TEST_P(Forms, LockingComparesWithASecondSession)
     upirol(&lda);
     // A row another open transaction holds: the operator is asked after the second and the
     // fourth attempt, and stops at the fourth.
+    const bool pg = GetParam() == "pg";
     const std::string hold =
-        GetParam() == "pg"
-            ? "psql \"" + pg_connect + "\" -qAtc \"begin; select k from " + t +
-                  " where k = 3 for update; select pg_sleep(4); commit\" > /dev/null &"
-            : "sqlite3 " + sqlite_file + " \"begin immediate; update " + t + " set a = 'z' where k = 3;\" \".system sleep 4\" \"commit;\" > /dev/null &";
-    ASSERT_EQ(std::system(hold.c_str()), 0);
-    usleep(800000);
+        pg ? "psql \"" + pg_connect + "\" -qAtc \"begin; select k from " + t +
+                 " where k = 3 for update; select pg_sleep(4); commit\""
+           : "sqlite3 " + sqlite_file + " \"begin immediate; update " + t + " set a = 'z' where k = 3;\" \".system sleep 4\" \"commit;\"";
+    const int holder = std::atoi(run_command(hold + " > /dev/null 2>&1 & echo $!").c_str());
+    ASSERT_GT(holder, 0);
+    // The other session holds the row once a third cannot take it at once (PostgreSQL), or
+    // once it has gone on to its pause (SQLite, whose lock a probe would itself take).
+    const std::string probe = "psql \"" + pg_connect + "\" -qAtc \"begin; select k from " + t +
+                              " where k = 3 for update nowait; rollback\" > /dev/null 2>&1";
+    auto held = [&] {
+        return pg ? std::system(probe.c_str()) != 0 : !run_command("pgrep -P " + std::to_string(holder)).empty();
+    };
+    bool taken = false;
+    for (int i = 0; i < 2000 && !(taken = held()) && process_running(holder); ++i)
+        usleep(10000);
+    ASSERT_TRUE(taken) << "the other session never took the row";
     scripted_answers operator_answers{{1, 2}, {}};
     ifz_operator_answers = {scripted_answers::keep_waiting, nullptr, &operator_answers};
     EXPECT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[2], b.item("A"), 1, 1, 1), 1);
@@ -578,7 +591,7 @@ TEST_P(Forms, LockingComparesWithASecondSession)
     // The database's own word on the busy row.
     EXPECT_NE(failure->database_code, 0);
     EXPECT_FALSE(failure->message.empty());
-    sleep(4);
+    ASSERT_TRUE(wait_for_process_end(holder));
     // Once the other session is done the row locks and the change goes through.
     ASSERT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[2], b.item("A"), 1, 1, 1), 0) << c->last_message;
     EXPECT_TRUE(b.rt.records[2]->flags & IFRC_LOCKED);

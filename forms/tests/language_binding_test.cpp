@@ -232,8 +232,9 @@ TEST_F(Binding, TheDebuggersWatchersComeAndGoWithTheRun)
     depxcreset(area(), plain);
     depxcdestroy(area(), plain);
     caxerclear(area());
-    // Stopped, shown once; headless nobody answers, so the run stays stopped.
-    EXPECT_EQ(ifdb_run_with_debugger(lang, e, 0), 1);
+    // Stopped, shown once; the headless window returns at once, as a user who lets the run go
+    // on: the run is resumed and ends.
+    EXPECT_EQ(ifdb_run_with_debugger(lang, e, 0), 0);
     EXPECT_EQ(shows, 2) << "the record's own call and the UI watcher's, once the window is up";
     EXPECT_EQ(watchers_on(area(), e), before) << "the window watcher leaves with the debugger's run";
     EXPECT_FALSE(record->flags & IFDB_IN_SHOW);
@@ -344,12 +345,13 @@ TEST_F(Binding, ARunThatEndsWithAnErrorAfterAStopLeavesNoStackToRead)
         return r.state;
     };
 
-    // Headless nobody answers the window: the run stays stopped, its stack there to read.
+    // The headless window returns at once: the stopped run is resumed and ends, leaving no
+    // frame to read.
     dep_execution *stopped = depxccreate(area(), session(), nullptr);
     ASSERT_EQ(depxcinit(area(), stopped, unit), 0u);
-    EXPECT_EQ(ifdb_run_with_debugger(lang, stopped, 0), 1);
-    EXPECT_EQ(state(stopped), uint32_t(DEPXC_SUSPENDED));
-    EXPECT_EQ(top_frame(stopped), 0u);
+    EXPECT_EQ(ifdb_run_with_debugger(lang, stopped, 0), 0);
+    EXPECT_EQ(state(stopped), uint32_t(DEPXC_COMPLETED));
+    EXPECT_EQ(top_frame(stopped), DEPXC_ERR_NO_STACK);
     depxcreset(area(), stopped);
     depxcdestroy(area(), stopped);
     caxerclear(area());

@@ -257,7 +257,7 @@ TEST_F(Services, LockBytesReadAndWriteAtTheEndOfTheSegment)
     EXPECT_EQ(uint32_t(bytes->WriteAt(100, "x", 1, &count)), OLE_E_FAIL);
     EXPECT_EQ(count, 0u);
     void *other = nullptr;
-    EXPECT_EQ(uint32_t(bytes->QueryInterface(OLE_IID_STORAGE, &other)), OLE_E_NOINTERFACE);
+    EXPECT_EQ(uint32_t(bytes->QueryInterface(IID_IStorage, &other)), OLE_E_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
     EXPECT_EQ(ic_release_com_pair(c->common, nullptr, bytes), 0);  // frees the segment with it
 }

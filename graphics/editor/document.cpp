@@ -903,6 +903,12 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
     case VGI_EVENT_SPLIT:
         vgidvu(tk, ctx, doc, event);
         return 0;
+    case UIEV_POPUP_CHOSEN:
+        // An item of a context menu shown over the document is a menu command of its window,
+        // whose menu handler takes the view's commands as it takes its bar's.
+        if (ui_window *window = uivwgw(tk, view))
+            return uiedwn(tk, window, event);
+        return 0;
     case VGI_EVENT_SHOW_TRACKER:
     case VGI_EVENT_HIDE_TRACKER:
     case VGI_EVENT_HIDE_ALL_TRACKERS:

@@ -3,8 +3,9 @@
 // colour boxes of the pattern palettes. Each is 16 x 16 pixel art registered with the
 // application under its library-qualified name ("<hasquel>vgmirt") and, for the toolbars that
 // add their size letter, with "M" appended. The attribute buttons' "vgicpf" opens the line
-// colours (a frame), "vgicpe" the fill colours. '.' is transparent; k black, w white, d dark grey,
-// l light grey, r red, b blue, g green, y yellow.
+// colours (a frame), "vgicpe" the fill colours. The letters are the window system's pixel-art
+// colours (win_icon_from_art): '.' transparent, k black, w white, d dark grey, l light grey, r red,
+// b blue, g green, y yellow.
 #include <string>
 
 #include "kolvane.h"
@@ -133,33 +134,17 @@ const char *const kLockable[] = {"vgmisr", "vgmigr", "vgmimg", "vgmied", "vgmirt
                                  "vgmiar", "vgmipg", "vgmipl", "vgmior", "vgmisq", "vgmitx", "vgmisy"};
 const char *const kPadlock[6] = {"..rrr.", ".r...r", ".r...r", "rrrrrr", "rrrrrr", "rrrrrr"};
 
-uint32_t colour_of(char c) {
-    switch (c) { // 0x00BBGGRR
-    case 'k': return 0x000000;
-    case 'w': return 0xFFFFFF;
-    case 'd': return 0x808080;
-    case 'l': return 0xC0C0C0;
-    case 'r': return 0x0000FF;
-    case 'b': return 0xFF0000;
-    case 'g': return 0x00C000;
-    case 'y': return 0x00FFFF;
-    default: return 0x00FE00FE; // the transparent key
-    }
-}
-
 bool add(uint32_t module, const std::string &name, const icon_art &art, bool locked) {
-    win_dc *raster = win_dc_create(16, 16);
-    if (!raster)
-        return false;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            char c = art.rows[y][x];
-            if (locked && x >= 10 && y >= 10)
-                c = kPadlock[y - 10][x - 10] == 'r' ? 'r' : c;
-            win_dc_set_pixel(raster, x, y, colour_of(c));
-        }
-    win_icon *icon = win_icon_from_raster(raster, 0x00FE00FE);
-    win_dc_destroy(raster);
+    std::string rows[16];
+    const char *art_rows[16];
+    for (int y = 0; y < 16; ++y) {
+        rows[y] = art.rows[y];
+        for (int x = 10; locked && y >= 10 && x < 16; ++x)
+            if (kPadlock[y - 10][x - 10] == 'r')
+                rows[y][size_t(x)] = 'r';
+        art_rows[y] = rows[y].c_str();
+    }
+    win_icon *icon = win_icon_from_art(art_rows, 16, 16, 1);
     if (!icon)
         return false;
     bool added = true;

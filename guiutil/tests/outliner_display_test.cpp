@@ -14,6 +14,7 @@
 #include "kolvane_controls.h"
 #include "outliner_internal.h"
 #include "run_command.h"
+#include "settle_loop.h"
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
@@ -122,8 +123,7 @@ TEST(OutlinerOnADisplay, TheScreenShowsTheRasterInEveryKindAndDraggedHandlesSpli
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name '^outlinerdialog$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
 
     TemporaryFolder folder("outlinershot");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
@@ -137,9 +137,7 @@ TEST(OutlinerOnADisplay, TheScreenShowsTheRasterInEveryKindAndDraggedHandlesSpli
         k.direction = kind;
         ASSERT_EQ(vusks(p.ctx, p.view, &k), 0);
         vuskns(p.ctx, p.view, deep, 1, 1);
-        p.pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        p.pump();
+        ASSERT_TRUE(settle_loop([&] { p.pump(); }));
         ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
         int status = 0;
         run_command("import -window " + id + " png:" + shot, &status);
@@ -183,8 +181,7 @@ TEST(OutlinerOnADisplay, KeysTypedOnTheScreenMoveTheSelectionAsSyntheticKeysDo)
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name '^outlinerdialog$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     vusk_outliner *o = p.record();
     vusk_node *first = vuskngn(p.ctx, p.view, vuskgr(p.ctx, p.view), 0);
     ASSERT_NE(first, nullptr);
@@ -277,8 +274,7 @@ TEST(OutlinerOnADisplay, ANodeDraggedOntoAnotherOutlinersNodeIsDraggedOverAndDro
         int quit = 0;
         uiwsrnb(ctx, &quit);
     };
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pump();
+    ASSERT_TRUE(settle_loop(pump));
     // the second row of each outliner, in window coordinates
     auto row = [&](int side, int32_t *x, int32_t *y) {
         vusk_outliner *o = vusk::record_of(ctx, views[side]);
@@ -373,8 +369,7 @@ TEST(OutlinerOnADisplay, TextTypedIntoOnePanesFieldShowsInEveryPanesField)
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name '^outlinerdialog$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     vusk_outliner *o = p.record();
     ui_rect lower{0, 150, 400, 150};
     ASSERT_LT(vusksc(p.ctx, o, &lower, 0), VUSK_PANES);

@@ -2,6 +2,7 @@
 // released chooses it; the pop-up window is as wide as its widest text plus 20, at least 50
 // (xwininfo).
 #include "popup_program.h"
+#include "settle_loop.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ TEST(PopupListOnADisplay, PressDragReleaseChoosesAndTheWindowIsAsWideAsItsTexts)
     const std::string owner_id =
         run_command("timeout 10 xdotool search --sync --name '^popupdisplay$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(owner_id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     const std::string before = run_command("xdotool search --onlyvisible --name '' 2>/dev/null | sort");
 
     // the press opens the list where it was; the drag goes two rows down, the release chooses
@@ -29,9 +29,7 @@ TEST(PopupListOnADisplay, PressDragReleaseChoosesAndTheWindowIsAsWideAsItsTexts)
     ASSERT_TRUE(p.until([&] { return p.chosen.empty(); }));
     ucpm_list l = p.list({"a long entry that is wide", "-", "second entry", "third"});
     ASSERT_EQ(ucpmru(p.ctx, &l, 40, 40, p.owner), 0);
-    p.pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     // the pop-up window: the visible window that was not there before
     const std::string after = run_command("xdotool search --onlyvisible --name '' 2>/dev/null | sort");
     std::string popup;
@@ -62,9 +60,7 @@ TEST(PopupListOnADisplay, PressDragReleaseChoosesAndTheWindowIsAsWideAsItsTexts)
     run_command("xdotool mousemove" + w + "60 60");
     ucpm_list s = p.list({"ab", "cd"});
     ASSERT_EQ(ucpmru(p.ctx, &s, 60, 60, p.owner), 0);
-    p.pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     const std::string shown = run_command("xdotool search --onlyvisible --name '' 2>/dev/null | sort");
     std::string small;
     for (size_t at = 0; at < shown.size();) {
@@ -98,19 +94,15 @@ TEST(PopupListOnADisplay, AClickOpenListIsChosenFromByASecondClick)
     const std::string owner_id =
         run_command("timeout 10 xdotool search --sync --name '^popupclick$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(owner_id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     const std::string w = " --window " + owner_id + " ";
     run_command("xdotool mousemove" + w + "40 40 mousedown 1");
     p.pump();
     ucpm_list l = p.list({"first entry", "second entry", "third entry"});
     ASSERT_EQ(ucpmru(p.ctx, &l, 40, 40, p.owner), 0);
-    p.pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     run_command("xdotool mouseup 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     EXPECT_TRUE(p.chosen.empty()) << "the release at the press point keeps the list open";
     ASSERT_NE(p.list_view(40, 40), nullptr) << "the list is still shown";
     ui_view_attrs f{};

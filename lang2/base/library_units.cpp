@@ -402,7 +402,10 @@ int32_t pkprv(psi_engine_context *ectx, pl_library_unit *unit, const uint8_t *co
         return PK_NO_PRIVILEGE;
     if (o->status != KGL_VALD)
         return PK_INVALID;
-    if (o->handle && kglchk(ectx->kctx, nullptr, o->handle, 0, columns, access))
+    // The host answers 1 when the database refuses the access for lack of privilege; another
+    // failure of the statement it checks with is no refusal: the database answers the unit's
+    // own statement when it runs.
+    if (o->handle && kglchk(ectx->kctx, nullptr, o->handle, 0, columns, access) == 1)
         return PK_NO_PRIVILEGE;
     return PK_ACCESSIBLE;
 }

@@ -461,6 +461,19 @@ uint32_t declared_subtype(gen_t *g, uint32_t name)
     return at(g, declaration, A_CONSTD);
 }
 
+// Whether a type mark names a REF CURSOR type another unit (a stored package) declares.
+bool foreign_cursor_type(gen_t *g, uint32_t name)
+{
+    const uint32_t n = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : name;
+    if (kind(g, n) != DI_U_NAM || !holds(g, n, S_DEFN))
+        return false;
+    const uint32_t d = at(g, n, S_DEFN);
+    if (kind(g, d) != DI_TYPE || (d >> 16) == g->unit_slot)
+        return false;
+    const uint32_t declaration = at(g, d, A_UP);
+    return kind(g, declaration) == D_TYPE && kind(g, at(g, declaration, A_TYPE_S)) == Q_CURSOR;
+}
+
 // A formal (and a function's result) of an unconstrained character type gets no length; a
 // variable of one gets the default maximum 2000.
 type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
@@ -577,6 +590,9 @@ type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
         }
         u.not_null = u.not_null || not_null;
         return u;
+    } else if (foreign_cursor_type(g, name)) {
+        // A stored package's REF CURSOR type: its variables are cursor cells here as there.
+        t.type = ty::cursor;
     } else {
         fail(g, TYPE_KIND, spec);
     }

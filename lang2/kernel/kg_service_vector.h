@@ -2,9 +2,10 @@
 // through, one pointer-sized slot per word of the host's 245-word service block. The slot
 // numbers are the word positions of that block; slots the kernel does not use stay null.
 // The host block fixes print (0), the log and trace writers (1, 2), flush (3), the event
-// level (7), terminate (22), the default names (194-196) and codes (201, 202), the callback
-// record (207), page protect (208) and the three heap numbers (214-216); the other entries
-// keep the kernel's order in words the block leaves free.
+// level (7), terminate (22), the SQL text of an access check (126), the default names
+// (194-196) and codes (201, 202), the callback record (207), page protect (208), the three
+// heap numbers (214-216) and the unit load or edit (229); the other entries keep the kernel's
+// order in words the block leaves free.
 #pragma once
 
 #include <stddef.h>
@@ -108,6 +109,9 @@ typedef int (*kg_lc_resolve_fn)(kg_context *, kgl_request *, kgl_handle *current
                                 uint32_t *state);
 typedef const kgl_name *(*kg_kgi_translate_fn)(kg_context *, const kgl_name *, uint8_t object_type);
 typedef void (*kg_lc_load_fn)(kg_context *, const kgl_name *, uint8_t name_space, int remote, int reason);
+struct pl_library_unit;
+typedef intptr_t (*kg_unit_request_fn)(kg_context *, kgl_handle *, uint8_t kind, uint8_t lock_flags,
+                                       struct pl_library_unit *unit, uintptr_t load);
 
 #define KG_SV_GAP(first, last) void *reserved_##first##_##last[(last) - (first) + 1]
 
@@ -147,18 +151,20 @@ typedef struct kg_service_vector {
     kg_lc_load_heaps_fn lc_load_routines[16];    // 41-56
     kg_lc_handle_entry_fn lc_flush_entries[32];  // 57-88
     kg_lc_handle_entry_fn lc_drop_entries[32];   // 89-120
-    kg_lc_access_check_fn lc_access_check;       // 121
+    KG_SV_GAP(121, 121);
     kg_lc_load_fn lc_load;                       // 122
     kg_lc_name_check_fn lc_name_check;           // 123
     kg_lc_change_fn lc_change_notification;      // 124
     kg_lc_reference_fn lc_reference_notification; // 125
-    kg_lc_local_name_fn lc_local_name;           // 126
-    kg_lc_resolve_fn lc_resolve_step;            // 127
+    // The host's SQL text of a unit's access to another (a privilege check the database
+    // answers: 0 allowed, nonzero refused).
+    kg_lc_access_check_fn lc_access_check;       // 126
+    KG_SV_GAP(127, 127);
     kg_lc_wait_notification_fn lc_wait_notification; // 128
     kg_lc_instance_lock_fn lc_instance_lock_notification; // 129
     kg_lc_broadcast_fn lc_invalidation_broadcast; // 130
     intptr_t lc_heap_check_event;                // 131
-    intptr_t lc_pin_timeout_message;             // 132
+    KG_SV_GAP(132, 132);
     intptr_t lc_name_parse_messages[2];          // 133-134
     intptr_t lc_cannot_load_message;             // 135
     // Where a session owner keeps the lock or pin its process waits for (the deadlock
@@ -171,7 +177,11 @@ typedef struct kg_service_vector {
     intptr_t kgi_session_list_field;             // 139
     intptr_t kgi_messages[8];                    // 140-147
     kg_kgi_translate_fn kgi_name_translation;    // 148
-    KG_SV_GAP(149, 181);
+    KG_SV_GAP(149, 174);
+    kg_lc_local_name_fn lc_local_name;           // 175
+    kg_lc_resolve_fn lc_resolve_step;            // 176
+    intptr_t lc_pin_timeout_message;             // 177
+    KG_SV_GAP(178, 181);
     intptr_t list_repair_event;                  // 182
     kg_message_hook_fn message_hook;             // 183
     kg_alternative_number_fn alternative_number; // 184
@@ -190,7 +200,10 @@ typedef struct kg_service_vector {
     intptr_t out_of_memory_error;                // 214
     intptr_t out_of_memory_object_error;         // 215
     intptr_t heap_check_event;                   // 216
-    KG_SV_GAP(217, 244);
+    KG_SV_GAP(217, 228);
+    // The host's unit load (load set: the engine's pkilod) or edit (pkiedt) of a handle's unit.
+    kg_unit_request_fn unit_request;             // 229
+    KG_SV_GAP(230, 244);
 } kg_service_vector;
 
 #undef KG_SV_GAP
@@ -200,7 +213,10 @@ typedef struct kg_service_vector {
 static_assert(offsetof(kg_service_vector, event_level) == 7 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, terminate) == 22 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, lc_latch_size) == 40 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, lc_access_check) == 126 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, lc_cannot_load_message) == 135 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, lc_resolve_step) == 176 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, unit_request) == 229 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, list_repair_event) == 182 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, default_product) == 194 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, default_internal_code) == 201 * sizeof(void *));

@@ -1648,6 +1648,7 @@ void machine::open_cursor(uint32_t record, uint32_t q, bool single)
     }
     auto &e = ictx->cursors->entries[n - 1];
     e.open = 1;
+    e.held = e.defines_given = 0;
     // A cursor whose record is a package's variable, in no frame's storage, is no frame's: it
     // stays open from call to call until it is closed or the run ends.
     e.frame = owning_frame(record) ? reg[PMC_ST] : 0;
@@ -1697,13 +1698,29 @@ int32_t machine::host_cursor_call(uint32_t record)
     if (is_ref(record))
         return ref_host_call(record, execute);
     const uint32_t n = ld(record + PMC_CURSOR_KERNEL_NUMBER);
-    const auto &e = ictx->cursors->entries[n - 1];
+    auto &e = ictx->cursors->entries[n - 1];
     const uint32_t header = ld(record + PMC_CURSOR_HEADER);
     pmc_host_cursor view{};
     view.cursor = n;
     view.state = half_at(record + PMC_CURSOR_STATE);
+    // A fetch tells the host of the defines only while it lacks their places.
+    if (view.state & 64) {
+        if (e.defines_given)
+            view.state = static_cast<uint16_t>(view.state & ~16);
+        else
+            view.state |= 16;
+        e.defines_given = 1;
+    } else {
+        e.defines_given = 0;
+    }
+    // The text's place counts from the code descriptor holding the header, whichever unit runs
+    // now; a header in none is a kept cursor's copy, which counts it from itself.
+    uint32_t base = header;
+    for (uint32_t i = 0; i < ictx->memory.instantiation_count; ++i)
+        if (header >= ictx->memory.instantiations[i].descriptor && header < ictx->memory.instantiations[i].starts)
+            base = ictx->memory.instantiations[i].descriptor;
     view.text_length = ld(header + 12);
-    view.text = reinterpret_cast<const char *>(rd(reg[PMC_DS] + ld(header + 16), view.text_length));
+    view.text = reinterpret_cast<const char *>(rd(base + ld(header + 16), view.text_length));
     pmc_host_column binds[PMC_COLUMNS], defines[PMC_COLUMNS];
     for (uint16_t i = 0; i < e.binds; ++i) {
         const pmc_column_slot &b = e.bind[i];
@@ -1846,7 +1863,10 @@ void machine::cursor_op(uint32_t at, int opcode)
         } else if (w == 12) {
             length = 7;
         }
-        e.define[b] = {w, length || w == 3 ? a2 : 0, length};
+        const pmc_column_slot place{w, length || w == 3 ? a2 : 0, length};
+        if (place.type != e.define[b].type || place.slot != e.define[b].slot || place.length != e.define[b].length)
+            e.defines_given = 0;
+        e.define[b] = place;
         if (b + 1u > e.defines)
             e.defines = static_cast<uint16_t>(b + 1);
         set_half(record + PMC_CURSOR_STATE, state | 16);
@@ -2012,7 +2032,9 @@ int32_t machine::ref_host_call(uint32_t record, psi_host_callback execute)
     view.cursor = ld(record + PMC_CURSOR_NUMBER);
     view.state = half_at(record + PMC_CURSOR_STATE);
     view.text_length = ld(header + 12);
-    view.text = reinterpret_cast<const char *>(rd(reg[PMC_DS] + ld(header + 16), view.text_length));
+    // The header's copy counts its text's place from itself: the opener's text, whichever unit
+    // fetches.
+    view.text = reinterpret_cast<const char *>(rd(header + ld(header + 16), view.text_length));
     pmc_host_column binds[PMC_COLUMNS] = {}, defines[PMC_COLUMNS] = {};
     const uint32_t bd = ld(record + PMC_CURSOR_BINDS), dd = ld(record + PMC_CURSOR_DEFINES);
     for (uint32_t i = 0; i < nb; ++i) {
@@ -3616,7 +3638,7 @@ void pmc_close_cursors(pei_context *ictx)
     psi_engine_context *ectx = ictx->ectx;
     psi_host_callback close = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[29] : nullptr;
     for (uint32_t n = 1; n <= PMC_CURSORS; ++n) {
-        if (!ictx->cursors->entries[n - 1].open)
+        if (!ictx->cursors->entries[n - 1].open || ictx->cursors->entries[n - 1].held)
             continue;
         ictx->cursors->entries[n - 1].open = 0;
         if (close)

@@ -82,12 +82,30 @@ std::vector<pl_library_unit *> units_of_run(psi_engine_context *ectx, pl_library
 
 // ---- Package state kept for the session: a list on the session heap of each package
 // instantiation's variable cells, by unit and by the code part it ran.
+// A cursor of the package's left open: its kernel cursor number (the host's key for the
+// cursor it holds open), its record's place among the variables, and its statement: where it
+// lay in the unit that opened the cursor, and a copy of its descriptor, header and text for a
+// run that does not hold that unit.
+struct kept_cursor {
+    kept_cursor *next;
+    uint32_t number;
+    uint32_t record;             // from the package's first variable
+    const pl_library_unit *opener;
+    const void *opener_code;
+    uint32_t descriptor, header; // from the opener's code descriptor
+    uint32_t text_length;
+    uint8_t copy[1];             // descriptor (28 bytes), header (20), text
+};
+enum { CURSOR_DESCRIPTOR_BYTES = 28, CURSOR_HEADER_BYTES = 20 };
+
 struct kept_state {
     kept_state *next;
     // Compared, never followed: a unit may go before the session does.
     pl_library_unit *unit, *specification;
     const void *code_source;
     uint32_t size;
+    uint32_t variables;          // where the variables lay in the memory they were kept from
+    kept_cursor *cursors;
     uint8_t bytes[1];
 };
 
@@ -114,11 +132,144 @@ kept_state *kept_for(psi_engine_context *ectx, const pmc_instantiation &n)
     return nullptr;
 }
 
+void close_at_host(psi_engine_context *ectx, uint32_t call, uint32_t number, pl_library_unit *unit)
+{
+    psi_host_callback *slots = ectx->process ? ectx->process->callbacks : nullptr;
+    if (slots && slots[29])
+        slots[29](ectx, ectx->host_handle, call, number, unit, nullptr);
+}
+
+void free_cursors(kg_context *kctx, kg_heap *heap, kept_cursor *c)
+{
+    while (c) {
+        kept_cursor *next = c->next;
+        kghfrf(kctx, heap, c, "package cursor");
+        c = next;
+    }
+}
+
+// A package state forgotten closes the cursors it kept open at the host.
 void forget(psi_engine_context *ectx, kept_state **at)
 {
     kept_state *k = *at;
     *at = k->next;
+    for (const kept_cursor *c = k->cursors; c; c = c->next)
+        close_at_host(ectx, 0, c->number, k->unit);
+    free_cursors(ectx->kctx, ectx->session_heap, k->cursors);
     kghfrf(ectx->kctx, ectx->session_heap, k, "package state");
+}
+
+// The variable numbers of a unit's cursor records and pointers, as its version part lists them.
+std::vector<uint32_t> cursor_parts(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    std::vector<uint32_t> parts;
+    const pl_part_ref *version = pmc_part(ectx, unit, PMC_PART_VERSION);
+    const auto *v = version ? static_cast<const uint8_t *>(version->data) : nullptr;
+    const uint32_t packages = package_variables(pmc_part(ectx, unit, PMC_PART_DESCRIPTOR));
+    if (!v || version->size < 12 || !(word_at(v + 4) & PMC_STATE_CURSORS))
+        return parts;
+    const uint32_t count = word_at(v + 8);
+    for (uint32_t j = 0; j < count && 12 + 4ull * (j + 1) <= version->size; ++j)
+        if (word_at(v + 12 + 4 * j) < packages)
+            parts.push_back(word_at(v + 12 + 4 * j));
+    return parts;
+}
+
+// Where variable k of instantiation n lies and its size, or false when it is not inside the
+// instantiation's variables.
+bool variable_place(psi_engine_context *ectx, const pmc_memory &m, const pmc_instantiation &n, uint32_t k,
+                    uint32_t *at, uint32_t *size)
+{
+    const uint32_t packages = package_variables(pmc_part(ectx, n.unit, PMC_PART_DESCRIPTOR));
+    const uint64_t table_at = n.variables - 4ull * packages;
+    if (k >= packages || table_at + 4ull * (k + 1) > m.size)
+        return false;
+    *at = word_at(m.bytes + table_at + 4 * k);
+    *size = align4(package_variables(pmc_part(ectx, n.unit, PMC_PART_DESCRIPTOR), k));
+    return *at >= n.variables && uint64_t{*at} + *size <= uint64_t{n.variables} + n.variables_size;
+}
+
+// The instantiation whose code descriptor holds address a, or 0.
+uint32_t descriptor_holder(const pmc_memory &m, uint32_t a)
+{
+    for (uint32_t i = 0; i < m.instantiation_count; ++i)
+        if (a >= m.instantiations[i].descriptor && a < m.instantiations[i].starts)
+            return i + 1;
+    return 0;
+}
+
+// The cursors of instantiation n its run leaves open, each held open at the host from now on
+// for the session; the kept state's earlier cursors no record holds any longer are closed.
+kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, kept_cursor *earlier)
+{
+    psi_engine_context *ectx = ictx->ectx;
+    const pmc_memory &m = ictx->memory;
+    pmc_cursor_table *table = ictx->cursors;
+    kept_cursor *list = nullptr;
+    for (const uint32_t k : cursor_parts(ectx, n.unit)) {
+        uint32_t at = 0, size = 0;
+        if (!table || !variable_place(ectx, m, n, k, &at, &size) || size != PMC_CURSOR_RECORD)
+            continue;
+        const uint8_t *record = m.bytes + at;
+        const uint32_t q = word_at(record + PMC_CURSOR_INSTANTIATION), header = word_at(record + PMC_CURSOR_HEADER);
+        const uint32_t number = word_at(record + PMC_CURSOR_KERNEL_NUMBER);
+        uint16_t flags;
+        std::memcpy(&flags, record + PMC_CURSOR_FLAGS, 2);
+        if (!q || (flags & 0x40) || number < 1 || number > PMC_CURSORS || !table->entries[number - 1].open ||
+            table->entries[number - 1].frame)
+            continue;
+        const uint32_t holder = descriptor_holder(m, q);
+        if (!holder) {
+            // Re-pointed at a copy when this run began: the session keeps what it kept.
+            for (const kept_cursor *e = earlier; e; e = e->next)
+                if (e->number == number && e->record == at - n.variables) {
+                    const uint32_t bytes = static_cast<uint32_t>(sizeof(kept_cursor) + CURSOR_DESCRIPTOR_BYTES +
+                                                                 CURSOR_HEADER_BYTES + e->text_length);
+                    auto *c = static_cast<kept_cursor *>(
+                        kghalf(ectx->kctx, ectx->session_heap, bytes, 1, nullptr, "package cursor"));
+                    std::memcpy(c, e, bytes);
+                    c->next = list;
+                    list = c;
+                    table->entries[number - 1].held = 1;
+                }
+            continue;
+        }
+        if (descriptor_holder(m, header) != holder || uint64_t{q} + CURSOR_DESCRIPTOR_BYTES > m.size ||
+            uint64_t{header} + CURSOR_HEADER_BYTES > m.size)
+            continue;
+        const pmc_instantiation &o = m.instantiations[holder - 1];
+        const uint32_t text_length = word_at(m.bytes + header + 12);
+        const uint64_t text_at = uint64_t{o.descriptor} + word_at(m.bytes + header + 16);
+        if (text_at + text_length > o.starts)
+            continue;
+        auto *c = static_cast<kept_cursor *>(kghalf(
+            ectx->kctx, ectx->session_heap,
+            static_cast<uint32_t>(sizeof(kept_cursor) + CURSOR_DESCRIPTOR_BYTES + CURSOR_HEADER_BYTES + text_length), 1,
+            nullptr, "package cursor"));
+        c->number = number;
+        c->record = at - n.variables;
+        c->opener = o.unit;
+        c->opener_code = o.code_source;
+        c->descriptor = q - o.descriptor;
+        c->header = header - o.descriptor;
+        c->text_length = text_length;
+        std::memcpy(c->copy, m.bytes + q, CURSOR_DESCRIPTOR_BYTES);
+        std::memcpy(c->copy + CURSOR_DESCRIPTOR_BYTES, m.bytes + header, CURSOR_HEADER_BYTES);
+        std::memcpy(c->copy + CURSOR_DESCRIPTOR_BYTES + CURSOR_HEADER_BYTES, m.bytes + text_at, text_length);
+        c->next = list;
+        list = c;
+        table->entries[number - 1].held = 1;
+    }
+    for (const kept_cursor *e = earlier; e; e = e->next) {
+        bool again = false;
+        for (const kept_cursor *c = list; c; c = c->next)
+            again = again || c->number == e->number;
+        if (!again && table && table->entries[e->number - 1].open && table->entries[e->number - 1].held) {
+            table->entries[e->number - 1].open = table->entries[e->number - 1].held = 0;
+            close_at_host(ectx, ictx->call_handle, e->number, n.unit);
+        }
+    }
+    return list;
 }
 
 // Each package the run initialised, whose variables are whole cells, leaves them to the
@@ -136,11 +287,16 @@ void keep_package_states(pei_context *ictx)
         if (!n.initialised || !n.code_source || !cells_only(ectx, n.unit) ||
             uint64_t{n.variables} + n.variables_size > m.size)
             continue;
+        kept_cursor *earlier = nullptr;
         for (kept_state **at = list; *at; at = &(*at)->next)
             if ((*at)->unit == n.unit) {
+                earlier = (*at)->cursors;
+                (*at)->cursors = nullptr;
                 forget(ectx, at);
                 break;
             }
+        kept_cursor *cursors = hold_cursors(ictx, n, earlier);
+        free_cursors(ectx->kctx, ectx->session_heap, earlier);
         auto *k = static_cast<kept_state *>(kghalf(ectx->kctx, ectx->session_heap,
                                                    static_cast<uint32_t>(sizeof(kept_state) + n.variables_size), 1,
                                                    nullptr, "package state"));
@@ -148,48 +304,97 @@ void keep_package_states(pei_context *ictx)
         k->specification = n.unit->specification;
         k->code_source = n.code_source;
         k->size = n.variables_size;
+        k->variables = n.variables;
+        k->cursors = cursors;
         std::memcpy(k->bytes, m.bytes + n.variables, n.variables_size);
         k->next = *list;
         *list = k;
     }
 }
 
-// A new run's packages take back what the session kept of them: a body and its
-// specification both, or neither (each initialises the other's state).
+// A kept cursor record is this run's again, re-pointed at its statement: in the unit that
+// opened it when this run holds that unit's code, else in a copy in the run's own blocks,
+// whose header counts its text's place from itself. Another cursor's record and pointer start
+// as in a new memory, closed, as the package's initialisation leaves them; a pointer to a kept
+// record follows it to its new place.
+void take_cursors(pei_context *ictx, const pmc_instantiation &n, const kept_state *k)
+{
+    psi_engine_context *ectx = ictx->ectx;
+    pmc_memory &m = ictx->memory;
+    const auto kept_at = [&](uint32_t offset) -> const kept_cursor * {
+        for (const kept_cursor *c = k->cursors; c; c = c->next)
+            if (c->record == offset)
+                return c;
+        return nullptr;
+    };
+    for (const uint32_t part : cursor_parts(ectx, n.unit)) {
+        uint32_t at = 0, size = 0;
+        if (!variable_place(ectx, m, n, part, &at, &size))
+            continue;
+        uint8_t *p = m.bytes + at;
+        if (size == PMC_CURSOR_RECORD) {
+            const kept_cursor *c = kept_at(at - n.variables);
+            uint32_t q = 0, header = 0;
+            if (c) {
+                for (uint32_t j = 0; j < m.instantiation_count && !q; ++j)
+                    if (m.instantiations[j].unit == c->opener && m.instantiations[j].code_source == c->opener_code) {
+                        q = m.instantiations[j].descriptor + c->descriptor;
+                        header = m.instantiations[j].descriptor + c->header;
+                    }
+                if (!q && (q = pmc_block_take(ictx, CURSOR_DESCRIPTOR_BYTES + CURSOR_HEADER_BYTES + c->text_length))) {
+                    header = q + CURSOR_DESCRIPTOR_BYTES;
+                    std::memcpy(m.bytes + q, c->copy, CURSOR_DESCRIPTOR_BYTES + CURSOR_HEADER_BYTES + c->text_length);
+                    put_word(m.bytes + header + 16, CURSOR_HEADER_BYTES);
+                }
+            }
+            if (!q) {
+                std::memset(p, 0, size);
+                continue;
+            }
+            put_word(p + PMC_CURSOR_INSTANTIATION, q);
+            put_word(p + PMC_CURSOR_HEADER, header);
+            ictx->cursors->entries[c->number - 1].held = 0;
+            continue;
+        }
+        const uint32_t to = word_at(p);
+        const bool follows = to >= k->variables && to - k->variables < k->size && kept_at(to - k->variables);
+        std::memset(p, 0, size);
+        if (follows)
+            put_word(p, to - k->variables + n.variables);
+    }
+}
+
+// A new run's packages take back what the session kept of them.
 void take_package_states(pei_context *ictx)
 {
     psi_engine_context *ectx = ictx->ectx;
     pmc_memory &m = ictx->memory;
+    // Every cursor the session holds open keeps its number from this run's own cursors.
+    kept_state **list = kept_states(ectx);
+    for (const kept_state *k = list ? *list : nullptr; k; k = k->next)
+        for (const kept_cursor *c = k->cursors; c; c = c->next) {
+            if (!ictx->cursors)
+                ictx->cursors = static_cast<pmc_cursor_table *>(kghalf(ectx->kctx, ectx->session_heap,
+                                                                       sizeof(pmc_cursor_table), 1, nullptr,
+                                                                       "m-code cursors"));
+            ictx->cursors->entries[c->number - 1].open = ictx->cursors->entries[c->number - 1].held = 1;
+        }
     std::vector<kept_state *> kept(m.instantiation_count);
     for (uint32_t i = 1; i < m.instantiation_count; ++i)
         kept[i] = kept_for(ectx, m.instantiations[i]);
+    // A specification is taken back alone when the session never bound its body: the body's
+    // initialisation runs at its first binding. A body without its specification's state is
+    // initialised again with it.
     for (uint32_t i = 1; i < m.instantiation_count; ++i) {
         const uint32_t spec = m.instantiations[i].specification;
-        if (spec > 1 && spec <= m.instantiation_count && !kept[i] != !kept[spec - 1])
-            kept[i] = kept[spec - 1] = nullptr;
+        if (spec > 1 && spec <= m.instantiation_count && kept[i] && !kept[spec - 1])
+            kept[i] = nullptr;
     }
     for (uint32_t i = 1; i < m.instantiation_count; ++i)
         if (kept[i]) {
             const pmc_instantiation &n = m.instantiations[i];
             std::memcpy(m.bytes + n.variables, kept[i]->bytes, kept[i]->size);
-            // A cursor is closed with the run that opened it: its record and pointer start as in
-            // a new memory, as the package's initialisation leaves them.
-            const pl_part_ref *version = pmc_part(ectx, n.unit, PMC_PART_VERSION);
-            const auto *v = version ? static_cast<const uint8_t *>(version->data) : nullptr;
-            const uint32_t packages = package_variables(pmc_part(ectx, n.unit, PMC_PART_DESCRIPTOR));
-            const uint64_t table_at = n.variables - 4ull * packages;
-            if (v && version->size >= 12 && (word_at(v + 4) & PMC_STATE_CURSORS)) {
-                const uint32_t count = word_at(v + 8);
-                for (uint32_t j = 0; j < count && 12 + 4ull * (j + 1) <= version->size; ++j) {
-                    const uint32_t k = word_at(v + 12 + 4 * j);
-                    if (k >= packages)
-                        continue;
-                    const uint32_t at = word_at(m.bytes + table_at + 4 * k);
-                    const uint32_t size = align4(package_variables(pmc_part(ectx, n.unit, PMC_PART_DESCRIPTOR), k));
-                    if (at >= n.variables && uint64_t{at} + size <= uint64_t{n.variables} + n.variables_size)
-                        std::memset(m.bytes + at, 0, size);
-                }
-            }
+            take_cursors(ictx, n, kept[i]);
             m.instantiations[i].initialised = 1;
         }
 }
@@ -385,6 +590,7 @@ void pmc_release_package_states(kg_context *kctx, psi_session_record *session)
     auto *k = static_cast<kept_state *>(session ? session->package_states : nullptr);
     while (k) {
         kept_state *next = k->next;
+        free_cursors(kctx, session->heap, k->cursors);
         kghfrf(kctx, session->heap, k, "package state");
         k = next;
     }
@@ -513,6 +719,9 @@ pei_context *peicrc(psi_engine_context *ectx, pl_library_unit *unit, void *handl
 uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *keep)
 {
     ictx->ectx = ectx;
+    // The packages' cursors left open are held for the session before the run's are closed.
+    if (ictx->memory.bytes)
+        keep_package_states(ictx);
     pmc_close_cursors(ictx);
     // A run that a kernel error ended left its frames standing: their cursor variables' host
     // cursors are closed as the frames' ends would have closed them.

@@ -70,10 +70,13 @@ enum { PMC_STATE_CELLS = 1, PMC_STATE_CURSORS = 2 };
 // A package's state for the session: when a run's memory goes, the package variables of each
 // package it initialised whose cells hold whole values are kept in the session, and a later
 // run of the session that instantiates the same compiled package takes them back instead of
-// initialising it again (its specification and body together, or neither); its cursors it
-// takes back closed, their records and pointers as a new memory holds them. Generating a
-// unit's m-code forgets what was kept of it, of its body and of its specification; the
-// session's end releases the rest.
+// initialising it again (a specification alone while the session has not bound its body, whose
+// initialisation then runs at its first binding; a body only with its specification); its cursors it
+// takes back as they were: one left open stays open at the host under its kernel cursor
+// number, which no run of the session gives another cursor meanwhile, its record re-pointed at
+// its statement in the new memory. Generating a unit's m-code forgets what was kept of it, of
+// its body and of its specification, and closes its kept cursors; the session's end releases
+// the rest.
 void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit);
 void pmc_release_package_states(kg_context *kctx, psi_session_record *session);
 
@@ -150,10 +153,14 @@ typedef struct pmc_column_slot {
 } pmc_column_slot;
 
 // The context's kernel cursors: open ones, the frame record that opened each, and the
-// columns its BINDC and DEFNC gave.
+// columns its BINDC and DEFNC gave. A held cursor is a package's the session keeps open from
+// run to run: the run's end leaves it open at the host. Once the host has taken the defines'
+// places, a fetch tells it of them again (state bit 4) only when they moved.
 typedef struct pmc_cursor_table {
     struct {
         uint8_t open;
+        uint8_t held;
+        uint8_t defines_given;
         uint32_t frame;
         uint16_t binds, defines;
         pmc_column_slot bind[PMC_COLUMNS];

@@ -210,6 +210,9 @@ uint32_t pfrsar(pei_context *ictx, uint32_t *regs, uint32_t variable, uint32_t q
     std::memcpy(writable(ictx, block, 28), bytes(ictx, q, 28), 28);
     std::memcpy(writable(ictx, block + HEADER_AT, 20), bytes(ictx, header_code, 20), 20);
     st(ictx, variable + PMC_CURSOR_HEADER, block + HEADER_AT);
+    // The text stays in the opener's code, which the variable outlives the opener's frame in
+    // (returned, or an OUT formal): its place counts from the copy, in 32 bits that may wrap.
+    st(ictx, block + HEADER_AT + 16, ds + ld(ictx, header_code + 16) - (block + HEADER_AT));
     const uint16_t flags = ld16(ictx, variable + PMC_CURSOR_FLAGS);
     st16(ictx, variable + PMC_CURSOR_FLAGS, static_cast<uint16_t>((flags & (0x20 | 0x40 | 0x100 | 0x200)) | mode));
     // The define table: a copy of the header's entries.

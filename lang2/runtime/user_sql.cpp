@@ -381,8 +381,10 @@ intptr_t psunal(psi_engine_context *ectx, uint32_t, uint32_t lda, pmc_host_curso
         if (r == 0)
             r = upiexe(e->lda, c->cursor);
     } else {
-        // Define the columns once, then fetch a row.
-        for (uint32_t i = 0; r == 0 && !c->defined && i < s->define_count; ++i) {
+        // Define the columns once, and again when the machine gives them anew (state bit 4: their
+        // places moved), then fetch a row.
+        const bool define = !c->defined || (s->state & 16);
+        for (uint32_t i = 0; r == 0 && define && i < s->define_count; ++i) {
             const pmc_host_column &d = s->defines[i];
             if (d.value)
                 r = upidfn(e->lda, c->cursor, static_cast<int>(i + 1), d.value, static_cast<int>(d.length), d.type,

@@ -1,13 +1,15 @@
 // The wrapper's answers to the kernel's library cache: loading an object (swrlod), each step
 // of a name's resolution (swrnrs), the lookup of a database link's name (swrdlk), and the
-// unit load or edit request that hands a handle's unit to the engine (pkilod, pkiedt). Units
+// SQL text of a unit's access to a database object (pssgpr), and the unit load or edit request
+// that hands a handle's unit to the engine (pkilod, pkiedt). Units
 // the script compiled are stored here as they are wrapped, so later units find them through
 // the cache as they would find stored units of a database.
 //
-// Entries: swrlod, swrnrs, swrdlk, swr_unit_request, swr_store_unit, swr_end_unit_locks.
+// Entries: swrlod, swrnrs, swrdlk, swrsqt, swr_unit_request, swr_store_unit, swr_end_unit_locks.
 #include "orvesk.h"
 
 #include "library_cache.h"
+#include "sql_texts.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -189,8 +191,8 @@ void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid)
     kgl_handle *h = kglget(ctx, &r, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &lock);
     kglpin(ctx, &r, lock, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &pin);
     if (pk_cache_unit(&p.ectx, h) == earlier) {
-        swr_unit_request(ctx, h, 0, 0, nullptr, 0);
-        swr_unit_request(ctx, h, unit->kind, 0, unit, 1);
+        ctx->vector->unit_request(ctx, h, 0, 0, nullptr, 0);
+        ctx->vector->unit_request(ctx, h, unit->kind, 0, unit, 1);
     }
     kglini(ctx, h, 5, valid ? KGL_VALD : KGL_INVL, unit->kind, nullptr, 0);
     kglunp(ctx, &pin);
@@ -206,6 +208,14 @@ void swr_end_unit_locks(swr_program &p)
 }
 
 extern "C" {
+
+int32_t swrsqt(kg_context *ctx, kgl_handle *, kgl_handle *referenced, const uint8_t *columns, uint16_t code,
+               uint16_t)
+{
+    swr_program &p = of(ctx);
+    pl_library_unit *unit = referenced ? pk_cache_unit(&p.ectx, referenced) : nullptr;
+    return unit ? pssgpr(&p.ectx, 0, unit, columns, code) : 0;
+}
 
 intptr_t swr_unit_request(kg_context *ctx, kgl_handle *handle, uint8_t kind, uint8_t lock_flags,
                           pl_library_unit *unit, uintptr_t load)
@@ -264,7 +274,7 @@ int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
         if (stored != p.stored.end()) {
             pl_library_unit *unit = stored->second;
             kglini(ctx, h, 5, p.invalid[unit] ? KGL_INVL : KGL_VALD, unit->kind, nullptr, 0);
-            swr_unit_request(ctx, h, unit->kind, request->flags, unit, 1);
+            ctx->vector->unit_request(ctx, h, unit->kind, request->flags, unit, 1);
             return 1;
         }
         // Then the engine's own loader, from the unit files of the unit directory.

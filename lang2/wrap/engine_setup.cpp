@@ -18,7 +18,13 @@ intptr_t debug_letters(psi_engine_context *, uint32_t, ...)
 {
     return reinterpret_cast<intptr_t>(swr_the_program().debug_value.c_str());
 }
-intptr_t no_reload(psi_engine_context *, uint32_t, ...) { return 0; }
+// Slot 3: the reload offer of a load, which takes no answer (no reload is wanted), and the
+// logon the engine's own SQL goes to (a privilege check's statement): the program's, 0 without.
+intptr_t no_reload(psi_engine_context *, uint32_t, ...)
+{
+    const swr_program &p = swr_the_program();
+    return p.logged_on ? p.logon_handle : 0;
+}
 intptr_t read_character(psi_engine_context *, uint32_t, ...)
 {
     swr_program &p = swr_the_program();
@@ -44,7 +50,8 @@ std::string swr_kernel_text(swr_program &p)
 int swr_start(swr_program &p, const swr_builtin *builtins, size_t count)
 {
     static const swr_host_operations operations{
-        1, {reinterpret_cast<void (*)()>(swrlod), nullptr, nullptr, nullptr, reinterpret_cast<void (*)()>(swrnrs)}};
+        1, {reinterpret_cast<void (*)()>(swrlod), nullptr, reinterpret_cast<void (*)()>(swrsqt), nullptr,
+            reinterpret_cast<void (*)()>(swrnrs)}};
     p.operations = &operations;
     p.block = swrsfb(nullptr, allocate, release, &operations);
     if (!p.block) {

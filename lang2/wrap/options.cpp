@@ -107,6 +107,7 @@ void connect(swr_program &p, char *value)
         return;
     }
     p.logged_on = true;
+    p.logon_handle = psu_register_logon(&p.ectx, &p.lda);
 }
 
 // Splits a name into directory (up to the last backslash or slash), base and extension.

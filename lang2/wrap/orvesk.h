@@ -42,8 +42,9 @@ void swrwru(psi_engine_context *ectx, uint16_t unit_index, bam_buffer *out);
 
 // ---- The kernel host. The operation record's version must be 1; its callbacks are those
 // a host of the kernel's library cache answers, by index: 0 the library-object load (swrlod),
-// 1 the requests answered at once, 2 the SQL text, 3 the revalidation, 4 the name resolution
-// (swrnrs). This kernel asks for the load and the name resolution; null ones stay unset.
+// 1 the requests answered at once, 2 the SQL text (swrsqt), 3 the revalidation, 4 the name
+// resolution (swrnrs). This kernel asks for the load, the SQL text and the name resolution;
+// null ones stay unset.
 enum { SWR_OP_LOAD, SWR_OP_NOTHING, SWR_OP_SQL_TEXT, SWR_OP_REVALIDATION, SWR_OP_RESOLVE };
 typedef struct swr_host_operations {
     uint32_t version;
@@ -74,6 +75,12 @@ int swrnrs(kg_context *ctx, struct kgl_request *reference, struct kgl_handle *fo
 // The database's lookup of a database link's name: 1 or 2 when known (the value through
 // `value`), 0 when not.
 uint32_t swrdlk(kg_context *ctx, const char *name, uint32_t length, char *out, uint32_t size, uint16_t *value);
+// The SQL text of a unit's access to a database object: the engine's pssgpr on the program's
+// engine context parses the statement the access stands for (DELETE, INSERT, SELECT or UPDATE
+// of the columns the bitmap names) at the logon's database: 0 allowed, 1 refused for lack of
+// privilege, 2 another failure.
+int32_t swrsqt(kg_context *ctx, struct kgl_handle *accessing, struct kgl_handle *referenced, const uint8_t *columns,
+               uint16_t code, uint16_t position);
 // Unit load or edit on a temporary engine context: with `load` set the engine's pkilod,
 // otherwise pkiedt.
 intptr_t swr_unit_request(kg_context *ctx, struct kgl_handle *handle, uint8_t kind, uint8_t lock_flags,
@@ -154,6 +161,7 @@ struct swr_program {
     // The logon.
     upi_logon_area lda{};
     bool logged_on = false;
+    uint32_t logon_handle = 0;      // the logon's number among the engine's own SQL's logons
 
     // The library cache: its latches (one process: never contended), the units this run
     // stored by namespace, owner and name, and the message of a database link not known.

@@ -107,8 +107,14 @@ uint32_t deumneventproc(ca_context *c, deu_context *ui, uint16_t command, ui_win
         if (ui_window *w = deucxwtraverse(ui, "deuiw", 0, &position)) {
             deuiw_request g{};
             g.mask = 0x200000;
-            if (deuiwget(t, w, &g) == 0 && g.shown)
-                return deuiwshow(t, w);
+            if (uint32_t status = deuiwget(t, w, &g))
+                return status;
+            // Shown under other windows, it comes to the top.
+            if (g.shown) {
+                if (int status = uiwnra(t, w))
+                    return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+                return 0;
+            }
         }
         deuiwopen(ui, nullptr);
         return caxercode(c);

@@ -675,7 +675,12 @@ ui_window *deusrload(deu_context *ui, deusr_request *r)
         return fail();
     }
     uivwmt(t, uiwngc(t, window));
-    if ((r && deusrset(t, window, r) != 0) || deucxwinit(ui, window, DEUSR_MODULE, 1) != 0 ||
+    // A record without a scope leaves the dialog in the current-unit scope, titled as that
+    // scope is (the resource's own title is no title of either scope).
+    deusr_request scope{};
+    scope.mask = 0x40;
+    if ((r && deusrset(t, window, r) != 0) || ((!r || !(r->mask & 0x40)) && deusrset(t, window, &scope) != 0) ||
+        deucxwinit(ui, window, DEUSR_MODULE, 1) != 0 ||
         deucxwappend(ui, name, window) != 0)
         return fail();
     return window;

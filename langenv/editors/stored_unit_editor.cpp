@@ -444,11 +444,12 @@ uint32_t deuswsettitle(ut_context *, stored_editor *e)
     const char *strings[1] = {argument.c_str()};
     if (uint32_t status = dexstprintf(c, title, sizeof title, format.c_str(), strings, 1, nullptr, 0))
         return status;
-    // Without an object the title is the format's words alone.
+    // Without an object the title is the format's words alone; the UI context's own format puts
+    // the main title in front, as on every window of the environment.
     std::string shown = title;
     while (!has_argument && !shown.empty() && (shown.back() == ' ' || shown.back() == ':'))
         shown.pop_back();
-    return deucxwsettitle(ui, e->window, "%w", shown.c_str(), nullptr);
+    return deucxwsettitle(ui, e->window, nullptr, shown.c_str(), nullptr);
 }
 
 void deuswgotomessage(ca_context *c, uintptr_t data, ui_view *, dep_message *message)

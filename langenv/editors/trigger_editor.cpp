@@ -1003,6 +1003,18 @@ ui_window *deutgload(deu_context *ui, deutg_request *r)
     // Import and Export are commands of the main menu that the active editor carries out.
     if (!modal)
         deu_editor_menu_bar(ui, window);
+    // The resource's title follows the main title, as the titles the other editors compute do.
+    ui_window_attrs titled{};
+    titled.mask = 0x200;
+    if (uiwng(t, window, &titled) == 0) {
+        const char *text = titled.title.text ? titled.title.text : "";
+        const std::string title(text, titled.title.length >= 0 ? size_t(titled.title.length) : std::strlen(text));
+        uiwnf(t, &titled);
+        if (deucxwsettitle(ui, window, nullptr, title.c_str(), nullptr) != 0) {
+            destroy_failed_load(ui, window, nullptr);
+            return nullptr;
+        }
+    }
     auto *e = static_cast<trigger_editor *>(deu::alloc(c, sizeof(trigger_editor)));
     if (!e) {
         push(c, DEUTG_ERR_NOMEM);

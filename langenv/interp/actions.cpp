@@ -271,35 +271,18 @@ uint32_t deacxsuspend(ca_context *c, dea_context *ac, ca_list *hits)
         caxer0push(c, DEPCX_ERR_NO_EXECUTION);
         return DEPCX_ERR_NO_EXECUTION;
     }
-    // The interpreter decides, once the run has stopped, whether it stays stopped; then it
-    // waits on the session's list of suspended runs until it goes on or is reset.
-    if (const uint32_t status = deiinxcxinit(c, cx->interpreter, e)) {
-        calpdestroy(c, hits);
-        return status;
-    }
-    if (!calpismember(c, cx->suspended, reinterpret_cast<uintptr_t>(e)) &&
-        calpinsert(c, cx->suspended, -2, reinterpret_cast<uintptr_t>(e))) {
-        calpdestroy(c, hits);
-        return caxercode(c);
-    }
+    // The run takes the actions that apply to its line; the interpreter decides, once the run
+    // has stopped, whether it stays stopped.
     if (e->hits)
         calpdestroy(c, e->hits);
     e->hits = hits;
-    return depxcsuspend(c, e, 0);
+    return depcxsuspend(ac->session, 0);
 }
 
-uint32_t dea_resume(ca_context *c, dep_session *session)
+uint32_t dea_resume(ca_context *, dep_session *session)
 {
-    dep_session_context *cx = dep_cx(session);
-    const int32_t n = calpnitems(c, cx->suspended);
-    if (n == 0) {
-        caxer0push(c, DEPCX_ERR_NO_EXECUTION);
-        return 2;
-    }
     // The most recent run goes on; stopped again, it is back on the list.
-    auto *e = reinterpret_cast<dep_execution *>(calpitem(c, cx->suspended, n - 1));
-    calpdelete(c, cx->suspended, n - 1);
-    return depxcrun(c, e);
+    return depcxrsume(session);
 }
 
 uint32_t deacxenter(ca_context *c, dea_context *ac)

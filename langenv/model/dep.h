@@ -314,7 +314,11 @@ uint32_t depcxset(dep_session *session, depcx_request *request);
 uint32_t depcxget(dep_session *session, depcx_request *request);
 uint32_t depcxdestroy(dep_session *session);
 ca_context *depcxsyscontext(dep_session *session);
+// Asks the current run to stop at its next stop point (depxcsuspend with the argument); it
+// waits on the session's stack of suspended runs.
 uint32_t depcxsuspend(dep_session *session, uintptr_t argument);
+// Runs the most recent suspended run on (depxcrun) and gives its answer: 0 ended, 1 stopped
+// again, 2 failed or none to resume.
 uint32_t depcxrsume(dep_session *session);
 uint32_t depcxregistericds(dep_session *session, int32_t index, const void *table, int32_t count);
 uint16_t depcxidgen(dep_session *session);

@@ -1121,19 +1121,26 @@ uint32_t depcxtfree(ca_context *context, uintptr_t, void *block)
     return 0;
 }
 
-uint32_t depcxsuspend(dep_session *session, uintptr_t)
+uint32_t depcxsuspend(dep_session *session, uintptr_t argument)
 {
     dep_session_context *cx = dep_cx(session);
-    if (!cx->current_execution) {
+    auto *e = static_cast<dep_execution *>(cx->current_execution);
+    if (!e) {
         caxer0push(cx->context, DEPCX_ERR_NO_EXECUTION);
         return DEPCX_ERR_NO_EXECUTION;
     }
-    // Suspending a run belongs to the execution contexts; until they exist the run just
-    // goes onto the stack of suspended runs.
-    if (calpinsert(cx->context, cx->suspended, -2, reinterpret_cast<uintptr_t>(cx->current_execution)))
+    // The interpreter watches the run, so that it keeps it stopped; the run waits on the stack
+    // of suspended runs until it is resumed, reset or destroyed.
+    if (cx->interpreter)
+        if (const uint32_t status = deiinxcxinit(cx->context, cx->interpreter, e))
+            return status;
+    if (!calpismember(cx->context, cx->suspended, reinterpret_cast<uintptr_t>(e)) &&
+        calpinsert(cx->context, cx->suspended, -2, reinterpret_cast<uintptr_t>(e)))
         return top(cx->context);
-    cx->current_execution = nullptr;
-    return 0;
+    const uint32_t status = depxcsuspend(cx->context, e, uint32_t(argument));
+    if (status)  // a run that cannot be stopped does not wait
+        calpfdelete(cx->context, cx->suspended, reinterpret_cast<uintptr_t>(e));
+    return status;
 }
 
 uint32_t depcxrsume(dep_session *session)
@@ -1144,9 +1151,9 @@ uint32_t depcxrsume(dep_session *session)
         caxer0push(cx->context, DEPCX_ERR_NO_EXECUTION);
         return 2;
     }
-    cx->current_execution = reinterpret_cast<void *>(calpitem(cx->context, cx->suspended, n - 1));
+    auto *e = reinterpret_cast<dep_execution *>(calpitem(cx->context, cx->suspended, n - 1));
     calpdelete(cx->context, cx->suspended, n - 1);
-    return 0;
+    return depxcrun(cx->context, e);
 }
 
 uint32_t depcxregistericds(dep_session *session, int32_t index, const void *table, int32_t count)

@@ -140,7 +140,7 @@ bool load_pq(std::string &why) {
 
 
 constexpr int kBatch = 1000;
-constexpr int kSetupVersion = 8;
+constexpr int kSetupVersion = 9;
 
 // Type OIDs of the catalogue.
 enum : Oid {
@@ -1855,7 +1855,8 @@ bool PgBackend::routine_replace(const std::string &sql, std::string *server, Rou
     RoutineReplace rr;
     if (!parse_routine_replace(sql, &rr)) return false;
     const char *query =
-        "SELECT pg_get_functiondef(p.oid) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+        "SELECT pg_get_functiondef(p.oid), l.lanname = 'sql', p.prosqlbody IS NOT NULL "
+        "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace JOIN pg_language l ON l.oid = p.prolang "
         "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'upi_dictionary') "
         "AND n.nspname NOT LIKE 'pg\\_temp%' AND p.prokind = $2 "
         "AND (CASE WHEN $3 = 'q' THEN p.proname = $1 ELSE upper(p.proname) = $1 END)";
@@ -1864,8 +1865,39 @@ bool PgBackend::routine_replace(const std::string &sql, std::string *server, Rou
     settle(ignored);
     PGresult *r = pq.PQexecParams(conn_, query, 3, nullptr, params, nullptr, nullptr, 0);
     std::string definition;
-    if (pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1) definition = pq.PQgetvalue(r, 0, 0);
+    bool sql_language = false, standard_body = false;
+    if (pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1) {
+        definition = pq.PQgetvalue(r, 0, 0);
+        sql_language = std::strcmp(pq.PQgetvalue(r, 0, 1), "t") == 0;
+        standard_body = std::strcmp(pq.PQgetvalue(r, 0, 2), "t") == 0;
+    }
     pq.PQclear(r);
+    // A SQL-language body is listed as the block BEGIN ATOMIC ... END: its statements go back
+    // in the form the routine had, a quoted text or the standard body.
+    size_t inner_at = 0, inner_length = rr.body.size();
+    const bool atomic = sql_language && atomic_block(rr.body, &inner_at, &inner_length);
+    const std::string inner = rr.body.substr(inner_at, inner_length);
+    if (atomic && standard_body) {
+        size_t at = definition.find("\nBEGIN ATOMIC");
+        if (at == std::string::npos) at = definition.find("\nRETURN ");
+        if (at == std::string::npos) return false;
+        // A lone RETURN is the short form of the standard body.
+        size_t first = inner.find_first_not_of(" \t\r\n");
+        std::string statements = inner;
+        while (!statements.empty() && std::isspace(static_cast<unsigned char>(statements.back()))) statements.pop_back();
+        if (!statements.empty() && statements.back() == ';') statements.pop_back();
+        const bool short_form = first != std::string::npos && strncasecmp(inner.c_str() + first, "return", 6) == 0 &&
+                                (first + 6 == inner.size() || std::isspace(static_cast<unsigned char>(inner[first + 6]))) &&
+                                statements.find(';') == std::string::npos;
+        const std::string head = definition.substr(0, at + 1) + (short_form ? "" : "BEGIN ATOMIC\n");
+        *server = head + (short_form ? statements.substr(first) : inner + "\nEND");
+        *origin = RoutineOrigin{rr.function, rr.name, sql, rr.unit_at, *server, {}};
+        if (short_form)
+            origin->pieces.push_back({head.size(), rr.body_at + inner_at + first, statements.size() - first});
+        else
+            origin->pieces.push_back({head.size(), rr.body_at + inner_at, inner.size()});
+        return true;
+    }
     // The definition's body between its dollar quotes gives way to the new one.
     const size_t as = definition.find("\nAS $");
     if (as == std::string::npos) return false;
@@ -1875,10 +1907,10 @@ bool PgBackend::routine_replace(const std::string &sql, std::string *server, Rou
     const std::string quote = definition.substr(open, open_end - open + 1);
     const size_t close = definition.rfind(quote);
     if (close == std::string::npos || close <= open_end) return false;
-    const std::string tag = dollar_tag(rr.body, "upi_body");
-    *server = definition.substr(0, open) + tag + rr.body + tag + definition.substr(close + quote.size());
+    const std::string tag = dollar_tag(inner, "upi_body");
+    *server = definition.substr(0, open) + tag + inner + tag + definition.substr(close + quote.size());
     *origin = RoutineOrigin{rr.function, rr.name, sql, rr.unit_at, *server,
-                            {{open + tag.size(), rr.body_at, rr.body.size()}}};
+                            {{open + tag.size(), rr.body_at + inner_at, inner.size()}}};
     return true;
 }
 
@@ -2234,7 +2266,10 @@ const char *const kDictionary[] = {
     // out), with the first source line written as the server kind callers expect shows it:
     // "procedure name(arg in type, ...) is", "function name(...) return type is", types in its
     // words. A body the server keeps without the semicolon after its last END (PL/pgSQL lets
-    // it go) is listed with it, as the listing's own language ends a unit.
+    // it go) is listed with it, as the listing's own language ends a unit. A SQL-language body
+    // is listed as PostgreSQL's own block of SQL statements, BEGIN ATOMIC ... END, whatever
+    // form the server keeps: a unit then ends where the listing's language ends one, and the
+    // statements go back in the routine's own form (routine_replace).
     "CREATE OR REPLACE FUNCTION @.upi_type_word(oid) RETURNS text LANGUAGE sql STABLE AS $$ "
     "SELECT CASE WHEN t.typname = 'upi_long_raw' THEN 'long raw' WHEN t.typname = 'upi_long' THEN 'long' "
     "WHEN $1 IN (20, 21, 23, 1700) THEN 'number' WHEN $1 IN (700, 701) THEN 'float' WHEN $1 = 1042 THEN 'char' "
@@ -2242,7 +2277,11 @@ const char *const kDictionary[] = {
     "ELSE format_type($1, NULL) END FROM pg_type t WHERE t.oid = $1 $$",
     "CREATE OR REPLACE VIEW @.upi_routines AS SELECT p.oid, upper(pg_get_userbyid(p.proowner))::varchar(128) AS owner, "
     "upper(p.proname)::varchar(128) AS name, (CASE p.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END) AS kind, "
-    "p.proname, p.prosrc, (SELECT string_agg(coalesce(a.name, 'p' || a.ord) || ' ' || "
+    "p.proname, (CASE WHEN p.prolang <> (SELECT oid FROM pg_language WHERE lanname = 'sql') THEN p.prosrc "
+    "WHEN p.prosqlbody IS NULL THEN E'BEGIN ATOMIC\\n' || ltrim(rtrim(p.prosrc, E' \\t\\r\\n'), E'\\r\\n') || "
+    "(CASE WHEN rtrim(p.prosrc, E' \\t\\r\\n') LIKE '%;' THEN '' ELSE ';' END) || E'\\nEND' "
+    "WHEN pg_get_function_sqlbody(p.oid) LIKE 'BEGIN ATOMIC%' THEN pg_get_function_sqlbody(p.oid) "
+    "ELSE E'BEGIN ATOMIC\\n' || pg_get_function_sqlbody(p.oid) || E';\\nEND' END) AS prosrc, (SELECT string_agg(coalesce(a.name, 'p' || a.ord) || ' ' || "
     "(CASE a.mode WHEN 'o' THEN 'out' WHEN 'b' THEN 'in out' ELSE 'in' END) || ' ' || @.upi_type_word(a.type), ', ' "
     "ORDER BY a.ord) FROM unnest(coalesce(p.proallargtypes, p.proargtypes::oid[]), p.proargnames, p.proargmodes) "
     "WITH ORDINALITY AS a(type, name, mode, ord) WHERE coalesce(a.mode, 'i') <> 't') AS args, "
@@ -2497,6 +2536,7 @@ int map_postgres_error(const char *sqlstate, const char *message) {
     if (s == "23505") return 1;
     if (s == "42P01") return 942;
     if (s == "42703" || s == "42883") return 904;
+    if (s == "42501") return 1031;
     if (s == "42601") return 900;
     if (s == "53100") return 1547;
     if (s == "57014") return 1013;

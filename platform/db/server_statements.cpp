@@ -123,6 +123,30 @@ bool parse_routine_replace(const std::string &sql, RoutineReplace *out) {
     return true;
 }
 
+bool atomic_block(const std::string &body, size_t *inner_at, size_t *inner_length) {
+    Reader r{body};
+    if (!r.word("begin") || !r.word("atomic")) return false;
+    size_t start = r.i;
+    while (start < body.size() && (body[start] == ' ' || body[start] == '\t' || body[start] == '\r')) ++start;
+    if (start < body.size() && body[start] == '\n') ++start;
+    size_t end = body.size();
+    auto blanks_back = [&] {
+        while (end > start && std::isspace(static_cast<unsigned char>(body[end - 1]))) --end;
+    };
+    blanks_back();
+    if (end > start && body[end - 1] == ';') --end;
+    blanks_back();
+    if (end - start < 3 || strncasecmp(body.c_str() + end - 3, "end", 3) != 0 ||
+        (end - start > 3 && name_char(body[end - 4])))
+        return false;
+    end -= 3;
+    while (end > start && (body[end - 1] == ' ' || body[end - 1] == '\t' || body[end - 1] == '\r')) --end;
+    if (end > start && body[end - 1] == '\n') --end;
+    *inner_at = start;
+    *inner_length = end - start;
+    return true;
+}
+
 bool parse_trigger_definition(const std::string &sql, TriggerDefinition *out) {
     Reader r{sql};
     *out = TriggerDefinition{};

@@ -63,6 +63,10 @@ bool parse_trigger_drop(const std::string &sql, TriggerDrop *out);
 bool parse_routine_replace(const std::string &sql, RoutineReplace *out);
 bool parse_trigger_definition(const std::string &sql, TriggerDefinition *out);
 bool parse_routine_definition(const std::string &sql, RoutineDefinition *out);
+// The statements of a SQL-language routine's body as the listing shows it, "BEGIN ATOMIC
+// statements END[;]": where they start in the body and how long they are (the line ends next
+// to BEGIN ATOMIC and END belong to the block); false when the body is no such block.
+bool atomic_block(const std::string &body, size_t *inner_at, size_t *inner_length);
 // A parameter's or result's type of the server kind in PostgreSQL's words (NUMBER numeric,
 // VARCHAR2 varchar, DATE timestamp(0), others as written).
 std::string server_type(const std::string &type);

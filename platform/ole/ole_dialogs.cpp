@@ -13,7 +13,7 @@ int32_t shadings = 0, outlines = 0;
 
 }  // namespace
 
-const ole_guid OLE_IID_OLEUILINKCONTAINER{0x00029706, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID OLE_IID_OLEUILINKCONTAINER{0x00029706, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 int32_t OleUIUpdateLinks(IOleUILinkContainer *links, void *, const char *, int32_t count)
 {

@@ -25,7 +25,7 @@ struct IOleUILinkContainer : IUnknown {
 protected:
     ~IOleUILinkContainer() = default;
 };
-extern const ole_guid OLE_IID_OLEUILINKCONTAINER;
+extern const GUID OLE_IID_OLEUILINKCONTAINER;
 
 // The progress dialog of the automatic links, cancelled before it updates any: 0 (not all
 // updated) when there are links to update, 1 when there are none.
@@ -45,7 +45,7 @@ struct ole_ui_convert {
     void *owner;
     int32_t is_link;
     uint32_t aspect;
-    ole_guid clsid, new_clsid;
+    GUID clsid, new_clsid;
     uint16_t format;
     char *user_type;
     void *icon;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "com_counted.h"
 #include "compound_file.h"
 #include "win_dc.h"
 #include "win_metafile.h"
@@ -27,20 +28,20 @@ HRESULT hr(uint32_t code)
 }
 
 struct ole_guid_bytes {
-    static void put(const ole_guid &g, uint8_t out[16])
+    static void put(const GUID &g, uint8_t out[16])
     {
-        for (int i = 0; i < 4; i++) out[i] = uint8_t(g.data1 >> (8 * i));
-        out[4] = uint8_t(g.data2), out[5] = uint8_t(g.data2 >> 8);
-        out[6] = uint8_t(g.data3), out[7] = uint8_t(g.data3 >> 8);
-        std::memcpy(out + 8, g.data4, 8);
+        for (int i = 0; i < 4; i++) out[i] = uint8_t(g.Data1 >> (8 * i));
+        out[4] = uint8_t(g.Data2), out[5] = uint8_t(g.Data2 >> 8);
+        out[6] = uint8_t(g.Data3), out[7] = uint8_t(g.Data3 >> 8);
+        std::memcpy(out + 8, g.Data4, 8);
     }
-    static ole_guid get(const uint8_t in[16])
+    static GUID get(const uint8_t in[16])
     {
-        ole_guid g{};
-        g.data1 = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-        g.data2 = uint16_t(in[4] | in[5] << 8);
-        g.data3 = uint16_t(in[6] | in[7] << 8);
-        std::memcpy(g.data4, in + 8, 8);
+        GUID g{};
+        g.Data1 = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+        g.Data2 = uint16_t(in[4] | in[5] << 8);
+        g.Data3 = uint16_t(in[6] | in[7] << 8);
+        std::memcpy(g.Data4, in + 8, 8);
         return g;
     }
 };
@@ -52,15 +53,7 @@ struct ole_global {
     int32_t locks = 0;
 };
 
-bool operator==(const ole_guid &a, const ole_guid &b)
-{
-    return a.data1 == b.data1 && a.data2 == b.data2 && a.data3 == b.data3 && std::memcmp(a.data4, b.data4, 8) == 0;
-}
-
-const ole_guid OLE_IID_UNKNOWN{0x00000000, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const ole_guid OLE_IID_LOCKBYTES{0x0000000A, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const ole_guid OLE_IID_STORAGE{0x0000000B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const ole_guid OLE_IID_STREAM{0x0000000C, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID OLE_IID_LOCKBYTES{0x0000000A, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 HGLOBAL GlobalAlloc(uint32_t, size_t size)
 {
@@ -102,30 +95,24 @@ HGLOBAL GlobalFree(HGLOBAL memory)
 
 namespace {
 
-class GlobalBytes final : public ILockBytes {
+class GlobalBytes final : public com_counted<ILockBytes> {
 public:
     GlobalBytes(HGLOBAL memory, bool owns) : memory_(memory), owns_(owns) { ++live; }
+    ~GlobalBytes() override
+    {
+        if (owns_)
+            GlobalFree(memory_);
+        --live;
+    }
 
-    HRESULT QueryInterface(const ole_guid &iid, void **out) override
+    HRESULT QueryInterface(const IID &iid, void **out) override
     {
         *out = nullptr;
-        if (!(iid == OLE_IID_UNKNOWN) && !(iid == OLE_IID_LOCKBYTES))
+        if (!(iid == IID_IUnknown) && !(iid == OLE_IID_LOCKBYTES))
             return hr(OLE_E_NOINTERFACE);
         AddRef();
         *out = this;
         return 0;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        const uint32_t left = --refs_;
-        if (left == 0) {
-            if (owns_)
-                GlobalFree(memory_);
-            --live;
-            delete this;
-        }
-        return left;
     }
     HRESULT ReadAt(uint64_t offset, void *buffer, uint32_t count, uint32_t *read) override
     {
@@ -181,7 +168,6 @@ public:
 private:
     HGLOBAL memory_;
     bool owns_;
-    uint32_t refs_ = 1;
 };
 
 // What a root storage and its sub-storages share: the lock bytes the compound file is
@@ -210,29 +196,23 @@ HRESULT write_back(cf_storage *root, ILockBytes *bytes)
     return r < 0 ? r : written == size ? 0 : hr(OLE_STG_E_MEDIUMFULL);
 }
 
-class Stream final : public IStream {
+class Stream final : public com_counted<IStream> {
 public:
     explicit Stream(cf_stream *s) : s_(s) { ++live; }
+    ~Stream() override
+    {
+        cf_stream_release(s_);
+        --live;
+    }
 
-    HRESULT QueryInterface(const ole_guid &iid, void **out) override
+    HRESULT QueryInterface(const IID &iid, void **out) override
     {
         *out = nullptr;
-        if (!(iid == OLE_IID_UNKNOWN) && !(iid == OLE_IID_STREAM))
+        if (!(iid == IID_IUnknown) && !(iid == IID_IStream))
             return hr(OLE_E_NOINTERFACE);
         AddRef();
         *out = this;
         return 0;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        const uint32_t left = --refs_;
-        if (left == 0) {
-            cf_stream_release(s_);
-            --live;
-            delete this;
-        }
-        return left;
     }
     HRESULT Read(void *buffer, uint32_t count, uint32_t *read) override
     {
@@ -264,53 +244,50 @@ public:
             *position = position_;
         return 0;
     }
-    HRESULT Commit(uint32_t) override { return 0; }
-    HRESULT Stat(ole_statstg *out, uint32_t) override
+    HRESULT SetSize(uint64_t size) override
     {
-        *out = ole_statstg{};
-        out->type = 2;
-        out->size = uint64_t(cf_stream_size(s_));
+        if (size > uint64_t(INT64_MAX))
+            return hr(OLE_E_INVALIDARG);
+        return cf_stream_set_size(s_, int64_t(size)) == 0 ? 0 : hr(OLE_STG_E_ACCESSDENIED);
+    }
+    HRESULT Commit(uint32_t) override { return 0; }
+    HRESULT Size(uint64_t *size) override
+    {
+        *size = uint64_t(cf_stream_size(s_));
         return 0;
     }
 
 private:
     cf_stream *s_;
     uint64_t position_ = 0;
-    uint32_t refs_ = 1;
 };
 
-class Storage final : public IStorage {
+class Storage final : public com_counted<IStorage> {
 public:
-    Storage(cf_storage *s, cf_storage *root, std::shared_ptr<Backing> backing, bool writable)
-        : s_(s), root_(root), backing_(std::move(backing)), writable_(writable)
+    Storage(cf_storage *s, cf_storage *root, std::shared_ptr<Backing> backing, bool writable, uint32_t mode)
+        : s_(s), root_(root), backing_(std::move(backing)), writable_(writable), mode_(mode)
     {
         cf_addref(root_);
         ++live;
     }
+    ~Storage() override
+    {
+        // A direct-mode root writes its changes back as it goes.
+        if (s_ == root_ && backing_->bytes && backing_->direct && writable_)
+            Commit(0);
+        cf_release(s_);
+        cf_release(root_);
+        --live;
+    }
 
-    HRESULT QueryInterface(const ole_guid &iid, void **out) override
+    HRESULT QueryInterface(const IID &iid, void **out) override
     {
         *out = nullptr;
-        if (!(iid == OLE_IID_UNKNOWN) && !(iid == OLE_IID_STORAGE))
+        if (!(iid == IID_IUnknown) && !(iid == IID_IStorage))
             return hr(OLE_E_NOINTERFACE);
         AddRef();
         *out = this;
         return 0;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        const uint32_t left = --refs_;
-        if (left == 0) {
-            // A direct-mode root writes its changes back as it goes.
-            if (s_ == root_ && backing_->bytes && backing_->direct && writable_)
-                Commit(0);
-            cf_release(s_);
-            cf_release(root_);
-            --live;
-            delete this;
-        }
-        return left;
     }
     HRESULT CreateStream(const char *name, uint32_t, IStream **out) override
     {
@@ -330,7 +307,7 @@ public:
             return hr(OLE_STG_E_FILENOTFOUND);
         return wrap(s, out);
     }
-    HRESULT CreateStorage(const char *name, uint32_t, IStorage **out) override
+    HRESULT CreateStorage(const char *name, uint32_t mode, IStorage **out) override
     {
         *out = nullptr;
         if (!writable_)
@@ -338,15 +315,15 @@ public:
         cf_storage *s = cf_storage_create(s_, name);
         if (!s)
             return hr(OLE_STG_E_FILEALREADYEXISTS);
-        return wrap(s, out);
+        return wrap(s, mode, out);
     }
-    HRESULT OpenStorage(const char *name, uint32_t, IStorage **out) override
+    HRESULT OpenStorage(const char *name, uint32_t mode, IStorage **out) override
     {
         *out = nullptr;
         cf_storage *s = cf_storage_open(s_, name);
         if (!s)
             return hr(OLE_STG_E_FILENOTFOUND);
-        return wrap(s, out);
+        return wrap(s, mode, out);
     }
     HRESULT CopyTo(IStorage *destination) override
     {
@@ -363,25 +340,31 @@ public:
             return write_back(root_, backing_->bytes);
         return cf_commit(root_) == 0 ? 0 : hr(OLE_STG_E_MEDIUMFULL);
     }
+    // A root on a file reads its file again; a storage on lock bytes keeps no older image to
+    // go back to.
+    HRESULT Revert() override
+    {
+        if (s_ != root_ || backing_->bytes)
+            return hr(OLE_STG_E_INVALIDFUNCTION);
+        return cf_revert(root_) == 0 ? 0 : hr(OLE_STG_E_ACCESSDENIED);
+    }
     HRESULT DestroyElement(const char *name) override
     {
         if (!writable_)
             return hr(OLE_STG_E_ACCESSDENIED);
         return cf_destroy_element(s_, name) == 0 ? 0 : hr(OLE_STG_E_FILENOTFOUND);
     }
-    HRESULT SetClass(const ole_guid &clsid) override
+    HRESULT SetClass(const CLSID &clsid) override
     {
         uint8_t bytes[16];
         ole_guid_bytes::put(clsid, bytes);
         return cf_set_class(s_, bytes) == 0 ? 0 : hr(OLE_STG_E_ACCESSDENIED);
     }
-    HRESULT Stat(ole_statstg *out, uint32_t) override
+    HRESULT GetClass(CLSID *clsid) override
     {
-        *out = ole_statstg{};
-        out->type = 1;
         uint8_t bytes[16];
         cf_get_class(s_, bytes);
-        out->clsid = ole_guid_bytes::get(bytes);
+        *clsid = ole_guid_bytes::get(bytes);
         return 0;
     }
     HRESULT Element(uint32_t index, char *name, uint32_t capacity, uint32_t *type) override
@@ -390,9 +373,10 @@ public:
         if (cf_element(s_, index, name, capacity, &is_storage) != 0)
             return hr(OLE_S_FALSE);
         if (type)
-            *type = is_storage ? 1 : 2;
+            *type = is_storage ? STGTY_STORAGE : STGTY_STREAM;
         return 0;
     }
+    uint32_t Mode() override { return mode_; }
 
 private:
     HRESULT wrap(cf_stream *s, IStream **out)
@@ -403,9 +387,9 @@ private:
         cf_stream_release(s);
         return hr(OLE_E_OUTOFMEMORY);
     }
-    HRESULT wrap(cf_storage *s, IStorage **out)
+    HRESULT wrap(cf_storage *s, uint32_t mode, IStorage **out)
     {
-        *out = new (std::nothrow) Storage(s, root_, backing_, writable_);
+        *out = new (std::nothrow) Storage(s, root_, backing_, writable_, mode);
         if (*out)
             return 0;
         cf_release(s);
@@ -416,7 +400,7 @@ private:
     cf_storage *root_;
     std::shared_ptr<Backing> backing_;
     bool writable_;
-    uint32_t refs_ = 1;
+    uint32_t mode_;
 };
 
 HRESULT root_on(cf_storage *s, ILockBytes *bytes, uint32_t mode, IStorage **out)
@@ -425,7 +409,7 @@ HRESULT root_on(cf_storage *s, ILockBytes *bytes, uint32_t mode, IStorage **out)
     if (!s)
         return hr(OLE_E_OUTOFMEMORY);
     std::shared_ptr<Backing> backing(new (std::nothrow) Backing);
-    Storage *stg = backing ? new (std::nothrow) Storage(s, s, backing, (mode & 0x3) != 0) : nullptr;
+    Storage *stg = backing ? new (std::nothrow) Storage(s, s, backing, (mode & 0x3) != 0, mode) : nullptr;
     if (!stg) {
         cf_release(s);
         return hr(OLE_E_OUTOFMEMORY);
@@ -554,17 +538,15 @@ HRESULT StgOpenStorage(const char *name, IStorage *, uint32_t mode, void *, uint
     return root_on(s, nullptr, mode, out);
 }
 
-HRESULT ReadClassStg(IStorage *storage, ole_guid *out)
+HRESULT ReadClassStg(IStorage *storage, CLSID *out)
 {
-    ole_statstg st{};
+    *out = CLSID{};
     if (!storage)
         return hr(OLE_E_INVALIDARG);
-    const HRESULT r = storage->Stat(&st, 1);
-    *out = st.clsid;
-    return r;
+    return storage->GetClass(out);
 }
 
-HRESULT WriteClassStg(IStorage *storage, const ole_guid &clsid)
+HRESULT WriteClassStg(IStorage *storage, const GUID &clsid)
 {
     return storage ? storage->SetClass(clsid) : hr(OLE_E_INVALIDARG);
 }
@@ -573,9 +555,6 @@ int32_t ole_standin_live_objects(void)
 {
     return live;
 }
-
-const ole_guid OLE_IID_OLEOBJECT{0x00000112, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const ole_guid OLE_IID_OLELINK{0x0000011D, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 namespace {
 
@@ -623,9 +602,9 @@ bool presentation_extent(const std::vector<uint8_t> &p, uint32_t *aspect, int32_
 
 bool read_stream(IStorage *storage, const char *name, std::vector<uint8_t> *out, HRESULT *failure);
 
-class StaticObject final : public IOleObject, public IOleLink {
+class StaticObject final : public com_counted<IOleObject, IOleLink> {
 public:
-    StaticObject(IStorage *storage, const ole_guid &clsid, std::vector<uint8_t> presentation, bool link,
+    StaticObject(IStorage *storage, const GUID &clsid, std::vector<uint8_t> presentation, bool link,
                  uint32_t update_option, bool has_source)
         : storage_(storage), clsid_(clsid), presentation_(std::move(presentation)), link_(link),
           update_option_(update_option), has_source_(has_source)
@@ -633,51 +612,57 @@ public:
         storage_->AddRef();
         ++live;
     }
-    HRESULT QueryInterface(const ole_guid &iid, void **out) override
+    ~StaticObject() override
+    {
+        storage_->Release();
+        --live;
+    }
+    HRESULT QueryInterface(const IID &iid, void **out) override
     {
         *out = nullptr;
-        if (iid == OLE_IID_UNKNOWN || iid == OLE_IID_OLEOBJECT)
+        if (iid == IID_IUnknown || iid == IID_IOleObject)
             *out = static_cast<IOleObject *>(this);
-        else if (link_ && iid == OLE_IID_OLELINK)
+        else if (link_ && iid == IID_IOleLink)
             *out = static_cast<IOleLink *>(this);
         else
             return hr(OLE_E_NOINTERFACE);
         AddRef();
         return 0;
     }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
+    HRESULT SetHostNames(const char *, const char *) override { return 0; }
+    HRESULT DoVerb(int32_t, const void *, IOleClientSite *, int32_t, win_window *, const win_ole_rect *) override
     {
-        const uint32_t left = --refs_;
-        if (left == 0) {
-            storage_->Release();
-            --live;
-            delete this;
-        }
-        return left;
+        return OLE_E_STATIC;
     }
-    HRESULT DoVerb(int32_t, const void *, void *, int32_t, void *, const int32_t *) override
+    // A static object offers no verbs.
+    HRESULT Verbs(std::vector<win_ole_verb> *out) override
     {
-        return hr(OLE_E_STATIC);
+        out->clear();
+        return 0;
     }
-    HRESULT GetUserClassID(ole_guid *out) override
+    HRESULT GetUserClassID(CLSID *out) override
     {
         *out = clsid_;
         return 0;
     }
     HRESULT Close(uint32_t) override { return 0; }
-    const uint8_t *Presentation(uint32_t *size) override
+    const uint8_t *presentation(uint32_t *size) const
     {
         *size = uint32_t(presentation_.size());
         return presentation_.empty() ? nullptr : presentation_.data();
     }
-    HRESULT GetExtent(uint32_t aspect, int32_t size[2]) override
+    // The extent is the cached presentation's, which no one redraws here.
+    HRESULT SetExtent(uint32_t, int32_t, int32_t) override { return OLE_E_STATIC; }
+    HRESULT GetExtent(uint32_t aspect, int32_t *width, int32_t *height) override
     {
         uint32_t cached = 0;
+        int32_t size[2] = {0, 0};
         if (!presentation_extent(presentation_, &cached, size) || cached != aspect) {
-            size[0] = size[1] = 0;
+            *width = *height = 0;
             return hr(OLE_E_BLANK);
         }
+        *width = size[0];
+        *height = size[1];
         return 0;
     }
     HRESULT GetUserType(uint32_t, char *buffer, uint32_t capacity) override
@@ -712,20 +697,20 @@ public:
         *options = update_option_;
         return 0;
     }
-    HRESULT SetSourceDisplayName(const char *name, const ole_guid &) override
+    HRESULT SetSourceDisplayName(const char *name) override
     {
         source_ = name ? name : "";
         has_source_ = name != nullptr;
         return 0;
     }
-    HRESULT GetSourceDisplayName(char *buffer, uint32_t capacity) override
+    HRESULT GetSourceDisplayName(std::string *out) override
     {
         if (!has_source_)
             return hr(OLE_E_FAIL);
-        if (buffer && capacity)
-            std::snprintf(buffer, capacity, "%s", source_.c_str());
+        *out = source_;
         return 0;
     }
+    // Of the object and of its link: nothing tells whether the source changed.
     HRESULT IsUpToDate() override { return 1; }
     HRESULT Update(void *) override
     {
@@ -736,13 +721,12 @@ public:
 
 private:
     IStorage *storage_;
-    ole_guid clsid_;
+    GUID clsid_;
     std::vector<uint8_t> presentation_;
     bool link_;
     uint32_t update_option_;
     bool has_source_;
     std::string source_;
-    uint32_t refs_ = 1;
 };
 
 bool read_stream(IStorage *storage, const char *name, std::vector<uint8_t> *out, HRESULT *failure)
@@ -750,10 +734,10 @@ bool read_stream(IStorage *storage, const char *name, std::vector<uint8_t> *out,
     IStream *s = nullptr;
     if (storage->OpenStream(name, 0x10, &s) < 0)
         return false;
-    ole_statstg st{};
-    s->Stat(&st, 1);
+    uint64_t size = 0;
+    s->Size(&size);
     try {
-        out->resize(st.size);
+        out->resize(size);
     } catch (const std::bad_alloc &) {
         s->Release();
         *failure = hr(OLE_E_OUTOFMEMORY);
@@ -816,12 +800,12 @@ int32_t ole_standin_link_updates(void)
     return link_updates;
 }
 
-HRESULT OleLoad(IStorage *storage, const ole_guid &iid, void *, void **out)
+HRESULT OleLoad(IStorage *storage, const IID &iid, void *, void **out)
 {
     *out = nullptr;
     if (!storage)
         return hr(OLE_E_INVALIDARG);
-    ole_guid clsid{};
+    GUID clsid{};
     HRESULT r = ReadClassStg(storage, &clsid);
     if (r < 0)
         return r;
@@ -841,6 +825,13 @@ HRESULT OleLoad(IStorage *storage, const ole_guid &iid, void *, void **out)
     r = object->QueryInterface(iid, out);
     static_cast<IOleObject *>(object)->Release();
     return r;
+}
+
+const uint8_t *ole_object_presentation(IOleObject *object, uint32_t *size)
+{
+    *size = 0;
+    auto *o = dynamic_cast<StaticObject *>(object);
+    return o ? o->presentation(size) : nullptr;
 }
 
 int32_t OleIsRunning(IOleObject *)
@@ -962,7 +953,7 @@ HRESULT OleDraw(IOleObject *object, uint32_t aspect, win_dc *dc, const int32_t b
     if (!object || !dc || !bounds)
         return hr(OLE_E_INVALIDARG);
     uint32_t size = 0;
-    const uint8_t *presentation = object->Presentation(&size);
+    const uint8_t *presentation = ole_object_presentation(object, &size);
     const uint8_t *bits = nullptr;
     uint32_t length = 0;
     if (presentation_metafile(presentation, size, aspect, &bits, &length)) {
@@ -993,7 +984,7 @@ HRESULT OleDraw(IOleObject *object, uint32_t aspect, win_dc *dc, const int32_t b
     return 0;
 }
 
-HRESULT OleCreate(const ole_guid &, IStorage *, void **out)
+HRESULT OleCreate(const GUID &, IStorage *, void **out)
 {
     *out = nullptr;
     return hr(OLE_REGDB_E_CLASSNOTREG);

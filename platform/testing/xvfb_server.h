@@ -18,5 +18,7 @@ void stop_test_display(TestDisplay &display);
 
 // The process's test display, started at the first call with a screen of 1280 x 1024 at the
 // given depth: sets DISPLAY to it and WIN_DISPLAY to "x11", so the window system puts its
-// windows there. A server that cannot start is a test failure (never a skip): `error` says why.
+// windows there, until the test that called it ends (or the suite, called from its set-up):
+// then both are as they were. A server that cannot start is a test failure (never a skip):
+// `error` says why.
 const TestDisplay &test_display(int depth = 24);

@@ -2,10 +2,8 @@
 // object here: it starts with the one reference its maker holds, and the object deletes itself
 // when the last one is released. What an object gives back on its last release it gives back
 // in its destructor. The count is atomic: sinks and fonts are released from other threads.
-//
-// For the interfaces of win_com.h and the headers built on it only: the OLE storage stand-in
-// (ole_storage.h) declares interfaces of the same names, and one template instantiated on both
-// would be one definition with two meanings.
+// The interfaces are those of win_com.h and the headers built on it, which the OLE storage
+// stand-in (ole_storage.h) shares.
 #pragma once
 
 #include <atomic>

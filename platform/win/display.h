@@ -112,6 +112,8 @@ struct win_display {
     int (*queued)(void);
     // Answers the pings taken in so far; called when the process has nothing left to do.
     void (*answer_pings)(void);
+    // Puts the window above every other window of the screen, or with `bottom` below them.
+    void (*restack)(void *handle, int bottom);
 };
 
 // The module's one entry: the display named by DISPLAY, or null with the reason in `error`.

@@ -390,6 +390,50 @@ win_icon *win_icon_from_raster(const win_dc *raster, uint32_t transparent)
     return icon;
 }
 
+namespace {
+
+constexpr uint32_t kArtTransparent = 0x00FE00FE;
+
+uint32_t art_colour(char letter)
+{
+    switch (letter) {  // 0x00BBGGRR
+    case 'k': return 0x000000;
+    case 'w': return 0xFFFFFF;
+    case 'r': return 0x0000FF;
+    case 'g': return 0x00C000;
+    case 'b': return 0xFF0000;
+    case 'y': return 0x00FFFF;
+    case 'c': return 0xFFFF00;
+    case 'm': return 0xFF00FF;
+    case 'l': return 0xC0C0C0;
+    case 'd': return 0x808080;
+    case 'n': return 0x800000;
+    case 'o': return 0x008080;
+    case 't': return 0x808000;
+    case 'p': return 0x800080;
+    case 'e': return 0x000080;
+    case 'f': return 0x008000;
+    default: return kArtTransparent;
+    }
+}
+
+}  // namespace
+
+win_icon *win_icon_from_art(const char *const *rows, int width, int height, int scale)
+{
+    if (!rows || width <= 0 || height <= 0 || scale <= 0)
+        return nullptr;
+    win_dc *raster = win_dc_create(width * scale, height * scale);
+    if (!raster)
+        return nullptr;
+    for (int y = 0; y < height * scale; ++y)
+        for (int x = 0; x < width * scale; ++x)
+            win_dc_set_pixel(raster, x, y, art_colour(rows[y / scale][x / scale]));
+    win_icon *icon = win_icon_from_raster(raster, kArtTransparent);
+    win_dc_destroy(raster);
+    return icon;
+}
+
 void win_icon_destroy(win_icon *icon)
 {
     if (!icon || icon->shared)

@@ -964,17 +964,46 @@ int visible_lines(win_window *window, control_state *state)
     return std::max(1, (height - 4) / item_height(state));
 }
 
+// The selection as a sorted byte range within the text.
+std::pair<size_t, size_t> edit_range(const control_state *state, size_t length)
+{
+    size_t from = std::min({state->selection_start, state->selection_end, length});
+    size_t to = std::min(std::max(state->selection_start, state->selection_end), length);
+    return {from, to};
+}
+
+// A focused control's selection is drawn line by line as the single-line control draws it: the
+// chosen characters of each line in the highlight's colours.
 void paint_lines(win_window *window, control_state *state, win_dc *dc, uint32_t colour)
 {
     std::string text = win_get_text(window);
     std::vector<size_t> starts = line_starts(window, state, text);
+    const bool wide = win_is_wide(window) != 0;
+    win_font *font = font_of(state);
+    auto [from, to] = edit_range(state, text.size());
+    if (!state->focused)
+        from = to = 0;
     int row = item_height(state);
     for (size_t line = size_t(state->top); line < starts.size(); ++line) {
         int top = 2 + int(line - size_t(state->top)) * row;
         if (top >= win_dc_height(dc))
             break;
-        std::vector<uint32_t> codes = text_codes(win_is_wide(window) != 0, text, starts[line], line_end(text, starts, line));
-        draw_text(dc, font_of(state), codes, 2, top, row, colour);
+        const size_t start = starts[line], end = line_end(text, starts, line);
+        const size_t chosen_from = std::clamp(from, start, end), chosen_to = std::clamp(to, start, end);
+        if (chosen_from == chosen_to) {
+            draw_text(dc, font, text_codes(wide, text, start, end), 2, top, row, colour);
+            continue;
+        }
+        std::vector<uint32_t> before = text_codes(wide, text, start, chosen_from);
+        std::vector<uint32_t> chosen = text_codes(wide, text, chosen_from, chosen_to);
+        std::vector<uint32_t> after = text_codes(wide, text, chosen_to, end);
+        int left = 2 + text_width(font, before), right = left + text_width(font, chosen);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
+        win_dc_rectangle(dc, left, top, right + 1, top + row + 1);
+        draw_text(dc, font, before, 2, top, row, colour);
+        draw_text(dc, font, chosen, left, top, row, WIN_COLOUR_HIGHLIGHT_TEXT);
+        draw_text(dc, font, after, right, top, row, colour);
     }
 }
 
@@ -1036,14 +1065,6 @@ void paint_edit(win_window *window, control_state *state)
         draw_text(dc, font, codes, x, 0, height, text_colour);
     }
     win_release_dc(window, dc);
-}
-
-// The selection as a sorted byte range within the text.
-std::pair<size_t, size_t> edit_range(const control_state *state, size_t length)
-{
-    size_t from = std::min({state->selection_start, state->selection_end, length});
-    size_t to = std::min(std::max(state->selection_start, state->selection_end), length);
-    return {from, to};
 }
 
 // Puts text in place of the selection, cut to what the limit leaves room for; the caret
@@ -1223,8 +1244,20 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         switch (wparam) {
         case 0x25: caret = previous_char(win_is_wide(window) != 0, win_get_text(window), caret); break;  // left
         case 0x27: caret = next_char(win_is_wide(window) != 0, win_get_text(window), caret); break;      // right
-        case 0x24: caret = 0; break;                                // home
-        case 0x23: caret = length; break;                           // end
+        case 0x24: case 0x23: {                                     // home, end
+            // A multi-line edit's Home and End keep to the caret's line; with Ctrl, as a
+            // single-line edit's, they go to the text's start and end.
+            const bool home = wparam == 0x24;
+            if (!(style & WIN_ES_MULTILINE) || (win_key_state(0x11) & 0x8000)) {
+                caret = home ? 0 : length;
+                break;
+            }
+            std::string text = win_get_text(window);
+            std::vector<size_t> starts = line_starts(window, state, text);
+            const size_t line = line_of(starts, caret);
+            caret = home ? starts[line] : line_end(text, starts, line);
+            break;
+        }
         case 0x26: case 0x28: {                                     // up, down
             std::string text = win_get_text(window);
             std::vector<size_t> starts = line_starts(window, state, text);
@@ -1245,7 +1278,10 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
             return 0;
         default: return 0;
         }
-        state->selection_start = state->selection_end = caret;
+        // with Shift held the caret carries the selection's far end; its anchor stays
+        state->selection_end = caret;
+        if (!(win_key_state(16) & 0x8000))
+            state->selection_start = caret;
         win_invalidate(window);
         return 0;
     }

@@ -26,6 +26,12 @@ enum {
 win_icon *win_icon_create_mono(int width, int height, const uint8_t *mask, const uint8_t *colour);
 // An icon from a raster: pixels of the colour `transparent` are left out.
 win_icon *win_icon_from_raster(const win_dc *raster, uint32_t transparent);
+// An icon drawn from pixel art, the way the programs here keep their built-in icons: height
+// rows of width letters, each letter a square of scale by scale pixels. '.' (and any letter
+// not listed) is transparent; the others are the sixteen standard colours: k black, w white,
+// r red, g green, b blue, y yellow, c cyan, m magenta, l light grey, d dark grey, n navy,
+// o olive, t teal, p purple, e maroon, f forest green. Null for no rows or an empty size.
+win_icon *win_icon_from_art(const char *const *rows, int width, int height, int scale);
 // An icon from the bytes of an icon file (".ico"): of its images (uncompressed device-
 // independent bitmaps of 1, 4, 8, 24 or 32 bits with their mask, or PNG images, up to 256 by
 // 256) the one nearest the size asked, of equally near ones the deepest, scaled by nearest

@@ -78,6 +78,9 @@ struct IOleObject : IUnknown {
     // after the call, for an object that draws with colours of its own. Objects that do not
     // take one refuse it.
     virtual HRESULT SetColorScheme(win_palette *) { return E_NOTIMPL; }
+    // The user type name (which: 1 full, 2 short), copied into buffer; objects that keep none
+    // refuse.
+    virtual HRESULT GetUserType(uint32_t, char *, uint32_t) { return E_NOTIMPL; }
 
 protected:
     ~IOleObject() = default;
@@ -121,6 +124,10 @@ struct IOleLink : IUnknown {
     // say are updated only when asked.
     virtual HRESULT SetUpdateOptions(uint32_t) { return E_NOTIMPL; }
     virtual HRESULT GetUpdateOptions(uint32_t *) { return E_NOTIMPL; }
+    // S_OK when the object is up to date with its source, S_FALSE when not; and bringing it
+    // up to date (the bind context is none here). Links that cannot say refuse.
+    virtual HRESULT IsUpToDate() { return E_NOTIMPL; }
+    virtual HRESULT Update(void *) { return E_NOTIMPL; }
 
 protected:
     ~IOleLink() = default;

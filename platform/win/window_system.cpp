@@ -692,7 +692,13 @@ win_window *win_next_sibling(win_window *window)
 
 void win_set_z_order(win_window *window, int bottom)
 {
-    if (!live(window) || !window->parent)
+    if (!live(window))
+        return;
+    // A window of its own on the display moves there too: the program raises its windows
+    // itself, with or without a window manager.
+    if (window->display && !t_from_display)
+        display()->restack(window->display, bottom);
+    if (!window->parent)
         return;
     auto &siblings = window->parent->children;
     std::erase(siblings, window);

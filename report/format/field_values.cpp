@@ -4,6 +4,7 @@
 // empty segment. Each segment has one run in the field's font. A value the field's format
 // trigger supplied stands in for the column's.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,4 +151,50 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
         return status;
     *has_value = 1;
     return make_segments(rc, field, lines, segments, count);
+}
+
+uint32_t fmt_number_from_column(run_context *rc, const fmt_lobj *object, int16_t *out)
+{
+    *out = 0;
+    const rtm_column *column = object ? object->source : nullptr;
+    if (!column || column->null_indicator == 255 || column->value_length == 0)
+        return 0;
+    const uint8_t *value = column->value.data();
+    const size_t length = std::min<size_t>(column->value_length, column->value.size());
+    std::vector<std::string> lines;
+    uint32_t status = 0;
+    switch (column->value_type) {
+    case 2: {
+        char *buffer = nullptr;
+        uint32_t capacity = 0;
+        status = fmask_format_number(rc, value, static_cast<uint16_t>(length), 40, 40, &capacity, &buffer);
+        if (!status)
+            lines.emplace_back(buffer ? buffer : "");
+        fmt_free(rc, buffer);
+        break;
+    }
+    case 12:
+        if (length >= 7) {
+            char text[256];
+            int32_t done = 0;
+            status = fmask_format_date(rc, value, nullptr, nullptr, text, &done);
+            if (!status)
+                lines.emplace_back(text);
+        }
+        break;
+    case 8:
+    case 24:
+        fldval_long_segments(value, length, column->value_type, lines);
+        break;
+    case 1:
+    case 23:
+        fldval_text_segments(value, length, column->value_type, lines);
+        break;
+    default:
+        break;
+    }
+    if (status || lines.empty())
+        return status;
+    *out = static_cast<int16_t>(static_cast<uint16_t>(std::strtol(lines[0].c_str(), nullptr, 10) & 0xFFFF));
+    return 0;
 }

@@ -504,6 +504,11 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
                                 uint32_t maximum_length, txt_segment **segments,
                                 uint16_t *count, int32_t *has_value);
 
+// The number a field's value starts with, as a printer code takes it: its text (a number in
+// the default format, a date through the default date mask) read as a decimal number, 0 for a
+// null value or a text that starts with no number; cut to 16 bits.
+uint32_t fmt_number_from_column(run_context *rc, const fmt_lobj *object, int16_t *out);
+
 // Width of a string in its runs: character columns, or measured in bitmap mode.
 uint32_t text_string_width(run_context *rc, const char *text, const txt_run *runs, int32_t *width);
 

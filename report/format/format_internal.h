@@ -38,6 +38,8 @@ struct fmt_trigger_attributes {
 // outside a format trigger or when they cannot be made.
 fmt_trigger_attributes *fmt_current_attributes(run_context *rc);
 void fmt_free_attributes(run_context *rc, fmt_trigger_attributes *attributes);
+// The objects of the current formatting run by name (empty outside a run).
+fmt_name_table fmt_run_names(run_context *rc);
 // A name's index in a table of names (a null entry ends it), compared without case at its
 // whole length; -1 when it is not there.
 int32_t fmt_lookup_name(const char *const *names, uint32_t count, const std::string &name);

@@ -3233,3 +3233,12 @@ fmt_trigger_attributes *fmt_current_attributes(run_context *rc)
         inst.attributes.reset(new (std::nothrow) fmt_trigger_attributes);
     return inst.attributes.get();
 }
+
+fmt_name_table fmt_run_names(run_context *rc)
+{
+    const fmt_state *state = fmt_current_state(rc);
+    if (!state || !state->run)
+        return {nullptr, 0};
+    const auto &objects = state->run->objects;
+    return {objects.data(), static_cast<uint16_t>(std::min<size_t>(objects.size(), UINT16_MAX))};
+}

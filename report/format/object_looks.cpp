@@ -3,12 +3,14 @@
 // name the report's graphics context does not know drops its attribute, as does one the
 // object's kind does not take. Fonts, text colours, spacing and justification are for
 // fields and text; a format mask for fields only. A value a trigger gives a field through the
-// field procedures is shown instead of its column's.
+// field procedures is shown instead of its column's. A printer code the trigger names by a
+// field ("&F_CODE") is the number that field holds for the record being formatted.
 //
 //   fmt_set_attributes      the receiver (qro_bridge::set_attributes)
 //   fmt_set_field_value     the field procedures' receiver (qro_bridge::set_field)
 //   fmt_lookup_name         a name's index in a name table
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "bridge.h"
@@ -23,6 +25,43 @@ int32_t fmt_lookup_name(const char *const *names, uint32_t count, const std::str
             return static_cast<int32_t>(i);
     return -1;
 }
+
+namespace {
+
+// A printer-code text's field references ("&F_CODE") as the numbers their fields hold while the
+// trigger runs: the codes are read when the page is written, when the fields show other
+// records. A name that is not a field ends the codes there.
+uint32_t resolve_code_fields(run_context *rc, const std::string &text, std::string *out)
+{
+    out->clear();
+    const fmt_name_table names = fmt_run_names(rc);
+    uint32_t from = 0;
+    for (;;) {
+        bpref_scan_result found{};
+        bpref_scan_reference(rc, text.c_str(), from, &found);
+        if (!found.found) {
+            out->append(text, from, std::string::npos);
+            return 0;
+        }
+        out->append(text, from, found.amp - from);
+        if (found.kind == 1) {
+            out->append(text, found.amp, found.next - found.amp);
+        } else {
+            char name[64];
+            bpref_copy_name(rc, name, text.c_str() + found.name, found.name_bytes, sizeof name);
+            const fmt_lobj *field = bpref_find_field(rc, name, &names);
+            if (!field || field->kind != LOBJ_FIELD)
+                return 0;
+            int16_t code = 0;
+            if (uint32_t status = fmt_number_from_column(rc, field, &code))
+                return status;
+            *out += "&" + std::to_string(static_cast<uint16_t>(code));
+        }
+        from = found.next;
+    }
+}
+
+} // namespace
 
 int32_t fmt_set_attributes(run_context *rc, const guq_attributes &a, void *)
 {
@@ -107,10 +146,10 @@ int32_t fmt_set_attributes(run_context *rc, const guq_attributes &a, void *)
     }
     if (mask & LOOK_JUSTIFICATION)
         look.justification = a.justification;
-    if (mask & LOOK_BEFORE_CODE)
-        look.before_code = a.before_code;
-    if (mask & LOOK_AFTER_CODE)
-        look.after_code = a.after_code;
+    if ((mask & LOOK_BEFORE_CODE) && resolve_code_fields(rc, a.before_code, &look.before_code))
+        return 1;
+    if ((mask & LOOK_AFTER_CODE) && resolve_code_fields(rc, a.after_code, &look.after_code))
+        return 1;
     if (mask & LOOK_FORMAT_MASK)
         t->format_mask = a.format_mask;
     const std::string *links[4] = {&a.link_tag, &a.bookmark, &a.action, &a.hyperlink};

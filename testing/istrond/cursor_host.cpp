@@ -1,5 +1,6 @@
 // The cursor host's callbacks: an execute parses the statement, binds the machine's values
-// by position and executes; a fetch defines the machine's slots once and fetches one row.
+// by position and executes; a fetch defines the machine's slots when it has not or the machine
+// gives them again, and fetches one row.
 #include "cursor_host.h"
 #include "host_slots.h"
 
@@ -70,7 +71,9 @@ intptr_t execute_or_fetch(psi_engine_context *, uint32_t, uint32_t, const pmc_ho
     } else {
         ++h.fetches;
         r = 0;
-        if (!h.defined[c->cursor]) {
+        // The machine gives the defines again (state bit 4) when their places moved, as a
+        // package's cursor's do when a later run of the session fetches it.
+        if (!h.defined[c->cursor] || (c->state & 16)) {
             for (uint32_t i = 0; r == 0 && i < c->define_count; ++i) {
                 const pmc_host_column &d = c->defines[i];
                 if (d.value)

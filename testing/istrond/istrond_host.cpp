@@ -19,6 +19,7 @@
 // Each message, and each failure of a unit, goes to standard error after "FILE:LINE: ", the
 // file and the line its unit starts on.
 //  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged.
+// The program's end logs off, which rolls back what no COMMIT made lasting.
 // The exit status is 0 when every unit compiled and ran, 1 when one failed, 2 on bad usage.
 #include "cursor_host.h"
 #include "semantic.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "com_counted.h"
 #include "ifz.h"
 #include "iwed.h"
 #include "mm_segment.h"
@@ -25,7 +26,7 @@ void *segment_realloc(void *user, void *block, uint32_t count)
 }
 void segment_free(void *user, void *block) { icgc_free(static_cast<hicgc>(user), block); }
 
-class segment_lockbytes final : public ILockBytes {
+class segment_lockbytes final : public com_counted<ILockBytes> {
 public:
     segment_lockbytes(hicgc context, mmmm_segment *segment)
         : context_(context), application_(context ? context->application : nullptr), segment_(segment)
@@ -33,21 +34,13 @@ public:
     }
     mmmm_segment *segment() const { return segment_; }
 
-    HRESULT QueryInterface(const ole_guid &iid, void **out) override
+    HRESULT QueryInterface(const IID &iid, void **out) override
     {
         *out = nullptr;
-        if (!segment_ || !(iid == OLE_IID_LOCKBYTES || iid == OLE_IID_UNKNOWN)) return HRESULT(OLE_E_NOINTERFACE);
+        if (!segment_ || !(iid == OLE_IID_LOCKBYTES || iid == IID_IUnknown)) return HRESULT(OLE_E_NOINTERFACE);
         AddRef();
         *out = this;
         return OLE_S_OK;
-    }
-    uint32_t AddRef() override { return ++references_; }
-    uint32_t Release() override
-    {
-        if (--references_) return references_;
-        if (segment_) mmmmsf(application_, segment_);
-        delete this;
-        return 0;
     }
 
     HRESULT ReadAt(uint64_t offset64, void *buffer, uint32_t count, uint32_t *read) override
@@ -111,8 +104,10 @@ public:
     }
 
 private:
-    ~segment_lockbytes() = default;
-    uint32_t references_ = 1;
+    ~segment_lockbytes() override
+    {
+        if (segment_) mmmmsf(application_, segment_);
+    }
     hicgc context_;
     ut_context *application_;
     mmmm_segment *segment_;

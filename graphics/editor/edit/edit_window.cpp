@@ -27,6 +27,7 @@
 
 #include "kolvane.h"
 #include "langsupport.h"
+#include "paper_window.h"
 #include "rem.h"
 #include "rem_ui.h"
 #include "vgi_dialogs.h"
@@ -248,25 +249,6 @@ void far() {
         r.box = {px(6800 - 10 * i), px(6800 - 10 * i), px(8), px(8)};
         add(&r);
     }
-}
-
-// The drawing's window with the toolkit's default content: the drawing's views paint the page,
-// and a dialog's content, grounded on the dialog's face, would show the face where the window
-// grows past the page.
-static ui_window *paper_window(ut_context *toolkit, int kind, const char *title, int width, int height)
-{
-    ui_window_attrs attrs{};
-    attrs.mask = 0x1 | 0x20 | 0x200;
-    attrs.kind = uint32_t(kind);
-    attrs.width = int16_t(width);
-    attrs.height = int16_t(height);
-    attrs.title = ui_string{const_cast<char *>(title), -1, 0};
-    ui_window *window = uiwnc(toolkit, &attrs);
-    if (window && kind == 3 && uiwnsh(toolkit, window) != 0) {
-        uiwnzCloseWindow(toolkit, window);
-        return nullptr;
-    }
-    return window;
 }
 
 } // namespace

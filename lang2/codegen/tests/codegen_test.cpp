@@ -2683,7 +2683,7 @@ TEST_F(Codegen, AGotoGoesToTheLabelOfItsNameInScope)
 }
 // A cursor the package specification declares whole lives in the body's variables: the body
 // opens and fetches it, the package's values in its query bound at each open, and it stays open
-// from call to call of a run.
+// from call to call and from run to run.
 // A cursor a package specification declares is one cursor for every unit: another unit opens
 // it, fetches from it and asks after it, and the body's code goes on fetching from where the
 // other unit stopped.
@@ -2700,7 +2700,7 @@ TEST_F(Codegen, AnotherUnitOpensAndFetchesTheCursorASpecificationDeclares)
                            "    if c%notfound then close c; return -1; end if; return x * 10 + y; end;\n"
                            "end;");
         EXPECT_EQ(result_of("declare x number; y number; begin open sp.c(0); fetch sp.c into x, y;\n"
-                            "  :r := (x * 10 + y) * 10000 + sp.g * 100 + sp.g; end;"),
+                            "  :r := (x * 10 + y) * 10000 + sp.g * 100 + sp.g; close sp.c; end;"),
                   "122436") << kind << "\n" << messages();
         // Past the last row the body closes it; the other unit sees it closed.
         EXPECT_EQ(result_of("declare x number; y number; s number := 0; begin open sp.c(2); fetch sp.c into x, y;\n"
@@ -2710,6 +2710,9 @@ TEST_F(Codegen, AnotherUnitOpensAndFetchesTheCursorASpecificationDeclares)
                   "359972") << kind << "\n" << messages();
         EXPECT_EQ(result_of("begin open sp.c(0); open sp.c(1); :r := 1; end;"), "error 6511") << kind;
         EXPECT_EQ(result_of("begin close sp.d; :r := 1; end;"), "error 1001") << kind;
+        // The package's cursor the failed run opened is still open for the session.
+        EXPECT_EQ(h->cursors.size(), 1u) << kind;
+        EXPECT_EQ(result_of("begin close sp.c; :r := 1; end;"), "1") << kind;
         EXPECT_TRUE(h->cursors.empty()) << kind;
         h->run("drop table " + table);
     }
@@ -2772,6 +2775,9 @@ TEST_F(Codegen, ABodyOpensAndFetchesTheCursorItsSpecificationDeclares)
                            "    if c%notfound then close c; return -1; end if; return x * 10 + y; end;\n"
                            "end;");
         EXPECT_EQ(result_of("begin :r := sp.f * 10000 + sp.g * 100 + sp.g; end;"), "122436") << kind << "\n" << messages();
+        // Still open from the last run: the next fetch is past the last row, which closes it.
+        EXPECT_EQ(h->cursors.size(), 1u) << kind;
+        EXPECT_EQ(result_of("begin :r := sp.g + 10; end;"), "9") << kind << "\n" << messages();
         EXPECT_EQ(result_of("begin sp.lim := 1; :r := sp.f * 100 + sp.g; end;"), "1199") << kind << "\n" << messages();
         EXPECT_TRUE(h->cursors.empty()) << kind;
         h->run("drop table " + table);

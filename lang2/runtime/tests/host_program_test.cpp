@@ -510,25 +510,92 @@ TEST_F(HostProgram, APackagesStateLastsForTheSessionAndARecompiledBodyStartsAfre
     EXPECT_EQ(second.out, ":a = 1\n:b = 2\n:inits = 1\n") << second.err;
 }
 
-// A package whose specification and body declare cursors keeps its other variables for the
-// session as any package does; a cursor is closed with the block that opened it, and the next
-// block finds it closed.
-TEST_F(HostProgram, APackageWithCursorsKeepsItsVariablesAndFindsItsCursorsClosed)
+// A package's cursors keep their state for the session: opened in one block (a cursor the
+// specification declares whole, one whose query is in the body, one only the body knows), each
+// is fetched on by later blocks where the last one left it, with its %ISOPEN and %ROWCOUNT,
+// while the blocks between open and close cursors of their own; once closed, a fetch is 1001
+// (INVALID_CURSOR), and compiling the body again closes what is left. The rows are those the
+// database's own tool gives.
+TEST_F(HostProgram, APackagesCursorsStayOpenFromBlockToBlockOfTheSession)
 {
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "held_" + std::to_string(getpid());
+    const std::string table = "create table " + t + " (a integer, b varchar(10))\n/\n"
+                              "insert into " + t + " values (1, 'one')\n/\ninsert into " + t + " values (2, 'two')\n/\n"
+                              "insert into " + t + " values (3, 'three')\n/\ninsert into " + t + " values (4, 'four')\n/\ncommit\n/\n";
+    const std::string body = "create or replace package body pc is\n"
+                             "  cursor d (k number) return " + t + "%rowtype is select * from " + t +
+                             " where a >= k order by a desc;\n"
+                             "  cursor e is select b from " + t + " order by b;\n"
+                             "  function next return number is begin n := n + 1; return n; end;\n"
+                             "  procedure open_e is begin open e; end;\n"
+                             "  function next_e return varchar2 is v varchar2(10);\n"
+                             "  begin fetch e into v; return v || '/' || e%rowcount; end;\nend;\n/\n";
     const std::string units =
-        "create table counted (a integer)\n/\ninsert into counted values (1)\n/\ninsert into counted values (2)\n/\n"
-        "create package pc is\n  n number := 0;\n  cursor c is select a from counted order by a;\n"
-        "  function next return number;\nend;\n/\n"
-        "create package body pc is\n  cursor d is select a from counted order by a desc;\n  last number;\n"
-        "  function next return number is\n  begin\n    n := n + 1;\n    open d; fetch d into last; close d;\n"
-        "    return n * 10 + last;\n  end;\nend;\n/\n"
-        "begin :a := pc.next; open pc.c; fetch pc.c into pc.n; :n := pc.n; end;\n/\n"
-        "begin\n  if pc.c%isopen then :c := 'open'; else :c := 'closed'; end if;\n  :a := pc.next;\n"
-        "  open pc.c; fetch pc.c into pc.n; fetch pc.c into pc.n; close pc.c;\n  :a := pc.next;\nend;\n/\n"
-        "begin :a := pc.next; end;\n/\n";
-    const HostRun r = run({units}, "sqlite:" + folder.file("counted.db"));
+        table + "create package pc is\n  n number := 0;\n"
+        "  cursor c is select a, b from " + t + " order by a;\n"
+        "  cursor d (k number) return " + t + "%rowtype;\n"
+        "  function next return number;\n  procedure open_e;\n  function next_e return varchar2;\nend;\n/\n" + body +
+        "declare r " + t + "%rowtype;\nbegin\n  :a := pc.next;\n"
+        "  open pc.c; fetch pc.c into r; :c := r.b;\n  open pc.d(2);\n  pc.open_e;\nend;\n/\n"
+        // Cursors of its own, one left open at its end, while the package's are held.
+        "declare\n  cursor own is select a from " + t + " order by a desc;\n  cursor other is select b from " + t + ";\n"
+        "  n number;\nbegin\n  open own; fetch own into n; :own := n; close own; open other;\nend;\n/\n"
+        "declare r " + t + "%rowtype;\nbegin\n"
+        "  if pc.c%isopen then :open := 'yes'; else :open := 'no'; end if;\n  :rows := pc.c%rowcount;\n"
+        "  fetch pc.c into r; :c := r.b; :rows := pc.c%rowcount;\n"
+        "  fetch pc.d into r; :d := r.b;\n  :e := pc.next_e;\n  :a := pc.next;\nend;\n/\n"
+        "declare r " + t + "%rowtype;\nbegin\n"
+        "  fetch pc.c into r; :c := r.b; :rows := pc.c%rowcount; close pc.c;\n"
+        "  fetch pc.d into r; :d := r.b; :rows := pc.d%rowcount;\n  :e := pc.next_e;\nend;\n/\n"
+        "declare r " + t + "%rowtype;\nbegin\n"
+        "  if pc.c%isopen then :c := 'open'; else :c := 'closed'; end if;\n"
+        "  if pc.d%isopen then :d := 'open'; else :d := 'closed'; end if;\n"
+        "  fetch pc.c into r;\nexception when invalid_cursor then :error := sqlcode;\nend;\n/\n"
+        "declare r " + t + "%rowtype;\nbegin fetch pc.c into r; end;\n/\n" + body +
+        "begin if pc.d%isopen then :d := 'open'; else :d := 'closed'; end if; :a := pc.next; end;\n/\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file(kind + "_held.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        std::istringstream by_a(database_rows(kind, db, pg, "select b from " + t + " order by a"));
+        std::istringstream by_a_desc(database_rows(kind, db, pg, "select b from " + t + " where a >= 2 order by a desc"));
+        std::istringstream by_b(database_rows(kind, db, pg, "select b from " + t + " order by b"));
+        std::vector<std::string> c, d, e;
+        for (std::string line; std::getline(by_a, line);)
+            c.push_back(line);
+        for (std::string line; std::getline(by_a_desc, line);)
+            d.push_back(line);
+        for (std::string line; std::getline(by_b, line);)
+            e.push_back(line);
+        ASSERT_EQ(c.size(), 4u) << kind;
+        ASSERT_EQ(d.size(), 3u) << kind;
+        ASSERT_EQ(e.size(), 4u) << kind;
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":a = 1\n:c = " + c[0] + "\n:own = 4\n:open = yes\n:rows = 1\n:c = " + c[1] +
+                             "\n:rows = 2\n:d = " + d[0] + "\n:e = " + e[0] + "/1\n:a = 2\n:c = " + c[2] +
+                             "\n:rows = 3\n:d = " + d[1] + "\n:rows = 2\n:e = " + e[1] +
+                             "/2\n:c = closed\n:d = open\n:error = -1001\n:d = closed\n:a = 1\n")
+            << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 1001"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << kind << "\n" << r.err;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// A specification's variables last for the session before anything binds its body; the body's
+// initialisation runs at its first binding, once.
+TEST_F(HostProgram, ASpecificationsStateLastsBeforeItsBodyIsBound)
+{
+    const std::string units = "create package pk is\n  n number := 0;\n  procedure p;\nend;\n/\n"
+                              "create package body pk is\n  procedure p is begin n := n + 1; end;\n"
+                              "begin\n  n := n + 100;\nend;\n/\n"
+                              "begin :n := pk.n; pk.n := 5; end;\n/\nbegin :n := pk.n; end;\n/\n"
+                              "begin pk.p; :n := pk.n; end;\n/\nbegin pk.p; :n := pk.n; end;\n/\n";
+    const HostRun r = run({units});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, ":a = 12\n:n = 1\n:c = closed\n:a = 22\n:a = 32\n:a = 42\n");
+    EXPECT_EQ(r.out, ":n = 0\n:n = 5\n:n = 106\n:n = 107\n");
 }
 
 // A cursor a package specification declares by its return type alone has its query in the
@@ -555,6 +622,77 @@ TEST_F(HostProgram, AnotherUnitOpensACursorWhoseQueryIsInThePackageBody)
         EXPECT_EQ(r.out, ":loop = two\n:b = one\n:b = two\n:n = 2\n:named = 2\n") << kind << "\n" << r.err;
         EXPECT_NE(r.err.find("unhandled error 6511"), std::string::npos) << kind << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << kind << "\n" << r.err;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// A package's REF CURSOR type (and a subtype of it) types another unit's variables and formals:
+// a package function opens a cursor variable and returns it, a procedure opens its IN OUT
+// formal, and the calling block and another package fetch on from where each other stopped,
+// with %ROWCOUNT, %ISOPEN and %NOTFOUND; the rows are those the database's own tool gives.
+TEST_F(HostProgram, ACursorVariableAPackageOpensIsFetchedByOtherUnits)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "ref_cursor_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n"
+        "insert into " + t + " values (2, 'two')\n/\ninsert into " + t + " values (3, 'three')\n/\n"
+        "insert into " + t + " values (4, 'four')\n/\ncommit\n/\n"
+        "create package rp is\n  type rc_t is ref cursor;\n  subtype rc_s is rc_t;\n"
+        "  function opened (k number) return rc_t;\n  procedure open_by_b (rc in out rc_t);\nend;\n/\n"
+        "create package body rp is\n"
+        "  function opened (k number) return rc_t is rc rc_t;\n"
+        "  begin open rc for select a, b from " + t + " where a >= k order by a desc; return rc; end;\n"
+        "  procedure open_by_b (rc in out rc_t) is begin open rc for select b from " + t + " order by b; end;\nend;\n/\n"
+        "create package rq is\n  function next_b (rc in out rp.rc_t) return varchar2;\nend;\n/\n"
+        "create package body rq is\n  function next_b (rc in out rp.rc_t) return varchar2 is n number; v varchar2(10);\n"
+        "  begin fetch rc into n, v; if rc%notfound then return 'none'; end if; return v || '/' || rc%rowcount; end;\n"
+        "end;\n/\n"
+        "declare\n  c rp.rc_t;\n  d rp.rc_s;\n  n number;\n  v varchar2(10);\nbegin\n"
+        "  c := rp.opened(2);\n  fetch c into n, v; :c := v || '/' || c%rowcount;\n  :q := rq.next_b(c);\n"
+        "  fetch c into n, v; :c := v || '/' || c%rowcount;\n  :q := rq.next_b(c);\n"
+        "  if c%isopen then :open := 'yes'; end if;\n  close c;\n"
+        "  rp.open_by_b(d);\n  loop fetch d into v; exit when d%notfound; :d := v; end loop;\n"
+        "  :rows := d%rowcount; close d;\nend;\n/\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file(kind + "_ref.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        std::istringstream by_a_desc(database_rows(kind, db, pg, "select b from " + t + " where a >= 2 order by a desc"));
+        std::istringstream by_b(database_rows(kind, db, pg, "select b from " + t + " order by b"));
+        std::vector<std::string> c, d;
+        for (std::string line; std::getline(by_a_desc, line);)
+            c.push_back(line);
+        std::string each_d;
+        for (std::string line; std::getline(by_b, line);)
+            each_d += ":d = " + line + "\n";
+        ASSERT_EQ(c.size(), 3u) << kind;
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":c = " + c[0] + "/1\n:q = " + c[1] + "/2\n:c = " + c[2] + "/3\n:q = none\n:open = yes\n" +
+                             each_d + ":rows = 4\n")
+            << kind << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << kind;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// The program's end rolls back what the run did not commit: rows a block or a statement inserted
+// after the last COMMIT are gone when the database's own tool looks.
+TEST_F(HostProgram, WhatTheRunDidNotCommitIsRolledBackAtItsEnd)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "uncommitted_" + std::to_string(getpid());
+    const std::string units = "create table " + t + " (a integer)\n/\ninsert into " + t + " values (1)\n/\n"
+                              "begin insert into " + t + " values (2); commit; end;\n/\n"
+                              "insert into " + t + " values (3)\n/\nbegin insert into " + t + " values (4); end;\n/\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file(kind + "_uncommitted.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(database_rows(kind, db, pg, "select a from " + t + " order by a"), "1\n2\n") << kind;
         if (kind == "pg")
             database_rows("pg", "", pg, "drop table " + t);
     }

@@ -360,6 +360,49 @@ TEST(Compiles, AnotherOwnersTableComesFromTheDatabaseOfTheLogon)
         << off.err;
 }
 
+// A unit's INSERT and UPDATE of another owner's table are checked with the database of the
+// logon: the statement the access stands for is parsed there, and a user the database refuses
+// (no use of the table's schema) has the unit refused with "Insufficient privilege", while the
+// table's owner has it wrapped.
+TEST(Compiles, AUnitsWritesAreCheckedWithTheDatabaseOfTheLogon)
+{
+    const char *pg = std::getenv("QUENDAL_PG");
+    ASSERT_NE(pg, nullptr) << "QUENDAL_PG names the test server";
+    const std::string schema = "wrap_rights" + std::to_string(getpid()), role = "wrap_reader" + std::to_string(getpid());
+    const std::string make = "psql -qX " + quoted(pg) + " -c " +
+                             quoted("create schema " + schema + "; create table " + schema +
+                                    ".staff (id numeric(6), title varchar(20)); create role " + role +
+                                    " login; grant select on " + schema + ".staff to " + role);
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    TemporaryFolder dir("orvesk_rights");
+    write_file((dir.path() / "w.sql").string(),
+               "create procedure adds is\nbegin\n  insert into " + schema + ".staff (id, title) values (1, 'x');\nend;\n/\n"
+               "create procedure renames is\nbegin\n  update " + schema + ".staff set title = 'y' where id = 1;\nend;\n/\n");
+    const Outcome owner = run(dir.path().string(), {"iname=w", std::string("userid=quendal/x@pg:") + pg});
+    const std::string by_owner = read_file((dir.path() / "w.plb").string());
+    const Outcome reader = run(dir.path().string(), {"iname=w", "userid=" + role + "/x@pg:" + pg});
+    const std::string by_reader = read_file((dir.path() / "w.plb").string());
+    const std::string drop = "psql -qX " + quoted(pg) + " -c " +
+                             quoted("set client_min_messages = warning; drop schema " + schema + " cascade; drop role " + role);
+    EXPECT_EQ(std::system(drop.c_str()), 0);
+
+    EXPECT_EQ(owner.code, 0) << owner.err;
+    EXPECT_NE(by_owner.find("create procedure adds wrapped"), std::string::npos) << owner.out << owner.err;
+    EXPECT_NE(by_owner.find("create procedure renames wrapped"), std::string::npos) << owner.out << owner.err;
+    EXPECT_EQ(owner.out.find("PSU("), std::string::npos) << owner.out;
+    EXPECT_EQ(reader.code, 0) << reader.err;
+    EXPECT_EQ(by_reader.find(" wrapped "), std::string::npos) << by_reader;
+    std::string upper = schema;
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // One refusal in each unit, at its statement.
+    const std::string refused = "PSU(904,1,3,3): Insufficient privilege to access object " + upper + ".STAFF\n";
+    size_t count = 0;
+    for (size_t at = reader.out.find(refused); at != std::string::npos; at = reader.out.find(refused, at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << reader.out;
+}
+
 TEST(Compiles, ThePasswordLeavesTheProcessListAtOnce)
 {
     TemporaryFolder dir("orvesk_ps");

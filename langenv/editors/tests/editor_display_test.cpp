@@ -225,7 +225,7 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
     ASSERT_NE(w, nullptr) << std::hex << caxercode(p.c);
     p.last = w;
     const std::string id =
-        run_command("timeout 10 xdotool search --sync --name '^Database Triggers' | head -1 | tr -d '\\n'");
+        run_command("timeout 10 xdotool search --sync --name ' - Database Triggers$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
     p.settle(300);
     ui_view *body = p.V(23);
@@ -320,7 +320,7 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
     ui_window *stored = deuswopen(p.ui, &none);
     ASSERT_NE(stored, nullptr) << std::hex << caxercode(p.c);
     const std::string stored_id =
-        run_command("timeout 10 xdotool search --sync --name '^Stored Program Units' | head -1 | tr -d '\\n'");
+        run_command("timeout 10 xdotool search --sync --name ' - Stored Program Units' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(stored_id.empty());
     p.last = stored;
     p.settle(300);

@@ -135,7 +135,7 @@ protected:
     {
         std::mt19937 random(7);
         std::string body;
-        const char *words[] = {"alpha ", "Gr\xC3\xBC\xC3\x9F" "e ", "\xE2\x82\xAC ", "needle ", "NeEdLe ", "neeedle ",
+        const char *words[] = {"alpha ", ("Gr\xC3\xBC\xC3\x9F" "e "), "\xE2\x82\xAC ", "needle ", "NeEdLe ", "neeedle ",
                                "x12y ", "\n"};
         while (body.size() < size) {
             const unsigned pick = random() % rarity;

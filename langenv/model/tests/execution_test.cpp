@@ -754,8 +754,7 @@ TEST(Execution, TheStackScopeCountsFramesAcrossSuspendedRuns)
     // back to the latest frame, the first run's top, leaving no error behind.
     ASSERT_EQ(depmsscope(h.context, h.scope, 4, 0, nullptr, 0), 0u);
     caxerclear(h.context);
-    ASSERT_EQ(depcxrsume(h.session), 0u);
-    EXPECT_EQ(depxcrun(h.context, second), 0u) << h.stack();
+    EXPECT_EQ(depcxrsume(h.session), 0u) << h.stack();
     EXPECT_EQ(caxernerrors(h.context), 0) << h.stack();
     EXPECT_EQ(h.total(), 3);
     EXPECT_EQ(h.at(), std::make_pair(2, first));
@@ -768,15 +767,13 @@ TEST(Execution, TheStackScopeCountsFramesAcrossSuspendedRuns)
     EXPECT_EQ(h.at(), std::make_pair(2, first));
     depxcdestroy(h.context, trigger);
 
-    // Destroyed contexts leave the session: the current one (the resumed second run) and one
-    // still on the stack of suspended runs.
+    // The resumed run has ended and is current no more; a context destroyed while still on
+    // the stack of suspended runs leaves it.
     depcx_request g{};
     g.mask0 = 1u << 7;
     depcxget(h.session, &g);
-    EXPECT_EQ(g.current_execution, second);
-    depxcdestroy(h.context, second);
-    depcxget(h.session, &g);
     EXPECT_EQ(g.current_execution, nullptr);
+    depxcdestroy(h.context, second);
     depxcdestroy(h.context, first);
     EXPECT_EQ(h.total(), 0);
     caxerclear(h.context);

@@ -1800,6 +1800,45 @@ TEST(Hosting, LeavingTheConnectionDestroysSuspendedRuns)
     EXPECT_EQ(calpnitems(h.context, g.suspended), 0);
 }
 
+// A run asked to stop from its line hook stops there and waits on the stack of suspended
+// runs; resuming it runs it on to its end and gives what the run gave.
+TEST(Hosting, ASuspendedRunIsResumedToItsEnd)
+{
+    HostSession h(nullptr);
+    static int lines;
+    lines = 0;
+    depcx_request c{};
+    c.mask0 = 1u << 22;
+    c.line_hook = [](ca_context *, dep_session *s, dep_progunit *, int32_t) {
+        if (lines++ == 0)
+            depcxsuspend(s, 0);
+    };
+    ASSERT_EQ(depcxset(h.session, &c), 0u);
+    dep_progunit *u = h.unit("PROCEDURE main IS\n  n QRO_INTEGER := 0;\nBEGIN\n  n := n + 1;\n  n := n * 2;\nEND;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    dep_execution *e = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, e, u), 0u);
+    EXPECT_EQ(depxcrun(h.context, e), 1u);
+    depxc_request state{};
+    state.mask = 0x200;
+    ASSERT_EQ(depxcget(h.context, e, &state), 0u);
+    EXPECT_EQ(state.state, DEPXC_SUSPENDED);
+    const int stopped_after = lines;
+    EXPECT_EQ(depcxrsume(h.session), 0u);
+    ASSERT_EQ(depxcget(h.context, e, &state), 0u);
+    EXPECT_EQ(state.state, DEPXC_COMPLETED);
+    EXPECT_GT(lines, stopped_after) << "the resumed run ran no further line";
+    depcx_request g{};
+    g.mask0 = 1u << 6;
+    ASSERT_EQ(depcxget(h.session, &g), 0u);
+    EXPECT_EQ(calpnitems(h.context, g.suspended), 0);
+    while (caxernerrors(h.context) > 0)
+        caxerpop(h.context);
+    EXPECT_EQ(depcxrsume(h.session), 2u);
+    EXPECT_EQ(caxercode(h.context), DEPCX_ERR_NO_EXECUTION);
+    depxcdestroy(h.context, e);
+}
+
 namespace {
 TEST_P(Hosting, UnitWithSqlRunsAgainInTheSameAndAFreshContext)
 {

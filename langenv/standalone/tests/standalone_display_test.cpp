@@ -4,8 +4,9 @@
 // the product's folder holds; a click on the program units' expand box shows the units of the
 // session as rows, and a double click on a unit's icon opens its editor, which leaves the
 // navigator to the next click; the database editors of its File menu store what is edited in
-// them, read back with sqlite3 and psql. What the screen shows is measured against texts that
-// ImageMagick draws.
+// them, read back with sqlite3 and psql; every command of the main menu, which the navigator and
+// the editors carry, chosen from a table shows its window or does what it says. What the screen
+// shows is measured against texts that ImageMagick draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -957,18 +958,21 @@ TEST_F(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
         << "no row of the library under Libraries";
     const std::string on_tools = std::to_string(tools.right - tools_width / 2) + " " +
                                  std::to_string((tools.top + tools.bottom) / 2);
-    // Navigator: Create, Delete, -, Compile Incremental, Compile All.
-    ASSERT_TRUE(choose_in_menu(navigator, on_tools, 1, 3, 1)) << "the Navigator pull-down did not open";
-    const std::string compile = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --name ' - Compile' 2>/dev/null | head -1"));
-    ASSERT_FALSE(compile.empty()) << "the library's compile window did not open";
-    EXPECT_NE(trimmed(run_command("xdotool getwindowname " + compile)).find("tools"), std::string::npos);
-    EXPECT_TRUE(trimmed(run_command("timeout 20 sh -c 'while xdotool search --onlyvisible --name \" - Compile\" >/dev/null 2>&1; do "
-                                    "xdotool mousemove --window " + compile + " 197 314 click 1 2>/dev/null; " +
-                                    QUENDAL_WAIT_IDLE + " " + compile + "; done'; xdotool search --onlyvisible "
-                                    "--name ' - Compile' 2>/dev/null"))
-                    .empty())
-        << "Close left the compile window open";
+    // Navigator: Create, Delete, -, Compile Incremental, Compile All: each compiles in the window.
+    for (int before : {2, 3}) {
+        SCOPED_TRACE(before == 2 ? "Compile Incremental" : "Compile All");
+        ASSERT_TRUE(choose_in_menu(navigator, on_tools, 1, before, 1)) << "the Navigator pull-down did not open";
+        const std::string compile = trimmed(run_command(
+            "timeout 20 xdotool search --sync --onlyvisible --name ' - Compile' 2>/dev/null | head -1"));
+        ASSERT_FALSE(compile.empty()) << "the library's compile window did not open";
+        EXPECT_NE(trimmed(run_command("xdotool getwindowname " + compile)).find("tools"), std::string::npos);
+        EXPECT_TRUE(trimmed(run_command("timeout 20 sh -c 'while xdotool search --onlyvisible --name \" - Compile\" >/dev/null 2>&1; do "
+                                        "xdotool mousemove --window " + compile + " 197 314 click 1 2>/dev/null; " +
+                                        QUENDAL_WAIT_IDLE + " " + compile + "; done'; xdotool search --onlyvisible "
+                                        "--name ' - Compile' 2>/dev/null"))
+                        .empty())
+            << "Close left the compile window open";
+    }
     // Navigator: Delete, on the library, closes it. The compile changed it, so it asks first
     // whether to save (Yes, No, Cancel across the box's foot): No closes it as it was saved, and
     // its row goes.
@@ -1014,6 +1018,110 @@ TEST_F(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
         run_command("import -window " + interpreter + " png:" + keep);
     ASSERT_TRUE(scrolled) << "the console's last row is not a prompt: " << rows.size() << " rows";
     EXPECT_LT(rows.back().bottom, height - 2) << "the last line touches the window's edge";
+}
+
+// The pixels of a window's screenshot in the highlight's navy (0, 0, 128), as `dark`.
+dark_map highlighted_pixels(const std::string &window)
+{
+    dark_map map;
+    std::istringstream in(run_command("import -window " + window + " png:- 2>/dev/null | convert png:- -fill white "
+                                      "+opaque '#000080' -fill black -opaque '#000080' -compress none pbm:-"));
+    std::string magic;
+    in >> magic >> map.width >> map.height;
+    if (magic != "P1" || map.width <= 0 || map.height <= 0)
+        return dark_map{};
+    map.dark.resize(size_t(map.width * map.height));
+    for (char &d : map.dark) {
+        int bit = 0;
+        in >> bit;
+        d = char(bit);
+    }
+    return map;
+}
+
+// The highlight's extent across a row of text: {-1, -1} where the row holds none.
+std::pair<int, int> highlight_across(const dark_map &map, const text_row &row)
+{
+    std::pair<int, int> span{-1, -1};
+    for (int y = row.top; y <= row.bottom; ++y)
+        for (int x = 0; x < map.width; ++x)
+            if (map.at(x, y)) {
+                span.first = span.first < 0 ? x : std::min(span.first, x);
+                span.second = std::max(span.second, x);
+            }
+    return span;
+}
+
+// Text chosen in the console, a multi-line field, shows as chosen: dragged over from the middle
+// of one line into the next, the highlight runs from the press to the first line's end and from
+// the next line's start to the release, with the chosen letters light on it; Shift with the
+// arrow keys moves the far end, and the highlight follows it up a line.
+TEST_F(StandaloneOnADisplay, TextChosenInTheConsoleIsHighlightedWhereItWasChosen)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-choose"};
+    bare_environment qdenv(folder);
+    ASSERT_FALSE(qdenv.pid.empty());
+    ASSERT_FALSE(started_navigator().empty()) << "the start-up did not end";
+    const std::string interpreter = trimmed(run_command(
+        "xdotool search --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
+    ASSERT_FALSE(interpreter.empty());
+    const std::string idle = std::string(" && '") + QUENDAL_WAIT_IDLE + "' " + interpreter;
+    run_command("xdotool windowraise " + interpreter + " mousemove --window " + interpreter + " 300 400 click 1" + idle);
+    for (const char *said : {"hello world", "the second line here"})
+        run_command("xdotool type --window " + interpreter + " \"BEGIN TEXT_IO.PUT_LINE('" + said +
+                    "'); END;\" && xdotool key --window " + interpreter + " Return" + idle);
+    // the console's rows below the toolbar: two commands, their output and the prompt
+    std::vector<text_row> rows;
+    ASSERT_TRUE(screen_until(interpreter, [&](const dark_map &map) {
+        rows.clear();
+        for (const text_row &r : rows_of(map, 0))
+            if (r.top > 60)
+                rows.push_back(r);
+        return rows.size() == 5;
+    })) << rows.size() << " rows in the console";
+    const auto middle = [](const text_row &r) { return std::to_string((r.top + r.bottom) / 2); };
+    const int press = rows[0].left + (rows[0].right - rows[0].left) / 3, release = rows[1].left + 40;
+    run_command("xdotool mousemove --window " + interpreter + " " + std::to_string(press) + " " + middle(rows[0]) +
+                " mousedown 1 mousemove --window " + interpreter + " " + std::to_string(release + 10) + " " +
+                middle(rows[0]) + " mousemove --window " + interpreter + " " + std::to_string(release) + " " +
+                middle(rows[1]) + " mouseup 1" + idle);
+    dark_map chosen = highlighted_pixels(interpreter);
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command("import -window " + interpreter + " png:" + keep);
+    // a character is at most 10 pixels wide in the console's font: the boundary nearest a point
+    // is within half of one
+    std::pair<int, int> first = highlight_across(chosen, rows[0]), second = highlight_across(chosen, rows[1]);
+    EXPECT_NEAR(first.first, press, 6) << "the highlight does not start at the press";
+    EXPECT_NEAR(first.second, rows[0].right, 3) << "the highlight does not reach the first line's end";
+    EXPECT_LE(second.first, rows[1].left + 1) << "the next line's highlight does not start at its start";
+    EXPECT_NEAR(second.second, release, 6) << "the highlight does not end at the release";
+    for (size_t r = 2; r < rows.size(); ++r)
+        EXPECT_EQ(highlight_across(chosen, rows[r]).first, -1) << "row " << r << " is highlighted";
+    // the chosen letters are drawn light over the highlight, not hidden under it
+    const dark_map letters = dark_pixels(interpreter, 40);
+    int light = 0;
+    for (int y = rows[0].top; y <= rows[0].bottom; ++y)
+        for (int x = first.first; x <= first.second; ++x)
+            light += !chosen.at(x, y) && !letters.at(x, y);
+    EXPECT_GT(light, 20) << "no light letters over the highlight";
+
+    // Shift+Left four times from the end of the second output, then Shift+Up
+    run_command("xdotool mousemove --window " + interpreter + " " + std::to_string(rows[3].right + 30) + " " +
+                middle(rows[3]) + " click 1" + idle);
+    run_command("xdotool key --window " + interpreter + " shift+Left shift+Left shift+Left shift+Left" + idle);
+    chosen = highlighted_pixels(interpreter);
+    std::pair<int, int> end = highlight_across(chosen, rows[3]);
+    EXPECT_NEAR(end.second, rows[3].right, 3) << "Shift+Left did not choose the line's last letters";
+    EXPECT_GT(end.first, rows[3].right - 40) << "Shift+Left chose more than four letters";
+    EXPECT_LT(end.first, rows[3].right - 10) << "Shift+Left chose fewer than four letters";
+    for (size_t r : {size_t(0), size_t(1), size_t(2), size_t(4)})
+        EXPECT_EQ(highlight_across(chosen, rows[r]).first, -1) << "row " << r << " is highlighted after Shift+Left";
+    run_command("xdotool key --window " + interpreter + " shift+Up" + idle);
+    chosen = highlighted_pixels(interpreter);
+    EXPECT_NEAR(highlight_across(chosen, rows[2]).second, rows[2].right, 3) << "Shift+Up did not reach the line above";
+    EXPECT_LE(highlight_across(chosen, rows[3]).first, rows[3].left + 1) << "the line left by Shift+Up is not chosen";
+    EXPECT_NEAR(highlight_across(chosen, rows[3]).second, rows[3].right, 3);
 }
 
 // qdenv started with nothing set on a command file that connects, its navigator window found.
@@ -1084,7 +1192,7 @@ TEST_F(StandaloneOnADisplay, TheTriggerEditorEditsTheTriggerItsListsShowAndTheOn
     connected_environment qdenv(folder, "scott/tiger@sqlite:" + database);
     ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
     // File: New Program Unit, -, Connect, Disconnect, Stored Program Units, Database Triggers.
-    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Database Triggers$");
+    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
     ASSERT_FALSE(editor.empty()) << "the trigger editor did not open";
     auto trigger_text = [&](const char *name) {
         return trimmed(run_command("sqlite3 -batch '" + database + "' \"SELECT sql FROM sqlite_master WHERE type = "
@@ -1107,6 +1215,27 @@ TEST_F(StandaloneOnADisplay, TheTriggerEditorEditsTheTriggerItsListsShowAndTheOn
     EXPECT_EQ(trigger_text("trg"), first);
 }
 
+// A PostgreSQL database of the case's own on the test server, dropped with the case; psql reads
+// and changes it (`in` empty: the server's own database).
+struct own_database {
+    std::string base, name;
+    bool made = false;
+    own_database(const char *server, const std::string &stem)
+        : base(server ? server : ""), name(stem + "_" + std::to_string(getpid()))
+    {
+        psql("", "DROP DATABASE IF EXISTS " + name);
+        made = server && psql("", "CREATE DATABASE " + name).empty();
+    }
+    ~own_database() { psql("", "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); }
+    std::string psql(const std::string &in, const std::string &sql) const
+    {
+        return trimmed(run_command("psql '" + base + (in.empty() ? "" : " dbname=" + in) + "' -X -q -At -c \"" + sql +
+                                   "\" 2>&1"));
+    }
+    own_database(const own_database &) = delete;
+    own_database &operator=(const own_database &) = delete;
+};
+
 // On PostgreSQL: the trigger editor opened from the File menu applies an event checked in it
 // (psql reads the trigger's definition), and the stored program unit editor stores a function
 // whose body was edited in it (psql calls it).
@@ -1115,17 +1244,10 @@ TEST_F(StandaloneOnADisplay, TheDatabaseEditorsStoreWhatIsEditedInThemOnTheServe
     ASSERT_EQ(test_display().error, "");
     const char *server = test_postgres();
     ASSERT_NE(server, nullptr);
-    const std::string base = server, name = "qdenv_editors_" + std::to_string(getpid());
-    auto psql = [&](const std::string &in, const std::string &sql) {
-        return trimmed(run_command("psql '" + base + (in.empty() ? "" : " dbname=" + in) + "' -X -q -At -c \"" + sql +
-                                   "\" 2>&1"));
-    };
-    psql("", "DROP DATABASE IF EXISTS " + name);
-    ASSERT_EQ(psql("", "CREATE DATABASE " + name), "");
-    struct dropped {
-        std::function<void()> drop;
-        ~dropped() { drop(); }
-    } later{[&] { psql("", "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); }};
+    const own_database db(server, "qdenv_editors");
+    ASSERT_TRUE(db.made);
+    const std::string &base = db.base, &name = db.name;
+    auto psql = [&](const std::string &in, const std::string &sql) { return db.psql(in, sql); };
     psql(name, "CREATE TABLE t (b integer, a varchar(10), c integer)");
     psql(name, "CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS \\$\\$BEGIN RETURN NEW; END\\$\\$");
     psql(name, "CREATE TRIGGER trg BEFORE UPDATE OF a ON t FOR EACH ROW EXECUTE FUNCTION keep_row()");
@@ -1135,7 +1257,7 @@ TEST_F(StandaloneOnADisplay, TheDatabaseEditorsStoreWhatIsEditedInThemOnTheServe
     {
         connected_environment qdenv(folder, "quendal/tiger@pg:" + base + " dbname=" + name);
         ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
-        const std::string triggers = qdenv.open_from_file_menu(4, 1, "^Database Triggers$");
+        const std::string triggers = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
         ASSERT_FALSE(triggers.empty()) << "the trigger editor did not open";
         qdenv.click(triggers, kInsertX, kInsertY);
         qdenv.click(triggers, kApplyX, kApplyY);
@@ -1145,12 +1267,39 @@ TEST_F(StandaloneOnADisplay, TheDatabaseEditorsStoreWhatIsEditedInThemOnTheServe
 
         // ... Stored Program Units: the owner's first unit, its second line " BEGIN RETURN x + 1;
         // END;" typed again with 2, then Store (the toolbar's second button).
-        const std::string units = qdenv.open_from_file_menu(3, 1, "^Stored Program Units");
+        const std::string units = qdenv.open_from_file_menu(3, 1, "^Quendal Pravik - Stored Program Units");
         ASSERT_FALSE(units.empty()) << "the stored program unit editor did not open";
         qdenv.retype_end(units, 150, kBar + 61, 7, "2; END;");
         qdenv.click(units, 95, kBar + 16);
         EXPECT_EQ(psql(name, "SELECT add_one(1)"), "3");
     }
+}
+
+// A SQL-language function made with psql shows in the stored program unit editor as its block of
+// SQL statements; its statement's end typed again and stored, psql finds the same SQL function
+// with the new statement, and the editor shows it stored.
+TEST_F(StandaloneOnADisplay, AStoredSqlFunctionEditedInTheEditorIsStoredBackAsSql)
+{
+    ASSERT_EQ(test_display().error, "");
+    const char *server = test_postgres();
+    ASSERT_NE(server, nullptr);
+    const own_database db(server, "qdenv_sql");
+    ASSERT_TRUE(db.made);
+    const std::string &base = db.base, &name = db.name;
+    auto psql = [&](const std::string &in, const std::string &sql) { return db.psql(in, sql); };
+    psql(name, "CREATE FUNCTION add_one(x int) RETURNS int LANGUAGE sql AS 'select x+1'");
+    TemporaryFolder folder{"qdenv-sql-function"};
+    connected_environment qdenv(folder, "quendal/tiger@pg:" + base + " dbname=" + name);
+    ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
+    const std::string units = qdenv.open_from_file_menu(3, 1, "^Quendal Pravik - Stored Program Units: QUENDAL.ADD_ONE$");
+    ASSERT_FALSE(units.empty()) << "the stored program unit editor did not open on the function";
+    // Its lines: the heading, "BEGIN ATOMIC", "select x+1;" (19 pixels apart), "END;"; the third
+    // line's "1;" typed again as "2;", then Store (the toolbar's second button).
+    qdenv.retype_end(units, 30, kBar + 80, 2, "2;");
+    qdenv.click(units, 95, kBar + 16);
+    const std::string sf = psql(name, "\\sf add_one");
+    EXPECT_NE(sf.find(" LANGUAGE sql\nAS $function$select x+2;$function$"), std::string::npos) << sf;
+    EXPECT_EQ(psql(name, "SELECT add_one(1)"), "3");
 }
 
 }  // namespace
@@ -1245,6 +1394,56 @@ bool answer_file_dialog(const std::string &title, const std::string &path)
     return true;
 }
 
+// File's first row, New Program Unit, asks for a new unit; its name typed, the dialog's OK (the
+// first face of its row of buttons at the bottom) opens the editor on it: the editor's window,
+// or empty.
+std::string new_unit_editor(const std::string &navigator, const std::string &name)
+{
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    text_row bar;
+    std::vector<std::pair<int, int>> entries = menu_bar_of(navigator, &bar);
+    if (entries.size() != 4u)
+        return {};
+    std::vector<text_row> items;
+    std::string menu = pull_down(navigator, bar, entries[0], &items, 10);
+    if (menu.empty())
+        return {};
+    choose(menu, items[0]);
+    const std::string dialog = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' 2>/dev/null | head -1"));
+    if (dialog.empty())
+        return {};
+    run_command("xdotool windowfocus --sync " + dialog + " type --delay 20 '" + name + "'");
+    std::pair<int, int> ok{-1, -1};
+    int ok_y = 0;
+    if (!screen_until(dialog, [&](const dark_map &map) {
+            for (int y = map.height - 1; y > map.height / 2; --y) {
+                std::vector<std::pair<int, int>> faces;
+                for (int x = 0, start = -1; x <= map.width; ++x) {
+                    const bool face = x < map.width && map.at(x, y);
+                    if (face && start < 0)
+                        start = x;
+                    if (!face && start >= 0) {
+                        if (x - start > 40)
+                            faces.push_back({start, x - 1});
+                        start = -1;
+                    }
+                }
+                if (faces.size() == 3) {
+                    ok = faces[0];
+                    ok_y = y - 6;
+                    return true;
+                }
+            }
+            return false;
+        }))
+        return {};
+    run_command("xdotool mousemove --window " + dialog + " " + std::to_string((ok.first + ok.second) / 2) + " " +
+                std::to_string(ok_y) + " click 1");
+    return trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name 'Program Unit Editor' "
+                               "2>/dev/null | head -1"));
+}
+
 }  // namespace
 
 // The program-unit editor carries the main menu: its File menu's Import puts a file's text
@@ -1265,53 +1464,15 @@ TEST_F(StandaloneOnADisplay, TheEditorsFileMenuImportsAFileAndExportsTheSource)
     ASSERT_GT(qdenv.pid, 0);
     const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
-    text_row bar;
-    std::vector<std::pair<int, int>> entries = menu_bar_of(navigator, &bar);
-    ASSERT_EQ(entries.size(), 4u) << "no menu bar on the navigator";
-    // File's first row asks for a new unit; its name typed, the dialog's OK (the first face of
-    // its row of buttons at the bottom) opens the editor on it.
-    std::vector<text_row> items;
-    std::string menu = pull_down(navigator, bar, entries[0], &items, 10);
-    ASSERT_FALSE(menu.empty()) << "the File pull-down did not open";
-    choose(menu, items[0]);
-    const std::string dialog = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' 2>/dev/null | head -1"));
-    ASSERT_FALSE(dialog.empty()) << "the new-unit dialog did not appear";
-    run_command("xdotool windowfocus --sync " + dialog + " type --delay 20 gamma");
-    std::pair<int, int> ok{-1, -1};
-    int ok_y = 0;
-    ASSERT_TRUE(screen_until(dialog, [&](const dark_map &map) {
-        for (int y = map.height - 1; y > map.height / 2; --y) {
-            std::vector<std::pair<int, int>> faces;
-            for (int x = 0, start = -1; x <= map.width; ++x) {
-                const bool face = x < map.width && map.at(x, y);
-                if (face && start < 0)
-                    start = x;
-                if (!face && start >= 0) {
-                    if (x - start > 40)
-                        faces.push_back({start, x - 1});
-                    start = -1;
-                }
-            }
-            if (faces.size() == 3) {
-                ok = faces[0];
-                ok_y = y - 6;
-                return true;
-            }
-        }
-        return false;
-    })) << "no row of three buttons on the new-unit dialog";
-    run_command("xdotool mousemove --window " + dialog + " " + std::to_string((ok.first + ok.second) / 2) + " " +
-                std::to_string(ok_y) + " click 1");
-    const std::string editor = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --name 'Program Unit Editor \\(GAMMA\\)$' 2>/dev/null | head -1"));
+    const std::string editor = new_unit_editor(navigator, "gamma");
     ASSERT_FALSE(editor.empty()) << "no editor on the new unit";
     run_command("xdotool windowmove --sync " + editor + " 400 0 windowraise " + editor);
-    entries = menu_bar_of(editor, &bar);
+    text_row bar;
+    std::vector<text_row> items;
+    std::vector<std::pair<int, int>> entries = menu_bar_of(editor, &bar);
     ASSERT_EQ(entries.size(), 4u) << "the editor shows no menu bar";
     // Import and Export are the File menu's last rows but Quit.
-    menu = pull_down(editor, bar, entries[0], &items, 16);
+    std::string menu = pull_down(editor, bar, entries[0], &items, 16);
     ASSERT_GE(items.size(), 3u) << "the editor's File pull-down did not open";
     choose(menu, items[items.size() - 3]);
     ASSERT_TRUE(answer_file_dialog("Open", folder.file("in.qro"))) << "Import asked for no file";
@@ -1330,4 +1491,188 @@ TEST_F(StandaloneOnADisplay, TheEditorsFileMenuImportsAFileAndExportsTheSource)
     EXPECT_EQ(text.str().rfind(imported, 0), 0u) << text.str();
     EXPECT_NE(text.str().find("PROCEDURE gamma IS"), std::string::npos) << text.str();
     EXPECT_EQ(text.str().find('\r'), std::string::npos) << text.str();
+}
+
+namespace {
+
+// What the navigator shows selected when a menu command is chosen: nothing in particular (the
+// click that makes it the active document lands on the outline's empty part), the program
+// units heading, or the session's first unit under the opened heading; or the command is
+// chosen on a program-unit editor opened on a new unit.
+enum class chosen_on { navigator, heading, unit, editor };
+
+// The middle of the navigator's "Program Units" heading, and with `open` its first unit's row
+// after a click on the heading's expand box; empty when they are not drawn.
+std::string outline_point(const std::string &navigator, bool open)
+{
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    const int heading_width = drawn_width("Program Units", true), libraries_width = drawn_width("Libraries", true);
+    std::vector<text_row> rows;
+    size_t heading = 0, libraries = 0;
+    auto outline = [&](const dark_map &map) {
+        rows = rows_of(map, kOutline);
+        heading = libraries = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int width = rows[i].right - rows[i].left + 1;
+            if (!heading && width >= heading_width - 2 && width <= heading_width + 12 && rows[i].bottom - rows[i].top >= 12)
+                heading = i;
+            else if (heading && !libraries && std::abs(width - libraries_width) <= 2)
+                libraries = i;
+        }
+        return heading > 0 && libraries > heading;
+    };
+    if (!screen_until(navigator, outline))
+        return {};
+    const text_row title = rows[heading];
+    const int middle = (title.top + title.bottom) / 2;
+    if (!open)
+        return std::to_string((title.left + title.right) / 2) + " " + std::to_string(middle);
+    const dark_map before = dark_pixels(navigator);
+    int box = title.left - 4;
+    while (box > 0 && !before.at(box, middle))
+        --box;
+    if (box <= 0)
+        return {};
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(box - 1) + " " + std::to_string(middle) +
+                " click 1");
+    if (!screen_until(navigator, [&](const dark_map &map) { return outline(map) && libraries > heading + 1; }))
+        return {};
+    const text_row unit = rows[heading + 1];
+    return std::to_string(unit.right - 5) + " " + std::to_string((unit.top + unit.bottom) / 2);
+}
+
+// A window of that title shown (an extended regular expression, as xdotool takes it), or empty.
+std::string shown_window(const std::string &title)
+{
+    return trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" + title +
+                               "' 2>/dev/null | head -1"));
+}
+
+}  // namespace
+
+// Every command of the main menu, which the navigator and the editors carry, chosen with
+// xdotool's clicks on a qdenv started with nothing set and connected to a PostgreSQL database
+// of its own: each shows its window, its title as the environment gives it (the editors and the windows
+// with computed titles after the main title), or does what it says, read outside the program:
+// psql sees the connection end, the unit Run writes its file, Quit ends the process.
+TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
+{
+    ASSERT_EQ(test_display().error, "");
+    const char *server = test_postgres();
+    ASSERT_NE(server, nullptr);
+    const own_database db(server, "qdenv_menus");
+    ASSERT_TRUE(db.made);
+    const std::string &base = db.base, &name = db.name;
+    auto psql = [&](const std::string &in, const std::string &sql) { return db.psql(in, sql); };
+    // The library tables, which the library commands read.
+    int made = -1;
+    run_command("ASAN_OPTIONS=detect_leaks=0 " + std::string(DEFINITION_TABLES) + " 'userid=quendal/tiger@pg:" + base +
+                    " dbname=" + name + "' >/dev/null 2>&1",
+                &made);
+    ASSERT_EQ(made, 0);
+    enum outcome { window, disconnected, interpreter_back, quits, file_written };
+    struct command {
+        const char *what;
+        chosen_on on;
+        size_t entry;           // File, Navigator, Program, Help
+        int before, separators; // the entries and separators above it in the pull-down
+        outcome does;
+        const char *title;      // the window it shows (with `window`)
+    } commands[] = {
+        {"File > New Program Unit", chosen_on::navigator, 0, 0, 0, window, "^New Program Unit$"},
+        {"File > Connect", chosen_on::navigator, 0, 1, 1, window, "^Connect$"},
+        {"File > Disconnect", chosen_on::navigator, 0, 2, 1, disconnected, nullptr},
+        {"File > Stored Program Units", chosen_on::navigator, 0, 3, 1, window,
+         "^Quendal Pravik - Stored Program Units: QUENDAL$"},
+        {"File > Database Triggers", chosen_on::navigator, 0, 4, 1, window, "^Quendal Pravik - Database Triggers$"},
+        {"File > Attach Library", chosen_on::navigator, 0, 5, 2, window, "^Attach Library$"},
+        {"File > Include", chosen_on::navigator, 0, 6, 2, window, "^Include$"},
+        {"File > Load", chosen_on::navigator, 0, 7, 2, window, "^Load$"},
+        {"File > Log", chosen_on::navigator, 0, 8, 2, window, "^Log$"},
+        {"File > Interpreter", chosen_on::navigator, 0, 9, 2, interpreter_back, nullptr},
+        {"File > Rename Library", chosen_on::navigator, 0, 10, 3, window, "^Rename Library$"},
+        {"File > Delete Library", chosen_on::navigator, 0, 11, 3, window, "^Delete Library$"},
+        {"File > Library Access", chosen_on::navigator, 0, 12, 3, window, "^Library Access$"},
+        {"File > Import", chosen_on::editor, 0, 13, 4, window, "^Open$"},
+        {"File > Export", chosen_on::editor, 0, 14, 4, window, "^Save As$"},
+        {"File > Quit", chosen_on::navigator, 0, 15, 5, quits, nullptr},
+        {"Navigator > Create", chosen_on::heading, 1, 0, 0, window, "^New Program Unit$"},
+        {"Navigator > Delete", chosen_on::unit, 1, 1, 0, window, "^Quarro$"},
+        {"Navigator > Compile All", chosen_on::heading, 1, 3, 1, window, "^Quendal Pravik - Compile$"},
+        {"Program > Run", chosen_on::unit, 2, 0, 0, file_written, nullptr},
+        {"Program > Compile Messages", chosen_on::navigator, 2, 1, 0, window, "^Compilation Messages$"},
+        {"Program > Program Unit", chosen_on::unit, 2, 2, 0, window, "^Program Unit$"},
+        {"Program > Search/Replace", chosen_on::editor, 2, 3, 1, window, "^Quendal Pravik - Find in Program Unit$"},
+        {"Program > Search/Replace All Units", chosen_on::navigator, 2, 4, 1, window,
+         "^Quendal Pravik - Find in All Program Units$"},
+        {"Help > Cue Cards", chosen_on::navigator, 3, 0, 0, window, "^Cue Cards$"},
+        {"Help > About", chosen_on::navigator, 3, 2, 0, window, "^About Quarro$"},
+    };
+    for (const command &m : commands) {
+        SCOPED_TRACE(m.what);
+        ASSERT_TRUE(wait_until_no_windows()) << "the previous command's windows stayed on the display";
+        TemporaryFolder folder{"qdenv-menus"};
+        const std::string ran = folder.file("ran.txt");
+        std::ofstream(folder.file("units.qrd")) << "PROCEDURE ALPHA IS\n  f TEXT_IO.FILE_TYPE;\nBEGIN\n"
+                                                   "  f := TEXT_IO.FOPEN('" << ran << "', 'w');\n"
+                                                   "  TEXT_IO.PUT_LINE(f, 'ran');\n  TEXT_IO.FCLOSE(f);\nEND;\n";
+        std::ofstream(folder.file("connect.qrd")) << ".connect db \"quendal/tiger@pg:" << base << " dbname=" << name
+                                                  << "\"\n";
+        bare_environment qdenv(folder, "'files=(connect,units)'");
+        ASSERT_FALSE(qdenv.pid.empty());
+        const std::string navigator = started_navigator();
+        ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+        std::string on = navigator, rest = "200 400";
+        if (m.on == chosen_on::heading || m.on == chosen_on::unit) {
+            rest = outline_point(navigator, m.on == chosen_on::unit);
+            ASSERT_FALSE(rest.empty()) << "the outline did not show the row the command is chosen on";
+        } else if (m.on == chosen_on::editor) {
+            on = new_unit_editor(navigator, "gamma");
+            ASSERT_FALSE(on.empty()) << "no editor on the new unit";
+            EXPECT_EQ(trimmed(run_command("xdotool getwindowname " + on)), "Quendal Pravik - Program Unit Editor (GAMMA)");
+            run_command("xdotool windowmove --sync " + on + " 400 0");
+            rest = "200 200";
+        }
+        const std::string connections = "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + name + "'";
+        if (m.does == disconnected) {
+            ASSERT_EQ(psql("", connections), "1");
+        }
+            ASSERT_TRUE(choose_in_menu(on, rest, m.entry, m.before, m.separators)) << "the pull-down did not open";
+        switch (m.does) {
+        case window: {
+            const std::string shown = shown_window(m.title);
+            EXPECT_FALSE(shown.empty()) << "no window titled " << m.title << "; shown: "
+                                        << run_command("for w in $(xdotool search --onlyvisible --name .); do "
+                                                       "xdotool getwindowname $w; done 2>/dev/null");
+            break;
+        }
+        case disconnected: {
+            std::string said;
+            for (int i = 0; i < 200 && (said = psql("", connections)) != "0"; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(said, "0") << "the session's connection stayed";
+            break;
+        }
+        case interpreter_back:
+            // The interpreter window, raised over the navigator, is the top window again.
+            EXPECT_NE(run_command("timeout 20 sh -c 'until xwininfo -root -children | grep -E \"\\\"Quendal Pravik - "
+                                  "(Interpreter|Object Navigator)\\\"\" | head -1 | grep -q Interpreter; do "
+                                  "sleep 0.05; done' && echo raised"),
+                      "") << "the interpreter stayed under the navigator";
+            break;
+        case quits: {
+            const std::string question = shown_window("^Quarro$");
+            ASSERT_FALSE(question.empty()) << "Quit asked nothing";
+            run_command("eval $(xdotool getwindowgeometry --shell " + question + "); xdotool mousemove --window " +
+                        question + " $((WIDTH / 2 - 33)) $((HEIGHT - 32)) click 1");
+            EXPECT_TRUE(wait_for_process_end(std::stoi(qdenv.pid))) << "Yes left qdenv running";
+            break;
+        }
+        case file_written: {
+            run_command("timeout 20 sh -c 'while [ ! -s \"" + ran + "\" ]; do sleep 0.05; done'");
+            EXPECT_EQ(trimmed(run_command("cat '" + ran + "' 2>&1")), "ran");
+            break;
+        }
+        }
+    }
 }

@@ -293,28 +293,37 @@ TEST_F(Standalone, ScriptAsksTheDictionaryThroughZqnDe)
 
 namespace {
 
-class StandaloneOnServer : public DbTest {};
+class StandaloneOnServer : public DbTest {
+protected:
+    // What psql says of the case's database.
+    std::string psql(const std::string &sql)
+    {
+        return run_command("psql '" + base_ + " dbname=" + pgdb_ + "' -X -q -At -c " + shell_quoted(sql) + " 2>&1");
+    }
+    // qdenv in line mode on the input, run in a folder of its own: its output and error output.
+    std::string line_mode(const std::string &input, int *status)
+    {
+        const fs::path dir = fs::temp_directory_path() / ("qdenv-server-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "input") << input;
+        const std::string out =
+            run_command("cd " + shell_quoted(dir.string()) + " && " + QDENV_PATH + " mode=line < input 2>&1", status);
+        fs::remove_all(dir);
+        return out;
+    }
+};
 
 // A function the server's own tool made comes in with its RETURN clause: loaded, it compiles
 // and runs; stored back unchanged, the server keeps it with its result type and it still
 // computes (psql's \sf and a call).
 TEST_P(StandaloneOnServer, AStoredFunctionLoadsRunsAndIsStoredBack)
 {
-    auto psql = [&](const std::string &sql) {
-        return run_command("psql '" + base_ + " dbname=" + pgdb_ + "' -X -q -At -c " + shell_quoted(sql) + " 2>&1");
-    };
     psql("CREATE FUNCTION add_one(x int) RETURNS int LANGUAGE plpgsql AS $$ BEGIN RETURN x + 1; END $$");
-    const fs::path dir = fs::temp_directory_path() / ("qdenv-server-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "input") << ".connect db \"" << connect() << "\"\n"
-                                 << ".load stored function " << user() << ".add_one\n"
-                                 << "begin text_io.put_line('got ' || to_char(add_one(41))); end;\n"
-                                 << ".store function add_one\ny\n"
-                                 << ".quit noconfirm\n";
     int status = -1;
-    const std::string out =
-        run_command("cd " + shell_quoted(dir.string()) + " && " + QDENV_PATH + " mode=line < input 2>&1", &status);
-    fs::remove_all(dir);
+    const std::string out = line_mode(".connect db \"" + connect() + "\"\n.load stored function " + user() +
+                                          ".add_one\nbegin text_io.put_line('got ' || to_char(add_one(41))); end;\n"
+                                          ".store function add_one\ny\n.quit noconfirm\n",
+                                      &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.find("QRO-"), std::string::npos) << out;
     EXPECT_NE(out.find("got 42"), std::string::npos) << out;
@@ -322,14 +331,37 @@ TEST_P(StandaloneOnServer, AStoredFunctionLoadsRunsAndIsStoredBack)
     EXPECT_EQ(psql("SELECT add_one(1)"), "2\n");
 }
 
+// A SQL-language function made with psql is listed as a block of SQL statements the
+// interpreter takes as one unit; the listing typed back with a statement changed is stored as
+// the same SQL function with the new statement (psql's \sf and a call).
+TEST_P(StandaloneOnServer, ASqlLanguageFunctionIsListedAndStoredBackAsSql)
+{
+    psql("CREATE FUNCTION add_one(x int) RETURNS int LANGUAGE sql AS 'select x+1'");
+    int status = -1;
+    const std::string out = line_mode(".connect db \"" + connect() + "\"\n"
+                                      "select text from all_source where name = 'ADD_ONE' order by line;\n"
+                                      "create or replace\nfunction add_one(x in number) return number is\n"
+                                      "BEGIN ATOMIC\nselect x+2;\nEND;\ncommit;\n.quit noconfirm\n",
+                                      &status);
+    EXPECT_EQ(status, 0) << out;
+    // The query's rows are padded to the column's width.
+    std::string rows;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        rows += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    EXPECT_NE(rows.find("\nfunction add_one(x in number) return number is\nBEGIN ATOMIC\nselect x+1;\nEND;\n4 rows\n"),
+              std::string::npos) << out;
+    EXPECT_EQ(out.find("QRO-"), std::string::npos) << out;
+    const std::string sf = psql("\\sf add_one");
+    EXPECT_NE(sf.find(" LANGUAGE sql\nAS $function$select x+2;$function$"), std::string::npos) << sf;
+    EXPECT_EQ(psql("SELECT add_one(40)"), "42\n");
+}
+
 // STPROC over an ODBC data source of the server: the IN OUT argument of a procedure and the
 // result of a function come back through the driver, and what the block then inserts with them
 // is in the table psql reads.
 TEST_P(StandaloneOnServer, StprocOverAnOdbcSourceReadsBackWhatTheServersRoutinesGive)
 {
-    auto psql = [&](const std::string &sql) {
-        return run_command("psql '" + base_ + " dbname=" + pgdb_ + "' -X -q -At -c " + shell_quoted(sql) + " 2>&1");
-    };
     psql("CREATE PROCEDURE twice(INOUT v int) LANGUAGE plpgsql AS $$ BEGIN v := v * 2; END $$");
     psql("CREATE FUNCTION add_one(x int) RETURNS int LANGUAGE sql AS 'SELECT x + 1'");
     psql("CREATE TABLE stp_out (n int, m int)");

@@ -11,6 +11,7 @@
 #include "deu.h"
 #include "kolvane_controls.h"
 #include "run_command.h"
+#include "settle_loop.h"
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
@@ -96,15 +97,17 @@ TEST(ConsoleOnADisplay, TypedCommandsRunAtReturnAndTheScreenShowsThePane)
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name '^quarroconsole$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     // The person clicks into the console and types while the program runs its events.
     auto person = [&](const std::string &commands) {
         std::thread t([commands] { run_command(commands); });
         return t;
     };
-    std::thread typing = person("xdotool mousemove --window " + id + " 100 100 click 1; sleep 0.3; "
-                                "xdotool type --delay 20 '.help'");
+    // The keys go where the focus is once the click has been dealt with.
+    std::thread typing = person("xdotool mousemove --window " + id + " 100 100 click 1");
+    typing.join();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
+    typing = person("xdotool type --delay 20 '.help'");
     EXPECT_TRUE(p.until([&] { return p.text() == "Quarro> .help"; })) << p.text();
     typing.join();
     typing = person("xdotool key Return");
@@ -121,9 +124,7 @@ TEST(ConsoleOnADisplay, TypedCommandsRunAtReturnAndTheScreenShowsThePane)
     TemporaryFolder folder("consoleshot");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
     auto *system = static_cast<win_window *>(ui0mgwh(p.ctx, p.window));
-    p.pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
     int status = 0;
     run_command("import -window " + id + " png:" + shot, &status);

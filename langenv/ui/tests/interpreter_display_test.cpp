@@ -14,6 +14,7 @@
 #include "deu.h"
 #include "kolvane_controls.h"
 #include "run_command.h"
+#include "settle_loop.h"
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
@@ -139,8 +140,7 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name 'Interpreter' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     auto person = [&](const std::string &commands) { return std::thread([commands] { run_command(commands); }); };
     // The developer double-clicks line 6 (xdotool): single clicks down the pane find where it
     // lies, then two clicks there set the breakpoint.
@@ -175,8 +175,7 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     // put back at the end, where the stand-in edit control's click does not take it).
     std::thread click = person("xdotool mousemove --window " + id + " 300 460 click 1");
     click.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     ui_tedit_attrs end{};
     end.mask = 0x4;
     end.cursorpos = int32_t(p.text(p.console).size());
@@ -189,9 +188,7 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     TemporaryFolder folder("debugshot");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
     auto *system = static_cast<win_window *>(ui0mgwh(p.t, p.window));
-    p.pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
     int status = 0;
     run_command("import -window " + id + " png:" + shot, &status);
@@ -205,8 +202,10 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     ASSERT_EQ(status, 0);
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
     // Without the breakpoint, go ends the run: the marker goes and the plain prompt is back.
-    typing = person("xdotool type --delay 15 '.delete breakpoint 1'; xdotool key Return; sleep 0.8; "
-                    "xdotool type --delay 15 '.go'; xdotool key Return");
+    typing = person("xdotool type --delay 15 '.delete breakpoint 1'; xdotool key Return");
+    typing.join();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
+    typing = person("xdotool type --delay 15 '.go'; xdotool key Return");
     EXPECT_TRUE(p.until([&] { return p.text(p.console).find("total 10") != std::string::npos &&
                                      ends_with(p.text(p.console), "\nQuarro> "); }, 20))
         << p.text(p.console);
@@ -227,8 +226,13 @@ TEST(InterpreterWindowOnADisplay, ReturnAnswersTheQuestionsFocusedButton)
     } rows[] = {{"Return", 1}, {"Tab Return", 0}};
     for (const row &r : rows) {
         const std::string keys = r.keys;
+        // The keys come once the question's loop has shown it and dealt with its first events.
         std::thread person([keys] {
-            run_command("timeout 10 xdotool search --sync --name '^Quarro$' >/dev/null; sleep 0.3; xdotool key " + keys);
+            const std::string question =
+                run_command("timeout 10 xdotool search --sync --name '^Quarro$' | head -1 | tr -d '\\n'");
+            if (!question.empty())
+                wait_until_idle(uint32_t(std::stoul(question)));
+            run_command("xdotool key " + keys);
         });
         int32_t answer = -1;
         const uint32_t status = deucxconfirm(p.host.ui, 0x19050A01u, 0, nullptr, &answer);
@@ -252,8 +256,7 @@ TEST(InterpreterWindowOnADisplay, TheViewMenusNavigatorOpensTheOutlineBetweenThe
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name 'Interpreter' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     auto navigator_checked = [&] {
         ui_menu_item_record m{};
         m.mask = 0x200;
@@ -286,9 +289,7 @@ TEST(InterpreterWindowOnADisplay, TheViewMenusNavigatorOpensTheOutlineBetweenThe
     // The last paints may come late under load: look again until the screen has settled.
     std::string difference;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        p.pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        p.pump();
+        ASSERT_TRUE(settle_loop([&] { p.pump(); }));
         ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
         int status = 0;
         run_command("import -window " + id + " png:" + shot, &status);
@@ -323,8 +324,7 @@ TEST(InterpreterWindowOnADisplay, ADraggedSplitBarSharesThePanesAndTheSourceChec
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name 'Interpreter' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     deuiw_request r{};
     r.mask = 0x2 | 0x8;
     ASSERT_EQ(deuiwget(p.t, p.window, &r), 0u);

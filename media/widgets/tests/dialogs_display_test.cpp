@@ -6,6 +6,7 @@
 
 #include "mm_sound.h"
 #include "run_command.h"
+#include "settle_loop.h"
 #include "wave.h"
 #include "xvfb_server.h"
 
@@ -17,6 +18,9 @@
 using mwtest::WidgetHost;
 
 namespace {
+
+// The shell step that waits until the program that made a window has dealt with what was sent to it.
+const std::string idle = std::string("'") + QUENDAL_WAIT_IDLE + "'";
 
 class DialogsOnADisplay : public WidgetHost {
 protected:
@@ -78,7 +82,7 @@ TEST_F(DialogsOnADisplay, PlayClickedInTheSoundDialogReachesTheDevice)
     const std::string id =
         run_command("timeout 10 xdotool search --sync --onlyvisible --name '^Sound Dialog$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    pump([] { return false; }, 300);
+    ASSERT_TRUE(settle_loop([&] { pump([] { return true; }, 0); }));
     shot("sound-dialog");
     mmsd_view v{};
     ASSERT_EQ(mmsd_describe(d, &v), 0);
@@ -91,16 +95,19 @@ TEST_F(DialogsOnADisplay, PlayClickedInTheSoundDialogReachesTheDevice)
     EXPECT_EQ(run_command("sox " + log + "/play-1.wav -t raw - | md5sum"), run_command("sox '" + wav + "' -t raw - | md5sum"));
 
     // Settings: the playback volume's list opened with a click, its first step (0) chosen, OK.
+    // Each step once the dialog's loop has dealt with the one before (wait-idle).
     std::ofstream(path("person.sh")) << "w=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sound Settings$' | head -1)\n"
-                                     << "sleep 0.5\n"
+                                     << idle << " $w\n"
                                      << (std::getenv("ABRENTH_SHOT") ? std::string("import -window root png:") +
                                                                            std::getenv("ABRENTH_SHOT") + "/settings.png\n"
                                                                      : std::string())
-                                     << "xdotool mousemove --window $w 220 82 click 1 sleep 0.5\n"
+                                     << "xdotool mousemove --window $w 220 82 click 1\n"
+                                     << idle << " $w\n"
                                      << (std::getenv("ABRENTH_SHOT") ? std::string("import -window root png:") +
                                                                            std::getenv("ABRENTH_SHOT") + "/dropped.png\n"
                                                                      : std::string())
-                                     << "xdotool key Home Return sleep 0.3\n"
+                                     << "xdotool key Home Return\n"
+                                     << idle << " $w\n"
                                      << "xdotool mousemove --window $w 167 262 click 1\n";
     run_command("sh '" + path("person.sh") + "' > /dev/null 2>&1 &");
     mmos_settings louder{};
@@ -133,9 +140,11 @@ TEST_F(DialogsOnADisplay, AFileNameTypedIntoTheSoundExportDialogIsWritten)
     const std::string out = path("typed.wav");
     // The person: once the dialog shows, a click in its file field, the name typed, OK.
     std::ofstream(path("person.sh")) << "w=$(timeout 20 xdotool search --sync --onlyvisible --name '^Export Sound$' | head -1)\n"
-                                     << "sleep 0.5\n"
-                                     << "xdotool mousemove --window $w 150 20 click 1 sleep 0.2 type '" << out << "'\n"
-                                     << "sleep 0.3\n"
+                                     << idle << " $w\n"
+                                     << "xdotool mousemove --window $w 150 20 click 1\n"
+                                     << idle << " $w\n"
+                                     << "xdotool type '" << out << "'\n"
+                                     << idle << " $w\n"
                                      << (std::getenv("ABRENTH_SHOT") ? std::string("import -window root png:") +
                                                                            std::getenv("ABRENTH_SHOT") + "/export.png\n"
                                                                      : std::string())

@@ -1,5 +1,5 @@
 // Fuzz target: the readers of the server kind's statements that PostgreSQL writes another way
-// (DROP TRIGGER, CREATE OR REPLACE of a listed routine, a trigger definition), which take any
+// (DROP TRIGGER, CREATE OR REPLACE of a listed routine, a trigger definition, a SQL body's block), which take any
 // text typed at the interpreter. The parts they give are pieces of the text, and a dollar quote
 // never occurs in the text it is made for.
 #include <cstdint>
@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (const upi::RoutineParameter &p : routine_made.parameters)
             if (p.type.empty()) std::abort();
     }
+    size_t inner_at = 0, inner_length = 0;
+    if (upi::atomic_block(sql, &inner_at, &inner_length) && inner_at + inner_length > sql.size()) std::abort();
     if (sql.find(upi::dollar_tag(sql, "upi_body")) != std::string::npos) std::abort();
     return 0;
 }

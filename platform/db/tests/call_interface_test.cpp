@@ -1939,7 +1939,7 @@ TEST(PostgresOnly, ARoleThatMayOnlySelectReadsAFreshDatabase) {
         EXPECT_EQ(s.one("SELECT TO_CHAR(SUM(sal)) FROM emp"), "2050.5");
         EXPECT_EQ(s.one("SELECT column_name FROM all_tab_columns WHERE table_name = 'EMP' AND column_id = 2"), "SAL");
         EXPECT_EQ(s.one("SELECT global_name FROM global_name"), "UPI_FRESH_" + suffix);
-        EXPECT_EQ(s.run("INSERT INTO emp VALUES (3, 1)"), 600) << s.error();
+        EXPECT_EQ(s.run("INSERT INTO emp VALUES (3, 1)"), 1031) << s.error();
         EXPECT_NE(s.error().find("permission denied for table emp"), std::string::npos) << s.error();
         EXPECT_EQ(s.one("SELECT COUNT(*) FROM emp"), "2");
     }
@@ -2025,6 +2025,56 @@ TEST_P(DbTest, TriggerDropsDefinitionsAndRoutineBodiesInTheServerKindsFormRunOnP
     s.exec("CREATE OR REPLACE TRIGGER w_bi BEFORE INSERT ON w FOR EACH ROW EXECUTE FUNCTION keep_row()");
     EXPECT_EQ(s.one("SELECT p.proname FROM pg_trigger t JOIN pg_proc p ON p.oid = t.tgfoid WHERE t.tgname = 'w_bi'"),
               "keep_row");
+}
+
+// A SQL-language function is listed with its statements in PostgreSQL's own block, BEGIN ATOMIC
+// ... END, whatever form the server keeps; the listing sent back unchanged, or with a statement
+// edited, keeps the function's language and form (psql's \sf), and the function computes.
+TEST_P(DbTest, SqlLanguageFunctionsAreListedAsABlockAndStoredBackInTheirOwnForm) {
+    if (GetParam() != Kind::postgres) GTEST_SKIP() << "SQLite keeps no stored routines";
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    const std::string psql = "psql -X -q -At -d '" + base_ + " dbname=" + pgdb_ + "' -c ";
+    struct Case {
+        const char *made;        // as the person made it in psql
+        const char *listed;      // the body ALL_SOURCE gives after the heading
+        const char *edited;      // the body stored back edited
+        const char *sf;          // what \sf then shows of the body
+        const char *call;        // the function's result for 40
+    } cases[] = {
+        {"AS 'select x+1'", "BEGIN ATOMIC\nselect x+1;\nEND;", "BEGIN ATOMIC\nselect x+2;\nEND;",
+         "AS $function$select x+2;$function$", "42"},
+        {"AS \\$\\$\n  SELECT x + 1;\n\\$\\$", "BEGIN ATOMIC\n  SELECT x + 1;\nEND;", "BEGIN ATOMIC\n  SELECT x + 2;\nEND;",
+         "AS $function$  SELECT x + 2;$function$", "42"},
+        {"BEGIN ATOMIC SELECT x + 1; END", "BEGIN ATOMIC\n SELECT (x + 1);\nEND;", "BEGIN ATOMIC\n SELECT x * 2;\nEND;",
+         "BEGIN ATOMIC\n SELECT (x * 2);\nEND", "80"},
+        {"RETURN x + 1", "BEGIN ATOMIC\nRETURN (x + 1);\nEND;", "begin atomic\n  return x - 1;\nend;",
+         "RETURN (x - 1)", "39"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.made);
+        int made = -1;
+        run_command(psql + "\"DROP FUNCTION IF EXISTS add_one; CREATE FUNCTION add_one(x integer) RETURNS integer "
+                    "LANGUAGE sql " + c.made + "\" 2>&1", &made);
+        ASSERT_EQ(made, 0);
+        std::string listing;
+        for (const auto &row : s.rows("SELECT TEXT FROM ALL_SOURCE WHERE NAME = 'ADD_ONE' ORDER BY LINE"))
+            listing += (listing.empty() ? "" : "\n") + row[0];
+        const std::string heading = "function add_one(x in number) return number is";
+        EXPECT_EQ(listing, heading + "\n" + c.listed);
+        EXPECT_EQ(s.run("create or replace \n" + listing + "\n"), 0) << s.error();
+        EXPECT_EQ(s.one("SELECT add_one(40)"), "41");
+        std::string again;
+        for (const auto &row : s.rows("SELECT TEXT FROM ALL_SOURCE WHERE NAME = 'ADD_ONE' ORDER BY LINE"))
+            again += (again.empty() ? "" : "\n") + row[0];
+        EXPECT_EQ(again, listing);
+        EXPECT_EQ(s.run("create or replace \n" + heading + "\n" + c.edited + "\n"), 0) << s.error();
+        ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+        const std::string sf = run_command(psql + "'\\sf add_one'");
+        EXPECT_NE(sf.find(" LANGUAGE sql\n"), std::string::npos) << sf;
+        EXPECT_NE(sf.find(c.sf), std::string::npos) << sf;
+        EXPECT_EQ(run_command(psql + "'SELECT add_one(40)'"), std::string(c.call) + "\n");
+    }
 }
 
 // The dictionary gives a trigger's body as the server kind keeps it, a block closed by ";", and

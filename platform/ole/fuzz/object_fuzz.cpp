@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     IStorage *storage = nullptr;
     if (StgOpenStorageOnILockBytes(bytes, nullptr, 0x10, nullptr, 0, &storage) >= 0) {
         void *object = nullptr;
-        if (OleLoad(storage, OLE_IID_OLEOBJECT, nullptr, &object) >= 0) {
+        if (OleLoad(storage, IID_IOleObject, nullptr, &object) >= 0) {
             auto *o = static_cast<IOleObject *>(object);
-            int32_t extent[2];
-            o->GetExtent(1, extent);
+            int32_t width = 0, height = 0;
+            o->GetExtent(1, &width, &height);
             char type[16];
             o->GetUserType(2, type, sizeof type);
             if (win_dc *dc = win_dc_create(16, 16)) {
@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 win_dc_destroy(dc);
             }
             IOleLink *link = nullptr;
-            if (o->QueryInterface(OLE_IID_OLELINK, reinterpret_cast<void **>(&link)) >= 0) {
-                char name[64];
-                link->GetSourceDisplayName(name, sizeof name);
+            if (o->QueryInterface(IID_IOleLink, reinterpret_cast<void **>(&link)) >= 0) {
+                std::string name;
+                link->GetSourceDisplayName(&name);
                 link->Release();
             }
             o->Release();

@@ -1,6 +1,7 @@
 // The object layer's storages: a compound file made on global memory is what olefile reads;
 // lock bytes of unknown size (a cached column value) open sector by sector; bytes that are
-// no compound file are refused; a temporary docfile leaves nothing in TMPDIR.
+// no compound file are refused; a temporary docfile leaves nothing in TMPDIR; the window
+// system's picture objects keep themselves in these storages.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "win_dc.h"
+#include "win_ole_objects.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ namespace {
 class ValueBytes final : public ILockBytes {
 public:
     explicit ValueBytes(std::vector<uint8_t> value) : value_(std::move(value)) {}
-    HRESULT QueryInterface(const ole_guid &, void **out) override { *out = nullptr; return HRESULT(OLE_E_NOINTERFACE); }
+    HRESULT QueryInterface(const GUID &, void **out) override { *out = nullptr; return HRESULT(OLE_E_NOINTERFACE); }
     uint32_t AddRef() override { return ++refs; }
     uint32_t Release() override { return --refs; }
     HRESULT ReadAt(uint64_t offset, void *buffer, uint32_t count, uint32_t *read) override
@@ -112,7 +114,7 @@ TEST(OleStorage, ADocfileOnGlobalMemoryIsReadByOlefileAndOpensFromAValueOfUnknow
     ASSERT_EQ(StgCreateDocfileOnILockBytes(lb, 0x11012, 0, &root), 0);
     IStorage *tenant = nullptr;
     ASSERT_EQ(root->CreateStorage("Tenant 3", 0x10012, &tenant), 0);
-    const ole_guid dib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    const GUID dib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
     EXPECT_EQ(WriteClassStg(tenant, dib), 0);
     put(tenant, "\x03Tenant Info", "aspect");
     put(root, "Tenant Info", "root info");
@@ -135,7 +137,7 @@ TEST(OleStorage, ADocfileOnGlobalMemoryIsReadByOlefileAndOpensFromAValueOfUnknow
     IStorage *sub = nullptr;
     ASSERT_EQ(opened->OpenStorage("Tenant 3", 0x10, &sub), 0);
     EXPECT_EQ(get(sub, "\x03Tenant Info"), "aspect");
-    ole_guid clsid{};
+    GUID clsid{};
     EXPECT_EQ(ReadClassStg(sub, &clsid), 0);
     EXPECT_TRUE(clsid == dib);
     // Opened read-only: nothing can be made in it.
@@ -217,7 +219,7 @@ std::vector<uint32_t> drawn_presentation(uint32_t format, const std::string &dat
     word(uint32_t(data.size()));
     put(root, "\x02OlePres000", pres + data);
     void *loaded = nullptr;
-    if (OleLoad(root, OLE_IID_OLEOBJECT, nullptr, &loaded) == 0) {
+    if (OleLoad(root, IID_IOleObject, nullptr, &loaded) == 0) {
         auto *o = static_cast<IOleObject *>(loaded);
         win_dc *dc = win_dc_create(40, 20);
         const int32_t bounds[4] = {0, 0, 40, 20};
@@ -333,7 +335,7 @@ TEST(OleStorage, AnObjectIsNamedByTheUserTypeItsCompObjStreamKeeps)
         IStorage *storage = nullptr;
         ASSERT_EQ(StgOpenStorageOnILockBytes(&value, nullptr, 0x10, nullptr, 0, &storage), 0);
         void *loaded = nullptr;
-        ASSERT_EQ(OleLoad(storage, OLE_IID_OLEOBJECT, nullptr, &loaded), 0);
+        ASSERT_EQ(OleLoad(storage, IID_IOleObject, nullptr, &loaded), 0);
         auto *object = static_cast<IOleObject *>(loaded);
         char type[64] = "stale";
         EXPECT_EQ(object->GetUserType(2, type, sizeof type) >= 0, typed);
@@ -349,4 +351,63 @@ TEST(OleStorage, AnObjectIsNamedByTheUserTypeItsCompObjStreamKeeps)
         storage->Release();
     }
     EXPECT_EQ(ole_standin_live_objects(), 0);
+}
+
+// The window system's picture objects and this stand-in's storages are one set of interfaces:
+// a picture saves itself into a storage on global memory, olefile reads the class and the
+// presentation it wrote, and the window system's loader makes the picture again from the
+// stand-in's storage opened on those bytes.
+TEST(OleStorage, TheWindowSystemsPictureKeepsItselfInThisStandInsStorage)
+{
+    TemporaryFolder folder{"ole-storage"};
+    // A bitmap of 3 by 2 pixels, 24 bits each, rows padded to 12 bytes.
+    std::vector<uint8_t> dib(40 + 2 * 12, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) dib[at + i] = uint8_t(v >> (8 * i));
+    };
+    put32(0, 40), put32(4, 3), put32(8, 2), dib[12] = 1, dib[14] = 24;
+    for (size_t i = 40; i < dib.size(); i++) dib[i] = uint8_t(i * 7);
+
+    ILockBytes *lb = nullptr;
+    ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, 1, &lb), 0);
+    IStorage *root = nullptr;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(lb, 0x11012, 0, &root), 0);
+    IUnknown *picture = nullptr;
+    ASSERT_EQ(win_ole_create_static(dib.data(), dib.size(), root, &picture), S_OK);
+    picture->Release();
+    ASSERT_EQ(root->Commit(0), 0);
+    root->Release();
+    const std::vector<uint8_t> image = bytes_of(lb);
+    const std::string path = folder.file("picture.cfb");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(image.data()), image.size());
+    EXPECT_EQ(run_command("/usr/bin/python3 -c \"import olefile,sys;o=olefile.OleFileIO(sys.argv[1]);"
+                          "print(o.listdir(), o.root.clsid, len(o.openstream('\\x02OlePres000').read()))\" " +
+                          path),
+              "[['\\x02OlePres000']] 00000316-0000-0000-C000-000000000046 " + std::to_string(28 + dib.size()) + "\n");
+
+    IStorage *opened = nullptr;
+    ASSERT_EQ(StgOpenStorageOnILockBytes(lb, nullptr, 0x10, nullptr, 0, &opened), 0);
+    IUnknown *loaded = nullptr;
+    ASSERT_EQ(win_ole_load(opened, &loaded), S_OK);
+    IOleObject *object = nullptr;
+    ASSERT_EQ(loaded->QueryInterface(IID_IOleObject, reinterpret_cast<void **>(&object)), S_OK);
+    CLSID clsid{};
+    EXPECT_EQ(object->GetUserClassID(&clsid), S_OK);
+    EXPECT_TRUE(clsid == CLSID_StaticDib);
+    IDataObject *data = nullptr;
+    ASSERT_EQ(loaded->QueryInterface(IID_IDataObject, reinterpret_cast<void **>(&data)), S_OK);
+    FORMATETC format{CF_DIB, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    ASSERT_EQ(data->GetData(&format, &medium), S_OK);
+    const auto *bits = static_cast<const uint8_t *>(win_global_lock(medium.hGlobal));
+    EXPECT_EQ(std::vector<uint8_t>(bits, bits + win_global_size(medium.hGlobal)), dib);
+    win_global_unlock(medium.hGlobal);
+    win_release_stg_medium(&medium);
+    data->Release();
+    object->Release();
+    loaded->Release();
+    opened->Release();
+    lb->Release();
+    EXPECT_EQ(ole_standin_live_objects(), 0);
+    EXPECT_EQ(win_global_live(), 0);
 }

@@ -1,6 +1,6 @@
 // Icons drawn as the platform draws them (mask, then colour XORed in), icon files made by
 // ImageMagick read and drawn as ImageMagick draws them, and stretched block transfers by
-// their ternary raster operations.
+// their ternary raster operations; pixel art drawn as its letters say.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -45,6 +45,30 @@ TEST(Icons, MaskThenColourDecidesEachPixel)
     EXPECT_EQ(win_load_system_icon(WIN_IDI_HAND), stop);
     EXPECT_EQ(win_icon_width(stop), 32);
     EXPECT_EQ(win_load_system_icon(1), nullptr);
+}
+
+// Pixel art: each letter a square of scale pixels in its standard colour, '.' and unknown
+// letters leaving the raster under the icon as it was.
+TEST(Icons, PixelArtDrawsEachLetterAsASquareOfItsColour)
+{
+    const char *const rows[2] = {"kw.r", "cfzb"};
+    win_icon *icon = win_icon_from_art(rows, 4, 2, 3);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(win_icon_width(icon), 12);
+    win_dc *dc = win_dc_create(12, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 12; ++x)
+            win_dc_set_pixel(dc, x, y, 0x123456);
+    win_draw_icon(dc, 0, 0, icon);
+    const uint32_t expected[2][4] = {{0x000000, 0xFFFFFF, 0x123456, 0x0000FF},
+                                     {0xFFFF00, 0x008000, 0x123456, 0xFF0000}};
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 12; ++x)
+            EXPECT_EQ(win_dc_get_pixel(dc, x, y), expected[y / 3][x / 3]) << x << "," << y;
+    win_dc_destroy(dc);
+    win_icon_destroy(icon);
+    EXPECT_EQ(win_icon_from_art(rows, 4, 2, 0), nullptr);
+    EXPECT_EQ(win_icon_from_art(nullptr, 4, 2, 1), nullptr);
 }
 
 std::string run(const std::string &command)

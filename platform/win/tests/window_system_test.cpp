@@ -1216,6 +1216,57 @@ TEST_F(WindowSystem, AClickInAMultiLineEditLandsOnTheLineUnderThePointer)
     win_destroy(top);
 }
 
+// Home and End keep to the caret's line in a multi-line edit, and go to the text's start and end
+// with Ctrl held, as they always do in a single-line edit.
+TEST_F(WindowSystem, HomeAndEndKeepToTheCaretsLineInAMultiLineEdit)
+{
+    win_register_system_controls();
+    win_window *top = win_create("test_logging", "top", 0, 0, 0, 300, 200, nullptr);
+    const std::string text = "alpha one\r\nbeta two\r\ngamma";
+    win_window *lines = win_create("edit", text.c_str(), WIN_STYLE_CHILD | WIN_STYLE_VISIBLE | WIN_ES_MULTILINE, 10,
+                                   10, 200, 150, top);
+    win_window *single = win_create("edit", "alpha one", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE, 10, 170, 200, 20, top);
+    ASSERT_TRUE(top && lines && single);
+    const int32_t beta = int32_t(std::string("alpha one\r\n").size()), length = int32_t(text.size());
+    struct {
+        win_window *edit;
+        int32_t from;
+        bool ctrl;
+        uint32_t key;
+        int32_t caret;
+    } cases[] = {
+        {lines, beta + 2, false, 0x23, beta + 8},   // End: the end of "beta two"
+        {lines, beta + 2, false, 0x24, beta},       // Home: its start
+        {lines, 3, false, 0x23, 9},                 // End on the first line
+        {lines, beta + 2, true, 0x23, length},      // Ctrl+End: the end of the text
+        {lines, beta + 2, true, 0x24, 0},           // Ctrl+Home: its start
+        {single, 3, false, 0x23, 9},
+        {single, 3, false, 0x24, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + (c.ctrl ? " with Ctrl" : "") + " from " + std::to_string(c.from));
+        win_send(c.edit, WIN_EM_SETSEL, uintptr_t(c.from), c.from);
+        win_set_focus(c.edit);
+        auto dispatch = [] {
+            for (win_msg msg; win_peek(&msg, 0, 0, 1);)
+                win_dispatch(&msg);
+        };
+        if (c.ctrl)
+            win_key_input(WIN_KEYDOWN, 0x11, 0);
+        win_key_input(WIN_KEYDOWN, c.key, 0);
+        dispatch();
+        win_key_input(WIN_KEYUP, c.key, 0);
+        if (c.ctrl)
+            win_key_input(WIN_KEYUP, 0x11, 0);
+        dispatch();
+        int32_t from = -1, to = -1;
+        win_send(c.edit, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
+        EXPECT_EQ(from, c.caret);
+        EXPECT_EQ(to, c.caret);
+    }
+    win_destroy(top);
+}
+
 // An open drop-down list lies above the controls it covers, so that it paints over them and the
 // display's clicks on it are the box's; closed, the box is back in its place among its
 // siblings, which is the dialog's tab order.

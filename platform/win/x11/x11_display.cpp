@@ -1175,6 +1175,17 @@ void display_focus(void *handle)
     xcb_flush(g.connection);
 }
 
+void display_restack(void *handle, int bottom)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    x_window *w = handle_of(handle);
+    if (!w)
+        return;
+    const uint32_t mode = bottom ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(g.connection, w->id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    xcb_flush(g.connection);
+}
+
 void display_grab(void *handle, int grab)
 {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -1422,6 +1433,7 @@ const win_display g_display = {
     display_next_event, display_focus, display_grab, display_set_cursor, display_screen, display_sync,
     display_own_clipboard, display_owns_clipboard, display_fetch_clipboard, display_alloc_pixels, display_free_pixels,
     display_size_limits, display_set_cursor_image, display_read_screen, display_queued, display_answer_pings,
+    display_restack,
 };
 
 bool find_visual()

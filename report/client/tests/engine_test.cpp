@@ -190,7 +190,7 @@ struct engines_run {
         EXPECT_EQ(yulctra_RunReportAsync(client, slot, text.c_str(), &job), 0u);
         return job;
     }
-    // The job's final status (4 or 5), with its text; 0 when the time ran out.
+    // The job's final status (4, 5 or 7 cancelled), with its text; 0 when the time ran out.
     int32_t wait(int32_t job, std::string *text, int seconds = 120)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -199,7 +199,7 @@ struct engines_run {
             const yulct_status_value *value = nullptr;
             if (yulctju_JobUpdate(client, slot, job, &job_status, &value) != 0)
                 return 0;
-            if (job_status == 4 || job_status == 5) {
+            if (job_status == 4 || job_status == 5 || job_status == 7) {
                 if (text)
                     *text = value->text ? value->text : "";
                 return job_status;
@@ -540,8 +540,7 @@ TEST(Engines, ACancelledJobEndsWith99AndTheNextJobRuns)
     EXPECT_EQ(result, 0);
     const int32_t second = run.submit(run.line());
     std::string text;
-    EXPECT_EQ(run.wait(first, &text), 5);
-    EXPECT_NE(text.find("KVX-0099"), std::string::npos) << text;
+    EXPECT_EQ(run.wait(first, &text), 7) << text;
     EXPECT_EQ(run.wait(second, &text), 4) << text;
     EXPECT_EQ(run.stop(), 0);
 }

@@ -210,7 +210,8 @@ int key_event(dme_state *state, ui_event *event)
         command->objects = marked;
         dme_delete_do(state, &command->deleted, marked);
     } else if (character == 0x1A || ((character == 'z' || character == 'Z' || code == 'Z') && (modifiers & 4))) {
-        return dme_menu_command(state, 0x1A);
+        // Control+Z is the Undo item's key: it does what the item says, Undo or Redo.
+        return dme_menu_command(state, 32784);
     } else if (character == 0x19 || ((character == 'y' || character == 'Y' || code == 'Y') && (modifiers & 4))) {
         return dme_menu_command(state, 0x19);
     } else {
@@ -545,11 +546,12 @@ void dme_label_undo_item(dme_state *state)
 int32_t dme_menu_command(dme_state *state, int32_t command)
 {
     run_context *rc = state->rc;
-    // Ctrl+Z undoes and Ctrl+Y redoes; the menu's item takes back what the last step did,
-    // as its label says. Nothing to undo or redo is no failure.
+    // The menu's item and its key Ctrl+Z take back what the last step did, or give it again
+    // once it was taken back, as the item's label says; Ctrl+Y only redoes. Nothing to undo
+    // or redo is no failure.
     const bool undone = state->pending && state->pending->state == 1;
     const bool item = command == 32784 || command == 28711;
-    if (command == 0x1A || (item && !undone))
+    if (item && !undone)
         dme_undo_command(state);
     else if (command == 0x19 || item)
         dme_redo_command(state);

@@ -467,12 +467,12 @@ struct dme_pending_command {
 // Commits the pending command and starts a new one of the code, which the caller fills.
 dme_pending_command *dme_begin_command(dme_state *state, int32_t code);
 void dme_commit_command(dme_state *state);
-// Undo of the pending command when it stands done or redone (Ctrl+Z), Redo when it stands
-// undone (Ctrl+Y); each refused (0x5FFF00C9, 0x5FFF00CA) where it does not apply.
+// Undo of the pending command when it stands done or redone, Redo when it stands undone;
+// each refused (0x5FFF00C9, 0x5FFF00CA) where it does not apply.
 int32_t dme_undo_command(dme_state *state);
 int32_t dme_redo_command(dme_state *state);
 // The Edit menu's Undo item (32784, or 28711) on the editor: the last command undone, or
-// redone when it stands undone; 0x1A undoes (Ctrl+Z), 0x19 redoes (Ctrl+Y). 1 when the command
+// redone when it stands undone (Ctrl+Z, the item's key, runs it); 0x19 redoes (Ctrl+Y). 1 when the command
 // is one of them (taken, whatever was left to undo or redo), else 0. The bars' Undo item then
 // says what it would do next (dme_label_undo_item).
 int32_t dme_menu_command(dme_state *state, int32_t command);

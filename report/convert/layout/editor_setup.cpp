@@ -1907,6 +1907,8 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     ctx->modes = lay_mode_list(&count);
     ctx->mode_count = count;
     ctx->extend_mask = 1;  // Shift: the magnifier zooms out, an anchor's end keeps to its edge
+    ctx->context_menu_hook = lay_context_menu;
+    ctx->context_menu_data = e;
     // The library's drawing and text tools give new figures the current attributes: as in the
     // graphics editor, a solid black outline and a solid white fill, so that a new figure or
     // text shows on the white page and its typed text reads.

@@ -348,6 +348,9 @@ void conv_ole_release_view(ole_tenant *site);
 // boilerplate holds an object is bound to its tenant on first use, and the editor's display
 // becomes the container's.
 ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o);
+// The graphics context's context-menu hook of a layout editor (the editor as its data): the
+// menu of the OLE object, of the selection or of the layout without one, shown by the shell.
+int32_t lay_context_menu(ut_context *toolkit, ui_event *event, void *editor);
 // The object leaves the drawing: its tenant is unbound and released (its sub-storage stays).
 void lay_ole_release_site(lay_editor *e, vg_object *o);
 // The OLE layout objects of a layout editor's display (its four regions), each with its

@@ -313,7 +313,7 @@ int32_t conv_ole_create_from_dialog(vg_context *ctx, vg_object *, lay_insert_req
             *out = lay_ole_static_picture(std::vector<uint8_t>(file.begin() + 14, file.end()));
         if (out->empty()) {
             if (r->flags & 2)
-                result = OleCreate(ole_guid{}, nullptr, &object);
+                result = OleCreate(GUID{}, nullptr, &object);
             else if (r->flags & 8)
                 result = OleCreateLinkToFile(r->name.c_str(), nullptr, &object);
             else
@@ -696,20 +696,25 @@ ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o)
 
 namespace {
 
-// The right button on an OLE object of the layout: the object's context menu, with its Object
-// item, Links and Show Objects. Other objects have none here.
-int32_t ole_context_menu(ut_context *, ui_event *event, void *editor)
+}  // namespace
+
+// The right button in the layout: the context menu of an OLE object (its Object item, Links
+// and Show Objects), of the selection, or of the layout with nothing selected.
+int32_t lay_context_menu(ut_context *, ui_event *event, void *editor)
 {
     auto *e = static_cast<lay_editor *>(editor);
-    auto *first = event ? reinterpret_cast<vg_object *>(event->word[8]) : nullptr;
-    if (!e || !first || first->cls != LAY_CLASS_OLE || !lay_ole_site_of(e, first))
+    if (!e || !event)
         return 0;
+    auto *first = reinterpret_cast<vg_object *>(event->word[8]);
+    const bool ole = first && first->cls == LAY_CLASS_OLE && lay_ole_site_of(e, first);
     auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    const disp_view_event shown{view ? view : e->view, int16_t(event->word[2]), int16_t(event->word[3]), LAY_CLASS_OLE,
-                                first};
+    const disp_view_event shown{view ? view : e->view, int16_t(event->word[2]), int16_t(event->word[3]),
+                                ole ? LAY_CLASS_OLE : 0, first};
     disp_view_event_handler(e->rc, &shown, nullptr);
     return 0;
 }
+
+namespace {
 
 // Only the designer's container (display mode) keeps a tenant for each layout object, and only
 // for a boilerplate that holds an object; a hidden object (deleted, kept for its undo) has none.
@@ -739,7 +744,7 @@ ole_tenant *bind_site(lay_editor *e, ole_object_holder *holder, vg_object *o, de
     ole_set_object_collector(rc, gob_collect_ole_objects);
     vg_context *ctx = &e->display->graphics;
     if (!ctx->context_menu_hook) {
-        ctx->context_menu_hook = ole_context_menu;
+        ctx->context_menu_hook = lay_context_menu;
         ctx->context_menu_data = e;
     }
     return t;

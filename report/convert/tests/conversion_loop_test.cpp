@@ -587,17 +587,22 @@ TEST(ConverterProgram, ServiceNameAsFirstArgumentAndBadValues)
 }
 
 // A source that is not there, or that names nothing, is named between quotes, so that an empty
-// name reads as one.
+// name reads as one. A file that is not there is tried and reported as not converted; an empty
+// name is no source at all and is said once, with nothing tried.
 TEST(ConverterProgram, AMissingSourceIsNamedEvenWhenItsNameIsEmpty)
 {
     TemporaryFolder folder{"dunmarr-missing"};
     const std::string dir = folder.str();
     for (const auto &[source, said] : std::vector<std::pair<std::string, std::string>>{
-             {"none.rex", "KVX-1950: The source module \"none.rex\" does not exist.\n"},
+             {"SOURCE=none.rex", "KVX-1950: The source module \"none.rex\" does not exist.\n"
+                                 "KVX-25202: none.rex was not converted.\n"},
+             {"SOURCE=", "KVX-1950: The source module \"\" does not exist.\n"},
+             {"SOURCE='\"\"'", "KVX-1950: The source module \"\" does not exist.\n"},
              {"", "KVX-1950: The source module \"\" does not exist.\n"}}) {
         std::string out;
-        EXPECT_EQ(dunmarr(dir, "STYPE=ReportFile SOURCE=" + source + " DTYPE=ReportBinary DEST=a.rdf BATCH=YES", &out), 3);
-        EXPECT_EQ(out.substr(0, out.find('\n') + 1), said) << out;
+        EXPECT_EQ(dunmarr(dir, "STYPE=ReportFile " + source + " DTYPE=ReportBinary DEST=a.rdf BATCH=YES", &out), 3);
+        EXPECT_EQ(out, said) << source;
+        EXPECT_NE(access((dir + "/a.rdf").c_str(), F_OK), 0) << source;
     }
 }
 

@@ -23,6 +23,7 @@
 #include "run_context.h"
 #include "vgi_document.h"
 #include "vgi_editor.h"
+#include "vgi_menus.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 
@@ -753,6 +754,17 @@ vg_status pform_select_tool_event(vg_context *ctx, vg_object *, vg_tool_event *t
     return 0;
 }
 
+namespace {
+
+// The selection tool's right-button click, which has selected what it hit, reaches the
+// window's handler as the context-menu event at the form's view.
+int32_t context_menu_event(ut_context *tk, ui_event *event, void *data)
+{
+    return event ? pform_display_event_handler(tk, event, data) : 0;
+}
+
+}  // namespace
+
 int pform_display_event_handler(ut_context *, ui_event *event, void *data)
 {
     auto *e = static_cast<pform_editor *>(data);
@@ -804,6 +816,11 @@ int pform_display_event_handler(ut_context *, ui_event *event, void *data)
             disp_image_export_on(rc, &e->field.graphics, e->root, e->window, 100);
             return 1;
         }
+        if (command == 28682) {
+            // Select All is the display's own: every object of the form selected.
+            vgimeh(toolkit(rc), event, &e->field.graphics);
+            return 1;
+        }
         if (command == 29190) {
             rc->pending_flags = 0;
             err_report_message(rc, 821, nullptr);
@@ -817,6 +834,13 @@ int pform_display_event_handler(ut_context *, ui_event *event, void *data)
         // A window that failed before its display was registered.
         window_gone(e);
         return 1;
+    case VGI_EVENT_CONTEXT_MENU: {
+        auto *view = reinterpret_cast<ui_view *>(event->word[1]);
+        const disp_view_event shown{view ? view : e->view, int16_t(event->word[2]), int16_t(event->word[3]), 0,
+                                    reinterpret_cast<void *>(event->word[8])};
+        disp_view_event_handler(rc, &shown, nullptr);
+        return 1;
+    }
     default:
         return 0;
     }
@@ -892,6 +916,8 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
     ctx->palette_slot_count = VG_PALETTE_SLOTS;
     ctx->extend_mask = 1;
     vgi_serve_editor_calls(ctx);
+    ctx->context_menu_hook = context_menu_event;
+    ctx->context_menu_data = e;
     e->field.listener = listener_entry;
     e->field.document = document;
     ctx->default_font = shell_lookup_resource_font(rc, "ymbf_pf_dflt", 0, nullptr);

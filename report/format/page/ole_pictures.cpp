@@ -156,10 +156,10 @@ int32_t fmt_ole_object_picture(const uint8_t *object, uint32_t size, std::vector
     IStorage *storage = root->OpenStorage("Tenant Object", 0x10, &inner) >= 0 ? inner : root;
     void *loaded = nullptr;
     int32_t result = 1;
-    if (OleLoad(storage, OLE_IID_OLEOBJECT, nullptr, &loaded) >= 0) {
+    if (OleLoad(storage, IID_IOleObject, nullptr, &loaded) >= 0) {
         auto *o = static_cast<IOleObject *>(loaded);
         uint32_t length = 0;
-        const uint8_t *presentation = o->Presentation(&length);
+        const uint8_t *presentation = ole_object_presentation(o, &length);
         result = fmt_ole_presentation_bitmap(presentation, length, bitmap);
         o->Release();
     }

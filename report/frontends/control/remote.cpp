@@ -221,11 +221,12 @@ uint32_t kill_remote_job(RunRecord &r)
 
 void end_by_request(RunRecord &r, uint32_t ending)
 {
-    if (!ctl_failed(r.result.load())) {
-        const uint32_t killed = kill_remote_job(r);
-        r.set_result(killed);
-        r.set_result(ending);
-    }
+    // The kill is sent whatever the result already holds (a timeout has set it); a result
+    // already failed stays. A synchronous job has no number until it ends: its call is cut
+    // off instead, and the server cancels the job of a caller that left (SyncRunWorker).
+    if (r.connection.job > 0)
+        r.set_result(kill_remote_job(r));
+    r.set_result(ending);
 }
 
 } // namespace
@@ -288,11 +289,13 @@ void SyncRunWorker(RunRecord &r)
         if (state == 5)
             break;
         if (state == 6 || state == 7) {
-            end_by_request(r, state == 6 ? kCtlTimeout : kCtlJobCancelled);
-            // The server names a synchronous job only when it ends, so none could be killed:
-            // the call still waiting is ended here, and with it the server lock it holds.
+            // The server names a synchronous job only when it ends, so it cannot be killed by
+            // its number: the call still waiting is cut off, which ends its connection, and
+            // the server cancels a synchronous job whose caller's connection ended. The
+            // server lock the call holds is given back with it.
             if (!done.load())
                 yulct_abort_call(r.connection.context, r.connection.slot);
+            end_by_request(r, state == 6 ? kCtlTimeout : kCtlJobCancelled);
             break;
         }
         if (state != 0 && state != 1 && state != 2 && state != 4)

@@ -1747,6 +1747,59 @@ TEST_P(SampleReport, PrinterCodesOfObjectsAndTextsReachTheCharacterFile)
     EXPECT_EQ(count(" p a 033 \\[ 7 m g e [0-9 ]+ o f [0-9 ]+"), count("\\\\f"));
 }
 
+// A printer code a format trigger names by a field is the number that field holds for the record
+// being formatted: each salary is sent after the code of its own bonus (0 for none). A name
+// that is no field ends the codes there, so the code after it is never sent.
+TEST_P(SampleReport, APrinterCodeNamedByAFieldIsThatFieldsNumberForItsRecord)
+{
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 161\n"
+                                "   NAME             = <<\"F_SALARYFORMATTRIGGER\">>\n"
+                                "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 136\n"
+                                "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                "<<\"function F_SALARYFormatTrigger return boolean is\nbegin\n"
+                                "  guq.attr.mask := guq.befcode_attr + guq.aftcode_attr;\n"
+                                "  guq.attr.befcode := '&f_bonus';\n"
+                                "  guq.attr.aftcode := '&<13> &NO_SUCH_FIELD &14';\n"
+                                "  guq.set_attr(guq.current_obj_id, guq.attr);\n"
+                                "  return (TRUE);\nend;\">>\nEND\n\n";
+    const size_t at = definition.find("DEFINE  TOOL_QUARRO");
+    ASSERT_NE(at, std::string::npos);
+    const std::string report = folder + "/field_codes.rex";
+    std::ofstream(report) << definition.substr(0, at) << trigger << definition.substr(at);
+    const auto employees = db.rows("select name, salary, bonus from emp");
+    auto code_of = [](const std::string &bonus) {
+        return bonus == "<null>" || bonus.empty() ? std::string("0") : bonus.substr(0, bonus.find('.'));
+    };
+    {
+        std::ofstream prt(folder + "/field_codes.prt");
+        prt << slurp(kSource + "/report/output/printers/dflt.prt") << "code \"13\" esc \"[27m\"\n"
+            << "code \"14\" esc \"<14>\"\n";
+        std::set<std::string> codes;
+        for (auto &e : employees)
+            if (codes.insert(code_of(e[2])).second)
+                prt << "code \"" << code_of(e[2]) << "\" esc \"<" << code_of(e[2]) << ">\"\n";
+    }
+    ASSERT_EQ(run("field_codes.txt", connect(), "destype=file mode=character desformat=field_codes",
+                  " TARVEX25_PATH='" + folder + "'", report),
+              0)
+        << slurp(folder + "/tarvex.log");
+    const std::string bytes = slurp(folder + "/field_codes.txt");
+    size_t checked = 0;
+    for (auto &e : employees) {
+        if (std::any_of(e[0].begin(), e[0].end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            continue;
+        std::string salary;
+        for (char c : money(e[1]))
+            salary += c == '.' ? std::string("\\.") : std::string(1, c);
+        const std::regex enclosed(e[0] + " +\x1b<" + code_of(e[2]) + "> *" + salary + " *\x1b\\[27m");
+        EXPECT_TRUE(std::regex_search(bytes, enclosed)) << e[0] << " " << e[1] << " " << e[2];
+        ++checked;
+    }
+    EXPECT_GT(checked, 10u);
+    EXPECT_EQ(bytes.find("<14>"), std::string::npos);
+}
+
 // A group filter unit on the employees keeps only the rows it answers TRUE for: the PDF shows
 // exactly the employees the database's own WHERE gives, and the report's total is theirs. The
 // unit reads the row's own columns, a column of the group above it in its query and one of the

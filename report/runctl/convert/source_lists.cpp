@@ -128,7 +128,14 @@ int32_t conv_expand_source_list(run_context *rc, int32_t source_kind, ca_list *s
     *out_sources = nullptr;
     *out_destinations = nullptr;
     const int32_t given = sources ? calpnitems(rc->ca, sources) : 0;
-    if (given == 0) {
+    // An empty name (SOURCE= with nothing after it) names no module: it is no source at all,
+    // not one to try and report as not converted.
+    bool any_name = false;
+    for (int32_t i = 0; i < given && !any_name; ++i) {
+        const char *typed = reinterpret_cast<const char *>(calpitem(rc->ca, sources, i));
+        any_name = typed && *typed;
+    }
+    if (!any_name) {
         // The message names the source it could not find: here no name was given at all.
         err_set_message_arg(rc, 0, "", 1);
         err_report_message(rc, 1950, nullptr);

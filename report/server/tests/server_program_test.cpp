@@ -486,7 +486,12 @@ TEST(ServerProgram, AJobsEndIsSyncedBesideTheNextJobNotBeforeIt)
         EXPECT_NE(pdf_text(folder.file("j" + std::to_string(n) + ".pdf")).find("ACCOUNTING"), std::string::npos);
 }
 
-TEST(ServerProgram, KilledOrStoppedMidReportItLosesNoAcceptedJob)
+namespace {
+
+// Two rounds of eight runs, each ended by `signal_number` at a random moment of its first
+// second or four while a client hands them in; a last request starts the server again. Every
+// run the client was told was accepted ends with its whole PDF.
+void lose_no_accepted_job(int signal_number, unsigned seed)
 {
     TemporaryFolder folder("cardovix_real_kill");
     const std::string small = folder.file("small.db"), big = folder.file("big.db");
@@ -515,9 +520,8 @@ TEST(ServerProgram, KilledOrStoppedMidReportItLosesNoAcceptedJob)
     setenv("CARDOVIX_SERVER", "cardovix", 1);
     char old[4096];
     ASSERT_TRUE(getcwd(old, sizeof old));
-    std::mt19937 random(68);
-    for (int round = 0; round < 4; ++round) {
-        const int signal_number = round % 2 ? SIGTERM : SIGKILL;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + " " + strsignal(signal_number));
         const std::string dir = folder.file("round" + std::to_string(round));
         ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
@@ -582,4 +586,17 @@ TEST(ServerProgram, KilledOrStoppedMidReportItLosesNoAcceptedJob)
     }
     unsetenv("QUENDAL_NET_DIR");
     unsetenv("CARDOVIX_SERVER");
+}
+
+}  // namespace
+
+// The two ways a server ends mid-report are separate cases, so that their rounds run side by side.
+TEST(ServerProgram, KilledMidReportItLosesNoAcceptedJob)
+{
+    lose_no_accepted_job(SIGKILL, 68);
+}
+
+TEST(ServerProgram, StoppedMidReportItLosesNoAcceptedJob)
+{
+    lose_no_accepted_job(SIGTERM, 69);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "ca_list.h"
 #include "definition.h"
@@ -420,10 +421,10 @@ struct ole_link_container final : IOleUILinkContainer {
     void *cursor = nullptr;
     int32_t changed = 0, busy = 0, list_mode = 0;
 
-    HRESULT QueryInterface(const ole_guid &iid, void **out) override
+    HRESULT QueryInterface(const IID &iid, void **out) override
     {
         *out = nullptr;
-        if (!(iid == OLE_IID_UNKNOWN) && !(iid == OLE_IID_OLEUILINKCONTAINER))
+        if (!(iid == IID_IUnknown) && !(iid == OLE_IID_OLEUILINKCONTAINER))
             return hr(OLE_E_NOINTERFACE);
         ++references;
         *out = this;
@@ -477,7 +478,7 @@ struct ole_link_container final : IOleUILinkContainer {
             return hr(OLE_E_FAIL);
         // No class is registered here to validate a source against: the link is re-pointed
         // and counts as not verified.
-        HRESULT r = l->SetSourceDisplayName(name, ole_guid{});
+        HRESULT r = l->SetSourceDisplayName(name);
         if (r >= 0)
             r = l->Update(nullptr);
         l->Release();
@@ -500,8 +501,11 @@ struct ole_link_container final : IOleUILinkContainer {
         IOleLink *l = tenant_link(t);
         if (!l)
             return hr(OLE_E_FAIL);
-        const HRESULT r = l->GetSourceDisplayName(name, capacity);
+        std::string source;
+        const HRESULT r = l->GetSourceDisplayName(&source);
         l->Release();
+        if (r >= 0 && name && capacity)
+            std::snprintf(name, capacity, "%s", source.c_str());
         if (file_part)
             *file_part = r >= 0 && name ? uint32_t(std::strlen(name)) : 0;
         return r;
@@ -542,7 +546,7 @@ struct ole_link_container final : IOleUILinkContainer {
     {
         auto *t = static_cast<ole_tenant *>(link);
         if (IOleLink *l = tenant_link(t)) {
-            l->SetSourceDisplayName(nullptr, ole_guid{});
+            l->SetSourceDisplayName(nullptr);
             l->Release();
         }
         tenant_make_static(t);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "ca_context.h"
+#include "com_counted.h"
 #include "ca_list.h"
 #include "datacache/cadc.h"
 #include "definition.h"
@@ -33,26 +34,18 @@ constexpr const char *kLongTable = "TOOL_LRAW";
 constexpr long kPiece = 65536;
 
 // A cached column value as lock bytes: read in place through the data cache, never written.
-class FieldBytes final : public ILockBytes {
+class FieldBytes final : public com_counted<ILockBytes> {
 public:
     FieldBytes(const cadc_value_descriptor &value, ca_heap_record *copier) : value_(value), copier_(copier) {}
 
-    HRESULT QueryInterface(const ole_guid &iid, void **out) override
+    HRESULT QueryInterface(const IID &iid, void **out) override
     {
         *out = nullptr;
-        if (!(iid == OLE_IID_UNKNOWN) && !(iid == OLE_IID_LOCKBYTES))
+        if (!(iid == IID_IUnknown) && !(iid == OLE_IID_LOCKBYTES))
             return hr(OLE_E_NOINTERFACE);
         AddRef();
         *out = this;
         return 0;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        const uint32_t left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
     }
     HRESULT ReadAt(uint64_t offset, void *buffer, uint32_t count, uint32_t *read) override
     {
@@ -88,12 +81,11 @@ public:
         out->type = 3;
         out->size = size_;
         out->mode = 0x10;
-        out->clsid = ole_guid{0x00029702, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0x46}};
+        out->clsid = GUID{0x00029702, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0x46}};
         return 0;
     }
 
 private:
-    uint32_t refs_ = 0;
     uint32_t size_ = 0xFFFFFFFFu;
     cadc_value_descriptor value_;
     ca_heap_record *copier_;
@@ -479,7 +471,6 @@ HRESULT field_bytes_new(run_context *rc, const void *value, ILockBytes **out)
     auto *bytes = new (std::nothrow) FieldBytes(*descriptor, state->ole_copier);
     if (!bytes)
         return hr(OLE_E_OUTOFMEMORY);
-    bytes->AddRef();
     const HRESULT r = StgIsStorageILockBytes(bytes);
     if (r < 0) {
         bytes->Release();

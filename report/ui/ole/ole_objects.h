@@ -122,7 +122,7 @@ int32_t tenant_get_object(ole_tenant *tenant, IOleObject **out);
 uint32_t ole_tenant_copy_wide_name(ole_tenant *tenant, uint32_t which, char *buffer, uint32_t capacity);
 // What the convert dialog is given: class, clipboard format, user type (a new[] copy the
 // caller deletes) and icon picture (none here).
-HRESULT tenant_get_convert_info(ole_tenant *tenant, ole_guid *clsid, uint16_t *format, char **user_type, void **icon);
+HRESULT tenant_get_convert_info(ole_tenant *tenant, GUID *clsid, uint16_t *format, char **user_type, void **icon);
 // Switches between content and icon display; a static object is always shown as content.
 HRESULT tenant_set_aspect(ole_tenant *tenant, void *icon, int32_t keep_old);
 // The format record; with force_picture or without a clipboard format, as a metafile picture.

@@ -126,16 +126,16 @@ HRESULT tenant_refresh_natural_size(ole_tenant *t, int32_t fallback)
     t->placement.flags &= ~8u;
     if (!t->object || (t->format.aspect != 1 && t->format.aspect != 4))
         return HRESULT(OLE_E_FAIL);
-    int32_t size[2] = {0, 0};
+    int32_t width = 0, height = 0;
     // A running object's view would be asked first; no object runs here, so its cached view
     // answers, and the object itself only as the fallback.
-    HRESULT r = OleIsRunning(t->object) ? HRESULT(OLE_E_FAIL) : t->object->GetExtent(t->format.aspect, size);
+    HRESULT r = OleIsRunning(t->object) ? HRESULT(OLE_E_FAIL) : t->object->GetExtent(t->format.aspect, &width, &height);
     if (r < 0 && fallback)
-        r = t->object->GetExtent(1, size);
+        r = t->object->GetExtent(1, &width, &height);
     if (r < 0)
         return r;
-    t->placement.natural[0] = size[0];
-    t->placement.natural[1] = size[1] < 0 ? -size[1] : size[1];
+    t->placement.natural[0] = width;
+    t->placement.natural[1] = height < 0 ? -height : height;
     t->placement.flags |= 8;
     return 0;
 }

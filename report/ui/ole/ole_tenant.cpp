@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "ca_list.h"
 #include "ole_container.h"
@@ -93,8 +94,8 @@ HRESULT write_info(ole_tenant *t)
     return r;
 }
 
-const ole_guid kStaticMetafile{0x00000315, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const ole_guid kStaticDib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID kStaticMetafile{0x00000315, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID kStaticDib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 // The object's class decides whether it is a picture only: a static metafile or bitmap.
 void initialise(ole_tenant *t, IOleObject *object, const ole_format *format)
@@ -104,14 +105,14 @@ void initialise(ole_tenant *t, IOleObject *object, const ole_format *format)
     t->object = object;
     t->state = 0;
     t->type = TENANT_EMBEDDED;
-    ole_guid clsid{};
+    GUID clsid{};
     object->GetUserClassID(&clsid);
     if (clsid == kStaticMetafile || clsid == kStaticDib)
         t->type = TENANT_STATIC;
     // A link is linked while it has a source; one whose source is gone is a picture only.
     if (IOleLink *link = tenant_link(t)) {
-        char name[8];
-        t->type = link->GetSourceDisplayName(name, sizeof name) >= 0 ? TENANT_LINKED : TENANT_STATIC;
+        std::string name;
+        t->type = link->GetSourceDisplayName(&name) >= 0 ? TENANT_LINKED : TENANT_STATIC;
         link->Release();
     }
     if (format)
@@ -123,7 +124,7 @@ void initialise(ole_tenant *t, IOleObject *object, const ole_format *format)
 HRESULT load_object(ole_tenant *t, IStorage *storage)
 {
     void *object = nullptr;
-    const HRESULT r = OleLoad(storage, OLE_IID_OLEOBJECT, nullptr, &object);
+    const HRESULT r = OleLoad(storage, IID_IOleObject, nullptr, &object);
     if (r < 0)
         return r;
     initialise(t, static_cast<IOleObject *>(object), nullptr);
@@ -473,7 +474,8 @@ HRESULT tenant_do_verb(ole_tenant *t, int32_t verb, const void *message)
         return hr(OLE_E_STATIC);
     if (!t->object)
         return hr(OLE_E_UNEXPECTED);
-    return t->object->DoVerb(verb, message, nullptr, 0, t->display_window, nullptr);
+    // The display window is the window system's view window.
+    return t->object->DoVerb(verb, message, nullptr, 0, static_cast<win_window *>(t->display_window), nullptr);
 }
 
 void tenant_set_show_objects(ole_tenant *t, int32_t show)
@@ -506,7 +508,7 @@ void tenant_set_root_storage(ole_tenant *t, IStorage *storage)
 IOleLink *tenant_link(ole_tenant *t)
 {
     IOleLink *link = nullptr;
-    if (!t->object || t->object->QueryInterface(OLE_IID_OLELINK, reinterpret_cast<void **>(&link)) < 0)
+    if (!t->object || t->object->QueryInterface(IID_IOleLink, reinterpret_cast<void **>(&link)) < 0)
         return nullptr;
     return link;
 }
@@ -531,7 +533,7 @@ HRESULT tenant_create(ole_tenant *t, int32_t type, const void *source, const ole
     // Objects of a class, from a file or linked to one need their server, and this layer
     // holds no data objects to make pictures from: nothing is made here.
     switch (type) {
-    case 2: r = OleCreate(*static_cast<const ole_guid *>(source), t->storage, &object); break;
+    case 2: r = OleCreate(*static_cast<const GUID *>(source), t->storage, &object); break;
     case 3: r = OleCreateFromFile(static_cast<const char *>(source), t->storage, &object); break;
     case 6: r = OleCreateLinkToFile(static_cast<const char *>(source), t->storage, &object); break;
     default: r = hr(OLE_E_FAIL); break;
@@ -594,9 +596,9 @@ uint32_t ole_tenant_copy_wide_name(ole_tenant *t, uint32_t which, char *buffer, 
     return uint32_t(std::strlen(buffer));
 }
 
-HRESULT tenant_get_convert_info(ole_tenant *t, ole_guid *clsid, uint16_t *format, char **user_type, void **icon)
+HRESULT tenant_get_convert_info(ole_tenant *t, GUID *clsid, uint16_t *format, char **user_type, void **icon)
 {
-    *clsid = ole_guid{};
+    *clsid = GUID{};
     *format = 0;
     *user_type = nullptr;
     *icon = nullptr;

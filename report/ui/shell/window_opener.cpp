@@ -158,6 +158,11 @@ bool make_view(ut_context *tk, ui_view *window_content, rem_node *item)
         a.horizontal = 0;
         made = uisbc(tk, content, &v, &a);
     } else {
+        // A page of a tab control has the dialog's grey, on which its white fields show.
+        if (cls == "page") {
+            v.mask |= 0x8000;
+            v.background = uiwsfc(tk, 49152, 49152, 49152);
+        }
         ui_drawn_attrs a{};
         made = uidnc(tk, content, &v, &a);
     }

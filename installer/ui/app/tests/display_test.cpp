@@ -9,6 +9,7 @@
 #include "temporary_folder.h"
 #include "run_command.h"
 #include "win_dialog_manager.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,8 @@ TEST(OnTheDisplay, TheInstallerFillsTheScreenShowsTheSitesPictureAndInstallsWhat
     EXPECT_EQ(m[1], 0);
     EXPECT_EQ(m[2], 1024) << "the main window fills the screen";
     EXPECT_GE(m[3], 740);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const auto main_window = uint32_t(std::stoul(main));
+    EXPECT_TRUE(wait_until_idle(main_window)) << "the installer has drawn its windows";
     std::string shot = shots + "/installer.png";
     run_command("import -window root png:" + shot);
     // the part of the picture the product dialog, centred on the screen, leaves uncovered
@@ -154,9 +156,11 @@ TEST(OnTheDisplay, TheInstallerFillsTheScreenShowsTheSitesPictureAndInstallsWhat
               "srgb(192,192,192) srgb(192,192,192)")
         << "light grey beside and below it";
 
-    run_command("xdotool windowactivate --sync " + main + " key alt+F4 2>/dev/null; sleep 0.5");
+    run_command("xdotool windowactivate --sync " + main + " key alt+F4 2>/dev/null");
+    EXPECT_TRUE(wait_until_idle(main_window));
     EXPECT_EQ(geometry(main)[2], 1024) << "Alt+F4 leaves the window";
-    run_command("xdotool mousemove --sync --window " + main + " 600 5 click --repeat 2 --delay 80 1; sleep 0.3");
+    run_command("xdotool mousemove --sync --window " + main + " 600 5 click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(wait_until_idle(main_window));
     EXPECT_EQ(geometry(main), m) << "a double click at the top leaves it as it is";
 
     // Five is the first line of the left list; its template places the list at 8,30 and Install

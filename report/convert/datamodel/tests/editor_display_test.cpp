@@ -190,8 +190,12 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
                 n += at.first >= 590 && at.first < 760 && at.second >= 40 && at.second < 140 && (rgb & 0xFF) < 64;
             return n;
         };
-        run_command("xdotool mousemove --window " + id + " 60 148 mousedown 1 sleep 0.2 mousemove --window " + id +
-                    " 300 100 sleep 0.2 mousemove --window " + id + " 600 60 sleep 0.2 mouseup 1");
+        // Each step of the drag once the editor has dealt with the one before.
+        for (const char *step : {" 60 148 mousedown 1", " 300 100", " 600 60"}) {
+            run_command("xdotool mousemove --window " + id + step);
+            settled(id);
+        }
+        run_command("xdotool mouseup 1");
         settled(id);
         const std::string dragged = dir.str() + "/dragged.png";
         run_command("import -window " + id + " " + dragged, &status);
@@ -255,8 +259,11 @@ TEST(DataModelOnADisplay, ANewReportsQueryIsDrawnTypedAndSummed)
         // The query tool, then a drag across the diagram.
         run_command(w + "16 48 click 1");
         settled(id);
-        const std::string at = "mousemove --window " + id + " ";
-        run_command(w + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " + at + "172 70 sleep 0.2 mouseup 1");
+        for (const char *step : {"52 40 mousedown 1", "110 55", "172 70"}) {
+            run_command(w + step);
+            settled(id);
+        }
+        run_command("xdotool mouseup 1");
         const std::string query = run_command("timeout 10 xdotool search --sync --onlyvisible --name '^Query' "
                                               "2>/dev/null | head -1 | tr -d '\\n'");
         EXPECT_FALSE(query.empty()) << "the query dialog did not open";

@@ -139,7 +139,7 @@ TEST(GraphicsDocumentPageOnADisplay, ItsListsShowTheColumnsAClickMarksARowAndThe
     const std::string layout = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
                                            "2>/dev/null | head -1 | tr -d '\\n'");
     if (!layout.empty()) {
-        usleep(800000);
+        EXPECT_TRUE(wait_until_idle(uint32_t(std::stoul(layout))));
         run_command("import -window " + layout + " " + dir.str() + "/layout.png");
         keep(dir.str() + "/layout.png", ".layout.png");
     }
@@ -148,32 +148,34 @@ TEST(GraphicsDocumentPageOnADisplay, ItsListsShowTheColumnsAClickMarksARowAndThe
     EXPECT_FALSE(id.empty()) << "the graphics document's page did not appear: "
                              << run_command("for w in $(xdotool search --name . 2>/dev/null); do xdotool getwindowname $w; done");
     if (!id.empty()) {
-        usleep(500000);
+        const auto page = uint32_t(std::stoul(id));
+        EXPECT_TRUE(wait_until_idle(page));
         int status = 0;
         const std::string shot = dir.str() + "/page.png";
         run_command("import -window " + id + " " + shot, &status);
         EXPECT_EQ(status, 0);
         keep(shot, ".png");
-        // Six rows of names in each list's area (495..855 across; 34..174 and 208..348 down).
-        const int first = dark_in(shot, 497, 34, 680, 174), second = dark_in(shot, 497, 208, 680, 348);
+        // Six rows of names in each list's area on the page's first tab (505..865 across; 76..216 and
+        // 250..390 down).
+        const int first = dark_in(shot, 507, 76, 690, 216), second = dark_in(shot, 507, 250, 690, 390);
         EXPECT_GT(first, 300);
         EXPECT_GT(second, 300);
         // The first list's second row (y 27 in its area) clicked: its label goes dark.
-        const int row_before = dark_in(shot, 497, 61, 680, 84);
-        run_command("xdotool mousemove --window " + id + " 560 72 click 1");
-        usleep(700000);
+        const int row_before = dark_in(shot, 507, 103, 690, 126);
+        run_command("xdotool mousemove --window " + id + " 570 114 click 1");
+        EXPECT_TRUE(wait_until_idle(page));
         const std::string marked = dir.str() + "/marked.png";
         run_command("import -window " + id + " " + marked, &status);
         keep(marked, ".marked.png");
-        EXPECT_GT(dark_in(marked, 497, 61, 680, 84), row_before + 1500);
+        EXPECT_GT(dark_in(marked, 507, 103, 690, 126), row_before + 1500);
         // A press on the first bar's lower part pages that list down; the second stays.
-        run_command("xdotool mousemove --window " + id + " 866 160 click 1");
-        usleep(700000);
+        run_command("xdotool mousemove --window " + id + " 876 202 click 1");
+        EXPECT_TRUE(wait_until_idle(page));
         const std::string scrolled = dir.str() + "/scrolled.png";
         run_command("import -window " + id + " " + scrolled, &status);
         keep(scrolled, ".scrolled.png");
-        EXPECT_LT(dark_in(scrolled, 497, 61, 680, 84), row_before + 1500) << "the marked row scrolled away";
-        EXPECT_EQ(dark_in(scrolled, 497, 208, 680, 348), dark_in(marked, 497, 208, 680, 348));
+        EXPECT_LT(dark_in(scrolled, 507, 103, 690, 126), row_before + 1500) << "the marked row scrolled away";
+        EXPECT_EQ(dark_in(scrolled, 507, 250, 690, 390), dark_in(marked, 507, 250, 690, 390));
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

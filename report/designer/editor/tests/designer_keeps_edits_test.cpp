@@ -31,6 +31,10 @@
 
 namespace {
 
+// The shell step between two of a person's actions: the designer has dealt with the first
+// (a press taken, the focus moved) before the second comes.
+const std::string kIdle = std::string("'") + QUENDAL_WAIT_IDLE + "'";
+
 std::string slurp(const std::string &file)
 {
     std::ifstream in(file);
@@ -141,6 +145,26 @@ struct Designer {
                     std::to_string(item_y) + " click 1");
         return wait_until([] { return !pull_down_shown(); }, 10);
     }
+    // The words of a menu of the main window's bar as its pull-down shows them, read from a
+    // picture of the pull-down by tesseract, without blanks; the pull-down is closed again.
+    std::string pull_down_words(int bar_x, const std::string &png)
+    {
+        const bool open = wait_until([&] {
+            run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
+            return wait_until(pull_down_shown, 1);
+        });
+        if (!open)
+            return "";
+        const std::string pull_down = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+        run_command("import -window " + pull_down + " " + png);
+        run_command("convert " + png + " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
+        const std::string words = run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
+                                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' '");
+        run_command("xdotool key Escape");
+        wait_until([] { return !pull_down_shown(); }, 10);
+        return words;
+    }
+
     // File menu items by their place: New Report 30, Open 48, Save 92, Save As 110, Data Model
     // 155, Layout 172, Parameter Form 190, Run Report 216, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
@@ -179,8 +203,9 @@ struct Designer {
     // dragged an inch right in the layout.
     void drag_report_total()
     {
-        run_command("xdotool mousemove --window " + main + " 480 289 mousedown 1 sleep 0.2 mousemove --window " + main +
-                    " 530 289 sleep 0.2 mousemove --window " + main + " 576 289 sleep 0.2 mouseup 1");
+        run_command("xdotool mousemove --window " + main + " 480 289 mousedown 1; " + kIdle +
+                    "; xdotool mousemove --window " + main + " 530 289; " + kIdle + "; xdotool mousemove --window " +
+                    main + " 576 289; " + kIdle + "; xdotool mouseup 1");
     }
 
     // The main window's picture once the layout has drawn in it: its tool palette and the
@@ -416,8 +441,8 @@ TEST_F(DesignerKeepsEdits, TheLayoutKeepsItsPaletteAndCommandsAfterCascadeAndTil
     run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the layout takes no command after the arrangements";
-    // Close at (434, 583) of the page.
-    run_command("xdotool mousemove --window " + page + " 434 583 click 1");
+    // Close at (434, 449) of the page.
+    run_command("xdotool mousemove --window " + page + " 434 449 click 1");
     EXPECT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
 }
 
@@ -473,8 +498,9 @@ TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
         return x0 > 0 && y0 > 0;
     })) << "the first Save kept no place of the query box";
     // Q_DEPT's box spans (57, 62) to (141, 80) of the window.
-    run_command("xdotool mousemove --window " + model + " 100 70 mousedown 1 sleep 0.2 mousemove --window " + model +
-                " 150 120 sleep 0.2 mousemove --window " + model + " 196 166 sleep 0.2 mouseup 1");
+    run_command("xdotool mousemove --window " + model + " 100 70 mousedown 1; " + kIdle +
+                "; xdotool mousemove --window " + model + " 150 120; " + kIdle + "; xdotool mousemove --window " +
+                model + " 196 166; " + kIdle + "; xdotool mouseup 1");
     ASSERT_TRUE(designer.file(92));
     ASSERT_TRUE(wait_until([&] { return stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X") != x0; }))
         << "the dragged box was not saved";
@@ -498,6 +524,130 @@ long long written_at(const std::string &file)
 {
     struct stat s {};
     return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
+}
+
+// The words of a context menu on the screen, read from a picture of it by tesseract, without
+// blanks.
+std::string menu_words(const std::string &png)
+{
+    if (!wait_until(pull_down_shown, 10))
+        return "";
+    const std::string menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+    run_command("import -window " + menu + " " + png + " && convert " + png +
+                " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
+    return run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
+                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' '");
+}
+
+// A click on an item of the context menu on the screen, by its place in the menu; the menu
+// has gone once the command was taken.
+bool menu_item(int y)
+{
+    const std::string menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+    if (menu.empty())
+        return false;
+    run_command("xdotool mousemove --window " + menu + " 30 " + std::to_string(y) + " click 1");
+    return wait_until([] { return !pull_down_shown(); }, 10);
+}
+
+// The right button on a field of the parameter form, which it selects, shows the form's
+// context menu for a selection (Properties..., Select All), on the empty page the menu for no
+// selection (Select All, Report Properties...). The menu's Select All selects every object of
+// the form, so that the field dragged an inch takes the other field and both labels with it,
+// as the saved report shows.
+TEST_F(DesignerKeepsEdits, TheParameterFormsContextMenuActsOnTheForm)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(190));
+    const std::string form = window_named(": Parameter Form", 20);
+    ASSERT_FALSE(form.empty());
+    const uint32_t form_id = uint32_t(std::strtoul(form.c_str(), nullptr, 10));
+    const std::string png = dir.str() + "/menu.png";
+    // The fields' boxes lie 1.5 to 3.5 inches across, their tops 36 and 68 pixels down.
+    run_command("xdotool mousemove --window " + form + " 300 260 click 3");
+    const std::string page = menu_words(png);
+    EXPECT_NE(page.find("SelectAll"), std::string::npos) << page;
+    EXPECT_NE(page.find("ReportProperties"), std::string::npos) << page;
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+
+    run_command("xdotool mousemove --window " + form + " 260 46 click 3");
+    const std::string field = menu_words(png);
+    EXPECT_NE(field.find("Properties"), std::string::npos) << field;
+    EXPECT_NE(field.find("SelectAll"), std::string::npos) << field;
+    EXPECT_EQ(field.find("ReportProperties"), std::string::npos) << field;
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+
+    run_command("xdotool mousemove --window " + form + " 260 46 click 3");
+    ASSERT_FALSE(menu_words(png).empty());
+    ASSERT_TRUE(menu_item(38));  // Select All
+    ASSERT_TRUE(wait_until_idle(form_id));
+    run_command("xdotool mousemove --window " + form + " 260 46 mousedown 1 sleep 0.2 mousemove --window " + form +
+                " 290 46 sleep 0.2 mousemove --window " + form + " 356 46 sleep 0.2 mouseup 1");
+    ASSERT_TRUE(wait_until_idle(form_id));
+    const long long before = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
+    const std::string saved = slurp(edited);
+    const long name_x = stored_of(saved, "GUQ2_FIELD", "PF_DESNAME", "X");
+    const long type_x = stored_of(saved, "GUQ2_FIELD", "PF_DESTYPE", "X");
+    ASSERT_GT(name_x, 0) << "the form's fields were not saved";
+    EXPECT_EQ(type_x, name_x) << "the other field stayed behind";
+    EXPECT_EQ(stored_of(saved, "GUQ2_BOILERPLATE", "PB_DESTYPE", "X"),
+              stored_of(saved, "GUQ2_BOILERPLATE", "PB_DESNAME", "X")) << "a label stayed behind";
+    EXPECT_GT(name_x - stored_of(saved, "GUQ2_BOILERPLATE", "PB_DESNAME", "X"), 0);
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+// A field's property page shows the field's own properties on its first tab and the settings
+// every layout object has on a second, General Layout: the form's field double-clicked, the
+// second tab chosen, Page break before checked and OK pressed; the saved field carries the
+// setting (bit 16 of its FORMATFLAG) and nothing else of it changed.
+TEST_F(DesignerKeepsEdits, AFieldsCommonSettingsAreOnTheirOwnTabOfItsPage)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(190));
+    const std::string form = window_named(": Parameter Form", 20);
+    ASSERT_FALSE(form.empty());
+    run_command("xdotool mousemove --window " + form + " 260 46 click --repeat 2 --delay 80 1");
+    const std::string page = window_named("^Tarvex - Field", 20);
+    ASSERT_FALSE(page.empty()) << "the field's property page did not open";
+    const uint32_t page_id = uint32_t(std::strtoul(page.c_str(), nullptr, 10));
+    const std::string png = dir.str() + "/page.png";
+    const auto words = [&] {
+        run_command("import -window " + page + " " + png + " && convert " + png +
+                    " -resize 300% -colorspace gray -level 0%,75% " + png);
+        return run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
+                           "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz:. 2>/dev/null | tr -d ' '");
+    };
+    const std::string first = words();
+    EXPECT_NE(first.find("Source:"), std::string::npos) << first;
+    EXPECT_EQ(first.find("Pagebreakbefore"), std::string::npos) << first;
+    // The tabs at the page's top: Object, then General Layout at (160, 28).
+    run_command("xdotool mousemove --window " + page + " 160 28 click 1");
+    ASSERT_TRUE(wait_until_idle(page_id));
+    const std::string second = words();
+    EXPECT_NE(second.find("Pagebreakbefore"), std::string::npos) << second;
+    EXPECT_EQ(second.find("Source:"), std::string::npos) << second;
+    // Page break before's box at (207, 174) of the second tab, OK at (245, 449).
+    run_command("xdotool mousemove --window " + page + " 207 174 click 1");
+    ASSERT_TRUE(wait_until_idle(page_id));
+    run_command("xdotool mousemove --window " + page + " 245 449 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "OK left the page open";
+    const long long before = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
+    const long flags = stored_of(slurp(edited), "GUQ2_FIELD", "PF_DESNAME", "FORMATFLAG");
+    const long other = stored_of(slurp(edited), "GUQ2_FIELD", "PF_DESTYPE", "FORMATFLAG");
+    ASSERT_GT(other, 0);
+    EXPECT_EQ(flags, other | 0x10000) << "the checked setting was not saved";
 }
 
 // In the data model, each of three commands is given, undone with Ctrl+Z and File > Save; then
@@ -535,8 +685,8 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         return wait_until_idle(model_id);
     };
     const auto link = [&] {
-        run_command("xdotool " + at + "16 80 click 1 " + at + "100 148 mousedown 1 sleep 0.2 " + at +
-                    "180 200 sleep 0.2 " + at + "250 228 sleep 0.2 mouseup 1");
+        run_command("xdotool " + at + "16 80 click 1 " + at + "100 148 mousedown 1; " + kIdle + "; xdotool " + at +
+                    "180 200; " + kIdle + "; xdotool " + at + "250 228; " + kIdle + "; xdotool mouseup 1");
         return wait_until_idle(model_id);
     };
     const auto summary = [&] {
@@ -549,14 +699,14 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     };
     const auto query = [&] {
         const bool open = wait_until([&] {
-            run_command("xdotool " + at + "16 48 click 1 " + at + "400 300 mousedown 1 sleep 0.2 " + at +
-                        "450 320 sleep 0.2 " + at + "520 340 sleep 0.2 mouseup 1");
+            run_command("xdotool " + at + "16 48 click 1 " + at + "400 300 mousedown 1; " + kIdle + "; xdotool " + at +
+                        "450 320; " + kIdle + "; xdotool " + at + "520 340; " + kIdle + "; xdotool mouseup 1");
             return wait_until([] { return shown("^Query"); }, 3);
         });
         if (!open)
             return false;
         const std::string dialog = window_named("^Query", 5);
-        run_command("xdotool mousemove --window " + dialog + " 200 200 click 1 sleep 0.2 type --delay 5 "
+        run_command("xdotool mousemove --window " + dialog + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 "
                     "'select name dname, location from dept'");
         run_command("xdotool mousemove --window " + dialog + " 270 305 click 1");
         return wait_until([] { return !shown("^Query"); }, 15) && wait_until_idle(model_id);
@@ -613,8 +763,9 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
 // has no bar) or the layout's: a cross product drawn around G_DEPT in the data model and the
 // report total's field dragged an inch in the layout; Undo with the layout in front takes the
 // drag back, and with the data model in front the cross product, the item then offering
-// Redo, which gives it again. The saved report keeps the field where it was and one cross
-// product more; a second cross product undone from the menu leaves none more.
+// Redo with its key Control+Z, which typed in the diagram gives it again, as the layout's
+// Control+Z does. The saved report keeps the field where it was and one cross product more; a
+// second cross product undone from the menu leaves none more.
 TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
 {
     const std::string edited = dir.str() + "/edited.rex";
@@ -646,8 +797,8 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     // The cross-product tool (the palette's seventh cell) drawn round G_DEPT's box and its
     // connector to Q_DEPT.
     const auto cross_product = [&] {
-        run_command("xdotool " + at + "16 208 click 1 " + at + "35 72 mousedown 1 sleep 0.2 " + at +
-                    "100 150 sleep 0.2 " + at + "172 205 sleep 0.2 mouseup 1");
+        run_command("xdotool " + at + "16 208 click 1 " + at + "35 72 mousedown 1; " + kIdle + "; xdotool " + at +
+                    "100 150; " + kIdle + "; xdotool " + at + "172 205; " + kIdle + "; xdotool mouseup 1");
         return wait_until_idle(model_id);
     };
     // Edit > Undo of the main window's bar, the item saying Undo or Redo.
@@ -666,7 +817,15 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     run_command("xdotool " + at + "600 400 click 1");
     ASSERT_TRUE(wait_until_idle(model_id));
     ASSERT_TRUE(undo());  // the cross product taken back
-    ASSERT_TRUE(undo());  // and given again: the item says Redo
+    // The item says Redo, its key beside it, and the key typed in the diagram does what the
+    // item says: the cross product is given again, and the item says Undo.
+    const std::string png = dir.str() + "/edit.png";
+    const std::string redo_item = designer.pull_down_words(54, png);
+    EXPECT_NE(redo_item.find("RedoControl+Z"), std::string::npos) << redo_item;
+    run_command("xdotool " + at + "600 400 click 1 key ctrl+z");
+    ASSERT_TRUE(wait_until_idle(model_id));
+    const std::string undo_item = designer.pull_down_words(54, png);
+    EXPECT_NE(undo_item.find("UndoControl+Z"), std::string::npos) << undo_item;
     ASSERT_TRUE(save());
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_FIELD", "F_REPORT_PAY", "X"), field_x) << "the layout's drag was kept";
     EXPECT_EQ(count("CROSS_PROD       = 1"), products + 1) << "the redone cross product was not saved";
@@ -698,13 +857,14 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     const std::string at = "mousemove --window " + model + " ";
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " +
-                    at + "172 70 sleep 0.2 mouseup 1");
+        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1; " + kIdle + "; xdotool " + at +
+                    "110 55; " + kIdle + "; xdotool " + at + "172 70; " + kIdle + "; xdotool mouseup 1");
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
     const std::string query = window_named("^Query", 5);
     const std::string select = "select e.name ename, e.salary, e.bonus from emp e";
-    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + select + "'");
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 '" +
+                select + "'");
     run_command("xdotool mousemove --window " + query + " 270 305 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
     // The palette's formula tool at (16, 144), clicked into the group's box below its rows;
@@ -723,7 +883,8 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
         return dark_in(png, 0, y1, 400, y2);
     };
     const int empty_line = ink(89, 101);
-    run_command("xdotool mousemove --window " + editor + " 30 95 click 1 sleep 0.2 type --delay 5 'return :salary + :no_such;'");
+    run_command("xdotool mousemove --window " + editor + " 30 95 click 1; " + kIdle +
+                "; xdotool type --delay 5 'return :salary + :no_such;'");
     ASSERT_TRUE(wait_until([&] { return ink(89, 101) > empty_line + 100; })) << "the click placed no caret on the line";
     const int no_messages = ink(290, 400);
     // Compile at (35, 17): the report says the name is none of its columns (730) in an alert,
@@ -736,7 +897,7 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
 
     // A click right of the line's end puts the caret there: the bad reference goes, and Return
     // opens a new line.
-    run_command("xdotool mousemove --window " + editor + " 300 95 click 1 sleep 0.2 key --repeat 12 --delay 5 BackSpace "
+    run_command("xdotool mousemove --window " + editor + " 300 95 click 1; " + kIdle + "; xdotool key --repeat 12 --delay 5 BackSpace "
                 "key Return type --delay 5 '  + nvl(:bonus, 0);'");
     ASSERT_TRUE(wait_until([&] { return ink(101, 113) > 100; })) << "Return made no new line";
     run_command("xdotool mousemove --window " + editor + " 35 17 click 1");
@@ -750,8 +911,9 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     ASSERT_TRUE(designer.file(172));
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png").empty()) << "the layout did not draw";
     const std::string in_main = "mousemove --window " + designer.main + " ";
-    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1 sleep 0.2 " + in_main +
-                "150 150 sleep 0.2 " + in_main + "210 220 sleep 0.2 mouseup 1");
+    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1; " + kIdle +
+                "; xdotool " + in_main + "150 150; " + kIdle + "; xdotool " + in_main + "210 220; " + kIdle +
+                "; xdotool mouseup 1");
     const std::string dialog = window_named("Default Layout", 20);
     ASSERT_FALSE(dialog.empty()) << "the default-layout dialog did not open";
     ASSERT_TRUE(choose_layout_columns(dialog, dir.str() + "/columns.png", 4, true));
@@ -809,13 +971,14 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
     // The query tool at (16, 48) of the palette, then a drag across the diagram.
     const std::string at = "mousemove --window " + model + " ";
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " +
-                    at + "172 70 sleep 0.2 mouseup 1");
+        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1; " + kIdle + "; xdotool " + at +
+                    "110 55; " + kIdle + "; xdotool " + at + "172 70; " + kIdle + "; xdotool mouseup 1");
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
     const std::string query = window_named("^Query", 5);
     const std::string missing = "select name from no_such_table";
-    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + missing + "'");
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 '" +
+                missing + "'");
     // OK at (270, 305) of the dialog.
     run_command("xdotool mousemove --window " + query + " 270 305 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "the refusal said nothing";
@@ -860,14 +1023,14 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     const std::string at = "mousemove --window " + model + " ";
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " +
-                    at + "172 70 sleep 0.2 mouseup 1");
+        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1; " + kIdle + "; xdotool " + at +
+                    "110 55; " + kIdle + "; xdotool " + at + "172 70; " + kIdle + "; xdotool mouseup 1");
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
     const std::string query = window_named("^Query", 5);
     const std::string select =
         "select d.name dname, e.name ename, e.salary from dept d, emp e where e.dept_id = d.dept_id and e.salary > ";
-    run_command("xdotool mousemove --window " + query + " 200 200 click 1 sleep 0.2 type --delay 5 '" + select +
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 '" + select +
                 ":min_salary'");
     run_command("xdotool mousemove --window " + query + " 270 305 click 1");
     // The reference names nothing yet: the dialog says that it made the user parameter.
@@ -886,8 +1049,8 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
             return dark_in(diagram, 64, 138, 160, 149) > 600;
         }, 2);
     })) << "DNAME's row is not selected";
-    run_command("xdotool " + at + "130 143 mousedown 1 sleep 0.2 " + at + "180 110 sleep 0.2 " + at +
-                "250 90 sleep 0.2 mouseup 1");
+    run_command("xdotool " + at + "130 143 mousedown 1; " + kIdle + "; xdotool " + at + "180 110; " + kIdle +
+                "; xdotool " + at + "250 90; " + kIdle + "; xdotool mouseup 1");
     ASSERT_TRUE(wait_until([&] {
         run_command("import -window " + model + " " + diagram);
         return dark_in(diagram, 253, 110, 352, 121) > 600;
@@ -934,8 +1097,9 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     // The palette's last cell, the default-layout tool, then a drag left of the data model's
     // window.
     const std::string in_main = "mousemove --window " + designer.main + " ";
-    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1 sleep 0.2 " + in_main +
-                "150 150 sleep 0.2 " + in_main + "210 220 sleep 0.2 mouseup 1");
+    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1; " + kIdle +
+                "; xdotool " + in_main + "150 150; " + kIdle + "; xdotool " + in_main + "210 220; " + kIdle +
+                "; xdotool mouseup 1");
     const std::string dialog = window_named("Default Layout", 20);
     ASSERT_FALSE(dialog.empty()) << "the default-layout dialog did not open";
     // OK at (441, 404) of the dialog; its column rows DNAME, CS_1, ENAME and SALARY.
@@ -1023,16 +1187,17 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormatMaskTypedOnAFieldsPageReachesTheP
     run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the field's property page did not open";
-    // The mask's field at (280, 131): the shown mask emptied, the new one typed; OK at (245, 583).
+    // The mask's field at (290, 173) on the page's first tab: the shown mask emptied, the new
+    // one typed; OK at (245, 449).
     const std::string mask = "$9,999,990.0";
-    run_command("xdotool mousemove --window " + page + " 280 131 click 1 sleep 0.2 key End key --repeat 20 --delay 5 "
+    run_command("xdotool mousemove --window " + page + " 290 173 click 1; " + kIdle + "; xdotool key End key --repeat 20 --delay 5 "
                 "BackSpace type --delay 5 '" + mask + "'");
     const std::string png = dir.str() + "/page.png";
     ASSERT_TRUE(wait_until([&] {
         run_command("import -window " + page + " " + png);
-        return dark_in(png, 192, 124, 208, 140) > 10;  // the dollar at the field's start
+        return dark_in(png, 202, 166, 218, 182) > 10;  // the dollar at the field's start
     })) << "the typed mask is not shown";
-    run_command("xdotool mousemove --window " + page + " 245 583 click 1");
+    run_command("xdotool mousemove --window " + page + " 245 449 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "OK left the page open";
     ASSERT_TRUE(designer.file(92));
     ASSERT_TRUE(wait_until([&] { return slurp(edited).find("<<\"" + mask + "\">>") != std::string::npos; }))
@@ -1077,8 +1242,8 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormFieldGetsItsParameterFromItsPropert
         return dark_in(dir.str() + "/form.png", 23, 166, 38, 179) > 20;
     })) << "no field tool in the palette";
     run_command("xdotool mousemove --window " + form + " 30 172 click 1 mousemove --window " + form +
-                " 122 300 mousedown 1 sleep 0.2 mousemove --window " + form + " 200 315 sleep 0.2 mousemove --window " +
-                form + " 300 330 sleep 0.2 mouseup 1");
+                " 122 300 mousedown 1; " + kIdle + "; xdotool mousemove --window " + form + " 200 315; " + kIdle +
+                "; xdotool mousemove --window " + form + " 300 330; " + kIdle + "; xdotool mouseup 1");
     ASSERT_TRUE(wait_until([&] {
         run_command("import -window " + form + " " + dir.str() + "/drawn.png");
         return dark_in(dir.str() + "/drawn.png", 130, 299, 290, 301) > 150;
@@ -1087,27 +1252,27 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormFieldGetsItsParameterFromItsPropert
                 " 200 315 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the field's property page did not open";
-    // OK at (245, 583) of the page, the source list's button at (383, 104).
-    run_command("xdotool mousemove --window " + page + " 245 583 click 1");
+    // OK at (245, 449) of the page, the source list's button at (393, 146) on its first tab.
+    run_command("xdotool mousemove --window " + page + " 245 449 click 1");
     EXPECT_FALSE(window_named("^Tarvex$", 15).empty()) << "the refusal said nothing";
     run_command("xdotool key Return");
     ASSERT_TRUE(wait_until([] { return run_command("xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null").empty(); }));
     // The page takes clicks again once the program has dealt with the alert's end, which a
     // loaded machine does after the alert's window is gone.
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(page))));
-    run_command("xdotool mousemove --window " + page + " 383 104 click 1");
+    run_command("xdotool mousemove --window " + page + " 393 146 click 1");
     // The list's seventh entry, THOUSANDS, one row of 13 pixels each below the list's top.
     // The list drops inside the page: its first entry shows highlighted.
     ASSERT_TRUE(wait_until([&] {
         run_command("import -window " + page + " " + dir.str() + "/list.png");
         int highlighted = 0;
         for (const auto &[at, rgb] : read_png(dir.str() + "/list.png"))
-            highlighted += at.first >= 190 && at.first < 360 && at.second >= 120 && at.second < 128 &&
+            highlighted += at.first >= 200 && at.first < 370 && at.second >= 162 && at.second < 170 &&
                            ((rgb >> 16) & 0xFF) < 64 && ((rgb >> 8) & 0xFF) < 64 && (rgb & 0xFF) > 96;
         return highlighted > 1000;
     })) << "the source list did not open";
-    run_command("xdotool mousemove --window " + page + " 232 202 click 1 mousemove --window " + page +
-                " 245 583 click 1");
+    run_command("xdotool mousemove --window " + page + " 242 244 click 1 mousemove --window " + page +
+                " 245 449 click 1");
     ASSERT_TRUE(wait_until([] { return run_command("xdotool search --onlyvisible --name '^Tarvex - Field' 2>/dev/null").empty(); }))
         << "OK left the page open";
     ASSERT_TRUE(designer.file(216));

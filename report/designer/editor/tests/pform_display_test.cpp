@@ -828,7 +828,7 @@ TEST_F(Designer, AReportWhoseCodeIsRunningIsNotClosed)
     defmem_unlock(rc, object);
     dep_execution *e = depxccreate(rc->ca, g_session, nullptr);
     ASSERT_EQ(depxcinit(rc->ca, e, unit), 0u);
-    EXPECT_EQ(depxcrun(rc->ca, e), 0u);
+    EXPECT_EQ(depxcrun(rc->ca, e), 1u);
     depcx_request stack{};
     stack.mask0 = 1u << 6;
     depcxget(g_session, &stack);

@@ -124,7 +124,7 @@ protected:
     std::string capture(const std::string &id, const std::string &name)
     {
         const std::string shot = dir.str() + "/" + name + ".png";
-        usleep(500000);
+        EXPECT_TRUE(wait_until_idle(uint32_t(std::stoul(id)))) << name;
         int status = 0;
         run_command("import -window " + id + " " + shot, &status);
         EXPECT_EQ(status, 0);
@@ -199,7 +199,9 @@ TEST_F(DialogOnADisplay, TraceReplaceTypedAndAppliedEmptiesTheFile)
     const std::string w = "xdotool mousemove --window " + id + " ";
     // The file name, then replace chosen in the mode list, then Apply.
     run_command(w + "150 22 click 1 && xdotool type --delay 5 '" + trace + "'");
-    run_command(w + "160 52 click 1 && sleep 0.3 && xdotool key Down Return");
+    run_command(w + "160 52 click 1");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(id))));
+    run_command("xdotool key Down Return");
     capture(id, "trace");
     run_command(w + "330 153 click 1");
     // What a new trace writes at its start may be there; the older trace is not.

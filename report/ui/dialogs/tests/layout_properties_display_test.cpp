@@ -117,14 +117,15 @@ TEST(LayoutPropertiesOnADisplay, TheFieldTabShowsTheSourceTypeAndTheMask)
     const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name "
                                        "'^Layout Object Properties$' 2>/dev/null | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "the property dialog did not appear";
-    usleep(500000);
+    const auto dialog = uint32_t(std::stoul(id));
+    EXPECT_TRUE(wait_until_idle(dialog));
     int status = 0;
     const std::string general = dir.str() + "/general.png", field = dir.str() + "/field.png";
     run_command("import -window " + id + " " + general, &status);
     EXPECT_EQ(status, 0);
     // The second tab (Field) of the row at the top.
     run_command("xdotool mousemove --window " + id + " 145 27 click 1");
-    usleep(700000);
+    EXPECT_TRUE(wait_until_idle(dialog));
     run_command("import -window " + id + " " + field, &status);
     EXPECT_EQ(status, 0);
     if (const char *keep = std::getenv("YMBDLG_SHOTS")) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,14 +22,15 @@
 #include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
 
 // The peer's side of one exchange: initiate with an application name, then (when
 // acknowledged) the execute text. The acknowledgement's value, and the execute's answer
-// through *done (-1 when none came).
-int exchange(const std::string &application, const std::string &text, int *done)
+// through *done (-1 when none came). *sent, when given, is set once the execute has gone out.
+int exchange(const std::string &application, const std::string &text, int *done, std::atomic<bool> *sent = nullptr)
 {
     *done = -1;
     int fd = -1;
@@ -59,6 +61,8 @@ int exchange(const std::string &application, const std::string &text, int *done)
         call.message = NET_CALL;
         call.count = 1;
         net_send(fd, call, text.c_str(), uint32_t(text.size() + 1));
+        if (sent)
+            *sent = true;
         if (next(60000) && header.message == NET_DONE)
             *done = int(header.value);
     }
@@ -97,7 +101,7 @@ TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIs
     const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
                                        "2>/dev/null | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "no main window appeared";
-    usleep(1000000);
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(id))));
     ASSERT_EQ(previewers(), 0);
 
     // Another user's peer: the folder and socket opened to it, so that only the runner's own
@@ -150,19 +154,34 @@ TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIs
         stop(peer);
         FAIL() << "the report did not come to the screen";
     }
-    usleep(2000000);
+    // Page one's text: dark pixels on the page, which an empty previewer does not have. The
+    // page comes once the run has formatted it, so the previewer is looked at until it shows.
     const std::string shot = dir.str() + "/previewer.png";
-    run_command("import -window " + previewer + " " + shot, &status);
-    EXPECT_EQ(status, 0);
-    // Page one's text: dark pixels on the page, which an empty previewer does not have.
+    const auto shown = uint32_t(std::stoul(previewer));
     int dark = 0;
-    for (const auto &[at, rgb] : read_png(shot, "400x300+40+80"))
-        dark += ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 200 ? 1 : 0;
+    for (int look = 0; look < 60 && dark <= 50; ++look) {
+        if (look > 0)
+            usleep(250000);
+        wait_until_idle(shown, 10000);
+        run_command("import -window " + previewer + " " + shot, &status);
+        EXPECT_EQ(status, 0);
+        dark = 0;
+        for (const auto &[at, rgb] : read_png(shot, "400x300+40+80"))
+            dark += ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 200 ? 1 : 0;
+    }
     EXPECT_GT(dark, 50) << "the previewer shows no page";
     // A second request while that report runs waits for it: one report at a time.
+    // Once its execute is out and the runner has dealt with everything since, no second
+    // previewer is shown.
     int second_opened = -1, second_done = -1;
-    std::thread later([&] { second_opened = exchange("brisolt32", "open \"" + std::string(SAMPLES) + "/demo.rex\"", &second_done); });
-    usleep(1500000);
+    std::atomic<bool> second_sent = false;
+    std::thread later([&] {
+        second_opened = exchange("brisolt32", "open \"" + std::string(SAMPLES) + "/demo.rex\"", &second_done, &second_sent);
+    });
+    for (int waited = 0; !second_sent && waited < 60000; waited += 10)
+        usleep(10000);
+    EXPECT_TRUE(second_sent) << "the second request was not acknowledged";
+    EXPECT_TRUE(wait_until_idle(shown));
     EXPECT_EQ(previewers(), 1);
     run_command("xdotool mousemove --window " + previewer + " 385 36 click 1");
     peer.join();
@@ -174,7 +193,7 @@ TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIs
         stop(later);
         FAIL() << "the waiting request did not run: " << second_opened << " " << second_done;
     }
-    usleep(1000000);
+    EXPECT_TRUE(wait_until_idle(uint32_t(std::stoul(next))));
     run_command("xdotool mousemove --window " + next + " 385 36 click 1");
     later.join();
     EXPECT_EQ(second_opened, 1);

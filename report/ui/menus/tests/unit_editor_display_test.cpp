@@ -95,16 +95,21 @@ TEST(UnitEditorOnADisplay, AFormulaTypedIntoTheEditorIsWhatTheSavedReportCompute
     const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name "
                                        "'Program Unit' 2>/dev/null | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "the editor window did not appear";
-    usleep(800000);
+    const auto editor = uint32_t(std::stoul(id));
+    ASSERT_TRUE(wait_until_idle(editor));
     int status = 0;
     const std::string before = dir.str() + "/before.png", after = dir.str() + "/after.png";
     run_command("import -window " + id + " " + before, &status);
     EXPECT_EQ(status, 0);
-    // Into the source pane: the old text deleted from its start, the new formula typed.
-    run_command("xdotool mousemove --window " + id + " 300 200 click 1 sleep 0.3 key Home sleep 0.1 key --delay 5 "
-                "--repeat 120 Delete sleep 0.2");
+    // Into the source pane: the old text deleted from its start (the first line's start), the new
+    // formula typed. The keys go where the focus is once the click has been dealt with.
+    run_command("xdotool mousemove --window " + id + " 300 200 click 1");
+    ASSERT_TRUE(wait_until_idle(editor));
+    run_command("xdotool key --repeat 40 Up key Home");
+    ASSERT_TRUE(wait_until_idle(editor));
+    run_command("xdotool key --delay 5 --repeat 120 Delete");
     run_command("xdotool type --delay 20 'function CF_PAYFormula return Number is begin return :salary * 2; end;'");
-    usleep(500000);
+    ASSERT_TRUE(wait_until_idle(editor));
     run_command("import -window " + id + " " + after, &status);
     if (const char *keep = std::getenv("YMBMENU_SHOTS")) {
         run_command(std::string("cp ") + before + " " + keep + "/unit-editor-before.png");
@@ -112,7 +117,7 @@ TEST(UnitEditorOnADisplay, AFormulaTypedIntoTheEditorIsWhatTheSavedReportCompute
     }
     // Apply, the second button of the toolbar.
     run_command("xdotool mousemove --window " + id + " 104 17 click 1");
-    usleep(800000);
+    ASSERT_TRUE(wait_until_idle(editor));
     const std::string root =
         run_command("xdotool search --onlyvisible --name '^Tarvex Runtime$' 2>/dev/null | head -1 | tr -d '\\n'");
     ASSERT_FALSE(root.empty());
@@ -189,7 +194,7 @@ TEST(ReportPropertiesOnADisplay, TheDialogShowsTheReportsPage)
     const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Report Properties$' "
                                        "2>/dev/null | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "the dialog did not appear";
-    usleep(600000);
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(id))));
     int status = 0;
     const std::string shot = dir.str() + "/properties.png";
     run_command("import -window " + id + " " + shot, &status);

@@ -35,8 +35,8 @@ intptr_t quiet(win_window *, uint32_t, uintptr_t, intptr_t)
     return 0;
 }
 
-const ole_guid kStaticDib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const ole_guid kSheet{0x00020820, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID kStaticDib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID kSheet{0x00020820, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 void put32(std::vector<uint8_t> &out, uint32_t v)
 {

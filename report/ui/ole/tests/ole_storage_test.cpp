@@ -43,7 +43,7 @@ extern "C" int32_t __wrap_roslrd(ut_context *ctx, ros_store *st, const char *tab
 
 namespace {
 
-const ole_guid kStaticDib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID kStaticDib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 // A picture object as a compound file: its class, a presentation stream of `size` bytes.
 std::vector<uint8_t> picture_object(size_t size)
@@ -323,7 +323,7 @@ TEST_P(OleObjectStore, ALoadedModulesObjectsGoIntoItsObjectStorage)
     ASSERT_EQ(ole_tenant_load(loaded->ole_holder, item, &tenant), 0);
     ASSERT_NE(tenant, nullptr);
     uint32_t size = 0;
-    EXPECT_NE(tenant->object->Presentation(&size), nullptr);
+    EXPECT_NE(ole_object_presentation(tenant->object, &size), nullptr);
     EXPECT_EQ(size, 3000u);
     ole_tenant_release_ref(&tenant, 0, nullptr);
     defmem_unlock(run.rc, back);

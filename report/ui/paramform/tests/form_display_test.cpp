@@ -30,6 +30,12 @@ std::string screen_point(ut_context *tk, ui_view *view, int16_t x, int16_t y)
     return std::to_string(screen.x) + " " + std::to_string(screen.y);
 }
 
+// The shell step that waits until the form's loop has dealt with what was sent to it.
+std::string idle()
+{
+    return std::string("'") + QUENDAL_WAIT_IDLE + "'";
+}
+
 }  // namespace
 
 TEST(FormOnADisplay, TypedValueReachesTheRunAndABadOneKeepsTheFormOpen)
@@ -85,11 +91,11 @@ TEST(FormOnADisplay, TypedValueReachesTheRunAndABadOneKeepsTheFormOpen)
     const std::string in_field = screen_point(tk, f->fields[0].item, 20, 10);
     const std::string run_button = screen_point(tk, f->buttons[2], 40, 12);
     std::thread person([&] {
-        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^" + std::string(msg_text(rc, 10045)) +
-                    "$' >/dev/null 2>&1; sleep 0.3; xdotool mousemove --sync " + in_field +
-                    " click 1; sleep 0.2; xdotool type 4x; sleep 0.2; xdotool mousemove --sync " + run_button +
-                    " click 1; sleep 0.5; xdotool mousemove --sync " + in_field +
-                    " click 1; sleep 0.2; xdotool key End BackSpace; xdotool type 2; sleep 0.2; xdotool mousemove --sync " +
+        run_command("W=$(timeout 20 xdotool search --sync --onlyvisible --name '^" + std::string(msg_text(rc, 10045)) +
+                    "$' 2>/dev/null | head -1); I=" + idle() + "; $I $W; xdotool mousemove --sync " + in_field +
+                    " click 1; $I $W; xdotool type 4x; $I $W; xdotool mousemove --sync " + run_button +
+                    " click 1; $I $W; xdotool mousemove --sync " + in_field +
+                    " click 1; $I $W; xdotool key End BackSpace; xdotool type 2; $I $W; xdotool mousemove --sync " +
                     run_button + " click 1");
     });
     uiwnru(tk, f->window);
@@ -171,9 +177,9 @@ TEST(FormOnADisplay, PageDownTurnsToTheNextPage)
     const std::string cancel = screen_point(tk, f->buttons[3], 40, 12);
     const std::string title = msg_text(rc, 10045);
     std::thread person([in_field, cancel, title] {
-        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
-                    "$' >/dev/null 2>&1; sleep 0.3; xdotool mousemove --sync " + in_field +
-                    " click 1; sleep 0.2; xdotool key Next; sleep 0.5; xdotool mousemove --sync " + cancel + " click 1");
+        run_command("W=$(timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
+                    "$' 2>/dev/null | head -1); I=" + idle() + "; $I $W; xdotool mousemove --sync " + in_field +
+                    " click 1; $I $W; xdotool key Next; $I $W; xdotool mousemove --sync " + cancel + " click 1");
     });
     uiwnru(tk, f->window);
     person.join();

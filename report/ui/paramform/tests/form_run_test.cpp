@@ -66,6 +66,12 @@ std::string parameter(int id, const char *name, int type, int width, const char 
     return text;
 }
 
+// The shell step that waits until the form's program has dealt with what was sent to it.
+std::string idle()
+{
+    return std::string("'") + QUENDAL_WAIT_IDLE + "'";
+}
+
 class FormRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -92,7 +98,7 @@ protected:
         const std::string script =
             "cd " + dir + "; (" + runner(arguments) + " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & "
             "RUN=$!; timeout 60 xdotool search --sync --onlyvisible --name '^Runtime Parameter Form$' > /dev/null; "
-            "sleep 1; W=$(xdotool search --onlyvisible --name '^Runtime Parameter Form$' | head -1); " + input +
+            "W=$(xdotool search --onlyvisible --name '^Runtime Parameter Form$' | head -1); I=" + idle() + "; $I $W; " + input +
             "; for i in $(seq 1 150); do [ -s run.status ] && break; sleep 0.2; done; "
             "[ -s run.status ] && cat run.status || { kill $RUN; echo hung; }";
         return run_command(script);
@@ -109,8 +115,8 @@ TEST_F(FormRun, TheValueTypedOnTheFormSelectsTheRowsOfTheRun)
 {
     ASSERT_TRUE(test_display().error.empty()) << test_display().error;
     const std::string ended = with_form("desname=typed.pdf batch=no paramform=yes",
-                                        "xdotool mousemove --window $W 269 111 click 1; sleep 0.3; xdotool type 3500; "
-                                        "sleep 0.3; xdotool mousemove --window $W 225 11 click 1");
+                                        "xdotool mousemove --window $W 269 111 click 1; $I $W; xdotool type 3500; "
+                                        "$I $W; xdotool mousemove --window $W 225 11 click 1");
     ASSERT_EQ(ended, "0\n") << slurp(dir + "/run.out");
     const std::string text = run_command("pdftotext -layout " + dir + "/typed.pdf -");
     const std::string names = run_command("sqlite3 " + dir + "/demo.db 'select name from emp where salary >= 3500'");
@@ -147,12 +153,12 @@ TEST_F(FormRun, ThreeValuesTypedAndChosenFromAQueryListSelectTheRowsOfTheRun)
         "cd " + dir + "; (QUENDAL_HOME=" + std::string(QUENDAL_TEST_HOME) + " timeout 90 " + std::string(BRISOLT) +
         " report=three.rex userid=scott@demo.db destype=file desformat=PDF desname=three.pdf batch=no"
         " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
-        "timeout 60 xdotool search --sync --onlyvisible --name '^Runtime Parameter Form$' > /dev/null; sleep 1; "
-        "W=$(xdotool search --onlyvisible --name '^Runtime Parameter Form$' | head -1); "
-        "xdotool mousemove --window $W 240 111 click 1; sleep 0.3; xdotool type 1500; sleep 0.3; "
-        "xdotool mousemove --window $W 240 143 click 1; sleep 0.3; xdotool type CLERK; sleep 0.3; "
-        "xdotool mousemove --window $W 240 175 click 1; sleep 0.5; import -window $W " + dir + "/open.png; "
-        "xdotool mousemove --window $W 200 223 click 1; sleep 0.5; import -window $W " + dir + "/chosen.png; "
+        "timeout 60 xdotool search --sync --onlyvisible --name '^Runtime Parameter Form$' > /dev/null; "
+        "W=$(xdotool search --onlyvisible --name '^Runtime Parameter Form$' | head -1); I=" + idle() + "; $I $W; "
+        "xdotool mousemove --window $W 240 111 click 1; $I $W; xdotool type 1500; $I $W; "
+        "xdotool mousemove --window $W 240 143 click 1; $I $W; xdotool type CLERK; $I $W; "
+        "xdotool mousemove --window $W 240 175 click 1; $I $W; import -window $W " + dir + "/open.png; "
+        "xdotool mousemove --window $W 200 223 click 1; $I $W; import -window $W " + dir + "/chosen.png; "
         "xdotool mousemove --window $W 225 11 click 1; "
         "for i in $(seq 1 150); do [ -s run.status ] && break; sleep 0.2; done; "
         "[ -s run.status ] && cat run.status || { kill $RUN; echo hung; }";

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "settle_loop.h"
 #include "xvfb_server.h"
 
 namespace kt {
@@ -73,9 +74,7 @@ TEST_F(ContainerOnADisplay, APictureOnTheXClipboardPastedFromThePopUpShowsAsItIs
     EXPECT_EQ(c->tenant->kind, TENANT_STATIC);
     EXPECT_EQ(c->tenant->format.format, 2);
     uivwad(cx, v, nullptr);
-    pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pump();
+    ASSERT_TRUE(settle_loop([&] { pump(); }));
     run_command("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" +
                     std::to_string(screen.x) + "+" + std::to_string(screen.y) + " +repage png:" + shot,
                 &status);
@@ -118,9 +117,7 @@ TEST_F(ContainerOnADisplay, ATenantShownAsAnIconShowsItsIconAndLabel)
     uivwmp(cx, v);
     ASSERT_EQ(uiwnsh(cx, window), 0);
     uivwad(cx, v, nullptr);
-    pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pump();
+    ASSERT_TRUE(settle_loop([&] { pump(); }));
     ui_point origin{0, 0}, screen{};
     uivwtd(cx, v, &origin, &screen);
     int status = -1;

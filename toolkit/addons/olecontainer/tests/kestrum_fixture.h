@@ -112,6 +112,8 @@ public:
         *h = height_;
         return S_OK;
     }
+    // The link's own update (with a bind context) stays the interface's refusal.
+    using IOleLink::Update;
     HRESULT Update() override
     {
         ++updates;
