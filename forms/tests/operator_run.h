@@ -93,9 +93,13 @@ struct operator_run {
             waitpid(pid, &status, 0);
         }
     }
+    // The server takes the move and the click of one xdotool call in turn, so the click lands
+    // where the move put the pointer without waiting for it: a wait (--sync) lasts out xdotool's
+    // whole timeout when the pointer already stands there, as it does for the first click of a
+    // case's second run on a window shown at the same place.
     void click(int x, int y)
     {
-        forms_shell("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+        forms_shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
                     " click 1");
     }
     int count(const std::string &pattern) const

@@ -25,19 +25,9 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     return value;
 }
 
-// A connection to the display, waiting while the server refuses one: Xvfb starts itself anew
-// whenever its last client leaves, as between two cases, and refuses connections until it is
-// up again. A server that stays away for ten seconds gives a connection in error.
 xcb_connection_t *connect_display()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-        if (!xcb_connection_has_error(connection) || std::chrono::steady_clock::now() >= deadline)
-            return connection;
-        xcb_disconnect(connection);
-        poll(nullptr, 0, 20);
-    }
+    return xcb_connect(nullptr, nullptr);
 }
 
 }  // namespace

@@ -119,6 +119,10 @@ TEST_F(DrawWindowTest, TypedTextBecomesTheTextObject) {
     w.act(w.at(50, 50) + " mousedown 1 " + w.at(150, 80) + " ; " + w.at(250, 120) +
           " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
+    // The letters past ASCII on keys of their own, taken by the program before they are typed:
+    // a key xdotool lends for one press is bound to nothing again when the program reads it late.
+    ASSERT_TRUE(put_characters_on_keyboard("Grüße – שלום"));
+    w.settle();
     w.xdotool("windowfocus --sync " + w.window + " type --delay 40 'Grüße – שלום'");
     w.act("key Return type --delay 40 zwei");
     bool inked = false;
@@ -169,6 +173,10 @@ TEST_F(DrawWindowTest, TheEditMenuFollowsTheEditAndCopiesItsText) {
     const std::string undo = "80x12+22+25", copy = "80x12+22+61", duplicate = "80x12+22+133";
     w.act(w.at(50, 50) + " mousedown 1 " + w.at(150, 80) + " ; " + w.at(250, 120) + " ; mouseup 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
+    // The letters past ASCII on keys of their own, taken by the program before they are typed:
+    // a key xdotool lends for one press is bound to nothing again when the program reads it late.
+    ASSERT_TRUE(put_characters_on_keyboard("Grüße – שלום"));
+    w.settle();
     w.xdotool("windowfocus --sync " + w.window + " type --delay 40 'Grüße – שלום'");
     // The whole text selected with the pointer.
     w.act(w.at(51, 58) + " mousedown 1 " + w.at(100, 58) + " ; " + w.at(240, 58) + " ; mouseup 1");

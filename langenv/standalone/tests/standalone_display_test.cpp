@@ -23,7 +23,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include <xcb/xcb.h>
 
 #include "postgres_server.h"
 #include "process_end.h"
@@ -105,29 +104,14 @@ std::string started_navigator()
 
 // Each case starts on a display that the previous case's qdenv has left: the server takes its
 // windows down only once it has seen the ended program's connection close, and until then a
-// search by title can find the old navigator instead of the new one. The server also starts
-// itself anew whenever its last client leaves, as between two cases, refusing connections
-// meanwhile, so that a search could fail at once: the suite holds a connection throughout.
+// search by title can find the old navigator instead of the new one.
 class StandaloneOnADisplay : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (test_display().error.empty())
-            held = xcb_connect(nullptr, nullptr);
-    }
-    static void TearDownTestSuite()
-    {
-        if (held)
-            xcb_disconnect(held);
-        held = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_EQ(test_display().error, "");
-        ASSERT_EQ(xcb_connection_has_error(held), 0);
         ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
     }
-    static inline xcb_connection_t *held = nullptr;
 };
 
 // Started from an empty environment, it finds its message and resource files in the home beside

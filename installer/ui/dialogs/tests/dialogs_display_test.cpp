@@ -68,7 +68,16 @@ struct Shared {
     std::mutex lock;
     std::vector<std::pair<int, yvui::Rect>> buttons;
     std::atomic<bool> raster_written{false};
+    std::atomic<bool> given_up{false};
     std::string raster;
+
+    // The raster comes from a timer of the dialog's loop, which a loaded machine runs late: the
+    // picture and the clicks wait for it however long that takes, unless the dialog gave up.
+    void wait_for_raster() const
+    {
+        while (!raster_written && !given_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 };
 
 // A dialog that, once it stands still, writes its raster and tells the person at the screen.
@@ -108,6 +117,7 @@ protected:
             return true;
         }
         if (message == WIN_TIMER && wparam == kGiveUpTimer) {
+            shared_.given_up = true;
             this->EndDialog(-2);
             return true;
         }
@@ -214,10 +224,9 @@ protected:
         const std::string shot = shot_of(name);
         std::thread person([&] {
             std::string id = window_of(caption);
-            for (int i = 0; i < 400 && !shared.raster_written; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (id.empty())
                 return;
+            shared.wait_for_raster();
             run_command("import -window " + id + " png:" + shot);
             for (int which : {button, second}) {
                 yvui::Rect at{};
@@ -310,8 +319,7 @@ TEST_F(OnADisplay, TypedTextReachesTheTextAndPasswordEntries)
                                   static_cast<win_window *>(nullptr));
         std::thread person([&] {
             std::string id = window_of("Text on a display");
-            for (int i = 0; i < 400 && !shared.raster_written; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            shared.wait_for_raster();
             run_command("import -window " + id + " png:" + shot_of("typed"));
             yvui::Rect edit{}, ok{};
             {
@@ -342,8 +350,7 @@ TEST_F(OnADisplay, TypedTextReachesTheTextAndPasswordEntries)
                                       static_cast<win_window *>(nullptr));
         std::thread person([&] {
             std::string id = window_of("Password on a display");
-            for (int i = 0; i < 400 && !shared.raster_written; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            shared.wait_for_raster();
             run_command("import -window " + id + " png:" + shot_of("password"));
             auto click = [&](int which) {
                 yvui::Rect at{};
@@ -415,8 +422,7 @@ TEST_F(OnADisplay, EveryOtherDialogShowsItsRaster)
         }
         std::thread person([&] {
             std::string id = window_of("Custom on a display");
-            for (int i = 0; i < 400 && !shared.raster_written; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            shared.wait_for_raster();
             run_command("import -window " + id + " png:" + shots + "/custom.png");
             yvui::Rect ok{}, tools{};
             {
@@ -633,8 +639,7 @@ TEST_F(OnADisplay, ThePictureWindowShowsItsBitmapOrMetafile)
         ASSERT_TRUE(window.Create());
         std::atomic<bool> done{false};
         std::thread wait([&] {
-            for (int i = 0; i < 400 && !shared.raster_written; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            shared.wait_for_raster();
             done = true;
         });
         pump_until(done);

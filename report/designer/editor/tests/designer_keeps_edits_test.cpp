@@ -1257,6 +1257,9 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormFieldGetsItsParameterFromItsPropert
     EXPECT_FALSE(window_named("^Tarvex$", 15).empty()) << "the refusal said nothing";
     run_command("xdotool key Return");
     ASSERT_TRUE(wait_until([] { return run_command("xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null").empty(); }));
+    // The page takes clicks again once the program has dealt with the alert's end, which a
+    // loaded machine does after the alert's window is gone.
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(page))));
     run_command("xdotool mousemove --window " + page + " 393 146 click 1");
     // The list's seventh entry, THOUSANDS, one row of 13 pixels each below the list's top.
     // The list drops inside the page: its first entry shows highlighted.
