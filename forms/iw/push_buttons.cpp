@@ -1,6 +1,6 @@
 // Push button items (row 5 of the item-type method table): a button per displayed row with its
-// label (an iconic button shows its icon name where the toolkit has no icon box). A push button
-// holds no value and answers no runtime function.
+// label, or for an iconic item on a bit-mapped platform an icon push button with its named icon.
+// A push button holds no value and answers no runtime function.
 #include <strings.h>
 
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
+#include "quorvel_controls.h"
 
 namespace {
 
@@ -55,6 +56,12 @@ std::string shown_label(const iffi_item *item, const iwpb_data *d)
     }
     if (d->label_set) return d->label;
     return item->type_definition && item->type_definition->label ? item->type_definition->label : "";
+}
+// Character and block mode draw no icons: an iconic item is a labelled button there.
+bool shows_icon(pifgc c, const iwpb_data *d)
+{
+    const int32_t platform = c->common->platform_kind;
+    return (d->flags & ICONIC) && platform != 5 && platform != 6;
 }
 
 int32_t iwpb_load(pifgc c, iffih item)
@@ -113,10 +120,18 @@ void iwpbsw_set_widget(pifgc c, iffih item)
             v.mnemonic = d->mnemonic;
         }
         if (d->flags & (LABEL_CHANGED | ICON_CHANGED)) {
-            ui_pushb_attrs a{};
-            a.mask = 0x1;
-            a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
-            uipbs(tk, r.view, &a);
+            const ui_string text{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
+            if (shows_icon(c, d)) {
+                ucip_attrs a{};
+                a.mask = 0x1;
+                a.icon = text;
+                ucips(tk, r.view, &a);
+            } else {
+                ui_pushb_attrs a{};
+                a.mask = 0x1;
+                a.label = text;
+                uipbs(tk, r.view, &a);
+            }
         }
         if (v.mask) uivws(tk, r.view, &v);
         r.flags &= uint8_t(~ROW_UPDATE);
@@ -151,11 +166,18 @@ int32_t iwpb_create_widgets(pifgc c, iffih item)
         // The class's default look, unless the canvas has a visual attribute of its own.
         iweigv_item_visual_attrs(c, iwwn_item_canvas(c, item), IFFI_BUTTON, 0, &v);
         iwit_place_row(c, item, row, &v);
-        ui_pushb_attrs a{};
-        a.mask = 0x1 | 0x2;
-        a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
-        a.isdefault = (d->flags & DEFAULT_BUTTON) ? 1 : 0;
-        r.view = uipbc(tk, parent, &v, &a);
+        if (shows_icon(c, d)) {
+            ucip_attrs a{};
+            a.mask = 0x1;
+            a.icon = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
+            r.view = ucipc(tk, parent, &v, &a);
+        } else {
+            ui_pushb_attrs a{};
+            a.mask = 0x1 | 0x2;
+            a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
+            a.isdefault = (d->flags & DEFAULT_BUTTON) ? 1 : 0;
+            r.view = uipbc(tk, parent, &v, &a);
+        }
         if (!r.view) return 1;
         r.slot.view = r.view;
         r.flags = r.applied = v.enabled ? ROW_SENSITIVE : 0;

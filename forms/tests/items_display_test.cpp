@@ -19,7 +19,8 @@ struct place {
     int x, y;
 };
 constexpr place kProductId{40, 40}, kName{150, 40}, kCategory{340, 40}, kInStock{406, 40}, kSmall{20, 74},
-    kColour{280, 74}, kBlue{260, 134}, kChart{164, 136}, kDescription{420, 110}, kUpperCase{390, 152};
+    kColour{280, 74}, kBlue{260, 134}, kChart{164, 136}, kDescription{420, 110}, kUpperCase{390, 152},
+    kLowerCase{482, 156};
 // The bar's entries, by the middle of their labels.
 constexpr place kQuery{25, 9}, kSave{70, 9}, kCopy{112, 9}, kPaste{155, 9}, kLeave{198, 9};
 
@@ -203,6 +204,37 @@ TEST(ItemsOnADisplay, AButtonRunsItsTrigger)
     ASSERT_TRUE(run.ended());
 }
 
+// The share of a part of the window (a square of the given side at a corner) drawn in colour,
+// not in the greys, black and white of a button's face and label.
+double coloured_share(const std::string &window, place corner, int side, const std::string &shot)
+{
+    forms_shell("import -window " + window + " " + shot);
+    const std::string crop = std::to_string(side) + "x" + std::to_string(side) + "+" + std::to_string(corner.x) + "+" +
+                             std::to_string(corner.y);
+    return std::stod("0" + forms_shell("convert " + shot + " -crop " + crop +
+                                       " +repage -colorspace HSL -channel G -separate -threshold 50% "
+                                       "-format '%[fx:mean]' info:"));
+}
+
+// The iconic button shows the icon it names, not its name as a label, and a click on it runs its
+// WHEN-BUTTON-PRESSED, which writes the name in small letters.
+TEST(ItemsOnADisplay, AnIconicButtonShowsItsIconAndRunsItsTrigger)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+    items_run run(scratch, db);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    const std::string shot = scratch.path("icon.png");
+    ASSERT_TRUE(wait_until([&] { return coloured_share(run.window, {464, 118 + kCanvasTop}, 37, shot) > 0.1; }));
+    ASSERT_TRUE(run.click_item(kLowerCase, "LOWER_NAME"));
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    ASSERT_TRUE(table_shows(db, "select name from products where product_id = 1", "spade"));
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+}
+
 // The image item shows the picture its column holds (stored by sqlite3 from ImageMagick's
 // TIFF) pixel for pixel, and the OLE container the picture its stored object presents.
 TEST(ItemsOnADisplay, TheImageAndTheOleContainerShowWhatTheirColumnsHold)
@@ -249,9 +281,9 @@ TEST(ItemsOnADisplay, TheChartAndTheDisplayItemAreNeverEntered)
     ASSERT_TRUE(run.press("F3", "Execute_query"));
     run.click_on(kChart);
     run.click_on(kDescription);
-    // Nine Tabs go round the nine items that are entered, back to the first.
-    ASSERT_TRUE(run.press("Tab Tab Tab Tab Tab Tab Tab Tab Tab", "Next_item"));
-    ASSERT_TRUE(wait_until([&] { return run.count("^KEY Next_item$") == 9; }));
+    // Ten Tabs go round the ten items that are entered, back to the first.
+    ASSERT_TRUE(run.press("Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab", "Next_item"));
+    ASSERT_TRUE(wait_until([&] { return run.count("^KEY Next_item$") == 10; }));
     ASSERT_TRUE(run.press("F9", "Exit"));
     ASSERT_TRUE(run.ended());
     EXPECT_EQ(run.count("^CLICK ITEMS PRODUCTS CHART"), 0);
@@ -259,7 +291,7 @@ TEST(ItemsOnADisplay, TheChartAndTheDisplayItemAreNeverEntered)
     const std::string visited = forms_shell("grep -o 'CURFIELD *[A-Z_]*' " + run.log + " | awk '{print $2}' | uniq");
     EXPECT_EQ(visited.find("CHART"), std::string::npos) << visited;
     EXPECT_EQ(visited.find("DESCRIPTION"), std::string::npos) << visited;
-    EXPECT_NE(visited.find("DOC\nUPPER_NAME\nPRODUCT_ID"), std::string::npos) << visited;
+    EXPECT_NE(visited.find("DOC\nUPPER_NAME\nLOWER_NAME\nPRODUCT_ID"), std::string::npos) << visited;
     EXPECT_EQ(forms_shell("grep -o 'CURFIELD *[A-Z_]*' " + run.log + " | tail -1 | awk '{print $2}'"), "PRODUCT_ID");
 }
 

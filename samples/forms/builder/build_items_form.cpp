@@ -1,8 +1,8 @@
 // Writes the sample items form and its menu module with the forms module writers: one block
 // over the products table holding an item of every type the runtime runs (text items, one with
 // a list of values, a check box, a radio group, a pop list, an image, a chart, an OLE container,
-// a display item and a push button), on one canvas of the root window, and the menu module
-// ITEMS whose bar runs the query, commits, copies, pastes and leaves. Usage: build_items_form FORM MENU.
+// a display item, a push button and an iconic one), on one canvas of the root window, and the
+// menu module ITEMS whose bar runs the query, commits, copies, pastes and leaves. Usage: build_items_form FORM MENU.
 #include <cstdio>
 #include <string>
 
@@ -63,7 +63,11 @@ int main(int argc, char **argv)
     description.flags |= 0x8000;
     form_item_desc upper = item("UPPER_NAME", IFFI_BUTTON, ICT_CHAR, form_item_desc{}.flags, 1, "", 330, 120, 120, 26);
     upper.label = "Upper case";
-    products.items = {id, name, category, stock, size, colour, picture, chart, doc, description, upper};
+    // An iconic button shows the icon its first element names.
+    form_item_desc lower = item("LOWER_NAME", IFFI_BUTTON, ICT_CHAR, form_item_desc{}.flags, 1, "", 464, 118, 37, 37);
+    lower.type_flags = 0x80;
+    lower.elements = {element{"note", "", ""}};
+    products.items = {id, name, category, stock, size, colour, picture, chart, doc, description, upper, lower};
     form_desc desc;
     desc.name = "ITEMS";
     desc.blocks = {products};
@@ -81,7 +85,9 @@ int main(int argc, char **argv)
     const uint32_t sql = IFTS_SQL | IFTS_END_ON_FAILURE;
     form_trigger_desc pressed{90, 0x02, "", {{sql, "select upper(:PRODUCTS.NAME) into :PRODUCTS.NAME from dual", "", "",
                                               "", ""}}};
-    desc.trigger_lists = {{"PRODUCTS", "UPPER_NAME", {pressed}}};
+    form_trigger_desc lowered{90, 0x02, "", {{sql, "select lower(:PRODUCTS.NAME) into :PRODUCTS.NAME from dual", "", "",
+                                              "", ""}}};
+    desc.trigger_lists = {{"PRODUCTS", "UPPER_NAME", {pressed}}, {"PRODUCTS", "LOWER_NAME", {lowered}}};
     desc.menu_module = "items";
     desc.menu_type = 3;  // a menu bar on the root window
     const std::string written = module_writer().form(desc).write(argv[1]);
