@@ -39,6 +39,13 @@ std::string slurp(const std::string &file)
     return s.str();
 }
 
+// When the file was last written, to the nanosecond.
+long long written_at(const std::string &file)
+{
+    struct stat s {};
+    return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
+}
+
 // Waits for something to come true, looking again every 50 ms, for at most `seconds`.
 bool wait_until(const std::function<bool()> &done, int seconds = 30)
 {
@@ -439,6 +446,12 @@ TEST_F(DesignerKeepsEdits, TheLayoutKeepsItsPaletteAndCommandsAfterCascadeAndTil
     // Close at (434, 449) of the page.
     run_command("xdotool mousemove --window " + page + " 434 449 click 1");
     EXPECT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
+    // Saved first, so that Exit asks nothing: the designer ends at once, with status 0 (no leak).
+    const long long before_save = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before_save; }));
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
 // The same drag, then File > Exit: the designer asks about the changed report, and Yes (its
@@ -511,13 +524,6 @@ std::string saved_model(const std::string &file)
         if (line.find("MOD_DATE") == std::string::npos && line.find("NEXT_ITEMID") == std::string::npos)
             out += line + "\n";
     return out;
-}
-
-// When the file was last written, to the nanosecond.
-long long written_at(const std::string &file)
-{
-    struct stat s {};
-    return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
 }
 
 // The words of a context menu on the screen, read from a picture of it by tesseract, without
@@ -642,6 +648,9 @@ TEST_F(DesignerKeepsEdits, AFieldsCommonSettingsAreOnTheirOwnTabOfItsPage)
     const long other = stored_of(slurp(edited), "GUQ2_FIELD", "PF_DESTYPE", "FORMATFLAG");
     ASSERT_GT(other, 0);
     EXPECT_EQ(flags, other | 0x10000) << "the checked setting was not saved";
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
 // In the data model, each of three commands is given, undone with Ctrl+Z and File > Save; then
@@ -1209,6 +1218,9 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormatMaskTypedOnAFieldsPageReachesTheP
     for (size_t at = total.find('.'); at > 3; at -= 3)
         total.insert(at - 3, ",");
     EXPECT_EQ(after_total, "$" + total);
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
 // A field drawn with the parameter form's field tool, double-clicked with the selection tool:
