@@ -653,6 +653,61 @@ TEST_F(DesignerKeepsEdits, AFieldsCommonSettingsAreOnTheirOwnTabOfItsPage)
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
+// The layout's field records of a saved report, one after the other.
+std::string fields_of(const std::string &text)
+{
+    std::string fields;
+    for (size_t at = text.find("DEFINE  GUQ2_FIELD"); at != std::string::npos; at = text.find("DEFINE  GUQ2_FIELD", at + 1))
+        fields += text.substr(at, text.find("\nEND", at) - at);
+    return fields;
+}
+
+// The report total selected in the layout and Edit > Properties...: the Layout Object
+// Properties dialog opens with the keyboard in it, so that Escape, after Page break before was
+// checked, is its Cancel: the dialog goes, and the report saved afterwards is the one saved
+// before it opened.
+TEST_F(DesignerKeepsEdits, EscapeCancelsTheLayoutObjectPropertiesDialog)
+{
+    const std::string edited = dir.str() + "/edited.rex", before = dir.str() + "/before.rex",
+                      after = dir.str() + "/after.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    // Saved once before the layout opens (a Save As leaves the layout's own menus off the bar
+    // until the layout is clicked again).
+    ASSERT_TRUE(designer.save_as(before));
+    ASSERT_TRUE(wait_until([&] { return written_at(before) > 0 && !shown("^Save"); }));
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 click 1");
+    ASSERT_TRUE(wait_until_idle(main_id));
+    // Edit at 52 of the bar, its Properties... at (86, 101).
+    ASSERT_TRUE(designer.menu(52, 86, 101));
+    const std::string dialog = window_named("^Layout Object Properties$", 20);
+    ASSERT_FALSE(dialog.empty()) << "the dialog did not open";
+    const uint32_t dialog_id = uint32_t(std::strtoul(dialog.c_str(), nullptr, 10));
+    // Page break before's box at (27, 203) of the dialog: its check mark darkens the box.
+    const std::string png = dir.str() + "/dialog.png";
+    const auto box_dark = [&] {
+        run_command("import -window " + dialog + " " + png);
+        return dark_in(png, 21, 197, 34, 210);
+    };
+    ASSERT_TRUE(wait_until_idle(dialog_id));
+    const int unchecked = box_dark();
+    run_command("xdotool mousemove --window " + dialog + " 27 203 click 1");
+    ASSERT_TRUE(wait_until([&] { return box_dark() > unchecked; })) << "the box was not checked";
+    run_command("xdotool key Escape");
+    EXPECT_TRUE(wait_until([] { return !shown("^Layout Object Properties$"); })) << "Escape left the dialog open";
+    ASSERT_TRUE(designer.save_as(after));
+    ASSERT_TRUE(wait_until([&] { return written_at(after) > 0 && !shown("^Save"); }));
+    ASSERT_TRUE(wait_until([&] { return fields_of(slurp(after)).find("F_REPORT_PAY") != std::string::npos; }));
+    EXPECT_EQ(fields_of(slurp(after)), fields_of(slurp(before))) << "the cancelled dialog changed a field";
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
 // In the data model, each of three commands is given, undone with Ctrl+Z and File > Save; then
 // given again, undone and redone with Ctrl+Y, and saved: a data link drawn with the link tool
 // from G_DEPT's DEPT_NAME to G_EMP's EMP_NAME, a summary column the summary tool makes in G_EMP
