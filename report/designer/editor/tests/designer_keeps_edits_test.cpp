@@ -604,6 +604,44 @@ TEST_F(DesignerKeepsEdits, TheParameterFormsContextMenuActsOnTheForm)
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
+// The right button in the layout selects what it is on, as in the parameter form: on the
+// report total the layout's context menu for a selection (Properties..., Select All), whose
+// Properties... opens the Layout Object Properties dialog for that field; on the empty page
+// the menu for no selection (Select All, Report Properties...).
+TEST_F(DesignerKeepsEdits, TheLayoutsContextMenuActsOnTheObjectUnderThePointer)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    const std::string png = dir.str() + "/menu.png";
+    run_command("xdotool mousemove --window " + designer.main + " 300 450 click 3");
+    const std::string page = menu_words(png);
+    EXPECT_NE(page.find("SelectAll"), std::string::npos) << page;
+    EXPECT_NE(page.find("ReportProperties"), std::string::npos) << page;
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 click 3");
+    const std::string field = menu_words(png);
+    EXPECT_NE(field.find("Properties"), std::string::npos) << field;
+    EXPECT_NE(field.find("SelectAll"), std::string::npos) << field;
+    EXPECT_EQ(field.find("ReportProperties"), std::string::npos) << field;
+    ASSERT_TRUE(menu_item(12));  // Properties...
+    const std::string dialog = window_named("^Layout Object Properties$", 20);
+    ASSERT_FALSE(dialog.empty()) << "Properties... opened no dialog for the field";
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !shown("^Layout Object Properties$"); }));
+    // Saved, so that Exit asks nothing and the designer ends at once.
+    const long long before = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
 // A field's property page shows the field's own properties on its first tab and the settings
 // every layout object has on a second, General Layout: the form's field double-clicked, the
 // second tab chosen, Page break before checked and OK pressed; the saved field carries the
