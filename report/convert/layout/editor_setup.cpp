@@ -872,12 +872,38 @@ int view_event(ut_context *tk, ui_event *event, void *data)
         return pointer_event(e, event);
     if (event->word[0] == UIEV_KEY)
         return key_event(e, event);
-    // A right click selects what it is on and opens that object's context menu, whatever the
-    // tool: the selection mode ends in the host's menu.
+    // A right click selects what it is on, whatever the tool, and opens the context menu of
+    // that selection. The object is found as the selection tool's press finds it (the library's
+    // hit test knows nothing of the layout's regions); an object already selected keeps the
+    // selection it is part of, and empty space leaves nothing selected.
     if (event->word[0] == UIEV_CONTEXT_CLICK) {
-        run_mode(e, LAY_MODE_SELECT, event);
+        if (event->word[7] & ~event->word[4])
+            return 1;
+        vg_object *hit = object_at(e, drawing_point(e, event));
+        if (!hit || !(hit->flags & VG_FLAG_SELECTED)) {
+            clear_selection(e);
+            if (hit)
+                hit->flags |= VG_FLAG_SELECTED;
+            lay_selection_notify(e);
+        }
+        if (e->view)
+            uifst(tk, e->view);
         repaint(e);
+        const std::vector<vg_object *> chosen = selected_members(e);
+        ui_event menu = *event;
+        menu.word[0] = VGI_EVENT_CONTEXT_MENU;
+        menu.word[1] = reinterpret_cast<uintptr_t>(e->view);
+        menu.word[8] = reinterpret_cast<uintptr_t>(hit ? hit : chosen.empty() ? nullptr : chosen.front());
+        vg_context *ctx = &e->display->graphics;
+        if (ctx->context_menu_hook)
+            ctx->context_menu_hook(tk, &menu, ctx->context_menu_data);
         return 1;
+    }
+    // An item of the context menu shown over the layout is a menu command of its window, as the
+    // same item of the window's bar is.
+    if (event->word[0] == UIEV_POPUP_CHOSEN) {
+        ui_window *window = e->view ? uivwgw(tk, e->view) : nullptr;
+        return window ? uiedwn(tk, window, event) : 0;
     }
     if (event->word[0] != UIEV_EXPOSE)
         return 0;

@@ -105,6 +105,27 @@ void refuse_at(run_context *rc, ui_view *content, ui_view *field)
     item_field_select_all(rc, field);
 }
 
+void escape_cancels(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    if (ui_view *cancel = state->cancel_item ? item(state, state->cancel_item) : nullptr;
+        cancel && uivwgc(tk, cancel) == uipbvc(tk)) {
+        ui_pushb_attrs escape{};
+        escape.mask = 0x4;
+        escape.iscancel = 1;
+        uipbs(tk, cancel, &escape);
+    }
+}
+
+void focus_first_item(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    if (ui_view *first = state->focus_item >= 0 ? item(state, state->focus_item) : nullptr)
+        uifst(tk, first);
+    else
+        uifsr(tk, state->window);
+}
+
 int32_t run_dialog(run_context *rc, dlg_state *state, int32_t kind, int32_t help_context)
 {
     ut_context *tk = toolkit(rc);
@@ -113,14 +134,7 @@ int32_t run_dialog(run_context *rc, dlg_state *state, int32_t kind, int32_t help
                            state->apply_item ? item(state, state->apply_item) : nullptr,
                            state->cancel_item ? item(state, state->cancel_item) : nullptr);
     (void)help_context;
-    // Esc presses the dialog's cancel button, as the window's cancel button.
-    if (ui_view *cancel = state->cancel_item ? item(state, state->cancel_item) : nullptr;
-        cancel && uivwgc(tk, cancel) == uipbvc(tk)) {
-        ui_pushb_attrs escape{};
-        escape.mask = 0x4;
-        escape.iscancel = 1;
-        uipbs(tk, cancel, &escape);
-    }
+    escape_cancels(rc, state);
     uivwmt(tk, state->content);
     if (shell_open_window(rc, state->window, kind, nullptr, nullptr, 0, dlg_detach_item_listeners, state, nullptr,
                           nullptr) != 0) {

@@ -30,5 +30,11 @@ dlg_state *load_dialog(run_context *rc, const char *resource);
 // Attaches the common callback, tracks the OK/Apply/Cancel group and opens the window through
 // the shell: 1, or 0 with the failure shown.
 int32_t run_dialog(run_context *rc, dlg_state *state, int32_t kind, int32_t help_context);
+// Makes the state's cancel push button the window's cancel button, which Escape presses.
+void escape_cancels(run_context *rc, dlg_state *state);
+// The keyboard focus of the dialog's window to its focus item (else its first focusable
+// view), which the window gives the keyboard to once it is active: the keys a person types
+// reach the dialog, not the window below it.
+void focus_first_item(run_context *rc, dlg_state *state);
 
 }  // namespace dlg

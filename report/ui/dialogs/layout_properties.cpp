@@ -609,6 +609,7 @@ dlg_state *dlg_layout_properties(dlg_drawing_display *display, dlg_layout_select
     item_view_set_callback(rc, state->content, dlg_item_callback, state);
     dlg_track_item_changes(tk, state->content, find_item(state, OK_ITEM), find_item(state, OK_ITEM),
                            find_item(state, CANCEL_ITEM));
+    escape_cancels(rc, state);
     uivwmt(tk, state->content);
     if (shell_open_window(rc, state->window, 44, display->document, nullptr, 0, close_dialog, state, nullptr,
                           nullptr) != 0) {
@@ -619,6 +620,7 @@ dlg_state *dlg_layout_properties(dlg_drawing_display *display, dlg_layout_select
         shell_busy_clear(rc);
         return nullptr;
     }
+    focus_first_item(rc, state);
     shell_busy_clear(rc);
     return state;
 }

@@ -1,6 +1,7 @@
 // Dialog items: the views of a resource window named by decimal numbers, their enabled and
 // default states, the change tracking that makes a dialog's confirm group (items 100, 101 and
 // 102) follow the user's edits, and the etched frames a box draws around its item groups.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,9 +53,12 @@ struct change_tracking {
     ui_view *view;      // the dialog's own record; null for the records of its items
     ui_view *b, *a, *c;
     int32_t locked;
+    // The dialog's own record, from its items' records: a control may put its handler in front
+    // of the dialog's (a tab control in front of its parent's), and untracking finds it so.
+    change_tracking *dialog;
 };
 
-bool chain(ut_context *tk, ui_view *view, change_tracking record);
+change_tracking *chain(ut_context *tk, ui_view *view, change_tracking record);
 
 // The confirm group follows an edit: A (101) enabled and default, C (100) not default, B (102)
 // enabled.
@@ -111,17 +115,17 @@ int change_event(ut_context *tk, ui_event *event, void *data)
     return result;
 }
 
-bool chain(ut_context *tk, ui_view *view, change_tracking record)
+change_tracking *chain(ut_context *tk, ui_view *view, change_tracking record)
 {
     ui_view_attrs attrs{};
     attrs.mask = 0x1;
     if (uivwg(tk, view, &attrs) != 0)
-        return false;
+        return nullptr;
     if (attrs.callback == change_event)
-        return true;
+        return static_cast<change_tracking *>(attrs.user_data);
     auto *t = static_cast<change_tracking *>(uiapcal(tk, sizeof(change_tracking)));
     if (!t)
-        return false;
+        return nullptr;
     record.previous = attrs.callback;
     record.previous_data = attrs.user_data;
     *t = record;
@@ -131,9 +135,9 @@ bool chain(ut_context *tk, ui_view *view, change_tracking record)
     set.user_data = t;
     if (uivws(tk, view, &set) != 0) {
         uiapcfr(tk, t);
-        return false;
+        return nullptr;
     }
-    return true;
+    return t;
 }
 
 void track_descendants(ut_context *tk, ui_view *view, const change_tracking &items)
@@ -342,28 +346,51 @@ void dlg_track_item_changes(ut_context *tk, ui_view *dialog, ui_view *a, ui_view
         return;
     if (a && c)
         item_enable_button_group(tk, a, b, c);
-    chain(tk, dialog, change_tracking{nullptr, nullptr, dialog, b, a, c, 0});
-    track_descendants(tk, dialog, change_tracking{nullptr, nullptr, nullptr, b, a, c, 0});
+    change_tracking *own = chain(tk, dialog, change_tracking{nullptr, nullptr, dialog, b, a, c, 0, nullptr});
+    track_descendants(tk, dialog, change_tracking{nullptr, nullptr, nullptr, b, a, c, 0, own});
     dlg_group_radio_buttons(tk, dialog, 0);
 }
 
-void dlg_untrack_item_changes(ut_context *tk, ui_view *dialog)
+namespace {
+
+// The records of a view and its descendants taken off and freed; `dialogs` gathers the dialog
+// records the items' records name, `freed` the dialog records freed at their view's top.
+void untrack(ut_context *tk, ui_view *view, std::vector<change_tracking *> &dialogs,
+             std::vector<change_tracking *> &freed)
 {
-    if (!dialog)
-        return;
     ui_view_attrs attrs{};
     attrs.mask = 0x1;
-    if (uivwg(tk, dialog, &attrs) == 0 && attrs.callback == change_event) {
+    if (uivwg(tk, view, &attrs) == 0 && attrs.callback == change_event) {
         auto *t = static_cast<change_tracking *>(attrs.user_data);
         ui_view_attrs set{};
         set.mask = 0x1;
         set.callback = t->previous;
         set.user_data = t->previous_data;
-        if (uivws(tk, dialog, &set) == 0)
+        if (uivws(tk, view, &set) == 0) {
+            if (t->view)
+                freed.push_back(t);
+            else if (t->dialog && std::find(dialogs.begin(), dialogs.end(), t->dialog) == dialogs.end())
+                dialogs.push_back(t->dialog);
             uiapcfr(tk, t);
+        }
     }
-    for (ui_view *child = uivwgz(tk, dialog); child; child = uivwga(tk, child))
-        dlg_untrack_item_changes(tk, child);
+    for (ui_view *child = uivwgz(tk, view); child; child = uivwga(tk, child))
+        untrack(tk, child, dialogs, freed);
+}
+
+}  // namespace
+
+void dlg_untrack_item_changes(ut_context *tk, ui_view *dialog)
+{
+    if (!dialog)
+        return;
+    std::vector<change_tracking *> dialogs, freed;
+    untrack(tk, dialog, dialogs, freed);
+    // A dialog record behind another handler stays in that handler's chain, which the caller
+    // lets go of with the views' callbacks before any event comes.
+    for (change_tracking *own : dialogs)
+        if (std::find(freed.begin(), freed.end(), own) == freed.end())
+            uiapcfr(tk, own);
 }
 
 void item_set_enabled(ut_context *tk, ui_view *view, int32_t enabled)

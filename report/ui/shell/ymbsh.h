@@ -286,7 +286,9 @@ void item_select_tab_page(run_context *rc, ui_view *tab_control, ui_view *view);
 void item_field_select_all(run_context *rc, ui_view *field);
 void dlg_track_item_changes(ut_context *toolkit, ui_view *dialog, ui_view *a, ui_view *b, ui_view *c);
 // The tracking of dlg_track_item_changes taken off the dialog and its items again, each view
-// given back the callback it had, before a closing dialog lets go of its views' callbacks.
+// given back the callback it had, before a closing dialog lets go of its views' callbacks. The
+// dialog's tracking behind a handler put in front of it since (a tab control's in front of its
+// parent's) is freed too, so the caller lets go of the callbacks before any event comes.
 void dlg_untrack_item_changes(ut_context *toolkit, ui_view *dialog);
 void item_enable_button_group(ut_context *toolkit, ui_view *a, ui_view *b, ui_view *c);
 void item_set_enabled(ut_context *toolkit, ui_view *view, int32_t enabled);

@@ -43,6 +43,13 @@ std::string slurp(const std::string &file)
     return s.str();
 }
 
+// When the file was last written, to the nanosecond.
+long long written_at(const std::string &file)
+{
+    struct stat s {};
+    return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
+}
+
 // Waits for something to come true, looking again every 50 ms, for at most `seconds`.
 bool wait_until(const std::function<bool()> &done, int seconds = 30)
 {
@@ -444,6 +451,12 @@ TEST_F(DesignerKeepsEdits, TheLayoutKeepsItsPaletteAndCommandsAfterCascadeAndTil
     // Close at (434, 449) of the page.
     run_command("xdotool mousemove --window " + page + " 434 449 click 1");
     EXPECT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
+    // Saved first, so that Exit asks nothing: the designer ends at once, with status 0 (no leak).
+    const long long before_save = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before_save; }));
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
 // The same drag, then File > Exit: the designer asks about the changed report, and Yes (its
@@ -517,13 +530,6 @@ std::string saved_model(const std::string &file)
         if (line.find("MOD_DATE") == std::string::npos && line.find("NEXT_ITEMID") == std::string::npos)
             out += line + "\n";
     return out;
-}
-
-// When the file was last written, to the nanosecond.
-long long written_at(const std::string &file)
-{
-    struct stat s {};
-    return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
 }
 
 // The words of a context menu on the screen, read from a picture of it by tesseract, without
@@ -604,6 +610,44 @@ TEST_F(DesignerKeepsEdits, TheParameterFormsContextMenuActsOnTheForm)
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
+// The right button in the layout selects what it is on, as in the parameter form: on the
+// report total the layout's context menu for a selection (Properties..., Select All), whose
+// Properties... opens the Layout Object Properties dialog for that field; on the empty page
+// the menu for no selection (Select All, Report Properties...).
+TEST_F(DesignerKeepsEdits, TheLayoutsContextMenuActsOnTheObjectUnderThePointer)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    const std::string png = dir.str() + "/menu.png";
+    run_command("xdotool mousemove --window " + designer.main + " 300 450 click 3");
+    const std::string page = menu_words(png);
+    EXPECT_NE(page.find("SelectAll"), std::string::npos) << page;
+    EXPECT_NE(page.find("ReportProperties"), std::string::npos) << page;
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 click 3");
+    const std::string field = menu_words(png);
+    EXPECT_NE(field.find("Properties"), std::string::npos) << field;
+    EXPECT_NE(field.find("SelectAll"), std::string::npos) << field;
+    EXPECT_EQ(field.find("ReportProperties"), std::string::npos) << field;
+    ASSERT_TRUE(menu_item(12));  // Properties...
+    const std::string dialog = window_named("^Layout Object Properties$", 20);
+    ASSERT_FALSE(dialog.empty()) << "Properties... opened no dialog for the field";
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !shown("^Layout Object Properties$"); }));
+    // Saved, so that Exit asks nothing and the designer ends at once.
+    const long long before = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
 // A field's property page shows the field's own properties on its first tab and the settings
 // every layout object has on a second, General Layout: the form's field double-clicked, the
 // second tab chosen, Page break before checked and OK pressed; the saved field carries the
@@ -648,6 +692,64 @@ TEST_F(DesignerKeepsEdits, AFieldsCommonSettingsAreOnTheirOwnTabOfItsPage)
     const long other = stored_of(slurp(edited), "GUQ2_FIELD", "PF_DESTYPE", "FORMATFLAG");
     ASSERT_GT(other, 0);
     EXPECT_EQ(flags, other | 0x10000) << "the checked setting was not saved";
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+// The layout's field records of a saved report, one after the other.
+std::string fields_of(const std::string &text)
+{
+    std::string fields;
+    for (size_t at = text.find("DEFINE  GUQ2_FIELD"); at != std::string::npos; at = text.find("DEFINE  GUQ2_FIELD", at + 1))
+        fields += text.substr(at, text.find("\nEND", at) - at);
+    return fields;
+}
+
+// The report total selected in the layout and Edit > Properties...: the Layout Object
+// Properties dialog opens with the keyboard in it, so that Escape, after Page break before was
+// checked, is its Cancel: the dialog goes, and the report saved afterwards is the one saved
+// before it opened.
+TEST_F(DesignerKeepsEdits, EscapeCancelsTheLayoutObjectPropertiesDialog)
+{
+    const std::string edited = dir.str() + "/edited.rex", before = dir.str() + "/before.rex",
+                      after = dir.str() + "/after.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    // Saved once before the layout opens (a Save As leaves the layout's own menus off the bar
+    // until the layout is clicked again).
+    ASSERT_TRUE(designer.save_as(before));
+    ASSERT_TRUE(wait_until([&] { return written_at(before) > 0 && !shown("^Save"); }));
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 click 1");
+    ASSERT_TRUE(wait_until_idle(main_id));
+    // Edit at 52 of the bar, its Properties... at (86, 101).
+    ASSERT_TRUE(designer.menu(52, 86, 101));
+    const std::string dialog = window_named("^Layout Object Properties$", 20);
+    ASSERT_FALSE(dialog.empty()) << "the dialog did not open";
+    const uint32_t dialog_id = uint32_t(std::strtoul(dialog.c_str(), nullptr, 10));
+    // Page break before's box at (27, 203) of the dialog: its check mark darkens the box.
+    const std::string png = dir.str() + "/dialog.png";
+    const auto box_dark = [&] {
+        run_command("import -window " + dialog + " " + png);
+        return dark_in(png, 21, 197, 34, 210);
+    };
+    ASSERT_TRUE(wait_until_idle(dialog_id));
+    const int unchecked = box_dark();
+    run_command("xdotool mousemove --window " + dialog + " 27 203 click 1");
+    ASSERT_TRUE(wait_until([&] { return box_dark() > unchecked; })) << "the box was not checked";
+    run_command("xdotool key Escape");
+    EXPECT_TRUE(wait_until([] { return !shown("^Layout Object Properties$"); })) << "Escape left the dialog open";
+    ASSERT_TRUE(designer.save_as(after));
+    ASSERT_TRUE(wait_until([&] { return written_at(after) > 0 && !shown("^Save"); }));
+    ASSERT_TRUE(wait_until([&] { return fields_of(slurp(after)).find("F_REPORT_PAY") != std::string::npos; }));
+    EXPECT_EQ(fields_of(slurp(after)), fields_of(slurp(before))) << "the cancelled dialog changed a field";
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
 // In the data model, each of three commands is given, undone with Ctrl+Z and File > Save; then
@@ -1220,6 +1322,9 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormatMaskTypedOnAFieldsPageReachesTheP
     for (size_t at = total.find('.'); at > 3; at -= 3)
         total.insert(at - 3, ",");
     EXPECT_EQ(after_total, "$" + total);
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
 // A field drawn with the parameter form's field tool, double-clicked with the selection tool:
