@@ -1692,3 +1692,51 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
         }
     }
 }
+
+// A real error, File > Load of a library the search path lacks, shows the error alert with its
+// message and one button, which reads "OK" as tesseract reads it from a screenshot of the
+// alert (the button stands in the middle of the alert's foot).
+TEST_F(StandaloneOnADisplay, TheErrorAlertsButtonReadsOK)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-error-alert"};
+    bare_environment qdenv(folder);
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    ASSERT_TRUE(choose_in_file_menu(navigator, 7, 2)) << "the File pull-down did not open";
+    const std::string load = shown_window("^Load$");
+    ASSERT_FALSE(load.empty()) << "File > Load showed no dialog";
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(load))));
+    run_command("xdotool mousemove --window " + load + " 190 20 click 1 && xdotool type --window " + load +
+                " nosuchlibrary && xdotool mousemove --window " + load + " 196 93 click 1");
+    const std::string alert = shown_window("^Quarro$");
+    ASSERT_FALSE(alert.empty()) << "the failed load showed no alert";
+    // The button is the last row of dark pixels right of the icon: its frame.
+    text_row foot{};
+    ASSERT_TRUE(screen_until(alert, [&](const dark_map &map) {
+        const std::vector<text_row> rows = rows_of(map, 60);
+        if (rows.size() < 2 || rows.back().bottom - rows.back().top < 16)
+            return false;
+        foot = rows.back();
+        return true;
+    })) << "the alert shows no button";
+    const std::string shot = folder.file("alert.png"), button = folder.file("button.png");
+    run_command("import -window " + alert + " " + shot);
+    auto read = [](const std::string &picture, const std::string &options) {
+        return trimmed(run_command("tesseract " + picture + " - " + options + " 2>/dev/null"));
+    };
+    // Enlarged, on the alert's grey, which tesseract reads best.
+    auto enlarged = [&](const std::string &crop, const std::string &out) {
+        run_command("convert " + shot + crop + " -colorspace gray -scale 300% -bordercolor '#c0c0c0' -border 30 " + out);
+        return out;
+    };
+    EXPECT_NE(read(enlarged("", folder.file("whole.png")), "--psm 6").find("nosuchlibrary was not found"),
+              std::string::npos)
+        << "the alert does not tell of the file";
+    const std::string inside = " -crop " + std::to_string(foot.right - foot.left - 7) + "x" +
+                               std::to_string(foot.bottom - foot.top - 7) + "+" + std::to_string(foot.left + 4) + "+" +
+                               std::to_string(foot.top + 4) + " +repage";
+    EXPECT_EQ(read(enlarged(inside, button), "--psm 7 -c tessedit_char_whitelist=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
+              "OK");
+}
