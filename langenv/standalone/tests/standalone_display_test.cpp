@@ -1622,6 +1622,7 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
         {"Program > Search/Replace All Units", chosen_on::navigator, 2, 4, 1, window,
          "^Quendal Pravik - Find in All Program Units$"},
         {"Help > Cue Cards", chosen_on::navigator, 3, 0, 0, window, "^Cue Cards$"},
+        {"Help > Help", chosen_on::navigator, 3, 1, 0, window, "^Quendal Pravik Help$"},
         {"Help > About", chosen_on::navigator, 3, 2, 0, window, "^About Quarro$"},
     };
     for (const command &m : commands) {
@@ -1739,4 +1740,34 @@ TEST_F(StandaloneOnADisplay, TheErrorAlertsButtonReadsOK)
                                std::to_string(foot.top + 4) + " +repage";
     EXPECT_EQ(read(enlarged(inside, button), "--psm 7 -c tessedit_char_whitelist=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
               "OK");
+}
+
+// Help > Help on the navigator, started with nothing set, shows the help window with the
+// navigator's topic from the help file the build wrote into the home, as tesseract reads it
+// from a screenshot of the window.
+TEST_F(StandaloneOnADisplay, HelpHelpShowsTheNavigatorsTopic)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-help"};
+    bare_environment qdenv(folder);
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    ASSERT_TRUE(choose_in_menu(navigator, "200 400", 3, 1, 0)) << "the Help pull-down did not open";
+    const std::string help = shown_window("^Quendal Pravik Help$");
+    ASSERT_FALSE(help.empty()) << "Help > Help showed no help window";
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(help))));
+    const std::string shot = folder.file("help.png");
+    std::string words;
+    ASSERT_TRUE(screen_until(help, [&](const dark_map &map) { return rows_of(map, 0).size() >= 4; }))
+        << "the help window shows no text";
+    run_command("import -window " + help + " " + shot + " && convert " + shot + " -colorspace gray -scale 200% " + shot);
+    // The lines joined, as the file's paragraphs are.
+    for (char c : run_command("tesseract " + shot + " - --psm 6 2>/dev/null"))
+        if (c != '\n')
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    EXPECT_NE(words.find("The Object Navigator"), std::string::npos) << words;
+    EXPECT_NE(words.find("shows the session's objects as an outline"), std::string::npos) << words;
 }
