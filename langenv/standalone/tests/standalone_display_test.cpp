@@ -1771,3 +1771,22 @@ TEST_F(StandaloneOnADisplay, HelpHelpShowsTheNavigatorsTopic)
     EXPECT_NE(words.find("The Object Navigator"), std::string::npos) << words;
     EXPECT_NE(words.find("shows the session's objects as an outline"), std::string::npos) << words;
 }
+
+// Connected by its command file to a PostgreSQL database of its own, the environment leaves
+// the session idle, not idle in a transaction, as psql reads the server's activity.
+TEST_F(StandaloneOnADisplay, AfterConnectingTheSessionIsNotLeftInATransaction)
+{
+    ASSERT_EQ(test_display().error, "");
+    const char *server = test_postgres();
+    ASSERT_NE(server, nullptr);
+    own_database db(server, "qdenv_idle");
+    ASSERT_TRUE(db.made);
+    TemporaryFolder folder{"qdenv-idle"};
+    std::ofstream(folder.file("connect.qrd")) << ".connect db \"quendal/tiger@pg:" << db.base << " dbname=" << db.name
+                                              << "\"\n";
+    bare_environment qdenv(folder, "'files=(connect)'");
+    ASSERT_FALSE(qdenv.pid.empty());
+    ASSERT_FALSE(started_navigator().empty()) << "the start-up did not end";
+    const std::string states = "SELECT string_agg(state, ',') FROM pg_stat_activity WHERE datname = '" + db.name + "'";
+    EXPECT_EQ(db.psql("", states), "idle");
+}
