@@ -1790,3 +1790,30 @@ TEST_F(StandaloneOnADisplay, AfterConnectingTheSessionIsNotLeftInATransaction)
     const std::string states = "SELECT string_agg(state, ',') FROM pg_stat_activity WHERE datname = '" + db.name + "'";
     EXPECT_EQ(db.psql("", states), "idle");
 }
+
+// Ctrl+Home typed with xdotool in the trigger editor's body of several lines goes to the body's
+// first line, not to the start of the caret's own: what is typed there is what sqlite3 then
+// reads after Apply.
+TEST_F(StandaloneOnADisplay, CtrlHomeInTheTriggerBodyGoesToItsFirstLine)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-ctrl-home"};
+    const std::string database = folder.file("t.db");
+    int status = 0;
+    run_command("sqlite3 '" + database + "' \"CREATE TABLE t (a integer); CREATE TRIGGER trg AFTER INSERT ON t "
+                "BEGIN" + std::string("\n") + "SELECT 1;" + "\n" + "END;\"", &status);
+    ASSERT_EQ(status, 0);
+    connected_environment qdenv(folder, "scott/tiger@sqlite:" + database);
+    ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
+    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
+    ASSERT_FALSE(editor.empty()) << "the trigger editor did not open";
+    // Into the body, down to its last line, then back to the top and to the first line's end.
+    qdenv.click(editor, kBodyX, kBodyY);
+    run_command("xdotool key --window " + editor + " Down Down End ctrl+Home End && xdotool type --window " + editor +
+                " ' SELECT 0;'");
+    qdenv.idle(editor);
+    qdenv.click(editor, kApplyX, kApplyY);
+    const std::string text = trimmed(run_command("sqlite3 -batch '" + database +
+                                                 "' \"SELECT sql FROM sqlite_master WHERE name = 'trg'\""));
+    EXPECT_NE(text.find("BEGIN SELECT 0;"), std::string::npos) << text;
+}
