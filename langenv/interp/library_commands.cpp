@@ -1148,6 +1148,10 @@ uint32_t deccoexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     }
     // The session owns the connection from here: it logs it off when it lets it go.
     dephdderegister(s);
+    // Taking the connection read from it (the stub table, the observers' lists), which opened
+    // its transaction; nothing of the user's is in it yet. Ended here, the session does not
+    // sit in an open transaction, holding the server's snapshot, until its first statement.
+    upicom(p.connection);
     std::string text = p.text.substr(0, 78);
     if (k.take(71))
         text.clear();

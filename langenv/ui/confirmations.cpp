@@ -8,11 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "help.h"
+#include "sde.h"
 #include "ui_internal.h"
 
 namespace {
 
 enum : int32_t { CONFIRM_KIND = 2, PLAIN_KIND = 0 };
+// The file kind of the environment's help file.
+constexpr int32_t kHelpFile = 12;
 
 // The question's text: the message's text of a kind, or that text as a format filled from the
 // arguments. 0, or the lookup's or formatter's error.
@@ -214,7 +218,22 @@ uint32_t deucxchelp(deu_context *ui, const char *topic)
     // The host (the report runner) may take the request; a failure it reports ends it.
     if (uint32_t status = caoblnotify(c, ui->observers, reinterpret_cast<uintptr_t>(shown), DEUCX_OB_HELP))
         return status;
-    return 0;
+    if (!(ui->flags & DEUCX_HELP_STARTED)) {
+        char file[512];
+        if (sdehfget(c, file, sizeof file, kHelpFile) != 0)
+            return caxercode(c);
+        intptr_t help = 0;
+        if (int status = hemopen(2, file, &help))
+            return deucxepush(c, DEUCX_ERR_HELP, status);
+        ui->help = help;
+        ui->flags |= DEUCX_HELP_STARTED;
+    }
+    int status = hemtopic(ui->help, 0x20, shown);
+    if (status == 0)
+        status = hemshow(ui->help);
+    if (status == 0)
+        status = hemactivate();
+    return status ? deucxepush(c, DEUCX_ERR_HELP, status) : 0;
 }
 
 int32_t deucxkmatch(deu_context *ui, const ut_key *key, int32_t *handled)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dei.h"
+#include "help.h"
 #include "deo.h"
 #include "deud.h"
 #include "model_internal.h"
@@ -487,8 +488,12 @@ uint32_t deucxdestroy(deu_context *ui)
     ca_context *c = ui->context;
     if (ui->session)
         session_callbacks(ui, ui->session, false);
-    deuccdestroy(ui);
     deucxwdestroy(ui);
+    if (ui->flags & DEUCX_HELP_STARTED) {
+        hemclose(ui->help);
+        ui->flags &= uint8_t(~DEUCX_HELP_STARTED);
+    }
+    deuccdestroy(ui);
     if (ui->key_state)
         utbnsd(ui->toolkit, ui->key_state);
     destroy_lists(ui);

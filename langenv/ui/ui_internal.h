@@ -46,6 +46,7 @@ struct deu_context {
     deucx_title_fn title_product;
     uintptr_t title_product_data;
     struct uicc_card *cue_player;  // the cue cards' card record, made when they are first opened
+    intptr_t help;                 // the help system's open help file, once it was started
     uint8_t flags;
     // What create started, so that a failed create and destroy undo exactly that.
     uint8_t started;

@@ -1,6 +1,7 @@
 // The project's stand-in for the help library the runtime opens its help files with: its
-// version, opening a help file, choosing a topic and showing it. It shows nothing; it keeps
-// the topics asked for, so that a caller can see what the user would have been shown.
+// version, opening a help file, choosing a topic, showing it in the help window and bringing
+// that window to the front. It also keeps the topics asked for (see viewer.cpp for the file's
+// form).
 #pragma once
 
 #include <stdint.h>
@@ -17,8 +18,12 @@ void hemvsn(uint16_t *major, uint16_t *minor, uint16_t *release, uint16_t *patch
 int hemopen(int32_t mode, const char *path, intptr_t *handle);
 // Chooses the topic shown next (mask 32 selects the topic); 0, or 1 without an open file.
 int hemtopic(intptr_t handle, uint32_t mask, const char *topic);
-// Shows the chosen topic, recording it; 0, or 1 without a topic.
+// Shows the chosen topic in the help window (made on the calling thread), recording it; 0, or
+// 1 without a topic or when the window cannot be made.
 int hemshow(intptr_t handle);
+// Shows the help window and activates it; 0, or 1 when no topic was shown yet.
+int hemactivate(void);
+// Ends the file's use; the help window goes too.
 int hemclose(intptr_t handle);
 // The number of topics shown so far and the n-th of them (oldest first; null past the end).
 int32_t hemcount(void);

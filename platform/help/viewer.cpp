@@ -1,17 +1,34 @@
-// The help files a caller opened and the topics it had shown, kept in memory for the caller to
-// read back; nothing is drawn.
+// The help files a caller opened and the topics it had shown. A topic the file holds is shown
+// in the help window, a top-level window of the calling thread whose title is the file's and
+// whose read-only text is the topic's heading and paragraphs; the topics asked for are also
+// kept in memory for the caller to read back.
+//
+// A help file is text: "@title" and the window's title on a line, then each topic as a line
+// "@topic", its name and its heading, followed by its paragraphs (lines joined by spaces, a
+// blank line between paragraphs). Lines starting with "#" are remarks. A topic the file lacks
+// shows its "_START" topic; a file without topics is still opened, and shows nothing.
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "help.h"
+#include "win.h"
+#include "win_controls.h"
+#include "win_font.h"
 
 namespace {
 
+struct topic_text {
+    std::string heading, body;
+};
+
 struct help_file {
-    std::string path;
-    std::string topic;
+    std::string path, title, topic;
+    std::map<std::string, topic_text> topics;
 };
 
 std::mutex lock;
@@ -21,16 +38,129 @@ std::vector<std::string> &shown()
     return topics;
 }
 
+std::string trimmed(const std::string &line)
+{
+    const size_t from = line.find_first_not_of(" \t\r");
+    if (from == std::string::npos)
+        return {};
+    return line.substr(from, line.find_last_not_of(" \t\r") - from + 1);
+}
+
+void read_topics(std::istream &in, help_file &file)
+{
+    topic_text *current = nullptr;
+    bool paragraph_open = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '#')
+            continue;
+        const std::string text = trimmed(line);
+        if (text.rfind("@title", 0) == 0) {
+            file.title = trimmed(text.substr(6));
+            continue;
+        }
+        if (text.rfind("@topic", 0) == 0) {
+            const std::string rest = trimmed(text.substr(6));
+            const size_t space = rest.find_first_of(" \t");
+            const std::string name = rest.substr(0, space);
+            if (name.empty()) {
+                current = nullptr;
+                continue;
+            }
+            current = &file.topics[name];
+            current->heading = space == std::string::npos ? name : trimmed(rest.substr(space));
+            paragraph_open = false;
+            continue;
+        }
+        if (!current)
+            continue;
+        if (text.empty()) {
+            paragraph_open = false;
+            continue;
+        }
+        if (paragraph_open)
+            current->body += ' ';
+        else if (!current->body.empty())
+            current->body += "\r\n\r\n";
+        current->body += text;
+        paragraph_open = true;
+    }
+}
+
+// ---- The help window: one for the process, made on the thread that first shows a topic.
+
+constexpr const char *kWindowClass = "hembrock_help";
+win_window *g_window = nullptr;
+win_window *g_text = nullptr;
+win_font *g_font = nullptr;
+
+intptr_t help_window_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    switch (message) {
+    case WIN_SIZE:
+        if (win_is_window(g_text))
+            win_move(g_text, 0, 0, int(lparam & 0xFFFF), int((lparam >> 16) & 0xFFFF));
+        return 0;
+    case WIN_CLOSE:
+        // Closing only hides it: the next topic shows it again.
+        win_show(window, 0);
+        return 0;
+    case WIN_DESTROY:
+        if (window == g_window) {
+            g_window = g_text = nullptr;
+            win_font_destroy(std::exchange(g_font, nullptr));
+        }
+        return 0;
+    default:
+        return win_default_proc(window, message, wparam, lparam);
+    }
+}
+
+// The help window showing the topic; false when it cannot be made.
+bool show_in_window(const help_file &file, const topic_text &topic)
+{
+    if (!win_is_window(g_window)) {
+        static std::once_flag registered;
+        std::call_once(registered, [] {
+            win_register_system_controls();
+            win_register_class(kWindowClass, help_window_proc);
+        });
+        const int width = 480, height = 360;
+        g_window = win_create(kWindowClass, "", 0, 120, 80, width, height, nullptr);
+        if (!g_window)
+            return false;
+        g_text = win_create("edit", "",
+                            WIN_STYLE_CHILD | WIN_STYLE_VISIBLE | WIN_ES_MULTILINE | WIN_ES_READONLY, 0, 0, width,
+                            height, g_window);
+        win_logfont face{};
+        face.height = -15;
+        std::snprintf(face.face, sizeof face.face, "Liberation Sans");
+        g_font = win_font_create(&face, 96);
+        if (g_font && g_text)
+            win_send(g_text, WIN_SETFONT, reinterpret_cast<uintptr_t>(g_font), 0);
+    }
+    win_set_text(g_window, file.title.empty() ? "Help" : file.title.c_str());
+    win_show(g_window, 1);
+    if (win_is_window(g_text)) {
+        win_set_text(g_text, (topic.heading + "\r\n\r\n" + topic.body).c_str());
+        // The edit is not painted with its parent's first showing by itself.
+        win_invalidate(g_text);
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int hemopen(int32_t mode, const char *path, intptr_t *handle)
 {
     *handle = 0;
-    std::FILE *f = path && mode == 2 ? std::fopen(path, "rb") : nullptr;
-    if (!f)
+    if (!path || mode != 2)
         return 1;
-    std::fclose(f);
-    *handle = reinterpret_cast<intptr_t>(new help_file{path, {}});
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return 1;
+    auto *file = new help_file{path, {}, {}, {}};
+    read_topics(in, *file);
+    *handle = reinterpret_cast<intptr_t>(file);
     return 0;
 }
 
@@ -49,13 +179,33 @@ extern "C" int hemshow(intptr_t handle)
     auto *file = reinterpret_cast<help_file *>(handle);
     if (!file || file->topic.empty())
         return 1;
-    std::lock_guard<std::mutex> hold(lock);
-    shown().push_back(file->topic);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        shown().push_back(file->topic);
+    }
+    // A topic the file lacks shows its start topic, where the reader can go on from.
+    auto found = file->topics.find(file->topic);
+    if (found == file->topics.end())
+        found = file->topics.find("_START");
+    if (found == file->topics.end())
+        return 0;
+    return show_in_window(*file, found->second) ? 0 : 1;
+}
+
+extern "C" int hemactivate(void)
+{
+    if (!win_is_window(g_window))
+        return 1;
+    win_show(g_window, 1);
+    win_activate(g_window);
     return 0;
 }
 
 extern "C" int hemclose(intptr_t handle)
 {
+    // The help window goes with the help system.
+    if (handle && win_is_window(g_window))
+        win_destroy(g_window);
     delete reinterpret_cast<help_file *>(handle);
     return 0;
 }

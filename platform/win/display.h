@@ -40,6 +40,7 @@ struct win_display_event {
     int root_x, root_y;         // buttons and motion: the pointer on the screen
     uint32_t time;              // the server's milliseconds
     int state;                  // WIN_DISPLAY_STATE: 0 restored, 1 minimised, 2 maximised
+    int modifiers;              // keys: the Shift (0x1) and Ctrl (0x4) the server says were held
 };
 
 // A shown top-level window's pixels: 32-bit words 0x00RRGGBB, rows `stride` bytes apart. The

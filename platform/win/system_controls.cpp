@@ -1248,7 +1248,7 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
             // A multi-line edit's Home and End keep to the caret's line; with Ctrl, as a
             // single-line edit's, they go to the text's start and end.
             const bool home = wparam == 0x24;
-            if (!(style & WIN_ES_MULTILINE) || (win_key_state(0x11) & 0x8000)) {
+            if (!(style & WIN_ES_MULTILINE) || (lparam & WIN_KEY_CONTROL_HELD) || (win_key_state(0x11) & 0x8000)) {
                 caret = home ? 0 : length;
                 break;
             }

@@ -401,6 +401,10 @@ uint32_t win_keyboard_layout(void);
 int win_activate_keyboard_layout(uint32_t layout);
 // Bit 0x8000 while the key is down, bit 0x1 toggled (Caps Lock).
 int16_t win_key_state(uint32_t virtual_key);
+// A key message's lparam carries the Shift and Ctrl state of its own key event in these bits
+// (reserved on the platform), so that whoever handles the message after later keys were taken
+// in reads the state the key was pressed with, not the keyboard's by then.
+enum : uint32_t { WIN_KEY_SHIFT_HELD = 1u << 25, WIN_KEY_CONTROL_HELD = 1u << 26 };
 
 // ---- Atoms, clipboard formats, cursors ---------------------------------------------------
 // Global atoms are counted: each add of a name counts once more, each delete once less.

@@ -1745,8 +1745,11 @@ void key_input(uint32_t message, uint32_t virtual_key, uint32_t character, int d
     } else if (up) {
         queue->keys[vk] &= uint8_t(~0x80);
     }
-    // The scan code stands in bits 16 to 23 of lparam, as the platform puts it.
-    intptr_t lparam = intptr_t((uint32_t(vk) << 16) | 1u | (up ? 0xC0000000u : 0u));
+    // The scan code stands in bits 16 to 23 of lparam, as the platform puts it; Shift and Ctrl
+    // as they are with this key.
+    intptr_t lparam = intptr_t((uint32_t(vk) << 16) | 1u | (up ? 0xC0000000u : 0u) |
+                               ((queue->keys[16] & 0x80) ? WIN_KEY_SHIFT_HELD : 0u) |
+                               ((queue->keys[17] & 0x80) ? WIN_KEY_CONTROL_HELD : 0u));
     win_window *target = queue->focus;
     // With no window holding the focus the active window gets the keys, as system keys.
     if (!target && live(queue->active)) {
@@ -3021,6 +3024,15 @@ void take_key(thread_queue *queue, const win_display_event &e)
         // A key the platform has no virtual key for types its character as a packet.
         int32_t key = win_character_key(character);
         vk = key >= 0 ? uint32_t(key & 0xFF) : 0xE7;
+    }
+    // Shift and Ctrl are as the server says they were with this key, whatever presses of
+    // theirs were seen (or missed) before it.
+    if (vk != 16 && vk != 17) {
+        auto hold = [&](uint8_t key, bool held) {
+            queue->keys[key] = held ? uint8_t(queue->keys[key] | 0x80) : uint8_t(queue->keys[key] & ~0x80);
+        };
+        hold(16, e.modifiers & 0x1);
+        hold(17, e.modifiers & 0x4);
     }
     // Alt, F10, and every key while Alt is held, are the system's keys.
     bool system = (queue->keys[18] & 0x80) || vk == 18 || vk == WIN_VK_F10;

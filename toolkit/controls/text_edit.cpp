@@ -753,14 +753,19 @@ int key_event(ut_context *context, ui_view *view, edit_data *data, ui_event *eve
             view->saved_proc(view->system, WIN_KEYDOWN, key, 0);
             consumed = 1;
         }
-        if (consumed) {
-            view->saved_proc(view->system, WIN_EM_SCROLLCARET, 0, 0);
-            tell_vertical(context, view, data, false);
-            tell_horizontal(context, view, data, false);
-        }
+    } else if (view->mode != 1 && (key == 35 || key == 36) &&
+               (uint32_t(event->word[5]) & (UIKY_CONTROL | UIKY_ALT)) == UIKY_CONTROL) {
+        // Ctrl+End and Ctrl+Home: the control goes to the text's end or start, told of the Ctrl
+        // that came with this key rather than reading the keyboard's state by now.
+        view->saved_proc(view->system, WIN_KEYDOWN, key, intptr_t(WIN_KEY_CONTROL_HELD));
+        consumed = 1;
     }
-    if (consumed)
+    if (consumed) {
+        view->saved_proc(view->system, WIN_EM_SCROLLCARET, 0, 0);
+        tell_vertical(context, view, data, false);
+        tell_horizontal(context, view, data, false);
         event->word[7] = 1;
+    }
     return uivrcep(context, view, event, consumed);
 }
 

@@ -1606,6 +1606,7 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
         {"Program > Search/Replace All Units", chosen_on::navigator, 2, 4, 1, window,
          "^Quendal Pravik - Find in All Program Units$"},
         {"Help > Cue Cards", chosen_on::navigator, 3, 0, 0, window, "^Cue Cards$"},
+        {"Help > Help", chosen_on::navigator, 3, 1, 0, window, "^Quendal Pravik Help$"},
         {"Help > About", chosen_on::navigator, 3, 2, 0, window, "^About Quarro$"},
     };
     for (const command &m : commands) {
@@ -1675,4 +1676,128 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
         }
         }
     }
+}
+
+// A real error, File > Load of a library the search path lacks, shows the error alert with its
+// message and one button, which reads "OK" as tesseract reads it from a screenshot of the
+// alert (the button stands in the middle of the alert's foot).
+TEST_F(StandaloneOnADisplay, TheErrorAlertsButtonReadsOK)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-error-alert"};
+    bare_environment qdenv(folder);
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    ASSERT_TRUE(choose_in_file_menu(navigator, 7, 2)) << "the File pull-down did not open";
+    const std::string load = shown_window("^Load$");
+    ASSERT_FALSE(load.empty()) << "File > Load showed no dialog";
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(load))));
+    run_command("xdotool mousemove --window " + load + " 190 20 click 1 && xdotool type --window " + load +
+                " nosuchlibrary && xdotool mousemove --window " + load + " 196 93 click 1");
+    const std::string alert = shown_window("^Quarro$");
+    ASSERT_FALSE(alert.empty()) << "the failed load showed no alert";
+    // The button is the last row of dark pixels right of the icon: its frame.
+    text_row foot{};
+    ASSERT_TRUE(screen_until(alert, [&](const dark_map &map) {
+        const std::vector<text_row> rows = rows_of(map, 60);
+        if (rows.size() < 2 || rows.back().bottom - rows.back().top < 16)
+            return false;
+        foot = rows.back();
+        return true;
+    })) << "the alert shows no button";
+    const std::string shot = folder.file("alert.png"), button = folder.file("button.png");
+    run_command("import -window " + alert + " " + shot);
+    auto read = [](const std::string &picture, const std::string &options) {
+        return trimmed(run_command("tesseract " + picture + " - " + options + " 2>/dev/null"));
+    };
+    // Enlarged, on the alert's grey, which tesseract reads best.
+    auto enlarged = [&](const std::string &crop, const std::string &out) {
+        run_command("convert " + shot + crop + " -colorspace gray -scale 300% -bordercolor '#c0c0c0' -border 30 " + out);
+        return out;
+    };
+    EXPECT_NE(read(enlarged("", folder.file("whole.png")), "--psm 6").find("nosuchlibrary was not found"),
+              std::string::npos)
+        << "the alert does not tell of the file";
+    const std::string inside = " -crop " + std::to_string(foot.right - foot.left - 7) + "x" +
+                               std::to_string(foot.bottom - foot.top - 7) + "+" + std::to_string(foot.left + 4) + "+" +
+                               std::to_string(foot.top + 4) + " +repage";
+    EXPECT_EQ(read(enlarged(inside, button), "--psm 7 -c tessedit_char_whitelist=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
+              "OK");
+}
+
+// Help > Help on the navigator, started with nothing set, shows the help window with the
+// navigator's topic from the help file the build wrote into the home, as tesseract reads it
+// from a screenshot of the window.
+TEST_F(StandaloneOnADisplay, HelpHelpShowsTheNavigatorsTopic)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-help"};
+    bare_environment qdenv(folder);
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    ASSERT_TRUE(choose_in_menu(navigator, "200 400", 3, 1, 0)) << "the Help pull-down did not open";
+    const std::string help = shown_window("^Quendal Pravik Help$");
+    ASSERT_FALSE(help.empty()) << "Help > Help showed no help window";
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(help))));
+    const std::string shot = folder.file("help.png");
+    std::string words;
+    ASSERT_TRUE(screen_until(help, [&](const dark_map &map) { return rows_of(map, 0).size() >= 4; }))
+        << "the help window shows no text";
+    run_command("import -window " + help + " " + shot + " && convert " + shot + " -colorspace gray -scale 200% " + shot);
+    // The lines joined, as the file's paragraphs are.
+    for (char c : run_command("tesseract " + shot + " - --psm 6 2>/dev/null"))
+        if (c != '\n')
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    EXPECT_NE(words.find("The Object Navigator"), std::string::npos) << words;
+    EXPECT_NE(words.find("shows the session's objects as an outline"), std::string::npos) << words;
+}
+
+// Connected by its command file to a PostgreSQL database of its own, the environment leaves
+// the session idle, not idle in a transaction, as psql reads the server's activity.
+TEST_F(StandaloneOnADisplay, AfterConnectingTheSessionIsNotLeftInATransaction)
+{
+    ASSERT_EQ(test_display().error, "");
+    const char *server = test_postgres();
+    ASSERT_NE(server, nullptr);
+    own_database db(server, "qdenv_idle");
+    ASSERT_TRUE(db.made);
+    TemporaryFolder folder{"qdenv-idle"};
+    std::ofstream(folder.file("connect.qrd")) << ".connect db \"quendal/tiger@pg:" << db.base << " dbname=" << db.name
+                                              << "\"\n";
+    bare_environment qdenv(folder, "'files=(connect)'");
+    ASSERT_FALSE(qdenv.pid.empty());
+    ASSERT_FALSE(started_navigator().empty()) << "the start-up did not end";
+    const std::string states = "SELECT string_agg(state, ',') FROM pg_stat_activity WHERE datname = '" + db.name + "'";
+    EXPECT_EQ(db.psql("", states), "idle");
+}
+
+// Ctrl+Home typed with xdotool in the trigger editor's body of several lines goes to the body's
+// first line, not to the start of the caret's own: what is typed there is what sqlite3 then
+// reads after Apply.
+TEST_F(StandaloneOnADisplay, CtrlHomeInTheTriggerBodyGoesToItsFirstLine)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-ctrl-home"};
+    const std::string database = folder.file("t.db");
+    int status = 0;
+    run_command("sqlite3 '" + database + "' \"CREATE TABLE t (a integer); CREATE TRIGGER trg AFTER INSERT ON t "
+                "BEGIN" + std::string("\n") + "SELECT 1;" + "\n" + "END;\"", &status);
+    ASSERT_EQ(status, 0);
+    connected_environment qdenv(folder, "scott/tiger@sqlite:" + database);
+    ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
+    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
+    ASSERT_FALSE(editor.empty()) << "the trigger editor did not open";
+    // Into the body, down to its last line, then back to the top and to the first line's end.
+    qdenv.click(editor, kBodyX, kBodyY);
+    run_command("xdotool key --window " + editor + " Down Down End ctrl+Home End && xdotool type --window " + editor +
+                " ' SELECT 0;'");
+    qdenv.idle(editor);
+    qdenv.click(editor, kApplyX, kApplyY);
+    const std::string text = trimmed(run_command("sqlite3 -batch '" + database +
+                                                 "' \"SELECT sql FROM sqlite_master WHERE name = 'trg'\""));
+    EXPECT_NE(text.find("BEGIN SELECT 0;"), std::string::npos) << text;
 }

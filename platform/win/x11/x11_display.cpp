@@ -287,6 +287,7 @@ void key_event(const xcb_key_press_event_t *e, bool pressed)
     out.window = w->window;
     out.pressed = pressed;
     out.time = e->time;
+    out.modifiers = e->state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL);
     const xkb_keysym_t *plain = nullptr;
     xkb_layout_index_t layout = xkb_state_key_get_layout(g.keys, code);
     if (xkb_keymap_key_get_syms_by_level(g.keymap, code, layout == XKB_LAYOUT_INVALID ? 0 : layout, 0, &plain) > 0)

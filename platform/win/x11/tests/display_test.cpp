@@ -3,6 +3,7 @@
 // with xdotool reach the toolkit as the same messages synthetic input gives.
 #include "win.h"
 #include "selection_data.h"
+#include "win_controls.h"
 #include "win_dc.h"
 #include "win_dialogs.h"
 #include "win_font.h"
@@ -1447,4 +1448,42 @@ TEST_F(Display, TheScreenReadBackEqualsTheRootWindowsPixels)
     const uint32_t bgr = win_dc_get_pixel(raster, 10, 10);
     EXPECT_EQ(pixels[size_t(20 + 10) * 160 + 20 + 10], (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF));
     EXPECT_EQ(win_read_screen(-1, 0, 10, 10, pixels.data()), 1);
+}
+
+// Ctrl+Home and Ctrl+End typed with xdotool into a multi-line edit go to the text's start and
+// end, and Home and End alone keep to the caret's line: the Ctrl of the key's own event counts,
+// whatever the keyboard holds by the time the edit takes the key.
+TEST_F(Display, CtrlHomeAndEndFromTheKeyboardGoToTheEditsStartAndEnd)
+{
+    win_register_system_controls();
+    win_window *top = make("ctrl home", 10, 10, 300, 200);
+    const std::string text = "alpha one\r\nbeta two\r\ngamma";
+    win_window *lines = win_create("edit", text.c_str(), WIN_STYLE_CHILD | WIN_STYLE_VISIBLE | WIN_ES_MULTILINE, 10,
+                                   10, 200, 150, top);
+    ASSERT_TRUE(lines);
+    g_focus_on_activate = false;
+    activate(top, "ctrl home");
+    const int32_t beta = int32_t(std::string("alpha one\r\n").size()), length = int32_t(text.size());
+    struct {
+        const char *keys;
+        int32_t caret;
+    } cases[] = {
+        {"ctrl+Home", 0}, {"ctrl+End", length}, {"Home", beta}, {"End", beta + 8},
+        {"--window ID ctrl+Home", 0}, {"--window ID ctrl+End", length},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        win_set_focus(lines);
+        win_send(lines, WIN_EM_SETSEL, uintptr_t(beta + 2), beta + 2);
+        std::string keys = c.keys;
+        if (size_t at = keys.find("ID"); at != std::string::npos)
+            keys.replace(at, 2, x_id("ctrl home"));
+        xdotool("key " + keys);
+        int32_t from = -1, to = -1;
+        EXPECT_TRUE(run_until([&] {
+            win_send(lines, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
+            return from == c.caret && to == c.caret;
+        })) << "the caret is at " << from << ".." << to;
+        settle();
+    }
 }
