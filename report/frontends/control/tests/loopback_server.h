@@ -35,6 +35,9 @@ public:
         if (status != 0)
             return false;
         setenv("YM25", folder.str().c_str(), 1);
+        // The control's server lock is one per user's runtime folder: a test's own keeps another
+        // test process's call held at a stopped server from holding this one's up.
+        setenv("XDG_RUNTIME_DIR", folder.str().c_str(), 1);
         pid_ = fork();
         if (pid_ == 0) {
             execl(REPORT_SERVER, REPORT_SERVER, "srv", folder.str().c_str(), BRISOLT, std::to_string(engines).c_str(),
