@@ -302,17 +302,6 @@ int palette_event(ut_context *tk, ui_event *event, void *data)
     return 1;
 }
 
-// Select All and Properties are greyed in the main window's menus but for the data model in
-// front; its bar's buttons run those items, so the items follow the window's activation.
-void offer_window_commands(dme_state *state, bool offered)
-{
-    ui_menu_item_record item{};
-    item.mask = 0x100;
-    item.enabled = offered ? 1 : 0;
-    for (const uint16_t command : {uint16_t(28682), uint16_t(203)})
-        uiwssi(toolkit(state->rc), command, &item);
-}
-
 // The window's own events: the close box closes it through the shell, and the window's end
 // frees the editor. The window coming to the front is the one the Edit menu's Undo and Redo
 // act on.
@@ -323,11 +312,6 @@ int window_event(ut_context *, ui_event *event, void *data)
         if (shell_record *shell = state->rc->ui_shell)
             shell->active_window = state->window;
         dme_label_undo_item(state);
-        offer_window_commands(state, true);
-        return 0;
-    }
-    if (event->word[0] == UIEV_WIN_DEACTIVATED) {
-        offer_window_commands(state, false);
         return 0;
     }
     // A button of the window's bar whose command no menu of the main window holds (those the
@@ -350,10 +334,8 @@ int window_event(ut_context *, ui_event *event, void *data)
     }
     // The window goes with its document or after its close: the document may be gone already.
     if (event->word[0] == UIEV_WIN_DESTROY) {
-        if (shell_record *shell = state->rc->ui_shell; shell && shell->active_window == state->window) {
+        if (shell_record *shell = state->rc->ui_shell; shell && shell->active_window == state->window)
             shell->active_window = nullptr;
-            offer_window_commands(state, false);
-        }
         dme_close_editor(state->rc, state);
         return 1;
     }
