@@ -27,6 +27,8 @@ struct editor_modes {
     int32_t tool = DME_TOOL_SELECT;   // the palette's current tool
     dme_tool_gesture gesture;
     ui_view *palette = nullptr;
+    ui_view *toolbar = nullptr;       // the window's own bar across the content's top
+    int16_t top = 0;                  // the bar's height: the palette and diagram start below it
     dme_object *moving = nullptr;     // the box the selection mode drags
     dme_point move_start{}, move_now{};
 };
@@ -41,18 +43,29 @@ int content_event(ut_context *tk, ui_event *event, void *data)
     size.mask = 0x10;
     if (uivwg(tk, reinterpret_cast<ui_view *>(event->word[1]), &size) != 0)
         return 0;
+    auto *modes = static_cast<editor_modes *>(state->mode_state);
+    const int16_t top = modes ? modes->top : 0;
+    const int16_t below = static_cast<int16_t>(std::max(16, size.height - top));
     ui_view_attrs place{};
     place.mask = 0x4 | 0x10;
     place.x = DME_PALETTE_WIDTH;
+    place.y = top;
     place.width = static_cast<int16_t>(std::max(16, size.width - DME_PALETTE_WIDTH));
-    place.height = size.height;
+    place.height = below;
     uivws(tk, state->view, &place);
-    if (auto *modes = static_cast<editor_modes *>(state->mode_state); modes && modes->palette) {
+    if (modes && modes->palette) {
         ui_view_attrs strip{};
         strip.mask = 0x10;
         strip.width = DME_PALETTE_WIDTH;
-        strip.height = size.height;
+        strip.height = below;
         uivws(tk, modes->palette, &strip);
+    }
+    if (modes && modes->toolbar) {
+        ui_view_attrs bar{};
+        bar.mask = 0x10;
+        bar.width = size.width;
+        bar.height = top;
+        uivws(tk, modes->toolbar, &bar);
     }
     return 1;
 }
@@ -301,6 +314,15 @@ int window_event(ut_context *, ui_event *event, void *data)
         dme_label_undo_item(state);
         return 0;
     }
+    // A button of the window's bar whose command no menu of the main window holds (those the
+    // toolkit runs as that menu's item): the editor's own, else the menus' for this window.
+    if (event->word[0] == UIEV_WIN_TOOLBAR_COMMAND) {
+        const int32_t command = int32_t(event->word[2] & 0xFFFF);
+        if (!dme_window_command(state, command))
+            if (shell_record *shell = state->rc->ui_shell; shell && shell->menu_command)
+                shell->menu_command(state->rc, command, state->window);
+        return 1;
+    }
     if (event->word[0] == UIEV_WIN_CLOSED) {
         shell_document_record *document = state->document;
         if (document->editor_state[0] == state->window)
@@ -543,6 +565,42 @@ void dme_label_undo_item(dme_state *state)
     menu_label_undo_item(state->rc, state->pending != nullptr, state->pending && state->pending->state == 1);
 }
 
+int32_t dme_window_command(dme_state *state, int32_t command)
+{
+    if (command != 28682 && command != 203)
+        return 0;
+    // The keys go on to the diagram, not to the bar or menu chosen: Delete after Select All.
+    if (state->view)
+        uifst(toolkit(state->rc), state->view);
+    if (command == 28682) {
+        if (state->selection_group)
+            dme_clear_column_selection(state, state->selection_group);
+        for (auto &o : state->objects)
+            o->highlighted = 1;
+        repaint_all(state);
+        return 1;
+    }
+    if (dme_object *group = state->selection_group; group && group->cls == DME_GROUP) {
+        auto *g = static_cast<dme_group_record *>(group->record);
+        auto *definition = static_cast<defobj_group *>(defmem_lock(state->rc, g->definition));
+        ca_list *columns = definition ? definition->columns : nullptr;
+        if (definition)
+            defmem_unlock(state->rc, g->definition);
+        const int32_t n = columns ? calpnitems(state->rc->ca, columns) : 0;
+        for (int32_t row = 0; row < n && row < static_cast<int32_t>(g->selection.size()); ++row)
+            if (g->selection[size_t(row)]) {
+                dmd_open_object_dialog(state, nullptr, reinterpret_cast<defhandle *>(calpitem(state->rc->ca, columns, row)));
+                return 1;
+            }
+    }
+    for (auto &o : state->objects)
+        if (o->highlighted && !dme_is_removed(o.get())) {
+            dmd_open_object_dialog(state, o.get(), nullptr);
+            return 1;
+        }
+    return 1;
+}
+
 int32_t dme_menu_command(dme_state *state, int32_t command)
 {
     run_context *rc = state->rc;
@@ -610,19 +668,40 @@ int32_t dme_open_editor(run_context *rc, shell_document_record *document)
         ui_view_attrs size{};
         size.mask = 0x10;
         uivwg(tk, content, &size);
+        // The window kind's bar across the top at its own height (none is no failure: the
+        // shell has said why), the tools and the diagram below it.
+        int16_t top = 0;
+        editor_modes *modes = modes_of(state);
+        if (ui_view *bar = modes && rc->ui_shell && rc->ui_shell->toolbar && dme_register_toolbar_icons()
+                               ? rc->ui_shell->toolbar(rc, content, nullptr, 101)
+                               : nullptr) {
+            ui_view_attrs height{};
+            height.mask = 0x10;
+            uivwg(tk, bar, &height);
+            top = height.height;
+            ui_view_attrs across{};
+            across.mask = 0x4 | 0x10;
+            across.width = size.width;
+            across.height = top;
+            uivws(tk, bar, &across);
+            uivwmp(tk, bar);
+            modes->toolbar = bar;
+            modes->top = top;
+        }
         ui_view_attrs a{};
         a.mask = 0x1 | 0x10 | 0x8000;
         a.mask |= 0x4;
         a.callback = diagram_event;
         a.user_data = state;
         a.x = DME_PALETTE_WIDTH;
+        a.y = top;
         a.width = static_cast<int16_t>(std::max(16, size.width - DME_PALETTE_WIDTH));
-        a.height = std::max<int16_t>(size.height, 16);
+        a.height = std::max<int16_t>(static_cast<int16_t>(size.height - top), 16);
         a.background = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
         view = uivwc(tk, uidnvc(), content, &a, nullptr);
         uivwmp(tk, view);
         // The tools stand in a strip at the window's left edge.
-        if (editor_modes *modes = modes_of(state)) {
+        if (modes) {
             ui_view_attrs strip = a;
             strip.callback = palette_event;
             strip.x = 0;

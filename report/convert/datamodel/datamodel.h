@@ -22,6 +22,7 @@
 //   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
+//   toolbar_icons.cpp    dme_register_toolbar_icons: the icons of the window's toolbar
 #pragma once
 
 #include <stdint.h>
@@ -476,6 +477,10 @@ int32_t dme_redo_command(dme_state *state);
 // is one of them (taken, whatever was left to undo or redo), else 0. The bars' Undo item then
 // says what it would do next (dme_label_undo_item).
 int32_t dme_menu_command(dme_state *state, int32_t command);
+// Select All (28682) marks every box and link; Properties (203) opens the dialog of the column
+// selected, else of the box or link marked, as a double click does. 1 when the command is one
+// of these two (the diagram then has the keyboard), else 0.
+int32_t dme_window_command(dme_state *state, int32_t command);
 void dme_label_undo_item(dme_state *state);
 
 // Each takes the command (null: nothing recorded) and returns 0 or the pending error code.
@@ -577,6 +582,8 @@ int dme_select_event(dme_state *state, ui_event *event);
 // Opens the document's data-model editor: the diagram of its module in the window "ymbm",
 // entered in the document's window list as kind 101. 0 or the pending error code.
 int32_t dme_open_editor(run_context *rc, shell_document_record *document);
+// The toolbar's icons added to the application's once; false when one cannot be made.
+bool dme_register_toolbar_icons();
 void dme_close_editor(run_context *rc, dme_state *state);
 // The shell's hook for the designer's editor commands (306 the data model): opens the editor.
 int32_t dme_editor_opener(run_context *rc, shell_document_record *document, int32_t command);

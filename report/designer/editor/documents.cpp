@@ -862,13 +862,19 @@ int32_t designer_command_handler(run_context *rc, int32_t command, void *argumen
         editor_run_report_command(rc, argument);
         return 1;
     case 32784:
-    case 28711: {
-        // Undo and Redo of the data model in front (the layout takes its own).
+    case 28711:
+    case 28682:
+    case 203: {
+        // Undo, Redo, Select All and Properties of the data model in front (the layout takes
+        // its own).
         const int32_t documents = calpnitems(rc->ca, shell->documents);
         for (int32_t i = 0; i < documents; ++i)
             if (auto *d = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
-                d && argument && d->editor_state[0] == argument && d->editor_words[0])
-                return dme_menu_command(static_cast<dme_state *>(d->editor_words[0]), command);
+                d && argument && d->editor_state[0] == argument && d->editor_words[0]) {
+                auto *editor = static_cast<dme_state *>(d->editor_words[0]);
+                return command == 28682 || command == 203 ? dme_window_command(editor, command)
+                                                          : dme_menu_command(editor, command);
+            }
         return 0;
     }
     case 32780:

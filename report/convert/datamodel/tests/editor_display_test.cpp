@@ -18,6 +18,7 @@
 #include "definition_store.h"
 #include "fresh_process.h"
 #include "png_pixels.h"
+#include "window_bar.h"
 #include "run_command.h"
 #include "runctl.h"
 #include "temporary_folder.h"
@@ -129,6 +130,11 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
     EXPECT_FALSE(id.empty()) << "the data-model window did not appear";
     if (!id.empty()) {
         settled(id);
+        // The window's toolbar stands above the palette and the diagram: their places below
+        // are counted from its lower edge, the palette's border line's top.
+        const int bar = bar_above_line(id, 31);
+        ASSERT_GE(bar, 0) << "the palette's border does not reach the window's bottom";
+        const auto place = [&](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y + bar); };
         const std::string shot = dir.str() + "/diagram.png";
         int status = 0;
         run_command("import -window " + id + " " + shot, &status);
@@ -149,11 +155,11 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
         auto row_darkness = [&](const std::string &png) {
             int n = 0;
             for (const auto &[at, rgb] : read_png(png))
-                n += at.second >= 142 && at.second < 155 && at.first >= 12 && at.first < 120 && (rgb & 0xFF) < 64;
+                n += at.second >= 142 + bar && at.second < 155 + bar && at.first >= 12 && at.first < 120 && (rgb & 0xFF) < 64;
             return n;
         };
         const int before = row_darkness(shot);
-        run_command("xdotool mousemove --window " + id + " 60 148 click 1");
+        run_command("xdotool mousemove --window " + id + place(60, 148) + " click 1");
         settled(id);
         const std::string clicked = dir.str() + "/clicked.png";
         run_command("import -window " + id + " " + clicked, &status);
@@ -161,7 +167,7 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
         if (const char *keep = std::getenv("DME_SHOTS"))
             run_command("cp " + clicked + " " + keep + ".clicked.png");
         // A double click on the row opens the database column's dialog, drawn with its items.
-        run_command("xdotool mousemove --window " + id + " 60 148 click --repeat 2 --delay 80 1");
+        run_command("xdotool mousemove --window " + id + place(60, 148) + " click --repeat 2 --delay 80 1");
         const std::string dialog = run_command("timeout 10 xdotool search --sync --onlyvisible --name "
                                                "'^Database Column' 2>/dev/null | head -1 | tr -d '\\n'");
         EXPECT_FALSE(dialog.empty()) << "the column dialog did not appear";
@@ -187,11 +193,11 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
         auto box_darkness = [&](const std::string &png) {
             int n = 0;
             for (const auto &[at, rgb] : read_png(png))
-                n += at.first >= 590 && at.first < 760 && at.second >= 40 && at.second < 140 && (rgb & 0xFF) < 64;
+                n += at.first >= 590 && at.first < 760 && at.second >= 40 + bar && at.second < 140 + bar && (rgb & 0xFF) < 64;
             return n;
         };
         // Each step of the drag once the editor has dealt with the one before.
-        for (const char *step : {" 60 148 mousedown 1", " 300 100", " 600 60"}) {
+        for (const std::string &step : {place(60, 148) + " mousedown 1", place(300, 100), place(600, 60)}) {
             run_command("xdotool mousemove --window " + id + step);
             settled(id);
         }
@@ -203,7 +209,7 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
         if (const char *keep = std::getenv("DME_SHOTS"))
             run_command("cp " + dragged + " " + keep + ".dragged.png");
         // A double click on the query box Q_DEPT opens the query dialog with its SELECT text.
-        run_command("xdotool mousemove --window " + id + " 67 72 click --repeat 2 --delay 80 1");
+        run_command("xdotool mousemove --window " + id + place(67, 72) + " click --repeat 2 --delay 80 1");
         const std::string query = run_command("timeout 10 xdotool search --sync --onlyvisible --name '^Query$' "
                                               "2>/dev/null | head -1 | tr -d '\\n'");
         EXPECT_FALSE(query.empty()) << "the query dialog did not appear";
@@ -254,12 +260,15 @@ TEST(DataModelOnADisplay, ANewReportsQueryIsDrawnTypedAndSummed)
     };
     if (!id.empty()) {
         settled(id);
+        const int bar = bar_above_line(id, 31);  // the toolbar's height, as in the case above
+        ASSERT_GE(bar, 0) << "the palette's border does not reach the window's bottom";
+        const auto place = [&](int x, int y) { return std::to_string(x) + " " + std::to_string(y + bar); };
         const std::string empty = shot(id, "empty");
         const std::string w = "xdotool mousemove --window " + id + " ";
         // The query tool, then a drag across the diagram.
-        run_command(w + "16 48 click 1");
+        run_command(w + place(16, 48) + " click 1");
         settled(id);
-        for (const char *step : {"52 40 mousedown 1", "110 55", "172 70"}) {
+        for (const std::string &step : {place(52, 40) + " mousedown 1", place(110, 55), place(172, 70)}) {
             run_command(w + step);
             settled(id);
         }
@@ -281,11 +290,11 @@ TEST(DataModelOnADisplay, ANewReportsQueryIsDrawnTypedAndSummed)
                 << "OK closes the query dialog";
             const std::string described = shot(id, "described");
             // The group box with its four column rows stands below the query.
-            EXPECT_GT(dark_in(described, 80, 110, 220, 240), dark_in(empty, 80, 110, 220, 240) + 300);
+            EXPECT_GT(dark_in(described, 80, 110 + bar, 220, 240 + bar), dark_in(empty, 80, 110 + bar, 220, 240 + bar) + 300);
             // The summary tool on the group's first row: the new summary's dialog.
-            run_command(w + "16 112 click 1");
+            run_command(w + place(16, 112) + " click 1");
             settled(id);
-            run_command(w + "130 143 click 1");
+            run_command(w + place(130, 143) + " click 1");
             const std::string summary = run_command("timeout 10 xdotool search --sync --onlyvisible --name "
                                                     "'^Summary Column' 2>/dev/null | head -1 | tr -d '\\n'");
             EXPECT_FALSE(summary.empty()) << "the summary column's dialog did not open";

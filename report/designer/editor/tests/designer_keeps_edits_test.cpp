@@ -26,6 +26,7 @@
 #include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_bar.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
 
@@ -66,6 +67,18 @@ std::string window_named(const std::string &pattern, int seconds = 30)
 {
     return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" +
                        pattern + "' 2>/dev/null | head -1 | tr -d '\\n'");
+}
+
+// The height of the data-model window's toolbar, above its palette and diagram, read from the
+// window once the palette's border is drawn; -1 when it never is.
+int model_bar(const std::string &model)
+{
+    int bar = -1;
+    wait_until([&] {
+        bar = bar_above_line(model, 31);
+        return bar > 0;
+    }, 20);
+    return bar;
 }
 
 bool shown(const std::string &pattern)
@@ -510,10 +523,14 @@ TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
         y0 = stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y");
         return x0 > 0 && y0 > 0;
     })) << "the first Save kept no place of the query box";
-    // Q_DEPT's box spans (57, 62) to (141, 80) of the window.
-    run_command("xdotool mousemove --window " + model + " 100 70 mousedown 1; " + kIdle +
-                "; xdotool mousemove --window " + model + " 150 120; " + kIdle + "; xdotool mousemove --window " +
-                model + " 196 166; " + kIdle + "; xdotool mouseup 1");
+    // Q_DEPT's box spans (57, 62) to (141, 80) of the diagram, below the window's toolbar.
+    const int bar = model_bar(model);
+    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    };
+    run_command("xdotool " + at(100, 70) + " mousedown 1; " + kIdle + "; xdotool " + at(150, 120) + "; " + kIdle +
+                "; xdotool " + at(196, 166) + "; " + kIdle + "; xdotool mouseup 1");
     ASSERT_TRUE(designer.file(92));
     ASSERT_TRUE(wait_until([&] { return stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X") != x0; }))
         << "the dragged box was not saved";
@@ -530,6 +547,64 @@ std::string saved_model(const std::string &file)
         if (line.find("MOD_DATE") == std::string::npos && line.find("NEXT_ITEMID") == std::string::npos)
             out += line + "\n";
     return out;
+}
+
+// The buttons of the data model's own toolbar do what their menu items do, the outcome read in
+// the saved report: Properties with the query box Q_DEPT marked opens its query dialog (its
+// Maximum rows set to 5), Report Properties the report's dialog (its Title set).
+TEST_F(DesignerKeepsEdits, TheDataModelsToolbarButtonsActAsTheirMenuItems)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const uint32_t model_id = uint32_t(std::strtoul(model.c_str(), nullptr, 10));
+    const int bar = model_bar(model);
+    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    };
+    // The bar's buttons, 21 pixels apart from its left: Select All, Properties, Report Properties.
+    const auto button = [&](int place) {
+        run_command("xdotool mousemove --window " + model + " " + std::to_string(13 + 21 * place) + " " +
+                    std::to_string(bar / 2) + " click 1");
+        return wait_until_idle(model_id);
+    };
+    const auto save = [&] {
+        const long long before = written_at(edited);
+        return designer.file(92) && wait_until([&] { return written_at(edited) != before; });
+    };
+    run_command("xdotool " + at(100, 70) + " click 1");
+    ASSERT_TRUE(wait_until_idle(model_id));
+    ASSERT_TRUE(button(1));
+    const std::string query = window_named("^Query", 20);
+    ASSERT_FALSE(query.empty()) << "Properties opened no dialog for Q_DEPT";
+    run_command("xdotool mousemove --window " + query + " 175 53 click 1; " + kIdle + "; xdotool type 5");
+    run_command("xdotool mousemove --window " + query + " 269 304 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+
+    ASSERT_TRUE(button(2));
+    const std::string report = window_named("^Report Properties$", 20);
+    ASSERT_FALSE(report.empty()) << "Report Properties opened no dialog";
+    run_command("xdotool mousemove --window " + report + " 270 345 click 1; " + kIdle + "; xdotool type 'Bar Title'");
+    run_command("xdotool mousemove --window " + report + " 195 426 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Report Properties$"); }, 15)) << "OK left the dialog open";
+    ASSERT_TRUE(save());
+    EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "MAX_ROWS"), 5);
+    EXPECT_NE(slurp(edited).find("TITLE            = <<\"Bar Title\">>"), std::string::npos)
+        << "the report's title was not saved";
+
+    // File > Exit: the Report Properties dialog, kept for its next use, counts as the report's
+    // other window, of which the designer asks first (Yes).
+    ASSERT_TRUE(designer.file(286));
+    const std::string asked = window_named("^Tarvex$", 20);
+    ASSERT_FALSE(asked.empty()) << "Exit asked nothing of the report's other windows";
+    run_command("xdotool mousemove --window " + asked + " 155 107 click 1");
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
 // The words of a context menu on the screen, read from a picture of it by tesseract, without
@@ -770,14 +845,19 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     const std::string model = window_named("^Data Model", 20);
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     const uint32_t model_id = uint32_t(std::strtoul(model.c_str(), nullptr, 10));
-    const std::string at = "mousemove --window " + model + " ";
+    // Places in the diagram and its palette, below the window's toolbar.
+    const int bar = model_bar(model);
+    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    };
     const auto save = [&] {
         const long long before = written_at(edited);
         return designer.file(92) && wait_until([&] { return written_at(edited) != before; });
     };
     // A key for the diagram, which a click on its empty part gives the keyboard.
     const auto key = [&](const std::string &keys) {
-        run_command("xdotool " + at + "600 400 click 1 key " + keys);
+        run_command("xdotool " + at(600, 400) + " click 1 key " + keys);
         return wait_until_idle(model_id);
     };
     // A key typed with no click first: the diagram has the keyboard still, or again once the
@@ -787,12 +867,12 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         return wait_until_idle(model_id);
     };
     const auto link = [&] {
-        run_command("xdotool " + at + "16 80 click 1 " + at + "100 148 mousedown 1; " + kIdle + "; xdotool " + at +
-                    "180 200; " + kIdle + "; xdotool " + at + "250 228; " + kIdle + "; xdotool mouseup 1");
+        run_command("xdotool " + at(16, 80) + " click 1 " + at(100, 148) + " mousedown 1; " + kIdle + "; xdotool " + at(180, 200) +
+                    "; " + kIdle + "; xdotool " + at(250, 228) + "; " + kIdle + "; xdotool mouseup 1");
         return wait_until_idle(model_id);
     };
     const auto summary = [&] {
-        run_command("xdotool " + at + "16 112 click 1 sleep 0.3 " + at + "250 228 click 1");
+        run_command("xdotool " + at(16, 112) + " click 1 sleep 0.3 " + at(250, 228) + " click 1");
         const std::string dialog = window_named("^Summary Column$", 20);
         if (dialog.empty())
             return false;
@@ -801,8 +881,8 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     };
     const auto query = [&] {
         const bool open = wait_until([&] {
-            run_command("xdotool " + at + "16 48 click 1 " + at + "400 300 mousedown 1; " + kIdle + "; xdotool " + at +
-                        "450 320; " + kIdle + "; xdotool " + at + "520 340; " + kIdle + "; xdotool mouseup 1");
+            run_command("xdotool " + at(16, 48) + " click 1 " + at(400, 300) + " mousedown 1; " + kIdle + "; xdotool " + at(450, 320) +
+                        "; " + kIdle + "; xdotool " + at(520, 340) + "; " + kIdle + "; xdotool mouseup 1");
             return wait_until([] { return shown("^Query"); }, 3);
         });
         if (!open)
@@ -846,7 +926,7 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     }
     // Q_DEPT marked and deleted, then saved: the save commits the delete, so Ctrl+Z after it
     // brings nothing back, and the diagram drawn again after what the store let go of goes on.
-    run_command("xdotool " + at + "100 70 click 1 key Delete");
+    run_command("xdotool " + at(100, 70) + " click 1 key Delete");
     ASSERT_TRUE(wait_until_idle(model_id));
     ASSERT_TRUE(save());
     EXPECT_EQ(slurp(edited).find("<<\"Q_DEPT\">>"), std::string::npos) << "the deleted query was saved";
@@ -884,7 +964,12 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     // The data model opens over the layout's lower right: moved aside, as a person would.
     run_command("xdotool windowmove " + model + " 660 0");
     ASSERT_TRUE(wait_until_idle(model_id));
-    const std::string at = "mousemove --window " + model + " ";
+    // Places in the diagram and its palette, below the window's toolbar.
+    const int bar = model_bar(model);
+    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    };
     const auto save = [&] {
         const long long before = written_at(edited);
         return designer.file(92) && wait_until([&] { return written_at(edited) != before; });
@@ -899,8 +984,8 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     // The cross-product tool (the palette's seventh cell) drawn round G_DEPT's box and its
     // connector to Q_DEPT.
     const auto cross_product = [&] {
-        run_command("xdotool " + at + "16 208 click 1 " + at + "35 72 mousedown 1; " + kIdle + "; xdotool " + at +
-                    "100 150; " + kIdle + "; xdotool " + at + "172 205; " + kIdle + "; xdotool mouseup 1");
+        run_command("xdotool " + at(16, 208) + " click 1 " + at(35, 72) + " mousedown 1; " + kIdle + "; xdotool " + at(100, 150) +
+                    "; " + kIdle + "; xdotool " + at(172, 205) + "; " + kIdle + "; xdotool mouseup 1");
         return wait_until_idle(model_id);
     };
     // Edit > Undo of the main window's bar, the item saying Undo or Redo.
@@ -916,7 +1001,7 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     ASSERT_TRUE(wait_until_idle(main_id));
     ASSERT_TRUE(undo());
     // A click on the diagram's empty part puts the data model in front.
-    run_command("xdotool " + at + "600 400 click 1");
+    run_command("xdotool " + at(600, 400) + " click 1");
     ASSERT_TRUE(wait_until_idle(model_id));
     ASSERT_TRUE(undo());  // the cross product taken back
     // The item says Redo, its key beside it, and the key typed in the diagram does what the
@@ -924,7 +1009,7 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     const std::string png = dir.str() + "/edit.png";
     const std::string redo_item = designer.pull_down_words(54, png);
     EXPECT_NE(redo_item.find("RedoControl+Z"), std::string::npos) << redo_item;
-    run_command("xdotool " + at + "600 400 click 1 key ctrl+z");
+    run_command("xdotool " + at(600, 400) + " click 1 key ctrl+z");
     ASSERT_TRUE(wait_until_idle(model_id));
     const std::string undo_item = designer.pull_down_words(54, png);
     EXPECT_NE(undo_item.find("UndoControl+Z"), std::string::npos) << undo_item;
@@ -957,10 +1042,15 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     ASSERT_TRUE(designer.file(155));
     const std::string model = window_named("^Data Model", 20);
     ASSERT_FALSE(model.empty()) << "the data model did not open";
-    const std::string at = "mousemove --window " + model + " ";
+    // Places in the diagram and its palette, below the window's toolbar.
+    const int bar = model_bar(model);
+    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    };
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1; " + kIdle + "; xdotool " + at +
-                    "110 55; " + kIdle + "; xdotool " + at + "172 70; " + kIdle + "; xdotool mouseup 1");
+        run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) +
+                    "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
     const std::string query = window_named("^Query", 5);
@@ -971,7 +1061,7 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
     // The palette's formula tool at (16, 144), clicked into the group's box below its rows;
     // the dialog's Edit... at (391, 194).
-    run_command("xdotool " + at + "16 144 click 1 sleep 0.3 " + at + "100 200 click 1");
+    run_command("xdotool " + at(16, 144) + " click 1 sleep 0.3 " + at(100, 200) + " click 1");
     const std::string column = window_named("^Formula Column$", 20);
     ASSERT_FALSE(column.empty()) << "the formula tool opened no dialog";
     run_command("xdotool mousemove --window " + column + " 391 194 click 1");
@@ -1071,10 +1161,15 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
     const std::string model = window_named("^Data Model", 20);
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     // The query tool at (16, 48) of the palette, then a drag across the diagram.
-    const std::string at = "mousemove --window " + model + " ";
+    // Places in the diagram and its palette, below the window's toolbar.
+    const int bar = model_bar(model);
+    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    };
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1; " + kIdle + "; xdotool " + at +
-                    "110 55; " + kIdle + "; xdotool " + at + "172 70; " + kIdle + "; xdotool mouseup 1");
+        run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) +
+                    "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
     const std::string query = window_named("^Query", 5);
@@ -1123,10 +1218,15 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     ASSERT_TRUE(designer.file(155));
     const std::string model = window_named("^Data Model", 20);
     ASSERT_FALSE(model.empty()) << "the data model did not open";
-    const std::string at = "mousemove --window " + model + " ";
+    // Places in the diagram and its palette, below the window's toolbar.
+    const int bar = model_bar(model);
+    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    };
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at + "16 48 click 1 " + at + "52 40 mousedown 1; " + kIdle + "; xdotool " + at +
-                    "110 55; " + kIdle + "; xdotool " + at + "172 70; " + kIdle + "; xdotool mouseup 1");
+        run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) +
+                    "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
     const std::string query = window_named("^Query", 5);
@@ -1145,20 +1245,20 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     // its row shown selected at (253, 110) to (352, 121).
     const std::string diagram = dir.str() + "/diagram.png";
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at + "80 143 click 1");
+        run_command("xdotool " + at(80, 143) + " click 1");
         return wait_until([&] {
             run_command("import -window " + model + " " + diagram);
-            return dark_in(diagram, 64, 138, 160, 149) > 600;
+            return dark_in(diagram, 64, 138 + bar, 160, 149 + bar) > 600;
         }, 2);
     })) << "DNAME's row is not selected";
-    run_command("xdotool " + at + "130 143 mousedown 1; " + kIdle + "; xdotool " + at + "180 110; " + kIdle +
-                "; xdotool " + at + "250 90; " + kIdle + "; xdotool mouseup 1");
+    run_command("xdotool " + at(130, 143) + " mousedown 1; " + kIdle + "; xdotool " + at(180, 110) + "; " + kIdle +
+                "; xdotool " + at(250, 90) + "; " + kIdle + "; xdotool mouseup 1");
     ASSERT_TRUE(wait_until([&] {
         run_command("import -window " + model + " " + diagram);
-        return dark_in(diagram, 253, 110, 352, 121) > 600;
+        return dark_in(diagram, 253, 110 + bar, 352, 121 + bar) > 600;
     })) << "no break group made";
     // The palette's summary tool at (16, 112), clicked into G_2: the summary column's dialog.
-    run_command("xdotool " + at + "16 112 click 1 sleep 0.3 " + at + "300 118 click 1");
+    run_command("xdotool " + at(16, 112) + " click 1 sleep 0.3 " + at(300, 118) + " click 1");
     const std::string summary = window_named("^Summary Column$", 20);
     ASSERT_FALSE(summary.empty()) << "the summary tool opened no dialog";
     // A pop list of the dialog opened by its button, one of its entries chosen and the list

@@ -1,0 +1,73 @@
+// The data-model window's toolbar icons, drawn as 16 x 16 pixel art and added to the
+// application's icons under the names its toolbar resource asks for, each also with the
+// toolbars' size letter "M" (a toolbar hides a button whose icon it cannot find). '.' is
+// transparent; k black, w white, d dark grey, b blue.
+#include <string>
+
+#include "datamodel.h"
+#include "kolvane.h"
+#include "win_dc.h"
+#include "win_icon.h"
+
+namespace {
+
+using picture = const char *const[16];
+
+// Select All: two boxes inside a dotted frame.
+picture kSelectAll = {"k.k.k.k.k.k.k.k.", "................", "k.bbbbb.........", "..b...b.......k.",
+                      "k.bbbbb.........", "..............k.", "k.......bbbbb...", "........b...b.k.",
+                      "k.......b...b...", "........bbbbb.k.", "k...............", "..............k.",
+                      "k.k.k.k.k.k.k.k.", "................", "................", "................"};
+// Properties: a sheet of settings, lines of names with their values.
+picture kProperties = {"................", ".kkkkkkkkkkkkk..", ".kwwwwwwwwwwwk..", ".kwddwwbbbbbwk..",
+                       ".kwwwwwwwwwwwk..", ".kwddwwbbbbbwk..", ".kwwwwwwwwwwwk..", ".kwddwwbbbbbwk..",
+                       ".kwwwwwwwwwwwk..", ".kwddwwbbbbbwk..", ".kwwwwwwwwwwwk..", ".kkkkkkkkkkkkk..",
+                       "................", "................", "................", "................"};
+// Report Properties: a page with a folded corner and its lines.
+picture kReportProperties = {"..kkkkkkkk......", "..kwwwwwwkk.....", "..kwwwwwwkwk....", "..kwddddwkkkk...",
+                             "..kwwwwwwwwwk...", "..kwbbbbbbbwk...", "..kwwwwwwwwwk...", "..kwbbbbbbbwk...",
+                             "..kwwwwwwwwwk...", "..kwbbbbbbbwk...", "..kwwwwwwwwwk...", "..kwbbbbbwwwk...",
+                             "..kwwwwwwwwwk...", "..kkkkkkkkkkk...", "................", "................"};
+
+uint32_t colour_of(char c)
+{
+    switch (c) {  // 0x00BBGGRR
+    case 'k': return 0x000000;
+    case 'w': return 0xFFFFFF;
+    case 'd': return 0x808080;
+    case 'b': return 0xC00000;
+    default: return 0x00FE00FE;  // the transparent key
+    }
+}
+
+bool add(uint32_t module, const char *name, const char *const *rows)
+{
+    win_dc *raster = win_dc_create(16, 16);
+    if (!raster)
+        return false;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            win_dc_set_pixel(raster, x, y, colour_of(rows[y][x]));
+    win_icon *icon = win_icon_from_raster(raster, 0x00FE00FE);
+    win_dc_destroy(raster);
+    if (!icon)
+        return false;
+    bool added = true;
+    for (const std::string &n : {std::string(name), std::string(name) + "M"})
+        added = added && win_add_icon_resource(module, n.c_str(), icon);
+    win_icon_destroy(icon);
+    return added;
+}
+
+}  // namespace
+
+bool dme_register_toolbar_icons()
+{
+    const uint32_t module = ssuiaphi();
+    if (win_icon *known = win_load_icon(module, "ymbdsa", 0, 0)) {
+        win_icon_destroy(known);
+        return true;
+    }
+    return add(module, "ymbdsa", kSelectAll) && add(module, "ymbdpr", kProperties) &&
+           add(module, "ymbdrp", kReportProperties);
+}
