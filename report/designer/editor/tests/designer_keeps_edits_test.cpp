@@ -1067,17 +1067,42 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     run_command("xdotool mousemove --window " + column + " 391 194 click 1");
     const std::string editor = window_named("Program Unit Editor", 20);
     ASSERT_FALSE(editor.empty()) << "Edit... opened no editor";
-    // The unit's text: its header, "begin", an empty line at (30, 95), "end;". The message
-    // pane, when it shows, takes the window's lower part from y 290.
+    // The unit's text below the list boxes: its header, "begin", an empty line, "end;", found
+    // in a picture of the editor as runs of rows with ink (the editor's font sets their places).
+    // The message pane, when it shows, takes the window's lower part from y 290.
     const std::string png = dir.str() + "/editor.png";
     const auto ink = [&](int y1, int y2) {
         run_command("import -window " + editor + " " + png);
         return dark_in(png, 0, y1, 400, y2);
     };
-    const int empty_line = ink(89, 101);
-    run_command("xdotool mousemove --window " + editor + " 30 95 click 1; " + kIdle +
+    run_command("import -window " + editor + " " + png);
+    std::vector<std::pair<int, int>> lines;  // each text line's first and last row
+    {
+        std::map<int, int> row_ink;
+        for (const auto &[at, rgb] : read_png(png))
+            if (at.first < 400 && at.second >= 62 && at.second < 290 && (rgb & 0xFF) < 96 && ((rgb >> 8) & 0xFF) < 96)
+                ++row_ink[at.second];
+        for (const auto &[y, n] : row_ink)
+            if (!lines.empty() && y <= lines.back().second + 1)
+                lines.back().second = y;
+            else
+                lines.emplace_back(y, y);
+        // a row or two alone is the caret's foot or a rule, not a line of text
+        std::erase_if(lines, [](const std::pair<int, int> &l) { return l.second - l.first < 3; });
+    }
+    std::string found;
+    for (const auto &[first, last] : lines)
+        found += " " + std::to_string(first) + "-" + std::to_string(last);
+    ASSERT_EQ(lines.size(), 3u) << "the unit's header, begin and end were not shown:" << found;
+    // The empty line lies between "begin" and "end;", a line's pitch below each; the line after
+    // it starts where "end;" does.
+    const int pitch = (lines[2].first - lines[1].first) / 2, top = lines[1].first + pitch;
+    const int empty_y = top + pitch / 2, next_top = top + pitch;
+    const int empty_line = ink(top, next_top);
+    run_command("xdotool mousemove --window " + editor + " 30 " + std::to_string(empty_y) + " click 1; " + kIdle +
                 "; xdotool type --delay 5 'return :salary + :no_such;'");
-    ASSERT_TRUE(wait_until([&] { return ink(89, 101) > empty_line + 100; })) << "the click placed no caret on the line";
+    ASSERT_TRUE(wait_until([&] { return ink(top, next_top) > empty_line + 100; }))
+        << "the click placed no caret on the line";
     const int no_messages = ink(290, 400);
     // Compile at (35, 17): the report says the name is none of its columns (730) in an alert,
     // and the pane lists the compiler's messages with their lines.
@@ -1089,9 +1114,9 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
 
     // A click right of the line's end puts the caret there: the bad reference goes, and Return
     // opens a new line.
-    run_command("xdotool mousemove --window " + editor + " 300 95 click 1; " + kIdle + "; xdotool key --repeat 12 --delay 5 BackSpace "
-                "key Return type --delay 5 '  + nvl(:bonus, 0);'");
-    ASSERT_TRUE(wait_until([&] { return ink(101, 113) > 100; })) << "Return made no new line";
+    run_command("xdotool mousemove --window " + editor + " 300 " + std::to_string(empty_y) + " click 1; " + kIdle +
+                "; xdotool key --repeat 12 --delay 5 BackSpace key Return type --delay 5 '  + nvl(:bonus, 0);'");
+    ASSERT_TRUE(wait_until([&] { return ink(next_top, next_top + pitch) > 100; })) << "Return made no new line";
     run_command("xdotool mousemove --window " + editor + " 35 17 click 1");
     ASSERT_TRUE(wait_until([&] { return ink(290, 400) <= no_messages; })) << "the compiled unit still shows messages";
     // Close at (375, 17), then the column dialog's OK at (110, 158).
