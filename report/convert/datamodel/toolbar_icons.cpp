@@ -1,12 +1,11 @@
 // The data-model window's toolbar icons, drawn as 16 x 16 pixel art and added to the
 // application's icons under the names its toolbar resource asks for, each also with the
 // toolbars' size letter "M" (a toolbar hides a button whose icon it cannot find). '.' is
-// transparent; k black, w white, d dark grey, b blue.
+// transparent; k black, w white, d dark grey, b blue (the window system's pixel-art letters).
 #include <string>
 
 #include "datamodel.h"
 #include "kolvane.h"
-#include "win_dc.h"
 #include "win_icon.h"
 
 namespace {
@@ -29,27 +28,9 @@ picture kReportProperties = {"..kkkkkkkk......", "..kwwwwwwkk.....", "..kwwwwwwk
                              "..kwwwwwwwwwk...", "..kwbbbbbbbwk...", "..kwwwwwwwwwk...", "..kwbbbbbwwwk...",
                              "..kwwwwwwwwwk...", "..kkkkkkkkkkk...", "................", "................"};
 
-uint32_t colour_of(char c)
-{
-    switch (c) {  // 0x00BBGGRR
-    case 'k': return 0x000000;
-    case 'w': return 0xFFFFFF;
-    case 'd': return 0x808080;
-    case 'b': return 0xC00000;
-    default: return 0x00FE00FE;  // the transparent key
-    }
-}
-
 bool add(uint32_t module, const char *name, const char *const *rows)
 {
-    win_dc *raster = win_dc_create(16, 16);
-    if (!raster)
-        return false;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            win_dc_set_pixel(raster, x, y, colour_of(rows[y][x]));
-    win_icon *icon = win_icon_from_raster(raster, 0x00FE00FE);
-    win_dc_destroy(raster);
+    win_icon *icon = win_icon_from_art(rows, 16, 16, 1);
     if (!icon)
         return false;
     bool added = true;
