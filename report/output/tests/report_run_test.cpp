@@ -1025,7 +1025,8 @@ TEST_P(SampleReport, AnImageIsDrawnOncePerRecord)
     std::ofstream(report, std::ios::trunc) << with_layout(
         definition, boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, 4, folder + "/nowhere.gif"), tag);
     EXPECT_NE(run("gone.pdf", connect(), "destype=file desformat=PDF", "", report), 0);
-    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-0108"), std::string::npos) << slurp(folder + "/tarvex.log");
+    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-0108: File " + folder + "/nowhere.gif does not exist."), std::string::npos)
+        << slurp(folder + "/tarvex.log");
     EXPECT_FALSE(std::ifstream(folder + "/gone.pdf").good());
 
     std::ofstream(report, std::ios::trunc)
