@@ -464,7 +464,10 @@ int32_t err_format_common_area_entry(ca_context *context, const ca_error_entry *
             args[i] = entry->params[i];
         caussb(context, static_cast<size_t>(size), output, work.c_str(), n, args);
     } else {
-        std::snprintf(output, static_cast<size_t>(size), "%s\n", work.c_str());
+        // An argument the entry does not carry shows nothing in its place, never its marker.
+        const char *none[10] = {};
+        caussb(context, static_cast<size_t>(size - 1), output, work.c_str(), 10, none);
+        std::strcat(output, "\n");
     }
     int32_t used = static_cast<int32_t>(std::strlen(output));
     int32_t rest_truncated = 0;

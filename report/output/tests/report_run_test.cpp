@@ -1025,7 +1025,8 @@ TEST_P(SampleReport, AnImageIsDrawnOncePerRecord)
     std::ofstream(report, std::ios::trunc) << with_layout(
         definition, boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, 4, folder + "/nowhere.gif"), tag);
     EXPECT_NE(run("gone.pdf", connect(), "destype=file desformat=PDF", "", report), 0);
-    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-0108"), std::string::npos) << slurp(folder + "/tarvex.log");
+    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-0108: File " + folder + "/nowhere.gif does not exist."), std::string::npos)
+        << slurp(folder + "/tarvex.log");
     EXPECT_FALSE(std::ifstream(folder + "/gone.pdf").good());
 
     std::ofstream(report, std::ios::trunc)
@@ -1853,9 +1854,17 @@ TEST_P(SampleReport, AFieldOfAColumnThatNamesAFilePrintsThatFilesText)
     const std::string missing = said.rbegin()->first;
     std::filesystem::remove(texts + "/" + missing);
     std::filesystem::remove(folder + "/tarvex.log");
-    EXPECT_NE(run("job_missing.pdf", connect(), "destype=file desformat=PDF", path, report), 0);
-    // Said once, and nothing after it: the field is not tried again until it "never fits".
-    EXPECT_EQ(slurp(folder + "/tarvex.log"), "KVX-0108: File does not exist.\n");
+    int status = -1;
+    const std::string told = run_command("cd '" + folder + "' &&" + path + " '" + std::string(BRISOLT) + "' report='" + report +
+                                             "' 'userid=" + connect() + "' destype=file desformat=PDF desname=job_missing.pdf"
+                                             " paramform=no batch=yes 2>&1 >/dev/null",
+                                         &status);
+    EXPECT_EQ(status, 1);
+    // Said once, naming the file, on the terminal and in the run log, and nothing after it: the
+    // field is not tried again until it "never fits".
+    const std::string line = "KVX-0108: File " + missing + " does not exist.\n";
+    EXPECT_EQ(told, line);
+    EXPECT_EQ(slurp(folder + "/tarvex.log"), line);
     EXPECT_FALSE(std::filesystem::exists(folder + "/job_missing.pdf"));
 }
 
@@ -2715,6 +2724,9 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
         {"items", replaced("select dept_id, job, name, salary, bonus from emp", "select dept_id, job from emp"),
          {"KVX-0498: The query selects 2 items, but the report's columns ask for select item 5.\n"}, 1},
         {"missing", "", {"KVX-1057: The definition file missing.rex is missing or cannot be read.\n"}, 1, true},
+        // A layout mistake found before the first page, in a batch run as in any other.
+        {"layout", replaced("WD               = 55705\n   HT               = 2048", "WD               = 55705\n   HT               = 900000"),
+         {"KVX-1212: Object R_EMP must lie inside object Body.\n"}, 1},
     };
     for (const Case &c : cases) {
         const std::string report = folder + "/" + c.name + ".rex";

@@ -222,6 +222,17 @@ TEST(PendingError, FormatterMapsIdentifiersToReportMessages)
     }
 }
 
+TEST(PendingError, AnArgumentTheEntryDoesNotCarryLeavesNoMarker)
+{
+    TestRun run;
+    ca_error_entry entry{caxidencode("scaba", 2), 0, nullptr};
+    char out[512];
+    int32_t truncated = 0;
+    err_format_common_area_entry(run.rc->ca, &entry, out, sizeof out, &truncated);
+    EXPECT_EQ(std::string(out).find("KVX-0108: File "), 0u) << out;
+    EXPECT_EQ(std::string(out).find('$'), std::string::npos) << out;
+}
+
 TEST(PendingError, JoinStopsBeforeTheTextThatWouldPass1023)
 {
     TestRun run;
