@@ -374,6 +374,8 @@ pl_library_unit *cached_unit(psi_engine_context *ectx, const char *owner, const 
     pkmds(ectx, &r, name, &work, owner, link, nullptr, KGL_BY_NAME, 1);
     if (work.link_length)
         r.flags |= KGL_REQ_REM;
+    // A unit made invalid since it was built is the host's to build again before it is used.
+    r.flags |= KGL_REQ_RELOAD_INVALID;
     r.heaps = 1;
     kgl_lock *lock = nullptr;
     kgl_pin *pin = nullptr;

@@ -4,8 +4,8 @@
 // The host block fixes print (0), the log and trace writers (1, 2), flush (3), the event
 // level (7), terminate (22), the SQL text of an access check (126), the default names
 // (194-196) and codes (201, 202), the callback record (207), page protect (208), the three
-// heap numbers (214-216) and the unit load or edit (229); the other entries keep the kernel's
-// order in words the block leaves free.
+// heap numbers (214-216), the unit load or edit (229) and the dependency (232); the other
+// entries keep the kernel's order in words the block leaves free.
 #pragma once
 
 #include <stddef.h>
@@ -110,6 +110,7 @@ typedef int (*kg_lc_resolve_fn)(kg_context *, kgl_request *, kgl_handle *current
 typedef const kgl_name *(*kg_kgi_translate_fn)(kg_context *, const kgl_name *, uint8_t object_type);
 typedef void (*kg_lc_load_fn)(kg_context *, const kgl_name *, uint8_t name_space, int remote, int reason);
 struct pl_library_unit;
+typedef void (*kg_lc_dependency_fn)(kg_context *, kgl_object *, const kgl_name *reference, uint8_t kind);
 typedef intptr_t (*kg_unit_request_fn)(kg_context *, kgl_handle *, uint8_t kind, uint8_t lock_flags,
                                        struct pl_library_unit *unit, uintptr_t load);
 
@@ -203,7 +204,11 @@ typedef struct kg_service_vector {
     KG_SV_GAP(217, 228);
     // The host's unit load (load set: the engine's pkilod) or edit (pkiedt) of a handle's unit.
     kg_unit_request_fn unit_request;             // 229
-    KG_SV_GAP(230, 244);
+    KG_SV_GAP(230, 231);
+    // The host's record of a dependency of an object it holds exclusive on the object named
+    // (kind: the namespace it is in), with the timestamp the name carries.
+    kg_lc_dependency_fn lc_dependency;           // 232
+    KG_SV_GAP(233, 244);
 } kg_service_vector;
 
 #undef KG_SV_GAP
@@ -217,6 +222,7 @@ static_assert(offsetof(kg_service_vector, lc_access_check) == 126 * sizeof(void 
 static_assert(offsetof(kg_service_vector, lc_cannot_load_message) == 135 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, lc_resolve_step) == 176 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, unit_request) == 229 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, lc_dependency) == 232 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, list_repair_event) == 182 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, default_product) == 194 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, default_internal_code) == 201 * sizeof(void *));

@@ -796,7 +796,13 @@ kgl_handle *kglgob(kg_context *ctx, kgl_request *r, uint8_t lock_mode, uint8_t p
         if (p->count == 1 && k->count == 1) {
             if ((f & KGL_REQ_LOAD_NOT_LOCAL) && !(o->flags & KGL_OBJ_LOC))
                 reason = 1;
-            else if ((f & KGL_REQ_RELOAD_INVALID) && o->status == KGL_INVL)
+            else if ((f & KGL_REQ_RELOAD_INVALID) &&
+                     (o->status == KGL_INVL ||
+                      ((o->status == KGL_VALD || o->status == KGL_CERR) && !(h->flags & KGL_HANDLE_RON) &&
+                       dependency_changed(o))))
+                // A stored object whose dependency changed is as invalid as one marked so:
+                // the dependency's new version broke the entry, not the object's status; one
+                // that failed to compile may compile against the new version.
                 reason = 2;
             else if ((f & (KGL_REQ_RELOAD_INVALID | KGL_REQ_RELOAD_UNAUTHORISED)) && o->status == KGL_UNAU)
                 reason = 3;

@@ -229,6 +229,20 @@ void drop_tables(kg_context *ctx, kgl_object *o)
     o->tables = nullptr;
 }
 
+bool dependency_changed(const kgl_object *o)
+{
+    const auto *tables = static_cast<const kgl_tables *>(o->tables);
+    if (!tables)
+        return false;
+    const kgl_table &t = tables->table[KGL_TAB_DEPENDENCIES];
+    for (uint16_t i = 0; i < t.count; ++i) {
+        const auto *e = static_cast<const kgl_reference *>(kgl_table_entry(&t, i));
+        if (e && (e->flags & KGL_REF_DEP) && (e->flags & KGL_REF_INV))
+            return true;
+    }
+    return false;
+}
+
 void grant_pin_waiters(kg_context *ctx, kgl_handle *h, posts &p)
 {
     while (!is_empty(&h->pin_waiters)) {

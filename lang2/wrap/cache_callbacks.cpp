@@ -5,7 +5,8 @@
 // the script compiled are stored here as they are wrapped, so later units find them through
 // the cache as they would find stored units of a database.
 //
-// Entries: swrlod, swrnrs, swrdlk, swrsqt, swr_unit_request, swr_store_unit, swr_end_unit_locks.
+// Entries: swrlod, swrnrs, swrdlk, swrsqt, swr_unit_request, swr_dependency, swr_reload, swr_store_unit,
+// swr_end_unit_locks.
 #include "orvesk.h"
 
 #include "library_cache.h"
@@ -14,6 +15,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,7 +167,93 @@ bool swr_describe_stored_object(swr_program &p, kgl_handle *handle, const std::s
     return true;
 }
 
-void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid)
+namespace {
+
+// A timestamp of its own for each store (7 bytes: century and year + 100, month, day, hour,
+// minute and second + 1): the clock's second, moved on by the stores before it, so that a
+// unit compiled again never carries the timestamp its dependents were built against.
+void next_timestamp(swr_program &p, uint8_t out[7])
+{
+    const time_t now = std::time(nullptr) + static_cast<time_t>(p.stores++);
+    std::tm t{};
+    gmtime_r(&now, &t);
+    const int year = t.tm_year + 1900;
+    out[0] = static_cast<uint8_t>(year / 100 + 100);
+    out[1] = static_cast<uint8_t>(year % 100 + 100);
+    out[2] = static_cast<uint8_t>(t.tm_mon + 1);
+    out[3] = static_cast<uint8_t>(t.tm_mday);
+    out[4] = static_cast<uint8_t>(t.tm_hour + 1);
+    out[5] = static_cast<uint8_t>(t.tm_min + 1);
+    out[6] = static_cast<uint8_t>(t.tm_sec + 1);
+}
+
+std::string key_of_unit(const pl_library_unit *u)
+{
+    return key_of(u->kind == 11 ? 2 : 1, u->owner ? u->owner : "", u->name);
+}
+
+// The timestamps of the units a compile used that this run stored, as they were when it
+// compiled: what the unit was built against.
+void keep_dependency_timestamps(swr_program &p, const pl_library_unit *unit)
+{
+    auto &kept = p.built_against[unit];
+    kept.clear();
+    for (uint16_t i = 0; i < unit->dependency_count; ++i) {
+        const pl_library_unit *d = unit->dependencies[i];
+        if (!d || d == unit || !d->name)
+            continue;
+        const std::string key = key_of_unit(d);
+        const auto stored = p.stored.find(key);
+        if (stored != p.stored.end())
+            kept[key] = p.timestamps[stored->second];
+    }
+}
+
+// Whether every stored unit the unit was built against is still the version it compiled with.
+bool built_against_current(swr_program &p, const pl_library_unit *unit)
+{
+    for (const auto &[key, stamp] : p.built_against[unit]) {
+        const auto stored = p.stored.find(key);
+        if (stored == p.stored.end() || p.timestamps[stored->second] != stamp)
+            return false;
+    }
+    return true;
+}
+
+// The units a stored unit's compile used, recorded in its object through the kernel block's
+// dependency word, each with the timestamp of the version it was built against: that of the
+// stored unit, or the one the handle of a built-in unit holds.
+void record_dependencies(swr_program &p, pl_library_unit *unit, kgl_object *object)
+{
+    kg_context *ctx = &p.kctx;
+    const auto &kept = p.built_against[unit];
+    for (uint16_t i = 0; i < unit->dependency_count; ++i) {
+        const pl_library_unit *d = unit->dependencies[i];
+        if (!d || d == unit || !d->name)
+            continue;
+        kgl_name name{};
+        name.name = d->name;
+        name.name_length = static_cast<uint32_t>(std::strlen(d->name));
+        name.owner = d->owner ? d->owner : "";
+        name.owner_length = static_cast<uint8_t>(std::strlen(name.owner));
+        const auto stored = kept.find(key_of_unit(d));
+        if (stored != kept.end()) {
+            name.timestamp = stored->second.data();
+        } else {
+            // A unit the cache does not hold (the session's own) has no version to depend on.
+            const kgl_handle *dh = d->object ? d->object->handle : nullptr;
+            const kgl_name_record *r = dh ? dh->name : nullptr;
+            if (!r)
+                continue;
+            name.timestamp = (r->flags & 1) ? r->timestamp : nullptr;
+        }
+        ctx->vector->lc_dependency(ctx, object, &name, d->kind == 11 ? 2 : 1);
+    }
+}
+
+} // namespace
+
+void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid, const char *source, uint32_t length)
 {
     if (!unit || !unit->name)
         return;
@@ -173,9 +261,13 @@ void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid)
     const std::string key = key_of(name_space, unit->owner ? unit->owner : "", unit->name);
     unit->flags |= PK_UNIT_STORED;
     p.invalid[unit] = !valid;
+    if (source)
+        p.sources[key].assign(source, length);
     pl_library_unit *&slot = p.stored[key];
     pl_library_unit *earlier = slot;
     slot = unit;
+    next_timestamp(p, p.timestamps[unit].data());
+    keep_dependency_timestamps(p, unit);
     if (!earlier || earlier == unit || !earlier->object)
         return;
     // The cache holds the unit this one replaces: under an exclusive lock and pin of its
@@ -194,9 +286,27 @@ void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid)
         ctx->vector->unit_request(ctx, h, 0, 0, nullptr, 0);
         ctx->vector->unit_request(ctx, h, unit->kind, 0, unit, 1);
     }
-    kglini(ctx, h, 5, valid ? KGL_VALD : KGL_INVL, unit->kind, nullptr, 0);
+    swr_initialise_stored(p, h, unit);
     kglunp(ctx, &pin);
     kglrls(ctx, &lock);
+}
+
+void swr_initialise_stored(swr_program &p, kgl_handle *h, pl_library_unit *unit)
+{
+    // The object's timestamp is its unit's: a new one marks the dependency entries of the
+    // units built against the earlier unit broken. A unit that did not compile is a compile
+    // error, which no use of it compiles again until one of its dependencies changes. The
+    // new unit's dependencies take the place of the earlier one's.
+    // One built against a unit stored again since is invalid: its first use compiles it again.
+    kg_context *ctx = &p.kctx;
+    const bool valid = !p.invalid[unit];
+    const bool current = built_against_current(p, unit);
+    kglini(ctx, h, 5, !current ? KGL_INVL : valid ? KGL_VALD : KGL_CERR, unit->kind, p.timestamps[unit].data(), 0);
+    if (!h->object)
+        return;
+    kglobcl(ctx, h->object, 0, 0);
+    if (current && ctx->vector->lc_dependency)
+        record_dependencies(p, unit, h->object);
 }
 
 void swr_end_unit_locks(swr_program &p)
@@ -273,8 +383,9 @@ int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
         auto stored = p.stored.find(key_of(h->name_space, n.owner, n.name));
         if (stored != p.stored.end()) {
             pl_library_unit *unit = stored->second;
-            kglini(ctx, h, 5, p.invalid[unit] ? KGL_INVL : KGL_VALD, unit->kind, nullptr, 0);
+            kglini(ctx, h, 5, p.invalid[unit] ? KGL_CERR : KGL_VALD, unit->kind, nullptr, 0);
             ctx->vector->unit_request(ctx, h, unit->kind, request->flags, unit, 1);
+            swr_initialise_stored(p, h, unit);
             return 1;
         }
         // Then the engine's own loader, from the unit files of the unit directory.
@@ -304,6 +415,57 @@ int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
     else
         kglini(ctx, h, 6, 1, 0, nullptr, 0);
     return 0;
+}
+
+void swr_dependency(kg_context *ctx, kgl_object *object, const kgl_name *reference, uint8_t kind)
+{
+    if (kind == 1 && is_standard(reference->owner, reference->owner_length, reference->name, reference->name_length)) {
+        // STANDARD is the cache's own: found there directly, not through a database link.
+        kgl_name n = *reference;
+        n.link_length = 0;
+        kgl_request r{};
+        r.kind = KGL_BY_NAME;
+        r.name_space = kind;
+        r.name = &n;
+        r.heaps = 1;
+        kgl_lock *lock = nullptr;
+        kgl_pin *pin = nullptr;
+        kgl_handle *h = kglgob(ctx, &r, 2, 2, 2, 2, &lock, &pin);
+        if (!h)
+            return;
+        const kgl_name_record *found = h->name;
+        const bool same = found && (found->flags & 1) && reference->timestamp &&
+                          std::memcmp(found->timestamp, reference->timestamp, 7) == 0;
+        kgldte(ctx, object, h, reference->timestamp, same ? 0 : 3);
+        kglunp(ctx, &pin);
+        kglrls(ctx, &lock);
+        return;
+    }
+    kgldtl(ctx, object, reference, kind, 131072);
+}
+
+void swr_reload(kg_context *ctx, const kgl_name *name, uint8_t name_space, int, int reason)
+{
+    swr_program &p = of(ctx);
+    if (reason != 2)
+        return;
+    const std::string key = key_of(name_space, std::string(name->owner ? name->owner : "", name->owner_length),
+                                   std::string(name->name, name->name_length));
+    const auto source = p.sources.find(key);
+    const auto stored = p.stored.find(key);
+    if (source == p.sources.end() || stored == p.stored.end())
+        return;
+    // The unit compiles again on an engine context of its own, as the unit that uses it is
+    // still compiling on the program's; it takes the place of the one it was compiled from.
+    const std::string text = source->second;
+    pl_library_unit *earlier = stored->second;
+    temporary_context t(p, 414);
+    pl_library_unit *unit = pkalu(&t.ectx, nullptr);
+    unit->name = earlier->name;
+    unit->owner = earlier->owner;
+    swrprp(&t.ectx, unit);
+    const bool compiled = pci_analyse(&t.ectx, unit, text.data(), static_cast<uint32_t>(text.size())) == 0;
+    swr_store_unit(p, unit, compiled, text.data(), static_cast<uint32_t>(text.size()));
 }
 
 uint32_t swrdlk(kg_context *ctx, const char *name, uint32_t length, char *out, uint32_t size, uint16_t *value)
