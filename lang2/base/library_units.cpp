@@ -391,6 +391,8 @@ int32_t pkprv(psi_engine_context *ectx, pl_library_unit *unit, const uint8_t *co
         return PK_ACCESSIBLE;
     if (!unit)
         return PK_NOT_FOUND;
+    if (unit->flags & PK_UNIT_INVALID)
+        return PK_INVALID;
     if (unit->kind == 5)
         return PK_ACCESSIBLE;
     kgl_object *o = unit->object;
