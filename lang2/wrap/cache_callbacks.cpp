@@ -89,12 +89,13 @@ std::string message_text(swr_program &p, int32_t code, const char *argument, uin
 }
 
 // The columns of owner.name, a table or view of the database behind the logon, each with the
-// Quarro type that stands for its own; none when the database has no such object. The names
-// travel as bound values, so no name can change what the dictionary query does, and the
-// statement only reads. PostgreSQL keeps unquoted names in lower case, SQLite names its
-// schemas "main" and so on.
-std::vector<std::pair<std::string, std::string>> stored_columns(upi_logon_area *lda, std::string owner,
-                                                                 std::string name)
+// Quarro type that stands for its own; none when the database has no such object. The
+// dictionary is read through the kernel block's database calls, so a failure of the database
+// fails the unit with the database's own message. The names travel as bound values, so no
+// name can change what the dictionary query does, and the statement only reads. PostgreSQL
+// keeps unquoted names in lower case, SQLite names its schemas "main" and so on; a query the
+// database cannot parse is the other one's.
+std::vector<std::pair<std::string, std::string>> stored_columns(swr_program &p, std::string owner, std::string name)
 {
     for (std::string *text : {&owner, &name})
         for (char &c : *text)
@@ -104,21 +105,21 @@ std::vector<std::pair<std::string, std::string>> stored_columns(upi_logon_area *
         "WHERE table_schema = :1 AND table_name = :2 ORDER BY ordinal_position",
         "SELECT name, type, 0 FROM pragma_table_info(:2, :1) ORDER BY cid"};
     std::vector<std::pair<std::string, std::string>> out;
-    int c = 0;
-    if (upiopn(lda, &c, 0) != 0)
-        return out;
+    const kg_service_vector *v = p.kctx.vector;
+    const int32_t c = v->db_open(&p.kctx);
     for (const char *query : queries) {
         char column[129] = {}, type[129] = {};
         int length = 0;
-        if (upiosq(lda, c, query, -1) != 0)
+        if (v->db_parse(&p.kctx, c, query, -1, 0) != 0)
             continue;
-        if (upibnd(lda, c, 1, owner.c_str(), static_cast<int>(owner.size()), UPI_VARCHAR2) != 0 ||
-            upibnd(lda, c, 2, name.c_str(), static_cast<int>(name.size()), UPI_VARCHAR2) != 0 ||
-            upidfn(lda, c, 1, column, sizeof column, UPI_STRING) != 0 ||
-            upidfn(lda, c, 2, type, sizeof type, UPI_STRING) != 0 ||
-            upidfn(lda, c, 3, &length, sizeof length, UPI_INTEGER) != 0 || upiexe(lda, c) != 0)
+        v->db_bind(&p.kctx, c, 1, owner.c_str(), static_cast<int32_t>(owner.size()), UPI_VARCHAR2, nullptr);
+        v->db_bind(&p.kctx, c, 2, name.c_str(), static_cast<int32_t>(name.size()), UPI_VARCHAR2, nullptr);
+        v->db_define(&p.kctx, c, 1, column, sizeof column, UPI_STRING, nullptr, nullptr);
+        v->db_define(&p.kctx, c, 2, type, sizeof type, UPI_STRING, nullptr, nullptr);
+        v->db_define(&p.kctx, c, 3, &length, sizeof length, UPI_INTEGER, nullptr, nullptr);
+        if (v->db_execute(&p.kctx, c, 1) != 0)
             break;
-        while (upifch(lda, c) == 0) {
+        while (v->db_fetch(&p.kctx, c, 1, 0, nullptr)) {
             std::string declared = type;
             for (char &ch : declared)
                 ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -138,7 +139,7 @@ std::vector<std::pair<std::string, std::string>> stored_columns(upi_logon_area *
         }
         break;
     }
-    upicls(lda, c);
+    v->db_close(&p.kctx, c, 1);
     return out;
 }
 
@@ -147,7 +148,7 @@ std::vector<std::pair<std::string, std::string>> stored_columns(upi_logon_area *
 bool swr_describe_stored_object(swr_program &p, kgl_handle *handle, const std::string &owner,
                                 const std::string &name)
 {
-    const auto columns = stored_columns(&p.lda, owner, name);
+    const auto columns = stored_columns(p, owner, name);
     if (columns.empty())
         return false;
     std::string source = "create table t (";

@@ -80,6 +80,19 @@ void swr_dependency(kg_context *ctx, struct kgl_object *object, const struct kgl
 // The kernel's load of an object by name for a reason: for an invalid one (reason 2) whose
 // unit this run stored, the unit compiled again from its source and stored in its place.
 void swr_reload(kg_context *ctx, const struct kgl_name *name, uint8_t name_space, int remote, int reason);
+// The database calls of the kernel block on the program's logon (the kernel vector's types
+// say what each answers); an error they raise carries the database's message text.
+int32_t swr_db_open(kg_context *ctx);
+int32_t swr_db_parse(kg_context *ctx, int32_t cursor, const char *text, int32_t length, int32_t defer);
+void swr_db_bind(kg_context *ctx, int32_t cursor, int32_t position, const void *value, int32_t length, int32_t type,
+                 const int16_t *indicator);
+void swr_db_define(kg_context *ctx, int32_t cursor, int32_t position, void *buffer, int32_t width, int32_t type,
+                   int16_t *indicators, uint16_t *lengths);
+int32_t swr_db_execute(kg_context *ctx, int32_t cursor, int32_t rows);
+int swr_db_fetch(kg_context *ctx, int32_t cursor, int32_t rows, int32_t base, int32_t *fetched);
+int32_t swr_db_close(kg_context *ctx, int32_t cursor, int code_only);
+int32_t swr_db_long_piece(kg_context *ctx, int32_t cursor, int32_t position, void *buffer, int32_t length,
+                          uint8_t type, int32_t *out_length, int32_t offset);
 // The database's lookup of a database link's name: 1 or 2 when known (the value through
 // `value`), 0 when not.
 uint32_t swrdlk(kg_context *ctx, const char *name, uint32_t length, char *out, uint32_t size, uint16_t *value);

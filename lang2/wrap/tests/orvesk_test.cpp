@@ -419,6 +419,26 @@ TEST(Compiles, AnotherOwnersTableComesFromTheDatabaseOfTheLogon)
 // logon: the statement the access stands for is parsed there, and a user the database refuses
 // (no use of the table's schema) has the unit refused with "Insufficient privilege", while the
 // table's owner has it wrapped.
+// SQLite describes its own tables the same way: owner MAIN is its main schema.
+TEST(Compiles, AnSqliteLogonsTableIsDescribedByItsDatabase)
+{
+    TemporaryFolder dir("orvesk_sqlite_owner");
+    const std::string db = (dir.path() / "s.db").string();
+    ASSERT_EQ(std::system(("sqlite3 " + quoted(db) + " " + quoted("create table staff (id integer, title varchar(20))"))
+                              .c_str()),
+              0);
+    write_file((dir.path() / "o.sql").string(),
+               "create procedure reads is\n  n number;\nbegin\n  select id into n from main.staff where title = 'x';\n"
+               "end;\n/\ncreate procedure misreads is\n  n number;\nbegin\n  select salary into n from main.staff;\n"
+               "end;\n/\n");
+    const Outcome r = run(dir.path().string(), {"iname=o", "userid=u/x@sqlite:" + db});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string plb = read_file((dir.path() / "o.plb").string());
+    EXPECT_NE(plb.find("create procedure reads wrapped"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(plb.find("create procedure misreads wrapped"), std::string::npos) << plb;
+    EXPECT_NE(r.out.find("Identifier 'SALARY' must be declared"), std::string::npos) << r.out;
+}
+
 TEST(Compiles, AUnitsWritesAreCheckedWithTheDatabaseOfTheLogon)
 {
     const char *pg = std::getenv("QUENDAL_PG");
