@@ -346,9 +346,13 @@ struct engine {
     void revalidate(const std::vector<std::string> &words)
     {
         for (const std::string &w : words)
-            for (auto &[key, n] : named) {
+            for (const char *side : {"", " BODY"}) {
+                const auto found = named.find(w + side);
+                if (found == named.end())
+                    continue;
+                named_unit &n = found->second;
                 pl_library_unit *old = n.unit;
-                if (n.compiling || !(old->flags & PK_UNIT_INVALID) || !old->name || upper(old->name) != w)
+                if (n.compiling || !(old->flags & PK_UNIT_INVALID) || !old->name)
                     continue;
                 n.compiling = true;
                 revalidate(words_of(n.source, nullptr));

@@ -510,6 +510,20 @@ TEST_F(HostProgram, APackagesStateLastsForTheSessionAndARecompiledBodyStartsAfre
     EXPECT_EQ(second.out, ":a = 1\n:b = 2\n:inits = 1\n") << second.err;
 }
 
+// A run instantiates every stored unit its calls reach: a block at the end of a chain of 40
+// procedures, each calling the one before it, runs through all of them (beyond 15 a call
+// found nothing to run, 6508).
+TEST_F(HostProgram, ABlockRunsThroughAChainOfManyStoredProcedures)
+{
+    std::string units = "create procedure p0(r out number) is begin r := 0; end;\n/\n";
+    for (int i = 1; i < 40; ++i)
+        units += "create procedure p" + std::to_string(i) + "(r out number) is v number; begin p" +
+                 std::to_string(i - 1) + "(v); r := v + 1; end;\n/\n";
+    const HostRun r = run({units + "declare v number; begin p39(v); :x := v; end;\n/\n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ":x = 39\n") << r.err;
+}
+
 // A procedure compiled again makes the units compiled against it invalid: the next block
 // that calls one has it compiled again from its source first, so it calls the new version;
 // when it no longer compiles its messages are reported where it stands and the block is
