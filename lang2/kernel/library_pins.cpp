@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 using namespace kgl;
 
@@ -231,14 +232,28 @@ void drop_tables(kg_context *ctx, kgl_object *o)
 
 bool dependency_changed(const kgl_object *o)
 {
-    const auto *tables = static_cast<const kgl_tables *>(o->tables);
-    if (!tables)
-        return false;
-    const kgl_table &t = tables->table[KGL_TAB_DEPENDENCIES];
-    for (uint16_t i = 0; i < t.count; ++i) {
-        const auto *e = static_cast<const kgl_reference *>(kgl_table_entry(&t, i));
-        if (e && (e->flags & KGL_REF_DEP) && (e->flags & KGL_REF_INV))
-            return true;
+    // Through the objects it depends on: one built against an object that is itself built
+    // against a changed one is as stale. Each object is looked at once.
+    std::vector<const kgl_object *> pending{o}, seen{o};
+    while (!pending.empty()) {
+        const kgl_object *at = pending.back();
+        pending.pop_back();
+        const auto *tables = static_cast<const kgl_tables *>(at->tables);
+        if (!tables)
+            continue;
+        const kgl_table &t = tables->table[KGL_TAB_DEPENDENCIES];
+        for (uint16_t i = 0; i < t.count; ++i) {
+            const auto *e = static_cast<const kgl_reference *>(kgl_table_entry(&t, i));
+            if (!e || !(e->flags & KGL_REF_DEP))
+                continue;
+            if (e->flags & KGL_REF_INV)
+                return true;
+            const kgl_object *d = e->handle && !(e->handle->flags & KGL_HANDLE_RON) ? e->handle->object : nullptr;
+            if (d && std::find(seen.begin(), seen.end(), d) == seen.end()) {
+                seen.push_back(d);
+                pending.push_back(d);
+            }
+        }
     }
     return false;
 }

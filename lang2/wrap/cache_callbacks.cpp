@@ -12,6 +12,7 @@
 #include "library_cache.h"
 #include "sql_texts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -210,13 +211,23 @@ void keep_dependency_timestamps(swr_program &p, const pl_library_unit *unit)
     }
 }
 
-// Whether every stored unit the unit was built against is still the version it compiled with.
+// Whether every stored unit the unit was built against is still the version it compiled with,
+// and is itself built against current versions, through the whole chain.
 bool built_against_current(swr_program &p, const pl_library_unit *unit)
 {
-    for (const auto &[key, stamp] : p.built_against[unit]) {
-        const auto stored = p.stored.find(key);
-        if (stored == p.stored.end() || p.timestamps[stored->second] != stamp)
-            return false;
+    std::vector<const pl_library_unit *> pending{unit}, seen{unit};
+    while (!pending.empty()) {
+        const pl_library_unit *at = pending.back();
+        pending.pop_back();
+        for (const auto &[key, stamp] : p.built_against[at]) {
+            const auto stored = p.stored.find(key);
+            if (stored == p.stored.end() || p.timestamps[stored->second] != stamp)
+                return false;
+            if (std::find(seen.begin(), seen.end(), stored->second) == seen.end()) {
+                seen.push_back(stored->second);
+                pending.push_back(stored->second);
+            }
+        }
     }
     return true;
 }

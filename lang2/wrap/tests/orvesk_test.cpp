@@ -325,6 +325,13 @@ TEST(Compiles, AUnitCompiledAgainInvalidatesTheUnitsBuiltAgainstIt)
              "create or replace procedure b is begin a(1, 2); end;\n/\n" +
              "create procedure e is begin b; end;\n/\ncreate procedure f is begin d; end;\n/\n",
          {"c"}},
+        // E uses C, which the cache holds from D's compile and which stands on B: B fails
+        // against the new A, so C fails against B and E against C.
+        {"through_a_chain",
+         a1 + b + c + "create procedure d is begin c; end;\n/\n" +
+             "create or replace procedure a(n number, m number) is begin null; end;\n/\n" +
+             "create procedure e is begin c; end;\n/\n",
+         {"e"}},
         // B fails against the second A and compiles against the third.
         {"fixed_again",
          a1 + b + "create or replace procedure a(n number, m number) is begin null; end;\n/\n" + c +
