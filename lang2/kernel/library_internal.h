@@ -150,7 +150,7 @@ kgl_data_block *new_block(kg_context *ctx);
 void drop_tables(kg_context *ctx, kgl_object *o);
 // Whether one of the dependency entries of the object, or of an object it depends on, is
 // marked invalid: what it was built against has changed since.
-bool dependency_changed(const kgl_object *o);
+bool dependency_changed(kg_context *ctx, kgl_object *o);
 
 // The handle's chunk stays pinned while anything holds the handle; once nothing does, a
 // flush may take it back.

@@ -736,10 +736,12 @@ void kglhdbr(kg_context *ctx, kgl_handle *h, int only_marked, int)
             auto *e = reinterpret_cast<kgl_reference *>(l);
             if (!(e->flags & KGL_REF_DEP))
                 continue;
-            if (e->flags & KGL_REF_DRT)
+            if (e->flags & KGL_REF_DRT) {
                 e->flags &= static_cast<uint8_t>(~KGL_REF_DRT);
-            else
+            } else {
                 e->flags |= KGL_REF_INV;
+                ++area(ctx)->dependency_breaks;
+            }
         }
     slot.code = 0;
 }
@@ -799,7 +801,7 @@ kgl_handle *kglgob(kg_context *ctx, kgl_request *r, uint8_t lock_mode, uint8_t p
             else if ((f & KGL_REQ_RELOAD_INVALID) &&
                      (o->status == KGL_INVL ||
                       ((o->status == KGL_VALD || o->status == KGL_CERR) && !(h->flags & KGL_HANDLE_RON) &&
-                       dependency_changed(o))))
+                       dependency_changed(ctx, o))))
                 // A stored object whose dependency changed is as invalid as one marked so:
                 // the dependency's new version broke the entry, not the object's status; one
                 // that failed to compile may compile against the new version.

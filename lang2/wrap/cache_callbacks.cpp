@@ -212,24 +212,26 @@ void keep_dependency_timestamps(swr_program &p, const pl_library_unit *unit)
 }
 
 // Whether every stored unit the unit was built against is still the version it compiled with,
-// and is itself built against current versions, through the whole chain.
+// and is itself built against current versions, through the whole chain. The answers hold
+// until a unit is next stored in another's place: each unit's is worked out once (one being worked out counts as
+// current, so that units that stand on each other end).
 bool built_against_current(swr_program &p, const pl_library_unit *unit)
 {
-    std::vector<const pl_library_unit *> pending{unit}, seen{unit};
-    while (!pending.empty()) {
-        const pl_library_unit *at = pending.back();
-        pending.pop_back();
-        for (const auto &[key, stamp] : p.built_against[at]) {
-            const auto stored = p.stored.find(key);
-            if (stored == p.stored.end() || p.timestamps[stored->second] != stamp)
-                return false;
-            if (std::find(seen.begin(), seen.end(), stored->second) == seen.end()) {
-                seen.push_back(stored->second);
-                pending.push_back(stored->second);
-            }
+    auto &known = p.current[unit];
+    if (known.first == p.replacements + 1)
+        return known.second;
+    known = {p.replacements + 1, true};
+    bool current = true;
+    for (const auto &[key, stamp] : p.built_against[unit]) {
+        const auto stored = p.stored.find(key);
+        if (stored == p.stored.end() || p.timestamps[stored->second] != stamp ||
+            !built_against_current(p, stored->second)) {
+            current = false;
+            break;
         }
     }
-    return true;
+    p.current[unit] = {p.replacements + 1, current};
+    return current;
 }
 
 // The units a stored unit's compile used, recorded in its object through the kernel block's
@@ -278,6 +280,8 @@ void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid, const cha
     pl_library_unit *&slot = p.stored[key];
     pl_library_unit *earlier = slot;
     slot = unit;
+    if (earlier && earlier != unit)
+        ++p.replacements;
     next_timestamp(p, p.timestamps[unit].data());
     keep_dependency_timestamps(p, unit);
     if (!earlier || earlier == unit || !earlier->object)

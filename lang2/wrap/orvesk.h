@@ -197,6 +197,10 @@ struct swr_program {
     // For each stored unit, the timestamps of the stored units it compiled against, by key.
     std::unordered_map<const pl_library_unit *, std::unordered_map<std::string, std::array<uint8_t, 7>>>
         built_against;
+    // Whether a stored unit is built against current versions, as worked out after the
+    // replacement its first number counts (`replacements` + 1).
+    uint32_t replacements = 0;      // stores of a unit in the place of another
+    std::unordered_map<const pl_library_unit *, std::pair<uint32_t, bool>> current;
     int32_t unknown_link_message = 2080;
     // The text of the last error a callback raised into a compile, printed with the unit.
     std::string callback_error;
