@@ -427,7 +427,12 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         return 0;
     }
     const std::string name = block ? "" : created_name(w);
-    e.revalidate(w);
+    // A unit compiled in the place of an invalid one needs no compile of the one it replaces.
+    std::vector<std::string> named_words;
+    for (const std::string &word : w)
+        if (word != name)
+            named_words.push_back(word);
+    e.revalidate(named_words);
     pl_library_unit *unit = e.new_unit(name, 0);
     if (!unit)
         return 1;

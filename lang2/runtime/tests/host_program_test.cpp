@@ -545,7 +545,10 @@ TEST_F(HostProgram, ACallerOfAProcedureCompiledAgainIsCompiledAgainAtItsNextCall
         "create procedure outer_call(k number) is begin writes(k); end;\n/\n"
         "begin outer_call(1); commit; end;\n/\n" +
         a("second") + "begin outer_call(2); commit; end;\n/\n" + a("two arguments", true) +
-        "begin writes(3); commit; end;\n/\n" + a("third") + "begin outer_call(4); commit; end;\n/\n";
+        "begin writes(3); commit; end;\n/\n" + a("third") + "begin outer_call(4); commit; end;\n/\n" +
+        // Compiled in the place of an invalid unit, a unit is not preceded by a compile of it.
+        a("two arguments", true) + "create or replace procedure writes(k number) is v varchar2(20); begin stamp(k, v); "
+        "insert into " + table + " values (k, v); end;\n/\nbegin outer_call(5); commit; end;\n/\n";
     for (const std::string kind : {"sqlite", "pg"}) {
         SCOPED_TRACE(kind);
         const std::string db = folder.file("calls.db");
@@ -557,11 +560,12 @@ TEST_F(HostProgram, ACallerOfAProcedureCompiledAgainIsCompiledAgainAtItsNextCall
                   std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find(":5: WRITES did not compile\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("WRITES did not compile"), r.err.rfind("WRITES did not compile")) << r.err;
         EXPECT_NE(r.err.find(":17: PCM-00905 (1) at line 1, column 7: Object WRITES is invalid\n"), std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find(":17: the block did not compile\n"), std::string::npos) << r.err;
         EXPECT_EQ(database_rows(kind, db, pg, "select seq, v from " + table + " order by seq"),
-                  "1|first\n2|second\n4|third\n");
+                  "1|first\n2|second\n4|third\n5|two arguments\n");
         if (kind == "pg")
             database_rows("pg", "", pg, "drop table " + table);
     }
