@@ -255,7 +255,7 @@ struct pl_library_unit {
     char *link;
     uint8_t kind;             // unit state: 2 table, 7 procedure, 9 package spec, 11 package body ...
     uint8_t has_state;
-    uint8_t flags;            // 2: remote; 4: stored (PK_UNIT_STORED)
+    uint8_t flags;            // 2: remote; 4: stored (PK_UNIT_STORED); 8: invalid (PK_UNIT_INVALID)
     pl_library_unit **dependencies;   // dependency n at n - 1
     uint16_t dependency_count;
     uint16_t dependency_capacity;
@@ -413,6 +413,9 @@ int pk_unit_state_check(psi_engine_context *ectx, pl_library_unit *unit);
 // its cache (a resolve step in its kernel vector and a cache set up), the session reaches
 // such a unit only through the cache, never by its own list of units.
 enum { PK_UNIT_STORED = 4 };
+// A unit its host marked invalid (what it was compiled against has changed since): the
+// privilege check answers that it is invalid, so no unit compiles against it.
+enum { PK_UNIT_INVALID = 8 };
 // The unit a library-cache handle holds (heap 0's data of its object), or null when the
 // object does not exist or holds none.
 pl_library_unit *pk_cache_unit(psi_engine_context *ectx, struct kgl_handle *handle);

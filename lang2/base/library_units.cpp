@@ -374,6 +374,8 @@ pl_library_unit *cached_unit(psi_engine_context *ectx, const char *owner, const 
     pkmds(ectx, &r, name, &work, owner, link, nullptr, KGL_BY_NAME, 1);
     if (work.link_length)
         r.flags |= KGL_REQ_REM;
+    // A unit made invalid since it was built is the host's to build again before it is used.
+    r.flags |= KGL_REQ_RELOAD_INVALID;
     r.heaps = 1;
     kgl_lock *lock = nullptr;
     kgl_pin *pin = nullptr;
@@ -389,6 +391,8 @@ int32_t pkprv(psi_engine_context *ectx, pl_library_unit *unit, const uint8_t *co
         return PK_ACCESSIBLE;
     if (!unit)
         return PK_NOT_FOUND;
+    if (unit->flags & PK_UNIT_INVALID)
+        return PK_INVALID;
     if (unit->kind == 5)
         return PK_ACCESSIBLE;
     kgl_object *o = unit->object;

@@ -4,8 +4,9 @@
 // The host block fixes print (0), the log and trace writers (1, 2), flush (3), the event
 // level (7), terminate (22), the SQL text of an access check (126), the default names
 // (194-196) and codes (201, 202), the callback record (207), page protect (208), the three
-// heap numbers (214-216) and the unit load or edit (229); the other entries keep the kernel's
-// order in words the block leaves free.
+// heap numbers (214-216), the database calls (221-227, 235), the unit load or edit (229) and
+// the dependency (232); the other entries keep the kernel's order in words the block leaves
+// free.
 #pragma once
 
 #include <stddef.h>
@@ -110,6 +111,24 @@ typedef int (*kg_lc_resolve_fn)(kg_context *, kgl_request *, kgl_handle *current
 typedef const kgl_name *(*kg_kgi_translate_fn)(kg_context *, const kgl_name *, uint8_t object_type);
 typedef void (*kg_lc_load_fn)(kg_context *, const kgl_name *, uint8_t name_space, int remote, int reason);
 struct pl_library_unit;
+// The host's calls of its database (its logon): 0 or the database's error code where a code
+// is answered; where none is, an error is raised with the database's message text.
+typedef int32_t (*kg_db_open_fn)(kg_context *);   // the cursor opened
+typedef int32_t (*kg_db_parse_fn)(kg_context *, int32_t cursor, const char *text, int32_t length, int32_t defer);
+typedef void (*kg_db_bind_fn)(kg_context *, int32_t cursor, int32_t position, const void *value, int32_t length,
+                              int32_t type, const int16_t *indicator);
+typedef void (*kg_db_define_fn)(kg_context *, int32_t cursor, int32_t position, void *buffer, int32_t width,
+                                int32_t type, int16_t *indicators, uint16_t *lengths);
+typedef int32_t (*kg_db_execute_fn)(kg_context *, int32_t cursor, int32_t rows);
+// True when rows came; the end of the rows (1403) is no error. With `fetched`, the rows the
+// cursor has given since its execute, less `base`.
+typedef int (*kg_db_fetch_fn)(kg_context *, int32_t cursor, int32_t rows, int32_t base, int32_t *fetched);
+// With `code_only`, the close's code is answered; otherwise its error is raised.
+typedef int32_t (*kg_db_close_fn)(kg_context *, int32_t cursor, int code_only);
+// A piece of a long column of the current row: 0, or 1403 past its end.
+typedef int32_t (*kg_db_long_piece_fn)(kg_context *, int32_t cursor, int32_t position, void *buffer, int32_t length,
+                                       uint8_t type, int32_t *out_length, int32_t offset);
+typedef void (*kg_lc_dependency_fn)(kg_context *, kgl_object *, const kgl_name *reference, uint8_t kind);
 typedef intptr_t (*kg_unit_request_fn)(kg_context *, kgl_handle *, uint8_t kind, uint8_t lock_flags,
                                        struct pl_library_unit *unit, uintptr_t load);
 
@@ -200,10 +219,24 @@ typedef struct kg_service_vector {
     intptr_t out_of_memory_error;                // 214
     intptr_t out_of_memory_object_error;         // 215
     intptr_t heap_check_event;                   // 216
-    KG_SV_GAP(217, 228);
+    KG_SV_GAP(217, 220);
+    kg_db_open_fn db_open;                       // 221
+    kg_db_parse_fn db_parse;                     // 222
+    kg_db_bind_fn db_bind;                       // 223
+    kg_db_define_fn db_define;                   // 224
+    kg_db_execute_fn db_execute;                 // 225
+    kg_db_fetch_fn db_fetch;                     // 226
+    kg_db_close_fn db_close;                     // 227
+    KG_SV_GAP(228, 228);
     // The host's unit load (load set: the engine's pkilod) or edit (pkiedt) of a handle's unit.
     kg_unit_request_fn unit_request;             // 229
-    KG_SV_GAP(230, 244);
+    KG_SV_GAP(230, 231);
+    // The host's record of a dependency of an object it holds exclusive on the object named
+    // (kind: the namespace it is in), with the timestamp the name carries.
+    kg_lc_dependency_fn lc_dependency;           // 232
+    KG_SV_GAP(233, 234);
+    kg_db_long_piece_fn db_long_piece;           // 235
+    KG_SV_GAP(236, 244);
 } kg_service_vector;
 
 #undef KG_SV_GAP
@@ -217,6 +250,9 @@ static_assert(offsetof(kg_service_vector, lc_access_check) == 126 * sizeof(void 
 static_assert(offsetof(kg_service_vector, lc_cannot_load_message) == 135 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, lc_resolve_step) == 176 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, unit_request) == 229 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, lc_dependency) == 232 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, db_open) == 221 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, db_long_piece) == 235 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, list_repair_event) == 182 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, default_product) == 194 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, default_internal_code) == 201 * sizeof(void *));

@@ -298,6 +298,9 @@ typedef struct kgl_area {
     kghx_free_list **medium_handles;
     kghx_free_list **large_handles;
     kghx_free_list **anonymous_handles;
+    // Raised each time a dependency entry is marked invalid: an object found to stand on no
+    // such entry keeps the count it was found at, and is not looked through again until then.
+    uint32_t dependency_breaks;
 } kgl_area;
 
 // The object a handle points to once it exists (its life cycle is built on top of this).
@@ -318,6 +321,7 @@ struct kgl_object {
     uint8_t pflags;
     uint8_t type;
     kgl_data_block *blocks[8];
+    uint32_t unbroken_at;            // the area's dependency_breaks + 1 when last found unbroken
 };
 
 // A lock and a pin: state objects under their owner, linked into one of the handle's lists.

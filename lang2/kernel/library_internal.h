@@ -148,6 +148,9 @@ kgl_data_block *new_block(kg_context *ctx);
 
 // An object's tables leave it: their entries leave the lists of the handles they name.
 void drop_tables(kg_context *ctx, kgl_object *o);
+// Whether one of the dependency entries of the object, or of an object it depends on, is
+// marked invalid: what it was built against has changed since.
+bool dependency_changed(kg_context *ctx, kgl_object *o);
 
 // The handle's chunk stays pinned while anything holds the handle; once nothing does, a
 // flush may take it back.

@@ -736,10 +736,12 @@ void kglhdbr(kg_context *ctx, kgl_handle *h, int only_marked, int)
             auto *e = reinterpret_cast<kgl_reference *>(l);
             if (!(e->flags & KGL_REF_DEP))
                 continue;
-            if (e->flags & KGL_REF_DRT)
+            if (e->flags & KGL_REF_DRT) {
                 e->flags &= static_cast<uint8_t>(~KGL_REF_DRT);
-            else
+            } else {
                 e->flags |= KGL_REF_INV;
+                ++area(ctx)->dependency_breaks;
+            }
         }
     slot.code = 0;
 }
@@ -796,7 +798,13 @@ kgl_handle *kglgob(kg_context *ctx, kgl_request *r, uint8_t lock_mode, uint8_t p
         if (p->count == 1 && k->count == 1) {
             if ((f & KGL_REQ_LOAD_NOT_LOCAL) && !(o->flags & KGL_OBJ_LOC))
                 reason = 1;
-            else if ((f & KGL_REQ_RELOAD_INVALID) && o->status == KGL_INVL)
+            else if ((f & KGL_REQ_RELOAD_INVALID) &&
+                     (o->status == KGL_INVL ||
+                      ((o->status == KGL_VALD || o->status == KGL_CERR) && !(h->flags & KGL_HANDLE_RON) &&
+                       dependency_changed(ctx, o))))
+                // A stored object whose dependency changed is as invalid as one marked so:
+                // the dependency's new version broke the entry, not the object's status; one
+                // that failed to compile may compile against the new version.
                 reason = 2;
             else if ((f & (KGL_REQ_RELOAD_INVALID | KGL_REQ_RELOAD_UNAUTHORISED)) && o->status == KGL_UNAU)
                 reason = 3;

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_set>
+#include <vector>
 
 using namespace kgl;
 
@@ -227,6 +229,41 @@ void drop_tables(kg_context *ctx, kgl_object *o)
         }
     }
     o->tables = nullptr;
+}
+
+bool dependency_changed(kg_context *ctx, kgl_object *o)
+{
+    // Through the objects it depends on: one built against an object that is itself built
+    // against a changed one is as stale. Each object is looked at once; what is found
+    // unbroken stays so until an entry is next marked invalid.
+    const uint32_t now = area(ctx)->dependency_breaks + 1;
+    if (o->unbroken_at == now)
+        return false;
+    std::vector<kgl_object *> pending{o}, seen{o};
+    std::unordered_set<const kgl_object *> met{o};
+    while (!pending.empty()) {
+        kgl_object *at = pending.back();
+        pending.pop_back();
+        const auto *tables = static_cast<const kgl_tables *>(at->tables);
+        if (!tables || at->unbroken_at == now)
+            continue;
+        const kgl_table &t = tables->table[KGL_TAB_DEPENDENCIES];
+        for (uint16_t i = 0; i < t.count; ++i) {
+            const auto *e = static_cast<const kgl_reference *>(kgl_table_entry(&t, i));
+            if (!e || !(e->flags & KGL_REF_DEP))
+                continue;
+            if (e->flags & KGL_REF_INV)
+                return true;
+            kgl_object *d = e->handle && !(e->handle->flags & KGL_HANDLE_RON) ? e->handle->object : nullptr;
+            if (d && met.insert(d).second) {
+                seen.push_back(d);
+                pending.push_back(d);
+            }
+        }
+    }
+    for (kgl_object *x : seen)
+        x->unbroken_at = now;
+    return false;
 }
 
 void grant_pin_waiters(kg_context *ctx, kgl_handle *h, posts &p)

@@ -70,7 +70,10 @@ kgl_handle *kgl_resolve_through_host(kg_context *ctx, kgl_request *r, kgl_handle
         return nullptr;
     }
     const uint32_t saved = r->flags;
-    r->flags = r->kind == KGL_BY_DEPENDENCY ? 0u : saved & (KGL_REQ_REM | KGL_REQ_FIX | KGL_REQ_NO_TRANSLATION);
+    // A caller without a parent may still ask for an invalid object to be loaded again.
+    r->flags = r->kind == KGL_BY_DEPENDENCY
+                   ? 0u
+                   : saved & (KGL_REQ_REM | KGL_REQ_FIX | KGL_REQ_NO_TRANSLATION | KGL_REQ_RELOAD_INVALID);
     int kind = KGL_OWNER_TRANSACTION;
     if (!parent || (parent->flags & (KGL_HANDLE_RON | KGL_HANDLE_REM)) || data_parent) {
         if (parent)

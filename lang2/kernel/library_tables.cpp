@@ -170,6 +170,8 @@ void kglrfst(kg_context *ctx, kgl_reference *e, kgl_handle *h, uint8_t flags, in
     slot.code = KGL_RECOVER_REFERENCE;
     e->handle = h;
     e->flags = flags;
+    if (flags & KGL_REF_INV)
+        ++area(ctx)->dependency_breaks;
     link_front(&h->references, &e->link);
     slot.code = 0;
 }
@@ -188,6 +190,7 @@ uint16_t kgldtl(kg_context *ctx, kgl_object *o, const kgl_name *n, uint8_t name_
     self->next = self->previous = self;
     if (!n) {
         e->flags = KGL_REF_DEP | KGL_REF_INV;
+        ++area(ctx)->dependency_breaks;
         ++t.count;
         return number;
     }
@@ -564,6 +567,7 @@ void kglhdiv(kg_context *ctx, kgl_handle *h, int break_locks)
         if (!(e->flags & KGL_REF_DEP) || !e->owner)
             continue;
         e->flags |= KGL_REF_INV;
+        ++area(ctx)->dependency_breaks;
         kgl_object *o = e->owner;
         kgl_handle *d = o->handle;
         if (!(d->flags & KGL_HANDLE_RON))

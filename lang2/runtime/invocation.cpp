@@ -61,8 +61,7 @@ std::vector<pl_library_unit *> units_of_run(psi_engine_context *ectx, pl_library
 {
     std::vector<pl_library_unit *> units{unit};
     auto take = [&](pl_library_unit *u) {
-        if (u && has_code(ectx, u) && units.size() < PMC_INSTANTIATIONS &&
-            std::find(units.begin(), units.end(), u) == units.end())
+        if (u && has_code(ectx, u) && std::find(units.begin(), units.end(), u) == units.end())
             units.push_back(u);
     };
     for (size_t i = 0; i < units.size(); ++i)
@@ -413,6 +412,9 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
         const pl_part_ref *code, *desc;
     };
     std::vector<placed> where(units.size());
+    // A unit left out would be a call that finds nothing to run.
+    if (units.size() > PMC_INSTANTIATIONS)
+        pppjmp(ectx, 77111, 0, 0);
     m.instantiation_count = static_cast<uint32_t>(units.size());
     for (size_t i = 0; i < units.size(); ++i) {
         pmc_instantiation &n = m.instantiations[i];

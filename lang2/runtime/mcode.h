@@ -183,8 +183,9 @@ enum { PMC_SEGMENT_END, PMC_SEGMENT_PREVIOUS, PMC_SEGMENT_NEXT, PMC_SEGMENT_TOP,
 // A unit instantiated in the machine's memory: the running unit's and each package's the
 // running units depend on. Its DL1 table's word 0 holds its handle (index + 1); XCAL, RET and
 // the exception dispatch switch the memory's running view (page table, descriptor, the three
-// tables) to the instantiation the registers' DL1 names.
-enum { PMC_INSTANTIATIONS = 16, PMC_DEPENDENCY_WORDS = 64 };
+// tables) to the instantiation the registers' DL1 names. A run whose units need more
+// instantiations than the memory holds is not started.
+enum { PMC_INSTANTIATIONS = 256, PMC_DEPENDENCY_WORDS = 64 };
 typedef struct pmc_instantiation {
     pl_library_unit *unit;
     uint32_t page_table, page_count, descriptor, starts;

@@ -5,15 +5,18 @@
 // the script compiled are stored here as they are wrapped, so later units find them through
 // the cache as they would find stored units of a database.
 //
-// Entries: swrlod, swrnrs, swrdlk, swrsqt, swr_unit_request, swr_store_unit, swr_end_unit_locks.
+// Entries: swrlod, swrnrs, swrdlk, swrsqt, swr_unit_request, swr_dependency, swr_reload, swr_store_unit,
+// swr_end_unit_locks.
 #include "orvesk.h"
 
 #include "library_cache.h"
 #include "sql_texts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,12 +90,13 @@ std::string message_text(swr_program &p, int32_t code, const char *argument, uin
 }
 
 // The columns of owner.name, a table or view of the database behind the logon, each with the
-// Quarro type that stands for its own; none when the database has no such object. The names
-// travel as bound values, so no name can change what the dictionary query does, and the
-// statement only reads. PostgreSQL keeps unquoted names in lower case, SQLite names its
-// schemas "main" and so on.
-std::vector<std::pair<std::string, std::string>> stored_columns(upi_logon_area *lda, std::string owner,
-                                                                 std::string name)
+// Quarro type that stands for its own; none when the database has no such object. The
+// dictionary is read through the kernel block's database calls, so a failure of the database
+// fails the unit with the database's own message. The names travel as bound values, so no
+// name can change what the dictionary query does, and the statement only reads. PostgreSQL
+// keeps unquoted names in lower case, SQLite names its schemas "main" and so on; a query the
+// database cannot parse is the other one's.
+std::vector<std::pair<std::string, std::string>> stored_columns(swr_program &p, std::string owner, std::string name)
 {
     for (std::string *text : {&owner, &name})
         for (char &c : *text)
@@ -102,21 +106,21 @@ std::vector<std::pair<std::string, std::string>> stored_columns(upi_logon_area *
         "WHERE table_schema = :1 AND table_name = :2 ORDER BY ordinal_position",
         "SELECT name, type, 0 FROM pragma_table_info(:2, :1) ORDER BY cid"};
     std::vector<std::pair<std::string, std::string>> out;
-    int c = 0;
-    if (upiopn(lda, &c, 0) != 0)
-        return out;
+    const kg_service_vector *v = p.kctx.vector;
+    const int32_t c = v->db_open(&p.kctx);
     for (const char *query : queries) {
         char column[129] = {}, type[129] = {};
         int length = 0;
-        if (upiosq(lda, c, query, -1) != 0)
+        if (v->db_parse(&p.kctx, c, query, -1, 0) != 0)
             continue;
-        if (upibnd(lda, c, 1, owner.c_str(), static_cast<int>(owner.size()), UPI_VARCHAR2) != 0 ||
-            upibnd(lda, c, 2, name.c_str(), static_cast<int>(name.size()), UPI_VARCHAR2) != 0 ||
-            upidfn(lda, c, 1, column, sizeof column, UPI_STRING) != 0 ||
-            upidfn(lda, c, 2, type, sizeof type, UPI_STRING) != 0 ||
-            upidfn(lda, c, 3, &length, sizeof length, UPI_INTEGER) != 0 || upiexe(lda, c) != 0)
+        v->db_bind(&p.kctx, c, 1, owner.c_str(), static_cast<int32_t>(owner.size()), UPI_VARCHAR2, nullptr);
+        v->db_bind(&p.kctx, c, 2, name.c_str(), static_cast<int32_t>(name.size()), UPI_VARCHAR2, nullptr);
+        v->db_define(&p.kctx, c, 1, column, sizeof column, UPI_STRING, nullptr, nullptr);
+        v->db_define(&p.kctx, c, 2, type, sizeof type, UPI_STRING, nullptr, nullptr);
+        v->db_define(&p.kctx, c, 3, &length, sizeof length, UPI_INTEGER, nullptr, nullptr);
+        if (v->db_execute(&p.kctx, c, 1) != 0)
             break;
-        while (upifch(lda, c) == 0) {
+        while (v->db_fetch(&p.kctx, c, 1, 0, nullptr)) {
             std::string declared = type;
             for (char &ch : declared)
                 ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -136,7 +140,7 @@ std::vector<std::pair<std::string, std::string>> stored_columns(upi_logon_area *
         }
         break;
     }
-    upicls(lda, c);
+    v->db_close(&p.kctx, c, 1);
     return out;
 }
 
@@ -145,7 +149,7 @@ std::vector<std::pair<std::string, std::string>> stored_columns(upi_logon_area *
 bool swr_describe_stored_object(swr_program &p, kgl_handle *handle, const std::string &owner,
                                 const std::string &name)
 {
-    const auto columns = stored_columns(&p.lda, owner, name);
+    const auto columns = stored_columns(p, owner, name);
     if (columns.empty())
         return false;
     std::string source = "create table t (";
@@ -165,7 +169,105 @@ bool swr_describe_stored_object(swr_program &p, kgl_handle *handle, const std::s
     return true;
 }
 
-void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid)
+namespace {
+
+// A timestamp of its own for each store (7 bytes: century and year + 100, month, day, hour,
+// minute and second + 1): the clock's second, moved on by the stores before it, so that a
+// unit compiled again never carries the timestamp its dependents were built against.
+void next_timestamp(swr_program &p, uint8_t out[7])
+{
+    const time_t now = std::time(nullptr) + static_cast<time_t>(p.stores++);
+    std::tm t{};
+    gmtime_r(&now, &t);
+    const int year = t.tm_year + 1900;
+    out[0] = static_cast<uint8_t>(year / 100 + 100);
+    out[1] = static_cast<uint8_t>(year % 100 + 100);
+    out[2] = static_cast<uint8_t>(t.tm_mon + 1);
+    out[3] = static_cast<uint8_t>(t.tm_mday);
+    out[4] = static_cast<uint8_t>(t.tm_hour + 1);
+    out[5] = static_cast<uint8_t>(t.tm_min + 1);
+    out[6] = static_cast<uint8_t>(t.tm_sec + 1);
+}
+
+std::string key_of_unit(const pl_library_unit *u)
+{
+    return key_of(u->kind == 11 ? 2 : 1, u->owner ? u->owner : "", u->name);
+}
+
+// The timestamps of the units a compile used that this run stored, as they were when it
+// compiled: what the unit was built against.
+void keep_dependency_timestamps(swr_program &p, const pl_library_unit *unit)
+{
+    auto &kept = p.built_against[unit];
+    kept.clear();
+    for (uint16_t i = 0; i < unit->dependency_count; ++i) {
+        const pl_library_unit *d = unit->dependencies[i];
+        if (!d || d == unit || !d->name)
+            continue;
+        const std::string key = key_of_unit(d);
+        const auto stored = p.stored.find(key);
+        if (stored != p.stored.end())
+            kept[key] = p.timestamps[stored->second];
+    }
+}
+
+// Whether every stored unit the unit was built against is still the version it compiled with,
+// and is itself built against current versions, through the whole chain. The answers hold
+// until a unit is next stored in another's place: each unit's is worked out once (one being worked out counts as
+// current, so that units that stand on each other end).
+bool built_against_current(swr_program &p, const pl_library_unit *unit)
+{
+    auto &known = p.current[unit];
+    if (known.first == p.replacements + 1)
+        return known.second;
+    known = {p.replacements + 1, true};
+    bool current = true;
+    for (const auto &[key, stamp] : p.built_against[unit]) {
+        const auto stored = p.stored.find(key);
+        if (stored == p.stored.end() || p.timestamps[stored->second] != stamp ||
+            !built_against_current(p, stored->second)) {
+            current = false;
+            break;
+        }
+    }
+    p.current[unit] = {p.replacements + 1, current};
+    return current;
+}
+
+// The units a stored unit's compile used, recorded in its object through the kernel block's
+// dependency word, each with the timestamp of the version it was built against: that of the
+// stored unit, or the one the handle of a built-in unit holds.
+void record_dependencies(swr_program &p, pl_library_unit *unit, kgl_object *object)
+{
+    kg_context *ctx = &p.kctx;
+    const auto &kept = p.built_against[unit];
+    for (uint16_t i = 0; i < unit->dependency_count; ++i) {
+        const pl_library_unit *d = unit->dependencies[i];
+        if (!d || d == unit || !d->name)
+            continue;
+        kgl_name name{};
+        name.name = d->name;
+        name.name_length = static_cast<uint32_t>(std::strlen(d->name));
+        name.owner = d->owner ? d->owner : "";
+        name.owner_length = static_cast<uint8_t>(std::strlen(name.owner));
+        const auto stored = kept.find(key_of_unit(d));
+        if (stored != kept.end()) {
+            name.timestamp = stored->second.data();
+        } else {
+            // A unit the cache does not hold (the session's own) has no version to depend on.
+            const kgl_handle *dh = d->object ? d->object->handle : nullptr;
+            const kgl_name_record *r = dh ? dh->name : nullptr;
+            if (!r)
+                continue;
+            name.timestamp = (r->flags & 1) ? r->timestamp : nullptr;
+        }
+        ctx->vector->lc_dependency(ctx, object, &name, d->kind == 11 ? 2 : 1);
+    }
+}
+
+} // namespace
+
+void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid, const char *source, uint32_t length)
 {
     if (!unit || !unit->name)
         return;
@@ -173,9 +275,15 @@ void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid)
     const std::string key = key_of(name_space, unit->owner ? unit->owner : "", unit->name);
     unit->flags |= PK_UNIT_STORED;
     p.invalid[unit] = !valid;
+    if (source)
+        p.sources[key].assign(source, length);
     pl_library_unit *&slot = p.stored[key];
     pl_library_unit *earlier = slot;
     slot = unit;
+    if (earlier && earlier != unit)
+        ++p.replacements;
+    next_timestamp(p, p.timestamps[unit].data());
+    keep_dependency_timestamps(p, unit);
     if (!earlier || earlier == unit || !earlier->object)
         return;
     // The cache holds the unit this one replaces: under an exclusive lock and pin of its
@@ -194,9 +302,27 @@ void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid)
         ctx->vector->unit_request(ctx, h, 0, 0, nullptr, 0);
         ctx->vector->unit_request(ctx, h, unit->kind, 0, unit, 1);
     }
-    kglini(ctx, h, 5, valid ? KGL_VALD : KGL_INVL, unit->kind, nullptr, 0);
+    swr_initialise_stored(p, h, unit);
     kglunp(ctx, &pin);
     kglrls(ctx, &lock);
+}
+
+void swr_initialise_stored(swr_program &p, kgl_handle *h, pl_library_unit *unit)
+{
+    // The object's timestamp is its unit's: a new one marks the dependency entries of the
+    // units built against the earlier unit broken. A unit that did not compile is a compile
+    // error, which no use of it compiles again until one of its dependencies changes. The
+    // new unit's dependencies take the place of the earlier one's.
+    // One built against a unit stored again since is invalid: its first use compiles it again.
+    kg_context *ctx = &p.kctx;
+    const bool valid = !p.invalid[unit];
+    const bool current = built_against_current(p, unit);
+    kglini(ctx, h, 5, !current ? KGL_INVL : valid ? KGL_VALD : KGL_CERR, unit->kind, p.timestamps[unit].data(), 0);
+    if (!h->object)
+        return;
+    kglobcl(ctx, h->object, 0, 0);
+    if (current && ctx->vector->lc_dependency)
+        record_dependencies(p, unit, h->object);
 }
 
 void swr_end_unit_locks(swr_program &p)
@@ -273,8 +399,9 @@ int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
         auto stored = p.stored.find(key_of(h->name_space, n.owner, n.name));
         if (stored != p.stored.end()) {
             pl_library_unit *unit = stored->second;
-            kglini(ctx, h, 5, p.invalid[unit] ? KGL_INVL : KGL_VALD, unit->kind, nullptr, 0);
+            kglini(ctx, h, 5, p.invalid[unit] ? KGL_CERR : KGL_VALD, unit->kind, nullptr, 0);
             ctx->vector->unit_request(ctx, h, unit->kind, request->flags, unit, 1);
+            swr_initialise_stored(p, h, unit);
             return 1;
         }
         // Then the engine's own loader, from the unit files of the unit directory.
@@ -304,6 +431,57 @@ int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
     else
         kglini(ctx, h, 6, 1, 0, nullptr, 0);
     return 0;
+}
+
+void swr_dependency(kg_context *ctx, kgl_object *object, const kgl_name *reference, uint8_t kind)
+{
+    if (kind == 1 && is_standard(reference->owner, reference->owner_length, reference->name, reference->name_length)) {
+        // STANDARD is the cache's own: found there directly, not through a database link.
+        kgl_name n = *reference;
+        n.link_length = 0;
+        kgl_request r{};
+        r.kind = KGL_BY_NAME;
+        r.name_space = kind;
+        r.name = &n;
+        r.heaps = 1;
+        kgl_lock *lock = nullptr;
+        kgl_pin *pin = nullptr;
+        kgl_handle *h = kglgob(ctx, &r, 2, 2, 2, 2, &lock, &pin);
+        if (!h)
+            return;
+        const kgl_name_record *found = h->name;
+        const bool same = found && (found->flags & 1) && reference->timestamp &&
+                          std::memcmp(found->timestamp, reference->timestamp, 7) == 0;
+        kgldte(ctx, object, h, reference->timestamp, same ? 0 : 3);
+        kglunp(ctx, &pin);
+        kglrls(ctx, &lock);
+        return;
+    }
+    kgldtl(ctx, object, reference, kind, 131072);
+}
+
+void swr_reload(kg_context *ctx, const kgl_name *name, uint8_t name_space, int, int reason)
+{
+    swr_program &p = of(ctx);
+    if (reason != 2)
+        return;
+    const std::string key = key_of(name_space, std::string(name->owner ? name->owner : "", name->owner_length),
+                                   std::string(name->name, name->name_length));
+    const auto source = p.sources.find(key);
+    const auto stored = p.stored.find(key);
+    if (source == p.sources.end() || stored == p.stored.end())
+        return;
+    // The unit compiles again on an engine context of its own, as the unit that uses it is
+    // still compiling on the program's; it takes the place of the one it was compiled from.
+    const std::string text = source->second;
+    pl_library_unit *earlier = stored->second;
+    temporary_context t(p, 414);
+    pl_library_unit *unit = pkalu(&t.ectx, nullptr);
+    unit->name = earlier->name;
+    unit->owner = earlier->owner;
+    swrprp(&t.ectx, unit);
+    const bool compiled = pci_analyse(&t.ectx, unit, text.data(), static_cast<uint32_t>(text.size())) == 0;
+    swr_store_unit(p, unit, compiled, text.data(), static_cast<uint32_t>(text.size()));
 }
 
 uint32_t swrdlk(kg_context *ctx, const char *name, uint32_t length, char *out, uint32_t size, uint16_t *value)

@@ -378,6 +378,16 @@ kg_service_vector *swrsfb(void *allocation_context, swr_allocate_fn allocate, sw
     v->lc_resolve_step = reinterpret_cast<kg_lc_resolve_fn>(operations->callbacks[SWR_OP_RESOLVE]);
     v->lc_access_check = reinterpret_cast<kg_lc_access_check_fn>(operations->callbacks[SWR_OP_SQL_TEXT]);
     v->unit_request = swr_unit_request;
+    v->lc_dependency = swr_dependency;
+    v->db_open = swr_db_open;
+    v->db_parse = swr_db_parse;
+    v->db_bind = swr_db_bind;
+    v->db_define = swr_db_define;
+    v->db_execute = swr_db_execute;
+    v->db_fetch = swr_db_fetch;
+    v->db_close = swr_db_close;
+    v->db_long_piece = swr_db_long_piece;
+    v->lc_load = swr_reload;
     // The heap callback table: the two extent pairs at byte offsets 28 and 36.
     heap_table[0].routine = reinterpret_cast<kg_routine>(kghckf);
     heap_table[1].routine = reinterpret_cast<kg_routine>(kghfex);

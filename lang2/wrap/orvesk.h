@@ -13,6 +13,7 @@
 #include "state_objects.h"
 #include "user_sql.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -72,6 +73,26 @@ int32_t swrlod(kg_context *ctx, struct kgl_handle *handle, const swr_lock_reques
 // One step of a name's resolution: 0 with the owner to try next set, 1 when done.
 int swrnrs(kg_context *ctx, struct kgl_request *reference, struct kgl_handle *found, struct kgl_handle *referencing,
            uint32_t *state);
+// The dependency of `object` on the object named (kind: its namespace), recorded in the
+// object's dependency table: STANDARD's found in the cache directly (kgldte), any other by
+// name (kgldtl).
+void swr_dependency(kg_context *ctx, struct kgl_object *object, const struct kgl_name *reference, uint8_t kind);
+// The kernel's load of an object by name for a reason: for an invalid one (reason 2) whose
+// unit this run stored, the unit compiled again from its source and stored in its place.
+void swr_reload(kg_context *ctx, const struct kgl_name *name, uint8_t name_space, int remote, int reason);
+// The database calls of the kernel block on the program's logon (the kernel vector's types
+// say what each answers); an error they raise carries the database's message text.
+int32_t swr_db_open(kg_context *ctx);
+int32_t swr_db_parse(kg_context *ctx, int32_t cursor, const char *text, int32_t length, int32_t defer);
+void swr_db_bind(kg_context *ctx, int32_t cursor, int32_t position, const void *value, int32_t length, int32_t type,
+                 const int16_t *indicator);
+void swr_db_define(kg_context *ctx, int32_t cursor, int32_t position, void *buffer, int32_t width, int32_t type,
+                   int16_t *indicators, uint16_t *lengths);
+int32_t swr_db_execute(kg_context *ctx, int32_t cursor, int32_t rows);
+int swr_db_fetch(kg_context *ctx, int32_t cursor, int32_t rows, int32_t base, int32_t *fetched);
+int32_t swr_db_close(kg_context *ctx, int32_t cursor, int code_only);
+int32_t swr_db_long_piece(kg_context *ctx, int32_t cursor, int32_t position, void *buffer, int32_t length,
+                          uint8_t type, int32_t *out_length, int32_t offset);
 // The database's lookup of a database link's name: 1 or 2 when known (the value through
 // `value`), 0 when not.
 uint32_t swrdlk(kg_context *ctx, const char *name, uint32_t length, char *out, uint32_t size, uint16_t *value);
@@ -168,6 +189,18 @@ struct swr_program {
     void *parent_latch = nullptr, *load_latch = nullptr;
     std::unordered_map<std::string, pl_library_unit *> stored;
     std::unordered_map<const pl_library_unit *, bool> invalid;
+    // The source each stored unit was compiled from, by the key of `stored`: a unit made
+    // invalid by a change of what it uses is compiled again from it when next used.
+    std::unordered_map<std::string, std::string> sources;
+    uint32_t stores = 0;            // units stored so far: each store's timestamp is its own
+    std::unordered_map<const pl_library_unit *, std::array<uint8_t, 7>> timestamps;
+    // For each stored unit, the timestamps of the stored units it compiled against, by key.
+    std::unordered_map<const pl_library_unit *, std::unordered_map<std::string, std::array<uint8_t, 7>>>
+        built_against;
+    // Whether a stored unit is built against current versions, as worked out after the
+    // replacement its first number counts (`replacements` + 1).
+    uint32_t replacements = 0;      // stores of a unit in the place of another
+    std::unordered_map<const pl_library_unit *, std::pair<uint32_t, bool>> current;
     int32_t unknown_link_message = 2080;
     // The text of the last error a callback raised into a compile, printed with the unit.
     std::string callback_error;
@@ -212,8 +245,13 @@ bool swr_load_builtins(swr_program &p, const swr_builtin *builtins, size_t count
 int swr_wrap_file(swr_program &p);
 // Stores a unit the run compiled, as a database stores the units it is given: later units
 // find it through the library cache (swrlod), a unit that failed to compile as invalid. One
-// compiled again replaces it in the cache.
-void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid);
+// compiled again replaces it in the cache, and every unit that depends on it is compiled
+// again from its source when next used. The unit's dependencies are recorded in its object.
+void swr_store_unit(swr_program &p, pl_library_unit *unit, bool valid, const char *source = nullptr,
+                    uint32_t length = 0);
+// A stored unit's object, loading or pinned exclusive: its status, its unit's timestamp and
+// its unit's dependencies.
+void swr_initialise_stored(swr_program &p, struct kgl_handle *handle, pl_library_unit *unit);
 // Ends the locks and pins the compile of a unit took, pins first.
 void swr_end_unit_locks(swr_program &p);
 // With a logon: another owner's table or view as the database describes it, compiled into

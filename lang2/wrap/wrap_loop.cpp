@@ -117,7 +117,7 @@ int swr_wrap_file(swr_program &p)
                 &p.kctx,
                 [&] {
                     swr_end_unit_locks(p);
-                    swr_store_unit(p, unit, compiled == 0);
+                    swr_store_unit(p, unit, compiled == 0, source, length);
                 },
                 [&](int) { std::fprintf(stderr, "%s", swr_kernel_text(p).c_str()); });
             if (compiled == 0) {

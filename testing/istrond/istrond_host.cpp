@@ -11,7 +11,10 @@
 // What each unit is given to:
 //  1. CREATE [OR REPLACE] PROCEDURE, FUNCTION, PACKAGE [BODY]: compiled into the session; a
 //     unit compiled under a name the session holds takes the earlier one's place (a package
-//     body that of the package's earlier body), whose kept package state goes with it.
+//     body that of the package's earlier body), whose kept package state goes with it. The
+//     units compiled against the earlier one (and theirs in turn) are invalid: each is
+//     compiled again from its source when a later unit's text names it, and a unit naming
+//     one that no longer compiles fails with 905.
 //  2. CREATE TABLE: compiled (the analysis checks embedded SQL against it) and, with a
 //     database, sent to the database as written.
 //  3. DECLARE, BEGIN or a label: compiled and run; its binds are VARCHAR2(4000), null until
@@ -39,6 +42,7 @@
 #include <strings.h>
 #include <fstream>
 #include <list>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -293,7 +297,8 @@ struct engine {
     }
     // The session keeps every unit it was given (a unit's slot is part of its nodes' ids): an
     // earlier unit of the new one's name and side (a package body, or anything else) is made
-    // nameless, so that lookups and the package's body find the new one only.
+    // nameless, so that lookups and the package's body find the new one only. Every unit
+    // compiled against the earlier one is invalid from then on.
     void replace_earlier(pl_library_unit *unit)
     {
         psi_session_record *s = ectx.session;
@@ -305,7 +310,66 @@ struct engine {
             pmc_forget_package_state(&ectx, u);
             u->name = const_cast<char *>("");
             u->specification = nullptr;
+            u->flags |= PK_UNIT_INVALID;
         }
+        // The units compiled against a replaced or invalid unit, and in turn theirs.
+        for (bool more = true; more;) {
+            more = false;
+            for (uint32_t j = 0; s && j < s->unit_count; ++j) {
+                pl_library_unit *d = s->units[j];
+                if (!d || d == unit || !d->name || !*d->name || (d->flags & PK_UNIT_INVALID))
+                    continue;
+                for (uint16_t k = 0; k < d->dependency_count; ++k)
+                    if (d->dependencies[k] && d->dependencies[k] != d && (d->dependencies[k]->flags & PK_UNIT_INVALID)) {
+                        d->flags |= PK_UNIT_INVALID;
+                        more = true;
+                        break;
+                    }
+            }
+        }
+    }
+    // The units the session was given by name: each with its source and where it stood, so
+    // that one made invalid is compiled again from it when a later unit names it.
+    struct named_unit {
+        pl_library_unit *unit;
+        std::string source, where;
+        bool compiling = false;
+    };
+    std::map<std::string, named_unit> named;   // by name, a package body's apart
+    void keep(pl_library_unit *unit, const std::string &source, const std::string &where)
+    {
+        named[upper(unit->name) + (unit->kind == 11 ? " BODY" : "")] = {unit, source, where};
+    }
+    // Compiles again, from their sources, the invalid units the words name (and first the
+    // invalid units each of those names): one that compiles takes its earlier version's
+    // place; one that does not prints its messages where it stood and stays invalid.
+    void revalidate(const std::vector<std::string> &words)
+    {
+        for (const std::string &w : words)
+            for (const char *side : {"", " BODY"}) {
+                const auto found = named.find(w + side);
+                if (found == named.end())
+                    continue;
+                named_unit &n = found->second;
+                pl_library_unit *old = n.unit;
+                if (n.compiling || !(old->flags & PK_UNIT_INVALID) || !old->name)
+                    continue;
+                n.compiling = true;
+                revalidate(words_of(n.source, nullptr));
+                const std::string where = state->where;
+                state->where = n.where;
+                pl_library_unit *again = new_unit(old->name, 0);
+                if (again && pcicmp(&ectx, again, n.source.data(), static_cast<uint32_t>(n.source.size())) == 0) {
+                    replace_earlier(again);
+                    n.unit = again;
+                } else {
+                    std::fprintf(stderr, "%s%s did not compile\n", state->where.c_str(), old->name);
+                    if (again)
+                        again->name = const_cast<char *>("");
+                }
+                state->where = where;
+                n.compiling = false;
+            }
     }
     pl_library_unit *new_unit(const std::string &name, uint8_t kind)
     {
@@ -363,6 +427,12 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         return 0;
     }
     const std::string name = block ? "" : created_name(w);
+    // A unit compiled in the place of an invalid one needs no compile of the one it replaces.
+    std::vector<std::string> named_words;
+    for (const std::string &word : w)
+        if (word != name)
+            named_words.push_back(word);
+    e.revalidate(named_words);
     pl_library_unit *unit = e.new_unit(name, 0);
     if (!unit)
         return 1;
@@ -370,8 +440,10 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         std::fprintf(stderr, "%s%s did not compile\n", state->where.c_str(), block ? "the block" : name.c_str());
         return 1;
     }
-    if (!block)
+    if (!block) {
         e.replace_earlier(unit);
+        e.keep(unit, text, state->where);
+    }
     if (w.size() > 2 && w[0] == "CREATE" && (w[1] == "TABLE" || w[2] == "TABLE") && db) {
         std::string sql = text;
         while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))

@@ -51,11 +51,17 @@ std::vector<std::pair<uint32_t, std::string>> *stored;
 intptr_t store_bind(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *data, uint32_t length,
                     const int16_t *indicator)
 {
-    // Texts are told from numbers by their printable bytes: a number's first byte never is.
+    // Texts are told from numbers by their printable bytes: a positive number's first byte
+    // never is. A negative number's bytes may all be (-1 is ">df"): its first byte is at most
+    // 62, its digits lie in 2 to 101 and it ends with the byte 102.
     std::string v = "null";
     bool text = length > 0;
     for (uint32_t i = 0; i < length; ++i)
         text = text && std::isprint(data[i]);
+    bool negative = length >= 2 && data[0] <= 62 && data[length - 1] == 102;
+    for (uint32_t i = 1; negative && i + 1 < length; ++i)
+        negative = data[i] >= 2 && data[i] <= 101;
+    text = text && !negative;
     if (*indicator == 0 && text) {
         v = "'" + std::string(reinterpret_cast<const char *>(data), length) + "'";
     } else if (*indicator == 0) {
@@ -1155,6 +1161,10 @@ TEST_F(Codegen, StandardFunctionsRunThroughTheirHandlersAsPostgresComputesThem)
         {"round(2.567, 2) * 1000 + trunc(2.567, 1) * 10", "round(2.567, 2) * 1000 + trunc(2.567, 1) * 10", false},
         {"power(2, 10) + sign(-3) * 100 + sqrt(16) + bitand(12, 10) * 10000", "power(2, 10) + sign(-3) * 100 + sqrt(16) + (12 & 10) * 10000", false},
         {"to_number('12.5', '99.9') * 2", "to_number('12.5', '99.9') * 2", false},
+        // Negative results, whose bytes are all printable.
+        {"-1", "-1", false},
+        {"-2.5 * 4", "-2.5 * 4", false},
+        {"-1000000 * 7", "-1000000 * 7", false},
     };
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
@@ -1162,6 +1172,7 @@ TEST_F(Codegen, StandardFunctionsRunThroughTheirHandlersAsPostgresComputesThem)
         const std::string source = std::string("begin :r := ") + c.ours + "; end;";
         EXPECT_EQ(result_of(source), pg_value(pg.get(), c.postgres, c.text)) << source << "\n" << messages();
     }
+    EXPECT_EQ(result_of("begin :r := 2 - 3.25; end;"), "-1.25");
     // TO_CHAR leaves out the sign's place that PostgreSQL keeps as a blank.
     EXPECT_EQ(result_of("begin :r := to_char(1234, '9999') || '|' || to_char(7, '09'); end;"), "'1234|07'");
     // A value from a variable and a null argument, which makes the result null.

@@ -510,6 +510,67 @@ TEST_F(HostProgram, APackagesStateLastsForTheSessionAndARecompiledBodyStartsAfre
     EXPECT_EQ(second.out, ":a = 1\n:b = 2\n:inits = 1\n") << second.err;
 }
 
+// A run instantiates every stored unit its calls reach: a block at the end of a chain of 40
+// procedures, each calling the one before it, runs through all of them (beyond 15 a call
+// found nothing to run, 6508).
+TEST_F(HostProgram, ABlockRunsThroughAChainOfManyStoredProcedures)
+{
+    std::string units = "create procedure p0(r out number) is begin r := 0; end;\n/\n";
+    for (int i = 1; i < 40; ++i)
+        units += "create procedure p" + std::to_string(i) + "(r out number) is v number; begin p" +
+                 std::to_string(i - 1) + "(v); r := v + 1; end;\n/\n";
+    const HostRun r = run({units + "declare v number; begin p39(v); :x := v; end;\n/\n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ":x = 39\n") << r.err;
+}
+
+// A procedure compiled again makes the units compiled against it invalid: the next block
+// that calls one has it compiled again from its source first, so it calls the new version;
+// when it no longer compiles its messages are reported where it stands and the block is
+// refused (905), until a version it compiles against comes. A caller's caller follows. The
+// rows the calls wrote are those the database's own tool gives.
+TEST_F(HostProgram, ACallerOfAProcedureCompiledAgainIsCompiledAgainAtItsNextCall)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string table = "host_calls_" + std::to_string(getpid());
+    const auto a = [](const char *text, bool two = false) {
+        return std::string("create or replace procedure stamp(") + (two ? "n number, " : "") +
+               "r out varchar2) is begin r := '" + text + "'; end;\n/\n";
+    };
+    const std::string units =
+        "create table " + table + " (seq integer, v varchar(20))\n/\n" + a("first") +
+        "create procedure writes(k number) is v varchar2(20); begin stamp(v); insert into " + table +
+        " values (k, v); end;\n/\n"
+        "create procedure outer_call(k number) is begin writes(k); end;\n/\n"
+        "begin outer_call(1); commit; end;\n/\n" +
+        a("second") + "begin outer_call(2); commit; end;\n/\n" + a("two arguments", true) +
+        "begin writes(3); commit; end;\n/\n" + a("third") + "begin outer_call(4); commit; end;\n/\n" +
+        // Compiled in the place of an invalid unit, a unit is not preceded by a compile of it.
+        a("two arguments", true) + "create or replace procedure writes(k number) is v varchar2(20); begin stamp(k, v); "
+        "insert into " + table + " values (k, v); end;\n/\nbegin outer_call(5); commit; end;\n/\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        SCOPED_TRACE(kind);
+        const std::string db = folder.file("calls.db");
+        const HostRun r = run({units}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 1);
+        // WRITES stands on line 5 of the file, the refused block on line 17.
+        EXPECT_NE(r.err.find(":5: PCM-00306 (1) at line 1, column 60: No function or procedure stamp fits these "
+                             "arguments\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(":5: WRITES did not compile\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("WRITES did not compile"), r.err.rfind("WRITES did not compile")) << r.err;
+        EXPECT_NE(r.err.find(":17: PCM-00905 (1) at line 1, column 7: Object WRITES is invalid\n"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(":17: the block did not compile\n"), std::string::npos) << r.err;
+        EXPECT_EQ(database_rows(kind, db, pg, "select seq, v from " + table + " order by seq"),
+                  "1|first\n2|second\n4|third\n5|two arguments\n");
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + table);
+    }
+}
+
 // A package's cursors keep their state for the session: opened in one block (a cursor the
 // specification declares whole, one whose query is in the body, one only the body knows), each
 // is fetched on by later blocks where the last one left it, with its %ISOPEN and %ROWCOUNT,

@@ -300,6 +300,68 @@ TEST(Compiles, UnitsUsingOnlyTheBuiltInPackagesWrapWithoutADatabase)
         << r.out;
 }
 
+// A unit compiled again invalidates the units built against it: each is compiled again from
+// its source when a later unit uses it, and a unit that uses one that no longer compiles is
+// refused. Whether the earlier version was loaded by a use before the change (D) or not (B
+// in the first script) makes no difference; a dependent's dependent (F through D) follows.
+TEST(Compiles, AUnitCompiledAgainInvalidatesTheUnitsBuiltAgainstIt)
+{
+    TemporaryFolder dir("orvesk_depends");
+    const std::string a1 = "create procedure a(n number) is begin null; end;\n/\n";
+    const std::string b = "create procedure b is begin a(1); end;\n/\n";
+    const std::string c = "create procedure c is begin b; end;\n/\n";
+    struct Case {
+        const char *name;
+        std::string script;
+        std::vector<std::string> refused;
+    } cases[] = {
+        {"incompatible", a1 + b + "create or replace procedure a(n number, m number) is begin null; end;\n/\n" + c,
+         {"c"}},
+        {"compatible", a1 + b + "create or replace procedure a(n number) is x number; begin x := n; end;\n/\n" + c,
+         {}},
+        {"loaded_before",
+         a1 + b + "create procedure d is begin b; end;\n/\n" +
+             "create or replace procedure a(n number, m number) is begin null; end;\n/\n" + c +
+             "create or replace procedure b is begin a(1, 2); end;\n/\n" +
+             "create procedure e is begin b; end;\n/\ncreate procedure f is begin d; end;\n/\n",
+         {"c"}},
+        // E uses C, which the cache holds from D's compile and which stands on B: B fails
+        // against the new A, so C fails against B and E against C.
+        {"through_a_chain",
+         a1 + b + c + "create procedure d is begin c; end;\n/\n" +
+             "create or replace procedure a(n number, m number) is begin null; end;\n/\n" +
+             "create procedure e is begin c; end;\n/\n",
+         {"e"}},
+        // B fails against the second A and compiles against the third.
+        {"fixed_again",
+         a1 + b + "create or replace procedure a(n number, m number) is begin null; end;\n/\n" + c +
+             "create or replace procedure a(n number) is begin null; end;\n/\n" +
+             "create procedure e is begin b; end;\n/\n",
+         {"c"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        write_file((dir.path() / (std::string(k.name) + ".sql")).string(), k.script);
+        const Outcome r = run(dir.path().string(), {std::string("iname=") + k.name});
+        EXPECT_EQ(r.code, 0);
+        const std::string plb = read_file((dir.path() / (std::string(k.name) + ".plb")).string());
+        for (const char *unit : {"c", "d", "e", "f"}) {
+            const std::string header = std::string("create procedure ") + unit;
+            if (k.script.find(header + " is") == std::string::npos)
+                continue;
+            const bool refused = std::count(k.refused.begin(), k.refused.end(), unit) > 0;
+            EXPECT_EQ(plb.find(header + " wrapped \n") == std::string::npos, refused) << unit << "\n" << plb;
+            EXPECT_EQ(r.err.find("Compilation error(s) for:\n" + header + "\n") != std::string::npos, refused)
+                << unit << "\n" << r.err;
+        }
+        // B, compiled again against the new A, fails with the mismatch, which refuses C.
+        EXPECT_EQ(r.out.find("Object B is invalid") != std::string::npos, !k.refused.empty()) << r.out;
+        EXPECT_EQ(r.out.find("No function or procedure a fits these arguments") != std::string::npos,
+                  !k.refused.empty())
+            << r.out;
+    }
+}
+
 TEST(Compiles, ALogonTheServerRefusesIsWarnedAndTheRunGoesOn)
 {
     const char *pg = std::getenv("QUENDAL_PG");
@@ -364,6 +426,26 @@ TEST(Compiles, AnotherOwnersTableComesFromTheDatabaseOfTheLogon)
 // logon: the statement the access stands for is parsed there, and a user the database refuses
 // (no use of the table's schema) has the unit refused with "Insufficient privilege", while the
 // table's owner has it wrapped.
+// SQLite describes its own tables the same way: owner MAIN is its main schema.
+TEST(Compiles, AnSqliteLogonsTableIsDescribedByItsDatabase)
+{
+    TemporaryFolder dir("orvesk_sqlite_owner");
+    const std::string db = (dir.path() / "s.db").string();
+    ASSERT_EQ(std::system(("sqlite3 " + quoted(db) + " " + quoted("create table staff (id integer, title varchar(20))"))
+                              .c_str()),
+              0);
+    write_file((dir.path() / "o.sql").string(),
+               "create procedure reads is\n  n number;\nbegin\n  select id into n from main.staff where title = 'x';\n"
+               "end;\n/\ncreate procedure misreads is\n  n number;\nbegin\n  select salary into n from main.staff;\n"
+               "end;\n/\n");
+    const Outcome r = run(dir.path().string(), {"iname=o", "userid=u/x@sqlite:" + db});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string plb = read_file((dir.path() / "o.plb").string());
+    EXPECT_NE(plb.find("create procedure reads wrapped"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(plb.find("create procedure misreads wrapped"), std::string::npos) << plb;
+    EXPECT_NE(r.out.find("Identifier 'SALARY' must be declared"), std::string::npos) << r.out;
+}
+
 TEST(Compiles, AUnitsWritesAreCheckedWithTheDatabaseOfTheLogon)
 {
     const char *pg = std::getenv("QUENDAL_PG");
