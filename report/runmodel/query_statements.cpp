@@ -530,6 +530,11 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
     o->long_chunk = model.long_chunk;
     o->dialect = dialect_of(model.server_kind);
     o->column_flags = ROS_COL_CLOSE_AT_END;
+    // A debugging run has the database read the text as written before the report rewrites
+    // it, so a statement it cannot take is named in the database's own words, and matches the
+    // report's columns by name, warning of one narrower than what the query selects.
+    if (rc->options && rc->options->rundebug)
+        o->column_flags |= ROS_COL_PARSE_FIRST | ROS_COL_BY_NAME | ROS_COL_WARN_NARROW;
     std::vector<ros_column *> columns;
     if (int32_t e = make_statement_columns(model, query, columns)) {
         free_statement_columns(model, query, columns);

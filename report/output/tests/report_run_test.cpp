@@ -2721,6 +2721,16 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
         // A misspelt keyword is the database's to name, with its own text.
         {"keyword", replaced("select dept_id, name from dept", "selec dept_id, name from dept"),
          {"KVX-0300: Database error: selec dept_id, name from dept", "\"selec\""}},
+        // So is one in a query the report rewrites for its link to the departments' query.
+        {"detail", replaced("select dept_id, job, name, salary, bonus from emp", "selec dept_id, job, name, salary, bonus from emp"),
+         {"KVX-0300: Database error: selec dept_id, job, name, salary, bonus from emp", "\"selec\""}},
+        // A query the database takes but the report cannot rewrite says so, once.
+        {"rewrite",
+         replaced("select dept_id, job, name, salary, bonus from emp",
+                  "with e as (select dept_id, job, name, salary, bonus from emp) select dept_id, job, name, salary, bonus from e"),
+         {"KVX-0496: The statement cannot be analysed: it is not a SELECT the report can read, or an INTO target is not "
+          "written as :name.\n"},
+         1},
         {"items", replaced("select dept_id, job, name, salary, bonus from emp", "select dept_id, job from emp"),
          {"KVX-0498: The query selects 2 items, but the report's columns ask for select item 5.\n"}, 1},
         {"missing", "", {"KVX-1057: The definition file missing.rex is missing or cannot be read.\n"}, 1, true},
@@ -2741,8 +2751,10 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
         const std::string err = slurp(folder + "/err.txt");
         for (const std::string &part : c.said)
             EXPECT_NE(err.find(part), std::string::npos) << c.name << ": " << part << " not in\n" << err;
-        for (const char *wrong : {"out of memory", "could not be opened.\n" "KVX-0110", "Object store error. could", "KVX-0496"})
-            EXPECT_EQ(err.find(wrong), std::string::npos) << c.name << ": " << err;
+        for (const char *wrong : {"out of memory", "could not be opened.\n" "KVX-0110", "Object store error. could", "KVX-0496",
+                                  "INTO target must"})
+            if (c.said[0].find(wrong) == std::string::npos)
+                EXPECT_EQ(err.find(wrong), std::string::npos) << c.name << ": " << err;
         if (c.lines) {
             size_t lines = 0;
             std::istringstream in(err);
