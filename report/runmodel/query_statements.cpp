@@ -551,6 +551,19 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
                         static_cast<uint16_t>(columns.size()), columns.empty() ? nullptr : columns.data(), &st, 0);
     if (rc->busy)
         rc->busy(rc, 0, 0);
+    if (r == ROS_MSG_NARROW && st) {
+        // A column narrower than what the query selects is a warning, said at once; the
+        // statement stays open.
+        for (const ca_error_entry *top = caxerget(ctx, -1); top && top->code == ROS_MSG_NARROW; top = caxerget(ctx, -1)) {
+            err_set_message_arg(rc, 0, top->nparams > 0 && top->params[0] ? top->params[0] : "", 1);
+            char said[512];
+            int32_t size = sizeof said;
+            err_format_message(rc, 1341, nullptr, 1, said, &size);
+            err_emit_message(rc, said);
+            caxerpop(ctx);
+        }
+        r = 0;
+    }
     if (r || !st) {
         if (!st) {
             free_statement_columns(model, query, columns);

@@ -481,6 +481,35 @@ TEST_P(SampleReport, ADebuggingRunLogsTheModelsWarnings)
         << slurp(folder + "/tarvex.log");
 }
 
+// A debugging run has the database describe each query: a report column narrower than what
+// its query selects is a warning in the log, once, and the run goes on with the values cut to
+// the column; without debugging nothing is said.
+TEST_P(SampleReport, ADebuggingRunWarnsOfAColumnNarrowerThanItsQuerysValue)
+{
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    const size_t width = text.find("WIDTH            = 10", text.find("NAME             = <<\"EMP_NAME\">>"));
+    ASSERT_NE(width, std::string::npos);
+    text.replace(width, 21, "WIDTH            = 4");
+    std::ofstream(folder + "/narrow.rex", std::ios::binary) << text;
+    const std::string warning = "KVX-1341: Column EMP_NAME of the report is narrower than the value its query selects: "
+                                "longer values are cut.\n";
+    for (const bool debugging : {true, false}) {
+        SCOPED_TRACE(debugging ? "rundebug" : "plain");
+        std::remove((folder + "/tarvex.log").c_str());
+        ASSERT_EQ(run("narrow.pdf", connect(), std::string("destype=file desformat=PDF") + (debugging ? " rundebug=yes" : ""),
+                      "", folder + "/narrow.rex"),
+                  0)
+            << slurp(folder + "/tarvex.log");
+        const std::string log = slurp(folder + "/tarvex.log");
+        size_t said = 0;
+        for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
+            ++said;
+        EXPECT_EQ(said, debugging ? 1u : 0u) << log;
+        const std::string page = run_command("pdftotext -layout '" + folder + "/narrow.pdf' -");
+        EXPECT_TRUE(std::regex_search(page, std::regex("\\n\\s*ADAM\\s+3,000\\.00\\s"))) << page;
+    }
+}
+
 // The same pages as text with printer codes through the default printer definition, and as
 // PostScript through a definition that names it, read back by Ghostscript.
 TEST_P(SampleReport, RunsInCharacterModeThroughPrinterDefinitions)
