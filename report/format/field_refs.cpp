@@ -467,7 +467,6 @@ uint32_t bpref_fit_values(run_context *rc, bpref_reference *copies, uint16_t cou
                           int32_t *all_resolved)
 {
     *all_resolved = 1;
-    const bool chars = character_mode(rc);
     for (uint16_t i = 0; i < count; ++i) {
         bpref_reference &r = copies[i];
         if (r.mode == 1 || r.resolved)
@@ -478,7 +477,7 @@ uint32_t bpref_fit_values(run_context *rc, bpref_reference *copies, uint16_t cou
         txt_segment *segments = nullptr;
         uint16_t n = 0;
         int32_t has_value = 0;
-        const uint32_t width = chars && field->width > 0 ? static_cast<uint32_t>(field->width) : 38;
+        const uint32_t width = fldval_field_chars(rc, field);
         if (!(field->source_kind & SRC_AFTER_LAYOUT))
             if (uint32_t status = fldval_column_segments(rc, field, width, width, &segments, &n, &has_value))
                 return status;

@@ -235,3 +235,26 @@ uint32_t fmt_number_from_column(run_context *rc, const fmt_lobj *object, int16_t
     *out = static_cast<int16_t>(static_cast<uint16_t>(std::strtol(lines[0].c_str(), nullptr, 10) & 0xFFFF));
     return 0;
 }
+
+uint32_t fldval_field_chars(run_context *rc, const fmt_lobj *field)
+{
+    // A NUMBER has at most 38 digits: a field with no width of its own shows them all.
+    constexpr uint32_t kAllDigits = 38;
+    const fmt_state *state = fmt_current_state(rc);
+    if (field->width <= 0 || !state)
+        return kAllDigits;
+    if (state->character_mode)
+        return static_cast<uint32_t>(field->width);
+    if (!field->source || (field->source->value_type != 2 && field->source->value_type != 12))
+        return 0;
+    // The widest digit, so that a number of that many characters never runs past the field.
+    int32_t digit = 0;
+    for (char d = '0'; d <= '9'; ++d) {
+        const char text[2] = {d, 0};
+        txt_run runs[2] = {{field->font, 1}, {field->font, 0}};
+        int32_t w = 0;
+        if (text_string_width(rc, text, runs, &w) == 0)
+            digit = std::max(digit, w);
+    }
+    return digit > 0 ? static_cast<uint32_t>(field->width / digit) : kAllDigits;
+}

@@ -507,6 +507,11 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
                                 uint32_t maximum_length, txt_segment **segments,
                                 uint16_t *count, int32_t *has_value);
 
+// The characters a field's number or date may take (the width and maximum length its value is
+// formatted to): its width in character mode; in bitmap mode as many of its font's widest
+// digit as its width holds, and 0 for a value of another type, whose text is not cut here.
+uint32_t fldval_field_chars(run_context *rc, const fmt_lobj *field);
+
 // The number a field's value starts with, as a printer code takes it: its text (a number in
 // the default format, a date through the default date mask; for a field that reads from a
 // file, the file's text) read as a decimal number, 0 for a null value or a text that starts

@@ -648,8 +648,7 @@ uint32_t fldval_to_segments(run_context *rc, fmt_run_data *run, fmt_lobj *object
         return txt_segment_make(rc, &inst.out.segments[0], number.data(), number.size(), object->font);
     }
     int32_t has_value = 0;
-    const fmt_state *state = fmt_current_state(rc);
-    const uint32_t width = state && state->character_mode && object->width > 0 ? static_cast<uint32_t>(object->width) : 38;
+    const uint32_t width = fldval_field_chars(rc, object);
     if (inst.attributes && (inst.attributes->look.mask & LOOK_FORMAT_MASK)) {
         // The format mask its trigger set: a number mask that does not compile keeps the
         // field's own.

@@ -15,6 +15,8 @@
 // ymoscls, rofree.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "ca_plist.h"
 #include "core.h"
@@ -673,6 +675,43 @@ uint32_t parse_statement(ros_session *session, ca_context *context, ro_memory *,
     return result;
 }
 
+// A text the report cannot rewrite (496 on the stack) may be one the database cannot take
+// either: the database then names the fault in its own words instead.
+uint32_t unparsed_text(ros_session *session, ca_context *context, ro_memory *memory, ros_description *d,
+                       upi_logon_area *logon)
+{
+    int32_t cursor = 0, position = 0;
+    ros_time_record timing{};
+    timing.word1 = static_cast<uint32_t>(d->timing);
+    StatementScan alone(context, memory);
+    const ca_error_entry *top = caxerget(context, -1);
+    const bool pushed = top && top->code == RO_MSG_NOPARSE;
+    const uint32_t rc = parse_statement(session, context, memory, d->substituted, logon, &cursor, &position, &timing,
+                                        d->server_kind, alone);
+    if (rc == ROS_MSG_DATABASE) {
+        const ca_error_entry *said = caxerget(context, -1);
+        if (pushed && said && said->code != RO_MSG_NOPARSE) {
+            // The database's message stands on top; the rewrite's goes from beneath it.
+            const uint32_t code = said->code;
+            std::vector<std::string> texts;
+            for (int32_t i = 0; i < said->nparams; ++i)
+                texts.emplace_back(said->params[i] ? said->params[i] : "");
+            caxerpop(context);
+            const ca_error_entry *below = caxerget(context, -1);
+            if (below && below->code == RO_MSG_NOPARSE)
+                caxerpop(context);
+            std::vector<const char *> params;
+            for (const std::string &t : texts)
+                params.push_back(t.c_str());
+            caxerpush(context, code, static_cast<int32_t>(params.size()), params.data());
+        }
+        return rc;
+    }
+    if (rc == 0)
+        close_cursor(session, context, d, logon, cursor, d->substituted);
+    return RO_MSG_NOPARSE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -781,8 +820,11 @@ uint32_t roslex(ros_session *session, ros_statement *st, uint16_t column_count, 
     if (uint32_t rc = insert_conditions(session, context, memory, o->logon, d, o->condition_count,
                                         o->condition_count ? o->conditions : nullptr, column_count, columns,
                                         (o->flags & ROS_OPT_COLUMN_FLAGS) ? o->column_flags : 0, references,
-                                        tokens))
+                                        tokens)) {
+        if (rc == RO_MSG_NOPARSE && !(o->column_flags & ROS_COL_PARSE_FIRST))
+            return unparsed_text(session, context, memory, d, o->logon);
         return rc;
+    }
     if (!d->executed)
         return fail(context, RO_ERR_NONODE);
 

@@ -530,6 +530,11 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
     o->long_chunk = model.long_chunk;
     o->dialect = dialect_of(model.server_kind);
     o->column_flags = ROS_COL_CLOSE_AT_END;
+    // A debugging run has the database read the text as written before the report rewrites
+    // it, so a statement it cannot take is named in the database's own words, and matches the
+    // report's columns by name, warning of one narrower than what the query selects.
+    if (rc->options && rc->options->rundebug)
+        o->column_flags |= ROS_COL_PARSE_FIRST | ROS_COL_BY_NAME | ROS_COL_WARN_NARROW;
     std::vector<ros_column *> columns;
     if (int32_t e = make_statement_columns(model, query, columns)) {
         free_statement_columns(model, query, columns);
@@ -546,6 +551,19 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
                         static_cast<uint16_t>(columns.size()), columns.empty() ? nullptr : columns.data(), &st, 0);
     if (rc->busy)
         rc->busy(rc, 0, 0);
+    if (r == ROS_MSG_NARROW && st) {
+        // A column narrower than what the query selects is a warning, said at once; the
+        // statement stays open.
+        for (const ca_error_entry *top = caxerget(ctx, -1); top && top->code == ROS_MSG_NARROW; top = caxerget(ctx, -1)) {
+            err_set_message_arg(rc, 0, top->nparams > 0 && top->params[0] ? top->params[0] : "", 1);
+            char said[512];
+            int32_t size = sizeof said;
+            err_format_message(rc, 1341, nullptr, 1, said, &size);
+            err_emit_message(rc, said);
+            caxerpop(ctx);
+        }
+        r = 0;
+    }
     if (r || !st) {
         if (!st) {
             free_statement_columns(model, query, columns);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -859,6 +860,81 @@ TEST_P(DefaultLayoutRun, TabularLayoutRunsToPdfWithLabelsAboveEachRow)
             const std::string rest = text.substr(at);
             ASSERT_TRUE(std::regex_search(rest, m, std::regex(row[0] + "\\s+" + row[1]))) << text;
             at += static_cast<size_t>(m.position(0));
+        }
+    }
+}
+
+// A grouped report made by the default layout, its department's sum, average and minimum of
+// the amounts and of the quantities beside them, without a mask, in character mode and in the PDF: each figure a word of its own,
+// the database's value rounded to its field of ten cells, never run into its neighbour.
+TEST_P(DefaultLayoutRun, GroupSummariesWithoutAMaskFitTheirFieldsInEveryMode)
+{
+    Session db;
+    ASSERT_EQ(db.logon(connect()), 0) << db.error();
+    db.exec("create table sales (dept numeric(4), item varchar(12), amount numeric(10,2), qty numeric(6))");
+    const char *rows[][4] = {{"10", "a1", "100.25", "3"},  {"10", "a2", "7.5", "1"},     {"10", "a3", "33.33", "1"},
+                             {"20", "b1", "1234.56", "7"}, {"20", "b2", "9999.99", "2"}, {"20", "b3", "0.01", "1"},
+                             {"20", "b4", "12.34", "6"},   {"30", "c1", "5", "9"}};
+    for (auto &r : rows)
+        db.exec(std::string("insert into sales values (") + r[0] + ", '" + r[1] + "', " + r[2] + ", " + r[3] + ")");
+    db.exec("commit");
+    TemporaryFolder folder("default-layout-sums");
+    const std::string dir = folder.path().string();
+    const std::vector<Column> columns = {{"DEPT", "Dept", 1, 4, 60000, 0}, {"ITEM", "Item", 0, 12, 120000, 1},
+                                         {"AMOUNT", "Amount", 1, 10, 100000, 1}, {"QTY", "Qty", 1, 10, 100000, 1}};
+    const std::vector<Summary> sums = {{"CS_AVG", "Average", 0, 2, 2}, {"CS_MIN", "Minimum", 0, 2, 4},
+                                       {"CS_SUM", "Total", 0, 2, 1},   {"CS_QAVG", "Average", 0, 3, 2},
+                                       {"CS_QMIN", "Minimum", 0, 3, 4}, {"CS_QSUM", "Total", 0, 3, 1}};
+    write_report(run.rc, dir + "/in.rex", {{"G_DEPT", -1, 0x8001}, {"G_ITEM", 0, 0x8001}}, columns, false, sums);
+    defhandle *module = defmod_read_text_file(run.rc, run.ctx, (dir + "/in.rex").c_str(), dir.c_str());
+    ASSERT_NE(module, nullptr);
+    run.rc->current_module = module;
+    {
+        defhandle *h = defobj_find_by_name(run.rc, module, DEFK_COLUMN, "DEPT");
+        static_cast<defobj_column *>(defmem_lock(run.rc, h))->flags |= 1;  // the departments break on it
+        defmem_unlock(run.rc, h);
+    }
+    dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
+    ASSERT_EQ(dflt_generate(run.rc, DFLT_TABULAR, &rect, 0, nullptr, 1, 1, nullptr, nullptr), 1) << run.all();
+    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir + "/sums.rex").c_str()), 1) << run.all();
+    run.rc->current_module = nullptr;
+    defmod_free(run.rc, module);
+    // The footer's rows by summary function, the amount's figure and the quantity's beside it.
+    const auto expected = db.rows("select dept, sum(amount), sum(qty), avg(amount), avg(qty), min(amount), min(qty) "
+                                  "from sales group by dept order by dept");
+    for (const std::string mode : {"mode=character desname=out.txt", "desformat=PDF desname=out.pdf"}) {
+        SCOPED_TRACE(mode);
+        int status = -1;
+        const std::string log = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report=sums.rex 'userid=" +
+                                                connect() + "' destype=file " + mode + " batch=yes 2>&1",
+                                            &status);
+        ASSERT_EQ(status, 0) << log;
+        const bool pdf = mode.find("PDF") != std::string::npos;
+        const std::string text =
+            pdf ? run_command("pdftotext -layout '" + dir + "/out.pdf' -") : run_command("cat '" + dir + "/out.txt'");
+        // Every word that reads as a number, in order; the figures of each department must be
+        // among them, each its own word, shown to the digits its field holds.
+        std::vector<std::string> words;
+        std::istringstream in(text);
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        size_t at = 0;
+        for (const auto &d : expected) {
+            for (size_t k = 1; k <= 6; ++k) {
+                const double value = std::strtod(d[k].c_str(), nullptr);
+                bool found = false;
+                for (; at < words.size() && !found; ++at) {
+                    char *end = nullptr;
+                    const double shown = std::strtod(words[at].c_str(), &end);
+                    if (end == words[at].c_str() || *end || words[at].size() > 10)
+                        continue;
+                    // The digits a field of ten cells holds.
+                    const size_t point = words[at].find('.');
+                    const int decimals = point == std::string::npos ? 0 : static_cast<int>(words[at].size() - point - 1);
+                    found = std::fabs(shown - value) <= 0.5 * std::pow(10.0, -decimals) + 1e-9;
+                }
+                EXPECT_TRUE(found) << "dept " << d[0] << " figure " << k << " (" << d[k] << ") not shown in\n" << text;
+            }
         }
     }
 }

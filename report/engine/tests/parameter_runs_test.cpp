@@ -191,17 +191,20 @@ void set_in_field(std::string &text, const std::string &field, const std::string
 // A value wider than its field never runs into its neighbour, and the PDF page and the
 // character file agree on it: a number through a mask too wide for the field becomes
 // asterisks across the field, a number without one is rounded to the field's width (or
-// asterisks when its whole part does not fit), a summary's average without a mask likewise.
+// asterisks when its whole part does not fit), a summary's average without a mask likewise; a
+// text wider than its field goes on on the next line.
 TEST(ParameterRuns, AValueWiderThanItsFieldIsTheSameOnThePdfPageAndInTheCharacterFile)
 {
     TemporaryFolder dir;
     const std::string folder = dir.path().string();
     ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
     const std::string sample = slurp(kSource + "/samples/demo.rex");
+    // The employees' query, whose settings follow its text.
+    const std::string kQuery = "select dept_id, job, name, salary, bonus from emp";
     const struct Case {
         const char *name;
         std::vector<std::tuple<std::string, std::string, std::string>> changes;
-        std::string line_of, shown;
+        std::string line_of, shown, below = "";
     } cases[] = {
         // 3,000.00 through "9,990.00" in three cells.
         {"masked", {{"F_SALARY", "WD               = 9830", "WD               = 2400"}}, "ADAMS1", "ADAMS1 *** 3,000.00"},
@@ -216,10 +219,27 @@ TEST(ParameterRuns, AValueWiderThanItsFieldIsTheSameOnThePdfPageAndInTheCharacte
           {"F_JOB_PAY", "MASK             = <<\"9,999,999,990.00\">>", "MASK             = NULLP"},
           {"CS_JOB_PAY", "OPERATOR         = 1", "OPERATOR         = 2"}},
          "job total 16", "job total 1619.67364"},
+        // A negative pay of seven digits and its sum, no mask, in five and nine cells.
+        {"negative",
+         {{"F_SALARY", "WD               = 9830", "WD               = 4096"},
+          {"F_SALARY", "MASK             = <<\"9,990.00\">>", "MASK             = NULLP"},
+          {kQuery, "salary, bonus", "salary * -1000 as salary, bonus"}},
+         "LEWIS1", "LEWIS1 ***** 689.77 *********"},
+        // A seventh of each salary, no mask, in ten cells: rounded to them.
+        {"fraction",
+         {{"F_SALARY", "WD               = 9830", "WD               = 8192"},
+          {"F_SALARY", "MASK             = <<\"9,990.00\">>", "MASK             = NULLP"},
+          {kQuery, "salary, bonus", "salary / 7 as salary, bonus"}},
+         "LEWIS1", "LEWIS1 554.495714 689.77 1,244.27"},
+        // A name in five cells goes on on the line below; the row keeps its other values.
+        {"name", {{"F_EMP_NAME", "WD               = 12288", "WD               = 4096"}}, "TURNE", "TURNE 3,765.55 285.05 4,050.60",
+         "R2"},
     };
-    auto line = [](const std::string &text, const std::string &holding) {
-        // The first line holding the words, its runs of blanks made one.
+    auto line = [](const std::string &text, const std::string &holding, int after = 0) {
+        // The first line holding the words (or the `after`th line below it that holds
+        // something), its runs of blanks made one.
         std::istringstream lines(text);
+        bool found = false;
         for (std::string l; std::getline(lines, l);) {
             std::string out;
             for (char c : l)
@@ -227,8 +247,13 @@ TEST(ParameterRuns, AValueWiderThanItsFieldIsTheSameOnThePdfPageAndInTheCharacte
                     out += c == '\r' ? ' ' : c;
             while (!out.empty() && out.back() == ' ')
                 out.pop_back();
-            if (out.find(holding) != std::string::npos)
+            if (found && !out.empty() && --after == 0)
                 return out;
+            if (!found && out.find(holding) != std::string::npos) {
+                if (after == 0)
+                    return out;
+                found = true;
+            }
         }
         return std::string();
     };
@@ -248,6 +273,9 @@ TEST(ParameterRuns, AValueWiderThanItsFieldIsTheSameOnThePdfPageAndInTheCharacte
             const std::string page = mode.find("PDF") != std::string::npos ? run_command("pdftotext -layout '" + folder + "/out.pdf' -")
                                                     : slurp(folder + "/out.txt");
             EXPECT_EQ(line(page, c.line_of), c.shown) << mode;
+            if (!c.below.empty()) {
+                EXPECT_EQ(line(page, c.line_of, 1), c.below) << mode;
+            }
         }
     }
 }

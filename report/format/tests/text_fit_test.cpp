@@ -10,6 +10,8 @@
 #include "ca_context.h"
 #include "format.h"
 #include "kolvane.h"
+#include "numdate.h"
+#include "run_model.h"
 #include "ut_context.h"
 
 namespace {
@@ -345,6 +347,60 @@ TEST_F(BitmapFit, TooLittleHeightNotesTheObject)
     ASSERT_EQ(f.fit(width_of("three", font), 3), 0u);
     EXPECT_EQ(f.placed, 0);
     EXPECT_EQ(f.state.unfit_code, 2);
+}
+
+// A number without a mask is formatted to as many characters as the field's width holds of
+// its font's digits: a value with a fraction is rounded to that many, a whole part longer
+// than that is asterisks across them, and the text fits the field; a text value is not cut
+// by the field's width, and in character mode the width is the field's columns.
+TEST_F(BitmapFit, ANumbersCharactersAreTheFieldsWidthInItsFontsDigits)
+{
+    Fit f(false, toolkit);
+    const int32_t digit = width_of("0", font);
+    ASSERT_GT(digit, 0);
+    rtm_column column{};
+    column.value_type = 2;
+    column.null_indicator = 0;
+    fmt_lobj field{};
+    field.kind = LOBJ_FIELD;
+    field.name = "F_AMOUNT";
+    field.source_kind = SRC_COLUMN;
+    field.source = &column;
+    field.font = font;
+    field.horizontal = SIZE_FIXED;
+    field.width = digit * 6 + digit / 2;
+    auto shown = [&](const char *number) {
+        uint8_t n[numdate::EVN_VALUE_SIZE];
+        numdate::evnchn(number, n, sizeof n);
+        column.value.assign(n + 1, n + 1 + n[0]);
+        column.value_length = n[0];
+        txt_segment *segments = nullptr;
+        uint16_t count = 0;
+        int32_t has_value = 0;
+        const uint32_t chars = fldval_field_chars(f.rc, &field);
+        EXPECT_EQ(fldval_column_segments(f.rc, &field, chars, chars, &segments, &count, &has_value), 0u);
+        std::string text = count ? segments[0].text : "";
+        text_free_segments(f.rc, segments, count);
+        return text;
+    };
+    EXPECT_EQ(fldval_field_chars(f.rc, &field), 6u);
+    const struct {
+        const char *value, *text;
+    } cases[] = {{"1619.673636", "1619.7"}, {"42", "42"}, {"-0.125", "-.125"}, {"1234567", "******"},
+                 {"999999.5", "******"}, {"123456", "123456"}};
+    for (const auto &c : cases) {
+        const std::string text = shown(c.value);
+        EXPECT_EQ(text, c.text) << c.value;
+        EXPECT_LE(width_of(text.c_str(), font), field.width) << c.value;
+    }
+    rtm_column name{};
+    name.value_type = 1;
+    field.source = &name;
+    EXPECT_EQ(fldval_field_chars(f.rc, &field), 0u);
+    f.state.character_mode = 1;
+    field.source = &column;
+    field.width = 9;
+    EXPECT_EQ(fldval_field_chars(f.rc, &field), 9u);
 }
 
 } // namespace

@@ -481,6 +481,35 @@ TEST_P(SampleReport, ADebuggingRunLogsTheModelsWarnings)
         << slurp(folder + "/tarvex.log");
 }
 
+// A debugging run has the database describe each query: a report column narrower than what
+// its query selects is a warning in the log, once, and the run goes on with the values cut to
+// the column; without debugging nothing is said.
+TEST_P(SampleReport, ADebuggingRunWarnsOfAColumnNarrowerThanItsQuerysValue)
+{
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    const size_t width = text.find("WIDTH            = 10", text.find("NAME             = <<\"EMP_NAME\">>"));
+    ASSERT_NE(width, std::string::npos);
+    text.replace(width, 21, "WIDTH            = 4");
+    std::ofstream(folder + "/narrow.rex", std::ios::binary) << text;
+    const std::string warning = "KVX-1341: Column EMP_NAME of the report is narrower than the value its query selects: "
+                                "longer values are cut.\n";
+    for (const bool debugging : {true, false}) {
+        SCOPED_TRACE(debugging ? "rundebug" : "plain");
+        std::remove((folder + "/tarvex.log").c_str());
+        ASSERT_EQ(run("narrow.pdf", connect(), std::string("destype=file desformat=PDF") + (debugging ? " rundebug=yes" : ""),
+                      "", folder + "/narrow.rex"),
+                  0)
+            << slurp(folder + "/tarvex.log");
+        const std::string log = slurp(folder + "/tarvex.log");
+        size_t said = 0;
+        for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
+            ++said;
+        EXPECT_EQ(said, debugging ? 1u : 0u) << log;
+        const std::string page = run_command("pdftotext -layout '" + folder + "/narrow.pdf' -");
+        EXPECT_TRUE(std::regex_search(page, std::regex("\\n\\s*ADAM\\s+3,000\\.00\\s"))) << page;
+    }
+}
+
 // The same pages as text with printer codes through the default printer definition, and as
 // PostScript through a definition that names it, read back by Ghostscript.
 TEST_P(SampleReport, RunsInCharacterModeThroughPrinterDefinitions)
@@ -2721,6 +2750,16 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
         // A misspelt keyword is the database's to name, with its own text.
         {"keyword", replaced("select dept_id, name from dept", "selec dept_id, name from dept"),
          {"KVX-0300: Database error: selec dept_id, name from dept", "\"selec\""}},
+        // So is one in a query the report rewrites for its link to the departments' query.
+        {"detail", replaced("select dept_id, job, name, salary, bonus from emp", "selec dept_id, job, name, salary, bonus from emp"),
+         {"KVX-0300: Database error: selec dept_id, job, name, salary, bonus from emp", "\"selec\""}},
+        // A query the database takes but the report cannot rewrite says so, once.
+        {"rewrite",
+         replaced("select dept_id, job, name, salary, bonus from emp",
+                  "with e as (select dept_id, job, name, salary, bonus from emp) select dept_id, job, name, salary, bonus from e"),
+         {"KVX-0496: The statement cannot be analysed: it is not a SELECT the report can read, or an INTO target is not "
+          "written as :name.\n"},
+         1},
         {"items", replaced("select dept_id, job, name, salary, bonus from emp", "select dept_id, job from emp"),
          {"KVX-0498: The query selects 2 items, but the report's columns ask for select item 5.\n"}, 1},
         {"missing", "", {"KVX-1057: The definition file missing.rex is missing or cannot be read.\n"}, 1, true},
@@ -2741,8 +2780,10 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
         const std::string err = slurp(folder + "/err.txt");
         for (const std::string &part : c.said)
             EXPECT_NE(err.find(part), std::string::npos) << c.name << ": " << part << " not in\n" << err;
-        for (const char *wrong : {"out of memory", "could not be opened.\n" "KVX-0110", "Object store error. could", "KVX-0496"})
-            EXPECT_EQ(err.find(wrong), std::string::npos) << c.name << ": " << err;
+        for (const char *wrong : {"out of memory", "could not be opened.\n" "KVX-0110", "Object store error. could", "KVX-0496",
+                                  "INTO target must"})
+            if (c.said[0].find(wrong) == std::string::npos)
+                EXPECT_EQ(err.find(wrong), std::string::npos) << c.name << ": " << err;
         if (c.lines) {
             size_t lines = 0;
             std::istringstream in(err);
