@@ -361,6 +361,10 @@ int32_t gob_collect_ole_objects(void *display, ca_list **list);
 // The full type name of an OLE layout object's tenant, cut to size - 1 characters: its
 // length, 0 (an empty buffer) when it names none, as a static picture does.
 int32_t lay_ole_type_name(lay_editor *e, vg_object *o, char *buffer, uint32_t size);
+// Each OLE layout object whose tenant no longer holds what its boilerplate keeps (converted to
+// another class, say) gives the boilerplate the tenant's bytes: the number of boilerplates
+// changed.
+int32_t lay_ole_keep_objects(lay_editor *e);
 // A press on an OLE layout object draws its tenant in the editor's view at once.
 void lay_ole_draw_pressed(lay_editor *e, vg_object *o);
 // A new copy to the clipboard starts a new kept list: a paste gives back what the last copy
