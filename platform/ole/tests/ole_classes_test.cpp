@@ -291,3 +291,37 @@ TEST_F(OleClasses, ATreatAsMakesEveryObjectOfTheClassLoadAsTheOther)
 }
 
 }  // namespace
+
+namespace {
+
+// A verb of an object whose class names its server program starts that program with
+// "-Embedding" and does not wait for it; the server's own words reach the file it writes.
+TEST_F(OleClasses, AVerbStartsTheServerProgramTheClassNames)
+{
+    const std::string server = folder.str() + "/chart-server", said = folder.str() + "/started";
+    std::ofstream(server) << "#!/bin/sh\necho \"$@\" > '" << said << ".part' && mv '" << said << ".part' '" << said
+                          << "'\n";
+    run_command("chmod +x '" + server + "'");
+    const std::string reg = folder.str() + "/server.reg";
+    std::ofstream(reg) << "REGEDIT4\n[HKEY_CLASSES_ROOT\\CLSID\\" << kChart << "\\LocalServer32]\n@=\"" << server
+                       << " /quiet\"\n";
+    ASSERT_EQ(ole_register_file(reg.c_str()), 0);
+    ILockBytes *bytes = nullptr;
+    IStorage *stg = object_storage(kChart, &bytes);
+    IOleObject *object = load(stg);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->DoVerb(0, nullptr, nullptr, 0, nullptr, nullptr), 0);
+    std::string words;
+    for (int i = 0; i < 400 && words.empty(); ++i) {
+        std::ifstream in(said);
+        std::getline(in, words);
+        if (words.empty())
+            run_command("sleep 0.05");
+    }
+    EXPECT_EQ(words, "/quiet -Embedding");
+    object->Release();
+    stg->Release();
+    bytes->Release();
+}
+
+}  // namespace
