@@ -660,6 +660,7 @@ int32_t set_embedded(lay_editor *e, defhandle *object, const std::vector<uint8_t
     b->h.state |= DEFS_CHANGED;
     defmem_unlock(rc, object);
     e->ole_pictures.erase(object);
+    e->ole_kept_classes.erase(object);
     return 0;
 }
 
@@ -714,9 +715,33 @@ int32_t lay_ole_keep_objects(lay_editor *e)
         defhandle *d = o ? lay_definition_of(e, o) : nullptr;
         if (!d)
             continue;
-        const std::vector<uint8_t> now = bytes_of(t);
-        if (!now.empty() && now != embedded_of(e, d) && !set_embedded(e, d, now))
+        // Only a conversion changes an object here (no server edits one), and it changes the
+        // class: the class alone is compared, so that storing a layout copies no object.
+        GUID now{};
+        if (!t->storage || ReadClassStg(t->storage, &now) < 0)
+            continue;
+        std::vector<uint8_t> tenant_class(16);
+        std::memcpy(tenant_class.data(), &now.Data1, 4);
+        std::memcpy(tenant_class.data() + 4, &now.Data2, 2);
+        std::memcpy(tenant_class.data() + 6, &now.Data3, 2);
+        std::memcpy(tenant_class.data() + 8, now.Data4, 8);
+        auto kept = e->ole_kept_classes.find(d);
+        if (kept == e->ole_kept_classes.end()) {
+            std::vector<uint8_t> stored(16, 0);
+            const std::vector<uint8_t> bytes = embedded_of(e, d);
+            if (cf_storage *stg = bytes.empty() ? nullptr : cf_open_memory(bytes.data(), bytes.size(), 0)) {
+                cf_get_class(stg, stored.data());
+                cf_release(stg);
+            }
+            kept = e->ole_kept_classes.emplace(d, stored).first;
+        }
+        if (kept->second == tenant_class)
+            continue;
+        const std::vector<uint8_t> bytes = bytes_of(t);
+        if (!bytes.empty() && !set_embedded(e, d, bytes)) {
+            e->ole_kept_classes[d] = tenant_class;
             ++changed;
+        }
     }
     return changed;
 }

@@ -1639,7 +1639,11 @@ std::string open_convert(const std::string &main, std::pair<int, int> chart, con
 {
     run_command("xdotool mousemove --window " + main + " " + std::to_string(chart.first) + " " +
                 std::to_string(chart.second) + " click 3");
-    *words = menu_words(png);
+    // A menu is read once it is drawn: until its words come, it is read again.
+    wait_until([&] {
+        *words = menu_words(png);
+        return words->find("Object") != std::string::npos;
+    }, 20);
     const std::vector<std::string> context = menus_shown();
     if (context.size() != 1)
         return "";
@@ -1647,10 +1651,15 @@ std::string open_convert(const std::string &main, std::pair<int, int> chart, con
     if (!wait_until([] { return menus_shown().size() == 2; }, 10))
         return "";
     const std::string cascade = menus_shown().back();
-    run_command("import -window " + cascade + " " + png + " && convert " + png +
-                " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
-    *words += "|" + run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
-                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' \\n'");
+    std::string verbs;
+    wait_until([&] {
+        run_command("import -window " + cascade + " " + png + " && convert " + png +
+                    " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
+        verbs = run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
+                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' \\n'");
+        return verbs.find("Convert") != std::string::npos;
+    }, 20);
+    *words += "|" + verbs;
     run_command("xdotool mousemove --window " + cascade + " 40 55 click 1");
     if (!wait_until([] { return menus_shown().empty(); }, 10))
         return "";
@@ -1691,7 +1700,11 @@ TEST_F(DesignerKeepsEdits, ConvertToFromAnObjectsMenuChangesItsClassInTheSavedRe
     EXPECT_NE(words.find("ChartObject"), std::string::npos) << words;
     EXPECT_NE(words.find("|EditOpenConvert..."), std::string::npos) << words;
     ASSERT_FALSE(dialog.empty()) << "Convert... opened no dialog: " << words << slurp(dir.str() + "/said.txt");
-    const std::string listed = dialog_words(dialog, png);
+    std::string listed;
+    wait_until([&] {
+        listed = dialog_words(dialog, png);
+        return listed.find("Activateas") != std::string::npos;
+    }, 20);
     EXPECT_NE(listed.find("QuendalChart"), std::string::npos) << listed;
     EXPECT_NE(listed.find("QuendalGraph"), std::string::npos) << listed;
     EXPECT_NE(listed.find("Activateas"), std::string::npos) << listed;
@@ -1703,7 +1716,11 @@ TEST_F(DesignerKeepsEdits, ConvertToFromAnObjectsMenuChangesItsClassInTheSavedRe
 
     run_command("xdotool mousemove --window " + designer.main + " " + std::to_string(chart.first) + " " +
                 std::to_string(chart.second) + " click 3");
-    const std::string menu = menu_words(png);
+    std::string menu;
+    wait_until([&] {
+        menu = menu_words(png);
+        return menu.find("Object") != std::string::npos;
+    }, 20);
     EXPECT_NE(menu.find("QuendalGraphObject"), std::string::npos) << menu;
     run_command("xdotool key Escape");
     ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
@@ -1751,7 +1768,11 @@ TEST_F(DesignerKeepsEdits, ActivateAsFromAnObjectsMenuTreatsItsClassAsTheOtherOn
               "{" + std::string(kGraphClass) + "}");
     run_command("xdotool mousemove --window " + designer.main + " " + std::to_string(chart.first) + " " +
                 std::to_string(chart.second) + " click 3");
-    const std::string menu = menu_words(png);
+    std::string menu;
+    wait_until([&] {
+        menu = menu_words(png);
+        return menu.find("Object") != std::string::npos;
+    }, 20);
     EXPECT_NE(menu.find("QuendalGraphObject"), std::string::npos) << menu;
     run_command("xdotool key Escape");
     ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));

@@ -256,8 +256,8 @@ TEST_F(DesignerOle, TheLayoutsOleObjectsAreTheContainersTenantsOutlinedAndNamedI
     ASSERT_EQ(objects.size(), 2u);
     std::vector<ole_tenant *> tenants = walked(c);
     ASSERT_EQ(tenants.size(), 2u);
-    // Kept once in the tenants' own form, the objects are not changed by keeping them again.
-    lay_ole_keep_objects(e);
+    // Objects of the class their boilerplates keep are not copied when the layout is stored.
+    EXPECT_EQ(lay_ole_keep_objects(e), 0);
     EXPECT_EQ(lay_ole_keep_objects(e), 0);
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(tenants[i]->graphic_object, objects[i]) << i;
