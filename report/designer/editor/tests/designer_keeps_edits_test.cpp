@@ -1674,6 +1674,24 @@ std::string dialog_words(const std::string &dialog, const std::string &png)
     return run_command("tesseract " + png + " - --psm 6 2>/dev/null | tr -d ' \\n'");
 }
 
+// The report with the chart, whose servers the machine registered, opened in the designer and
+// its layout shown: where the chart's picture shows.
+struct DesignerConvertsObjects : DesignerKeepsEdits {
+    const std::string edited = dir.str() + "/edited.rex", png = dir.str() + "/shot.png";
+    void chart_shown(Designer &designer, std::pair<int, int> *chart)
+    {
+        registered_chart(dir, "edited.rex");
+        if (HasFatalFailure())
+            return;
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+        ASSERT_TRUE(designer.file(172));
+        ASSERT_FALSE(designer.layout_shown(png).empty()) << "the layout did not draw";
+        *chart = chart_in(png);
+        ASSERT_GT(chart->first, 0) << "the chart's picture does not show in the layout";
+    }
+};
+
 }  // namespace
 
 // A chart, an object of a class registered on the machine, in the report's layout: the right
@@ -1682,18 +1700,13 @@ std::string dialog_words(const std::string &dialog, const std::string &png)
 // with the graph chosen and OK, then File > Save: the saved report's object is of the graph's
 // class as olefile reads it, its context menu names the graph, brisolt still prints its
 // picture, and Exit ends the designer cleanly.
-TEST_F(DesignerKeepsEdits, ConvertToFromAnObjectsMenuChangesItsClassInTheSavedReport)
+TEST_F(DesignerConvertsObjects, ConvertToFromAnObjectsMenuChangesItsClassInTheSavedReport)
 {
-    const std::string edited = dir.str() + "/edited.rex";
-    registered_chart(dir, "edited.rex");
     Designer designer(dir);
-    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
-    ASSERT_TRUE(designer.file(172));
-    const std::string png = dir.str() + "/shot.png";
-    ASSERT_FALSE(designer.layout_shown(png).empty()) << "the layout did not draw";
-    const std::pair<int, int> chart = chart_in(png);
-    ASSERT_GT(chart.first, 0) << "the chart's picture does not show in the layout";
+    std::pair<int, int> chart{-1, -1};
+    chart_shown(designer, &chart);
+    if (HasFatalFailure())
+        return;
 
     std::string words;
     const std::string dialog = open_convert(designer.main, chart, png, &words);
@@ -1741,18 +1754,13 @@ TEST_F(DesignerKeepsEdits, ConvertToFromAnObjectsMenuChangesItsClassInTheSavedRe
 // Activate as with the graph chosen: the machine's registry (read with sqlite3) treats charts
 // as graphs from now on, the chart's context menu names the graph at once, and the saved
 // report's object keeps the chart's class.
-TEST_F(DesignerKeepsEdits, ActivateAsFromAnObjectsMenuTreatsItsClassAsTheOtherOnThisMachine)
+TEST_F(DesignerConvertsObjects, ActivateAsFromAnObjectsMenuTreatsItsClassAsTheOtherOnThisMachine)
 {
-    const std::string edited = dir.str() + "/edited.rex";
-    registered_chart(dir, "edited.rex");
     Designer designer(dir);
-    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
-    ASSERT_TRUE(designer.file(172));
-    const std::string png = dir.str() + "/shot.png";
-    ASSERT_FALSE(designer.layout_shown(png).empty()) << "the layout did not draw";
-    const std::pair<int, int> chart = chart_in(png);
-    ASSERT_GT(chart.first, 0) << "the chart's picture does not show in the layout";
+    std::pair<int, int> chart{-1, -1};
+    chart_shown(designer, &chart);
+    if (HasFatalFailure())
+        return;
     std::string words;
     const std::string dialog = open_convert(designer.main, chart, png, &words);
     ASSERT_FALSE(dialog.empty()) << "Convert... opened no dialog: " << words;
