@@ -1057,11 +1057,27 @@ HRESULT OleCreate(const GUID &, IStorage *, void **out)
     return hr(OLE_REGDB_E_CLASSNOTREG);
 }
 
-HRESULT OleCreateFromFile(const char *file, IStorage *, void **out)
+HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out)
 {
     *out = nullptr;
     last_file = file ? file : "";
-    return hr(OLE_CO_E_APPNOTFOUND);
+    // A compound file is its class's object: one of a class this machine registered is
+    // copied into the storage whole and loaded there. Any other file needs its server.
+    IStorage *source = nullptr;
+    if (!storage || !file || StgOpenStorage(file, nullptr, 0x10, nullptr, 0, &source) < 0)
+        return hr(OLE_CO_E_APPNOTFOUND);
+    GUID clsid{}, treated{};
+    ole_class cls;
+    HRESULT r = ReadClassStg(source, &clsid);
+    CoGetTreatAsClass(clsid, &treated);
+    if (r < 0 || clsid == GUID{} || !ole_class_find(treated, &cls))
+        r = hr(OLE_CO_E_APPNOTFOUND);
+    if (r >= 0)
+        r = source->CopyTo(storage);
+    source->Release();
+    if (r >= 0)
+        r = storage->Commit(0);
+    return r < 0 ? r : OleLoad(storage, IID_IOleObject, nullptr, out);
 }
 
 HRESULT OleCreateLinkToFile(const char *file, IStorage *, void **out)

@@ -105,7 +105,9 @@ int32_t OleIsRunning(IOleObject *object);
 // it caches no such bitmap of that aspect; nothing is drawn then.
 struct win_dc;
 HRESULT OleDraw(IOleObject *object, uint32_t aspect, struct win_dc *dc, const int32_t bounds[4]);
-// New objects of a class, from a file or as a link to one need a server: none answers here.
+// New objects of a class, or as a link to a file, need a server: none answers here. From a
+// file: a compound file of a registered class is copied into the storage and loaded there
+// (CO_E_APPNOTFOUND for any other file).
 HRESULT OleCreate(const GUID &clsid, IStorage *storage, void **out);
 HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out);
 HRESULT OleCreateLinkToFile(const char *file, IStorage *storage, void **out);

@@ -325,3 +325,50 @@ TEST_F(OleClasses, AVerbStartsTheServerProgramTheClassNames)
 }
 
 }  // namespace
+
+namespace {
+
+// A compound file of a registered class is an object to make from its file; a file of a class
+// this machine does not know, or no compound file, needs a server.
+TEST_F(OleClasses, ACompoundFileOfARegisteredClassIsMadeIntoAnObject)
+{
+    struct Case {
+        const char *clsid;  // none: a plain file
+        bool made;
+    };
+    const Case cases[] = {{kChart, true}, {"{00000000-0000-0000-0000-0000000000AB}", false}, {nullptr, false}};
+    for (const Case &c : cases) {
+        const std::string file = folder.str() + "/object.ole";
+        if (c.clsid) {
+            IStorage *stg = nullptr;
+            ASSERT_EQ(StgCreateDocfile(file.c_str(), 0x1012, 0, &stg), 0);
+            ASSERT_EQ(WriteClassStg(stg, guid(c.clsid)), 0);
+            stg->Commit(0);
+            stg->Release();
+        } else {
+            std::ofstream(file) << "plain text";
+        }
+        ILockBytes *bytes = nullptr;
+        ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, 1, &bytes), 0);
+        IStorage *into = nullptr;
+        ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes, 0x1012, 0, &into), 0);
+        void *object = nullptr;
+        const HRESULT r = OleCreateFromFile(file.c_str(), into, &object);
+        EXPECT_EQ(r >= 0, c.made) << (c.clsid ? c.clsid : "plain");
+        if (c.made) {
+            ASSERT_NE(object, nullptr);
+            char type[64] = "";
+            static_cast<IOleObject *>(object)->GetUserType(1, type, sizeof type);
+            EXPECT_STREQ(type, "Quendal Chart");
+            static_cast<IOleObject *>(object)->Release();
+        } else {
+            EXPECT_EQ(uint32_t(r), OLE_CO_E_APPNOTFOUND);
+            EXPECT_EQ(object, nullptr);
+        }
+        into->Release();
+        bytes->Release();
+    }
+    EXPECT_EQ(ole_standin_live_objects(), 0);
+}
+
+}  // namespace
