@@ -1,10 +1,20 @@
-// The OLE user-interface library of a machine that shows no OLE dialogs: every dialog is
-// cancelled, objects have no verbs, and the shading and outline calls remember what they were
-// asked to draw.
+// The OLE user-interface library: the links dialogs are cancelled, the verb menu and the
+// Convert dialog follow the classes registered on this machine, and the shading and outline
+// calls remember what they were asked to draw.
 #include "ole_dialogs.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ole_classes.h"
+#include "registry.h"
+#include "win.h"
+#include "win_controls.h"
+#include "win_dialog_manager.h"
+#include "win_dialogs.h"
 
 namespace {
 
@@ -30,21 +40,258 @@ int32_t OleUIEditLinks(ole_ui_edit_links *)
     return OLEUI_CANCEL;
 }
 
-int32_t OleUIConvert(ole_ui_convert *)
+namespace {
+
+HRESULT hr(uint32_t code)
 {
-    return OLEUI_CANCEL;
+    return static_cast<HRESULT>(code);
 }
 
-int32_t OleUIAddVerbMenu(IOleObject *object, const char *short_type, ole_ui_menu *menu, int32_t position, uint32_t,
-                         uint32_t, int32_t, uint32_t convert_id, ole_ui_menu **cascade)
+// What the Convert dialog's procedure works on.
+struct convert_state {
+    ole_ui_convert *record = nullptr;
+    ole_class current;
+    bool known = false;
+    std::vector<ole_class> convert_to, activate_as;
+    int32_t showing = OLEUI_CONVERT_TO;
+};
+
+const std::vector<ole_class> &shown(const convert_state &s)
 {
+    return s.showing == OLEUI_CONVERT_TO ? s.convert_to : s.activate_as;
+}
+
+void fill_list(win_window *dialog, convert_state &s)
+{
+    win_window *list = win_dialog_item(dialog, OLEUI_CONVERT_LIST);
+    win_send(win_dialog_item(dialog, OLEUI_CONVERT_TO), WIN_BM_SETCHECK, s.showing == OLEUI_CONVERT_TO, 0);
+    win_send(win_dialog_item(dialog, OLEUI_ACTIVATE_AS), WIN_BM_SETCHECK, s.showing == OLEUI_ACTIVATE_AS, 0);
+    if (!list)
+        return;
+    win_send(list, WIN_LB_RESETCONTENT, 0, 0);
+    for (const ole_class &c : shown(s))
+        win_send(list, WIN_LB_ADDSTRING, 0,
+                 reinterpret_cast<intptr_t>(c.user_type.empty() ? c.prog_id.c_str() : c.user_type.c_str()));
+    win_send(list, WIN_LB_SETCURSEL, 0, 0);
+}
+
+intptr_t convert_proc(win_window *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    auto *s = static_cast<convert_state *>(win_dialog_user(dialog));
+    if (message == WIN_INITDIALOG) {
+        s = reinterpret_cast<convert_state *>(lparam);
+        win_dialog_set_user(dialog, s);
+        fill_list(dialog, *s);
+        return 1;
+    }
+    if (!s || message != WIN_COMMAND)
+        return 0;
+    const int id = int(wparam & 0xFFFF), code = int(wparam >> 16);
+    if ((id == OLEUI_CONVERT_TO || id == OLEUI_ACTIVATE_AS) && code == WIN_BN_CLICKED) {
+        s->showing = id;
+        fill_list(dialog, *s);
+        return 1;
+    }
+    if (id == OLEUI_CONVERT_LIST && code == WIN_LBN_DBLCLK) {
+        win_send(dialog, WIN_COMMAND, (uintptr_t(WIN_BN_CLICKED) << 16) | WIN_IDOK, 0);
+        return 1;
+    }
+    if (id == WIN_IDOK && code == WIN_BN_CLICKED) {
+        const intptr_t chosen = win_send(win_dialog_item(dialog, OLEUI_CONVERT_LIST), WIN_LB_GETCURSEL, 0, 0);
+        const std::vector<ole_class> &classes = shown(*s);
+        if (chosen < 0 || size_t(chosen) >= classes.size()) {
+            win_beep();
+            return 1;
+        }
+        s->record->new_clsid = classes[size_t(chosen)].clsid;
+        s->record->flags = s->showing == OLEUI_CONVERT_TO ? OLEUI_CF_SELECTCONVERTTO : OLEUI_CF_SELECTACTIVATEAS;
+        win_end_dialog(dialog, WIN_IDOK);
+        return 1;
+    }
+    return 0;
+}
+
+// The "\x01CompObj" stream: a 28-byte header (its class at 12), then the user type, the
+// clipboard format and the programmatic identifier, each as a length (its null counted,
+// 0 for none) and its characters.
+std::vector<uint8_t> compobj_stream(const GUID &clsid, const std::string &user_type, const std::string &format,
+                                    const std::string &prog_id)
+{
+    std::vector<uint8_t> out;
+    auto word = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto text = [&](const std::string &t) {
+        word(t.empty() ? 0 : uint32_t(t.size() + 1));
+        if (!t.empty()) {
+            out.insert(out.end(), t.begin(), t.end());
+            out.push_back(0);
+        }
+    };
+    word(0xFFFE0001u);
+    word(0x00000A03u);
+    word(0xFFFFFFFFu);
+    word(clsid.Data1);
+    out.push_back(uint8_t(clsid.Data2));
+    out.push_back(uint8_t(clsid.Data2 >> 8));
+    out.push_back(uint8_t(clsid.Data3));
+    out.push_back(uint8_t(clsid.Data3 >> 8));
+    out.insert(out.end(), clsid.Data4, clsid.Data4 + 8);
+    text(user_type);
+    text(format);
+    text(prog_id);
+    return out;
+}
+
+// The clipboard format a "\x01CompObj" stream names after its user type ("" for none or a
+// numbered one).
+std::string compobj_format(IStorage *storage)
+{
+    IStream *s = nullptr;
+    if (!storage || storage->OpenStream("\001CompObj", 0x10, &s) < 0)
+        return "";
+    uint64_t size = 0;
+    s->Size(&size);
+    std::vector<uint8_t> bytes(size > 4096 ? 4096 : size_t(size));
+    uint32_t read = 0;
+    if (!bytes.empty())
+        s->Read(bytes.data(), uint32_t(bytes.size()), &read);
+    s->Release();
+    bytes.resize(read);
+    auto word_at = [&](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    size_t at = 28;
+    if (at + 4 > bytes.size())
+        return "";
+    const uint32_t user = word_at(at);
+    at += 4;
+    if (user > bytes.size() - at)
+        return "";
+    at += user;
+    if (at + 4 > bytes.size())
+        return "";
+    const uint32_t length = word_at(at);
+    at += 4;
+    if (length == 0 || length >= 0xFFFFFFFEu || length > bytes.size() - at)
+        return "";
+    return std::string(reinterpret_cast<const char *>(bytes.data() + at), strnlen(reinterpret_cast<const char *>(bytes.data() + at), length));
+}
+
+}  // namespace
+
+int32_t OleUIConvert(ole_ui_convert *record)
+{
+    if (!record || record->size != 136 || record->is_link)
+        return OLEUI_CANCEL;
+    convert_state s;
+    s.record = record;
+    s.known = ole_class_find(record->clsid, &s.current) != 0;
+    ole_class self = s.current;
+    if (!s.known) {
+        self.clsid = record->clsid;
+        self.user_type = record->user_type ? record->user_type : "";
+    }
+    s.convert_to.push_back(self);
+    s.activate_as.push_back(self);
+    const int32_t count = ole_class_count();
+    for (int32_t i = 0; i < count; ++i) {
+        ole_class c;
+        if (!ole_class_at(i, &c) || c.clsid == record->clsid)
+            continue;
+        const ole_class *from = s.known ? &s.current : nullptr;
+        if (ole_class_converts_from(c, from, record->clsid, nullptr, 1))
+            s.convert_to.push_back(c);
+        if (ole_class_converts_from(c, from, record->clsid, nullptr, 2))
+            s.activate_as.push_back(c);
+    }
+    if (s.convert_to.size() == 1 && s.activate_as.size() > 1)
+        s.showing = OLEUI_ACTIVATE_AS;
+
+    const std::string type = std::string("Object type:  ") + (self.user_type.empty() ? "Object" : self.user_type);
+    const uint32_t child = WIN_STYLE_CHILD | WIN_STYLE_VISIBLE;
+    const win_dialog_control controls[] = {
+        {1001, "static", type.c_str(), child, 7, 7, 236, 10},
+        {OLEUI_CONVERT_TO, "button", "&Convert to:", child | WIN_STYLE_TABSTOP | WIN_BS_RADIOBUTTON, 7, 24, 80, 12},
+        {OLEUI_ACTIVATE_AS, "button", "&Activate as:", child | WIN_STYLE_TABSTOP | WIN_BS_RADIOBUTTON, 7, 40, 80, 12},
+        {OLEUI_CONVERT_LIST, "listbox", "", child | WIN_STYLE_BORDER | WIN_STYLE_TABSTOP | WIN_LBS_NOTIFY, 92, 24, 151,
+         60},
+        {WIN_IDOK, "button", "OK", child | WIN_STYLE_TABSTOP | WIN_BS_DEFPUSHBUTTON, 140, 92, 50, 14},
+        {WIN_IDCANCEL, "button", "Cancel", child | WIN_STYLE_TABSTOP | WIN_BS_PUSHBUTTON, 193, 92, 50, 14},
+    };
+    const win_dialog_template tpl{"Convert", 40, 40, 250, 113, "Liberation Sans", 8, controls,
+                                  int(sizeof controls / sizeof controls[0])};
+    win_register_system_controls();
+    win_window *dialog = win_create_dialog(&tpl, static_cast<win_window *>(record->owner), convert_proc,
+                                           reinterpret_cast<intptr_t>(&s));
+    if (!dialog)
+        return OLEUI_CANCEL;
+    const int ended = win_dialog_run_modal(dialog);
+    win_destroy(dialog);
+    return ended == WIN_IDOK ? OLEUI_OK : OLEUI_CANCEL;
+}
+
+HRESULT OleStdDoConvert(IStorage *storage, const GUID &clsid)
+{
+    if (!storage)
+        return hr(OLE_E_INVALIDARG);
+    ole_class to;
+    if (!ole_class_find(clsid, &to))
+        return hr(OLE_REGDB_E_CLASSNOTREG);
+    const std::string format = compobj_format(storage);
+    HRESULT r = WriteClassStg(storage, clsid);
+    if (r < 0)
+        return r;
+    const std::vector<uint8_t> bytes = compobj_stream(clsid, to.user_type, format, to.prog_id);
+    IStream *s = nullptr;
+    r = storage->CreateStream("\001CompObj", 0x1012, &s);
+    if (r < 0)
+        return r;
+    s->SetSize(0);
+    uint32_t written = 0;
+    r = s->Write(bytes.data(), uint32_t(bytes.size()), &written);
+    s->Release();
+    return r < 0 ? r : 0;
+}
+
+HRESULT OleStdDoTreatAsClass(const char *user_type, const GUID &old_clsid, const GUID &new_clsid)
+{
+    HRESULT r = CoTreatAsClass(old_clsid, new_clsid);
+    if (uint32_t(r) != OLE_REGDB_E_CLASSNOTREG)
+        return r;
+    // A class this machine never heard of is entered under the name its object gave.
+    const std::string key = "CLSID\\" + ole_guid_text(old_clsid);
+    const std::string name = user_type ? user_type : "";
+    if (sys_registry_set(SYS_HKEY_CLASSES_ROOT, key.c_str(), "", SYS_REG_SZ, name.c_str(),
+                         uint32_t(name.size() + 1)) != SYS_REGISTRY_OK)
+        return hr(OLE_REGDB_E_WRITEREGDB);
+    return CoTreatAsClass(old_clsid, new_clsid);
+}
+
+void OleStdFreeString(char *text)
+{
+    delete[] text;
+}
+
+int32_t OleUIAddVerbMenu(IOleObject *object, const char *short_type, ole_ui_menu *menu, int32_t position,
+                         uint32_t first_id, uint32_t last_id, int32_t add_convert, uint32_t convert_id,
+                         ole_ui_menu **cascade)
+{
+    // The cascade stays the library's until the next call, as the menu handle would.
+    static thread_local std::unique_ptr<ole_ui_menu> verbs;
     if (cascade)
         *cascade = nullptr;
     if (!menu || position < 0 || position >= int32_t(sizeof menu->items / sizeof menu->items[0]))
         return 0;
     ole_ui_menu_item &item = menu->items[position];
     std::memset(&item, 0, sizeof item);
-    // No server gives verbs: the item names the object's type when it has one.
+    if (menu->count <= position)
+        menu->count = position + 1;
+    CLSID clsid{};
+    ole_class cls;
+    const bool registered = object && object->GetUserClassID(&clsid) >= 0 && ole_class_find(clsid, &cls);
     char type[64] = "";
     if (short_type)
         std::snprintf(type, sizeof type, "%s", short_type);
@@ -55,9 +302,33 @@ int32_t OleUIAddVerbMenu(IOleObject *object, const char *short_type, ole_ui_menu
     else
         std::strcpy(item.text, "&Object");
     item.id = convert_id;
-    item.disabled = 1;
-    if (menu->count <= position)
-        menu->count = position + 1;
+    if (!registered) {
+        item.disabled = 1;
+        return 0;
+    }
+    std::vector<win_ole_verb> list;
+    object->Verbs(&list);
+    verbs = std::make_unique<ole_ui_menu>();
+    const int32_t room = int32_t(sizeof verbs->items / sizeof verbs->items[0]);
+    for (const win_ole_verb &v : list) {
+        if (v.number < 0 || first_id + uint32_t(v.number) > last_id || verbs->count >= room - 2)
+            continue;
+        ole_ui_menu_item &e = verbs->items[verbs->count++];
+        std::snprintf(e.text, sizeof e.text, "%s", v.name.c_str());
+        e.id = first_id + uint32_t(v.number);
+        e.disabled = (v.flags & 0x3) != 0;  // greyed or disabled in the class's menu flags
+    }
+    if (add_convert) {
+        if (verbs->count > 0)
+            verbs->items[verbs->count++].separator = 1;
+        ole_ui_menu_item &e = verbs->items[verbs->count++];
+        std::strcpy(e.text, "&Convert...");
+        e.id = convert_id;
+    }
+    item.id = 0;
+    menu->cascade = verbs.get();
+    if (cascade)
+        *cascade = verbs.get();
     return 0;
 }
 

@@ -1,7 +1,8 @@
-// The OLE user-interface library of a machine that shows no OLE dialogs: the links, prompt
-// and convert dialogs answer as a user who cancels them, the verb menu of an object that has
-// no verbs is the plain disabled "Object" item, and shading and outlines are drawn by the
-// caller's own drawing (the calls only report the rectangle they were given).
+// The OLE user-interface library: the links, prompt and links-progress dialogs answer as a user
+// who cancels them; the verb menu of an object of a registered class (ole_classes.h) gives its
+// verbs and Convert; the Convert dialog is a dialog of the window system (on the display when
+// there is one, else playing the thread's scripted dialog steps); shading and outlines are
+// drawn by the caller's own drawing (the calls only report the rectangle they were given).
 #pragma once
 
 #include <stdint.h>
@@ -39,7 +40,10 @@ struct ole_ui_edit_links {
     IOleUILinkContainer *links;
 };
 int32_t OleUIEditLinks(ole_ui_edit_links *record);
-// The convert dialog record (its stored size is 136): cancelled, 2, nothing filled.
+// The convert dialog record (its stored size is 136). In: the owner window, whether the object
+// is a link, its aspect, class, clipboard format and user type. Out on OK: flags 8 (convert to)
+// or 16 (activate as) and the class chosen (new_clsid; the object's own when it was kept).
+enum : uint32_t { OLEUI_CF_SELECTCONVERTTO = 0x8, OLEUI_CF_SELECTACTIVATEAS = 0x10 };
 struct ole_ui_convert {
     uint32_t size, flags;
     void *owner;
@@ -50,7 +54,24 @@ struct ole_ui_convert {
     char *user_type;
     void *icon;
 };
+// The Convert dialog: "Convert to" lists the object's class and every registered class that
+// converts objects of it, "Activate as" the object's class and every one that reads them as
+// they are; the first list is shown unless no class converts the object. Its controls:
+// OLEUI_CONVERT_TO and OLEUI_ACTIVATE_AS (radio buttons), OLEUI_CONVERT_LIST (the classes by
+// their user types), OK and Cancel. 1 for OK, 2 for Cancel; a link, or a record that is not
+// 136 bytes long, is refused with 2 and no dialog.
+enum { OLEUI_CONVERT_TO = 1002, OLEUI_ACTIVATE_AS = 1003, OLEUI_CONVERT_LIST = 1004 };
 int32_t OleUIConvert(ole_ui_convert *record);
+
+// Converts the object kept in storage to class clsid: the storage's class becomes it and its
+// "\x01CompObj" stream names the new class's user type and programmatic identifier, keeping
+// the object's clipboard format. S_OK, REGDB_E_CLASSNOTREG for a class this machine does not
+// know, or the storage's failure.
+HRESULT OleStdDoConvert(IStorage *storage, const GUID &clsid);
+// Every object of old_clsid is treated as an object of new_clsid on this machine from now on
+// (CoTreatAsClass). A user type (none allowed) is kept as old's name when old has none.
+HRESULT OleStdDoTreatAsClass(const char *user_type, const GUID &old_clsid, const GUID &new_clsid);
+void OleStdFreeString(char *text);
 
 // A pop-up menu as the library fills it: items with text, command id and a disabled flag, and
 // the cascade of the object's verbs (none for an object without verbs).
@@ -65,9 +86,12 @@ struct ole_ui_menu {
     int32_t count;
     ole_ui_menu *cascade;
 };
-// Fills the item at position with the object's verbs. An object without verbs (every object
-// here) gets the disabled item "<type> &Object" (the short type given, else the object's), or
-// "&Object" when it names no type, with the Convert id and no cascade; 0.
+// Fills the item at position with the object's verbs. An object of a registered class gets
+// the enabled item "<short type> &Object" with a cascade of its verbs (menu verbs 0 and up, id
+// first_id + verb number, at most last_id), then, with add_convert, a separator and
+// "&Convert..." (convert_id). Any other object gets the disabled item "<type> &Object" (the
+// short type given, else the object's), or "&Object" when it names no type, with the Convert
+// id and no cascade. 0.
 int32_t OleUIAddVerbMenu(IOleObject *object, const char *short_type, ole_ui_menu *menu, int32_t position,
                          uint32_t first_id, uint32_t last_id, int32_t add_convert, uint32_t convert_id,
                          ole_ui_menu **cascade);

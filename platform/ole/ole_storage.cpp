@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "com_counted.h"
+#include "ole_classes.h"
 #include "compound_file.h"
 #include "win_dc.h"
 #include "win_metafile.h"
@@ -602,12 +606,49 @@ bool presentation_extent(const std::vector<uint8_t> &p, uint32_t *aspect, int32_
 
 bool read_stream(IStorage *storage, const char *name, std::vector<uint8_t> *out, HRESULT *failure);
 
+// Starts the class's server program (its command line: the program, then its arguments, split
+// at blanks) with "-Embedding", as its own process that this one does not wait for.
+HRESULT ole_start_server(const char *command)
+{
+    std::vector<std::string> words;
+    for (const char *p = command; p && *p;) {
+        while (*p == ' ')
+            ++p;
+        const char *end = p;
+        while (*end && *end != ' ')
+            ++end;
+        if (end > p)
+            words.emplace_back(p, end);
+        p = end;
+    }
+    if (words.empty() || access(words[0].c_str(), X_OK) != 0)
+        return hr(OLE_CO_E_APPNOTFOUND);
+    words.emplace_back("-Embedding");
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t first = fork();
+    if (first < 0)
+        return hr(OLE_CO_E_APPNOTFOUND);
+    if (first == 0) {
+        // The server outlives this program's windows: a grandchild, so that no one waits.
+        setsid();
+        if (fork() == 0)
+            execv(argv[0], argv.data());
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(first, &status, 0);
+    return 0;
+}
+
 class StaticObject final : public com_counted<IOleObject, IOleLink> {
 public:
     StaticObject(IStorage *storage, const GUID &clsid, std::vector<uint8_t> presentation, bool link,
-                 uint32_t update_option, bool has_source)
+                 uint32_t update_option, bool has_source, bool registered, ole_class cls)
         : storage_(storage), clsid_(clsid), presentation_(std::move(presentation)), link_(link),
-          update_option_(update_option), has_source_(has_source)
+          update_option_(update_option), has_source_(has_source), registered_(registered), class_(std::move(cls))
     {
         storage_->AddRef();
         ++live;
@@ -630,16 +671,27 @@ public:
         return 0;
     }
     HRESULT SetHostNames(const char *, const char *) override { return 0; }
-    HRESULT DoVerb(int32_t, const void *, IOleClientSite *, int32_t, win_window *, const win_ole_rect *) override
+    // An object of a registered class is its server's to show; a verb starts the server
+    // program the class names, and no server program here means none to start.
+    HRESULT DoVerb(int32_t verb, const void *, IOleClientSite *, int32_t, win_window *, const win_ole_rect *) override
     {
-        return OLE_E_STATIC;
+        if (!registered_)
+            return OLE_E_STATIC;
+        if (verb >= 0 && std::none_of(class_.verbs.begin(), class_.verbs.end(),
+                                      [&](const ole_class_verb &v) { return v.number == verb; }))
+            return hr(OLE_OLEOBJ_E_INVALIDVERB);
+        return ole_start_server(class_.server.c_str());
     }
-    // A static object offers no verbs.
+    // The verbs the class registered; a static object offers none.
     HRESULT Verbs(std::vector<win_ole_verb> *out) override
     {
         out->clear();
+        if (registered_)
+            for (const ole_class_verb &v : class_.verbs)
+                out->push_back({v.number, v.text, v.menu_flags, v.attributes});
         return 0;
     }
+    bool registered() const { return registered_; }
     HRESULT GetUserClassID(CLSID *out) override
     {
         *out = clsid_;
@@ -665,12 +717,17 @@ public:
         *height = size[1];
         return 0;
     }
-    HRESULT GetUserType(uint32_t, char *buffer, uint32_t capacity) override
+    HRESULT GetUserType(uint32_t which, char *buffer, uint32_t capacity) override
     {
         if (buffer && capacity)
             buffer[0] = 0;
-        // No class is registered here; the type the object's own program wrote beside it
-        // names it all the same.
+        const std::string &named = which == 2 && !class_.short_type.empty() ? class_.short_type : class_.user_type;
+        if (registered_ && !named.empty() && buffer && capacity) {
+            std::snprintf(buffer, capacity, "%s", named.c_str());
+            return 0;
+        }
+        // A class this machine does not know: the type the object's own program wrote beside
+        // it names it all the same.
         std::vector<uint8_t> compobj;
         HRESULT failure = 0;
         if (!read_stream(storage_, "\001CompObj", &compobj, &failure) ||
@@ -727,6 +784,8 @@ private:
     uint32_t update_option_;
     bool has_source_;
     std::string source_;
+    bool registered_;
+    ole_class class_;
 };
 
 bool read_stream(IStorage *storage, const char *name, std::vector<uint8_t> *out, HRESULT *failure)
@@ -809,6 +868,13 @@ HRESULT OleLoad(IStorage *storage, const IID &iid, void *, void **out)
     HRESULT r = ReadClassStg(storage, &clsid);
     if (r < 0)
         return r;
+    // A class another stands in for is loaded as that other one.
+    GUID treated{};
+    CoGetTreatAsClass(clsid, &treated);
+    ole_class cls;
+    const bool registered = !(clsid == GUID{}) && ole_class_find(treated, &cls);
+    if (registered)
+        clsid = treated;
     HRESULT failure = 0;
     std::vector<uint8_t> presentation, link;
     read_stream(storage, "\x02OlePres000", &presentation, &failure);
@@ -819,7 +885,8 @@ HRESULT OleLoad(IStorage *storage, const IID &iid, void *, void **out)
     int32_t has_source = 0;
     const bool linked = ole_link_stream_read(link.data(), uint32_t(link.size()), &option, &has_source) == 0;
     auto *object = new (std::nothrow)
-        StaticObject(storage, clsid, std::move(presentation), linked, option, has_source != 0);
+        StaticObject(storage, clsid, std::move(presentation), linked, option, has_source != 0, registered,
+                     std::move(cls));
     if (!object)
         return hr(OLE_E_OUTOFMEMORY);
     r = object->QueryInterface(iid, out);
@@ -990,11 +1057,27 @@ HRESULT OleCreate(const GUID &, IStorage *, void **out)
     return hr(OLE_REGDB_E_CLASSNOTREG);
 }
 
-HRESULT OleCreateFromFile(const char *file, IStorage *, void **out)
+HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out)
 {
     *out = nullptr;
     last_file = file ? file : "";
-    return hr(OLE_CO_E_APPNOTFOUND);
+    // A compound file is its class's object: one of a class this machine registered is
+    // copied into the storage whole and loaded there. Any other file needs its server.
+    IStorage *source = nullptr;
+    if (!storage || !file || StgOpenStorage(file, nullptr, 0x10, nullptr, 0, &source) < 0)
+        return hr(OLE_CO_E_APPNOTFOUND);
+    GUID clsid{}, treated{};
+    ole_class cls;
+    HRESULT r = ReadClassStg(source, &clsid);
+    CoGetTreatAsClass(clsid, &treated);
+    if (r < 0 || clsid == GUID{} || !ole_class_find(treated, &cls))
+        r = hr(OLE_CO_E_APPNOTFOUND);
+    if (r >= 0)
+        r = source->CopyTo(storage);
+    source->Release();
+    if (r >= 0)
+        r = storage->Commit(0);
+    return r < 0 ? r : OleLoad(storage, IID_IOleObject, nullptr, out);
 }
 
 HRESULT OleCreateLinkToFile(const char *file, IStorage *, void **out)

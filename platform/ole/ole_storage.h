@@ -76,14 +76,18 @@ HRESULT WriteClassStg(IStorage *storage, const GUID &clsid);
 // For tests: how many storage, stream and lock-bytes objects are alive.
 int32_t ole_standin_live_objects(void);
 
-// Objects. No object server runs here: every object loaded is static, drawn from the
-// presentation cached in its storage (stream "\x02OlePres000") and refusing verbs with
-// OLE_E_STATIC. A linked object (its stream "\x01Ole" says so) also answers IOleLink; as no
+// Objects. Every object loaded is drawn from the presentation cached in its storage (stream
+// "\x02OlePres000"). One of a class registered on this machine (ole_classes.h; the class that
+// stands in for its own when one is registered as TreatAs) is that class's: its verbs and
+// user types are the registered ones, and a verb starts the class's server program
+// (CO_E_APPNOTFOUND when there is none); one of an unknown class is static, refusing verbs
+// with OLE_E_STATIC. A linked object (its stream "\x01Ole" says so) also answers IOleLink; as no
 // server can be bound, updating a link does nothing and starts nothing.
 // OLE_E_STATIC comes with the objects of win_ole_objects.h.
 enum : uint32_t {
     OLE_E_BLANK = 0x80040007, OLE_E_CANTCONVERT = 0x80040011,
     OLE_REGDB_E_CLASSNOTREG = 0x80040154, OLE_CO_E_APPNOTFOUND = 0x800401F5,
+    OLE_OLEOBJ_E_INVALIDVERB = 0x80040181,
 };
 // The bytes of the presentation a loaded object caches (none: no presentation, or an object
 // this stand-in did not load).
@@ -101,7 +105,9 @@ int32_t OleIsRunning(IOleObject *object);
 // it caches no such bitmap of that aspect; nothing is drawn then.
 struct win_dc;
 HRESULT OleDraw(IOleObject *object, uint32_t aspect, struct win_dc *dc, const int32_t bounds[4]);
-// New objects of a class, from a file or as a link to one need a server: none answers here.
+// New objects of a class, or as a link to a file, need a server: none answers here. From a
+// file: a compound file of a registered class is copied into the storage and loaded there
+// (CO_E_APPNOTFOUND for any other file).
 HRESULT OleCreate(const GUID &clsid, IStorage *storage, void **out);
 HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out);
 HRESULT OleCreateLinkToFile(const char *file, IStorage *storage, void **out);

@@ -18,7 +18,7 @@
 
 namespace {
 
-enum { VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_UP = 0x26, VK_DOWN = 0x28 };
+enum { VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28 };
 constexpr int entry_height = 18, separator_height = 8, text_left = 20;
 // A pull-down's accelerator column: the room between it and the labels, and its right margin.
 constexpr int accelerator_gap = 24, accelerator_right = 12;
@@ -108,6 +108,7 @@ struct popup_state {
     uint32_t chosen = 0;
 };
 thread_local popup_state *g_popup = nullptr;   // the one being tracked on this thread's loop
+thread_local popup_state *g_outermost = nullptr;  // the menu its cascades opened from
 
 bool selectable(const popup_state &p, int place)
 {
@@ -139,14 +140,37 @@ void move_selection(popup_state &p, win_window *window, int step)
     }
 }
 
-void pick(popup_state &p)
+// The selected entry taken: a command ends the tracking with its id; a cascade opens beside
+// its entry and ends the tracking with what is picked in it, or leaves this menu open when it
+// is left without a pick.
+void pick(popup_state &p, win_window *window)
 {
     uint32_t flags = 0, id = 0;
     win_menu *sub = nullptr;
-    if (p.selected >= 0 && selectable(p, p.selected) && win_menu_entry(p.menu, p.selected, &flags, &id, &sub, nullptr) &&
-        !sub)
+    if (p.selected < 0 || !selectable(p, p.selected) || !win_menu_entry(p.menu, p.selected, &flags, &id, &sub, nullptr)) {
+        p.done = true;
+        return;
+    }
+    if (!sub) {
         p.chosen = id;
-    p.done = true;
+        p.done = true;
+        return;
+    }
+    int left = 0, top = 0, width = 0, height = 0;
+    win_get_rect(window, &left, &top, &width, &height);
+    popup_state *self = g_popup;
+    const uint32_t chosen = win_internal::track_popup_on_display(sub, left + width - 4, top + p.tops[size_t(p.selected)], p.owner);
+    g_popup = self;
+    if (chosen) {
+        p.chosen = chosen;
+        p.done = true;
+        return;
+    }
+    if (win_is_window(window)) {
+        win_activate(window);
+        win_set_focus(window);
+        win_set_capture(window);
+    }
 }
 
 int entry_at(const popup_state &p, int y)
@@ -159,7 +183,9 @@ int entry_at(const popup_state &p, int y)
 
 intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
-    popup_state *p = g_popup;
+    // A cascade's menu and the one it opened from each draw and track their own entries.
+    auto *own = static_cast<popup_state *>(win_get_prop(window, "#menu state"));
+    popup_state *p = own ? own : g_popup;
     if (!p)
         return win_default_proc(window, message, wparam, lparam);
     int x = int16_t(lparam & 0xFFFF), y = int16_t((lparam >> 16) & 0xFFFF);
@@ -198,6 +224,17 @@ intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
                     win_dc_line_to(dc, 9, t + 12);
                     win_dc_line_to(dc, 14, t + 5);
                 }
+                win_menu *sub = nullptr;
+                win_menu_entry(p->menu, i, nullptr, nullptr, &sub, nullptr);
+                if (sub) {
+                    // A cascade's entry shows its arrow at the right.
+                    const int t = p->tops[size_t(i)], at = width - 12;
+                    win_dc_set_pen(dc, WIN_PS_SOLID, 1, colour);
+                    for (int k = 0; k < 4; ++k) {
+                        win_dc_move_to(dc, at + k, t + 5 + k);
+                        win_dc_line_to(dc, at + k, t + 13 - k);
+                    }
+                }
                 // The accelerator stands right-aligned in its column at the pull-down's right.
                 const auto [label, accelerator] = label_and_accelerator(text);
                 draw_text(dc, text_left, p->tops[size_t(i)] + 13, label, colour);
@@ -213,8 +250,10 @@ intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
     case WIN_SYSKEYDOWN:
         if (wparam == VK_DOWN || wparam == VK_UP)
             move_selection(*p, window, wparam == VK_DOWN ? 1 : -1);
-        else if (wparam == VK_RETURN)
-            pick(*p);
+        else if (wparam == VK_RETURN || wparam == VK_RIGHT)
+            pick(*p, window);
+        else if (wparam == VK_LEFT && p != g_outermost)
+            p->done = true;
         else if (wparam == VK_ESCAPE || wparam == 0x12)
             p->done = true;
         return 0;
@@ -226,7 +265,7 @@ intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
         const int place = int(answer & 0xFFFF);
         if ((answer >> 16) == WIN_MNC_EXECUTE && place < win_menu_count(p->menu) && selectable(*p, place)) {
             select_entry(*p, window, place);
-            pick(*p);
+            pick(*p, window);
         }
         return 0;
     }
@@ -241,7 +280,7 @@ intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
     case WIN_RBUTTONUP:
         if (x >= 0 && x < width && y >= 0 && y < height) {
             select_entry(*p, window, entry_at(*p, y));
-            pick(*p);
+            pick(*p, window);
         }
         return 0;
     case WIN_LBUTTONDOWN:
@@ -661,10 +700,14 @@ uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner)
     const int column = accelerators ? accelerator_gap + accelerators + accelerator_right : 24;
     const int width = std::max(120, text_left + labels + column);
     popup_state *outer = std::exchange(g_popup, &state);
+    popup_state *outermost = g_outermost;
+    if (!outer)
+        g_outermost = &state;
     win_window *window = win_create("#menu", "", 0, x, y, width, bottom + 2, nullptr);
     win_window *was_active = win_get_active();
     win_window *was_focus = win_get_focus();
     if (window) {
+        win_set_prop(window, "#menu state", &state);
         win_show(window, 1);
         win_activate(window);
         win_set_focus(window);
@@ -674,7 +717,10 @@ uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner)
         win_destroy(window);
     }
     g_popup = outer;
-    win_menu_select(owner, nullptr, 0);
+    g_outermost = outermost;
+    // A cascade's menu goes on tracking: the selection is still its.
+    if (!outer)
+        win_menu_select(owner, nullptr, 0);
     if (win_is_window(was_active))
         win_activate(was_active);
     if (win_is_window(was_focus))

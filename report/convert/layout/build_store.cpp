@@ -350,6 +350,8 @@ void *lay_store_layout_in_definition(run_context *rc, shell_document_record *doc
         return reinterpret_cast<void *>(uintptr_t(rc->pending_code ? rc->pending_code : 1));
     layout->h.state |= DEFS_CHANGED;
     vg_context *ctx = &e->display->graphics;
+    // An object changed in its own right (converted, say) is kept even when the drawing is not.
+    lay_ole_keep_objects(e);
     if (!ctx->changed) {
         defmem_unlock(rc, e->layout);
         return nullptr;

@@ -240,6 +240,9 @@ struct lay_editor {
     std::map<vg_object *, std::vector<uint8_t>> ole_objects;
     // The pictures OLE boilerplate cache (device-independent bitmaps), read on first drawing.
     std::map<defhandle *, std::vector<uint8_t>> ole_pictures;
+    // The class of the object each OLE boilerplate keeps (16 bytes as stored), read on first
+    // need: a tenant of another class was converted and gives the boilerplate its new form.
+    std::map<defhandle *, std::vector<uint8_t>> ole_kept_classes;
     // The graphics editor's menus on the window: the menu observer (the view id), the command
     // manager's document record of the drawn view, and whether this editor started the
     // observer manager.
@@ -361,6 +364,10 @@ int32_t gob_collect_ole_objects(void *display, ca_list **list);
 // The full type name of an OLE layout object's tenant, cut to size - 1 characters: its
 // length, 0 (an empty buffer) when it names none, as a static picture does.
 int32_t lay_ole_type_name(lay_editor *e, vg_object *o, char *buffer, uint32_t size);
+// Each OLE layout object whose tenant's object is of another class than the one its
+// boilerplate keeps (it was converted) gives the boilerplate the tenant's bytes: the number of
+// boilerplates changed.
+int32_t lay_ole_keep_objects(lay_editor *e);
 // A press on an OLE layout object draws its tenant in the editor's view at once.
 void lay_ole_draw_pressed(lay_editor *e, vg_object *o);
 // A new copy to the clipboard starts a new kept list: a paste gives back what the last copy

@@ -1,7 +1,8 @@
 // The layout OLE object class (class 20): a rectangle whose object lives in the report's object
-// storage and, for the store, in its boilerplate's embedded compound file. No object server
-// runs on this system, so every object is static: a picture another program copied, kept with
-// its cached presentation, which the editor shows as its box and the batch runner prints.
+// storage and, for the store, in its boilerplate's embedded compound file, kept with its cached
+// presentation, which the editor shows in its box and the batch runner prints. An object of a
+// class the machine registered can be converted to another class through its Object menu; the
+// boilerplate then takes the tenant's new form when the layout is stored.
 //
 //   lay_ole_object_create   create slot: refused (0x5FFF006D) without the run's OLE, without
 //                           the report's object holder or without the dialog's choice
@@ -18,6 +19,7 @@
 //   lay_ole_object_attach   the new boilerplate takes the object (from lay_object_created)
 //   lay_draw_object         draw: the rectangle, then the picture the object caches in its box
 //   lay_ole_object_scale, lay_ole_object_highlight  the rectangle's, for the class
+//   lay_ole_keep_objects    each boilerplate takes its tenant's object when that changed
 //   lay_ole_static_picture  a static object's compound file from a device-independent bitmap
 //   lay_paste_picture       Ctrl+V of a bitmap: a new OLE boilerplate holding it
 //   lay_ole_site_of, gob_collect_ole_objects
@@ -658,6 +660,7 @@ int32_t set_embedded(lay_editor *e, defhandle *object, const std::vector<uint8_t
     b->h.state |= DEFS_CHANGED;
     defmem_unlock(rc, object);
     e->ole_pictures.erase(object);
+    e->ole_kept_classes.erase(object);
     return 0;
 }
 
@@ -697,6 +700,51 @@ ole_tenant *lay_ole_site_of(lay_editor *e, vg_object *o)
 namespace {
 
 }  // namespace
+
+int32_t lay_ole_keep_objects(lay_editor *e)
+{
+    ole_object_holder *holder = e ? holder_of(e) : nullptr;
+    ole_container *c = holder ? holder->container : nullptr;
+    if (!c || c->list_mode)
+        return 0;
+    int32_t changed = 0;
+    void *cursor = nullptr;
+    ole_tenant *t = nullptr;
+    while (container_next_tenant(c, &cursor, &t)) {
+        auto *o = static_cast<vg_object *>(t->graphic_object);
+        defhandle *d = o ? lay_definition_of(e, o) : nullptr;
+        if (!d)
+            continue;
+        // Only a conversion changes an object here (no server edits one), and it changes the
+        // class: the class alone is compared, so that storing a layout copies no object.
+        GUID now{};
+        if (!t->storage || ReadClassStg(t->storage, &now) < 0)
+            continue;
+        std::vector<uint8_t> tenant_class(16);
+        std::memcpy(tenant_class.data(), &now.Data1, 4);
+        std::memcpy(tenant_class.data() + 4, &now.Data2, 2);
+        std::memcpy(tenant_class.data() + 6, &now.Data3, 2);
+        std::memcpy(tenant_class.data() + 8, now.Data4, 8);
+        auto kept = e->ole_kept_classes.find(d);
+        if (kept == e->ole_kept_classes.end()) {
+            std::vector<uint8_t> stored(16, 0);
+            const std::vector<uint8_t> bytes = embedded_of(e, d);
+            if (cf_storage *stg = bytes.empty() ? nullptr : cf_open_memory(bytes.data(), bytes.size(), 0)) {
+                cf_get_class(stg, stored.data());
+                cf_release(stg);
+            }
+            kept = e->ole_kept_classes.emplace(d, stored).first;
+        }
+        if (kept->second == tenant_class)
+            continue;
+        const std::vector<uint8_t> bytes = bytes_of(t);
+        if (!bytes.empty() && !set_embedded(e, d, bytes)) {
+            e->ole_kept_classes[d] = tenant_class;
+            ++changed;
+        }
+    }
+    return changed;
+}
 
 // The right button in the layout: the context menu of an OLE object (its Object item, Links
 // and Show Objects), of the selection, or of the layout with nothing selected.

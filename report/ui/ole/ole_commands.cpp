@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ca_list.h"
 #include "definition.h"
@@ -662,6 +663,82 @@ HRESULT container_edit_links(ole_container *c, void *owner)
     return r;
 }
 
+namespace {
+
+// Closes the tenant and loads it again from the container's storage where it was, with its
+// own format and placement.
+HRESULT reload(ole_container *c, ole_tenant *t)
+{
+    ole_placement placement{};
+    tenant_get_placement(t, &placement);
+    const ole_format format = t->format;
+    tenant_close(t, 1, 0, 0);
+    return tenant_load(t, c->storage, &format, &placement);
+}
+
+// What the user chose in the Convert dialog, done on the tenant (and, for activate-as, on
+// every tenant of the old class), under the wait cursor.
+HRESULT convert_chosen(ole_container *c, ole_tenant *t, const ole_ui_convert &record)
+{
+    win_cursor *kept = win_set_cursor(win_system_cursor(WIN_CURSOR_WAIT));
+    HRESULT r = 0;
+    if ((record.aspect == 4 && record.icon) || record.aspect != t->format.aspect)
+        tenant_set_aspect(t, record.aspect == 4 ? record.icon : nullptr, int32_t(t->format.aspect));
+    if ((record.flags & OLEUI_CF_SELECTCONVERTTO) && !(record.new_clsid == record.clsid)) {
+        ole_placement placement{};
+        tenant_get_placement(t, &placement);
+        const ole_format format = t->format;
+        IStorage *storage = nullptr;
+        tenant_get_storage(t, &storage);
+        tenant_close(t, 1, 0, 0);
+        r = storage ? OleStdDoConvert(storage, record.new_clsid) : hr(OLE_E_UNEXPECTED);
+        if (r >= 0)
+            r = storage->Commit(2);  // only if current
+        if (storage)
+            storage->Release();
+        if (r >= 0)
+            r = tenant_load(t, c->storage, &format, &placement);
+        if (r >= 0 && !c->list_mode)
+            ole_update_object_menu(c->rc);
+        if (r >= 0)
+            r = t->object ? t->object->Update() : hr(OLE_E_UNEXPECTED);
+        if (r < 0) {
+            tenant_notify_changed(t);
+            win_set_cursor(kept);
+            return r;
+        }
+        container_mark_changed(c, 1);
+    }
+    bool activated = false;
+    if (record.flags & OLEUI_CF_SELECTACTIVATEAS) {
+        r = OleStdDoTreatAsClass(record.user_type, record.clsid, record.new_clsid);
+        if (r >= 0) {
+            void *cursor = nullptr;
+            ole_tenant *each = nullptr;
+            std::vector<ole_tenant *> old_class;
+            while (container_next_tenant(c, &cursor, &each)) {
+                CLSID clsid{};
+                if (!each->object || each->object->GetUserClassID(&clsid) < 0 || clsid == record.clsid)
+                    old_class.push_back(each);
+            }
+            for (ole_tenant *each_old : old_class)
+                if (r >= 0)
+                    r = reload(c, each_old);
+            activated = r >= 0;
+            if (activated && !c->list_mode)
+                ole_update_object_menu(c->rc);
+        }
+    }
+    if (r >= 0 && activated)
+        tenant_do_verb(t, -1, nullptr);
+    else if (r >= 0)
+        tenant_notify_placed(t);
+    win_set_cursor(kept);
+    return r;
+}
+
+}  // namespace
+
 HRESULT container_convert(ole_container *c, void *owner, void *)
 {
     ole_tenant *t = container_current_tenant(c);
@@ -679,7 +756,9 @@ HRESULT container_convert(ole_container *c, void *owner, void *)
     HRESULT r = tenant_get_convert_info(t, &record.clsid, &record.format, &record.user_type, &record.icon);
     if (r >= 0 && OleUIConvert(&record) != OLEUI_OK)
         r = hr(OLE_E_CANTCONVERT);
-    delete[] record.user_type;
+    if (r >= 0)
+        r = convert_chosen(c, t, record);
+    OleStdFreeString(record.user_type);
     OleUIMetafilePictIconFree(record.icon);
     return r;
 }

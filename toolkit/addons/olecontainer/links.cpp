@@ -5,10 +5,13 @@
 // The dialogs take the scripted dialog texts as their user's answers; without one they are
 // cancelled. The links dialog works on the first link it lists and takes commands separated by
 // ";": "update", "open", "break", "automatic", "manual" and "source NAME". The convert dialog
-// takes "icon" or "content" (the aspect shown), "convert CLASS" or "activate CLASS".
+// takes "icon" or "content" (the aspect shown), "convert CLASS" or "activate CLASS"; without a
+// text it is the OLE user-interface library's Convert dialog.
 #include <new>
 
 #include "com_counted.h"
+#include "ole_classes.h"
+#include "ole_dialogs.h"
 #include "olecontainer_internal.h"
 #include "win_dialogs.h"
 
@@ -365,8 +368,23 @@ int kestrum_convert(kestrum_tenant *t, int activate)
     }
     if (!c || !c->view) return 1;
     char text[512] = {};
-    if (!win_take_dialog_text(text, sizeof text) || !text[0]) return 0;
-    const std::string answer(text);
+    std::string answer;
+    if (win_take_dialog_text(text, sizeof text)) {
+        if (!text[0]) return 0;
+        answer = text;
+    } else {
+        // The OLE user-interface library's Convert dialog over the view: the classes this
+        // machine registered that take the object.
+        ole_ui_convert record{};
+        record.size = 136;
+        record.owner = c->window;
+        record.is_link = t->kind == TENANT_LINK;
+        record.aspect = t->format.aspect;
+        if (t->object_storage) win_read_class_stg(t->object_storage, &record.clsid);
+        if (OleUIConvert(&record) != OLEUI_OK) return 0;
+        answer = std::string(record.flags & OLEUI_CF_SELECTACTIVATEAS ? "activate " : "convert ") +
+                 ole_guid_text(record.new_clsid);
+    }
     bool changed = false;
     if (answer == "icon" || answer == "content") {
         const uint32_t aspect = answer == "icon" ? uint32_t(DVASPECT_ICON) : 1u;

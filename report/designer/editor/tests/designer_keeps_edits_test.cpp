@@ -1511,3 +1511,280 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormFieldGetsItsParameterFromItsPropert
 }
 
 }  // namespace
+
+namespace {
+
+const char *const kChartClass = "5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7";
+const char *const kGraphClass = "6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708";
+
+// The registration file two object servers' installers write: a chart with two verbs, and a
+// graph that converts charts and reads them as they are.
+const char *const kServers = R"py(REGEDIT4
+
+[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}]
+@="Quendal Chart"
+[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}\ProgID]
+@="Quendal.Chart.1"
+[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}\AuxUserType\2]
+@="Chart"
+[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}\Verb\0]
+@="&Edit,0,2"
+[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}\Verb\1]
+@="&Open,0,2"
+
+[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}]
+@="Quendal Graph"
+[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\ProgID]
+@="Quendal.Graph.1"
+[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\Verb\0]
+@="&Show,0,2"
+[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\Conversion\Readwritable\Main]
+@="Quendal.Chart.1"
+[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\Conversion\Readable\Main]
+@="Quendal.Chart.1"
+)py";
+
+// Makes chart.ole, a compound file made by gsf whose root class python sets to the chart's, its
+// picture a 60x30 green bitmap made by ImageMagick, and puts it into the report definition as
+// the embedded object of a new boilerplate B_CHART an inch from the left, 3.5 inches down.
+const char *const kMakeChart = R"py(import re, struct, subprocess, sys, uuid
+rex, clsid = sys.argv[1], sys.argv[2]
+subprocess.run(["convert", "-size", "60x30", "xc:#20c040", "BMP3:pic.bmp"], check=True)
+dib = open("pic.bmp", "rb").read()[14:]
+pres = struct.pack("<IIIIiIIII", 0xFFFFFFFF, 8, 4, 1, -1, 0, 0, 1587, 794) + struct.pack("<I", len(dib)) + dib
+open("\x02OlePres000", "wb").write(pres)
+subprocess.run(["gsf", "createole", "chart.ole", "\x02OlePres000"], check=True, stdout=subprocess.DEVNULL)
+data = bytearray(open("chart.ole", "rb").read())
+root = data.find("Root Entry".encode("utf-16-le"))
+data[root + 0x50:root + 0x60] = uuid.UUID(clsid).bytes_le
+padded = bytes(data) + b"\0" * (-len(data) % 4)
+words = ["%08x" % int.from_bytes(padded[i:i + 4], "big") for i in range(0, len(padded), 4)]
+lines = "".join(" ".join(words[i:i + 8]) + " \n" for i in range(0, len(words), 8))
+fields = [("ITEMID", "157"), ("NAME", '<<"B_CHART">>'), ("TAG", "130"), ("DISP_ORDER", "0"),
+          ("FORMATFLAG", "268435456"), ("PRE_CODE", "NULLP"), ("POST_CODE", "NULLP"), ("X", "8192"),
+          ("Y", "28672"), ("WD", "5120"), ("HT", "2560"), ("PAGE", "0"), ("TYPE", "53"), ("NUM_POINTS", "0"),
+          ("POINTS", "(BINARY) NULLP"), ("GRAPH_TYPE", "0"), ("GRAPH_LFID", "(BLONG) NULLP"), ("GRAPH_LEN", "0"),
+          ("CLOSE", "0"), ("MIN_WIDOWS", "1"), ("MIN_ORPHAN", "0"), ("MAX_LINES", "-1"), ("TEXT_WRAP", "1"),
+          ("ALIGNMENT", "0"), ("ARCFILL", "0"), ("ARROWSTYLE", "0"), ("ROTANGLE", "0"), ("SPACING", "0"),
+          ("LINKEDFILE", "NULLP"), ("POINTSLFID", "(BLONG) NULLP"), ("OLE_LFID", '(BLONG)\n<<"\n' + lines + '">>'),
+          ("OLE_LEN", str(len(data))), ("BIDI_DIR", "0")]
+block = "\nDEFINE  GUQ2_BOILERPLATE\nBEGIN\n" + "".join("   %-16s = %s\n" % f for f in fields) + "END\n"
+text = open(rex).read()
+end = text.index("\nEND\n", text.rfind("DEFINE  GUQ2_BOILERPLATE")) + 5
+text = re.sub(r"NEXT_ITEMID      = 157\b", "NEXT_ITEMID      = 158", text[:end] + block + text[end:], count=1)
+open(rex, "w").write(text)
+)py";
+
+// The class of boilerplate B_CHART's embedded object in a saved definition, as olefile reads it.
+const char *const kReadClass = R"py(import io, re, sys, olefile
+text = open(sys.argv[1]).read()
+at = text.index('NAME             = <<"B_CHART">>')
+block = text[at:text.index("\nEND\n", at)]
+words = re.search(r'OLE_LFID\s*=\s*\(BLONG\)\s*<<"(.*?)">>', block, re.S).group(1).split()
+length = int(re.search(r"OLE_LEN\s*=\s*(\d+)", block).group(1))
+data = b"".join(int(w, 16).to_bytes(4, "big") for w in words)[:length]
+print(olefile.OleFileIO(io.BytesIO(data)).root.clsid, end="")
+)py";
+
+std::string chart_class_in(const TemporaryFolder &dir, const std::string &rex)
+{
+    return run_command("cd " + dir.str() + " && /usr/bin/python3 read_class.py " + rex + " 2>&1");
+}
+
+// The machine has the two servers registered (olereg, as their installers run it, in the
+// designer's folder, whose registry it is: PATH alone set) and the report holds a chart.
+void registered_chart(const TemporaryFolder &dir, const std::string &rex)
+{
+    std::ofstream(dir.str() + "/servers.reg") << kServers;
+    std::ofstream(dir.str() + "/make_chart.py") << kMakeChart;
+    std::ofstream(dir.str() + "/read_class.py") << kReadClass;
+    int status = 0;
+    const std::string said = run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(OLEREG) +
+                                             " servers.reg 2>&1 && /usr/bin/python3 make_chart.py " + rex + " " +
+                                             kChartClass + " 2>&1",
+                                         &status);
+    ASSERT_EQ(status, 0) << said;
+    ASSERT_EQ(chart_class_in(dir, rex), kChartClass);
+}
+
+// The middle of the chart's green picture in the layout's picture: {-1, -1} when it shows none.
+std::pair<int, int> chart_in(const std::string &png)
+{
+    long sx = 0, sy = 0, n = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        if (rgb == 0x20C040) {
+            sx += at.first;
+            sy += at.second;
+            ++n;
+        }
+    return n > 100 ? std::make_pair(int(sx / n), int(sy / n)) : std::make_pair(-1, -1);
+}
+
+// The menus on the screen, the newest (a cascade) last.
+std::vector<std::string> menus_shown()
+{
+    std::istringstream in(run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null | sort -n"));
+    std::vector<std::string> out;
+    for (std::string id; in >> id;)
+        out.push_back(id);
+    return out;
+}
+
+// The right button on the chart, its context menu's Object item (second entry) opening the
+// cascade of its verbs, and the cascade's Convert... (fourth entry, below a separator): the
+// Convert dialog's window, "" when any step did not come. `words` gets the context menu's and
+// the cascade's words.
+std::string open_convert(const std::string &main, std::pair<int, int> chart, const std::string &png,
+                         std::string *words)
+{
+    run_command("xdotool mousemove --window " + main + " " + std::to_string(chart.first) + " " +
+                std::to_string(chart.second) + " click 3");
+    // A menu is read once it is drawn: until its words come, it is read again.
+    wait_until([&] {
+        *words = menu_words(png);
+        return words->find("Object") != std::string::npos;
+    }, 20);
+    const std::vector<std::string> context = menus_shown();
+    if (context.size() != 1)
+        return "";
+    run_command("xdotool mousemove --window " + context[0] + " 40 29 click 1");
+    if (!wait_until([] { return menus_shown().size() == 2; }, 10))
+        return "";
+    const std::string cascade = menus_shown().back();
+    std::string verbs;
+    wait_until([&] {
+        run_command("import -window " + cascade + " " + png + " && convert " + png +
+                    " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
+        verbs = run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
+                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' \\n'");
+        return verbs.find("Convert") != std::string::npos;
+    }, 20);
+    *words += "|" + verbs;
+    run_command("xdotool mousemove --window " + cascade + " 40 55 click 1");
+    if (!wait_until([] { return menus_shown().empty(); }, 10))
+        return "";
+    return window_named("^Convert$", 20);
+}
+
+// What the Convert dialog shows, read by tesseract without blanks.
+std::string dialog_words(const std::string &dialog, const std::string &png)
+{
+    run_command("import -window " + dialog + " " + png + " && convert " + png +
+                " -resize 300% -colorspace gray " + png);
+    return run_command("tesseract " + png + " - --psm 6 2>/dev/null | tr -d ' \\n'");
+}
+
+// The report with the chart, whose servers the machine registered, opened in the designer and
+// its layout shown: where the chart's picture shows.
+struct DesignerConvertsObjects : DesignerKeepsEdits {
+    const std::string edited = dir.str() + "/edited.rex", png = dir.str() + "/shot.png";
+    void chart_shown(Designer &designer, std::pair<int, int> *chart)
+    {
+        registered_chart(dir, "edited.rex");
+        if (HasFatalFailure())
+            return;
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+        ASSERT_TRUE(designer.file(172));
+        ASSERT_FALSE(designer.layout_shown(png).empty()) << "the layout did not draw";
+        *chart = chart_in(png);
+        ASSERT_GT(chart->first, 0) << "the chart's picture does not show in the layout";
+    }
+};
+
+}  // namespace
+
+// A chart, an object of a class registered on the machine, in the report's layout: the right
+// button on it shows its Object item ("Chart Object") cascading the chart's verbs and
+// Convert...; the Convert dialog lists the chart and the graph that converts it; Convert to
+// with the graph chosen and OK, then File > Save: the saved report's object is of the graph's
+// class as olefile reads it, its context menu names the graph, brisolt still prints its
+// picture, and Exit ends the designer cleanly.
+TEST_F(DesignerConvertsObjects, ConvertToFromAnObjectsMenuChangesItsClassInTheSavedReport)
+{
+    Designer designer(dir);
+    std::pair<int, int> chart{-1, -1};
+    chart_shown(designer, &chart);
+    if (HasFatalFailure())
+        return;
+
+    std::string words;
+    const std::string dialog = open_convert(designer.main, chart, png, &words);
+    EXPECT_NE(words.find("ChartObject"), std::string::npos) << words;
+    EXPECT_NE(words.find("|EditOpenConvert..."), std::string::npos) << words;
+    ASSERT_FALSE(dialog.empty()) << "Convert... opened no dialog: " << words << slurp(dir.str() + "/said.txt");
+    std::string listed;
+    wait_until([&] {
+        listed = dialog_words(dialog, png);
+        return listed.find("Activateas") != std::string::npos;
+    }, 20);
+    EXPECT_NE(listed.find("QuendalChart"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("QuendalGraph"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("Activateas"), std::string::npos) << listed;
+    // The graph, second in the list, then OK.
+    run_command("xdotool mousemove --window " + dialog + " 170 58 click 1");
+    run_command(kIdle);
+    run_command("xdotool mousemove --window " + dialog + " 246 159 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Convert$"); })) << "OK did not close the dialog";
+
+    run_command("xdotool mousemove --window " + designer.main + " " + std::to_string(chart.first) + " " +
+                std::to_string(chart.second) + " click 3");
+    std::string menu;
+    wait_until([&] {
+        menu = menu_words(png);
+        return menu.find("Object") != std::string::npos;
+    }, 20);
+    EXPECT_NE(menu.find("QuendalGraphObject"), std::string::npos) << menu;
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    // Saved, so that Exit asks nothing and the designer ends at once.
+    const long long before = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
+    EXPECT_EQ(chart_class_in(dir, "edited.rex"), kGraphClass);
+    const std::string pdf = brisolt_pdf(dir, "edited");
+    ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
+    EXPECT_NE(run_command("pdfimages -list " + pdf).find("    60    30  rgb"), std::string::npos)
+        << run_command("pdfimages -list " + pdf);
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end: "
+                                    << run_command("xdotool search --onlyvisible --name . getwindowname %@");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+// Activate as with the graph chosen: the machine's registry (read with sqlite3) treats charts
+// as graphs from now on, the chart's context menu names the graph at once, and the saved
+// report's object keeps the chart's class.
+TEST_F(DesignerConvertsObjects, ActivateAsFromAnObjectsMenuTreatsItsClassAsTheOtherOnThisMachine)
+{
+    Designer designer(dir);
+    std::pair<int, int> chart{-1, -1};
+    chart_shown(designer, &chart);
+    if (HasFatalFailure())
+        return;
+    std::string words;
+    const std::string dialog = open_convert(designer.main, chart, png, &words);
+    ASSERT_FALSE(dialog.empty()) << "Convert... opened no dialog: " << words;
+    // Activate as, the graph, OK.
+    run_command("xdotool mousemove --window " + dialog + " 20 74 click 1");
+    run_command(kIdle);
+    run_command("xdotool mousemove --window " + dialog + " 170 58 click 1");
+    run_command(kIdle);
+    run_command("xdotool mousemove --window " + dialog + " 246 159 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Convert$"); })) << "OK did not close the dialog";
+    EXPECT_EQ(run_command("sqlite3 " + dir.str() + "/.quendal/registry/*.sqlite \"SELECT data FROM registry_values "
+                          "WHERE path = 'CLSID\\{" + kChartClass + "}\\TreatAs'\" | tr -d '\\0\\n'"),
+              "{" + std::string(kGraphClass) + "}");
+    run_command("xdotool mousemove --window " + designer.main + " " + std::to_string(chart.first) + " " +
+                std::to_string(chart.second) + " click 3");
+    std::string menu;
+    wait_until([&] {
+        menu = menu_words(png);
+        return menu.find("Object") != std::string::npos;
+    }, 20);
+    EXPECT_NE(menu.find("QuendalGraphObject"), std::string::npos) << menu;
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    const long long before = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
+    EXPECT_EQ(chart_class_in(dir, "edited.rex"), kChartClass);
+}

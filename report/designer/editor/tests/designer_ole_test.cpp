@@ -256,6 +256,9 @@ TEST_F(DesignerOle, TheLayoutsOleObjectsAreTheContainersTenantsOutlinedAndNamedI
     ASSERT_EQ(objects.size(), 2u);
     std::vector<ole_tenant *> tenants = walked(c);
     ASSERT_EQ(tenants.size(), 2u);
+    // Objects of the class their boilerplates keep are not copied when the layout is stored.
+    EXPECT_EQ(lay_ole_keep_objects(e), 0);
+    EXPECT_EQ(lay_ole_keep_objects(e), 0);
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(tenants[i]->graphic_object, objects[i]) << i;
         EXPECT_EQ(ole_tenant_of_object(c, objects[i]), tenants[i]) << i;

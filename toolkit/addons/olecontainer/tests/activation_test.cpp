@@ -4,6 +4,10 @@
 // changes through the container's sinks. Also the sizing rules that size the view to its
 // object.
 #include "kestrum_fixture.h"
+#include <fstream>
+#include "ole_classes.h"
+#include "ole_dialogs.h"
+#include "win_dialog_manager.h"
 #include "kolvane_drawing.h"
 #include "win_module.h"
 #include "rombelt.h"
@@ -1588,6 +1592,38 @@ TEST_F(Container, ConvertShowsAnotherAspectOrChangesTheClass)
     EXPECT_TRUE(c->modified);
     destroy(v);
     win_co_revoke_class(pane_class);
+}
+
+// Without a scripted answer the Convert pop-up command is the Convert dialog: the pane,
+// registered on this machine as converting sketches, is chosen in its list, and OK gives the
+// object the pane's class.
+TEST_F(Container, TheConvertDialogOffersTheRegisteredClassesThatConvertTheObject)
+{
+    setenv("QUENDAL_REGISTRY_DIR", folder.str().c_str(), 1);
+    const std::string reg = folder.str() + "/pane.reg";
+    std::ofstream(reg) << "REGEDIT4\n[HKEY_CLASSES_ROOT\\CLSID\\" << ole_guid_text(sketch_class)
+                       << "]\n@=\"Quendal Sketch\"\n[HKEY_CLASSES_ROOT\\CLSID\\" << ole_guid_text(pane_class)
+                       << "]\n@=\"Quendal Pane\"\n[HKEY_CLASSES_ROOT\\CLSID\\" << ole_guid_text(pane_class)
+                       << "\\Conversion\\Readwritable\\Main]\n@=\"" << ole_guid_text(sketch_class) << "\"\n";
+    ASSERT_EQ(ole_register_file(reg.c_str()), 0);
+    static PaneFactory panes;
+    win_co_register_class(pane_class, "Quendal.Pane", &panes);
+    ui_view *v = view();
+    kestrum_container *c = container(v);
+    win_script_dialog_text("new Quendal.Sketch");
+    ASSERT_EQ(uidcit(cx, v), 0);
+    // The pane is the list's second line.
+    win_dialog_script_mouse(OLEUI_CONVERT_LIST, 10, 20, 0);
+    win_dialog_script_click(WIN_IDOK);
+    kestrum_run_command(c, 210);
+    EXPECT_EQ(win_dialog_script_pending(), 0);
+    CLSID stored{};
+    win_read_class_stg(c->tenant->object_storage, &stored);
+    EXPECT_EQ(stored, pane_class);
+    EXPECT_TRUE(c->modified);
+    destroy(v);
+    win_co_revoke_class(pane_class);
+    unsetenv("QUENDAL_REGISTRY_DIR");
 }
 
 } // namespace
