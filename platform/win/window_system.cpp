@@ -1625,9 +1625,14 @@ win_window *win_activate(win_window *window)
     for (win_window *changed : {old, window})
         if (changed && changed->caption)
             changed->display_dirty = true;
-    // The display's keyboard focus follows, so that no window manager is needed.
-    if (window && window->display && !t_from_display)
-        display()->focus(window->display);
+    // The display's keyboard focus follows, so that no window manager is needed: to the
+    // window's own X window, or for a document of a client (a dialog's owner coming back as
+    // it closes) to its frame's.
+    win_window *shown = window;
+    while (shown && !shown->display && shown->parent)
+        shown = shown->parent;
+    if (shown && shown->display && !t_from_display)
+        display()->focus(shown->display);
     if (!old != !window) {
         // The application as a whole gains or loses activation.
         const std::vector<win_window *> windows = queue->windows;
