@@ -474,6 +474,41 @@ TEST_F(DesignerKeepsEdits, TheLayoutsMenusStayOnTheBarAfterSaveAs)
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
+// A click on the report total's field in the layout selects it, and its eight selection handles
+// show: a dark square at each corner and at each edge's middle of its box, from (407, 280) to
+// (580, 298) of the main window, where before the click only the box's edge was drawn.
+TEST_F(DesignerKeepsEdits, ASelectedFieldShowsItsEightHandles)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(dir.str() + "/edited.rex")) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    const std::string before = designer.layout_shown(dir.str() + "/before.png");
+    ASSERT_FALSE(before.empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 click 1");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10))));
+    const std::string after = designer.layout_shown(dir.str() + "/after.png");
+    ASSERT_FALSE(after.empty());
+    const int left = 407, top = 280, right = 580, bottom = 298;
+    const int middle_x = (left + right) / 2, middle_y = (top + bottom) / 2;
+    const std::pair<int, int> handles[8] = {{left, top},        {right, top},       {right, bottom}, {left, bottom},
+                                            {middle_x, top},    {middle_x, bottom}, {left, middle_y}, {right, middle_y}};
+    for (const auto &[x, y] : handles) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        // A 7 x 7 square round the point: the edge alone darkens at most two of its lines, a
+        // handle a square of its middle as well.
+        EXPECT_LE(dark_in(before, x - 3, y - 3, x + 4, y + 4), 14);
+        EXPECT_GE(dark_in(after, x - 3, y - 3, x + 4, y + 4), 22);
+    }
+    // Saved first, as a click in the layout counts as an edit: Exit then asks nothing.
+    const std::string edited = dir.str() + "/edited.rex";
+    const long long before_save = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before_save; }));
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
 // Window > Cascade and Window > Tile with the layout open in the main window: after each the
 // layout is drawn again whole, its tool palette down to its last tool and its frames, and a
 // double click on the report total still opens the field's property page.
