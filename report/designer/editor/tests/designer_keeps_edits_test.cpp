@@ -1103,11 +1103,14 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     const int bar = model_bar(model);
     ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
     // The other document to the front, as the main window's bar shows (the data model's has no
-    // Format menu).
+    // Format menu) and its picture: the data model's palette border, below its toolbar, is
+    // drawn while the data model is in front and covered by the layout's palette otherwise.
     const auto other_in_front = [&](bool layout) {
         run_command("xdotool key ctrl+F6");
-        return wait_until_idle(main_id) &&
-               wait_until([&] { return (designer.bar_words().find("Format") != std::string::npos) == layout; }, 10);
+        return wait_until_idle(main_id) && wait_until([&] {
+                   return (designer.bar_words().find("Format") != std::string::npos) == layout &&
+                          (line_start(designer.main, 31, 200) > 30) != layout;
+               }, 10);
     };
     const auto at = [&](int x, int y) {
         return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
