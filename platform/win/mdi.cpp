@@ -87,6 +87,9 @@ void activate(win_window *client, win_window *document)
         win_send(old, WIN_NCACTIVATE, 0, 0);
         win_send(old, WIN_MDIACTIVATE, uintptr_t(old), intptr_t(document));
     }
+    // A document brought up over another is painted whole: what the other covered shows.
+    if (document && old && old != document)
+        win_invalidate_rect(document, 0, 0, 32767, 32767, WIN_INVALIDATE_ERASE | WIN_INVALIDATE_CHILDREN);
     if (document) {
         win_send(document, WIN_NCACTIVATE, 1, 0);
         win_send(document, WIN_MDIACTIVATE, uintptr_t(old), intptr_t(document));

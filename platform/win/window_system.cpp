@@ -1625,9 +1625,14 @@ win_window *win_activate(win_window *window)
     for (win_window *changed : {old, window})
         if (changed && changed->caption)
             changed->display_dirty = true;
-    // The display's keyboard focus follows, so that no window manager is needed.
-    if (window && window->display && !t_from_display)
-        display()->focus(window->display);
+    // The display's keyboard focus follows, so that no window manager is needed: to the
+    // window's own X window, or for a document of a client (a dialog's owner coming back as
+    // it closes) to its frame's.
+    win_window *shown = window;
+    while (shown && !shown->display && shown->parent)
+        shown = shown->parent;
+    if (shown && shown->display && !t_from_display)
+        display()->focus(shown->display);
     if (!old != !window) {
         // The application as a whole gains or loses activation.
         const std::vector<win_window *> windows = queue->windows;
@@ -2707,6 +2712,30 @@ win_dc *win_get_dc(win_window *window)
         win_internal::borrow(dc, raster, x, y);
     else
         win_dc_blt(dc, 0, 0, window->width, window->height, raster, x, y, 13);
+    // The documents of a multiple-document client share its raster: a window of one draws none
+    // of the pixels that a document standing above its own shows.
+    using rect = win_region::rect;
+    std::vector<rect> covered;
+    int left = 0, top_edge = 0;   // the origin of `level` in the window's coordinates
+    for (win_window *level = window; level->parent; level = level->parent) {
+        win_window *parent = level->parent;
+        const int parent_left = left - level->x, parent_top = top_edge - level->y;
+        if (parent->class_name == "mdiclient") {
+            auto at = std::find(parent->children.begin(), parent->children.end(), level);
+            for (auto above = at == parent->children.end() ? at : at + 1; above != parent->children.end(); ++above)
+                if ((*above)->shown)
+                    covered.push_back(rect{parent_left + (*above)->x, parent_top + (*above)->y,
+                                           parent_left + (*above)->x + (*above)->width,
+                                           parent_top + (*above)->y + (*above)->height});
+        }
+        left = parent_left;
+        top_edge = parent_top;
+    }
+    if (!covered.empty()) {
+        dc->has_visible = true;
+        dc->visible = win_internal::combine_rects({rect{0, 0, window->width, window->height}}, covered, WIN_RGN_DIFF);
+        win_dc_select_clip_region(dc, nullptr);
+    }
     return dc;
 }
 
@@ -2716,7 +2745,7 @@ win_dc *win_get_dc_clipped(win_window *window)
     if (!dc)
         return nullptr;
     using rect = win_region::rect;
-    std::vector<rect> visible{rect{0, 0, window->width, window->height}};
+    std::vector<rect> visible = dc->has_visible ? dc->visible : std::vector<rect>{rect{0, 0, window->width, window->height}};
     if (win_window *parent = window->parent) {
         const std::vector<rect> inside{rect{-window->x, -window->y, parent->width - window->x, parent->height - window->y}};
         visible = win_internal::combine_rects(visible, inside, WIN_RGN_AND);

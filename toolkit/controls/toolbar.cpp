@@ -757,6 +757,12 @@ bool in_application_menu(ut_context *context, uint16_t id)
     return uiwsgi(context, id, &none) == 0;
 }
 
+bool in_window_menu(ut_context *context, ui_window *window, uint16_t id)
+{
+    ui_menu_item_record none{};
+    return window && uiwngi(context, window, id, &none) == 0;
+}
+
 int release(ut_context *context, toolbar *bar, const ui_event *event)
 {
     entry *e = bar->armed;
@@ -786,8 +792,12 @@ int release(ut_context *context, toolbar *bar, const ui_event *event)
         bool application = button->flags & IT_APPLICATION;
         uint16_t id = button->id;
         std::string icon = text_of(context, button->icon);
-        // A window has no menu of its own here: its commands are the toolbar command.
-        int status = application ? uiwsmno(context, id) : 17;
+        // A command of the bar's window's own menu runs as that menu's item (greyed there, it
+        // beeps), then one of the application's menu; any other is the toolbar command.
+        ui_window *owner = bar->view->window;
+        int status = in_window_menu(context, owner, id) ? uiwnmno(context, owner, id)
+                     : application                      ? uiwsmno(context, id)
+                                                        : 17;
         if (status == 17)
             notify(context, bar, application, UIEV_TOOLBAR_COMMAND, UIEV_WIN_TOOLBAR_COMMAND, button);
         else if (status == 18)

@@ -230,8 +230,13 @@ intptr_t uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wpara
             uiwnzReleaseCapture(context, window);
         if (uiwnzActivate(context, window, wparam ? 1 : 0) == 0 && window->kind == WK_DOCUMENT)
             refresh_window_list(context);   // the active document's entry is checked
-        if (wparam && message == WIN_ACTIVATE)
-            keyboard_to_focus_view(context, window);
+        if (wparam && message == WIN_ACTIVATE) {
+            ui_application *app = application(context);
+            // The frame's keys go to its active document's focus view.
+            const bool frame = window == app->root && app->active && app->active != window &&
+                               app->active->kind == WK_DOCUMENT;
+            keyboard_to_focus_view(context, frame ? app->active : window);
+        }
         return 0;
     }
     if (message == WIN_SIZE) {
@@ -593,9 +598,19 @@ int uiwnzActivate(ut_context *context, ui_window *window, int activate)
     if ((activate != 0) == active)
         return 9;
     bool root = window == app->root;
+    // The frame of a multiple-document application coming back to the front (a dialog over it
+    // closed) gives the front back to its active document: its menu bar and its keys again.
+    ui_window *document = nullptr;
+    if (activate && root && !(app->state & gui::AP_SINGLE_DOCUMENT) && app->mdi_client)
+        if (auto *system = reinterpret_cast<win_window *>(win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0)))
+            if (ui_window *shown = uizutGetParamProp(system);
+                shown && shown->kind == WK_DOCUMENT && !(shown->flags & WN_DESTROYING))
+                document = shown;
     if (activate) {
         if (!root)
             app->active = window;
+        else if (document)
+            app->active = document;
         window->flags |= WN_KEYBOARD_ACTIVE;
     } else {
         if (app->active == window)
@@ -604,7 +619,7 @@ int uiwnzActivate(ut_context *context, ui_window *window, int activate)
         if (!root)
             app->last_active = window->system;
     }
-    if (gui::carries_menu_bar(app, window))
+    if (gui::carries_menu_bar(app, window) || document)
         gui::menu_window_activated(context);
     ui_event event{};
     event.word[0] = activate ? UIEV_WIN_ACTIVATED : UIEV_WIN_DEACTIVATED;

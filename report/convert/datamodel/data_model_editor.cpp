@@ -30,6 +30,7 @@ struct editor_modes {
     ui_view *toolbar = nullptr;       // the window's own bar across the content's top
     int16_t top = 0;                  // the bar's height: the palette and diagram start below it
     dme_object *moving = nullptr;     // the box the selection mode drags
+    bool move_marked = false;         // the drag takes every marked box along
     dme_point move_start{}, move_now{};
 };
 
@@ -87,6 +88,16 @@ editor_modes *modes_of(dme_state *state)
     return static_cast<editor_modes *>(state->mode_state);
 }
 
+// The boxes marked in the diagram (links follow their boxes by themselves).
+std::vector<dme_object *> marked_boxes(dme_state *state)
+{
+    std::vector<dme_object *> boxes;
+    for (auto &o : state->objects)
+        if (o->highlighted && o->cls != DME_LINK && !dme_is_removed(o.get()))
+            boxes.push_back(o.get());
+    return boxes;
+}
+
 void repaint_all(dme_state *state)
 {
     if (!state->view || !state->rc->store_context)
@@ -120,14 +131,16 @@ int dme_select_event(dme_state *state, ui_event *event)
     if (modes && modes->moving && (event->word[0] == UIEV_MOTION || event->word[0] == UIEV_BUTTON_UP)) {
         modes->move_now = p;
         if (event->word[0] == UIEV_BUTTON_UP) {
-            dme_object *box = modes->moving;
+            const std::vector<dme_object *> boxes = modes->move_marked ? marked_boxes(state)
+                                                                       : std::vector<dme_object *>{modes->moving};
             modes->moving = nullptr;
             const dme_point offset{p.x - modes->move_start.x, p.y - modes->move_start.y};
             if (std::abs(offset.x) >= DME_DRAG_THRESHOLD || std::abs(offset.y) >= DME_DRAG_THRESHOLD) {
                 dme_pending_command *command = dme_begin_command(state, 9);
-                command->box = box;
+                command->objects = boxes;
                 command->offset = offset;
-                dme_move_tool_finish(state, box, offset);
+                for (dme_object *box : boxes)
+                    dme_move_tool_finish(state, box, offset, &boxes);
             }
         }
         repaint_all(state);
@@ -178,6 +191,7 @@ int dme_select_event(dme_state *state, ui_event *event)
         }
         if (row == -1 && modes) {
             modes->moving = hit;
+            modes->move_marked = hit->highlighted != 0;
             modes->move_start = modes->move_now = p;
         }
         if (row >= 0 && modes && row < static_cast<int32_t>(g->selection.size()) && g->selection[row]) {
@@ -186,6 +200,11 @@ int dme_select_event(dme_state *state, ui_event *event)
         }
         if (row >= 0)
             dme_select_column_row(state, hit, row - g->first_visible, 0);
+    } else if (hit && hit->highlighted && hit->cls != DME_LINK && modes) {
+        // A box already marked is dragged with every other marked box.
+        modes->moving = hit;
+        modes->move_marked = true;
+        modes->move_start = modes->move_now = p;
     } else {
         if (state->selection_group)
             dme_clear_column_selection(state, state->selection_group);
@@ -195,6 +214,7 @@ int dme_select_event(dme_state *state, ui_event *event)
         // A box pressed follows the pointer until the release.
         if (hit && hit->cls != DME_LINK && modes) {
             modes->moving = hit;
+            modes->move_marked = false;
             modes->move_start = modes->move_now = p;
         }
     }
@@ -263,12 +283,12 @@ int diagram_event(ut_context *tk, ui_event *event, void *data)
         dme_tool_draw_gesture(state, &modes->gesture);
         // The outline of a box being dragged, where it would go.
         if (modes->moving && (modes->move_now.x != modes->move_start.x || modes->move_now.y != modes->move_start.y)) {
-            const dme_rect r = modes->moving->rect;
-            dme_tool_gesture outline{true,
-                                     {r.x + modes->move_now.x - modes->move_start.x, r.y + modes->move_now.y - modes->move_start.y},
-                                     {r.x + r.w + modes->move_now.x - modes->move_start.x,
-                                      r.y + r.h + modes->move_now.y - modes->move_start.y}};
-            dme_tool_draw_gesture(state, &outline);
+            const int32_t dx = modes->move_now.x - modes->move_start.x, dy = modes->move_now.y - modes->move_start.y;
+            for (dme_object *box : modes->move_marked ? marked_boxes(state) : std::vector<dme_object *>{modes->moving}) {
+                const dme_rect r = box->rect;
+                dme_tool_gesture outline{true, {r.x + dx, r.y + dy}, {r.x + r.w + dx, r.y + r.h + dy}};
+                dme_tool_draw_gesture(state, &outline);
+            }
         }
         // What uncovers the diagram uncovers the palette beside it.
         if (modes->palette)
@@ -496,9 +516,14 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
             return dme_delete_undo(state, &command->deleted);
         command->deleted = dme_delete_command{};
         return dme_delete_do(state, &command->deleted, command->objects);
-    case 9:
-        return dme_move_tool_finish(state, command->box,
-                                    undo ? dme_point{-command->offset.x, -command->offset.y} : command->offset);
+    case 9: {
+        const dme_point offset = undo ? dme_point{-command->offset.x, -command->offset.y} : command->offset;
+        int32_t status = 0;
+        for (dme_object *box : command->objects)
+            if (const int32_t moved = dme_move_tool_finish(state, box, offset, &command->objects); moved && !status)
+                status = moved;
+        return status;
+    }
     case 19: {
         int32_t status = 0;
         // Links go back last first and come again in their order.

@@ -453,9 +453,8 @@ struct dme_delete_command {
 struct dme_pending_command {
     int32_t code = 0;
     int32_t state = 0;                     // 0 done, 1 undone, 2 redone
-    std::vector<dme_object *> objects;     // 8: what was deleted; 34: a query or report-level column made
+    std::vector<dme_object *> objects;     // 8: what was deleted; 9: the boxes moved; 34: a query or report-level column made
     dme_delete_command deleted;            // 8, and 34's undo of a query or report-level column
-    dme_object *box = nullptr;             // 9
     dme_point offset{};
     std::vector<dme_link_command> links;   // 19
     dme_new_column_record column;          // 32, 35, 36
@@ -567,8 +566,10 @@ void dme_link_line_track(dme_state *state, const dme_tool_gesture *gesture);
 // `constrained` (Shift): whichever is nearest, parted at 0.2414 of the other offset.
 dme_point dme_link_line_constrain(dme_point start, dme_point point, int32_t constrained);
 // A box dragged in the selection mode, moved by the drag's offset: a query takes its groups'
-// links along, a group its rows and links; a drag under DME_DRAG_THRESHOLD moves nothing.
-int32_t dme_move_tool_finish(dme_state *state, dme_object *box, dme_point offset);
+// links along, a group its rows and links; a drag under DME_DRAG_THRESHOLD moves nothing. A
+// cross-product group takes its members along except those `selected` (moved by themselves).
+int32_t dme_move_tool_finish(dme_state *state, dme_object *box, dme_point offset,
+                             const std::vector<dme_object *> *selected = nullptr);
 // The editor window's palette view, and its current tool.
 ui_view *dme_palette_view(dme_state *state);
 int32_t dme_current_tool(dme_state *state);

@@ -260,7 +260,7 @@ void dme_link_line_track(dme_state *state, const dme_tool_gesture *gesture)
     uiolin(tk, a.x, a.y, b.x, b.y);
 }
 
-int32_t dme_move_tool_finish(dme_state *state, dme_object *box, dme_point offset)
+int32_t dme_move_tool_finish(dme_state *state, dme_object *box, dme_point offset, const std::vector<dme_object *> *selected)
 {
     // A nudge under the drag threshold moves nothing.
     if (!box || (std::abs(offset.x) < DME_DRAG_THRESHOLD && std::abs(offset.y) < DME_DRAG_THRESHOLD))
@@ -270,7 +270,7 @@ int32_t dme_move_tool_finish(dme_state *state, dme_object *box, dme_point offset
     if (box->cls == DME_QUERY) {
         status = dme_query_move(state, box, offset);
     } else if (box->cls == DME_GROUP) {
-        status = dme_group_move(state, box, offset);
+        status = dme_group_move(state, box, offset, selected);
     } else if (box->cls == DME_COLUMN || box->cls == DME_PARAMETER) {
         box->rect.x += offset.x;
         box->rect.y += offset.y;

@@ -119,21 +119,46 @@ void settled(const std::string &window)
         wait_until_idle(uint32_t(std::stoul(window)));
 }
 
+// The main window, in which the data model opens as a document, maximised so that the whole
+// diagram shows; empty when it does not appear.
+std::string main_window()
+{
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --class '^ui23MDIroot_W32$' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    if (!id.empty()) {
+        maximise_window(uint32_t(std::stoul(id)));
+        settled(id);
+    }
+    return id;
+}
+
+// Where the data model's palette and diagram start in the main window: the top of its
+// palette's border line (200 pixels of it at least), below the bar and the data model's
+// toolbar; -1 when it is not drawn.
+int diagram_top(const std::string &id)
+{
+    int top = -1;
+    for (int tries = 0; tries < 100 && top < 0; ++tries) {
+        settled(id);
+        top = line_start(id, 31, 200);
+    }
+    return top;
+}
+
 TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("dme-display");
     const pid_t child = start_shell(dir.str());
     ASSERT_GE(child, 0);
-    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Data Model' "
-                                       "2>/dev/null | head -1 | tr -d '\\n'");
-    EXPECT_FALSE(id.empty()) << "the data-model window did not appear";
+    const std::string id = main_window();
+    EXPECT_FALSE(id.empty()) << "the main window did not appear";
     if (!id.empty()) {
         settled(id);
-        // The window's toolbar stands above the palette and the diagram: their places below
-        // are counted from its lower edge, the palette's border line's top.
-        const int bar = bar_above_line(id, 31);
-        ASSERT_GE(bar, 0) << "the palette's border does not reach the window's bottom";
+        // The window's bar and the data model's toolbar stand above the palette and the
+        // diagram: their places below are counted from the palette's border line's top.
+        const int bar = diagram_top(id);
+        ASSERT_GE(bar, 0) << "the data model's palette is not drawn";
         const auto place = [&](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y + bar); };
         const std::string shot = dir.str() + "/diagram.png";
         int status = 0;
@@ -242,9 +267,8 @@ TEST(DataModelOnADisplay, ANewReportsQueryIsDrawnTypedAndSummed)
     run_command("sqlite3 '" + dir.str() + "/demo.db' < '" + std::string(QUENDAL_SAMPLES) + "/demo.sql'");
     const pid_t child = start_shell(dir.str(), "new");
     ASSERT_GE(child, 0);
-    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Data Model' "
-                                       "2>/dev/null | head -1 | tr -d '\\n'");
-    EXPECT_FALSE(id.empty()) << "the data-model window did not appear";
+    const std::string id = main_window();
+    EXPECT_FALSE(id.empty()) << "the main window did not appear";
     auto dark_in = [&](const std::string &png, int x0, int y0, int x1, int y1) {
         int n = 0;
         for (const auto &[at, rgb] : read_png(png))
@@ -260,8 +284,8 @@ TEST(DataModelOnADisplay, ANewReportsQueryIsDrawnTypedAndSummed)
     };
     if (!id.empty()) {
         settled(id);
-        const int bar = bar_above_line(id, 31);  // the toolbar's height, as in the case above
-        ASSERT_GE(bar, 0) << "the palette's border does not reach the window's bottom";
+        const int bar = diagram_top(id);  // as in the case above
+        ASSERT_GE(bar, 0) << "the data model's palette is not drawn";
         const auto place = [&](int x, int y) { return std::to_string(x) + " " + std::to_string(y + bar); };
         const std::string empty = shot(id, "empty");
         const std::string w = "xdotool mousemove --window " + id + " ";

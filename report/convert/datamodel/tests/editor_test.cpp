@@ -1072,8 +1072,11 @@ TEST(DataModelEditor, DeleteTakesAQueryAwayAndCtrlZBringsItBack)
     const int x = int((int64_t(box->rect.x + box->rect.w / 2) - v.origin_x) * v.num / v.den);
     const int y = int((int64_t(box->rect.y) - v.origin_y) * v.num / v.den) + 4;
     auto *view = static_cast<win_window *>(ui0mgvh(tk, state->view));
-    // The editor's window is the active one, as when a person works in it.
-    win_activate(static_cast<win_window *>(ui0mgwh(tk, state->window)));
+    // The main window, which holds the editor's window, is the active one, as when a person
+    // works in it.
+    ui_window *main = nullptr;
+    ASSERT_EQ(uiwsgr(tk, &main), 0);
+    win_activate(static_cast<win_window *>(ui0mgwh(tk, main)));
     pump(tk);
     win_mouse_input(view, WIN_LBUTTONDOWN, x, y);
     win_mouse_input(view, WIN_LBUTTONUP, x, y);

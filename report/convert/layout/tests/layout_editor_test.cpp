@@ -4279,7 +4279,7 @@ TEST_F(LayoutShell, ClearingAnAnchoredFieldClearsItsAnchorAndUndoBringsBothBack)
 }
 
 // A selected anchor shows a handle on each of its points: at its tail, where nothing else is
-// filled, a square appears.
+// filled while a field elsewhere is selected, a square appears.
 TEST_F(LayoutShell, ASelectedAnchorShowsAHandleOnEachPoint)
 {
     lay_editor *e = open();
@@ -4308,7 +4308,8 @@ TEST_F(LayoutShell, ASelectedAnchorShowsAHandleOnEachPoint)
             dark += std::abs(at.first - tx) <= 2 && std::abs(at.second - ty) <= 2 && (rgb & 0xFF) < 96;
         return dark;
     };
-    select_only(e, {pay});
+    // Another field selected, away from the tail (the ends' own fields have handles there).
+    select_only(e, {field(e, "F_JOB")});
     const int plain = dark_at_tail("plain");
     select_only(e, {anchor});
     const int handled = dark_at_tail("handled");

@@ -69,16 +69,18 @@ std::string window_named(const std::string &pattern, int seconds = 30)
                        pattern + "' 2>/dev/null | head -1 | tr -d '\\n'");
 }
 
-// The height of the data-model window's toolbar, above its palette and diagram, read from the
-// window once the palette's border is drawn; -1 when it never is.
-int model_bar(const std::string &model)
+// Where the data model's palette and diagram start in the main window, below its bar and the
+// data model's toolbar, read once the palette's border (200 pixels of it at least) is drawn
+// lower than the bar alone reaches (a layout's palette starts right below it); -1 when it
+// never is.
+int model_bar(const std::string &main)
 {
     int bar = -1;
     wait_until([&] {
-        bar = bar_above_line(model, 31);
-        return bar > 0;
+        bar = line_start(main, 31, 200);
+        return bar > 30;
     }, 20);
-    return bar;
+    return bar > 30 ? bar : -1;
 }
 
 bool shown(const std::string &pattern)
@@ -185,6 +187,19 @@ struct Designer {
         return words;
     }
 
+    // The data model, a document of the main window, once it shows there: its palette's border
+    // below the main window's bar and the data model's toolbar.
+    std::string data_model() { return model_bar(main) > 0 ? main : ""; }
+
+    // The words of the main window's bar, read by tesseract.
+    std::string bar_words()
+    {
+        const std::string bar = dir.str() + "/bar.png";
+        run_command("import -window " + main + " -crop 640x20+0+0 +repage " + bar + " && convert " + bar +
+                    " -resize 300% -colorspace gray " + bar);
+        return run_command("tesseract " + bar + " - --psm 7 2>/dev/null");
+    }
+
     // File menu items by their place: New Report 30, Open 48, Save 92, Save As 110, Data Model
     // 155, Layout 172, Parameter Form 190, Run Report 216, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
@@ -229,14 +244,14 @@ struct Designer {
     }
 
     // The main window's picture once the layout has drawn in it: its tool palette and the
-    // report's frames.
-    std::string layout_shown(const std::string &png)
+    // report's frames (`ink` dark pixels at least; a new report's layout has its palette alone).
+    std::string layout_shown(const std::string &png, int ink = 3000)
     {
         std::string last;
         const bool drawn = wait_until([&] {
             run_command("import -window " + main + " " + png);
             const std::string now = slurp(png);
-            const bool same = now == last && dark_in(png, 0, 20, 640, 500) > 3000;
+            const bool same = now == last && dark_in(png, 0, 20, 640, 500) > ink;
             last = now;
             return same;
         });
@@ -436,6 +451,64 @@ TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
     EXPECT_EQ(crop(reopened, "600x20+34+21"), crop(with_rulers, "600x20+34+21")) << "the rulers are not shown";
 }
 
+// After File > Save As the main window's bar is still the layout's: its Edit menu, opened at
+// once, is the layout's (Deselect All, the object items), not the bare one of the main window
+// with no document in front (Import...), and its Format menu is there.
+TEST_F(DesignerKeepsEdits, TheLayoutsMenusStayOnTheBarAfterSaveAs)
+{
+    const std::string saved = dir.str() + "/saved.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(dir.str() + "/edited.rex")) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    ASSERT_TRUE(designer.save_as(saved)) << "no file dialog";
+    ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_REPORT_PAY") != std::string::npos; })) << "nothing saved";
+    ASSERT_TRUE(wait_until([] { return !shown("^Save"); }));
+    const std::string edit = designer.pull_down_words(54, dir.str() + "/edit.png");
+    EXPECT_NE(edit.find("DeselectAll"), std::string::npos) << edit;
+    EXPECT_EQ(edit.find("Import"), std::string::npos) << edit;
+    EXPECT_NE(designer.bar_words().find("Format"), std::string::npos);
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+// A click on the report total's field in the layout selects it, and its eight selection handles
+// show: a dark square at each corner and at each edge's middle of its box, from (407, 280) to
+// (580, 298) of the main window, where before the click only the box's edge was drawn.
+TEST_F(DesignerKeepsEdits, ASelectedFieldShowsItsEightHandles)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(dir.str() + "/edited.rex")) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    const std::string before = designer.layout_shown(dir.str() + "/before.png");
+    ASSERT_FALSE(before.empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 click 1");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10))));
+    const std::string after = designer.layout_shown(dir.str() + "/after.png");
+    ASSERT_FALSE(after.empty());
+    const int left = 407, top = 280, right = 580, bottom = 298;
+    const int middle_x = (left + right) / 2, middle_y = (top + bottom) / 2;
+    const std::pair<int, int> handles[8] = {{left, top},        {right, top},       {right, bottom}, {left, bottom},
+                                            {middle_x, top},    {middle_x, bottom}, {left, middle_y}, {right, middle_y}};
+    for (const auto &[x, y] : handles) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        // A 7 x 7 square round the point: the edge alone darkens at most two of its lines, a
+        // handle a square of its middle as well.
+        EXPECT_LE(dark_in(before, x - 3, y - 3, x + 4, y + 4), 14);
+        EXPECT_GE(dark_in(after, x - 3, y - 3, x + 4, y + 4), 22);
+    }
+    // Saved first, as a click in the layout counts as an edit: Exit then asks nothing.
+    const std::string edited = dir.str() + "/edited.rex";
+    const long long before_save = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before_save; }));
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
 // Window > Cascade and Window > Tile with the layout open in the main window: after each the
 // layout is drawn again whole, its tool palette down to its last tool and its frames, and a
 // double click on the report total still opens the field's property page.
@@ -514,7 +587,7 @@ TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
     ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
+    const std::string model = designer.data_model();
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     ASSERT_TRUE(designer.file(92));
     long x0 = -1, y0 = -1;
@@ -559,7 +632,7 @@ TEST_F(DesignerKeepsEdits, TheDataModelsToolbarButtonsActAsTheirMenuItems)
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
     ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
+    const std::string model = designer.data_model();
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     const uint32_t model_id = uint32_t(std::strtoul(model.c_str(), nullptr, 10));
     const int bar = model_bar(model);
@@ -567,10 +640,11 @@ TEST_F(DesignerKeepsEdits, TheDataModelsToolbarButtonsActAsTheirMenuItems)
     const auto at = [&](int x, int y) {
         return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
     };
-    // The bar's buttons, 21 pixels apart from its left: Select All, Properties, Report Properties.
+    // The bar's buttons, 21 pixels apart from its left, their middles 12 pixels above the
+    // bar's end: Select All, Properties, Report Properties.
     const auto button = [&](int place) {
         run_command("xdotool mousemove --window " + model + " " + std::to_string(13 + 21 * place) + " " +
-                    std::to_string(bar / 2) + " click 1");
+                    std::to_string(bar - 12) + " click 1");
         return wait_until_idle(model_id);
     };
     const auto save = [&] {
@@ -603,6 +677,69 @@ TEST_F(DesignerKeepsEdits, TheDataModelsToolbarButtonsActAsTheirMenuItems)
     const std::string asked = window_named("^Tarvex$", 20);
     ASSERT_FALSE(asked.empty()) << "Exit asked nothing of the report's other windows";
     run_command("xdotool mousemove --window " + asked + " 155 107 click 1");
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+// Select All of the data model, from its own bar's Edit menu and from its toolbar, selects
+// every box of the diagram: a drag of Q_DEPT an inch right and down then moves each query,
+// group, report-level column and parameter box as far, as the saved report shows; the toolbar's
+// Select All and the drag back put each where it was.
+TEST_F(DesignerKeepsEdits, SelectAllInTheDataModelMovesEveryBoxWithTheDrag)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = designer.data_model();
+    ASSERT_FALSE(model.empty()) << "the data model did not open in the main window";
+    const uint32_t model_id = uint32_t(std::strtoul(model.c_str(), nullptr, 10));
+    const int bar = model_bar(model);
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    };
+    const auto save = [&] {
+        const long long before = written_at(edited);
+        return designer.file(92) && wait_until([&] { return written_at(edited) != before; });
+    };
+    const std::vector<std::pair<std::string, std::string>> boxes = {
+        {"GUQ2_QUERY", "Q_DEPT"},    {"GUQ2_QUERY", "Q_EMP"},          {"GUQ2_GROUP", "G_DEPT"},
+        {"GUQ2_GROUP", "G_JOB"},     {"GUQ2_GROUP", "G_EMP"},          {"GUQ2_COLUMN", "CS_PAGE_PAY"},
+        {"GUQ2_COLUMN", "CS_REPORT_PAY"}, {"GUQ2_COLUMN", "DESTYPE"}, {"GUQ2_COLUMN", "DECIMAL"},
+    };
+    const auto places = [&] {
+        std::vector<std::pair<long, long>> out;
+        const std::string saved = slurp(edited);
+        for (const auto &[kind, name] : boxes)
+            out.emplace_back(stored_of(saved, kind, name, "X"), stored_of(saved, kind, name, "Y"));
+        return out;
+    };
+    // Q_DEPT's box spans (57, 62) to (141, 80) of the diagram; dragged by (dx, dy) pixels.
+    const auto drag = [&](int x, int y, int dx, int dy) {
+        run_command("xdotool " + at(x, y) + " mousedown 1; " + kIdle + "; xdotool " + at(x + dx / 2, y + dy / 2) + "; " +
+                    kIdle + "; xdotool " + at(x + dx, y + dy) + "; " + kIdle + "; xdotool mouseup 1");
+        return wait_until_idle(model_id);
+    };
+    ASSERT_TRUE(save());
+    const auto start = places();
+    // Edit > Select All of the data model's bar (its Edit menu second, at 55).
+    ASSERT_TRUE(designer.menu(55, 80, 56));
+    ASSERT_TRUE(drag(100, 70, 96, 96));
+    ASSERT_TRUE(save());
+    const auto moved = places();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(boxes[i].second);
+        EXPECT_EQ(moved[i].first - start[i].first, 8192);
+        EXPECT_EQ(moved[i].second - start[i].second, 8192);
+    }
+    // The toolbar's Select All (its first button), and the drag back.
+    run_command("xdotool mousemove --window " + model + " 13 " + std::to_string(bar - 12) + " click 1");
+    ASSERT_TRUE(wait_until_idle(model_id));
+    ASSERT_TRUE(drag(196, 166, -96, -96));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(places(), start) << "the toolbar's Select All left boxes out of the drag";
+    ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
@@ -842,7 +979,7 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
     ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
+    const std::string model = designer.data_model();
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     const uint32_t model_id = uint32_t(std::strtoul(model.c_str(), nullptr, 10));
     // Places in the diagram and its palette, below the window's toolbar.
@@ -941,10 +1078,11 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
-// The main window's Edit > Undo acts on the editor window in front, the data model's (which
-// has no bar) or the layout's: a cross product drawn around G_DEPT in the data model and the
-// report total's field dragged an inch in the layout; Undo with the layout in front takes the
-// drag back, and with the data model in front the cross product, the item then offering
+// Edit > Undo of the main window's bar acts on the document in front, the data model or the
+// layout, each with its own bar there (Control+F6 brings the other to the front): a cross
+// product drawn around G_DEPT in the data model and the report total's field dragged an inch
+// in the layout; Undo with the layout in front takes the drag back, and with the data model in
+// front the cross product, the item then offering
 // Redo with its key Control+Z, which typed in the diagram gives it again, as the layout's
 // Control+Z does. The saved report keeps the field where it was and one cross product more; a
 // second cross product undone from the menu leaves none more.
@@ -957,16 +1095,23 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     ASSERT_TRUE(designer.file(172));
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
     ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
+    const std::string model = designer.data_model();
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     const uint32_t model_id = uint32_t(std::strtoul(model.c_str(), nullptr, 10));
     const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
-    // The data model opens over the layout's lower right: moved aside, as a person would.
-    run_command("xdotool windowmove " + model + " 660 0");
-    ASSERT_TRUE(wait_until_idle(model_id));
-    // Places in the diagram and its palette, below the window's toolbar.
+    // Places in the diagram and its palette, below the data model's toolbar.
     const int bar = model_bar(model);
     ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    // The other document to the front, as the main window's bar shows (the data model's has no
+    // Format menu) and its picture: the data model's palette border, below its toolbar, is
+    // drawn while the data model is in front and covered by the layout's palette otherwise.
+    const auto other_in_front = [&](bool layout) {
+        run_command("xdotool key ctrl+F6");
+        return wait_until_idle(main_id) && wait_until([&] {
+                   return (designer.bar_words().find("Format") != std::string::npos) == layout &&
+                          (line_start(designer.main, 31, 200) > 30) != layout;
+               }, 10);
+    };
     const auto at = [&](int x, int y) {
         return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
     };
@@ -996,13 +1141,12 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     ASSERT_GT(field_x, 0);
 
     ASSERT_TRUE(cross_product());
-    // The report total's field dragged: the layout is in front.
+    // The report total's field dragged with the layout in front.
+    ASSERT_TRUE(other_in_front(true)) << "Control+F6 did not bring the layout to the front";
     designer.drag_report_total();
     ASSERT_TRUE(wait_until_idle(main_id));
     ASSERT_TRUE(undo());
-    // A click on the diagram's empty part puts the data model in front.
-    run_command("xdotool " + at(600, 400) + " click 1");
-    ASSERT_TRUE(wait_until_idle(model_id));
+    ASSERT_TRUE(other_in_front(false)) << "Control+F6 did not bring the data model back";
     ASSERT_TRUE(undo());  // the cross product taken back
     // The item says Redo, its key beside it, and the key typed in the diagram does what the
     // item says: the cross product is given again, and the item says Undo.
@@ -1040,7 +1184,7 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(designer.file(30));
     ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
+    const std::string model = designer.data_model();
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     // Places in the diagram and its palette, below the window's toolbar.
     const int bar = model_bar(model);
@@ -1126,7 +1270,7 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); }, 15)) << "OK left the column's dialog open";
 
     ASSERT_TRUE(designer.file(172));
-    ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png").empty()) << "the layout did not draw";
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png", 1200).empty()) << "the layout did not draw";
     const std::string in_main = "mousemove --window " + designer.main + " ";
     run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1; " + kIdle +
                 "; xdotool " + in_main + "150 150; " + kIdle + "; xdotool " + in_main + "210 220; " + kIdle +
@@ -1183,7 +1327,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(designer.file(30));
     ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
+    const std::string model = designer.data_model();
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     // The query tool at (16, 48) of the palette, then a drag across the diagram.
     // Places in the diagram and its palette, below the window's toolbar.
@@ -1241,7 +1385,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(designer.file(30));
     ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
+    const std::string model = designer.data_model();
     ASSERT_FALSE(model.empty()) << "the data model did not open";
     // Places in the diagram and its palette, below the window's toolbar.
     const int bar = model_bar(model);
@@ -1320,7 +1464,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     run_command("xdotool mousemove --window " + summary + " 110 286 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("^Summary Column$"); }, 15)) << "OK left the summary dialog open";
     ASSERT_TRUE(designer.file(172));
-    ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png").empty()) << "the layout did not draw";
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png", 1200).empty()) << "the layout did not draw";
     // The palette's last cell, the default-layout tool, then a drag left of the data model's
     // window.
     const std::string in_main = "mousemove --window " + designer.main + " ";
