@@ -142,8 +142,6 @@ bool show_in_window(const help_file &file, const topic_text &topic)
     win_show(g_window, 1);
     if (win_is_window(g_text)) {
         win_set_text(g_text, (topic.heading + "\r\n\r\n" + topic.body).c_str());
-        // The edit is not painted with its parent's first showing by itself.
-        win_invalidate(g_text);
     }
     return true;
 }
