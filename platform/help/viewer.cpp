@@ -4,9 +4,11 @@
 // kept in memory for the caller to read back.
 //
 // A help file is text: "@title" and the window's title on a line, then each topic as a line
-// "@topic", its name and its heading, followed by its paragraphs (lines joined by spaces, a
-// blank line between paragraphs). Lines starting with "#" are remarks. A topic the file lacks
-// shows its "_START" topic; a file without topics is still opened, and shows nothing.
+// "@topic", its name (or names joined by commas) and its heading, followed by its paragraphs (lines
+// joined by spaces, a blank line between paragraphs). Lines starting with "#" are remarks. A topic
+// the file lacks shows its "_START" topic; a file without topics is still opened, and shows
+// nothing.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -49,6 +51,13 @@ std::string trimmed(const std::string &line)
 void read_topics(std::istream &in, help_file &file)
 {
     topic_text *current = nullptr;
+    std::vector<topic_text *> aliases;
+    // The topic read so far goes to the other names it was given.
+    auto share = [&] {
+        for (topic_text *alias : aliases)
+            *alias = *current;
+        aliases.clear();
+    };
     bool paragraph_open = false;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line[0] == '#')
@@ -59,15 +68,26 @@ void read_topics(std::istream &in, help_file &file)
             continue;
         }
         if (text.rfind("@topic", 0) == 0) {
+            if (current)
+                share();
             const std::string rest = trimmed(text.substr(6));
             const size_t space = rest.find_first_of(" \t");
-            const std::string name = rest.substr(0, space);
-            if (name.empty()) {
-                current = nullptr;
-                continue;
+            const std::string names = rest.substr(0, space);
+            current = nullptr;
+            // Names joined by commas share the topic's text.
+            std::vector<topic_text *> named;
+            for (size_t from = 0; from < names.size();) {
+                const size_t comma = std::min(names.find(',', from), names.size());
+                if (comma > from)
+                    named.push_back(&file.topics[names.substr(from, comma - from)]);
+                from = comma + 1;
             }
-            current = &file.topics[name];
-            current->heading = space == std::string::npos ? name : trimmed(rest.substr(space));
+            if (named.empty())
+                continue;
+            current = named.front();
+            current->heading = space == std::string::npos ? names.substr(0, names.find(',')) : trimmed(rest.substr(space));
+            current->body.clear();
+            aliases.assign(named.begin() + 1, named.end());
             paragraph_open = false;
             continue;
         }
@@ -84,6 +104,8 @@ void read_topics(std::istream &in, help_file &file)
         current->body += text;
         paragraph_open = true;
     }
+    if (current)
+        share();
 }
 
 // ---- The help window: one for the process, made on the thread that first shows a topic.
