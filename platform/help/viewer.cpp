@@ -7,7 +7,8 @@
 // "@topic", its name (or names joined by commas) and its heading, followed by its paragraphs (lines
 // joined by spaces, a blank line between paragraphs). Lines starting with "#" are remarks. A topic
 // the file lacks shows its "_START" topic; a file without topics is still opened, and shows
-// nothing.
+// nothing. A topic asked for without a file (handle 0) is one of the help file opened last and
+// still open: the help system a host started, in which a library it hosts shows its topics.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -34,6 +35,22 @@ struct help_file {
 };
 
 std::mutex lock;
+// The help files open in the process, the latest last: the one the help system shows a topic
+// of when no file is named.
+std::vector<help_file *> &open_files()
+{
+    static std::vector<help_file *> files;
+    return files;
+}
+
+help_file *file_of(intptr_t handle)
+{
+    if (handle)
+        return reinterpret_cast<help_file *>(handle);
+    std::lock_guard<std::mutex> hold(lock);
+    return open_files().empty() ? nullptr : open_files().back();
+}
+
 std::vector<std::string> &shown()
 {
     static std::vector<std::string> topics;
@@ -180,13 +197,17 @@ extern "C" int hemopen(int32_t mode, const char *path, intptr_t *handle)
         return 1;
     auto *file = new help_file{path, {}, {}, {}};
     read_topics(in, *file);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        open_files().push_back(file);
+    }
     *handle = reinterpret_cast<intptr_t>(file);
     return 0;
 }
 
 extern "C" int hemtopic(intptr_t handle, uint32_t mask, const char *topic)
 {
-    auto *file = reinterpret_cast<help_file *>(handle);
+    help_file *file = file_of(handle);
     if (!file)
         return 1;
     if (mask & 32)
@@ -196,7 +217,7 @@ extern "C" int hemtopic(intptr_t handle, uint32_t mask, const char *topic)
 
 extern "C" int hemshow(intptr_t handle)
 {
-    auto *file = reinterpret_cast<help_file *>(handle);
+    help_file *file = file_of(handle);
     if (!file || file->topic.empty())
         return 1;
     {
@@ -226,7 +247,12 @@ extern "C" int hemclose(intptr_t handle)
     // The help window goes with the help system.
     if (handle && win_is_window(g_window))
         win_destroy(g_window);
-    delete reinterpret_cast<help_file *>(handle);
+    auto *file = reinterpret_cast<help_file *>(handle);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        std::erase(open_files(), file);
+    }
+    delete file;
     return 0;
 }
 

@@ -369,13 +369,20 @@ void menu_shell_main_with_editors(run_context *rc,
     shell_start_request *request = app_start_request_create(rc);
     const shell_menu_services services{menu_load,  menu_free, command_entry, menu_build_window_bar,
                                        request ? app_event_handler : nullptr, request, opener, command};
+    // The language environment's help request opens the help file (its window events reach
+    // the runtime through these), which stays open until the shell ends.
+    run_dialog_services dialogs{};
+    dialogs.help_open = dlg_help_open;
+    run_dialog_services *const kept = rc->dialogs;
+    if (!kept)
+        rc->dialogs = &dialogs;
     // The user's stored preferences are the run's from the start, and what the preferences
     // window changed is stored when the shell ends.
     prefs_load(rc);
     shell_main_with(rc, &services);
     prefs_release(rc);
-    // The help file, once open, stays open until the shell ends.
     dlg_help_close(rc);
+    rc->dialogs = kept;
     app_execute_release(request);
     rmem_free(rc, request);
 }

@@ -389,6 +389,38 @@ TEST_F(DesignerKeepsEdits, TheFormsSelectionIsFollowedWithoutAMessageAndExitEnds
     EXPECT_EQ(slurp(dir.str() + "/said.txt"), "");
 }
 
+// The Help button of the language environment's program-unit editor, opened from the layout by
+// Tools > Program Unit Editor on the F_PAY field, shows the editor's topic in the designer's
+// own help window: the environment hosted by the designer shows its help in the help file the
+// designer opened, not in a help file of its own.
+TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsHelpShowsItsTopicInTheDesignersHelp)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(dir.str() + "/edited.rex")) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1; " + kIdle);
+    ASSERT_TRUE(designer.menu(240, 270, 31));  // Tools > Program Unit Editor...
+    const std::string editor = window_named("Program Unit Editor", 20);
+    ASSERT_FALSE(editor.empty()) << "no program-unit editor: " << slurp(dir.str() + "/said.txt");
+    run_command(kIdle + "; xdotool mousemove --window " + editor + " 443 17 click 1");
+    const std::string help = window_named("^Tarvex Designer Help$", 20);
+    ASSERT_FALSE(help.empty()) << "Help showed no help window: " << slurp(dir.str() + "/said.txt");
+    EXPECT_FALSE(shown("^Quendal Pravik Help$")) << "the environment opened a help file of its own";
+    run_command(kIdle);
+    const std::string png = dir.str() + "/help.png";
+    run_command("import -window " + help + " " + png + " && convert " + png + " -colorspace gray -scale 200% " + png);
+    std::string words;
+    for (char c : run_command("tesseract " + png + " - --psm 6 2>/dev/null"))
+        if (c != '\n')
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    EXPECT_EQ(words.find("The Program Unit Editor"), 0u) << words;
+    EXPECT_NE(words.find("Quarro text"), std::string::npos) << words;
+}
+
 // The report total's field dragged one inch right in the layout and the rulers turned on
 // (View > Rulers), then File > Save and File > Exit: brisolt prints the saved report's total
 // 72 points further right than the original's, and the report opened again shows its layout
