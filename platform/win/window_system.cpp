@@ -1102,12 +1102,12 @@ void win_set_text(win_window *window, const char *text)
 {
     if (!live(window))
         return;
-    const std::string was = std::exchange(window->text, text ? text : "");
+    window->text = text ? text : "";
     if (window->display)
         display()->set_title(window->display, window->text.c_str());
-    // A child shows its text in its client area (a control's label or contents): a new text
-    // is painted.
-    if (window->parent && window->text != was)
+    // A child shows its text in its client area (a control's label or contents): the text set
+    // is painted, as the platform's controls repaint on being given a text.
+    if (window->parent)
         invalidate(window, {rect{0, 0, window->width, window->height}}, WIN_INVALIDATE_ERASE);
 }
 
