@@ -215,10 +215,15 @@ uint32_t deucxchelp(deu_context *ui, const char *topic)
 {
     ca_context *c = ui->context;
     const char *shown = topic ? topic : "_START";
+    // Only a session of its own (the stand-alone environment) opens the environment's help
+    // file; a host's session shows the topic in the help system the host has started.
+    depcx_request session{};
+    session.mask0 = 0x4000000;
+    const bool own_file = ui->session && depcxget(ui->session, &session) == 0 && session.host_lookup;
     // The host (the report runner) may take the request; a failure it reports ends it.
     if (uint32_t status = caoblnotify(c, ui->observers, reinterpret_cast<uintptr_t>(shown), DEUCX_OB_HELP))
         return status;
-    if (!(ui->flags & DEUCX_HELP_STARTED)) {
+    if (own_file && !(ui->flags & DEUCX_HELP_STARTED)) {
         char file[512];
         if (sdehfget(c, file, sizeof file, kHelpFile) != 0)
             return caxercode(c);

@@ -17,6 +17,7 @@ void hemvsn(uint16_t *major, uint16_t *minor, uint16_t *release, uint16_t *patch
 // cannot be read.
 int hemopen(int32_t mode, const char *path, intptr_t *handle);
 // Chooses the topic shown next (mask 32 selects the topic); 0, or 1 without an open file.
+// Handle 0 here and in hemshow names the help file opened last that is still open.
 int hemtopic(intptr_t handle, uint32_t mask, const char *topic);
 // Shows the chosen topic in the help window (made on the calling thread), recording it; 0, or
 // 1 without a topic or when the window cannot be made.

@@ -4,9 +4,12 @@
 // kept in memory for the caller to read back.
 //
 // A help file is text: "@title" and the window's title on a line, then each topic as a line
-// "@topic", its name and its heading, followed by its paragraphs (lines joined by spaces, a
-// blank line between paragraphs). Lines starting with "#" are remarks. A topic the file lacks
-// shows its "_START" topic; a file without topics is still opened, and shows nothing.
+// "@topic", its name (or names joined by commas) and its heading, followed by its paragraphs (lines
+// joined by spaces, a blank line between paragraphs). Lines starting with "#" are remarks. A topic
+// the file lacks shows its "_START" topic; a file without topics is still opened, and shows
+// nothing. A topic asked for without a file (handle 0) is one of the help file opened last and
+// still open: the help system a host started, in which a library it hosts shows its topics.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -32,6 +35,22 @@ struct help_file {
 };
 
 std::mutex lock;
+// The help files open in the process, the latest last: the one the help system shows a topic
+// of when no file is named.
+std::vector<help_file *> &open_files()
+{
+    static std::vector<help_file *> files;
+    return files;
+}
+
+help_file *file_of(intptr_t handle)
+{
+    if (handle)
+        return reinterpret_cast<help_file *>(handle);
+    std::lock_guard<std::mutex> hold(lock);
+    return open_files().empty() ? nullptr : open_files().back();
+}
+
 std::vector<std::string> &shown()
 {
     static std::vector<std::string> topics;
@@ -49,6 +68,13 @@ std::string trimmed(const std::string &line)
 void read_topics(std::istream &in, help_file &file)
 {
     topic_text *current = nullptr;
+    std::vector<topic_text *> aliases;
+    // The topic read so far goes to the other names it was given.
+    auto share = [&] {
+        for (topic_text *alias : aliases)
+            *alias = *current;
+        aliases.clear();
+    };
     bool paragraph_open = false;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line[0] == '#')
@@ -59,15 +85,26 @@ void read_topics(std::istream &in, help_file &file)
             continue;
         }
         if (text.rfind("@topic", 0) == 0) {
+            if (current)
+                share();
             const std::string rest = trimmed(text.substr(6));
             const size_t space = rest.find_first_of(" \t");
-            const std::string name = rest.substr(0, space);
-            if (name.empty()) {
-                current = nullptr;
-                continue;
+            const std::string names = rest.substr(0, space);
+            current = nullptr;
+            // Names joined by commas share the topic's text.
+            std::vector<topic_text *> named;
+            for (size_t from = 0; from < names.size();) {
+                const size_t comma = std::min(names.find(',', from), names.size());
+                if (comma > from)
+                    named.push_back(&file.topics[names.substr(from, comma - from)]);
+                from = comma + 1;
             }
-            current = &file.topics[name];
-            current->heading = space == std::string::npos ? name : trimmed(rest.substr(space));
+            if (named.empty())
+                continue;
+            current = named.front();
+            current->heading = space == std::string::npos ? names.substr(0, names.find(',')) : trimmed(rest.substr(space));
+            current->body.clear();
+            aliases.assign(named.begin() + 1, named.end());
             paragraph_open = false;
             continue;
         }
@@ -84,6 +121,8 @@ void read_topics(std::istream &in, help_file &file)
         current->body += text;
         paragraph_open = true;
     }
+    if (current)
+        share();
 }
 
 // ---- The help window: one for the process, made on the thread that first shows a topic.
@@ -142,8 +181,6 @@ bool show_in_window(const help_file &file, const topic_text &topic)
     win_show(g_window, 1);
     if (win_is_window(g_text)) {
         win_set_text(g_text, (topic.heading + "\r\n\r\n" + topic.body).c_str());
-        // The edit is not painted with its parent's first showing by itself.
-        win_invalidate(g_text);
     }
     return true;
 }
@@ -160,13 +197,17 @@ extern "C" int hemopen(int32_t mode, const char *path, intptr_t *handle)
         return 1;
     auto *file = new help_file{path, {}, {}, {}};
     read_topics(in, *file);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        open_files().push_back(file);
+    }
     *handle = reinterpret_cast<intptr_t>(file);
     return 0;
 }
 
 extern "C" int hemtopic(intptr_t handle, uint32_t mask, const char *topic)
 {
-    auto *file = reinterpret_cast<help_file *>(handle);
+    help_file *file = file_of(handle);
     if (!file)
         return 1;
     if (mask & 32)
@@ -176,7 +217,7 @@ extern "C" int hemtopic(intptr_t handle, uint32_t mask, const char *topic)
 
 extern "C" int hemshow(intptr_t handle)
 {
-    auto *file = reinterpret_cast<help_file *>(handle);
+    help_file *file = file_of(handle);
     if (!file || file->topic.empty())
         return 1;
     {
@@ -206,7 +247,12 @@ extern "C" int hemclose(intptr_t handle)
     // The help window goes with the help system.
     if (handle && win_is_window(g_window))
         win_destroy(g_window);
-    delete reinterpret_cast<help_file *>(handle);
+    auto *file = reinterpret_cast<help_file *>(handle);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        std::erase(open_files(), file);
+    }
+    delete file;
     return 0;
 }
 

@@ -635,6 +635,9 @@ win_window *create(const char *class_name, const char *title, uint32_t style, in
     }
     if (!parent && live(window))
         show_on_display(window);
+    // A child made visible is painted, as one shown later is.
+    if (parent && window->shown && live(window))
+        invalidate(window, {rect{0, 0, window->width, window->height}}, WIN_INVALIDATE_ERASE);
     return window;
 }
 
@@ -947,8 +950,10 @@ void win_show(win_window *window, int show)
         tell_document_client(window->parent);
     if (show && live(window) && window->display)
         tell_size_limits(window);
-    if (show)
-        win_invalidate(window);
+    // What comes into view is the window with every child shown inside it, each painted as
+    // the window is: a child made visible while its top-level was hidden has had no paint yet.
+    if (show && live(window))
+        invalidate(window, {rect{0, 0, window->width, window->height}}, WIN_INVALIDATE_ERASE | WIN_INVALIDATE_CHILDREN);
 }
 
 void win_size_limits_changed(win_window *window)
@@ -1100,6 +1105,10 @@ void win_set_text(win_window *window, const char *text)
     window->text = text ? text : "";
     if (window->display)
         display()->set_title(window->display, window->text.c_str());
+    // A child shows its text in its client area (a control's label or contents): the text set
+    // is painted, as the platform's controls repaint on being given a text.
+    if (window->parent)
+        invalidate(window, {rect{0, 0, window->width, window->height}}, WIN_INVALIDATE_ERASE);
 }
 
 const char *win_get_text(win_window *window)

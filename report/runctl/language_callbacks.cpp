@@ -20,8 +20,9 @@ run_dialog_services *shell(run_context *rc) { return rc ? rc->dialogs : nullptr;
 
 }  // namespace
 
-int32_t qroenv_window_event(uintptr_t, uintptr_t, int32_t event, uintptr_t window, run_context *rc)
+uint32_t qroenv_window_event(ca_context *, uintptr_t, uint32_t event, uintptr_t window, uintptr_t run)
 {
+    auto *rc = reinterpret_cast<run_context *>(run);
     run_dialog_services *s = shell(rc);
     if (!s)
         return 0;

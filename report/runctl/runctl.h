@@ -660,8 +660,10 @@ struct shell_document {
     ui_window *window;
 };
 // The environment's window events (8 opens the help file; 1 hides and 2 shows the runtime's
-// main window again, for that window only); always 0.
-int32_t qroenv_window_event(uintptr_t, uintptr_t, int32_t event, uintptr_t window, run_context *rc);
+// main window again, for that window only): an observer callback of the environment's
+// user-interface context whose client word is the run context; always 0.
+uint32_t qroenv_window_event(ca_context *context, uintptr_t ignored, uint32_t event, uintptr_t window,
+                             uintptr_t run);
 // A unit's run events while a report is current: 2 (stopped) and 8 (resumed) switch the
 // environment's callback mode, 2 also traces the unit with trace option 4; 32 frees the
 // record. An observer callback of the unit's execution context; always 0.

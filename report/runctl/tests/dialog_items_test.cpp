@@ -1250,13 +1250,13 @@ TEST_F(DialogItems, LanguageEnvironmentCallbacksAndDocumentWindows)
     services.main_window = dialog;
     auto *system = static_cast<win_window *>(ui0mgwh(tk, dialog));
     ASSERT_TRUE(win_is_shown(system));
-    EXPECT_EQ(qroenv_window_event(0, 0, 1, reinterpret_cast<uintptr_t>(other), rc), 0);
+    EXPECT_EQ(qroenv_window_event(nullptr, 0, 1, reinterpret_cast<uintptr_t>(other), reinterpret_cast<uintptr_t>(rc)), 0u);
     EXPECT_TRUE(win_is_shown(system));
-    EXPECT_EQ(qroenv_window_event(0, 0, 1, reinterpret_cast<uintptr_t>(dialog), rc), 0);
+    EXPECT_EQ(qroenv_window_event(nullptr, 0, 1, reinterpret_cast<uintptr_t>(dialog), reinterpret_cast<uintptr_t>(rc)), 0u);
     EXPECT_FALSE(win_is_shown(system));
-    EXPECT_EQ(qroenv_window_event(0, 0, 2, reinterpret_cast<uintptr_t>(dialog), rc), 0);
+    EXPECT_EQ(qroenv_window_event(nullptr, 0, 2, reinterpret_cast<uintptr_t>(dialog), reinterpret_cast<uintptr_t>(rc)), 0u);
     EXPECT_TRUE(win_is_shown(system));
-    EXPECT_EQ(qroenv_window_event(0, 0, 8, reinterpret_cast<uintptr_t>(other), rc), 0);
+    EXPECT_EQ(qroenv_window_event(nullptr, 0, 8, reinterpret_cast<uintptr_t>(other), reinterpret_cast<uintptr_t>(rc)), 0u);
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"help"}));
     uiwnzCloseWindow(tk, other);
 

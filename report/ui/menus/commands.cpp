@@ -185,7 +185,8 @@ int32_t designer_action(run_context *rc, int32_t command, void *argument)
     case 170: doc_run_documentation_report(rc, 1); return 1;
     case 171: doc_run_documentation_report(rc, 0); return 1;
     case 306: case 307: case 308: menu_toggle_editor_window(rc, command, 0); return 1;
-    case 110: case 111: case 28682: case 32779: case 32780: case 32781: return runtime_action(rc, command, argument);
+    case 110: case 111: case 601: case 602: case 28682: case 32770: case 32779: case 32780: case 32781:
+        return runtime_action(rc, command, argument);
     case 115: {
         // The conversions run as a conversion program's do, whatever the designer has open.
         const int32_t type = rc->program_type;
@@ -368,11 +369,20 @@ void menu_shell_main_with_editors(run_context *rc,
     shell_start_request *request = app_start_request_create(rc);
     const shell_menu_services services{menu_load,  menu_free, command_entry, menu_build_window_bar,
                                        request ? app_event_handler : nullptr, request, opener, command};
+    // The language environment's help request opens the help file (its window events reach
+    // the runtime through these), which stays open until the shell ends.
+    run_dialog_services dialogs{};
+    dialogs.help_open = dlg_help_open;
+    run_dialog_services *const kept = rc->dialogs;
+    if (!kept)
+        rc->dialogs = &dialogs;
     // The user's stored preferences are the run's from the start, and what the preferences
     // window changed is stored when the shell ends.
     prefs_load(rc);
     shell_main_with(rc, &services);
     prefs_release(rc);
+    dlg_help_close(rc);
+    rc->dialogs = kept;
     app_execute_release(request);
     rmem_free(rc, request);
 }

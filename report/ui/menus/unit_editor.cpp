@@ -1119,6 +1119,17 @@ deu_context *pue_language_ui(run_context *rc)
     }
     shell->language_ui = ui;
     shell->language_ui_lent = lent ? 1 : 0;
+    // The runtime hears the environment's window events: its help request opens the
+    // runtime's help file, where the environment shows its topic.
+    deucx_request observed{};
+    observed.mask = 0x200;
+    caob_attributes a{};
+    a.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+    a.event_mask = 1 | 2 | 8;
+    a.callback = qroenv_window_event;
+    a.key = a.client = reinterpret_cast<uintptr_t>(rc);
+    if (deucxget(ui, &observed) != 0 || !observed.observers || caobappend(rc->ca, observed.observers, &a) != 0)
+        environment_failed(rc);
     return ui;
 }
 

@@ -112,6 +112,7 @@ struct LayoutShell : ::testing::Test {
         rc->current_module = nullptr;
         if (module)
             defmod_free(rc, module);
+        dlg_help_close(rc);
         stop_shell_run(rc, tk);
     }
     defobj_layout *layout()

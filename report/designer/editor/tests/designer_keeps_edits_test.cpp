@@ -404,6 +404,53 @@ TEST_F(DesignerKeepsEdits, TheFormsSelectionIsFollowedWithoutAMessageAndExitEnds
     EXPECT_EQ(slurp(dir.str() + "/said.txt"), "");
 }
 
+// The words of a help window as tesseract reads them, its lines joined by blanks as the help
+// file's paragraphs are.
+std::string help_words(const std::string &help, const std::string &png)
+{
+    run_command(kIdle);
+    run_command("import -window " + help + " " + png + " && convert " + png + " -colorspace gray -scale 200% " + png);
+    std::string words;
+    for (char c : run_command("tesseract " + png + " - --psm 6 2>/dev/null"))
+        if (c != '\n')
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    return words;
+}
+
+// Help > Help on Window over the designer's main window shows the designer's start topic in its
+// help window. The Help button of the language environment's program-unit editor, opened from
+// the layout by Tools > Program Unit Editor on the F_PAY field, then shows the editor's topic
+// in that help window: the environment hosted by the designer shows its help in the help file
+// the designer opened, not in a help file of its own.
+TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsHelpShowsItsTopicInTheDesignersHelp)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.menu(146, 180, 31));  // Help > Help on Window
+    const std::string start = window_named("^Tarvex Designer Help$", 20);
+    ASSERT_FALSE(start.empty()) << "Help on Window showed no help window: " << slurp(dir.str() + "/said.txt");
+    const std::string first = help_words(start, dir.str() + "/start.png");
+    EXPECT_NE(first.find("Tarvex Designer makes and changes report definitions"), std::string::npos) << first;
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(start))));
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex Designer Help$"); })) << "closing left the help window up";
+    ASSERT_TRUE(designer.open_file(dir.str() + "/edited.rex")) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1; " + kIdle);
+    ASSERT_TRUE(designer.menu(240, 270, 31));  // Tools > Program Unit Editor...
+    const std::string editor = window_named("Program Unit Editor", 20);
+    ASSERT_FALSE(editor.empty()) << "no program-unit editor: " << slurp(dir.str() + "/said.txt");
+    run_command(kIdle + "; xdotool mousemove --window " + editor + " 443 17 click 1");
+    const std::string help = window_named("^Tarvex Designer Help$", 20);
+    ASSERT_FALSE(help.empty()) << "Help showed no help window: " << slurp(dir.str() + "/said.txt");
+    EXPECT_FALSE(shown("^Quendal Pravik Help$")) << "the environment opened a help file of its own";
+    const std::string words = help_words(help, dir.str() + "/help.png");
+    EXPECT_EQ(words.find("The Program Unit Editor"), 0u) << words;
+    EXPECT_NE(words.find("Quarro text"), std::string::npos) << words;
+}
+
 // The report total's field dragged one inch right in the layout and the rulers turned on
 // (View > Rulers), then File > Save and File > Exit: brisolt prints the saved report's total
 // 72 points further right than the original's, and the report opened again shows its layout

@@ -527,14 +527,13 @@ TEST(MenusOnADisplay, EveryItemOfTheBarIsChosenInTurn)
     for (int row : {31, 49, 67})
         ASSERT_TRUE(choose(window, row)) << "the Window menu";
 
-    // Help on Window and Help Contents: no help file comes with the build, and each says so
-    // in an alert (message 544), answered with Return.
+    // Help on Window and Help Contents each show the help window, closed as a person closes it.
     for (int row : {31, 49}) {
         ASSERT_TRUE(choose(help, row)) << "the Help menu";
-        const std::string alert = window_named("^Tarvex$");
-        ASSERT_FALSE(alert.empty()) << "the help command said nothing";
-        keys_to(alert, "Return");
-        ASSERT_TRUE(none_named("^Tarvex$"));
+        const std::string shown = window_named("^Tarvex Runtime Help$");
+        ASSERT_FALSE(shown.empty()) << "the help command showed no help";
+        ASSERT_TRUE(send_delete_window(xid(shown)));
+        ASSERT_TRUE(none_named("^Tarvex Runtime Help$")) << "closing left the help window up";
     }
     ASSERT_TRUE(choose(help, 75)) << "About...";
     const std::string about = window_named("^About$");
@@ -556,6 +555,64 @@ TEST(MenusOnADisplay, EveryItemOfTheBarIsChosenInTurn)
     EXPECT_EQ(WEXITSTATUS(exit_status), 0);
     const std::string output = slurp(said);
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+}
+
+// The words of a window as tesseract reads them from a capture, its lines joined by blanks as
+// the help file's paragraphs are; empty when the capture failed.
+std::string words_of(const std::string &window, const std::string &png)
+{
+    wait_until_idle(xid(window));
+    if (run_command("timeout 20 import -window " + window + " " + png + " && convert " + png +
+                    " -colorspace gray -scale 200% " + png + " && echo shot") != "shot\n")
+        return {};
+    std::string words;
+    for (char c : run_command("tesseract " + png + " - --psm 6 2>/dev/null"))
+        if (c != '\n')
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    return words;
+}
+
+// Help on Window over the runner's main window, started with nothing set, shows the help window
+// with the runner's start topic from the help file the build puts in its home, painted as it
+// first shows; Help Contents then shows the contents in that same window.
+TEST(MenusOnADisplay, HelpOnWindowAndHelpContentsShowTheRunnersTopics)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("ymbmenu-help");
+    setenv("WIN_DISPLAY", "x11", 1);
+    const std::string said = dir.str() + "/said.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0 || !freopen(said.c_str(), "w", stdout) || dup2(1, 2) < 0)
+            _exit(126);
+        execl(BRISOLT, BRISOLT, "batch=no", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const std::string main = window_named("^Tarvex Runtime$");
+    ASSERT_FALSE(main.empty()) << "no main window appeared";
+    const std::string shot = dir.str() + "/menu.png";
+    ASSERT_TRUE(open_menu(main, 140, shot)) << "the Help menu did not open";
+    click(main, 152, 31);
+    const std::string help = window_named("^Tarvex Runtime Help$");
+    ASSERT_FALSE(help.empty()) << "Help on Window showed no help window: " << slurp(said);
+    const std::string start = words_of(help, dir.str() + "/start.png");
+    EXPECT_NE(start.find("Tarvex Runtime runs report definitions"), std::string::npos) << start;
+    EXPECT_NE(start.find("opens in the Previewer"), std::string::npos) << start;
+    ASSERT_TRUE(open_menu(main, 140, shot)) << "the Help menu did not open again";
+    click(main, 152, 49);
+    std::string contents;
+    for (int i = 0; i < 20 && contents.find("Contents") != 0; ++i)
+        contents = words_of(help, dir.str() + "/contents.png");
+    EXPECT_EQ(contents.find("Contents"), 0u) << contents;
+    EXPECT_NE(contents.find("The Previewer: reading, printing"), std::string::npos) << contents;
+    kill(child, SIGTERM);
+    int exit_status = -1;
+    ASSERT_TRUE(ended(child, &exit_status));
+    const std::string output = slurp(said);
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
 

@@ -62,6 +62,7 @@ protected:
         if (!rc)
             return;
         menu_free(rc);
+        dlg_help_close(rc);
         stop_shell_run(rc, tk);
     }
 
