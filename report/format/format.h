@@ -654,6 +654,11 @@ struct fmt_placed {
     // or null.
     uint8_t *action_values;
     uint32_t action_values_length;
+    // Its layout object's alignment across (ALIGN_CENTRE, ALIGN_RIGHT; anything else left) in
+    // a box of `box_width` cells from x, which the writers align each line in; a turned text
+    // is placed as it stands.
+    uint16_t alignment;
+    int32_t box_width;
 };
 // The values a button's action takes from the record it was placed on: its source column's,
 // or each column its program unit reads, in order. Each is kept as its type (8 bits), null

@@ -2438,6 +2438,13 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
                                           p.centre_y, p.look, p.width, copy_codes(p.codes),
                                           static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {},
                                           uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1), nullptr, 0});
+        if (p.layout && !p.drawn && !p.angle) {
+            fmt_placed &entry = kept.entries.back();
+            entry.alignment = p.layout->alignment & (ALIGN_CENTRE | ALIGN_RIGHT);
+            entry.box_width = p.layout->horizontal == SIZE_FIXED    ? p.layout->width
+                              : p.layout->horizontal == SIZE_EXPAND ? std::max(p.layout->width, p.width)
+                                                                     : p.width;
+        }
         for (int32_t k = 0; k < 4; ++k)
             if (!p.links[k].empty())
                 kept.entries.back().links[k] = strdup(p.links[k].c_str());

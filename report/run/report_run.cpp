@@ -119,6 +119,22 @@ run_char next_cell_char(run_context *rc, const char *text)
     return unicode_cells(rc) ? next_unicode_char(text) : next_run_char(rc, text);
 }
 
+// Where a line of a placed text starts: at x, or, aligned in its object's box, the box's room
+// less the line's cells further (half of it centred).
+int32_t aligned_column(run_context *rc, const fmt_placed &p, int32_t x, const char *line)
+{
+    if (p.alignment != ALIGN_RIGHT && p.alignment != ALIGN_CENTRE)
+        return x;
+    int32_t cells = 0;
+    for (const char *c = line; c && *c && *c != '\n';) {
+        const run_char ch = next_cell_char(rc, c);
+        cells += ch.cells;
+        c += ch.bytes;
+    }
+    const int32_t room = std::max(0, p.box_width - cells);
+    return x + (p.alignment == ALIGN_RIGHT ? room : room / 2);
+}
+
 // A Unicode cell: the code's low 16 bits in the cell, its plane (up to the fourth) in the
 // attribute's length-class bits; a character of a plane beyond is "?".
 void store_unicode_cell(page_buffer *page, int32_t row, int32_t column, uint32_t code, unsigned char attribute)
@@ -1462,7 +1478,8 @@ struct Layout {
         o->width = std::max(1, cells_x(i.width));
         o->height = std::max(1, cells_y(i.height));
         o->x = parent ? std::max(0, cells_x(i.x - parent->x)) : cells_x(i.x);
-        o->alignment = ALIGN_LEFT;
+        // The instance's code across: 1 left, 2 centre, 4 right (8 added for a mirrored layout).
+        o->alignment = (i.alignment & 7) == ALIGN_RIGHT ? ALIGN_RIGHT : (i.alignment & 7) == ALIGN_CENTRE ? ALIGN_CENTRE : ALIGN_LEFT;
         o->text_direction = i.text_direction;
         o->group = i.type == RTI_REPEATING_FRAME ? i.group : group;
         const rtm_defobj *d = def->find(i.item_id);
@@ -1500,8 +1517,6 @@ struct Layout {
                 o->source_kind = SRC_COLUMN;
                 o->source = i.source;
                 o->read_from_file = i.file_source == 1 ? 1 : 0;
-                if (i.source->value_type == 2)
-                    o->alignment = ALIGN_RIGHT;
                 // A page's summary is known once the page's records are placed, and so is a
                 // record's share of it, kept with the record's read.
                 rge_cache_field *f = rge_field_of_column(report, i.source);
@@ -1953,10 +1968,13 @@ struct Pages {
             }
             text = ordered.c_str();
         }
-        int32_t row = y, column = x;
+        auto line_start = [&](const char *from) { return aligned_column(rc, *p, x, from); };
+        const int32_t shift = line_start(text) - x;
+        int32_t row = y, column = x + shift;
         for (const char *c = text; *c && row < page->end_row;) {
             if (*c == '\n') {
-                ++row, column = x, ++c;
+                ++row, ++c;
+                column = line_start(c);
                 continue;
             }
             const run_char ch = unicode ? next_unicode_char(c) : next_run_char(rc, c);
@@ -1976,7 +1994,7 @@ struct Pages {
             c += ch.bytes;
         }
         for (uint16_t i = 0; i < p->code_count; ++i)
-            if (uint32_t e = page_insert_sorted(rc, page, p->codes[i].number, y, x + p->codes[i].column, 2))
+            if (uint32_t e = page_insert_sorted(rc, page, p->codes[i].number, y, x + shift + p->codes[i].column, 2))
                 return e;
         if (!p->look || (p->look->before_code.empty() && p->look->after_code.empty()))
             return 0;
@@ -2218,6 +2236,8 @@ struct Pages {
         // its box, where it already fills the box, so a writer that lets the leading blanks go
         // (HTML) still ends it at the column's right edge.
         r.justification = right_set_amount(p.text) ? 0x20 : 0;
+        // A text aligned in its object's box moves by the cells its line leaves free.
+        r.anchor.x = int32_t(aligned_column(rc, p, p.x, p.text) * kUnitsPerInch / kCellsAcross);
         vg_object *o = nullptr;
         vg_status status = vg_create(ctx, &o, &r);
         // The lines are the placement's: only the record's header is the create's to free.

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "dunmarr_fixture.h"
@@ -1074,6 +1075,100 @@ TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheDatabasesSumsAtTheCrossings)
         ASSERT_EQ(totals.size(), years.size()) << text;
         for (size_t y = 0; y < years.size(); ++y)
             EXPECT_DOUBLE_EQ(number(totals[y]), number(cell[{"*", years[y][0]}])) << text;
+    }
+}
+
+// A department's total of the amounts, laid out under the amounts in inches as the designer
+// does: stored in a database of definitions its field is right-aligned (36), and in the PDF
+// every amount and every total ends at the same right edge, whatever its width.
+TEST_P(DefaultLayoutRun, NumberSummariesEndAtTheRightEdgeOfTheirColumn)
+{
+    Session db;
+    ASSERT_EQ(db.logon(connect()), 0) << db.error();
+    db.exec("create table sales (dept numeric(4), item varchar(12), amount numeric(10,2))");
+    const char *rows[][3] = {{"10", "a1", "100.25"}, {"10", "a2", "7.5"}, {"10", "a3", "3.33"},
+                             {"20", "b1", "1234.56"}, {"20", "b2", "0.01"}};
+    for (auto &r : rows)
+        db.exec(std::string("insert into sales values (") + r[0] + ", '" + r[1] + "', " + r[2] + ")");
+    db.exec("commit");
+    TemporaryFolder folder("default-layout-aligned");
+    const std::string dir = folder.path().string();
+    const std::vector<Column> columns = {{"DEPT", "Dept", 1, 4, 60000, 0}, {"ITEM", "Item", 0, 12, 120000, 1},
+                                         {"AMOUNT", "Amount", 1, 10, 100000, 1}};
+    write_report(run.rc, dir + "/in.rex", {{"G_DEPT", -1, 0x8001}, {"G_ITEM", 0, 0x8001}}, columns, true,
+                 {{"CS_SUM", "Total", 0, 2, 1}});
+    defhandle *module = defmod_read_text_file(run.rc, run.ctx, (dir + "/in.rex").c_str(), dir.c_str());
+    ASSERT_NE(module, nullptr);
+    run.rc->current_module = module;
+    {
+        defhandle *h = defobj_find_by_name(run.rc, module, DEFK_COLUMN, "DEPT");
+        static_cast<defobj_column *>(defmem_lock(run.rc, h))->flags |= 1;  // the departments break on it
+        defmem_unlock(run.rc, h);
+    }
+    dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
+    run.rc->display = 1;
+    defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
+    ASSERT_EQ(dflt_generate(run.rc, DFLT_TABULAR, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
+    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir + "/sums.rex").c_str()), 1) << run.all();
+    run.rc->current_module = nullptr;
+    defmod_free(run.rc, module);
+
+    int status = -1;
+    const std::string defs = "scott/tiger@" + dir + "/defs.db";
+    std::string said = run_command("cd '" + dir + "' && '" + std::string(DEFINITION_TABLES) + "' 'USERID=" + defs + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << said;
+    said = run_command("cd '" + dir + "' && '" + std::string(DUNMARR) + "' 'USERID=" + defs +
+                           "' STYPE=ReportFile SOURCE=sums.rex DTYPE=Database DEST=SUMS BATCH=YES </dev/null 2>&1",
+                       &status);
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_EQ(run_command("sqlite3 '" + dir + "/defs.db' \"select NAME, ALIGNMENT from GUQ2_FIELD where NAME in "
+                          "('F_AMOUNT', 'F_CS_SUM', 'F_ITEM') order by NAME\""),
+              "F_AMOUNT|36\nF_CS_SUM|36\nF_ITEM|4\n");
+
+    // The amounts and the totals, as the database gives them.
+    std::set<double> amounts;
+    for (auto &r : db.rows("select amount from sales union all select sum(amount) from sales group by dept"))
+        amounts.insert(std::round(std::strtod(r[0].c_str(), nullptr) * 100));
+    auto figure = [&](const std::string &word) {
+        char *end = nullptr;
+        const double value = std::strtod(word.c_str(), &end);
+        return end != word.c_str() && !*end && amounts.count(std::round(value * 100));
+    };
+    for (const std::string mode : {"mode=character desname=out.txt", "desformat=PDF desname=out.pdf"}) {
+        SCOPED_TRACE(mode);
+        said = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report=sums.rex 'userid=" + connect() +
+                               "' destype=file " + mode + " batch=yes 2>&1",
+                           &status);
+        ASSERT_EQ(status, 0) << said;
+        // Each figure's first and last cell: in the text its columns, in the PDF its left edge
+        // in the run's cells of a tenth of an inch and its characters.
+        std::vector<std::pair<int, int>> cells;
+        std::string shown;
+        if (mode.find("PDF") == std::string::npos) {
+            shown = run_command("cat '" + dir + "/out.txt'");
+            std::istringstream lines(shown);
+            for (std::string line; std::getline(lines, line);) {
+                std::istringstream words(line);
+                for (std::string w; words >> w;)
+                    if (figure(w)) {
+                        const int at = static_cast<int>(line.find(" " + w) + 1);
+                        cells.emplace_back(at, at + static_cast<int>(w.size()));
+                    }
+            }
+        } else {
+            shown = run_command("pdftotext -bbox '" + dir + "/out.pdf' -", &status);
+            ASSERT_EQ(status, 0) << shown;
+            const std::regex word("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([0-9.]+)<");
+            for (std::sregex_iterator i(shown.begin(), shown.end(), word), end; i != end; ++i)
+                if (figure((*i)[2])) {
+                    const int at = static_cast<int>(std::lround(std::stod((*i)[1]) / 7.2));
+                    cells.emplace_back(at, at + static_cast<int>((*i)[2].length()));
+                }
+        }
+        ASSERT_EQ(cells.size(), 7u) << shown;
+        for (auto &c : cells)
+            EXPECT_EQ(c.second, cells[0].second) << "every figure ends at its column's right edge\n" << shown;
+        EXPECT_NE(cells[0].first, cells[1].first) << shown;  // 100.25 and 7.5 start apart
     }
 }
 

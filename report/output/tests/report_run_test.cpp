@@ -2898,6 +2898,44 @@ TEST(Runner, NoArgumentsOrAHelpRequestPrintTheKeywords)
     }
 }
 
+// What the help says DESFORMAT takes is what a run takes: PDF and HTML in any mode, a printer
+// definition in character mode; a printer definition's name outside character mode names a
+// printer of the machine, which fails with 826.
+TEST_P(SampleReport, TheDesformatValuesTheHelpNamesAreTheOnesARunTakes)
+{
+    const std::string help = run_command("cd /tmp && '" + std::string(BRISOLT) + "' help=yes 2>/dev/null");
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(help, line, std::regex("\nDESFORMAT=name +([^\n]*)"))) << help;
+    EXPECT_EQ(line[1].str(), "PDF, HTML or a printer; with MODE=Character a printer definition (dflt, postscript)");
+    struct Case {
+        const char *arguments, *starts;
+        int status;
+    } cases[] = {
+        {"desformat=PDF", "%PDF-", 0},
+        {"desformat=HTML", "<html>", 0},
+        {"desformat=postscript mode=character", "%!PS-Adobe", 0},
+        {"desformat=dflt mode=character", "", 0},
+        {"desformat=postscript", nullptr, 1},
+        {"desformat=HTMLCSS", nullptr, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::filesystem::remove(folder + "/out");
+        int status = -1;
+        const std::string said = run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report='" + kSource +
+                                                 "/samples/demo.rex' 'userid=" + connect() + "' destype=file " + c.arguments +
+                                                 " desname=out paramform=no batch=yes 2>&1 >/dev/null",
+                                             &status);
+        EXPECT_EQ(status, c.status) << said;
+        if (c.starts) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(slurp(folder + "/out").rfind(c.starts, 0), 0u);
+        } else {
+            EXPECT_NE(said.find("KVX-0826:"), std::string::npos) << said;
+        }
+    }
+}
+
 // A graphics display in each department's frame, reading the department's jobs: the test's
 // graphics batch entry, preloaded into the runner, draws one red bar per job, as high in
 // proportion as the job's total pay. In pdftoppm's pixels the bars of the first department
