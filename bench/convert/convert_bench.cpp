@@ -3,6 +3,9 @@
 // written), against sqlite3 loading a dump of the very rows the converter wrote in one
 // transaction. The tables exist on both sides before the clock starts. Each side runs five
 // times; the medians make the closing line "ratio sqlite3: X" (sqlite3's time over ours).
+// The converter commits each module on its own, and a commit waits for the disk; so sqlite3
+// also loads the same rows in as many commits, each waiting as ours do (a file in WAL mode,
+// synchronous FULL): "ratio sqlite3-commit-a-module: X".
 #include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -165,7 +168,7 @@ double convert(const std::string &path)
     return t1 - t0;
 }
 
-std::string g_schema, g_rows;
+std::string g_schema, g_rows, g_rows_by_module;
 
 void BM_dunmarr(benchmark::State &state)
 {
@@ -173,16 +176,19 @@ void BM_dunmarr(benchmark::State &state)
         state.SetIterationTime(convert(g_dir + "/ours.db"));
 }
 
-void BM_sqlite3(benchmark::State &state)
+void BM_sqlite3(benchmark::State &state, const std::string *rows, const char *settings)
 {
     for (auto _ : state) {
         const std::string path = g_dir + "/peer.db";
         unlink(path.c_str());
+        unlink((path + "-wal").c_str());
+        unlink((path + "-shm").c_str());
         sqlite3 *db = nullptr;
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, g_schema.c_str(), nullptr, nullptr, nullptr))
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, settings, nullptr, nullptr, nullptr) ||
+            sqlite3_exec(db, g_schema.c_str(), nullptr, nullptr, nullptr))
             fail("the peer's schema");
         const double t0 = now();
-        if (sqlite3_exec(db, g_rows.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail("the peer's rows");
+        if (sqlite3_exec(db, rows->c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail("the peer's rows");
         state.SetIterationTime(now() - t0);
         sqlite3_close(db);
     }
@@ -212,23 +218,42 @@ int main(int argc, char **argv)
             return s.str();
         }());
     int rows = 0;
-    g_rows = "BEGIN;\n";
+    std::vector<std::string> inserts;
     for (std::string line; std::getline(dump, line);) {
         if (line.rfind("INSERT INTO", 0) == 0) {
-            g_rows += line + "\n";
+            inserts.push_back(line);
             ++rows;
         } else if (line.rfind("BEGIN", 0) != 0 && line.rfind("COMMIT", 0) != 0 && line.rfind("PRAGMA", 0) != 0) {
             g_schema += line + "\n";
         }
     }
+    g_rows = "BEGIN;\n";
+    for (const std::string &line : inserts)
+        g_rows += line + "\n";
     g_rows += "COMMIT;\n";
+    // As many commits as modules, the rows shared out evenly between them.
+    for (int m = 0; m < kReports; ++m) {
+        g_rows_by_module += "BEGIN;\n";
+        for (size_t i = inserts.size() * m / kReports; i < inserts.size() * (m + 1) / kReports; ++i)
+            g_rows_by_module += inserts[i] + "\n";
+        g_rows_by_module += "COMMIT;\n";
+    }
     std::printf("%d reports, %d rows\n", kReports, rows);
     RatioReporter::initialise(&argc, argv);
     benchmark::RegisterBenchmark("dunmarr", BM_dunmarr)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sqlite3", BM_sqlite3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sqlite3", BM_sqlite3, &g_rows, "")
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sqlite3-commit-a-module", BM_sqlite3, &g_rows_by_module,
+                                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL")
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.ratio("sqlite3", "sqlite3", "dunmarr");
+    reporter.ratio("sqlite3-commit-a-module", "sqlite3-commit-a-module", "dunmarr");
     std::system(("rm -rf " + g_dir).c_str());
     return 0;
 }
