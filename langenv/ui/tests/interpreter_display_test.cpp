@@ -13,6 +13,7 @@
 
 #include "deu.h"
 #include "kolvane_controls.h"
+#include "pointer_drag.h"
 #include "run_command.h"
 #include "settle_loop.h"
 #include "temporary_folder.h"
@@ -346,11 +347,10 @@ TEST(InterpreterWindowOnADisplay, ADraggedSplitBarSharesThePanesAndTheSourceChec
                     content_height(p.t, p.window);
     auto drag = [&](int to) {
         const int before = height(r.v5);
-        const std::string grip = std::to_string(bar + before + 2);
+        const int grip = bar + before + 2;
         std::atomic<bool> done{false};
         std::thread person([&, grip, to] {
-            run_command("xdotool mousemove --window " + id + " 300 " + grip + " mousedown 1 sleep 0.2 mousemove --window " +
-                        id + " 300 " + std::to_string(bar + to) + " sleep 0.2 mouseup 1");
+            run_command(drag_line(id, {{300, grip}, {300, bar + to}}, QUENDAL_WAIT_IDLE));
             done = true;
         });
         while (!done) {
