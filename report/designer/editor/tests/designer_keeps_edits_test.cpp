@@ -244,6 +244,33 @@ struct Designer {
     }
 };
 
+// The data-model window that File entry 155 opens, the height of its toolbar above the palette
+// and the diagram (-1 when the window or its palette never showed), and xdotool's move to a
+// place of the diagram, counted from below that toolbar.
+struct DataModel {
+    std::string window;
+    int bar = -1;
+    explicit DataModel(Designer &designer)
+        : window(designer.file(155) ? window_named("^Data Model", 20) : ""), bar(window.empty() ? -1 : model_bar(window))
+    {
+    }
+    std::string at(int x, int y) const
+    {
+        return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    }
+    // The query tool at (16, 48) of the palette, then a drag across the diagram, each step taken
+    // before the next: the query dialog it opens, empty when none did.
+    std::string new_query() const
+    {
+        const bool opened = wait_until([&] {
+            run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " +
+                        at(110, 55) + "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
+            return wait_until([] { return shown("^Query"); }, 3);
+        });
+        return opened ? window_named("^Query", 5) : "";
+    }
+};
+
 // The words of a PDF with their pages, left edges and tops, as pdftotext -bbox gives them.
 struct pdf_word {
     std::string text;
@@ -558,15 +585,12 @@ TEST_F(DesignerKeepsEdits, TheDataModelsToolbarButtonsActAsTheirMenuItems)
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
-    ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
-    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const DataModel data_model(designer);
+    ASSERT_GT(data_model.bar, 0) << "the data model did not open or its palette was not drawn";
+    const std::string &model = data_model.window;
+    const int bar = data_model.bar;
     const uint32_t model_id = uint32_t(std::strtoul(model.c_str(), nullptr, 10));
-    const int bar = model_bar(model);
-    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
-    const auto at = [&](int x, int y) {
-        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
-    };
+    const auto at = [&](int x, int y) { return data_model.at(x, y); };
     // The bar's buttons, 21 pixels apart from its left: Select All, Properties, Report Properties.
     const auto button = [&](int place) {
         run_command("xdotool mousemove --window " + model + " " + std::to_string(13 + 21 * place) + " " +
@@ -841,16 +865,12 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
-    ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
-    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const DataModel data_model(designer);
+    ASSERT_GT(data_model.bar, 0) << "the data model did not open or its palette was not drawn";
+    const std::string &model = data_model.window;
     const uint32_t model_id = uint32_t(std::strtoul(model.c_str(), nullptr, 10));
     // Places in the diagram and its palette, below the window's toolbar.
-    const int bar = model_bar(model);
-    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
-    const auto at = [&](int x, int y) {
-        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
-    };
+    const auto at = [&](int x, int y) { return data_model.at(x, y); };
     const auto save = [&] {
         const long long before = written_at(edited);
         return designer.file(92) && wait_until([&] { return written_at(edited) != before; });
@@ -956,20 +976,16 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
     ASSERT_TRUE(designer.file(172));
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
-    ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
-    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const DataModel data_model(designer);
+    ASSERT_GT(data_model.bar, 0) << "the data model did not open or its palette was not drawn";
+    const std::string &model = data_model.window;
     const uint32_t model_id = uint32_t(std::strtoul(model.c_str(), nullptr, 10));
     const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
     // The data model opens over the layout's lower right: moved aside, as a person would.
     run_command("xdotool windowmove " + model + " 660 0");
     ASSERT_TRUE(wait_until_idle(model_id));
     // Places in the diagram and its palette, below the window's toolbar.
-    const int bar = model_bar(model);
-    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
-    const auto at = [&](int x, int y) {
-        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
-    };
+    const auto at = [&](int x, int y) { return data_model.at(x, y); };
     const auto save = [&] {
         const long long before = written_at(edited);
         return designer.file(92) && wait_until([&] { return written_at(edited) != before; });
@@ -1039,21 +1055,12 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(designer.file(30));
-    ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
-    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const DataModel data_model(designer);
+    ASSERT_GT(data_model.bar, 0) << "the data model did not open or its palette was not drawn";
     // Places in the diagram and its palette, below the window's toolbar.
-    const int bar = model_bar(model);
-    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
-    const auto at = [&](int x, int y) {
-        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
-    };
-    ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) +
-                    "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
-        return wait_until([] { return shown("^Query"); }, 3);
-    })) << "the query dialog did not open";
-    const std::string query = window_named("^Query", 5);
+    const auto at = [&](int x, int y) { return data_model.at(x, y); };
+    const std::string query = data_model.new_query();
+    ASSERT_FALSE(query.empty()) << "the query dialog did not open";
     const std::string select = "select e.name ename, e.salary, e.bonus from emp e";
     run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 '" +
                 select + "'");
@@ -1182,22 +1189,10 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(designer.file(30));
-    ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
-    ASSERT_FALSE(model.empty()) << "the data model did not open";
-    // The query tool at (16, 48) of the palette, then a drag across the diagram.
-    // Places in the diagram and its palette, below the window's toolbar.
-    const int bar = model_bar(model);
-    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
-    const auto at = [&](int x, int y) {
-        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
-    };
-    ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) +
-                    "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
-        return wait_until([] { return shown("^Query"); }, 3);
-    })) << "the query dialog did not open";
-    const std::string query = window_named("^Query", 5);
+    const DataModel data_model(designer);
+    ASSERT_GT(data_model.bar, 0) << "the data model did not open or its palette was not drawn";
+    const std::string query = data_model.new_query();
+    ASSERT_FALSE(query.empty()) << "the query dialog did not open";
     const std::string missing = "select name from no_such_table";
     run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 '" +
                 missing + "'");
@@ -1240,21 +1235,14 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(designer.file(30));
-    ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
-    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const DataModel data_model(designer);
+    ASSERT_GT(data_model.bar, 0) << "the data model did not open or its palette was not drawn";
+    const std::string &model = data_model.window;
+    const int bar = data_model.bar;
     // Places in the diagram and its palette, below the window's toolbar.
-    const int bar = model_bar(model);
-    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
-    const auto at = [&](int x, int y) {
-        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
-    };
-    ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) +
-                    "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
-        return wait_until([] { return shown("^Query"); }, 3);
-    })) << "the query dialog did not open";
-    const std::string query = window_named("^Query", 5);
+    const auto at = [&](int x, int y) { return data_model.at(x, y); };
+    const std::string query = data_model.new_query();
+    ASSERT_FALSE(query.empty()) << "the query dialog did not open";
     const std::string select =
         "select d.name dname, e.name ename, e.salary from dept d, emp e where e.dept_id = d.dept_id and e.salary > ";
     run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 '" + select +
