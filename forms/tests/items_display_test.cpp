@@ -59,6 +59,15 @@ std::string items_database(forms_scratch &scratch)
     return db;
 }
 
+// Each case on the display with a scratch folder and an items database of its own, on which it
+// starts the items form as its operator does.
+class ItemsOnADisplay : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(test_display().error, ""); }
+    forms_scratch scratch;
+    const std::string db = items_database(scratch);
+};
+
 std::string sql(const std::string &db, const std::string &query)
 {
     return forms_shell("sqlite3 " + db + " " + quoted(query));
@@ -83,11 +92,8 @@ std::string differing(const std::string &window, place at, const std::string &pi
 
 // The menu module's bar: Query shows the first product, a name typed over it is saved by Save
 // and Leave ends the run; each choice is written to the event file as the menu statement.
-TEST(ItemsOnADisplay, TheMenuModulesBarQueriesSavesAndLeaves)
+TEST_F(ItemsOnADisplay, TheMenuModulesBarQueriesSavesAndLeaves)
 {
-    ASSERT_EQ(test_display().error, "");
-    forms_scratch scratch;
-    const std::string db = items_database(scratch);
     items_run run(scratch, db);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.choose(kQuery, "QUERY"));
@@ -103,11 +109,8 @@ TEST(ItemsOnADisplay, TheMenuModulesBarQueriesSavesAndLeaves)
 
 // A click on the check box, one on a radio button and a choice from the pop list's drop-down:
 // the commit writes each item's value for its state into its column.
-TEST(ItemsOnADisplay, ACheckBoxARadioGroupAndAPopListWriteTheirValues)
+TEST_F(ItemsOnADisplay, ACheckBoxARadioGroupAndAPopListWriteTheirValues)
 {
-    ASSERT_EQ(test_display().error, "");
-    forms_scratch scratch;
-    const std::string db = items_database(scratch);
     items_run run(scratch, db);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
@@ -126,11 +129,8 @@ TEST(ItemsOnADisplay, ACheckBoxARadioGroupAndAPopListWriteTheirValues)
 // F11 in the category opens the list of values over the categories' query in a window of its
 // own; the entry found there by typing its first letters and taken with Return is what the
 // commit writes, and the keyboard is back on the form's window for F8.
-TEST(ItemsOnADisplay, AListOfValuesFillsTheCategory)
+TEST_F(ItemsOnADisplay, AListOfValuesFillsTheCategory)
 {
-    ASSERT_EQ(test_display().error, "");
-    forms_scratch scratch;
-    const std::string db = items_database(scratch);
     items_run run(scratch, db);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
@@ -164,11 +164,8 @@ TEST(ItemsOnADisplay, AListOfValuesFillsTheCategory)
 // The bar's Copy puts the current item's selected text on the display's clipboard, and its
 // Paste puts the clipboard's text into the item, which Save then writes (a pasted text is a
 // change of its record as a typed one is).
-TEST(ItemsOnADisplay, TheClipboardCopiesAndPastesThroughTheMenu)
+TEST_F(ItemsOnADisplay, TheClipboardCopiesAndPastesThroughTheMenu)
 {
-    ASSERT_EQ(test_display().error, "");
-    forms_scratch scratch;
-    const std::string db = items_database(scratch);
     items_run run(scratch, db);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
@@ -189,11 +186,8 @@ TEST(ItemsOnADisplay, TheClipboardCopiesAndPastesThroughTheMenu)
 }
 
 // The push button's WHEN-BUTTON-PRESSED writes the name as the database spells it in capitals.
-TEST(ItemsOnADisplay, AButtonRunsItsTrigger)
+TEST_F(ItemsOnADisplay, AButtonRunsItsTrigger)
 {
-    ASSERT_EQ(test_display().error, "");
-    forms_scratch scratch;
-    const std::string db = items_database(scratch);
     items_run run(scratch, db);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
@@ -218,11 +212,8 @@ double coloured_share(const std::string &window, place corner, int side, const s
 
 // The iconic button shows the icon it names, not its name as a label, and a click on it runs its
 // WHEN-BUTTON-PRESSED, which writes the name in small letters.
-TEST(ItemsOnADisplay, AnIconicButtonShowsItsIconAndRunsItsTrigger)
+TEST_F(ItemsOnADisplay, AnIconicButtonShowsItsIconAndRunsItsTrigger)
 {
-    ASSERT_EQ(test_display().error, "");
-    forms_scratch scratch;
-    const std::string db = items_database(scratch);
     items_run run(scratch, db);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
@@ -237,11 +228,8 @@ TEST(ItemsOnADisplay, AnIconicButtonShowsItsIconAndRunsItsTrigger)
 
 // The image item shows the picture its column holds (stored by sqlite3 from ImageMagick's
 // TIFF) pixel for pixel, and the OLE container the picture its stored object presents.
-TEST(ItemsOnADisplay, TheImageAndTheOleContainerShowWhatTheirColumnsHold)
+TEST_F(ItemsOnADisplay, TheImageAndTheOleContainerShowWhatTheirColumnsHold)
 {
-    ASSERT_EQ(test_display().error, "");
-    forms_scratch scratch;
-    const std::string db = items_database(scratch);
     const std::string picture = scratch.path("picture.tif"), bitmap = scratch.path("object.bmp"),
                       object = scratch.path("object.ole"), shown = scratch.path("shown.png");
     ASSERT_EQ(forms_shell("convert -size 96x72 -seed 5 plasma:fractal -depth 8 -type TrueColor " + picture +
@@ -271,11 +259,8 @@ TEST(ItemsOnADisplay, TheImageAndTheOleContainerShowWhatTheirColumnsHold)
 // The chart (drawn by the graphics product) and the display item are never entered: a click on
 // either leaves the cursor where it was, and Tab goes round the items without them, through the
 // OLE container, which takes its keys itself and hands the form's on.
-TEST(ItemsOnADisplay, TheChartAndTheDisplayItemAreNeverEntered)
+TEST_F(ItemsOnADisplay, TheChartAndTheDisplayItemAreNeverEntered)
 {
-    ASSERT_EQ(test_display().error, "");
-    forms_scratch scratch;
-    const std::string db = items_database(scratch);
     items_run run(scratch, db);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
@@ -298,11 +283,8 @@ TEST(ItemsOnADisplay, TheChartAndTheDisplayItemAreNeverEntered)
 // With the media widgets' resource folder set to one that is not there, the image item's
 // widget cannot be made: the runtime says so on the status line, hides the canvas and goes on (where its debug
 // check stopped the process as the form loaded), and the bar's Leave still ends the run well.
-TEST(ItemsOnADisplay, AWidgetThatCannotBeMadeLeavesTheRunGoingOn)
+TEST_F(ItemsOnADisplay, AWidgetThatCannotBeMadeLeavesTheRunGoingOn)
 {
-    ASSERT_EQ(test_display().error, "");
-    forms_scratch scratch;
-    const std::string db = items_database(scratch);
     items_run run(scratch, db, "mm20=" + scratch.path("no-such-folder"));
     ASSERT_FALSE(run.window.empty());
     // Said while the form loaded, before its status line was there, the message is on the
@@ -323,11 +305,8 @@ TEST(ItemsOnADisplay, AWidgetThatCannotBeMadeLeavesTheRunGoingOn)
 // Create_record on the one-record block shows an empty product, out of stock and of medium size:
 // the typed id and name are saved as a new row with those values, and the queried
 // product is as it was.
-TEST(ItemsOnADisplay, ANewProductIsSavedWithItsCheckBoxAndRadioGroupValues)
+TEST_F(ItemsOnADisplay, ANewProductIsSavedWithItsCheckBoxAndRadioGroupValues)
 {
-    ASSERT_EQ(test_display().error, "");
-    forms_scratch scratch;
-    const std::string db = items_database(scratch);
     items_run run(scratch, db);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));

@@ -13,6 +13,7 @@
 #include "dostrim.h"
 #include "kolvane_controls.h"
 #include "outliner_internal.h"
+#include "pointer_drag.h"
 #include "run_command.h"
 #include "settle_loop.h"
 #include "temporary_folder.h"
@@ -286,16 +287,11 @@ TEST(OutlinerOnADisplay, ANodeDraggedOntoAnotherOutlinersNodeIsDraggedOverAndDro
     int32_t lx = 0, ly = 0, rx = 0, ry = 0;
     row(0, &lx, &ly);
     row(1, &rx, &ry);
-    const std::string w = " --window " + id + " ";
-    // one xdotool chain in the background: once the drag begins, its loop holds the pointer
-    // until the release, so the test only pumps events meanwhile
-    std::string chain = "xdotool mousemove" + w + std::to_string(lx) + " " + std::to_string(ly) + " mousedown 1";
-    for (int step = 1; step <= 8; ++step)
-        chain += " sleep 0.08 mousemove" + w + std::to_string(lx + (rx - lx) * step / 8) + " " +
-                 std::to_string(ly + (ry - ly) * step / 8);
-    chain += " sleep 0.1 mousemove" + w + std::to_string(rx + 2) + " " + std::to_string(ry) + " sleep 0.1 mouseup 1";
+    // The drag runs in the background while the test pumps events: once it begins, its loop
+    // holds the pointer until the release and answers each step's wait for idle itself.
+    const std::string chain = drag_line(id, straight_drag({lx, ly}, {rx, ry}, 8, 2), QUENDAL_WAIT_IDLE);
     run_command("(" + chain + ") >/dev/null 2>&1 &");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     auto dropped = [&] {
         for (auto &[side, code] : g_drag_heard)
             if (side == 1 && (code == 0x8003 || code == 0x8004))

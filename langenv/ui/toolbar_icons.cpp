@@ -1,13 +1,11 @@
 // The interpreter window's and the object navigator's toolbar icons, drawn as 16 x 16 pixel art
 // and added to the application's icons under the names the windows' toolbars ask for, each also
 // with the toolbars' size letter "M". '.' is transparent; k black, g green, r red, b blue, d dark grey,
-// w white.
-#include <string>
-
+// w white (the window system's pixel-art letters: the sixteen colours of the toolbars' icons).
 #include "resources/interp_tools.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
 #include "ui_internal.h"
-#include "win_dc.h"
 #include "win_icon.h"
 
 namespace {
@@ -81,38 +79,6 @@ picture kCollapseAll = {"kkkkkkk.........", "kwwwwwk.........", "kwkkkwk........
                         ".......kwwwwwk..", ".......kwkkkwk..", ".......kwwwwwk..", ".......kkkkkkk..",
                         "................", "................", "................", "................"};
 
-uint32_t colour_of(char c)
-{
-    switch (c) {  // 0x00BBGGRR
-    case 'k': return 0x000000;
-    case 'w': return 0xFFFFFF;
-    case 'd': return 0x808080;
-    case 'g': return 0x00A000;
-    case 'r': return 0x0000C0;
-    case 'b': return 0xC00000;
-    default: return 0x00FE00FE;  // the transparent key
-    }
-}
-
-bool add(uint32_t module, const char *name, picture rows)
-{
-    win_dc *raster = win_dc_create(16, 16);
-    if (!raster)
-        return false;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            win_dc_set_pixel(raster, x, y, colour_of(rows[y][x]));
-    win_icon *icon = win_icon_from_raster(raster, 0x00FE00FE);
-    win_dc_destroy(raster);
-    if (!icon)
-        return false;
-    bool added = true;
-    for (const std::string &n : {std::string(name), std::string(name) + "M"})
-        added = added && win_add_icon_resource(module, n.c_str(), icon);
-    win_icon_destroy(icon);
-    return added;
-}
-
 }  // namespace
 
 bool deuiw_register_tool_icons()
@@ -125,7 +91,7 @@ bool deuiw_register_tool_icons()
     const char *const *pictures[6] = {kGo, kReset, kHide, kInto, kOver, kOut};
     bool added = true;
     for (int i = 0; i < 6; ++i)
-        added = added && add(module, kDeuiwTools[i].icon, pictures[i]);
+        added = added && uitbzAddArtIcon(module, kDeuiwTools[i].icon, pictures[i]);
     return added;
 }
 
@@ -136,9 +102,10 @@ bool deuow_register_tool_icons()
         win_icon_destroy(known);
         return true;
     }
-    bool added = add(module, kDeuowFindTools[0].icon, kFindNext) && add(module, kDeuowFindTools[1].icon, kFindPrevious);
+    bool added = uitbzAddArtIcon(module, kDeuowFindTools[0].icon, kFindNext) &&
+                 uitbzAddArtIcon(module, kDeuowFindTools[1].icon, kFindPrevious);
     const char *const *pictures[6] = {kCreate, kDelete, kExpand, kCollapse, kExpandAll, kCollapseAll};
     for (int i = 0; i < 6; ++i)
-        added = added && add(module, kDeuowOutlineTools[i].icon, pictures[i]);
+        added = added && uitbzAddArtIcon(module, kDeuowOutlineTools[i].icon, pictures[i]);
     return added;
 }

@@ -3,12 +3,19 @@
 // last client leaves, as between two cases or between two programs of one case, refuses
 // connections meanwhile, so that a program, a key map change or an xdotool call made then fails
 // at once on a loaded machine. What that reset used to put back for the next case is put back
-// here as each case starts instead: the pointer in the middle of the screen, the key map and the
-// keyboard focus as the server started with them, and the root window's properties.
+// here as each case starts instead: no key or button held down (a case that ended between an
+// xdotool keydown and its keyup leaves it held, and the next case's typing comes out shifted), the
+// lock modifiers and the pointer in the middle of the screen, the key map and the keyboard focus
+// as the server started with them, and the root window's properties.
 #include "xvfb_server.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+// The keyboard extension's header names a member `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +32,7 @@ struct fresh_state {
     int per = 0;
     std::vector<xcb_keysym_t> keys;         // per symbols of each keycode from low on
     std::vector<xcb_atom_t> root_properties;
+    uint8_t locked_modifiers = 0, locked_group = 0;
 
     static std::vector<xcb_atom_t> properties_of(xcb_connection_t *connection, xcb_window_t root)
     {
@@ -54,6 +62,18 @@ struct fresh_state {
         return per > 0;
     }
 
+    // The keyboard extension answers a client only after it has said which version it speaks.
+    static xcb_xkb_get_state_reply_t *keyboard_state(xcb_connection_t *connection)
+    {
+        xcb_xkb_use_extension_reply_t *use =
+            xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr);
+        const bool supported = use && use->supported;
+        std::free(use);
+        return supported ? xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD),
+                                                   nullptr)
+                         : nullptr;
+    }
+
     void learn(const std::string &display)
     {
         xcb_connection_t *connection = xcb_connect(display.c_str(), nullptr);
@@ -61,9 +81,41 @@ struct fresh_state {
             const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
             low = xcb_get_setup(connection)->min_keycode;
             root_properties = properties_of(connection, screen->root);
-            known = key_map(connection, per, keys);
+            xcb_xkb_get_state_reply_t *state = keyboard_state(connection);
+            if (state) {
+                locked_modifiers = state->lockedMods;
+                locked_group = state->lockedGroup;
+            }
+            known = state && key_map(connection, per, keys);
+            std::free(state);
         }
         xcb_disconnect(connection);
+    }
+
+    // Releases, as the input device would, every key and pointer button still down.
+    static bool release_held(xcb_connection_t *connection, xcb_window_t root)
+    {
+        xcb_query_keymap_reply_t *keymap = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+        xcb_query_pointer_reply_t *pointer =
+            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+        bool done = keymap && pointer;
+        std::vector<xcb_void_cookie_t> sent;
+        for (int code = 0; keymap && code < 256; ++code)
+            if (keymap->keys[code / 8] & (1u << (code % 8)))
+                sent.push_back(xcb_test_fake_input_checked(connection, XCB_KEY_RELEASE, uint8_t(code),
+                                                           XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0));
+        for (int button = 1; pointer && button <= 5; ++button)
+            if (pointer->mask & (XCB_BUTTON_MASK_1 << (button - 1)))
+                sent.push_back(xcb_test_fake_input_checked(connection, XCB_BUTTON_RELEASE, uint8_t(button),
+                                                           XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0));
+        for (xcb_void_cookie_t cookie : sent)
+            if (xcb_generic_error_t *error = xcb_request_check(connection, cookie)) {
+                done = false;
+                std::free(error);
+            }
+        std::free(keymap);
+        std::free(pointer);
+        return done;
     }
 
     // False when the display could not be reached or refused a request.
@@ -84,6 +136,17 @@ struct fresh_state {
                 std::free(error);
             }
         };
+        // Released before the locks are set: a held lock key would otherwise toggle its lock
+        // anew as it comes up. The latched modifiers go with them.
+        done = release_held(connection, screen->root);
+        xcb_xkb_get_state_reply_t *state = keyboard_state(connection);
+        if (!state)
+            done = false;
+        else if (state->lockedMods != locked_modifiers || state->lockedGroup != locked_group || state->latchedMods ||
+                 state->latchedGroup)
+            check(xcb_xkb_latch_lock_state_checked(connection, XCB_XKB_ID_USE_CORE_KBD, 0xFF, locked_modifiers, 1,
+                                                   locked_group, 0xFF, 1, 0));
+        std::free(state);
         // Only the keys a case changed are written back: a key written through the core map is
         // given the keyboard extension's types anew, which the server's own keys need not get.
         int now_per = 0;

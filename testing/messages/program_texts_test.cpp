@@ -87,12 +87,14 @@ TEST(ProgramTexts, EveryProgramPrintsRealTextsWithNothingSet)
         const std::string output = run_bare(folder, c.program, c, &status);
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
         EXPECT_NE(status, -1) << output;
-        if (c.status != -1)
+        if (c.status != -1) {
             EXPECT_EQ(status, c.status) << output;
+        }
         EXPECT_NE(output.find(c.expected), std::string::npos) << output;
         // A refusal is said once.
-        if (c.status != -1)
+        if (c.status != -1) {
             EXPECT_EQ(output.find(c.expected, output.find(c.expected) + 1), std::string::npos) << output;
+        }
         for (const char *raw : kRawTexts)
             EXPECT_EQ(output.find(raw), std::string::npos) << raw << " in:\n" << output;
         // A message whose number has no text shows its code and nothing after it.

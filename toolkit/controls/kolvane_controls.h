@@ -342,6 +342,11 @@ void uitbmniu(ut_context *context, ui_menu_item_record *record);
 void uitbzHideTip(ut_context *context, ui_view *toolbar);
 void uitbzTipColorsChanged(ut_context *context);
 void uitbzTipSettingsChanged(ut_context *context);
+// A program's built-in button icon: 16 x 16 pixel art in the window system's letters
+// (win_icon_from_art) added to the module's icons under its name and under its name with the
+// size letter "M" that a toolbar of the default size asks for (a toolbar hides a button whose
+// icon it cannot find). False when the icon could not be made or either name was refused.
+bool uitbzAddArtIcon(uint32_t module, const char *name, const char *const *rows);
 
 // The word-break procedure of text edits that wrap at any character (wrap style 2).
 intptr_t uitezCharWrapProc(const char *text, int current, int length, int action);

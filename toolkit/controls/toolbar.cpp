@@ -11,7 +11,8 @@
 // A pressed button is armed until its release or the end of the pointer grab (0x1030); it
 // draws sunken while the pointer is over it.
 //
-// Entry points: uitbvc, uitbc, uitbs, uitbg, uitbu, uitbf, uitbsi, uitbgi, uitbif, uitbmniu.
+// Entry points: uitbvc, uitbc, uitbs, uitbg, uitbu, uitbf, uitbsi, uitbgi, uitbif, uitbmniu;
+// uitbzAddArtIcon for the programs' built-in button icons.
 #include "toolbar_internal.h"
 
 #include <algorithm>
@@ -1262,3 +1263,15 @@ void uitbmniu(ut_context *, ui_menu_item_record *record)
 }
 
 }  // extern "C"
+
+bool uitbzAddArtIcon(uint32_t module, const char *name, const char *const *rows)
+{
+    win_icon *icon = win_icon_from_art(rows, 16, 16, 1);
+    if (!icon)
+        return false;
+    bool added = true;
+    for (const std::string &n : {std::string(name), std::string(name) + "M"})
+        added = added && win_add_icon_resource(module, n.c_str(), icon);
+    win_icon_destroy(icon);
+    return added;
+}

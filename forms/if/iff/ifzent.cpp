@@ -276,7 +276,7 @@ bool clear_form(pifgc c, ifxc *run, ifmi *step)
 // comes before it.
 bool asks_before_leaving(const ifmi *step)
 {
-    if (step->ifmi_ccd == 32 && step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_NUMBER) return true;
+    if (step->ifmi_ccd == IFMI_EXIT && step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_NUMBER) return true;
     return (step->ifmi_flg & 0x40) && (step->ifmi_flg & kLeaveBlock) && !(step->ifmi_flg & kNoValidation);
 }
 
@@ -390,7 +390,7 @@ int32_t ifzent_run_steps(pifgc c)
     for (;;) {
         if (const int32_t status = ifzmac_run_queue(c)) return status;
         ifmi *step = step_in_hand(c->current_run);
-        if (step->ifmi_ccd != -31) return 0;
+        if (step->ifmi_ccd != IFMI_KEY_NOT_AVAILABLE) return 0;
         // A key that is no function here: the operator is shown the key that lists the keys.
         if (const char *key = ifrg_key_text(c, 35))
             ifzmsg_issue(c, 18, key);
@@ -420,24 +420,24 @@ int32_t ifzent_item_commands(pifgc c)
             for (ifbk *b = run->form->blocks; b; b = b->next == run->form->blocks ? nullptr : b->next)
                 ifrc_buffer_trim(c, b);
         ifbk *block = run->block;
-        if ((step->ifmi_ccd == 1 || step->ifmi_ccd == 2) && ifkupd_navigation_wrap(c, block, run, step) == 2013)
+        if ((step->ifmi_ccd == IFMI_NEXT_ITEM || step->ifmi_ccd == IFMI_PREVIOUS_ITEM) && ifkupd_navigation_wrap(c, block, run, step) == 2013)
             continue;
         int32_t wrapped = 0;
         switch (step->ifmi_ccd) {
-        case 1:
+        case IFMI_NEXT_ITEM:
             run->target_item = iffrf_next_navigable_item(c, block, run->item, &wrapped);
             run->target_record = run->record;
             return 0;
-        case 2:
+        case IFMI_PREVIOUS_ITEM:
             run->target_item = iffrf_previous_navigable_item(c, block, run->item);
             run->target_record = run->record;
             return 0;
-        case 6:
-        case 7:
-        case 67:
-        case 68:
-            if (aim_record(c, run, block, step->ifmi_ccd == 67 || step->ifmi_ccd == 7)) continue;
-            if (step->ifmi_ccd == 6 || step->ifmi_ccd == 7) {
+        case IFMI_UP:
+        case IFMI_DOWN:
+        case IFMI_NEXT_RECORD:
+        case IFMI_PREVIOUS_RECORD:
+            if (aim_record(c, run, block, step->ifmi_ccd == IFMI_NEXT_RECORD || step->ifmi_ccd == IFMI_DOWN)) continue;
+            if (step->ifmi_ccd == IFMI_UP || step->ifmi_ccd == IFMI_DOWN) {
                 run->target_item = run->item;
                 return 0;
             }
@@ -453,7 +453,7 @@ int32_t ifzent_item_commands(pifgc c)
                 run->target_item = i;
             }
             return 0;
-        case 70: {
+        case IFMI_BLOCK_MENU: {
             // Block_menu: the block the operator chooses from the list of blocks; none chosen,
             // the cursor stays.
             ifbk *b = ifz_choose_block(c);
@@ -463,12 +463,12 @@ int32_t ifzent_item_commands(pifgc c)
             run->target_item = nullptr;
             return 0;
         }
-        case 71:
-        case 72: {
-            ifbk *b = step->ifmi_ccd == 71 ? ifkupd_next_navigation_block(c, block)
+        case IFMI_NEXT_BLOCK:
+        case IFMI_PREVIOUS_BLOCK: {
+            ifbk *b = step->ifmi_ccd == IFMI_NEXT_BLOCK ? ifkupd_next_navigation_block(c, block)
                                            : ifkupd_previous_navigation_block(c, block);
             if (b == block) {
-                ifzmsg_issue(c, step->ifmi_ccd == 71 ? 309 : 308);
+                ifzmsg_issue(c, step->ifmi_ccd == IFMI_NEXT_BLOCK ? 309 : 308);
                 continue;
             }
             run->target_block = b;
@@ -476,8 +476,8 @@ int32_t ifzent_item_commands(pifgc c)
             run->target_item = nullptr;
             return 0;
         }
-        case 12:
-        case 13: {
+        case IFMI_SCROLL_UP:
+        case IFMI_SCROLL_DOWN: {
             // A page of the block's window: the window moves, the cursor goes with it. A scroll
             // of the block's bar names its block, the new top record and the cursor's record.
             int32_t first = 0, number = 0;
@@ -489,7 +489,7 @@ int32_t ifzent_item_commands(pifgc c)
                 if (top && top->ifma_typ == IFMA_NUMBER) first = top->number;
                 if (to && to->ifma_typ == IFMA_NUMBER) number = to->number;
             }
-            ifrc_record *record = step->ifmi_ccd == 12 ? ifkcu_scroll_up_target(c, block, &first, &number)
+            ifrc_record *record = step->ifmi_ccd == IFMI_SCROLL_UP ? ifkcu_scroll_up_target(c, block, &first, &number)
                                                        : ifkcu_scroll_down_target(c, block, &first, &number);
             block->window.first = first;
             if (!record || record == run->record) continue;
@@ -497,12 +497,12 @@ int32_t ifzent_item_commands(pifgc c)
             run->target_item = run->item;
             return 0;
         }
-        case -36:
-        case -39:
-        case -40: {
+        case IFMI_GO_RECORD:
+        case IFMI_LAST_RECORD:
+        case IFMI_FIRST_RECORD: {
             // GO_RECORD n, LAST_RECORD and FIRST_RECORD; GO_RECORD below 1 goes to the first
             // record and fails.
-            const int32_t n = step->ifmi_ccd == -40 ? 1 : step->ifmi_ccd == -39 ? 0x7fffffff : number_arg(step);
+            const int32_t n = step->ifmi_ccd == IFMI_FIRST_RECORD ? 1 : step->ifmi_ccd == IFMI_LAST_RECORD ? 0x7fffffff : number_arg(step);
             ifrc_record *node = nullptr;
             int32_t number = 0, walked = 0;
             if (n < 1) {
@@ -511,14 +511,14 @@ int32_t ifzent_item_commands(pifgc c)
                 run->frames->status = 1;
             } else {
                 ifzent_record_by_number(c, n, &node, &number, &walked);
-                if (step->ifmi_ccd == -39) run->frames->status = 0, c->result = 0;
+                if (step->ifmi_ccd == IFMI_LAST_RECORD) run->frames->status = 0, c->result = 0;
             }
             if (!node || node == run->record) continue;
             run->target_record = node;
             run->target_item = run->item;
             return 0;
         }
-        case -4: {
+        case IFMI_GO_BLOCK: {
             const char *name = text_arg(step);
             ifbk *b = name && *name ? iffi_named_block(c, run->form, name) : nullptr;
             if (!b) {
@@ -535,7 +535,7 @@ int32_t ifzent_item_commands(pifgc c)
             run->target_item = nullptr;
             return 0;
         }
-        case -55: {
+        case IFMI_MOUSE: {
             // The operator's click on an item of a record, queued by the item's view: the
             // cursor goes to that item and record.
             const char *name = text_arg(step);
@@ -554,7 +554,7 @@ int32_t ifzent_item_commands(pifgc c)
             run->target_item = item;
             return 0;
         }
-        case -81: {
+        case IFMI_VALIDATE: {
             // A change an item's view queued while the cursor was elsewhere: once the cursor
             // has reached the item and record it is carried out there.
             const char *name = text_arg(step);
@@ -572,7 +572,7 @@ int32_t ifzent_item_commands(pifgc c)
                                  text_node && text_node->ifma_typ == IFMA_TEXT ? text_node->text : nullptr);
             continue;
         }
-        case -6: {
+        case IFMI_GO_ITEM: {
             const char *name = text_arg(step);
             iffih item = nullptr;
             if (!name || iffi_find_item(c, run->form, name, std::strlen(name), &item, nullptr, 0) != 0 || !item) continue;
@@ -601,7 +601,7 @@ int32_t ifzent_item_commands(pifgc c)
             run->target_item = item;
             return 0;
         }
-        case 61: {
+        case IFMI_NEXT_KEY: {
             iffi_item *key = block->runtime && (block->runtime->idy & IFBK_HAS_TABLE)
                                  ? iffrf_next_key_item(c, block, run->item)
                                  : nullptr;
@@ -613,23 +613,23 @@ int32_t ifzent_item_commands(pifgc c)
             run->target_record = run->record;
             return 0;
         }
-        case 32:
+        case IFMI_EXIT:
             run->target_block = nullptr;
             return 0;
-        case 36:
+        case IFMI_COMMIT:
             // Commit_form: the form is validated, then its changes are posted and committed; a
             // failure sends the cursor where it happened.
             take_pending_edit(c, run);
             if (enter_validates_form(c)) return 0;
             if (ifkcom_post_and_commit(c, 1) != 0 && ifzent_target_failure_or_start(c) == 0) return 0;
             continue;
-        case 63:
+        case IFMI_DELETE_RECORD:
             if (delete_current_record(c, run, block)) return 0;
             continue;
-        case 74:
+        case IFMI_CLEAR_FORM:
             if (clear_form(c, run, step)) return 0;
             continue;
-        case 65: {
+        case IFMI_CREATE_RECORD: {
             ifbk_runtime *rt = block->runtime;
             if (!rt || (rt->query_mode) || !ifbkf_operation_allowed(c, block, 0, 1)) continue;
             ifrc_record *record = create_record(c, block, rt->current);
@@ -638,13 +638,13 @@ int32_t ifzent_item_commands(pifgc c)
             run->target_item = nullptr;
             return 0;
         }
-        case 75:
+        case IFMI_ENTER:
             if (enter_validates(c, run)) return 0;
             continue;
-        case 76:
-        case 77:
+        case IFMI_ENTER_QUERY:
+        case IFMI_EXECUTE_QUERY:
             return 0;
-        case 22: {
+        case IFMI_EDIT: {
             // Edit_field: the current text item's text in the editor, at the place the step
             // gives (x, y, width, height) or centred in the item's window.
             int32_t place[4] = {0, 0, 0, 0};
@@ -653,11 +653,11 @@ int32_t ifzent_item_commands(pifgc c)
             iw_edit_current_item(c, place[0], place[1], place[2], place[3]);
             continue;
         }
-        case 79:
+        case IFMI_PRINT:
             // Print: the window the operator works in goes to the printer.
             icvba_print_window(c, nullptr, 0, 0);
             continue;
-        case 35:
+        case IFMI_SHOW_KEYS:
             // Show_keys: the key list of the runtime's key bindings, narrowed to this place;
             // the keyboard goes back to the item after it.
             ittb_key_list_window(c->common, 4, 1, iftsf_keys_list_refresh, c, 0);
@@ -699,14 +699,14 @@ int32_t ifzent_query_action(pifgc c, ifbk *block)
         ifmi *step = step_in_hand(run);
         int32_t wrapped = 0;
         switch (step->ifmi_ccd) {
-        case 1:
-        case 2: {
-            iffi_item *to = step->ifmi_ccd == 1 ? iffrf_next_navigable_item(c, block, run->item, &wrapped)
+        case IFMI_NEXT_ITEM:
+        case IFMI_PREVIOUS_ITEM: {
+            iffi_item *to = step->ifmi_ccd == IFMI_NEXT_ITEM ? iffrf_next_navigable_item(c, block, run->item, &wrapped)
                                                 : iffrf_previous_navigable_item(c, block, run->item);
             if (to) run->item = to;
             continue;
         }
-        case -55: {
+        case IFMI_MOUSE: {
             // A click on an item of the query record moves the cursor there; other places
             // cannot be reached while criteria are entered.
             const char *name = text_arg(step);
@@ -716,15 +716,15 @@ int32_t ifzent_query_action(pifgc c, ifbk *block)
                 run->item = item;
             continue;
         }
-        case 32:
-        case 62:
-        case 63:
-        case 69:
-        case 76:
-        case 77:
-        case 80:
+        case IFMI_EXIT:
+        case IFMI_CLEAR_RECORD:
+        case IFMI_DELETE_RECORD:
+        case IFMI_CLEAR_BLOCK:
+        case IFMI_ENTER_QUERY:
+        case IFMI_EXECUTE_QUERY:
+        case IFMI_COUNT_QUERY:
             return step->ifmi_ccd;
-        case 35:
+        case IFMI_SHOW_KEYS:
             ittb_key_list_window(c->common, 4, 1, iftsf_keys_list_refresh, c, 0);
             iw_return_focus(c);
             continue;
@@ -936,7 +936,7 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
                 elsewhere(run->target_block, run->block))
                 break;
             // Next_item passes over items it does not enter: they are validated all the same.
-            if (step->ifmi_ccd == 1 && unit(run) == kItemScope && run->target_item &&
+            if (step->ifmi_ccd == IFMI_NEXT_ITEM && unit(run) == kItemScope && run->target_item &&
                 validate_between(c, run, run->start_item, run->target_item) == kAborted) {
                 step->ifmi_ccd = -60;
                 return kAborted;
@@ -959,7 +959,7 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
     step->ifmi_flg &= ~kNotEntered;
     // An untouched last record the cursor went back from is not kept.
     ifrc_record *left_record = static_cast<ifrc_record *>(const_cast<void *>(run->record));
-    if (block->runtime && step->ifmi_ccd == 68 && untouched(left_record) &&
+    if (block->runtime && step->ifmi_ccd == IFMI_PREVIOUS_RECORD && untouched(left_record) &&
         block->runtime->records.back() == left_record && run->target_record != left_record)
         remove_record(c, block, left_record);
     run->record = nullptr;
@@ -993,9 +993,9 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
             step = step_in_hand(run);
             if ((step->ifmi_flg & kLeaveBlock) || elsewhere(run->target_block, run->block)) break;
             // A step that replaces the block's records asks first whether to save its changes.
-            if ((step->ifmi_ccd == 76 || step->ifmi_ccd == 77) && keeps_block(c, run, step)) continue;
-            if (step->ifmi_ccd == 76) enter_query(c, run, run->block, step);
-            if (step->ifmi_ccd == 77) query_block(c, run, run->block);
+            if ((step->ifmi_ccd == IFMI_ENTER_QUERY || step->ifmi_ccd == IFMI_EXECUTE_QUERY) && keeps_block(c, run, step)) continue;
+            if (step->ifmi_ccd == IFMI_ENTER_QUERY) enter_query(c, run, run->block, step);
+            if (step->ifmi_ccd == IFMI_EXECUTE_QUERY) query_block(c, run, run->block);
             if (run->block->runtime && run->block->runtime->records.empty() && fill_block(c, run->block)) {
                 ifzent_give_up_entry(c, step);
                 run->block = nullptr;
@@ -1030,7 +1030,7 @@ int32_t ifzent_form_level(pifgc c, ifmi *)
                 if (ifzent_back_to_start(c) == kAborted) return kAborted;
                 if (run->target_block) continue;
             }
-            if (run->input_ended || step->ifmi_ccd == 32) return 0;
+            if (run->input_ended || step->ifmi_ccd == IFMI_EXIT) return 0;
             run->target_block = run->form->first_navigation ? run->form->first_navigation
                                                             : ifkupd_first_enterable_block(c, run->form->blocks);
             if (!run->target_block) return 0;

@@ -29,7 +29,7 @@ void segment_free(void *user, void *block) { icgc_free(static_cast<hicgc>(user),
 class segment_lockbytes final : public com_counted<ILockBytes> {
 public:
     segment_lockbytes(hicgc context, mmmm_segment *segment)
-        : context_(context), application_(context ? context->application : nullptr), segment_(segment)
+        : application_(context ? context->application : nullptr), segment_(segment)
     {
     }
     mmmm_segment *segment() const { return segment_; }
@@ -108,7 +108,6 @@ private:
     {
         if (segment_) mmmmsf(application_, segment_);
     }
-    hicgc context_;
     ut_context *application_;
     mmmm_segment *segment_;
 };

@@ -46,6 +46,22 @@ struct HostProgram : ::testing::Test {
         return kind == "sqlite" ? run_command("sqlite3 " + quoted(db) + " " + quoted(query))
                                 : run_command("psql -XAtq " + quoted(pg) + " -c " + quoted(query));
     }
+    // Runs the units in one session over each database in turn, a SQLite file of the folder's
+    // and the test server: `check` sees the database's kind, the run and what a query of it then
+    // gives, read with the database's own tool. The server's table is dropped afterwards.
+    template <typename Check>
+    void on_both_databases(const std::string &file, const std::string &units, const std::string &table, Check check)
+    {
+        const char *pg = test_postgres();
+        ASSERT_NE(pg, nullptr);
+        for (const std::string kind : {"sqlite", "pg"}) {
+            const std::string db = folder.file(file);
+            check(kind, run({units}, connect_text(kind, db, pg)),
+                  [&](const std::string &query) { return database_rows(kind, db, pg, query); });
+            if (kind == "pg")
+                database_rows("pg", "", pg, "drop table " + table);
+        }
+    }
     // Runs the host on the files in one session, as a user runs it from a shell.
     HostRun run(const std::vector<std::string> &texts, const std::string &connect = "")
     {
@@ -161,24 +177,18 @@ TEST_F(HostProgram, AnUnhandledErrorEndsTheBlockAndIsReported)
 
 TEST_F(HostProgram, BlocksWriteAndReadTheTablesOfSqliteAndPostgres)
 {
-    const char *pg = test_postgres();
-    ASSERT_NE(pg, nullptr);
     const std::string table = "host_rows_" + std::to_string(getpid());
     const std::string units = "create table " + table + " (a integer, b varchar(20))\n/\n"
                               "declare s varchar2(20);\nbegin\n  for i in 1 .. 3 loop s := 'row ' || i; insert into " + table + " values (i, s); end loop;\n"
                               "  update " + table + " set b = upper(b) where a = 2;\n  commit;\nend;\n/\n"
                               "declare n number; begin select sum(a) into n from " + table + "; :total := n; end;\n";
-    for (const std::string kind : {"sqlite", "pg"}) {
-        const std::string db = folder.file("rows.db");
-        const HostRun r = run({units}, connect_text(kind, db, pg));
+    on_both_databases("rows.db", units, table, [&](const std::string &kind, const HostRun &r, auto read) {
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, ":total = 6\n") << kind;
         const std::string query = "select a, b from " + table + " order by a";
-        const std::string rows = database_rows(kind, db, pg, query);
+        const std::string rows = read(query);
         EXPECT_EQ(rows, "1|row 1\n2|ROW 2\n3|row 3\n") << kind;
-        if (kind == "pg")
-            database_rows("pg", "", pg, "drop table " + table);
-    }
+    });
 }
 
 // Program variables on both sides of an arithmetic operator in SQL are placeholders the
@@ -186,8 +196,6 @@ TEST_F(HostProgram, BlocksWriteAndReadTheTablesOfSqliteAndPostgres)
 // SELECT, a cursor's query, an INSERT's values and a statement run again with a null.
 TEST_F(HostProgram, SqlArithmeticOverProgramVariablesRunsInBothDatabases)
 {
-    const char *pg = test_postgres();
-    ASSERT_NE(pg, nullptr);
     const std::string t = "arith_" + std::to_string(getpid());
     const std::string units =
         "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n"
@@ -200,25 +208,19 @@ TEST_F(HostProgram, SqlArithmeticOverProgramVariablesRunsInBothDatabases)
         "declare x number; y number := 2; n number;\nbegin\n  for i in 1 .. 2 loop\n"
         "    if i = 2 then x := 5; end if;\n    select x + y into n from " + t + " where a = 1;\n"
         "    if n is null then :run1 := 'null'; else :run2 := n; end if;\n  end loop;\nend;\n";
-    for (const std::string kind : {"sqlite", "pg"}) {
-        const std::string db = folder.file("arith.db");
-        const HostRun r = run({units}, connect_text(kind, db, pg));
+    on_both_databases("arith.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, ":sum = 3\n:mixed = -1\n:product = 12\n:run1 = null\n:run2 = 7\n") << kind;
         const std::string query = "select a, b from " + t + " order by a";
-        const std::string rows = database_rows(kind, db, pg, query);
+        const std::string rows = read(query);
         EXPECT_EQ(rows, "-2|xx\n1|one\n") << kind;
-        if (kind == "pg")
-            database_rows("pg", "", pg, "drop table " + t);
-    }
+    });
 }
 
 // A block's binds stand in its SQL as values and as INTO targets: a cursor reads them when it is
 // opened, not where it is declared. The rows read back with each database's own tool.
 TEST_F(HostProgram, HostBindsAreValuesAndTargetsOfTheBlocksSql)
 {
-    const char *pg = test_postgres();
-    ASSERT_NE(pg, nullptr);
     const std::string t = "binds_" + std::to_string(getpid());
     const std::string units =
         "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n"
@@ -229,18 +231,14 @@ TEST_F(HostProgram, HostBindsAreValuesAndTargetsOfTheBlocksSql)
         "  :k := '1';\n  open c; fetch c into :fa, :fb; close c;\n"
         "  for r in (select count(*) n from " + t + " where b like :s || '%') loop :n := r.n; end loop;\n"
         "  select max(b), min(a) into :m, :least from " + t + " where a > :none;\n  commit;\nend;\n";
-    for (const std::string kind : {"sqlite", "pg"}) {
-        const std::string db = folder.file("binds.db");
-        const HostRun r = run({units}, connect_text(kind, db, pg));
+    on_both_databases("binds.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, ":k = 2\n:s = zz\n:u = two\n:k = 1\n:fa = 1\n:fb = one\n:n = 2\n:m is null\n:least is null\n")
             << kind;
         const std::string query = "select a, b from " + t + " order by a";
-        const std::string rows = database_rows(kind, db, pg, query);
+        const std::string rows = read(query);
         EXPECT_EQ(rows, "1|one\n2|zztwo\n3|zz\n") << kind;
-        if (kind == "pg")
-            database_rows("pg", "", pg, "drop table " + t);
-    }
+    });
 }
 
 // USER in a program is the name the database gives USER in its SQL: the session's user.
@@ -338,8 +336,6 @@ TEST_F(HostProgram, ReplaceMakesEveryOccurrenceAnotherText)
 // SQL it is a name only SQL knows (204).
 TEST_F(HostProgram, QuantifiedComparisonsAgainstAListOfValuesRunInBothDatabases)
 {
-    const char *pg = test_postgres();
-    ASSERT_NE(pg, nullptr);
     const std::string t = "listed_" + std::to_string(getpid());
     const struct {
         const char *condition, *plain;   // the second as both databases' own SQL asks it
@@ -362,19 +358,15 @@ TEST_F(HostProgram, QuantifiedComparisonsAgainstAListOfValuesRunInBothDatabases)
         units += std::string("declare n number; k number := 2;\nbegin select count(*) into n from ") + t + " where " +
                  c.condition + "; :n := n; end;\n/\n";
     units += "declare x number := 2; begin if x = any (1, 2) then :r := 'yes'; end if; end;\n";
-    for (const std::string kind : {"sqlite", "pg"}) {
-        const std::string db = folder.file("listed.db");
-        const HostRun r = run({units}, connect_text(kind, db, pg));
+    on_both_databases("listed.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
         EXPECT_EQ(r.status, 1) << kind;
         std::string expected;
         for (const auto &c : cases)
-            expected += ":n = " + database_rows(kind, db, pg, "select count(*) from " + t + " where " + c.plain);
+            expected += ":n = " + read("select count(*) from " + t + " where " + c.plain);
         EXPECT_EQ(r.out, expected) << kind << "\n" << r.err;
         EXPECT_NE(r.err.find("PCM-00204 (1) at line 1, column 35: =ANY is not allowed here"), std::string::npos)
             << kind << "\n" << r.err;
-        if (kind == "pg")
-            database_rows("pg", "", pg, "drop table " + t);
-    }
+    });
 }
 
 // A block calls the stored procedures and functions of the session: IN, OUT and IN OUT
@@ -383,8 +375,6 @@ TEST_F(HostProgram, QuantifiedComparisonsAgainstAListOfValuesRunInBothDatabases)
 // back with each database's own tool.
 TEST_F(HostProgram, ABlockCallsStoredProceduresAndFunctions)
 {
-    const char *pg = test_postgres();
-    ASSERT_NE(pg, nullptr);
     const std::string t = "called_" + std::to_string(getpid());
     const std::string units =
         "create table " + t + " (a integer, b varchar(10))\n/\n"
@@ -396,17 +386,13 @@ TEST_F(HostProgram, ABlockCallsStoredProceduresAndFunctions)
         "declare h varchar2(5); k number := 1;\nbegin\n  add_row(1, 'one'); add_row(twice(2), 'four');\n"
         "  split('hello', h, k); :h := h; :k := k;\n  if twice(3) = 6 then :t := 'six'; end if;\n"
         "  begin refuse(2); exception when no_data_found then :caught := 'yes'; end;\n  commit;\nend;\n";
-    for (const std::string kind : {"sqlite", "pg"}) {
-        const std::string db = folder.file("called.db");
-        const HostRun r = run({units}, connect_text(kind, db, pg));
+    on_both_databases("called.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, ":h = h\n:k = 11\n:t = six\n:caught = yes\n") << kind;
         const std::string query = "select a, b from " + t + " order by a";
-        const std::string rows = database_rows(kind, db, pg, query);
+        const std::string rows = read(query);
         EXPECT_EQ(rows, "1|one\n4|four\n") << kind;
-        if (kind == "pg")
-            database_rows("pg", "", pg, "drop table " + t);
-    }
+    });
 }
 
 TEST_F(HostProgram, StoredSubtypesStandardsTextSubtypesAndOverloadsRunAsDeclared)
@@ -924,8 +910,6 @@ TEST_F(HostProgram, WhereCurrentOfChangesTheRowTheCursorFetchedInBothDatabases)
 // engines' tests run, as a block over each database; the table the blocks read is as it was.
 TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases)
 {
-    const char *pg = test_postgres();
-    ASSERT_NE(pg, nullptr);
     const std::string t = "rules_" + std::to_string(getpid());
     std::ifstream in(std::string(FIRST_GENERATION_RULES));
     ASSERT_TRUE(in);
@@ -954,17 +938,13 @@ TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases
         ++cases;
     }
     EXPECT_GE(cases, 12);
-    for (const std::string kind : {"sqlite", "pg"}) {
-        const std::string db = folder.file("rules.db");
-        const HostRun r = run({units}, connect_text(kind, db, pg));
+    on_both_databases("rules.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, output) << kind << "\n" << r.err;
         const std::string query = "select a, b from " + t + " order by a";
-        const std::string rows = database_rows(kind, db, pg, query);
+        const std::string rows = read(query);
         EXPECT_EQ(rows, "1|one\n2|two\n7|seven\n") << kind;
-        if (kind == "pg")
-            database_rows("pg", "", pg, "drop table " + t);
-    }
+    });
 }
 
 // The analysis's corpus of correct units, all in one session over SQLite: every unit compiles,

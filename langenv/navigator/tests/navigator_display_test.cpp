@@ -21,6 +21,7 @@
 
 #include "deo.h"
 #include "model_internal.h"
+#include "pointer_drag.h"
 #include "db_fixture.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -165,20 +166,16 @@ struct navigator_program {
         vuskese(ctx, outliner, n, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
         vuskne(ctx, outliner, n, 1);
     }
-    // A person's drag with the first button from one node's text to another's, in steps, as
-    // one xdotool chain (once the drag begins its loop holds the pointer until the release).
+    // A person's drag with the first button from one node's text to another's, in steps, each
+    // taken by the program before the next (once the drag begins its loop holds the pointer
+    // until the release, and answers the waits for idle itself).
     void drag(const std::string &id, vusk_node *from, vusk_node *to)
     {
-        const std::string w = " --window " + id + " ", start = at(from, 1), end = at(to, 1);
+        const std::string start = at(from, 1), end = at(to, 1);
         int fx = 0, fy = 0, tx = 0, ty = 0;
         std::sscanf(start.c_str(), "%d %d", &fx, &fy);
         std::sscanf(end.c_str(), "%d %d", &tx, &ty);
-        std::string chain = "xdotool mousemove" + w + start + " mousedown 1";
-        for (int step = 1; step <= 8; ++step)
-            chain += " sleep 0.05 mousemove" + w + std::to_string(fx + (tx - fx) * step / 8) + " " +
-                     std::to_string(fy + (ty - fy) * step / 8);
-        chain += " sleep 0.1 mousemove" + w + std::to_string(tx + 1) + " " + std::to_string(ty) + " sleep 0.1 mouseup 1";
-        person(chain + " >/dev/null 2>&1");
+        person(drag_line(id, straight_drag({fx, fy}, {tx, ty}, 8, 1), QUENDAL_WAIT_IDLE) + " >/dev/null 2>&1");
     }
     // Runs a person's xdotool line while the program reads its events, then until the program
     // has dealt with them (wait-idle, answered from the loop that pump() runs).
@@ -278,11 +275,13 @@ TEST(NavigatorOnADisplay, AUnitsContextMenuShowsAtThePointAndItsCopyPutsTheUnitO
     const std::string where = std::to_string(x) + " " + std::to_string(y);
     std::string shown_at;
     std::atomic<bool> done{false};
-    std::thread person([&shown_at, &done, where] {
-        shown_at = run_command("xdotool mousemove --sync " + where + " sleep 0.2 click 3; "
+    // Each click comes once the program has taken the move before it.
+    const std::string idle = std::string(" && '") + QUENDAL_WAIT_IDLE + "' >/dev/null && ";
+    std::thread person([&shown_at, &done, where, idle] {
+        shown_at = run_command("xdotool mousemove --sync " + where + idle + "xdotool click 3; "
                                "menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | "
                                "head -1); eval $(xdotool getwindowgeometry --shell $menu); echo -n $X $Y; "
-                               "xdotool mousemove --sync $((X + 30)) $((Y + 27)) sleep 0.2 click 1");
+                               "xdotool mousemove --sync $((X + 30)) $((Y + 27))" + idle + "xdotool click 1");
         done = true;
     });
     EXPECT_TRUE(p.until([&] { return done && deoclmatch(p.model->context, p.ctx, DEOPU_KIND) == 1; }));

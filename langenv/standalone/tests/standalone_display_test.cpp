@@ -102,6 +102,23 @@ std::string started_navigator()
     return navigator;
 }
 
+// qdenv started in the folder with the build's resource file (and a files argument when given),
+// as most cases start it: its navigator once shown and idle, empty when none appeared.
+struct started_environment {
+    running_program program;
+    std::string navigator;
+    explicit started_environment(const TemporaryFolder &folder, const char *files = nullptr)
+        : program(with_resources(folder), QDENV_PATH, files),
+          navigator(program.pid > 0 ? started_navigator() : std::string())
+    {
+    }
+    static std::string with_resources(const TemporaryFolder &folder)
+    {
+        setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+        return folder.str();
+    }
+};
+
 // Each case starts on a display that the previous case's qdenv has left: the server takes its
 // windows down only once it has seen the ended program's connection close, and until then a
 // search by title can find the old navigator instead of the new one.
@@ -223,6 +240,29 @@ template <typename F> bool screen_until(const std::string &window, F done, int t
     }
     return false;
 }
+
+// The navigator's outline rows as the screen shows them, and among them the "Program Units"
+// heading (the row as wide and as tall as its bold text, or its highlight a few pixels wider;
+// the menu bar's small letters are far less tall) and the "Libraries" row after it: true when
+// both are drawn.
+struct outline_heading {
+    int heading_width = drawn_width("Program Units", true), libraries_width = drawn_width("Libraries", true);
+    std::vector<text_row> rows;
+    size_t heading = 0, libraries = 0;
+    bool operator()(const dark_map &map)
+    {
+        rows = rows_of(map, kOutline);
+        heading = libraries = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int width = rows[i].right - rows[i].left + 1;
+            if (!heading && width >= heading_width - 2 && width <= heading_width + 12 && rows[i].bottom - rows[i].top >= 12)
+                heading = i;
+            else if (heading && !libraries && std::abs(width - libraries_width) <= 2)
+                libraries = i;
+        }
+        return heading > 0 && libraries > heading;
+    }
+};
 
 // Help > Cue Cards chosen on the navigator with clicks: the cue-card viewer's window, or empty.
 std::string open_cue_cards(const std::string &navigator, const TemporaryFolder &folder)
@@ -381,34 +421,17 @@ TEST_F(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensIt
     std::ofstream(folder.file("units.qrd")) << "PROCEDURE ZULU IS BEGIN NULL; END;\n"
                                                "PROCEDURE ALPHA IS BEGIN NULL; END;\n"
                                                "PACKAGE MIKE IS X NUMBER; END;\n";
-    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
-    running_program qdenv(folder.str(), QDENV_PATH, "files=(units)");
-    ASSERT_GT(qdenv.pid, 0);
-    const std::string navigator = started_navigator();
+    const started_environment qdenv(folder, "files=(units)");
+    const std::string &navigator = qdenv.navigator;
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     // A click on the empty part of the outline makes the navigator the active document, which
     // shows its menu bar above the outline.
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
-    // The heading is the row as wide and as tall as "Program Units" in bold (or its
-    // highlight, a few pixels wider), and "Libraries" the row as wide as that name.
-    const int heading_width = drawn_width("Program Units", true), libraries_width = drawn_width("Libraries", true);
-    ASSERT_GT(heading_width, 50);
-    std::vector<text_row> rows;
-    size_t heading = 0, libraries = 0;
-    auto outline = [&](const dark_map &map) {
-        rows = rows_of(map, kOutline);
-        heading = libraries = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const int width = rows[i].right - rows[i].left + 1;
-            // the menu bar's small letters are far less tall than the heading's
-            if (!heading && width >= heading_width - 2 && width <= heading_width + 12 && rows[i].bottom - rows[i].top >= 12)
-                heading = i;
-            else if (heading && !libraries && std::abs(width - libraries_width) <= 2)
-                libraries = i;
-        }
-        return heading > 0 && libraries > heading;
-    };
-    ASSERT_TRUE(screen_until(navigator, outline)) << "no menu bar above the \"Program Units\" row";
+    outline_heading outline;
+    ASSERT_GT(outline.heading_width, 50);
+    std::vector<text_row> &rows = outline.rows;
+    const size_t &heading = outline.heading, &libraries = outline.libraries;
+    ASSERT_TRUE(screen_until(navigator, std::ref(outline))) << "no menu bar above the \"Program Units\" row";
     EXPECT_EQ(libraries, heading + 1) << "the heading starts closed";
     // The expand box stands left of the heading's text, on its middle line.
     const text_row title = rows[heading];
@@ -508,10 +531,8 @@ TEST_F(StandaloneOnADisplay, TheOutlineFollowsTheNavigatorsSize)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-size"};
-    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
-    running_program qdenv(folder.str(), QDENV_PATH);
-    ASSERT_GT(qdenv.pid, 0);
-    const std::string navigator = started_navigator();
+    const started_environment qdenv(folder);
+    const std::string &navigator = qdenv.navigator;
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     run_command("xdotool windowsize --sync " + navigator + " 500 700 windowraise " + navigator);
     // White is lighter than 95%; the window's own gray is not.
@@ -538,10 +559,8 @@ TEST_F(StandaloneOnADisplay, HelpAboutShowsTheAboutBox)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-about"};
-    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
-    running_program qdenv(folder.str(), QDENV_PATH);
-    ASSERT_GT(qdenv.pid, 0);
-    const std::string navigator = started_navigator();
+    const started_environment qdenv(folder);
+    const std::string &navigator = qdenv.navigator;
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     // Active, the navigator shows its menu bar: a row of small letters at its top.
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
@@ -593,10 +612,8 @@ TEST_F(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-search"};
-    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
-    running_program qdenv(folder.str(), QDENV_PATH);
-    ASSERT_GT(qdenv.pid, 0);
-    const std::string navigator = started_navigator();
+    const started_environment qdenv(folder);
+    const std::string &navigator = qdenv.navigator;
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
     std::vector<std::pair<int, int>> entries;
@@ -647,10 +664,8 @@ TEST_F(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-create"};
-    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
-    running_program qdenv(folder.str(), QDENV_PATH);
-    ASSERT_GT(qdenv.pid, 0);
-    const std::string navigator = started_navigator();
+    const started_environment qdenv(folder);
+    const std::string &navigator = qdenv.navigator;
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
     const int heading_width = drawn_width("Program Units", true);
@@ -735,22 +750,10 @@ TEST_F(StandaloneOnADisplay, TheWindowsCarryTheMainTitleAndTheToolbarsExpandOpen
     EXPECT_EQ(trimmed(run_command("xdotool getwindowname " + navigator)), "Quendal Pravik - Object Navigator");
     EXPECT_EQ(trimmed(run_command("xdotool getwindowname " + interpreter)), "Quendal Pravik - Interpreter");
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
-    const int heading_width = drawn_width("Program Units", true), libraries_width = drawn_width("Libraries", true);
-    std::vector<text_row> rows;
-    size_t heading = 0, libraries = 0;
-    auto outline = [&](const dark_map &map) {
-        rows = rows_of(map, kOutline);
-        heading = libraries = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const int width = rows[i].right - rows[i].left + 1;
-            if (!heading && width >= heading_width - 2 && width <= heading_width + 12 && rows[i].bottom - rows[i].top >= 12)
-                heading = i;
-            else if (heading && !libraries && std::abs(width - libraries_width) <= 2)
-                libraries = i;
-        }
-        return heading > 0 && libraries > heading;
-    };
-    ASSERT_TRUE(screen_until(navigator, outline)) << "no \"Program Units\" row";
+    outline_heading outline;
+    std::vector<text_row> &rows = outline.rows;
+    const size_t &heading = outline.heading, &libraries = outline.libraries;
+    ASSERT_TRUE(screen_until(navigator, std::ref(outline))) << "no \"Program Units\" row";
     ASSERT_EQ(libraries, heading + 1) << "the heading starts closed";
     const text_row title = rows[heading];
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string((title.left + title.right) / 2) + " " +
@@ -1460,9 +1463,8 @@ TEST_F(StandaloneOnADisplay, TheEditorsFileMenuImportsAFileAndExportsTheSource)
     run_command("unix2dos -q '" + folder.file("in.qro") + "'", &status);
     ASSERT_EQ(status, 0) << "unix2dos (scripts/setup installs it)";
     ASSERT_NE(run_command("cat '" + folder.file("in.qro") + "'").find("\r\n"), std::string::npos);
-    running_program qdenv(folder.str(), QDENV_PATH);
-    ASSERT_GT(qdenv.pid, 0);
-    const std::string navigator = started_navigator();
+    const started_environment qdenv(folder);
+    const std::string &navigator = qdenv.navigator;
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     const std::string editor = new_unit_editor(navigator, "gamma");
     ASSERT_FALSE(editor.empty()) << "no editor on the new unit";
@@ -1506,22 +1508,10 @@ enum class chosen_on { navigator, heading, unit, editor };
 std::string outline_point(const std::string &navigator, bool open)
 {
     run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
-    const int heading_width = drawn_width("Program Units", true), libraries_width = drawn_width("Libraries", true);
-    std::vector<text_row> rows;
-    size_t heading = 0, libraries = 0;
-    auto outline = [&](const dark_map &map) {
-        rows = rows_of(map, kOutline);
-        heading = libraries = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const int width = rows[i].right - rows[i].left + 1;
-            if (!heading && width >= heading_width - 2 && width <= heading_width + 12 && rows[i].bottom - rows[i].top >= 12)
-                heading = i;
-            else if (heading && !libraries && std::abs(width - libraries_width) <= 2)
-                libraries = i;
-        }
-        return heading > 0 && libraries > heading;
-    };
-    if (!screen_until(navigator, outline))
+    outline_heading outline;
+    std::vector<text_row> &rows = outline.rows;
+    const size_t &heading = outline.heading, &libraries = outline.libraries;
+    if (!screen_until(navigator, std::ref(outline)))
         return {};
     const text_row title = rows[heading];
     const int middle = (title.top + title.bottom) / 2;

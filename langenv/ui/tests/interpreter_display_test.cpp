@@ -13,6 +13,7 @@
 
 #include "deu.h"
 #include "kolvane_controls.h"
+#include "pointer_drag.h"
 #include "run_command.h"
 #include "settle_loop.h"
 #include "temporary_folder.h"
@@ -201,6 +202,14 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     run_command("convert " + shot + " -gravity South -crop " + client + "+0+0 +repage " + shot, &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    // At the stop go and reset are enabled: the toolbar shows go's triangle (30 pixels inside its
+    // outline) and reset's 8 by 8 square in the green and red of the sixteen-colour palette.
+    auto pixels_of = [&](const std::string &colour) {
+        return run_command("convert " + shot + " -fill black +opaque '" + colour + "' -fill white -opaque '" + colour +
+                           "' -format '%[fx:int(mean*w*h+0.5)]' info:");
+    };
+    EXPECT_EQ(pixels_of("#00C000"), "30");
+    EXPECT_EQ(pixels_of("#FF0000"), "64");
     // Without the breakpoint, go ends the run: the marker goes and the plain prompt is back.
     typing = person("xdotool type --delay 15 '.delete breakpoint 1'; xdotool key Return");
     typing.join();
@@ -346,11 +355,10 @@ TEST(InterpreterWindowOnADisplay, ADraggedSplitBarSharesThePanesAndTheSourceChec
                     content_height(p.t, p.window);
     auto drag = [&](int to) {
         const int before = height(r.v5);
-        const std::string grip = std::to_string(bar + before + 2);
+        const int grip = bar + before + 2;
         std::atomic<bool> done{false};
         std::thread person([&, grip, to] {
-            run_command("xdotool mousemove --window " + id + " 300 " + grip + " mousedown 1 sleep 0.2 mousemove --window " +
-                        id + " 300 " + std::to_string(bar + to) + " sleep 0.2 mouseup 1");
+            run_command(drag_line(id, {{300, grip}, {300, bar + to}}, QUENDAL_WAIT_IDLE));
             done = true;
         });
         while (!done) {

@@ -1,9 +1,14 @@
 // The test display between cases and between programs: a program connecting the moment the last
 // one left is let in (the server does not start anew, refusing it meanwhile), and each case still
-// starts with the pointer, key map, focus and root window as the server started. The cases of
+// starts with no key or button held, the lock modifiers, pointer, key map, focus and root window
+// as the server started. The cases of
 // DisplayBetweenCases run in their order: the second changes what the third must find put back.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+// The keyboard extension's header names a member `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <algorithm>
 #include <cstdlib>
@@ -50,6 +55,40 @@ std::vector<xcb_keysym_t> key_map(xcb_connection_t *connection, int &per)
     return keys;
 }
 
+// The keys held down (their count), the pointer's buttons held and the locked modifiers.
+struct held_input {
+    int keys = -1;
+    uint16_t buttons = 0xFFFF;
+    uint8_t locked = 0xFF;
+};
+
+held_input held(xcb_connection_t *connection)
+{
+    held_input out;
+    if (xcb_query_keymap_reply_t *map = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr)) {
+        out.keys = 0;
+        for (uint8_t byte : map->keys)
+            out.keys += __builtin_popcount(byte);
+        std::free(map);
+    }
+    if (xcb_query_pointer_reply_t *pointer =
+            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root_of(connection)), nullptr)) {
+        out.buttons = pointer->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
+                                       XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5);
+        std::free(pointer);
+    }
+    xcb_xkb_use_extension_reply_t *use =
+        xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr);
+    if (use && use->supported)
+        if (xcb_xkb_get_state_reply_t *state =
+                xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr)) {
+            out.locked = state->lockedMods;
+            std::free(state);
+        }
+    std::free(use);
+    return out;
+}
+
 bool root_has(xcb_connection_t *connection, xcb_atom_t property)
 {
     xcb_list_properties_reply_t *reply =
@@ -91,8 +130,17 @@ TEST(DisplayBetweenCases, ACaseLeavesThePointerKeysFocusAndRootChanged)
     run_command("xdotool mousemove --sync 10 20", &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(run_command("xdotool getmouselocation --shell | head -2 | tr '\\n' ' '"), "X=10 Y=20 ");
+    // A case that ends in the middle of a person's chord: Shift and the first button held, both
+    // locks on.
+    run_command("xdotool key Caps_Lock key Num_Lock keydown shift mousedown 1", &status);
+    ASSERT_EQ(status, 0);
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const held_input left_held = held(connection);
+    EXPECT_EQ(left_held.keys, 1);
+    EXPECT_EQ(left_held.buttons, XCB_BUTTON_MASK_1);
+    EXPECT_EQ(left_held.locked & XCB_MOD_MASK_LOCK, XCB_MOD_MASK_LOCK);
+    EXPECT_EQ(left_held.locked & ~XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2) << "Num Lock locks the second modifier";
     int per = 0;
     std::vector<xcb_keysym_t> keys = key_map(connection, per);
     ASSERT_GT(per, 0);
@@ -140,6 +188,10 @@ TEST(DisplayBetweenCases, TheNextCaseFindsTheDisplayAsTheServerStarted)
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(focus->focus, xcb_window_t(XCB_INPUT_FOCUS_POINTER_ROOT));
     std::free(focus);
+    const held_input now = held(connection);
+    EXPECT_EQ(now.keys, 0) << "no key held down";
+    EXPECT_EQ(now.buttons, 0) << "no button held down";
+    EXPECT_EQ(now.locked, 0) << "neither Caps Lock nor Num Lock on";
     xcb_disconnect(connection);
 }
 

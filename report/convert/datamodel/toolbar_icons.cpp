@@ -2,10 +2,9 @@
 // application's icons under the names its toolbar resource asks for, each also with the
 // toolbars' size letter "M" (a toolbar hides a button whose icon it cannot find). '.' is
 // transparent; k black, w white, d dark grey, b blue (the window system's pixel-art letters).
-#include <string>
-
 #include "datamodel.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
 #include "win_icon.h"
 
 namespace {
@@ -28,18 +27,6 @@ picture kReportProperties = {"..kkkkkkkk......", "..kwwwwwwkk.....", "..kwwwwwwk
                              "..kwwwwwwwwwk...", "..kwbbbbbbbwk...", "..kwwwwwwwwwk...", "..kwbbbbbwwwk...",
                              "..kwwwwwwwwwk...", "..kkkkkkkkkkk...", "................", "................"};
 
-bool add(uint32_t module, const char *name, const char *const *rows)
-{
-    win_icon *icon = win_icon_from_art(rows, 16, 16, 1);
-    if (!icon)
-        return false;
-    bool added = true;
-    for (const std::string &n : {std::string(name), std::string(name) + "M"})
-        added = added && win_add_icon_resource(module, n.c_str(), icon);
-    win_icon_destroy(icon);
-    return added;
-}
-
 }  // namespace
 
 bool dme_register_toolbar_icons()
@@ -49,6 +36,6 @@ bool dme_register_toolbar_icons()
         win_icon_destroy(known);
         return true;
     }
-    return add(module, "ymbdsa", kSelectAll) && add(module, "ymbdpr", kProperties) &&
-           add(module, "ymbdrp", kReportProperties);
+    return uitbzAddArtIcon(module, "ymbdsa", kSelectAll) && uitbzAddArtIcon(module, "ymbdpr", kProperties) &&
+           uitbzAddArtIcon(module, "ymbdrp", kReportProperties);
 }

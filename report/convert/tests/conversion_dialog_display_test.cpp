@@ -23,6 +23,7 @@
 #include "test_paths.h"
 #include "win.h"
 #include "win_dc.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -128,14 +129,21 @@ TEST(ConverterOnADisplay, TheDialogShowsTheCommandLineAndOkConvertsIt)
         EXPECT_GT(width, 300);
         EXPECT_GT(height, 150);
         EXPECT_GT(colours, 2) << "labels, fields and buttons are drawn";
-        // OK, the completion alert's OK, then Cancel.
+        // OK, the completion alert's OK once it is shown and taking keys, then Cancel once the
+        // alert is gone and the dialog has dealt with its going.
         const std::string at = "xdotool mousemove --window " + id + " ";
         run_command(at + "290 312 click 1");
         EXPECT_TRUE(wait_for([&] { return access((dir + "/shown/a.rex").c_str(), F_OK) == 0; }, 100))
             << "OK converted nothing: " << slurp(dir + "/said.txt");
-        usleep(700000);
-        run_command("xdotool key --delay 100 Return");
-        usleep(700000);
+        const std::string alert = find_window("^Tarvex$");
+        EXPECT_FALSE(alert.empty()) << "no completion alert: " << slurp(dir + "/said.txt");
+        if (!alert.empty()) {
+            const uint32_t shown = uint32_t(std::stoul(alert));
+            EXPECT_TRUE(wait_until_idle(shown));
+            run_command("xdotool key Return");
+            EXPECT_TRUE(wait_for([&] { return !window_exists(shown); }, 300)) << "Return left the alert up";
+        }
+        EXPECT_TRUE(wait_until_idle(uint32_t(std::stoul(id))));
         run_command(at + "470 312 click 1");
     }
     int status = -1;

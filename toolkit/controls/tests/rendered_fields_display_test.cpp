@@ -15,6 +15,7 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "run_command.h"
+#include "settle_loop.h"
 #include "temporary_folder.h"
 #include "text_field_internal.h"
 #include "ut_context.h"
@@ -76,21 +77,23 @@ protected:
         uiwsrnb(context, &quit);
     }
 
-    // Runs the loop while the person acts, until done or ten seconds passed.
+    // Runs the loop while the person acts, until done or thirty seconds passed, then until the
+    // program has dealt with all the person sent.
     template <class Done>
     void run_until(std::thread &person, Done done)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done() && std::chrono::steady_clock::now() < until) {
             pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         person.join();
-        for (int i = 0; i < 20; ++i) {
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        EXPECT_TRUE(settle_loop([this] { pump(); }));
     }
+
+    // A shell step that waits until the program (whose loop this test runs) has taken every
+    // step before it.
+    static std::string idle() { return std::string("'") + QUENDAL_WAIT_IDLE + "' >/dev/null; "; }
 
     std::string value_of(ui_view *view)
     {
@@ -124,12 +127,13 @@ TEST_F(RenderedFieldsOnADisplay, AClickBetweenTwoCharactersTypesThereAndADoubleC
     win_client_to_screen(panel->system, &x, &y);
     const std::string at = std::to_string(x) + " " + std::to_string(y);
     std::thread person([at] {
-        run_command("xdotool mousemove --sync " + at + " click 1; sleep 0.3; xdotool type X");
+        run_command("xdotool mousemove --sync " + at + " click 1; " + idle() + "xdotool type X");
     });
     run_until(person, [&] { return made->system && std::strcmp(win_get_text(made->system), "abcX def") == 0; });
     ASSERT_NE(made->system, nullptr) << "the shared control lies over the clicked field";
     EXPECT_STREQ(win_get_text(made->system), "abcX def") << "X typed at position 3";
 
+    // More than the double-click time after the click before, so that only this pair is one.
     std::thread twice([] { run_command("sleep 0.6; xdotool click --repeat 2 --delay 80 1"); });
     int32_t from = 0, to = 0;
     run_until(twice, [&] {
@@ -191,7 +195,8 @@ protected:
         return std::to_string(x) + " " + std::to_string(y);
     }
 
-    // The person drags while the loop runs (the drag loop inside it), for at most ten seconds.
+    // The person drags while the loop runs (the drag loop inside it, which answers the waits for
+    // idle between the steps), for at most thirty seconds.
     void drag(const std::string &keys_down, const std::string &in_the_middle, const std::string &keys_up)
     {
         ui_field_attrs range{};
@@ -200,26 +205,27 @@ protected:
         range.lselect = 5;
         ASSERT_EQ(uifis(context, from, &range), 0);
         pump();
-        std::string script = "xdotool mousemove --sync " + selected_middle(from) + "; sleep 0.2; " + keys_down +
-                             "xdotool mousedown 1; sleep 0.2; "
-                             "for i in 1 2 3; do xdotool mousemove_relative 1 0; sleep 0.05; done; sleep 0.2; "
-                             "xdotool mousemove --sync " + end_of(to) + "; sleep 0.2; " + in_the_middle +
-                             "xdotool mouseup 1; sleep 0.2; " + keys_up;
+        // The press comes more than the double-click time after the last drag's, at the same
+        // place, so that it is a press of its own.
+        const std::string apart = std::to_string(win_system_metric(WIN_METRIC_DOUBLE_CLICK_TIME) + 100);
+        std::string script = "sleep " + apart + "e-3; xdotool mousemove --sync " + selected_middle(from) + "; " +
+                             idle() + keys_down +
+                             idle() + "xdotool mousedown 1; " + idle() +
+                             "for i in 1 2 3; do xdotool mousemove_relative 1 0; " + idle() + "done; "
+                             "xdotool mousemove --sync " + end_of(to) + "; " + idle() + in_the_middle +
+                             "xdotool mouseup 1; " + idle() + keys_up;
         std::atomic<bool> done{false};
         std::thread person([script, &done] {
             run_command(script);
             done = true;
         });
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < until && !done) {
             pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         person.join();
-        for (int i = 0; i < 20; ++i) {
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        EXPECT_TRUE(settle_loop([this] { pump(); }));
     }
 };
 
@@ -235,7 +241,7 @@ TEST_F(FieldDragsOnADisplay, TheWordMovesCopiesWithControlAndStaysOnEscape)
     EXPECT_EQ(value_of(from), "hello world") << "Control copies";
     EXPECT_EQ(value_of(to), "abchellohello");
 
-    drag("", "xdotool key Escape; sleep 0.2; ", "");
+    drag("", "xdotool key Escape; " + idle(), "");
     EXPECT_EQ(value_of(from), "hello world") << "Escape cancels";
     EXPECT_EQ(value_of(to), "abchellohello");
 }
@@ -265,7 +271,7 @@ TEST_F(FieldDragsOnADisplay, TheScreenShowsTheDropMarkWhereTheRasterHasIt)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    drag("", "sleep 0.3; " + take + "touch '" + flag + "'; "
+    drag("", idle() + take + "touch '" + flag + "'; "
          "for i in $(seq 300); do [ -e '" + flag + ".done' ] && break; sleep 0.01; done; ", "");
     written = true;
     watcher.join();
