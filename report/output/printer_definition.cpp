@@ -8,6 +8,7 @@
 // instead of becoming a zero byte.
 #include "printer_definition.h"
 
+#include "ca_element.h"
 #include "run_context.h"
 #include "sosd/sca_file.h"
 
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <strings.h>
 
 namespace {
@@ -639,8 +641,57 @@ int32_t prdef_parse_text(run_context *rc, const char *name, const uint8_t *bytes
 
 namespace {
 
+// The file in `dir` whose name is `name` with the extension "prt", or `name` alone, in any
+// case; empty when there is none.
+std::string entry_in_any_case(const std::string &dir, const std::string &name)
+{
+    DIR *d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return {};
+    std::string with_prt, bare;
+    const std::string prt = name + ".prt";
+    while (const dirent *e = readdir(d)) {
+        if (with_prt.empty() && strcasecmp(e->d_name, prt.c_str()) == 0)
+            with_prt = e->d_name;
+        else if (bare.empty() && strcasecmp(e->d_name, name.c_str()) == 0)
+            bare = e->d_name;
+    }
+    closedir(d);
+    const std::string &hit = with_prt.empty() ? bare : with_prt;
+    return hit.empty() ? hit : dir + hit;
+}
+
+// People type a printer's name in any case, while the file system tells case apart: a name
+// matching no file exactly is looked for in any case, in the current folder and then along the
+// printers' search path, the same order the exact search takes.
+bool find_in_any_case(run_context *rc, ca_list *list, const std::string &name, char *path, size_t size)
+{
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        return false;
+    std::vector<std::string> dirs{""};
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i) {
+        auto *e = reinterpret_cast<ca_element *>(calpitem(rc->ca, list, i));
+        if (e->kind != CAELD_DIRECTORY || !e->text || !*e->text)
+            continue;
+        std::string dir = e->text;
+        std::replace(dir.begin(), dir.end(), '\\', '/');
+        if (dir.back() != '/')
+            dir += '/';
+        dirs.push_back(dir);
+    }
+    for (const std::string &dir : dirs) {
+        const std::string hit = entry_in_any_case(dir, name);
+        if (!hit.empty() && hit.size() < size) {
+            std::memcpy(path, hit.c_str(), hit.size() + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The definition file's bytes, found by its name without surrounding blanks along the
-// printers' search path (with the extension "prt" or none): 1804 or 1883, reported.
+// printers' search path (with the extension "prt" or none), in any case when no file has the
+// name exactly: 1804 or 1883, reported.
 int32_t prdef_open(run_context *rc, const char *given, std::vector<uint8_t> *out)
 {
     std::string trimmed = given;
@@ -649,7 +700,10 @@ int32_t prdef_open(run_context *rc, const char *given, std::vector<uint8_t> *out
     char path[1024];
     uint32_t size = sizeof path;
     ca_list *list = rc->search_paths ? rc->search_paths[PATH_PRINTERS] : nullptr;
-    if (trimmed.empty() || path_find_file(rc, list, trimmed.c_str(), PATH_FILES | PATH_PRT | PATH_BARE, path, &size) == 0) {
+    const bool found = !trimmed.empty() &&
+                       (path_find_file(rc, list, trimmed.c_str(), PATH_FILES | PATH_PRT | PATH_BARE, path, &size) != 0 ||
+                        find_in_any_case(rc, list, trimmed, path, sizeof path));
+    if (!found) {
         err_set_message_arg(rc, 0, given, 1);
         err_report_message(rc, PRDEF_NOT_FOUND, nullptr);
         return PRDEF_NOT_FOUND;

@@ -541,6 +541,41 @@ TEST_P(SampleReport, RunsInCharacterModeThroughPrinterDefinitions)
         EXPECT_NE(back.find(e[0]), std::string::npos) << e[0];
 }
 
+// A printer's name is typed in any case: a definition named so exactly is taken first, and
+// otherwise the one whose file name differs only in case. Here "ps.prt" writes PostScript and
+// "PS.prt" plain text; a name matching neither in any case is still refused (1804).
+TEST_P(SampleReport, APrintersNameIsFoundInAnyCaseTheExactNameFirst)
+{
+    {
+        std::ofstream ps(folder + "/ps.prt");
+        ps << "printer \"ps\" postscript\n";
+        std::ofstream plain(folder + "/PS.prt");
+        plain << "printer \"PS\"\nheight 66\nwidth 80\nlinefeed ^J\nafter page ^L\n";
+    }
+    const std::string here = " TARVEX25_PATH='" + folder + "' YM25='" + kSource + "/report/output'";
+    const std::string shipped = " TARVEX25_PATH='" + kSource + "/report/output/printers' YM25='" + kSource + "/report/output'";
+    const struct {
+        const char *name;
+        const std::string &path;
+        bool postscript;
+    } cases[] = {{"POSTSCRIPT", shipped, true}, {"PostScript", shipped, true}, {"postscript", shipped, true},
+                 {"ps", here, true},            {"PS", here, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = folder + "/out.ps";
+        std::remove(out.c_str());
+        ASSERT_EQ(run("out.ps", connect(), std::string("destype=file mode=character desformat=") + c.name, c.path), 0)
+            << slurp(folder + "/tarvex.log");
+        const std::string written = slurp(out);
+        EXPECT_EQ(written.compare(0, 2, "%!") == 0, c.postscript) << written.substr(0, 80);
+        if (!c.postscript) {
+            EXPECT_NE(written.find("NELSON1"), std::string::npos);
+        }
+    }
+    EXPECT_NE(run("none.ps", connect(), "destype=file mode=character desformat=PostScripts", shipped), 0);
+    EXPECT_NE(slurp(folder + "/tarvex.log").find("1804"), std::string::npos) << slurp(folder + "/tarvex.log");
+}
+
 // A character-mode run in EUC-JP and in Shift JIS: the texts of the definition and, in
 // SQLite, the database's rows are in the run's set; iconv reads the whole output back, each
 // double-width character takes two columns (the amounts after a Japanese name stand where

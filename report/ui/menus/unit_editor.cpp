@@ -1103,12 +1103,18 @@ deu_context *pue_language_ui(run_context *rc)
     const bool lent = !rc->ca->rem_context;
     if (lent)
         rc->ca->rem_context = toolkit(rc);
+    // The environment's windows carry the host's name as their main title, as the host's own
+    // windows do.
+    const char *name = msg_text(rc, rc->program_type == 1 ? 10056 : 10057);
+    const std::string product = name ? std::string(name).substr(0, 79) : std::string();
     deucx_request r{};
-    r.mask = 0x1 | 0x2 | 0x4 | 0x10;
+    r.mask = 0x1 | 0x2 | 0x4 | 0x10 | 0x8000;
     r.session = b->session;
     r.toolkit = toolkit(rc);
     r.host_data = reinterpret_cast<uintptr_t>(rc);
     r.window_init = window_made;
+    r.product = const_cast<char *>(product.c_str());
+    r.product_length = static_cast<uint32_t>(product.size());
     deu_context *ui = deucxcreate(rc->ca, &r);
     if (!ui) {
         if (lent)

@@ -451,6 +451,24 @@ TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsHelpShowsItsTopicInTheDesignersH
     EXPECT_NE(words.find("Quarro text"), std::string::npos) << words;
 }
 
+// The language environment's program-unit editor, opened from the layout by Tools > Program
+// Unit Editor on the F_PAY field, carries the designer's name in its title before its own, as
+// the environment's windows carry their own product's name when it runs alone.
+TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsTitleNamesTheDesigner)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(dir.str() + "/edited.rex")) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1; " + kIdle);
+    ASSERT_TRUE(designer.menu(240, 270, 31));  // Tools > Program Unit Editor...
+    const std::string editor = window_named("Program Unit Editor", 20);
+    ASSERT_FALSE(editor.empty()) << "no program-unit editor: " << slurp(dir.str() + "/said.txt");
+    const std::string title = run_command("xdotool getwindowname " + editor);
+    EXPECT_EQ(title.substr(0, title.find_last_not_of('\n') + 1), "Tarvex Designer - Program Unit Editor (F_PAYVALIDTRIGGER)");
+}
+
 // The report total's field dragged one inch right in the layout and the rulers turned on
 // (View > Rulers), then File > Save and File > Exit: brisolt prints the saved report's total
 // 72 points further right than the original's, and the report opened again shows its layout
