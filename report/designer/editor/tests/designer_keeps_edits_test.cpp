@@ -1822,7 +1822,8 @@ int green_in(const std::string &png, int x1, int y1, int x2, int y2)
 // Object dialog, listing the classes the machine registered; Cancel makes nothing. Again, and
 // Create from File with the chart's compound file typed, then OK: the chart's picture fills
 // the rectangle; File > Save writes a new boilerplate whose object olefile reads as a chart,
-// brisolt prints both charts' pictures, and Exit ends the designer at once.
+// brisolt prints both charts' pictures; the right button on the new object shows its menu, and
+// Exit after it asks nothing and ends the designer at once.
 TEST_F(DesignerConvertsObjects, TheOleToolInsertsAnObjectFromAFileThatTheSavedReportKeeps)
 {
     Designer designer(dir);
@@ -1887,6 +1888,17 @@ TEST_F(DesignerConvertsObjects, TheOleToolInsertsAnObjectFromAFileThatTheSavedRe
     ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
     const std::string images = run_command("pdfimages -list " + pdf + " | grep -c '    60    30  rgb'");
     EXPECT_EQ(images, "2\n") << run_command("pdfimages -list " + pdf);
+    // The right button on the new object after the save, its menu closed: nothing changed.
+    run_command("xdotool mousemove --window " + designer.main + " " + std::to_string((x1 + x2) / 2) + " " +
+                std::to_string((y1 + y2) / 2) + " click 3");
+    std::string menu;
+    wait_until([&] {
+        menu = menu_words(png);
+        return menu.find("Object") != std::string::npos;
+    }, 20);
+    EXPECT_NE(menu.find("ChartObject"), std::string::npos) << menu;
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end: "
                                     << run_command("xdotool search --onlyvisible --name . getwindowname %@");
