@@ -1,6 +1,6 @@
 // The OLE user-interface library: the links dialogs are cancelled, the verb menu and the
-// Convert dialog follow the classes registered on this machine, and the shading and outline
-// calls remember what they were asked to draw.
+// Convert and Insert Object dialogs follow the classes registered on this machine, and the
+// shading and outline calls remember what they were asked to draw.
 #include "ole_dialogs.h"
 
 #include <cstdio>
@@ -225,6 +225,134 @@ int32_t OleUIConvert(ole_ui_convert *record)
                                   int(sizeof controls / sizeof controls[0])};
     win_register_system_controls();
     win_window *dialog = win_create_dialog(&tpl, static_cast<win_window *>(record->owner), convert_proc,
+                                           reinterpret_cast<intptr_t>(&s));
+    if (!dialog)
+        return OLEUI_CANCEL;
+    const int ended = win_dialog_run_modal(dialog);
+    win_destroy(dialog);
+    return ended == WIN_IDOK ? OLEUI_OK : OLEUI_CANCEL;
+}
+
+namespace {
+
+// What the Insert Object dialog's procedure works on.
+struct insert_state {
+    ole_ui_insert_object *record = nullptr;
+    std::vector<ole_class> classes;
+    int32_t choosing = OLEUI_INSERT_NEW;
+};
+
+void show_choice(win_window *dialog, const insert_state &s)
+{
+    win_send(win_dialog_item(dialog, OLEUI_INSERT_NEW), WIN_BM_SETCHECK, s.choosing == OLEUI_INSERT_NEW, 0);
+    win_send(win_dialog_item(dialog, OLEUI_INSERT_FILE), WIN_BM_SETCHECK, s.choosing == OLEUI_INSERT_FILE, 0);
+}
+
+intptr_t insert_proc(win_window *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    auto *s = static_cast<insert_state *>(win_dialog_user(dialog));
+    if (message == WIN_INITDIALOG) {
+        s = reinterpret_cast<insert_state *>(lparam);
+        win_dialog_set_user(dialog, s);
+        if (win_window *list = win_dialog_item(dialog, OLEUI_INSERT_LIST)) {
+            for (const ole_class &c : s->classes)
+                win_send(list, WIN_LB_ADDSTRING, 0,
+                         reinterpret_cast<intptr_t>(c.user_type.empty() ? c.prog_id.c_str() : c.user_type.c_str()));
+            win_send(list, WIN_LB_SETCURSEL, 0, 0);
+        }
+        win_send(win_dialog_item(dialog, OLEUI_INSERT_NAME), WIN_EM_LIMITTEXT, s->record->file_capacity - 1, 0);
+        win_send(win_dialog_item(dialog, OLEUI_INSERT_LINK), WIN_BM_SETCHECK,
+                 (s->record->flags & OLEUI_IO_CHECKLINK) != 0, 0);
+        show_choice(dialog, *s);
+        return 1;
+    }
+    if (!s || message != WIN_COMMAND)
+        return 0;
+    const int id = int(wparam & 0xFFFF), code = int(wparam >> 16);
+    if ((id == OLEUI_INSERT_NEW || id == OLEUI_INSERT_FILE) && code == WIN_BN_CLICKED) {
+        s->choosing = id;
+        show_choice(dialog, *s);
+        return 1;
+    }
+    if (id == OLEUI_INSERT_LINK && code == WIN_BN_CLICKED) {
+        win_window *link = win_dialog_item(dialog, OLEUI_INSERT_LINK);
+        win_send(link, WIN_BM_SETCHECK, !win_send(link, WIN_BM_GETCHECK, 0, 0), 0);
+        return 1;
+    }
+    // A file name typed, or a class picked, tells which way the object is to be made.
+    if (id == OLEUI_INSERT_NAME && code == WIN_EN_CHANGE && s->choosing != OLEUI_INSERT_FILE) {
+        s->choosing = OLEUI_INSERT_FILE;
+        show_choice(dialog, *s);
+        return 1;
+    }
+    if (id == OLEUI_INSERT_LIST && code == WIN_LBN_DBLCLK) {
+        s->choosing = OLEUI_INSERT_NEW;
+        show_choice(dialog, *s);
+        win_send(dialog, WIN_COMMAND, (uintptr_t(WIN_BN_CLICKED) << 16) | WIN_IDOK, 0);
+        return 1;
+    }
+    if (id == WIN_IDOK && code == WIN_BN_CLICKED) {
+        ole_ui_insert_object *r = s->record;
+        const uint32_t kept = r->flags & ~(OLEUI_IO_SELECTCREATENEW | OLEUI_IO_SELECTCREATEFROMFILE | OLEUI_IO_CHECKLINK);
+        if (s->choosing == OLEUI_INSERT_NEW) {
+            const intptr_t chosen = win_send(win_dialog_item(dialog, OLEUI_INSERT_LIST), WIN_LB_GETCURSEL, 0, 0);
+            if (chosen < 0 || size_t(chosen) >= s->classes.size()) {
+                win_beep();
+                return 1;
+            }
+            r->clsid = s->classes[size_t(chosen)].clsid;
+            r->flags = kept | OLEUI_IO_SELECTCREATENEW;
+        } else {
+            const char *typed = win_get_text(win_dialog_item(dialog, OLEUI_INSERT_NAME));
+            const std::string name = typed ? typed : "";
+            if (name.find_first_not_of(' ') == std::string::npos) {
+                win_beep();
+                return 1;
+            }
+            std::snprintf(r->file, r->file_capacity, "%s", name.c_str());
+            const bool link = win_send(win_dialog_item(dialog, OLEUI_INSERT_LINK), WIN_BM_GETCHECK, 0, 0) != 0;
+            r->flags = kept | OLEUI_IO_SELECTCREATEFROMFILE | (link ? OLEUI_IO_CHECKLINK : 0u);
+        }
+        win_end_dialog(dialog, WIN_IDOK);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t OleUIInsertObject(ole_ui_insert_object *record)
+{
+    if (!record || record->size != 120 || !record->file || record->file_capacity == 0)
+        return OLEUI_CANCEL;
+    insert_state s;
+    s.record = record;
+    s.choosing = record->flags & OLEUI_IO_SELECTCREATEFROMFILE ? OLEUI_INSERT_FILE : OLEUI_INSERT_NEW;
+    const int32_t count = ole_class_count();
+    for (int32_t i = 0; i < count; ++i) {
+        ole_class c;
+        if (ole_class_at(i, &c))
+            s.classes.push_back(c);
+    }
+    const uint32_t child = WIN_STYLE_CHILD | WIN_STYLE_VISIBLE;
+    const win_dialog_control controls[] = {
+        {OLEUI_INSERT_NEW, "button", "Create &New", child | WIN_STYLE_TABSTOP | WIN_BS_RADIOBUTTON, 7, 19, 80, 12},
+        {OLEUI_INSERT_FILE, "button", "Create from &File", child | WIN_STYLE_TABSTOP | WIN_BS_RADIOBUTTON, 7, 35, 80,
+         12},
+        {2105, "static", "Object &Type:", child, 92, 7, 151, 10},
+        {OLEUI_INSERT_LIST, "listbox", "", child | WIN_STYLE_BORDER | WIN_STYLE_TABSTOP | WIN_LBS_NOTIFY, 92, 19, 151,
+         56},
+        {2106, "static", "File:", child, 92, 82, 24, 10},
+        {OLEUI_INSERT_NAME, "edit", "", child | WIN_STYLE_BORDER | WIN_STYLE_TABSTOP | WIN_ES_AUTOHSCROLL, 118, 80, 125,
+         12},
+        {OLEUI_INSERT_LINK, "button", "&Link", child | WIN_STYLE_TABSTOP | WIN_BS_CHECKBOX, 118, 96, 60, 12},
+        {WIN_IDOK, "button", "OK", child | WIN_STYLE_TABSTOP | WIN_BS_DEFPUSHBUTTON, 140, 114, 50, 14},
+        {WIN_IDCANCEL, "button", "Cancel", child | WIN_STYLE_TABSTOP | WIN_BS_PUSHBUTTON, 193, 114, 50, 14},
+    };
+    const win_dialog_template tpl{"Insert Object", 40, 40, 250, 135, "Liberation Sans", 8, controls,
+                                  int(sizeof controls / sizeof controls[0])};
+    win_register_system_controls();
+    win_window *dialog = win_create_dialog(&tpl, static_cast<win_window *>(record->owner), insert_proc,
                                            reinterpret_cast<intptr_t>(&s));
     if (!dialog)
         return OLEUI_CANCEL;

@@ -1,7 +1,7 @@
 // The OLE user-interface library: the links, prompt and links-progress dialogs answer as a user
 // who cancels them; the verb menu of an object of a registered class (ole_classes.h) gives its
-// verbs and Convert; the Convert dialog is a dialog of the window system (on the display when
-// there is one, else playing the thread's scripted dialog steps); shading and outlines are
+// verbs and Convert; the Convert and Insert Object dialogs are dialogs of the window system (on
+// the display when there is one, else playing the thread's scripted dialog steps); shading and outlines are
 // drawn by the caller's own drawing (the calls only report the rectangle they were given).
 #pragma once
 
@@ -62,6 +62,34 @@ struct ole_ui_convert {
 // 136 bytes long, is refused with 2 and no dialog.
 enum { OLEUI_CONVERT_TO = 1002, OLEUI_ACTIVATE_AS = 1003, OLEUI_CONVERT_LIST = 1004 };
 int32_t OleUIConvert(ole_ui_convert *record);
+
+// The Insert Object dialog record (its stored size is 120). In: the owner window, the flags
+// (OLEUI_IO_SELECTCREATENEW chooses Create New at the start, else Create from File) and the
+// file name buffer with its capacity (at least 1). Out on OK: the flags with either
+// OLEUI_IO_SELECTCREATENEW and the class chosen in clsid, or OLEUI_IO_SELECTCREATEFROMFILE and
+// the file name typed (cut to the capacity), with OLEUI_IO_CHECKLINK when Link is checked.
+enum : uint32_t {
+    OLEUI_IO_SHOWHELP = 0x1, OLEUI_IO_SELECTCREATENEW = 0x2, OLEUI_IO_SELECTCREATEFROMFILE = 0x4,
+    OLEUI_IO_CHECKLINK = 0x8, OLEUI_IO_CHECKDISPLAYASICON = 0x10,
+};
+struct ole_ui_insert_object {
+    uint32_t size, flags;
+    void *owner;
+    GUID clsid;
+    char *file;
+    uint32_t file_capacity;
+    void *icon;
+};
+// The Insert Object dialog: "Create New" with "Object Type:" listing every class this machine
+// registered by its user type, or "Create from File" with "File:" and "Link". Its controls:
+// OLEUI_INSERT_NEW and OLEUI_INSERT_FILE (radio buttons), OLEUI_INSERT_LIST, OLEUI_INSERT_NAME
+// (an edit; typing in it chooses Create from File), OLEUI_INSERT_LINK (a check box), OK and
+// Cancel. OK with no class chosen or no file name typed beeps and keeps the dialog. 1 for OK,
+// 2 for Cancel; a record that is not 120 bytes long or has no buffer is refused with 2 and no
+// dialog.
+enum { OLEUI_INSERT_NEW = 2100, OLEUI_INSERT_FILE = 2101, OLEUI_INSERT_LIST = 2102, OLEUI_INSERT_NAME = 2103,
+       OLEUI_INSERT_LINK = 2104 };
+int32_t OleUIInsertObject(ole_ui_insert_object *record);
 
 // Converts the object kept in storage to class clsid: the storage's class becomes it and its
 // "\x01CompObj" stream names the new class's user type and programmatic identifier, keeping

@@ -260,6 +260,66 @@ TEST_F(OleClasses, TheConvertDialogListsTheClassesThatTakeTheObjectAndConverting
     bytes->Release();
 }
 
+// The Insert Object dialog lists every registered class: Create New takes the one picked; a
+// name typed in File: chooses Create from File, with Link when it is checked; OK with an empty
+// name keeps the dialog open; Cancel chooses nothing.
+TEST_F(OleClasses, TheInsertObjectDialogGivesTheClassPickedOrTheFileTyped)
+{
+    char file[256] = {};
+    ole_ui_insert_object record{};
+    auto fresh = [&] {
+        record = ole_ui_insert_object{};
+        record.size = 120;
+        record.flags = OLEUI_IO_SHOWHELP | OLEUI_IO_SELECTCREATENEW;
+        std::memset(file, 0, sizeof file);
+        record.file = file;
+        record.file_capacity = 255;
+    };
+    fresh();
+    win_dialog_script_mouse(OLEUI_INSERT_LIST, 10, 20, 0);
+    win_dialog_script_click(WIN_IDOK);
+    ASSERT_EQ(OleUIInsertObject(&record), OLEUI_OK);
+    EXPECT_EQ(record.flags, uint32_t(OLEUI_IO_SHOWHELP | OLEUI_IO_SELECTCREATENEW));
+    EXPECT_EQ(ole_guid_text(record.clsid), kGraph);
+
+    const struct {
+        bool link;
+        uint32_t flags;
+    } rows[] = {{false, OLEUI_IO_SELECTCREATEFROMFILE}, {true, OLEUI_IO_SELECTCREATEFROMFILE | OLEUI_IO_CHECKLINK}};
+    for (const auto &r : rows) {
+        fresh();
+        // OK before a name is typed is refused; the dialog stays for the name.
+        win_dialog_script_click(OLEUI_INSERT_FILE);
+        win_dialog_script_click(WIN_IDOK);
+        win_dialog_script_type(OLEUI_INSERT_NAME, "/srv/charts/sales.ole");
+        if (r.link)
+            win_dialog_script_click(OLEUI_INSERT_LINK);
+        win_dialog_script_click(WIN_IDOK);
+        ASSERT_EQ(OleUIInsertObject(&record), OLEUI_OK);
+        EXPECT_EQ(record.flags, uint32_t(OLEUI_IO_SHOWHELP) | r.flags);
+        EXPECT_STREQ(file, "/srv/charts/sales.ole");
+        EXPECT_EQ(win_dialog_script_pending(), 0);
+    }
+    // Typing alone chooses Create from File.
+    fresh();
+    win_dialog_script_type(OLEUI_INSERT_NAME, "chart.ole");
+    win_dialog_script_click(WIN_IDOK);
+    ASSERT_EQ(OleUIInsertObject(&record), OLEUI_OK);
+    EXPECT_EQ(record.flags, uint32_t(OLEUI_IO_SHOWHELP | OLEUI_IO_SELECTCREATEFROMFILE));
+    EXPECT_STREQ(file, "chart.ole");
+
+    fresh();
+    win_dialog_script_click(WIN_IDCANCEL);
+    EXPECT_EQ(OleUIInsertObject(&record), OLEUI_CANCEL);
+    EXPECT_EQ(record.flags, uint32_t(OLEUI_IO_SHOWHELP | OLEUI_IO_SELECTCREATENEW));
+    EXPECT_STREQ(file, "");
+    record.size = 136;
+    EXPECT_EQ(OleUIInsertObject(&record), OLEUI_CANCEL);
+    record.size = 120;
+    record.file = nullptr;
+    EXPECT_EQ(OleUIInsertObject(&record), OLEUI_CANCEL);
+}
+
 TEST_F(OleClasses, ATreatAsMakesEveryObjectOfTheClassLoadAsTheOther)
 {
     ILockBytes *bytes = nullptr;

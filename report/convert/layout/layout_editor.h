@@ -292,12 +292,14 @@ struct lay_ole_record {
     vgor_record rect;
     lay_insert_request *dialog_result;
 };
-// The insert-object dialog: its choice, or none when the user cancels (the scripted dialog
-// text "new CLASS", "file PATH" or "link PATH"; no text is Cancel). 0.
+// The insert-object dialog: its choice, or none when the user cancels. A scripted dialog text
+// answers for the user ("new CLASS", "file PATH" or "link PATH"; an empty text is Cancel);
+// without one the OLE user-interface library's Insert Object dialog asks. 0.
 int32_t conv_ole_insert_object_dialog(run_context *rc, lay_insert_request **out);
-// The object chosen, as a static object's compound file: a bitmap file embedded is shown as
-// its picture; a new object of a class, another file or a link needs an object server, which
-// this system has none of (the mapped message with 4003). The request is freed and cleared
+// The object chosen, as its compound file: a bitmap file embedded is a static object showing
+// its picture, a compound file of a registered class is that class's object; a new object of
+// a class, another file or a link needs an object server, which this system has none of (the
+// mapped message with 4003). The request is freed and cleared
 // in every case. 0 or the message shown.
 int32_t conv_ole_create_from_dialog(vg_context *ctx, vg_object *site, lay_insert_request **block, uint32_t id,
                                     void *unused, std::vector<uint8_t> *out);

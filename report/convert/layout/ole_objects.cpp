@@ -43,7 +43,9 @@
 #include "hfk_commands.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
+#include "ole_classes.h"
 #include "ole_container.h"
+#include "ole_dialogs.h"
 #include "ole_objects.h"
 #include "ole_storage.h"
 #include "run_context.h"
@@ -264,15 +266,76 @@ std::vector<uint8_t> lay_ole_static_picture(const std::vector<uint8_t> &dib)
     return out;
 }
 
-int32_t conv_ole_insert_object_dialog(run_context *, lay_insert_request **out)
+namespace {
+
+// The object a file embeds, made in a compound file of its own (the object's storage, as a
+// boilerplate keeps it): empty, with the object layer's result, when it makes none.
+std::vector<uint8_t> embedded_file(const std::string &file, HRESULT *result)
+{
+    std::vector<uint8_t> out;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 0);
+    IStorage *stg = nullptr;
+    ILockBytes *bytes = nullptr;
+    HRESULT r = memory ? ole_storage_on_global(memory, 0, 0x11012, &stg, &bytes) : int32_t(OLE_E_OUTOFMEMORY);
+    void *object = nullptr;
+    if (r >= 0)
+        r = OleCreateFromFile(file.c_str(), stg, &object);
+    if (object)
+        static_cast<IOleObject *>(object)->Release();
+    if (r >= 0)
+        r = stg->Commit(0);
+    if (stg)
+        stg->Release();
+    if (bytes)
+        bytes->Release();
+    if (r >= 0) {
+        const auto *p = static_cast<const uint8_t *>(GlobalLock(memory));
+        if (p)
+            out.assign(p, p + GlobalSize(memory));
+        GlobalUnlock(memory);
+    }
+    if (memory)
+        GlobalFree(memory);
+    *result = r;
+    return out;
+}
+
+}  // namespace
+
+int32_t conv_ole_insert_object_dialog(run_context *rc, lay_insert_request **out)
 {
     *out = nullptr;
     char text[512] = {};
-    if (!win_take_dialog_text(text, sizeof text))
-        return 0;
-    const std::string answer(text);
-    const size_t space = answer.find(' ');
-    const std::string verb = answer.substr(0, space), name = space == std::string::npos ? "" : answer.substr(space + 1);
+    std::string verb, name;
+    if (win_take_dialog_text(text, sizeof text)) {
+        const std::string answer(text);
+        const size_t space = answer.find(' ');
+        verb = answer.substr(0, space);
+        name = space == std::string::npos ? "" : answer.substr(space + 1);
+    } else {
+        // The OLE user-interface library's dialog over the toolkit's current window.
+        char file[256] = {};
+        ole_ui_insert_object record{};
+        record.size = 120;
+        record.flags = OLEUI_IO_SHOWHELP | OLEUI_IO_SELECTCREATENEW;
+        ui_window *current = nullptr;
+        auto *toolkit = rc ? static_cast<ut_context *>(rc->store_context) : nullptr;
+        if (toolkit && uiwsgr(toolkit, &current) == 0 && current)
+            record.owner = shell_get_hwnd(rc, current);
+        record.file = file;
+        record.file_capacity = 255;
+        const int32_t ended = OleUIInsertObject(&record);
+        OleUIMetafilePictIconFree(record.icon);
+        if (ended != OLEUI_OK)
+            return 0;
+        if (record.flags & OLEUI_IO_SELECTCREATENEW) {
+            verb = "new";
+            name = ole_guid_text(record.clsid);
+        } else {
+            verb = record.flags & OLEUI_IO_CHECKLINK ? "link" : "file";
+            name = file;
+        }
+    }
     if (name.empty() || (verb != "new" && verb != "file" && verb != "link"))
         return 0;
     auto *r = new (std::nothrow) lay_insert_request;
@@ -314,13 +377,16 @@ int32_t conv_ole_create_from_dialog(vg_context *ctx, vg_object *, lay_insert_req
         if (file.size() > 14 && file[0] == 'B' && file[1] == 'M')
             *out = lay_ole_static_picture(std::vector<uint8_t>(file.begin() + 14, file.end()));
         if (out->empty()) {
+            GUID clsid{};
             if (r->flags & 2)
-                result = OleCreate(GUID{}, nullptr, &object);
+                result = ole_guid_parse(r->name.c_str(), &clsid) ? OleCreate(clsid, nullptr, &object)
+                                                                 : int32_t(OLE_REGDB_E_CLASSNOTREG);
             else if (r->flags & 8)
                 result = OleCreateLinkToFile(r->name.c_str(), nullptr, &object);
             else
-                result = OleCreateFromFile(r->name.c_str(), nullptr, &object);
-            message = ole_map_hresult(rc, result < 0 ? result : int32_t(0x80004005), 4003);
+                *out = embedded_file(r->name, &result);
+            if (out->empty())
+                message = ole_map_hresult(rc, result < 0 ? result : int32_t(0x80004005), 4003);
         }
     }
     conv_local_free(block);

@@ -2998,7 +2998,7 @@ TEST_F(LayoutShell, EachCreationToolOfThePaletteDrawsItsObjectWhereTheUserDrags)
 // The OLE tool (mode 54) dragged across the body runs the insert-object dialog: a bitmap file
 // embedded becomes an OLE boilerplate showing its picture in the dragged box; a new object of
 // a class, a link or another file needs an object server, of which there is none here (4003
-// and nothing made), and a cancelled dialog makes nothing.
+// and nothing made), and a cancelled dialog (an empty answer) makes nothing.
 TEST_F(LayoutShell, TheOleToolEmbedsABitmapFileChosenInTheInsertObjectDialog)
 {
     lay_editor *e = open();
@@ -3013,17 +3013,16 @@ TEST_F(LayoutShell, TheOleToolEmbedsABitmapFileChosenInTheInsertObjectDialog)
         bool made;
         bool says_4003;
     } rows[] = {{"file MARK", true, false},      {"new Paint.Picture", false, true}, {"link MARK", false, true},
-                {"file NOTES", false, true},     {nullptr, false, false}};
+                {"file NOTES", false, true},     {"", false, false}};
     for (const auto &r : rows) {
-        std::string answer = r.answer ? r.answer : "";
+        std::string answer = r.answer;
         if (const size_t at = answer.find("MARK"); at != std::string::npos)
             answer.replace(at, 4, dir + "/mark.bmp");
         if (const size_t at = answer.find("NOTES"); at != std::string::npos)
             answer.replace(at, 5, dir + "/notes.txt");
         SCOPED_TRACE(answer);
         drain_run_messages(rc);
-        if (r.answer)
-            win_script_dialog_text(answer.c_str());
+        win_script_dialog_text(answer.c_str());
         choose_tool(tk, e, 54);
         vg_object *before = last_member(e);
         gesture(tk, e->view, 400, 420, 496, 468);

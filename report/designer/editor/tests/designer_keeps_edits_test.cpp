@@ -1766,6 +1766,7 @@ subprocess.run(["gsf", "createole", "chart.ole", "\x02OlePres000"], check=True, 
 data = bytearray(open("chart.ole", "rb").read())
 root = data.find("Root Entry".encode("utf-16-le"))
 data[root + 0x50:root + 0x60] = uuid.UUID(clsid).bytes_le
+open("chart.ole", "wb").write(data)
 padded = bytes(data) + b"\0" * (-len(data) % 4)
 words = ["%08x" % int.from_bytes(padded[i:i + 4], "big") for i in range(0, len(padded), 4)]
 lines = "".join(" ".join(words[i:i + 8]) + " \n" for i in range(0, len(words), 8))
@@ -1795,6 +1796,20 @@ data = b"".join(int(w, 16).to_bytes(4, "big") for w in words)[:length]
 print(olefile.OleFileIO(io.BytesIO(data)).root.clsid, end="")
 )py";
 
+// Each boilerplate with an embedded object in a saved definition, one a line: its name and its
+// object's class as olefile reads it.
+const char *const kReadObjects = R"py(import io, re, sys, olefile
+text = open(sys.argv[1]).read()
+for block in re.findall(r"DEFINE  GUQ2_BOILERPLATE\nBEGIN\n(.*?)\nEND\n", text, re.S):
+    length = int(re.search(r"OLE_LEN\s*=\s*(\d+)", block).group(1))
+    if length == 0:
+        continue
+    words = re.search(r'OLE_LFID\s*=\s*\(BLONG\)\s*<<"(.*?)">>', block, re.S).group(1).split()
+    data = b"".join(int(w, 16).to_bytes(4, "big") for w in words)[:length]
+    name = re.search(r'NAME\s*=\s*<<"(.*?)">>', block).group(1)
+    print(name, olefile.OleFileIO(io.BytesIO(data)).root.clsid)
+)py";
+
 std::string chart_class_in(const TemporaryFolder &dir, const std::string &rex)
 {
     return run_command("cd " + dir.str() + " && /usr/bin/python3 read_class.py " + rex + " 2>&1");
@@ -1807,6 +1822,7 @@ void registered_chart(const TemporaryFolder &dir, const std::string &rex)
     std::ofstream(dir.str() + "/servers.reg") << kServers;
     std::ofstream(dir.str() + "/make_chart.py") << kMakeChart;
     std::ofstream(dir.str() + "/read_class.py") << kReadClass;
+    std::ofstream(dir.str() + "/read_objects.py") << kReadObjects;
     int status = 0;
     const std::string said = run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(OLEREG) +
                                              " servers.reg 2>&1 && /usr/bin/python3 make_chart.py " + rex + " " +
@@ -1996,4 +2012,104 @@ TEST_F(DesignerConvertsObjects, ActivateAsFromAnObjectsMenuTreatsItsClassAsTheOt
     const long long before = written_at(edited);
     ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
     EXPECT_EQ(chart_class_in(dir, "edited.rex"), kChartClass);
+}
+
+namespace {
+
+// Green pixels of the chart's picture inside a box of a picture of the main window.
+int green_in(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        n += rgb == 0x20C040 && at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2;
+    return n;
+}
+
+}  // namespace
+
+// The OLE tool (the palette's 22nd cell) and a rectangle dragged in the layout open the Insert
+// Object dialog, listing the classes the machine registered; Cancel makes nothing. Again, and
+// Create from File with the chart's compound file typed, then OK: the chart's picture fills
+// the rectangle; File > Save writes a new boilerplate whose object olefile reads as a chart,
+// brisolt prints both charts' pictures; the right button on the new object shows its menu, and
+// Exit after it asks nothing and ends the designer at once.
+TEST_F(DesignerConvertsObjects, TheOleToolInsertsAnObjectFromAFileThatTheSavedReportKeeps)
+{
+    Designer designer(dir);
+    std::pair<int, int> chart{-1, -1};
+    chart_shown(designer, &chart);
+    if (HasFatalFailure())
+        return;
+    // Below the page's frames, clear of every object above it and of the chart to its left.
+    const int x1 = 200, y1 = 420, x2 = 280, y2 = 480;
+    ASSERT_EQ(green_in(png, x1, y1, x2, y2), 0) << "the chart lies where the new object is to go";
+    auto drag = [&] {
+        run_command("xdotool mousemove --window " + designer.main + " 16 557 click 1; " + kIdle +
+                    "; xdotool mousemove --window " + designer.main + " " + std::to_string(x1) + " " +
+                    std::to_string(y1) + " mousedown 1; " + kIdle + "; xdotool mousemove --window " + designer.main +
+                    " " + std::to_string((x1 + x2) / 2) + " " + std::to_string((y1 + y2) / 2) + "; " + kIdle +
+                    "; xdotool mousemove --window " + designer.main + " " + std::to_string(x2) + " " +
+                    std::to_string(y2) + "; " + kIdle + "; xdotool mouseup 1");
+        return window_named("^Insert Object$", 20);
+    };
+    std::string dialog = drag();
+    ASSERT_FALSE(dialog.empty()) << "the OLE tool's rectangle opened no dialog";
+    std::string listed;
+    wait_until([&] {
+        listed = dialog_words(dialog, png);
+        return listed.find("QuendalGraph") != std::string::npos;
+    }, 20);
+    EXPECT_NE(listed.find("CreateNew"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("CreatefromFile"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("QuendalChart"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("QuendalGraph"), std::string::npos) << listed;
+    // Cancel at (325, 195) of the dialog.
+    run_command("xdotool mousemove --window " + dialog + " 325 195 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Insert Object$"); })) << "Cancel did not close the dialog";
+    ASSERT_FALSE(designer.layout_shown(png).empty());
+    EXPECT_EQ(green_in(png, x1, y1, x2, y2), 0) << "Cancel made an object";
+
+    dialog = drag();
+    ASSERT_FALSE(dialog.empty()) << "the second rectangle opened no dialog";
+    // The file's field at (280, 139): typing in it chooses Create from File; OK at (247, 195).
+    run_command("xdotool mousemove --window " + dialog + " 280 139 click 1; " + kIdle + "; xdotool type '" + dir.str() +
+                "/chart.ole'; " + kIdle);
+    run_command("xdotool mousemove --window " + dialog + " 247 195 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Insert Object$"); })) << "OK did not close the dialog";
+    EXPECT_TRUE(wait_until([&] {
+        designer.layout_shown(png);
+        return green_in(png, x1, y1, x2, y2) > (x2 - x1 - 4) * (y2 - y1 - 4);
+    })) << "the new object's picture does not fill its rectangle";
+
+    const long long before = written_at(edited);
+    ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
+    const std::string objects = run_command("cd " + dir.str() + " && /usr/bin/python3 read_objects.py edited.rex 2>&1");
+    std::istringstream lines(objects);
+    std::vector<std::pair<std::string, std::string>> found;
+    for (std::string name, cls; lines >> name >> cls;)
+        found.emplace_back(name, cls);
+    ASSERT_EQ(found.size(), 2u) << objects;
+    EXPECT_EQ(found[0], std::make_pair(std::string("B_CHART"), std::string(kChartClass))) << objects;
+    EXPECT_EQ(found[1].first.rfind("B_", 0), 0u) << objects;
+    EXPECT_NE(found[1].first, "B_CHART") << objects;
+    EXPECT_EQ(found[1].second, kChartClass) << objects;
+    const std::string pdf = brisolt_pdf(dir, "edited");
+    ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
+    const std::string images = run_command("pdfimages -list " + pdf + " | grep -c '    60    30  rgb'");
+    EXPECT_EQ(images, "2\n") << run_command("pdfimages -list " + pdf);
+    // The right button on the new object after the save, its menu closed: nothing changed.
+    run_command("xdotool mousemove --window " + designer.main + " " + std::to_string((x1 + x2) / 2) + " " +
+                std::to_string((y1 + y2) / 2) + " click 3");
+    std::string menu;
+    wait_until([&] {
+        menu = menu_words(png);
+        return menu.find("Object") != std::string::npos;
+    }, 20);
+    EXPECT_NE(menu.find("ChartObject"), std::string::npos) << menu;
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end: "
+                                    << run_command("xdotool search --onlyvisible --name . getwindowname %@");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
