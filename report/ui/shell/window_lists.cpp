@@ -416,6 +416,9 @@ int shell_window_event(ut_context *, ui_event *event, void *data)
             e->close(rc, e->close_data);
         break;
     case UIEV_WIN_DESTROY:
+        // A window destroyed by its own dialog (not closed through the shell) leaves its list
+        // too, so that closing the document does not reach for the freed window.
+        shell_remove_window_record(rc, window, e->document);
         if (rc->ui_shell && rc->ui_shell->active_window == window)
             rc->ui_shell->active_window = nullptr;
         rmem_free(rc, e);
