@@ -19,6 +19,10 @@ constexpr uint32_t OF_VALIDATING = 0x80000, OF_ENDING = 0x100000;
 
 int field_handler(ut_context *context, ui_event *event, void *user)
 {
+    if (event->word[0] == UIEV_DESTROY) {
+        forget_view(static_cast<vusk_outliner *>(user), reinterpret_cast<ui_view *>(event->word[1]));
+        return 0;
+    }
     return vusket(context, event, static_cast<vusk_outliner *>(user));
 }
 
@@ -44,6 +48,10 @@ ui_view *field_of(ut_context *context, vusk_outliner *o, int pane)
 
 int button_handler(ut_context *context, ui_event *event, void *user)
 {
+    if (event->word[0] == UIEV_DESTROY) {
+        forget_view(static_cast<vusk_outliner *>(user), reinterpret_cast<ui_view *>(event->word[1]));
+        return 0;
+    }
     return vuskepb(context, event, static_cast<vusk_outliner *>(user));
 }
 
@@ -69,6 +77,10 @@ ui_view *button_of(ut_context *context, vusk_outliner *o, int pane)
 
 int poplist_handler(ut_context *context, ui_event *event, void *user)
 {
+    if (event->word[0] == UIEV_DESTROY) {
+        forget_view(static_cast<vusk_outliner *>(user), reinterpret_cast<ui_view *>(event->word[1]));
+        return 0;
+    }
     return vuskepe(context, event, static_cast<vusk_outliner *>(user));
 }
 

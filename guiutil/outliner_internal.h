@@ -242,6 +242,8 @@ void scroll_to(ut_context *context, vusk_outliner *o, int pane, const vusk_rect 
 int create_first_pane(ut_context *context, vusk_outliner *o);
 int pane_of_view(const vusk_outliner *o, ui_view *content);
 void destroy_panes(ut_context *context, vusk_outliner *o);
+// A view of the outliner's panes that is being destroyed: the outliner keeps no pointer to it.
+void forget_view(vusk_outliner *o, const ui_view *view);
 void draw_bar(ut_context *context, vusk_outliner *o, ui_view *bar);
 
 // Painting.

@@ -181,6 +181,10 @@ int bar_handler(ut_context *context, ui_event *event, void *user)
 {
     auto *o = static_cast<vusk_outliner *>(user);
     auto *bar = reinterpret_cast<ui_view *>(event->word[1]);
+    if (event->word[0] == UIEV_DESTROY) {
+        forget_view(o, bar);
+        return 0;
+    }
     ui_view_attrs at{};
     at.mask = 0x4 | 0x10;
     uivwg(context, bar, &at);
@@ -224,6 +228,10 @@ int bar_handler(ut_context *context, ui_event *event, void *user)
 int content_handler(ut_context *context, ui_event *event, void *user)
 {
     auto *o = static_cast<vusk_outliner *>(user);
+    if (event->word[0] == UIEV_DESTROY) {
+        forget_view(o, reinterpret_cast<ui_view *>(event->word[1]));
+        return 0;
+    }
     const int pane = pane_of_view(o, reinterpret_cast<ui_view *>(event->word[1]));
     if (pane < 0)
         return 0;
@@ -287,20 +295,36 @@ int create_first_pane(ut_context *context, vusk_outliner *o)
 }
 
 // The toolkit destroys the pane views with the outliner's own; what goes with the record is
-// their way back to it.
+// their way back to it. A view destroyed before the outliner has taken itself out already
+// (forget_view), and the in-place editors may go after the record.
 void destroy_panes(ut_context *context, vusk_outliner *o)
 {
     ui_view_attrs none{};
     none.mask = 0x1;
-    for (int i = 0; i < o->pane_count; ++i)
-        for (ui_view *v : {o->panes[i].content, o->panes[i].separator})
+    for (int i = 0; i < o->pane_count; ++i) {
+        const vusk_pane &p = o->panes[i];
+        for (ui_view *v : {p.content, p.separator, p.field, p.poplist, p.combo, p.button})
             if (v)
                 uivws(context, v, &none);
+    }
     for (ui_view *v : {o->vertical_handle, o->horizontal_handle})
         if (v)
             uivws(context, v, &none);
     o->pane_count = 0;
     o->vertical_handle = o->horizontal_handle = nullptr;
+}
+
+void forget_view(vusk_outliner *o, const ui_view *view)
+{
+    for (int i = 0; i < o->pane_count; ++i) {
+        vusk_pane &p = o->panes[i];
+        for (ui_view **v : {&p.content, &p.separator, &p.field, &p.poplist, &p.combo, &p.button})
+            if (*v == view)
+                *v = nullptr;
+    }
+    for (ui_view **v : {&o->vertical_handle, &o->horizontal_handle})
+        if (*v == view)
+            *v = nullptr;
 }
 
 // Places a bar or handle and hides the handles that cannot split now; the bars of this

@@ -248,6 +248,7 @@ int32_t itbt_list_window_free(hicgc context, itbt_list_window *list);
 int32_t itbt_list_window_reduce(hicgc context, itbt_list_window *list, int32_t apply);
 int32_t itbt_list_window_type_char(hicgc context, itbt_list_window *list, uint32_t character);
 int32_t itbt_list_window_backspace(hicgc context, itbt_list_window *list);
+int32_t itbt_list_window_find(hicgc context, itbt_list_window *list);
 int32_t itbt_list_window_accept(hicgc context, itbt_list_window *list);
 int32_t itbt_list_window_cancel(hicgc context, itbt_list_window *list);
 int itbt_list_window_proc(ut_context *toolkit, ui_event *event, void *list);

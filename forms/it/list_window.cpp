@@ -36,7 +36,7 @@
 namespace {
 
 constexpr uint16_t AUTO_SELECT = 0x0001, TITLE_ROW = 0x0002, VALIDATE = 0x0004, NO_START_SELECT = 0x0008, EXACT_START = 0x0020,
-                   PLAIN_COLUMNS = 0x0040, RELEASE_PENDING = 0x0080;
+                   PLAIN_COLUMNS = 0x0040, RELEASE_PENDING = 0x0080, SKIP_FIND_ON_LEAVE = 0x0200;
 
 int32_t default_selected_count(hicgc c, void *g, int32_t *n)
 {
@@ -92,6 +92,37 @@ bool like_prefix(const char *text, const char *pattern)
     return like_prefix(text + 1, pattern + 1);
 }
 
+// Whether the whole text is what the pattern describes.
+bool like_match(const char *text, const char *pattern)
+{
+    if (!*pattern) return !*text;
+    if (*pattern == '%') {
+        for (const char *t = text;; ++t) {
+            if (like_match(t, pattern + 1)) return true;
+            if (!*t) return false;
+        }
+    }
+    if (!*text) return false;
+    if (*pattern != '_' && fold(static_cast<unsigned char>(*pattern)) != fold(static_cast<unsigned char>(*text)))
+        return false;
+    return like_match(text + 1, pattern + 1);
+}
+
+// Where in the pattern a text that the pattern's beginning matches ends: the position, or -1
+// when the pattern's beginning cannot match the whole text.
+int32_t match_end(const char *text, const char *pattern, int32_t at = 0)
+{
+    if (!*text) return at;
+    if (!pattern[at]) return -1;
+    if (pattern[at] == '%') {
+        const int32_t beyond = match_end(text, pattern, at + 1);
+        return beyond >= 0 ? beyond : match_end(text + 1, pattern, at);
+    }
+    if (pattern[at] != '_' && fold(static_cast<unsigned char>(pattern[at])) != fold(static_cast<unsigned char>(*text)))
+        return -1;
+    return match_end(text + 1, pattern, at + 1);
+}
+
 size_t common_prefix(const std::string &a, const std::string &b)
 {
     size_t n = 0;
@@ -129,6 +160,12 @@ struct itbt_list_window {
     // The key column's emphasis font (the list font made bold), made at the first drawing.
     ui_font *bold = nullptr;
     bool bold_made = false;
+    // Bit-mapped displays: the search field with its label and the three buttons.
+    bool bitmapped = false;
+    ui_view *label = nullptr, *field = nullptr, *find = nullptr, *ok = nullptr, *cancel = nullptr;
+    bool criteria_applied = true, criteria_changed = false;
+    int32_t widest = 1;  // the widest column, in characters
+    int16_t asked_width = 0, asked_height = 0;
 };
 
 // ---- reduction
@@ -271,6 +308,85 @@ int32_t indexed_reduce(hicgc c, itbt_list_window *w, int32_t apply, int32_t n, i
     return 0;
 }
 
+// The rows whose shown texts, joined column by column, the criteria describes; the criteria
+// counts as applied only when every such row matched on its key text alone.
+int32_t criteria_find(hicgc c, itbt_list_window *w)
+{
+    int32_t n = 0, t = 0;
+    if (w->ops.selected_count(c, w->group, &n) || w->ops.total_count(c, w->group, &t)) return 1;
+    size_t limit = 0;
+    for (int32_t k = 0; k < w->column_count; ++k)
+        if (w->columns[k].width > 0) limit += size_t(std::max(column_chars(w, w->columns[k]), int32_t(1)));
+    std::vector<int32_t> matching;
+    bool on_key = true;
+    for (int32_t index = 1; index <= n; ++index) {
+        int32_t row = 0;
+        if (w->ops.selected_row(c, w->group, index, &row)) return 1;
+        std::string joined;
+        bool first = true;
+        for (int32_t k = 0; k < w->column_count; ++k) {
+            const itbt_list_column &col = w->columns[k];
+            if (col.width <= 0) continue;
+            char cell[512] = "";
+            if (w->ops.cell_text(c, w->group, col.column, row, cell, sizeof cell)) return 1;
+            joined += stripped(cell);
+            if (joined.size() > limit) joined.resize(limit);
+            if (like_match(joined.c_str(), w->criteria.c_str())) {
+                matching.push_back(row);
+                if (!first) on_key = false;
+                break;
+            }
+            first = false;
+        }
+    }
+    w->known = false;
+    if (matching.empty()) {
+        if (w->ops.select_none(c, w->group)) return 1;
+    } else if (int32_t(matching.size()) == t) {
+        if (w->ops.select_all(c, w->group)) return 1;
+    } else {
+        if (w->ops.select_all(c, w->group)) return 1;
+        for (int32_t row : matching)
+            if (w->ops.keep_row(c, w->group, row)) return 1;
+    }
+    w->criteria_applied = on_key;
+    show_count(w);
+    return 0;
+}
+
+// The search field shows the criteria with what was typed and completed in place of its
+// leading wildcard; the field's text changes only when it differs.
+void show_criteria(itbt_list_window *w)
+{
+    std::string shown;
+    if (w->criteria_applied && w->criteria.find_first_of("%_") != std::string::npos) {
+        const int32_t at = match_end(w->search.c_str(), w->criteria.c_str());
+        if (at < 0) shown = w->criteria;
+        else if (w->criteria[size_t(at)] == '%') shown = w->search + "%" + w->criteria.substr(size_t(at) + 1);
+        else shown = w->search + w->criteria.substr(size_t(at));
+    } else if (w->criteria_applied) {
+        shown = w->criteria;
+        w->search = w->criteria;
+    } else {
+        w->criteria = w->search + "%";
+        shown = w->criteria;
+    }
+    if (!w->field) return;
+    ut_context *tk = w->context->application;
+    ui_field_attrs now{};
+    now.mask = 0x20;
+    uifig(tk, w->field, &now);
+    const std::string current =
+        now.value.text ? std::string(now.value.text, now.value.length < 0 ? std::strlen(now.value.text) : size_t(now.value.length))
+                       : std::string();
+    uifif(tk, &now);
+    if (current == shown) return;
+    ui_field_attrs a{};
+    itbt_text_field_set(w->context, w->field, &a, shown.c_str(), int32_t(shown.size()), 0);
+}
+
+bool criteria_holds_more(const itbt_list_window *w) { return !w->criteria.empty() && w->criteria != "%"; }
+
 }  // namespace
 
 int32_t itbt_list_window_reduce(hicgc c, itbt_list_window *w, int32_t apply)
@@ -349,10 +465,15 @@ int32_t itbt_list_window_type_char(hicgc c, itbt_list_window *w, uint32_t charac
         w->typed = typed;
         w->search = search;
         if (w->ops.select_all(c, w->group)) return 1;
+        if (criteria_holds_more(w)) {
+            if (criteria_find(c, w)) return 1;
+            w->criteria_applied = true;
+        }
         return itbt_list_window_reduce(c, w, 1);
     }
     w->stack.push_back(int32_t(w->search.size()));
     w->current = 1;
+    if (w->bitmapped) show_criteria(w);
     redraw(w);
     if ((w->flags & AUTO_SELECT) && n == 1) {
         w->ops.select_all(c, w->group);
@@ -368,7 +489,56 @@ int32_t itbt_list_window_backspace(hicgc c, itbt_list_window *w)
     w->stack.pop_back();
     if (w->stack.empty()) w->search.clear();
     else w->search.resize(size_t(std::min<int32_t>(w->stack.back(), int32_t(w->search.size()))));
-    return itbt_list_window_refill(c, w);
+    if (!criteria_holds_more(w)) return itbt_list_window_refill(c, w);
+    if (w->ops.select_all(c, w->group) || criteria_find(c, w) || itbt_list_window_reduce(c, w, 1)) return 1;
+    w->current = 1;
+    if (w->bitmapped) show_criteria(w);
+    redraw(w);
+    return 0;
+}
+
+int32_t itbt_list_window_find(hicgc c, itbt_list_window *w)
+{
+    if (!w->criteria_changed) {
+        if (w->criteria_applied) return 0;
+        if (w->ops.select_all(c, w->group) || itbt_list_window_reduce(c, w, 1)) return 1;
+        w->criteria_applied = true;
+        w->current = 1;
+        redraw(w);
+        return 0;
+    }
+    std::string text;
+    if (w->field) {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        uifig(c->application, w->field, &a);
+        if (a.value.text) text.assign(a.value.text, a.value.length < 0 ? std::strlen(a.value.text) : size_t(a.value.length));
+        uifif(c->application, &a);
+    }
+    if (text.size() > size_t(w->widest)) text.resize(size_t(w->widest));
+    w->criteria = text.empty() ? "%" : text;
+    w->typed.clear();
+    w->search.clear();
+    w->stack.clear();
+    w->criteria_changed = false;
+    if (w->ops.select_all(c, w->group) || criteria_find(c, w)) return 1;
+    if (w->bitmapped) show_criteria(w);
+    w->stack.push_back(0);
+    w->current = 1;
+    redraw(w);
+    int32_t n = 0;
+    w->ops.selected_count(c, w->group, &n);
+    if ((w->flags & AUTO_SELECT) && n == 1) {
+        w->ops.selected_row(c, w->group, 1, &w->chosen);
+        w->ops.select_all(c, w->group);
+        close_window(w);
+        return 0;
+    }
+    if (!w->criteria_applied) {
+        w->criteria_applied = true;
+        return itbt_list_window_reduce(c, w, 1);
+    }
+    return 0;
 }
 
 int32_t itbt_list_window_accept(hicgc c, itbt_list_window *w)
@@ -414,9 +584,15 @@ void draw(itbt_list_window *w)
     uigrsf(tk, 0);
     if (c->fonts[0]) uigrsn(tk, static_cast<ui_font *>(c->fonts[0]));
     const int16_t ch = c->cell_height > 0 ? c->cell_height : 16, cw = c->cell_width > 0 ? c->cell_width : 8;
-    const std::string shown = w->search.empty() ? "%" : w->search + "%";
-    // The texts are the runtime's: the wrappers draw them in the display's character set.
-    itbt_draw_text(c, shown.data(), int32_t(shown.size()), cw, int16_t(ch - ch / 4), 0);
+    // On a bit-mapped display the search field above the list shows the search text, and the
+    // list's rows begin at its top; in character mode the search line is the list's first row.
+    const int32_t top = w->bitmapped ? 1 : 2;
+    const int16_t left = w->bitmapped ? 0 : cw;
+    if (!w->bitmapped) {
+        const std::string shown = w->search.empty() ? "%" : w->search + "%";
+        // The texts are the runtime's: the wrappers draw them in the display's character set.
+        itbt_draw_text(c, shown.data(), int32_t(shown.size()), cw, int16_t(ch - ch / 4), 0);
+    }
     ui_font *normal = static_cast<ui_font *>(c->fonts[0]);
     if (!w->bold_made && normal) {
         w->bold_made = true;
@@ -430,8 +606,8 @@ void draw(itbt_list_window *w)
     // A list with column titles shows them in a row of their own above the rows.
     const int32_t titled = (w->flags & TITLE_ROW) ? 1 : 0;
     if (titled) {
-        int16_t x = cw;
-        const int16_t y = int16_t(2 * ch + ch / 2);
+        int16_t x = left;
+        const int16_t y = int16_t(top * ch + ch / 2);
         for (int32_t k = 0; k < w->column_count; ++k) {
             const itbt_list_column &col = w->columns[k];
             if (col.width <= 0) continue;
@@ -439,12 +615,12 @@ void draw(itbt_list_window *w)
             x = int16_t(x + column_chars(w, col) * cw + cw);
         }
     }
-    const int32_t visible = std::max(0, a.height / ch - 2 - titled);
+    const int32_t visible = std::max(0, a.height / ch - top - titled);
     for (int32_t index = 1; index <= n && index <= visible; ++index) {
         int32_t row = 0;
         if (w->ops.selected_row(c, w->group, index, &row)) break;
-        const int16_t y = int16_t((index + 1 + titled) * ch + ch / 2);
-        int16_t x = cw;
+        const int16_t y = int16_t((index + top - 1 + titled) * ch + ch / 2);
+        int16_t x = left;
         for (int32_t k = 0; k < w->column_count; ++k) {
             const itbt_list_column &col = w->columns[k];
             if (col.width <= 0) continue;
@@ -476,6 +652,8 @@ void draw(itbt_list_window *w)
 
 void release(itbt_list_window *w) { delete w; }
 
+void toggle_focus(itbt_list_window *w);
+
 // A window destroyed under its owner (the window system going, a close) leaves the record to
 // the owner's free, which then has no window to take away.
 int window_event(ut_context *, ui_event *event, void *data)
@@ -483,10 +661,166 @@ int window_event(ut_context *, ui_event *event, void *data)
     auto *w = static_cast<itbt_list_window *>(data);
     if (uint32_t(event->word[0]) == UIEV_WIN_DESTROY) {
         w->window = nullptr;
-        w->content = nullptr;
+        w->content = w->label = w->field = w->find = w->ok = w->cancel = nullptr;
         w->closed = true;
+    } else if (uint32_t(event->word[0]) == UIEV_WIN_KEY || uint32_t(event->word[0]) == UIEV_WIN_KEY + 1) {
+        const ut_key key = ittb_event_key(event->word);
+        int32_t function = 0;
+        if (ittb_keymap_lookup(w->context, 2, &key, &function) == ITTB_KEY_BOUND && function == 1308) {
+            toggle_focus(w);
+            return 1;
+        }
     }
     return 0;
+}
+
+// Function 1308 (and, without the terminal's list-of-values keys, Tab) moves the keyboard
+// between the list and the search field.
+void toggle_focus(itbt_list_window *w)
+{
+    ut_context *tk = w->context->application;
+    if (!tk || !w->field || !w->content) return;
+    const bool in_field = w->window && uifso(tk, w->window) == w->field;
+    uifst(tk, in_field ? w->content : w->field);
+}
+
+int criteria_proc(ut_context *, ui_event *event, void *data)
+{
+    auto *w = static_cast<itbt_list_window *>(data);
+    hicgc c = w->context;
+    const uint32_t code = uint32_t(event->word[0]);
+    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
+    switch (code) {
+    case UIEV_FIELD_CHANGED: w->criteria_changed = true; return 0;
+    case UIEV_FOCUS_PATH_IN:
+        if (view == w->field) {
+            itcn_clear_message(c);
+            show_criteria(w);
+        }
+        return 0;
+    case UIEV_BUTTON_PRESSED:
+        ++w->events;
+        itcn_clear_message(c);
+        if (view == w->find) itbt_list_window_find(c, w);
+        else if (view == w->ok) itbt_list_window_accept(c, w);
+        else if (view == w->cancel) itbt_list_window_cancel(c, w);
+        return 1;
+    case UIEV_KEY:
+    case UIEV_KEY + 1: {
+        if (view != w->field) return 0;
+        ++w->events;
+        itcn_clear_message(c);
+        const ut_key key = ittb_event_key(event->word);
+        int32_t function = 0;
+        const int32_t match = ittb_keymap_lookup(c, 2, &key, &function);
+        if (match == ITTB_KEY_PREFIX) return event->word[7] = 1, 1;
+        if (match == ITTB_KEY_BOUND) {
+            if (function == 1000) {
+                w->flags |= SKIP_FIND_ON_LEAVE;
+                itbt_list_window_find(c, w);
+            } else if (function == 1308) {
+                toggle_focus(w);
+            } else {
+                return 0;
+            }
+            return event->word[7] = 1, 1;
+        }
+        if (!ittb_keymap_search(c, 2)) {
+            switch (event->word[3]) {
+            case 13: itbt_list_window_find(c, w); return event->word[7] = 1, 1;
+            case 27: itbt_list_window_cancel(c, w); return event->word[7] = 1, 1;
+            case 9: toggle_focus(w); return event->word[7] = 1, 1;
+            default: break;
+            }
+        }
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+ui_view_attrs placed(int32_t x, int32_t y, int32_t width, int32_t height, itbt_list_window *w)
+{
+    ui_view_attrs v{};
+    v.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+    v.callback = criteria_proc;
+    v.user_data = w;
+    v.x = int16_t(x), v.y = int16_t(y);
+    v.width = int16_t(std::max(width, int32_t(1))), v.height = int16_t(std::max(height, int32_t(1)));
+    v.mask2 = 0x1;
+    v.mapped = 1;
+    return v;
+}
+
+// The label and search field on the top line, the three buttons under the list, placed as the
+// window's width and height allow; made the first time, moved after.
+void place_views(itbt_list_window *w, int32_t width, int32_t height, int32_t button_width)
+{
+    hicgc c = w->context;
+    ut_context *tk = c->application;
+    const int32_t ch = c->cell_height > 0 ? c->cell_height : 16, cw = c->cell_width > 0 ? c->cell_width : 8;
+    const itbt_list_column &key = w->columns[w->key_column];
+    const int32_t key_width = std::min(w->width_unit ? key.width : key.width * cw, width - 9 * cw);
+    const int32_t margin = std::max(0, (width - 9 * cw - key_width) / 2);
+    const int32_t list_x = cw, list_bottom = 2 * ch + (height - 5 * ch);
+    const int32_t button_height = ch + ch / 2;
+    const int32_t button_y = list_bottom + std::max(0, (height - list_bottom - button_height) / 2);
+    const int32_t gap = std::max(0, (width - 2 * list_x - 3 * button_width) / 2);
+    const ui_view_attrs at[5] = {
+        placed(margin, ch / 2, 6 * cw, ch, w),
+        placed(margin + 7 * cw, ch / 2, key_width, ch, w),
+        placed(list_x, button_y, button_width, button_height, w),
+        placed(list_x + button_width + gap, button_y, button_width, button_height, w),
+        placed(list_x + 2 * (button_width + gap), button_y, button_width, button_height, w),
+    };
+    ui_view **views[5] = {&w->label, &w->field, &w->find, &w->ok, &w->cancel};
+    if (w->field) {
+        for (int i = 0; i < 5; ++i) {
+            if (!*views[i]) continue;
+            ui_view_attrs move = at[i];
+            move.mask = 0x4 | 0x10;
+            uivws(tk, *views[i], &move);
+        }
+        return;
+    }
+    ui_view *parent = uiwnzTopView(w->window);
+    char text[64] = "";
+    icgc_message_text(c, 105, text, sizeof text, nullptr);
+    ui_label_attrs l{};
+    l.mask = 0x1;
+    l.alignment = 1;
+    ui_view_attrs label_at = at[0];
+    label_at.mask &= ~0x1u;
+    w->label = itbt_label_create(c, parent, &label_at, &l, text, -1, 1);
+    int32_t longest = 0;
+    for (int32_t k = 0; k < w->column_count; ++k)
+        if (w->columns[k].width > 0) longest += std::max(column_chars(w, w->columns[k]) - 2, int32_t(1));
+    ui_field_attrs f{};
+    f.mask = 0x8 | 0x10;
+    f.editable = 1;
+    f.maxlen = std::min(std::max(longest, w->widest), int32_t(32768));
+    w->field = itbt_text_field_create(c, parent, &at[1], &f, w->search.c_str(), int32_t(w->search.size()), 0);
+    const int numbers[3] = {105, 100, 101};
+    for (int i = 0; i < 3; ++i) {
+        icgc_message_text(c, numbers[i], text, sizeof text, nullptr);
+        ui_pushb_attrs b{};
+        *views[2 + i] = itbt_button_create(c, parent, &at[2 + i], &b, text, -1, 1);
+    }
+}
+
+// The width every button gets: the widest of the three labels' preferred widths.
+int32_t button_width(hicgc c)
+{
+    const int32_t cw = c->cell_width > 0 ? c->cell_width : 8;
+    int32_t widest = 0;
+    for (int number : {105, 100, 101}) {
+        char text[64] = "";
+        icgc_message_text(c, number, text, sizeof text, nullptr);
+        const int32_t measured =
+            c->application ? uitxma(c->application, text, -1, static_cast<ui_font *>(c->fonts[0]), 0, 0) : 0;
+        widest = std::max(widest, (measured > 0 ? measured : int32_t(std::strlen(text)) * cw) + 2 * cw);
+    }
+    return widest;
 }
 
 }  // namespace
@@ -515,6 +849,8 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
             case 1002: itbt_list_window_cancel(c, w); break;
             case 1000: itbt_list_window_accept(c, w); break;
             case 1300: itbt_list_window_backspace(c, w); break;
+            case 1308:
+            case 1309: return 0;
             default: break;
             }
             return 1;
@@ -526,6 +862,7 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
             case 13: itbt_list_window_accept(c, w); return 1;
             case 27: itbt_list_window_cancel(c, w); return 1;
             case 8: itbt_list_window_backspace(c, w); return 1;
+            case 9: toggle_focus(w); return 1;
             default: break;
             }
         }
@@ -621,10 +958,17 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
     // Without the terminal's list-of-values keys the window answers its plain keys.
     ittb_load_keymap(c, 2);
     ut_context *tk = c->application;
+    for (int32_t k = 0; k < w->column_count; ++k)
+        if (w->columns[k].width > 0) w->widest = std::max(w->widest, column_chars(w, w->columns[k]));
     if (tk) {
+        w->bitmapped = !(c->platform_kind == 5 || c->platform_kind == 6);
+        const int32_t cw = c->cell_width > 0 ? c->cell_width : 8, ch = c->cell_height > 0 ? c->cell_height : 16;
+        int32_t buttons = w->bitmapped ? button_width(c) : 0;
+        // Three buttons side by side must fit: the window widens to them.
+        const int32_t width = w->bitmapped ? std::max(int32_t(r->width), 3 * buttons + 2 * cw) : r->width;
         ui_window_attrs wa{};
         wa.mask = 0x10 | 0x20 | (r->title && *r->title ? 0x200 : 0);
-        wa.x = r->x, wa.y = r->y, wa.width = r->width, wa.height = r->height;
+        wa.x = r->x, wa.y = r->y, wa.width = int16_t(std::min(width, int32_t(32767))), wa.height = r->height;
         if (r->title && *r->title) wa.title = ui_string{const_cast<char *>(r->title), -1, 0};
         w->window = uiwnc(tk, &wa);
         if (w->window) {
@@ -633,11 +977,46 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
             a.mask = 0x1 | 0x4 | 0x10 | 0x200 | 0x80000000u;
             a.callback = itbt_list_window_proc;
             a.user_data = w;
-            a.width = r->width, a.height = r->height;
+            a.width = wa.width, a.height = r->height;
+            if (w->bitmapped) {
+                // The list between the search line and the buttons, a character in from the sides.
+                a.x = int16_t(cw), a.y = int16_t(2 * ch);
+                a.width = int16_t(std::max(wa.width - 2 * cw, int32_t(1)));
+                a.height = int16_t(std::max(r->height - 5 * ch, int32_t(1)));
+            }
             a.focusable = 1;
             a.mask2 = 0x1;
             a.mapped = 1;
             w->content = uivwc(tk, uidnvc(), uiwnzTopView(w->window), &a, nullptr);
+            if (w->bitmapped) {
+                place_views(w, wa.width, r->height, buttons);
+                // The buttons' own font decides what they need: each gets the widest need.
+                int32_t needed = 0;
+                for (ui_view *button : {w->find, w->ok, w->cancel}) {
+                    ui_size_request q{};
+                    if (button && uivwgr(tk, button, &q) == 0) needed = std::max(needed, int32_t(q.answer[2]));
+                }
+                if (needed > buttons) {
+                    buttons = needed;
+                    if (3 * buttons + 2 * cw > wa.width) {
+                        wa.width = int16_t(std::min(3 * buttons + 2 * cw, int32_t(32767)));
+                        ui_window_attrs wider{};
+                        wider.mask = 0x20;
+                        wider.width = wa.width, wider.height = wa.height;
+                        uiwns(tk, w->window, &wider);
+                        ui_view_attrs list{};
+                        list.mask = 0x4 | 0x10;
+                        list.x = int16_t(cw), list.y = int16_t(2 * ch);
+                        list.width = int16_t(std::max(wa.width - 2 * cw, int32_t(1)));
+                        list.height = int16_t(std::max(r->height - 5 * ch, int32_t(1)));
+                        if (w->content) uivws(tk, w->content, &list);
+                    }
+                    place_views(w, wa.width, r->height, buttons);
+                }
+                show_criteria(w);
+                w->search = w->typed;
+                w->criteria_changed = false;
+            }
             uiwnsh(tk, w->window);
             if (w->content) uifst(tk, w->content);
         }
@@ -667,6 +1046,7 @@ int32_t itbt_list_window_refill(hicgc c, itbt_list_window *w)
 {
     if (w->ops.select_all(c, w->group) || itbt_list_window_reduce(c, w, 1)) return 1;
     w->current = 1;
+    if (w->bitmapped) show_criteria(w);
     redraw(w);
     return 0;
 }
@@ -717,10 +1097,11 @@ int32_t itbt_list_window_free(hicgc c, itbt_list_window *w)
     if (!w) return 1;
     if (w->window) {
         // Events still queued for the window reach nobody once it goes.
-        if (w->content) {
+        for (ui_view *view : {w->content, w->label, w->field, w->find, w->ok, w->cancel}) {
+            if (!view) continue;
             ui_view_attrs a{};
             a.mask = 0x1;
-            uivws(c->application, w->content, &a);
+            uivws(c->application, view, &a);
         }
         uiwnzSetCallback(w->window, nullptr, nullptr);
         uiwnd(c->application, w->window);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -224,6 +225,88 @@ TEST_P(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
 INSTANTIATE_TEST_SUITE_P(KeyColumn, ListOfValuesOnEntry,
                          ::testing::Values(typed_choice{false, "3", "3 Smythe"}, typed_choice{false, "sm", "2 Jones"},
                                            typed_choice{true, "sm", "Smith 1"}, typed_choice{true, "smy", "Smythe 3"}));
+
+// The search field above the list: the operator moves to it with Tab, types a criteria with
+// wildcards and finds it with Return or the Find button. The criteria is matched against each
+// row's shown texts joined (Id then Name: "2Jones", "1Smith", "3Smythe"), so "%m%" leaves Smith
+// and Smythe, and Return in the list then takes Smith, not Jones, the first row before; a
+// criteria one row answers takes that row at once (the list's auto-select), as does one that
+// only the key column answers. The record file holds the choice.
+struct found_choice {
+    const char *criteria;
+    bool by_button;
+    const char *recorded;
+};
+
+struct ListOfValuesFind : ListOfValues, ::testing::WithParamInterface<found_choice> {
+    void SetUp() override
+    {
+        flags = 0x1;
+        ListOfValues::SetUp();
+    }
+};
+
+// Where a word the window shows stands on the screen, read by tesseract from a screenshot:
+// "X Y" of the middle of its lowest showing (the search field's label also reads Find: the
+// button is under the list), "" when it is not there.
+std::string word_on_screen(const std::string &id, const std::string &word, const std::string &shot)
+{
+    forms_shell("import -window " + id + " " + shot);
+    const std::string box = forms_shell("tesseract " + shot + " - tsv 2>/dev/null | awk -F'\t' '$12 == \"" + word +
+                                        "\" && $8 >= y {y = $8; at = ($7 + int($9 / 2)) \" \" ($8 + int($10 / 2))}"
+                                        " END {print at}'");
+    if (box.empty()) return "";
+    const std::string origin = forms_shell("xdotool getwindowgeometry --shell " + id +
+                                           " | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}'");
+    int ox = 0, oy = 0, bx = 0, by = 0;
+    if (std::sscanf(origin.c_str(), "%d %d", &ox, &oy) != 2 || std::sscanf(box.c_str(), "%d %d", &bx, &by) != 2) return "";
+    return std::to_string(ox + bx) + " " + std::to_string(oy + by);
+}
+
+TEST_P(ListOfValuesFind, TheOperatorFindsACriteriaTypedInTheSearchField)
+{
+    ASSERT_EQ(test_display().error, "");
+    const std::string record = scratch.path("found.play");
+    std::string program = AMBERVIK_PATH;
+    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
+                    const_cast<char *>(rec.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+    ASSERT_FALSE(id.empty()) << "no list window";
+    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
+    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool key Tab; " + idle +
+                "xdotool key End BackSpace; " + idle + "xdotool type --delay 50 '" + GetParam().criteria + "'; " + idle);
+    if (GetParam().by_button) {
+        const std::string find = word_on_screen(id, "Find", scratch.path("find.png"));
+        ASSERT_FALSE(find.empty()) << "no Find button on the screen";
+        forms_shell("xdotool mousemove " + find + " click 1; " + idle);
+        const std::string ok = word_on_screen(id, "OK", scratch.path("ok.png"));
+        ASSERT_FALSE(ok.empty()) << "no OK button on the screen";
+        forms_shell("xdotool mousemove " + ok + " click 1");
+    } else {
+        forms_shell("xdotool key Return; " + idle);
+        // A criteria that leaves one row has taken it; otherwise the list takes its first row.
+        if (!forms_shell("xdotool search --onlyvisible --name '^People$' 2>/dev/null | head -1").empty())
+            forms_shell("xdotool key Tab; " + idle + "xdotool key Return");
+    }
+    std::string recorded;
+    for (int tries = 0; tries < 100; ++tries) {
+        recorded = contents(record);
+        if (recorded.find("LOV") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Criteria, ListOfValuesFind,
+                         ::testing::Values(found_choice{"%m%", false, "1 Smith"}, found_choice{"%yt%", false, "3 Smythe"},
+                                           found_choice{"1%", false, "1 Smith"}, found_choice{"_j%", false, "2 Jones"},
+                                           found_choice{"%m%", true, "1 Smith"}));
 
 // An item validated from its list: the typed text reduces the list's query (any letter case);
 // a single row is taken without a window, several are shown, none refuses the value.

@@ -250,6 +250,18 @@ int16_t palette_top(ut_context *tk, const vgi_document *doc) {
 
 namespace vgi {
 
+// A palette view that goes before its document: the document keeps no pointer to it.
+bool forget_palette_view(vgi_document *doc, const ui_event *event) {
+    if (!doc || uint32_t(event->word[0]) != UIEV_DESTROY)
+        return false;
+    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
+    for (ui_view **v : {&doc->palette_container, &doc->palette_view, &doc->mode_toolbars[0], &doc->mode_toolbars[1],
+                        &doc->attribute_toolbar, &doc->drawing_area})
+        if (*v == view)
+            *v = nullptr;
+    return true;
+}
+
 void palette_release(ut_context *tk, vgi_document *doc) {
     stop_timer(tk, doc);
     for (ui_view *v : {doc->palette_container, doc->palette_view, doc->mode_toolbars[0], doc->mode_toolbars[1],
@@ -557,6 +569,8 @@ void vgiibd(ut_context *tk, vgi_document *doc, ui_event *) {
 
 int vgiibe(ut_context *tk, ui_event *event, void *record) {
     auto *doc = static_cast<vgi_document *>(record);
+    if (vgi::forget_palette_view(doc, event))
+        return 0;
     if (!doc || !doc->ctx)
         return 0;
     vg_context *ctx = doc->ctx;
@@ -628,6 +642,8 @@ int vgiibe(ut_context *tk, ui_event *event, void *record) {
 
 int vgiicpbh(ut_context *tk, ui_event *event, void *record) {
     auto *doc = static_cast<vgi_document *>(record);
+    if (vgi::forget_palette_view(doc, event))
+        return 0;
     if (!doc)
         return 0;
     switch (uint32_t(event->word[0])) {
@@ -672,6 +688,8 @@ int vgiicpbh(ut_context *tk, ui_event *event, void *record) {
 
 int vgiise(ut_context *tk, ui_event *event, void *record) {
     auto *doc = static_cast<vgi_document *>(record);
+    if (vgi::forget_palette_view(doc, event))
+        return 0;
     if (!doc)
         return 0;
     const int16_t container = doc->palette_container_rect[3];
@@ -773,6 +791,8 @@ vg_status vgiicm(ut_context *tk, vgi_document *doc, ui_view *parent) {
 
 int vgiice(ut_context *tk, ui_event *event, void *record) {
     auto *doc = static_cast<vgi_document *>(record);
+    if (vgi::forget_palette_view(doc, event))
+        return 0;
     if (!doc || uint32_t(event->word[0]) != VGI_EVENT_AREA_RESIZED)
         return 0;
     ui_view_attrs size = view_request(0x10);

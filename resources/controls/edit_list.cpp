@@ -184,6 +184,11 @@ int list_callback(ut_context *ctx, ui_event *event, void *user)
 {
     auto *e = static_cast<elist *>(user);
     const uint32_t code = uint32_t(event->word[0]);
+    // The inner list going first: the record keeps no pointer to it.
+    if (code == UIEV_DESTROY) {
+        e->list = nullptr;
+        return 0;
+    }
     if (code == UIEV_TLIST_SELECTION) {
         refresh_menu(ctx, e);
         if (selection(ctx, e).empty())
@@ -359,11 +364,16 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
         }
         return uivrce(ctx, view, event);
     }
-    case UIEV_DESTROY:
-        // the owner hears nothing of it; the list goes with the view
+    case UIEV_DESTROY: {
+        // the owner hears nothing of it; the list goes with the view, after the record
+        ui_view_attrs none{};
+        none.mask = 0x1;
+        if (e->list)
+            uivws(ctx, e->list, &none);
         e->~elist();
         uiapcfr(ctx, e);
         return 0;
+    }
     default:
         return (code & 0x8000) ? uivrce(ctx, view, event) : 0;
     }

@@ -475,6 +475,12 @@ int field_event(ut_context *ctx, ui_event *event, void *data)
         if (t->columns[c].field == field)
             column = int32_t(c);
     const uint32_t code = uint32_t(event->word[0]);
+    // A field that goes before its table: the table keeps no pointer to it.
+    if (code == UIEV_DESTROY) {
+        if (column >= 0)
+            t->columns[column].field = nullptr;
+        return 0;
+    }
     if ((code == UIEV_FOCUS_PATH_IN || code == UIEV_FOCUS_IN) && column >= 0)
         t->current_column = column;
     switch (code) {
@@ -685,6 +691,12 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
                 uivwsrs(ctx, bar, &none);
             }
         const int status = uivrce(ctx, view, event);
+        // The column fields may go after the table's state: they no longer report to it.
+        ui_view_attrs none{};
+        none.mask = 0x1;
+        for (uint32_t c = 0; c < t->column_count; ++c)
+            if (t->columns[c].field)
+                uivws(ctx, t->columns[c].field, &none);
         free_state(ctx, t);
         return status;
     }

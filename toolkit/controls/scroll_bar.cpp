@@ -190,7 +190,16 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     switch (code) {
     case UIEV_DESTROY: {
         int result = uiezCallVWInstance(context, event, view);
-        int status = data->scrollee ? tell_scrollee(context, data->scrollee, data, nullptr) : 0;
+        // The scrollee hears at once that its bar goes: it may go itself in the same pass, before
+        // a queued word would reach it, and would then still touch the freed bar.
+        int status = 0;
+        if (data->scrollee && gui::view_alive(context, data->scrollee)) {
+            ui_event detach{};
+            detach.word[0] = UIEV_SCROLLEE_ATTACH;
+            detach.word[1] = reinterpret_cast<uintptr_t>(data->scrollee);
+            detach.word[2] = uintptr_t(orientation(data));
+            status = gui::uiezDispatchEvent(context, data->scrollee, &detach);
+        }
         ctl::free_view(context, view, data, nullptr);
         return status != 0 ? status : result;
     }

@@ -65,6 +65,10 @@ struct PageEntry {
     Chunk *chunk;    // null: the entry is empty
 };
 
+// Whether a block header may be read: under AddressSanitizer a header that a free neighbour
+// swallowed is poisoned with the rest of the merged block (see memory_manager.cpp).
+bool header_readable(const Block *header);
+
 struct Manager {
     int32_t use_count;
     // Allocations still granted before every further one fails; -1 grants all. Only tests

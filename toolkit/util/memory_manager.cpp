@@ -43,6 +43,15 @@
 // clears the mark, also on a block that merges into the one before it); then it merges with
 // the neighbours that invariant 1 names. Resizing refuses (null) a block that freeing would
 // ignore, rather than copy from it.
+//
+// Under AddressSanitizer the manager tells the sanitizer which bytes a caller may touch, since
+// the sanitizer sees only the chunks: every block's 16-byte header stays addressable (the
+// manager reads it everywhere), the rest of a free block is poisoned, and a block handed out
+// is addressable for its usable bytes (what a resize copies), so a read or write after a free
+// or past the block stops the program where a plain build would corrupt a neighbour or a
+// block handed out again in silence. The
+// manager's own reads and writes of a free block's back link and end tag unpoison those 8
+// bytes for the moment of the access. Other builds compile none of it.
 #include "ut_memory.h"
 
 #include "memory_layout.h"
@@ -57,9 +66,61 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUISTAL_POOL_POISONING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUISTAL_POOL_POISONING 1
+#endif
+#endif
+#ifdef QUISTAL_POOL_POISONING
+#include <sanitizer/asan_interface.h>
+#endif
+
 using namespace quistal::mm;
 
 namespace {
+
+#ifdef QUISTAL_POOL_POISONING
+void poison(const void *p, size_t n)
+{
+    ASAN_POISON_MEMORY_REGION(p, n);
+}
+void unpoison(const void *p, size_t n)
+{
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+}
+// A header swallowed by a free neighbour is poisoned: a pointer to it is no block.
+bool addressable(const void *p, size_t n)
+{
+    return !__asan_region_is_poisoned(const_cast<void *>(p), n);
+}
+#else
+void poison(const void *, size_t) {}
+void unpoison(const void *, size_t) {}
+bool addressable(const void *, size_t)
+{
+    return true;
+}
+#endif
+
+// A free block's back link, read and written with its 8 bytes addressable only meanwhile.
+Block *back_of(Block *b)
+{
+    auto *fb = static_cast<FreeBlock *>(b);
+    unpoison(&fb->back, sizeof fb->back);
+    Block *back = fb->back;
+    poison(&fb->back, sizeof fb->back);
+    return back;
+}
+
+void set_back(Block *b, Block *back)
+{
+    auto *fb = static_cast<FreeBlock *>(b);
+    unpoison(&fb->back, sizeof fb->back);
+    fb->back = back;
+    poison(&fb->back, sizeof fb->back);
+}
 
 Manager *manager_of(ut_context *context)
 {
@@ -90,7 +151,20 @@ size_t bin_index(size_t size)
 void write_end_tag(Block *b)
 {
     uint64_t size = b->size();
-    std::memcpy(bytes(b) + size - sizeof size, &size, sizeof size);
+    char *tag = bytes(b) + size - sizeof size;
+    unpoison(tag, sizeof size);
+    std::memcpy(tag, &size, sizeof size);
+    poison(tag, sizeof size);
+}
+
+// The size in the end tag that ends just before `end`.
+uint64_t end_tag_before(char *end)
+{
+    uint64_t size;
+    unpoison(end - sizeof size, sizeof size);
+    std::memcpy(&size, end - sizeof size, sizeof size);
+    poison(end - sizeof size, sizeof size);
+    return size;
 }
 
 void bin_insert(ChunkEntry &e, Block *b)
@@ -98,17 +172,16 @@ void bin_insert(ChunkEntry &e, Block *b)
     Chunk *c = e.chunk;
     size_t size = b->size();
     size_t i = bin_index(size);
-    auto *fb = static_cast<FreeBlock *>(b);
     Block *prev = nullptr;
     Block *at = c->bin[i];
     while (at && at < b) {
         prev = at;
         at = at->link;
     }
-    fb->link = at;
-    fb->back = prev;
+    b->link = at;
+    set_back(b, prev);
     if (at)
-        static_cast<FreeBlock *>(at)->back = b;
+        set_back(at, b);
     if (prev)
         prev->link = b;
     else
@@ -123,13 +196,13 @@ void bin_remove(ChunkEntry &e, Block *b)
     Chunk *c = e.chunk;
     size_t size = b->size();
     size_t i = bin_index(size);
-    auto *fb = static_cast<FreeBlock *>(b);
-    if (fb->back)
-        fb->back->link = fb->link;
+    Block *back = back_of(b);
+    if (back)
+        back->link = b->link;
     else
-        c->bin[i] = fb->link;
-    if (fb->link)
-        static_cast<FreeBlock *>(fb->link)->back = fb->back;
+        c->bin[i] = b->link;
+    if (b->link)
+        set_back(b->link, back);
     if (!c->bin[i])
         e.bin_map &= ~(uint64_t(1) << i);
     if (i == 0 && size == e.large_max) {
@@ -143,16 +216,15 @@ void bin_remove(ChunkEntry &e, Block *b)
 // lies between them, so the address order holds.
 void bin_replace(ChunkEntry &e, Block *b, Block *tail)
 {
-    auto *fb = static_cast<FreeBlock *>(b);
-    auto *ft = static_cast<FreeBlock *>(tail);
-    ft->link = fb->link;
-    ft->back = fb->back;
-    if (fb->back)
-        fb->back->link = tail;
+    Block *back = back_of(b);
+    tail->link = b->link;
+    set_back(tail, back);
+    if (back)
+        back->link = tail;
     else
         e.chunk->bin[bin_index(tail->size())] = tail;
-    if (fb->link)
-        static_cast<FreeBlock *>(fb->link)->back = tail;
+    if (b->link)
+        set_back(b->link, tail);
 }
 
 // The size of the chunk's largest free block.
@@ -189,6 +261,7 @@ void *hand_out(ChunkEntry &e, Block *b, size_t needed)
     size_t rest = size - needed;
     if (rest >= MIN_BLOCK) {
         Block *tail = block_at(bytes(b) + needed);
+        unpoison(tail, BLOCK_HEADER);
         tail->word = rest;
         write_end_tag(tail);
         if (bin_index(rest) == bin_index(size) && !(bin_index(size) == 0 && size == e.large_max)) {
@@ -339,6 +412,7 @@ Chunk *new_chunk(Manager *m, size_t needed)
     m->largest.push_back(0);
     Block *all = block_at(bytes(c) + CHUNK_HEADER);
     all->word = size - CHUNK_HEADER;
+    poison(bytes(all) + BLOCK_HEADER, all->size() - BLOCK_HEADER);
     write_end_tag(all);
     bin_insert(m->chunks.back(), all);
     note_largest(m, m->chunks.back());
@@ -354,6 +428,7 @@ void release_chunk(Manager *m, Chunk *c)
         m->chunks[i].chunk->slot = i;
     for (uintptr_t page = first_page(c); page <= last_page(c, c->size); ++page)
         page_take(m, page, c);
+    unpoison(c, c->size);
     std::free(c->handle);
 }
 
@@ -368,7 +443,7 @@ Chunk *owner_of(Manager *m, void *p, Block **block)
     if (!c)
         return nullptr;
     Block *b = reinterpret_cast<Block *>(header);
-    if (!(b->word & IN_USE) || b->size() < MIN_BLOCK || b->size() > c->size - (header - reinterpret_cast<uintptr_t>(c)))
+    if (!addressable(b, BLOCK_HEADER) || !(b->word & IN_USE) || b->size() < MIN_BLOCK || b->size() > c->size - (header - reinterpret_cast<uintptr_t>(c)))
         return nullptr;
     *block = b;
     return c;
@@ -431,7 +506,10 @@ void *allocate_bytes(Manager *m, size_t size)
         return nullptr;
     if (m->budget > 0)
         m->budget -= 1;
-    return allocate(m, needed);
+    void *p = allocate(m, needed);
+    if (p)
+        unpoison(p, block_at(bytes(p) - BLOCK_HEADER)->size() - BLOCK_HEADER);
+    return p;
 }
 
 void release(Manager *m, Chunk *c, Block *b)
@@ -448,11 +526,8 @@ void release(Manager *m, Chunk *c, Block *b)
     char *after = bytes(b) + size;
     Block *next = after < end && !(block_at(after)->word & IN_USE) ? block_at(after) : nullptr;
     Block *prev = nullptr;
-    if (b->word & PREV_FREE) {
-        uint64_t before;
-        std::memcpy(&before, bytes(b) - sizeof before, sizeof before);
-        prev = block_at(bytes(b) - before);
-    }
+    if (b->word & PREV_FREE)
+        prev = block_at(bytes(b) - end_tag_before(bytes(b)));
     size_t total = size + (next ? next->size() : 0) + (prev ? prev->size() : 0);
     Block *merged = prev ? prev : b;
     // The header of a block swallowed by the one before it no longer marks a block in use.
@@ -478,6 +553,7 @@ void release(Manager *m, Chunk *c, Block *b)
         merged->word = total;
         bin_insert(e, merged);
     }
+    poison(bytes(merged) + BLOCK_HEADER, total - BLOCK_HEADER);
     write_end_tag(merged);
     after = bytes(merged) + total;
     if (after < end)
@@ -530,8 +606,10 @@ extern "C" int sutmmsh(ut_context *context)
         m->use_count -= 1;
         return 0;
     }
-    for (const ChunkEntry &e : m->chunks)
+    for (const ChunkEntry &e : m->chunks) {
+        unpoison(e.chunk, e.chunk->size);
         std::free(e.chunk->handle);
+    }
     context->slot[UT_SLOT_MEMORY] = nullptr;
     delete m;
     return 0;
@@ -582,6 +660,11 @@ extern "C" void *sutmmlr(ut_context *context, void *block, size_t size, const ch
 extern "C" void sutmmlf(ut_context *context, void *block, const char *, int)
 {
     sutmmfr(context, block);
+}
+
+bool quistal::mm::header_readable(const Block *header)
+{
+    return addressable(header, BLOCK_HEADER);
 }
 
 void *quistal::mm::allocate_callback(void *context, size_t size)

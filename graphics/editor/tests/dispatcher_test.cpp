@@ -108,11 +108,12 @@ protected:
             vg_destroy(&ctx, root);
         if (window)
             uiwnd(toolkit, window);
-        if (cls)
-            uivcd(toolkit, cls);
+        // The window's views, of this class, go when the window system shuts down.
         if (started) {
             EXPECT_EQ(uiwssh(toolkit), 0);
         }
+        if (cls)
+            uivcd(toolkit, cls);
         ObjectModel::TearDown();
     }
     std::vector<uint32_t> codes() const {

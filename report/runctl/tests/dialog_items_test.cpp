@@ -1053,6 +1053,7 @@ struct AlertShell {
     run_layout_node nodes[8]{};
     std::vector<int32_t> laid_out;    // the views the layout tree held at the last layout
     std::pair<int, int> text_size;    // the text area's size then
+    void *text_font = nullptr;        // and its font (none: its window kind's)
 
     static AlertShell *of(run_context *rc) { return static_cast<AlertShell *>(rc->dialogs->data); }
     static int32_t raise(run_context *rc, int32_t number) { return number == 46 && of(rc)->window_46; }
@@ -1104,9 +1105,10 @@ struct AlertShell {
         for (run_layout_node *n = root->first_child; n; n = n->next)
             shell->laid_out.push_back(number_of(rc, n->view));
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = 0x10 | 0x20000;
         uivwg(shell->tk, shell->numbered[1236], &size);
         shell->text_size = {size.width, size.height};
+        shell->text_font = size.font;
         return 0;
     }
     static void help(run_context *rc, int32_t message, const char *) { of(rc)->helps.push_back(message); }
@@ -1142,11 +1144,9 @@ TEST_F(DialogItems, AlertWindowLaysOutItsButtonsAndAnswersThePressedOne)
     ASSERT_EQ(alert_window_run(rc, 1, 0, "a\nmuch longer line", 20100, 0, 0, 1, &result), 0);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(shell.laid_out, (std::vector<int32_t>{1234, 1235, 1236, 101, 102}));
-    // The text view's own font measures, which views take by their window's kind.
-    ui_view_attrs text_attrs{};
-    text_attrs.mask = 0x20000;
-    ASSERT_EQ(uivwg(tk, shell.numbered[1236], &text_attrs), 0);
-    ui_font *text_font = text_attrs.font ? static_cast<ui_font *>(text_attrs.font) : uiwsgf(tk);
+    // The text view's own font measures, which views take by their window's kind; the view
+    // went with its window, so its font is the one the layout saw.
+    ui_font *text_font = shell.text_font ? static_cast<ui_font *>(shell.text_font) : uiwsgf(tk);
     ui_font_metrics metrics{};
     metrics.mask = 0xFFFF;
     ASSERT_EQ(uifngm(tk, text_font, &metrics), 0);

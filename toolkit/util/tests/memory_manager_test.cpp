@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -365,3 +366,45 @@ TEST_F(MemoryTest, RandomMixKeepsContentsAndInvariants)
         sutmmfr(cx, h.p);
     EXPECT_EQ(chunks(), 0u);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer a caller's touch of pool memory it does not hold stops the program:
+// a block after its free (alone, or merged with a free neighbour), and the free bytes past a
+// block's usable end. A neighbour in use keeps the chunk alive meanwhile.
+TEST_F(MemoryTest, TouchingMemoryNotHeldStopsTheProgramUnderTheSanitizer)
+{
+    const auto write_after_free = [this] {
+        auto *p = static_cast<char *>(sutmmal(cx, 40));
+        void *keep = sutmmal(cx, 40);
+        sutmmfr(cx, p);
+        p[0] = 1;
+        sutmmfr(cx, keep);
+    };
+    const auto read_after_merge = [this] {
+        void *keep = sutmmal(cx, 40);
+        auto *a = static_cast<char *>(sutmmal(cx, 40));
+        auto *b = static_cast<char *>(sutmmal(cx, 40));
+        void *last = sutmmal(cx, 40);
+        sutmmfr(cx, a);
+        sutmmfr(cx, b);
+        std::printf("%d\n", b[8]);
+        sutmmfr(cx, keep);
+        sutmmfr(cx, last);
+    };
+    const auto read_past_the_end = [this] {
+        void *keep = sutmmal(cx, 40);
+        auto *p = static_cast<char *>(sutmmal(cx, 40));
+        const size_t usable = block_size(p) - BLOCK_HEADER;
+        std::printf("%d\n", p[usable + BLOCK_HEADER]);
+        sutmmfr(cx, keep);
+        sutmmfr(cx, p);
+    };
+    EXPECT_DEATH(write_after_free(), "use-after-poison");
+    EXPECT_DEATH(read_after_merge(), "use-after-poison");
+    EXPECT_DEATH(read_past_the_end(), "use-after-poison");
+    // What is held stays the caller's to the last usable byte.
+    auto *p = static_cast<char *>(sutmmal(cx, 40));
+    std::memset(p, 7, block_size(p) - BLOCK_HEADER);
+    sutmmfr(cx, p);
+}
+#endif

@@ -330,7 +330,7 @@ TEST_F(MemoryModelTest, RefusalsChangeNothing)
             for (const Model::Chunk &c : model.chunks)
                 chunk_lives = chunk_lives || c.start == chunk;
             auto *header = reinterpret_cast<Block *>(static_cast<char *>(p) - HEADER);
-            if (chunk_lives && !(header->word & IN_USE))
+            if (chunk_lives && (!header_readable(header) || !(header->word & IN_USE)))
                 sutmmfr(cx, p);
             int local = 0;
             sutmmfr(cx, &local);

@@ -113,12 +113,13 @@ struct Tools : public ObjectModel {
             vg_destroy(&ctx, root);
         if (window)
             uiwnd(toolkit, window);
-        for (ui_view_class *c : {document_class, layout_class, content_class})
-            if (c)
-                uivcd(toolkit, c);
+        // The window's views, of these classes, go when the window system shuts down.
         if (started) {
             EXPECT_EQ(uiwssh(toolkit), 0);
         }
+        for (ui_view_class *c : {document_class, layout_class, content_class})
+            if (c)
+                uivcd(toolkit, c);
         g_tools = nullptr;
         ObjectModel::TearDown();
     }

@@ -736,12 +736,10 @@ TEST_F(DesignerKeepsEdits, TheDataModelsToolbarButtonsActAsTheirMenuItems)
     EXPECT_NE(slurp(edited).find("TITLE            = <<\"Bar Title\">>"), std::string::npos)
         << "the report's title was not saved";
 
-    // File > Exit: the Report Properties dialog, kept for its next use, counts as the report's
-    // other window, of which the designer asks first (Yes).
+    // File > Exit: the Report Properties dialog went with its OK, so the saved report has no
+    // other window to ask about and the designer ends (it asked about the gone dialog's window,
+    // whose freed record it then read).
     ASSERT_TRUE(designer.file(286));
-    const std::string asked = window_named("^Tarvex$", 20);
-    ASSERT_FALSE(asked.empty()) << "Exit asked nothing of the report's other windows";
-    run_command("xdotool mousemove --window " + asked + " 155 107 click 1");
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
