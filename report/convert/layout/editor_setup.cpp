@@ -628,10 +628,14 @@ int pointer_event(lay_editor *e, ui_event *event)
         const vg_point total{p.x - drag.start.x, p.y - drag.start.y};
         const vg_rect now = box_now(ctx, drag.object);
         const vg_point back{drag.origin.x - now.x, drag.origin.y - now.y};
-        e->move_corrections_off = 1;
-        for (vg_object *o : selected_members(e))
-            vg_move(ctx, o, &back);
-        e->move_corrections_off = 0;
+        // A press let go where it was (a click, a double click's first half) moved nothing:
+        // a move of nothing would still mark the report changed.
+        if (back.x || back.y) {
+            e->move_corrections_off = 1;
+            for (vg_object *o : selected_members(e))
+                vg_move(ctx, o, &back);
+            e->move_corrections_off = 0;
+        }
         if (total.x || total.y)
             lay_run_command(e, LAY_CMD_MOVE, VGI_DO, const_cast<vg_point *>(&total));
         // The push is applied: its record stays for the command's undo and redo.

@@ -597,14 +597,49 @@ TEST_F(DesignerKeepsEdits, TheDataModelsToolbarButtonsActAsTheirMenuItems)
     EXPECT_NE(slurp(edited).find("TITLE            = <<\"Bar Title\">>"), std::string::npos)
         << "the report's title was not saved";
 
-    // File > Exit: the Report Properties dialog, kept for its next use, counts as the report's
-    // other window, of which the designer asks first (Yes).
+    // File > Exit: the dialogs are closed and the report saved, so the designer ends asking
+    // nothing.
     ASSERT_TRUE(designer.file(286));
-    const std::string asked = window_named("^Tarvex$", 20);
-    ASSERT_FALSE(asked.empty()) << "Exit asked nothing of the report's other windows";
-    run_command("xdotool mousemove --window " + asked + " 155 107 click 1");
-    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+// Dialogs only looked at change nothing: the report total's property page opened with a double
+// click and closed with Close, the report's properties opened from the data model's toolbar and
+// cancelled. File > Exit then ends the designer at once, asking neither about changes nor
+// about other windows of the report, and the report's file is as it was.
+TEST_F(DesignerKeepsEdits, DialogsOnlyCancelledLeaveNothingForExitToAsk)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    const std::string original = slurp(edited);
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
+    const std::string page = window_named("^Tarvex - Field", 20);
+    ASSERT_FALSE(page.empty()) << "the double click opened no page";
+    // Close at (434, 449) of the page.
+    run_command("xdotool mousemove --window " + page + " 434 449 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
+
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const int bar = model_bar(model);
+    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    // Report Properties, the bar's third button; the dialog's Cancel at (395, 426).
+    run_command("xdotool mousemove --window " + model + " 55 " + std::to_string(bar / 2) + " click 1");
+    const std::string report = window_named("^Report Properties$", 20);
+    ASSERT_FALSE(report.empty()) << "Report Properties opened no dialog";
+    run_command("xdotool mousemove --window " + report + " 395 426 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Report Properties$"); }, 15)) << "Cancel left the dialog open";
+
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(slurp(edited), original) << "the report's file was written";
 }
 
 // The words of a context menu on the screen, read from a picture of it by tesseract, without
