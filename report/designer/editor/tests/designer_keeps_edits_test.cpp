@@ -862,6 +862,44 @@ TEST_F(DesignerKeepsEdits, EscapeCancelsTheLayoutObjectPropertiesDialog)
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
+// The location dialog of File > Open and File > Save As opens with the keyboard on its OK:
+// Escape cancels it (it goes, and no file dialog follows), Return is its OK (the file dialog
+// follows, and the report opened and saved with keys alone reaches the file named).
+TEST_F(DesignerKeepsEdits, TheLocationDialogTakesTheKeyboardAndEscapeCancelsIt)
+{
+    const std::string edited = dir.str() + "/edited.rex", saved = dir.str() + "/saved.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    const auto location = [&](int item) {
+        return designer.file(item) && !window_named("^Choose Location$", 20).empty();
+    };
+    const auto escape_cancels = [&](const std::string &follower) {
+        run_command("xdotool key Escape");
+        return wait_until([] { return !shown("^Choose Location$"); }, 15) && wait_until_all_idle() &&
+               !shown(follower);
+    };
+    ASSERT_TRUE(location(48));
+    EXPECT_TRUE(escape_cancels("^Open$")) << "Escape did not cancel the location dialog of Open";
+    ASSERT_TRUE(location(48));
+    run_command("xdotool key Return");
+    ASSERT_FALSE(window_named("^Open$", 20).empty()) << "Return in the location dialog was not its OK";
+    run_command("xdotool type '" + edited + "' && xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Open$"); }));
+
+    ASSERT_TRUE(location(110));
+    EXPECT_TRUE(escape_cancels("^Save")) << "Escape did not cancel the location dialog of Save As";
+    ASSERT_TRUE(location(110));
+    run_command("xdotool key Return");
+    ASSERT_FALSE(window_named("^Save", 20).empty()) << "Return in the location dialog was not its OK";
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    ASSERT_TRUE(wait_until([&] { return fields_of(slurp(saved)).find("F_REPORT_PAY") != std::string::npos; }))
+        << "the report opened with keys was not saved";
+    EXPECT_EQ(fields_of(slurp(saved)), fields_of(slurp(edited)));
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
 // In the data model, each of three commands is given, undone with Ctrl+Z and File > Save; then
 // given again, undone and redone with Ctrl+Y, and saved: a data link drawn with the link tool
 // from G_DEPT's DEPT_NAME to G_EMP's EMP_NAME, a summary column the summary tool makes in G_EMP
