@@ -900,6 +900,76 @@ TEST_F(DesignerKeepsEdits, TheLocationDialogTakesTheKeyboardAndEscapeCancelsIt)
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
+// The program-unit editor's text is set in the same font whatever the designer drew before:
+// F_PAY's format trigger opened from the layout (Tools > Program Unit Editor... with the field
+// selected), once in a designer that opened only the layout and once in one that opened the
+// data model first. The two pictures of the unit's text are the same, line for line.
+TEST_F(DesignerKeepsEdits, TheUnitEditorsTextLooksTheSameWhateverWasOpenedBefore)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    std::vector<std::vector<int>> tops;  // each run's text lines, by their first row
+    std::vector<std::string> texts;
+    for (const bool model_first : {false, true}) {
+        SCOPED_TRACE(model_first ? "the data model first" : "the layout alone");
+        Designer designer(dir);
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+        if (model_first) {
+            ASSERT_TRUE(designer.file(155));
+            const std::string model = window_named("^Data Model", 20);
+            ASSERT_FALSE(model.empty()) << "the data model did not open";
+            ASSERT_GT(model_bar(model), 0) << "the data model's palette was not drawn";
+        }
+        ASSERT_TRUE(designer.file(172));
+        ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+        // F_PAY's box at (487, 149) to (598, 166) of the main window; Tools at 240 of the bar,
+        // its Program Unit Editor... at (290, 31).
+        const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
+        run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
+        ASSERT_TRUE(wait_until_idle(main_id));
+        ASSERT_TRUE(designer.menu(240, 290, 31));
+        const std::string editor = window_named("Program Unit Editor", 20);
+        ASSERT_FALSE(editor.empty()) << "no editor opened";
+        const std::string png = dir.str() + "/editor.png";
+        std::string last;
+        ASSERT_TRUE(wait_until([&] {
+            run_command("import -window " + editor + " " + png);
+            const std::string now = crop(png, "400x220+0+62");
+            const bool same = now == last;
+            last = now;
+            return same;
+        }, 20));
+        texts.push_back(last);
+        std::map<int, int> row_ink;
+        for (const auto &[at, rgb] : read_png(png))
+            if (at.first < 400 && at.second >= 62 && at.second < 282 && (rgb & 0xFF) < 96 && ((rgb >> 8) & 0xFF) < 96)
+                ++row_ink[at.second];
+        std::vector<int> lines;
+        int previous = -10;
+        for (const auto &[y, n] : row_ink) {
+            if (y > previous + 1)
+                lines.push_back(y);
+            previous = y;
+        }
+        tops.push_back(lines);
+        // Exit: Yes (155, 107) to closing the report's other windows (the editor), No (200, 88) to
+        // saving the trigger the editor made.
+        ASSERT_TRUE(designer.file(286));
+        EXPECT_TRUE(wait_until([&] {
+            const std::string asked = window_named("^Tarvex$", 1);
+            if (!asked.empty()) {
+                const bool others = run_command("xdotool getwindowgeometry " + asked).find("400x140") != std::string::npos;
+                run_command("xdotool mousemove --window " + asked + (others ? " 155 107" : " 200 88") + " click 1");
+            }
+            return designer.ended(1);
+        })) << "the designer did not end";
+    }
+    ASSERT_EQ(tops.size(), 2u);
+    ASSERT_GE(tops[0].size(), 4u) << "the trigger's header, begin, its return and end were not shown";
+    EXPECT_EQ(tops[1], tops[0]) << "the lines stand elsewhere after the data model";
+    EXPECT_EQ(texts[1], texts[0]) << "the text is drawn otherwise after the data model";
+}
+
 // In the data model, each of three commands is given, undone with Ctrl+Z and File > Save; then
 // given again, undone and redone with Ctrl+Y, and saved: a data link drawn with the link tool
 // from G_DEPT's DEPT_NAME to G_EMP's EMP_NAME, a summary column the summary tool makes in G_EMP
