@@ -320,21 +320,31 @@ TEST_F(TabControl, ALabelKeepsTheSpaceBetweenItsWords)
     win_client_to_screen(top, &tx, &ty);
     auto pixels = read_png(png, "400x40+" + std::to_string(ox - tx) + "+" + std::to_string(oy - ty));
     auto at = [&](int x, int y) { return pixels[{ox - tx + x, oy - ty + y}]; };
-    const int margin = 40 / 4, per = (400 - 2 * margin) / 3 + 1;
-    // The columns of a tab's inside that hold black ink: from the first to the last.
-    auto span = [&](int index) {
-        int first = -1, last = -1;
-        for (int x = margin + index * per + 3; x < margin + (index + 1) * per - 3; ++x)
-            for (int y = margin + 3; y < 38; ++y)
-                if (at(x, y) == 0x000000u) {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                    break;
-                }
-        return first < 0 ? 0 : last - first + 1;
+    const int margin = 40 / 4;
+    // The columns across the tabs that hold dark ink (a small face's edges are grey), in runs
+    // apart by more than a space: the tabs' frames and their labels, each label the first run
+    // wider than a frame inside its tab. The tabs are as wide as their labels ask.
+    const auto dark = [](uint32_t rgb) {
+        return ((rgb >> 16) & 0xFF) < 0x80 && ((rgb >> 8) & 0xFF) < 0x80 && (rgb & 0xFF) < 0x80;
     };
-    const int spaced = span(0), joined = span(1);
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < 400; ++x) {
+        bool ink = false;
+        for (int y = margin + 3; y < 38 && !ink; ++y)
+            ink = dark(at(x, y));
+        if (!ink)
+            continue;
+        if (!runs.empty() && x - runs.back().second <= 6)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    std::vector<int> labels;
+    for (const auto &[first, last] : runs)
+        if (last - first + 1 > 20)
+            labels.push_back(last - first + 1);
+    ASSERT_GE(labels.size(), 2u) << "the first two tabs' labels";
+    const int spaced = labels[0], joined = labels[1];
     ASSERT_GT(joined, 40) << "the second tab's label";
     EXPECT_GE(spaced - joined, 2) << "the space is drawn as wide as it is";
     EXPECT_EQ(uivwd(context, tab), 0);

@@ -279,11 +279,19 @@ int made_stock_fonts(ut_context *context)
 
 namespace gui {
 
+// The application's default font: the face, size and weight that the lookup gives a request
+// of nothing when nothing is cached yet (Arial, 12 points, weight 5). The request names them:
+// a request of nothing matches whichever font the cache made last, and the default would then
+// change with what a program happened to draw first.
 ui_font *default_font(ut_context *context)
 {
     ui_application *app = application(context);
     if (!app->default_font) {
         ui_font_request request{};
+        request.mask = 0x2 | 0x4 | 0x10;
+        request.face = ui_string{const_cast<char *>("Arial"), 5, 0};
+        request.size = 1200;
+        request.weight = 5;
         app->default_font = uifnlk(context, &request);
     }
     return app->default_font;

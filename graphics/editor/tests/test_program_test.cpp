@@ -273,17 +273,17 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
         wide + "'");
     act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
-    // The alerts use the application's default font, which the palette's toolbars settle on
-    // first: the document's 8-point face, so an alert is 400 wide and shorter than with 9 points.
+    // The alerts use the application's default font, Arial at 12 points: this question's two
+    // lines give an alert 400 wide and 140 high, its buttons' row from 91 to 124.
     std::string question = other_windows(main);
-    for (int i = 0; i < 30 && question.find("400x108") == std::string::npos; ++i) {
+    for (int i = 0; i < 30 && question.find("400x140") == std::string::npos; ++i) {
         pause(100);
         question = other_windows(main);
     }
-    ASSERT_NE(question.find("400x108"), std::string::npos) << "the extent question shows: " << question;
+    ASSERT_NE(question.find("400x140"), std::string::npos) << "the extent question shows: " << question;
     int ax = 0, ay = 0;
     origin(question.substr(0, question.find(' ')), &ax, &ay);
-    act("mousemove " + std::to_string(ax + 235) + " " + std::to_string(ay + 88) + " click 1"); // Cancel
+    act("mousemove " + std::to_string(ax + 235) + " " + std::to_string(ay + 107) + " click 1"); // Cancel
     EXPECT_NE(run_command("import -window root -crop " + page_box(1, 1, 300, 48) + " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:"),
           "0,0,255")
         << "the wide image was let go";
@@ -710,15 +710,15 @@ TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
     for (const int button : {241, 160}) { // Continue, then Abort
         choose(kFileX, kImageImportY);
         std::string alert = other_windows(main);
-        for (int i = 0; i < 50 && alert.find("400x94") == std::string::npos; ++i) {
+        for (int i = 0; i < 50 && alert.find("400x121") == std::string::npos; ++i) {
             pause(100);
             alert = other_windows(main);
         }
-        ASSERT_NE(alert.find("400x94"), std::string::npos) << "the error alert shows: " << alert;
+        ASSERT_NE(alert.find("400x121"), std::string::npos) << "the error alert shows: " << alert;
         int ax = 0, ay = 0;
         origin(alert.substr(0, alert.find(' ')), &ax, &ay);
         // Abort ends the program: nothing is left to wait for but its exit status.
-        const std::string click = "mousemove " + std::to_string(ax + button) + " " + std::to_string(ay + 73) + " click 1";
+        const std::string click = "mousemove " + std::to_string(ax + button) + " " + std::to_string(ay + 88) + " click 1";
         if (button == 241)
             act(click);
         else
@@ -743,15 +743,15 @@ TEST(TestProgram, QuitAnsweredOKEndsTheProgram) {
     settle();
     choose(kFileX, kQuitY);
     std::string question = other_windows(main);
-    for (int i = 0; i < 50 && question.find("400x94") == std::string::npos; ++i) {
+    for (int i = 0; i < 50 && question.find("400x121") == std::string::npos; ++i) {
         pause(100);
         question = other_windows(main);
     }
-    ASSERT_NE(question.find("400x94"), std::string::npos) << question;
+    ASSERT_NE(question.find("400x121"), std::string::npos) << question;
     EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the question waits for its answer";
     int qx = 0, qy = 0;
     origin(question.substr(0, question.find(' ')), &qx, &qy);
-    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 73) + " click 1"); // OK
+    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 88) + " click 1"); // OK
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
 }
 

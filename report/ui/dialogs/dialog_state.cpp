@@ -141,6 +141,7 @@ int32_t run_dialog(run_context *rc, dlg_state *state, int32_t kind, int32_t help
         show_pending(rc);
         return 0;
     }
+    focus_first_item(rc, state);
     return 1;
 }
 

@@ -3053,7 +3053,10 @@ TEST_F(FieldDrags, AFieldTheToolkitDrawsTakesTheTextAtItsMark)
               [&] { win_mouse_input(panel->system, WIN_LBUTTONUP, 10 + after_a, 40 + 12); }};
     next_step = 0;
     drain();
-    EXPECT_GE(black, data->text_rect[3] - data->text_rect[1] - 4) << "the mark after the a";
+    // the mark is a line of the field's font high, inside its text's place
+    win_textmetric metrics{};
+    win_font_metrics(ctl_font(to)->native, &metrics);
+    EXPECT_GE(black, metrics.height - 3) << "the mark after the a";
     EXPECT_EQ(value_of(to), "ahellobc");
     EXPECT_EQ(value_of(from), " world");
 }
@@ -3135,6 +3138,15 @@ protected:
             black += (win_dc_get_pixel(raster, x, y) & 0xFFFFFF) == 0;
         return black;
     }
+    // The rows in which either column of a two-pixel mark at x is black.
+    int black_in_mark(int x, int top, int bottom)
+    {
+        win_dc *raster = win_window_raster(root->system);
+        int black = 0;
+        for (int y = top; y < bottom; ++y)
+            black += (win_dc_get_pixel(raster, x - 1, y) & 0xFFFFFF) == 0 || (win_dc_get_pixel(raster, x, y) & 0xFFFFFF) == 0;
+        return black;
+    }
 };
 
 TEST_F(TextEditDrags, AMoveWithinAnEditTakesTheTextOutAndSelectsItWhereItLands)
@@ -3173,7 +3185,8 @@ TEST_F(TextEditDrags, AFieldsTextGoesToTheLineUnderThePointerAndAnEditWithoutWra
               {[&] { win_mouse_input(e->system, WIN_MOUSEMOVE, at_c, 2 + row + row / 2); },
                [&] {
                    // the mark: two pixels at the boundary after "c", the height of the second line
-                   EXPECT_GE(black_in_column(10 + at_c, 40 + 2 + row + 1, 40 + 2 + 2 * row - 1), row - 3);
+                   // (drawn not-xor, it is white where it crosses a letter's ink)
+                   EXPECT_GE(black_in_mark(10 + at_c, 40 + 2 + row + 1, 40 + 2 + 2 * row - 1), row - 3);
                },
                [&] { win_mouse_input(e->system, WIN_LBUTTONUP, at_c, 2 + row + row / 2); }});
     EXPECT_EQ(edit_value(e), "ab\nchellod\nef");

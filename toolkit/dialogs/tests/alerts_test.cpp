@@ -48,8 +48,7 @@ protected:
     // The full height of a line of the application's default font, which the alert lays out by.
     int line_height()
     {
-        ui_font_request request{};
-        ui_font *font = uifnlk(context, &request);
+        ui_font *font = uiwsgf(context);
         ui_font_metrics metrics{};
         metrics.mask = 0xFFFFFFFFu;
         EXPECT_EQ(uifngm(context, font, &metrics), 0);

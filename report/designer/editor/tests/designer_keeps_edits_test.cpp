@@ -807,6 +807,44 @@ TEST_F(DesignerKeepsEdits, SelectAllInTheDataModelMovesEveryBoxWithTheDrag)
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
+// Dialogs only looked at change nothing: the report total's property page opened with a double
+// click and closed with Close, the report's properties opened from the data model's toolbar and
+// cancelled. File > Exit then ends the designer at once, asking neither about changes nor
+// about other windows of the report, and the report's file is as it was.
+TEST_F(DesignerKeepsEdits, DialogsOnlyCancelledLeaveNothingForExitToAsk)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    const std::string original = slurp(edited);
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
+    const std::string page = window_named("^Tarvex - Field", 20);
+    ASSERT_FALSE(page.empty()) << "the double click opened no page";
+    // Close at (434, 449) of the page.
+    run_command("xdotool mousemove --window " + page + " 434 449 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
+
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = window_named("^Data Model", 20);
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const int bar = model_bar(model);
+    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    // Report Properties, the bar's third button; the dialog's Cancel at (395, 426).
+    run_command("xdotool mousemove --window " + model + " 55 " + std::to_string(bar / 2) + " click 1");
+    const std::string report = window_named("^Report Properties$", 20);
+    ASSERT_FALSE(report.empty()) << "Report Properties opened no dialog";
+    run_command("xdotool mousemove --window " + report + " 395 426 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Report Properties$"); }, 15)) << "Cancel left the dialog open";
+
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(slurp(edited), original) << "the report's file was written";
+}
+
 // The words of a context menu on the screen, read from a picture of it by tesseract, without
 // blanks.
 std::string menu_words(const std::string &png)
@@ -1025,6 +1063,114 @@ TEST_F(DesignerKeepsEdits, EscapeCancelsTheLayoutObjectPropertiesDialog)
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+// The location dialog of File > Open and File > Save As opens with the keyboard on its OK:
+// Escape cancels it (it goes, and no file dialog follows), Return is its OK (the file dialog
+// follows, and the report opened and saved with keys alone reaches the file named).
+TEST_F(DesignerKeepsEdits, TheLocationDialogTakesTheKeyboardAndEscapeCancelsIt)
+{
+    const std::string edited = dir.str() + "/edited.rex", saved = dir.str() + "/saved.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    const auto location = [&](int item) {
+        return designer.file(item) && !window_named("^Choose Location$", 20).empty();
+    };
+    const auto escape_cancels = [&](const std::string &follower) {
+        run_command("xdotool key Escape");
+        return wait_until([] { return !shown("^Choose Location$"); }, 15) && wait_until_all_idle() &&
+               !shown(follower);
+    };
+    ASSERT_TRUE(location(48));
+    EXPECT_TRUE(escape_cancels("^Open$")) << "Escape did not cancel the location dialog of Open";
+    ASSERT_TRUE(location(48));
+    run_command("xdotool key Return");
+    ASSERT_FALSE(window_named("^Open$", 20).empty()) << "Return in the location dialog was not its OK";
+    run_command("xdotool type '" + edited + "' && xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Open$"); }));
+
+    ASSERT_TRUE(location(110));
+    EXPECT_TRUE(escape_cancels("^Save")) << "Escape did not cancel the location dialog of Save As";
+    ASSERT_TRUE(location(110));
+    run_command("xdotool key Return");
+    ASSERT_FALSE(window_named("^Save", 20).empty()) << "Return in the location dialog was not its OK";
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    ASSERT_TRUE(wait_until([&] { return fields_of(slurp(saved)).find("F_REPORT_PAY") != std::string::npos; }))
+        << "the report opened with keys was not saved";
+    EXPECT_EQ(fields_of(slurp(saved)), fields_of(slurp(edited)));
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+// The program-unit editor's text is set in the same font whatever the designer drew before:
+// F_PAY's format trigger opened from the layout (Tools > Program Unit Editor... with the field
+// selected), once in a designer that opened only the layout and once in one that opened the
+// data model first. The two pictures of the unit's text are the same, line for line.
+TEST_F(DesignerKeepsEdits, TheUnitEditorsTextLooksTheSameWhateverWasOpenedBefore)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    std::vector<std::vector<int>> tops;  // each run's text lines, by their first row
+    std::vector<std::string> texts;
+    for (const bool model_first : {false, true}) {
+        SCOPED_TRACE(model_first ? "the data model first" : "the layout alone");
+        Designer designer(dir);
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+        if (model_first) {
+            ASSERT_TRUE(designer.file(155));
+            const std::string model = window_named("^Data Model", 20);
+            ASSERT_FALSE(model.empty()) << "the data model did not open";
+            ASSERT_GT(model_bar(model), 0) << "the data model's palette was not drawn";
+        }
+        ASSERT_TRUE(designer.file(172));
+        ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+        // F_PAY's box at (487, 149) to (598, 166) of the main window; Tools at 240 of the bar,
+        // its Program Unit Editor... at (290, 31).
+        const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
+        run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
+        ASSERT_TRUE(wait_until_idle(main_id));
+        ASSERT_TRUE(designer.menu(240, 290, 31));
+        const std::string editor = window_named("Program Unit Editor", 20);
+        ASSERT_FALSE(editor.empty()) << "no editor opened";
+        const std::string png = dir.str() + "/editor.png";
+        std::string last;
+        ASSERT_TRUE(wait_until([&] {
+            run_command("import -window " + editor + " " + png);
+            const std::string now = crop(png, "400x220+0+62");
+            const bool same = now == last;
+            last = now;
+            return same;
+        }, 20));
+        texts.push_back(last);
+        std::map<int, int> row_ink;
+        for (const auto &[at, rgb] : read_png(png))
+            if (at.first < 400 && at.second >= 62 && at.second < 282 && (rgb & 0xFF) < 96 && ((rgb >> 8) & 0xFF) < 96)
+                ++row_ink[at.second];
+        std::vector<int> lines;
+        int previous = -10;
+        for (const auto &[y, n] : row_ink) {
+            if (y > previous + 1)
+                lines.push_back(y);
+            previous = y;
+        }
+        tops.push_back(lines);
+        // Exit: Yes (155, 107) to closing the report's other windows (the editor), No (200, 88) to
+        // saving the trigger the editor made.
+        ASSERT_TRUE(designer.file(286));
+        EXPECT_TRUE(wait_until([&] {
+            const std::string asked = window_named("^Tarvex$", 1);
+            if (!asked.empty()) {
+                const bool others = run_command("xdotool getwindowgeometry " + asked).find("400x140") != std::string::npos;
+                run_command("xdotool mousemove --window " + asked + (others ? " 155 107" : " 200 88") + " click 1");
+            }
+            return designer.ended(1);
+        })) << "the designer did not end";
+    }
+    ASSERT_EQ(tops.size(), 2u);
+    ASSERT_GE(tops[0].size(), 4u) << "the trigger's header, begin, its return and end were not shown";
+    EXPECT_EQ(tops[1], tops[0]) << "the lines stand elsewhere after the data model";
+    EXPECT_EQ(texts[1], texts[0]) << "the text is drawn otherwise after the data model";
 }
 
 // In the data model, each of three commands is given, undone with Ctrl+Z and File > Save; then

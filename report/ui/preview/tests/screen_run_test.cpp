@@ -211,7 +211,8 @@ double page_difference(const std::string &dir, const std::string &capture, const
 }
 
 // The bar of the previewer (700 pixels wide: two rows of 24): controls 1 to 4 in the first
-// row, 5 to 10 in the second, each 86 pixels wide; the inside of a control, clear of its frame.
+// row, 5 to 10 in the second, each 91 pixels wide in the default font; the inside of a control,
+// clear of its frame.
 struct Control {
     int x, y;
 };
@@ -219,7 +220,7 @@ Control control_inside(int control)
 {
     const int row = control <= 4 ? 0 : 1;
     const int column = control <= 4 ? control - 1 : control - 5;
-    return {column * 86 + 6, row * 24 + 5};
+    return {column * 91 + 6, row * 24 + 5};
 }
 bool looks_enabled(const std::string &capture, int control)
 {
@@ -338,7 +339,7 @@ TEST_F(ScreenRun, TheLastPageAndThenThePreviousOneKeepThePreviewerOpen)
     const std::string w = run.window("Previewer");
     ASSERT_FALSE(w.empty()) << run.said();
     const std::string first = run.settled(w, "first");
-    run.click(w, 272, 12);
+    run.click(w, 318, 12);
     const std::string last = run.settled(w, "last", first);
     run.click(w, 38, 12);
     run.settled(w, "previous", last);
@@ -510,11 +511,11 @@ TEST_F(ScreenRun, TheTypedPageOfTheRealPreviewerIsCheckedAndAPagePastTheEndShows
     run.key("Return");
     ASSERT_TRUE(run.gone("Tarvex"));
     std::string emptied = run.capture(w, "emptied");
-    for (int i = 0; i < 30 && darkest(emptied, 88, 27, 80, 16) <= 0.9; ++i) {
+    for (int i = 0; i < 30 && darkest(emptied, 92, 27, 80, 16) <= 0.9; ++i) {
         run_command("sleep 0.1");
         emptied = run.capture(w, "emptied");
     }
-    EXPECT_GT(darkest(emptied, 88, 27, 80, 16), 0.9) << "the field still shows a text";
+    EXPECT_GT(darkest(emptied, 92, 27, 80, 16), 0.9) << "the field still shows a text";
 
     run.type_into(w, 127, 36, "99");
     ASSERT_FALSE(run.window("Tarvex", 60).empty()) << "no alert for a page past the end";
@@ -530,7 +531,7 @@ TEST_F(ScreenRun, TheTypedPageOfTheRealPreviewerIsCheckedAndAPagePastTheEndShows
     EXPECT_FALSE(looks_enabled(last, 2));
     EXPECT_FALSE(looks_enabled(last, 4));
     EXPECT_TRUE(looks_enabled(last, 1));
-    EXPECT_LT(darkest(last, 88, 27, 80, 16), 0.2) << "the field shows the last page's number";
+    EXPECT_LT(darkest(last, 92, 27, 80, 16), 0.2) << "the field shows the last page's number";
 
     run.click(w, 385, 36);
     EXPECT_EQ(run.status(), 0) << run.said();
@@ -555,7 +556,7 @@ TEST_F(ScreenRun, AOnePageReportGreysTheWholeNavigationOfTheRealPreviewer)
     const std::string bar = drawn_previewer(run, w, "bar");
     for (int control : {1, 2, 3, 4, 5})
         EXPECT_FALSE(looks_enabled(bar, control)) << control;
-    EXPECT_GT(darkest(bar, 88, 27, 80, 16), 0.2) << "the page field is not greyed";
+    EXPECT_GT(darkest(bar, 92, 27, 80, 16), 0.2) << "the page field is not greyed";
     for (int control : {7, 8, 9, 10})
         EXPECT_TRUE(looks_enabled(bar, control)) << control;
     // A greyed field takes no typing: the 2 typed does not turn into message 509 or a page.
@@ -765,7 +766,7 @@ TEST_F(ScreenRun, TheSplitBoxOfTheRealPreviewerSplitsThePagesAndAReleaseAtTheEdg
 }
 
 // A resize from outside (as a window manager does it): split side by side at 300 first, the
-// window made 900 by 800 is drawn again at that size with its bar in one row (ten controls
+// window made 960 by 800 is drawn again at that size with its bar in one row (ten controls
 // fit), and the split keeps its proportion: the first pane takes 300/684 of the new page
 // area's width, the second pane showing the page from its own left edge.
 TEST_F(ScreenRun, AResizeFromOutsideLaysThePreviewerOutAgainAndTheSplitKeepsItsProportion)
@@ -779,11 +780,11 @@ TEST_F(ScreenRun, AResizeFromOutsideLaysThePreviewerOutAgainAndTheSplitKeepsItsP
     ASSERT_GT(margin, 0);
     run.drag(w, 4, 692, 300);
     const std::string split = run.settled(w, "split", before);
-    run_command("xdotool windowsize --sync " + w + " 900 800");
+    run_command("xdotool windowsize --sync " + w + " 960 800");
     const std::string resized = run.settled(w, "resized", split);
-    EXPECT_EQ(run_command("identify -format '%wx%h' " + resized), "900x800");
-    // The page area now starts below one row of the bar (24 high) and is 900 - 16 wide.
-    const int first_width = (900 - 16) * 300 / (700 - 16);
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + resized), "960x800");
+    // The page area now starts below one row of the bar (24 high) and is 960 - 16 wide.
+    const int first_width = (960 - 16) * 300 / (700 - 16);
     const auto ink_from = [&](int from, int width) {
         const std::string box = run_command("convert " + resized + " -crop " + std::to_string(width) + "x600+" +
                                             std::to_string(from) + "+28 +repage -colorspace Gray -threshold 50% "
@@ -796,16 +797,16 @@ TEST_F(ScreenRun, AResizeFromOutsideLaysThePreviewerOutAgainAndTheSplitKeepsItsP
     EXPECT_NEAR(ink_from(first_width + 2, 300), first_width + margin, 2) << "the split lost its proportion";
     // Both panes show the page's white over most of what they hold, the grown part included:
     // no pane is left grey, black or with its old picture.
-    for (const auto &[x, width] : {std::pair<int, int>{0, first_width}, {first_width + 8, 884 - first_width - 8}}) {
+    for (const auto &[x, width] : {std::pair<int, int>{0, first_width}, {first_width + 8, 944 - first_width - 8}}) {
         const std::string white = run_command("convert " + resized + " -crop " + std::to_string(width) + "x740+" +
                                               std::to_string(x) + "+24 +repage -colorspace Gray -threshold 99% "
                                               "-format '%[fx:mean]' info:");
         EXPECT_GT(std::atof(white.c_str()), 0.6) << "pane at " << x;
     }
     // The controls that kept their place are drawn again too: "Next Page" and "Last" in black.
-    EXPECT_LT(darkest(resized, 86 + 4, 4, 86 - 8, 16), 0.3);
-    EXPECT_LT(darkest(resized, 3 * 86 + 4, 4, 86 - 8, 16), 0.3);
-    run.click(w, 900 - 2 * 86 + 41, 12);   // Close, control 9, in the one row
+    EXPECT_LT(darkest(resized, 91 + 6, 4, 74, 16), 0.3);
+    EXPECT_LT(darkest(resized, 3 * 91 + 6, 4, 74, 16), 0.3);
+    run.click(w, 960 - 2 * 91 + 45, 12);   // Close, control 9, in the one row
     EXPECT_EQ(run.status(), 0) << run.said();
 }
 
