@@ -93,8 +93,10 @@ void handle_timer(run_context *rc, shell_start_request *request)
         request->timer = nullptr;
     }
     // The request itself goes with the shell (menu_shell_main), fired or not.
-    if (request->kind == 0)
+    if (request->kind == 0) {
         start_up(rc);
+        request->started = 1;
+    }
 }
 
 }  // namespace
@@ -156,6 +158,8 @@ int app_event_handler(ut_context *tk, ui_event *event, void *data)
         if (!request->timer || uitmsc(tk, request->timer, with_report ? 0 : 300) != 0) {
             err_set_pending(rc, 2, 1);
             show_and_clear(rc);
+            // No start-up work will come: another program's requests need not wait for it.
+            request->started = 1;
         }
         app_execute_listen(tk, request);
         return 0;

@@ -7,7 +7,7 @@
 // stand-in's credential check), reads the two frames within a bounded size and time, and
 // hands the execute text to the loop's thread as a toolkit callback event. The loop's thread
 // runs it through app_event_handler and sends the answer; requests run one at a time, in the
-// order they came.
+// order they came, and none before the start-up work (the command line's logon) is over.
 //
 // Lifetime: the thread runs from the window system's start (app_execute_listen) to the end of
 // the outermost loop (app_execute_stop); requests still waiting then are closed unanswered.
@@ -119,8 +119,10 @@ int run_waiting(ut_context *tk, ui_event *, void *data)
     }
     // One report at a time: while the shell is busy with a run (from its menus or an earlier
     // request), a request waits for its end, as a run inside the first would share its state.
+    // A request that comes before the start-up work is over waits for it too: until the
+    // command line's logon is done, the run would ask for a logon of its own.
     run_context *rc = listener->request->rc;
-    if (rc->ui_shell && (rc->ui_shell->state_words[8] & 1u)) {
+    if (!listener->request->started || (rc->ui_shell && (rc->ui_shell->state_words[8] & 1u))) {
         std::lock_guard<std::mutex> hold(listener->lock);
         listener->waiting.push_front(std::move(next));
         return 0;

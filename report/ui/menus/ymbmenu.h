@@ -151,6 +151,7 @@ struct shell_start_request {
     struct ui_timer *timer;
     int16_t module_type;
     execute_listener *execute;  // another program's open requests, while the loop runs
+    int32_t started;            // the start-up work (logon, menu bar) is over: requests may run
 };
 shell_start_request *app_start_request_create(run_context *rc);
 // Another program of the same user asks the running program (types 1 and 2) to open a
@@ -158,7 +159,7 @@ shell_start_request *app_start_request_create(run_context *rc);
 // socket folder carries an initiate frame (the application's name; the answer comes as an
 // acknowledgement whose value is 1 or 0) and a call frame of the execute text (answered by a
 // done frame with the execute's answer, once the report's run ends; a request that comes
-// during a run waits for its end). A peer running as another user is refused unread.
+// during a run, or before the start-up work is over, waits for its end). A peer running as another user is refused unread.
 // Listening starts with the window system and stops at the end of the outermost loop; a
 // second copy of the program finds the name taken and leaves the requests to the first.
 void app_execute_listen(ut_context *tk, shell_start_request *request);

@@ -79,25 +79,66 @@ int previewers()
     return std::atoi(run_command("xdotool search --onlyvisible " + kPreviewer + " 2>/dev/null | wc -l").c_str());
 }
 
-TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIsRefused)
+// The runner on the test display, logged on from its command line to a fresh demo
+// database in dir, listening in dir/net; -1 when the database could not be made.
+pid_t start_runner(const TemporaryFolder &dir, const std::string &folder)
 {
-    ASSERT_EQ(test_display().error, "");
-    TemporaryFolder dir("ymbmenu-execute");
-    const std::string folder = dir.str() + "/net";
     setenv("QUENDAL_NET_DIR", folder.c_str(), 1);
     setenv("WIN_DISPLAY", "x11", 1);
     int status = 0;
     run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(SAMPLES) + "/demo.sql", &status);
-    ASSERT_EQ(status, 0);
+    if (status != 0)
+        return -1;
     const std::string userid = "userid=scott@" + dir.str() + "/demo.db";
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         if (chdir(dir.str().c_str()) != 0)
             _exit(126);
         execl(BRISOLT, BRISOLT, "batch=no", "paramform=no", userid.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
+    return child;
+}
+
+// A request that comes the moment the runner listens, before its start-up logon with the
+// command line's user id has run, waits for that logon instead of asking for one.
+TEST(ExecuteOnADisplay, AnOpenAsSoonAsTheRunnerListensRunsWithTheCommandLinesLogon)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("ymbmenu-execute-early");
+    const std::string folder = dir.str() + "/net";
+    const pid_t child = start_runner(dir, folder);
+    ASSERT_GE(child, 0);
+    int status = 0;
+    run_command("timeout 30 sh -c 'until [ -S \"$0\" ]; do sleep 0.01; done' " + folder + "/brisolt32", &status);
+    ASSERT_EQ(status, 0) << "the runner did not listen";
+    int done = -1, opened = -1;
+    std::thread peer([&] { opened = exchange("brisolt32", "open \"" + std::string(SAMPLES) + "/demo.rex\"", &done); });
+    const std::string previewer = run_command("timeout 60 xdotool search --sync --onlyvisible " + kPreviewer +
+                                              " 2>/dev/null | head -1 | tr -d '\\n'");
+    if (!previewer.empty()) {
+        EXPECT_TRUE(wait_until_idle(uint32_t(std::stoul(previewer))));
+        run_command("xdotool mousemove --window " + previewer + " 385 36 click 1");
+    } else {
+        ADD_FAILURE() << "the report did not come to the screen: "
+                      << run_command("xwininfo -root -tree | grep -o '\"[^\"]*\": (\"brisolt\"' | sort -u | tr '\\n' ' '");
+        kill(child, SIGTERM);
+    }
+    peer.join();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(done, 1);
+    kill(child, SIGTERM);
+    waitpid(child, &status, 0);
+}
+
+TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIsRefused)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("ymbmenu-execute");
+    const std::string folder = dir.str() + "/net";
+    const pid_t child = start_runner(dir, folder);
+    ASSERT_GE(child, 0);
+    int status = 0;
     const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
                                        "2>/dev/null | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "no main window appeared";
