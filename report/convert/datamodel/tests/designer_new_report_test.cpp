@@ -324,10 +324,12 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     uivwad(tk, layout_again->view, nullptr);
     pump(tk);
     // The layout's drawing right of its palette (the first window's palette strip stays
-    // unpainted in this headless run after the default-layout dialog).
+    // unpainted in this headless run after the default-layout dialog). The data model is a
+    // document of the same main window, so its shot is that window's picture too and is cut
+    // the same way.
     const std::string drawing = "-crop 4000x4000+" + std::to_string(LAY_PALETTE_WIDTH + 1) + "+0 +repage ";
     for (const auto &[before, after, crop] :
-         {std::tuple{model_before, shoot(model_again->view, "model-after"), std::string()},
+         {std::tuple{model_before, shoot(model_again->view, "model-after"), drawing},
           std::tuple{layout_before, shoot(layout_again->view, "layout-after"), drawing}}) {
         int compared = 0;
         const std::string metric = run_command("convert '" + before + "' " + crop + "'" + before + ".c.png' && convert '" +
@@ -364,7 +366,7 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     uivwad(tk, layout_text->view, nullptr);
     pump(tk);
     for (const auto &[before, after, crop] :
-         {std::tuple{model_before, shoot(model_text->view, "model-text"), std::string()},
+         {std::tuple{model_before, shoot(model_text->view, "model-text"), drawing},
           std::tuple{layout_before, shoot(layout_text->view, "layout-text"), drawing}}) {
         int compared = 0;
         const std::string metric = run_command("convert '" + after + "' " + crop + "'" + after + ".c.png' && compare -metric AE '" +
@@ -490,7 +492,7 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     uivwad(tk, layout_db->view, nullptr);
     pump(tk);
     for (const auto &[before, after, crop] :
-         {std::tuple{model_before, shoot(model_db->view, "model-db"), std::string()},
+         {std::tuple{model_before, shoot(model_db->view, "model-db"), drawing},
           std::tuple{layout_before, shoot(layout_db->view, "layout-db"), drawing}}) {
         int compared = 0;
         const std::string metric = run_command("convert '" + after + "' " + crop + "'" + after + ".c.png' && compare -metric AE '" +
