@@ -628,14 +628,12 @@ int pointer_event(lay_editor *e, ui_event *event)
         const vg_point total{p.x - drag.start.x, p.y - drag.start.y};
         const vg_rect now = box_now(ctx, drag.object);
         const vg_point back{drag.origin.x - now.x, drag.origin.y - now.y};
-        // A press let go where it was (a click, a double click's first half) moved nothing:
-        // a move of nothing would still mark the report changed.
-        if (back.x || back.y) {
-            e->move_corrections_off = 1;
+        // A click that moved nothing (the right button's for the context menu) changes nothing.
+        e->move_corrections_off = 1;
+        if (back.x || back.y)
             for (vg_object *o : selected_members(e))
                 vg_move(ctx, o, &back);
-            e->move_corrections_off = 0;
-        }
+        e->move_corrections_off = 0;
         if (total.x || total.y)
             lay_run_command(e, LAY_CMD_MOVE, VGI_DO, const_cast<vg_point *>(&total));
         // The push is applied: its record stays for the command's undo and redo.
@@ -740,29 +738,28 @@ void draw_gesture(lay_editor *e, const vg_view_transform *t)
     }
 }
 
-// The selection frame of the selected objects.
+// The selection handles of the selected objects, inverted onto the picture by their classes'
+// highlight slots (an anchor's on each of its points, any other box's at its corners and edge
+// middles), as large as the pointer's reach for a handle, so that each handle drawn is one a
+// press takes.
 void draw_selection(lay_editor *e, const vg_view_transform *t)
 {
     auto *g = reinterpret_cast<vg_group *>(e->root);
     vg_context *ctx = &e->display->graphics;
+    const vg_tolerance reach = pick_tolerance(e);
+    const vg_point size{reach.x, reach.y};
     for (int32_t i = 0; g && i < g->count; ++i) {
         vg_object *o = g->members[i];
-        if (!(o->flags & VG_FLAG_SELECTED))
+        if (!(o->flags & VG_FLAG_SELECTED) || (o->flags & VG_FLAG_HIDDEN))
             continue;
-        // An anchor shows a handle on each of its points.
-        if (o->cls == LAY_CLASS_ANCHOR && !(o->flags & VG_FLAG_HIDDEN)) {
-            const int32_t units = pixels_in_units(e, 6);
-            const vg_point size{units, units};
-            lh_anchor_handles(ctx, o, &size, 0, t);
-            continue;
-        }
-        vguifm(&ctx->util, &o->geometric, 8, t);
+        if (const vg_class *c = vg_class_of(ctx, o); c && c->hl)
+            c->hl(ctx, o, &size, 0, t);
     }
     // A selected body rectangle of the margin shows the handles it is resized by.
     for (vg_object *outline : page_outlines_of(e))
         if (outline->flags & VG_FLAG_SELECTED) {
             const vg_rect box = box_now(ctx, outline);
-            vguifm(&ctx->util, &box, 8, t);
+            vgurrx(&ctx->util, &box, &size, t);
         }
 }
 

@@ -270,8 +270,9 @@ int32_t shell_raise_object_window(run_context *rc, defhandle *object, int32_t ki
 
 void shell_remove_window_record(run_context *rc, ui_window *window, shell_document_record *document)
 {
-    // A dialog closing itself names no document: a window opened for one is in its list, which
-    // the event record the opener gave it keeps.
+    // A caller that names no document (a dialog closing itself) means the window's own: the
+    // record must leave the list that holds it, or closing the document reaches for the window
+    // after it is gone.
     if (!document && !shell_find_window_record(rc, nullptr, window))
         if (shell_window_event_record *e = window ? event_record_of(rc, window) : nullptr)
             document = e->document;

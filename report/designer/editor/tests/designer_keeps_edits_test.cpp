@@ -828,12 +828,12 @@ TEST_F(DesignerKeepsEdits, DialogsOnlyCancelledLeaveNothingForExitToAsk)
     ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
 
     ASSERT_TRUE(designer.file(155));
-    const std::string model = window_named("^Data Model", 20);
-    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const std::string model = designer.data_model();
+    ASSERT_FALSE(model.empty()) << "the data model did not open in the main window";
     const int bar = model_bar(model);
-    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
-    // Report Properties, the bar's third button; the dialog's Cancel at (395, 426).
-    run_command("xdotool mousemove --window " + model + " 55 " + std::to_string(bar / 2) + " click 1");
+    // Report Properties, the bar's third button, its middle 12 pixels above the bar's end; the
+    // dialog's Cancel at (395, 426).
+    run_command("xdotool mousemove --window " + model + " 55 " + std::to_string(bar - 12) + " click 1");
     const std::string report = window_named("^Report Properties$", 20);
     ASSERT_FALSE(report.empty()) << "Report Properties opened no dialog";
     run_command("xdotool mousemove --window " + report + " 395 426 click 1");
@@ -1119,9 +1119,7 @@ TEST_F(DesignerKeepsEdits, TheUnitEditorsTextLooksTheSameWhateverWasOpenedBefore
         ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
         if (model_first) {
             ASSERT_TRUE(designer.file(155));
-            const std::string model = window_named("^Data Model", 20);
-            ASSERT_FALSE(model.empty()) << "the data model did not open";
-            ASSERT_GT(model_bar(model), 0) << "the data model's palette was not drawn";
+            ASSERT_FALSE(designer.data_model().empty()) << "the data model did not open in the main window";
         }
         ASSERT_TRUE(designer.file(172));
         ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
