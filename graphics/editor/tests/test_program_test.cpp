@@ -108,6 +108,24 @@ std::string other_windows(const std::string &main) {
                        "eval \"$g\"; [ $WIDTH -ge 1280 ] && continue; echo \"$w ${WIDTH}x${HEIGHT}\"; done");
 }
 
+// Looks until `done` holds, every program on the display having dealt with what it was sent
+// (and drawn or written what that caused) before each further look; false after 60 s.
+template <class Done> bool once_idle(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end || !wait_until_all_idle())
+            return false;
+    }
+    return true;
+}
+
+// The other window of that size ("WxH") once it shows, as other_windows() gives it.
+std::string other_window_sized(const std::string &main, const std::string &size) {
+    std::string shown;
+    once_idle([&] { return (shown = other_windows(main)).find(size) != std::string::npos; });
+    return shown;
+}
+
 // Places on the screen: the menu bar's titles and items, from the window's top-left corner.
 constexpr int kFileX = 20, kToolsX = 240, kBarY = 9;
 constexpr int kSelectY = 31, kRectangleY = 93, kLineY = 111, kEllipseY = 129, kTextY = 237; // Tools
@@ -231,8 +249,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     act("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 80) + " click 1 ; type --delay 20 '" +
         file + "'");
     act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
-    for (int i = 0; i < 50 && slurp(file).empty(); ++i)
-        pause(100);
+    once_idle([&] { return !slurp(file).empty(); });
     const std::string stored = slurp(file);
     EXPECT_FALSE(stored.empty()) << "the drawing was written";
     EXPECT_NE(stored.find("layer0"), std::string::npos) << "with its layer";
@@ -275,11 +292,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
     // The alerts use the application's default font, Arial at 12 points: this question's two
     // lines give an alert 400 wide and 140 high, its buttons' row from 91 to 124.
-    std::string question = other_windows(main);
-    for (int i = 0; i < 30 && question.find("400x140") == std::string::npos; ++i) {
-        pause(100);
-        question = other_windows(main);
-    }
+    const std::string question = other_window_sized(main, "400x140");
     ASSERT_NE(question.find("400x140"), std::string::npos) << "the extent question shows: " << question;
     int ax = 0, ay = 0;
     origin(question.substr(0, question.find(' ')), &ax, &ay);
@@ -312,10 +325,10 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
             out + "'");
         act("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
         std::string read;
-        for (int i = 0; i < 30 && read != e.expected; ++i) {
-            pause(100);
+        once_idle([&] {
             read = run_command("identify -format '%m %wx%h' '" + out + "' 2>/dev/null");
-        }
+            return read == e.expected;
+        });
         EXPECT_EQ(read, e.expected) << e.name;
     }
     // The PNG shows what the screen shows of the image, but for the selection handles drawn on
@@ -340,10 +353,10 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
         picture + "'");
     act("mousemove " + std::to_string(px + 230) + " " + std::to_string(py + 207) + " click 1");
     std::string size;
-    for (int i = 0; i < 30 && size.empty(); ++i) {
-        pause(100);
+    once_idle([&] {
         size = run_command("identify -format '%w %h' '" + picture + "' 2>/dev/null");
-    }
+        return !size.empty();
+    });
     int pw = 0, ph = 0;
     std::istringstream(size) >> pw >> ph;
     EXPECT_GT(pw, 150) << "from the image's left edge to the rectangle's right: " << size;
@@ -421,11 +434,11 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
         " click 1 ; type --delay 20 'sales'");
     act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
     std::string stored;
-    for (int i = 0; i < 50 && stored.empty(); ++i) {
-        pause(100);
+    once_idle([&] {
         stored = run_command("sqlite3 '" + database + "' \"select OWNER || '.' || MODNAME || ' ' || MODTYPE from "
                              "TOOL_MODULE\" 2>/dev/null");
-    }
+        return !stored.empty();
+    });
     EXPECT_EQ(stored, "SCOTT.sales drawing\n");
     EXPECT_EQ(run_command("sqlite3 '" + database + "' 'select count(*) from VG_DRAWING'"), "1\n");
 
@@ -461,11 +474,11 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     act("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1");
     act("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
     std::string image_module;
-    for (int i = 0; i < 50 && image_module.empty(); ++i) {
-        pause(100);
+    once_idle([&] {
         image_module = run_command("sqlite3 '" + database + "' \"select OWNER || '.' || MODNAME from TOOL_MODULE "
                                    "where MODTYPE = 'image'\" 2>/dev/null");
-    }
+        return !image_module.empty();
+    });
     EXPECT_EQ(image_module, "SCOTT.red\n");
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
@@ -589,8 +602,7 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
         for (int bits = 0; bits < 2; ++bits) {
             ASSERT_NO_FATAL_FAILURE(export_metafile(files[bits], bits == 1));
-            for (int i = 0; i < 100 && slurp(files[bits]).empty(); ++i)
-                pause(100);
+            once_idle([&] { return !slurp(files[bits]).empty(); });
             ASSERT_FALSE(slurp(files[bits]).empty()) << "no metafile written: " << slurp(run.out);
         }
         ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
@@ -646,8 +658,7 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         act("mousemove " + std::to_string(ix + 120) + " " + std::to_string(iy + 82) + " click 1 ; type --delay 20 '" +
             files[bits] + "'");
         act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
-        for (int i = 0; i < 100 && darkest(page_box(40, 30, 130, 170)) >= 60; ++i)
-            pause(100);
+        once_idle([&] { return darkest(page_box(40, 30, 130, 170)) < 60; });
         EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the imported rectangle: " << slurp(again.out);
         ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
         EXPECT_EQ(again.status(), 0) << slurp(again.out);
@@ -680,8 +691,7 @@ TEST(TestProgram, PlainTextFromAnotherProgramPastesAsATextOnThePage) {
         EXPECT_TRUE(other_windows(main).empty()) << "the paste asked about the drawing limits";
         EXPECT_LT(darkest(corner), 60) << "no text at the page's top left: " << slurp(run.out);
         ASSERT_NO_FATAL_FAILURE(export_metafile(metafile, false));
-        for (int i = 0; i < 100 && slurp(metafile).empty(); ++i)
-            pause(100);
+        once_idle([&] { return !slurp(metafile).empty(); });
         ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
         EXPECT_EQ(run.status(), 0) << slurp(run.out);
     }
@@ -709,16 +719,13 @@ TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
     settle();
     for (const int button : {241, 160}) { // Continue, then Abort
         choose(kFileX, kImageImportY);
-        std::string alert = other_windows(main);
-        for (int i = 0; i < 50 && alert.find("400x121") == std::string::npos; ++i) {
-            pause(100);
-            alert = other_windows(main);
-        }
+        const std::string alert = other_window_sized(main, "400x121");
         ASSERT_NE(alert.find("400x121"), std::string::npos) << "the error alert shows: " << alert;
         int ax = 0, ay = 0;
         origin(alert.substr(0, alert.find(' ')), &ax, &ay);
-        // Abort ends the program: nothing is left to wait for but its exit status.
         const std::string click = "mousemove " + std::to_string(ax + button) + " " + std::to_string(ay + 88) + " click 1";
+        // Abort ends the program: nothing is left to wait for but its exit status.
+        settle();
         if (button == 241)
             act(click);
         else
@@ -742,15 +749,12 @@ TEST(TestProgram, QuitAnsweredOKEndsTheProgram) {
     ASSERT_FALSE(main.empty()) << slurp(run.out);
     settle();
     choose(kFileX, kQuitY);
-    std::string question = other_windows(main);
-    for (int i = 0; i < 50 && question.find("400x121") == std::string::npos; ++i) {
-        pause(100);
-        question = other_windows(main);
-    }
+    const std::string question = other_window_sized(main, "400x121");
     ASSERT_NE(question.find("400x121"), std::string::npos) << question;
     EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the question waits for its answer";
     int qx = 0, qy = 0;
     origin(question.substr(0, question.find(' ')), &qx, &qy);
+    settle(); // the question drawn and taking the pointer
     xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 88) + " click 1"); // OK
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
 }
