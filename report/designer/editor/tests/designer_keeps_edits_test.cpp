@@ -1150,10 +1150,12 @@ TEST_F(DesignerKeepsEdits, HelpAboutShowsTheAboutBoxAndOkClosesIt)
         const std::string words = help_words(about, png);
         EXPECT_NE(words.find("Tarvex"), std::string::npos) << words;
         EXPECT_NE(words.find("Resource Object Store"), std::string::npos) << words;
+        for (const char *library : {"Halmor Figure Kit", "Quendal Image", "media Widget"})
+            EXPECT_NE(words.find(library), std::string::npos) << library << " is missing: " << words;
         EXPECT_NE(words.find("Database:"), std::string::npos) << words;
         EXPECT_NE(words.find("SQLite"), std::string::npos) << words;
-        // OK at (320, 301) of the box.
-        run_command(click ? "xdotool mousemove --window " + about + " 320 301 click 1" : "xdotool key Return");
+        // OK at (320, 343) of the box.
+        run_command(click ? "xdotool mousemove --window " + about + " 320 343 click 1" : "xdotool key Return");
         EXPECT_TRUE(wait_until([] { return !shown("^About$"); }, 15)) << "the About box stayed";
     }
     ASSERT_TRUE(designer.file(286));
