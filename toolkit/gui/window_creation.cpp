@@ -50,6 +50,10 @@ void uiwnzInitRecord(ui_application *app, ui_window *window, uint32_t kind)
         break;
     }
     window->flags = flags | WN_ENABLED | WN_FLAG_200 | WN_TAKES_EVENTS;
+    // A modal window is a dialog: Tab and the arrows walk its items, as in the dialogs the
+    // toolkit makes itself (uiwnzCreateDialog).
+    if (kind == WK_DIALOG || kind == WK_ALERT)
+        window->flags |= WN_FOCUS_TRAVERSAL;
     if (app->state & gui::AP_3D)
         window->flags |= WN_DIALOG_LOOK;
     window->content_width = window->requested_width = int16_t(width);

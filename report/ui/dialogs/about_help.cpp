@@ -10,7 +10,10 @@
 #include "db.h"
 #include "dialog_items.h"
 #include "dlg_internal.h"
+#include "hasquel.h"
 #include "help.h"
+#include "mm_image.h"
+#include "mm_widgets.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
 
@@ -72,6 +75,25 @@ void dlg_about(run_context *rc)
         uiwnd(toolkit(rc), state->window);
         rmem_free(rc, state);
         return;
+    }
+    // The libraries the runner draws on, each on a line of its own after the runner's lines.
+    {
+        const char *name = nullptr;
+        int16_t g[5] = {};
+        vgvq(&name, &g[0], &g[1], &g[2], &g[3], &g[4]);
+        uint16_t image[6] = {}, media[6] = {};
+        mmoiqv(toolkit(rc), &image[0], &image[1], &image[2], &image[3], &image[4], &image[5]);
+        mmmwqv(toolkit(rc), &media[0], &media[1], &media[2], &media[3], &media[4], &media[5]);
+        char line[128];
+        std::snprintf(line, sizeof line, "Quendal Halmor Figure Kit %u.%u.%u.%u", g[0] & 0xFFFFu, g[1] & 0xFFFFu,
+                      g[2] & 0xFFFFu, g[3] & 0xFFFFu);
+        fe_append_text(rc, &versions, line, 1);
+        std::snprintf(line, sizeof line, "Quendal Image %u.%u.%u.%u.%u", image[0], image[1], image[2], image[3],
+                      image[4]);
+        fe_append_text(rc, &versions, line, 1);
+        std::snprintf(line, sizeof line, "Quendal Multimedia Widget %u.%u.%u.%u.%u", media[0], media[1], media[2],
+                      media[3], media[4]);
+        fe_append_text(rc, &versions, line, 1);
     }
     char database[256];
     dlg_about_database_text(rc, database, sizeof database);

@@ -1103,6 +1103,66 @@ TEST_F(DesignerKeepsEdits, TheLocationDialogTakesTheKeyboardAndEscapeCancelsIt)
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 }
 
+// Tab and Shift+Tab walk the location dialog's items as in any dialog: from OK, where the
+// focus starts, six Tabs forward (Cancel, the four kinds, Database) or two back (File System,
+// Database) reach Database; Space picks it and Return, with the focus on the radio, is OK.
+// What follows is the database's module list, not the file dialog. Each walk starts from a
+// fresh dialog of File > Open.
+TEST_F(DesignerKeepsEdits, TabAndShiftTabWalkTheLocationDialogsItems)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    for (const char *walk : {"Tab Tab Tab Tab Tab Tab", "shift+Tab shift+Tab"}) {
+        SCOPED_TRACE(walk);
+        ASSERT_TRUE(designer.file(48));
+        ASSERT_FALSE(window_named("^Choose Location$", 20).empty());
+        for (std::istringstream keys(walk); keys;) {
+            std::string key;
+            if (keys >> key)
+                run_command("xdotool key " + key + "; " + kIdle);
+        }
+        run_command("xdotool key space; " + kIdle + "; xdotool key Return");
+        const std::string modules = window_named("^Database Modules$", 20);
+        ASSERT_FALSE(modules.empty()) << "the walk did not reach Database";
+        EXPECT_FALSE(shown("^Open$")) << "the file dialog came up after Database was picked";
+        // Its Cancel, at (345, 322) of the list's window.
+        run_command("xdotool mousemove --window " + modules + " 345 322 click 1");
+        ASSERT_TRUE(wait_until([] { return !shown("^Database Modules$"); }, 15));
+    }
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+// Help > About shows the designer's About box: its window comes up, tesseract reads the
+// designer's own version line and the connected database's text in it, and OK (a click, then
+// a second time Return, the focus being on OK) closes it.
+TEST_F(DesignerKeepsEdits, HelpAboutShowsTheAboutBoxAndOkClosesIt)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    const std::string png = dir.str() + "/about.png";
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "OK clicked" : "Return");
+        ASSERT_TRUE(designer.menu(146, 170, 76));  // Help > About...
+        const std::string about = window_named("^About$", 20);
+        ASSERT_FALSE(about.empty()) << "no About box came up";
+        const std::string words = help_words(about, png);
+        EXPECT_NE(words.find("Tarvex"), std::string::npos) << words;
+        EXPECT_NE(words.find("Resource Object Store"), std::string::npos) << words;
+        for (const char *library : {"Halmor Figure Kit", "Quendal Image", "media Widget"})
+            EXPECT_NE(words.find(library), std::string::npos) << library << " is missing: " << words;
+        EXPECT_NE(words.find("Database:"), std::string::npos) << words;
+        EXPECT_NE(words.find("SQLite"), std::string::npos) << words;
+        // OK at (320, 343) of the box.
+        run_command(click ? "xdotool mousemove --window " + about + " 320 343 click 1" : "xdotool key Return");
+        EXPECT_TRUE(wait_until([] { return !shown("^About$"); }, 15)) << "the About box stayed";
+    }
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
 // The program-unit editor's text is set in the same font whatever the designer drew before:
 // F_PAY's format trigger opened from the layout (Tools > Program Unit Editor... with the field
 // selected), once in a designer that opened only the layout and once in one that opened the
