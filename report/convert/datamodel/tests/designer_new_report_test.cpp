@@ -298,7 +298,12 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     ASSERT_NE(layout_editor, nullptr);
     uivwad(tk, layout_editor->view, nullptr);
     pump(tk);
+    // The data model and the layout are documents of one main window, which paints only the
+    // one in front: each editor's document is brought to the front, as the Window menu does,
+    // before its picture is taken.
     auto shoot = [&](ui_view *of, const std::string &name) {
+        EXPECT_EQ(shell_raise_window(rc, name.rfind("model", 0) == 0 ? 101 : 100), 1) << name;
+        pump(tk);
         const std::string png = folder.str() + "/" + name + ".png";
         EXPECT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, of))), png.c_str()), 0);
         return png;
@@ -324,12 +329,14 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     uivwad(tk, layout_again->view, nullptr);
     pump(tk);
     // The layout's drawing right of its palette (the first window's palette strip stays
-    // unpainted in this headless run after the default-layout dialog). The data model is a
-    // document of the same main window, so its shot is that window's picture too and is cut
-    // the same way.
+    // unpainted in this headless run after the default-layout dialog). The data model whole but
+    // for the strip below its seven palette cells, which it leaves unpainted: that strip keeps
+    // whatever the document in front before it painted there.
     const std::string drawing = "-crop 4000x4000+" + std::to_string(LAY_PALETTE_WIDTH + 1) + "+0 +repage ";
+    const std::string whole = "-fill black -draw 'rectangle 0," + std::to_string(7 * 32) + " " +
+                              std::to_string(DME_PALETTE_WIDTH - 1) + ",4000' ";
     for (const auto &[before, after, crop] :
-         {std::tuple{model_before, shoot(model_again->view, "model-after"), drawing},
+         {std::tuple{model_before, shoot(model_again->view, "model-after"), whole},
           std::tuple{layout_before, shoot(layout_again->view, "layout-after"), drawing}}) {
         int compared = 0;
         const std::string metric = run_command("convert '" + before + "' " + crop + "'" + before + ".c.png' && convert '" +
@@ -366,7 +373,7 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     uivwad(tk, layout_text->view, nullptr);
     pump(tk);
     for (const auto &[before, after, crop] :
-         {std::tuple{model_before, shoot(model_text->view, "model-text"), drawing},
+         {std::tuple{model_before, shoot(model_text->view, "model-text"), whole},
           std::tuple{layout_before, shoot(layout_text->view, "layout-text"), drawing}}) {
         int compared = 0;
         const std::string metric = run_command("convert '" + after + "' " + crop + "'" + after + ".c.png' && compare -metric AE '" +
@@ -492,7 +499,7 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     uivwad(tk, layout_db->view, nullptr);
     pump(tk);
     for (const auto &[before, after, crop] :
-         {std::tuple{model_before, shoot(model_db->view, "model-db"), drawing},
+         {std::tuple{model_before, shoot(model_db->view, "model-db"), whole},
           std::tuple{layout_before, shoot(layout_db->view, "layout-db"), drawing}}) {
         int compared = 0;
         const std::string metric = run_command("convert '" + after + "' " + crop + "'" + after + ".c.png' && compare -metric AE '" +
