@@ -43,6 +43,7 @@ struct pue_host {
     dep_namespace *ns = nullptr;
     bool made_default = false;     // the unit shown is a trigger the runner made with its default source
     bool default_touched = false;  // and it was edited since
+    bool default_unsaved = false;  // the report had no unsaved change when that trigger was made
     std::vector<std::string> texts;
     ui_event_callback saved_callback[4] = {};  // the buttons' own procedures, given back at detach
     void *saved_data[4] = {};
@@ -390,11 +391,28 @@ bool untouched_default(const pue_host *h)
     return h->made_default && !h->default_touched && h->index[0] == 2;
 }
 
+// An untouched default trigger leaves the editor: its pending edits are dropped, and the host
+// shows no unit any more, so that the close that follows does not drop it a second time (the
+// pane, holding no unit then, would refuse with an error).
+void drop_untouched_default(pue_host *h)
+{
+    if (!h->showing || !untouched_default(h))
+        return;
+    deupwcancel(toolkit(h->rc), h->window);
+    h->showing = false;
+}
+
 uint32_t unit_changed(ca_context *, uintptr_t, uint32_t, uintptr_t unit, uintptr_t client)
 {
     auto *h = reinterpret_cast<pue_host *>(client);
-    if (h->index[0] == 2 && h->unit && reinterpret_cast<dep_progunit *>(unit) == h->unit)
+    if (h->index[0] == 2 && h->unit && reinterpret_cast<dep_progunit *>(unit) == h->unit) {
         h->default_touched = true;
+        // The trigger made on opening becomes a change of the report once it is edited.
+        if (h->made_default && h->default_unsaved && h->module) {
+            defobj_mark_modified(h->rc, h->module);
+            h->default_unsaved = false;
+        }
+    }
     return 0;
 }
 
@@ -446,8 +464,7 @@ int button_event(ut_context *t, ui_event *event, void *data)
         if (h->showing)
             deupwdlete(t, w);
     } else if (view == h->button[3]) {
-        if (h->showing && untouched_default(h))
-            deupwcancel(t, w);
+        drop_untouched_default(h);
         // Closing detaches the host: nothing of it is used after.
         run_context *rc = h->rc;
         deupwclose(t, w);
@@ -720,6 +737,13 @@ dep_progunit *pue_create_unit(pue_host *h, int32_t code, int32_t trigger_index, 
             type_name = h->texts[39 + (message - 10450)];
         }
     }
+    // Opening the editor on an object's missing trigger makes the unit, but nothing the person
+    // did changed the report: a report unchanged before stays so until the unit is edited.
+    bool was_changed = true;
+    if (auto *m = lock<defobj_module>(rc, h->module)) {
+        was_changed = (m->h.flags & DEFF_CHANGED) != 0;
+        defmem_unlock(rc, h->module);
+    }
     defhandle *unit_object = nullptr;
     dep_progunit *unit = nullptr;
     if (pu_create_unit_object(rc, code, owner_id, &unit_object) == 0 && unit_object) {
@@ -760,6 +784,12 @@ dep_progunit *pue_create_unit(pue_host *h, int32_t code, int32_t trigger_index, 
     }
     h->made_default = true;
     h->default_touched = false;
+    h->default_unsaved = !was_changed;
+    if (!was_changed)
+        if (auto *m = lock<defobj_module>(rc, h->module)) {
+            m->h.flags &= static_cast<uint8_t>(~DEFF_CHANGED);
+            defmem_unlock(rc, h->module);
+        }
     return unit;
 }
 
@@ -981,8 +1011,7 @@ void pue_close_window(run_context *rc, void *data)
     if (!h)
         return;
     (void)rc;
-    if (h->showing && untouched_default(h))
-        deupwcancel(toolkit(h->rc), h->window);
+    drop_untouched_default(h);
     detach(h);
 }
 

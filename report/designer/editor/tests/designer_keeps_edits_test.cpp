@@ -1239,6 +1239,70 @@ TEST_F(DesignerKeepsEdits, TheUnitEditorsTextLooksTheSameWhateverWasOpenedBefore
 // free item id aside; the one saved after the redo holds what the command made. The first
 // Ctrl+Z after each command is typed with no click: the keys reach the diagram once the
 // command's dialog has closed.
+// A field's format trigger the editor makes on opening is nothing the person changed: Close
+// closes the editor, and Exit then ends the designer without a question, the file unwritten.
+TEST_F(DesignerKeepsEdits, AFormatTriggerOnlyOpenedLeavesNothingForExitToAsk)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    const std::string original = slurp(edited);
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    // F_PAY at (540, 157) of the main window; Tools > Program Unit Editor... at (290, 31).
+    const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
+    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
+    ASSERT_TRUE(wait_until_idle(main_id));
+    ASSERT_TRUE(designer.menu(240, 290, 31));
+    const std::string editor = window_named("Program Unit Editor", 20);
+    ASSERT_FALSE(editor.empty()) << "no editor opened";
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10))));
+    // Close at (375, 17).
+    run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    EXPECT_FALSE(shown("^Quarro$")) << "closing the editor raised an error";
+
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(slurp(edited), original) << "the report's file was written";
+}
+
+// A line typed into that trigger and compiled is a change: Exit asks, and Yes saves the line.
+TEST_F(DesignerKeepsEdits, AFormatTriggerTypedAndCompiledIsSavedAtExit)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
+    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
+    ASSERT_TRUE(wait_until_idle(main_id));
+    ASSERT_TRUE(designer.menu(240, 290, 31));
+    const std::string editor = window_named("Program Unit Editor", 20);
+    ASSERT_FALSE(editor.empty()) << "no editor opened";
+    const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    // The empty line between "begin" and "return" at y 110; Compile at (35, 17), Close at (375, 17).
+    run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
+                "; xdotool type --delay 5 '  null; -- typed in the test'");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    run_command("xdotool mousemove --window " + editor + " 35 17 click 1");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+
+    ASSERT_TRUE(designer.file(286));
+    const std::string asked = window_named("^Tarvex$", 20);
+    ASSERT_FALSE(asked.empty()) << "Exit asked nothing";
+    // Yes at (113, 88) of the question.
+    run_command("xdotool mousemove --window " + asked + " 113 88 click 1");
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_NE(slurp(edited).find("null; -- typed in the test"), std::string::npos) << "the typed line was not saved";
+}
+
 TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReportShows)
 {
     const std::string edited = dir.str() + "/edited.rex";
