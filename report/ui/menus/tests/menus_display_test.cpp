@@ -376,7 +376,7 @@ TEST(MenusOnADisplay, AReportRunsAfterTheAboutBoxWasClosed)
     click(main, 160, 75);
     const std::string about = window_named("^About$");
     ASSERT_FALSE(about.empty()) << "no About box";
-    click(about, 324, 302);
+    click(about, 324, 344);
     wait_until_idle(xid(main));
     ASSERT_TRUE(run_command("xdotool search --onlyvisible --name '^About$' 2>/dev/null").empty()) << "OK left the About box up";
     // File > Run Report..., the demo, and Run Report on the parameter form when it asks.
@@ -538,7 +538,7 @@ TEST(MenusOnADisplay, EveryItemOfTheBarIsChosenInTurn)
     ASSERT_TRUE(choose(help, 75)) << "About...";
     const std::string about = window_named("^About$");
     ASSERT_FALSE(about.empty()) << "no About box";
-    click(about, 324, 302);
+    click(about, 324, 344);
     ASSERT_TRUE(none_named("^About$"));
 
     // Disconnect, after which it is greyed again.
