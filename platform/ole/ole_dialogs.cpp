@@ -75,6 +75,19 @@ void fill_list(win_window *dialog, convert_state &s)
     win_send(list, WIN_LB_SETCURSEL, 0, 0);
 }
 
+// A dialog of this file run to its end over its owner: OK or Cancel, as its user left it.
+int32_t run_modal(const win_dialog_template &tpl, void *owner, win_dialog_proc procedure, void *state)
+{
+    win_register_system_controls();
+    win_window *dialog =
+        win_create_dialog(&tpl, static_cast<win_window *>(owner), procedure, reinterpret_cast<intptr_t>(state));
+    if (!dialog)
+        return OLEUI_CANCEL;
+    const int ended = win_dialog_run_modal(dialog);
+    win_destroy(dialog);
+    return ended == WIN_IDOK ? OLEUI_OK : OLEUI_CANCEL;
+}
+
 intptr_t convert_proc(win_window *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     auto *s = static_cast<convert_state *>(win_dialog_user(dialog));
@@ -223,14 +236,7 @@ int32_t OleUIConvert(ole_ui_convert *record)
     };
     const win_dialog_template tpl{"Convert", 40, 40, 250, 113, "Liberation Sans", 8, controls,
                                   int(sizeof controls / sizeof controls[0])};
-    win_register_system_controls();
-    win_window *dialog = win_create_dialog(&tpl, static_cast<win_window *>(record->owner), convert_proc,
-                                           reinterpret_cast<intptr_t>(&s));
-    if (!dialog)
-        return OLEUI_CANCEL;
-    const int ended = win_dialog_run_modal(dialog);
-    win_destroy(dialog);
-    return ended == WIN_IDOK ? OLEUI_OK : OLEUI_CANCEL;
+    return run_modal(tpl, record->owner, convert_proc, &s);
 }
 
 namespace {
@@ -351,14 +357,7 @@ int32_t OleUIInsertObject(ole_ui_insert_object *record)
     };
     const win_dialog_template tpl{"Insert Object", 40, 40, 250, 135, "Liberation Sans", 8, controls,
                                   int(sizeof controls / sizeof controls[0])};
-    win_register_system_controls();
-    win_window *dialog = win_create_dialog(&tpl, static_cast<win_window *>(record->owner), insert_proc,
-                                           reinterpret_cast<intptr_t>(&s));
-    if (!dialog)
-        return OLEUI_CANCEL;
-    const int ended = win_dialog_run_modal(dialog);
-    win_destroy(dialog);
-    return ended == WIN_IDOK ? OLEUI_OK : OLEUI_CANCEL;
+    return run_modal(tpl, record->owner, insert_proc, &s);
 }
 
 HRESULT OleStdDoConvert(IStorage *storage, const GUID &clsid)

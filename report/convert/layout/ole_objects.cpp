@@ -268,20 +268,17 @@ std::vector<uint8_t> lay_ole_static_picture(const std::vector<uint8_t> &dib)
 
 namespace {
 
-// The object a file embeds, made in a compound file of its own (the object's storage, as a
-// boilerplate keeps it): empty, with the object layer's result, when it makes none.
-std::vector<uint8_t> embedded_file(const std::string &file, HRESULT *result)
+// A compound file in memory, filled by fill and committed: its bytes, or nothing with the
+// object layer's result when the storage could not be made, filled or committed.
+template <typename Fill> std::vector<uint8_t> compound_bytes(Fill fill, HRESULT *result)
 {
     std::vector<uint8_t> out;
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 0);
     IStorage *stg = nullptr;
     ILockBytes *bytes = nullptr;
     HRESULT r = memory ? ole_storage_on_global(memory, 0, 0x11012, &stg, &bytes) : int32_t(OLE_E_OUTOFMEMORY);
-    void *object = nullptr;
     if (r >= 0)
-        r = OleCreateFromFile(file.c_str(), stg, &object);
-    if (object)
-        static_cast<IOleObject *>(object)->Release();
+        r = fill(stg);
     if (r >= 0)
         r = stg->Commit(0);
     if (stg)
@@ -296,8 +293,24 @@ std::vector<uint8_t> embedded_file(const std::string &file, HRESULT *result)
     }
     if (memory)
         GlobalFree(memory);
-    *result = r;
+    if (result)
+        *result = r;
     return out;
+}
+
+// The object a file embeds, made in a compound file of its own (the object's storage, as a
+// boilerplate keeps it): empty, with the object layer's result, when it makes none.
+std::vector<uint8_t> embedded_file(const std::string &file, HRESULT *result)
+{
+    return compound_bytes(
+        [&](IStorage *stg) {
+            void *object = nullptr;
+            const HRESULT r = OleCreateFromFile(file.c_str(), stg, &object);
+            if (object)
+                static_cast<IOleObject *>(object)->Release();
+            return r;
+        },
+        result);
 }
 
 }  // namespace
@@ -676,30 +689,14 @@ std::vector<uint8_t> embedded_of(lay_editor *e, defhandle *d)
 // carries either.
 std::vector<uint8_t> bytes_of(ole_tenant *t)
 {
-    std::vector<uint8_t> out;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 0);
-    IStorage *stg = nullptr;
-    ILockBytes *bytes = nullptr;
-    HRESULT r = memory ? ole_storage_on_global(memory, 0, 0x11012, &stg, &bytes) : int32_t(OLE_E_OUTOFMEMORY);
-    if (r >= 0)
-        r = ole_tenant_save_substorage(t, nullptr, stg);
-    if (r >= 0)
-        stg->DestroyElement("\x03Tenant Info");
-    if (r >= 0)
-        r = stg->Commit(0);
-    if (stg)
-        stg->Release();
-    if (bytes)
-        bytes->Release();
-    if (r >= 0) {
-        const auto *p = static_cast<const uint8_t *>(GlobalLock(memory));
-        if (p)
-            out.assign(p, p + GlobalSize(memory));
-        GlobalUnlock(memory);
-    }
-    if (memory)
-        GlobalFree(memory);
-    return out;
+    return compound_bytes(
+        [&](IStorage *stg) {
+            const HRESULT r = ole_tenant_save_substorage(t, nullptr, stg);
+            if (r >= 0)
+                stg->DestroyElement("\x03Tenant Info");
+            return r;
+        },
+        nullptr);
 }
 
 // The boilerplate keeps the object's bytes for the store: 1 when it could not.
