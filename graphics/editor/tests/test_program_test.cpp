@@ -37,6 +37,7 @@ namespace {
 using display_program::pause;
 using display_program::slurp;
 using display_program::window_named;
+using display_program::without_newlines;
 using display_program::act;
 using display_program::settle;
 using display_program::xdotool;
@@ -144,11 +145,23 @@ void choose(int title_x, int item_y) {
         std::to_string(title_x + 30) + " " + std::to_string(item_y) + " click 1");
 }
 
+// File > Export's dialog, empty when it did not show. A title click the program takes for
+// ending what it was doing (a text's typing) opens no menu: the choice is made again until the
+// dialog shows.
+std::string export_dialog() {
+    std::string exporting;
+    for (int tries = 0; tries < 3 && exporting.empty(); ++tries) {
+        choose(kFileX, kExportY);
+        exporting = without_newlines(run_command(
+            "timeout 10 xdotool search --sync --onlyvisible --name '^Export$' 2>/dev/null | head -1"));
+    }
+    return exporting;
+}
+
 // File > Export as a metafile: the format list's button and its second entry (Metafile), the
 // name, the precision's radio button (16 or 32 bits), OK.
 void export_metafile(const std::string &file, bool thirty_two_bits) {
-    choose(kFileX, kExportY);
-    const std::string exporting = window_named("Export");
+    const std::string exporting = export_dialog();
     ASSERT_FALSE(exporting.empty());
     int ex = 0, ey = 0;
     origin(exporting, &ex, &ey);
@@ -240,8 +253,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     const std::string before = grab(resources, "before.png");
 
     // File > Export: the name typed in the file destination's field, then OK.
-    choose(kFileX, kExportY);
-    const std::string exporting = window_named("Export");
+    const std::string exporting = export_dialog();
     ASSERT_FALSE(exporting.empty());
     int ex = 0, ey = 0;
     origin(exporting, &ex, &ey);
@@ -424,8 +436,7 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the rectangle is drawn";
     const std::string before = grab(resources, "before.png");
 
-    choose(kFileX, kExportY);
-    const std::string exporting = window_named("Export");
+    const std::string exporting = export_dialog();
     ASSERT_FALSE(exporting.empty());
     int ex = 0, ey = 0;
     origin(exporting, &ex, &ey);
