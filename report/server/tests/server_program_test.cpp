@@ -477,7 +477,10 @@ TEST(ServerProgram, AJobsEndIsSyncedBesideTheNextJobNotBeforeIt)
         const long pid = std::strtol(line.c_str(), nullptr, 10);
         if (server < 0 && line.find("execve(") != std::string::npos && line.find("= 0") != std::string::npos)
             server = pid;
-        if (line.find("fdatasync(") != std::string::npos && line.find("= 0") != std::string::npos)
+        // Two threads syncing at once split a call into an "unfinished" line and a "resumed" one:
+        // the call is counted where its result is.
+        const bool sync = line.find("fdatasync(") != std::string::npos || line.find("<... fdatasync resumed>") != std::string::npos;
+        if (sync && line.find("= 0") != std::string::npos)
             ++(pid == server ? own : beside);
     }
     EXPECT_EQ(own, kJobs + 1) << read_file(trace);
