@@ -166,6 +166,7 @@ struct itbt_list_window {
     bool criteria_applied = true, criteria_changed = false;
     int32_t widest = 1;  // the widest column, in characters
     int16_t asked_width = 0, asked_height = 0;
+    int32_t button_width = 0;  // what each of the three buttons is given
 };
 
 // ---- reduction
@@ -823,6 +824,35 @@ int32_t button_width(hicgc c)
     return widest;
 }
 
+// The list between the search line and the buttons, a character in from the sides, and the
+// label, field and buttons round it, as the window's content size allows.
+void place_all(itbt_list_window *w, int32_t width, int32_t height)
+{
+    hicgc c = w->context;
+    ut_context *tk = c->application;
+    if (!tk || !w->content) return;
+    const int32_t cw = c->cell_width > 0 ? c->cell_width : 8, ch = c->cell_height > 0 ? c->cell_height : 16;
+    ui_view_attrs list{};
+    list.mask = 0x4 | 0x10;
+    list.x = int16_t(cw), list.y = int16_t(2 * ch);
+    list.width = int16_t(std::clamp(width - 2 * cw, int32_t(1), int32_t(32767)));
+    list.height = int16_t(std::clamp(height - 5 * ch, int32_t(1), int32_t(32767)));
+    uivws(tk, w->content, &list);
+    place_views(w, width, height, w->button_width);
+    redraw(w);
+}
+
+// The window's own content view hears of the window's new size: what it holds follows.
+int content_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *w = static_cast<itbt_list_window *>(data);
+    if (uint32_t(event->word[0]) != UIEV_RESIZE || !w->window || w->closed) return 0;
+    ui_view_attrs a{};
+    a.mask = 0x10;
+    if (uivwg(tk, uiwnzContentView(w->window), &a) == 0 && w->bitmapped) place_all(w, a.width, a.height);
+    return 0;
+}
+
 }  // namespace
 
 int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
@@ -989,6 +1019,7 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
             a.mapped = 1;
             w->content = uivwc(tk, uidnvc(), uiwnzTopView(w->window), &a, nullptr);
             if (w->bitmapped) {
+                w->button_width = buttons;
                 place_views(w, wa.width, r->height, buttons);
                 // The buttons' own font decides what they need: each gets the widest need.
                 int32_t needed = 0;
@@ -997,22 +1028,21 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
                     if (button && uivwgr(tk, button, &q) == 0) needed = std::max(needed, int32_t(q.answer[2]));
                 }
                 if (needed > buttons) {
-                    buttons = needed;
-                    if (3 * buttons + 2 * cw > wa.width) {
-                        wa.width = int16_t(std::min(3 * buttons + 2 * cw, int32_t(32767)));
+                    w->button_width = needed;
+                    if (3 * needed + 2 * cw > wa.width) {
+                        wa.width = int16_t(std::min(3 * needed + 2 * cw, int32_t(32767)));
                         ui_window_attrs wider{};
                         wider.mask = 0x20;
                         wider.width = wa.width, wider.height = wa.height;
                         uiwns(tk, w->window, &wider);
-                        ui_view_attrs list{};
-                        list.mask = 0x4 | 0x10;
-                        list.x = int16_t(cw), list.y = int16_t(2 * ch);
-                        list.width = int16_t(std::max(wa.width - 2 * cw, int32_t(1)));
-                        list.height = int16_t(std::max(r->height - 5 * ch, int32_t(1)));
-                        if (w->content) uivws(tk, w->content, &list);
                     }
-                    place_views(w, wa.width, r->height, buttons);
+                    place_all(w, wa.width, r->height);
                 }
+                ui_view_attrs follow{};
+                follow.mask = 0x1;
+                follow.callback = content_event;
+                follow.user_data = w;
+                uivws(tk, uiwnzContentView(w->window), &follow);
                 show_criteria(w);
                 w->search = w->typed;
                 w->criteria_changed = false;
@@ -1097,7 +1127,7 @@ int32_t itbt_list_window_free(hicgc c, itbt_list_window *w)
     if (!w) return 1;
     if (w->window) {
         // Events still queued for the window reach nobody once it goes.
-        for (ui_view *view : {w->content, w->label, w->field, w->find, w->ok, w->cancel}) {
+        for (ui_view *view : {uiwnzContentView(w->window), w->content, w->label, w->field, w->find, w->ok, w->cancel}) {
             if (!view) continue;
             ui_view_attrs a{};
             a.mask = 0x1;

@@ -308,6 +308,75 @@ INSTANTIATE_TEST_SUITE_P(Criteria, ListOfValuesFind,
                                            found_choice{"1%", false, "1 Smith"}, found_choice{"_j%", false, "2 Jones"},
                                            found_choice{"%m%", true, "1 Smith"}));
 
+// The operator makes the list's window larger: the list fills it, and the buttons stand under
+// it along the new bottom edge, where a click on OK takes the current row (Jones, the first by
+// name). Read from the screenshot by tesseract and ImageMagick, and from the record file.
+struct ListOfValuesResized : ListOfValues {
+    void SetUp() override
+    {
+        flags = 0x1;
+        ListOfValues::SetUp();
+    }
+};
+
+TEST_F(ListOfValuesResized, TheListAndItsButtonsFollowTheWindowsSize)
+{
+    ASSERT_EQ(test_display().error, "");
+    const std::string record = scratch.path("resized.play");
+    std::string program = AMBERVIK_PATH;
+    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
+                    const_cast<char *>(rec.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+    ASSERT_FALSE(id.empty()) << "no list window";
+    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
+    forms_shell(idle);
+    const auto size = [&] {
+        return forms_shell("xdotool getwindowgeometry --shell " + id + " | awk -F= '/^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print w, h}'");
+    };
+    int before_w = 0, before_h = 0;
+    ASSERT_EQ(std::sscanf(size().c_str(), "%d %d", &before_w, &before_h), 2);
+    const int wide = before_w + 240, high = before_h + 200;
+    forms_shell("xdotool windowsize --sync " + id + " " + std::to_string(wide) + " " + std::to_string(high) + "; " + idle);
+    ASSERT_EQ(size(), std::to_string(wide) + " " + std::to_string(high));
+    const std::string shot = scratch.path("resized.png");
+    const std::string origin = forms_shell("xdotool getwindowgeometry --shell " + id +
+                                           " | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}'");
+    int ox = 0, oy = 0;
+    ASSERT_EQ(std::sscanf(origin.c_str(), "%d %d", &ox, &oy), 2);
+    // Each button's middle, in the window: all three below where the old window ended, Cancel
+    // near the new right edge.
+    int at[3][2] = {};
+    const char *words[3] = {"Find", "OK", "Cancel"};
+    for (int k = 0; k < 3; ++k) {
+        const std::string where = word_on_screen(id, words[k], shot);
+        ASSERT_EQ(std::sscanf(where.c_str(), "%d %d", &at[k][0], &at[k][1]), 2) << words[k] << " not on the screen: " << shot;
+        at[k][0] -= ox, at[k][1] -= oy;
+        EXPECT_GT(at[k][1], before_h) << words[k] << " " << shot;
+        EXPECT_LT(at[k][1], high) << words[k] << " " << shot;
+    }
+    EXPECT_LT(at[0][0], at[1][0]);
+    EXPECT_LT(at[1][0], at[2][0]);
+    EXPECT_GT(at[2][0], before_w) << shot;
+    // The list's white reaches down to just above the buttons and across to the new width.
+    const std::string list_pixel = forms_shell("convert " + shot + " -format '%[fx:int(255*p{" + std::to_string(wide - 20) +
+                                               "," + std::to_string(at[1][1] - 40) + "}.intensity)]' info:");
+    EXPECT_EQ(list_pixel, "255") << shot;
+    forms_shell("xdotool mousemove " + std::to_string(ox + at[1][0]) + " " + std::to_string(oy + at[1][1]) + " click 1");
+    std::string recorded;
+    for (int tries = 0; tries < 100; ++tries) {
+        recorded = contents(record);
+        if (recorded.find("LOV") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(recorded.find("LOV 2 Jones\n"), std::string::npos) << recorded;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
 // An item validated from its list: the typed text reduces the list's query (any letter case);
 // a single row is taken without a window, several are shown, none refuses the value.
 struct ListOfValuesValidation : ListOfValues {
