@@ -146,6 +146,7 @@ struct itbt_list_window {
     uint16_t flags;
     int32_t chosen = -1;
     int32_t current = 1;  // the list's current index into the selection
+    int32_t first = 1;    // the index shown in the list's first row
     std::string typed, search, criteria = "%";
     std::vector<int32_t> stack{0};
     itbt_list_ops ops;
@@ -617,10 +618,14 @@ void draw(itbt_list_window *w)
         }
     }
     const int32_t visible = std::max(0, a.height / ch - top - titled);
-    for (int32_t index = 1; index <= n && index <= visible; ++index) {
+    // The current row is always in view: the list scrolls to it.
+    if (w->current < w->first) w->first = w->current;
+    if (visible > 0 && w->current >= w->first + visible) w->first = w->current - visible + 1;
+    w->first = std::max(w->first, int32_t(1));
+    for (int32_t index = w->first; index <= n && index < w->first + visible; ++index) {
         int32_t row = 0;
         if (w->ops.selected_row(c, w->group, index, &row)) break;
-        const int16_t y = int16_t((index + top - 1 + titled) * ch + ch / 2);
+        const int16_t y = int16_t((index - w->first + top + titled) * ch + ch / 2);
         int16_t x = left;
         for (int32_t k = 0; k < w->column_count; ++k) {
             const itbt_list_column &col = w->columns[k];
@@ -853,6 +858,49 @@ int content_event(ut_context *tk, ui_event *event, void *data)
     return 0;
 }
 
+// The list's rows that fit in its view, as the drawing lays them out.
+int32_t rows_that_fit(itbt_list_window *w, int32_t *top_rows = nullptr)
+{
+    hicgc c = w->context;
+    ui_view_attrs a{};
+    a.mask = 0x10;
+    if (!w->content || uivwg(c->application, w->content, &a) != 0) return 1;
+    const int32_t ch = c->cell_height > 0 ? c->cell_height : 16;
+    const int32_t top = (w->bitmapped ? 1 : 2) + ((w->flags & TITLE_ROW) ? 1 : 0);
+    if (top_rows) *top_rows = top;
+    return std::max(int32_t(1), a.height / ch - top);
+}
+
+// The current row moved by a number of rows, held to the rows there are.
+void move_current(itbt_list_window *w, int32_t by)
+{
+    int32_t n = 0;
+    w->ops.selected_count(w->context, w->group, &n);
+    if (n < 1) return;
+    const int32_t to = std::clamp(w->current + by, int32_t(1), n);
+    if (to == w->current) return;
+    w->current = to;
+    redraw(w);
+}
+
+// A click in the list: the row under the pointer becomes current; a second click takes it.
+void list_click(itbt_list_window *w, const ui_event *event)
+{
+    hicgc c = w->context;
+    if (event->word[5] <= 1) uifst(c->application, w->content);
+    int32_t top = 1;
+    const int32_t fit = rows_that_fit(w, &top);
+    const int32_t ch = c->cell_height > 0 ? c->cell_height : 16;
+    const int32_t y = int16_t(event->word[3]);
+    const int32_t slot = (y + ch / 4) / ch - top + 1;
+    int32_t n = 0;
+    w->ops.selected_count(c, w->group, &n);
+    if (y < 0 || slot < 1 || slot > fit || w->first + slot - 1 > n) return;
+    w->current = w->first + slot - 1;
+    redraw(w);
+    if (event->word[5] > 1) itbt_list_window_accept(c, w);
+}
+
 }  // namespace
 
 int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
@@ -879,6 +927,10 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
             case 1002: itbt_list_window_cancel(c, w); break;
             case 1000: itbt_list_window_accept(c, w); break;
             case 1300: itbt_list_window_backspace(c, w); break;
+            case 1302: move_current(w, 1 - rows_that_fit(w)); break;
+            case 1303: move_current(w, rows_that_fit(w) - 1); break;
+            case 1306: move_current(w, -1); break;
+            case 1307: move_current(w, 1); break;
             case 1308:
             case 1309: return 0;
             default: break;
@@ -893,12 +945,22 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
             case 27: itbt_list_window_cancel(c, w); return 1;
             case 8: itbt_list_window_backspace(c, w); return 1;
             case 9: toggle_focus(w); return 1;
+            // The arrows and the page keys move the current row.
+            case 0x21: move_current(w, 1 - rows_that_fit(w)); return 1;
+            case 0x22: move_current(w, rows_that_fit(w) - 1); return 1;
+            case 0x26: move_current(w, -1); return 1;
+            case 0x28: move_current(w, 1); return 1;
             default: break;
             }
         }
         if (event->word[4] >= 0x20) itbt_list_window_type_char(c, w, uint32_t(event->word[4]));
         return 1;
     }
+    case UIEV_BUTTON_DOWN:
+        ++w->events;
+        itcn_clear_message(c);
+        list_click(w, event);
+        return 1;
     default:
         return 0;
     }

@@ -248,11 +248,14 @@ struct ListOfValuesFind : ListOfValues, ::testing::WithParamInterface<found_choi
 
 // Where a word the window shows stands on the screen, read by tesseract from a screenshot:
 // "X Y" of the middle of its lowest showing (the search field's label also reads Find: the
-// button is under the list), "" when it is not there.
-std::string word_on_screen(const std::string &id, const std::string &word, const std::string &shot)
+// button is under the list), "" when it is not there. The list's small text is read from the
+// shot enlarged `scale` times.
+std::string word_on_screen(const std::string &id, const std::string &word, const std::string &shot, int scale = 1)
 {
     forms_shell("import -window " + id + " " + shot);
-    const std::string box = forms_shell("tesseract " + shot + " - tsv 2>/dev/null | awk -F'\t' '$12 == \"" + word +
+    const std::string read = scale > 1 ? shot + ".large.png" : shot;
+    if (scale > 1) forms_shell("convert " + shot + " -resize " + std::to_string(100 * scale) + "% " + read);
+    const std::string box = forms_shell("tesseract " + read + " - tsv 2>/dev/null | awk -F'\t' '$12 == \"" + word +
                                         "\" && $8 >= y {y = $8; at = ($7 + int($9 / 2)) \" \" ($8 + int($10 / 2))}"
                                         " END {print at}'");
     if (box.empty()) return "";
@@ -260,7 +263,7 @@ std::string word_on_screen(const std::string &id, const std::string &word, const
                                            " | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}'");
     int ox = 0, oy = 0, bx = 0, by = 0;
     if (std::sscanf(origin.c_str(), "%d %d", &ox, &oy) != 2 || std::sscanf(box.c_str(), "%d %d", &bx, &by) != 2) return "";
-    return std::to_string(ox + bx) + " " + std::to_string(oy + by);
+    return std::to_string(ox + bx / scale) + " " + std::to_string(oy + by / scale);
 }
 
 TEST_P(ListOfValuesFind, TheOperatorFindsACriteriaTypedInTheSearchField)
@@ -376,6 +379,70 @@ TEST_F(ListOfValuesResized, TheListAndItsButtonsFollowTheWindowsSize)
     int status = 0;
     waitpid(pid, &status, 0);
 }
+
+// A list longer than its window: the arrows move the current row a row at a time and the page
+// keys a page (held to the first and last rows), the list scrolling to keep it in view; a
+// double click takes the row clicked. The rows by name: Jones, seventeen names from Nancy to
+// Norton (ids 10 to 26), Smith, Smythe. Return takes the current row; the record file holds the choice.
+struct moved_choice {
+    const char *keys;  // pressed in the list, then Return; none: a double click on Nash
+    const char *recorded;
+};
+
+struct ListOfValuesMoves : ListOfValues, ::testing::WithParamInterface<moved_choice> {
+    void SetUp() override
+    {
+        flags = 0x1;
+        ListOfValues::SetUp();
+        static const char *const names[17] = {"Nancy", "Nash",   "Neal",  "Ned",  "Nell", "Nelson", "Nero",  "Ness",  "Newton",
+                                              "Nico",  "Niles", "Nina",  "Noah", "Noel", "Nolan",  "Nora", "Norton"};
+        std::string rows;
+        for (int k = 1; k <= 17; ++k)
+            rows += std::string(rows.empty() ? "" : ", ") + "(" + std::to_string(9 + k) + ", '" + names[k - 1] + "')";
+        ASSERT_EQ(forms_shell("sqlite3 " + db + " \"insert into people values " + rows + "\" && echo ok"), "ok");
+    }
+};
+
+TEST_P(ListOfValuesMoves, TheKeysAndTheMouseMoveThroughALongList)
+{
+    ASSERT_EQ(test_display().error, "");
+    const std::string record = scratch.path("moved.play");
+    std::string program = AMBERVIK_PATH;
+    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
+                    const_cast<char *>(rec.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+    ASSERT_FALSE(id.empty()) << "no list window";
+    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
+    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    if (*GetParam().keys) {
+        forms_shell("xdotool key --delay 50 " + std::string(GetParam().keys) + "; " + idle + "xdotool key Return");
+    } else {
+        const std::string at = word_on_screen(id, "Nash", scratch.path("rows.png"), 3);
+        ASSERT_FALSE(at.empty()) << "Nash not on the screen: "
+                                 << forms_shell("tesseract " + scratch.path("rows.png.large.png") + " - 2>/dev/null");
+        forms_shell("xdotool mousemove " + at + " click --repeat 2 --delay 80 1");
+    }
+    std::string recorded;
+    for (int tries = 0; tries < 100; ++tries) {
+        recorded = contents(record);
+        if (recorded.find("LOV") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ListOfValuesMoves,
+    ::testing::Values(moved_choice{"Down Down Down", "12 Neal"},
+                      moved_choice{"Down Down Down Down Down Down Down Down Down Down Down Down", "21 Nina"},
+                      moved_choice{"Down Up Up", "2 Jones"}, moved_choice{"Next Prior Down", "10 Nancy"},
+                      moved_choice{"Next Next Next Next Next Next Next Up", "1 Smith"}, moved_choice{"", "11 Nash"}));
 
 // An item validated from its list: the typed text reduces the list's query (any letter case);
 // a single row is taken without a window, several are shown, none refuses the value.
