@@ -1711,9 +1711,8 @@ struct Pages {
     ui_font *font = nullptr;
     // The default printer description the page context measures its texts on: its fonts are
     // realised at the page's 72 units an inch, the units its boxes and the writers' pages
-    // are in. None for the screen and the previewer, which measure with the screen's fonts.
+    // are in.
     ui_surface *measuring_printer = nullptr;
-    bool on_screen = false;
     page_cache *cache = nullptr;
     int32_t colours[kColourCount] = {};  // the toolkit's colour of each named colour
     std::map<std::string, ui_font *> fonts{};  // fonts format triggers asked for, by their look
@@ -1760,10 +1759,8 @@ struct Pages {
             return false;
         toolkit = static_cast<ut_context *>(rc->store_context);
         fmt_page_graphics_init(&page, toolkit, rc);
-        if (!on_screen) {
-            measuring_printer = uiprc(toolkit, nullptr);
-            page.graphics.current_surface = measuring_printer;
-        }
+        measuring_printer = uiprc(toolkit, nullptr);
+        page.graphics.current_surface = measuring_printer;
         // Linked image files are read through the image library.
         image_library = mmoist(toolkit, nullptr) == 0;
         ui_font_request request{};
@@ -2631,7 +2628,6 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         // The pages' graphics context is there before the model, whose drawn instances get
         // their graphic objects in it; it goes after the model.
         Pages pages{rc};
-        pages.on_screen = request->destype == DEST_SCREEN || request->destype == DEST_PREVIEW;
         Prototypes prototypes{rc, request->mode != kCharacterMode ? &pages.page.graphics : nullptr, &def};
         // The model compiles the report's units in the run's language environment, which
         // starts for it.
