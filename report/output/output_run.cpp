@@ -240,6 +240,7 @@ struct BitmapRun {
     std::string spooled;            // where the print job goes
     FILE *dump = nullptr;           // the object dump (HFKNAME), while the first copy prints
     std::string shown{};            // the file messages name: DESNAME, not where it is written first
+    void *measured_on = nullptr;    // the page context's own surface, back once a page is drawn
 
     ~BitmapRun()
     {
@@ -320,7 +321,7 @@ struct BitmapRun {
 
     int end_drawing()
     {
-        f->page->graphics.current_surface = nullptr;
+        f->page->graphics.current_surface = measured_on;
         drawing = false;
         return uisfde(toolkit());
     }
@@ -418,6 +419,7 @@ struct BitmapRun {
                 return raise(rc, MSG_PRINTER_BEGIN);
             win_set_abort_proc(ssuiapdc_DC(toolkit()), prt_abort_proc);
             drawing = job = true;
+            measured_on = ctx->current_surface;
             ctx->current_surface = printer;
             if (uiprnp(toolkit()))
                 return raise(rc, MSG_PRINTER_PAGE);

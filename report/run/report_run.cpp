@@ -1709,6 +1709,10 @@ struct Pages {
     ut_context *toolkit = nullptr;
     fmt_page_context page{};
     ui_font *font = nullptr;
+    // The default printer description the page context measures its texts on: its fonts are
+    // realised at the page's 72 units an inch, the units its boxes and the writers' pages
+    // are in.
+    ui_surface *measuring_printer = nullptr;
     page_cache *cache = nullptr;
     int32_t colours[kColourCount] = {};  // the toolkit's colour of each named colour
     std::map<std::string, ui_font *> fonts{};  // fonts format triggers asked for, by their look
@@ -1738,6 +1742,8 @@ struct Pages {
             if (image_library)
                 mmoisd(toolkit);
             vgfnde(&page.graphics);
+            if (measuring_printer)
+                uiprd(toolkit, measuring_printer);
             uiapsh(toolkit);
         }
     }
@@ -1753,6 +1759,8 @@ struct Pages {
             return false;
         toolkit = static_cast<ut_context *>(rc->store_context);
         fmt_page_graphics_init(&page, toolkit, rc);
+        measuring_printer = uiprc(toolkit, nullptr);
+        page.graphics.current_surface = measuring_printer;
         // Linked image files are read through the image library.
         image_library = mmoist(toolkit, nullptr) == 0;
         ui_font_request request{};
@@ -2236,8 +2244,16 @@ struct Pages {
         // its box, where it already fills the box, so a writer that lets the leading blanks go
         // (HTML) still ends it at the column's right edge.
         r.justification = right_set_amount(p.text) ? 0x20 : 0;
-        // A text aligned in its object's box moves by the cells its line leaves free.
-        r.anchor.x = int32_t(aligned_column(rc, p, p.x, p.text) * kUnitsPerInch / kCellsAcross);
+        // A text aligned in its object's box is justified in that box: each of its lines ends
+        // at the box's right edge, or stands in its middle, by the widths its letters take in
+        // its font on the page, which are narrower than their cells.
+        if ((p.alignment == ALIGN_RIGHT || p.alignment == ALIGN_CENTRE) && p.box_width > 0) {
+            r.justification = p.alignment == ALIGN_RIGHT ? 0x20 : 0x10;
+            r.mask |= 0x100 | 0x200;
+            r.wrap = 1;
+            r.wrap_width = int32_t(p.box_width * kUnitsPerInch / kCellsAcross);
+            r.wrap_height = int32_t(std::max<size_t>(text_lines.size(), 1) * kUnitsPerInch / kCellsDown);
+        }
         vg_object *o = nullptr;
         vg_status status = vg_create(ctx, &o, &r);
         // The lines are the placement's: only the record's header is the create's to free.

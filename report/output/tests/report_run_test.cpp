@@ -2553,6 +2553,131 @@ TEST_P(SampleReport, AFieldOfTwoLinesShowsThemOneBelowTheOther)
     EXPECT_LT(second->top - first->top, 30.0);
 }
 
+// The width in points of a line of text at 10 points in the font the machine gives for Courier
+// New, from the advance widths in the font's own file as fontTools reads them.
+double advance_points(const std::string &line)
+{
+    const std::string file = run_command("fc-match -f '%{file}' 'Courier New'");
+    const std::string script = "import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
+                               "m = f.getBestCmap(); h = f['hmtx']; "
+                               "print(sum(h[m[ord(c)]][0] for c in sys.argv[2]) * 10.0 / f['head'].unitsPerEm)";
+    int status = -1;
+    const std::string points =
+        run_command("/usr/bin/python3 -c \"" + script + "\" '" + file + "' '" + line + "'", &status);
+    EXPECT_EQ(status, 0) << points;
+    return status == 0 ? std::stod(points) : 0.0;
+}
+
+// Where a line of words stands on page 1: the left edge of its first word and the right edge of
+// its last, the words found one after the other on one baseline (the topmost such line).
+struct Span {
+    double left = -1, right = -1;
+};
+Span line_span(const std::string &pdf, const std::vector<std::string> &line)
+{
+    const std::string boxes = run_command("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
+    struct Box {
+        double left, top, right;
+        std::string text;
+    };
+    std::vector<Box> words;
+    const std::regex word("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]+)<");
+    for (std::sregex_iterator i(boxes.begin(), boxes.end(), word), end; i != end; ++i)
+        words.push_back({std::stod((*i)[1]), std::stod((*i)[2]), std::stod((*i)[3]), (*i)[4].str()});
+    for (size_t i = 0; i + line.size() <= words.size(); ++i) {
+        bool found = true;
+        for (size_t k = 0; k < line.size() && found; ++k)
+            found = words[i + k].text == line[k] && std::abs(words[i + k].top - words[i].top) < 0.5;
+        if (found)
+            return {words[i].left, words[i + line.size() - 1].right};
+    }
+    return {};
+}
+
+// The sample's title made a box of two inches that wraps it onto two lines, and the first
+// department's name made two lines: each line aligned in its box stands where the box and the
+// widths of its letters put it, its letters narrower than their cells. Right-aligned, a line
+// ends at the box's right edge; centred, it leaves the same room on both sides. So in the PDF
+// writer, in the toolkit's PDF printer and in its PostScript printer (read through ps2pdf).
+TEST_P(SampleReport, AlignedLinesStandInTheirBoxesByTheWidthsOfTheirLetters)
+{
+    const std::string demo = slurp(kSource + "/samples/demo.rex");
+    // The definition with the title and the department's name aligned by the codes given.
+    auto aligned = [&](int title, int name) {
+        std::string definition = demo;
+        const std::string query = "select dept_id, name from dept order by dept_id";
+        const size_t at = definition.find(query);
+        EXPECT_NE(at, std::string::npos);
+        definition.replace(at, query.size(),
+                           "select dept_id, case when dept_id = 10 then 'ALPHA\nOMEGA' else name end as name from "
+                           "dept order by dept_id");
+        auto set = [&](const std::string &object, const std::string &field, const std::string &value) {
+            const size_t start = definition.find("<<\"" + object + "\">>");
+            const size_t end = definition.find("\nEND", start);
+            const size_t f = definition.find("   " + field + " ", start);
+            ASSERT_LT(f, end) << object << " " << field;
+            const size_t eq = definition.find("= ", f) + 2;
+            definition.replace(eq, definition.find('\n', eq) - eq, value);
+        };
+        set("B_TITLE", "WD", "16384");  // two inches
+        set("B_TITLE", "HT", "3276");
+        set("B_TITLE", "ALIGNMENT", std::to_string(title));
+        set("F_DEPT_NAME", "ALIGNMENT", std::to_string(name));  // its box is two inches wide too
+        return definition;
+    };
+    enum { LEFT = 0x10, CENTRE = 0x40, RIGHT = 0x20 };
+    const std::vector<std::string> title[2] = {{"Employee", "pay", "by"}, {"department", "and", "job"}};
+    const std::vector<std::string> name[2] = {{"ALPHA"}, {"OMEGA"}};
+    const double box = 144.0;
+    struct Output {
+        const char *desformat, *file;
+        bool postscript;
+    } outputs[] = {{"desformat=PDF", "pdf", false},
+                   {"'desformat=PDF Printer'", "pdf", false},
+                   {"'desformat=PostScript Printer'", "ps", true}};
+    for (const Output &o : outputs) {
+        SCOPED_TRACE(o.desformat);
+        // Page 1 as a PDF: the report aligned so, in this output.
+        auto page = [&](const std::string &stem, int title_code, int name_code) {
+            const std::string report = folder + "/" + stem + ".rex", out = stem + "." + o.file;
+            std::ofstream(report) << aligned(title_code, name_code);
+            EXPECT_EQ(run(out, connect(), std::string("destype=file ") + o.desformat, "", report), 0)
+                << slurp(folder + "/tarvex.log");
+            if (!o.postscript)
+                return folder + "/" + out;
+            EXPECT_EQ(std::system(("cd '" + folder + "' && ps2pdf '" + out + "' '" + stem + ".pdf'").c_str()), 0);
+            return folder + "/" + stem + ".pdf";
+        };
+        // Left-aligned, each line starts at its box's left edge.
+        const std::string left = page("left", LEFT, LEFT);
+        const double title_left = line_span(left, title[0]).left, name_left = line_span(left, name[0]).left;
+        ASSERT_GT(title_left, 0);
+        ASSERT_GT(name_left, 0);
+        EXPECT_NEAR(line_span(left, title[1]).left, title_left, 0.6);
+        EXPECT_NEAR(line_span(left, name[1]).left, name_left, 0.6);
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool title_centred = turn == 0;
+            const std::string pdf = page("aligned" + std::to_string(turn), title_centred ? CENTRE : RIGHT,
+                                         title_centred ? RIGHT : CENTRE);
+            auto expect = [&](const std::vector<std::string> &words, double box_left, bool centred) {
+                std::string text;
+                for (const std::string &w : words)
+                    text += (text.empty() ? "" : " ") + w;
+                SCOPED_TRACE(text);
+                const double width = advance_points(text);
+                const double start = box_left + (centred ? (box - width) / 2 : box - width);
+                const Span at = line_span(pdf, words);
+                EXPECT_NEAR(at.left, start, 0.6);
+                EXPECT_NEAR(at.right, start + width, 0.6);
+            };
+            for (int line = 0; line < 2; ++line) {
+                expect(title[line], title_left, title_centred);
+                expect(name[line], name_left, !title_centred);
+            }
+        }
+    }
+}
+
 // The first department's name runs on for a hundred lines, over the foot of page 1 onto page 2;
 // a format trigger gives every department's name a bookmark and a hyperlink: the outline holds
 // one entry for each department, and the long name's hyperlink is on both pages, once each.

@@ -195,6 +195,22 @@ double darkest(const std::string &png, int x, int y, int width, int height)
     return std::atof(v.c_str());
 }
 
+// The rightmost column of a rectangle of a picture that holds ink, -1 when none does.
+int ink_right(const std::string &png, int x, int y, int width, int height)
+{
+    // The rectangle squeezed to one row: a column with any dark pixel stays dark.
+    const std::string row = run_command("convert " + png + " -crop " + std::to_string(width) + "x" + std::to_string(height) +
+                                        "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                        " +repage -colorspace Gray -threshold 50% -negate -scale " + std::to_string(width) +
+                                        "x1! -threshold 1% txt:-");
+    int right = -1;
+    std::istringstream lines(row);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("gray(255)") != std::string::npos || line.find("#FFFFFF") != std::string::npos)
+            right = std::max(right, x + std::atoi(line.c_str()));
+    return right;
+}
+
 // The root-mean-square difference of the page area of a previewer's capture against
 // poppler's rendering of a page of the PDF at the screen's resolution (normalised, 0 equal).
 double page_difference(const std::string &dir, const std::string &capture, const std::string &pdf, int page)
@@ -314,6 +330,10 @@ TEST_F(ScreenRun, PageOneOnTheScreenMatchesThePdfAndClosingTheLastPreviewerEndsT
     // scale is far above this.
     const double normalised = page_difference(dir, screen, pdf, 1);
     EXPECT_LT(normalised, 0.22);
+    // The first rows' salaries, right-aligned in their column, end where they end in the PDF.
+    const int screen_end = ink_right(screen + ".page.png", 200, 175, 160, 150);
+    EXPECT_GT(screen_end, 200);
+    EXPECT_NEAR(screen_end, ink_right(dir + "/paper-1.page.png", 200, 175, 160, 150), 3);
     if (const char *keep = std::getenv("QUENDAL_KEEP_SCREEN"))
         run_command("cp " + screen + ".page.png " + keep);
     // A second previewer (control 10), then each closed (control 9) with the mouse: the one
