@@ -1716,34 +1716,51 @@ TEST_F(StandaloneOnADisplay, TheErrorAlertsButtonReadsOK)
               "OK");
 }
 
-// Help > Help on the navigator, started with nothing set, shows the help window with the
-// navigator's topic from the help file the build wrote into the home, as tesseract reads it
-// from a screenshot of the window.
-TEST_F(StandaloneOnADisplay, HelpHelpShowsTheNavigatorsTopic)
+// Help > Help on the navigator and on the interpreter, started with nothing set, shows the help
+// window with that window's topic from the help file the build wrote into the home, as
+// tesseract reads it from a screenshot of the window.
+TEST_F(StandaloneOnADisplay, HelpHelpShowsTheWindowsTopic)
 {
     ASSERT_EQ(test_display().error, "");
-    TemporaryFolder folder{"qdenv-help"};
-    bare_environment qdenv(folder);
-    ASSERT_FALSE(qdenv.pid.empty());
-    const std::string navigator = started_navigator();
-    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    ASSERT_TRUE(choose_in_menu(navigator, "200 400", 3, 1, 0)) << "the Help pull-down did not open";
-    const std::string help = shown_window("^Quendal Pravik Help$");
-    ASSERT_FALSE(help.empty()) << "Help > Help showed no help window";
-    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(help))));
-    const std::string shot = folder.file("help.png");
-    std::string words;
-    ASSERT_TRUE(screen_until(help, [&](const dark_map &map) { return rows_of(map, 0).size() >= 4; }))
-        << "the help window shows no text";
-    run_command("import -window " + help + " " + shot + " && convert " + shot + " -colorspace gray -scale 200% " + shot);
-    // The lines joined, as the file's paragraphs are.
-    for (char c : run_command("tesseract " + shot + " - --psm 6 2>/dev/null"))
-        if (c != '\n')
-            words += c;
-        else if (!words.empty() && words.back() != ' ')
-            words += ' ';
-    EXPECT_NE(words.find("The Object Navigator"), std::string::npos) << words;
-    EXPECT_NE(words.find("shows the session's objects as an outline"), std::string::npos) << words;
+    struct chosen {
+        const char *window;  // the title of the window whose Help > Help is chosen
+        size_t entry;        // the Help menu's place on the window's menu bar
+        int before;          // the entries above Help in its pull-down
+        const char *heading, *words;
+    } cases[] = {
+        {"Object Navigator$", 3, 1, "The Object Navigator", "shows the session's objects as an outline"},
+        {" - Interpreter$", 2, 0, "The Interpreter", "Type a Quarro block"},
+    };
+    for (const chosen &m : cases) {
+        SCOPED_TRACE(m.window);
+        ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
+        TemporaryFolder folder{"qdenv-help"};
+        bare_environment qdenv(folder);
+        ASSERT_FALSE(qdenv.pid.empty());
+        ASSERT_FALSE(started_navigator().empty()) << "no navigator window appeared";
+        const std::string window = find_window(m.window);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(choose_in_menu(window, "200 400", m.entry, m.before, 0)) << "the Help pull-down did not open";
+        const std::string help = shown_window("^Quendal Pravik Help$");
+        ASSERT_FALSE(help.empty()) << "Help > Help showed no help window; shown: "
+                                   << run_command("for w in $(xdotool search --onlyvisible --name .); do "
+                                                  "xdotool getwindowname $w; done 2>/dev/null");
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(help))));
+        const std::string shot = folder.file("help.png");
+        std::string words;
+        ASSERT_TRUE(screen_until(help, [&](const dark_map &map) { return rows_of(map, 0).size() >= 4; }))
+            << "the help window shows no text";
+        run_command("import -window " + help + " " + shot + " && convert " + shot + " -colorspace gray -scale 200% " +
+                    shot);
+        // The lines joined, as the file's paragraphs are.
+        for (char c : run_command("tesseract " + shot + " - --psm 6 2>/dev/null"))
+            if (c != '\n')
+                words += c;
+            else if (!words.empty() && words.back() != ' ')
+                words += ' ';
+        EXPECT_NE(words.find(m.heading), std::string::npos) << words;
+        EXPECT_NE(words.find(m.words), std::string::npos) << words;
+    }
 }
 
 // Connected by its command file to a PostgreSQL database of its own, the environment leaves
