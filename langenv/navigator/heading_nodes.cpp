@@ -503,6 +503,64 @@ int open_accept(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_node *no
     return 0;
 }
 
+int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user);
+
+// The open libraries heading: a new library, and the closing, compiling and opening of libraries
+// in the session's root namespace, where its libraries are opened.
+int open_heading_handler(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_event *e, intptr_t user)
+{
+    auto *ui = reinterpret_cast<deu_context *>(user);
+    ca_context *c = deucxsyscontext(ui);
+    if (e->code == VUSK_FREED)
+        return heading_handler(t, outliner, cls, e, user);
+    depcx_request r{};
+    r.mask0 = DEPCX_MASK1_PRESENT;
+    r.mask1 = 1u << 3;
+    dep_namespace *root = depcxget(session(ui), &r) == 0 ? r.root_namespace : nullptr;
+    // Every library the heading shows, in its order; the first failure stops.
+    auto each = [&](auto &&step) {
+        std::vector<vusk_node *> shown;
+        for (vusk_node *n = vusknhn(t, outliner, e->node, kFirstChild); n; n = vusknhn(t, outliner, n, kNextSibling))
+            shown.push_back(n);
+        for (vusk_node *n : shown)
+            if (step(n) != 0)
+                return false;
+        return true;
+    };
+    switch (e->code) {
+    case 0x802D:
+        if (run_command(ui, caxidencode("deccr", 1), caxidencode("deikw", 22), "\"\"", caxidencode("deikw", 93),
+                        namespace_path(c, root).c_str()) == 0)
+            e->flags |= 0x1;
+        break;
+    case 0x802E:
+    case 0x8039:
+    case 0x803B:
+    case 0x8040:
+        if (each([&](vusk_node *n) { return deooldelete(c, ui, outliner, n); }))
+            e->flags |= 0x1;
+        break;
+    case 0x8042:
+    case 0x8043:
+    case 0x8044:
+        if (each([&](vusk_node *n) { return deoolcompile(c, ui, outliner, n, e->code == 0x8042); }))
+            e->flags |= 0x1;
+        break;
+    case 0x8086: {
+        deuol_request o{};
+        o.mask = 0x10;
+        o.ns = root;
+        deuolrun(ui, &o);
+        e->flags |= 0x1;
+        break;
+    }
+    default:
+        break;
+    }
+    deucxperrors(ui, 1);
+    return 0;
+}
+
 int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
 {
     auto *ui = reinterpret_cast<deu_context *>(user);
@@ -700,5 +758,5 @@ vusk_node *deoolcreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo
 }
 vusk_node *deolscreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
 {
-    return create_node(ui, o, "deols", open_accept, heading_handler, r, p, a);
+    return create_node(ui, o, "deols", open_accept, open_heading_handler, r, p, a);
 }

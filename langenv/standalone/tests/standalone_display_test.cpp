@@ -1501,7 +1501,19 @@ namespace {
 // click that makes it the active document lands on the outline's empty part), the program
 // units heading, or the session's first unit under the opened heading; or the command is
 // chosen on a program-unit editor opened on a new unit.
-enum class chosen_on { navigator, heading, unit, editor };
+enum class chosen_on { navigator, heading, unit, editor, libraries };
+
+// The middle of the navigator's "Libraries" heading (the session's open libraries), or empty
+// when the outline is not drawn.
+std::string libraries_point(const std::string &navigator)
+{
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    outline_heading outline;
+    if (!screen_until(navigator, std::ref(outline)))
+        return {};
+    const text_row row = outline.rows[outline.libraries];
+    return std::to_string((row.left + row.right) / 2) + " " + std::to_string((row.top + row.bottom) / 2);
+}
 
 // The middle of the navigator's "Program Units" heading, and with `open` its first unit's row
 // after a click on the heading's expand box; empty when they are not drawn.
@@ -1589,6 +1601,7 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
         {"Navigator > Create", chosen_on::heading, 1, 0, 0, window, "^New Program Unit$"},
         {"Navigator > Delete", chosen_on::unit, 1, 1, 0, window, "^Quarro$"},
         {"Navigator > Compile All", chosen_on::heading, 1, 3, 1, window, "^Quendal Pravik - Compile$"},
+        {"Navigator > Open Library", chosen_on::libraries, 1, 4, 2, window, "^Open Library$"},
         {"Program > Run", chosen_on::unit, 2, 0, 0, file_written, nullptr},
         {"Program > Compile Messages", chosen_on::navigator, 2, 1, 0, window, "^Compilation Messages$"},
         {"Program > Program Unit", chosen_on::unit, 2, 2, 0, window, "^Program Unit$"},
@@ -1617,6 +1630,9 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
         if (m.on == chosen_on::heading || m.on == chosen_on::unit) {
             rest = outline_point(navigator, m.on == chosen_on::unit);
             ASSERT_FALSE(rest.empty()) << "the outline did not show the row the command is chosen on";
+        } else if (m.on == chosen_on::libraries) {
+            rest = libraries_point(navigator);
+            ASSERT_FALSE(rest.empty()) << "the outline did not show the Libraries heading";
         } else if (m.on == chosen_on::editor) {
             on = new_unit_editor(navigator, "gamma");
             ASSERT_FALSE(on.empty()) << "no editor on the new unit";
