@@ -389,7 +389,7 @@ int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_ev
     case 0x802D:
         // A new library beside this one, in the parent of its namespace.
         handled(run_command(ui, caxidencode("deccr", 1), caxidencode("deikw", 22), "\"\"", caxidencode("deikw", 93),
-                            namespace_path(c, d->ns->parent).c_str()) == 0);
+                            namespace_path(c, d->ns->parent).c_str(), true) == 0);
         break;
     case 0x802E:
     case 0x8039:
@@ -529,8 +529,9 @@ int open_heading_handler(ut_context *t, ui_view *outliner, vusk_class *cls, vusk
     };
     switch (e->code) {
     case 0x802D:
+        // The empty name is the command's own quotes, not a name to quote.
         if (run_command(ui, caxidencode("deccr", 1), caxidencode("deikw", 22), "\"\"", caxidencode("deikw", 93),
-                        namespace_path(c, root).c_str()) == 0)
+                        namespace_path(c, root).c_str(), true) == 0)
             e->flags |= 0x1;
         break;
     case 0x802E:
