@@ -352,6 +352,29 @@ int open_library_accept(ut_context *t, ui_view *outliner, vusk_class *, vusk_nod
     return 0;
 }
 
+// Save as: the host's command handler is offered the request first; without one the open
+// library dialog runs in its save-as mode for the library. 0, or the handler's error.
+uint32_t save_library_as(ca_context *c, deu_context *ui, dep_open_library *library)
+{
+    deucx_request hook{};
+    hook.mask = 0x2000000;
+    deucxget(ui, &hook);
+    if (hook.command) {
+        deuad_request r{};
+        r.library = library;
+        r.operation = 2;
+        int32_t done = 0;
+        if (uint32_t e = hook.command(c, ui, &r, &done, hook.command_data))
+            return e;
+        return done ? 0 : deuadcommand(ui, &r, nullptr);
+    }
+    deuol_request r{};
+    r.mask = 0x20;
+    r.library = library;
+    deuolrun(ui, &r);
+    return 0;
+}
+
 // A namespace's path as the interpreter's commands name it ("/" for the root).
 std::string namespace_path(ca_context *c, dep_namespace *ns)
 {
@@ -408,28 +431,10 @@ int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_ev
         handled(run_command(ui, caxidencode(e->code == 0x803E ? "decsa" : "decrv", 1), caxidencode("deikw", 22),
                             namespace_path(c, d->ns).c_str()) == 0);
         break;
-    case 0x803F: {
-        // Save as: the host's command handler is offered the request first; without one the open
-        // library dialog runs in its save-as mode for this library.
-        deucx_request hook{};
-        hook.mask = 0x2000000;
-        deucxget(ui, &hook);
-        if (hook.command) {
-            deuad_request r{};
-            r.library = d->library;
-            r.operation = 2;
-            int32_t done = 0;
-            if (hook.command(c, ui, &r, &done, hook.command_data) == 0 && !done)
-                deuadcommand(ui, &r, nullptr);
-        } else {
-            deuol_request r{};
-            r.mask = 0x20;
-            r.library = d->library;
-            deuolrun(ui, &r);
-        }
+    case 0x803F:
+        save_library_as(c, ui, d->library);
         e->flags |= 0x1;
         break;
-    }
     case 0x8042:
     case 0x8043:
     case 0x8044:
@@ -471,6 +476,17 @@ uint32_t open_observer(ca_context *c, uintptr_t key, uint32_t events, uintptr_t 
         if (!made)
             return caxercode(c);
     }
+    // A library saved with no place to go: its name is asked for instead of the save failing;
+    // the first heading to hear it answers for all, so that the name is asked once.
+    if (events & 0x100000) {
+        auto *library = reinterpret_cast<dep_open_library *>(argument);
+        if (!library || library->library)
+            return 0;
+        caxerpop(c);
+        if (save_library_as(c, deognuicontext(t, outliner, node), library) != 0)
+            return 0;
+        return DEPOB_ERR_STOP;
+    }
     vuskrf(t, outliner, 0);
     return 0;
 }
@@ -494,7 +510,7 @@ int open_accept(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_node *no
         ok = deoolcreate(ui, outliner, node, DEO_LAST, &la) != nullptr;
     }
     if (ok)
-        ok = observe(c, dep_cx(s)->observers, 0x10000 | 0x1000, open_observer, node, outliner) == 0;
+        ok = observe(c, dep_cx(s)->observers, 0x10000 | 0x1000 | 0x100000, open_observer, node, outliner) == 0;
     if (!ok) {
         deogndchildren(t, outliner, node);
         release(c, reinterpret_cast<void *>(attrs->user_data));

@@ -1685,41 +1685,53 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
 }
 
 // Navigator > Create on the Libraries heading, chosen with xdotool's clicks, makes a library that
-// the outline shows under the heading, chosen; Navigator > Save Library As on it asks for a name
-// in the open library dialog, and OK writes the library file of that name, as ls and head read
-// it in the folder.
+// the outline shows under the heading, chosen; Navigator > Save Library As on it, and Save Library
+// too, since the new library has no file yet, ask for a name in the open library dialog, and OK
+// writes the library file of that name, as head reads it in the folder.
 TEST_F(StandaloneOnADisplay, ALibraryMadeOnTheLibrariesHeadingIsSavedUnderTheNameTyped)
 {
     ASSERT_EQ(test_display().error, "");
-    TemporaryFolder folder{"qdenv-new-library"};
-    bare_environment qdenv(folder);
-    ASSERT_FALSE(qdenv.pid.empty());
-    const std::string navigator = started_navigator();
-    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    const std::string heading = libraries_point(navigator);
-    ASSERT_FALSE(heading.empty()) << "the outline did not show the Libraries heading";
-    size_t before = 0;
-    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) { return (before = rows_of(map, kOutline).size()) > 0; }));
-    ASSERT_TRUE(choose_in_menu(navigator, heading, 1, 0, 0)) << "the Navigator pull-down did not open";
-    // The library's row and its two headings come under the Libraries heading.
-    outline_heading outline;
-    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
-        return outline(map) && outline.rows.size() >= before + 3;
-    })) << "the outline shows no new library";
-    const text_row library = outline.rows[outline.libraries + 1];
-    const std::string on_library =
-        std::to_string((library.left + library.right) / 2) + " " + std::to_string((library.top + library.bottom) / 2);
-    ASSERT_TRUE(choose_in_menu(navigator, on_library, 1, 6, 2)) << "the Navigator pull-down did not open";
-    const std::string dialog = shown_window("^Save Library As$");
-    ASSERT_FALSE(dialog.empty()) << "Save Library As showed no dialog";
-    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
-    // The name field holds the library's name, chosen: what is typed replaces it. OK stands
-    // first in the dialog's foot.
-    run_command("xdotool type --window " + dialog + " mylib && eval $(xdotool getwindowgeometry --shell " + dialog +
-                "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
-    const std::string file = folder.file("mylib.qrl");
-    run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
-    EXPECT_EQ(trimmed(run_command("head -c 4 '" + file + "' 2>&1")), "ROS.") << run_command("ls -l '" + folder.str() + "'");
+    struct chosen {
+        const char *command;
+        int before;  // the Navigator pull-down's entries above it (under two separators)
+    } cases[] = {{"Save Library As", 6}, {"Save Library", 5}};
+    for (const chosen &m : cases) {
+        SCOPED_TRACE(m.command);
+        ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
+        TemporaryFolder folder{"qdenv-new-library"};
+        bare_environment qdenv(folder);
+        ASSERT_FALSE(qdenv.pid.empty());
+        const std::string navigator = started_navigator();
+        ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+        const std::string heading = libraries_point(navigator);
+        ASSERT_FALSE(heading.empty()) << "the outline did not show the Libraries heading";
+        size_t before = 0;
+        ASSERT_TRUE(
+            screen_until(navigator, [&](const dark_map &map) { return (before = rows_of(map, kOutline).size()) > 0; }));
+        ASSERT_TRUE(choose_in_menu(navigator, heading, 1, 0, 0)) << "the Navigator pull-down did not open";
+        // The library's row and its two headings come under the Libraries heading.
+        outline_heading outline;
+        ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+            return outline(map) && outline.rows.size() >= before + 3;
+        })) << "the outline shows no new library";
+        const text_row library = outline.rows[outline.libraries + 1];
+        const std::string on_library = std::to_string((library.left + library.right) / 2) + " " +
+                                       std::to_string((library.top + library.bottom) / 2);
+        ASSERT_TRUE(choose_in_menu(navigator, on_library, 1, m.before, 2)) << "the Navigator pull-down did not open";
+        const std::string dialog = shown_window("^Save Library As$");
+        ASSERT_FALSE(dialog.empty()) << "no dialog asked for the name";
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
+        // The name field holds the library's name, chosen: what is typed replaces it. OK stands
+        // first in the dialog's foot.
+        run_command("xdotool type --window " + dialog + " mylib && eval $(xdotool getwindowgeometry --shell " + dialog +
+                    "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
+        const std::string file = folder.file("mylib.qrl");
+        run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
+        EXPECT_EQ(trimmed(run_command("head -c 4 '" + file + "' 2>&1")), "ROS.")
+            << run_command("ls -l '" + folder.str() + "'");
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
+        EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Quarro$' 2>/dev/null"), "") << "an alert came up";
+    }
 }
 
 // A real error, File > Load of a library the search path lacks, shows the error alert with its
