@@ -375,6 +375,15 @@ uint32_t save_library_as(ca_context *c, deu_context *ui, dep_open_library *libra
     return 0;
 }
 
+// The open library dialog in its open mode, for a library opened into the namespace.
+void open_library_dialog(deu_context *ui, dep_namespace *ns)
+{
+    deuol_request r{};
+    r.mask = 0x10;
+    r.ns = ns;
+    deuolrun(ui, &r);
+}
+
 // A namespace's path as the interpreter's commands name it ("/" for the root).
 std::string namespace_path(ca_context *c, dep_namespace *ns)
 {
@@ -446,14 +455,10 @@ int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_ev
         else
             e->param[0] &= ~static_cast<intptr_t>(0x2000);
         break;
-    case 0x8086: {
-        deuol_request r{};
-        r.mask = 0x10;
-        r.ns = d->ns->parent;
-        deuolrun(ui, &r);
+    case 0x8086:
+        open_library_dialog(ui, d->ns->parent);
         e->flags |= 0x1;
         break;
-    }
     default:
         break;
     }
@@ -563,14 +568,10 @@ int open_heading_handler(ut_context *t, ui_view *outliner, vusk_class *cls, vusk
         if (each([&](vusk_node *n) { return deoolcompile(c, ui, outliner, n, e->code == 0x8042); }))
             e->flags |= 0x1;
         break;
-    case 0x8086: {
-        deuol_request o{};
-        o.mask = 0x10;
-        o.ns = root;
-        deuolrun(ui, &o);
+    case 0x8086:
+        open_library_dialog(ui, root);
         e->flags |= 0x1;
         break;
-    }
     default:
         break;
     }
