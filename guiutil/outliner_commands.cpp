@@ -419,6 +419,7 @@ void command_default(ut_context *context, vusk_outliner *o, vusk_event *e)
         const intptr_t code = e->param[0];
         if (keeps_selection(code)) {
             o->update_state &= ~(0x1u | (code == 0x8040 ? 0x20u : 0) | (code == 0x8041 ? 0x80u : 0));
+            end_command_batch(context, o);
             if (!o->selection_head && e->selection && e->selection[0]) {
                 int32_t count = 0;
                 while (e->selection[count])

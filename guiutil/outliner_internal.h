@@ -266,6 +266,12 @@ void take_search_field(ut_context *context, vusk_outliner *o, ui_view *field);
 void sensitivity(ut_context *context, vusk_outliner *o, int forced);
 
 inline bool deferred(const vusk_outliner *o) { return (o->update_state & US_DEFER) != 0; }
+// The end of an update batch (update state bits 0x1, 0x4, 0x20, 0x80 all clear): the deferred
+// refresh runs and the node made during the batch is selected as asked.
+void end_batch(ut_context *context, vusk_outliner *o);
+// After a command that kept the selection: a batch begun and ended inside it ended while the
+// command's own bit held the refresh back, so the refresh runs now.
+void end_command_batch(ut_context *context, vusk_outliner *o);
 inline bool list_kind(const vusk_outliner *o) { return o->kind == 4 || o->kind == 6 || o->kind == 7; }
 
 }  // namespace vusk

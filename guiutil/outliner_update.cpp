@@ -137,6 +137,26 @@ void sensitivity(ut_context *context, vusk_outliner *o, int forced)
     }
 }
 
+void end_batch(ut_context *context, vusk_outliner *o)
+{
+    o->update_state &= ~US_DEFER;
+    if (vusk_node *pending = o->pending_node) {
+        if (is_visible(o, pending))
+            refresh(context, o, 0);
+        if (o->pending_selection_mode == 1)
+            vuskns(context, o->view, pending, 1, 1);
+    } else {
+        o->resize_pending = 1;
+    }
+    refresh(context, o, 0);
+}
+
+void end_command_batch(ut_context *context, vusk_outliner *o)
+{
+    if (deferred(o) && !(o->update_state & kBatchBits))
+        end_batch(context, o);
+}
+
 }  // namespace vusk
 
 using namespace vusk;
@@ -183,16 +203,7 @@ void vuskuss(ut_context *context, ui_view *view, uint32_t bit, int on)
     }
     if (o->update_state & kBatchBits)
         return;
-    o->update_state &= ~US_DEFER;
-    if (vusk_node *pending = o->pending_node) {
-        if (is_visible(o, pending))
-            refresh(context, o, 0);
-        if (o->pending_selection_mode == 1)
-            vuskns(context, view, pending, 1, 1);
-    } else {
-        o->resize_pending = 1;
-    }
-    refresh(context, o, 0);
+    end_batch(context, o);
 }
 
 uint32_t vuskugs(ut_context *context, ui_view *view)

@@ -352,6 +352,38 @@ int open_library_accept(ut_context *t, ui_view *outliner, vusk_class *, vusk_nod
     return 0;
 }
 
+// Save as: the host's command handler is offered the request first; without one the open
+// library dialog runs in its save-as mode for the library. 0, or the handler's error.
+uint32_t save_library_as(ca_context *c, deu_context *ui, dep_open_library *library)
+{
+    deucx_request hook{};
+    hook.mask = 0x2000000;
+    deucxget(ui, &hook);
+    if (hook.command) {
+        deuad_request r{};
+        r.library = library;
+        r.operation = 2;
+        int32_t done = 0;
+        if (uint32_t e = hook.command(c, ui, &r, &done, hook.command_data))
+            return e;
+        return done ? 0 : deuadcommand(ui, &r, nullptr);
+    }
+    deuol_request r{};
+    r.mask = 0x20;
+    r.library = library;
+    deuolrun(ui, &r);
+    return 0;
+}
+
+// The open library dialog in its open mode, for a library opened into the namespace.
+void open_library_dialog(deu_context *ui, dep_namespace *ns)
+{
+    deuol_request r{};
+    r.mask = 0x10;
+    r.ns = ns;
+    deuolrun(ui, &r);
+}
+
 // A namespace's path as the interpreter's commands name it ("/" for the root).
 std::string namespace_path(ca_context *c, dep_namespace *ns)
 {
@@ -389,7 +421,7 @@ int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_ev
     case 0x802D:
         // A new library beside this one, in the parent of its namespace.
         handled(run_command(ui, caxidencode("deccr", 1), caxidencode("deikw", 22), "\"\"", caxidencode("deikw", 93),
-                            namespace_path(c, d->ns->parent).c_str()) == 0);
+                            namespace_path(c, d->ns->parent).c_str(), true) == 0);
         break;
     case 0x802E:
     case 0x8039:
@@ -408,28 +440,10 @@ int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_ev
         handled(run_command(ui, caxidencode(e->code == 0x803E ? "decsa" : "decrv", 1), caxidencode("deikw", 22),
                             namespace_path(c, d->ns).c_str()) == 0);
         break;
-    case 0x803F: {
-        // Save as: the host's command handler is offered the request first; without one the open
-        // library dialog runs in its save-as mode for this library.
-        deucx_request hook{};
-        hook.mask = 0x2000000;
-        deucxget(ui, &hook);
-        if (hook.command) {
-            deuad_request r{};
-            r.library = d->library;
-            r.operation = 2;
-            int32_t done = 0;
-            if (hook.command(c, ui, &r, &done, hook.command_data) == 0 && !done)
-                deuadcommand(ui, &r, nullptr);
-        } else {
-            deuol_request r{};
-            r.mask = 0x20;
-            r.library = d->library;
-            deuolrun(ui, &r);
-        }
+    case 0x803F:
+        save_library_as(c, ui, d->library);
         e->flags |= 0x1;
         break;
-    }
     case 0x8042:
     case 0x8043:
     case 0x8044:
@@ -441,14 +455,10 @@ int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_ev
         else
             e->param[0] &= ~static_cast<intptr_t>(0x2000);
         break;
-    case 0x8086: {
-        deuol_request r{};
-        r.mask = 0x10;
-        r.ns = d->ns->parent;
-        deuolrun(ui, &r);
+    case 0x8086:
+        open_library_dialog(ui, d->ns->parent);
         e->flags |= 0x1;
         break;
-    }
     default:
         break;
     }
@@ -470,6 +480,17 @@ uint32_t open_observer(ca_context *c, uintptr_t key, uint32_t events, uintptr_t 
         vuskuss(t, outliner, 0x4, 0);
         if (!made)
             return caxercode(c);
+    }
+    // A library saved with no place to go: its name is asked for instead of the save failing;
+    // the first heading to hear it answers for all, so that the name is asked once.
+    if (events & 0x100000) {
+        auto *library = reinterpret_cast<dep_open_library *>(argument);
+        if (!library || library->library)
+            return 0;
+        caxerpop(c);
+        if (save_library_as(c, deognuicontext(t, outliner, node), library) != 0)
+            return 0;
+        return DEPOB_ERR_STOP;
     }
     vuskrf(t, outliner, 0);
     return 0;
@@ -494,12 +515,67 @@ int open_accept(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_node *no
         ok = deoolcreate(ui, outliner, node, DEO_LAST, &la) != nullptr;
     }
     if (ok)
-        ok = observe(c, dep_cx(s)->observers, 0x10000 | 0x1000, open_observer, node, outliner) == 0;
+        ok = observe(c, dep_cx(s)->observers, 0x10000 | 0x1000 | 0x100000, open_observer, node, outliner) == 0;
     if (!ok) {
         deogndchildren(t, outliner, node);
         release(c, reinterpret_cast<void *>(attrs->user_data));
         return 1;
     }
+    return 0;
+}
+
+int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user);
+
+// The open libraries heading: a new library, and the closing, compiling and opening of libraries
+// in the session's root namespace, where its libraries are opened.
+int open_heading_handler(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_event *e, intptr_t user)
+{
+    auto *ui = reinterpret_cast<deu_context *>(user);
+    ca_context *c = deucxsyscontext(ui);
+    if (e->code == VUSK_FREED)
+        return heading_handler(t, outliner, cls, e, user);
+    depcx_request r{};
+    r.mask0 = DEPCX_MASK1_PRESENT;
+    r.mask1 = 1u << 3;
+    dep_namespace *root = depcxget(session(ui), &r) == 0 ? r.root_namespace : nullptr;
+    // Every library the heading shows, in its order; the first failure stops.
+    auto each = [&](auto &&step) {
+        std::vector<vusk_node *> shown;
+        for (vusk_node *n = vusknhn(t, outliner, e->node, kFirstChild); n; n = vusknhn(t, outliner, n, kNextSibling))
+            shown.push_back(n);
+        for (vusk_node *n : shown)
+            if (step(n) != 0)
+                return false;
+        return true;
+    };
+    switch (e->code) {
+    case 0x802D:
+        // The empty name is the command's own quotes, not a name to quote.
+        if (run_command(ui, caxidencode("deccr", 1), caxidencode("deikw", 22), "\"\"", caxidencode("deikw", 93),
+                        namespace_path(c, root).c_str(), true) == 0)
+            e->flags |= 0x1;
+        break;
+    case 0x802E:
+    case 0x8039:
+    case 0x803B:
+    case 0x8040:
+        if (each([&](vusk_node *n) { return deooldelete(c, ui, outliner, n); }))
+            e->flags |= 0x1;
+        break;
+    case 0x8042:
+    case 0x8043:
+    case 0x8044:
+        if (each([&](vusk_node *n) { return deoolcompile(c, ui, outliner, n, e->code == 0x8042); }))
+            e->flags |= 0x1;
+        break;
+    case 0x8086:
+        open_library_dialog(ui, root);
+        e->flags |= 0x1;
+        break;
+    default:
+        break;
+    }
+    deucxperrors(ui, 1);
     return 0;
 }
 
@@ -700,5 +776,5 @@ vusk_node *deoolcreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo
 }
 vusk_node *deolscreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
 {
-    return create_node(ui, o, "deols", open_accept, heading_handler, r, p, a);
+    return create_node(ui, o, "deols", open_accept, open_heading_handler, r, p, a);
 }

@@ -89,7 +89,7 @@ std::string message_text(deu_context *ui, uint32_t id);
 // Interpreter command lines through the UI shell: a command word of the resource texts with
 // one keyword and its value.
 uint32_t run_command(deu_context *ui, uint32_t command, uint32_t keyword, const char *value,
-                     uint32_t keyword2 = 0, const char *value2 = nullptr);
+                     uint32_t keyword2 = 0, const char *value2 = nullptr, bool first_as_is = false);
 
 // A node's context menu (event 0x8048): the menu resource as a pop-up at the event's point in
 // the event's view, each listed item made sensitive or not. The item chosen comes back to the

@@ -109,7 +109,7 @@ std::string message_text(deu_context *ui, uint32_t id)
 }
 
 uint32_t run_command(deu_context *ui, uint32_t command, uint32_t keyword, const char *value, uint32_t keyword2,
-                     const char *value2)
+                     const char *value2, bool first_as_is)
 {
     ca_context *c = deucxsyscontext(ui);
     deukd_argument args[2] = {};
@@ -120,6 +120,7 @@ uint32_t run_command(deu_context *ui, uint32_t command, uint32_t keyword, const 
         args[n].keyword = keyword;
         args[n].values = value ? v1 : nullptr;
         args[n].count = value ? 1 : 0;
+        args[n].flags = first_as_is ? 1u : 0u;
         ++n;
     }
     if (keyword2) {

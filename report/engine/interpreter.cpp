@@ -104,6 +104,23 @@ uint32_t qroenv_create_interpreter(run_context *rc, depcx_request *settings)
     if (!b->interpreter)
         return failed_from_common_area(rc);
     b->interpreter_lent = lent ? 1 : 0;
+    // Run control hears the windows of this interpreter shown and hidden and their help asked
+    // for (its help file is where the environment shows a topic).
+    if (rc->interpreter_observer) {
+        deucx_request observed{};
+        observed.mask = 0x200;
+        caob_attributes a{};
+        a.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+        a.event_mask = 1 | 2 | 8;
+        a.callback = rc->interpreter_observer;
+        a.key = a.client = reinterpret_cast<uintptr_t>(rc);
+        if (deucxget(b->interpreter, &observed) != 0 || !observed.observers ||
+            caobappend(rc->ca, observed.observers, &a) != 0) {
+            const uint32_t code = failed_from_common_area(rc);
+            qroenv_destroy_interpreter(rc);
+            return code;
+        }
+    }
     settings->mask0 |= (1u << 18) | (1u << 19);
     settings->confirm = qroenv_confirm;
     settings->confirm_data = reinterpret_cast<uintptr_t>(rc);

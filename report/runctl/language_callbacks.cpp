@@ -23,6 +23,11 @@ run_dialog_services *shell(run_context *rc) { return rc ? rc->dialogs : nullptr;
 uint32_t qroenv_window_event(ca_context *, uintptr_t, uint32_t event, uintptr_t window, uintptr_t run)
 {
     auto *rc = reinterpret_cast<run_context *>(run);
+    // While one of the run's interpreter windows shows, the environment's questions are asked.
+    if (qro_bridge *b = rc ? rc->bridge : nullptr; b && (event == 1 || event == 2))
+        for (ui_window *w : b->interpreter_windows)
+            if (w && window == reinterpret_cast<uintptr_t>(w))
+                b->interpreter_open = event == 1 ? 1 : 0;
     run_dialog_services *s = shell(rc);
     if (!s)
         return 0;

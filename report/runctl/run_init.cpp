@@ -183,6 +183,8 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
     // The runner's own user exits, and their way to the report's variables.
     rc->builtin_exits = uexit_builtin_table();
     rc->variables = uexit_variable_access();
+    // The interpreter windows' events reach run control: help opens the program's help file.
+    rc->interpreter_observer = qroenv_window_event;
     // The program's services come with the session that started the run, or from the run
     // that started this one.
     rc->program = parent ? parent->program

@@ -482,6 +482,10 @@ struct run_context {
     run_dialog_services *dialogs;
     run_variable_access *variables;   // null: no report variables to read or write
     const uexit_entry *builtin_exits; // null: the run has no built-in user exits
+    // Run control's observer of the interpreter windows' events (shown 1, hidden 2, help asked
+    // for 8), which the engine appends to the observer list of the run's interpreter; null: none.
+    uint32_t (*interpreter_observer)(ca_context *context, uintptr_t key, uint32_t events, uintptr_t window,
+                                     uintptr_t run);
     // The program as its About box names it: "Tarvex", its packed version word (8.4.8.4.8
     // bits, major at the top) and release status (5 production ... 0 and 1 development).
     const char *product_name;

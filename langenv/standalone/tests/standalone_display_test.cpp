@@ -1501,7 +1501,19 @@ namespace {
 // click that makes it the active document lands on the outline's empty part), the program
 // units heading, or the session's first unit under the opened heading; or the command is
 // chosen on a program-unit editor opened on a new unit.
-enum class chosen_on { navigator, heading, unit, editor };
+enum class chosen_on { navigator, heading, unit, editor, libraries };
+
+// The middle of the navigator's "Libraries" heading (the session's open libraries), or empty
+// when the outline is not drawn.
+std::string libraries_point(const std::string &navigator)
+{
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    outline_heading outline;
+    if (!screen_until(navigator, std::ref(outline)))
+        return {};
+    const text_row row = outline.rows[outline.libraries];
+    return std::to_string((row.left + row.right) / 2) + " " + std::to_string((row.top + row.bottom) / 2);
+}
 
 // The middle of the navigator's "Program Units" heading, and with `open` its first unit's row
 // after a click on the heading's expand box; empty when they are not drawn.
@@ -1589,6 +1601,7 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
         {"Navigator > Create", chosen_on::heading, 1, 0, 0, window, "^New Program Unit$"},
         {"Navigator > Delete", chosen_on::unit, 1, 1, 0, window, "^Quarro$"},
         {"Navigator > Compile All", chosen_on::heading, 1, 3, 1, window, "^Quendal Pravik - Compile$"},
+        {"Navigator > Open Library", chosen_on::libraries, 1, 4, 2, window, "^Open Library$"},
         {"Program > Run", chosen_on::unit, 2, 0, 0, file_written, nullptr},
         {"Program > Compile Messages", chosen_on::navigator, 2, 1, 0, window, "^Compilation Messages$"},
         {"Program > Program Unit", chosen_on::unit, 2, 2, 0, window, "^Program Unit$"},
@@ -1617,6 +1630,9 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
         if (m.on == chosen_on::heading || m.on == chosen_on::unit) {
             rest = outline_point(navigator, m.on == chosen_on::unit);
             ASSERT_FALSE(rest.empty()) << "the outline did not show the row the command is chosen on";
+        } else if (m.on == chosen_on::libraries) {
+            rest = libraries_point(navigator);
+            ASSERT_FALSE(rest.empty()) << "the outline did not show the Libraries heading";
         } else if (m.on == chosen_on::editor) {
             on = new_unit_editor(navigator, "gamma");
             ASSERT_FALSE(on.empty()) << "no editor on the new unit";
@@ -1668,6 +1684,56 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
     }
 }
 
+// Navigator > Create on the Libraries heading, chosen with xdotool's clicks, makes a library that
+// the outline shows under the heading, chosen; Navigator > Save Library As on it, and Save Library
+// too, since the new library has no file yet, ask for a name in the open library dialog, and OK
+// writes the library file of that name, as head reads it in the folder.
+TEST_F(StandaloneOnADisplay, ALibraryMadeOnTheLibrariesHeadingIsSavedUnderTheNameTyped)
+{
+    ASSERT_EQ(test_display().error, "");
+    struct chosen {
+        const char *command;
+        int before;  // the Navigator pull-down's entries above it (under two separators)
+    } cases[] = {{"Save Library As", 6}, {"Save Library", 5}};
+    for (const chosen &m : cases) {
+        SCOPED_TRACE(m.command);
+        ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
+        TemporaryFolder folder{"qdenv-new-library"};
+        bare_environment qdenv(folder);
+        ASSERT_FALSE(qdenv.pid.empty());
+        const std::string navigator = started_navigator();
+        ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+        const std::string heading = libraries_point(navigator);
+        ASSERT_FALSE(heading.empty()) << "the outline did not show the Libraries heading";
+        size_t before = 0;
+        ASSERT_TRUE(
+            screen_until(navigator, [&](const dark_map &map) { return (before = rows_of(map, kOutline).size()) > 0; }));
+        ASSERT_TRUE(choose_in_menu(navigator, heading, 1, 0, 0)) << "the Navigator pull-down did not open";
+        // The library's row and its two headings come under the Libraries heading.
+        outline_heading outline;
+        ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+            return outline(map) && outline.rows.size() >= before + 3;
+        })) << "the outline shows no new library";
+        const text_row library = outline.rows[outline.libraries + 1];
+        const std::string on_library = std::to_string((library.left + library.right) / 2) + " " +
+                                       std::to_string((library.top + library.bottom) / 2);
+        ASSERT_TRUE(choose_in_menu(navigator, on_library, 1, m.before, 2)) << "the Navigator pull-down did not open";
+        const std::string dialog = shown_window("^Save Library As$");
+        ASSERT_FALSE(dialog.empty()) << "no dialog asked for the name";
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
+        // The name field holds the library's name, chosen: what is typed replaces it. OK stands
+        // first in the dialog's foot.
+        run_command("xdotool type --window " + dialog + " mylib && eval $(xdotool getwindowgeometry --shell " + dialog +
+                    "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
+        const std::string file = folder.file("mylib.qrl");
+        run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
+        EXPECT_EQ(trimmed(run_command("head -c 4 '" + file + "' 2>&1")), "ROS.")
+            << run_command("ls -l '" + folder.str() + "'");
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
+        EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Quarro$' 2>/dev/null"), "") << "an alert came up";
+    }
+}
+
 // A real error, File > Load of a library the search path lacks, shows the error alert with its
 // message and one button, which reads "OK" as tesseract reads it from a screenshot of the
 // alert (the button stands in the middle of the alert's foot).
@@ -1716,34 +1782,51 @@ TEST_F(StandaloneOnADisplay, TheErrorAlertsButtonReadsOK)
               "OK");
 }
 
-// Help > Help on the navigator, started with nothing set, shows the help window with the
-// navigator's topic from the help file the build wrote into the home, as tesseract reads it
-// from a screenshot of the window.
-TEST_F(StandaloneOnADisplay, HelpHelpShowsTheNavigatorsTopic)
+// Help > Help on the navigator and on the interpreter, started with nothing set, shows the help
+// window with that window's topic from the help file the build wrote into the home, as
+// tesseract reads it from a screenshot of the window.
+TEST_F(StandaloneOnADisplay, HelpHelpShowsTheWindowsTopic)
 {
     ASSERT_EQ(test_display().error, "");
-    TemporaryFolder folder{"qdenv-help"};
-    bare_environment qdenv(folder);
-    ASSERT_FALSE(qdenv.pid.empty());
-    const std::string navigator = started_navigator();
-    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    ASSERT_TRUE(choose_in_menu(navigator, "200 400", 3, 1, 0)) << "the Help pull-down did not open";
-    const std::string help = shown_window("^Quendal Pravik Help$");
-    ASSERT_FALSE(help.empty()) << "Help > Help showed no help window";
-    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(help))));
-    const std::string shot = folder.file("help.png");
-    std::string words;
-    ASSERT_TRUE(screen_until(help, [&](const dark_map &map) { return rows_of(map, 0).size() >= 4; }))
-        << "the help window shows no text";
-    run_command("import -window " + help + " " + shot + " && convert " + shot + " -colorspace gray -scale 200% " + shot);
-    // The lines joined, as the file's paragraphs are.
-    for (char c : run_command("tesseract " + shot + " - --psm 6 2>/dev/null"))
-        if (c != '\n')
-            words += c;
-        else if (!words.empty() && words.back() != ' ')
-            words += ' ';
-    EXPECT_NE(words.find("The Object Navigator"), std::string::npos) << words;
-    EXPECT_NE(words.find("shows the session's objects as an outline"), std::string::npos) << words;
+    struct chosen {
+        const char *window;  // the title of the window whose Help > Help is chosen
+        size_t entry;        // the Help menu's place on the window's menu bar
+        int before;          // the entries above Help in its pull-down
+        const char *heading, *words;
+    } cases[] = {
+        {"Object Navigator$", 3, 1, "The Object Navigator", "shows the session's objects as an outline"},
+        {" - Interpreter$", 2, 0, "The Interpreter", "Type a Quarro block"},
+    };
+    for (const chosen &m : cases) {
+        SCOPED_TRACE(m.window);
+        ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
+        TemporaryFolder folder{"qdenv-help"};
+        bare_environment qdenv(folder);
+        ASSERT_FALSE(qdenv.pid.empty());
+        ASSERT_FALSE(started_navigator().empty()) << "no navigator window appeared";
+        const std::string window = find_window(m.window);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(choose_in_menu(window, "200 400", m.entry, m.before, 0)) << "the Help pull-down did not open";
+        const std::string help = shown_window("^Quendal Pravik Help$");
+        ASSERT_FALSE(help.empty()) << "Help > Help showed no help window; shown: "
+                                   << run_command("for w in $(xdotool search --onlyvisible --name .); do "
+                                                  "xdotool getwindowname $w; done 2>/dev/null");
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(help))));
+        const std::string shot = folder.file("help.png");
+        std::string words;
+        ASSERT_TRUE(screen_until(help, [&](const dark_map &map) { return rows_of(map, 0).size() >= 4; }))
+            << "the help window shows no text";
+        run_command("import -window " + help + " " + shot + " && convert " + shot + " -colorspace gray -scale 200% " +
+                    shot);
+        // The lines joined, as the file's paragraphs are.
+        for (char c : run_command("tesseract " + shot + " - --psm 6 2>/dev/null"))
+            if (c != '\n')
+                words += c;
+            else if (!words.empty() && words.back() != ' ')
+                words += ' ';
+        EXPECT_NE(words.find(m.heading), std::string::npos) << words;
+        EXPECT_NE(words.find(m.words), std::string::npos) << words;
+    }
 }
 
 // Connected by its command file to a PostgreSQL database of its own, the environment leaves

@@ -336,6 +336,49 @@ TEST(LanguageEnvironment, TheInterpreterIsMadeForTheRunAndAsksOnlyWhileItsWindow
     r.rc->dialogs = nullptr;
 }
 
+// What run control heard of the run's interpreter: each event with the window it came with, or
+// the topic help was asked for.
+struct heard_event {
+    uint32_t event;
+    uintptr_t window;
+    std::string topic;
+};
+std::vector<heard_event> g_heard;
+uint32_t hear(ca_context *, uintptr_t, uint32_t event, uintptr_t argument, uintptr_t)
+{
+    g_heard.push_back({event, event == 8 ? 0 : argument, event == 8 ? reinterpret_cast<const char *>(argument) : ""});
+    return 0;
+}
+
+// Run control's observer goes onto the run's interpreter as it is made: it hears a window of
+// the interpreter shown and hidden, and help asked for, with the topic the environment asks.
+TEST(LanguageEnvironment, RunControlHearsTheInterpretersWindowsShownHiddenAndTheirHelp)
+{
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    RunToolkit tk;
+    LanguageRun r;
+    r.rc->store_context = tk.toolkit;
+    r.rc->interpreter_observer = hear;
+    g_heard.clear();
+    depcx_request settings{};
+    ASSERT_EQ(qroenv_create_interpreter(r.rc, &settings), 0u);
+    ASSERT_EQ(qroenv_load_interpreter(r.rc, 0), 0u);
+    ui_window *window = r.rc->bridge->interpreter_windows[0];
+    ASSERT_NE(window, nullptr);
+    const auto shown = reinterpret_cast<uintptr_t>(window);
+    ASSERT_EQ(deuiwshow(tk.toolkit, window), 0u);
+    ASSERT_EQ(deuiwhide(tk.toolkit, window), 0u);
+    // Help on the window asks for its topic, which run control is told before it is shown.
+    deucxhelp(r.rc->bridge->interpreter, window);
+    ASSERT_EQ(g_heard.size(), 3u);
+    EXPECT_EQ(g_heard[0].event, 1u);
+    EXPECT_EQ(g_heard[0].window, shown);
+    EXPECT_EQ(g_heard[1].event, 2u);
+    EXPECT_EQ(g_heard[1].window, shown);
+    EXPECT_EQ(g_heard[2].event, 8u);
+    EXPECT_EQ(g_heard[2].topic, "deuiw");
+}
+
 TEST(LanguageEnvironment, SearchPathJoinsBothVariables)
 {
     setenv("TARVEX25_PATH", "/a", 1);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge.h"
 #include "definition.h"
 #include "dialog_items.h"
 #include "dostrim.h"
@@ -1258,6 +1259,20 @@ TEST_F(DialogItems, LanguageEnvironmentCallbacksAndDocumentWindows)
     EXPECT_TRUE(win_is_shown(system));
     EXPECT_EQ(qroenv_window_event(nullptr, 0, 8, reinterpret_cast<uintptr_t>(other), reinterpret_cast<uintptr_t>(rc)), 0u);
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"help"}));
+    // One of the run's interpreter windows shown and hidden: the environment's questions are
+    // asked only in between; another window shown changes nothing.
+    qro_bridge *b = qro_bridge_of(rc);
+    ASSERT_NE(b, nullptr);
+    b->interpreter_windows[1] = other;
+    const auto told = [&](uint32_t event, ui_window *w) {
+        qroenv_window_event(nullptr, 0, event, reinterpret_cast<uintptr_t>(w), reinterpret_cast<uintptr_t>(rc));
+        return b->interpreter_open;
+    };
+    EXPECT_EQ(told(1, other), 1);
+    EXPECT_EQ(told(1, dialog), 1);
+    EXPECT_EQ(told(2, dialog), 1);
+    EXPECT_EQ(told(2, other), 0);
+    qro_bridge_destroy(rc);
     uiwnzCloseWindow(tk, other);
 
     // The size check: both callbacks installed; the command only for the designer.

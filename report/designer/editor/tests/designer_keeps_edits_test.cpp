@@ -451,6 +451,29 @@ TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsHelpShowsItsTopicInTheDesignersH
     EXPECT_NE(words.find("Quarro text"), std::string::npos) << words;
 }
 
+// The language environment's interpreter window, opened by Tools > Interpreter, carries a Help
+// menu of its own beside the designer's Window menu: its Help shows the interpreter's topic in
+// the designer's help window, not in a help file of the environment's own.
+TEST_F(DesignerKeepsEdits, TheInterpretersHelpShowsItsTopicInTheDesignersHelp)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(dir.str() + "/edited.rex")) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    ASSERT_TRUE(designer.menu(240, 270, 49));  // Tools > Interpreter...
+    ASSERT_TRUE(wait_until([&] { return designer.bar_words().find("Debug") != std::string::npos; }, 20))
+        << "the interpreter's menu did not come: " << designer.bar_words();
+    EXPECT_NE(designer.bar_words().find("Window Help"), std::string::npos) << designer.bar_words();
+    ASSERT_TRUE(designer.menu(158, 180, 31));  // Help > Help
+    const std::string help = window_named("^Tarvex Designer Help$", 20);
+    ASSERT_FALSE(help.empty()) << "Help showed no help window: " << slurp(dir.str() + "/said.txt");
+    EXPECT_FALSE(shown("^Quendal Pravik Help$")) << "the environment opened a help file of its own";
+    const std::string words = help_words(help, dir.str() + "/help.png");
+    EXPECT_EQ(words.find("The Interpreter"), 0u) << words;
+    EXPECT_NE(words.find("runs Quarro blocks and commands"), std::string::npos) << words;
+}
+
 // The language environment's program-unit editor, opened from the layout by Tools > Program
 // Unit Editor on the F_PAY field, carries the designer's name in its title before its own, as
 // the environment's windows carry their own product's name when it runs alone.
