@@ -17,6 +17,7 @@
 #include "kolvane.h"
 #include "kolvane_drawing.h"
 #include "run_context.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -537,6 +538,9 @@ int32_t dme_store_diagram(dme_state *state)
     }
     auto *m = lock<defobj_module>(rc, state->module);
     if (m) {
+        // Where the window stands, so that the data model opens there again.
+        if (m->data_model)
+            editor_store_view_state(rc, nullptr, m->data_model, state->window);
         m->h.flags |= DEFF_CHANGED;
         if (m->data_model) {
             lock<defobj_header>(rc, m->data_model)->state |= DEFS_CHANGED;

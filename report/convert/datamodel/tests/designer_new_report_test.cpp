@@ -329,12 +329,11 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     uivwad(tk, layout_again->view, nullptr);
     pump(tk);
     // The layout's drawing right of its palette (the first window's palette strip stays
-    // unpainted in this headless run after the default-layout dialog). The data model whole but
-    // for the strip below its seven palette cells, which it leaves unpainted: that strip keeps
-    // whatever the document in front before it painted there.
+    // unpainted in this headless run after the default-layout dialog). The data model whole
+    // within the resource size its first window kept: this run's main window had no client
+    // area yet when it opened, and the later ones take the whole client area.
     const std::string drawing = "-crop 4000x4000+" + std::to_string(LAY_PALETTE_WIDTH + 1) + "+0 +repage ";
-    const std::string whole = "-fill black -draw 'rectangle 0," + std::to_string(7 * 32) + " " +
-                              std::to_string(DME_PALETTE_WIDTH - 1) + ",4000' ";
+    const std::string whole = "-crop 4000x560+0+0 +repage ";
     for (const auto &[before, after, crop] :
          {std::tuple{model_before, shoot(model_again->view, "model-after"), whole},
           std::tuple{layout_before, shoot(layout_again->view, "layout-after"), drawing}}) {

@@ -676,6 +676,64 @@ TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y") - y0, 8192);
 }
 
+// A field of the saved report's data model (it has no name of its own); -1 when there is none.
+long data_model_field(const std::string &text, const std::string &field)
+{
+    const size_t at = text.find("DEFINE  GUQ2_DATA_MODEL");
+    if (at == std::string::npos)
+        return -1;
+    const std::string block = text.substr(at, text.find("\nEND", at) - at);
+    const size_t f = block.find("\n   " + field + " ");
+    return f == std::string::npos ? -1 : std::atol(block.c_str() + block.find('=', f) + 1);
+}
+
+// The data model is a document of the main window over its whole client area, whichever
+// editor opened first: brought back over the layout (which grows the main window to show its
+// palette), nothing of the layout shows below the data model's palette cells, and Save keeps
+// the window's place and size, which the main window's client area gives.
+TEST_F(DesignerKeepsEdits, TheDataModelCoversTheMainWindowsClientArea)
+{
+    for (const bool model_first : {true, false}) {
+        SCOPED_TRACE(model_first ? "data model first" : "layout first");
+        const std::string edited = dir.str() + "/edited.rex";
+        run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + edited);
+        Designer designer(dir);
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+        if (model_first) {
+            ASSERT_TRUE(designer.file(155));
+            ASSERT_FALSE(designer.data_model().empty()) << "the data model did not open";
+        }
+        ASSERT_TRUE(designer.file(172));
+        ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+        // File > Data Model opens it, or hides it when it is open: an open one comes back
+        // through the layout's Window menu at 285 of its bar, its first document at 92.
+        ASSERT_TRUE(model_first ? designer.menu(285, 300, 92) : designer.file(155));
+        const int bar = model_bar(designer.main);
+        ASSERT_GT(bar, 0) << "the data model did not come to the front";
+        const std::string png = dir.str() + "/model.png";
+        int width = 0, height = 0;
+        // Below the seven cells (32 pixels each) and left of the palette's edge line: white.
+        ASSERT_TRUE(wait_until([&] {
+            run_command("import -window " + designer.main + " " + png);
+            const auto pixels = read_png(png);
+            for (const auto &[at, rgb] : pixels) {
+                width = std::max(width, at.first + 1);
+                height = std::max(height, at.second + 1);
+            }
+            return dark_in(png, 0, bar + 7 * 32 + 2, 31, height) == 0;
+        }, 10)) << png << ": something shows below the data model's palette";
+        ASSERT_TRUE(designer.file(92));
+        ASSERT_TRUE(wait_until([&] { return data_model_field(slurp(edited), "WINDOW_WD") > 0; }))
+            << "Save kept no size of the data model's window";
+        // The client area lies below the main window's menu bar (20 pixels).
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_X"), 0);
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_Y"), 0);
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_WD"), width);
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_HT"), height - 20);
+    }
+}
+
 // The saved report without the lines every Save changes (the date, the next free item id).
 std::string saved_model(const std::string &file)
 {
