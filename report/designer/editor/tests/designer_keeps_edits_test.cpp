@@ -734,6 +734,32 @@ TEST_F(DesignerKeepsEdits, TheDataModelCoversTheMainWindowsClientArea)
     }
 }
 
+// The data model's names stay inside their boxes. A report-level column's name centred on a
+// box narrower than it is cut at both edges: the wide name of the second box (CS_REPORT_PAY)
+// reaches nothing of the first box, whose name is short here. The link row of Q_EMP (its child
+// column EMP_DEPT_ID) is below the query's name and no connector crosses it, as tesseract reads.
+TEST_F(DesignerKeepsEdits, TheDataModelsNamesStayInTheirBoxes)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    run_command("sed -i 's/<<\"CS_PAGE_PAY\">>/<<\"CS_P\">>/' " + edited);
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(155));
+    const int bar = model_bar(designer.main);
+    ASSERT_GT(bar, 0) << "the data model did not open";
+    const std::string png = dir.str() + "/model.png";
+    run_command("import -window " + designer.main + " " + png);
+    // The first box spans x 32 to 108 of the main window and the 16 rows from the palette's
+    // top; its name "CS_P" ends near its middle.
+    EXPECT_EQ(dark_in(png, 92, bar + 3, 107, bar + 14), 0) << png << ": the second box's name runs into the first";
+    // Q_EMP's box: its name and below it its link row.
+    const std::string box = dir.str() + "/q_emp.png";
+    run_command("convert " + png + " -crop 100x40+200+" + std::to_string(bar + 61) + " +repage -resize 400% -colorspace gray " + box);
+    const std::string words = run_command("tesseract " + box + " - --psm 6 2>/dev/null | tr -s ' \\n' ' '");
+    EXPECT_NE(words.find("Q_EMP EMP_DEPT"), std::string::npos) << box << ": " << words;
+}
+
 // The saved report without the lines every Save changes (the date, the next free item id).
 std::string saved_model(const std::string &file)
 {
