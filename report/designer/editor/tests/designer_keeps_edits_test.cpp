@@ -760,6 +760,63 @@ TEST_F(DesignerKeepsEdits, TheDataModelsNamesStayInTheirBoxes)
     EXPECT_NE(words.find("Q_EMP EMP_DEPT"), std::string::npos) << box << ": " << words;
 }
 
+// The data model scrolls: its vertical scroll bar's down arrow, at the bottom right of the main
+// window, moves the diagram up by a line (16 pixels), and a box dragged there an inch right and
+// an inch down is saved an inch further both ways, as without the scroll; a click in the bar's
+// track below its thumb moves the diagram a page up, out of sight.
+TEST_F(DesignerKeepsEdits, TheDataModelScrollsAndABoxDraggedThereIsSavedWhereItWasDropped)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = designer.data_model();
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    ASSERT_TRUE(designer.file(92));
+    long x0 = -1, y0 = -1;
+    ASSERT_TRUE(wait_until([&] {
+        x0 = stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X");
+        y0 = stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y");
+        return x0 > 0 && y0 > 0;
+    })) << "the first Save kept no place of the query box";
+    const int bar = model_bar(model);
+    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    const std::string png = dir.str() + "/model.png";
+    run_command("import -window " + model + " " + png);
+    int width = 0, height = 0;
+    for (const auto &[at, rgb] : read_png(png)) {
+        width = std::max(width, at.first + 1);
+        height = std::max(height, at.second + 1);
+    }
+    const std::string before = crop(png, "500x300+32+" + std::to_string(bar + 16));
+    run_command("xdotool mousemove --window " + model + " " + std::to_string(width - 8) + " " +
+                std::to_string(height - 8) + " click 1; " + kIdle);
+    // What stood 16 pixels lower now stands at the top.
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + model + " " + png);
+        return crop(png, "500x300+32+" + std::to_string(bar)) == before;
+    }, 10)) << png << ": the diagram did not move up by a line";
+    // Q_DEPT's box spans (57, 62) to (141, 80) of the diagram before the scroll.
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar - 16);
+    };
+    run_command("xdotool " + at(100, 70) + " mousedown 1; " + kIdle + "; xdotool " + at(150, 120) + "; " + kIdle +
+                "; xdotool " + at(196, 166) + "; " + kIdle + "; xdotool mouseup 1");
+    ASSERT_TRUE(designer.file(92));
+    ASSERT_TRUE(wait_until([&] { return stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X") != x0; }))
+        << "the dragged box was not saved";
+    EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X") - x0, 8192);
+    EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y") - y0, 8192);
+    // A page down: nothing of the diagram is left in its view.
+    run_command("xdotool mousemove --window " + model + " " + std::to_string(width - 8) + " " +
+                std::to_string(height - 80) + " click 1; " + kIdle);
+    EXPECT_TRUE(wait_until([&] {
+        run_command("import -window " + model + " " + png);
+        return dark_in(png, 33, bar + 2, width - 20, height - 20) == 0;
+    }, 10)) << png << ": the diagram did not move a page up";
+}
+
 // The saved report without the lines every Save changes (the date, the next free item id).
 std::string saved_model(const std::string &file)
 {
