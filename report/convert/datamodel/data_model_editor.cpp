@@ -426,7 +426,10 @@ bool place_in_main_window(run_context *rc, ui_window *window, defhandle *data_mo
     disp_initial_geometry(rc, &place, data_model);
     int32_t x = std::clamp<int32_t>(place.x, 0, client.width - 1), y = std::clamp<int32_t>(place.y, 0, client.height - 1);
     int32_t width = std::min<int32_t>(place.width, client.width - x), height = std::min<int32_t>(place.height, client.height - y);
-    const bool whole = width < 2 * DME_PALETTE_WIDTH || height < 2 * DME_PALETTE_WIDTH;
+    // A place with no room for the palette and the diagram, or one that the client area cuts
+    // to its own size, is the whole client area.
+    const bool whole = width < 2 * DME_PALETTE_WIDTH || height < 2 * DME_PALETTE_WIDTH ||
+                       (x == 0 && y == 0 && width == client.width && height == client.height);
     if (whole) {
         x = y = 0;
         width = client.width;

@@ -688,15 +688,20 @@ long data_model_field(const std::string &text, const std::string &field)
 }
 
 // The data model is a document of the main window over its whole client area, whichever
-// editor opened first: brought back over the layout (which grows the main window to show its
+// editor opened first and whatever place it kept: brought back over the layout (which grows the main window to show its
 // palette), nothing of the layout shows below the data model's palette cells, and Save keeps
 // the window's place and size, which the main window's client area gives.
 TEST_F(DesignerKeepsEdits, TheDataModelCoversTheMainWindowsClientArea)
 {
-    for (const bool model_first : {true, false}) {
-        SCOPED_TRACE(model_first ? "data model first" : "layout first");
+    // The third time the report keeps the place the second Save gave it, taller than the main
+    // window's first client area: cut to that area, it is still the whole of it.
+    for (const auto &[model_first, fresh] : {std::pair{true, true}, std::pair{false, true}, std::pair{true, false}}) {
+        SCOPED_TRACE(std::string(model_first ? "data model first" : "layout first") + (fresh ? "" : ", place kept"));
         const std::string edited = dir.str() + "/edited.rex";
-        run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + edited);
+        if (fresh)
+            run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + edited);
+        else
+            ASSERT_GT(data_model_field(slurp(edited), "WINDOW_HT"), 480) << "the place kept is no taller";
         Designer designer(dir);
         ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
         ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
