@@ -27,12 +27,91 @@ struct editor_modes {
     int32_t tool = DME_TOOL_SELECT;   // the palette's current tool
     dme_tool_gesture gesture;
     ui_view *palette = nullptr;
+    ui_view *hbar = nullptr, *vbar = nullptr;  // the diagram's scroll bars
     ui_view *toolbar = nullptr;       // the window's own bar across the content's top
     int16_t top = 0;                  // the bar's height: the palette and diagram start below it
     dme_object *moving = nullptr;     // the box the selection mode drags
     bool move_marked = false;         // the drag takes every marked box along
     dme_point move_start{}, move_now{};
+    bool fills_client = false;        // placed over the main window's whole client area
 };
+
+// The diagram's drawing extent, 45 by 60 inches, as the display windows' graphics view has it,
+// and the thickness of the scroll bars that run over it.
+constexpr int32_t kExtentWidth = 45 * 8192, kExtentHeight = 60 * 8192;
+constexpr int16_t kBar = 16;
+
+// The scroll bars follow the diagram view's size: the range is the drawing's extent in view
+// pixels, the thumb the part of it in view, the value the view's origin.
+void update_scroll_bars(ut_context *tk, dme_state *state)
+{
+    auto *modes = static_cast<editor_modes *>(state->mode_state);
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    if (!modes || !state->view || uivwg(tk, state->view, &size) != 0)
+        return;
+    dme_view &v = state->transform;
+    const int32_t num = std::max(1, v.num), den = std::max(1, v.den);
+    for (int k = 0; k < 2; ++k) {
+        ui_view *bar = k == 0 ? modes->hbar : modes->vbar;
+        if (!bar)
+            continue;
+        const int32_t extent = static_cast<int32_t>(
+            std::min<int64_t>(32767, int64_t(k == 0 ? kExtentWidth : kExtentHeight) * num / den));
+        const int32_t shown = std::max<int32_t>(1, k == 0 ? size.width : size.height);
+        int32_t &origin = k == 0 ? v.origin_x : v.origin_y;
+        const int32_t at = std::clamp<int32_t>(static_cast<int32_t>(int64_t(origin) * num / den), 0,
+                                               std::max(0, extent - shown));
+        origin = static_cast<int32_t>(int64_t(at) * den / num);
+        ui_scrollbar_attrs b{};
+        b.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        b.minimum = 0;
+        b.maximum = static_cast<int16_t>(extent);
+        b.thumbvalue = static_cast<int16_t>(at);
+        b.thumbsize = static_cast<uint16_t>(std::min(shown, extent));
+        b.lineincrement = kBar;
+        b.pageincrement = static_cast<int16_t>(std::max(1, shown - kBar));
+        uisbs(tk, bar, &b);
+    }
+}
+
+// The window's parts in its content of the given size: the bar across the top, the palette
+// down the left edge, the diagram beside it with a scroll bar below and one to its right.
+void lay_out(ut_context *tk, dme_state *state, int32_t width, int32_t height)
+{
+    auto *modes = static_cast<editor_modes *>(state->mode_state);
+    const int16_t top = modes ? modes->top : 0;
+    const bool bars = modes && modes->hbar && modes->vbar;
+    const int16_t thick = bars ? kBar : 0;
+    const int16_t below = static_cast<int16_t>(std::max(16, height - top));
+    auto place = [&](ui_view *view, int32_t x, int32_t y, int32_t w, int32_t h) {
+        if (!view)
+            return;
+        ui_view_attrs a{};
+        a.mask = 0x4 | 0x10;
+        a.x = static_cast<int16_t>(x);
+        a.y = static_cast<int16_t>(y);
+        a.width = static_cast<int16_t>(std::max(16, w));
+        a.height = static_cast<int16_t>(std::max(16, h));
+        uivws(tk, view, &a);
+    };
+    place(state->view, DME_PALETTE_WIDTH, top, width - DME_PALETTE_WIDTH - thick, below - thick);
+    if (!modes)
+        return;
+    place(modes->palette, 0, top, DME_PALETTE_WIDTH, below);
+    if (bars) {
+        place(modes->vbar, width - kBar, top, kBar, below);
+        place(modes->hbar, DME_PALETTE_WIDTH, height - kBar, width - DME_PALETTE_WIDTH - kBar, kBar);
+    }
+    if (modes->toolbar) {
+        ui_view_attrs bar{};
+        bar.mask = 0x10;
+        bar.width = static_cast<int16_t>(width);
+        bar.height = top;
+        uivws(tk, modes->toolbar, &bar);
+    }
+    update_scroll_bars(tk, state);
+}
 
 // The diagram's view covers the window's content, whatever size the user gives the window.
 int content_event(ut_context *tk, ui_event *event, void *data)
@@ -44,30 +123,31 @@ int content_event(ut_context *tk, ui_event *event, void *data)
     size.mask = 0x10;
     if (uivwg(tk, reinterpret_cast<ui_view *>(event->word[1]), &size) != 0)
         return 0;
+    lay_out(tk, state, size.width, size.height);
+    return 1;
+}
+
+// A scroll bar moved: the diagram's origin follows it.
+int scroll_bar_event(ut_context *tk, ui_event *event, void *data)
+{
+    // Only a scroll is read: the bars hear of their own end after the editor's state is gone.
+    if (event->word[0] != UIEV_SCROLL)
+        return 0;
+    auto *state = static_cast<dme_state *>(data);
     auto *modes = static_cast<editor_modes *>(state->mode_state);
-    const int16_t top = modes ? modes->top : 0;
-    const int16_t below = static_cast<int16_t>(std::max(16, size.height - top));
-    ui_view_attrs place{};
-    place.mask = 0x4 | 0x10;
-    place.x = DME_PALETTE_WIDTH;
-    place.y = top;
-    place.width = static_cast<int16_t>(std::max(16, size.width - DME_PALETTE_WIDTH));
-    place.height = below;
-    uivws(tk, state->view, &place);
-    if (modes && modes->palette) {
-        ui_view_attrs strip{};
-        strip.mask = 0x10;
-        strip.width = DME_PALETTE_WIDTH;
-        strip.height = below;
-        uivws(tk, modes->palette, &strip);
-    }
-    if (modes && modes->toolbar) {
-        ui_view_attrs bar{};
-        bar.mask = 0x10;
-        bar.width = size.width;
-        bar.height = top;
-        uivws(tk, modes->toolbar, &bar);
-    }
+    if (!modes || !state->view)
+        return 0;
+    auto *bar = reinterpret_cast<ui_view *>(event->word[1]);
+    const int32_t at = static_cast<int16_t>(event->word[5]);
+    dme_view &v = state->transform;
+    const int32_t origin = static_cast<int32_t>(int64_t(std::max(0, at)) * v.den / std::max(1, v.num));
+    if (bar == modes->hbar)
+        v.origin_x = origin;
+    else if (bar == modes->vbar)
+        v.origin_y = origin;
+    else
+        return 0;
+    uivwad(tk, state->view, nullptr);
     return 1;
 }
 
@@ -322,6 +402,68 @@ int palette_event(ut_context *tk, ui_event *event, void *data)
     return 1;
 }
 
+// Where the data model first opens: the display windows' first place for a data model (the
+// place stored with it, else one beside the object navigator), kept inside the main window's
+// client area, whose document it is. Without a navigator that place has no height: the window
+// then takes the whole client area, so that its scroll bars and edges show.
+// The main window's client area, when it has one yet.
+bool main_client_area(ut_context *tk, ui_window *window, ui_window_attrs *client)
+{
+    ui_window *root = nullptr;
+    client->mask = 0x20;
+    return uiwsgr(tk, &root) == 0 && root && root != window && uiwng(tk, root, client) == 0 && client->width > 0 &&
+           client->height > 0;
+}
+
+// Returns whether the window took the whole client area.
+bool place_in_main_window(run_context *rc, ui_window *window, defhandle *data_model)
+{
+    ut_context *tk = toolkit(rc);
+    ui_window_attrs client{};
+    if (!main_client_area(tk, window, &client))
+        return false;
+    ui_window_attrs place{};
+    disp_initial_geometry(rc, &place, data_model);
+    int32_t x = std::clamp<int32_t>(place.x, 0, client.width - 1), y = std::clamp<int32_t>(place.y, 0, client.height - 1);
+    int32_t width = std::min<int32_t>(place.width, client.width - x), height = std::min<int32_t>(place.height, client.height - y);
+    // A place with no room for the palette and the diagram, or one that the client area cuts
+    // to its own size, is the whole client area.
+    const bool whole = width < 2 * DME_PALETTE_WIDTH || height < 2 * DME_PALETTE_WIDTH ||
+                       (x == 0 && y == 0 && width == client.width && height == client.height);
+    if (whole) {
+        x = y = 0;
+        width = client.width;
+        height = client.height;
+    }
+    ui_window_attrs a{};
+    a.mask = 0x10 | 0x20;
+    a.x = static_cast<int16_t>(x);
+    a.y = static_cast<int16_t>(y);
+    a.width = static_cast<int16_t>(width);
+    a.height = static_cast<int16_t>(height);
+    return uiwns(tk, window, &a) == 0 && whole;
+}
+
+// A data model that took the whole client area takes it again when it comes to the front after
+// the main window changed its size (the layout grows it to show its whole palette): else the
+// other document would show below it.
+void refit_to_main_window(dme_state *state)
+{
+    auto *modes = static_cast<editor_modes *>(state->mode_state);
+    ut_context *tk = toolkit(state->rc);
+    ui_window_attrs client{}, now{};
+    now.mask = 0x20;
+    if (!modes || !modes->fills_client || !main_client_area(tk, state->window, &client) ||
+        uiwng(tk, state->window, &now) != 0 || (now.width == client.width && now.height == client.height))
+        return;
+    ui_window_attrs a{};
+    a.mask = 0x10 | 0x20;
+    a.width = client.width;
+    a.height = client.height;
+    uiwns(tk, state->window, &a);
+}
+
+
 // The window's own events: the close box closes it through the shell, and the window's end
 // frees the editor. The window coming to the front is the one the Edit menu's Undo and Redo
 // act on.
@@ -331,6 +473,7 @@ int window_event(ut_context *, ui_event *event, void *data)
     if (event->word[0] == UIEV_WIN_ACTIVATED) {
         if (shell_record *shell = state->rc->ui_shell)
             shell->active_window = state->window;
+        refit_to_main_window(state);
         dme_label_undo_item(state);
         return 0;
     }
@@ -725,6 +868,7 @@ int32_t dme_open_editor(run_context *rc, shell_document_record *document)
         a.background = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
         view = uivwc(tk, uidnvc(), content, &a, nullptr);
         uivwmp(tk, view);
+        state->view = view;
         // The tools stand in a strip at the window's left edge.
         if (modes) {
             ui_view_attrs strip = a;
@@ -734,6 +878,21 @@ int32_t dme_open_editor(run_context *rc, shell_document_record *document)
             modes->palette = uivwc(tk, uidnvc(), content, &strip, nullptr);
             if (modes->palette)
                 uivwmp(tk, modes->palette);
+            for (int32_t horizontal = 0; horizontal < 2; ++horizontal) {
+                ui_view_attrs v{};
+                v.mask = 0x1 | 0x10;
+                v.callback = scroll_bar_event;
+                v.user_data = state;
+                v.width = v.height = kBar;
+                ui_scrollbar_attrs b{};
+                b.mask = 0x4 | 0x8;
+                b.horizontal = horizontal;
+                ui_view *bar = uisbc(tk, content, &v, &b);
+                if (bar)
+                    uivwmp(tk, bar);
+                (horizontal ? modes->hbar : modes->vbar) = bar;
+            }
+            lay_out(tk, state, size.width, size.height);
         }
         ui_view_attrs c{};
         c.mask = 0x1;
@@ -742,6 +901,7 @@ int32_t dme_open_editor(run_context *rc, shell_document_record *document)
         uivws(tk, content, &c);
     }
     if (!window || !view) {
+        state->view = nullptr;
         if (window)
             uiwnd(tk, window);
         if (!(rc->pending_flags & ERR_PENDING_SET))
@@ -768,6 +928,13 @@ int32_t dme_open_editor(run_context *rc, shell_document_record *document)
     document->editor_state[0] = window;
     document->editor_words[0] = state;
     uiwnzSetCallback(window, window_event, state);
+    defhandle *data_model = nullptr;
+    if (auto *m = static_cast<defobj_module *>(defmem_lock(rc, document->module))) {
+        data_model = m->data_model;
+        defmem_unlock(rc, document->module);
+    }
+    if (editor_modes *modes = modes_of(state))
+        modes->fills_client = place_in_main_window(rc, window, data_model);
     uiwnsh(tk, window);
     return 0;
 }

@@ -4,6 +4,7 @@
 // (8192 to the inch) made view pixels through the state's view; pens are (style, foreground,
 // background) indexes into the two colours of the view, 0 black and 1 white.
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "datamodel.h"
@@ -52,15 +53,18 @@ struct painter {
         uiofpg(tk, p, 3);
         uiopgn(tk, p, 3);
     }
-    // Text at an origin (its baseline), clipped at a right and bottom edge.
-    void text(const std::string &s, ui_font *font, int32_t ox, int32_t oy, int32_t right, int32_t bottom, int32_t top) const
+    // Text at an origin (its baseline), clipped at a right and bottom edge, and at a left edge
+    // for a name centred on a box it may be wider than.
+    void text(const std::string &s, ui_font *font, int32_t ox, int32_t oy, int32_t right, int32_t bottom, int32_t top,
+              int32_t left = INT32_MIN) const
     {
         if (s.empty())
             return;
         int16_t saved[4];
         uigrgc(tk, saved);
-        const int16_t clip[4] = {static_cast<int16_t>(x(ox)), static_cast<int16_t>(y(top)),
-                                 static_cast<int16_t>(std::max(0, x(right) - x(ox))),
+        const int32_t from = std::max(ox, left);
+        const int16_t clip[4] = {static_cast<int16_t>(x(from)), static_cast<int16_t>(y(top)),
+                                 static_cast<int16_t>(std::max(0, x(right) - x(from))),
                                  static_cast<int16_t>(std::max(0, y(bottom) - y(top)))};
         uigrsc(tk, clip);
         if (font)
@@ -309,7 +313,7 @@ void dme_query_draw_name(dme_state *state, dme_object *query)
     // The name in the dark pen on the light box.
     p.pen(1, 0, 1);
     const int32_t m = p.ascent(q->font);
-    p.text(name, q->font, r.x + r.w / 2 - p.text_width(name, q->font) / 2, r.y + m, r.x + r.w, r.y + r.h, r.y);
+    p.text(name, q->font, r.x + r.w / 2 - p.text_width(name, q->font) / 2, r.y + m, r.x + r.w, r.y + r.h, r.y, r.x);
 }
 
 void dme_query_draw_link_row(dme_state *state, dme_object *query, int32_t j)
@@ -352,7 +356,8 @@ void dme_column_draw_name(dme_state *state, dme_object *column, const std::strin
     auto *c = static_cast<dme_column_record *>(column->record);
     const dme_rect &r = column->rect;
     const int32_t m = p.ascent(c->font);
-    p.text(name, c->font, r.x + r.w / 2 - p.text_width(name, c->font) / 2, r.y + m * 4 / 3, r.x + r.w, r.y + r.h, r.y);
+    p.text(name, c->font, r.x + r.w / 2 - p.text_width(name, c->font) / 2, r.y + m * 4 / 3, r.x + r.w, r.y + r.h, r.y,
+           r.x);
 }
 
 int32_t dme_column_draw(dme_state *state, dme_object *column)

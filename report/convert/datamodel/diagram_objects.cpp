@@ -10,6 +10,8 @@
 //     than 6553 x 1638.
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 #include "datamodel.h"
 
@@ -17,6 +19,7 @@
 #include "kolvane.h"
 #include "kolvane_drawing.h"
 #include "run_context.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -537,6 +540,9 @@ int32_t dme_store_diagram(dme_state *state)
     }
     auto *m = lock<defobj_module>(rc, state->module);
     if (m) {
+        // Where the window stands, so that the data model opens there again.
+        if (m->data_model)
+            editor_store_view_state(rc, nullptr, m->data_model, state->window);
         m->h.flags |= DEFF_CHANGED;
         if (m->data_model) {
             lock<defobj_header>(rc, m->data_model)->state |= DEFS_CHANGED;
@@ -654,6 +660,18 @@ int32_t dme_build_diagram(dme_state *state)
     }
     const int32_t top = grid_bottom + ((parameters + DME_COLUMNS_PER_ROW - 1) / DME_COLUMNS_PER_ROW) * DME_COLUMN_MIN_HEIGHT + 2048;
 
+    // The link rows each query will show, one per child column (or child group) its incoming
+    // links name: a query with no stored size is made that tall before its groups hang below
+    // it, so that the rows grow no box over its groups' connector.
+    std::map<uint32_t, std::set<uint32_t>> link_rows;
+    for (defhandle *l : items(rc, links)) {
+        const uint32_t child = dme_stored(rc, l, "CHILD_ID"), column = dme_stored(rc, l, "C_COLUMN");
+        if (defhandle *g = child ? defobj_find_by_id(rc, state->module, child) : nullptr) {
+            const uint32_t query_id = lock<defobj_group>(rc, g)->query_id;
+            defmem_unlock(rc, g);
+            link_rows[query_id].insert(column ? column : child);
+        }
+    }
     // Queries side by side where they have no stored size, each with its groups hung below it.
     int32_t next_x = 2048;
     for (defhandle *q : items(rc, queries)) {
@@ -662,8 +680,11 @@ int32_t dme_build_diagram(dme_state *state)
         ca_list *groups = qo->groups;
         defmem_unlock(rc, q);
         const bool placed = r.w != 0 && r.h != 0;
-        if (!placed)
-            r = {next_x, top, DME_QUERY_MIN_WIDTH + 1638, DME_QUERY_MIN_HEIGHT};
+        if (!placed) {
+            const auto rows = link_rows.find(dme_item_id(rc, q));
+            const int32_t n = rows == link_rows.end() ? 0 : static_cast<int32_t>(rows->second.size());
+            r = {next_x, top, DME_QUERY_MIN_WIDTH + 1638, std::max<int32_t>(DME_QUERY_MIN_HEIGHT, 1228 * n + 1228)};
+        }
         dme_create_request request{DME_QUERY, q, r};
         dme_object *query = nullptr;
         if (int32_t status = dme_add_diagram_object(state, &request, &query))

@@ -141,6 +141,12 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     rc->ui_shell->file_dialog = uifdc(tk, &file_attrs);
     ASSERT_NE(rc->ui_shell->file_dialog, nullptr);
 
+    // The main window shown, as the shell's start shows it before the first document opens.
+    ui_window *root = nullptr;
+    ASSERT_EQ(uiwsgr(tk, &root), 0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(uiwnsh(tk, root), 0);
+
     // File > New Report.
     menu_dispatch(rc, 150, nullptr);
     shell_document_record *document = rc->ui_shell->current;
@@ -309,6 +315,11 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
         return png;
     };
     const std::string model_before = shoot(state->view, "model-before");
+    // The first window's palette and diagram, without its scroll bars: a window opened later
+    // takes the main window's client area as it is then, and its scroll bars stand elsewhere.
+    ui_view_attrs diagram{};
+    diagram.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(tk, state->view, &diagram), 0);
     const std::string layout_before = shoot(layout_editor->view, "layout-before");
     // File > Close, then File > Open of the saved file: Data Model and Layout paint the same.
     menu_dispatch(rc, 102, nullptr);
@@ -329,12 +340,15 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     uivwad(tk, layout_again->view, nullptr);
     pump(tk);
     // The layout's drawing right of its palette (the first window's palette strip stays
-    // unpainted in this headless run after the default-layout dialog). The data model whole but
-    // for the strip below its seven palette cells, which it leaves unpainted: that strip keeps
-    // whatever the document in front before it painted there.
+    // unpainted in this headless run after the default-layout dialog). The data model whole, as
+    // far as both windows show their palette and diagram (the later ones open alike).
     const std::string drawing = "-crop 4000x4000+" + std::to_string(LAY_PALETTE_WIDTH + 1) + "+0 +repage ";
-    const std::string whole = "-fill black -draw 'rectangle 0," + std::to_string(7 * 32) + " " +
-                              std::to_string(DME_PALETTE_WIDTH - 1) + ",4000' ";
+    ui_view_attrs again{};
+    again.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(tk, model_again->view, &again), 0);
+    const std::string whole = "-crop " + std::to_string(std::min(diagram.x + diagram.width, again.x + again.width)) +
+                              "x" + std::to_string(std::min(diagram.y + diagram.height, again.y + again.height)) +
+                              "+0+0 +repage ";
     for (const auto &[before, after, crop] :
          {std::tuple{model_before, shoot(model_again->view, "model-after"), whole},
           std::tuple{layout_before, shoot(layout_again->view, "layout-after"), drawing}}) {

@@ -699,6 +699,152 @@ TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y") - y0, 8192);
 }
 
+// A field of the saved report's data model (it has no name of its own); -1 when there is none.
+long data_model_field(const std::string &text, const std::string &field)
+{
+    const size_t at = text.find("DEFINE  GUQ2_DATA_MODEL");
+    if (at == std::string::npos)
+        return -1;
+    const std::string block = text.substr(at, text.find("\nEND", at) - at);
+    const size_t f = block.find("\n   " + field + " ");
+    return f == std::string::npos ? -1 : std::atol(block.c_str() + block.find('=', f) + 1);
+}
+
+// The data model is a document of the main window over its whole client area, whichever
+// editor opened first and whatever place it kept: brought back over the layout (which grows the main window to show its
+// palette), nothing of the layout shows below the data model's palette cells, and Save keeps
+// the window's place and size, which the main window's client area gives.
+TEST_F(DesignerKeepsEdits, TheDataModelCoversTheMainWindowsClientArea)
+{
+    // The third time the report keeps the place the second Save gave it, taller than the main
+    // window's first client area: cut to that area, it is still the whole of it.
+    for (const auto &[model_first, fresh] : {std::pair{true, true}, std::pair{false, true}, std::pair{true, false}}) {
+        SCOPED_TRACE(std::string(model_first ? "data model first" : "layout first") + (fresh ? "" : ", place kept"));
+        const std::string edited = dir.str() + "/edited.rex";
+        if (fresh)
+            run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + edited);
+        else
+            ASSERT_GT(data_model_field(slurp(edited), "WINDOW_HT"), 480) << "the place kept is no taller";
+        Designer designer(dir);
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+        if (model_first) {
+            ASSERT_TRUE(designer.file(155));
+            ASSERT_FALSE(designer.data_model().empty()) << "the data model did not open";
+        }
+        ASSERT_TRUE(designer.file(172));
+        ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+        // File > Data Model opens it, or hides it when it is open: an open one comes back
+        // through the layout's Window menu at 285 of its bar, its first document at 92.
+        ASSERT_TRUE(model_first ? designer.menu(285, 300, 92) : designer.file(155));
+        const int bar = model_bar(designer.main);
+        ASSERT_GT(bar, 0) << "the data model did not come to the front";
+        const std::string png = dir.str() + "/model.png";
+        int width = 0, height = 0;
+        // Below the seven cells (32 pixels each) and left of the palette's edge line: white.
+        ASSERT_TRUE(wait_until([&] {
+            run_command("import -window " + designer.main + " " + png);
+            const auto pixels = read_png(png);
+            for (const auto &[at, rgb] : pixels) {
+                width = std::max(width, at.first + 1);
+                height = std::max(height, at.second + 1);
+            }
+            return dark_in(png, 0, bar + 7 * 32 + 2, 31, height) == 0;
+        }, 10)) << png << ": something shows below the data model's palette";
+        ASSERT_TRUE(designer.file(92));
+        ASSERT_TRUE(wait_until([&] { return data_model_field(slurp(edited), "WINDOW_WD") > 0; }))
+            << "Save kept no size of the data model's window";
+        // The client area lies below the main window's menu bar (20 pixels).
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_X"), 0);
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_Y"), 0);
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_WD"), width);
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_HT"), height - 20);
+    }
+}
+
+// The data model's names stay inside their boxes. A report-level column's name centred on a
+// box narrower than it is cut at both edges: the wide name of the second box (CS_REPORT_PAY)
+// reaches nothing of the first box, whose name is short here. The link row of Q_EMP (its child
+// column EMP_DEPT_ID) is below the query's name and no connector crosses it, as tesseract reads.
+TEST_F(DesignerKeepsEdits, TheDataModelsNamesStayInTheirBoxes)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    run_command("sed -i 's/<<\"CS_PAGE_PAY\">>/<<\"CS_P\">>/' " + edited);
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(155));
+    const int bar = model_bar(designer.main);
+    ASSERT_GT(bar, 0) << "the data model did not open";
+    const std::string png = dir.str() + "/model.png";
+    run_command("import -window " + designer.main + " " + png);
+    // The first box spans x 32 to 108 of the main window and the 16 rows from the palette's
+    // top; its name "CS_P" ends near its middle.
+    EXPECT_EQ(dark_in(png, 92, bar + 3, 107, bar + 14), 0) << png << ": the second box's name runs into the first";
+    // Q_EMP's box: its name and below it its link row.
+    const std::string box = dir.str() + "/q_emp.png";
+    run_command("convert " + png + " -crop 100x40+200+" + std::to_string(bar + 61) + " +repage -resize 400% -colorspace gray " + box);
+    const std::string words = run_command("tesseract " + box + " - --psm 6 2>/dev/null | tr -s ' \\n' ' '");
+    EXPECT_NE(words.find("Q_EMP EMP_DEPT"), std::string::npos) << box << ": " << words;
+}
+
+// The data model scrolls: its vertical scroll bar's down arrow, at the bottom right of the main
+// window, moves the diagram up by a line (16 pixels), and a box dragged there an inch right and
+// an inch down is saved an inch further both ways, as without the scroll; a click in the bar's
+// track below its thumb moves the diagram a page up, out of sight.
+TEST_F(DesignerKeepsEdits, TheDataModelScrollsAndABoxDraggedThereIsSavedWhereItWasDropped)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = designer.data_model();
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    ASSERT_TRUE(designer.file(92));
+    long x0 = -1, y0 = -1;
+    ASSERT_TRUE(wait_until([&] {
+        x0 = stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X");
+        y0 = stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y");
+        return x0 > 0 && y0 > 0;
+    })) << "the first Save kept no place of the query box";
+    const int bar = model_bar(model);
+    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    const std::string png = dir.str() + "/model.png";
+    run_command("import -window " + model + " " + png);
+    int width = 0, height = 0;
+    for (const auto &[at, rgb] : read_png(png)) {
+        width = std::max(width, at.first + 1);
+        height = std::max(height, at.second + 1);
+    }
+    const std::string before = crop(png, "500x300+32+" + std::to_string(bar + 16));
+    run_command("xdotool mousemove --window " + model + " " + std::to_string(width - 8) + " " +
+                std::to_string(height - 8) + " click 1; " + kIdle);
+    // What stood 16 pixels lower now stands at the top.
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + model + " " + png);
+        return crop(png, "500x300+32+" + std::to_string(bar)) == before;
+    }, 10)) << png << ": the diagram did not move up by a line";
+    // Q_DEPT's box spans (57, 62) to (141, 80) of the diagram before the scroll.
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar - 16);
+    };
+    run_command("xdotool " + at(100, 70) + " mousedown 1; " + kIdle + "; xdotool " + at(150, 120) + "; " + kIdle +
+                "; xdotool " + at(196, 166) + "; " + kIdle + "; xdotool mouseup 1");
+    ASSERT_TRUE(designer.file(92));
+    ASSERT_TRUE(wait_until([&] { return stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X") != x0; }))
+        << "the dragged box was not saved";
+    EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "X") - x0, 8192);
+    EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y") - y0, 8192);
+    // A page down: nothing of the diagram is left in its view.
+    run_command("xdotool mousemove --window " + model + " " + std::to_string(width - 8) + " " +
+                std::to_string(height - 80) + " click 1; " + kIdle);
+    EXPECT_TRUE(wait_until([&] {
+        run_command("import -window " + model + " " + png);
+        return dark_in(png, 33, bar + 2, width - 20, height - 20) == 0;
+    }, 10)) << png << ": the diagram did not move a page up";
+}
+
 // The saved report without the lines every Save changes (the date, the next free item id).
 std::string saved_model(const std::string &file)
 {
