@@ -200,6 +200,20 @@ struct Designer {
         return run_command("tesseract " + bar + " - --psm 7 2>/dev/null");
     }
 
+    // File > Exit with the program-unit editor open: Yes (155, 107) to closing the report's
+    // other windows, the editor among them, and the designer ends with status 0 (no leak
+    // reported by the sanitizer's check at exit).
+    void exit_closing_the_editor()
+    {
+        ASSERT_TRUE(file(286));
+        const std::string others = window_named("^Tarvex$", 20);
+        ASSERT_FALSE(others.empty()) << "Exit did not say the editor would close";
+        EXPECT_NE(run_command("xdotool getwindowgeometry " + others).find("400x140"), std::string::npos);
+        run_command("xdotool mousemove --window " + others + " 155 107 click 1");
+        ASSERT_TRUE(ended(30)) << (shown("^Tarvex$") ? "Exit asked another question" : "the designer did not end");
+        EXPECT_EQ(status, 0) << slurp(dir.str() + "/said.txt");
+    }
+
     // File menu items by their place: New Report 30, Open 48, Save 92, Save As 110, Data Model
     // 155, Layout 172, Parameter Form 190, Run Report 216, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
@@ -449,6 +463,7 @@ TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsHelpShowsItsTopicInTheDesignersH
     const std::string words = help_words(help, dir.str() + "/help.png");
     EXPECT_EQ(words.find("The Program Unit Editor"), 0u) << words;
     EXPECT_NE(words.find("Quarro text"), std::string::npos) << words;
+    designer.exit_closing_the_editor();
 }
 
 // The language environment's program-unit editor, opened from the layout by Tools > Program
@@ -467,6 +482,7 @@ TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsTitleNamesTheDesigner)
     ASSERT_FALSE(editor.empty()) << "no program-unit editor: " << slurp(dir.str() + "/said.txt");
     const std::string title = run_command("xdotool getwindowname " + editor);
     EXPECT_EQ(title.substr(0, title.find_last_not_of('\n') + 1), "Tarvex Designer - Program Unit Editor (F_PAYVALIDTRIGGER)");
+    designer.exit_closing_the_editor();
 }
 
 // The report total's field dragged one inch right in the layout and the rulers turned on
@@ -1224,6 +1240,7 @@ TEST_F(DesignerKeepsEdits, TheUnitEditorsTextLooksTheSameWhateverWasOpenedBefore
             }
             return designer.ended(1);
         })) << "the designer did not end";
+        EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
     }
     ASSERT_EQ(tops.size(), 2u);
     ASSERT_GE(tops[0].size(), 4u) << "the trigger's header, begin, its return and end were not shown";
@@ -1265,6 +1282,7 @@ TEST_F(DesignerKeepsEdits, AFormatTriggerOnlyOpenedLeavesNothingForExitToAsk)
 
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
     EXPECT_EQ(slurp(edited), original) << "the report's file was written";
 }
 
@@ -1300,6 +1318,7 @@ TEST_F(DesignerKeepsEdits, AFormatTriggerTypedAndCompiledIsSavedAtExit)
     // Yes at (113, 88) of the question.
     run_command("xdotool mousemove --window " + asked + " 113 88 click 1");
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
     EXPECT_NE(slurp(edited).find("null; -- typed in the test"), std::string::npos) << "the typed line was not saved";
 }
 
