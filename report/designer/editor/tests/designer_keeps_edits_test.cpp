@@ -1322,6 +1322,85 @@ TEST_F(DesignerKeepsEdits, AFormatTriggerTypedAndCompiledIsSavedAtExit)
     EXPECT_NE(slurp(edited).find("null; -- typed in the test"), std::string::npos) << "the typed line was not saved";
 }
 
+// A line typed into the trigger and never compiled is kept all the same: typed into the
+// trigger the editor makes, then the editor's Close and File > Exit; and typed on a line of its
+// own into that trigger as the saved report keeps it, with File > Exit while the editor is
+// still open, which closes it with the report's other windows. Each time Exit asks to save the
+// report, and Yes writes the lines, as grep finds them in the saved file.
+TEST_F(DesignerKeepsEdits, ALineTypedInAFormatTriggerAndNotCompiledIsSavedAtExit)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    const std::vector<std::string> typed = {"null; -- typed, never compiled", "null; -- and again, on its own line"};
+    for (const bool closed_first : {true, false}) {
+        SCOPED_TRACE(closed_first ? "a new trigger, Close, then Exit" : "the saved trigger, Exit with the editor open");
+        Designer designer(dir);
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+        ASSERT_TRUE(designer.file(172));
+        ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+        const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
+        run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
+        ASSERT_TRUE(wait_until_idle(main_id));
+        ASSERT_TRUE(designer.menu(240, 290, 31));
+        const std::string editor = window_named("Program Unit Editor", 20);
+        ASSERT_FALSE(editor.empty()) << "no editor opened";
+        const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
+        ASSERT_TRUE(wait_until_idle(editor_id));
+        // The new trigger's empty line between "begin" and "return" at y 110, the line typed
+        // there in the saved one; Close at (375, 17).
+        run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle + "; xdotool " +
+                    (closed_first ? std::string() : std::string("key End Return ")) + "type --delay 5 '" +
+                    typed[closed_first ? 0 : 1] + "'");
+        ASSERT_TRUE(wait_until_idle(editor_id));
+        if (closed_first) {
+            run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
+            ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+            EXPECT_FALSE(shown("^Quarro$")) << "closing the editor raised an error";
+        }
+        ASSERT_TRUE(designer.file(286));
+        if (!closed_first) {
+            // Yes (155, 107) to closing the report's other windows, the editor among them.
+            const std::string others = window_named("^Tarvex$", 20);
+            ASSERT_FALSE(others.empty()) << "Exit did not say the editor would close";
+            ASSERT_NE(run_command("xdotool getwindowgeometry " + others).find("400x140"), std::string::npos);
+            run_command("xdotool mousemove --window " + others + " 155 107 click 1");
+            ASSERT_TRUE(wait_until([&] {
+                return run_command("xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null | grep -c " + others) == "0\n";
+            }));
+        }
+        const std::string asked = window_named("^Tarvex$", 20);
+        ASSERT_FALSE(asked.empty()) << "Exit did not ask to save the typed line";
+        // Yes at (113, 88) of the question.
+        run_command("xdotool mousemove --window " + asked + " 113 88 click 1");
+        ASSERT_TRUE(designer.ended(30)) << "the designer did not end";
+        EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+        for (size_t line = 0; line < (closed_first ? 1u : 2u); ++line)
+            EXPECT_EQ(run_command("grep -c -F '" + typed[line] + "' " + edited), "1\n")
+                << "not saved: " << typed[line] << "\n" << run_command("grep -F -e -- -e begin " + edited);
+    }
+
+    // The saved trigger opened once more and closed with nothing typed is no change: Exit asks
+    // nothing and leaves the file as it was.
+    const std::string saved = slurp(edited);
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10))));
+    ASSERT_TRUE(designer.menu(240, 290, 31));
+    const std::string editor = window_named("Program Unit Editor", 20);
+    ASSERT_FALSE(editor.empty()) << "no editor opened";
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10))));
+    run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(slurp(edited), saved) << "the report's file was written";
+}
+
 TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReportShows)
 {
     const std::string edited = dir.str() + "/edited.rex";
