@@ -1715,6 +1715,9 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     ASSERT_TRUE(designer.save_as(saved)) << "no file dialog";
     ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_CF_1") != std::string::npos; })) << "no layout saved";
     EXPECT_NE(slurp(saved).find("nvl(:bonus, 0)"), std::string::npos) << "the formula was not saved";
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 
     const std::string pdf = brisolt_pdf(dir, "formula");
     ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
