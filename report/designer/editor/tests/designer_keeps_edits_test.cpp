@@ -1930,6 +1930,9 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     EXPECT_EQ(stored_of(slurp(saved), "GUQ2_COLUMN", "CS_1", "SOURCE_ID"),
               stored_of(slurp(saved), "GUQ2_COLUMN", "SALARY", "ITEMID"));
     EXPECT_EQ(stored_of(slurp(saved), "GUQ2_COLUMN", "CS_1", "RESET_ID"), stored_of(slurp(saved), "GUQ2_GROUP", "G_2", "ITEMID"));
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 
     std::set<std::string> every_salary;
     for (const char *least : {"0", "3000"}) {
