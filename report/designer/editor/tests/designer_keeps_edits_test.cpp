@@ -1401,6 +1401,49 @@ TEST_F(DesignerKeepsEdits, ALineTypedInAFormatTriggerAndNotCompiledIsSavedAtExit
     EXPECT_EQ(slurp(edited), saved) << "the report's file was written";
 }
 
+// A line typed into F_PAY's trigger, then another field chosen in the editor's object list
+// (F_BONUS, second in its pop-up list): the typed line goes into F_PAY's trigger rather than
+// away with the editor's text, and Exit, answered Yes, saves it.
+TEST_F(DesignerKeepsEdits, ALineTypedBeforeAnotherFieldIsChosenInTheEditorIsSavedAtExit)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10))));
+    ASSERT_TRUE(designer.menu(240, 290, 31));
+    const std::string editor = window_named("Program Unit Editor", 20);
+    ASSERT_FALSE(editor.empty()) << "no editor opened";
+    const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
+                "; xdotool type --delay 5 'null; -- typed before another field'");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    // The object list at (530, 46); F_BONUS at (470, 79) of its pull-down, below "(None)".
+    run_command("xdotool mousemove --window " + editor + " 530 46 click 1");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    run_command("xdotool mousemove --window " + editor + " 470 79 click 1");
+    ASSERT_TRUE(wait_until([&] {
+        const std::string title = run_command("xdotool getwindowname " + editor);
+        return title.find("F_BONUS") != std::string::npos;
+    })) << "F_BONUS was not chosen: " << run_command("xdotool getwindowname " + editor);
+    EXPECT_FALSE(shown("^Quarro$")) << "choosing another field raised an error";
+    run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+
+    ASSERT_TRUE(designer.file(286));
+    const std::string asked = window_named("^Tarvex$", 20);
+    ASSERT_FALSE(asked.empty()) << "Exit did not ask to save the typed line";
+    run_command("xdotool mousemove --window " + asked + " 113 88 click 1");
+    ASSERT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(run_command("grep -c -F 'null; -- typed before another field' " + edited), "1\n")
+        << "the typed line was not saved";
+}
+
 TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReportShows)
 {
     const std::string edited = dir.str() + "/edited.rex";
