@@ -1001,6 +1001,8 @@ TEST_F(DesignerKeepsEdits, AFieldsCommonSettingsAreOnTheirOwnTabOfItsPage)
         return run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz:. 2>/dev/null | tr -d ' '");
     };
+    // Read once the page has drawn: under load it shows a moment after its window.
+    ASSERT_TRUE(wait_until_idle(page_id));
     const std::string first = words();
     EXPECT_NE(first.find("Source:"), std::string::npos) << first;
     EXPECT_EQ(first.find("Pagebreakbefore"), std::string::npos) << first;
