@@ -1028,8 +1028,11 @@ void pue_close_window(run_context *rc, void *data)
     auto *h = static_cast<pue_host *>(data);
     if (!h)
         return;
-    (void)rc;
     drop_untouched_default(h);
+    // Closed from its title bar, the window is detached before the editor settles its own
+    // edit: settled here, the applied edit still marks the report changed.
+    if (h->showing && editor_unit(h) && deupwtosave(toolkit(rc), h->window) != 0)
+        show_pending(rc);
     detach(h);
 }
 

@@ -390,7 +390,8 @@ uint32_t pue_editor_notification(ca_context *context, uintptr_t key, uint32_t ty
 int32_t pue_settle_document_editors(run_context *rc, shell_document_record *document);
 // The adopted editor window of the module's document that shows the unit, or null.
 ui_window *pue_find_editor_for_unit(run_context *rc, defhandle *module, dep_progunit *unit);
-// The closing routine of window 150: an untouched default trigger is dropped, the host detached.
+// The closing routine of window 150: an untouched default trigger is dropped, an edit the window
+// still holds is settled (applied), the host detached.
 void pue_close_window(run_context *rc, void *host);
 // The cascade of the selectors after a change at a level (programmatic: set by the runner).
 void pue_selector_changed(pue_host *host, int32_t level, int32_t programmatic);

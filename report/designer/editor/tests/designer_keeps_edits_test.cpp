@@ -1446,6 +1446,52 @@ TEST_F(DesignerKeepsEdits, ALineTypedBeforeAnotherFieldIsChosenInTheEditorIsSave
         << "the typed line was not saved";
 }
 
+// The editor closed from its title bar, as a window manager closes it, settles as its Close
+// button does: the trigger only opened leaves nothing for Exit to ask and no error behind; a
+// line typed into it is kept, and Exit, answered Yes, saves it.
+TEST_F(DesignerKeepsEdits, TheEditorClosedFromItsTitleBarKeepsWhatWasTyped)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    const std::string original = slurp(edited);
+    for (const bool typing : {false, true}) {
+        SCOPED_TRACE(typing ? "a line typed" : "nothing typed");
+        Designer designer(dir);
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+        ASSERT_TRUE(designer.file(172));
+        ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
+        run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10))));
+        ASSERT_TRUE(designer.menu(240, 290, 31));
+        const std::string editor = window_named("Program Unit Editor", 20);
+        ASSERT_FALSE(editor.empty()) << "no editor opened";
+        const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
+        ASSERT_TRUE(wait_until_idle(editor_id));
+        if (typing) {
+            run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
+                        "; xdotool type --delay 5 'null; -- typed, closed from the title bar'");
+            ASSERT_TRUE(wait_until_idle(editor_id));
+        }
+        ASSERT_TRUE(send_delete_window(editor_id));
+        ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "the editor did not close";
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10))));
+        EXPECT_FALSE(shown("^Quarro$")) << "closing the editor raised an error";
+        ASSERT_TRUE(designer.file(286));
+        if (typing) {
+            const std::string asked = window_named("^Tarvex$", 20);
+            ASSERT_FALSE(asked.empty()) << "Exit did not ask to save the typed line";
+            run_command("xdotool mousemove --window " + asked + " 113 88 click 1");
+        }
+        ASSERT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+        EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+        if (typing)
+            EXPECT_EQ(run_command("grep -c -F 'null; -- typed, closed from the title bar' " + edited), "1\n")
+                << "the typed line was not saved";
+        else
+            EXPECT_EQ(slurp(edited), original) << "the report's file was written";
+    }
+}
+
 TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReportShows)
 {
     const std::string edited = dir.str() + "/edited.rex";
