@@ -214,6 +214,20 @@ struct Designer {
         EXPECT_EQ(status, 0) << slurp(dir.str() + "/said.txt");
     }
 
+    // The report file opened, its layout shown and F_PAY clicked in it (540, 157), then Tools >
+    // Program Unit Editor... (290, 31): the editor on the field's format trigger once it has
+    // dealt with its opening, or "" when a step failed.
+    std::string pay_trigger_editor(const std::string &report)
+    {
+        if (main.empty() || !open_file(report) || !file(172) || layout_shown(dir.str() + "/layout.png").empty())
+            return "";
+        run_command("xdotool mousemove --window " + main + " 540 157 click 1");
+        if (!wait_until_idle(uint32_t(std::strtoul(main.c_str(), nullptr, 10))) || !menu(240, 290, 31))
+            return "";
+        const std::string editor = window_named("Program Unit Editor", 20);
+        return !editor.empty() && wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10))) ? editor : "";
+    }
+
     // File menu items by their place: New Report 30, Open 48, Save 92, Save As 110, Data Model
     // 155, Layout 172, Parameter Form 190, Run Report 216, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
@@ -1266,17 +1280,8 @@ TEST_F(DesignerKeepsEdits, AFormatTriggerOnlyOpenedLeavesNothingForExitToAsk)
     const std::string original = slurp(edited);
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
-    ASSERT_TRUE(designer.file(172));
-    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
-    // F_PAY at (540, 157) of the main window; Tools > Program Unit Editor... at (290, 31).
-    const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
-    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
-    ASSERT_TRUE(wait_until_idle(main_id));
-    ASSERT_TRUE(designer.menu(240, 290, 31));
-    const std::string editor = window_named("Program Unit Editor", 20);
-    ASSERT_FALSE(editor.empty()) << "no editor opened";
-    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10))));
+    const std::string editor = designer.pay_trigger_editor(edited);
+    ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
     // Close at (375, 17).
     run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
@@ -1294,17 +1299,9 @@ TEST_F(DesignerKeepsEdits, AFormatTriggerTypedAndCompiledIsSavedAtExit)
     const std::string edited = dir.str() + "/edited.rex";
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
-    ASSERT_TRUE(designer.file(172));
-    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
-    const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
-    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
-    ASSERT_TRUE(wait_until_idle(main_id));
-    ASSERT_TRUE(designer.menu(240, 290, 31));
-    const std::string editor = window_named("Program Unit Editor", 20);
-    ASSERT_FALSE(editor.empty()) << "no editor opened";
+    const std::string editor = designer.pay_trigger_editor(edited);
+    ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
     const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
-    ASSERT_TRUE(wait_until_idle(editor_id));
     // The empty line between "begin" and "return" at y 110; Compile at (35, 17), Close at (375, 17).
     run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
                 "; xdotool type --delay 5 '  null; -- typed in the test'");
@@ -1337,17 +1334,9 @@ TEST_F(DesignerKeepsEdits, ALineTypedInAFormatTriggerAndNotCompiledIsSavedAtExit
         SCOPED_TRACE(closed_first ? "a new trigger, Close, then Exit" : "the saved trigger, Exit with the editor open");
         Designer designer(dir);
         ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
-        ASSERT_TRUE(designer.file(172));
-        ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
-        const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
-        run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
-        ASSERT_TRUE(wait_until_idle(main_id));
-        ASSERT_TRUE(designer.menu(240, 290, 31));
-        const std::string editor = window_named("Program Unit Editor", 20);
-        ASSERT_FALSE(editor.empty()) << "no editor opened";
+        const std::string editor = designer.pay_trigger_editor(edited);
+        ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
         const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
-        ASSERT_TRUE(wait_until_idle(editor_id));
         // The new trigger's empty line between "begin" and "return" at y 110, the line typed
         // there in the saved one; Close at (375, 17).
         run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle + "; xdotool " +
@@ -1386,15 +1375,8 @@ TEST_F(DesignerKeepsEdits, ALineTypedInAFormatTriggerAndNotCompiledIsSavedAtExit
     const std::string saved = slurp(edited);
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
-    ASSERT_TRUE(designer.file(172));
-    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
-    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
-    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10))));
-    ASSERT_TRUE(designer.menu(240, 290, 31));
-    const std::string editor = window_named("Program Unit Editor", 20);
-    ASSERT_FALSE(editor.empty()) << "no editor opened";
-    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10))));
+    const std::string editor = designer.pay_trigger_editor(edited);
+    ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
     run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
     ASSERT_TRUE(designer.file(286));
@@ -1411,16 +1393,9 @@ TEST_F(DesignerKeepsEdits, ALineTypedBeforeAnotherFieldIsChosenInTheEditorIsSave
     const std::string edited = dir.str() + "/edited.rex";
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
-    ASSERT_TRUE(designer.file(172));
-    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
-    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
-    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10))));
-    ASSERT_TRUE(designer.menu(240, 290, 31));
-    const std::string editor = window_named("Program Unit Editor", 20);
-    ASSERT_FALSE(editor.empty()) << "no editor opened";
+    const std::string editor = designer.pay_trigger_editor(edited);
+    ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
     const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
-    ASSERT_TRUE(wait_until_idle(editor_id));
     run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
                 "; xdotool type --delay 5 'null; -- typed before another field'");
     ASSERT_TRUE(wait_until_idle(editor_id));
@@ -1457,16 +1432,9 @@ TEST_F(DesignerKeepsEdits, TheEditorClosedFromItsTitleBarKeepsWhatWasTyped)
         SCOPED_TRACE(typing ? "a line typed" : "nothing typed");
         Designer designer(dir);
         ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
-        ASSERT_TRUE(designer.file(172));
-        ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
-        run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
-        ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10))));
-        ASSERT_TRUE(designer.menu(240, 290, 31));
-        const std::string editor = window_named("Program Unit Editor", 20);
-        ASSERT_FALSE(editor.empty()) << "no editor opened";
+        const std::string editor = designer.pay_trigger_editor(edited);
+        ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
         const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
-        ASSERT_TRUE(wait_until_idle(editor_id));
         if (typing) {
             run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
                         "; xdotool type --delay 5 'null; -- typed, closed from the title bar'");
