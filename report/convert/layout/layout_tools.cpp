@@ -173,7 +173,7 @@ struct layout_mode_list {
         rows[55].icon = "ymla";
         rows[55].flags = slot(20) | constrain_press;
         rows[55].cursor = "crosshair";
-        rows[56] = rectangle_tool(lh_tool_default_layout_finish, nullptr, "ymldl", 22);
+        rows[56] = rectangle_tool(lh_tool_default_layout_finish, vgmndf, "ymldl", 22);
         // The library's move and stretch tools, with the frame rules and the push around them.
         rows[14].handler = lh_move_tool_event;
         rows[14].init = lh_move_tool_begin;

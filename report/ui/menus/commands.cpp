@@ -357,6 +357,18 @@ int32_t doc_run_named_file(run_context *rc, const char *name, int32_t destinatio
     return result == 0 ? 1 : 0;
 }
 
+namespace {
+
+// The session the program-unit editors and the interpreter made lives in the run until the
+// program lets it go; a shell that ends ends it, as a report's run does.
+void language_end(run_context *rc)
+{
+    if (rc->program && rc->program->release)
+        rc->program->release(rc);
+}
+
+}  // namespace
+
 void menu_shell_main(run_context *rc)
 {
     menu_shell_main_with_editors(rc, nullptr, nullptr);
@@ -368,7 +380,8 @@ void menu_shell_main_with_editors(run_context *rc,
 {
     shell_start_request *request = app_start_request_create(rc);
     const shell_menu_services services{menu_load,  menu_free, command_entry, menu_build_window_bar,
-                                       request ? app_event_handler : nullptr, request, opener, command};
+                                       request ? app_event_handler : nullptr, request, opener, command,
+                                       language_end};
     // The language environment's help request opens the help file (its window events reach
     // the runtime through these), which stays open until the shell ends.
     run_dialog_services dialogs{};

@@ -176,7 +176,7 @@ int32_t shell_confirm_save_changes(run_context *rc, int32_t message)
     shell_document_record *document = current_document(rc);
     if (!document || rc->program_type != 1)
         return 1;
-    if (!doc_confirm_editors_open(rc))
+    if (!doc_confirm_editors_open(rc) || !pue_settle_document_editors(rc, document))
         return 0;
     const module_facts f = facts_of(rc, document->module);
     bool changed = false;

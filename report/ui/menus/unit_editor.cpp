@@ -6,8 +6,8 @@
 //
 // Entry points: pue_language_ui, pue_release_language_ui, pu_editor_open_for_object,
 // dlg_program_unit_editor, pue_editor_notification, pue_find_editor_for_unit,
-// pue_close_window, pue_selector_changed, pue_unit_for_selection, pue_create_unit,
-// pue_object_category, sel_program_units; shell_show_interpreter (the language environment's
+// pue_settle_document_editors, pue_close_window, pue_selector_changed, pue_unit_for_selection,
+// pue_create_unit, pue_object_category, sel_program_units; shell_show_interpreter (the language environment's
 // interpreter window, window 155 of the shell).
 #include <algorithm>
 #include <cstring>
@@ -386,9 +386,20 @@ bool shown_elsewhere(pue_host *h, dep_progunit *unit)
     return other && other != h->window;
 }
 
-bool untouched_default(const pue_host *h)
+// Whether the unit shown holds an edit: what a person typed lives in the editor's text pane
+// until the program model reads the unit, so it is stored into the edit copy first, which
+// the copy's modified flag then counts.
+bool editor_modified(pue_host *h)
 {
-    return h->made_default && !h->default_touched && h->index[0] == 2;
+    ut_context *t = toolkit(h->rc);
+    deupw_request r{};
+    r.mask = 0x80000;
+    return h->showing && deupwsave(t, h->window) == 0 && deupwget(t, h->window, &r) == 0 && r.modified;
+}
+
+bool untouched_default(pue_host *h)
+{
+    return h->made_default && !h->default_touched && h->index[0] == 2 && !editor_modified(h);
 }
 
 // An untouched default trigger leaves the editor: its pending edits are dropped, and the host
@@ -402,9 +413,16 @@ void drop_untouched_default(pue_host *h)
     h->showing = false;
 }
 
-uint32_t unit_changed(ca_context *, uintptr_t, uint32_t, uintptr_t unit, uintptr_t client)
+uint32_t unit_changed(ca_context *, uintptr_t, uint32_t event, uintptr_t unit, uintptr_t client)
 {
     auto *h = reinterpret_cast<pue_host *>(client);
+    // An edit applied into the unit shown (its text written back from the edit copy) is a
+    // change of the report, compiled or not, which the report's save then writes.
+    if ((event & 32) && h->unit && reinterpret_cast<dep_progunit *>(unit) == h->unit && h->module)
+        if (defhandle *object = owning_object(h->rc, h->unit)) {
+            defobj_mark_modified(h->rc, object);
+            defobj_mark_modified(h->rc, h->module);
+        }
     if (h->index[0] == 2 && h->unit && reinterpret_cast<dep_progunit *>(unit) == h->unit) {
         h->default_touched = true;
         // The trigger made on opening becomes a change of the report once it is edited.
@@ -1010,9 +1028,33 @@ void pue_close_window(run_context *rc, void *data)
     auto *h = static_cast<pue_host *>(data);
     if (!h)
         return;
-    (void)rc;
     drop_untouched_default(h);
+    // Closed from its title bar, the window is detached before the editor settles its own
+    // edit: settled here, the applied edit still marks the report changed.
+    if (h->showing && editor_unit(h) && deupwtosave(toolkit(rc), h->window) != 0)
+        show_pending(rc);
     detach(h);
+}
+
+int32_t pue_settle_document_editors(run_context *rc, shell_document_record *document)
+{
+    ut_context *t = toolkit(rc);
+    ca_list *windows = document ? document->windows : nullptr;
+    for (int32_t i = 0; windows && i < calpnitems(rc->ca, windows); ++i) {
+        auto *record = reinterpret_cast<shell_window_record *>(calpitem(rc->ca, windows, i));
+        pue_host *h = record && record->kind == 150 ? host_of(t, record->window) : nullptr;
+        // An untouched default trigger is no edit: its window's close drops it.
+        if (!h || !h->showing || untouched_default(h))
+            continue;
+        const uint32_t settled = deupwtosave(t, record->window);
+        if (settled == 0)
+            continue;
+        if (rc->ui_shell && rc->ui_shell->language_ui)
+            deucxperrors(static_cast<deu_context *>(rc->ui_shell->language_ui), 1);
+        show_pending(rc);
+        return 0;
+    }
+    return 1;
 }
 
 ui_window *pue_find_editor_for_unit(run_context *rc, defhandle *module, dep_progunit *unit)

@@ -29,8 +29,8 @@
 //                   pu_open_session
 //   unit_editor.cpp pue_language_ui, pue_release_language_ui, pu_editor_open_for_object,
 //                   dlg_program_unit_editor, pue_editor_notification, pue_find_editor_for_unit,
-//                   pue_close_window, pue_selector_changed, pue_unit_for_selection,
-//                   pue_create_unit, pue_object_category, sel_program_units,
+//                   pue_settle_document_editors, pue_close_window, pue_selector_changed,
+//                   pue_unit_for_selection, pue_create_unit, pue_object_category, sel_program_units,
 //                   shell_show_interpreter
 //   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
 //                   shell_connect_state_changed (and the dialog's open and close steps)
@@ -384,9 +384,14 @@ uint32_t dlg_program_unit_editor(run_context *rc, ui_window *window);
 // follow it), type 2 the window closes (the host is detached).
 uint32_t pue_editor_notification(ca_context *context, uintptr_t key, uint32_t type, uintptr_t window,
                                  uintptr_t host);
+// The edits of the document's editor windows settled before the document closes (applied,
+// or as the editor's unsaved-changes question is answered): 1 to go on, 0 when the person
+// cancelled or an edit could not be applied (its errors shown), the document then staying.
+int32_t pue_settle_document_editors(run_context *rc, shell_document_record *document);
 // The adopted editor window of the module's document that shows the unit, or null.
 ui_window *pue_find_editor_for_unit(run_context *rc, defhandle *module, dep_progunit *unit);
-// The closing routine of window 150: an untouched default trigger is dropped, the host detached.
+// The closing routine of window 150: an untouched default trigger is dropped, an edit the window
+// still holds is settled (applied), the host detached.
 void pue_close_window(run_context *rc, void *host);
 // The cascade of the selectors after a change at a level (programmatic: set by the runner).
 void pue_selector_changed(pue_host *host, int32_t level, int32_t programmatic);

@@ -293,6 +293,8 @@ void shell_main_with(run_context *rc, const shell_menu_services *menus)
         if (const int status = uifdd(tk, static_cast<ui_file_dialog *>(shell->file_dialog)); status != 0)
             toolkit_failed(rc, status);
     shell_record_destroy(rc);
+    if (menus && menus->language_end)
+        menus->language_end(rc);
     if (rem_started)
         remsd(tk);
     if (ws_started) {

@@ -199,6 +199,9 @@ struct shell_menu_services {
     // The designer's editors and its command handling, given to the shell record (null: none).
     int32_t (*editor_opener)(run_context *rc, shell_document_record *document, int32_t command) = nullptr;
     int32_t (*designer_command)(run_context *rc, int32_t command, void *argument) = nullptr;
+    // The end of the run's language environment, once the documents whose units live in it
+    // have closed and before the window system its windows use goes (null: none to end).
+    void (*language_end)(run_context *rc) = nullptr;
 };
 // shell_main with menus (null: none).
 void shell_main_with(run_context *rc, const shell_menu_services *menus);

@@ -200,6 +200,34 @@ struct Designer {
         return run_command("tesseract " + bar + " - --psm 7 2>/dev/null");
     }
 
+    // File > Exit with the program-unit editor open: Yes (155, 107) to closing the report's
+    // other windows, the editor among them, and the designer ends with status 0 (no leak
+    // reported by the sanitizer's check at exit).
+    void exit_closing_the_editor()
+    {
+        ASSERT_TRUE(file(286));
+        const std::string others = window_named("^Tarvex$", 20);
+        ASSERT_FALSE(others.empty()) << "Exit did not say the editor would close";
+        EXPECT_NE(run_command("xdotool getwindowgeometry " + others).find("400x140"), std::string::npos);
+        run_command("xdotool mousemove --window " + others + " 155 107 click 1");
+        ASSERT_TRUE(ended(30)) << (shown("^Tarvex$") ? "Exit asked another question" : "the designer did not end");
+        EXPECT_EQ(status, 0) << slurp(dir.str() + "/said.txt");
+    }
+
+    // The report file opened, its layout shown and F_PAY clicked in it (540, 157), then Tools >
+    // Program Unit Editor... (290, 31): the editor on the field's format trigger once it has
+    // dealt with its opening, or "" when a step failed.
+    std::string pay_trigger_editor(const std::string &report)
+    {
+        if (main.empty() || !open_file(report) || !file(172) || layout_shown(dir.str() + "/layout.png").empty())
+            return "";
+        run_command("xdotool mousemove --window " + main + " 540 157 click 1");
+        if (!wait_until_idle(uint32_t(std::strtoul(main.c_str(), nullptr, 10))) || !menu(240, 290, 31))
+            return "";
+        const std::string editor = window_named("Program Unit Editor", 20);
+        return !editor.empty() && wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10))) ? editor : "";
+    }
+
     // File menu items by their place: New Report 30, Open 48, Save 92, Save As 110, Data Model
     // 155, Layout 172, Parameter Form 190, Run Report 216, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
@@ -449,6 +477,7 @@ TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsHelpShowsItsTopicInTheDesignersH
     const std::string words = help_words(help, dir.str() + "/help.png");
     EXPECT_EQ(words.find("The Program Unit Editor"), 0u) << words;
     EXPECT_NE(words.find("Quarro text"), std::string::npos) << words;
+    designer.exit_closing_the_editor();
 }
 
 // The language environment's interpreter window, opened by Tools > Interpreter, carries a Help
@@ -490,6 +519,7 @@ TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsTitleNamesTheDesigner)
     ASSERT_FALSE(editor.empty()) << "no program-unit editor: " << slurp(dir.str() + "/said.txt");
     const std::string title = run_command("xdotool getwindowname " + editor);
     EXPECT_EQ(title.substr(0, title.find_last_not_of('\n') + 1), "Tarvex Designer - Program Unit Editor (F_PAYVALIDTRIGGER)");
+    designer.exit_closing_the_editor();
 }
 
 // The report total's field dragged one inch right in the layout and the rulers turned on
@@ -1154,6 +1184,8 @@ TEST_F(DesignerKeepsEdits, AFieldsCommonSettingsAreOnTheirOwnTabOfItsPage)
         return run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz:. 2>/dev/null | tr -d ' '");
     };
+    // Read once the page has drawn: under load it shows a moment after its window.
+    ASSERT_TRUE(wait_until_idle(page_id));
     const std::string first = words();
     EXPECT_NE(first.find("Source:"), std::string::npos) << first;
     EXPECT_EQ(first.find("Pagebreakbefore"), std::string::npos) << first;
@@ -1393,6 +1425,7 @@ TEST_F(DesignerKeepsEdits, TheUnitEditorsTextLooksTheSameWhateverWasOpenedBefore
             }
             return designer.ended(1);
         })) << "the designer did not end";
+        EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
     }
     ASSERT_EQ(tops.size(), 2u);
     ASSERT_GE(tops[0].size(), 4u) << "the trigger's header, begin, its return and end were not shown";
@@ -1416,17 +1449,8 @@ TEST_F(DesignerKeepsEdits, AFormatTriggerOnlyOpenedLeavesNothingForExitToAsk)
     const std::string original = slurp(edited);
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
-    ASSERT_TRUE(designer.file(172));
-    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
-    // F_PAY at (540, 157) of the main window; Tools > Program Unit Editor... at (290, 31).
-    const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
-    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
-    ASSERT_TRUE(wait_until_idle(main_id));
-    ASSERT_TRUE(designer.menu(240, 290, 31));
-    const std::string editor = window_named("Program Unit Editor", 20);
-    ASSERT_FALSE(editor.empty()) << "no editor opened";
-    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10))));
+    const std::string editor = designer.pay_trigger_editor(edited);
+    ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
     // Close at (375, 17).
     run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
@@ -1434,6 +1458,7 @@ TEST_F(DesignerKeepsEdits, AFormatTriggerOnlyOpenedLeavesNothingForExitToAsk)
 
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
     EXPECT_EQ(slurp(edited), original) << "the report's file was written";
 }
 
@@ -1443,17 +1468,9 @@ TEST_F(DesignerKeepsEdits, AFormatTriggerTypedAndCompiledIsSavedAtExit)
     const std::string edited = dir.str() + "/edited.rex";
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
-    ASSERT_TRUE(designer.file(172));
-    ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
-    const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
-    run_command("xdotool mousemove --window " + designer.main + " 540 157 click 1");
-    ASSERT_TRUE(wait_until_idle(main_id));
-    ASSERT_TRUE(designer.menu(240, 290, 31));
-    const std::string editor = window_named("Program Unit Editor", 20);
-    ASSERT_FALSE(editor.empty()) << "no editor opened";
+    const std::string editor = designer.pay_trigger_editor(edited);
+    ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
     const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
-    ASSERT_TRUE(wait_until_idle(editor_id));
     // The empty line between "begin" and "return" at y 110; Compile at (35, 17), Close at (375, 17).
     run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
                 "; xdotool type --delay 5 '  null; -- typed in the test'");
@@ -1469,7 +1486,147 @@ TEST_F(DesignerKeepsEdits, AFormatTriggerTypedAndCompiledIsSavedAtExit)
     // Yes at (113, 88) of the question.
     run_command("xdotool mousemove --window " + asked + " 113 88 click 1");
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
     EXPECT_NE(slurp(edited).find("null; -- typed in the test"), std::string::npos) << "the typed line was not saved";
+}
+
+// A line typed into the trigger and never compiled is kept all the same: typed into the
+// trigger the editor makes, then the editor's Close and File > Exit; and typed on a line of its
+// own into that trigger as the saved report keeps it, with File > Exit while the editor is
+// still open, which closes it with the report's other windows. Each time Exit asks to save the
+// report, and Yes writes the lines, as grep finds them in the saved file.
+TEST_F(DesignerKeepsEdits, ALineTypedInAFormatTriggerAndNotCompiledIsSavedAtExit)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    const std::vector<std::string> typed = {"null; -- typed, never compiled", "null; -- and again, on its own line"};
+    for (const bool closed_first : {true, false}) {
+        SCOPED_TRACE(closed_first ? "a new trigger, Close, then Exit" : "the saved trigger, Exit with the editor open");
+        Designer designer(dir);
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        const std::string editor = designer.pay_trigger_editor(edited);
+        ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
+        const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
+        // The new trigger's empty line between "begin" and "return" at y 110, the line typed
+        // there in the saved one; Close at (375, 17).
+        run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle + "; xdotool " +
+                    (closed_first ? std::string() : std::string("key End Return ")) + "type --delay 5 '" +
+                    typed[closed_first ? 0 : 1] + "'");
+        ASSERT_TRUE(wait_until_idle(editor_id));
+        if (closed_first) {
+            run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
+            ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+            EXPECT_FALSE(shown("^Quarro$")) << "closing the editor raised an error";
+        }
+        ASSERT_TRUE(designer.file(286));
+        if (!closed_first) {
+            // Yes (155, 107) to closing the report's other windows, the editor among them.
+            const std::string others = window_named("^Tarvex$", 20);
+            ASSERT_FALSE(others.empty()) << "Exit did not say the editor would close";
+            ASSERT_NE(run_command("xdotool getwindowgeometry " + others).find("400x140"), std::string::npos);
+            run_command("xdotool mousemove --window " + others + " 155 107 click 1");
+            ASSERT_TRUE(wait_until([&] {
+                return run_command("xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null | grep -c " + others) == "0\n";
+            }));
+        }
+        const std::string asked = window_named("^Tarvex$", 20);
+        ASSERT_FALSE(asked.empty()) << "Exit did not ask to save the typed line";
+        // Yes at (113, 88) of the question.
+        run_command("xdotool mousemove --window " + asked + " 113 88 click 1");
+        ASSERT_TRUE(designer.ended(30)) << "the designer did not end";
+        EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+        for (size_t line = 0; line < (closed_first ? 1u : 2u); ++line)
+            EXPECT_EQ(run_command("grep -c -F '" + typed[line] + "' " + edited), "1\n")
+                << "not saved: " << typed[line] << "\n" << run_command("grep -F -e -- -e begin " + edited);
+    }
+
+    // The saved trigger opened once more and closed with nothing typed is no change: Exit asks
+    // nothing and leaves the file as it was.
+    const std::string saved = slurp(edited);
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    const std::string editor = designer.pay_trigger_editor(edited);
+    ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
+    run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(slurp(edited), saved) << "the report's file was written";
+}
+
+// A line typed into F_PAY's trigger, then another field chosen in the editor's object list
+// (F_BONUS, second in its pop-up list): the typed line goes into F_PAY's trigger rather than
+// away with the editor's text, and Exit, answered Yes, saves it.
+TEST_F(DesignerKeepsEdits, ALineTypedBeforeAnotherFieldIsChosenInTheEditorIsSavedAtExit)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    const std::string editor = designer.pay_trigger_editor(edited);
+    ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
+    const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
+    run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
+                "; xdotool type --delay 5 'null; -- typed before another field'");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    // The object list at (530, 46); F_BONUS at (470, 79) of its pull-down, below "(None)".
+    run_command("xdotool mousemove --window " + editor + " 530 46 click 1");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    run_command("xdotool mousemove --window " + editor + " 470 79 click 1");
+    ASSERT_TRUE(wait_until([&] {
+        const std::string title = run_command("xdotool getwindowname " + editor);
+        return title.find("F_BONUS") != std::string::npos;
+    })) << "F_BONUS was not chosen: " << run_command("xdotool getwindowname " + editor);
+    EXPECT_FALSE(shown("^Quarro$")) << "choosing another field raised an error";
+    run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+
+    ASSERT_TRUE(designer.file(286));
+    const std::string asked = window_named("^Tarvex$", 20);
+    ASSERT_FALSE(asked.empty()) << "Exit did not ask to save the typed line";
+    run_command("xdotool mousemove --window " + asked + " 113 88 click 1");
+    ASSERT_TRUE(designer.ended(30)) << "the designer did not end";
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(run_command("grep -c -F 'null; -- typed before another field' " + edited), "1\n")
+        << "the typed line was not saved";
+}
+
+// The editor closed from its title bar, as a window manager closes it, settles as its Close
+// button does: the trigger only opened leaves nothing for Exit to ask and no error behind; a
+// line typed into it is kept, and Exit, answered Yes, saves it.
+TEST_F(DesignerKeepsEdits, TheEditorClosedFromItsTitleBarKeepsWhatWasTyped)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    const std::string original = slurp(edited);
+    for (const bool typing : {false, true}) {
+        SCOPED_TRACE(typing ? "a line typed" : "nothing typed");
+        Designer designer(dir);
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        const std::string editor = designer.pay_trigger_editor(edited);
+        ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
+        const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
+        if (typing) {
+            run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
+                        "; xdotool type --delay 5 'null; -- typed, closed from the title bar'");
+            ASSERT_TRUE(wait_until_idle(editor_id));
+        }
+        ASSERT_TRUE(send_delete_window(editor_id));
+        ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "the editor did not close";
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10))));
+        EXPECT_FALSE(shown("^Quarro$")) << "closing the editor raised an error";
+        ASSERT_TRUE(designer.file(286));
+        if (typing) {
+            const std::string asked = window_named("^Tarvex$", 20);
+            ASSERT_FALSE(asked.empty()) << "Exit did not ask to save the typed line";
+            run_command("xdotool mousemove --window " + asked + " 113 88 click 1");
+        }
+        ASSERT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+        EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+        if (typing)
+            EXPECT_EQ(run_command("grep -c -F 'null; -- typed, closed from the title bar' " + edited), "1\n")
+                << "the typed line was not saved";
+        else
+            EXPECT_EQ(slurp(edited), original) << "the report's file was written";
+    }
 }
 
 TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReportShows)
@@ -1786,6 +1943,9 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     ASSERT_TRUE(designer.save_as(saved)) << "no file dialog";
     ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_CF_1") != std::string::npos; })) << "no layout saved";
     EXPECT_NE(slurp(saved).find("nvl(:bonus, 0)"), std::string::npos) << "the formula was not saved";
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 
     const std::string pdf = brisolt_pdf(dir, "formula");
     ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
@@ -1998,6 +2158,9 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     EXPECT_EQ(stored_of(slurp(saved), "GUQ2_COLUMN", "CS_1", "SOURCE_ID"),
               stored_of(slurp(saved), "GUQ2_COLUMN", "SALARY", "ITEMID"));
     EXPECT_EQ(stored_of(slurp(saved), "GUQ2_COLUMN", "CS_1", "RESET_ID"), stored_of(slurp(saved), "GUQ2_GROUP", "G_2", "ITEMID"));
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
 
     std::set<std::string> every_salary;
     for (const char *least : {"0", "3000"}) {
