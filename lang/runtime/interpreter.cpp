@@ -2824,7 +2824,6 @@ struct machine::fast_kept_value {
     uint8_t *real = nullptr;
 };
 
-
 // The bytes at a in the path's windows, else in the spares (fast_spare_access).
 [[gnu::always_inline]] inline uint8_t *machine::fast_mem(const fast_regs &r, qaddr a, uint32_t bytes, bool write)
 {
@@ -2835,7 +2834,8 @@ struct machine::fast_kept_value {
 
 // The same with the spares tried inline, for a result stored through the host's argument
 // vector into its value block, which lie in them run after run.
-[[gnu::always_inline]] inline uint8_t *machine::fast_mem_or_spare(const fast_regs &r, qaddr a, uint32_t bytes, bool write)
+[[gnu::always_inline]] inline uint8_t *machine::fast_mem_or_spare(const fast_regs &r, qaddr a, uint32_t bytes,
+                                                                  bool write)
 {
     if (uint8_t *const hit = r.in_windows(a, bytes, write))
         return hit;
@@ -2878,7 +2878,8 @@ struct machine::fast_kept_value {
         // Through the static link, as a nested procedure reaches its parent's variables:
         // the frame's own link word lies within the frame's checked bytes.
         r.length = 4;
-        const uint8_t *link = r.frame_real ? r.frame_real + FRAME_STATIC : fast_mem(r, r.frame + FRAME_STATIC, 4, false);
+        const uint8_t *link =
+            r.frame_real ? r.frame_real + FRAME_STATIC : fast_mem(r, r.frame + FRAME_STATIC, 4, false);
         for (uint32_t n = 0; link && n < r.q[2]; ++n)
             link = fast_mem(r, static_cast<qaddr>(get32(link)) + FRAME_STATIC, 4, false);
         return link ? fast_mem(r, static_cast<qaddr>(get32(link)) + r.q[3], bytes, write) : nullptr;
@@ -3104,7 +3105,7 @@ struct machine::fast_kept_value {
         pushed = 16;
     } else {
         if (static_cast<uint32_t>(get32(at + 1)) !=
-            (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) ||
+                (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) ||
             at[5] != 106)
             return false;
         target = stack_top;
@@ -3118,21 +3119,19 @@ struct machine::fast_kept_value {
     const uint8_t *const s_words = r.frame_real + (s_slot - r.frame);
     if (get32(s_words))
         return false;
-    const qaddr s_storage = get32(s_words + SLOT_STORAGE) ? static_cast<qaddr>(get32(s_words + SLOT_STORAGE))
-                                                         : s_slot + SLOT_OWN;
+    const qaddr s_storage =
+        get32(s_words + SLOT_STORAGE) ? static_cast<qaddr>(get32(s_words + SLOT_STORAGE)) : s_slot + SLOT_OWN;
     qaddr storage = s_storage;
     if (!through_pair) {
-        storage = get32(to_slot + SLOT_STORAGE) ? static_cast<qaddr>(get32(to_slot + SLOT_STORAGE))
-                                               : target + SLOT_OWN;
+        storage = get32(to_slot + SLOT_STORAGE) ? static_cast<qaddr>(get32(to_slot + SLOT_STORAGE)) : target + SLOT_OWN;
     }
-    if ((!left_constant && addresses_meet(left, 24, pushes, pushed)) || (!right_constant && addresses_meet(right, 24, pushes, pushed)) ||
-        addresses_meet(storage, 24, pushes, pushed))
+    if ((!left_constant && addresses_meet(left, 24, pushes, pushed)) ||
+        (!right_constant && addresses_meet(right, 24, pushes, pushed)) || addresses_meet(storage, 24, pushes, pushed))
         return false;
     // The stack slot's storage is written before its storage word is read again and s's
     // slot and storage are read.
-    if (!through_pair &&
-        (addresses_meet(storage, 24, target + SLOT_STORAGE, 4) || addresses_meet(storage, 24, s_slot, 8) ||
-         addresses_meet(s_storage, 24, pushes, pushed)))
+    if (!through_pair && (addresses_meet(storage, 24, target + SLOT_STORAGE, 4) ||
+                          addresses_meet(storage, 24, s_slot, 8) || addresses_meet(s_storage, 24, pushes, pushed)))
         return false;
     const uint8_t *const x = fast_number_at(r, left, left_constant);
     const uint8_t *const y = fast_number_at(r, right, right_constant);
@@ -3171,8 +3170,6 @@ struct machine::fast_kept_value {
     r.q = at + 7;
     return true;
 }
-
-
 
 // The cleanup code of a block with handlers takes them out again (each number pushed,
 // then popped by REMOVE_HANDLER) and goes on unwinding: those three instructions are done
@@ -3214,6 +3211,283 @@ struct machine::fast_kept_value {
     start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
     ip = unwinding ? start_ip + 1 : start_ip;
     return unwinding;
+}
+
+// Where a handler done by a function of its own sends the path on: to the next
+// instruction at q, to the general path with the instruction undone (out) or done by core()
+// (general), or back to the loop with a poll.
+enum class machine::fast_go : uint8_t { dispatch, out, general, poll };
+
+// NUM_ADD, NUM_SUB or NUM_MUL (fast_path's num_arith): two numbers by reference on top (the
+// one on top is the left operand), the result into the slot below them; a pending exception
+// is raised after the instruction, which the general path does.
+[[gnu::always_inline]] inline machine::fast_go machine::fast_num_arith(fast_regs &r)
+{
+    if (r.pending || uint64_t{r.top} + 8 > r.stack_length)
+        return fast_go::out;
+    const uint8_t *const left = fast_number_at(r, static_cast<qaddr>(get32(r.stack + r.top)));
+    const uint8_t *const right = fast_number_at(r, static_cast<qaddr>(get32(r.stack + r.top + 4)));
+    if (!left || !right)
+        return fast_go::out;
+    const bool null = (left[0] | left[1] | right[0] | right[1]) != 0;
+    uint8_t result[numdate::EVN_VALUE_SIZE] = {1, 0x80};
+    if (!null) {
+        // The arithmetic reads a value's bytes only up to its length; a length byte past 21
+        // is taken as 21, as the general path's copy of the value has it.
+        uint8_t x[numdate::EVN_VALUE_SIZE], y[numdate::EVN_VALUE_SIZE];
+        const uint8_t *a = left + 2, *b = right + 2;
+        if (left[2] > 21) {
+            std::memcpy(x, a, numdate::EVN_VALUE_SIZE);
+            x[0] = 21;
+            a = x;
+        }
+        if (right[2] > 21) {
+            std::memcpy(y, b, numdate::EVN_VALUE_SIZE);
+            y[0] = 21;
+            b = y;
+        }
+        if (r.q[0] == QOP_NUM_ADD)
+            numdate::evnadd(a, b, result);
+        else if (r.q[0] == QOP_NUM_SUB)
+            numdate::evnsub(a, b, result);
+        else
+            numdate::evnmul(a, b, result);
+    }
+    // The arithmetic writes zero and negative infinity in one byte, positive infinity as
+    // 2, 0xFF, 0x65, and every other result in packed form.
+    const bool packed = result[0] > 2 || (result[0] == 2 && (result[1] != 0xFF || result[2] != 0x65));
+    fast_kept_value kept;
+    if (!fast_store_number(r, r.stack_start + r.top + 8, result, null, 1, r.top + 8, packed, &kept))
+        return fast_go::out;
+    r.top += 8;
+    r.q += 1;
+    // Storage made for a temporary leaves every region in place; were one gone, the windows
+    // would be found again.
+    if (*generation != r.gen)
+        return fast_go::out;
+    // The result taken on by reference and stored into a variable (STORAGE_NUMBER 0x68 0,
+    // STORE_NUMBER), as an assignment of a sum is compiled: the slot's storage is read again
+    // and pushed as the first instruction does, and while it is where the result went, the
+    // second stores the packed bytes it holds without looking them up and testing them again.
+    // The STORE_NUMBER's own four bytes (its operand's longest) lie before the window's end.
+    if (kept.real && r.q + 3 <= r.code_last &&
+        static_cast<uint32_t>(get32(r.q)) == (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) &&
+        r.top >= 4) {
+        qaddr storage = 0;
+        if (!fast_slot_storage(r, r.stack_start + r.top, storage) || storage != kept.storage)
+            return fast_go::dispatch;
+        put32(r.stack + r.top - 4, static_cast<int32_t>(storage));
+        r.top -= 4;
+        r.q += 3;
+    } else if (kept.real && r.q + 3 <= r.code_last && r.q[0] == QOP_DROP && r.q[1] == QOP_STORE_NUMBER &&
+               uint64_t{r.top} + 8 <= r.stack_length &&
+               static_cast<qaddr>(get32(r.stack + r.top + 4)) == kept.storage) {
+        // The result taken on by its storage once the pair's constraint is dropped (DROP,
+        // STORE_NUMBER), as a function returns a sum: stored from the packed bytes it holds
+        // as above.
+        r.top += 4;
+        r.q += 1;
+    } else {
+        return fast_go::dispatch;
+    }
+    {
+        qaddr slot = 0;
+        if (!fast_operand_address(r, slot) ||
+            !fast_store_number(r, slot, kept.real + 2, false, r.length, r.top + 4, true))
+            return fast_go::dispatch;
+        r.top += 4;
+        r.q += r.length;
+        if (*generation != r.gen)
+            return fast_go::out;
+    }
+    return fast_go::dispatch;
+}
+
+// ENTER_BLOCK (fast_path's enter_block): a block's record pushed as core() pushes it, the
+// enclosing block's level and exception read from the windows (else the general path enters
+// the block), a mark of the value heap taken. The entry is a poll point.
+[[gnu::always_inline]] inline machine::fast_go machine::fast_enter_block(fast_regs &r)
+{
+    if (r.top < 28)
+        return fast_go::general;
+    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+    ip = start_ip + 3;
+    sp = r.stack_start + r.top;
+    c = r.cond;
+    const uint32_t raw = static_cast<uint32_t>(r.q[1]) << 8 | r.q[2];
+    const qaddr cleanup = raw ? ip + raw - 32768 : 0;
+    const qaddr outer = k ? k : innermost_block();
+    const uint8_t *const words = outer ? fast_mem(r, outer + BLOCK_LEVEL, 8, false) : nullptr;
+    if (outer && !words)
+        return fast_go::general;
+    const int32_t level = outer ? static_cast<int32_t>(static_cast<uint32_t>(get32(words)) + 1) : 1;
+    const int32_t handled = outer ? get32(words + 4) : 0;
+    const qaddr mark = qrm_mark(er, er->values);
+    uint8_t *const record = r.stack + r.top - 28;
+    put32(record + BLOCK_CLEANUP, static_cast<int32_t>(cleanup));
+    put32(record + BLOCK_MARK, static_cast<int32_t>(mark));
+    put32(record + BLOCK_LEVEL, level);
+    put32(record + BLOCK_EXCEPTION, handled);
+    put32(record + 16, 0);
+    put32(record + 20, 0);
+    put32(record + 24, static_cast<int32_t>(k));
+    r.top -= 28;
+    k = r.stack_start + r.top;
+    r.q += 3;
+    if (*r.interrupt_word || r.pending) {
+        ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+        sp = r.stack_start + r.top;
+        return fast_go::poll;
+    }
+    // The block's handlers registered after it, each number pushed and popped again by its
+    // ADD_HANDLER: the two instructions done here one by one as the path does them, without
+    // a dispatch to each. Anything else is the next instruction as it stands.
+    void *const block = reinterpret_cast<void *>(static_cast<uintptr_t>(k));
+    while (r.q <= r.code_last && r.q[0] == QOP_LOAD_WORD && r.top >= 4) {
+        const uint8_t *const from = fast_operand(r, 4, false);
+        if (!from)
+            break;
+        r.top -= 4;
+        put32(r.stack + r.top, get32(from));
+        r.q += r.length;
+        if (r.q > r.code_last || r.q[0] != QOP_ADD_HANDLER)
+            break;
+        const int32_t number = get32(r.stack + r.top);
+        r.top += 4;
+        start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+        ip = start_ip + 3;
+        sp = r.stack_start + r.top;
+        c = r.cond;
+        peh_register(s, er->handlers, number, ip + (static_cast<uint32_t>(r.q[1]) << 8 | r.q[2]) - 32768, block);
+        r.q += 3;
+    }
+    return fast_go::dispatch;
+}
+
+// LEAVE_BLOCKS or CONTINUE_UNWINDING (fast_path's leave_blocks): blocks left as unwind()
+// leaves them, one step of its loop at a time, while each block's record lies in a window and
+// no region goes away; at anything else (a frame left, a record outside the windows)
+// unwind() itself goes on from the registers the steps left, which are where its own loop
+// would be. The exit from a function's outermost block at its RETURN goes straight on to
+// the return (by fast_path's leave_blocks after this).
+// True when the path goes on at q in the same frame; else `after` says what unwind() gave
+// (poll when it was not called) and `stepped` is false once unwind() took over, which may
+// have left frames.
+[[gnu::always_inline]] inline bool machine::fast_leave_blocks(fast_regs &r, qrt_next &after, bool &stepped)
+{
+    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+    sp = r.stack_start + r.top;
+    c = r.cond;
+    if (r.q[0] == QOP_LEAVE_BLOCKS) {
+        const uint32_t raw = static_cast<uint32_t>(r.q[1]) << 8 | r.q[2];
+        ip = start_ip + 4;
+        x = raw ? start_ip + 3 + raw - 32768 : 0;
+        n = r.q[3];
+        t = 0;
+    } else {
+        ip = start_ip + 1;
+    }
+    after = qrt_next::poll;
+    stepped = true;
+    // One block left to the statement after it (LEAVE_BLOCKS with a target and a count of
+    // 1), its record and its enclosing block's in the stack window: the loop's steps for it
+    // done straight (the cleanup code, the release to the block's mark, the step out, the
+    // release to the enclosing block's mark at the target), and on at the target while the
+    // windows hold. Anything else on the way goes on in the loop from where it stands.
+    if (r.q[0] == QOP_LEAVE_BLOCKS && n == 1 && x && k && !r.pending && !*r.interrupt_word &&
+        uint64_t{k - r.stack_start} + BLOCK_SIZE <= r.stack_length) {
+        uint8_t *const record = r.stack + (k - r.stack_start);
+        if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
+            put32(record + BLOCK_CLEANUP, 0);
+            ip = cleanup;
+            if (!fast_cleanup_run(r))
+                return false;
+        }
+        const auto enclosing = static_cast<qaddr>(get32(record + BLOCK_ENCLOSING));
+        if (!get32(record + BLOCK_CLEANUP) && enclosing &&
+            uint64_t{enclosing - r.stack_start} + BLOCK_SIZE <= r.stack_length) {
+            const auto mark = static_cast<qaddr>(get32(record + BLOCK_MARK));
+            const uint8_t *const enclosing_mark = r.stack + (enclosing - r.stack_start) + BLOCK_MARK;
+            const bool released = qrm_release_block(er, er->values, mark, static_cast<qaddr>(get32(enclosing_mark)));
+            if (!released)
+                qrm_release(er, er->values, mark);
+            if (*generation == r.gen) {
+                sp = k = enclosing;
+                n = 0;
+                if (!released)
+                    qrm_release(er, er->values, static_cast<qaddr>(get32(enclosing_mark)), true);
+                ip = x;
+                t = x = 0;
+                fast_frame_instance(r.frame_real);
+                if (*generation == r.gen && !*r.interrupt_word && !e && ip - code_start <= r.last_start &&
+                    (unit() == based_unit) == r.constants_known && constants_start == r.constants_at) {
+                    r.q = r.code_at + (ip - code_start);
+                    r.top = sp - r.stack_start;
+                    r.cond = c;
+                    return true;
+                }
+                return false;
+            }
+            // The record may have gone with the region: the step ends as unwind() ends it.
+            sp = k;
+            k = static_cast<qaddr>(ld32(k + BLOCK_ENCLOSING));
+            --n;
+            sp += BLOCK_SIZE;
+            after = unwind();
+            stepped = false;
+            return false;
+        }
+    }
+    for (;;) {
+        if ((k && k == t) || n == 0) {
+            const uint8_t *const mark = k ? fast_mem(r, k + BLOCK_MARK, 4, false) : nullptr;
+            if (k && !mark) {
+                after = unwind();
+                stepped = false;
+                break;
+            }
+            sp = k;
+            if (k)
+                qrm_release(er, er->values, static_cast<qaddr>(get32(mark)), true);
+            ip = x;
+            t = x = 0;
+            n = 0;
+            fast_frame_instance(r.frame_real);
+            break;
+        }
+        uint8_t *const record = k ? fast_mem(r, k, BLOCK_SIZE, true) : nullptr;
+        if (!record) {
+            after = unwind();
+            stepped = false;
+            break;
+        }
+        if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
+            put32(record + BLOCK_CLEANUP, 0);
+            ip = cleanup;
+            if (!fast_cleanup_run(r))
+                break;
+            continue;
+        }
+        if (k == t)
+            continue;
+        qrm_release(er, er->values, static_cast<qaddr>(get32(record + BLOCK_MARK)));
+        if (*generation != r.gen) {
+            // The record may have gone with the region: the step ends as unwind() ends it.
+            sp = k;
+            k = static_cast<qaddr>(ld32(k + BLOCK_ENCLOSING));
+            if (n != -1)
+                --n;
+            sp += BLOCK_SIZE;
+            after = unwind();
+            stepped = false;
+            break;
+        }
+        sp = k + BLOCK_SIZE;
+        k = static_cast<qaddr>(get32(record + BLOCK_ENCLOSING));
+        if (n != -1)
+            --n;
+    }
+    return false;
 }
 
 qrt_next machine::fast_path()
@@ -3375,9 +3649,6 @@ frame_switch:
     qrt_next next = qrt_next::dispatch;
     r.length = 0;
 
-
-
-
     // By shape: the instructions done one by one, in the order of their handlers, then the
     // whole statements; a LOAD_WORD that begins no pair is done as a LOAD is.
     static const void *const shape_handlers[] = {
@@ -3391,16 +3662,25 @@ frame_switch:
     };
     static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
     static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_HANDLER} == 27);
-#define QRT_FAST_DISPATCH()                                                                     \
-    do {                                                                                        \
-        if (r.q > r.code_last)                                                                      \
-            goto tail;                                                                          \
-        goto *shape_handlers[*reinterpret_cast<const uint8_t *>(shape_bias + reinterpret_cast<uintptr_t>(r.q))]; \
+#define QRT_FAST_DISPATCH()                                                                                            \
+    do {                                                                                                               \
+        if (r.q > r.code_last)                                                                                         \
+            goto tail;                                                                                                 \
+        goto *shape_handlers[*reinterpret_cast<const uint8_t *>(shape_bias + reinterpret_cast<uintptr_t>(r.q))];       \
     } while (0)
-#define QRT_FAST_NEXT(bytes) \
-    do {                     \
-        r.q += (bytes);        \
-        QRT_FAST_DISPATCH(); \
+#define QRT_FAST_NEXT(bytes)                                                                                           \
+    do {                                                                                                               \
+        r.q += (bytes);                                                                                                \
+        QRT_FAST_DISPATCH();                                                                                           \
+    } while (0)
+#define QRT_FAST_GO(to)                                                                                                \
+    do {                                                                                                               \
+        switch (to) {                                                                                                  \
+        case fast_go::dispatch: QRT_FAST_DISPATCH();                                                                   \
+        case fast_go::out: goto out;                                                                                   \
+        case fast_go::general: goto general;                                                                           \
+        case fast_go::poll: return qrt_next::poll;                                                                     \
+        }                                                                                                              \
     } while (0)
 
     // Whole statements of integer code, each done at once from its frame words, literals
@@ -3453,9 +3733,22 @@ loop:
     static const void *const step_handlers[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
                                                 &&inc_l,         &&line_number, &&jump16,    &&jump8,
                                                 &&number_through_pair, &&number_into_stack};
-    loop_entry le{r.code_last,      r.gen,           r.frame_real,   r.scratch,     r.frame,
-                  scratch_length, r.constants_real, r.constants_room, r.constants_at, r.stack + r.top,
-                  r.stack_start + r.top, r.top - 16 < r.statement_room && !r.pending, r.interrupt_word, r.cond, 0, false};
+    loop_entry le{r.code_last,
+                  r.gen,
+                  r.frame_real,
+                  r.scratch,
+                  r.frame,
+                  scratch_length,
+                  r.constants_real,
+                  r.constants_room,
+                  r.constants_at,
+                  r.stack + r.top,
+                  r.stack_start + r.top,
+                  r.top - 16 < r.statement_room && !r.pending,
+                  r.interrupt_word,
+                  r.cond,
+                  0,
+                  false};
     const uint32_t at = loop_at(r.q, le);
     if (le.kind == 0xFF)
         goto *shape_handlers[statement_shape(r.q, r.code_last)];
@@ -3488,7 +3781,8 @@ argument_add_literal:
     // lie in the caller's frame, so the words read must lie apart from where the pushes go.
     if (r.args_real && r.top >= 16 && r.scratch && scratch_length >= 2) {
         int32_t v;
-        if (r.args_word_apart(r.q[2]) && r.args_word_apart(0) && !get16(r.args_real) && !sum_overflows(r.q[7], get32(r.args_real + r.q[2]), r.q[6], &v)) {
+        if (r.args_word_apart(r.q[2]) && r.args_word_apart(0) && !get16(r.args_real) &&
+            !sum_overflows(r.q[7], get32(r.args_real + r.q[2]), r.q[6], &v)) {
             std::memset(r.scratch, 0, 2);
             put32(r.stack + r.top - 4, v);
             put32(r.stack + r.top - 8, 0);
@@ -3624,8 +3918,8 @@ load: {
         }
     }
     // A constant word and its zero indicator: an integer literal.
-    if (head == (QOP_LOAD | (0x60 | 0x10 | 6) << 8) && r.q < r.code_last && r.q[4] == QOP_PUSH_ZERO &&
-        r.top >= 8 && r.constants_known) {
+    if (head == (QOP_LOAD | (0x60 | 0x10 | 6) << 8) && r.q < r.code_last && r.q[4] == QOP_PUSH_ZERO && r.top >= 8 &&
+        r.constants_known) {
         const uint32_t offset = (w >> 8 & 0xFF00) | w >> 24;
         if (offset + 4 <= r.constants_room) {
             put32(r.stack + r.top - 4, get32(r.constants_real + offset));
@@ -3661,7 +3955,7 @@ add_l: {
         goto out;
     int32_t v;
     if (r.q[0] <= QOP_ADD_L ? __builtin_add_overflow(get32(t + 8), get32(t), &v)
-                          : __builtin_sub_overflow(get32(t + 8), get32(t), &v))
+                            : __builtin_sub_overflow(get32(t + 8), get32(t), &v))
         goto out;
     put32(t + 4, 0);
     put32(t + 8, v);
@@ -3767,7 +4061,7 @@ add: {
         goto out;
     int32_t v;
     if (r.q[0] == QOP_ADD ? __builtin_add_overflow(get32(t + 12), get32(t + 4), &v)
-                        : __builtin_sub_overflow(get32(t + 12), get32(t + 4), &v))
+                          : __builtin_sub_overflow(get32(t + 12), get32(t + 4), &v))
         goto out;
     put32(t + 8, 0);
     put32(t + 12, v);
@@ -3894,8 +4188,14 @@ entered:
     // new frame at entered_offset in the stack window, its arguments at the caller's top),
     // the caller's kept for the return (note 5); at entered_at, its stack's top at
     // entered_top.
-    kept[kept_count++ % kKeptCalls] = {r.stack_start + entered_offset, r.frame, r.args, r.frame_real, r.args_real,
-                                       r.frame_offset, r.args_offset, r.statement_room};
+    kept[kept_count++ % kKeptCalls] = {r.stack_start + entered_offset,
+                                       r.frame,
+                                       r.args,
+                                       r.frame_real,
+                                       r.args_real,
+                                       r.frame_offset,
+                                       r.args_offset,
+                                       r.statement_room};
     r.frame = r.stack_start + entered_offset;
     r.args = r.stack_start + r.top;
     r.frame_offset = entered_offset;
@@ -3910,8 +4210,9 @@ leaf_call: {
     // A call of a procedure whose body the path does with the call (SHAPE_LEAF_CALL), by
     // leaf_call(): done, or gone on in the callee from the step that takes another way, or
     // left to call_local with nothing done.
-    leaf_state l{r.q,     r.code_at,      code_start, r.stack,   r.stack_start,    r.stack_length, r.top, r.frame,
-                 r.args,  r.frame_real,   r.scratch,    scratch_length, nullptr, 0,            0};
+    leaf_state l{r.q,     r.code_at, code_start, r.stack,      r.stack_start, r.stack_length,
+                 r.top,   r.frame,   r.args,     r.frame_real, r.scratch,     scratch_length,
+                 nullptr, 0,         0};
     const leaf_end end = leaf_call(l);
     if (end == leaf_end::done) {
         r.top = l.top;
@@ -3957,8 +4258,9 @@ ret: {
     // record where the bases kept for it say.
     const kept_call *const from = kept_count ? &kept[(kept_count - 1) % kKeptCalls] : nullptr;
     const bool kept_caller = from && from->callee == r.frame && from->frame == caller && from->frame_real;
-    const uint8_t *const caller_args =
-        kept_caller ? from->frame_real + FRAME_ARGS : caller ? fast_mem(r, caller + FRAME_ARGS, 4, false) : nullptr;
+    const uint8_t *const caller_args = kept_caller ? from->frame_real + FRAME_ARGS
+                                       : caller    ? fast_mem(r, caller + FRAME_ARGS, 4, false)
+                                                   : nullptr;
     if (caller && !caller_args)
         goto return_elsewhere;
     p = static_cast<qaddr>(get32(r.frame_real + FRAME_DATA));
@@ -3999,14 +4301,14 @@ ret: {
 return_elsewhere:
     QRT_COLD_LABEL
     {
-    const qrt_next after = do_return(r.q[1], false);
-    if (after != qrt_next::poll || *interrupt || r.pending)
-        return after;
-    if (*generation != r.gen)
-        goto reload;
-    if (fast_same_windows(r))
-        goto frame_switch;
-    goto frame_reload;
+        const qrt_next after = do_return(r.q[1], false);
+        if (after != qrt_next::poll || *interrupt || r.pending)
+            return after;
+        if (*generation != r.gen)
+            goto reload;
+        if (fast_same_windows(r))
+            goto frame_switch;
+        goto frame_reload;
 }
 number_through_pair:
     if (!r.pending && r.top - 16 < r.statement_room && r.number_in_place())
@@ -4077,87 +4379,8 @@ number_result: {
     }
     QRT_FAST_DISPATCH();
 }
-num_arith: {
-    // Two numbers by reference on top (the one on top is the left operand), the result into
-    // the slot below them; a pending exception is raised after the instruction, which the
-    // general path does.
-    if (r.pending || uint64_t{r.top} + 8 > r.stack_length)
-        goto out;
-    const uint8_t *const left = fast_number_at(r, static_cast<qaddr>(get32(r.stack + r.top)));
-    const uint8_t *const right = fast_number_at(r, static_cast<qaddr>(get32(r.stack + r.top + 4)));
-    if (!left || !right)
-        goto out;
-    const bool null = (left[0] | left[1] | right[0] | right[1]) != 0;
-    uint8_t result[numdate::EVN_VALUE_SIZE] = {1, 0x80};
-    if (!null) {
-        // The arithmetic reads a value's bytes only up to its length; a length byte past 21
-        // is taken as 21, as the general path's copy of the value has it.
-        uint8_t x[numdate::EVN_VALUE_SIZE], y[numdate::EVN_VALUE_SIZE];
-        const uint8_t *a = left + 2, *b = right + 2;
-        if (left[2] > 21) {
-            std::memcpy(x, a, numdate::EVN_VALUE_SIZE);
-            x[0] = 21;
-            a = x;
-        }
-        if (right[2] > 21) {
-            std::memcpy(y, b, numdate::EVN_VALUE_SIZE);
-            y[0] = 21;
-            b = y;
-        }
-        if (r.q[0] == QOP_NUM_ADD)
-            numdate::evnadd(a, b, result);
-        else if (r.q[0] == QOP_NUM_SUB)
-            numdate::evnsub(a, b, result);
-        else
-            numdate::evnmul(a, b, result);
-    }
-    // The arithmetic writes zero and negative infinity in one byte, positive infinity as
-    // 2, 0xFF, 0x65, and every other result in packed form.
-    const bool packed = result[0] > 2 || (result[0] == 2 && (result[1] != 0xFF || result[2] != 0x65));
-    fast_kept_value kept;
-    if (!fast_store_number(r, r.stack_start + r.top + 8, result, null, 1, r.top + 8, packed, &kept))
-        goto out;
-    r.top += 8;
-    r.q += 1;
-    // Storage made for a temporary leaves every region in place; were one gone, the windows
-    // would be found again.
-    if (*generation != r.gen)
-        goto out;
-    // The result taken on by reference and stored into a variable (STORAGE_NUMBER 0x68 0,
-    // STORE_NUMBER), as an assignment of a sum is compiled: the slot's storage is read again
-    // and pushed as the first instruction does, and while it is where the result went, the
-    // second stores the packed bytes it holds without looking them up and testing them again.
-    // The STORE_NUMBER's own four bytes (its operand's longest) lie before the window's end.
-    if (kept.real && r.q + 3 <= r.code_last &&
-        static_cast<uint32_t>(get32(r.q)) == (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) &&
-        r.top >= 4) {
-        qaddr storage = 0;
-        if (!fast_slot_storage(r, r.stack_start + r.top, storage) || storage != kept.storage)
-            QRT_FAST_DISPATCH();
-        put32(r.stack + r.top - 4, static_cast<int32_t>(storage));
-        r.top -= 4;
-        r.q += 3;
-    } else if (kept.real && r.q + 3 <= r.code_last && r.q[0] == QOP_DROP && r.q[1] == QOP_STORE_NUMBER &&
-               uint64_t{r.top} + 8 <= r.stack_length && static_cast<qaddr>(get32(r.stack + r.top + 4)) == kept.storage) {
-        // The result taken on by its storage once the pair's constraint is dropped (DROP,
-        // STORE_NUMBER), as a function returns a sum: stored from the packed bytes it holds
-        // as above.
-        r.top += 4;
-        r.q += 1;
-    } else {
-        QRT_FAST_DISPATCH();
-    }
-    {
-        qaddr slot = 0;
-        if (!fast_operand_address(r, slot) || !fast_store_number(r, slot, kept.real + 2, false, r.length, r.top + 4, true))
-            QRT_FAST_DISPATCH();
-        r.top += 4;
-        r.q += r.length;
-        if (*generation != r.gen)
-            goto out;
-    }
-    QRT_FAST_DISPATCH();
-}
+num_arith:
+    QRT_FAST_GO(fast_num_arith(r));
 store_num: {
     qaddr slot = 0;
     if (r.pending || uint64_t{r.top} + 4 > r.stack_length || !fast_operand_address(r, slot))
@@ -4173,184 +4396,12 @@ store_num: {
 }
 enter_block:
     QRT_COLD_LABEL
-    {
-    // A block's record pushed as core() pushes it: the enclosing block's level and exception
-    // read from the windows (else the general path enters the block), a mark of the value
-    // heap taken. The entry is a poll point.
-    if (r.top < 28)
-        goto general;
-    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
-    ip = start_ip + 3;
-    sp = r.stack_start + r.top;
-    c = r.cond;
-    const uint32_t raw = static_cast<uint32_t>(r.q[1]) << 8 | r.q[2];
-    const qaddr cleanup = raw ? ip + raw - 32768 : 0;
-    const qaddr outer = k ? k : innermost_block();
-    const uint8_t *const words = outer ? fast_mem(r, outer + BLOCK_LEVEL, 8, false) : nullptr;
-    if (outer && !words)
-        goto general;
-    const int32_t level = outer ? static_cast<int32_t>(static_cast<uint32_t>(get32(words)) + 1) : 1;
-    const int32_t handled = outer ? get32(words + 4) : 0;
-    const qaddr mark = qrm_mark(er, er->values);
-    uint8_t *const record = r.stack + r.top - 28;
-    put32(record + BLOCK_CLEANUP, static_cast<int32_t>(cleanup));
-    put32(record + BLOCK_MARK, static_cast<int32_t>(mark));
-    put32(record + BLOCK_LEVEL, level);
-    put32(record + BLOCK_EXCEPTION, handled);
-    put32(record + 16, 0);
-    put32(record + 20, 0);
-    put32(record + 24, static_cast<int32_t>(k));
-    r.top -= 28;
-    k = r.stack_start + r.top;
-    r.q += 3;
-    if (*r.interrupt_word || r.pending) {
-        ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
-        sp = r.stack_start + r.top;
-        return qrt_next::poll;
-    }
-    // The block's handlers registered after it, each number pushed and popped again by its
-    // ADD_HANDLER: the two instructions done here one by one as the path does them, without
-    // a dispatch to each. Anything else is the next instruction as it stands.
-    void *const block = reinterpret_cast<void *>(static_cast<uintptr_t>(k));
-    while (r.q <= r.code_last && r.q[0] == QOP_LOAD_WORD && r.top >= 4) {
-        const uint8_t *const from = fast_operand(r, 4, false);
-        if (!from)
-            break;
-        r.top -= 4;
-        put32(r.stack + r.top, get32(from));
-        r.q += r.length;
-        if (r.q > r.code_last || r.q[0] != QOP_ADD_HANDLER)
-            break;
-        const int32_t number = get32(r.stack + r.top);
-        r.top += 4;
-        start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
-        ip = start_ip + 3;
-        sp = r.stack_start + r.top;
-        c = r.cond;
-        peh_register(s, er->handlers, number, ip + (static_cast<uint32_t>(r.q[1]) << 8 | r.q[2]) - 32768, block);
-        r.q += 3;
-    }
-    QRT_FAST_DISPATCH();
-}
+    QRT_FAST_GO(fast_enter_block(r));
 leave_blocks: {
-    // Blocks left as unwind() leaves them, one step of its loop at a time, while each
-    // block's record lies in a window and no region goes away; at anything else (a frame
-    // left, a record outside the windows) unwind() itself goes on from the registers the
-    // steps left, which are where its own loop would be. The exit from a function's
-    // outermost block at its RETURN goes straight on to the return.
-    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
-    sp = r.stack_start + r.top;
-    c = r.cond;
-    if (r.q[0] == QOP_LEAVE_BLOCKS) {
-        const uint32_t raw = static_cast<uint32_t>(r.q[1]) << 8 | r.q[2];
-        ip = start_ip + 4;
-        x = raw ? start_ip + 3 + raw - 32768 : 0;
-        n = r.q[3];
-        t = 0;
-    } else {
-        ip = start_ip + 1;
-    }
-    qrt_next after = qrt_next::poll;
-    // False once unwind() took over, which may have left frames.
-    bool stepped = true;
-    // One block left to the statement after it (LEAVE_BLOCKS with a target and a count of
-    // 1), its record and its enclosing block's in the stack window: the loop's steps for it
-    // done straight (the cleanup code, the release to the block's mark, the step out, the
-    // release to the enclosing block's mark at the target), and on at the target while the
-    // windows hold. Anything else on the way goes on in the loop from where it stands.
-    if (r.q[0] == QOP_LEAVE_BLOCKS && n == 1 && x && k && !r.pending && !*r.interrupt_word &&
-        uint64_t{k - r.stack_start} + BLOCK_SIZE <= r.stack_length) {
-        uint8_t *const record = r.stack + (k - r.stack_start);
-        if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
-            put32(record + BLOCK_CLEANUP, 0);
-            ip = cleanup;
-            if (!fast_cleanup_run(r))
-                goto leave_done;
-        }
-        const auto enclosing = static_cast<qaddr>(get32(record + BLOCK_ENCLOSING));
-        if (!get32(record + BLOCK_CLEANUP) && enclosing && uint64_t{enclosing - r.stack_start} + BLOCK_SIZE <= r.stack_length) {
-            const auto mark = static_cast<qaddr>(get32(record + BLOCK_MARK));
-            const uint8_t *const enclosing_mark = r.stack + (enclosing - r.stack_start) + BLOCK_MARK;
-            const bool released = qrm_release_block(er, er->values, mark, static_cast<qaddr>(get32(enclosing_mark)));
-            if (!released)
-                qrm_release(er, er->values, mark);
-            if (*generation == r.gen) {
-                sp = k = enclosing;
-                n = 0;
-                if (!released)
-                    qrm_release(er, er->values, static_cast<qaddr>(get32(enclosing_mark)), true);
-                ip = x;
-                t = x = 0;
-                fast_frame_instance(r.frame_real);
-                if (*generation == r.gen && !*r.interrupt_word && !e && ip - code_start <= r.last_start &&
-                    (unit() == based_unit) == r.constants_known && constants_start == r.constants_at) {
-                    r.q = r.code_at + (ip - code_start);
-                    r.top = sp - r.stack_start;
-                    r.cond = c;
-                    QRT_FAST_DISPATCH();
-                }
-                goto leave_done;
-            }
-            // The record may have gone with the region: the step ends as unwind() ends it.
-            sp = k;
-            k = static_cast<qaddr>(ld32(k + BLOCK_ENCLOSING));
-            --n;
-            sp += BLOCK_SIZE;
-            after = unwind();
-            stepped = false;
-            goto leave_done;
-        }
-    }
-    for (;;) {
-        if ((k && k == t) || n == 0) {
-            const uint8_t *const mark = k ? fast_mem(r, k + BLOCK_MARK, 4, false) : nullptr;
-            if (k && !mark) {
-                after = unwind();
-                stepped = false;
-                break;
-            }
-            sp = k;
-            if (k)
-                qrm_release(er, er->values, static_cast<qaddr>(get32(mark)), true);
-            ip = x;
-            t = x = 0;
-            n = 0;
-            fast_frame_instance(r.frame_real);
-            break;
-        }
-        uint8_t *const record = k ? fast_mem(r, k, BLOCK_SIZE, true) : nullptr;
-        if (!record) {
-            after = unwind();
-            stepped = false;
-            break;
-        }
-        if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
-            put32(record + BLOCK_CLEANUP, 0);
-            ip = cleanup;
-            if (!fast_cleanup_run(r))
-                break;
-            continue;
-        }
-        if (k == t)
-            continue;
-        qrm_release(er, er->values, static_cast<qaddr>(get32(record + BLOCK_MARK)));
-        if (*generation != r.gen) {
-            // The record may have gone with the region: the step ends as unwind() ends it.
-            sp = k;
-            k = static_cast<qaddr>(ld32(k + BLOCK_ENCLOSING));
-            if (n != -1)
-                --n;
-            sp += BLOCK_SIZE;
-            after = unwind();
-            stepped = false;
-            break;
-        }
-        sp = k + BLOCK_SIZE;
-        k = static_cast<qaddr>(get32(record + BLOCK_ENCLOSING));
-        if (n != -1)
-            --n;
-    }
-leave_done:
+    qrt_next after;
+    bool stepped;
+    if (fast_leave_blocks(r, after, stepped))
+        QRT_FAST_DISPATCH();
     if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || e)
         return after;
     if (*generation != r.gen)
@@ -4422,8 +4473,10 @@ field_read: {
     // The slot's room is the frame's, at the offset the step names: no window to search.
     if (r.pending || uint64_t{r.top} + 16 > r.stack_length) [[unlikely]]
         goto general_call;
-    if (r.frame_real && static_cast<int32_t>(r.frame + r.q[-5]) != 0 ? !read_field_number(literal, r.frame_real + r.q[-5])
-        : !read_kept_number(r.stack + r.top, uint64_t{r.top} + 16 + 3 + 21 <= r.stack_length ? r.stack + r.top + 16 : nullptr))
+    if (r.frame_real && static_cast<int32_t>(r.frame + r.q[-5]) != 0
+            ? !read_field_number(literal, r.frame_real + r.q[-5])
+            : !read_kept_number(r.stack + r.top,
+                                uint64_t{r.top} + 16 + 3 + 21 <= r.stack_length ? r.stack + r.top + 16 : nullptr))
         goto general_call;
     r.top += 12;
     QRT_FAST_NEXT(5);
@@ -4436,7 +4489,8 @@ general:
     // would do it, with nothing of the path's state to give back and find again.
     if (r.q[0] == QOP_CALL_BUILTIN_SHORT && static_cast<int8_t>(r.q[1]) == -QRO_BUILTIN_READ_NUMBER && !r.pending &&
         uint64_t{r.top} + 16 <= r.stack_length &&
-        read_kept_number(r.stack + r.top, uint64_t{r.top} + 16 + 3 + 21 <= r.stack_length ? r.stack + r.top + 16 : nullptr))
+        read_kept_number(r.stack + r.top,
+                         uint64_t{r.top} + 16 + 3 + 21 <= r.stack_length ? r.stack + r.top + 16 : nullptr))
         QRT_FAST_NEXT(2);
 general_call:
     // The instruction done by core() from the registers the general loop would hold, so
@@ -4446,7 +4500,8 @@ general_call:
     ip = start_ip + 1;
     sp = r.stack_start + r.top;
     c = r.cond;
-    if (r.q[0] == QOP_FETCH && r.q[1] == QOP_JUMP16 && r.q + 4 <= r.code_last && uint64_t{r.top} + 4 <= r.stack_length) {
+    if (r.q[0] == QOP_FETCH && r.q[1] == QOP_JUMP16 && r.q + 4 <= r.code_last &&
+        uint64_t{r.top} + 4 <= r.stack_length) {
         // A cursor loop's fetch and the jump out of the loop after it, taken when no row
         // came: the handle popped and the registers set as the cursor instructions would
         // have them, and on in this frame unless the fetch moved or dropped a region.
@@ -4522,6 +4577,7 @@ tail:
     if (code_length - static_cast<uint32_t>(r.q - r.code_at) >= 2 && r.q[0] == QOP_RETURN)
         goto ret;
     goto out;
+#undef QRT_FAST_GO
 #undef QRT_FAST_NEXT
 #undef QRT_FAST_DISPATCH
 none:

@@ -324,6 +324,11 @@ struct machine : machine_found {
     const uint8_t *fast_number_at(const fast_regs &, qaddr ref, bool constant = false);
     bool fast_number_statement(fast_regs &);
     bool fast_cleanup_run(fast_regs &);
+    // Handlers with a function of their own, and where each sends the path on.
+    enum class fast_go : uint8_t;
+    fast_go fast_num_arith(fast_regs &);
+    fast_go fast_enter_block(fast_regs &);
+    bool fast_leave_blocks(fast_regs &, qrt_next &after, bool &stepped);
     // A sum, difference or product returned by its storage, for the fast path (interpreter.cpp).
     [[gnu::noinline]] uint32_t number_result(uint8_t *t, qaddr t_at, const uint8_t *q, qaddr frame, qaddr args,
                                              const uint8_t *constants, qaddr constants_at, uint32_t constants_room);
