@@ -2744,6 +2744,19 @@ struct machine::fast_regs {
     uint32_t top;
     int32_t cond;
     uint32_t length;
+    // The shapes of the code window's instructions (fast_find_shapes), and their address less
+    // the code window's: the shape of the byte at q is at q plus this, one addition in each
+    // dispatch where the offset in the window would take two more instructions and a
+    // register.
+    uint8_t *shapes;
+    uint32_t shapes_epoch;
+    uintptr_t shape_bias;
+    // Where the callee of a local call made here goes on (fast_path's entered): its frame's
+    // offset in the stack window, its stack's top and its first instruction.
+    uint32_t entered_offset, entered_top;
+    const uint8_t *entered_at;
+    // What the path returns with when a helper says fast_go::leave.
+    qrt_next leave;
 
     [[gnu::always_inline]] uint8_t *in_windows(qaddr a, uint32_t bytes, bool write) const
     {
@@ -2818,11 +2831,33 @@ struct machine::fast_regs {
     }
 };
 
+// The frames the path made itself by a local call, the newest last (a ring: older ones are
+// written over), each with its caller's bases as they stood in the stack window, so that the
+// return to the caller takes them back instead of finding them again (note 5).
+struct machine::fast_calls {
+    struct call {
+        qaddr callee, frame, args;
+        uint8_t *frame_real, *args_real;
+        uint32_t frame_offset, args_offset, statement_room;
+    };
+    static constexpr uint32_t kKept = 8;
+    call ring[kKept];
+    uint32_t count;
+};
+
 // A value stored by fast_store_number: its storage's address and real bytes.
 struct machine::fast_kept_value {
     qaddr storage = 0;
     uint8_t *real = nullptr;
 };
+
+// The shapes of the code window (window_shapes) for the path, its first byte at code.
+[[gnu::always_inline]] inline void machine::fast_find_shapes(fast_regs &r, const uint8_t *code)
+{
+    r.shapes = window_shapes();
+    r.shapes_epoch = state->shapes_replaced;
+    r.shape_bias = reinterpret_cast<uintptr_t>(r.shapes) - reinterpret_cast<uintptr_t>(code);
+}
 
 // The bytes at a in the path's windows, else in the spares (fast_spare_access).
 [[gnu::always_inline]] inline uint8_t *machine::fast_mem(const fast_regs &r, qaddr a, uint32_t bytes, bool write)
@@ -3216,7 +3251,21 @@ struct machine::fast_kept_value {
 // Where a handler done by a function of its own sends the path on: to the next
 // instruction at q, to the general path with the instruction undone (out) or done by core()
 // (general), or back to the loop with a poll.
-enum class machine::fast_go : uint8_t { dispatch, out, general, poll };
+enum class machine::fast_go : uint8_t {
+    dispatch,
+    out,
+    general,
+    poll,
+    host,
+    to_general,  // back to the general loop at ip (qrt_next::dispatch)
+    leave,       // back to the general loop with r.leave
+    reload,
+    frame_reload,
+    frame_switch,
+    entered,
+    call_elsewhere,
+    return_elsewhere,
+};
 
 // NUM_ADD, NUM_SUB or NUM_MUL (fast_path's num_arith): two numbers by reference on top (the
 // one on top is the left operand), the result into the slot below them; a pending exception
@@ -3490,30 +3539,210 @@ enum class machine::fast_go : uint8_t { dispatch, out, general, poll };
     return false;
 }
 
+// A local call (fast_path's call_local), done by the general path's own calls from the
+// registers the general path would have at that point, so that their checks, exceptions and
+// internal checks are its own; calls are poll points, and unless there is something to poll
+// the path goes on in the new frame with its windows found again.
+[[gnu::always_inline]] inline machine::fast_go machine::fast_call_local(fast_regs &r)
+{
+    const qaddr back = code_start + static_cast<uint32_t>(r.q - r.code_at) + 4;
+    const uint32_t levels = r.q[1];
+    const qaddr target = back + (static_cast<uint32_t>(r.q[2]) << 8 | r.q[3]) - 32768;
+    start_ip = back - 4;
+    ip = back;
+    sp = r.stack_start + r.top;
+    c = r.cond;
+    const uint32_t entry = target - code_start;
+    if (levels != 0 || uint64_t{entry} + 11 > code_length || r.code_at[entry] != QOP_ENTER)
+        return fast_go::call_elsewhere;
+    // The ENTER in this window, read as enter_at reads it. The callee runs in this unit's
+    // instance, so the constants stay; the code window holds its first instruction when it
+    // lies before the window's last bytes.
+    ip = target + 11;
+    const uint32_t locals = get_be32(r.code_at + entry + 1), stack_bytes = get_be32(r.code_at + entry + 5);
+    const uint64_t size = uint64_t{locals} + stack_bytes;
+    machine_heap *const frames = er->frames;
+    if (locals >= FRAME_SIZE && size <= (1u << 24) && entry + 11 <= r.last_start) {
+        // The frame taken as make_frame takes it, in the newest block of the heap of frames
+        // (no region made, so the windows hold). When the new
+        // frame lies in the stack window the callee goes on here with its bases set from
+        // the call's, the caller's kept for the return (note 5).
+        qaddr area;
+        if (uint8_t *const real = qrm_mark_take_newest(frames, static_cast<uint32_t>(size), &area)) {
+            const qaddr callee = area + stack_bytes;
+            put_frame_record(real + stack_bytes, back, b, sp);
+            b = callee;
+            i = sp;
+            k = 0;
+            sp = callee;
+            if (*interrupt || r.pending)
+                return fast_go::poll;
+            r.entered_offset = callee - r.stack_start;
+            if (uint64_t{r.entered_offset} + kOperandReach > r.stack_length) {
+                if (r.entered_offset <= r.stack_length)
+                    return fast_go::frame_switch;
+                return fast_go::frame_reload;
+            }
+            r.entered_top = r.entered_offset;
+            r.entered_at = r.code_at + entry + 11;
+            return fast_go::entered;
+        }
+    }
+    enter(locals, stack_bytes, back, b, sp);
+    if (*interrupt || r.pending)
+        return fast_go::poll;
+    if (*generation != r.gen)
+        return fast_go::reload;
+    if (entry + 11 <= r.last_start && sp - r.stack_start <= r.stack_length)
+        return fast_go::frame_switch;
+    return fast_go::frame_reload;
+}
+
+// RETURN (fast_path's ret), done here while the frame's record lies in the stack window:
+// anywhere else by do_return (return_elsewhere).
+[[gnu::always_inline]] inline machine::fast_go machine::fast_return(fast_regs &r, fast_calls &calls)
+{
+    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+    ip = start_ip + 2;
+    sp = r.stack_start + r.top;
+    c = r.cond;
+    if (!r.frame_real)
+        return fast_go::return_elsewhere;
+    // The frame record in the stack window and the caller's argument word in a window: the
+    // return done as do_return does it, with the windows kept while its blocks stay.
+    // The record's words read where they lie: nothing writes memory before the last is read.
+    const qaddr caller = static_cast<qaddr>(get32(r.frame_real + FRAME_CALLER));
+    // A frame the path made itself, left for the caller it was made from: the caller's
+    // record where the bases kept for it say.
+    const fast_calls::call *const from = calls.count ? &calls.ring[(calls.count - 1) % fast_calls::kKept] : nullptr;
+    const bool kept_caller = from && from->callee == r.frame && from->frame == caller && from->frame_real;
+    const uint8_t *const caller_args = kept_caller ? from->frame_real + FRAME_ARGS
+                                       : caller    ? fast_mem(r, caller + FRAME_ARGS, 4, false)
+                                                   : nullptr;
+    if (caller && !caller_args)
+        return fast_go::return_elsewhere;
+    p = static_cast<qaddr>(get32(r.frame_real + FRAME_DATA));
+    k = static_cast<qaddr>(get32(r.frame_real + FRAME_BLOCK));
+    ip = static_cast<qaddr>(get32(r.frame_real + FRAME_RETURN));
+    line = get32(r.frame_real + FRAME_LINE);
+    b = caller;
+    sp = i + r.q[1];
+    i = caller ? static_cast<qaddr>(get32(caller_args)) : 0;
+    if (!qrm_release_newest(er->frames))
+        qrm_release(er, er->frames, 0);
+    if (!ip)
+        return fast_go::host;
+    if (*interrupt || r.pending)
+        return fast_go::poll;
+    if (*generation != r.gen)
+        return fast_go::reload;
+    if (ip - code_start <= r.last_start && sp - r.stack_start <= r.stack_length) {
+        if (kept_caller && from->args == i) {
+            // Back in the caller with the bases it had at the call.
+            --calls.count;
+            r.frame = from->frame;
+            r.args = from->args;
+            r.frame_real = from->frame_real;
+            r.args_real = from->args_real;
+            r.frame_offset = from->frame_offset;
+            r.args_offset = from->args_offset;
+            r.statement_room = from->statement_room;
+            r.top = sp - r.stack_start;
+            r.q = r.code_at + (ip - code_start);
+            return fast_go::dispatch;
+        }
+        return fast_go::frame_switch;
+    }
+    return fast_go::frame_reload;
+}
+
+// Any other instruction (fast_path's general_call), done by core() from the registers the
+// general loop would hold, so that what it raises, checks and changes is the loop's own; then
+// on here as the loop would go on: straight to the next instruction, or to a poll it must
+// look at first.
+[[gnu::always_inline]] inline machine::fast_go machine::fast_general_call(fast_regs &r)
+{
+    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+    ip = start_ip + 1;
+    sp = r.stack_start + r.top;
+    c = r.cond;
+    if (r.q[0] == QOP_FETCH && r.q[1] == QOP_JUMP16 && r.q + 4 <= r.code_last &&
+        uint64_t{r.top} + 4 <= r.stack_length) {
+        // A cursor loop's fetch and the jump out of the loop after it, taken when no row
+        // came: the handle popped and the registers set as the cursor instructions would
+        // have them, and on in this frame unless the fetch moved or dropped a region.
+        sp += 4;
+        const bool got = loop_fetch(static_cast<uint32_t>(get32(r.stack + r.top)));
+        const uint32_t from = static_cast<uint32_t>(r.q - r.code_at) + 1;
+        const uint32_t to = got ? from + 3 : from + 3 + (static_cast<uint32_t>(r.q[2]) << 8 | r.q[3]) - 32768;
+        ip = code_start + to;
+        if (*interrupt || e)
+            return fast_go::poll;
+        if (*generation != r.gen)
+            return fast_go::reload;
+        if (r.pending)
+            return fast_go::frame_reload;
+        if (to > r.last_start)
+            return fast_go::to_general;
+        r.top += 4;
+        r.q = r.code_at + to;
+        // A nested run the fetch made may have replaced the shapes' entry.
+        if (state->shapes_replaced != r.shapes_epoch) {
+            fast_find_shapes(r, r.code_at);
+        }
+        return fast_go::dispatch;
+    }
+    // A cursor loop's fetch and the attributes it tests go to the cursor instructions
+    // straight, as core() would send them, and so does a built-in call (its number byte lies
+    // in the window) to the call.
+    qrt_next after;
+    if (r.q[0] >= QOP_FETCH && r.q[0] <= QOP_FOUND) {
+        after = cursor_instruction(r.q[0]);
+    } else if (r.q[0] == QOP_CALL_BUILTIN_SHORT) {
+        ++ip;
+        after = call_builtin(static_cast<int8_t>(r.q[1]));
+    } else if (r.q[0] == QOP_CALL_BUILTIN && r.q + 3 <= r.code_last) {
+        // A host's built-in (its number in two bytes): the call without core()'s dispatch.
+        ip += 2;
+        after = call_builtin(static_cast<int16_t>(r.q[1] << 8 | r.q[2]));
+    } else {
+        after = core(r.q[0]);
+    }
+    if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || (after != qrt_next::dispatch && e)) {
+        r.leave = after;
+        return fast_go::leave;
+    }
+    if (*generation != r.gen)
+        return fast_go::reload;
+    if ((e != 0) == r.pending && fast_same_windows(r)) {
+        // In the same frame (a fetch, a handler added or removed) the bases found for it
+        // hold: on at the next instruction.
+        if (b == r.frame && i == r.args) {
+            r.q = r.code_at + (ip - code_start);
+            r.top = sp - r.stack_start;
+            r.cond = c;
+            // No region went away (else the path would have found its windows again): the
+            // shapes hold unless a nested run replaced their entry.
+            if (state->shapes_replaced != r.shapes_epoch) {
+                fast_find_shapes(r, r.code_at);
+            }
+            return fast_go::dispatch;
+        }
+        fast_find_shapes(r, r.code_at);
+        return fast_go::frame_switch;
+    }
+    return fast_go::frame_reload;
+}
+
 qrt_next machine::fast_path()
 {
-    // An operand in the constant area before the unit's constants were looked up.
     fast_regs r;
     r.constants_wanted = false;
-    // The shapes of the code window's instructions: found when the window is, and again
-    // after anything that may have run a host's nested run, which may have replaced them.
-    uint8_t *shapes = nullptr;
-    uint32_t shapes_epoch = 0;
-    // The shapes' address less the code window's: the shape of the byte at q is at q plus
-    // this, one addition in each dispatch where the offset in the window would take two
-    // more instructions and a register.
-    uintptr_t shape_bias = 0;
-    // The frames the path made itself by a local call, the newest last (a ring: older ones
-    // are written over), each with its caller's bases as they stood in the stack window, so
-    // that the return to the caller takes them back instead of finding them again (note 5).
-    struct kept_call {
-        qaddr callee, frame, args;
-        uint8_t *frame_real, *args_real;
-        uint32_t frame_offset, args_offset, statement_room;
-    };
-    constexpr uint32_t kKeptCalls = 8;
-    kept_call kept[kKeptCalls];
-    uint32_t kept_count = 0;
+    r.shapes = nullptr;
+    r.shapes_epoch = 0;
+    r.shape_bias = 0;
+    fast_calls calls;
+    calls.count = 0;
     // A run's first instruction, its entry's ENTER, done as below before anything else is
     // found: the path then sets itself up once, for the frame the ENTER made.
     if (code_real && code_generation == *generation && !code_writable && code_length >= 4 &&
@@ -3550,7 +3779,7 @@ frame_reload:
     // A call or a return leaves the windows as they were while no region has gone away; the
     // code position, the stack and the frame's bases are found again here, and the bases
     // kept for the callers hold for another stack window no more.
-    kept_count = 0;
+    calls.count = 0;
     if (!code_real || code_generation != r.gen || code_length < 4 || ip - code_start > code_length - 4)
         return qrt_next::dispatch;
     // Code that code may write (reached by a jump into a heap block) is the general path's:
@@ -3569,9 +3798,7 @@ frame_reload:
             goto reload;
         goto frame_reload;
     }
-    shapes = window_shapes();
-    shapes_epoch = state->shapes_replaced;
-    shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_real);
+    fast_find_shapes(r, code_real);
     // The stack window (note 1).
     if (r.write0 && sp - r.start0 <= r.write0) {
         r.stack = r.real0, r.stack_start = r.start0, r.stack_length = r.write0;
@@ -3666,13 +3893,14 @@ frame_switch:
     do {                                                                                                               \
         if (r.q > r.code_last)                                                                                         \
             goto tail;                                                                                                 \
-        goto *shape_handlers[*reinterpret_cast<const uint8_t *>(shape_bias + reinterpret_cast<uintptr_t>(r.q))];       \
+        goto *shape_handlers[*reinterpret_cast<const uint8_t *>(r.shape_bias + reinterpret_cast<uintptr_t>(r.q))];     \
     } while (0)
 #define QRT_FAST_NEXT(bytes)                                                                                           \
     do {                                                                                                               \
         r.q += (bytes);                                                                                                \
         QRT_FAST_DISPATCH();                                                                                           \
     } while (0)
+// The path on from a handler done by a function of its own, where the function says.
 #define QRT_FAST_GO(to)                                                                                                \
     do {                                                                                                               \
         switch (to) {                                                                                                  \
@@ -3680,6 +3908,15 @@ frame_switch:
         case fast_go::out: goto out;                                                                                   \
         case fast_go::general: goto general;                                                                           \
         case fast_go::poll: return qrt_next::poll;                                                                     \
+        case fast_go::host: return qrt_next::host;                                                                     \
+        case fast_go::to_general: return qrt_next::dispatch;                                                           \
+        case fast_go::leave: return r.leave;                                                                           \
+        case fast_go::reload: goto reload;                                                                             \
+        case fast_go::frame_reload: goto frame_reload;                                                                 \
+        case fast_go::frame_switch: goto frame_switch;                                                                 \
+        case fast_go::entered: goto entered;                                                                           \
+        case fast_go::call_elsewhere: goto call_elsewhere;                                                             \
+        case fast_go::return_elsewhere: goto return_elsewhere;                                                         \
         }                                                                                                              \
     } while (0)
 
@@ -3692,9 +3929,8 @@ frame_switch:
     // would make; the statement's 16 bytes must lie before the window's last four, which
     // its shape says (decode_shape).
     r.statement_room = push_room(r.frame_real, r.frame_offset);
-    // Where the callee of a local call made here goes on (see entered).
-    uint32_t entered_offset = 0, entered_top = 0;
-    const uint8_t *entered_at = nullptr;
+    r.entered_offset = r.entered_top = 0;
+    r.entered_at = nullptr;
     // A NUMBER assignment (fast_number_statement) needs the same room for its pushes; its bytes
     // were matched before the window's last four by its shape.
     r.statement_last = r.code_last - 12;
@@ -3705,7 +3941,7 @@ decode: {
     uint8_t shape = decode_shape(r.q, r.code_last);
     if (shape == SHAPE_PLAIN + int{FAST_CALL_LOCAL} && leaf_call_at(r.q, r.code_at, r.code_last))
         shape = SHAPE_LEAF_CALL;
-    shapes[r.q - r.code_at] = shape;
+    r.shapes[r.q - r.code_at] = shape;
     goto *shape_handlers[shape];
 }
 compare_pairs:
@@ -3754,7 +3990,7 @@ loop:
         goto *shape_handlers[statement_shape(r.q, r.code_last)];
     r.cond = le.cond;
     if (le.demote)
-        shapes[r.q - r.code_at] = statement_shape(r.q, r.code_last);
+        r.shapes[r.q - r.code_at] = statement_shape(r.q, r.code_last);
     r.q += at;
     goto *step_handlers[le.kind];
 }
@@ -4098,7 +4334,7 @@ jump16: {
         return next;
     }
     r.q = r.code_at + to;
-    goto *shape_handlers[shapes[to]];
+    goto *shape_handlers[r.shapes[to]];
 }
 jump8: {
     const uint8_t op = r.q[0];
@@ -4115,7 +4351,7 @@ jump8: {
         return next;
     }
     r.q = r.code_at + to;
-    goto *shape_handlers[shapes[to]];
+    goto *shape_handlers[r.shapes[to]];
 }
 line_number: {
     // A statement's line; with a statement hook to call there, the general path does it.
@@ -4124,87 +4360,32 @@ line_number: {
         goto out;
     line = at;
     er->report->call_line = line;
-    }
     QRT_FAST_NEXT(3);
-call_local: {
-    // Calls are done by the general path's own calls, from the registers the general path
-    // would have at that point, so their checks, exceptions and internal checks are its
-    // own; they are poll points, and unless there is something to poll the path goes on in
-    // the new frame with its windows found again.
-    const qaddr back = code_start + static_cast<uint32_t>(r.q - r.code_at) + 4;
-    const uint32_t levels = r.q[1];
-    const qaddr target = back + (static_cast<uint32_t>(r.q[2]) << 8 | r.q[3]) - 32768;
-    start_ip = back - 4;
-    ip = back;
-    sp = r.stack_start + r.top;
-    c = r.cond;
-    const uint32_t entry = target - code_start;
-    if (levels != 0 || uint64_t{entry} + 11 > code_length || r.code_at[entry] != QOP_ENTER)
-        goto call_elsewhere;
-    // The ENTER in this window, read as enter_at reads it. The callee runs in this unit's
-    // instance, so the constants stay; the code window holds its first instruction when it
-    // lies before the window's last bytes.
-    ip = target + 11;
-    const uint32_t locals = get_be32(r.code_at + entry + 1), stack_bytes = get_be32(r.code_at + entry + 5);
-    const uint64_t size = uint64_t{locals} + stack_bytes;
-    machine_heap *const frames = er->frames;
-    if (locals >= FRAME_SIZE && size <= (1u << 24) && entry + 11 <= r.last_start) {
-        // The frame taken as make_frame takes it, in the newest block of the heap of frames
-        // (no region made, so the windows hold). When the new
-        // frame lies in the stack window the callee goes on here with its bases set from
-        // the call's, the caller's kept for the return (note 5).
-        qaddr area;
-        if (uint8_t *const real = qrm_mark_take_newest(frames, static_cast<uint32_t>(size), &area)) {
-            const qaddr callee = area + stack_bytes;
-            put_frame_record(real + stack_bytes, back, b, sp);
-            b = callee;
-            i = sp;
-            k = 0;
-            sp = callee;
-            if (*interrupt || r.pending)
-                return qrt_next::poll;
-            entered_offset = callee - r.stack_start;
-            if (uint64_t{entered_offset} + kOperandReach > r.stack_length) {
-                if (entered_offset <= r.stack_length)
-                    goto frame_switch;
-                goto frame_reload;
-            }
-            entered_top = entered_offset;
-            entered_at = r.code_at + entry + 11;
-            goto entered;
-        }
-    }
-    enter(locals, stack_bytes, back, b, sp);
-    if (*interrupt || r.pending)
-        return qrt_next::poll;
-    if (*generation != r.gen)
-        goto reload;
-    if (entry + 11 <= r.last_start && sp - r.stack_start <= r.stack_length)
-        goto frame_switch;
-    goto frame_reload;
 }
+call_local:
+    QRT_FAST_GO(fast_call_local(r));
 entered:
     // The callee of a local call made here goes on with its bases set from the call's (the
     // new frame at entered_offset in the stack window, its arguments at the caller's top),
     // the caller's kept for the return (note 5); at entered_at, its stack's top at
     // entered_top.
-    kept[kept_count++ % kKeptCalls] = {r.stack_start + entered_offset,
-                                       r.frame,
-                                       r.args,
-                                       r.frame_real,
-                                       r.args_real,
-                                       r.frame_offset,
-                                       r.args_offset,
-                                       r.statement_room};
-    r.frame = r.stack_start + entered_offset;
+    calls.ring[calls.count++ % fast_calls::kKept] = {r.stack_start + r.entered_offset,
+                                                     r.frame,
+                                                     r.args,
+                                                     r.frame_real,
+                                                     r.args_real,
+                                                     r.frame_offset,
+                                                     r.args_offset,
+                                                     r.statement_room};
+    r.frame = r.stack_start + r.entered_offset;
     r.args = r.stack_start + r.top;
-    r.frame_offset = entered_offset;
+    r.frame_offset = r.entered_offset;
     r.args_offset = r.top;
-    r.frame_real = r.stack + entered_offset;
+    r.frame_real = r.stack + r.entered_offset;
     r.args_real = uint64_t{r.top} + kOperandReach <= r.stack_length ? r.stack + r.top : nullptr;
     r.statement_room = push_room(r.frame_real, r.frame_offset);
-    r.top = entered_top;
-    r.q = entered_at;
+    r.top = r.entered_top;
+    r.q = r.entered_at;
     QRT_FAST_DISPATCH();
 leaf_call: {
     // A call of a procedure whose body the path does with the call (SHAPE_LEAF_CALL), by
@@ -4220,9 +4401,9 @@ leaf_call: {
     }
     if (end == leaf_end::declined)
         goto call_local;
-    entered_offset = l.callee_offset;
-    entered_top = l.callee_top;
-    entered_at = l.at;
+    r.entered_offset = l.callee_offset;
+    r.entered_top = l.callee_top;
+    r.entered_at = l.at;
     goto entered;
 }
 call_elsewhere:
@@ -4242,62 +4423,8 @@ call_elsewhere:
         goto frame_switch;
     goto frame_reload;
 }
-ret: {
-    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
-    ip = start_ip + 2;
-    sp = r.stack_start + r.top;
-    c = r.cond;
-    if (!r.frame_real)
-        goto return_elsewhere;
-    {
-    // The frame record in the stack window and the caller's argument word in a window: the
-    // return done as do_return does it, with the windows kept while its blocks stay.
-    // The record's words read where they lie: nothing writes memory before the last is read.
-    const qaddr caller = static_cast<qaddr>(get32(r.frame_real + FRAME_CALLER));
-    // A frame the path made itself, left for the caller it was made from: the caller's
-    // record where the bases kept for it say.
-    const kept_call *const from = kept_count ? &kept[(kept_count - 1) % kKeptCalls] : nullptr;
-    const bool kept_caller = from && from->callee == r.frame && from->frame == caller && from->frame_real;
-    const uint8_t *const caller_args = kept_caller ? from->frame_real + FRAME_ARGS
-                                       : caller    ? fast_mem(r, caller + FRAME_ARGS, 4, false)
-                                                   : nullptr;
-    if (caller && !caller_args)
-        goto return_elsewhere;
-    p = static_cast<qaddr>(get32(r.frame_real + FRAME_DATA));
-    k = static_cast<qaddr>(get32(r.frame_real + FRAME_BLOCK));
-    ip = static_cast<qaddr>(get32(r.frame_real + FRAME_RETURN));
-    line = get32(r.frame_real + FRAME_LINE);
-    b = caller;
-    sp = i + r.q[1];
-    i = caller ? static_cast<qaddr>(get32(caller_args)) : 0;
-    if (!qrm_release_newest(er->frames))
-        qrm_release(er, er->frames, 0);
-    if (!ip)
-        return qrt_next::host;
-    if (*interrupt || r.pending)
-        return qrt_next::poll;
-    if (*generation != r.gen)
-        goto reload;
-    if (ip - code_start <= r.last_start && sp - r.stack_start <= r.stack_length) {
-        if (kept_caller && from->args == i) {
-            // Back in the caller with the bases it had at the call.
-            --kept_count;
-            r.frame = from->frame;
-            r.args = from->args;
-            r.frame_real = from->frame_real;
-            r.args_real = from->args_real;
-            r.frame_offset = from->frame_offset;
-            r.args_offset = from->args_offset;
-            r.statement_room = from->statement_room;
-            r.top = sp - r.stack_start;
-            r.q = r.code_at + (ip - code_start);
-            QRT_FAST_DISPATCH();
-        }
-        goto frame_switch;
-    }
-    goto frame_reload;
-    }
-}
+ret:
+    QRT_FAST_GO(fast_return(r, calls));
 return_elsewhere:
     QRT_COLD_LABEL
     {
@@ -4424,9 +4551,7 @@ leave_blocks: {
     }
     if (!r.pending && fast_same_windows(r)) {
         if (!stepped) {
-            shapes = window_shapes();
-            shapes_epoch = state->shapes_replaced;
-            shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(r.code_at);
+            fast_find_shapes(r, r.code_at);
         }
         goto frame_switch;
     }
@@ -4493,83 +4618,7 @@ general:
                          uint64_t{r.top} + 16 + 3 + 21 <= r.stack_length ? r.stack + r.top + 16 : nullptr))
         QRT_FAST_NEXT(2);
 general_call:
-    // The instruction done by core() from the registers the general loop would hold, so
-    // that what it raises, checks and changes is the loop's own; then on here as the loop
-    // would go on: straight to the next instruction, or to a poll it must look at first.
-    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
-    ip = start_ip + 1;
-    sp = r.stack_start + r.top;
-    c = r.cond;
-    if (r.q[0] == QOP_FETCH && r.q[1] == QOP_JUMP16 && r.q + 4 <= r.code_last &&
-        uint64_t{r.top} + 4 <= r.stack_length) {
-        // A cursor loop's fetch and the jump out of the loop after it, taken when no row
-        // came: the handle popped and the registers set as the cursor instructions would
-        // have them, and on in this frame unless the fetch moved or dropped a region.
-        sp += 4;
-        const bool got = loop_fetch(static_cast<uint32_t>(get32(r.stack + r.top)));
-        const uint32_t from = static_cast<uint32_t>(r.q - r.code_at) + 1;
-        const uint32_t to = got ? from + 3 : from + 3 + (static_cast<uint32_t>(r.q[2]) << 8 | r.q[3]) - 32768;
-        ip = code_start + to;
-        if (*interrupt || e)
-            return qrt_next::poll;
-        if (*generation != r.gen)
-            goto reload;
-        if (r.pending)
-            goto frame_reload;
-        if (to > r.last_start)
-            return qrt_next::dispatch;
-        r.top += 4;
-        r.q = r.code_at + to;
-        // A nested run the fetch made may have replaced the shapes' entry.
-        if (state->shapes_replaced != shapes_epoch) {
-            shapes = window_shapes();
-            shapes_epoch = state->shapes_replaced;
-            shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(r.code_at);
-        }
-        QRT_FAST_DISPATCH();
-    }
-    // A cursor loop's fetch and the attributes it tests go to the cursor instructions
-    // straight, as core() would send them, and so does a built-in call (its number byte lies
-    // in the window) to the call.
-    qrt_next after;
-    if (r.q[0] >= QOP_FETCH && r.q[0] <= QOP_FOUND) {
-        after = cursor_instruction(r.q[0]);
-    } else if (r.q[0] == QOP_CALL_BUILTIN_SHORT) {
-        ++ip;
-        after = call_builtin(static_cast<int8_t>(r.q[1]));
-    } else if (r.q[0] == QOP_CALL_BUILTIN && r.q + 3 <= r.code_last) {
-        // A host's built-in (its number in two bytes): the call without core()'s dispatch.
-        ip += 2;
-        after = call_builtin(static_cast<int16_t>(r.q[1] << 8 | r.q[2]));
-    } else {
-        after = core(r.q[0]);
-    }
-    if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || (after != qrt_next::dispatch && e))
-        return after;
-    if (*generation != r.gen)
-        goto reload;
-    if ((e != 0) == r.pending && fast_same_windows(r)) {
-        // In the same frame (a fetch, a handler added or removed) the bases found for it
-        // hold: on at the next instruction.
-        if (b == r.frame && i == r.args) {
-            r.q = r.code_at + (ip - code_start);
-            r.top = sp - r.stack_start;
-            r.cond = c;
-            // No region went away (else the path would have found its windows again): the
-            // shapes hold unless a nested run replaced their entry.
-            if (state->shapes_replaced != shapes_epoch) {
-                shapes = window_shapes();
-                shapes_epoch = state->shapes_replaced;
-                shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(r.code_at);
-            }
-            QRT_FAST_DISPATCH();
-        }
-        shapes = window_shapes();
-        shapes_epoch = state->shapes_replaced;
-        shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(r.code_at);
-        goto frame_switch;
-    }
-    goto frame_reload;
+    QRT_FAST_GO(fast_general_call(r));
 }
 tail:
     // The last bytes of the code window: a procedure's closing RETURN (two bytes) is done

@@ -312,7 +312,9 @@ struct machine : machine_found {
     // The path's registers and the helpers its handlers share, inlined into it by force
     // (interpreter.cpp).
     struct fast_regs;
+    struct fast_calls;
     struct fast_kept_value;
+    void fast_find_shapes(fast_regs &, const uint8_t *code);
     uint8_t *fast_mem(const fast_regs &, qaddr a, uint32_t bytes, bool write);
     uint8_t *fast_mem_or_spare(const fast_regs &, qaddr a, uint32_t bytes, bool write);
     bool fast_same_windows(const fast_regs &);
@@ -329,6 +331,9 @@ struct machine : machine_found {
     fast_go fast_num_arith(fast_regs &);
     fast_go fast_enter_block(fast_regs &);
     bool fast_leave_blocks(fast_regs &, qrt_next &after, bool &stepped);
+    fast_go fast_call_local(fast_regs &);
+    fast_go fast_return(fast_regs &, fast_calls &);
+    fast_go fast_general_call(fast_regs &);
     // A sum, difference or product returned by its storage, for the fast path (interpreter.cpp).
     [[gnu::noinline]] uint32_t number_result(uint8_t *t, qaddr t_at, const uint8_t *q, qaddr frame, qaddr args,
                                              const uint8_t *constants, qaddr constants_at, uint32_t constants_room);
