@@ -15,7 +15,10 @@
 //  5. The instructions of integer loops run first on the fast path (fast_path()), which
 //     checks every access against the cached code and memory windows and hands anything
 //     else, undone, to the general path; the two must agree bit for bit, which
-//     tests/fast_path_test.cpp checks on random programs.
+//     tests/fast_path_test.cpp checks on random programs. Its registers live in one record
+//     (fast_regs); a handler is a label that does its instruction in a few lines or calls
+//     a helper of its own, inlined by force so that the record stays in registers, which
+//     says where the path goes on (fast_go).
 //  6. A loop whose steps are all statements the path does (see loop_steps) runs round in
 //     run_loop() without the path's dispatch between them; it stops before any step whose
 //     handler would take another way, and that handler does the step, so the loop leaves
@@ -2708,6 +2711,20 @@ inline __attribute__((always_inline)) void machine::fast_frame_instance(const ui
 
 // ---- The fast path's registers and its helpers
 
+// The frames the path made itself by a local call, the newest last (a ring: older ones are
+// written over), each with its caller's bases as they stood in the stack window, so that the
+// return to the caller takes them back instead of finding them again (note 5).
+struct machine::fast_calls {
+    struct call {
+        qaddr callee, frame, args;
+        uint8_t *frame_real, *args_real;
+        uint32_t frame_offset, args_offset, statement_room;
+    };
+    static constexpr uint32_t kKept = 8;
+    call ring[kKept];
+    uint32_t count;
+};
+
 // What fast_path() holds while it runs: what a set-up found of memory (the two windows
 // with the lengths open to reads and to writes, the scratch words, the constant area), the
 // stack window, the frame's bases, and the instruction registers (q at the instruction, top
@@ -2766,6 +2783,17 @@ struct machine::fast_regs {
         if (uint64_t{offset1} + bytes <= (write ? write1 : read1))
             return real1 + offset1;
         return nullptr;
+    }
+    // The bases a frame had when the path called from it (fast_calls).
+    [[gnu::always_inline]] void take_bases(const fast_calls::call &from)
+    {
+        frame = from.frame;
+        args = from.args;
+        frame_real = from.frame_real;
+        args_real = from.args_real;
+        frame_offset = from.frame_offset;
+        args_offset = from.args_offset;
+        statement_room = from.statement_room;
     }
     // Room below the stack's top for a whole statement's pushes (see statement_room).
     [[gnu::always_inline]] bool statement_fits() const { return top - 16 < statement_room && q <= statement_last; }
@@ -2831,20 +2859,6 @@ struct machine::fast_regs {
     }
 };
 
-// The frames the path made itself by a local call, the newest last (a ring: older ones are
-// written over), each with its caller's bases as they stood in the stack window, so that the
-// return to the caller takes them back instead of finding them again (note 5).
-struct machine::fast_calls {
-    struct call {
-        qaddr callee, frame, args;
-        uint8_t *frame_real, *args_real;
-        uint32_t frame_offset, args_offset, statement_room;
-    };
-    static constexpr uint32_t kKept = 8;
-    call ring[kKept];
-    uint32_t count;
-};
-
 // A value stored by fast_store_number: its storage's address and real bytes.
 struct machine::fast_kept_value {
     qaddr storage = 0;
@@ -2857,6 +2871,22 @@ struct machine::fast_kept_value {
     r.shapes = window_shapes();
     r.shapes_epoch = state->shapes_replaced;
     r.shape_bias = reinterpret_cast<uintptr_t>(r.shapes) - reinterpret_cast<uintptr_t>(code);
+}
+
+// A jump to offset `to` of the code window, a poll point: true when the path returns `next`
+// (a poll when there is something to poll) with the registers at the target, as for a target
+// outside the window or too near its end, which the general path fetches from.
+[[gnu::always_inline]] inline bool machine::fast_jump_leaves(fast_regs &r, uint32_t to, qrt_next &next)
+{
+    const bool poll = *r.interrupt_word || r.pending;
+    if (!poll && to <= r.last_start)
+        return false;
+    if (poll)
+        next = qrt_next::poll;
+    ip = code_start + to;
+    sp = r.stack_start + r.top;
+    c = r.cond;
+    return true;
 }
 
 // The bytes at a in the path's windows, else in the spares (fast_spare_access).
@@ -3539,6 +3569,68 @@ enum class machine::fast_go : uint8_t {
     return false;
 }
 
+// The path's memory as it finds it at every entry and after a region went away (fast_path's
+// reload): the two windows, each with the length open to reads and the length open to writes
+// (0 for a stale window, or for writes to a read-only one), and the scratch words as the
+// general path last found them (see other_operand), or as their region holds them.
+[[gnu::always_inline]] inline void machine::fast_find_windows(fast_regs &r)
+{
+    r.gen = *generation;
+    r.real0 = windows[0].real, r.real1 = windows[1].real;
+    r.start0 = windows[0].start, r.start1 = windows[1].start;
+    r.read0 = windows[0].generation == r.gen ? windows[0].length : 0;
+    r.read1 = windows[1].generation == r.gen ? windows[1].length : 0;
+    r.write0 = windows[0].writable ? r.read0 : 0, r.write1 = windows[1].writable ? r.read1 : 0;
+    if (scratch_generation != r.gen || !scratch_real) {
+        qaddr start;
+        uint32_t region_length;
+        bool writable;
+        const uint8_t *const real = qrm_find_region(er, er->scratch, &start, &region_length, &writable);
+        if (real && writable && er->scratch - start < region_length) {
+            scratch_real = const_cast<uint8_t *>(real) + (er->scratch - start);
+            scratch_length = region_length - (er->scratch - start);
+            scratch_generation = r.gen;
+        }
+    }
+    r.scratch = scratch_generation == r.gen ? scratch_real : nullptr;
+}
+
+// The constant area for the unit the path runs (fast_path's frame_reload): the bytes of it
+// that one window holds, found once, so that a constant operand inside them is one compare;
+// others go through both windows.
+[[gnu::always_inline]] inline void machine::fast_find_constants(fast_regs &r)
+{
+    r.constants_known = unit() == based_unit;
+    r.constants_at = constants_start;
+    r.constants_room = 0;
+    r.constants_real = nullptr;
+    if (r.constants_known) {
+        const uint32_t offset0 = r.constants_at - r.start0, offset1 = r.constants_at - r.start1;
+        if (constants_found_real && constants_found_at == r.constants_at && constants_found_generation == r.gen) {
+            // Found in its region by an earlier set-up (this run's or the record's last), which
+            // no unmapping has moved since: a window that holds the area holds that whole
+            // region, so it would give the same bytes.
+            r.constants_real = const_cast<uint8_t *>(constants_found_real), r.constants_room = constants_found_room;
+        } else if (offset0 < r.read0) {
+            r.constants_real = r.real0 + offset0, r.constants_room = r.read0 - offset0;
+        } else if (offset1 < r.read1) {
+            r.constants_real = r.real1 + offset1, r.constants_room = r.read1 - offset1;
+        } else {
+            // In neither window: the constants' own region, as the general path would find it.
+            qaddr start;
+            uint32_t region_length;
+            bool writable;
+            if (const uint8_t *const real = qrm_find_region(er, r.constants_at, &start, &region_length, &writable);
+                real && r.constants_at - start < region_length) {
+                r.constants_real = const_cast<uint8_t *>(real) + (r.constants_at - start);
+                r.constants_room = region_length - (r.constants_at - start);
+                constants_found_real = r.constants_real, constants_found_room = r.constants_room;
+                constants_found_at = r.constants_at, constants_found_generation = r.gen;
+            }
+        }
+    }
+}
+
 // A local call (fast_path's call_local), done by the general path's own calls from the
 // registers the general path would have at that point, so that their checks, exceptions and
 // internal checks are its own; calls are poll points, and unless there is something to poll
@@ -3640,13 +3732,7 @@ enum class machine::fast_go : uint8_t {
         if (kept_caller && from->args == i) {
             // Back in the caller with the bases it had at the call.
             --calls.count;
-            r.frame = from->frame;
-            r.args = from->args;
-            r.frame_real = from->frame_real;
-            r.args_real = from->args_real;
-            r.frame_offset = from->frame_offset;
-            r.args_offset = from->args_offset;
-            r.statement_room = from->statement_room;
+            r.take_bases(*from);
             r.top = sp - r.stack_start;
             r.q = r.code_at + (ip - code_start);
             return fast_go::dispatch;
@@ -3753,28 +3839,7 @@ qrt_next machine::fast_path()
             return after;
     }
 reload:
-    r.gen = *generation;
-    // The two memory windows, each with the length open to reads and the length open to
-    // writes (0 for a stale window, or for writes to a read-only one).
-    r.real0 = windows[0].real, r.real1 = windows[1].real;
-    r.start0 = windows[0].start, r.start1 = windows[1].start;
-    r.read0 = windows[0].generation == r.gen ? windows[0].length : 0;
-    r.read1 = windows[1].generation == r.gen ? windows[1].length : 0;
-    r.write0 = windows[0].writable ? r.read0 : 0, r.write1 = windows[1].writable ? r.read1 : 0;
-    // The scratch words as the general path last found them (see other_operand), or as
-    // their region holds them.
-    if (scratch_generation != r.gen || !scratch_real) {
-        qaddr start;
-        uint32_t region_length;
-        bool writable;
-        const uint8_t *const real = qrm_find_region(er, er->scratch, &start, &region_length, &writable);
-        if (real && writable && er->scratch - start < region_length) {
-            scratch_real = const_cast<uint8_t *>(real) + (er->scratch - start);
-            scratch_length = region_length - (er->scratch - start);
-            scratch_generation = r.gen;
-        }
-    }
-    r.scratch = scratch_generation == r.gen ? scratch_real : nullptr;
+    fast_find_windows(r);
 frame_reload:
     // A call or a return leaves the windows as they were while no region has gone away; the
     // code position, the stack and the frame's bases are found again here, and the bases
@@ -3826,37 +3891,7 @@ frame_reload:
         windows[0] = {const_cast<uint8_t *>(real), start, region_length, true, r.gen};
         goto reload;
     }
-    r.constants_known = unit() == based_unit;
-    r.constants_at = constants_start;
-    // The bytes of the constant area that one window holds, found once here: a constant
-    // operand inside them is one compare. Others go through both windows as before.
-    r.constants_room = 0;
-    r.constants_real = nullptr;
-    if (r.constants_known) {
-        const uint32_t offset0 = r.constants_at - r.start0, offset1 = r.constants_at - r.start1;
-        if (constants_found_real && constants_found_at == r.constants_at && constants_found_generation == r.gen) {
-            // Found in its region by an earlier set-up (this run's or the record's last), which
-            // no unmapping has moved since: a window that holds the area holds that whole
-            // region, so it would give the same bytes.
-            r.constants_real = const_cast<uint8_t *>(constants_found_real), r.constants_room = constants_found_room;
-        } else if (offset0 < r.read0) {
-            r.constants_real = r.real0 + offset0, r.constants_room = r.read0 - offset0;
-        } else if (offset1 < r.read1) {
-            r.constants_real = r.real1 + offset1, r.constants_room = r.read1 - offset1;
-        } else {
-            // In neither window: the constants' own region, as the general path would find it.
-            qaddr start;
-            uint32_t region_length;
-            bool writable;
-            if (const uint8_t *const real = qrm_find_region(er, r.constants_at, &start, &region_length, &writable);
-                real && r.constants_at - start < region_length) {
-                r.constants_real = const_cast<uint8_t *>(real) + (r.constants_at - start);
-                r.constants_room = region_length - (r.constants_at - start);
-                constants_found_real = r.constants_real, constants_found_room = r.constants_room;
-                constants_found_at = r.constants_at, constants_found_generation = r.gen;
-            }
-        }
-    }
+    fast_find_constants(r);
     r.pending = e != 0;
     r.code_at = code_real;
     // The last instruction start with 4 bytes after it (note 3).
@@ -4323,16 +4358,8 @@ jump16: {
     // left for the general path to fetch from.
     const uint32_t from = static_cast<uint32_t>(r.q - r.code_at);
     const uint32_t to = take ? from + 3 + (static_cast<uint32_t>(r.q[1]) << 8 | r.q[2]) - 32768 : from + 3;
-    // A jump is a poll point.
-    const bool poll = *r.interrupt_word || r.pending;
-    if (poll || to > r.last_start) {
-        if (poll)
-            next = qrt_next::poll;
-        ip = code_start + to;
-        sp = r.stack_start + r.top;
-        c = r.cond;
+    if (fast_jump_leaves(r, to, next))
         return next;
-    }
     r.q = r.code_at + to;
     goto *shape_handlers[r.shapes[to]];
 }
@@ -4341,15 +4368,8 @@ jump8: {
     const bool take = op == QOP_JUMP8 || jumps(r.cond, op, op <= 230);
     const uint32_t from = static_cast<uint32_t>(r.q - r.code_at);
     const uint32_t to = take ? from + 2 + r.q[1] - 128 : from + 2;
-    const bool poll = *r.interrupt_word || r.pending;
-    if (poll || to > r.last_start) {
-        if (poll)
-            next = qrt_next::poll;
-        ip = code_start + to;
-        sp = r.stack_start + r.top;
-        c = r.cond;
+    if (fast_jump_leaves(r, to, next))
         return next;
-    }
     r.q = r.code_at + to;
     goto *shape_handlers[r.shapes[to]];
 }

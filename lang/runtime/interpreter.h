@@ -315,6 +315,9 @@ struct machine : machine_found {
     struct fast_calls;
     struct fast_kept_value;
     void fast_find_shapes(fast_regs &, const uint8_t *code);
+    bool fast_jump_leaves(fast_regs &, uint32_t to, qrt_next &next);
+    void fast_find_windows(fast_regs &);
+    void fast_find_constants(fast_regs &);
     uint8_t *fast_mem(const fast_regs &, qaddr a, uint32_t bytes, bool write);
     uint8_t *fast_mem_or_spare(const fast_regs &, qaddr a, uint32_t bytes, bool write);
     bool fast_same_windows(const fast_regs &);
