@@ -471,6 +471,7 @@ struct machine {
         if (const auto *status = static_cast<const uint8_t *>(ictx->host_call_data))
             std::memcpy(wr(record + PMC_CURSOR_ROWID, 16), status + 20, 16);
     }
+    bool fetch_starts(uint32_t at, int32_t p, uint32_t record, uint16_t flags);
     void fetched_status(uint32_t at, int32_t p, uint32_t record, uint16_t flags, int32_t result);
     void executed_status(uint32_t record, uint16_t x, uint16_t flags, uint32_t rows, int32_t result, uint32_t kernel,
                          bool single);
@@ -1752,6 +1753,20 @@ int32_t machine::host_cursor_call(uint32_t record)
     return static_cast<int32_t>(execute(ectx, ectx->host_handle, ictx->call_handle, &view, ictx->unit));
 }
 
+// A fetch's head, for a cursor and a ref cursor alike: one whose last fetch found no row
+// (flags & 4) goes on to p with the condition EQUAL at once (false); else the record's state
+// marks the fetch.
+bool machine::fetch_starts(uint32_t at, int32_t p, uint32_t record, uint16_t flags)
+{
+    if (flags & 4) {
+        cond = PMC_EQUAL;
+        jump(at, p);
+        return false;
+    }
+    set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | 64));
+    return true;
+}
+
 // A fetch's tail, for a cursor and a ref cursor alike: the record's state, row count and
 // flags from the host's status, the condition code, and on to p when no row came.
 void machine::fetched_status(uint32_t at, int32_t p, uint32_t record, uint16_t flags, int32_t result)
@@ -1933,13 +1948,9 @@ void machine::cursor_op(uint32_t at, int opcode)
             raise(1001);
             return;
         }
-        uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
-        if (flags & 4) {
-            cond = PMC_EQUAL;
-            jump(at, p);
+        const uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        if (!fetch_starts(at, p, record, flags))
             return;
-        }
-        set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | 64));
         const int32_t result = host_cursor_call(record);
         if (result == 0 || result == 1403)
             st(record + PMC_CURSOR_KERNEL_WORD, 0);
@@ -2191,13 +2202,9 @@ void machine::ref_cursor_op(uint32_t at, int opcode)
             raise(1001);
             return;
         }
-        uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
-        if (flags & 4) {
-            cond = PMC_EQUAL;
-            jump(at, p);
+        const uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        if (!fetch_starts(at, p, record, flags))
             return;
-        }
-        set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | 64));
         psi_host_callback execute = slot(30);
         const int32_t result = execute ? ref_host_call(record, execute) : 6509;
         fetched_status(at, p, record, flags, result);
