@@ -2722,7 +2722,6 @@ struct machine::fast_calls {
     };
     static constexpr uint32_t kKept = 8;
     call ring[kKept];
-    uint32_t count;
 };
 
 // What fast_path() holds while it runs: what a set-up found of memory (the two windows
@@ -2772,6 +2771,10 @@ struct machine::fast_regs {
     // offset in the stack window, its stack's top and its first instruction.
     uint32_t entered_offset, entered_top;
     const uint8_t *entered_at;
+    // How many frames the path made for calls since it last found the stack window (the
+    // newest kept at fast_calls::ring[(calls_kept - 1) % kKept]); apart from the ring, which
+    // lies in memory, so that it stays in a register.
+    uint32_t calls_kept;
     // What the path returns with when a helper says fast_go::leave.
     qrt_next leave;
 
@@ -3706,7 +3709,7 @@ enum class machine::fast_go : uint8_t {
     const qaddr caller = static_cast<qaddr>(get32(r.frame_real + FRAME_CALLER));
     // A frame the path made itself, left for the caller it was made from: the caller's
     // record where the bases kept for it say.
-    const fast_calls::call *const from = calls.count ? &calls.ring[(calls.count - 1) % fast_calls::kKept] : nullptr;
+    const fast_calls::call *const from = r.calls_kept ? &calls.ring[(r.calls_kept - 1) % fast_calls::kKept] : nullptr;
     const bool kept_caller = from && from->callee == r.frame && from->frame == caller && from->frame_real;
     const uint8_t *const caller_args = kept_caller ? from->frame_real + FRAME_ARGS
                                        : caller    ? fast_mem(r, caller + FRAME_ARGS, 4, false)
@@ -3731,7 +3734,7 @@ enum class machine::fast_go : uint8_t {
     if (ip - code_start <= r.last_start && sp - r.stack_start <= r.stack_length) {
         if (kept_caller && from->args == i) {
             // Back in the caller with the bases it had at the call.
-            --calls.count;
+            --r.calls_kept;
             r.take_bases(*from);
             r.top = sp - r.stack_start;
             r.q = r.code_at + (ip - code_start);
@@ -3828,7 +3831,7 @@ qrt_next machine::fast_path()
     r.shapes_epoch = 0;
     r.shape_bias = 0;
     fast_calls calls;
-    calls.count = 0;
+    r.calls_kept = 0;
     // A run's first instruction, its entry's ENTER, done as below before anything else is
     // found: the path then sets itself up once, for the frame the ENTER made.
     if (code_real && code_generation == *generation && !code_writable && code_length >= 4 &&
@@ -3844,7 +3847,7 @@ frame_reload:
     // A call or a return leaves the windows as they were while no region has gone away; the
     // code position, the stack and the frame's bases are found again here, and the bases
     // kept for the callers hold for another stack window no more.
-    calls.count = 0;
+    r.calls_kept = 0;
     if (!code_real || code_generation != r.gen || code_length < 4 || ip - code_start > code_length - 4)
         return qrt_next::dispatch;
     // Code that code may write (reached by a jump into a heap block) is the general path's:
@@ -4389,14 +4392,14 @@ entered:
     // new frame at entered_offset in the stack window, its arguments at the caller's top),
     // the caller's kept for the return (note 5); at entered_at, its stack's top at
     // entered_top.
-    calls.ring[calls.count++ % fast_calls::kKept] = {r.stack_start + r.entered_offset,
-                                                     r.frame,
-                                                     r.args,
-                                                     r.frame_real,
-                                                     r.args_real,
-                                                     r.frame_offset,
-                                                     r.args_offset,
-                                                     r.statement_room};
+    calls.ring[r.calls_kept++ % fast_calls::kKept] = {r.stack_start + r.entered_offset,
+                                                      r.frame,
+                                                      r.args,
+                                                      r.frame_real,
+                                                      r.args_real,
+                                                      r.frame_offset,
+                                                      r.args_offset,
+                                                      r.statement_room};
     r.frame = r.stack_start + r.entered_offset;
     r.args = r.stack_start + r.top;
     r.frame_offset = r.entered_offset;
