@@ -2798,6 +2798,20 @@ struct machine::fast_regs {
         args_offset = from.args_offset;
         statement_room = from.statement_room;
     }
+    // The writes of x := x + literal (fast_path's add_literal and argument_add_literal), in
+    // their instructions' order: the scratch words the second literal (0) goes through, the
+    // words the pushes leave below the stack's top (the sum v, its indicator, the literal),
+    // and the pair stored at base, the indicator at offset `indicator`, then the value.
+    [[gnu::always_inline]] void put_literal_sum(uint8_t *base, uint8_t indicator, uint8_t value, int32_t v,
+                                                int32_t literal)
+    {
+        std::memset(scratch, 0, 2);
+        put32(stack + top - 4, v);
+        put32(stack + top - 8, 0);
+        put32(stack + top - 12, literal);
+        put32(base + indicator, 0);
+        put32(base + value, v);
+    }
     // Room below the stack's top for a whole statement's pushes (see statement_room).
     [[gnu::always_inline]] bool statement_fits() const { return top - 16 < statement_room && q <= statement_last; }
     // An operand's reference for a NUMBER assignment (fast_number_statement) and the bytes of
@@ -4039,12 +4053,7 @@ add_literal:
     if (r.top - 16 < r.statement_room && r.scratch && scratch_length >= 2 && !get16(r.frame_real + r.q[5])) {
         int32_t v;
         if (!sum_overflows(r.q[8], get32(r.frame_real + r.q[2]), r.q[7], &v)) {
-            std::memset(r.scratch, 0, 2);
-            put32(r.stack + r.top - 4, v);
-            put32(r.stack + r.top - 8, 0);
-            put32(r.stack + r.top - 12, r.q[7]);
-            put32(r.frame_real + r.q[12], 0);
-            put32(r.frame_real + r.q[15], v);
+            r.put_literal_sum(r.frame_real, r.q[12], r.q[15], v, r.q[7]);
             QRT_FAST_NEXT(16);
         }
     }
@@ -4057,12 +4066,7 @@ argument_add_literal:
         int32_t v;
         if (r.args_word_apart(r.q[2]) && r.args_word_apart(0) && !get16(r.args_real) &&
             !sum_overflows(r.q[7], get32(r.args_real + r.q[2]), r.q[6], &v)) {
-            std::memset(r.scratch, 0, 2);
-            put32(r.stack + r.top - 4, v);
-            put32(r.stack + r.top - 8, 0);
-            put32(r.stack + r.top - 12, r.q[6]);
-            put32(r.args_real + r.q[11], 0);
-            put32(r.args_real + r.q[14], v);
+            r.put_literal_sum(r.args_real, r.q[11], r.q[14], v, r.q[6]);
             QRT_FAST_NEXT(15);
         }
     }
