@@ -15,7 +15,10 @@
 //  5. The instructions of integer loops run first on the fast path (fast_path()), which
 //     checks every access against the cached code and memory windows and hands anything
 //     else, undone, to the general path; the two must agree bit for bit, which
-//     tests/fast_path_test.cpp checks on random programs.
+//     tests/fast_path_test.cpp checks on random programs. Its registers live in one record
+//     (fast_regs); a handler is a label that does its instruction in a few lines or calls
+//     a helper of its own, inlined by force so that the record stays in registers, which
+//     says where the path goes on (fast_go).
 //  6. A loop whose steps are all statements the path does (see loop_steps) runs round in
 //     run_loop() without the path's dispatch between them; it stops before any step whose
 //     handler would take another way, and that handler does the step, so the loop leaves
@@ -1510,9 +1513,9 @@ enum code_shape : uint8_t {
     SHAPE_RESULT_PAIR, SHAPE_LEAF_CALL, SHAPE_COUNT
 };
 
-// The bytes of a NUMBER operand that number_statement reads in place: the storage of a frame
-// slot (STORAGE_NUMBER or STORAGE_TEXT 106) or a constant (ADDRESS of the constant area by an
-// 8- or 16-bit offset); 0 for anything else.
+// The bytes of a NUMBER operand that fast_number_statement reads in place: the storage of a
+// frame slot (STORAGE_NUMBER or STORAGE_TEXT 106) or a constant (ADDRESS of the constant area
+// by an 8- or 16-bit offset); 0 for anything else.
 uint32_t number_operand_bytes(const uint8_t *at)
 {
     if ((at[0] == QOP_STORAGE_NUMBER || at[0] == QOP_STORAGE_TEXT) && at[1] == 106)
@@ -1525,7 +1528,7 @@ uint32_t number_operand_bytes(const uint8_t *at)
 }
 
 // A NUMBER assignment of a sum, difference or product at q, in either of the forms compiled
-// code gives it (see number_statement), all its bytes before the window's last four: its
+// code gives it (see fast_number_statement), all its bytes before the window's last four: its
 // shape, or 0.
 uint8_t number_shape(const uint8_t *q)
 {
@@ -1850,7 +1853,7 @@ uint16_t get16(const uint8_t *q)
     return v;
 }
 
-// A NUMBER assignment done in place (see number_in_place in fast_path()): its operands as
+// A NUMBER assignment done in place (see fast_regs::number_in_place): its operands as
 // their instructions name them, each a frame slot's words (its value in its own storage
 // unless the storage word says otherwise) or a constant's value (nullptr where its first
 // bytes lie past the constant area), the references the instructions push, and the slot s
@@ -2706,585 +2709,146 @@ inline __attribute__((always_inline)) void machine::fast_frame_instance(const ui
     }
 }
 
-qrt_next machine::fast_path()
-{
-    // An operand in the constant area before the unit's constants were looked up.
-    bool constants_wanted = false;
-    // The shapes of the code window's instructions: found when the window is, and again
-    // after anything that may have run a host's nested run, which may have replaced them.
-    uint8_t *shapes = nullptr;
-    uint32_t shapes_epoch = 0;
-    // The shapes' address less the code window's: the shape of the byte at q is at q plus
-    // this, one addition in each dispatch where the offset in the window would take two
-    // more instructions and a register.
-    uintptr_t shape_bias = 0;
-    // The frames the path made itself by a local call, the newest last (a ring: older ones
-    // are written over), each with its caller's bases as they stood in the stack window, so
-    // that the return to the caller takes them back instead of finding them again (note 5).
-    struct kept_call {
+// ---- The fast path's registers and its helpers
+
+// The frames the path made itself by a local call, the newest last (a ring: older ones are
+// written over), each with its caller's bases as they stood in the stack window, so that the
+// return to the caller takes them back instead of finding them again (note 5).
+struct machine::fast_calls {
+    struct call {
         qaddr callee, frame, args;
         uint8_t *frame_real, *args_real;
         uint32_t frame_offset, args_offset, statement_room;
     };
-    constexpr uint32_t kKeptCalls = 8;
-    kept_call kept[kKeptCalls];
-    uint32_t kept_count = 0;
-    // A run's first instruction, its entry's ENTER, done as below before anything else is
-    // found: the path then sets itself up once, for the frame the ENTER made.
-    if (code_real && code_generation == *generation && !code_writable && code_length >= 4 &&
-        ip - code_start <= code_length - 4 && code_real[ip - code_start] == QOP_ENTER) {
-        start_ip = ip++;
-        const qrt_next after = enter_here();
-        if (after != qrt_next::poll || *interrupt || e)
-            return after;
-    }
-reload:
-    const uint32_t gen = *generation;
-    // The two memory windows, each with the length open to reads and the length open to
-    // writes (0 for a stale window, or for writes to a read-only one).
-    uint8_t *const real0 = windows[0].real, *const real1 = windows[1].real;
-    const qaddr start0 = windows[0].start, start1 = windows[1].start;
-    const uint32_t read0 = windows[0].generation == gen ? windows[0].length : 0;
-    const uint32_t read1 = windows[1].generation == gen ? windows[1].length : 0;
-    const uint32_t write0 = windows[0].writable ? read0 : 0, write1 = windows[1].writable ? read1 : 0;
-    const auto in_windows = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
+    static constexpr uint32_t kKept = 8;
+    call ring[kKept];
+};
+
+// What fast_path() holds while it runs: what a set-up found of memory (the two windows
+// with the lengths open to reads and to writes, the scratch words, the constant area), the
+// stack window, the frame's bases, and the instruction registers (q at the instruction, top
+// the stack's offset in its window, cond, the length of the instruction an operand was
+// found for). One local of fast_path(), handed by reference only to helpers inlined by
+// force, so that the compiler keeps its fields in registers as it would plain locals.
+struct machine::fast_regs {
+    // Memory (reload).
+    uint32_t gen;
+    uint8_t *real0, *real1;
+    qaddr start0, start1;
+    uint32_t read0, read1, write0, write1;  // 0 for a stale window, or for writes to a read-only one
+    uint8_t *scratch;
+    // The constant area (frame_reload): the bytes of it one window holds.
+    bool constants_known;
+    bool constants_wanted;  // an operand in the constant area before the unit's constants were looked up
+    qaddr constants_at;
+    uint32_t constants_room;
+    uint8_t *constants_real;
+    // The code window and the stack window (frame_reload).
+    bool pending;
+    const uint8_t *code_at, *code_last, *statement_last;
+    uint32_t last_start;
+    const int32_t *interrupt_word;
+    uint8_t *stack;
+    qaddr stack_start;
+    uint32_t stack_length;
+    // The frame's bases (frame_switch).
+    qaddr frame, args;
+    uint8_t *frame_real, *args_real;
+    uint32_t frame_offset, args_offset, statement_room;
+    // The instruction.
+    const uint8_t *q;
+    uint32_t top;
+    int32_t cond;
+    uint32_t length;
+    // The shapes of the code window's instructions (fast_find_shapes), and their address less
+    // the code window's: the shape of the byte at q is at q plus this, one addition in each
+    // dispatch where the offset in the window would take two more instructions and a
+    // register.
+    uint8_t *shapes;
+    uint32_t shapes_epoch;
+    uintptr_t shape_bias;
+    // Where the callee of a local call made here goes on (fast_path's entered): its frame's
+    // offset in the stack window, its stack's top and its first instruction.
+    uint32_t entered_offset, entered_top;
+    const uint8_t *entered_at;
+    // How many frames the path made for calls since it last found the stack window (the
+    // newest kept at fast_calls::ring[(calls_kept - 1) % kKept]); apart from the ring, which
+    // lies in memory, so that it stays in a register.
+    uint32_t calls_kept;
+    // What the path returns with when a helper says fast_go::leave.
+    qrt_next leave;
+
+    [[gnu::always_inline]] uint8_t *in_windows(qaddr a, uint32_t bytes, bool write) const
+    {
         const uint32_t offset0 = a - start0, offset1 = a - start1;
         if (uint64_t{offset0} + bytes <= (write ? write0 : read0))
             return real0 + offset0;
         if (uint64_t{offset1} + bytes <= (write ? write1 : read1))
             return real1 + offset1;
         return nullptr;
-    };
-    // The accessors take one another by reference: copies of their closures, built at every
-    // entry to the path (each return from the general path), cost more than the accesses.
-    const auto mem = [&](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
-        if (uint8_t *const hit = in_windows(a, bytes, write))
-            return hit;
-        return fast_spare_access(a, bytes, write);
-    };
-    // The same with the spares tried inline, for a result stored through the host's argument
-    // vector into its value block, which lie in them run after run.
-    const auto mem_or_spare = [&](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
-        if (uint8_t *const hit = in_windows(a, bytes, write))
-            return hit;
-        if (uint8_t *const hit = fast_spare_hit(a, bytes, write))
-            return hit;
-        return fast_spare_access(a, bytes, write);
-    };
-    // The scratch words as the general path last found them (see other_operand), or as
-    // their region holds them.
-    if (scratch_generation != gen || !scratch_real) {
-        qaddr start;
-        uint32_t length;
-        bool writable;
-        const uint8_t *const real = qrm_find_region(er, er->scratch, &start, &length, &writable);
-        if (real && writable && er->scratch - start < length) {
-            scratch_real = const_cast<uint8_t *>(real) + (er->scratch - start);
-            scratch_length = length - (er->scratch - start);
-            scratch_generation = gen;
-        }
     }
-    uint8_t *const scratch = scratch_generation == gen ? scratch_real : nullptr;
-frame_reload:
-    // A call or a return leaves the windows as they were while no region has gone away; the
-    // code position, the stack and the frame's bases are found again here, and the bases
-    // kept for the callers hold for another stack window no more.
-    kept_count = 0;
-    if (!code_real || code_generation != gen || code_length < 4 || ip - code_start > code_length - 4)
-        return qrt_next::dispatch;
-    // Code that code may write (reached by a jump into a heap block) is the general path's:
-    // the shapes hold only for bytes that cannot change under them.
-    if (code_writable)
-        return qrt_next::dispatch;
-    // An entry's ENTER (a run's first instruction), done as the general path does it before
-    // the stack is looked for: the stack a run starts on is the host's argument vector,
-    // which no window holds, and the frame is found again just after.
-    if (code_real[ip - code_start] == QOP_ENTER) {
-        start_ip = ip++;
-        const qrt_next after = enter_here();
-        if (after != qrt_next::poll || *interrupt || e)
-            return after;
-        if (*generation != gen)
-            goto reload;
-        goto frame_reload;
+    // The bases a frame had when the path called from it (fast_calls).
+    [[gnu::always_inline]] void take_bases(const fast_calls::call &from)
+    {
+        frame = from.frame;
+        args = from.args;
+        frame_real = from.frame_real;
+        args_real = from.args_real;
+        frame_offset = from.frame_offset;
+        args_offset = from.args_offset;
+        statement_room = from.statement_room;
     }
-    shapes = window_shapes();
-    shapes_epoch = state->shapes_replaced;
-    shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_real);
-    // The stack window (note 1).
-    uint8_t *stack;
-    qaddr stack_start;
-    uint32_t stack_length;
-    if (write0 && sp - start0 <= write0) {
-        stack = real0, stack_start = start0, stack_length = write0;
-    } else if (write1 && sp - start1 <= write1) {
-        stack = real1, stack_start = start1, stack_length = write1;
-    } else if (code_real[ip - code_start] == QOP_RETURN) {
-        // A return takes its stack from the frame it leaves, so it is done here even when sp
-        // lies in no window, as after the exit from a function's outermost block.
-        const qrt_next after = return_at_ip();
-        if (after != qrt_next::poll || *interrupt || e)
-            return after;
-        if (*generation != gen)
-            goto reload;
-        goto frame_reload;
-    } else {
-        // The stack's region put into the first window as refill() puts it there, as after a
-        // frame made by the general path, which writes the frame's record by its real bytes.
-        qaddr start;
-        uint32_t length;
-        bool writable;
-        const uint8_t *const real = qrm_find_region(er, sp, &start, &length, &writable);
-        if (!real || !writable || !length || sp - start > length)
-            return qrt_next::dispatch;
-        windows[1] = windows[0];
-        windows[0] = {const_cast<uint8_t *>(real), start, length, true, gen};
-        goto reload;
+    // The writes of x := x + literal (fast_path's add_literal and argument_add_literal), in
+    // their instructions' order: the scratch words the second literal (0) goes through, the
+    // words the pushes leave below the stack's top (the sum v, its indicator, the literal),
+    // and the pair stored at base, the indicator at offset `indicator`, then the value.
+    [[gnu::always_inline]] void put_literal_sum(uint8_t *base, uint8_t indicator, uint8_t value, int32_t v,
+                                                int32_t literal)
+    {
+        std::memset(scratch, 0, 2);
+        put32(stack + top - 4, v);
+        put32(stack + top - 8, 0);
+        put32(stack + top - 12, literal);
+        put32(base + indicator, 0);
+        put32(base + value, v);
     }
-    const bool constants_known = unit() == based_unit;
-    const qaddr constants_at = constants_start;
-    // The bytes of the constant area that one window holds, found once here: a constant
-    // operand inside them is one compare. Others go through both windows as before.
-    uint32_t constants_room = 0;
-    uint8_t *constants_real = nullptr;
-    if (constants_known) {
-        const uint32_t offset0 = constants_at - start0, offset1 = constants_at - start1;
-        if (constants_found_real && constants_found_at == constants_at && constants_found_generation == gen) {
-            // Found in its region by an earlier set-up (this run's or the record's last), which
-            // no unmapping has moved since: a window that holds the area holds that whole
-            // region, so it would give the same bytes.
-            constants_real = const_cast<uint8_t *>(constants_found_real), constants_room = constants_found_room;
-        } else if (offset0 < read0) {
-            constants_real = real0 + offset0, constants_room = read0 - offset0;
-        } else if (offset1 < read1) {
-            constants_real = real1 + offset1, constants_room = read1 - offset1;
-        } else {
-            // In neither window: the constants' own region, as the general path would find it.
-            qaddr start;
-            uint32_t length;
-            bool writable;
-            if (const uint8_t *const real = qrm_find_region(er, constants_at, &start, &length, &writable);
-                real && constants_at - start < length) {
-                constants_real = const_cast<uint8_t *>(real) + (constants_at - start);
-                constants_room = length - (constants_at - start);
-                constants_found_real = constants_real, constants_found_room = constants_room;
-                constants_found_at = constants_at, constants_found_generation = gen;
-            }
+    // Room below the stack's top for a whole statement's pushes (see statement_room).
+    [[gnu::always_inline]] bool statement_fits() const { return top - 16 < statement_room && q <= statement_last; }
+    // An operand's reference for a NUMBER assignment (fast_number_statement) and the bytes of
+    // its instruction at `at`, 0 for anything else. A constant lies in the unit's constant
+    // area, a region apart from the stack.
+    [[gnu::always_inline]] uint32_t number_reference(const uint8_t *at, qaddr &ref, bool &constant) const
+    {
+        constant = at[0] == QOP_ADDRESS;
+        if ((at[0] == QOP_STORAGE_NUMBER || at[0] == QOP_STORAGE_TEXT) && at[1] == 106) {
+            const int32_t word = get32(frame_real + at[2] + SLOT_STORAGE);
+            ref = word ? static_cast<qaddr>(word) : frame + at[2] + SLOT_OWN;
+            return 3;
         }
-    }
-    const bool pending = e != 0;
-    const uint8_t *const code_at = code_real;
-    // The last instruction start with 4 bytes after it (note 3).
-    const uint8_t *const code_last = code_real + (code_length - 4);
-    const uint32_t last_start = code_length - 4;
-    const int32_t *const interrupt_word = interrupt;
-    // A call or return whose new position lies in the same code window and whose new stack
-    // lies in the same stack window, with the same constants, finds only these again.
-    const auto same_windows = [&]() {
-        return code_real == code_at && code_generation == gen && ip - code_start <= last_start &&
-               sp - stack_start <= stack_length && (unit() == based_unit) == constants_known &&
-               constants_start == constants_at;
-    };
-frame_switch:
-    // Frame and argument bases (note 2); a local call the path makes itself, and the return
-    // from it, set them for the new frame (note 5).
-    qaddr frame = b, args = i;
-    uint32_t frame_offset = frame - stack_start, args_offset = args - stack_start;
-    uint8_t *frame_real = uint64_t{frame_offset} + kOperandReach <= stack_length ? stack + frame_offset : nullptr;
-    uint8_t *args_real = uint64_t{args_offset} + kOperandReach <= stack_length ? stack + args_offset : nullptr;
-    const uint8_t *q = code_real + (ip - code_start);
-    uint32_t top = sp - stack_start;
-    int32_t cond = c;
-    qrt_next next = qrt_next::dispatch;
-    uint32_t length = 0;
-
-    // The operand of the instruction at q for an access of the given bytes, and the
-    // instruction's length; nullptr leaves the instruction to the general path.
-    // Inlined into each handler by force: called, it would keep q, top and length in memory
-    // for the whole path.
-    const auto operand = [&](uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
-        const uint8_t mode = q[1];
-        if (mode == 106) {
-            length = 3;
-            return frame_real ? frame_real + q[2] : mem(frame + q[2], bytes, write);
-        }
-        if (mode == 105) {
-            length = 3;
-            return args_real ? args_real + q[2] : mem(args + q[2], bytes, write);
-        }
-        if (mode == 98 || mode == 97) {
-            // The frame or the arguments with no offset, as a function reads its first argument.
-            length = 2;
-            uint8_t *const base = mode == 98 ? frame_real : args_real;
-            return base ? base : mem(mode == 98 ? frame : args, bytes, write);
-        }
-        if (mode == (0x60 | 0x08 | 4)) {
-            // Through the static link, as a nested procedure reaches its parent's variables:
-            // the frame's own link word lies within the frame's checked bytes.
-            length = 4;
-            const uint8_t *link = frame_real ? frame_real + FRAME_STATIC : mem(frame + FRAME_STATIC, 4, false);
-            for (uint32_t n = 0; link && n < q[2]; ++n)
-                link = mem(static_cast<qaddr>(get32(link)) + FRAME_STATIC, 4, false);
-            return link ? mem(static_cast<qaddr>(get32(link)) + q[3], bytes, write) : nullptr;
-        }
-        if ((mode & 0xE7) == (0x60 | 6) && !constants_known) {
-            constants_wanted = true;
-            return nullptr;
-        }
-        if (mode == (0x60 | 0x08 | 6)) {
-            length = 3;
-            if (!write && q[2] + bytes <= constants_room)
-                return constants_real + q[2];
-            return mem(constants_at + q[2], bytes, write);
-        }
-        if (mode == (0x60 | 6)) {
-            // The constant area with no offset.
-            length = 2;
-            if (!write && bytes <= constants_room)
-                return constants_real;
-            return mem(constants_at, bytes, write);
-        }
-        if (mode == (0x60 | 0x08 | 5)) {
-            // The unit's data area by an 8-bit offset, where a cursor's handle is kept.
-            length = 3;
-            return mem(p + q[2], bytes, write);
-        }
-        if (mode < 64) {
-            // A small literal: stored in the record's scratch words, which are the operand.
-            length = 2;
-            if (!scratch || bytes > scratch_length)
-                return nullptr;
-            const int16_t literal = mode;
-            std::memcpy(scratch, &literal, 2);
-            return scratch;
-        }
-        length = 4;
-        if (mode == (0x60 | 0x10 | 6)) {
-            const uint32_t offset = static_cast<uint32_t>(q[2]) << 8 | q[3];
-            if (!write && offset + bytes <= constants_room)
-                return constants_real + offset;
-            return mem(constants_at + offset, bytes, write);
-        }
-        return nullptr;
-    };
-
-    // The machine address of the operand of the instruction at q for the modes found
-    // without reading memory (frame, arguments, the stack with an 8-bit offset, the constant
-    // area with an 8- or 16-bit offset), and the instruction's length; false leaves the instruction to the general path.
-    const auto operand_address = [&](qaddr &address) __attribute__((always_inline)) -> bool {
-        const uint8_t mode = q[1];
-        length = 3;
-        if (mode == 106) {
-            address = frame + q[2];
-            return true;
-        }
-        if (mode == 105) {
-            address = args + q[2];
-            return true;
-        }
-        if (mode == (0x60 | 0x08 | 0)) {
-            address = stack_start + top + q[2];
-            return true;
-        }
-        if ((mode & 0xE7) == (0x60 | 6) && !constants_known) {
-            constants_wanted = true;
-            return false;
-        }
-        if (mode == (0x60 | 0x08 | 6)) {
-            address = constants_at + q[2];
-            return true;
-        }
-        if (mode == 98 || mode == 97 || mode == (0x60 | 6)) {
-            // The frame, the arguments or the constant area with no offset, as a function's
-            // result goes to its first argument.
-            length = 2;
-            address = mode == 98 ? frame : mode == 97 ? args : constants_at;
-            return true;
-        }
-        length = 4;
-        if (mode == (0x60 | 0x10 | 6)) {
-            address = constants_at + (static_cast<uint32_t>(q[2]) << 8 | q[3]);
-            return true;
-        }
-        return false;
-    };
-    // A slot's storage as qrm_slot_storage finds it: its storage word, or its own area when
-    // that word is 0.
-    const auto slot_storage = [&](qaddr slot, qaddr &storage) -> bool {
-        const uint8_t *word = mem(slot + SLOT_STORAGE, 4, false);
-        if (!word)
-            return false;
-        storage = static_cast<qaddr>(get32(word));
-        if (!storage)
-            storage = slot + SLOT_OWN;
-        return true;
-    };
-    // A number (real bytes, length byte first) or NULL stored into a slot as the runtime's
-    // evnsto stores it, by the instruction at q (`bytes` long, leaving the stack at
-    // `top_after`). A slot that gets its storage at this store (a value temporary) is stored
-    // by the runtime's evnsto itself, from the registers the general path holds there, and
-    // what it reports is raised as there. False, with nothing written, leaves the store to
-    // the general path: an error pending on the record under a constraint, a value its
-    // constraint refuses, a slot or storage not wholly inside the windows. `packed` says the
-    // value is a result of the arithmetic other than zero or infinity, which is always in
-    // the packed form evnsto keeps as it is when there is no constraint. A value copied so
-    // leaves where it went in `kept` (its storage's address and real bytes), for the store
-    // that takes it on.
-    struct kept_value {
-        qaddr storage = 0;
-        uint8_t *real = nullptr;
-    };
-    const auto store_number = [&](qaddr slot, const uint8_t *value, bool null, uint32_t bytes,
-                                  uint32_t top_after, bool packed, kept_value *kept = nullptr)
-                                  __attribute__((always_inline)) -> bool {
-        const uint8_t *const words = mem_or_spare(slot, 8, false);
-        if (!words)
-            return false;
-        const int32_t constraint = get32(words);
-        if (constraint == -1) {
-            start_ip = code_start + static_cast<uint32_t>(q - code_at);
-            ip = start_ip + bytes;
-            sp = stack_start + top_after;
-            c = cond;
-            raise_status(::evnsto(er, value, slot, null, 1));
-            return true;
-        }
-        qaddr storage = static_cast<qaddr>(get32(words + SLOT_STORAGE));
-        if (!storage)
-            storage = slot + SLOT_OWN;
-        // The indicator, the length byte and the longest value.
-        uint8_t *const to = mem_or_spare(storage, 3 + 21, true);
-        if (!to || (!null && er->pending && constraint != 0))
-            return false;
-        if (null) {
-            to[0] = to[1] = 0xFF;
-            return true;
-        }
-        if (value == to + 2)
-            return true;
-        // Unconstrained, a value in packed form is stored as it is, as evnsto would.
-        if (constraint == 0 && (packed || numdate::packed_form(value))) {
-            to[0] = to[1] = 0;
-            copy_value(to + 2, value);
-            if (kept)
-                *kept = {storage, to};
-            return true;
-        }
-        numdate::evn_storage result;
-        if (numdate::evnsto(value, constraint, &result, false, true))
-            return false;
-        std::memcpy(to, &result.indicator, 2);
-        std::memcpy(to + 2, result.value, 1u + result.value[0]);
-        return true;
-    };
-    // A number by reference as the general path reads it: the indicator, the length byte
-    // (at most 21 taken) and the bytes after it; nullptr when they lie outside the windows.
-    // Each window is tried once for the whole reference, its length byte and the bytes it
-    // asks for: one translation where a value near the end of its region (a constant at the
-    // end of the constant area) would take three. A reference known to be a constant's tries
-    // the constant area first.
-    const auto number_at = [&](qaddr ref, bool constant = false) __attribute__((always_inline)) -> const uint8_t * {
-        if (constant)
-            if (const uint8_t *found = number_in_window(ref, constants_real, constants_at, constants_room))
-                return found;
-        if (const uint8_t *found = number_in_window(ref, real0, start0, read0))
-            return found;
-        if (const uint8_t *found = number_in_window(ref, real1, start1, read1))
-            return found;
-        if (const uint8_t *found = number_in_window(ref, constants_real, constants_at, constants_room))
-            return found;
-        const uint8_t *const head = fast_spare_access(ref, 3, false);
-        return head && fast_spare_access(ref, 3u + (head[2] > 21 ? 21 : head[2]), false) ? head : nullptr;
-    };
-
-    // A NUMBER assignment of a sum, difference or product done at once, in either of the
-    // forms compiled code gives it, x and y each a frame slot's storage (STORAGE_NUMBER or
-    // STORAGE_TEXT 106) or a constant (ADDRESS of the constant area):
-    //   SLOT_NUMBER 106 s, x, y, NUM_op, DROP, DROP: into s's storage through the pair the
-    //     first instruction pushes;
-    //   x, y, NUM_op, STORAGE_NUMBER 0x68 0, STORE_NUMBER 106 s: into the slot at the top of
-    //     the stack, then from there into s.
-    // Every word the instructions push is written where they leave it, and every value where
-    // they store it, in their order. The statement is done only when none of them would
-    // stop or take another way (an operand NULL or longer than 21 bytes, a result that is
-    // zero or infinity, a slot under a constraint or without storage yet, a value outside
-    // the windows, an exception pending) and when no value read or written lies where an
-    // earlier write of the statement goes, so that the instructions one by one would find
-    // the same bytes; else it returns false with nothing written, and they run one by one.
-    // The stack lies below the frame with room for the pushes (statement()), so no push
-    // reaches a slot of the frame.
-    const auto number_statement = [&]() __attribute__((always_inline)) -> bool {
-        if (pending)
-            return false;
-        const bool through_pair = q[0] == QOP_SLOT_NUMBER;
-        if (through_pair && q[1] != 106)
-            return false;
-        const uint8_t *at = q + (through_pair ? 3 : 0);
-        // An operand's reference and the bytes of its instruction, 0 for anything else. A
-        // constant lies in the unit's constant area, a region apart from the stack.
-        const auto reference = [&](qaddr &ref, bool &constant) __attribute__((always_inline)) -> uint32_t {
-            constant = at[0] == QOP_ADDRESS;
-            if ((at[0] == QOP_STORAGE_NUMBER || at[0] == QOP_STORAGE_TEXT) && at[1] == 106) {
-                const int32_t word = get32(frame_real + at[2] + SLOT_STORAGE);
-                ref = word ? static_cast<qaddr>(word) : frame + at[2] + SLOT_OWN;
-                return 3;
-            }
-            if (!constant || !constants_known)
-                return 0;
-            if (at[1] == (0x60 | 0x08 | 6)) {
-                ref = constants_at + at[2];
-                return 3;
-            }
-            if (at[1] == (0x60 | 0x10 | 6)) {
-                ref = constants_at + (static_cast<uint32_t>(at[2]) << 8 | at[3]);
-                return 4;
-            }
+        if (!constant || !constants_known)
             return 0;
-        };
-        qaddr right = 0, left = 0;
-        bool right_constant = false, left_constant = false;
-        uint32_t bytes = reference(right, right_constant);
-        if (!bytes)
-            return false;
-        at += bytes;
-        if (!(bytes = reference(left, left_constant)))
-            return false;
-        at += bytes;
-        const uint8_t op = at[0];
-        if (op != QOP_NUM_ADD && op != QOP_NUM_SUB && op != QOP_NUM_MUL)
-            return false;
-        // The slot the result goes to and the pushes made before it is written.
-        const qaddr stack_top = stack_start + top;
-        qaddr target = 0, pushes = 0;
-        uint32_t pushed = 0;
-        const uint8_t *to_slot = nullptr;
-        if (through_pair) {
-            if (at[1] != QOP_DROP || at[2] != QOP_DROP)
-                return false;
-            pushes = stack_top - 16;
-            pushed = 16;
-        } else {
-            if (static_cast<uint32_t>(get32(at + 1)) !=
-                (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) ||
-                at[5] != 106)
-                return false;
-            target = stack_top;
-            to_slot = mem(target, 8, false);
-            if (!to_slot || get32(to_slot))
-                return false;
-            pushes = stack_top - 8;
-            pushed = 8;
+        if (at[1] == (0x60 | 0x08 | 6)) {
+            ref = constants_at + at[2];
+            return 3;
         }
-        const qaddr s_slot = frame + (through_pair ? q[2] : at[6]);
-        const uint8_t *const s_words = frame_real + (s_slot - frame);
-        if (get32(s_words))
-            return false;
-        const qaddr s_storage = get32(s_words + SLOT_STORAGE) ? static_cast<qaddr>(get32(s_words + SLOT_STORAGE))
-                                                             : s_slot + SLOT_OWN;
-        qaddr storage = s_storage;
-        if (!through_pair) {
-            storage = get32(to_slot + SLOT_STORAGE) ? static_cast<qaddr>(get32(to_slot + SLOT_STORAGE))
-                                                   : target + SLOT_OWN;
+        if (at[1] == (0x60 | 0x10 | 6)) {
+            ref = constants_at + (static_cast<uint32_t>(at[2]) << 8 | at[3]);
+            return 4;
         }
-        if ((!left_constant && addresses_meet(left, 24, pushes, pushed)) || (!right_constant && addresses_meet(right, 24, pushes, pushed)) ||
-            addresses_meet(storage, 24, pushes, pushed))
-            return false;
-        // The stack slot's storage is written before its storage word is read again and s's
-        // slot and storage are read.
-        if (!through_pair &&
-            (addresses_meet(storage, 24, target + SLOT_STORAGE, 4) || addresses_meet(storage, 24, s_slot, 8) ||
-             addresses_meet(s_storage, 24, pushes, pushed)))
-            return false;
-        const uint8_t *const x = number_at(left, left_constant), *const y = number_at(right, right_constant);
-        uint8_t *const to = mem(storage, 3 + 21, true);
-        uint8_t *const s_to = through_pair ? to : mem(s_storage, 3 + 21, true);
-        if (!x || !y || !to || !s_to || (x[0] | x[1] | y[0] | y[1]) || x[2] > 21 || y[2] > 21)
-            return false;
-        uint8_t result[numdate::EVN_VALUE_SIZE];
-        if (op == QOP_NUM_ADD)
-            numdate::evnadd(x + 2, y + 2, result);
-        else if (op == QOP_NUM_SUB)
-            numdate::evnsub(x + 2, y + 2, result);
-        else
-            numdate::evnmul(x + 2, y + 2, result);
-        if (result[0] < 2 || (result[0] == 2 && result[1] == 0xFF && result[2] == 0x65))
-            return false;
-        if (through_pair) {
-            put32(stack + top - 4, static_cast<int32_t>(s_storage));
-            put32(stack + top - 8, 0);
-            put32(stack + top - 12, static_cast<int32_t>(right));
-            put32(stack + top - 16, static_cast<int32_t>(left));
-            to[0] = to[1] = 0;
-            copy_value(to + 2, result);
-            q = at + 3;
-            return true;
-        }
-        put32(stack + top - 4, static_cast<int32_t>(right));
-        put32(stack + top - 8, static_cast<int32_t>(left));
-        to[0] = to[1] = 0;
-        copy_value(to + 2, result);
-        put32(stack + top - 4, static_cast<int32_t>(storage));
-        if (s_to != to) {
-            s_to[0] = s_to[1] = 0;
-            copy_value(s_to + 2, to + 2);
-        }
-        q = at + 7;
-        return true;
-    };
-
-    // By shape: the instructions done one by one, in the order of their handlers, then the
-    // whole statements; a LOAD_WORD that begins no pair is done as a LOAD is.
-    static const void *const shape_handlers[] = {
-        &&decode, &&none, &&load, &&store, &&add_l, &&cmp_l, &&inc_l, &&push_zero, &&drop, &&add, &&int_cmp,
-        &&jump16, &&call_local, &&ret, &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of,
-        &&num_arith, &&store_num, &&load, &&slot_of, &&push_minus_one, &&general, &&enter_block,
-        &&leave_blocks, &&handler, &&none, &&load_word, &&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
-        &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step, &&loop,
-        &&number_through_pair, &&number_into_stack, &&field_read, &&null_test, &&number_result,
-        &&result_pair, &&leaf_call,
-    };
-    static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
-    static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_HANDLER} == 27);
-#define QRT_FAST_DISPATCH()                                                                     \
-    do {                                                                                        \
-        if (q > code_last)                                                                      \
-            goto tail;                                                                          \
-        goto *shape_handlers[*reinterpret_cast<const uint8_t *>(shape_bias + reinterpret_cast<uintptr_t>(q))]; \
-    } while (0)
-#define QRT_FAST_NEXT(bytes) \
-    do {                     \
-        q += (bytes);        \
-        QRT_FAST_DISPATCH(); \
-    } while (0)
-
-    // Whole statements of integer code, each done at once from its frame words, literals
-    // and constants when nothing in it leaves the path (a NULL, an overflow), the words its
-    // instructions push and pop again written where they would leave them: below the stack
-    // pointer is not always dead, as a frame whose pushes run past its own stack area
-    // writes into its caller's. The stack must lie below the frame, so that no push reaches
-    // a frame operand read after it, with room for the pushes the instructions one by one
-    // would make; the statement's 16 bytes must lie before the window's last four, which
-    // its shape says (decode_shape).
-    uint32_t statement_room = push_room(frame_real, frame_offset);
-    // Where the callee of a local call made here goes on (see entered).
-    uint32_t entered_offset = 0, entered_top = 0;
-    const uint8_t *entered_at = nullptr;
-    // A NUMBER assignment (number_statement) needs the same room for its pushes; its bytes
-    // were matched before the window's last four by its shape.
-    const uint8_t *const statement_last = code_last - 12;
-    const auto statement = [&]() __attribute__((always_inline)) {
-        return top - 16 < statement_room && q <= statement_last;
-    };
-    // A NUMBER assignment of the shapes above done in place when its variables keep their
-    // values in their own slots (storage word 0) and under no constraint, as unconstrained
-    // locals do: each operand read where it lies and the result written straight into the
-    // storage it goes to, no window looked up. It holds what number_statement tests byte by
-    // byte: the frame's slots and their own storage lie in the stack window (kOperandReach);
-    // the pushes lie below the frame, where no slot of the frame and none of its values
-    // lie; a constant lies in the constant area, a region of its own; in the second form,
-    // the stack slot the result goes to first ends before the variable's slot, whose words
-    // the store reads after that slot is written. Anything else is left to number_statement.
-    const auto number_in_place = [&]() __attribute__((always_inline)) -> bool {
+        return 0;
+    }
+    // A NUMBER assignment of the shapes of fast_number_statement done in place when its
+    // variables keep their values in their own slots (storage word 0) and under no
+    // constraint, as unconstrained locals do: each operand read where it lies and the result
+    // written straight into the storage it goes to, no window looked up. It holds what
+    // fast_number_statement tests byte by byte: the frame's slots and their own storage lie
+    // in the stack window (kOperandReach); the pushes lie below the frame, where no slot of
+    // the frame and none of its values lie; a constant lies in the constant area, a region
+    // of its own; in the second form, the stack slot the result goes to first ends before
+    // the variable's slot, whose words the store reads after that slot is written. Anything
+    // else is left to fast_number_statement.
+    [[gnu::always_inline]] bool number_in_place()
+    {
         const uint8_t *end;
         const number_place n =
             find_number_place(q, frame_real, frame, constants_real, constants_at, constants_room, &end);
@@ -3293,687 +2857,474 @@ frame_switch:
             return false;
         q = end;
         return true;
-    };
+    }
+    // An argument word at `offset` that lies apart from where a statement's 16 bytes of
+    // pushes go (a function's arguments lie in the caller's frame).
+    [[gnu::always_inline]] bool args_word_apart(uint32_t offset) const
+    {
+        const uint32_t at = args_offset + offset;
+        return at >= top || at + 4 <= top - 16;
+    }
+    // A frame (106) or argument (105) word at `offset`, when it lies apart from where the
+    // 16 bytes of pushes go (a procedure's arguments lie in the caller's frame, below its
+    // own); nullptr otherwise.
+    [[gnu::always_inline]] const uint8_t *word_apart(uint8_t mode, uint8_t offset) const
+    {
+        uint8_t *const base = mode == 106 ? frame_real : mode == 105 ? args_real : nullptr;
+        const uint32_t at = (mode == 106 ? frame_offset : args_offset) + offset;
+        return base && (at >= top || at + 4 <= top - 16) ? base + offset : nullptr;
+    }
+};
 
-    QRT_FAST_DISPATCH();
-decode: {
-    // The first time the path comes to this byte: its shape kept for the next.
-    uint8_t shape = decode_shape(q, code_last);
-    if (shape == SHAPE_PLAIN + int{FAST_CALL_LOCAL} && leaf_call_at(q, code_at, code_last))
-        shape = SHAPE_LEAF_CALL;
-    shapes[q - code_at] = shape;
-    goto *shape_handlers[shape];
+// A value stored by fast_store_number: its storage's address and real bytes.
+struct machine::fast_kept_value {
+    qaddr storage = 0;
+    uint8_t *real = nullptr;
+};
+
+// The shapes of the code window (window_shapes) for the path, its first byte at code.
+[[gnu::always_inline]] inline void machine::fast_find_shapes(fast_regs &r, const uint8_t *code)
+{
+    r.shapes = window_shapes();
+    r.shapes_epoch = state->shapes_replaced;
+    r.shape_bias = reinterpret_cast<uintptr_t>(r.shapes) - reinterpret_cast<uintptr_t>(code);
 }
-compare_pairs:
-    // A variable's pair compared with another's (a loop's bound test, its jump next):
-    // LOAD_WORD 106 x, LOAD_SHALF 106 y, LOAD_WORD or LOAD 106 z, CMP 106 w.
-    if (top - 16 < statement_room && !get16(frame_real + q[5]) && !get16(frame_real + q[11])) {
-        cond = compare_code(get32(frame_real + q[2]), get32(frame_real + q[8]));
-        put32(stack + top - 4, get32(frame_real + q[2]));
-        put32(stack + top - 8, static_cast<int16_t>(get16(frame_real + q[5])));
-        put32(stack + top - 12, get32(frame_real + q[8]));
-        q += 12;
-        if (kFast.of[q[0]] == FAST_JUMP16)
-            goto jump16;
-        if (kFast.of[q[0]] == FAST_JUMP8)
-            goto jump8;
-        QRT_FAST_DISPATCH();
-    }
-    goto load_word;
-loop:
-    // Entered once for all the rounds a run makes.
-    QRT_COLD_LABEL
-    {
-    // A loop's head: its steps run round at once (loop_at), and then the step it stopped
-    // before is done by its own handler, from the registers the steps before it left.
-    static const void *const step_handlers[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
-                                                &&inc_l,         &&line_number, &&jump16,    &&jump8,
-                                                &&number_through_pair, &&number_into_stack};
-    loop_entry le{code_last,      gen,           frame_real,   scratch,     frame,
-                  scratch_length, constants_real, constants_room, constants_at, stack + top,
-                  stack_start + top, top - 16 < statement_room && !pending, interrupt_word, cond, 0, false};
-    const uint32_t at = loop_at(q, le);
-    if (le.kind == 0xFF)
-        goto *shape_handlers[statement_shape(q, code_last)];
-    cond = le.cond;
-    if (le.demote)
-        shapes[q - code_at] = statement_shape(q, code_last);
-    q += at;
-    goto *step_handlers[le.kind];
+
+// A jump to offset `to` of the code window, a poll point: true when the path returns `next`
+// (a poll when there is something to poll) with the registers at the target, as for a target
+// outside the window or too near its end, which the general path fetches from.
+[[gnu::always_inline]] inline bool machine::fast_jump_leaves(fast_regs &r, uint32_t to, qrt_next &next)
+{
+    const bool poll = *r.interrupt_word || r.pending;
+    if (!poll && to <= r.last_start)
+        return false;
+    if (poll)
+        next = qrt_next::poll;
+    ip = code_start + to;
+    sp = r.stack_start + r.top;
+    c = r.cond;
+    return true;
 }
-add_literal:
-    // x := x + literal, stored pair by pair (indicator, then value); the literals go
-    // through the scratch words as operands do, the second one left there.
-    // LOAD_WORD 106 x, LOAD_SHALF 106 y, LOAD_SHALF literal, ADD 0, STORE 106 y', STORE 106 x'.
-    if (top - 16 < statement_room && scratch && scratch_length >= 2 && !get16(frame_real + q[5])) {
-        int32_t v;
-        if (!sum_overflows(q[8], get32(frame_real + q[2]), q[7], &v)) {
-            std::memset(scratch, 0, 2);
-            put32(stack + top - 4, v);
-            put32(stack + top - 8, 0);
-            put32(stack + top - 12, q[7]);
-            put32(frame_real + q[12], 0);
-            put32(frame_real + q[15], v);
-            QRT_FAST_NEXT(16);
-        }
-    }
-    goto load_word;
-argument_add_literal:
-    // The same by arguments (a function's n + 1 stored into its result): LOAD_WORD 105 x,
-    // LOAD_SHALF 97, LOAD_SHALF literal, ADD 0, STORE 105 y', STORE 105 x'. The arguments
-    // lie in the caller's frame, so the words read must lie apart from where the pushes go.
-    if (args_real && top >= 16 && scratch && scratch_length >= 2) {
-        const auto apart = [&](uint32_t offset) {
-            const uint32_t at = args_offset + offset;
-            return at >= top || at + 4 <= top - 16;
-        };
-        int32_t v;
-        if (apart(q[2]) && apart(0) && !get16(args_real) && !sum_overflows(q[7], get32(args_real + q[2]), q[6], &v)) {
-            std::memset(scratch, 0, 2);
-            put32(stack + top - 4, v);
-            put32(stack + top - 8, 0);
-            put32(stack + top - 12, q[6]);
-            put32(args_real + q[11], 0);
-            put32(args_real + q[14], v);
-            QRT_FAST_NEXT(15);
-        }
-    }
-    goto load;
-load_word:
-    // A frame word and its frame halfword indicator after it (LOAD_WORD 106 x, LOAD_SHALF
-    // 106 y): an integer variable pushed as its pair.
-    if (frame_real && top >= 8) {
-        put32(stack + top - 4, get32(frame_real + q[2]));
-        top -= 8;
-        put32(stack + top, static_cast<int16_t>(get16(frame_real + q[5])));
-        QRT_FAST_NEXT(6);
-    }
-    goto load;
-add_words:
-    // x := y + z by a frame word's zero indicator (LOAD 106 x, PUSH_ZERO), a frame word,
-    // ADD_L by a frame indicator, the indicator dropped and the value stored (LOAD 106
-    // y, ADD 106 z, DROP, STORE 106 x').
-    if (top - 16 < statement_room && !get16(frame_real + q[9])) {
-        int32_t v;
-        if (!sum_overflows(q[7], get32(frame_real + q[2]), get32(frame_real + q[6]), &v)) {
-            put32(stack + top - 12, get32(frame_real + q[6]));
-            put32(stack + top - 8, 0);
-            put32(stack + top - 4, v);
-            put32(frame_real + q[13], v);
-            QRT_FAST_NEXT(14);
-        }
-    }
-    goto load;
-compare_constant:
-    // A frame word compared with a constant word, each with its zero indicator.
-    // LOAD 106 x, PUSH_ZERO, LOAD constant16, PUSH_ZERO, INT_CMP.
-    if (top - 16 < statement_room && constants_known) {
-        const uint32_t offset = static_cast<uint32_t>(q[6]) << 8 | q[7];
-        if (offset + 4 <= constants_room) {
-            cond = compare_code(get32(frame_real + q[2]), get32(constants_real + offset));
-            put32(stack + top - 4, get32(frame_real + q[2]));
-            put32(stack + top - 8, 0);
-            put32(stack + top - 12, get32(constants_real + offset));
-            put32(stack + top - 16, 0);
-            q += 10;
-            if (kFast.of[q[0]] == FAST_JUMP16)
-                goto jump16;
-            QRT_FAST_DISPATCH();
-        }
-    }
-    goto load;
-sum_left:
-    // a + b or a - b of two frame or argument words with their zero indicators, the sum's
-    // indicator dropped (LOAD, PUSH_ZERO, LOAD, PUSH_ZERO, ADD or SUB, DROP): the sum is
-    // left on the stack for what takes it, as a procedure stores it through a static link.
-    if (top >= 16) {
-        // Each word, when it lies apart from where the pushes go (a procedure's arguments
-        // lie in the caller's frame, below its own).
-        const auto word = [&](uint8_t mode, uint8_t offset) -> const uint8_t * {
-            uint8_t *const base = mode == 106 ? frame_real : mode == 105 ? args_real : nullptr;
-            const uint32_t at = (mode == 106 ? frame_offset : args_offset) + offset;
-            return base && (at >= top || at + 4 <= top - 16) ? base + offset : nullptr;
-        };
-        const uint8_t *const left = word(q[1], q[2]), *const right = word(q[5], q[6]);
-        int32_t v;
-        if (left && right && !sum_overflows(q[8], get32(left), get32(right), &v)) {
-            put32(stack + top - 16, 0);
-            put32(stack + top - 12, get32(right));
-            put32(stack + top - 8, 0);
-            top -= 4;
-            put32(stack + top, v);
-            QRT_FAST_NEXT(10);
-        }
-    }
-    goto load;
-result_store:
-    // A function's result stored into a variable, indicator and then value, once the
-    // argument's pair is dropped: DROP, DROP, STORE 106 a, STORE 106 b, one after the other.
-    if (frame_real && uint64_t{top} + 16 <= stack_length) {
-        put32(frame_real + q[4], get32(stack + top + 8));
-        put32(frame_real + q[7], get32(stack + top + 12));
-        top += 16;
-        QRT_FAST_NEXT(8);
-    }
-    goto drop;
-result_pair:
-    // The pair a NUMBER result goes into (see statement_shape): the storage's address, then
-    // no constraint, as the two instructions push them.
-    if (top >= 8) {
-        put32(stack + top - 4, static_cast<int32_t>(frame + q[2]));
-        put32(stack + top - 8, 0);
-        top -= 8;
-        QRT_FAST_NEXT(4);
-    }
-    goto address;
-call_push:
-    // A function's result pair (0 and the NULL indicator) and a variable's pair pushed for
-    // its call: ZERO, PUSH_MINUS_ONE, LOAD_WORD 106 x, LOAD_SHALF 106 y.
-    if (top - 16 < statement_room) {
-        put32(stack + top - 4, 0);
-        put32(stack + top - 8, -1);
-        put32(stack + top - 12, get32(frame_real + q[4]));
-        put32(stack + top - 16, static_cast<int16_t>(get16(frame_real + q[7])));
-        top -= 16;
-        QRT_FAST_NEXT(8);
-    }
-    goto push_zero;
-load: {
-    // The commonest loads first, read from one code word: a frame or argument word, and
-    // with it the zero indicator that makes it an integer pair when PUSH_ZERO follows.
-    const uint32_t w = get32(q);
-    const uint32_t head = w & 0xFFFF;
-    if ((head == (QOP_LOAD | 106 << 8) || head == (QOP_LOAD | 105 << 8)) && top >= 8) {
-        uint8_t *const base = head == (QOP_LOAD | 106 << 8) ? frame_real : args_real;
-        if (base) {
-            top -= 4;
-            put32(stack + top, get32(base + (w >> 16 & 0xFF)));
-            if (w >> 24 == QOP_PUSH_ZERO) {
-                top -= 4;
-                put32(stack + top, 0);
-                QRT_FAST_NEXT(4);
-            }
-            // The right value of an ADD_L whose indicator is a frame word (a loop's
-            // s := s + i): the add is done here when nothing sends it to the general path.
-            if (w >> 24 == QOP_ADD_L && q + 2 <= code_last && q[4] == 106 && frame_real &&
-                uint64_t{top} + 12 <= stack_length) {
-                uint8_t *const t = stack + top;
-                int32_t v;
-                if (!get16(frame_real + q[5]) && !is_null(get32(t + 4)) &&
-                    !__builtin_add_overflow(get32(t + 8), get32(t), &v)) {
-                    put32(t + 4, 0);
-                    put32(t + 8, v);
-                    top += 4;
-                    QRT_FAST_NEXT(6);
-                }
-            }
-            QRT_FAST_NEXT(3);
-        }
-    }
-    // A constant word and its zero indicator: an integer literal.
-    if (head == (QOP_LOAD | (0x60 | 0x10 | 6) << 8) && q < code_last && q[4] == QOP_PUSH_ZERO &&
-        top >= 8 && constants_known) {
-        const uint32_t offset = (w >> 8 & 0xFF00) | w >> 24;
-        if (offset + 4 <= constants_room) {
-            put32(stack + top - 4, get32(constants_real + offset));
-            top -= 8;
-            put32(stack + top, 0);
-            QRT_FAST_NEXT(5);
-        }
-    }
-    const uint8_t *from = operand(4, false);
-    if (!from || top < 4)
-        goto out;
-    top -= 4;
-    put32(stack + top, get32(from));
-    QRT_FAST_NEXT(length);
+
+// The bytes at a in the path's windows, else in the spares (fast_spare_access).
+[[gnu::always_inline]] inline uint8_t *machine::fast_mem(const fast_regs &r, qaddr a, uint32_t bytes, bool write)
+{
+    if (uint8_t *const hit = r.in_windows(a, bytes, write))
+        return hit;
+    return fast_spare_access(a, bytes, write);
 }
-store: {
-    if (uint64_t{top} + 4 > stack_length)
-        goto out;
-    uint8_t *to = operand(4, true);
-    if (!to)
-        goto out;
-    put32(to, get32(stack + top));
-    top += 4;
-    QRT_FAST_NEXT(length);
+
+// The same with the spares tried inline, for a result stored through the host's argument
+// vector into its value block, which lie in them run after run.
+[[gnu::always_inline]] inline uint8_t *machine::fast_mem_or_spare(const fast_regs &r, qaddr a, uint32_t bytes,
+                                                                  bool write)
+{
+    if (uint8_t *const hit = r.in_windows(a, bytes, write))
+        return hit;
+    if (uint8_t *const hit = fast_spare_hit(a, bytes, write))
+        return hit;
+    return fast_spare_access(a, bytes, write);
 }
-add_l: {
-    // The right value on top, its indicator at the operand, the left pair below.
-    if (uint64_t{top} + 12 > stack_length)
-        goto out;
-    const uint8_t *indicator = operand(2, false);
-    uint8_t *const t = stack + top;
-    if (!indicator || get16(indicator) || is_null(get32(t + 4)))
-        goto out;
-    int32_t v;
-    if (q[0] <= QOP_ADD_L ? __builtin_add_overflow(get32(t + 8), get32(t), &v)
-                          : __builtin_sub_overflow(get32(t + 8), get32(t), &v))
-        goto out;
-    put32(t + 4, 0);
-    put32(t + 8, v);
-    top += 4;
-    QRT_FAST_NEXT(length);
+
+// A call or return whose new position lies in the same code window and whose new stack
+// lies in the same stack window, with the same constants, finds only these again.
+[[gnu::always_inline]] inline bool machine::fast_same_windows(const fast_regs &r)
+{
+    return code_real == r.code_at && code_generation == r.gen && ip - code_start <= r.last_start &&
+           sp - r.stack_start <= r.stack_length && (unit() == based_unit) == r.constants_known &&
+           constants_start == r.constants_at;
 }
-cmp_l: {
-    if (uint64_t{top} + 12 > stack_length)
-        goto out;
-    const uint8_t *indicator = operand(2, false);
-    const uint8_t *const t = stack + top;
-    if (!indicator || get16(indicator) || is_null(get32(t + 4)))
-        goto out;
-    cond = compare_code(get32(t + 8), get32(t));
-    top += 12;
-    QRT_FAST_NEXT(length);
-}
-load_shalf: {
-    const uint8_t *from = operand(2, false);
-    if (!from || top < 4)
-        goto out;
-    int16_t v;
-    std::memcpy(&v, from, 2);
-    top -= 4;
-    put32(stack + top, v);
-    QRT_FAST_NEXT(length);
-}
-null_test:
-    // The indicator against a zero pair (see statement_shape): the four words the pushes
-    // leave below the stack written, the compare's condition set, and on to the jump.
-    if (frame_real && top >= 16) {
-        int16_t v;
-        std::memcpy(&v, frame_real + q[2], 2);
-        put32(stack + top - 4, v);
-        put32(stack + top - 8, 0);
-        put32(stack + top - 12, 0);
-        put32(stack + top - 16, 0);
-        cond = compare_code(v, 0);
-        q += 7;
-        goto jump16;
+
+// The operand of the instruction at q for an access of the given bytes, and the
+// instruction's length; nullptr leaves the instruction to the general path.
+// Inlined into each handler by force: called, it would keep q, top and length in memory
+// for the whole path.
+[[gnu::always_inline]] inline uint8_t *machine::fast_operand(fast_regs &r, uint32_t bytes, bool write)
+{
+    const uint8_t mode = r.q[1];
+    if (mode == 106) {
+        r.length = 3;
+        return r.frame_real ? r.frame_real + r.q[2] : fast_mem(r, r.frame + r.q[2], bytes, write);
     }
-    goto load_shalf;
-inc_l: {
-    uint8_t *cell = operand(8, true);
-    if (!cell)
-        goto out;
-    if (!get16(cell)) {  // a NULL variable stays NULL
-        int32_t v;
-        if (__builtin_add_overflow(get32(cell + 4), q[0] == QOP_INC_L ? 1 : -1, &v))
-            goto out;
-        put32(cell + 4, v);
+    if (mode == 105) {
+        r.length = 3;
+        return r.args_real ? r.args_real + r.q[2] : fast_mem(r, r.args + r.q[2], bytes, write);
     }
-    QRT_FAST_NEXT(length);
-}
-loop_step:
-    // A loop's counter stepped and its jump back to the test (INC_L 106 x, JUMP8 or JUMP16),
-    // the jump taken by its own handler.
-    if (frame_real) {
-        uint8_t *const cell = frame_real + q[2];
-        if (!get16(cell)) {  // a NULL variable stays NULL
-            int32_t v;
-            if (__builtin_add_overflow(get32(cell + 4), q[0] == QOP_INC_L ? 1 : -1, &v))
-                goto inc_l;
-            put32(cell + 4, v);
-        }
-        q += 3;
-        if (q[0] == QOP_JUMP8)
-            goto jump8;
-        goto jump16;
+    if (mode == 98 || mode == 97) {
+        // The frame or the arguments with no offset, as a function reads its first argument.
+        r.length = 2;
+        uint8_t *const base = mode == 98 ? r.frame_real : r.args_real;
+        return base ? base : fast_mem(r, mode == 98 ? r.frame : r.args, bytes, write);
     }
-    goto inc_l;
-push_zero:
-    if (top < 4)
-        goto out;
-    top -= 4;
-    put32(stack + top, 0);
-    QRT_FAST_NEXT(1);
-push_minus_one:
-    if (top < 4)
-        goto out;
-    top -= 4;
-    put32(stack + top, -1);
-    QRT_FAST_NEXT(1);
-drop: {
-    // An integer pair's indicator dropped before its value is stored into a frame word.
-    const uint32_t w = get32(q);
-    if ((w & 0xFFFFFF) == (QOP_DROP | QOP_STORE << 8 | 106 << 16) && frame_real &&
-        uint64_t{top} + 8 <= stack_length) {
-        put32(frame_real + (w >> 24), get32(stack + top + 4));
-        top += 8;
-        QRT_FAST_NEXT(4);
+    if (mode == (0x60 | 0x08 | 4)) {
+        // Through the static link, as a nested procedure reaches its parent's variables:
+        // the frame's own link word lies within the frame's checked bytes.
+        r.length = 4;
+        const uint8_t *link =
+            r.frame_real ? r.frame_real + FRAME_STATIC : fast_mem(r, r.frame + FRAME_STATIC, 4, false);
+        for (uint32_t n = 0; link && n < r.q[2]; ++n)
+            link = fast_mem(r, static_cast<qaddr>(get32(link)) + FRAME_STATIC, 4, false);
+        return link ? fast_mem(r, static_cast<qaddr>(get32(link)) + r.q[3], bytes, write) : nullptr;
     }
-    if (uint64_t{top} + 4 > stack_length)
-        goto out;
-    top += 4;
-    QRT_FAST_NEXT(1);
-}
-add: {
-    if (uint64_t{top} + 16 > stack_length)
-        goto out;
-    uint8_t *const t = stack + top;
-    if (is_null(get32(t)) || is_null(get32(t + 8)))
-        goto out;
-    int32_t v;
-    if (q[0] == QOP_ADD ? __builtin_add_overflow(get32(t + 12), get32(t + 4), &v)
-                        : __builtin_sub_overflow(get32(t + 12), get32(t + 4), &v))
-        goto out;
-    put32(t + 8, 0);
-    put32(t + 12, v);
-    top += 8;
-    QRT_FAST_NEXT(1);
-}
-int_cmp: {
-    if (uint64_t{top} + 16 > stack_length)
-        goto out;
-    const uint8_t *const t = stack + top;
-    cond = is_null(get32(t)) || is_null(get32(t + 8)) ? 8 : compare_code(get32(t + 12), get32(t + 4));
-    top += 16;
-    // A compare is most often followed by its conditional jump.
-    q += 1;
-    if (q <= code_last && kFast.of[q[0]] == FAST_JUMP16)
-        goto jump16;
-    QRT_FAST_DISPATCH();
-}
-jump16: {
-    const uint8_t op = q[0];
-    const bool take = op == QOP_JUMP16 || jumps(cond, op, op <= 238);
-    // The target as an offset in the code window; one outside it (or too near its end) is
-    // left for the general path to fetch from.
-    const uint32_t from = static_cast<uint32_t>(q - code_at);
-    const uint32_t to = take ? from + 3 + (static_cast<uint32_t>(q[1]) << 8 | q[2]) - 32768 : from + 3;
-    // A jump is a poll point.
-    const bool poll = *interrupt_word || pending;
-    if (poll || to > last_start) {
-        if (poll)
-            next = qrt_next::poll;
-        ip = code_start + to;
-        sp = stack_start + top;
-        c = cond;
-        return next;
+    if ((mode & 0xE7) == (0x60 | 6) && !r.constants_known) {
+        r.constants_wanted = true;
+        return nullptr;
     }
-    q = code_at + to;
-    goto *shape_handlers[shapes[to]];
-}
-jump8: {
-    const uint8_t op = q[0];
-    const bool take = op == QOP_JUMP8 || jumps(cond, op, op <= 230);
-    const uint32_t from = static_cast<uint32_t>(q - code_at);
-    const uint32_t to = take ? from + 2 + q[1] - 128 : from + 2;
-    const bool poll = *interrupt_word || pending;
-    if (poll || to > last_start) {
-        if (poll)
-            next = qrt_next::poll;
-        ip = code_start + to;
-        sp = stack_start + top;
-        c = cond;
-        return next;
+    if (mode == (0x60 | 0x08 | 6)) {
+        r.length = 3;
+        if (!write && r.q[2] + bytes <= r.constants_room)
+            return r.constants_real + r.q[2];
+        return fast_mem(r, r.constants_at + r.q[2], bytes, write);
     }
-    q = code_at + to;
-    goto *shape_handlers[shapes[to]];
-}
-line_number: {
-    // A statement's line; with a statement hook to call there, the general path does it.
-    const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(q[1]) << 8 | q[2]);
-    if (hook_wanted(ops, at))
-        goto out;
-    line = at;
-    er->report->call_line = line;
+    if (mode == (0x60 | 6)) {
+        // The constant area with no offset.
+        r.length = 2;
+        if (!write && bytes <= r.constants_room)
+            return r.constants_real;
+        return fast_mem(r, r.constants_at, bytes, write);
     }
-    QRT_FAST_NEXT(3);
-call_local: {
-    // Calls are done by the general path's own calls, from the registers the general path
-    // would have at that point, so their checks, exceptions and internal checks are its
-    // own; they are poll points, and unless there is something to poll the path goes on in
-    // the new frame with its windows found again.
-    const qaddr back = code_start + static_cast<uint32_t>(q - code_at) + 4;
-    const uint32_t levels = q[1];
-    const qaddr target = back + (static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768;
-    start_ip = back - 4;
-    ip = back;
-    sp = stack_start + top;
-    c = cond;
-    const uint32_t entry = target - code_start;
-    if (levels != 0 || uint64_t{entry} + 11 > code_length || code_at[entry] != QOP_ENTER)
-        goto call_elsewhere;
-    // The ENTER in this window, read as enter_at reads it. The callee runs in this unit's
-    // instance, so the constants stay; the code window holds its first instruction when it
-    // lies before the window's last bytes.
-    ip = target + 11;
-    const uint32_t locals = get_be32(code_at + entry + 1), stack_bytes = get_be32(code_at + entry + 5);
-    const uint64_t size = uint64_t{locals} + stack_bytes;
-    machine_heap *const frames = er->frames;
-    if (locals >= FRAME_SIZE && size <= (1u << 24) && entry + 11 <= last_start) {
-        // The frame taken as make_frame takes it, in the newest block of the heap of frames
-        // (no region made, so the windows hold). When the new
-        // frame lies in the stack window the callee goes on here with its bases set from
-        // the call's, the caller's kept for the return (note 5).
-        qaddr area;
-        if (uint8_t *const real = qrm_mark_take_newest(frames, static_cast<uint32_t>(size), &area)) {
-            const qaddr callee = area + stack_bytes;
-            put_frame_record(real + stack_bytes, back, b, sp);
-            b = callee;
-            i = sp;
-            k = 0;
-            sp = callee;
-            if (*interrupt || pending)
-                return qrt_next::poll;
-            entered_offset = callee - stack_start;
-            if (uint64_t{entered_offset} + kOperandReach > stack_length) {
-                if (entered_offset <= stack_length)
-                    goto frame_switch;
-                goto frame_reload;
-            }
-            entered_top = entered_offset;
-            entered_at = code_at + entry + 11;
-            goto entered;
-        }
+    if (mode == (0x60 | 0x08 | 5)) {
+        // The unit's data area by an 8-bit offset, where a cursor's handle is kept.
+        r.length = 3;
+        return fast_mem(r, p + r.q[2], bytes, write);
     }
-    enter(locals, stack_bytes, back, b, sp);
-    if (*interrupt || pending)
-        return qrt_next::poll;
-    if (*generation != gen)
-        goto reload;
-    if (entry + 11 <= last_start && sp - stack_start <= stack_length)
-        goto frame_switch;
-    goto frame_reload;
-}
-entered:
-    // The callee of a local call made here goes on with its bases set from the call's (the
-    // new frame at entered_offset in the stack window, its arguments at the caller's top),
-    // the caller's kept for the return (note 5); at entered_at, its stack's top at
-    // entered_top.
-    kept[kept_count++ % kKeptCalls] = {stack_start + entered_offset, frame, args, frame_real, args_real,
-                                       frame_offset, args_offset, statement_room};
-    frame = stack_start + entered_offset;
-    args = stack_start + top;
-    frame_offset = entered_offset;
-    args_offset = top;
-    frame_real = stack + entered_offset;
-    args_real = uint64_t{top} + kOperandReach <= stack_length ? stack + top : nullptr;
-    statement_room = push_room(frame_real, frame_offset);
-    top = entered_top;
-    q = entered_at;
-    QRT_FAST_DISPATCH();
-leaf_call: {
-    // A call of a procedure whose body the path does with the call (SHAPE_LEAF_CALL), by
-    // leaf_call(): done, or gone on in the callee from the step that takes another way, or
-    // left to call_local with nothing done.
-    leaf_state l{q,     code_at,      code_start, stack,   stack_start,    stack_length, top, frame,
-                 args,  frame_real,   scratch,    scratch_length, nullptr, 0,            0};
-    const leaf_end end = leaf_call(l);
-    if (end == leaf_end::done) {
-        top = l.top;
-        QRT_FAST_NEXT(4);
+    if (mode < 64) {
+        // A small literal: stored in the record's scratch words, which are the operand.
+        r.length = 2;
+        if (!r.scratch || bytes > scratch_length)
+            return nullptr;
+        const int16_t literal = mode;
+        std::memcpy(r.scratch, &literal, 2);
+        return r.scratch;
     }
-    if (end == leaf_end::declined)
-        goto call_local;
-    entered_offset = l.callee_offset;
-    entered_top = l.callee_top;
-    entered_at = l.at;
-    goto entered;
-}
-call_elsewhere:
-    QRT_COLD_LABEL
-    {
-    const qaddr back = ip;
-    const qaddr target = back + (static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768;
-    qaddr link = b;
-    for (uint32_t n = 0; n < q[1]; ++n)
-        link = static_cast<qaddr>(ld32(link + FRAME_STATIC));
-    enter_at(target, back, link, sp);
-    if (*interrupt || pending)
-        return qrt_next::poll;
-    if (*generation != gen)
-        goto reload;
-    if (same_windows())
-        goto frame_switch;
-    goto frame_reload;
-}
-ret: {
-    start_ip = code_start + static_cast<uint32_t>(q - code_at);
-    ip = start_ip + 2;
-    sp = stack_start + top;
-    c = cond;
-    if (!frame_real)
-        goto return_elsewhere;
-    {
-    // The frame record in the stack window and the caller's argument word in a window: the
-    // return done as do_return does it, with the windows kept while its blocks stay.
-    // The record's words read where they lie: nothing writes memory before the last is read.
-    const qaddr caller = static_cast<qaddr>(get32(frame_real + FRAME_CALLER));
-    // A frame the path made itself, left for the caller it was made from: the caller's
-    // record where the bases kept for it say.
-    const kept_call *const from = kept_count ? &kept[(kept_count - 1) % kKeptCalls] : nullptr;
-    const bool kept_caller = from && from->callee == frame && from->frame == caller && from->frame_real;
-    const uint8_t *const caller_args =
-        kept_caller ? from->frame_real + FRAME_ARGS : caller ? mem(caller + FRAME_ARGS, 4, false) : nullptr;
-    if (caller && !caller_args)
-        goto return_elsewhere;
-    p = static_cast<qaddr>(get32(frame_real + FRAME_DATA));
-    k = static_cast<qaddr>(get32(frame_real + FRAME_BLOCK));
-    ip = static_cast<qaddr>(get32(frame_real + FRAME_RETURN));
-    line = get32(frame_real + FRAME_LINE);
-    b = caller;
-    sp = i + q[1];
-    i = caller ? static_cast<qaddr>(get32(caller_args)) : 0;
-    if (!qrm_release_newest(er->frames))
-        qrm_release(er, er->frames, 0);
-    if (!ip)
-        return qrt_next::host;
-    if (*interrupt || pending)
-        return qrt_next::poll;
-    if (*generation != gen)
-        goto reload;
-    if (ip - code_start <= last_start && sp - stack_start <= stack_length) {
-        if (kept_caller && from->args == i) {
-            // Back in the caller with the bases it had at the call.
-            --kept_count;
-            frame = from->frame;
-            args = from->args;
-            frame_real = from->frame_real;
-            args_real = from->args_real;
-            frame_offset = from->frame_offset;
-            args_offset = from->args_offset;
-            statement_room = from->statement_room;
-            top = sp - stack_start;
-            q = code_at + (ip - code_start);
-            QRT_FAST_DISPATCH();
-        }
-        goto frame_switch;
+    r.length = 4;
+    if (mode == (0x60 | 0x10 | 6)) {
+        const uint32_t offset = static_cast<uint32_t>(r.q[2]) << 8 | r.q[3];
+        if (!write && offset + bytes <= r.constants_room)
+            return r.constants_real + offset;
+        return fast_mem(r, r.constants_at + offset, bytes, write);
     }
-    goto frame_reload;
+    return nullptr;
+}
+
+// The machine address of the operand of the instruction at q for the modes found
+// without reading memory (frame, arguments, the stack with an 8-bit offset, the constant
+// area with an 8- or 16-bit offset), and the instruction's length; false leaves the instruction to the general path.
+[[gnu::always_inline]] inline bool machine::fast_operand_address(fast_regs &r, qaddr &address)
+{
+    const uint8_t mode = r.q[1];
+    r.length = 3;
+    if (mode == 106) {
+        address = r.frame + r.q[2];
+        return true;
     }
+    if (mode == 105) {
+        address = r.args + r.q[2];
+        return true;
+    }
+    if (mode == (0x60 | 0x08 | 0)) {
+        address = r.stack_start + r.top + r.q[2];
+        return true;
+    }
+    if ((mode & 0xE7) == (0x60 | 6) && !r.constants_known) {
+        r.constants_wanted = true;
+        return false;
+    }
+    if (mode == (0x60 | 0x08 | 6)) {
+        address = r.constants_at + r.q[2];
+        return true;
+    }
+    if (mode == 98 || mode == 97 || mode == (0x60 | 6)) {
+        // The frame, the arguments or the constant area with no offset, as a function's
+        // result goes to its first argument.
+        r.length = 2;
+        address = mode == 98 ? r.frame : mode == 97 ? r.args : r.constants_at;
+        return true;
+    }
+    r.length = 4;
+    if (mode == (0x60 | 0x10 | 6)) {
+        address = r.constants_at + (static_cast<uint32_t>(r.q[2]) << 8 | r.q[3]);
+        return true;
+    }
+    return false;
 }
-return_elsewhere:
-    QRT_COLD_LABEL
-    {
-    const qrt_next after = do_return(q[1], false);
-    if (after != qrt_next::poll || *interrupt || pending)
-        return after;
-    if (*generation != gen)
-        goto reload;
-    if (same_windows())
-        goto frame_switch;
-    goto frame_reload;
+
+// A slot's storage as qrm_slot_storage finds it: its storage word, or its own area when
+// that word is 0.
+[[gnu::always_inline]] inline bool machine::fast_slot_storage(const fast_regs &r, qaddr slot, qaddr &storage)
+{
+    const uint8_t *word = fast_mem(r, slot + SLOT_STORAGE, 4, false);
+    if (!word)
+        return false;
+    storage = static_cast<qaddr>(get32(word));
+    if (!storage)
+        storage = slot + SLOT_OWN;
+    return true;
 }
-number_through_pair:
-    if (!pending && top - 16 < statement_room && number_in_place())
-        QRT_FAST_DISPATCH();
-    goto number_general;
-number_into_stack:
-    if (!pending && top - 16 < statement_room && number_in_place())
-        QRT_FAST_DISPATCH();
-number_general:
-    // Done as the instructions one by one would do it, or by the handler of its first.
-    if (statement() && number_statement())
-        QRT_FAST_DISPATCH();
-    if (q[0] == QOP_SLOT_NUMBER)
-        goto slot_of;
-    if (q[0] == QOP_ADDRESS)
-        goto address;
-    goto storage_of;
-address: {
-    qaddr a = 0;
-    if (top < 4 || !operand_address(a))
-        goto out;
-    top -= 4;
-    put32(stack + top, static_cast<int32_t>(a));
-    QRT_FAST_NEXT(length);
-}
-storage_of: {
-    qaddr slot = 0, storage = 0;
-    if (top < 4 || !operand_address(slot) || !slot_storage(slot, storage))
-        goto out;
-    top -= 4;
-    put32(stack + top, static_cast<int32_t>(storage));
-    QRT_FAST_NEXT(length);
-}
-slot_of: {
-    // A slot's storage and then its constraint word pushed: the pair through which compiled
-    // code stores a result straight into a variable.
-    qaddr slot = 0;
-    if (top < 8 || !operand_address(slot))
-        goto out;
-    const uint8_t *const words = mem(slot, 8, false);
+
+// A number (real bytes, length byte first) or NULL stored into a slot as the runtime's
+// evnsto stores it, by the instruction at q (`bytes` long, leaving the stack at
+// `top_after`). A slot that gets its storage at this store (a value temporary) is stored
+// by the runtime's evnsto itself, from the registers the general path holds there, and
+// what it reports is raised as there. False, with nothing written, leaves the store to
+// the general path: an error pending on the record under a constraint, a value its
+// constraint refuses, a slot or storage not wholly inside the windows. `packed` says the
+// value is a result of the arithmetic other than zero or infinity, which is always in
+// the packed form evnsto keeps as it is when there is no constraint. A value copied so
+// leaves where it went in `kept` (its storage's address and real bytes), for the store
+// that takes it on.
+[[gnu::always_inline]] inline bool machine::fast_store_number(fast_regs &r, qaddr slot, const uint8_t *value, bool null,
+                                                              uint32_t bytes, uint32_t top_after, bool packed,
+                                                              fast_kept_value *kept)
+{
+    const uint8_t *const words = fast_mem_or_spare(r, slot, 8, false);
     if (!words)
-        goto out;
+        return false;
+    const int32_t constraint = get32(words);
+    if (constraint == -1) {
+        start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+        ip = start_ip + bytes;
+        sp = r.stack_start + top_after;
+        c = r.cond;
+        raise_status(::evnsto(er, value, slot, null, 1));
+        return true;
+    }
     qaddr storage = static_cast<qaddr>(get32(words + SLOT_STORAGE));
     if (!storage)
         storage = slot + SLOT_OWN;
-    put32(stack + top - 4, static_cast<int32_t>(storage));
-    put32(stack + top - 8, get32(words));
-    top -= 8;
-    QRT_FAST_NEXT(length);
-}
-number_result: {
-    // A result returned by its storage (see statement_shape), done by number_result() as far
-    // as it goes without leaving the path; what is left goes on from where it stopped, as
-    // the instructions one by one would go on.
-    if (pending || uint64_t{top} + 16 > stack_length)
-        goto num_arith;
-    const uint32_t done = number_result(stack + top, stack_start + top, q, frame, args,
-                                        constants_known ? constants_real : nullptr, constants_at,
-                                        constants_known ? constants_room : 0);
-    if (done == 0)
-        goto num_arith;
-    if (done == 3) {
-        top += 16;
-        q += q[3] == 106 ? 5 : 4;
-    } else {
-        top += done == 1 ? 8 : 12;
-        q += done;
+    // The indicator, the length byte and the longest value.
+    uint8_t *const to = fast_mem_or_spare(r, storage, 3 + 21, true);
+    if (!to || (!null && er->pending && constraint != 0))
+        return false;
+    if (null) {
+        to[0] = to[1] = 0xFF;
+        return true;
     }
-    QRT_FAST_DISPATCH();
+    if (value == to + 2)
+        return true;
+    // Unconstrained, a value in packed form is stored as it is, as evnsto would.
+    if (constraint == 0 && (packed || numdate::packed_form(value))) {
+        to[0] = to[1] = 0;
+        copy_value(to + 2, value);
+        if (kept)
+            *kept = {storage, to};
+        return true;
+    }
+    numdate::evn_storage result;
+    if (numdate::evnsto(value, constraint, &result, false, true))
+        return false;
+    std::memcpy(to, &result.indicator, 2);
+    std::memcpy(to + 2, result.value, 1u + result.value[0]);
+    return true;
 }
-num_arith: {
-    // Two numbers by reference on top (the one on top is the left operand), the result into
-    // the slot below them; a pending exception is raised after the instruction, which the
-    // general path does.
-    if (pending || uint64_t{top} + 8 > stack_length)
-        goto out;
-    const uint8_t *const left = number_at(static_cast<qaddr>(get32(stack + top)));
-    const uint8_t *const right = number_at(static_cast<qaddr>(get32(stack + top + 4)));
+
+// A number by reference as the general path reads it: the indicator, the length byte
+// (at most 21 taken) and the bytes after it; nullptr when they lie outside the windows.
+// Each window is tried once for the whole reference, its length byte and the bytes it
+// asks for: one translation where a value near the end of its region (a constant at the
+// end of the constant area) would take three. A reference known to be a constant's tries
+// the constant area first.
+[[gnu::always_inline]] inline const uint8_t *machine::fast_number_at(const fast_regs &r, qaddr ref, bool constant)
+{
+    if (constant)
+        if (const uint8_t *found = number_in_window(ref, r.constants_real, r.constants_at, r.constants_room))
+            return found;
+    if (const uint8_t *found = number_in_window(ref, r.real0, r.start0, r.read0))
+        return found;
+    if (const uint8_t *found = number_in_window(ref, r.real1, r.start1, r.read1))
+        return found;
+    if (const uint8_t *found = number_in_window(ref, r.constants_real, r.constants_at, r.constants_room))
+        return found;
+    const uint8_t *const head = fast_spare_access(ref, 3, false);
+    return head && fast_spare_access(ref, 3u + (head[2] > 21 ? 21 : head[2]), false) ? head : nullptr;
+}
+
+// A NUMBER assignment of a sum, difference or product done at once, in either of the
+// forms compiled code gives it, x and y each a frame slot's storage (STORAGE_NUMBER or
+// STORAGE_TEXT 106) or a constant (ADDRESS of the constant area):
+//   SLOT_NUMBER 106 s, x, y, NUM_op, DROP, DROP: into s's storage through the pair the
+//     first instruction pushes;
+//   x, y, NUM_op, STORAGE_NUMBER 0x68 0, STORE_NUMBER 106 s: into the slot at the top of
+//     the stack, then from there into s.
+// Every word the instructions push is written where they leave it, and every value where
+// they store it, in their order. The statement is done only when none of them would
+// stop or take another way (an operand NULL or longer than 21 bytes, a result that is
+// zero or infinity, a slot under a constraint or without storage yet, a value outside
+// the windows, an exception pending) and when no value read or written lies where an
+// earlier write of the statement goes, so that the instructions one by one would find
+// the same bytes; else it returns false with nothing written, and they run one by one.
+// The stack lies below the frame with room for the pushes (fast_regs::statement_fits), so
+// no push reaches a slot of the frame.
+[[gnu::always_inline]] inline bool machine::fast_number_statement(fast_regs &r)
+{
+    if (r.pending)
+        return false;
+    const bool through_pair = r.q[0] == QOP_SLOT_NUMBER;
+    if (through_pair && r.q[1] != 106)
+        return false;
+    const uint8_t *at = r.q + (through_pair ? 3 : 0);
+    qaddr right = 0, left = 0;
+    bool right_constant = false, left_constant = false;
+    uint32_t bytes = r.number_reference(at, right, right_constant);
+    if (!bytes)
+        return false;
+    at += bytes;
+    if (!(bytes = r.number_reference(at, left, left_constant)))
+        return false;
+    at += bytes;
+    const uint8_t op = at[0];
+    if (op != QOP_NUM_ADD && op != QOP_NUM_SUB && op != QOP_NUM_MUL)
+        return false;
+    // The slot the result goes to and the pushes made before it is written.
+    const qaddr stack_top = r.stack_start + r.top;
+    qaddr target = 0, pushes = 0;
+    uint32_t pushed = 0;
+    const uint8_t *to_slot = nullptr;
+    if (through_pair) {
+        if (at[1] != QOP_DROP || at[2] != QOP_DROP)
+            return false;
+        pushes = stack_top - 16;
+        pushed = 16;
+    } else {
+        if (static_cast<uint32_t>(get32(at + 1)) !=
+                (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) ||
+            at[5] != 106)
+            return false;
+        target = stack_top;
+        to_slot = fast_mem(r, target, 8, false);
+        if (!to_slot || get32(to_slot))
+            return false;
+        pushes = stack_top - 8;
+        pushed = 8;
+    }
+    const qaddr s_slot = r.frame + (through_pair ? r.q[2] : at[6]);
+    const uint8_t *const s_words = r.frame_real + (s_slot - r.frame);
+    if (get32(s_words))
+        return false;
+    const qaddr s_storage =
+        get32(s_words + SLOT_STORAGE) ? static_cast<qaddr>(get32(s_words + SLOT_STORAGE)) : s_slot + SLOT_OWN;
+    qaddr storage = s_storage;
+    if (!through_pair) {
+        storage = get32(to_slot + SLOT_STORAGE) ? static_cast<qaddr>(get32(to_slot + SLOT_STORAGE)) : target + SLOT_OWN;
+    }
+    if ((!left_constant && addresses_meet(left, 24, pushes, pushed)) ||
+        (!right_constant && addresses_meet(right, 24, pushes, pushed)) || addresses_meet(storage, 24, pushes, pushed))
+        return false;
+    // The stack slot's storage is written before its storage word is read again and s's
+    // slot and storage are read.
+    if (!through_pair && (addresses_meet(storage, 24, target + SLOT_STORAGE, 4) ||
+                          addresses_meet(storage, 24, s_slot, 8) || addresses_meet(s_storage, 24, pushes, pushed)))
+        return false;
+    const uint8_t *const x = fast_number_at(r, left, left_constant);
+    const uint8_t *const y = fast_number_at(r, right, right_constant);
+    uint8_t *const to = fast_mem(r, storage, 3 + 21, true);
+    uint8_t *const s_to = through_pair ? to : fast_mem(r, s_storage, 3 + 21, true);
+    if (!x || !y || !to || !s_to || (x[0] | x[1] | y[0] | y[1]) || x[2] > 21 || y[2] > 21)
+        return false;
+    uint8_t result[numdate::EVN_VALUE_SIZE];
+    if (op == QOP_NUM_ADD)
+        numdate::evnadd(x + 2, y + 2, result);
+    else if (op == QOP_NUM_SUB)
+        numdate::evnsub(x + 2, y + 2, result);
+    else
+        numdate::evnmul(x + 2, y + 2, result);
+    if (result[0] < 2 || (result[0] == 2 && result[1] == 0xFF && result[2] == 0x65))
+        return false;
+    if (through_pair) {
+        put32(r.stack + r.top - 4, static_cast<int32_t>(s_storage));
+        put32(r.stack + r.top - 8, 0);
+        put32(r.stack + r.top - 12, static_cast<int32_t>(right));
+        put32(r.stack + r.top - 16, static_cast<int32_t>(left));
+        to[0] = to[1] = 0;
+        copy_value(to + 2, result);
+        r.q = at + 3;
+        return true;
+    }
+    put32(r.stack + r.top - 4, static_cast<int32_t>(right));
+    put32(r.stack + r.top - 8, static_cast<int32_t>(left));
+    to[0] = to[1] = 0;
+    copy_value(to + 2, result);
+    put32(r.stack + r.top - 4, static_cast<int32_t>(storage));
+    if (s_to != to) {
+        s_to[0] = s_to[1] = 0;
+        copy_value(s_to + 2, to + 2);
+    }
+    r.q = at + 7;
+    return true;
+}
+
+// The cleanup code of a block with handlers takes them out again (each number pushed,
+// then popped by REMOVE_HANDLER) and goes on unwinding: those three instructions are done
+// here one by one, as the path would do them, from ip at the cleanup code and sp. True
+// when they reached CONTINUE_UNWINDING (ip after it), so that the unwinding steps on;
+// false at the first other instruction, or anything the path leaves to the general one,
+// with ip there. The entry to cleanup code is a poll point, so an interrupt or a pending
+// exception takes the way through the loop.
+[[gnu::always_inline]] inline bool machine::fast_cleanup_run(fast_regs &r)
+{
+    if (r.pending || *r.interrupt_word || code_generation != r.gen || ip - code_start > r.last_start ||
+        sp - r.stack_start > r.stack_length)
+        return false;
+    const void *const block = reinterpret_cast<const void *>(static_cast<uintptr_t>(k));
+    uint32_t at = sp - r.stack_start;
+    r.q = r.code_at + (ip - code_start);
+    bool unwinding = false;
+    while (r.q <= r.code_last) {
+        if (r.q[0] == QOP_CONTINUE_UNWINDING) {
+            unwinding = true;
+            break;
+        }
+        if (r.q[0] == QOP_LOAD_WORD && at >= 4) {
+            const uint8_t *const from = fast_operand(r, 4, false);
+            if (!from)
+                break;
+            at -= 4;
+            put32(r.stack + at, get32(from));
+            r.q += r.length;
+        } else if (r.q[0] == QOP_REMOVE_HANDLER && uint64_t{at} + 4 <= r.stack_length) {
+            peh_remove(s, er->handlers, get32(r.stack + at), block);
+            at += 4;
+            r.q += 1;
+        } else {
+            break;
+        }
+    }
+    sp = r.stack_start + at;
+    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+    ip = unwinding ? start_ip + 1 : start_ip;
+    return unwinding;
+}
+
+// Where a handler done by a function of its own sends the path on: to the next
+// instruction at q, to the general path with the instruction undone (out) or done by core()
+// (general), or back to the loop with a poll.
+enum class machine::fast_go : uint8_t {
+    dispatch,
+    out,
+    general,
+    poll,
+    host,
+    to_general,  // back to the general loop at ip (qrt_next::dispatch)
+    leave,       // back to the general loop with r.leave
+    reload,
+    frame_reload,
+    frame_switch,
+    entered,
+    call_elsewhere,
+    return_elsewhere,
+};
+
+// NUM_ADD, NUM_SUB or NUM_MUL (fast_path's num_arith): two numbers by reference on top (the
+// one on top is the left operand), the result into the slot below them; a pending exception
+// is raised after the instruction, which the general path does.
+[[gnu::always_inline]] inline machine::fast_go machine::fast_num_arith(fast_regs &r)
+{
+    if (r.pending || uint64_t{r.top} + 8 > r.stack_length)
+        return fast_go::out;
+    const uint8_t *const left = fast_number_at(r, static_cast<qaddr>(get32(r.stack + r.top)));
+    const uint8_t *const right = fast_number_at(r, static_cast<qaddr>(get32(r.stack + r.top + 4)));
     if (!left || !right)
-        goto out;
+        return fast_go::out;
     const bool null = (left[0] | left[1] | right[0] | right[1]) != 0;
     uint8_t result[numdate::EVN_VALUE_SIZE] = {1, 0x80};
     if (!null) {
@@ -3991,9 +3342,9 @@ num_arith: {
             y[0] = 21;
             b = y;
         }
-        if (q[0] == QOP_NUM_ADD)
+        if (r.q[0] == QOP_NUM_ADD)
             numdate::evnadd(a, b, result);
-        else if (q[0] == QOP_NUM_SUB)
+        else if (r.q[0] == QOP_NUM_SUB)
             numdate::evnsub(a, b, result);
         else
             numdate::evnmul(a, b, result);
@@ -4001,85 +3352,74 @@ num_arith: {
     // The arithmetic writes zero and negative infinity in one byte, positive infinity as
     // 2, 0xFF, 0x65, and every other result in packed form.
     const bool packed = result[0] > 2 || (result[0] == 2 && (result[1] != 0xFF || result[2] != 0x65));
-    kept_value kept;
-    if (!store_number(stack_start + top + 8, result, null, 1, top + 8, packed, &kept))
-        goto out;
-    top += 8;
-    q += 1;
+    fast_kept_value kept;
+    if (!fast_store_number(r, r.stack_start + r.top + 8, result, null, 1, r.top + 8, packed, &kept))
+        return fast_go::out;
+    r.top += 8;
+    r.q += 1;
     // Storage made for a temporary leaves every region in place; were one gone, the windows
     // would be found again.
-    if (*generation != gen)
-        goto out;
+    if (*generation != r.gen)
+        return fast_go::out;
     // The result taken on by reference and stored into a variable (STORAGE_NUMBER 0x68 0,
     // STORE_NUMBER), as an assignment of a sum is compiled: the slot's storage is read again
     // and pushed as the first instruction does, and while it is where the result went, the
     // second stores the packed bytes it holds without looking them up and testing them again.
     // The STORE_NUMBER's own four bytes (its operand's longest) lie before the window's end.
-    if (kept.real && q + 3 <= code_last &&
-        static_cast<uint32_t>(get32(q)) == (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) &&
-        top >= 4) {
+    if (kept.real && r.q + 3 <= r.code_last &&
+        static_cast<uint32_t>(get32(r.q)) == (QOP_STORAGE_NUMBER | 0x68u << 8 | uint32_t{QOP_STORE_NUMBER} << 24) &&
+        r.top >= 4) {
         qaddr storage = 0;
-        if (!slot_storage(stack_start + top, storage) || storage != kept.storage)
-            QRT_FAST_DISPATCH();
-        put32(stack + top - 4, static_cast<int32_t>(storage));
-        top -= 4;
-        q += 3;
-    } else if (kept.real && q + 3 <= code_last && q[0] == QOP_DROP && q[1] == QOP_STORE_NUMBER &&
-               uint64_t{top} + 8 <= stack_length && static_cast<qaddr>(get32(stack + top + 4)) == kept.storage) {
+        if (!fast_slot_storage(r, r.stack_start + r.top, storage) || storage != kept.storage)
+            return fast_go::dispatch;
+        put32(r.stack + r.top - 4, static_cast<int32_t>(storage));
+        r.top -= 4;
+        r.q += 3;
+    } else if (kept.real && r.q + 3 <= r.code_last && r.q[0] == QOP_DROP && r.q[1] == QOP_STORE_NUMBER &&
+               uint64_t{r.top} + 8 <= r.stack_length &&
+               static_cast<qaddr>(get32(r.stack + r.top + 4)) == kept.storage) {
         // The result taken on by its storage once the pair's constraint is dropped (DROP,
         // STORE_NUMBER), as a function returns a sum: stored from the packed bytes it holds
         // as above.
-        top += 4;
-        q += 1;
+        r.top += 4;
+        r.q += 1;
     } else {
-        QRT_FAST_DISPATCH();
+        return fast_go::dispatch;
     }
     {
         qaddr slot = 0;
-        if (!operand_address(slot) || !store_number(slot, kept.real + 2, false, length, top + 4, true))
-            QRT_FAST_DISPATCH();
-        top += 4;
-        q += length;
-        if (*generation != gen)
-            goto out;
+        if (!fast_operand_address(r, slot) ||
+            !fast_store_number(r, slot, kept.real + 2, false, r.length, r.top + 4, true))
+            return fast_go::dispatch;
+        r.top += 4;
+        r.q += r.length;
+        if (*generation != r.gen)
+            return fast_go::out;
     }
-    QRT_FAST_DISPATCH();
+    return fast_go::dispatch;
 }
-store_num: {
-    qaddr slot = 0;
-    if (pending || uint64_t{top} + 4 > stack_length || !operand_address(slot))
-        goto out;
-    const uint8_t *const value = number_at(static_cast<qaddr>(get32(stack + top)));
-    if (!value || !store_number(slot, value + 2, (value[0] | value[1]) != 0, length, top + 4, false))
-        goto out;
-    top += 4;
-    q += length;
-    if (*generation != gen)
-        goto out;
-    QRT_FAST_DISPATCH();
-}
-enter_block:
-    QRT_COLD_LABEL
-    {
-    // A block's record pushed as core() pushes it: the enclosing block's level and exception
-    // read from the windows (else the general path enters the block), a mark of the value
-    // heap taken. The entry is a poll point.
-    if (top < 28)
-        goto general;
-    start_ip = code_start + static_cast<uint32_t>(q - code_at);
+
+// ENTER_BLOCK (fast_path's enter_block): a block's record pushed as core() pushes it, the
+// enclosing block's level and exception read from the windows (else the general path enters
+// the block), a mark of the value heap taken. The entry is a poll point.
+[[gnu::always_inline]] inline machine::fast_go machine::fast_enter_block(fast_regs &r)
+{
+    if (r.top < 28)
+        return fast_go::general;
+    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
     ip = start_ip + 3;
-    sp = stack_start + top;
-    c = cond;
-    const uint32_t raw = static_cast<uint32_t>(q[1]) << 8 | q[2];
+    sp = r.stack_start + r.top;
+    c = r.cond;
+    const uint32_t raw = static_cast<uint32_t>(r.q[1]) << 8 | r.q[2];
     const qaddr cleanup = raw ? ip + raw - 32768 : 0;
     const qaddr outer = k ? k : innermost_block();
-    const uint8_t *const words = outer ? mem(outer + BLOCK_LEVEL, 8, false) : nullptr;
+    const uint8_t *const words = outer ? fast_mem(r, outer + BLOCK_LEVEL, 8, false) : nullptr;
     if (outer && !words)
-        goto general;
+        return fast_go::general;
     const int32_t level = outer ? static_cast<int32_t>(static_cast<uint32_t>(get32(words)) + 1) : 1;
     const int32_t handled = outer ? get32(words + 4) : 0;
     const qaddr mark = qrm_mark(er, er->values);
-    uint8_t *const record = stack + top - 28;
+    uint8_t *const record = r.stack + r.top - 28;
     put32(record + BLOCK_CLEANUP, static_cast<int32_t>(cleanup));
     put32(record + BLOCK_MARK, static_cast<int32_t>(mark));
     put32(record + BLOCK_LEVEL, level);
@@ -4087,136 +3427,102 @@ enter_block:
     put32(record + 16, 0);
     put32(record + 20, 0);
     put32(record + 24, static_cast<int32_t>(k));
-    top -= 28;
-    k = stack_start + top;
-    q += 3;
-    if (*interrupt_word || pending) {
-        ip = code_start + static_cast<uint32_t>(q - code_at);
-        sp = stack_start + top;
-        return qrt_next::poll;
+    r.top -= 28;
+    k = r.stack_start + r.top;
+    r.q += 3;
+    if (*r.interrupt_word || r.pending) {
+        ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+        sp = r.stack_start + r.top;
+        return fast_go::poll;
     }
     // The block's handlers registered after it, each number pushed and popped again by its
     // ADD_HANDLER: the two instructions done here one by one as the path does them, without
     // a dispatch to each. Anything else is the next instruction as it stands.
     void *const block = reinterpret_cast<void *>(static_cast<uintptr_t>(k));
-    while (q <= code_last && q[0] == QOP_LOAD_WORD && top >= 4) {
-        const uint8_t *const from = operand(4, false);
+    while (r.q <= r.code_last && r.q[0] == QOP_LOAD_WORD && r.top >= 4) {
+        const uint8_t *const from = fast_operand(r, 4, false);
         if (!from)
             break;
-        top -= 4;
-        put32(stack + top, get32(from));
-        q += length;
-        if (q > code_last || q[0] != QOP_ADD_HANDLER)
+        r.top -= 4;
+        put32(r.stack + r.top, get32(from));
+        r.q += r.length;
+        if (r.q > r.code_last || r.q[0] != QOP_ADD_HANDLER)
             break;
-        const int32_t number = get32(stack + top);
-        top += 4;
-        start_ip = code_start + static_cast<uint32_t>(q - code_at);
+        const int32_t number = get32(r.stack + r.top);
+        r.top += 4;
+        start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
         ip = start_ip + 3;
-        sp = stack_start + top;
-        c = cond;
-        peh_register(s, er->handlers, number, ip + (static_cast<uint32_t>(q[1]) << 8 | q[2]) - 32768, block);
-        q += 3;
+        sp = r.stack_start + r.top;
+        c = r.cond;
+        peh_register(s, er->handlers, number, ip + (static_cast<uint32_t>(r.q[1]) << 8 | r.q[2]) - 32768, block);
+        r.q += 3;
     }
-    QRT_FAST_DISPATCH();
+    return fast_go::dispatch;
 }
-leave_blocks: {
-    // Blocks left as unwind() leaves them, one step of its loop at a time, while each
-    // block's record lies in a window and no region goes away; at anything else (a frame
-    // left, a record outside the windows) unwind() itself goes on from the registers the
-    // steps left, which are where its own loop would be. The exit from a function's
-    // outermost block at its RETURN goes straight on to the return.
-    start_ip = code_start + static_cast<uint32_t>(q - code_at);
-    sp = stack_start + top;
-    c = cond;
-    if (q[0] == QOP_LEAVE_BLOCKS) {
-        const uint32_t raw = static_cast<uint32_t>(q[1]) << 8 | q[2];
+
+// LEAVE_BLOCKS or CONTINUE_UNWINDING (fast_path's leave_blocks): blocks left as unwind()
+// leaves them, one step of its loop at a time, while each block's record lies in a window and
+// no region goes away; at anything else (a frame left, a record outside the windows)
+// unwind() itself goes on from the registers the steps left, which are where its own loop
+// would be. The exit from a function's outermost block at its RETURN goes straight on to
+// the return (by fast_path's leave_blocks after this).
+// True when the path goes on at q in the same frame; else `after` says what unwind() gave
+// (poll when it was not called) and `stepped` is false once unwind() took over, which may
+// have left frames.
+[[gnu::always_inline]] inline bool machine::fast_leave_blocks(fast_regs &r, qrt_next &after, bool &stepped)
+{
+    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+    sp = r.stack_start + r.top;
+    c = r.cond;
+    if (r.q[0] == QOP_LEAVE_BLOCKS) {
+        const uint32_t raw = static_cast<uint32_t>(r.q[1]) << 8 | r.q[2];
         ip = start_ip + 4;
         x = raw ? start_ip + 3 + raw - 32768 : 0;
-        n = q[3];
+        n = r.q[3];
         t = 0;
     } else {
         ip = start_ip + 1;
     }
-    qrt_next after = qrt_next::poll;
-    // False once unwind() took over, which may have left frames.
-    bool stepped = true;
-    // The cleanup code of a block with handlers takes them out again (each number pushed,
-    // then popped by REMOVE_HANDLER) and goes on unwinding: those three instructions are done
-    // here one by one, as the path would do them, from ip at the cleanup code and sp. True
-    // when they reached CONTINUE_UNWINDING (ip after it), so that the unwinding steps on;
-    // false at the first other instruction, or anything the path leaves to the general one,
-    // with ip there. The entry to cleanup code is a poll point, so an interrupt or a pending
-    // exception takes the way through the loop.
-    const auto cleanup_run = [&]() __attribute__((always_inline)) -> bool {
-        if (pending || *interrupt_word || code_generation != gen || ip - code_start > last_start ||
-            sp - stack_start > stack_length)
-            return false;
-        const void *const block = reinterpret_cast<const void *>(static_cast<uintptr_t>(k));
-        uint32_t at = sp - stack_start;
-        q = code_at + (ip - code_start);
-        bool unwinding = false;
-        while (q <= code_last) {
-            if (q[0] == QOP_CONTINUE_UNWINDING) {
-                unwinding = true;
-                break;
-            }
-            if (q[0] == QOP_LOAD_WORD && at >= 4) {
-                const uint8_t *const from = operand(4, false);
-                if (!from)
-                    break;
-                at -= 4;
-                put32(stack + at, get32(from));
-                q += length;
-            } else if (q[0] == QOP_REMOVE_HANDLER && uint64_t{at} + 4 <= stack_length) {
-                peh_remove(s, er->handlers, get32(stack + at), block);
-                at += 4;
-                q += 1;
-            } else {
-                break;
-            }
-        }
-        sp = stack_start + at;
-        start_ip = code_start + static_cast<uint32_t>(q - code_at);
-        ip = unwinding ? start_ip + 1 : start_ip;
-        return unwinding;
-    };
+    after = qrt_next::poll;
+    stepped = true;
     // One block left to the statement after it (LEAVE_BLOCKS with a target and a count of
     // 1), its record and its enclosing block's in the stack window: the loop's steps for it
     // done straight (the cleanup code, the release to the block's mark, the step out, the
     // release to the enclosing block's mark at the target), and on at the target while the
     // windows hold. Anything else on the way goes on in the loop from where it stands.
-    if (q[0] == QOP_LEAVE_BLOCKS && n == 1 && x && k && !pending && !*interrupt_word &&
-        uint64_t{k - stack_start} + BLOCK_SIZE <= stack_length) {
-        uint8_t *const record = stack + (k - stack_start);
+    if (r.q[0] == QOP_LEAVE_BLOCKS && n == 1 && x && k && !r.pending && !*r.interrupt_word &&
+        uint64_t{k - r.stack_start} + BLOCK_SIZE <= r.stack_length) {
+        uint8_t *const record = r.stack + (k - r.stack_start);
         if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
             put32(record + BLOCK_CLEANUP, 0);
             ip = cleanup;
-            if (!cleanup_run())
-                goto leave_done;
+            if (!fast_cleanup_run(r))
+                return false;
         }
         const auto enclosing = static_cast<qaddr>(get32(record + BLOCK_ENCLOSING));
-        if (!get32(record + BLOCK_CLEANUP) && enclosing && uint64_t{enclosing - stack_start} + BLOCK_SIZE <= stack_length) {
+        if (!get32(record + BLOCK_CLEANUP) && enclosing &&
+            uint64_t{enclosing - r.stack_start} + BLOCK_SIZE <= r.stack_length) {
             const auto mark = static_cast<qaddr>(get32(record + BLOCK_MARK));
-            const uint8_t *const enclosing_mark = stack + (enclosing - stack_start) + BLOCK_MARK;
+            const uint8_t *const enclosing_mark = r.stack + (enclosing - r.stack_start) + BLOCK_MARK;
             const bool released = qrm_release_block(er, er->values, mark, static_cast<qaddr>(get32(enclosing_mark)));
             if (!released)
                 qrm_release(er, er->values, mark);
-            if (*generation == gen) {
+            if (*generation == r.gen) {
                 sp = k = enclosing;
                 n = 0;
                 if (!released)
                     qrm_release(er, er->values, static_cast<qaddr>(get32(enclosing_mark)), true);
                 ip = x;
                 t = x = 0;
-                fast_frame_instance(frame_real);
-                if (*generation == gen && !*interrupt_word && !e && ip - code_start <= last_start &&
-                    (unit() == based_unit) == constants_known && constants_start == constants_at) {
-                    q = code_at + (ip - code_start);
-                    top = sp - stack_start;
-                    cond = c;
-                    QRT_FAST_DISPATCH();
+                fast_frame_instance(r.frame_real);
+                if (*generation == r.gen && !*r.interrupt_word && !e && ip - code_start <= r.last_start &&
+                    (unit() == based_unit) == r.constants_known && constants_start == r.constants_at) {
+                    r.q = r.code_at + (ip - code_start);
+                    r.top = sp - r.stack_start;
+                    r.cond = c;
+                    return true;
                 }
-                goto leave_done;
+                return false;
             }
             // The record may have gone with the region: the step ends as unwind() ends it.
             sp = k;
@@ -4225,12 +3531,12 @@ leave_blocks: {
             sp += BLOCK_SIZE;
             after = unwind();
             stepped = false;
-            goto leave_done;
+            return false;
         }
     }
     for (;;) {
         if ((k && k == t) || n == 0) {
-            const uint8_t *const mark = k ? mem(k + BLOCK_MARK, 4, false) : nullptr;
+            const uint8_t *const mark = k ? fast_mem(r, k + BLOCK_MARK, 4, false) : nullptr;
             if (k && !mark) {
                 after = unwind();
                 stepped = false;
@@ -4242,10 +3548,10 @@ leave_blocks: {
             ip = x;
             t = x = 0;
             n = 0;
-            fast_frame_instance(frame_real);
+            fast_frame_instance(r.frame_real);
             break;
         }
-        uint8_t *const record = k ? mem(k, BLOCK_SIZE, true) : nullptr;
+        uint8_t *const record = k ? fast_mem(r, k, BLOCK_SIZE, true) : nullptr;
         if (!record) {
             after = unwind();
             stepped = false;
@@ -4254,14 +3560,14 @@ leave_blocks: {
         if (const auto cleanup = static_cast<qaddr>(get32(record + BLOCK_CLEANUP))) {
             put32(record + BLOCK_CLEANUP, 0);
             ip = cleanup;
-            if (!cleanup_run())
+            if (!fast_cleanup_run(r))
                 break;
             continue;
         }
         if (k == t)
             continue;
         qrm_release(er, er->values, static_cast<qaddr>(get32(record + BLOCK_MARK)));
-        if (*generation != gen) {
+        if (*generation != r.gen) {
             // The record may have gone with the region: the step ends as unwind() ends it.
             sp = k;
             k = static_cast<qaddr>(ld32(k + BLOCK_ENCLOSING));
@@ -4277,32 +3583,1002 @@ leave_blocks: {
         if (n != -1)
             --n;
     }
-leave_done:
+    return false;
+}
+
+// The path's memory as it finds it at every entry and after a region went away (fast_path's
+// reload): the two windows, each with the length open to reads and the length open to writes
+// (0 for a stale window, or for writes to a read-only one), and the scratch words as the
+// general path last found them (see other_operand), or as their region holds them.
+[[gnu::always_inline]] inline void machine::fast_find_windows(fast_regs &r)
+{
+    r.gen = *generation;
+    r.real0 = windows[0].real, r.real1 = windows[1].real;
+    r.start0 = windows[0].start, r.start1 = windows[1].start;
+    r.read0 = windows[0].generation == r.gen ? windows[0].length : 0;
+    r.read1 = windows[1].generation == r.gen ? windows[1].length : 0;
+    r.write0 = windows[0].writable ? r.read0 : 0, r.write1 = windows[1].writable ? r.read1 : 0;
+    if (scratch_generation != r.gen || !scratch_real) {
+        qaddr start;
+        uint32_t region_length;
+        bool writable;
+        const uint8_t *const real = qrm_find_region(er, er->scratch, &start, &region_length, &writable);
+        if (real && writable && er->scratch - start < region_length) {
+            scratch_real = const_cast<uint8_t *>(real) + (er->scratch - start);
+            scratch_length = region_length - (er->scratch - start);
+            scratch_generation = r.gen;
+        }
+    }
+    r.scratch = scratch_generation == r.gen ? scratch_real : nullptr;
+}
+
+// The constant area for the unit the path runs (fast_path's frame_reload): the bytes of it
+// that one window holds, found once, so that a constant operand inside them is one compare;
+// others go through both windows.
+[[gnu::always_inline]] inline void machine::fast_find_constants(fast_regs &r)
+{
+    r.constants_known = unit() == based_unit;
+    r.constants_at = constants_start;
+    r.constants_room = 0;
+    r.constants_real = nullptr;
+    if (r.constants_known) {
+        const uint32_t offset0 = r.constants_at - r.start0, offset1 = r.constants_at - r.start1;
+        if (constants_found_real && constants_found_at == r.constants_at && constants_found_generation == r.gen) {
+            // Found in its region by an earlier set-up (this run's or the record's last), which
+            // no unmapping has moved since: a window that holds the area holds that whole
+            // region, so it would give the same bytes.
+            r.constants_real = const_cast<uint8_t *>(constants_found_real), r.constants_room = constants_found_room;
+        } else if (offset0 < r.read0) {
+            r.constants_real = r.real0 + offset0, r.constants_room = r.read0 - offset0;
+        } else if (offset1 < r.read1) {
+            r.constants_real = r.real1 + offset1, r.constants_room = r.read1 - offset1;
+        } else {
+            // In neither window: the constants' own region, as the general path would find it.
+            qaddr start;
+            uint32_t region_length;
+            bool writable;
+            if (const uint8_t *const real = qrm_find_region(er, r.constants_at, &start, &region_length, &writable);
+                real && r.constants_at - start < region_length) {
+                r.constants_real = const_cast<uint8_t *>(real) + (r.constants_at - start);
+                r.constants_room = region_length - (r.constants_at - start);
+                constants_found_real = r.constants_real, constants_found_room = r.constants_room;
+                constants_found_at = r.constants_at, constants_found_generation = r.gen;
+            }
+        }
+    }
+}
+
+// A local call (fast_path's call_local), done by the general path's own calls from the
+// registers the general path would have at that point, so that their checks, exceptions and
+// internal checks are its own; calls are poll points, and unless there is something to poll
+// the path goes on in the new frame with its windows found again.
+[[gnu::always_inline]] inline machine::fast_go machine::fast_call_local(fast_regs &r)
+{
+    const qaddr back = code_start + static_cast<uint32_t>(r.q - r.code_at) + 4;
+    const uint32_t levels = r.q[1];
+    const qaddr target = back + (static_cast<uint32_t>(r.q[2]) << 8 | r.q[3]) - 32768;
+    start_ip = back - 4;
+    ip = back;
+    sp = r.stack_start + r.top;
+    c = r.cond;
+    const uint32_t entry = target - code_start;
+    if (levels != 0 || uint64_t{entry} + 11 > code_length || r.code_at[entry] != QOP_ENTER)
+        return fast_go::call_elsewhere;
+    // The ENTER in this window, read as enter_at reads it. The callee runs in this unit's
+    // instance, so the constants stay; the code window holds its first instruction when it
+    // lies before the window's last bytes.
+    ip = target + 11;
+    const uint32_t locals = get_be32(r.code_at + entry + 1), stack_bytes = get_be32(r.code_at + entry + 5);
+    const uint64_t size = uint64_t{locals} + stack_bytes;
+    machine_heap *const frames = er->frames;
+    if (locals >= FRAME_SIZE && size <= (1u << 24) && entry + 11 <= r.last_start) {
+        // The frame taken as make_frame takes it, in the newest block of the heap of frames
+        // (no region made, so the windows hold). When the new
+        // frame lies in the stack window the callee goes on here with its bases set from
+        // the call's, the caller's kept for the return (note 5).
+        qaddr area;
+        if (uint8_t *const real = qrm_mark_take_newest(frames, static_cast<uint32_t>(size), &area)) {
+            const qaddr callee = area + stack_bytes;
+            put_frame_record(real + stack_bytes, back, b, sp);
+            b = callee;
+            i = sp;
+            k = 0;
+            sp = callee;
+            if (*interrupt || r.pending)
+                return fast_go::poll;
+            r.entered_offset = callee - r.stack_start;
+            if (uint64_t{r.entered_offset} + kOperandReach > r.stack_length) {
+                if (r.entered_offset <= r.stack_length)
+                    return fast_go::frame_switch;
+                return fast_go::frame_reload;
+            }
+            r.entered_top = r.entered_offset;
+            r.entered_at = r.code_at + entry + 11;
+            return fast_go::entered;
+        }
+    }
+    enter(locals, stack_bytes, back, b, sp);
+    if (*interrupt || r.pending)
+        return fast_go::poll;
+    if (*generation != r.gen)
+        return fast_go::reload;
+    if (entry + 11 <= r.last_start && sp - r.stack_start <= r.stack_length)
+        return fast_go::frame_switch;
+    return fast_go::frame_reload;
+}
+
+// RETURN (fast_path's ret), done here while the frame's record lies in the stack window:
+// anywhere else by do_return (return_elsewhere).
+[[gnu::always_inline]] inline machine::fast_go machine::fast_return(fast_regs &r, fast_calls &calls)
+{
+    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+    ip = start_ip + 2;
+    sp = r.stack_start + r.top;
+    c = r.cond;
+    if (!r.frame_real)
+        return fast_go::return_elsewhere;
+    // The frame record in the stack window and the caller's argument word in a window: the
+    // return done as do_return does it, with the windows kept while its blocks stay.
+    // The record's words read where they lie: nothing writes memory before the last is read.
+    const qaddr caller = static_cast<qaddr>(get32(r.frame_real + FRAME_CALLER));
+    // A frame the path made itself, left for the caller it was made from: the caller's
+    // record where the bases kept for it say.
+    const fast_calls::call *const from = r.calls_kept ? &calls.ring[(r.calls_kept - 1) % fast_calls::kKept] : nullptr;
+    const bool kept_caller = from && from->callee == r.frame && from->frame == caller && from->frame_real;
+    const uint8_t *const caller_args = kept_caller ? from->frame_real + FRAME_ARGS
+                                       : caller    ? fast_mem(r, caller + FRAME_ARGS, 4, false)
+                                                   : nullptr;
+    if (caller && !caller_args)
+        return fast_go::return_elsewhere;
+    p = static_cast<qaddr>(get32(r.frame_real + FRAME_DATA));
+    k = static_cast<qaddr>(get32(r.frame_real + FRAME_BLOCK));
+    ip = static_cast<qaddr>(get32(r.frame_real + FRAME_RETURN));
+    line = get32(r.frame_real + FRAME_LINE);
+    b = caller;
+    sp = i + r.q[1];
+    i = caller ? static_cast<qaddr>(get32(caller_args)) : 0;
+    if (!qrm_release_newest(er->frames))
+        qrm_release(er, er->frames, 0);
+    if (!ip)
+        return fast_go::host;
+    if (*interrupt || r.pending)
+        return fast_go::poll;
+    if (*generation != r.gen)
+        return fast_go::reload;
+    if (ip - code_start <= r.last_start && sp - r.stack_start <= r.stack_length) {
+        if (kept_caller && from->args == i) {
+            // Back in the caller with the bases it had at the call.
+            --r.calls_kept;
+            r.take_bases(*from);
+            r.top = sp - r.stack_start;
+            r.q = r.code_at + (ip - code_start);
+            return fast_go::dispatch;
+        }
+        return fast_go::frame_switch;
+    }
+    return fast_go::frame_reload;
+}
+
+// Any other instruction (fast_path's general_call), done by core() from the registers the
+// general loop would hold, so that what it raises, checks and changes is the loop's own; then
+// on here as the loop would go on: straight to the next instruction, or to a poll it must
+// look at first.
+[[gnu::always_inline]] inline machine::fast_go machine::fast_general_call(fast_regs &r)
+{
+    start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+    ip = start_ip + 1;
+    sp = r.stack_start + r.top;
+    c = r.cond;
+    if (r.q[0] == QOP_FETCH && r.q[1] == QOP_JUMP16 && r.q + 4 <= r.code_last &&
+        uint64_t{r.top} + 4 <= r.stack_length) {
+        // A cursor loop's fetch and the jump out of the loop after it, taken when no row
+        // came: the handle popped and the registers set as the cursor instructions would
+        // have them, and on in this frame unless the fetch moved or dropped a region.
+        sp += 4;
+        const bool got = loop_fetch(static_cast<uint32_t>(get32(r.stack + r.top)));
+        const uint32_t from = static_cast<uint32_t>(r.q - r.code_at) + 1;
+        const uint32_t to = got ? from + 3 : from + 3 + (static_cast<uint32_t>(r.q[2]) << 8 | r.q[3]) - 32768;
+        ip = code_start + to;
+        if (*interrupt || e)
+            return fast_go::poll;
+        if (*generation != r.gen)
+            return fast_go::reload;
+        if (r.pending)
+            return fast_go::frame_reload;
+        if (to > r.last_start)
+            return fast_go::to_general;
+        r.top += 4;
+        r.q = r.code_at + to;
+        // A nested run the fetch made may have replaced the shapes' entry.
+        if (state->shapes_replaced != r.shapes_epoch) {
+            fast_find_shapes(r, r.code_at);
+        }
+        return fast_go::dispatch;
+    }
+    // A cursor loop's fetch and the attributes it tests go to the cursor instructions
+    // straight, as core() would send them, and so does a built-in call (its number byte lies
+    // in the window) to the call.
+    qrt_next after;
+    if (r.q[0] >= QOP_FETCH && r.q[0] <= QOP_FOUND) {
+        after = cursor_instruction(r.q[0]);
+    } else if (r.q[0] == QOP_CALL_BUILTIN_SHORT) {
+        ++ip;
+        after = call_builtin(static_cast<int8_t>(r.q[1]));
+    } else if (r.q[0] == QOP_CALL_BUILTIN && r.q + 3 <= r.code_last) {
+        // A host's built-in (its number in two bytes): the call without core()'s dispatch.
+        ip += 2;
+        after = call_builtin(static_cast<int16_t>(r.q[1] << 8 | r.q[2]));
+    } else {
+        after = core(r.q[0]);
+    }
+    if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || (after != qrt_next::dispatch && e)) {
+        r.leave = after;
+        return fast_go::leave;
+    }
+    if (*generation != r.gen)
+        return fast_go::reload;
+    if ((e != 0) == r.pending && fast_same_windows(r)) {
+        // In the same frame (a fetch, a handler added or removed) the bases found for it
+        // hold: on at the next instruction.
+        if (b == r.frame && i == r.args) {
+            r.q = r.code_at + (ip - code_start);
+            r.top = sp - r.stack_start;
+            r.cond = c;
+            // No region went away (else the path would have found its windows again): the
+            // shapes hold unless a nested run replaced their entry.
+            if (state->shapes_replaced != r.shapes_epoch) {
+                fast_find_shapes(r, r.code_at);
+            }
+            return fast_go::dispatch;
+        }
+        fast_find_shapes(r, r.code_at);
+        return fast_go::frame_switch;
+    }
+    return fast_go::frame_reload;
+}
+
+qrt_next machine::fast_path()
+{
+    fast_regs r;
+    r.constants_wanted = false;
+    r.shapes = nullptr;
+    r.shapes_epoch = 0;
+    r.shape_bias = 0;
+    fast_calls calls;
+    r.calls_kept = 0;
+    // A run's first instruction, its entry's ENTER, done as below before anything else is
+    // found: the path then sets itself up once, for the frame the ENTER made.
+    if (code_real && code_generation == *generation && !code_writable && code_length >= 4 &&
+        ip - code_start <= code_length - 4 && code_real[ip - code_start] == QOP_ENTER) {
+        start_ip = ip++;
+        const qrt_next after = enter_here();
+        if (after != qrt_next::poll || *interrupt || e)
+            return after;
+    }
+reload:
+    fast_find_windows(r);
+frame_reload:
+    // A call or a return leaves the windows as they were while no region has gone away; the
+    // code position, the stack and the frame's bases are found again here, and the bases
+    // kept for the callers hold for another stack window no more.
+    r.calls_kept = 0;
+    if (!code_real || code_generation != r.gen || code_length < 4 || ip - code_start > code_length - 4)
+        return qrt_next::dispatch;
+    // Code that code may write (reached by a jump into a heap block) is the general path's:
+    // the shapes hold only for bytes that cannot change under them.
+    if (code_writable)
+        return qrt_next::dispatch;
+    // An entry's ENTER (a run's first instruction), done as the general path does it before
+    // the stack is looked for: the stack a run starts on is the host's argument vector,
+    // which no window holds, and the frame is found again just after.
+    if (code_real[ip - code_start] == QOP_ENTER) {
+        start_ip = ip++;
+        const qrt_next after = enter_here();
+        if (after != qrt_next::poll || *interrupt || e)
+            return after;
+        if (*generation != r.gen)
+            goto reload;
+        goto frame_reload;
+    }
+    fast_find_shapes(r, code_real);
+    // The stack window (note 1).
+    if (r.write0 && sp - r.start0 <= r.write0) {
+        r.stack = r.real0, r.stack_start = r.start0, r.stack_length = r.write0;
+    } else if (r.write1 && sp - r.start1 <= r.write1) {
+        r.stack = r.real1, r.stack_start = r.start1, r.stack_length = r.write1;
+    } else if (code_real[ip - code_start] == QOP_RETURN) {
+        // A return takes its stack from the frame it leaves, so it is done here even when sp
+        // lies in no window, as after the exit from a function's outermost block.
+        const qrt_next after = return_at_ip();
+        if (after != qrt_next::poll || *interrupt || e)
+            return after;
+        if (*generation != r.gen)
+            goto reload;
+        goto frame_reload;
+    } else {
+        // The stack's region put into the first window as refill() puts it there, as after a
+        // frame made by the general path, which writes the frame's record by its real bytes.
+        qaddr start;
+        uint32_t region_length;
+        bool writable;
+        const uint8_t *const real = qrm_find_region(er, sp, &start, &region_length, &writable);
+        if (!real || !writable || !region_length || sp - start > region_length)
+            return qrt_next::dispatch;
+        windows[1] = windows[0];
+        windows[0] = {const_cast<uint8_t *>(real), start, region_length, true, r.gen};
+        goto reload;
+    }
+    fast_find_constants(r);
+    r.pending = e != 0;
+    r.code_at = code_real;
+    // The last instruction start with 4 bytes after it (note 3).
+    r.code_last = code_real + (code_length - 4);
+    r.last_start = code_length - 4;
+    r.interrupt_word = interrupt;
+frame_switch:
+    // Frame and argument bases (note 2); a local call the path makes itself, and the return
+    // from it, set them for the new frame (note 5).
+    r.frame = b, r.args = i;
+    r.frame_offset = r.frame - r.stack_start, r.args_offset = r.args - r.stack_start;
+    r.frame_real = uint64_t{r.frame_offset} + kOperandReach <= r.stack_length ? r.stack + r.frame_offset : nullptr;
+    r.args_real = uint64_t{r.args_offset} + kOperandReach <= r.stack_length ? r.stack + r.args_offset : nullptr;
+    r.q = code_real + (ip - code_start);
+    r.top = sp - r.stack_start;
+    r.cond = c;
+    qrt_next next = qrt_next::dispatch;
+    r.length = 0;
+
+    // By shape: the instructions done one by one, in the order of their handlers, then the
+    // whole statements; a LOAD_WORD that begins no pair is done as a LOAD is.
+    static const void *const shape_handlers[] = {
+        &&decode, &&none, &&load, &&store, &&add_l, &&cmp_l, &&inc_l, &&push_zero, &&drop, &&add, &&int_cmp,
+        &&jump16, &&call_local, &&ret, &&load_shalf, &&jump8, &&line_number, &&address, &&storage_of,
+        &&num_arith, &&store_num, &&load, &&slot_of, &&push_minus_one, &&general, &&enter_block,
+        &&leave_blocks, &&handler, &&none, &&load_word, &&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
+        &&sum_left, &&argument_add_literal, &&result_store, &&call_push, &&loop_step, &&loop,
+        &&number_through_pair, &&number_into_stack, &&field_read, &&null_test, &&number_result,
+        &&result_pair, &&leaf_call,
+    };
+    static_assert(sizeof shape_handlers / sizeof shape_handlers[0] == SHAPE_COUNT);
+    static_assert(SHAPE_PLAIN + int{FAST_LOAD_WORD} == 21 && SHAPE_PLAIN + int{FAST_HANDLER} == 27);
+#define QRT_FAST_DISPATCH()                                                                                            \
+    do {                                                                                                               \
+        if (r.q > r.code_last)                                                                                         \
+            goto tail;                                                                                                 \
+        goto *shape_handlers[*reinterpret_cast<const uint8_t *>(r.shape_bias + reinterpret_cast<uintptr_t>(r.q))];     \
+    } while (0)
+#define QRT_FAST_NEXT(bytes)                                                                                           \
+    do {                                                                                                               \
+        r.q += (bytes);                                                                                                \
+        QRT_FAST_DISPATCH();                                                                                           \
+    } while (0)
+// The path on from a handler done by a function of its own, where the function says.
+#define QRT_FAST_GO(to)                                                                                                \
+    do {                                                                                                               \
+        switch (to) {                                                                                                  \
+        case fast_go::dispatch: QRT_FAST_DISPATCH();                                                                   \
+        case fast_go::out: goto out;                                                                                   \
+        case fast_go::general: goto general;                                                                           \
+        case fast_go::poll: return qrt_next::poll;                                                                     \
+        case fast_go::host: return qrt_next::host;                                                                     \
+        case fast_go::to_general: return qrt_next::dispatch;                                                           \
+        case fast_go::leave: return r.leave;                                                                           \
+        case fast_go::reload: goto reload;                                                                             \
+        case fast_go::frame_reload: goto frame_reload;                                                                 \
+        case fast_go::frame_switch: goto frame_switch;                                                                 \
+        case fast_go::entered: goto entered;                                                                           \
+        case fast_go::call_elsewhere: goto call_elsewhere;                                                             \
+        case fast_go::return_elsewhere: goto return_elsewhere;                                                         \
+        }                                                                                                              \
+    } while (0)
+
+    // Whole statements of integer code, each done at once from its frame words, literals
+    // and constants when nothing in it leaves the path (a NULL, an overflow), the words its
+    // instructions push and pop again written where they would leave them: below the stack
+    // pointer is not always dead, as a frame whose pushes run past its own stack area
+    // writes into its caller's. The stack must lie below the frame, so that no push reaches
+    // a frame operand read after it, with room for the pushes the instructions one by one
+    // would make; the statement's 16 bytes must lie before the window's last four, which
+    // its shape says (decode_shape).
+    r.statement_room = push_room(r.frame_real, r.frame_offset);
+    r.entered_offset = r.entered_top = 0;
+    r.entered_at = nullptr;
+    // A NUMBER assignment (fast_number_statement) needs the same room for its pushes; its bytes
+    // were matched before the window's last four by its shape.
+    r.statement_last = r.code_last - 12;
+
+    QRT_FAST_DISPATCH();
+decode: {
+    // The first time the path comes to this byte: its shape kept for the next.
+    uint8_t shape = decode_shape(r.q, r.code_last);
+    if (shape == SHAPE_PLAIN + int{FAST_CALL_LOCAL} && leaf_call_at(r.q, r.code_at, r.code_last))
+        shape = SHAPE_LEAF_CALL;
+    r.shapes[r.q - r.code_at] = shape;
+    goto *shape_handlers[shape];
+}
+compare_pairs:
+    // A variable's pair compared with another's (a loop's bound test, its jump next):
+    // LOAD_WORD 106 x, LOAD_SHALF 106 y, LOAD_WORD or LOAD 106 z, CMP 106 w.
+    if (r.top - 16 < r.statement_room && !get16(r.frame_real + r.q[5]) && !get16(r.frame_real + r.q[11])) {
+        r.cond = compare_code(get32(r.frame_real + r.q[2]), get32(r.frame_real + r.q[8]));
+        put32(r.stack + r.top - 4, get32(r.frame_real + r.q[2]));
+        put32(r.stack + r.top - 8, static_cast<int16_t>(get16(r.frame_real + r.q[5])));
+        put32(r.stack + r.top - 12, get32(r.frame_real + r.q[8]));
+        r.q += 12;
+        if (kFast.of[r.q[0]] == FAST_JUMP16)
+            goto jump16;
+        if (kFast.of[r.q[0]] == FAST_JUMP8)
+            goto jump8;
+        QRT_FAST_DISPATCH();
+    }
+    goto load_word;
+loop:
+    // Entered once for all the rounds a run makes.
+    QRT_COLD_LABEL
+    {
+    // A loop's head: its steps run round at once (loop_at), and then the step it stopped
+    // before is done by its own handler, from the registers the steps before it left.
+    static const void *const step_handlers[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
+                                                &&inc_l,         &&line_number, &&jump16,    &&jump8,
+                                                &&number_through_pair, &&number_into_stack};
+    loop_entry le{r.code_last,
+                  r.gen,
+                  r.frame_real,
+                  r.scratch,
+                  r.frame,
+                  scratch_length,
+                  r.constants_real,
+                  r.constants_room,
+                  r.constants_at,
+                  r.stack + r.top,
+                  r.stack_start + r.top,
+                  r.top - 16 < r.statement_room && !r.pending,
+                  r.interrupt_word,
+                  r.cond,
+                  0,
+                  false};
+    const uint32_t at = loop_at(r.q, le);
+    if (le.kind == 0xFF)
+        goto *shape_handlers[statement_shape(r.q, r.code_last)];
+    r.cond = le.cond;
+    if (le.demote)
+        r.shapes[r.q - r.code_at] = statement_shape(r.q, r.code_last);
+    r.q += at;
+    goto *step_handlers[le.kind];
+}
+add_literal:
+    // x := x + literal, stored pair by pair (indicator, then value); the literals go
+    // through the scratch words as operands do, the second one left there.
+    // LOAD_WORD 106 x, LOAD_SHALF 106 y, LOAD_SHALF literal, ADD 0, STORE 106 y', STORE 106 x'.
+    if (r.top - 16 < r.statement_room && r.scratch && scratch_length >= 2 && !get16(r.frame_real + r.q[5])) {
+        int32_t v;
+        if (!sum_overflows(r.q[8], get32(r.frame_real + r.q[2]), r.q[7], &v)) {
+            r.put_literal_sum(r.frame_real, r.q[12], r.q[15], v, r.q[7]);
+            QRT_FAST_NEXT(16);
+        }
+    }
+    goto load_word;
+argument_add_literal:
+    // The same by arguments (a function's n + 1 stored into its result): LOAD_WORD 105 x,
+    // LOAD_SHALF 97, LOAD_SHALF literal, ADD 0, STORE 105 y', STORE 105 x'. The arguments
+    // lie in the caller's frame, so the words read must lie apart from where the pushes go.
+    if (r.args_real && r.top >= 16 && r.scratch && scratch_length >= 2) {
+        int32_t v;
+        if (r.args_word_apart(r.q[2]) && r.args_word_apart(0) && !get16(r.args_real) &&
+            !sum_overflows(r.q[7], get32(r.args_real + r.q[2]), r.q[6], &v)) {
+            r.put_literal_sum(r.args_real, r.q[11], r.q[14], v, r.q[6]);
+            QRT_FAST_NEXT(15);
+        }
+    }
+    goto load;
+load_word:
+    // A frame word and its frame halfword indicator after it (LOAD_WORD 106 x, LOAD_SHALF
+    // 106 y): an integer variable pushed as its pair.
+    if (r.frame_real && r.top >= 8) {
+        put32(r.stack + r.top - 4, get32(r.frame_real + r.q[2]));
+        r.top -= 8;
+        put32(r.stack + r.top, static_cast<int16_t>(get16(r.frame_real + r.q[5])));
+        QRT_FAST_NEXT(6);
+    }
+    goto load;
+add_words:
+    // x := y + z by a frame word's zero indicator (LOAD 106 x, PUSH_ZERO), a frame word,
+    // ADD_L by a frame indicator, the indicator dropped and the value stored (LOAD 106
+    // y, ADD 106 z, DROP, STORE 106 x').
+    if (r.top - 16 < r.statement_room && !get16(r.frame_real + r.q[9])) {
+        int32_t v;
+        if (!sum_overflows(r.q[7], get32(r.frame_real + r.q[2]), get32(r.frame_real + r.q[6]), &v)) {
+            put32(r.stack + r.top - 12, get32(r.frame_real + r.q[6]));
+            put32(r.stack + r.top - 8, 0);
+            put32(r.stack + r.top - 4, v);
+            put32(r.frame_real + r.q[13], v);
+            QRT_FAST_NEXT(14);
+        }
+    }
+    goto load;
+compare_constant:
+    // A frame word compared with a constant word, each with its zero indicator.
+    // LOAD 106 x, PUSH_ZERO, LOAD constant16, PUSH_ZERO, INT_CMP.
+    if (r.top - 16 < r.statement_room && r.constants_known) {
+        const uint32_t offset = static_cast<uint32_t>(r.q[6]) << 8 | r.q[7];
+        if (offset + 4 <= r.constants_room) {
+            r.cond = compare_code(get32(r.frame_real + r.q[2]), get32(r.constants_real + offset));
+            put32(r.stack + r.top - 4, get32(r.frame_real + r.q[2]));
+            put32(r.stack + r.top - 8, 0);
+            put32(r.stack + r.top - 12, get32(r.constants_real + offset));
+            put32(r.stack + r.top - 16, 0);
+            r.q += 10;
+            if (kFast.of[r.q[0]] == FAST_JUMP16)
+                goto jump16;
+            QRT_FAST_DISPATCH();
+        }
+    }
+    goto load;
+sum_left:
+    // a + b or a - b of two frame or argument words with their zero indicators, the sum's
+    // indicator dropped (LOAD, PUSH_ZERO, LOAD, PUSH_ZERO, ADD or SUB, DROP): the sum is
+    // left on the stack for what takes it, as a procedure stores it through a static link.
+    if (r.top >= 16) {
+        const uint8_t *const left = r.word_apart(r.q[1], r.q[2]), *const right = r.word_apart(r.q[5], r.q[6]);
+        int32_t v;
+        if (left && right && !sum_overflows(r.q[8], get32(left), get32(right), &v)) {
+            put32(r.stack + r.top - 16, 0);
+            put32(r.stack + r.top - 12, get32(right));
+            put32(r.stack + r.top - 8, 0);
+            r.top -= 4;
+            put32(r.stack + r.top, v);
+            QRT_FAST_NEXT(10);
+        }
+    }
+    goto load;
+result_store:
+    // A function's result stored into a variable, indicator and then value, once the
+    // argument's pair is dropped: DROP, DROP, STORE 106 a, STORE 106 b, one after the other.
+    if (r.frame_real && uint64_t{r.top} + 16 <= r.stack_length) {
+        put32(r.frame_real + r.q[4], get32(r.stack + r.top + 8));
+        put32(r.frame_real + r.q[7], get32(r.stack + r.top + 12));
+        r.top += 16;
+        QRT_FAST_NEXT(8);
+    }
+    goto drop;
+result_pair:
+    // The pair a NUMBER result goes into (see statement_shape): the storage's address, then
+    // no constraint, as the two instructions push them.
+    if (r.top >= 8) {
+        put32(r.stack + r.top - 4, static_cast<int32_t>(r.frame + r.q[2]));
+        put32(r.stack + r.top - 8, 0);
+        r.top -= 8;
+        QRT_FAST_NEXT(4);
+    }
+    goto address;
+call_push:
+    // A function's result pair (0 and the NULL indicator) and a variable's pair pushed for
+    // its call: ZERO, PUSH_MINUS_ONE, LOAD_WORD 106 x, LOAD_SHALF 106 y.
+    if (r.top - 16 < r.statement_room) {
+        put32(r.stack + r.top - 4, 0);
+        put32(r.stack + r.top - 8, -1);
+        put32(r.stack + r.top - 12, get32(r.frame_real + r.q[4]));
+        put32(r.stack + r.top - 16, static_cast<int16_t>(get16(r.frame_real + r.q[7])));
+        r.top -= 16;
+        QRT_FAST_NEXT(8);
+    }
+    goto push_zero;
+load: {
+    // The commonest loads first, read from one code word: a frame or argument word, and
+    // with it the zero indicator that makes it an integer pair when PUSH_ZERO follows.
+    const uint32_t w = get32(r.q);
+    const uint32_t head = w & 0xFFFF;
+    if ((head == (QOP_LOAD | 106 << 8) || head == (QOP_LOAD | 105 << 8)) && r.top >= 8) {
+        uint8_t *const base = head == (QOP_LOAD | 106 << 8) ? r.frame_real : r.args_real;
+        if (base) {
+            r.top -= 4;
+            put32(r.stack + r.top, get32(base + (w >> 16 & 0xFF)));
+            if (w >> 24 == QOP_PUSH_ZERO) {
+                r.top -= 4;
+                put32(r.stack + r.top, 0);
+                QRT_FAST_NEXT(4);
+            }
+            // The right value of an ADD_L whose indicator is a frame word (a loop's
+            // s := s + i): the add is done here when nothing sends it to the general path.
+            if (w >> 24 == QOP_ADD_L && r.q + 2 <= r.code_last && r.q[4] == 106 && r.frame_real &&
+                uint64_t{r.top} + 12 <= r.stack_length) {
+                uint8_t *const t = r.stack + r.top;
+                int32_t v;
+                if (!get16(r.frame_real + r.q[5]) && !is_null(get32(t + 4)) &&
+                    !__builtin_add_overflow(get32(t + 8), get32(t), &v)) {
+                    put32(t + 4, 0);
+                    put32(t + 8, v);
+                    r.top += 4;
+                    QRT_FAST_NEXT(6);
+                }
+            }
+            QRT_FAST_NEXT(3);
+        }
+    }
+    // A constant word and its zero indicator: an integer literal.
+    if (head == (QOP_LOAD | (0x60 | 0x10 | 6) << 8) && r.q < r.code_last && r.q[4] == QOP_PUSH_ZERO && r.top >= 8 &&
+        r.constants_known) {
+        const uint32_t offset = (w >> 8 & 0xFF00) | w >> 24;
+        if (offset + 4 <= r.constants_room) {
+            put32(r.stack + r.top - 4, get32(r.constants_real + offset));
+            r.top -= 8;
+            put32(r.stack + r.top, 0);
+            QRT_FAST_NEXT(5);
+        }
+    }
+    const uint8_t *from = fast_operand(r, 4, false);
+    if (!from || r.top < 4)
+        goto out;
+    r.top -= 4;
+    put32(r.stack + r.top, get32(from));
+    QRT_FAST_NEXT(r.length);
+}
+store: {
+    if (uint64_t{r.top} + 4 > r.stack_length)
+        goto out;
+    uint8_t *to = fast_operand(r, 4, true);
+    if (!to)
+        goto out;
+    put32(to, get32(r.stack + r.top));
+    r.top += 4;
+    QRT_FAST_NEXT(r.length);
+}
+add_l: {
+    // The right value on top, its indicator at the operand, the left pair below.
+    if (uint64_t{r.top} + 12 > r.stack_length)
+        goto out;
+    const uint8_t *indicator = fast_operand(r, 2, false);
+    uint8_t *const t = r.stack + r.top;
+    if (!indicator || get16(indicator) || is_null(get32(t + 4)))
+        goto out;
+    int32_t v;
+    if (r.q[0] <= QOP_ADD_L ? __builtin_add_overflow(get32(t + 8), get32(t), &v)
+                            : __builtin_sub_overflow(get32(t + 8), get32(t), &v))
+        goto out;
+    put32(t + 4, 0);
+    put32(t + 8, v);
+    r.top += 4;
+    QRT_FAST_NEXT(r.length);
+}
+cmp_l: {
+    if (uint64_t{r.top} + 12 > r.stack_length)
+        goto out;
+    const uint8_t *indicator = fast_operand(r, 2, false);
+    const uint8_t *const t = r.stack + r.top;
+    if (!indicator || get16(indicator) || is_null(get32(t + 4)))
+        goto out;
+    r.cond = compare_code(get32(t + 8), get32(t));
+    r.top += 12;
+    QRT_FAST_NEXT(r.length);
+}
+load_shalf: {
+    const uint8_t *from = fast_operand(r, 2, false);
+    if (!from || r.top < 4)
+        goto out;
+    int16_t v;
+    std::memcpy(&v, from, 2);
+    r.top -= 4;
+    put32(r.stack + r.top, v);
+    QRT_FAST_NEXT(r.length);
+}
+null_test:
+    // The indicator against a zero pair (see statement_shape): the four words the pushes
+    // leave below the stack written, the compare's condition set, and on to the jump.
+    if (r.frame_real && r.top >= 16) {
+        int16_t v;
+        std::memcpy(&v, r.frame_real + r.q[2], 2);
+        put32(r.stack + r.top - 4, v);
+        put32(r.stack + r.top - 8, 0);
+        put32(r.stack + r.top - 12, 0);
+        put32(r.stack + r.top - 16, 0);
+        r.cond = compare_code(v, 0);
+        r.q += 7;
+        goto jump16;
+    }
+    goto load_shalf;
+inc_l: {
+    uint8_t *cell = fast_operand(r, 8, true);
+    if (!cell)
+        goto out;
+    if (!get16(cell)) {  // a NULL variable stays NULL
+        int32_t v;
+        if (__builtin_add_overflow(get32(cell + 4), r.q[0] == QOP_INC_L ? 1 : -1, &v))
+            goto out;
+        put32(cell + 4, v);
+    }
+    QRT_FAST_NEXT(r.length);
+}
+loop_step:
+    // A loop's counter stepped and its jump back to the test (INC_L 106 x, JUMP8 or JUMP16),
+    // the jump taken by its own handler.
+    if (r.frame_real) {
+        uint8_t *const cell = r.frame_real + r.q[2];
+        if (!get16(cell)) {  // a NULL variable stays NULL
+            int32_t v;
+            if (__builtin_add_overflow(get32(cell + 4), r.q[0] == QOP_INC_L ? 1 : -1, &v))
+                goto inc_l;
+            put32(cell + 4, v);
+        }
+        r.q += 3;
+        if (r.q[0] == QOP_JUMP8)
+            goto jump8;
+        goto jump16;
+    }
+    goto inc_l;
+push_zero:
+    if (r.top < 4)
+        goto out;
+    r.top -= 4;
+    put32(r.stack + r.top, 0);
+    QRT_FAST_NEXT(1);
+push_minus_one:
+    if (r.top < 4)
+        goto out;
+    r.top -= 4;
+    put32(r.stack + r.top, -1);
+    QRT_FAST_NEXT(1);
+drop: {
+    // An integer pair's indicator dropped before its value is stored into a frame word.
+    const uint32_t w = get32(r.q);
+    if ((w & 0xFFFFFF) == (QOP_DROP | QOP_STORE << 8 | 106 << 16) && r.frame_real &&
+        uint64_t{r.top} + 8 <= r.stack_length) {
+        put32(r.frame_real + (w >> 24), get32(r.stack + r.top + 4));
+        r.top += 8;
+        QRT_FAST_NEXT(4);
+    }
+    if (uint64_t{r.top} + 4 > r.stack_length)
+        goto out;
+    r.top += 4;
+    QRT_FAST_NEXT(1);
+}
+add: {
+    if (uint64_t{r.top} + 16 > r.stack_length)
+        goto out;
+    uint8_t *const t = r.stack + r.top;
+    if (is_null(get32(t)) || is_null(get32(t + 8)))
+        goto out;
+    int32_t v;
+    if (r.q[0] == QOP_ADD ? __builtin_add_overflow(get32(t + 12), get32(t + 4), &v)
+                          : __builtin_sub_overflow(get32(t + 12), get32(t + 4), &v))
+        goto out;
+    put32(t + 8, 0);
+    put32(t + 12, v);
+    r.top += 8;
+    QRT_FAST_NEXT(1);
+}
+int_cmp: {
+    if (uint64_t{r.top} + 16 > r.stack_length)
+        goto out;
+    const uint8_t *const t = r.stack + r.top;
+    r.cond = is_null(get32(t)) || is_null(get32(t + 8)) ? 8 : compare_code(get32(t + 12), get32(t + 4));
+    r.top += 16;
+    // A compare is most often followed by its conditional jump.
+    r.q += 1;
+    if (r.q <= r.code_last && kFast.of[r.q[0]] == FAST_JUMP16)
+        goto jump16;
+    QRT_FAST_DISPATCH();
+}
+jump16: {
+    const uint8_t op = r.q[0];
+    const bool take = op == QOP_JUMP16 || jumps(r.cond, op, op <= 238);
+    // The target as an offset in the code window; one outside it (or too near its end) is
+    // left for the general path to fetch from.
+    const uint32_t from = static_cast<uint32_t>(r.q - r.code_at);
+    const uint32_t to = take ? from + 3 + (static_cast<uint32_t>(r.q[1]) << 8 | r.q[2]) - 32768 : from + 3;
+    if (fast_jump_leaves(r, to, next))
+        return next;
+    r.q = r.code_at + to;
+    goto *shape_handlers[r.shapes[to]];
+}
+jump8: {
+    const uint8_t op = r.q[0];
+    const bool take = op == QOP_JUMP8 || jumps(r.cond, op, op <= 230);
+    const uint32_t from = static_cast<uint32_t>(r.q - r.code_at);
+    const uint32_t to = take ? from + 2 + r.q[1] - 128 : from + 2;
+    if (fast_jump_leaves(r, to, next))
+        return next;
+    r.q = r.code_at + to;
+    goto *shape_handlers[r.shapes[to]];
+}
+line_number: {
+    // A statement's line; with a statement hook to call there, the general path does it.
+    const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(r.q[1]) << 8 | r.q[2]);
+    if (hook_wanted(ops, at))
+        goto out;
+    line = at;
+    er->report->call_line = line;
+    QRT_FAST_NEXT(3);
+}
+call_local:
+    QRT_FAST_GO(fast_call_local(r));
+entered:
+    // The callee of a local call made here goes on with its bases set from the call's (the
+    // new frame at entered_offset in the stack window, its arguments at the caller's top),
+    // the caller's kept for the return (note 5); at entered_at, its stack's top at
+    // entered_top.
+    calls.ring[r.calls_kept++ % fast_calls::kKept] = {r.stack_start + r.entered_offset,
+                                                      r.frame,
+                                                      r.args,
+                                                      r.frame_real,
+                                                      r.args_real,
+                                                      r.frame_offset,
+                                                      r.args_offset,
+                                                      r.statement_room};
+    r.frame = r.stack_start + r.entered_offset;
+    r.args = r.stack_start + r.top;
+    r.frame_offset = r.entered_offset;
+    r.args_offset = r.top;
+    r.frame_real = r.stack + r.entered_offset;
+    r.args_real = uint64_t{r.top} + kOperandReach <= r.stack_length ? r.stack + r.top : nullptr;
+    r.statement_room = push_room(r.frame_real, r.frame_offset);
+    r.top = r.entered_top;
+    r.q = r.entered_at;
+    QRT_FAST_DISPATCH();
+leaf_call: {
+    // A call of a procedure whose body the path does with the call (SHAPE_LEAF_CALL), by
+    // leaf_call(): done, or gone on in the callee from the step that takes another way, or
+    // left to call_local with nothing done.
+    leaf_state l{r.q,     r.code_at, code_start, r.stack,      r.stack_start, r.stack_length,
+                 r.top,   r.frame,   r.args,     r.frame_real, r.scratch,     scratch_length,
+                 nullptr, 0,         0};
+    const leaf_end end = leaf_call(l);
+    if (end == leaf_end::done) {
+        r.top = l.top;
+        QRT_FAST_NEXT(4);
+    }
+    if (end == leaf_end::declined)
+        goto call_local;
+    r.entered_offset = l.callee_offset;
+    r.entered_top = l.callee_top;
+    r.entered_at = l.at;
+    goto entered;
+}
+call_elsewhere:
+    QRT_COLD_LABEL
+    {
+    const qaddr back = ip;
+    const qaddr target = back + (static_cast<uint32_t>(r.q[2]) << 8 | r.q[3]) - 32768;
+    qaddr link = b;
+    for (uint32_t n = 0; n < r.q[1]; ++n)
+        link = static_cast<qaddr>(ld32(link + FRAME_STATIC));
+    enter_at(target, back, link, sp);
+    if (*interrupt || r.pending)
+        return qrt_next::poll;
+    if (*generation != r.gen)
+        goto reload;
+    if (fast_same_windows(r))
+        goto frame_switch;
+    goto frame_reload;
+}
+ret:
+    QRT_FAST_GO(fast_return(r, calls));
+return_elsewhere:
+    QRT_COLD_LABEL
+    {
+        const qrt_next after = do_return(r.q[1], false);
+        if (after != qrt_next::poll || *interrupt || r.pending)
+            return after;
+        if (*generation != r.gen)
+            goto reload;
+        if (fast_same_windows(r))
+            goto frame_switch;
+        goto frame_reload;
+}
+number_through_pair:
+    if (!r.pending && r.top - 16 < r.statement_room && r.number_in_place())
+        QRT_FAST_DISPATCH();
+    goto number_general;
+number_into_stack:
+    if (!r.pending && r.top - 16 < r.statement_room && r.number_in_place())
+        QRT_FAST_DISPATCH();
+number_general:
+    // Done as the instructions one by one would do it, or by the handler of its first.
+    if (r.statement_fits() && fast_number_statement(r))
+        QRT_FAST_DISPATCH();
+    if (r.q[0] == QOP_SLOT_NUMBER)
+        goto slot_of;
+    if (r.q[0] == QOP_ADDRESS)
+        goto address;
+    goto storage_of;
+address: {
+    qaddr a = 0;
+    if (r.top < 4 || !fast_operand_address(r, a))
+        goto out;
+    r.top -= 4;
+    put32(r.stack + r.top, static_cast<int32_t>(a));
+    QRT_FAST_NEXT(r.length);
+}
+storage_of: {
+    qaddr slot = 0, storage = 0;
+    if (r.top < 4 || !fast_operand_address(r, slot) || !fast_slot_storage(r, slot, storage))
+        goto out;
+    r.top -= 4;
+    put32(r.stack + r.top, static_cast<int32_t>(storage));
+    QRT_FAST_NEXT(r.length);
+}
+slot_of: {
+    // A slot's storage and then its constraint word pushed: the pair through which compiled
+    // code stores a result straight into a variable.
+    qaddr slot = 0;
+    if (r.top < 8 || !fast_operand_address(r, slot))
+        goto out;
+    const uint8_t *const words = fast_mem(r, slot, 8, false);
+    if (!words)
+        goto out;
+    qaddr storage = static_cast<qaddr>(get32(words + SLOT_STORAGE));
+    if (!storage)
+        storage = slot + SLOT_OWN;
+    put32(r.stack + r.top - 4, static_cast<int32_t>(storage));
+    put32(r.stack + r.top - 8, get32(words));
+    r.top -= 8;
+    QRT_FAST_NEXT(r.length);
+}
+number_result: {
+    // A result returned by its storage (see statement_shape), done by number_result() as far
+    // as it goes without leaving the path; what is left goes on from where it stopped, as
+    // the instructions one by one would go on.
+    if (r.pending || uint64_t{r.top} + 16 > r.stack_length)
+        goto num_arith;
+    const uint32_t done = number_result(r.stack + r.top, r.stack_start + r.top, r.q, r.frame, r.args,
+                                        r.constants_known ? r.constants_real : nullptr, r.constants_at,
+                                        r.constants_known ? r.constants_room : 0);
+    if (done == 0)
+        goto num_arith;
+    if (done == 3) {
+        r.top += 16;
+        r.q += r.q[3] == 106 ? 5 : 4;
+    } else {
+        r.top += done == 1 ? 8 : 12;
+        r.q += done;
+    }
+    QRT_FAST_DISPATCH();
+}
+num_arith:
+    QRT_FAST_GO(fast_num_arith(r));
+store_num: {
+    qaddr slot = 0;
+    if (r.pending || uint64_t{r.top} + 4 > r.stack_length || !fast_operand_address(r, slot))
+        goto out;
+    const uint8_t *const value = fast_number_at(r, static_cast<qaddr>(get32(r.stack + r.top)));
+    if (!value || !fast_store_number(r, slot, value + 2, (value[0] | value[1]) != 0, r.length, r.top + 4, false))
+        goto out;
+    r.top += 4;
+    r.q += r.length;
+    if (*generation != r.gen)
+        goto out;
+    QRT_FAST_DISPATCH();
+}
+enter_block:
+    QRT_COLD_LABEL
+    QRT_FAST_GO(fast_enter_block(r));
+leave_blocks: {
+    qrt_next after;
+    bool stepped;
+    if (fast_leave_blocks(r, after, stepped))
+        QRT_FAST_DISPATCH();
     if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || e)
         return after;
-    if (*generation != gen)
+    if (*generation != r.gen)
         goto reload;
-    if (stepped && !pending && !sp && !k && frame_real && ip - code_start <= code_length - 2 &&
-        code_at[ip - code_start] == QOP_RETURN && (unit() == based_unit) == constants_known &&
-        constants_start == constants_at) {
-        q = code_at + (ip - code_start);
+    if (stepped && !r.pending && !sp && !k && r.frame_real && ip - code_start <= code_length - 2 &&
+        r.code_at[ip - code_start] == QOP_RETURN && (unit() == based_unit) == r.constants_known &&
+        constants_start == r.constants_at) {
+        r.q = r.code_at + (ip - code_start);
         goto ret;
     }
     // Still in the frame (a block's cleanup code, or the statement after the blocks left):
     // the bases found for it hold while the windows and the constants do.
-    if (stepped && !pending && b == frame && i == args && code_real == code_at && code_generation == gen &&
-        ip - code_start <= last_start && sp - stack_start <= stack_length &&
-        (unit() == based_unit) == constants_known && constants_start == constants_at) {
-        q = code_at + (ip - code_start);
-        top = sp - stack_start;
-        cond = c;
+    if (stepped && !r.pending && b == r.frame && i == r.args && code_real == r.code_at && code_generation == r.gen &&
+        ip - code_start <= r.last_start && sp - r.stack_start <= r.stack_length &&
+        (unit() == based_unit) == r.constants_known && constants_start == r.constants_at) {
+        r.q = r.code_at + (ip - code_start);
+        r.top = sp - r.stack_start;
+        r.cond = c;
         QRT_FAST_DISPATCH();
     }
-    if (!pending && same_windows()) {
+    if (!r.pending && fast_same_windows(r)) {
         if (!stepped) {
-            shapes = window_shapes();
-            shapes_epoch = state->shapes_replaced;
-            shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_at);
+            fast_find_shapes(r, r.code_at);
         }
         goto frame_switch;
     }
@@ -4313,17 +4589,17 @@ handler: {
     // popped from the stack, as core() does it: the table lives outside machine memory, so
     // the windows and the frame's bases stay as they are. A table that cannot take the
     // handler ends in the table's own check, from the registers core() would hold there.
-    if (uint64_t{top} + 4 > stack_length)
+    if (uint64_t{r.top} + 4 > r.stack_length)
         goto general;
-    const int32_t number = get32(stack + top);
+    const int32_t number = get32(r.stack + r.top);
     void *const block = reinterpret_cast<void *>(static_cast<uintptr_t>(k));
-    top += 4;
-    if (q[0] == QOP_ADD_HANDLER) {
-        start_ip = code_start + static_cast<uint32_t>(q - code_at);
+    r.top += 4;
+    if (r.q[0] == QOP_ADD_HANDLER) {
+        start_ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
         ip = start_ip + 3;
-        sp = stack_start + top;
-        c = cond;
-        const uint32_t raw = static_cast<uint32_t>(q[1]) << 8 | q[2];
+        sp = r.stack_start + r.top;
+        c = r.cond;
+        const uint32_t raw = static_cast<uint32_t>(r.q[1]) << 8 | r.q[2];
         peh_register(s, er->handlers, number, ip + raw - 32768, block);
         QRT_FAST_NEXT(3);
     }
@@ -4336,23 +4612,25 @@ field_read: {
     // them, then the read as the general entry does it, then the three drops. With no room
     // for the pushes or the literal, each instruction goes to its own handler; a read the
     // kept reader does not answer goes on from the call, the pushes done.
-    if (top < 16 || !scratch || scratch_length < 2)
+    if (r.top < 16 || !r.scratch || scratch_length < 2)
         goto address;
-    put32(stack + top - 4, static_cast<int32_t>(frame + q[2]));
-    put32(stack + top - 8, 0);
-    const int16_t literal = q[5];
-    std::memcpy(scratch, &literal, 2);
-    put32(stack + top - 12, literal);
-    put32(stack + top - 16, 0);
-    top -= 16;
-    q += 7;
+    put32(r.stack + r.top - 4, static_cast<int32_t>(r.frame + r.q[2]));
+    put32(r.stack + r.top - 8, 0);
+    const int16_t literal = r.q[5];
+    std::memcpy(r.scratch, &literal, 2);
+    put32(r.stack + r.top - 12, literal);
+    put32(r.stack + r.top - 16, 0);
+    r.top -= 16;
+    r.q += 7;
     // The slot's room is the frame's, at the offset the step names: no window to search.
-    if (pending || uint64_t{top} + 16 > stack_length) [[unlikely]]
+    if (r.pending || uint64_t{r.top} + 16 > r.stack_length) [[unlikely]]
         goto general_call;
-    if (frame_real && static_cast<int32_t>(frame + q[-5]) != 0 ? !read_field_number(literal, frame_real + q[-5])
-        : !read_kept_number(stack + top, uint64_t{top} + 16 + 3 + 21 <= stack_length ? stack + top + 16 : nullptr))
+    if (r.frame_real && static_cast<int32_t>(r.frame + r.q[-5]) != 0
+            ? !read_field_number(literal, r.frame_real + r.q[-5])
+            : !read_kept_number(r.stack + r.top,
+                                uint64_t{r.top} + 16 + 3 + 21 <= r.stack_length ? r.stack + r.top + 16 : nullptr))
         goto general_call;
-    top += 12;
+    r.top += 12;
     QRT_FAST_NEXT(5);
 }
 general:
@@ -4361,106 +4639,33 @@ general:
     // A formula's read of a field that the host's kept reader answers, its cells on top of
     // the stack and the slot's own room in the stack window too: done here, as the call
     // would do it, with nothing of the path's state to give back and find again.
-    if (q[0] == QOP_CALL_BUILTIN_SHORT && static_cast<int8_t>(q[1]) == -QRO_BUILTIN_READ_NUMBER && !pending &&
-        uint64_t{top} + 16 <= stack_length &&
-        read_kept_number(stack + top, uint64_t{top} + 16 + 3 + 21 <= stack_length ? stack + top + 16 : nullptr))
+    if (r.q[0] == QOP_CALL_BUILTIN_SHORT && static_cast<int8_t>(r.q[1]) == -QRO_BUILTIN_READ_NUMBER && !r.pending &&
+        uint64_t{r.top} + 16 <= r.stack_length &&
+        read_kept_number(r.stack + r.top,
+                         uint64_t{r.top} + 16 + 3 + 21 <= r.stack_length ? r.stack + r.top + 16 : nullptr))
         QRT_FAST_NEXT(2);
 general_call:
-    // The instruction done by core() from the registers the general loop would hold, so
-    // that what it raises, checks and changes is the loop's own; then on here as the loop
-    // would go on: straight to the next instruction, or to a poll it must look at first.
-    start_ip = code_start + static_cast<uint32_t>(q - code_at);
-    ip = start_ip + 1;
-    sp = stack_start + top;
-    c = cond;
-    if (q[0] == QOP_FETCH && q[1] == QOP_JUMP16 && q + 4 <= code_last && uint64_t{top} + 4 <= stack_length) {
-        // A cursor loop's fetch and the jump out of the loop after it, taken when no row
-        // came: the handle popped and the registers set as the cursor instructions would
-        // have them, and on in this frame unless the fetch moved or dropped a region.
-        sp += 4;
-        const bool got = loop_fetch(static_cast<uint32_t>(get32(stack + top)));
-        const uint32_t from = static_cast<uint32_t>(q - code_at) + 1;
-        const uint32_t to = got ? from + 3 : from + 3 + (static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768;
-        ip = code_start + to;
-        if (*interrupt || e)
-            return qrt_next::poll;
-        if (*generation != gen)
-            goto reload;
-        if (pending)
-            goto frame_reload;
-        if (to > last_start)
-            return qrt_next::dispatch;
-        top += 4;
-        q = code_at + to;
-        // A nested run the fetch made may have replaced the shapes' entry.
-        if (state->shapes_replaced != shapes_epoch) {
-            shapes = window_shapes();
-            shapes_epoch = state->shapes_replaced;
-            shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_at);
-        }
-        QRT_FAST_DISPATCH();
-    }
-    // A cursor loop's fetch and the attributes it tests go to the cursor instructions
-    // straight, as core() would send them, and so does a built-in call (its number byte lies
-    // in the window) to the call.
-    qrt_next after;
-    if (q[0] >= QOP_FETCH && q[0] <= QOP_FOUND) {
-        after = cursor_instruction(q[0]);
-    } else if (q[0] == QOP_CALL_BUILTIN_SHORT) {
-        ++ip;
-        after = call_builtin(static_cast<int8_t>(q[1]));
-    } else if (q[0] == QOP_CALL_BUILTIN && q + 3 <= code_last) {
-        // A host's built-in (its number in two bytes): the call without core()'s dispatch.
-        ip += 2;
-        after = call_builtin(static_cast<int16_t>(q[1] << 8 | q[2]));
-    } else {
-        after = core(q[0]);
-    }
-    if (after == qrt_next::host || (after == qrt_next::poll && *interrupt) || (after != qrt_next::dispatch && e))
-        return after;
-    if (*generation != gen)
-        goto reload;
-    if ((e != 0) == pending && same_windows()) {
-        // In the same frame (a fetch, a handler added or removed) the bases found for it
-        // hold: on at the next instruction.
-        if (b == frame && i == args) {
-            q = code_at + (ip - code_start);
-            top = sp - stack_start;
-            cond = c;
-            // No region went away (else the path would have found its windows again): the
-            // shapes hold unless a nested run replaced their entry.
-            if (state->shapes_replaced != shapes_epoch) {
-                shapes = window_shapes();
-                shapes_epoch = state->shapes_replaced;
-                shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_at);
-            }
-            QRT_FAST_DISPATCH();
-        }
-        shapes = window_shapes();
-        shapes_epoch = state->shapes_replaced;
-        shape_bias = reinterpret_cast<uintptr_t>(shapes) - reinterpret_cast<uintptr_t>(code_at);
-        goto frame_switch;
-    }
-    goto frame_reload;
+    QRT_FAST_GO(fast_general_call(r));
 }
 tail:
     // The last bytes of the code window: a procedure's closing RETURN (two bytes) is done
     // here, everything else is the general path's.
-    if (code_length - static_cast<uint32_t>(q - code_at) >= 2 && q[0] == QOP_RETURN)
+    if (code_length - static_cast<uint32_t>(r.q - r.code_at) >= 2 && r.q[0] == QOP_RETURN)
         goto ret;
     goto out;
+#undef QRT_FAST_GO
 #undef QRT_FAST_NEXT
 #undef QRT_FAST_DISPATCH
 none:
 out:
-    ip = code_start + static_cast<uint32_t>(q - code_at);
-    sp = stack_start + top;
-    c = cond;
+    ip = code_start + static_cast<uint32_t>(r.q - r.code_at);
+    sp = r.stack_start + r.top;
+    c = r.cond;
     // The instruction is left undone. An operand in the constant area waits for the unit's
     // constants, which the general path looks up at this instruction too: they are looked
     // up here and the instruction tried again.
-    if (constants_wanted && unit() != based_unit) {
-        constants_wanted = false;
+    if (r.constants_wanted && unit() != based_unit) {
+        r.constants_wanted = false;
         rebase();
         goto reload;
     }

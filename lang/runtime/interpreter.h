@@ -309,6 +309,34 @@ struct machine : machine_found {
     uint8_t *fast_spare_hit(qaddr a, uint32_t bytes, bool write);
     [[gnu::noinline, gnu::cold]] uint8_t *fast_spare_access(qaddr a, uint32_t bytes, bool write);
     void fast_frame_instance(const uint8_t *frame_real);
+    // The path's registers and the helpers its handlers share, inlined into it by force
+    // (interpreter.cpp).
+    struct fast_regs;
+    struct fast_calls;
+    struct fast_kept_value;
+    void fast_find_shapes(fast_regs &, const uint8_t *code);
+    bool fast_jump_leaves(fast_regs &, uint32_t to, qrt_next &next);
+    void fast_find_windows(fast_regs &);
+    void fast_find_constants(fast_regs &);
+    uint8_t *fast_mem(const fast_regs &, qaddr a, uint32_t bytes, bool write);
+    uint8_t *fast_mem_or_spare(const fast_regs &, qaddr a, uint32_t bytes, bool write);
+    bool fast_same_windows(const fast_regs &);
+    uint8_t *fast_operand(fast_regs &, uint32_t bytes, bool write);
+    bool fast_operand_address(fast_regs &, qaddr &address);
+    bool fast_slot_storage(const fast_regs &, qaddr slot, qaddr &storage);
+    bool fast_store_number(fast_regs &, qaddr slot, const uint8_t *value, bool null, uint32_t bytes, uint32_t top_after,
+                           bool packed, fast_kept_value *kept = nullptr);
+    const uint8_t *fast_number_at(const fast_regs &, qaddr ref, bool constant = false);
+    bool fast_number_statement(fast_regs &);
+    bool fast_cleanup_run(fast_regs &);
+    // Handlers with a function of their own, and where each sends the path on.
+    enum class fast_go : uint8_t;
+    fast_go fast_num_arith(fast_regs &);
+    fast_go fast_enter_block(fast_regs &);
+    bool fast_leave_blocks(fast_regs &, qrt_next &after, bool &stepped);
+    fast_go fast_call_local(fast_regs &);
+    fast_go fast_return(fast_regs &, fast_calls &);
+    fast_go fast_general_call(fast_regs &);
     // A sum, difference or product returned by its storage, for the fast path (interpreter.cpp).
     [[gnu::noinline]] uint32_t number_result(uint8_t *t, qaddr t_at, const uint8_t *q, qaddr frame, qaddr args,
                                              const uint8_t *constants, qaddr constants_at, uint32_t constants_room);

@@ -471,7 +471,10 @@ struct machine {
         if (const auto *status = static_cast<const uint8_t *>(ictx->host_call_data))
             std::memcpy(wr(record + PMC_CURSOR_ROWID, 16), status + 20, 16);
     }
+    bool fetch_starts(uint32_t at, int32_t p, uint32_t record, uint16_t flags);
     void fetched_status(uint32_t at, int32_t p, uint32_t record, uint16_t flags, int32_t result);
+    void executed_status(uint32_t record, uint16_t x, uint16_t flags, uint32_t rows, int32_t result, uint32_t kernel,
+                         bool single);
     void host_value(int opcode);
     // The host's answer for a pending fetched value: false when it is null or empty.
     bool fetched(uint32_t &n)
@@ -1750,6 +1753,20 @@ int32_t machine::host_cursor_call(uint32_t record)
     return static_cast<int32_t>(execute(ectx, ectx->host_handle, ictx->call_handle, &view, ictx->unit));
 }
 
+// A fetch's head, for a cursor and a ref cursor alike: one whose last fetch found no row
+// (flags & 4) goes on to p with the condition EQUAL at once (false); else the record's state
+// marks the fetch.
+bool machine::fetch_starts(uint32_t at, int32_t p, uint32_t record, uint16_t flags)
+{
+    if (flags & 4) {
+        cond = PMC_EQUAL;
+        jump(at, p);
+        return false;
+    }
+    set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | 64));
+    return true;
+}
+
 // A fetch's tail, for a cursor and a ref cursor alike: the record's state, row count and
 // flags from the host's status, the condition code, and on to p when no row came.
 void machine::fetched_status(uint32_t at, int32_t p, uint32_t record, uint16_t flags, int32_t result)
@@ -1773,6 +1790,35 @@ void machine::fetched_status(uint32_t at, int32_t p, uint32_t record, uint16_t f
         return;
     }
     copy_host_rowid(record);
+}
+
+// An execute's tail, for a cursor and a ref cursor alike: the host's row count and the
+// record's state and flags (`flags`, open) stored, the rows' ROWID copied when the statement
+// asked for it (x & 64), and a single-row cursor's kernel cursor closed; on an error the
+// flags lose their open bit, the kernel cursor (`kernel`, 0 for a ref cursor's) is closed and
+// the error raised with the host's message kept over the raise.
+void machine::executed_status(uint32_t record, uint16_t x, uint16_t flags, uint32_t rows, int32_t result,
+                              uint32_t kernel, bool single)
+{
+    st(record + PMC_CURSOR_ROWS, rows);
+    set_half(record + PMC_CURSOR_STATE, 0);
+    if (result == 0) {
+        set_half(record + PMC_CURSOR_FLAGS, flags);
+        if (single)
+            close_kernel_cursor(kernel);
+        if (x & 64)
+            copy_host_rowid(record);
+        return;
+    }
+    keep_host_message(static_cast<uint32_t>(result));
+    const uint32_t kept_error = cached_error;
+    const std::string kept_text = cached_text;
+    if (kernel)
+        close_kernel_cursor(kernel);
+    set_half(record + PMC_CURSOR_FLAGS, static_cast<uint16_t>(flags & ~1));
+    raise_reported(static_cast<uint32_t>(result));
+    cached_error = kept_error;
+    cached_text = kept_text;
 }
 
 void machine::cursor_op(uint32_t at, int opcode)
@@ -1892,25 +1938,7 @@ void machine::cursor_op(uint32_t at, int opcode)
         } else {
             flags |= 1;
         }
-        st(record + PMC_CURSOR_ROWS, rows);
-        set_half(record + PMC_CURSOR_STATE, 0);
-        const uint32_t n = ld(record + PMC_CURSOR_KERNEL_NUMBER);
-        if (result == 0) {
-            set_half(record + PMC_CURSOR_FLAGS, flags);
-            if (single)
-                close_kernel_cursor(n);
-            if (x & 64)
-                copy_host_rowid(record);
-            return;
-        }
-        keep_host_message(static_cast<uint32_t>(result));
-        const uint32_t kept_error = cached_error;
-        const std::string kept_text = cached_text;
-        close_kernel_cursor(n);
-        set_half(record + PMC_CURSOR_FLAGS, static_cast<uint16_t>(flags & ~1));
-        raise_reported(static_cast<uint32_t>(result));
-        cached_error = kept_error;
-        cached_text = kept_text;
+        executed_status(record, x, flags, rows, result, ld(record + PMC_CURSOR_KERNEL_NUMBER), single);
         return;
     }
     case PMC_FTCHC: {
@@ -1920,13 +1948,9 @@ void machine::cursor_op(uint32_t at, int opcode)
             raise(1001);
             return;
         }
-        uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
-        if (flags & 4) {
-            cond = PMC_EQUAL;
-            jump(at, p);
+        const uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        if (!fetch_starts(at, p, record, flags))
             return;
-        }
-        set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | 64));
         const int32_t result = host_cursor_call(record);
         if (result == 0 || result == 1403)
             st(record + PMC_CURSOR_KERNEL_WORD, 0);
@@ -2166,22 +2190,9 @@ void machine::ref_cursor_op(uint32_t at, int opcode)
         set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | x));
         psi_host_callback execute = slot(30);
         const int32_t result = execute ? ref_host_call(record, execute) : 6509;
-        st(record + PMC_CURSOR_ROWS, host_rows());
-        set_half(record + PMC_CURSOR_STATE, 0);
-        uint16_t flags = static_cast<uint16_t>(half_at(record + PMC_CURSOR_FLAGS) | 1);
-        if (result == 0) {
-            set_half(record + PMC_CURSOR_FLAGS, flags);
-            if (x & 64)
-                copy_host_rowid(record);
-            return;
-        }
-        keep_host_message(static_cast<uint32_t>(result));
-        const uint32_t kept_error = cached_error;
-        const std::string kept_text = cached_text;
-        set_half(record + PMC_CURSOR_FLAGS, static_cast<uint16_t>(flags & ~1));
-        raise_reported(static_cast<uint32_t>(result));
-        cached_error = kept_error;
-        cached_text = kept_text;
+        const uint32_t rows = host_rows();
+        const uint16_t flags = static_cast<uint16_t>(half_at(record + PMC_CURSOR_FLAGS) | 1);
+        executed_status(record, x, flags, rows, result, 0, false);
         return;
     }
     case PMC_FTCHC: {
@@ -2191,13 +2202,9 @@ void machine::ref_cursor_op(uint32_t at, int opcode)
             raise(1001);
             return;
         }
-        uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
-        if (flags & 4) {
-            cond = PMC_EQUAL;
-            jump(at, p);
+        const uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        if (!fetch_starts(at, p, record, flags))
             return;
-        }
-        set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | 64));
         psi_host_callback execute = slot(30);
         const int32_t result = execute ? ref_host_call(record, execute) : 6509;
         fetched_status(at, p, record, flags, result);
