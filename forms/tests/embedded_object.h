@@ -1,6 +1,6 @@
 // The compound-file image of a record's embedded object as the OLE container keeps it: the
 // sub-storage "Tenant Object" holding a picture object (the static bitmap class, its bitmap in
-// the presentation stream) beside the 40-byte stream "Tenant Info" (its rectangle, format,
+// the presentation stream) or an object of a server's class beside the 40-byte stream "Tenant Info" (its rectangle, format,
 // aspect and kind). Made with the compound-file layer, for the OLE item tests.
 #pragma once
 
@@ -10,20 +10,17 @@
 
 #include "compound_file.h"
 
-// dib: a device-independent bitmap (a bitmap file without its 14-byte file header).
-inline std::string embedded_picture_object(const std::string &dib, uint32_t width, uint32_t height)
+// The container's image of an object of the class (16 bytes as a storage keeps them) whose
+// presentation stream holds the bytes given.
+inline std::string embedded_object_image(const uint8_t clsid[16], const std::string &presentation, uint32_t width,
+                                         uint32_t height)
 {
     auto word = [](std::string &to, uint32_t v) {
         for (int i = 0; i < 4; ++i) to += char(v >> (8 * i));
     };
     cf_storage *root = cf_create_memory();
     cf_storage *object = cf_storage_create(root, "Tenant Object");
-    const uint8_t picture_class[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
-    cf_set_class(object, picture_class);
-    // Format 8 (a bitmap), content aspect, no index, advise flags 2, the size and the bytes.
-    std::string presentation;
-    for (uint32_t v : {8u, 1u, 0xFFFFFFFFu, 2u, width, height, uint32_t(dib.size())}) word(presentation, v);
-    presentation += dib;
+    cf_set_class(object, clsid);
     cf_stream *stream = cf_stream_create(object, "\x02OlePres000");
     cf_stream_write(stream, 0, presentation.data(), presentation.size());
     cf_stream_release(stream);
@@ -43,4 +40,29 @@ inline std::string embedded_picture_object(const std::string &dib, uint32_t widt
     std::free(bytes);
     cf_release(root);
     return out;
+}
+
+// dib: a device-independent bitmap (a bitmap file without its 14-byte file header), kept by a
+// picture object (the static bitmap class): format 8 (a bitmap), content aspect, no index,
+// advise flags 2, the size and the bytes.
+inline std::string embedded_picture_object(const std::string &dib, uint32_t width, uint32_t height)
+{
+    std::string presentation;
+    for (uint32_t v : {8u, 1u, 0xFFFFFFFFu, 2u, width, height, uint32_t(dib.size())})
+        for (int i = 0; i < 4; ++i) presentation += char(v >> (8 * i));
+    const uint8_t picture_class[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    return embedded_object_image(picture_class, presentation + dib, width, height);
+}
+
+// An object of a server's class as its server caches it: the presentation stream's clipboard
+// format (-1 and 8, a bitmap), an empty target device, content aspect, no index, advise flags,
+// a reserved word, its extent in hundredths of a millimetre at 96 pixels an inch, and the bitmap.
+inline std::string embedded_server_object(const uint8_t clsid[16], const std::string &dib, uint32_t width,
+                                          uint32_t height)
+{
+    std::string presentation;
+    for (uint32_t v : {0xFFFFFFFFu, 8u, 4u, 1u, 0xFFFFFFFFu, 0u, 0u, width * 2540 / 96, height * 2540 / 96,
+                       uint32_t(dib.size())})
+        for (int i = 0; i < 4; ++i) presentation += char(v >> (8 * i));
+    return embedded_object_image(clsid, presentation + dib, width, height);
 }

@@ -418,7 +418,11 @@ int32_t OleUIAddVerbMenu(IOleObject *object, const char *short_type, ole_ui_menu
         menu->count = position + 1;
     CLSID clsid{};
     ole_class cls;
-    const bool registered = object && object->GetUserClassID(&clsid) >= 0 && ole_class_find(clsid, &cls);
+    // An object is live when its class is registered here or when it offers verbs of its own
+    // (a class a program made in process); a static object has neither.
+    std::vector<win_ole_verb> list;
+    const bool registered = object && object->Verbs(&list) >= 0 &&
+                            (!list.empty() || (object->GetUserClassID(&clsid) >= 0 && ole_class_find(clsid, &cls)));
     char type[64] = "";
     if (short_type)
         std::snprintf(type, sizeof type, "%s", short_type);
@@ -433,12 +437,10 @@ int32_t OleUIAddVerbMenu(IOleObject *object, const char *short_type, ole_ui_menu
         item.disabled = 1;
         return 0;
     }
-    std::vector<win_ole_verb> list;
-    object->Verbs(&list);
     verbs = std::make_unique<ole_ui_menu>();
     const int32_t room = int32_t(sizeof verbs->items / sizeof verbs->items[0]);
     for (const win_ole_verb &v : list) {
-        if (v.number < 0 || first_id + uint32_t(v.number) > last_id || verbs->count >= room - 2)
+        if (v.number < 0 || (last_id && first_id + uint32_t(v.number) > last_id) || verbs->count >= room - 2)
             continue;
         ole_ui_menu_item &e = verbs->items[verbs->count++];
         std::snprintf(e.text, sizeof e.text, "%s", v.name.c_str());
