@@ -54,15 +54,41 @@ inline std::string embedded_picture_object(const std::string &dib, uint32_t widt
     return embedded_object_image(picture_class, presentation + dib, width, height);
 }
 
-// An object of a server's class as its server caches it: the presentation stream's clipboard
-// format (-1 and 8, a bitmap), an empty target device, content aspect, no index, advise flags,
-// a reserved word, its extent in hundredths of a millimetre at 96 pixels an inch, and the bitmap.
-inline std::string embedded_server_object(const uint8_t clsid[16], const std::string &dib, uint32_t width,
-                                          uint32_t height)
+// The presentation stream a server caches for its object: the clipboard format (-1 and 8, a
+// bitmap), an empty target device, content aspect, no index, advise flags, a reserved word, the
+// extent in hundredths of a millimetre at 96 pixels an inch, and the bitmap.
+inline std::string server_presentation(const std::string &dib, uint32_t width, uint32_t height)
 {
     std::string presentation;
     for (uint32_t v : {0xFFFFFFFFu, 8u, 4u, 1u, 0xFFFFFFFFu, 0u, 0u, width * 2540 / 96, height * 2540 / 96,
                        uint32_t(dib.size())})
         for (int i = 0; i < 4; ++i) presentation += char(v >> (8 * i));
-    return embedded_object_image(clsid, presentation + dib, width, height);
+    return presentation + dib;
+}
+
+// An object of a server's class in the container's image, as its server caches it.
+inline std::string embedded_server_object(const uint8_t clsid[16], const std::string &dib, uint32_t width,
+                                          uint32_t height)
+{
+    return embedded_object_image(clsid, server_presentation(dib, width, height), width, height);
+}
+
+// The compound file a server saves its object in: its class at the root beside the cached
+// presentation.
+inline std::string server_object_file(const uint8_t clsid[16], const std::string &dib, uint32_t width,
+                                      uint32_t height)
+{
+    const std::string presentation = server_presentation(dib, width, height);
+    cf_storage *root = cf_create_memory();
+    cf_set_class(root, clsid);
+    cf_stream *stream = cf_stream_create(root, "\x02OlePres000");
+    cf_stream_write(stream, 0, presentation.data(), presentation.size());
+    cf_stream_release(stream);
+    void *bytes = nullptr;
+    size_t size = 0;
+    std::string out;
+    if (cf_image(root, &bytes, &size) == 0) out.assign(static_cast<const char *>(bytes), size);
+    std::free(bytes);
+    cf_release(root);
+    return out;
 }

@@ -422,6 +422,12 @@ HRESULT win_progid_from_clsid(const CLSID &clsid, std::string *out)
             *out = e.progid;
             return S_OK;
         }
+    // A class the machine registered is named as its registration names it.
+    ole_class registered;
+    if (!(clsid == CLSID{}) && ole_class_find(clsid, &registered) && !registered.prog_id.empty()) {
+        *out = registered.prog_id;
+        return S_OK;
+    }
     return REGDB_E_CLASSNOTREG;
 }
 

@@ -315,7 +315,11 @@ struct Dib {
     const uint8_t *rows = nullptr;
 };
 
-bool presentation_dib(const uint8_t *p, uint32_t size, uint32_t aspect, Dib *out)
+// The picture a presentation stream holds when its clipboard format is `format` and its aspect
+// `aspect`: the header's target device, index, advise flags, reserved word and extent skipped,
+// its bytes and their count checked against the stream's size.
+bool presentation_bits(const uint8_t *p, uint32_t size, uint32_t format, uint32_t aspect, const uint8_t **bits,
+                       uint32_t *length)
 {
     uint64_t at = 0;
     auto word = [&](uint32_t *v) {
@@ -325,8 +329,8 @@ bool presentation_dib(const uint8_t *p, uint32_t size, uint32_t aspect, Dib *out
         at += 4;
         return true;
     };
-    uint32_t marker = 0, format = 0, device = 0, cached = 0, skip = 0, length = 0;
-    if (!p || !word(&marker) || marker != 0xFFFFFFFFu || !word(&format) || format != 8)
+    uint32_t marker = 0, kept = 0, device = 0, cached = 0, skip = 0;
+    if (!p || !word(&marker) || marker != 0xFFFFFFFFu || !word(&kept) || kept != format)
         return false;
     if (!word(&device) || device < 4 || device - 4 > size - at)
         return false;
@@ -336,9 +340,18 @@ bool presentation_dib(const uint8_t *p, uint32_t size, uint32_t aspect, Dib *out
     for (int i = 0; i < 5; i++)  // index, advise flags, reserved, width, height
         if (!word(&skip))
             return false;
-    if (!word(&length) || length < 40 || length > size - at)
+    if (!word(length) || *length > size - at)
         return false;
-    const uint8_t *dib = p + at;
+    *bits = p + at;
+    return true;
+}
+
+bool presentation_dib(const uint8_t *p, uint32_t size, uint32_t aspect, Dib *out)
+{
+    const uint8_t *dib = nullptr;
+    uint32_t length = 0;
+    if (!presentation_bits(p, size, 8, aspect, &dib, &length) || length < 40)
+        return false;
     const uint32_t header = word_at(dib);
     const int32_t w = int32_t(word_at(dib + 4)), h = int32_t(word_at(dib + 8));
     const uint32_t bits = uint32_t(dib[14] | dib[15] << 8), compression = word_at(dib + 16);
@@ -359,35 +372,6 @@ bool presentation_dib(const uint8_t *p, uint32_t size, uint32_t aspect, Dib *out
     if (rows + stride * uint64_t(h < 0 ? -int64_t(h) : h) > length)
         return false;
     *out = Dib{w, h, bits, uint32_t(stride), dib + palette, colours, dib + rows};
-    return true;
-}
-
-// The metafile a presentation stream of format 3 holds for the aspect: its bits and their
-// size, checked against the stream's.
-bool presentation_metafile(const uint8_t *p, uint32_t size, uint32_t aspect, const uint8_t **bits, uint32_t *length)
-{
-    uint64_t at = 0;
-    auto word = [&](uint32_t *v) {
-        if (at + 4 > size)
-            return false;
-        *v = word_at(p + at);
-        at += 4;
-        return true;
-    };
-    uint32_t marker = 0, format = 0, device = 0, cached = 0, skip = 0;
-    if (!p || !word(&marker) || marker != 0xFFFFFFFFu || !word(&format) || format != 3)
-        return false;
-    if (!word(&device) || device < 4 || device - 4 > size - at)
-        return false;
-    at += device - 4;
-    if (!word(&cached) || cached != aspect)
-        return false;
-    for (int i = 0; i < 5; i++)  // index, advise flags, reserved, width, height
-        if (!word(&skip))
-            return false;
-    if (!word(length) || *length > size - at)
-        return false;
-    *bits = p + at;
     return true;
 }
 
@@ -520,7 +504,7 @@ HRESULT win_ole_draw_presentation(const uint8_t *presentation, uint32_t size, ui
         return E_INVALIDARG;
     const uint8_t *bits = nullptr;
     uint32_t length = 0;
-    if (presentation_metafile(presentation, size, aspect, &bits, &length)) {
+    if (presentation_bits(presentation, size, 3, aspect, &bits, &length)) {
         win_metafile *mf = win_metafile_from_bits(bits, length);
         if (!mf)
             return OLE_E_BLANK;
