@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "embedded_object.h"
+#include "object_servers.h"
 #include "window_manager.h"
 
 namespace {
@@ -325,32 +326,6 @@ TEST_F(ItemsOnADisplay, ANewProductIsSavedWithItsCheckBoxAndRadioGroupValues)
 
 namespace {
 
-// The registration file two object servers' installers write: a chart with two verbs, and a
-// graph that converts charts and reads them as they are.
-const char *const kServers = R"reg(REGEDIT4
-
-[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}]
-@="Quendal Chart"
-[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}\ProgID]
-@="Quendal.Chart.1"
-[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}\AuxUserType\2]
-@="Chart"
-[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}\Verb\0]
-@="&Edit,0,2"
-[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}\Verb\1]
-@="&Open,0,2"
-
-[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}]
-@="Quendal Graph"
-[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\ProgID]
-@="Quendal.Graph.1"
-[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\Verb\0]
-@="&Show,0,2"
-[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\Conversion\Readwritable\Main]
-@="Quendal.Chart.1"
-[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\Conversion\Readable\Main]
-@="Quendal.Chart.1"
-)reg";
 // The chart's class as a storage keeps it.
 constexpr uint8_t kChartClass[16] = {0x10, 0x0E, 0x1C, 0x5A, 0x3D, 0x2B, 0x5F, 0x4E,
                                      0x80, 0x91, 0xA2, 0xB3, 0xC4, 0xD5, 0xE6, 0xF7};
@@ -377,7 +352,7 @@ int menus_shown()
 // olereg, and a bitmap made by ImageMagick (its bytes without the file header in `dib`).
 void servers_registered(forms_scratch &scratch, const std::string &home, const std::string &bitmap, std::string *dib)
 {
-    std::ofstream(scratch.path("servers.reg")) << kServers;
+    std::ofstream(scratch.path("servers.reg")) << kObjectServers;
     ASSERT_EQ(forms_shell("mkdir -p " + home + " && cd " + scratch.folder + " && env -i PATH=/usr/bin:/bin HOME=" +
                           home + " " + OLEREG + " servers.reg 2>&1 && echo ok"),
               "ok");
