@@ -42,8 +42,9 @@ constexpr uint8_t kLogicalAttribute = 0x20, kChangedInPlace = 0x08;
 constexpr uint32_t kLongItem = 0x10000000;
 constexpr uint32_t kStorageMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
-// The OLE settings record of an item. The definition stores none here: every kind of object
-// may be inserted, and the container keeps its own activation and resize styles.
+// The OLE settings record of an item. Of it the definition stores only the pop-up switch (bit
+// 0x1 of the item's type flags): every kind of object may be inserted, and the container keeps
+// its own activation and resize styles.
 struct iwol_settings {
     uint16_t flags = 0, applied = 0;
     uint8_t activation = 2, resize = 1, tenant_kinds = 7, tenant_setting = 1;
@@ -180,6 +181,7 @@ int32_t iwol_load(pifgc c, iffih item)
         d->rows.resize(size_t(iwit_row_count(c, item)));
         for (iwolrw &r : d->rows) r.item = item, r.engine = c;
     }
+    if (const iffi_type_definition *t = item->type_definition; t && (t->flags & 0x1)) d->settings.flags |= 0x1;
     item->type_data = d;
     return 0;
 }

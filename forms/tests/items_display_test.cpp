@@ -10,6 +10,8 @@
 #include <iterator>
 
 #include "embedded_object.h"
+#include "object_servers.h"
+#include "window_manager.h"
 
 namespace {
 
@@ -320,4 +322,186 @@ TEST_F(ItemsOnADisplay, ANewProductIsSavedWithItsCheckBoxAndRadioGroupValues)
     ASSERT_TRUE(run.ended());
     EXPECT_EQ(sql(db, "select group_concat(product_id || name || in_stock || size_code, ',') from products"),
               "1SpadeYL,2WhiskNS,3HammerYM,4RakeNM");
+}
+
+namespace {
+
+// The chart's class as a storage keeps it.
+constexpr uint8_t kChartClass[16] = {0x10, 0x0E, 0x1C, 0x5A, 0x3D, 0x2B, 0x5F, 0x4E,
+                                     0x80, 0x91, 0xA2, 0xB3, 0xC4, 0xD5, 0xE6, 0xF7};
+
+// The words of the pop-up menu shown on the display (its window class "#menu"), the last one
+// opened when `last`, read by tesseract without blanks; its window in `menu`.
+std::string menu_words(const std::string &png, bool last, std::string *menu)
+{
+    *menu = forms_shell(std::string("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null | ") +
+                        (last ? "tail -1" : "head -1"));
+    if (menu->empty()) return "";
+    forms_shell("import -window " + *menu + " " + png + " && convert " + png +
+                " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
+    return forms_shell("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
+                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' \\n'");
+}
+
+int menus_shown()
+{
+    return std::atoi(forms_shell("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null | wc -l").c_str());
+}
+
+// The two servers registered on the machine of the home folder, as their installers run
+// olereg, and a bitmap made by ImageMagick (its bytes without the file header in `dib`).
+void servers_registered(forms_scratch &scratch, const std::string &home, const std::string &bitmap, std::string *dib)
+{
+    std::ofstream(scratch.path("servers.reg")) << kObjectServers;
+    ASSERT_EQ(forms_shell("mkdir -p " + home + " && cd " + scratch.folder + " && env -i PATH=/usr/bin:/bin HOME=" +
+                          home + " " + OLEREG + " servers.reg 2>&1 && echo ok"),
+              "ok");
+    ASSERT_EQ(forms_shell("convert -size 96x72 gradient:gold-navy -type TrueColor BMP3:" + bitmap + " && echo ok"), "ok");
+    std::ifstream in(bitmap, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 14u);
+    *dib = file.substr(14);
+}
+
+// A stream of the object a product's record holds, as python3-olefile reads it from the column
+// sqlite3 writes out: "class" the class of its "Tenant Object", "aspect" the aspect its "Tenant
+// Info" keeps.
+std::string stored(const std::string &db, int product, const std::string &saved, const std::string &what)
+{
+    const std::string read = what == "class" ? "print(o.getclsid('Tenant Object'))"
+                                             : "print(struct.unpack_from('<I', o.openstream('Tenant Info').read(), 24)[0])";
+    return forms_shell("sqlite3 " + db + " \"select writefile('" + saved + "', doc) from products where product_id = " +
+                       std::to_string(product) + "\" >/dev/null && /usr/bin/python3 -c \"import olefile, struct, sys; "
+                       "o = olefile.OleFileIO(sys.argv[1]); " + read + "\" " + saved + " 2>&1");
+}
+
+}  // namespace
+
+// A chart, an object of a class two servers' installers registered on the machine, in the OLE
+// container: it shows its cached picture; the right button on it shows the Object item ("Chart
+// Object") cascading the chart's verbs and Convert...; the Convert dialog lists the chart and
+// the graph that converts it; Convert to with the graph and OK, then Save: the record's object
+// is of the graph's class as olefile reads it from the column sqlite3 gives.
+TEST_F(ItemsOnADisplay, TheOleContainersObjectMenuConvertsItsObjectToARegisteredClass)
+{
+    const std::string home = scratch.path("home"), bitmap = scratch.path("chart.bmp"),
+                      object = scratch.path("chart.ole"), shown = scratch.path("shown.png"),
+                      png = scratch.path("menu.png");
+    std::string dib;
+    servers_registered(scratch, home, bitmap, &dib);
+    if (HasFatalFailure()) return;
+    std::ofstream(object, std::ios::binary) << embedded_server_object(kChartClass, dib, 96, 72);
+    ASSERT_EQ(sql(db, "update products set doc = readfile('" + object + "') where product_id = 1"), "");
+    items_run run(scratch, db, "HOME=" + home);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    EXPECT_TRUE(wait_until([&] { return differing(run.window, {222, 80 + kCanvasTop}, bitmap, shown) == "0"; }))
+        << shown;
+
+    forms_shell("xdotool mousemove --window " + run.window + " 270 " + std::to_string(116 + kCanvasTop) + " click 3");
+    std::string menu, words;
+    wait_until([&] {
+        words = menu_words(png, false, &menu);
+        return words.find("Object") != std::string::npos;
+    });
+    EXPECT_NE(words.find("ChartObject"), std::string::npos) << words;
+    // The Object item is the menu's last entry, 18 pixels high: a click opens its cascade.
+    const std::string height =
+        forms_shell("xdotool getwindowgeometry --shell " + menu + " 2>/dev/null | sed -n 's/^HEIGHT=//p'");
+    ASSERT_FALSE(height.empty());
+    forms_shell("xdotool mousemove --window " + menu + " 40 " + std::to_string(std::atoi(height.c_str()) - 10) +
+                " click 1");
+    ASSERT_TRUE(wait_until([] { return menus_shown() == 2; }));
+    std::string cascade, verbs;
+    wait_until([&] {
+        verbs = menu_words(png, true, &cascade);
+        return verbs.find("Convert") != std::string::npos;
+    });
+    EXPECT_EQ(verbs, "EditOpenConvert...");
+    // Edit and Open, a separator, then Convert...
+    forms_shell("xdotool mousemove --window " + cascade + " 40 55 click 1");
+    ASSERT_TRUE(wait_until([] { return menus_shown() == 0; }));
+    const std::string dialog =
+        forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Convert$' 2>/dev/null | head -1");
+    ASSERT_FALSE(dialog.empty()) << "Convert... opened no dialog";
+    std::string listed;
+    wait_until([&] {
+        forms_shell("import -window " + dialog + " " + png + " && convert " + png + " -resize 300% -colorspace gray " +
+                    png);
+        listed = forms_shell("tesseract " + png + " - --psm 6 2>/dev/null | tr -d ' \\n'");
+        return listed.find("QuendalGraph") != std::string::npos;
+    });
+    EXPECT_NE(listed.find("QuendalChart"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("QuendalGraph"), std::string::npos) << listed;
+    // The graph, second in the list, then OK.
+    forms_shell("xdotool mousemove --window " + dialog + " 170 58 click 1");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
+    forms_shell("xdotool mousemove --window " + dialog + " 246 159 click 1");
+    ASSERT_TRUE(wait_until([] { return forms_shell("xdotool search --onlyvisible --name '^Convert$'").empty(); }))
+        << "OK did not close the dialog";
+    ASSERT_TRUE(run.choose(kSave, "SAVE"));
+    const std::string saved = scratch.path("saved.ole");
+    EXPECT_TRUE(wait_until([&] { return stored(db, 1, saved, "class") == "6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708"; }))
+        << stored(db, 1, saved, "class");
+    // The object keeps its picture as the graph's.
+    EXPECT_TRUE(wait_until([&] { return differing(run.window, {222, 80 + kCanvasTop}, bitmap, shown) == "0"; }))
+        << shown;
+    ASSERT_TRUE(run.choose(kLeave, "LEAVE"));
+    ASSERT_TRUE(run.ended());
+}
+
+// A new product, which holds no object: Insert Object... from the OLE container's pop-up
+// menu opens the Insert Object dialog; Alt+E reaches its File: field (its underlined letter),
+// the chart's file typed there, Alt+I checks Display As Icon, Return is OK; Save writes the
+// record's object, which olefile reads as the chart's, kept in the icon aspect.
+TEST_F(ItemsOnADisplay, InsertObjectFromTheOleContainersMenuEmbedsAFileShownAsAnIcon)
+{
+    const std::string home = scratch.path("home"), bitmap = scratch.path("chart.bmp"),
+                      file = scratch.path("chart.ole"), png = scratch.path("menu.png");
+    std::string dib;
+    servers_registered(scratch, home, bitmap, &dib);
+    if (HasFatalFailure()) return;
+    std::ofstream(file, std::ios::binary) << server_object_file(kChartClass, dib, 96, 72);
+    items_run run(scratch, db, "HOME=" + home);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.press("F7", "Create_record"));
+    run.type("4");
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    run.type("Rake");
+
+    forms_shell("xdotool mousemove --window " + run.window + " 270 " + std::to_string(116 + kCanvasTop) + " click 3");
+    std::string menu, words;
+    wait_until([&] {
+        words = menu_words(png, false, &menu);
+        return words.find("InsertObject") != std::string::npos;
+    });
+    ASSERT_NE(words.find("InsertObject"), std::string::npos) << words;
+    // Insert Object... stands above the (greyed) Object item, the last entry.
+    const std::string height =
+        forms_shell("xdotool getwindowgeometry --shell " + menu + " 2>/dev/null | sed -n 's/^HEIGHT=//p'");
+    ASSERT_FALSE(height.empty());
+    forms_shell("xdotool mousemove --window " + menu + " 40 " + std::to_string(std::atoi(height.c_str()) - 28) +
+                " click 1");
+    const std::string dialog =
+        forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Insert Object$' 2>/dev/null | head -1");
+    ASSERT_FALSE(dialog.empty()) << "Insert Object... opened no dialog";
+    const uint32_t id = uint32_t(std::stoul(dialog));
+    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == dialog; }));
+    forms_shell("xdotool key alt+e");
+    ASSERT_TRUE(wait_until_idle(id));
+    forms_shell("xdotool type --delay 20 " + quoted(file));
+    ASSERT_TRUE(wait_until_idle(id));
+    forms_shell("xdotool key alt+i");
+    ASSERT_TRUE(wait_until_idle(id));
+    forms_shell("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return forms_shell("xdotool search --onlyvisible --name '^Insert Object$'").empty(); }))
+        << "Return did not close the dialog";
+    ASSERT_TRUE(run.choose(kSave, "SAVE"));
+    const std::string saved = scratch.path("saved.ole");
+    EXPECT_TRUE(wait_until([&] { return stored(db, 4, saved, "class") == "5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7"; }))
+        << stored(db, 4, saved, "class");
+    EXPECT_EQ(stored(db, 4, saved, "aspect"), "4");
+    ASSERT_TRUE(run.choose(kLeave, "LEAVE"));
+    ASSERT_TRUE(run.ended());
 }

@@ -269,6 +269,8 @@ intptr_t insert_proc(win_window *dialog, uint32_t message, uintptr_t wparam, int
         win_send(win_dialog_item(dialog, OLEUI_INSERT_NAME), WIN_EM_LIMITTEXT, s->record->file_capacity - 1, 0);
         win_send(win_dialog_item(dialog, OLEUI_INSERT_LINK), WIN_BM_SETCHECK,
                  (s->record->flags & OLEUI_IO_CHECKLINK) != 0, 0);
+        win_send(win_dialog_item(dialog, OLEUI_INSERT_ICON), WIN_BM_SETCHECK,
+                 (s->record->flags & OLEUI_IO_CHECKDISPLAYASICON) != 0, 0);
         show_choice(dialog, *s);
         return 1;
     }
@@ -280,9 +282,9 @@ intptr_t insert_proc(win_window *dialog, uint32_t message, uintptr_t wparam, int
         show_choice(dialog, *s);
         return 1;
     }
-    if (id == OLEUI_INSERT_LINK && code == WIN_BN_CLICKED) {
-        win_window *link = win_dialog_item(dialog, OLEUI_INSERT_LINK);
-        win_send(link, WIN_BM_SETCHECK, !win_send(link, WIN_BM_GETCHECK, 0, 0), 0);
+    if ((id == OLEUI_INSERT_LINK || id == OLEUI_INSERT_ICON) && code == WIN_BN_CLICKED) {
+        win_window *box = win_dialog_item(dialog, id);
+        win_send(box, WIN_BM_SETCHECK, !win_send(box, WIN_BM_GETCHECK, 0, 0), 0);
         return 1;
     }
     // A file name typed, or a class picked, tells which way the object is to be made.
@@ -299,7 +301,9 @@ intptr_t insert_proc(win_window *dialog, uint32_t message, uintptr_t wparam, int
     }
     if (id == WIN_IDOK && code == WIN_BN_CLICKED) {
         ole_ui_insert_object *r = s->record;
-        const uint32_t kept = r->flags & ~(OLEUI_IO_SELECTCREATENEW | OLEUI_IO_SELECTCREATEFROMFILE | OLEUI_IO_CHECKLINK);
+        const uint32_t kept = r->flags & ~(OLEUI_IO_SELECTCREATENEW | OLEUI_IO_SELECTCREATEFROMFILE | OLEUI_IO_CHECKLINK |
+                                           OLEUI_IO_CHECKDISPLAYASICON);
+        GUID shown{};
         if (s->choosing == OLEUI_INSERT_NEW) {
             const intptr_t chosen = win_send(win_dialog_item(dialog, OLEUI_INSERT_LIST), WIN_LB_GETCURSEL, 0, 0);
             if (chosen < 0 || size_t(chosen) >= s->classes.size()) {
@@ -308,6 +312,7 @@ intptr_t insert_proc(win_window *dialog, uint32_t message, uintptr_t wparam, int
             }
             r->clsid = s->classes[size_t(chosen)].clsid;
             r->flags = kept | OLEUI_IO_SELECTCREATENEW;
+            shown = r->clsid;
         } else {
             const char *typed = win_get_text(win_dialog_item(dialog, OLEUI_INSERT_NAME));
             const std::string name = typed ? typed : "";
@@ -318,6 +323,13 @@ intptr_t insert_proc(win_window *dialog, uint32_t message, uintptr_t wparam, int
             std::snprintf(r->file, r->file_capacity, "%s", name.c_str());
             const bool link = win_send(win_dialog_item(dialog, OLEUI_INSERT_LINK), WIN_BM_GETCHECK, 0, 0) != 0;
             r->flags = kept | OLEUI_IO_SELECTCREATEFROMFILE | (link ? OLEUI_IO_CHECKLINK : 0u);
+            win_get_class_file(r->file, &shown);
+        }
+        // Shown as an icon: the icon of the object's class, labelled as the class is named.
+        if (win_send(win_dialog_item(dialog, OLEUI_INSERT_ICON), WIN_BM_GETCHECK, 0, 0)) {
+            OleUIMetafilePictIconFree(r->icon);
+            r->icon = win_ole_get_icon_of_class(shown);
+            r->flags |= OLEUI_IO_CHECKDISPLAYASICON;
         }
         win_end_dialog(dialog, WIN_IDOK);
         return 1;
@@ -348,10 +360,12 @@ int32_t OleUIInsertObject(ole_ui_insert_object *record)
         {2105, "static", "Object &Type:", child, 92, 7, 151, 10},
         {OLEUI_INSERT_LIST, "listbox", "", child | WIN_STYLE_BORDER | WIN_STYLE_TABSTOP | WIN_LBS_NOTIFY, 92, 19, 151,
          56},
-        {2106, "static", "File:", child, 92, 82, 24, 10},
+        {2106, "static", "Fil&e:", child, 92, 82, 24, 10},
         {OLEUI_INSERT_NAME, "edit", "", child | WIN_STYLE_BORDER | WIN_STYLE_TABSTOP | WIN_ES_AUTOHSCROLL, 118, 80, 125,
          12},
         {OLEUI_INSERT_LINK, "button", "&Link", child | WIN_STYLE_TABSTOP | WIN_BS_CHECKBOX, 118, 96, 60, 12},
+        {OLEUI_INSERT_ICON, "button", "Display As &Icon", child | WIN_STYLE_TABSTOP | WIN_BS_CHECKBOX, 7, 114, 80,
+         12},
         {WIN_IDOK, "button", "OK", child | WIN_STYLE_TABSTOP | WIN_BS_DEFPUSHBUTTON, 140, 114, 50, 14},
         {WIN_IDCANCEL, "button", "Cancel", child | WIN_STYLE_TABSTOP | WIN_BS_PUSHBUTTON, 193, 114, 50, 14},
     };
@@ -418,7 +432,11 @@ int32_t OleUIAddVerbMenu(IOleObject *object, const char *short_type, ole_ui_menu
         menu->count = position + 1;
     CLSID clsid{};
     ole_class cls;
-    const bool registered = object && object->GetUserClassID(&clsid) >= 0 && ole_class_find(clsid, &cls);
+    // An object is live when its class is registered here or when it offers verbs of its own
+    // (a class a program made in process); a static object has neither.
+    std::vector<win_ole_verb> list;
+    const bool registered = object && object->Verbs(&list) >= 0 &&
+                            (!list.empty() || (object->GetUserClassID(&clsid) >= 0 && ole_class_find(clsid, &cls)));
     char type[64] = "";
     if (short_type)
         std::snprintf(type, sizeof type, "%s", short_type);
@@ -433,12 +451,10 @@ int32_t OleUIAddVerbMenu(IOleObject *object, const char *short_type, ole_ui_menu
         item.disabled = 1;
         return 0;
     }
-    std::vector<win_ole_verb> list;
-    object->Verbs(&list);
     verbs = std::make_unique<ole_ui_menu>();
     const int32_t room = int32_t(sizeof verbs->items / sizeof verbs->items[0]);
     for (const win_ole_verb &v : list) {
-        if (v.number < 0 || first_id + uint32_t(v.number) > last_id || verbs->count >= room - 2)
+        if (v.number < 0 || (last_id && first_id + uint32_t(v.number) > last_id) || verbs->count >= room - 2)
             continue;
         ole_ui_menu_item &e = verbs->items[verbs->count++];
         std::snprintf(e.text, sizeof e.text, "%s", v.name.c_str());
@@ -473,7 +489,10 @@ int32_t OleUIShowObject(const int32_t rectangle[4], void *, int32_t)
     return 1;
 }
 
-void OleUIMetafilePictIconFree(void *) {}
+void OleUIMetafilePictIconFree(void *icon)
+{
+    win_global_free(static_cast<win_global *>(icon));
+}
 
 void ole_standin_ui_drawn(int32_t shaded[4], int32_t outlined[4], int32_t *shading_count, int32_t *outline_count)
 {

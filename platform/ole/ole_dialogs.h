@@ -67,7 +67,10 @@ int32_t OleUIConvert(ole_ui_convert *record);
 // (OLEUI_IO_SELECTCREATENEW chooses Create New at the start, else Create from File) and the
 // file name buffer with its capacity (at least 1). Out on OK: the flags with either
 // OLEUI_IO_SELECTCREATENEW and the class chosen in clsid, or OLEUI_IO_SELECTCREATEFROMFILE and
-// the file name typed (cut to the capacity), with OLEUI_IO_CHECKLINK when Link is checked.
+// the file name typed (cut to the capacity), with OLEUI_IO_CHECKLINK when Link is checked;
+// with Display As Icon checked, OLEUI_IO_CHECKDISPLAYASICON and in icon the metafile picture
+// of the icon of the object's class (win_ole_get_icon_of_class; OleUIMetafilePictIconFree
+// frees it).
 enum : uint32_t {
     OLEUI_IO_SHOWHELP = 0x1, OLEUI_IO_SELECTCREATENEW = 0x2, OLEUI_IO_SELECTCREATEFROMFILE = 0x4,
     OLEUI_IO_CHECKLINK = 0x8, OLEUI_IO_CHECKDISPLAYASICON = 0x10,
@@ -81,14 +84,15 @@ struct ole_ui_insert_object {
     void *icon;
 };
 // The Insert Object dialog: "Create New" with "Object Type:" listing every class this machine
-// registered by its user type, or "Create from File" with "File:" and "Link". Its controls:
-// OLEUI_INSERT_NEW and OLEUI_INSERT_FILE (radio buttons), OLEUI_INSERT_LIST, OLEUI_INSERT_NAME
-// (an edit; typing in it chooses Create from File), OLEUI_INSERT_LINK (a check box), OK and
-// Cancel. OK with no class chosen or no file name typed beeps and keeps the dialog. 1 for OK,
+// registered by its user type, or "Create from File" with "File:" and "Link"; "Display As
+// Icon" under both. Its controls: OLEUI_INSERT_NEW and OLEUI_INSERT_FILE (radio buttons),
+// OLEUI_INSERT_LIST, OLEUI_INSERT_NAME (an edit; typing in it chooses Create from File),
+// OLEUI_INSERT_LINK and OLEUI_INSERT_ICON (check boxes), OK and Cancel; Alt and a label's
+// underlined letter reach its control. OK with no class chosen or no file name typed beeps and keeps the dialog. 1 for OK,
 // 2 for Cancel; a record that is not 120 bytes long or has no buffer is refused with 2 and no
 // dialog.
 enum { OLEUI_INSERT_NEW = 2100, OLEUI_INSERT_FILE = 2101, OLEUI_INSERT_LIST = 2102, OLEUI_INSERT_NAME = 2103,
-       OLEUI_INSERT_LINK = 2104 };
+       OLEUI_INSERT_LINK = 2104, OLEUI_INSERT_ICON = 2107 };
 int32_t OleUIInsertObject(ole_ui_insert_object *record);
 
 // Converts the object kept in storage to class clsid: the storage's class becomes it and its

@@ -12,6 +12,7 @@
 // modes are the COM stand-in's, so that a program holding objects of both stand-ins sees one
 // layout of each.
 #include "win_ole_objects.h"
+#include "win_ole_stored.h"
 
 enum : uint32_t {
     OLE_E_FAIL = 0x80004005, OLE_E_NOINTERFACE = 0x80004002, OLE_E_UNEXPECTED = 0x8000FFFF,
@@ -89,9 +90,6 @@ enum : uint32_t {
     OLE_REGDB_E_CLASSNOTREG = 0x80040154, OLE_CO_E_APPNOTFOUND = 0x800401F5,
     OLE_OLEOBJ_E_INVALIDVERB = 0x80040181,
 };
-// The bytes of the presentation a loaded object caches (none: no presentation, or an object
-// this stand-in did not load).
-const uint8_t *ole_object_presentation(IOleObject *object, uint32_t *size);
 // Loads the object whose streams lie in storage (its class from the storage).
 HRESULT OleLoad(IStorage *storage, const GUID &iid, void *site, void **out);
 // The object's streams stay where they were loaded from: saving into that storage (same
@@ -111,15 +109,6 @@ HRESULT OleDraw(IOleObject *object, uint32_t aspect, struct win_dc *dc, const in
 HRESULT OleCreate(const GUID &clsid, IStorage *storage, void **out);
 HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out);
 HRESULT OleCreateLinkToFile(const char *file, IStorage *storage, void **out);
-// For tests: how many link updates were asked for, and the file an object was last to be
-// made from (OleCreateFromFile, OleCreateLinkToFile).
-int32_t ole_standin_link_updates(void);
+// For tests: the file an object was last to be made from (OleCreateFromFile,
+// OleCreateLinkToFile). ole_standin_link_updates comes with the stored objects.
 const char *ole_standin_last_file(void);
-// The update option and source of a link stream "\x01Ole" (version, flags with bit 0 for a
-// link, update option, reserved word, then three counted monikers: reserved, relative and
-// absolute source): 0, or 1 when the bytes are no link's. has_source is 1 when the absolute
-// source moniker is not empty.
-int32_t ole_link_stream_read(const uint8_t *bytes, uint32_t size, uint32_t *update_option, int32_t *has_source);
-// The user type a "\x01CompObj" stream keeps, cut to capacity - 1 characters into buffer: its
-// length, 0 when the bytes hold none.
-uint32_t ole_compobj_user_type(const uint8_t *bytes, uint32_t size, char *buffer, uint32_t capacity);

@@ -8,6 +8,7 @@
 #include "win_dialogs.h"
 #include "win_font.h"
 
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -147,6 +148,46 @@ void press(win_window *dialog, int id)
              reinterpret_cast<intptr_t>(control));
 }
 
+// The character a control's text marks as its mnemonic ("&" before it; "&&" is an ampersand),
+// in lower case; 0 for none.
+int mnemonic_of(const char *text)
+{
+    for (const char *p = text; p && *p; ++p)
+        if (*p == '&') {
+            if (p[1] != '&')
+                return std::tolower(uint8_t(p[1]));
+            ++p;
+        }
+    return 0;
+}
+
+// Alt and a control's mnemonic: a button is pressed (a check box or radio button as its click
+// would), a label gives the focus to the control after it; false when no shown, enabled control
+// has that mnemonic.
+bool take_mnemonic(win_window *dialog, uint32_t character)
+{
+    const int wanted = character < 0x80 ? std::tolower(int(character)) : 0;
+    if (!wanted)
+        return false;
+    for (win_window *child = win_first_child(dialog); child; child = win_next_sibling(child)) {
+        if (!win_is_visible(child) || !win_is_enabled(child) || mnemonic_of(win_get_text(child)) != wanted)
+            continue;
+        if (std::strcmp(win_get_class(child), "button") == 0) {
+            win_set_focus(child);
+            press(dialog, win_dialog_item_id(child));
+        } else {
+            // A label names the control made after it.
+            win_window *next = win_next_sibling(child);
+            while (next && !takes_focus(next))
+                next = win_next_sibling(next);
+            if (next)
+                win_set_focus(next);
+        }
+        return true;
+    }
+    return false;
+}
+
 void play(win_window *dialog, const script_step &step)
 {
     switch (step.kind) {
@@ -220,6 +261,10 @@ win_window *win_create_dialog(const win_dialog_template *dialog_template, win_wi
         return nullptr;
     auto *state = new dialog_state;
     state->font = make_font(dialog_template->font_face, dialog_template->font_points);
+    // A dialog is owned by a top-level window: given a child, its top-level window is the one
+    // disabled while the dialog runs.
+    while (owner && win_parent(owner))
+        owner = win_parent(owner);
     state->owner = owner;
     win_set_prop(dialog, kStateProperty, state);
     for (int i = 0; i < dialog_template->count; ++i) {
@@ -297,6 +342,8 @@ int win_is_dialog_message(win_window *dialog, const win_msg *msg)
         return 0;
     if (msg->message == WIN_CHAR)
         return msg->wparam == '\t' || msg->wparam == '\r' || msg->wparam == 0x1B;
+    if (msg->message == WIN_SYSCHAR)
+        return take_mnemonic(dialog, uint32_t(msg->wparam)) ? 1 : 0;
     if (msg->message != WIN_KEYDOWN)
         return 0;
     switch (msg->wparam) {

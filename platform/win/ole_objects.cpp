@@ -14,6 +14,8 @@
 #include "win_font.h"
 #include "win_icon.h"
 #include "win_ole_sites.h"
+#include "win_ole_stored.h"
+#include "ole_classes.h"
 
 const IID IID_IOleObject = {0x00000112, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_IViewObject = {0x0000010D, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -420,6 +422,12 @@ HRESULT win_progid_from_clsid(const CLSID &clsid, std::string *out)
             *out = e.progid;
             return S_OK;
         }
+    // A class the machine registered is named as its registration names it.
+    ole_class registered;
+    if (!(clsid == CLSID{}) && ole_class_find(clsid, &registered) && !registered.prog_id.empty()) {
+        *out = registered.prog_id;
+        return S_OK;
+    }
     return REGDB_E_CLASSNOTREG;
 }
 
@@ -614,9 +622,18 @@ HRESULT win_ole_load(IStorage *storage, IUnknown **out)
         Picture *picture = new (std::nothrow) Picture(CF_DIB, {});
         if (!picture) return E_OUTOFMEMORY;
         persist = picture;
-    } else if (HRESULT h = win_co_create_instance(clsid, IID_IPersistStorage, reinterpret_cast<void **>(&persist));
-               FAILED(h)) {
-        return h;
+    } else {
+        // A class the machine treats as another is loaded as that other one.
+        CLSID treated{};
+        CoGetTreatAsClass(clsid, &treated);
+        if (HRESULT h = win_co_create_instance(treated, IID_IPersistStorage, reinterpret_cast<void **>(&persist));
+            FAILED(h)) {
+            // No class of this program makes it: one this machine registered is loaded as
+            // every container loads it.
+            ole_class registered;
+            if (h != REGDB_E_CLASSNOTREG || clsid == CLSID{} || !ole_class_find(treated, &registered)) return h;
+            return win_ole_load_stored(storage, IID_IUnknown, reinterpret_cast<void **>(out));
+        }
     }
     if (HRESULT h = persist->Load(storage); FAILED(h)) {
         persist->Release();

@@ -148,25 +148,34 @@ std::vector<uint32_t> text_codes(win_window *window, std::string_view text)
     return text_codes(win_is_wide(window) != 0, text, 0, text.size());
 }
 
-// The shown text: "&&" is one ampersand, a single "&" marks the next character (the mark
-// itself is not drawn).
-std::vector<uint32_t> shown_text(win_window *window, const char *text)
+// The shown text: "&&" is one ampersand, a single "&" marks the next character as the
+// control's mnemonic (the mark itself is not drawn); `marked` gets that character's place in
+// the codes, -1 for none.
+std::vector<uint32_t> shown_text(win_window *window, const char *text, int *marked = nullptr)
 {
     std::string plain;
+    size_t mark = std::string::npos;
     for (const char *p = text; *p; ++p) {
         if (*p == '&') {
             if (p[1] == '&')
                 ++p;
-            else
+            else {
+                if (mark == std::string::npos && p[1])
+                    mark = plain.size();
                 continue;
+            }
         }
         plain += *p;
     }
+    if (marked)
+        *marked = mark == std::string::npos ? -1 : int(text_codes(window, std::string_view(plain).substr(0, mark)).size());
     return text_codes(window, plain);
 }
 
+// The line's codes from x, centred in the height; the mnemonic's character (`marked`, none
+// below 0) underlined as the system marks it.
 void draw_text(win_dc *dc, win_font *font, const std::vector<uint32_t> &codes, int x, int top,
-               int height, uint32_t colour)
+               int height, uint32_t colour, int marked = -1)
 {
     if (!font || codes.empty())
         return;
@@ -174,8 +183,17 @@ void draw_text(win_dc *dc, win_font *font, const std::vector<uint32_t> &codes, i
     win_font_metrics(font, &metrics);
     win_dc_set_text_colour(dc, colour);
     win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
-    win_dc_text_out(dc, font, x, top + (height - metrics.height) / 2 + metrics.ascent, codes.data(),
-                    codes.size(), 0);
+    const int baseline = top + (height - metrics.height) / 2 + metrics.ascent;
+    win_dc_text_out(dc, font, x, baseline, codes.data(), codes.size(), 0);
+    if (marked < 0 || size_t(marked) >= codes.size())
+        return;
+    const int left = x + (marked ? win_font_extent(font, codes.data(), size_t(marked)) : 0);
+    const int right = x + win_font_extent(font, codes.data(), size_t(marked) + 1);
+    win_dc_set_pen(dc, WIN_PS_SOLID, 1, colour);
+    // Below the baseline by the font's descent less a pixel, clear of the letter's foot.
+    const int below = baseline + std::max(1, metrics.descent - 1);
+    win_dc_move_to(dc, left, below);
+    win_dc_line_to(dc, right, below);
 }
 
 int text_width(win_font *font, const std::vector<uint32_t> &codes)
@@ -247,7 +265,8 @@ void paint_button(win_window *window, control_state *state)
     uint32_t kind = style & 0xF;
     bool enabled = win_is_enabled(window);
     uint32_t text_colour = enabled ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT;
-    std::vector<uint32_t> codes = shown_text(window, win_get_text(window));
+    int marked = -1;
+    std::vector<uint32_t> codes = shown_text(window, win_get_text(window), &marked);
     win_font *font = font_of(state);
     win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
     win_dc_set_brush_solid(dc, WIN_COLOUR_FACE);
@@ -259,7 +278,7 @@ void paint_button(win_window *window, control_state *state)
             win_dc_rectangle(dc, 1, 1, width - 1, height - 1);
         }
         draw_text(dc, font, codes, (width - text_width(font, codes)) / 2, 0, height,
-                  state->pressed ? uint32_t(WIN_COLOUR_WINDOW) : text_colour);
+                  state->pressed ? uint32_t(WIN_COLOUR_WINDOW) : text_colour, marked);
     } else {
         bool left_text = style & WIN_BS_LEFTTEXT;
         int box_left = left_text ? width - WIN_CHECK_SIZE : 0;
@@ -290,7 +309,7 @@ void paint_button(win_window *window, control_state *state)
             }
         }
         int text_x = left_text ? box_left - 3 - text_width(font, codes) : WIN_CHECK_SIZE + 4;
-        draw_text(dc, font, codes, text_x, 0, height, text_colour);
+        draw_text(dc, font, codes, text_x, 0, height, text_colour, marked);
     }
     win_release_dc(window, dc);
 }
@@ -426,9 +445,13 @@ intptr_t static_proc(win_window *window, uint32_t message, uintptr_t wparam, int
         }
         // a tab moves on to the next stop, every eight characters, as the text's owner laid it out
         std::vector<uint32_t> expanded;
-        for (uint32_t c : shown_text(window, win_get_text(window))) {
-            if (c != '\t')
-                expanded.push_back(c);
+        int marked = -1, shown_mark = -1;
+        const std::vector<uint32_t> codes = shown_text(window, win_get_text(window), &marked);
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (int(i) == marked)
+                shown_mark = int(expanded.size());
+            if (codes[i] != '\t')
+                expanded.push_back(codes[i]);
             else
                 expanded.insert(expanded.end(), 8 - expanded.size() % 8, ' ');
         }
@@ -440,7 +463,7 @@ intptr_t static_proc(win_window *window, uint32_t message, uintptr_t wparam, int
             x = align == WIN_SS_RIGHT ? room : room / 2;
         }
         draw_text(dc, font_of(state), expanded, x, 0, win_dc_height(dc),
-                  win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT);
+                  win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT, shown_mark);
         win_release_dc(window, dc);
     }
     return 0;

@@ -9,7 +9,8 @@
 // win_ole_create_static, win_ole_create, win_ole_create_from_data,
 // win_ole_create_link_from_data, win_ole_load, win_ole_save; win_ole_set_clipboard,
 // win_ole_get_clipboard, win_ole_query_create_from_data, win_ole_query_link_from_data;
-// OleRun, win_ole_is_running.
+// OleRun, win_ole_is_running. A class the machine registered (ole_classes.h) is named by its
+// registered programmatic identifier, and its objects are loaded as win_ole_stored.h loads them.
 #pragma once
 
 #include <cstdint>

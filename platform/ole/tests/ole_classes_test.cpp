@@ -261,8 +261,9 @@ TEST_F(OleClasses, TheConvertDialogListsTheClassesThatTakeTheObjectAndConverting
 }
 
 // The Insert Object dialog lists every registered class: Create New takes the one picked; a
-// name typed in File: chooses Create from File, with Link when it is checked; OK with an empty
-// name keeps the dialog open; Cancel chooses nothing.
+// name typed in File: chooses Create from File, with Link when it is checked; Display As Icon
+// hands back the class's icon; OK with an empty name keeps the dialog open; Cancel chooses
+// nothing.
 TEST_F(OleClasses, TheInsertObjectDialogGivesTheClassPickedOrTheFileTyped)
 {
     char file[256] = {};
@@ -307,6 +308,29 @@ TEST_F(OleClasses, TheInsertObjectDialogGivesTheClassPickedOrTheFileTyped)
     ASSERT_EQ(OleUIInsertObject(&record), OLEUI_OK);
     EXPECT_EQ(record.flags, uint32_t(OLEUI_IO_SHOWHELP | OLEUI_IO_SELECTCREATEFROMFILE));
     EXPECT_STREQ(file, "chart.ole");
+
+    // Display As Icon: the picture of the class's icon comes back with the choice, labelled with
+    // the class's programmatic identifier under the icon.
+    fresh();
+    win_dialog_script_mouse(OLEUI_INSERT_LIST, 10, 20, 0);
+    win_dialog_script_click(OLEUI_INSERT_ICON);
+    win_dialog_script_click(WIN_IDOK);
+    ASSERT_EQ(OleUIInsertObject(&record), OLEUI_OK);
+    EXPECT_EQ(record.flags, uint32_t(OLEUI_IO_SHOWHELP | OLEUI_IO_SELECTCREATENEW | OLEUI_IO_CHECKDISPLAYASICON));
+    ASSERT_NE(record.icon, nullptr);
+    {
+        auto *icon = static_cast<win_global *>(record.icon);
+        int32_t mode = 0, width = 0, height = 0;
+        win_metafile *picture = win_metafile_pict_read(static_cast<const uint8_t *>(win_global_lock(icon)),
+                                                       win_global_size(icon), &mode, &width, &height);
+        win_global_unlock(icon);
+        EXPECT_NE(picture, nullptr);
+        EXPECT_GT(width, 0);
+        EXPECT_GT(height, 0);
+        win_metafile_delete(picture);
+    }
+    OleUIMetafilePictIconFree(record.icon);
+    record.icon = nullptr;
 
     fresh();
     win_dialog_script_click(WIN_IDCANCEL);

@@ -58,6 +58,7 @@ int main(int argc, char **argv)
     // The chart is drawn by the graphics product, never a column, never entered.
     form_item_desc chart = item("CHART", IFFI_CHART_ITEM, ICT_GRAPHICS, form_item_desc{}.flags, 1, "", 116, 80, 96, 72);
     form_item_desc doc = item("DOC", IFFI_OLE_CONTAINER, ICT_OLE, base, 1, "doc", 222, 80, 96, 72);
+    doc.type_flags = 0x1;  // the container offers its pop-up menu
     form_item_desc description =
         item("DESCRIPTION", IFFI_DISPLAY_ITEM, ICT_CHAR, base, 60, "description", 330, 80, 180, 22);
     description.flags |= 0x8000;

@@ -401,9 +401,21 @@ int kestrum_convert(kestrum_tenant *t, int activate)
             return 1;
         if (t->object_storage) win_read_class_stg(t->object_storage, &from);
         if (!(to == from) && t->object_storage) {
-            // The object's storage is kept; its class says what loads it from now on.
-            kestrum_close_tenant(t);
-            if (FAILED(win_write_class_stg(t->object_storage, to))) return 1;
+            if (as) {
+                // Every object of the old class on this machine is the new class's from now on;
+                // the object's storage keeps its own class.
+                char type[256] = {};
+                if (t->ole) t->ole->GetUserType(1, type, sizeof type);
+                if (FAILED(OleStdDoTreatAsClass(type[0] ? type : nullptr, from, to))) return 1;
+                kestrum_close_tenant(t);
+            } else {
+                // The object's storage is kept and rewritten as the new class's; a class only
+                // this program makes (none the machine registered) names nothing more.
+                kestrum_close_tenant(t);
+                HRESULT h = OleStdDoConvert(t->object_storage, to);
+                if (h == REGDB_E_CLASSNOTREG) h = win_write_class_stg(t->object_storage, to);
+                if (FAILED(h)) return 1;
+            }
             if (int status = kestrum_reload_object(t); status) return status;
             if (!as && t->ole) t->ole->Update();
             changed = true;
@@ -413,6 +425,9 @@ int kestrum_convert(kestrum_tenant *t, int activate)
     if (changed) {
         t->modified = true;
         c->modified = true;
+        // No server redraws the object here and tells of it: the application hears that the
+        // tenant's view changed from the container itself.
+        kestrum_notify(c, 5);
     }
     kestrum_repaint(c);
     if (activate) kestrum_run_verb(t, OLEIVERB_SHOW);

@@ -2,6 +2,8 @@
 // modified flag, the pop-up menu's entries, and Paste Special.
 #include <cstring>
 
+#include "ole_classes.h"
+#include "ole_dialogs.h"
 #include "olecontainer_internal.h"
 #include "win_dialogs.h"
 
@@ -92,27 +94,51 @@ int uidcmpu(ut_context *context, ui_view *view, ui_view *other, int16_t x, int16
 namespace {
 
 // What the insert-object dialog answers: the scripted text "new CLASS", "file PATH" or
-// "link PATH"; none is Cancel. The link box follows the kinds allowed: links only check and
-// lock it, embedded objects only or controls only lock it clear.
+// "link PATH", or without one the OLE user-interface library's Insert Object dialog over the
+// owner (its class, or its file and link box, and the icon picture when Display As Icon was
+// checked). The link box follows the kinds allowed: links only check and lock it, embedded
+// objects only or controls only lock it clear.
 struct insert_choice {
     bool chosen = false;
     bool create_new = false;
     bool link = false;
     std::string name;
+    win_global *icon = nullptr;  // the chooser's to free
 };
 
-insert_choice ask_insert(int16_t types)
+insert_choice ask_insert(int16_t types, win_window *owner)
 {
     insert_choice choice;
     char text[512] = {};
-    if (!win_take_dialog_text(text, sizeof text)) return choice;
-    std::string answer(text);
-    const size_t space = answer.find(' ');
-    const std::string verb = answer.substr(0, space);
-    choice.name = space == std::string::npos ? std::string() : answer.substr(space + 1);
-    choice.chosen = !choice.name.empty() && (verb == "new" || verb == "file" || verb == "link");
-    choice.create_new = verb == "new";
-    choice.link = verb == "link";
+    if (win_take_dialog_text(text, sizeof text)) {
+        std::string answer(text);
+        const size_t space = answer.find(' ');
+        const std::string verb = answer.substr(0, space);
+        choice.name = space == std::string::npos ? std::string() : answer.substr(space + 1);
+        choice.chosen = !choice.name.empty() && (verb == "new" || verb == "file" || verb == "link");
+        choice.create_new = verb == "new";
+        choice.link = verb == "link";
+    } else {
+        char file[241] = {};
+        ole_ui_insert_object record{};
+        record.size = 120;
+        record.flags = types == 2 ? OLEUI_IO_SELECTCREATEFROMFILE | OLEUI_IO_CHECKLINK : OLEUI_IO_SELECTCREATENEW;
+        record.owner = owner;
+        record.file = file;
+        record.file_capacity = sizeof file - 1;
+        if (OleUIInsertObject(&record) != OLEUI_OK) {
+            OleUIMetafilePictIconFree(record.icon);
+            return choice;
+        }
+        choice.create_new = (record.flags & OLEUI_IO_SELECTCREATENEW) != 0;
+        choice.link = (record.flags & OLEUI_IO_CHECKLINK) != 0;
+        choice.name = choice.create_new ? ole_guid_text(record.clsid) : std::string(file);
+        choice.chosen = !choice.name.empty();
+        if (record.flags & OLEUI_IO_CHECKDISPLAYASICON)
+            choice.icon = static_cast<win_global *>(record.icon);
+        else
+            OleUIMetafilePictIconFree(record.icon);
+    }
     if (types == 2) {
         choice.create_new = false;
         choice.link = true;
@@ -142,23 +168,26 @@ int uidcit(ut_context *context, ui_view *view)
 
 int kestrum_insert_object(kestrum_container *c)
 {
-    const insert_choice choice = ask_insert(c->tenanttypes);
-    if (!choice.chosen) return 0;
+    const insert_choice choice = ask_insert(c->tenanttypes, c->window);
+    if (!choice.chosen) {
+        OleUIMetafilePictIconFree(choice.icon);
+        return 0;
+    }
     tenant_format format;
-    format.aspect = DVASPECT_CONTENT;
-    int status;
+    // Shown as an icon when the dialog chose it and gave the icon's picture.
+    format.aspect = choice.icon ? uint32_t(DVASPECT_ICON) : uint32_t(DVASPECT_CONTENT);
+    int status = 1;
     if (choice.create_new) {
         CLSID clsid{};
-        if (win_clsid_from_string(choice.name.c_str(), &clsid) != S_OK &&
-            win_clsid_from_progid(choice.name.c_str(), &clsid) != S_OK)
-            return 1;
-        bool accepted = c->classes.empty();
-        for (const CLSID &allowed : c->classes) accepted |= same_start(allowed, clsid);
-        if (!accepted) return 1;
-        status = kestrum_make_tenant(c, 4, &clsid, format, nullptr, 1);
+        bool accepted = win_clsid_from_string(choice.name.c_str(), &clsid) == S_OK ||
+                        win_clsid_from_progid(choice.name.c_str(), &clsid) == S_OK;
+        bool listed = c->classes.empty();
+        for (const CLSID &allowed : c->classes) listed |= same_start(allowed, clsid);
+        if (accepted && listed) status = kestrum_make_tenant(c, 4, &clsid, format, nullptr, 1, choice.icon);
     } else {
-        status = kestrum_make_tenant(c, choice.link ? 18 : 20, choice.name.c_str(), format, nullptr, 1);
+        status = kestrum_make_tenant(c, choice.link ? 18 : 20, choice.name.c_str(), format, nullptr, 1, choice.icon);
     }
+    OleUIMetafilePictIconFree(choice.icon);
     return status;
 }
 
@@ -168,7 +197,10 @@ int uidcwit(ut_context *context, ui_window *, const uidc_attrs *filter, uidc_ten
 {
     kestrum_start(context);
     const int16_t types = filter && (filter->mask & 0x8) ? filter->tenanttypes : 15;
-    const insert_choice choice = ask_insert(types);
+    insert_choice choice = ask_insert(types, nullptr);
+    // The icon picture goes to the caller only through a tenant record it frees.
+    OleUIMetafilePictIconFree(choice.icon);
+    choice.icon = nullptr;
     if (!choice.chosen) return 0;
     if (!out) return 1;
     if (word) *word = 0;

@@ -2,7 +2,9 @@
 // the tenant and the clipboard allow, the tenant's verbs under "Object"), shown at a point of
 // the view, and the commands its items run.
 #include <cstring>
+#include <deque>
 
+#include "ole_dialogs.h"
 #include "olecontainer_internal.h"
 
 namespace {
@@ -59,8 +61,8 @@ int kestrum_show_popup(kestrum_container *c, int32_t x, int32_t y)
     const bool tenant = c->tenant != nullptr;
     const bool pastable = kestrum_can_paste(c) != 0;
     std::vector<ui_menu_item_record *> list;
-    std::vector<std::string> verb_names, texts;
-    texts.reserve(16);
+    // Texts stay where the items point until the menu is made from them.
+    std::deque<std::string> verb_names, texts;
     for (const container_command &command : c->commands) {
         if (command.state & 0x2) continue;
         if (command.code == 9 || command.code == 0) {
@@ -78,27 +80,34 @@ int kestrum_show_popup(kestrum_container *c, int32_t x, int32_t y)
             default: break;
             }
             ui_menu_item_record *item = nullptr;
-            std::vector<win_ole_verb> verbs;
-            if (t.code == 8 && tenant && c->tenant->kind != TENANT_STATIC && c->tenant->ole &&
-                SUCCEEDED(c->tenant->ole->Verbs(&verbs)) && !verbs.empty()) {
-                texts.push_back(shown_text(t.text));
-                item = make_item(context, t.id, texts.back().c_str(), greyed);
-                auto **sub = static_cast<ui_menu_item_record **>(sutmmal(context, sizeof(void *) * verbs.size()));
+            if (t.code == 8) {
+                // The OLE user-interface library fills the Object item: the tenant's verbs and
+                // Convert... under "<type> Object" for a live object, greyed otherwise.
+                ole_ui_menu menu{};
+                ole_ui_menu *cascade = nullptr;
+                IOleObject *object = tenant && c->tenant->kind != TENANT_STATIC ? c->tenant->ole : nullptr;
+                OleUIAddVerbMenu(object, nullptr, &menu, 0, 500, 0, tenant ? 1 : 0, 210, &cascade);
+                const ole_ui_menu_item &entry = menu.items[0];
+                texts.push_back(shown_text(entry.text));
+                item = make_item(context, uint16_t(cascade ? t.id : entry.id), texts.back().c_str(),
+                                 greyed || entry.disabled);
+                auto **sub = cascade ? static_cast<ui_menu_item_record **>(
+                                           sutmmal(context, sizeof(void *) * size_t(cascade->count)))
+                                     : nullptr;
                 if (item && sub) {
-                    for (size_t i = 0; i < verbs.size(); ++i) {
-                        std::string name;
-                        for (char ch : verbs[i].name)
-                            if (ch != '&') name += ch;
-                        verb_names.push_back(name);
+                    for (int32_t i = 0; i < cascade->count; ++i) {
+                        const ole_ui_menu_item &verb = cascade->items[i];
+                        verb_names.push_back(shown_text(verb.text));
+                        sub[i] = verb.separator ? make_item(context, 0, nullptr, false, 3)
+                                                : make_item(context, uint16_t(verb.id), verb_names.back().c_str(),
+                                                            verb.disabled != 0);
                     }
-                    for (size_t i = 0; i < verbs.size(); ++i)
-                        sub[i] = make_item(context, uint16_t(500 + verbs[i].number), verb_names[verb_names.size() - verbs.size() + i].c_str(), false);
                     item->mask |= 0x1000;
-                    item->submenu = ui_menu_description{int32_t(verbs.size()), sub};
+                    item->submenu = ui_menu_description{cascade->count, sub};
                 }
             } else {
                 texts.push_back(shown_text(t.text));
-                item = make_item(context, t.id, texts.back().c_str(), greyed || t.code == 8);
+                item = make_item(context, t.id, texts.back().c_str(), greyed);
             }
             list.push_back(item);
         }

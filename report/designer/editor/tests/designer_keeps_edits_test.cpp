@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "object_servers.h"
 #include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -2324,33 +2325,6 @@ namespace {
 const char *const kChartClass = "5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7";
 const char *const kGraphClass = "6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708";
 
-// The registration file two object servers' installers write: a chart with two verbs, and a
-// graph that converts charts and reads them as they are.
-const char *const kServers = R"py(REGEDIT4
-
-[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}]
-@="Quendal Chart"
-[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}\ProgID]
-@="Quendal.Chart.1"
-[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}\AuxUserType\2]
-@="Chart"
-[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}\Verb\0]
-@="&Edit,0,2"
-[HKEY_CLASSES_ROOT\CLSID\{5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7}\Verb\1]
-@="&Open,0,2"
-
-[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}]
-@="Quendal Graph"
-[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\ProgID]
-@="Quendal.Graph.1"
-[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\Verb\0]
-@="&Show,0,2"
-[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\Conversion\Readwritable\Main]
-@="Quendal.Chart.1"
-[HKEY_CLASSES_ROOT\CLSID\{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\Conversion\Readable\Main]
-@="Quendal.Chart.1"
-)py";
-
 // Makes chart.ole, a compound file made by gsf whose root class python sets to the chart's, its
 // picture a 60x30 green bitmap made by ImageMagick, and puts it into the report definition as
 // the embedded object of a new boilerplate B_CHART an inch from the left, 3.5 inches down.
@@ -2417,7 +2391,7 @@ std::string chart_class_in(const TemporaryFolder &dir, const std::string &rex)
 // designer's folder, whose registry it is: PATH alone set) and the report holds a chart.
 void registered_chart(const TemporaryFolder &dir, const std::string &rex)
 {
-    std::ofstream(dir.str() + "/servers.reg") << kServers;
+    std::ofstream(dir.str() + "/servers.reg") << kObjectServers;
     std::ofstream(dir.str() + "/make_chart.py") << kMakeChart;
     std::ofstream(dir.str() + "/read_class.py") << kReadClass;
     std::ofstream(dir.str() + "/read_objects.py") << kReadObjects;

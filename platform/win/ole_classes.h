@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "ole.h"
 #include "win_com.h"
 
 // One verb of a class: "CLSID\{class}\Verb\<number>" = "<menu text>,<menu flags>,<attributes>".

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "ole_storage.h"
+#include "profile_text.h"
 #include "registry.h"
 
 namespace {
@@ -36,23 +36,13 @@ bool key_exists(const std::string &key)
     return sys_registry_open_key(SYS_HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, nullptr) == SYS_REGISTRY_OK;
 }
 
-std::string trimmed(std::string s)
-{
-    while (!s.empty() && std::isspace(uint8_t(s.back())))
-        s.pop_back();
-    size_t start = 0;
-    while (start < s.size() && std::isspace(uint8_t(s[start])))
-        ++start;
-    return s.substr(start);
-}
-
 std::vector<std::string> comma_list(const std::string &text)
 {
     std::vector<std::string> out;
     size_t start = 0;
     while (start <= text.size()) {
         const size_t end = text.find(',', start);
-        std::string part = trimmed(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        std::string part = win_internal::trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (!part.empty())
             out.push_back(part);
         if (end == std::string::npos)
@@ -60,16 +50,6 @@ std::vector<std::string> comma_list(const std::string &text)
         start = end + 1;
     }
     return out;
-}
-
-bool same_text(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i])))
-            return false;
-    return true;
 }
 
 // The quoted text at p (escapes \\ and \"), p left after its closing quote.
@@ -100,7 +80,7 @@ bool root_of(const std::string &key, int *root, std::string *path)
                  {"HKEY_USERS", SYS_HKEY_USERS}};
     for (const auto &r : roots) {
         const size_t n = std::strlen(r.name);
-        if (key.size() >= n && same_text(key.substr(0, n), r.name) && (key.size() == n || key[n] == '\\')) {
+        if (key.size() >= n && win_internal::same_name(key.substr(0, n), r.name) && (key.size() == n || key[n] == '\\')) {
             *root = r.root;
             *path = key.size() > n ? key.substr(n + 1) : "";
             return true;
@@ -174,7 +154,7 @@ int32_t ole_register_file(const char *path)
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const std::string t = trimmed(line);
+        const std::string t = win_internal::trim(line);
         if (t.empty() || t[0] == ';')
             continue;
         if (!header) {
@@ -317,8 +297,8 @@ int32_t ole_class_converts_from(const ole_class &to, const ole_class *from, cons
 {
     const std::string id = ole_guid_text(from_clsid);
     for (const std::string &entry : which == 1 ? to.read_write : to.readable)
-        if (same_text(entry, id) || (from && !from->prog_id.empty() && same_text(entry, from->prog_id)) ||
-            (format && *format && same_text(entry, format)))
+        if (win_internal::same_name(entry, id) || (from && !from->prog_id.empty() && win_internal::same_name(entry, from->prog_id)) ||
+            (format && *format && win_internal::same_name(entry, format)))
             return 1;
     return 0;
 }
@@ -327,7 +307,7 @@ HRESULT CoTreatAsClass(const CLSID &old_clsid, const CLSID &new_clsid)
 {
     const std::string key = "CLSID\\" + ole_guid_text(old_clsid);
     if (!key_exists(key))
-        return hr(OLE_REGDB_E_CLASSNOTREG);
+        return REGDB_E_CLASSNOTREG;
     int result = 0;
     if (new_clsid == GUID{} || new_clsid == old_clsid) {
         result = sys_registry_delete_key(SYS_HKEY_CLASSES_ROOT, (key + "\\TreatAs").c_str());
