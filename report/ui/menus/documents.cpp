@@ -254,6 +254,10 @@ int32_t doc_save_as(run_context *rc)
     const module_facts f = facts_of(rc, document->module);
     if (f.type == 4)
         return 1;
+    // What is typed in an open unit editor and not applied belongs to what is saved; a
+    // cancelled question about it cancels the save.
+    if (!pue_settle_document_editors(rc, document))
+        return 0;
     // The preferences say where modules go: the database, a file, or ask each time.
     const uint32_t flags = prefs_of_run(rc)->flags;
     int32_t location = (flags & 0x800) || (flags & 0x400) ? 1 : 0;
@@ -297,6 +301,8 @@ int32_t doc_save(run_context *rc)
     // A module that was never saved has no place to go back to: the user names one.
     if (f.store_kind == 0)
         return doc_save_as(rc);
+    if (!pue_settle_document_editors(rc, document))
+        return 0;
     shell_busy_set(rc);
     menu_commit_editor_edits(nullptr);
     const int32_t result = deffile_open_module(rc, document->module);

@@ -413,6 +413,24 @@ void drop_untouched_default(pue_host *h)
     h->showing = false;
 }
 
+// The formula's text keeps the wrapper its body needs now.
+void store_source(pue_host *h)
+{
+    if (defhandle *object = owning_object(h->rc, h->unit))
+        qrounit_store_source_in_object(h->rc, object, h->module);
+}
+
+// The editor's pending edit applied as the Apply button applies it, asking first unless the
+// environment applies without asking: 0 when the caller may go on, 3 when the user cancelled.
+uint32_t settle(pue_host *h)
+{
+    const bool modified = editor_modified(h);
+    const uint32_t settled = deupwtosave(toolkit(h->rc), h->window);
+    if (settled == 0 && modified && h->showing)
+        store_source(h);
+    return settled;
+}
+
 uint32_t unit_changed(ca_context *, uintptr_t, uint32_t event, uintptr_t unit, uintptr_t client)
 {
     auto *h = reinterpret_cast<pue_host *>(client);
@@ -468,9 +486,7 @@ int button_event(ut_context *t, ui_event *event, void *data)
         if (h->showing) {
             h->state = 2;
             deupwapply(t, w);
-            // The formula's text keeps the wrapper its body needs now.
-            if (defhandle *object = owning_object(h->rc, h->unit))
-                qrounit_store_source_in_object(h->rc, object, h->module);
+            store_source(h);
             h->state = 0;
         }
     } else if (view == h->button[1]) {
@@ -861,7 +877,7 @@ void pue_selector_changed(pue_host *h, int32_t level, int32_t programmatic)
     const int32_t index = programmatic ? h->index[level] : selected(h, level);
     h->state = 4;
     if (!programmatic && h->showing) {
-        if (!untouched_default(h) && deupwtosave(t, h->window) == 3) {
+        if (!untouched_default(h) && settle(h) == 3) {
             restore(h, level, previous);
             h->state = 0;
             return;
@@ -1031,7 +1047,7 @@ void pue_close_window(run_context *rc, void *data)
     drop_untouched_default(h);
     // Closed from its title bar, the window is detached before the editor settles its own
     // edit: settled here, the applied edit still marks the report changed.
-    if (h->showing && editor_unit(h) && deupwtosave(toolkit(rc), h->window) != 0)
+    if (h->showing && editor_unit(h) && settle(h) != 0)
         show_pending(rc);
     detach(h);
 }
@@ -1046,7 +1062,7 @@ int32_t pue_settle_document_editors(run_context *rc, shell_document_record *docu
         // An untouched default trigger is no edit: its window's close drops it.
         if (!h || !h->showing || untouched_default(h))
             continue;
-        const uint32_t settled = deupwtosave(t, record->window);
+        const uint32_t settled = settle(h);
         if (settled == 0)
             continue;
         if (rc->ui_shell && rc->ui_shell->language_ui)
@@ -1259,7 +1275,7 @@ ui_window *pu_editor_open_for_object(run_context *rc, defhandle **unit, int32_t 
         return w;
     if (code) {
         if (editor_unit(h)) {
-            if (deupwtosave(t, w) == 3)
+            if (settle(h) == 3)
                 return nullptr;
             deupwcancel(t, w);
         }

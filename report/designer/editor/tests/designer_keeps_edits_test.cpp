@@ -1630,6 +1630,96 @@ TEST_F(DesignerKeepsEdits, TheEditorClosedFromItsTitleBarKeepsWhatWasTyped)
     }
 }
 
+// What is typed in the editor and never applied reaches the file File > Save and File > Save
+// As write while the editor stays open: a line typed into F_PAY's trigger, Save; another line,
+// Save As to a new file; then, in the same editor, CF_PAY's formula given "+ 1000", Save. grep
+// finds the lines in the saved files, brisolt's page of the last one gives each employee's
+// pay as sqlite3 gives salary + bonus + 1000, and Exit has nothing left to ask but closing the
+// editor.
+TEST_F(DesignerKeepsEdits, WhatIsTypedInAnOpenUnitEditorIsWrittenBySaveAndSaveAs)
+{
+    const std::string edited = dir.str() + "/edited.rex", saved_as = dir.str() + "/saved_as.rex";
+    const std::string saved_line = "null; -- typed, then File > Save", saved_as_line = "null; -- typed, then Save As";
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    const std::string editor = designer.pay_trigger_editor(edited);
+    ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
+    const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
+    const auto holds = [](const std::string &file, const std::string &line) {
+        return run_command("grep -c -F -e '" + line + "' " + file + " 2>/dev/null") == "1\n";
+    };
+    // The new trigger's empty line between "begin" and "return" at y 110.
+    run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle + "; xdotool type --delay 5 '" +
+                saved_line + "'");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    ASSERT_TRUE(designer.file(92));
+    ASSERT_TRUE(wait_until([&] { return holds(edited, saved_line); }, 20))
+        << "Save left out the typed line:\n" << run_command("grep -F -e begin -e null " + edited);
+    EXPECT_TRUE(shown("Program Unit Editor")) << "Save closed the editor";
+    EXPECT_FALSE(shown("^Quarro$")) << "Save raised an error";
+
+    // A line of its own after the one saved.
+    run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
+                "; xdotool key End Return type --delay 5 '" + saved_as_line + "'");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    ASSERT_TRUE(designer.save_as(saved_as)) << "no file dialog";
+    ASSERT_TRUE(wait_until([&] { return holds(saved_as, saved_as_line); }, 20))
+        << "Save As left out the typed line:\n" << run_command("grep -F -e begin -e null " + saved_as);
+    EXPECT_TRUE(holds(saved_as, saved_line));
+    EXPECT_TRUE(shown("Program Unit Editor")) << "Save As closed the editor";
+
+    // The editor's category list at (310, 46), Formulas at (240, 105) of its pull-down; the
+    // object list at (530, 46), CF_PAY at (470, 79) below "(None)". The formula's return line
+    // at y 110: its ";" goes, and " + 1000;" is typed after it.
+    run_command("xdotool mousemove --window " + editor + " 310 46 click 1");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    run_command("xdotool mousemove --window " + editor + " 240 105 click 1");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    run_command("xdotool mousemove --window " + editor + " 530 46 click 1");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    run_command("xdotool mousemove --window " + editor + " 470 79 click 1");
+    ASSERT_TRUE(wait_until([&] {
+        return run_command("xdotool getwindowname " + editor).find("CF_PAYFORMULA") != std::string::npos;
+    })) << "CF_PAY's formula was not chosen: " << run_command("xdotool getwindowname " + editor);
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    run_command("xdotool mousemove --window " + editor + " 300 110 click 1; " + kIdle +
+                "; xdotool key BackSpace type --delay 5 ' + 1000;'");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    ASSERT_TRUE(designer.file(92));
+    ASSERT_TRUE(wait_until([&] { return holds(saved_as, "return :salary + nvl(:bonus, 0) + 1000;"); }, 20))
+        << "Save left out the formula's new text:\n" << run_command("grep -F -e return " + saved_as);
+    designer.exit_closing_the_editor();
+
+    const std::string pdf = brisolt_pdf(dir, "saved_as");
+    ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
+    // The pay is the last word of each employee's line.
+    std::map<std::string, double> pay;
+    {
+        const auto words = words_of(pdf);
+        for (const pdf_word &w : words) {
+            const pdf_word *last = &w;
+            for (const pdf_word &other : words)
+                if (other.page == w.page && other.y == w.y && other.x > last->x)
+                    last = &other;
+            std::string figure = last->text;
+            std::erase(figure, ',');
+            pay[w.text] = std::atof(figure.c_str());
+        }
+    }
+    std::istringstream rows(run_command("sqlite3 -separator '|' " + dir.str() +
+                                        "/demo.db 'select name, salary + coalesce(bonus, 0) + 1000 from emp'"));
+    int checked = 0;
+    for (std::string row; std::getline(rows, row);) {
+        const size_t bar = row.find('|');
+        const std::string name = row.substr(0, bar);
+        if (!pay.count(name))
+            continue;
+        EXPECT_NEAR(pay[name], std::atof(row.c_str() + bar + 1), 0.005) << name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
 TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReportShows)
 {
     const std::string edited = dir.str() + "/edited.rex";
