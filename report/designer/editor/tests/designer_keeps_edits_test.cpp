@@ -699,10 +699,11 @@ TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y") - y0, 8192);
 }
 
-// A field of the saved report's data model (it has no name of its own); -1 when there is none.
-long data_model_field(const std::string &text, const std::string &field)
+// A field of the saved report's data model or layout (neither has a name of its own); -1 when
+// there is none.
+long data_model_field(const std::string &text, const std::string &field, const std::string &table = "GUQ2_DATA_MODEL")
 {
-    const size_t at = text.find("DEFINE  GUQ2_DATA_MODEL");
+    const size_t at = text.find("DEFINE  " + table);
     if (at == std::string::npos)
         return -1;
     const std::string block = text.substr(at, text.find("\nEND", at) - at);
@@ -759,6 +760,45 @@ TEST_F(DesignerKeepsEdits, TheDataModelCoversTheMainWindowsClientArea)
         EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_Y"), 0);
         EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_WD"), width);
         EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_HT"), height - 20);
+    }
+}
+
+// The layout is a document of the main window too: it opens over the client area (the main
+// window first grown to show the whole palette), so its vertical scroll bar stands at the main
+// window's right edge, and Save keeps that place. Reopened, it takes the place kept.
+TEST_F(DesignerKeepsEdits, TheLayoutOpensInsideTheMainWindowsClientArea)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + edited);
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "place kept" : "first place");
+        Designer designer(dir);
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+        ASSERT_TRUE(designer.file(172));
+        const std::string png = dir.str() + "/layout-" + std::to_string(kept) + ".png";
+        ASSERT_FALSE(designer.layout_shown(png).empty()) << "the layout did not draw";
+        // The scroll bar's grey track (192 in each colour) down the main window's right 16
+        // pixels, from below the bar to the horizontal scroll bar; a layout wider than the main
+        // window would leave its white page there.
+        int width = 0, height = 0, track = 0;
+        const auto pixels = read_png(png);
+        for (const auto &[at, rgb] : pixels) {
+            width = std::max(width, at.first + 1);
+            height = std::max(height, at.second + 1);
+        }
+        for (const auto &[at, rgb] : pixels)
+            track += at.first >= width - 16 && at.second >= 21 && at.second < height - 17 && (rgb & 0xFFFFFF) == 0xC0C0C0;
+        // The palette's cells (25 pixels each), the horizontal scroll bar and the bar.
+        EXPECT_GE(height, 20 + 23 * 25 + 16) << png << ": the main window hides the palette's lowest tools";
+        EXPECT_GT(track, 15 * (height - 38)) << png << ": no vertical scroll bar at the main window's right edge";
+        ASSERT_TRUE(designer.file(92));
+        ASSERT_TRUE(wait_until([&] { return data_model_field(slurp(edited), "WINDOW_WD", "GUQ2_LAYOUT") > 0; }))
+            << "Save kept no size of the layout's window";
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_X", "GUQ2_LAYOUT"), 0);
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_Y", "GUQ2_LAYOUT"), 0);
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_WD", "GUQ2_LAYOUT"), width);
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_HT", "GUQ2_LAYOUT"), height - 20);
     }
 }
 
