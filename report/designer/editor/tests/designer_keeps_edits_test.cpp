@@ -799,6 +799,26 @@ TEST_F(DesignerKeepsEdits, TheLayoutOpensInsideTheMainWindowsClientArea)
         EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_Y", "GUQ2_LAYOUT"), 0);
         EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_WD", "GUQ2_LAYOUT"), width);
         EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_HT", "GUQ2_LAYOUT"), height - 20);
+        if (!kept)
+            continue;
+        // The main window grown behind the data model: the layout brought back to the front
+        // takes the larger client area, its scroll bar again at the right edge.
+        ASSERT_TRUE(designer.file(155));
+        ASSERT_GT(model_bar(designer.main), 0) << "the data model did not come to the front";
+        run_command("xdotool windowsize " + designer.main + " 760 700");
+        const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
+        run_command("xdotool key ctrl+F6");
+        ASSERT_TRUE(wait_until_idle(main_id));
+        ASSERT_TRUE(wait_until([&] { return designer.bar_words().find("Format") != std::string::npos; }, 10))
+            << "the layout did not come back to the front";
+        const std::string grown = dir.str() + "/grown.png";
+        ASSERT_TRUE(wait_until([&] {
+            run_command("import -window " + designer.main + " " + grown);
+            int n = 0;
+            for (const auto &[at, rgb] : read_png(grown))
+                n += at.first >= 760 - 16 && at.second >= 21 && at.second < 700 - 17 && (rgb & 0xFFFFFF) == 0xC0C0C0;
+            return n > 15 * (700 - 38);
+        }, 10)) << grown << ": the layout did not take the grown client area";
     }
 }
 
