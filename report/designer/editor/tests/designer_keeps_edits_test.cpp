@@ -763,6 +763,16 @@ TEST_F(DesignerKeepsEdits, TheDataModelCoversTheMainWindowsClientArea)
     }
 }
 
+// Whether a vertical scroll bar's grey track (192 in each colour) runs down the right 16 pixels
+// of a main window's picture of that size, from below the bar to the horizontal scroll bar.
+bool scroll_bar_at_right(const std::string &png, int width, int height)
+{
+    int track = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        track += at.first >= width - 16 && at.second >= 21 && at.second < height - 17 && (rgb & 0xFFFFFF) == 0xC0C0C0;
+    return track > 15 * (height - 38);
+}
+
 // The layout is a document of the main window too: it opens over the client area (the main
 // window first grown to show the whole palette), so its vertical scroll bar stands at the main
 // window's right edge, and Save keeps that place. Reopened, it takes the place kept.
@@ -778,20 +788,15 @@ TEST_F(DesignerKeepsEdits, TheLayoutOpensInsideTheMainWindowsClientArea)
         ASSERT_TRUE(designer.file(172));
         const std::string png = dir.str() + "/layout-" + std::to_string(kept) + ".png";
         ASSERT_FALSE(designer.layout_shown(png).empty()) << "the layout did not draw";
-        // The scroll bar's grey track (192 in each colour) down the main window's right 16
-        // pixels, from below the bar to the horizontal scroll bar; a layout wider than the main
-        // window would leave its white page there.
-        int width = 0, height = 0, track = 0;
-        const auto pixels = read_png(png);
-        for (const auto &[at, rgb] : pixels) {
+        // A layout wider than the main window would leave its white page at the right edge.
+        int width = 0, height = 0;
+        for (const auto &[at, rgb] : read_png(png)) {
             width = std::max(width, at.first + 1);
             height = std::max(height, at.second + 1);
         }
-        for (const auto &[at, rgb] : pixels)
-            track += at.first >= width - 16 && at.second >= 21 && at.second < height - 17 && (rgb & 0xFFFFFF) == 0xC0C0C0;
         // The palette's cells (25 pixels each), the horizontal scroll bar and the bar.
         EXPECT_GE(height, 20 + 23 * 25 + 16) << png << ": the main window hides the palette's lowest tools";
-        EXPECT_GT(track, 15 * (height - 38)) << png << ": no vertical scroll bar at the main window's right edge";
+        EXPECT_TRUE(scroll_bar_at_right(png, width, height)) << png << ": no vertical scroll bar at the main window's right edge";
         ASSERT_TRUE(designer.file(92));
         ASSERT_TRUE(wait_until([&] { return data_model_field(slurp(edited), "WINDOW_WD", "GUQ2_LAYOUT") > 0; }))
             << "Save kept no size of the layout's window";
@@ -814,10 +819,7 @@ TEST_F(DesignerKeepsEdits, TheLayoutOpensInsideTheMainWindowsClientArea)
         const std::string grown = dir.str() + "/grown.png";
         ASSERT_TRUE(wait_until([&] {
             run_command("import -window " + designer.main + " " + grown);
-            int n = 0;
-            for (const auto &[at, rgb] : read_png(grown))
-                n += at.first >= 760 - 16 && at.second >= 21 && at.second < 700 - 17 && (rgb & 0xFFFFFF) == 0xC0C0C0;
-            return n > 15 * (700 - 38);
+            return scroll_bar_at_right(grown, 760, 700);
         }, 10)) << grown << ": the layout did not take the grown client area";
     }
 }
