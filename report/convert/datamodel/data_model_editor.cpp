@@ -7,6 +7,7 @@
 
 #include "datamodel.h"
 #include "dmd_dialogs.h"
+#include "main_window_place.h"
 
 #include "definition.h"
 #include "kolvane.h"
@@ -402,67 +403,14 @@ int palette_event(ut_context *tk, ui_event *event, void *data)
     return 1;
 }
 
-// Where the data model first opens: the display windows' first place for a data model (the
-// place stored with it, else one beside the object navigator), kept inside the main window's
-// client area, whose document it is. Without a navigator that place has no height: the window
-// then takes the whole client area, so that its scroll bars and edges show.
-// The main window's client area, when it has one yet.
-bool main_client_area(ut_context *tk, ui_window *window, ui_window_attrs *client)
-{
-    ui_window *root = nullptr;
-    client->mask = 0x20;
-    return uiwsgr(tk, &root) == 0 && root && root != window && uiwng(tk, root, client) == 0 && client->width > 0 &&
-           client->height > 0;
-}
-
-// Returns whether the window took the whole client area.
-bool place_in_main_window(run_context *rc, ui_window *window, defhandle *data_model)
-{
-    ut_context *tk = toolkit(rc);
-    ui_window_attrs client{};
-    if (!main_client_area(tk, window, &client))
-        return false;
-    ui_window_attrs place{};
-    disp_initial_geometry(rc, &place, data_model);
-    int32_t x = std::clamp<int32_t>(place.x, 0, client.width - 1), y = std::clamp<int32_t>(place.y, 0, client.height - 1);
-    int32_t width = std::min<int32_t>(place.width, client.width - x), height = std::min<int32_t>(place.height, client.height - y);
-    // A place with no room for the palette and the diagram, or one that the client area cuts
-    // to its own size, is the whole client area.
-    const bool whole = width < 2 * DME_PALETTE_WIDTH || height < 2 * DME_PALETTE_WIDTH ||
-                       (x == 0 && y == 0 && width == client.width && height == client.height);
-    if (whole) {
-        x = y = 0;
-        width = client.width;
-        height = client.height;
-    }
-    ui_window_attrs a{};
-    a.mask = 0x10 | 0x20;
-    a.x = static_cast<int16_t>(x);
-    a.y = static_cast<int16_t>(y);
-    a.width = static_cast<int16_t>(width);
-    a.height = static_cast<int16_t>(height);
-    return uiwns(tk, window, &a) == 0 && whole;
-}
-
 // A data model that took the whole client area takes it again when it comes to the front after
 // the main window changed its size (the layout grows it to show its whole palette): else the
 // other document would show below it.
 void refit_to_main_window(dme_state *state)
 {
-    auto *modes = static_cast<editor_modes *>(state->mode_state);
-    ut_context *tk = toolkit(state->rc);
-    ui_window_attrs client{}, now{};
-    now.mask = 0x20;
-    if (!modes || !modes->fills_client || !main_client_area(tk, state->window, &client) ||
-        uiwng(tk, state->window, &now) != 0 || (now.width == client.width && now.height == client.height))
-        return;
-    ui_window_attrs a{};
-    a.mask = 0x10 | 0x20;
-    a.width = client.width;
-    a.height = client.height;
-    uiwns(tk, state->window, &a);
+    if (auto *modes = static_cast<editor_modes *>(state->mode_state); modes && modes->fills_client)
+        doc_refit_to_main_window(state->rc, state->window);
 }
-
 
 // The window's own events: the close box closes it through the shell, and the window's end
 // frees the editor. The window coming to the front is the one the Edit menu's Undo and Redo
@@ -934,7 +882,7 @@ int32_t dme_open_editor(run_context *rc, shell_document_record *document)
         defmem_unlock(rc, document->module);
     }
     if (editor_modes *modes = modes_of(state))
-        modes->fills_client = place_in_main_window(rc, window, data_model);
+        modes->fills_client = doc_place_in_main_window(rc, window, data_model, 2 * DME_PALETTE_WIDTH);
     uiwnsh(tk, window);
     return 0;
 }

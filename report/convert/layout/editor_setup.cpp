@@ -20,6 +20,7 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "layout_graphics.h"
+#include "main_window_place.h"
 #include "ole_objects.h"
 #include "hfk_commands.h"
 #include "hfk_tools.h"
@@ -1352,8 +1353,13 @@ int window_event(ut_context *, ui_event *event, void *data)
 {
     auto *e = static_cast<lay_editor *>(data);
     shell_record *shell = e->rc->ui_shell;
-    if (event->word[0] == UIEV_WIN_ACTIVATED)
+    if (event->word[0] == UIEV_WIN_ACTIVATED) {
+        // Over the whole client area, it takes that area again after the main window grew, so
+        // that its right edge and scroll bars stay in sight.
+        if (e->fills_client)
+            doc_refit_to_main_window(e->rc, e->window);
         come_to_front(e);
+    }
     if (event->word[0] == UIEV_WIN_CLOSED) {
         shell_document_record *document = e->document;
         if (document->editor_state[1] == e->window)
@@ -2057,6 +2063,9 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     }
     document->editor_state[1] = window;
     uiwnzSetCallback(window, window_event, e);
+    // A document of the main window: where its stored place or the navigator puts it, inside
+    // the client area, rather than at the resource's size that reaches past it.
+    e->fills_client = doc_place_in_main_window(rc, window, e->layout, 2 * LAY_PALETTE_WIDTH);
     // A changed column redraws the fields it is the source of, under either record layout.
     e->listeners = shell_listener_registry_create(rc);
     if (e->listeners) {

@@ -234,6 +234,7 @@ struct lay_editor {
     uint8_t double_click;             // the last press was a double click
     uint8_t mode;                     // the palette's current tool (13: select and drag)
     ui_view *palette;                 // the tool palette at the window's left edge
+    uint8_t fills_client;             // placed over the main window's whole client area
     ui_view *magnify_content;         // the magnifier's stand-in content view under the pane's
     // The objects of new OLE layout objects (the compound file of each), until their
     // boilerplate holds them.

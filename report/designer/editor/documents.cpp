@@ -811,10 +811,10 @@ int32_t designer_editor_opener(run_context *rc, shell_document_record *document,
     rc->ui_shell->document_close = designer_document_close;
     if (command == 308)
         return editor_open_parameter_form(rc, document) == 0 && pform_editor_of(document) ? 1 : 0;
-    const int32_t opened = lay_editor_opener(rc, document, command);
-    if (opened && command == 307)
+    // The main window grows first, so that the layout opens over the client area it then has.
+    if (command == 307)
         show_whole_palette(rc);
-    return opened;
+    return lay_editor_opener(rc, document, command);
 }
 
 int32_t designer_command_handler(run_context *rc, int32_t command, void *argument)

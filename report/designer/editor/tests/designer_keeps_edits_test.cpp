@@ -730,10 +730,11 @@ TEST_F(DesignerKeepsEdits, AQueryBoxDraggedInTheDataModelReachesTheSavedReport)
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "Y") - y0, 8192);
 }
 
-// A field of the saved report's data model (it has no name of its own); -1 when there is none.
-long data_model_field(const std::string &text, const std::string &field)
+// A field of the saved report's data model or layout (neither has a name of its own); -1 when
+// there is none.
+long data_model_field(const std::string &text, const std::string &field, const std::string &table = "GUQ2_DATA_MODEL")
 {
-    const size_t at = text.find("DEFINE  GUQ2_DATA_MODEL");
+    const size_t at = text.find("DEFINE  " + table);
     if (at == std::string::npos)
         return -1;
     const std::string block = text.substr(at, text.find("\nEND", at) - at);
@@ -790,6 +791,67 @@ TEST_F(DesignerKeepsEdits, TheDataModelCoversTheMainWindowsClientArea)
         EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_Y"), 0);
         EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_WD"), width);
         EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_HT"), height - 20);
+    }
+}
+
+// Whether a vertical scroll bar's grey track (192 in each colour) runs down the right 16 pixels
+// of a main window's picture of that size, from below the bar to the horizontal scroll bar.
+bool scroll_bar_at_right(const std::string &png, int width, int height)
+{
+    int track = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        track += at.first >= width - 16 && at.second >= 21 && at.second < height - 17 && (rgb & 0xFFFFFF) == 0xC0C0C0;
+    return track > 15 * (height - 38);
+}
+
+// The layout is a document of the main window too: it opens over the client area (the main
+// window first grown to show the whole palette), so its vertical scroll bar stands at the main
+// window's right edge, and Save keeps that place. Reopened, it takes the place kept.
+TEST_F(DesignerKeepsEdits, TheLayoutOpensInsideTheMainWindowsClientArea)
+{
+    const std::string edited = dir.str() + "/edited.rex";
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + edited);
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "place kept" : "first place");
+        Designer designer(dir);
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.open_file(edited)) << slurp(dir.str() + "/said.txt");
+        ASSERT_TRUE(designer.file(172));
+        const std::string png = dir.str() + "/layout-" + std::to_string(kept) + ".png";
+        ASSERT_FALSE(designer.layout_shown(png).empty()) << "the layout did not draw";
+        // A layout wider than the main window would leave its white page at the right edge.
+        int width = 0, height = 0;
+        for (const auto &[at, rgb] : read_png(png)) {
+            width = std::max(width, at.first + 1);
+            height = std::max(height, at.second + 1);
+        }
+        // The palette's cells (25 pixels each), the horizontal scroll bar and the bar.
+        EXPECT_GE(height, 20 + 23 * 25 + 16) << png << ": the main window hides the palette's lowest tools";
+        EXPECT_TRUE(scroll_bar_at_right(png, width, height)) << png << ": no vertical scroll bar at the main window's right edge";
+        ASSERT_TRUE(designer.file(92));
+        ASSERT_TRUE(wait_until([&] { return data_model_field(slurp(edited), "WINDOW_WD", "GUQ2_LAYOUT") > 0; }))
+            << "Save kept no size of the layout's window";
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_X", "GUQ2_LAYOUT"), 0);
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_Y", "GUQ2_LAYOUT"), 0);
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_WD", "GUQ2_LAYOUT"), width);
+        EXPECT_EQ(data_model_field(slurp(edited), "WINDOW_HT", "GUQ2_LAYOUT"), height - 20);
+        if (!kept)
+            continue;
+        // The main window grown behind the data model: the layout brought back to the front
+        // takes the larger client area, its scroll bar again at the right edge.
+        ASSERT_TRUE(designer.file(155));
+        ASSERT_GT(model_bar(designer.main), 0) << "the data model did not come to the front";
+        run_command("xdotool windowsize " + designer.main + " 760 700");
+        const uint32_t main_id = uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10));
+        run_command("xdotool key ctrl+F6");
+        ASSERT_TRUE(wait_until_idle(main_id));
+        ASSERT_TRUE(wait_until([&] { return designer.bar_words().find("Format") != std::string::npos; }, 10))
+            << "the layout did not come back to the front";
+        const std::string grown = dir.str() + "/grown.png";
+        ASSERT_TRUE(wait_until([&] {
+            run_command("import -window " + designer.main + " " + grown);
+            return scroll_bar_at_right(grown, 760, 700);
+        }, 10)) << grown << ": the layout did not take the grown client area";
     }
 }
 
