@@ -145,17 +145,11 @@ void choose(int title_x, int item_y) {
         std::to_string(title_x + 30) + " " + std::to_string(item_y) + " click 1");
 }
 
-// File > Export's dialog, empty when it did not show. A title click the program takes for
-// ending what it was doing (a text's typing) opens no menu: the choice is made again until the
-// dialog shows.
+// File > Export's dialog, chosen once: empty when it did not show.
 std::string export_dialog() {
-    std::string exporting;
-    for (int tries = 0; tries < 3 && exporting.empty(); ++tries) {
-        choose(kFileX, kExportY);
-        exporting = without_newlines(run_command(
-            "timeout 10 xdotool search --sync --onlyvisible --name '^Export$' 2>/dev/null | head -1"));
-    }
-    return exporting;
+    choose(kFileX, kExportY);
+    return without_newlines(
+        run_command("timeout 10 xdotool search --sync --onlyvisible --name '^Export$' 2>/dev/null | head -1"));
 }
 
 // File > Export as a metafile: the format list's button and its second entry (Metafile), the
@@ -612,7 +606,7 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         act("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 ; type --delay 30 'Hello'");
         act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
         for (int bits = 0; bits < 2; ++bits) {
-            ASSERT_NO_FATAL_FAILURE(export_metafile(files[bits], bits == 1));
+            ASSERT_NO_FATAL_FAILURE(export_metafile(files[bits], bits == 1)) << slurp(run.out);
             once_idle([&] { return !slurp(files[bits]).empty(); });
             ASSERT_FALSE(slurp(files[bits]).empty()) << "no metafile written: " << slurp(run.out);
         }
