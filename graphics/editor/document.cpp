@@ -5,6 +5,7 @@
 #include "layout_internal.h"
 #include "kolvane_dialogs.h"
 #include "rem_ui.h"
+#include "vgi_dialogs.h"
 #include "vgi_menus.h"
 
 using namespace vgi;
@@ -790,8 +791,7 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
             remuwse(tk, layers, 1, nullptr, nullptr);
             remuwdp(tk, layers);
             uiwnd(tk, layers);
-            if (record)
-                vg_free(ctx, record);
+            vgi_layers_dialog_release(tk, ctx, record);
         }
         if (vgi_menu_observer *observer = doc->attribute_observer) {
             vg_free(ctx, observer->snapshot);

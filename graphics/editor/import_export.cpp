@@ -211,6 +211,16 @@ vg_status place(vgi_import_export_dialog *d, vgi_document *doc, std::vector<vg_o
             for (vg_object *o : objects)
                 vgilli(d->common.ctx->toolkit, doc->current_pane, o);
     }
+    // The document's observers (an open layers dialog) hear of the new layers (10, with the
+    // group they joined) or of the active layer's new objects (11, with the layer).
+    struct {
+        zom_event event;
+        void *group;
+    } note{};
+    note.event.kind = layer ? 11 : 10;
+    note.group = layer ? static_cast<void *>(layer) : static_cast<void *>(request ? request->group : nullptr);
+    if (doc && doc->pane_observers && (layer || (request && request->group)))
+        zomntf(d->common.ctx->toolkit, doc->pane_observers, 0, &note.event);
     if (doc)
         for (ui_view *pane : doc->panes)
             if (const auto *p = pane ? static_cast<const vgi_layout_view *>(uivrgi(pane)) : nullptr)

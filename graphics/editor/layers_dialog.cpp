@@ -24,8 +24,12 @@ enum { kHandles = 32776, kReshapeHandles = 32777, kLayersRemoved = 32780 };
 
 struct layers_dialog {
     vgi_dialog common;
-    void *observer;
+    zom_observer *observer; // on the document's observers while the dialog is shown
 };
+static_assert(sizeof(layers_dialog) <= VGI_SETTINGS_RECORD_SIZE, "the record the menu opens the dialog with");
+
+// What the document's observers hear of the layers: one added, removed, renamed.
+enum { kObserved = 1, kPaneChanged = 6, kLayerAdded = 7, kLayerRemoved = 8, kLayerRenamed = 9, kImported = 10 };
 
 vg_group *root_of(vgi_document *doc) { return doc ? reinterpret_cast<vg_group *>(doc->drawing) : nullptr; }
 
@@ -97,6 +101,14 @@ void handles(ut_context *tk, vgi_document *doc) {
          reinterpret_cast<uintptr_t>(pane_of(doc) ? pane_of(doc)->active_layer : nullptr));
 }
 
+void notify(ut_context *tk, vgi_document *doc, uint32_t kind) {
+    if (!doc || !doc->pane_observers)
+        return;
+    zom_event note{};
+    note.kind = kind;
+    zomntf(tk, doc->pane_observers, 0, &note);
+}
+
 // The layers' area drawn again and the drawing marked as changed.
 void layers_changed(ut_context *tk, vgi_document *doc, vg_rect area) {
     vg_update_record update{};
@@ -147,6 +159,7 @@ vg_status rename_layer(ut_context *tk, graphics_context *ctx, ui_window *w, vgi_
     vg_context *g = vgu_object_context(ctx);
     if (const vg_status s = vgobst(g, layer, &r, VG_CLASS_BASE))
         return s;
+    notify(tk, doc, kLayerRenamed);
     const vgi_layout_view *lv = pane_of(doc);
     if (lv && lv->active_layer == layer)
         set_field(tk, w, "la", name);
@@ -238,6 +251,7 @@ vg_status new_layer(ut_context *tk, graphics_context *ctx, ui_window *w, vgi_doc
         vg_destroy(g, layer);
         return s;
     }
+    notify(tk, doc, kLayerAdded);
     vgehfk(&status, vgiblyi(ctx, w));
     select_position(tk, w, 0);
     set_field(tk, w, "lr", name);
@@ -269,6 +283,7 @@ vg_status delete_layer(ut_context *tk, graphics_context *ctx, ui_window *w, vgi_
     vgehfk(&status, vgogcd(g, &root->base, &layer, 1, 0));
     vgehfk(&status, vg_destroy(g, layer));
     send(tk, doc, kLayersRemoved);
+    notify(tk, doc, kLayerRemoved);
     vgehfk(&status, vgiblyi(ctx, w));
     return status;
 }
@@ -353,15 +368,34 @@ bool escape_or_close(ut_context *tk, ui_event *event) {
            (event->word[0] == UIEV_WIN_KEY && uikycts(tk, static_cast<uint32_t>(event->word[2])) == 4);
 }
 
+// The document's news: the observation begun, another pane made current, objects imported as
+// layers. What the dialog did itself it has shown already.
+void observed(ut_context *, zom_event *event, void *data) {
+    auto *d = static_cast<layers_dialog *>(data);
+    if (event->kind == kObserved || event->kind == kPaneChanged || event->kind == kImported)
+        report(d->common.ctx, vgiblyi(d->common.ctx, d->common.window));
+}
+
+void stop_observing(ut_context *tk, layers_dialog *d) {
+    if (d && d->observer) {
+        zomods(tk, d->observer);
+        d->observer = nullptr;
+    }
+}
+
 } // namespace
 
-extern "C" vg_status vgiblyi(graphics_context *ctx, ui_window *window) {
+extern "C" void vgi_layers_dialog_release(ut_context *tk, vg_context *ctx, void *record) {
+    if (!record)
+        return;
+    stop_observing(tk, static_cast<layers_dialog *>(record));
+    vg_free(ctx, record);
+}
+
+namespace {
+
+vg_status rebuild(graphics_context *ctx, ui_window *window, layers_dialog *d) {
     ut_context *tk = ctx->toolkit;
-    ui_window_attrs bound{};
-    bound.mask = 0x2;
-    if (!window || uiwng(tk, window, &bound) != 0 || !bound.user_data)
-        return 0;
-    auto *d = static_cast<layers_dialog *>(bound.user_data);
     vgi_document *doc = document_of(tk, &d->common);
     vg_group *root = root_of(doc);
     const vgi_layout_view *lv = pane_of(doc);
@@ -369,7 +403,8 @@ extern "C" vg_status vgiblyi(graphics_context *ctx, ui_window *window) {
     if (!root || !list)
         return 0;
     vg_status status = 0;
-    if (uitlda(tk, list) != 0)
+    // Every item goes (deselecting them would leave them listed).
+    if (uitldl(tk, list, 0, std::max<int32_t>(uitlgc(tk, list), 0)) != 0)
         vgetk(tk, &status);
     for (int32_t i = 0; i < root->count; ++i) {
         vg_object *layer = root->members[i];
@@ -395,6 +430,16 @@ extern "C" vg_status vgiblyi(graphics_context *ctx, ui_window *window) {
     return status;
 }
 
+} // namespace
+
+extern "C" vg_status vgiblyi(graphics_context *ctx, ui_window *window) {
+    ui_window_attrs bound{};
+    bound.mask = 0x2;
+    if (!window || uiwng(ctx->toolkit, window, &bound) != 0 || !bound.user_data)
+        return 0;
+    return rebuild(ctx, window, static_cast<layers_dialog *>(bound.user_data));
+}
+
 extern "C" int vgibly(ut_context *tk, ui_event *event, void *record) {
     auto *d = static_cast<layers_dialog *>(record);
     graphics_context *ctx = d->common.ctx;
@@ -406,10 +451,17 @@ extern "C" int vgibly(ut_context *tk, ui_event *event, void *record) {
     switch (event->word[0]) {
     case UIEV_WIN_SHOWN:
         doc->layers_dialog_open = 1;
+        // The registration's own note fills the list; without the document's observers the
+        // list is filled here and follows the dialog's own changes only.
+        if (!d->observer && doc->pane_observers && (d->observer = zomocr(tk)) &&
+            zomobs(tk, doc->pane_observers, 0, d->observer, observed, d) == 0)
+            break;
+        stop_observing(tk, d);
         status = vgiblyi(ctx, w);
         break;
     case UIEV_WIN_HIDDEN:
         doc->layers_dialog_open = 0;
+        stop_observing(tk, d);
         // The window goes with the dialog; the next opening loads it again.
         remuwse(tk, w, 1, nullptr, nullptr);
         remuwdp(tk, w);

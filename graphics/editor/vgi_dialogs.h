@@ -124,6 +124,8 @@ int vgibrs(ut_context *toolkit, ui_event *event, void *record);
 // slot and shown or raised with vgibbu; vgiblyi rebuilds its list.
 int vgibly(ut_context *toolkit, ui_event *event, void *record);
 vg_status vgiblyi(graphics_context *ctx, ui_window *window);
+// The record of a layers dialog that goes with its document: its observation ends first.
+void vgi_layers_dialog_release(ut_context *toolkit, vg_context *ctx, void *record);
 // The attribute default dialogs, each named like its window: line style, arc, image quality,
 // corner rounding, text, line width and text spacing. Accepted, they store the context's
 // defaults and run the set-attributes command on the active layer's selection.

@@ -90,6 +90,9 @@ typedef struct vg_text_edit_state {
     uint8_t *encoding;
     uint32_t encoding_size;
     int32_t page_width, page_height; // the page in drawing units, which the text box keeps inside
+    // The edit is over and its view is going: events still queued for the view find the state
+    // alive until the view's destroy event frees it.
+    uint8_t ended;
 } vg_text_edit_state;
 
 // Characters to insert, in the buffer's mode, with indexes into the record's own entries.
@@ -123,6 +126,8 @@ vg_status vgttis(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buf
 void vgttds(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffer, uint32_t first, uint32_t last);
 int vgttsp(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffer, uint32_t position);
 vg_status vgttfr(vg_context *ctx, vg_text_buffer *buffer);
+// Frees the state with its buffer and encoding through the context's allocator.
+void vgtt_free_state(vg_context *ctx, vg_text_edit_state *state);
 // The character at a position as a code (a byte in narrow mode).
 uint32_t vgtt_char(const vg_text_edit_state *state, const vg_text_buffer *buffer, uint32_t position);
 

@@ -731,6 +731,12 @@ void vgtt_select_all(vg_context *ctx, vg_text_edit_state *state) {
     vgttum(ctx, state, 0, 0);
 }
 
+void vgtt_free_state(vg_context *ctx, vg_text_edit_state *state) {
+    vgttfr(ctx, &state->buffer);
+    vg_free(ctx, state->encoding);
+    vg_free(ctx, state);
+}
+
 vg_status vgttcy(vg_context *ctx, vg_text_edit_state *state) {
     if (!state->selection)
         return 0;
@@ -772,7 +778,17 @@ int vgttht(ut_context *toolkit, ui_event *event, void *data) {
         return 0;
     vg_context *ctx = state->context;
     vg_text_buffer *b = &state->buffer;
-    switch (uint32_t(event->word[0])) {
+    const uint32_t code = uint32_t(event->word[0]);
+    if (code == UIEV_DESTROY) {
+        if (state->ended)
+            vgtt_free_state(ctx, state);
+        else
+            state->edit_view = nullptr; // the edit ends without a view to take down
+        return 0;
+    }
+    if (state->ended)
+        return 0;
+    switch (code) {
     case UIEV_KEY: {
         const uint32_t key = uikycts(toolkit, uint32_t(event->word[3]));
         const uint32_t character = uint32_t(event->word[4]);

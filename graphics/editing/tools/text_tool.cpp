@@ -50,11 +50,7 @@ vg_status run_committed(vg_context *ctx, vg_object *layer, const vg_tool_event *
     return acc;
 }
 
-void free_state(vg_context *ctx, vg_text_edit_state *state) {
-    vgttfr(ctx, &state->buffer);
-    vg_free(ctx, state->encoding);
-    vg_free(ctx, state);
-}
+
 
 // Every line drawn again after a change of the whole text's settings.
 void relaid(vg_context *ctx, vg_text_edit_state *state, bool layout) {
@@ -233,7 +229,7 @@ vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object
     if (merge(acc, vgttnf(ctx, static_cast<ui_font *>(ctx->default_font), ctx->default_text_colour, exponent,
                           &state->insertion_font)) ||
         merge(acc, vgttfv(ctx, state, b, object))) {
-        free_state(ctx, state);
+        vgtt_free_state(ctx, state);
         vgt::end_gesture(ctx);
         return acc;
     }
@@ -275,7 +271,7 @@ vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object
     if (merge(acc, vgt::allocate(ctx, &m)) || !m) {
         if (object)
             object->flags &= uint8_t(~VG_FLAG_HIDDEN);
-        free_state(ctx, state);
+        vgtt_free_state(ctx, state);
         return 0;
     }
     m->mode = text_editing_row;
@@ -297,7 +293,7 @@ vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object
         vgt::end_gesture(ctx);
         if (object)
             object->flags &= uint8_t(~VG_FLAG_HIDDEN);
-        free_state(ctx, state);
+        vgtt_free_state(ctx, state);
         return VG_TOOLKIT_FAILED;
     }
     state->edit_view = view;
@@ -389,9 +385,14 @@ vg_status vgttef(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *, v
     }
     if (vgi_layout_view *lv = layout_of(ctx, te))
         lv->text_edit_view = nullptr;
+    // The view goes with the toolkit's destroy event, after what is already queued for it (the
+    // note that it was hidden, a key or a paint from before the edit ended): the state stays
+    // for them until then.
+    state->ended = 1;
     if (state->edit_view)
         uivwd(tk, state->edit_view);
-    free_state(ctx, state);
+    else
+        vgtt_free_state(ctx, state);
     vgt::end_gesture(ctx);
     if (te->content_view)
         uivwad(tk, te->content_view, nullptr);

@@ -328,7 +328,8 @@ int main(int argc, char **argv) {
         remumfr(toolkit, &bar);
         g.ctx.menu_hook = host_menu;
     } else {
-        window = paper_window(toolkit, 3, "hasquel_edit", width, height);
+        // Beside the modeless layers dialog the window is not modal, so that both take the pointer.
+        window = paper_window(toolkit, dialog == "vgibly" ? 7 : 3, "hasquel_edit", width, height);
     }
     if (!window)
         return 1;

@@ -278,11 +278,11 @@ const window_resource kWindows[] = {
 ui_string text(const char *t) { return ui_string{const_cast<char *>(t), int32_t(std::strlen(t)), 0}; }
 
 ui_window *dialog(ut_context *tk, const char *title, const control *controls, size_t n, int16_t width = 370,
-                  int16_t height = 320) {
+                  int16_t height = 320, uint32_t modality = 2) {
     ui_window_attrs wa{};
     wa.mask = 0x1 | 0x4 | 0x20 | 0x200;
     wa.kind = 3;
-    wa.modality = 2;
+    wa.modality = modality;
     wa.width = width;
     wa.height = height;
     wa.title = text(title);
@@ -448,7 +448,9 @@ int main(int argc, char **argv) {
     if (list)
         uiwnd(tk, list);
     for (const window_resource &r : kWindows) {
-        ui_window *w = ok ? dialog(tk, r.title, r.controls, r.count, r.width, r.height) : nullptr;
+        // The layers dialog stays beside the drawing while the user goes on with the menus.
+        const uint32_t modality = std::strcmp(r.name, "vgibly") == 0 ? 1 : 2;
+        ui_window *w = ok ? dialog(tk, r.title, r.controls, r.count, r.width, r.height, modality) : nullptr;
         ok = ok && put_window(tk, f, r.name, w);
         if (w)
             uiwnd(tk, w);

@@ -128,7 +128,8 @@ std::string other_window_sized(const std::string &main, const std::string &size)
 }
 
 // Places on the screen: the menu bar's titles and items, from the window's top-left corner.
-constexpr int kFileX = 20, kToolsX = 240, kBarY = 9;
+constexpr int kFileX = 20, kViewX = 148, kToolsX = 240, kBarY = 9;
+constexpr int kLayersY = 263; // View
 constexpr int kSelectY = 31, kRectangleY = 93, kLineY = 111, kEllipseY = 129, kTextY = 237; // Tools
 constexpr int kImportY = 31, kImageImportY = 67, kExportY = 93, kImageExportY = 129, kQuitY = 217; // File
 // The tool palette's strip takes the window's left edge: the rulers and the page start this
@@ -145,17 +146,11 @@ void choose(int title_x, int item_y) {
         std::to_string(title_x + 30) + " " + std::to_string(item_y) + " click 1");
 }
 
-// File > Export's dialog, empty when it did not show. A title click the program takes for
-// ending what it was doing (a text's typing) opens no menu: the choice is made again until the
-// dialog shows.
+// File > Export's dialog, chosen once: empty when it did not show.
 std::string export_dialog() {
-    std::string exporting;
-    for (int tries = 0; tries < 3 && exporting.empty(); ++tries) {
-        choose(kFileX, kExportY);
-        exporting = without_newlines(run_command(
-            "timeout 10 xdotool search --sync --onlyvisible --name '^Export$' 2>/dev/null | head -1"));
-    }
-    return exporting;
+    choose(kFileX, kExportY);
+    return without_newlines(
+        run_command("timeout 10 xdotool search --sync --onlyvisible --name '^Export$' 2>/dev/null | head -1"));
 }
 
 // File > Export as a metafile: the format list's button and its second entry (Metafile), the
@@ -612,7 +607,7 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         act("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 ; type --delay 30 'Hello'");
         act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
         for (int bits = 0; bits < 2; ++bits) {
-            ASSERT_NO_FATAL_FAILURE(export_metafile(files[bits], bits == 1));
+            ASSERT_NO_FATAL_FAILURE(export_metafile(files[bits], bits == 1)) << slurp(run.out);
             once_idle([&] { return !slurp(files[bits]).empty(); });
             ASSERT_FALSE(slurp(files[bits]).empty()) << "no metafile written: " << slurp(run.out);
         }
@@ -711,6 +706,63 @@ TEST(TestProgram, PlainTextFromAnotherProgramPastesAsATextOnThePage) {
         text |= e.cls == 4 && e.id == 4 && e.parameters.find("\x0bHello paste") != std::string::npos;
     EXPECT_TRUE(whole) << "not a whole metafile";
     EXPECT_TRUE(text) << "the pasted text is not in the drawing";
+}
+
+// The words of the layers dialog's list, read by tesseract from a picture of the list, without
+// blanks (one thread: its others only spin on a busy machine).
+std::string layer_list_words(const Resources &r, const std::string &layers) {
+    const std::string png = r.folder.file("layers.png");
+    run_command("import -window " + layers + " -crop 200x200+10+10 +repage " + png + " && convert " + png +
+                " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
+    return run_command("OMP_THREAD_LIMIT=1 tesseract " + png + " - --psm 6 2>/dev/null | tr -d ' \\n'");
+}
+
+// The layers dialog stays open beside the drawing: the menu bar answers its first choice while
+// the dialog shows, and a metafile imported as layers appears in the dialog's list at once.
+TEST(TestProgram, TheLayersDialogStaysOpenAndListsTheLayersAnImportBrings) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    const std::string metafile = resources.folder.file("layers.cgm");
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    settle();
+    choose(kToolsX, kRectangleY);
+    drag(kStrip + 100, 150, kStrip + 200, 220);
+    ASSERT_NO_FATAL_FAILURE(export_metafile(metafile, false)) << slurp(run.out);
+    ASSERT_TRUE(once_idle([&] { return !slurp(metafile).empty(); })) << slurp(run.out);
+    choose(kViewX, kLayersY);
+    const std::string layers = window_named("Layers");
+    ASSERT_FALSE(layers.empty()) << slurp(run.out);
+    settle();
+    // The darkest red level in the list below its first rows (of 19 pixels each).
+    const auto below_rows = [&](int rows) {
+        return std::atoi(run_command("import -window " + layers + " -crop 180x" + std::to_string(190 - 19 * rows) +
+                                     "+20+" + std::to_string(20 + 19 * rows) +
+                                     " +repage -format '%[fx:int(255*minima.r)]' info: 2>/dev/null")
+                             .c_str());
+    };
+    EXPECT_GT(below_rows(1), 200) << "more than the one layer listed";
+    choose(kFileX, kImportY);
+    const std::string importing =
+        without_newlines(run_command("timeout 10 xdotool search --sync --onlyvisible --name '^Import$' | head -1"));
+    ASSERT_FALSE(importing.empty()) << "File > Import opened nothing while the layers dialog showed";
+    int ix = 0, iy = 0;
+    origin(importing, &ix, &iy);
+    act("mousemove " + std::to_string(ix + 246) + " " + std::to_string(iy + 49) + " click 1 ; mousemove " +
+        std::to_string(ix + 135) + " " + std::to_string(iy + 84) + " click 1");
+    act("mousemove " + std::to_string(ix + 120) + " " + std::to_string(iy + 82) + " click 1 ; type --delay 20 '" +
+        metafile + "'");
+    act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
+    // Two layers listed, the imported one on top; the second row (the active layer, selected)
+    // shows inverted.
+    once_idle([&] { return below_rows(1) < 100; });
+    EXPECT_LT(below_rows(1), 100) << "the list did not grow";
+    EXPECT_GT(below_rows(2), 200) << "a layer listed twice";
+    const std::string after = layer_list_words(resources, layers);
+    EXPECT_EQ(after.rfind("+CGMLayer", 0), 0u) << "the imported layer, shown on top: " << after;
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
 }
 
 TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {

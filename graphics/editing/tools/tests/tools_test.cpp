@@ -108,6 +108,8 @@ struct Tools : public ObjectModel {
     void TearDown() override {
         EXPECT_EQ(ctx.active_tool, nullptr) << "a gesture was left behind";
         EXPECT_EQ(tracker_status, 0u);
+        // A view taken down (a text's edit view) goes when the loop would take its destroy event.
+        uiezDispatchViewDestroys(toolkit);
         commit();
         if (root)
             vg_destroy(&ctx, root);
@@ -923,6 +925,27 @@ TEST_F(TextTool, TypedTextBecomesOneTextObjectAndOneUndoRemovesIt) {
     EXPECT_EQ(ctx.pending_command->row, 19);
     ASSERT_EQ(undo(19) & 0xC0000000u, 0u);
     EXPECT_TRUE(members().empty());
+}
+
+// The edit view is taken down when the edit ends, but the toolkit still holds events for it
+// (the note that it was hidden): the loop hands them over first, then the view's destroy.
+TEST_F(TextTool, EventsQueuedForAnEndedEditsViewFindItsStateAndTheDestroyFreesIt) {
+    ASSERT_EQ(click(60, 60), 0u);
+    ASSERT_NE(edit(), nullptr);
+    type("Hello");
+    ASSERT_EQ(click(350, 250), 0u);
+    EXPECT_EQ(edit(), nullptr);
+    int handed = 0;
+    for (bool any = true; any;) {
+        any = false;
+        for (int list = 0; list < UIEQ_LISTS; ++list)
+            while (uiezDispatchFirst(toolkit, list)) {
+                any = true;
+                ++handed;
+            }
+    }
+    EXPECT_GT(handed, 1) << "events were queued for the view besides its destroy";
+    EXPECT_EQ(text_of(only()), "Hello");
 }
 
 TEST_F(TextTool, EditingAnExistingTextCommitsOneSetAndUndoRestoresIt) {
