@@ -82,7 +82,8 @@ struct ListOfValues : ::testing::Test {
         lov.group = "PEOPLE_GROUP";
         lov.query = "select id, name from " + table + " order by name";
         lov.item = "CONTROL.CODE";
-        lov.mappings = {{"ID", 40, "Id", "CONTROL.CODE"}, {"NAME", 120, "Name", "CONTROL.NAME"}};
+        lov.width = list_width;
+        lov.mappings = {{"ID", 40, "Id", "CONTROL.CODE"}, {"NAME", name_width, "Name", "CONTROL.NAME"}};
         if (name_first) lov.mappings = {lov.mappings[1], lov.mappings[0]};
         if (validated) {
             lov.item = "CONTROL.NAME";
@@ -94,6 +95,8 @@ struct ListOfValues : ::testing::Test {
     uint32_t flags = 0;
     bool validated = false;
     bool name_first = false;  // the list's Name column before its Id
+    uint32_t name_width = 120;  // the Name column's width in the list
+    uint32_t list_width = 0;    // the list's width; 0: as wide as its columns
     std::string table = "people";
     int run(const std::string &script, const std::string &extra = "")
     {
@@ -545,6 +548,61 @@ TEST_P(ListOfValuesScrolled, TheBarScrollsTheRowsAndLeavesTheCurrentRow)
 INSTANTIATE_TEST_SUITE_P(Bar, ListOfValuesScrolled,
                          ::testing::Values(scrolled_choice{false, "Ned", "13 Ned"}, scrolled_choice{true, "Norton", "26 Norton"},
                                            scrolled_choice{false, "", "2 Jones"}));
+
+// A Name column wider than the list: the horizontal bar under the rows, found on the screenshot
+// as the long run of its track's light grey right of its thumb, shows the next part of the
+// columns when that run is clicked: the Ids and the Name title go out at the left. The current
+// row stays Jones, which Return takes.
+struct ListOfValuesWide : ListOfValues {
+    void SetUp() override
+    {
+        flags = 0x1;
+        name_width = 600;
+        list_width = 240;
+        ListOfValues::SetUp();
+    }
+};
+
+TEST_F(ListOfValuesWide, TheHorizontalBarScrollsTheColumns)
+{
+    ASSERT_EQ(test_display().error, "");
+    const std::string record = scratch.path("wide.play");
+    std::string program = AMBERVIK_PATH;
+    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
+                    const_cast<char *>(rec.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+    ASSERT_FALSE(id.empty()) << "no list window";
+    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
+    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    const std::string shot = scratch.path("before.png"), after = scratch.path("after.png");
+    ASSERT_FALSE(word_on_screen(id, "Name", shot, 3).empty()) << shot;
+    int ox = 0, oy = 0, height = 0;
+    ASSERT_EQ(std::sscanf(forms_shell("xdotool getwindowgeometry --shell " + id +
+                                      " | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^HEIGHT=/{h=$2} END{print x, y, h}'").c_str(),
+                          "%d %d %d", &ox, &oy, &height),
+              3);
+    int bar_y = -1, bar_x = -1, longest = 30;
+    for (int y = 0; y < height; ++y)
+        for (const auto &run : runs_of(shot, true, y, 224))
+            if (run.second > longest) longest = run.second, bar_y = y, bar_x = run.first + run.second / 2;
+    ASSERT_GE(bar_y, 0) << "no horizontal bar: " << shot;
+    forms_shell("xdotool mousemove " + std::to_string(ox + bar_x) + " " + std::to_string(oy + bar_y) + " click 1; " + idle);
+    EXPECT_EQ(word_on_screen(id, "Name", after, 3), "") << after;
+    forms_shell("xdotool key Return");
+    std::string recorded;
+    for (int tries = 0; tries < 100; ++tries) {
+        recorded = contents(record);
+        if (recorded.find("LOV") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(recorded.find("LOV 2 Jones\n"), std::string::npos) << recorded;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
 
 // An item validated from its list: the typed text reduces the list's query (any letter case);
 // a single row is taken without a window, several are shown, none refuses the value.
