@@ -18,6 +18,8 @@
 //  4. Over a record group the window keeps its key texts, folded, in sorted order: a search
 //     text without wildcards then finds its rows as one range instead of testing every row.
 //     While `known` holds, the selection is exactly the rows beginning with `known_prefix`.
+//  5. The rows shown hold the current row whenever it moved since they last followed it; the
+//     scroll bars move only the rows (and columns) shown, and always stand where those are.
 #include "it.h"
 
 #include <algorithm>
@@ -168,6 +170,13 @@ struct itbt_list_window {
     int32_t widest = 1;  // the widest column, in characters
     int16_t asked_width = 0, asked_height = 0;
     int32_t button_width = 0;  // what each of the three buttons is given
+    // Bit-mapped displays: the list's scroll bars. The list follows the current row only when
+    // that row has moved since it was last followed, so a bar can scroll the rows away from it.
+    ui_view *vbar = nullptr, *hbar = nullptr;
+    int32_t followed = 0;
+    int32_t shift = 0;      // pixels of the rows scrolled out at the left
+    int32_t shown[8] = {};  // what the bars were last given: value, maximum, page, step, each bar
+    bool bars_known = false;
 };
 
 // ---- reduction
@@ -475,6 +484,7 @@ int32_t itbt_list_window_type_char(hicgc c, itbt_list_window *w, uint32_t charac
     }
     w->stack.push_back(int32_t(w->search.size()));
     w->current = 1;
+    w->followed = 0;
     if (w->bitmapped) show_criteria(w);
     redraw(w);
     if ((w->flags & AUTO_SELECT) && n == 1) {
@@ -494,6 +504,7 @@ int32_t itbt_list_window_backspace(hicgc c, itbt_list_window *w)
     if (!criteria_holds_more(w)) return itbt_list_window_refill(c, w);
     if (w->ops.select_all(c, w->group) || criteria_find(c, w) || itbt_list_window_reduce(c, w, 1)) return 1;
     w->current = 1;
+    w->followed = 0;
     if (w->bitmapped) show_criteria(w);
     redraw(w);
     return 0;
@@ -506,6 +517,7 @@ int32_t itbt_list_window_find(hicgc c, itbt_list_window *w)
         if (w->ops.select_all(c, w->group) || itbt_list_window_reduce(c, w, 1)) return 1;
         w->criteria_applied = true;
         w->current = 1;
+        w->followed = 0;
         redraw(w);
         return 0;
     }
@@ -527,6 +539,7 @@ int32_t itbt_list_window_find(hicgc c, itbt_list_window *w)
     if (w->bitmapped) show_criteria(w);
     w->stack.push_back(0);
     w->current = 1;
+    w->followed = 0;
     redraw(w);
     int32_t n = 0;
     w->ops.selected_count(c, w->group, &n);
@@ -573,6 +586,93 @@ int32_t itbt_list_window_cancel(hicgc c, itbt_list_window *w)
 
 namespace {
 
+// The bars as the rows shown leave them: the vertical one counts rows (value = first shown
+// row - 1 over the row count, a page of the rows that fit, stepping a page less a row), the
+// horizontal one pixels of the columns (a page of the view's width, stepping 80% of it).
+void sync_bars(itbt_list_window *w, int32_t rows, int32_t fit, int32_t total, int32_t width)
+{
+    ut_context *tk = w->context->application;
+    const int32_t cw = w->context->cell_width > 0 ? w->context->cell_width : 8;
+    fit = std::max(fit, int32_t(1));
+    const int32_t want[8] = {w->first - 1, std::max(rows, fit), fit, std::max(fit - 1, int32_t(1)),
+                             w->shift, std::max(total, width), std::max(width, int32_t(1)), std::max((width * 4 + 8) / 5, int32_t(1))};
+    if (w->bars_known && std::equal(want, want + 8, w->shown)) return;
+    ui_view *bars[2] = {w->vbar, w->hbar};
+    for (int b = 0; b < 2; ++b) {
+        if (!bars[b]) continue;
+        const int32_t *v = want + 4 * b;
+        ui_scrollbar_attrs a{};
+        a.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        a.minimum = 0;
+        a.maximum = int16_t(std::clamp(v[1], int32_t(0), int32_t(32767)));
+        a.thumbsize = uint16_t(std::clamp(v[2], int32_t(1), int32_t(32767)));
+        a.thumbvalue = int16_t(std::clamp(v[0], int32_t(0), std::max(int32_t(0), v[1] - v[2])));
+        a.lineincrement = int16_t(b ? cw : 1);
+        a.pageincrement = int16_t(std::min(v[3], int32_t(32767)));
+        uisbs(tk, bars[b], &a);
+    }
+    std::copy(want, want + 8, w->shown);
+    w->bars_known = true;
+}
+
+// A bar moved by the user: the rows (or columns) it stands for are shown; the current row
+// stays what it was.
+int bar_event(ut_context *, ui_event *event, void *data)
+{
+    auto *w = static_cast<itbt_list_window *>(data);
+    if (uint32_t(event->word[0]) != UIEV_SCROLL || w->closed) return 0;
+    const int32_t value = int16_t(event->word[5]);
+    if (reinterpret_cast<ui_view *>(event->word[1]) == w->hbar)
+        w->shift = std::max(value, int32_t(0));
+    else
+        w->first = std::max(value, int32_t(0)) + 1;
+    w->bars_known = false;
+    redraw(w);
+    return 1;
+}
+
+// The list's rectangle: the rows' view with the vertical bar at its right and the horizontal
+// bar under it (on bit-mapped displays), made the first time, moved after.
+void place_list(itbt_list_window *w, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    hicgc c = w->context;
+    ut_context *tk = c->application;
+    const int32_t cw = c->cell_width > 0 ? c->cell_width : 8, ch = c->cell_height > 0 ? c->cell_height : 16;
+    const int32_t across = !w->bitmapped ? 0 : c->platform_kind == 3 ? 18 : c->platform_kind == 2 ? 16 : 2 * cw;
+    const int32_t down = !w->bitmapped ? 0 : c->platform_kind == 3 ? 18 : c->platform_kind == 2 ? 16 : ch;
+    auto rect = [](ui_view_attrs *v, int32_t x, int32_t y, int32_t width, int32_t height) {
+        v->x = int16_t(x), v->y = int16_t(y);
+        v->width = int16_t(std::clamp(width, int32_t(1), int32_t(32767)));
+        v->height = int16_t(std::clamp(height, int32_t(1), int32_t(32767)));
+    };
+    ui_view_attrs rows{};
+    rows.mask = 0x4 | 0x10;
+    rect(&rows, x, y, width - across, height - down);
+    uivws(tk, w->content, &rows);
+    if (!w->bitmapped) return;
+    ui_view_attrs at[2] = {};
+    rect(&at[0], x + std::max(width - across, int32_t(1)), y, across, height - down);
+    rect(&at[1], x, y + std::max(height - down, int32_t(1)), width - across, down);
+    ui_view **bars[2] = {&w->vbar, &w->hbar};
+    for (int b = 0; b < 2; ++b) {
+        if (*bars[b]) {
+            at[b].mask = 0x4 | 0x10;
+            uivws(tk, *bars[b], &at[b]);
+            continue;
+        }
+        at[b].mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+        at[b].callback = bar_event;
+        at[b].user_data = w;
+        at[b].mask2 = 0x1;
+        at[b].mapped = 1;
+        ui_scrollbar_attrs s{};
+        s.mask = 0x8;
+        s.horizontal = b;
+        *bars[b] = uisbc(tk, uiwnzTopView(w->window), &at[b], &s);
+    }
+    w->bars_known = false;
+}
+
 void draw(itbt_list_window *w)
 {
     hicgc c = w->context;
@@ -589,7 +689,7 @@ void draw(itbt_list_window *w)
     // On a bit-mapped display the search field above the list shows the search text, and the
     // list's rows begin at its top; in character mode the search line is the list's first row.
     const int32_t top = w->bitmapped ? 1 : 2;
-    const int16_t left = w->bitmapped ? 0 : cw;
+    int16_t left = w->bitmapped ? 0 : cw;
     if (!w->bitmapped) {
         const std::string shown = w->search.empty() ? "%" : w->search + "%";
         // The texts are the runtime's: the wrappers draw them in the display's character set.
@@ -607,6 +707,21 @@ void draw(itbt_list_window *w)
     w->ops.selected_count(c, w->group, &n);
     // A list with column titles shows them in a row of their own above the rows.
     const int32_t titled = (w->flags & TITLE_ROW) ? 1 : 0;
+    const int32_t visible = std::max(0, a.height / ch - top - titled);
+    // A current row that moved is brought into view: the list scrolls to it.
+    if (w->current != w->followed) {
+        if (w->current < w->first) w->first = w->current;
+        if (visible > 0 && w->current >= w->first + visible) w->first = w->current - visible + 1;
+        w->followed = w->current;
+    }
+    // The last page stays full.
+    w->first = std::clamp(w->first, int32_t(1), std::max(int32_t(1), n - std::max(visible, int32_t(1)) + 1));
+    int32_t total = 0;
+    for (int32_t k = 0; k < w->column_count; ++k)
+        if (w->columns[k].width > 0) total += column_chars(w, w->columns[k]) * cw + cw;
+    w->shift = std::clamp(w->shift, int32_t(0), std::max(int32_t(0), total - a.width));
+    left = int16_t(left - w->shift);
+    sync_bars(w, n, visible, total, a.width);
     if (titled) {
         int16_t x = left;
         const int16_t y = int16_t(top * ch + ch / 2);
@@ -617,11 +732,6 @@ void draw(itbt_list_window *w)
             x = int16_t(x + column_chars(w, col) * cw + cw);
         }
     }
-    const int32_t visible = std::max(0, a.height / ch - top - titled);
-    // The current row is always in view: the list scrolls to it.
-    if (w->current < w->first) w->first = w->current;
-    if (visible > 0 && w->current >= w->first + visible) w->first = w->current - visible + 1;
-    w->first = std::max(w->first, int32_t(1));
     for (int32_t index = w->first; index <= n && index < w->first + visible; ++index) {
         int32_t row = 0;
         if (w->ops.selected_row(c, w->group, index, &row)) break;
@@ -667,7 +777,7 @@ int window_event(ut_context *, ui_event *event, void *data)
     auto *w = static_cast<itbt_list_window *>(data);
     if (uint32_t(event->word[0]) == UIEV_WIN_DESTROY) {
         w->window = nullptr;
-        w->content = w->label = w->field = w->find = w->ok = w->cancel = nullptr;
+        w->content = w->label = w->field = w->find = w->ok = w->cancel = w->vbar = w->hbar = nullptr;
         w->closed = true;
     } else if (uint32_t(event->word[0]) == UIEV_WIN_KEY || uint32_t(event->word[0]) == UIEV_WIN_KEY + 1) {
         const ut_key key = ittb_event_key(event->word);
@@ -837,12 +947,7 @@ void place_all(itbt_list_window *w, int32_t width, int32_t height)
     ut_context *tk = c->application;
     if (!tk || !w->content) return;
     const int32_t cw = c->cell_width > 0 ? c->cell_width : 8, ch = c->cell_height > 0 ? c->cell_height : 16;
-    ui_view_attrs list{};
-    list.mask = 0x4 | 0x10;
-    list.x = int16_t(cw), list.y = int16_t(2 * ch);
-    list.width = int16_t(std::clamp(width - 2 * cw, int32_t(1), int32_t(32767)));
-    list.height = int16_t(std::clamp(height - 5 * ch, int32_t(1), int32_t(32767)));
-    uivws(tk, w->content, &list);
+    place_list(w, cw, 2 * ch, width - 2 * cw, height - 5 * ch);
     place_views(w, width, height, w->button_width);
     redraw(w);
 }
@@ -1080,6 +1185,7 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
             a.mask2 = 0x1;
             a.mapped = 1;
             w->content = uivwc(tk, uidnvc(), uiwnzTopView(w->window), &a, nullptr);
+            if (w->bitmapped && w->content) place_list(w, a.x, a.y, a.width, a.height);
             if (w->bitmapped) {
                 w->button_width = buttons;
                 place_views(w, wa.width, r->height, buttons);
@@ -1138,6 +1244,7 @@ int32_t itbt_list_window_refill(hicgc c, itbt_list_window *w)
 {
     if (w->ops.select_all(c, w->group) || itbt_list_window_reduce(c, w, 1)) return 1;
     w->current = 1;
+    w->followed = 0;
     if (w->bitmapped) show_criteria(w);
     redraw(w);
     return 0;
@@ -1163,6 +1270,7 @@ int32_t itbt_list_window_set_current(hicgc c, itbt_list_window *w, int32_t row)
         int32_t at = 0;
         if (w->ops.selected_row(c, w->group, index, &at) == 0 && at == row) {
             w->current = index;
+            w->followed = 0;
             redraw(w);
             return 0;
         }

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <signal.h>
 #include <spawn.h>
@@ -80,7 +82,8 @@ struct ListOfValues : ::testing::Test {
         lov.group = "PEOPLE_GROUP";
         lov.query = "select id, name from " + table + " order by name";
         lov.item = "CONTROL.CODE";
-        lov.mappings = {{"ID", 40, "Id", "CONTROL.CODE"}, {"NAME", 120, "Name", "CONTROL.NAME"}};
+        lov.width = list_width;
+        lov.mappings = {{"ID", 40, "Id", "CONTROL.CODE"}, {"NAME", name_width, "Name", "CONTROL.NAME"}};
         if (name_first) lov.mappings = {lov.mappings[1], lov.mappings[0]};
         if (validated) {
             lov.item = "CONTROL.NAME";
@@ -92,6 +95,8 @@ struct ListOfValues : ::testing::Test {
     uint32_t flags = 0;
     bool validated = false;
     bool name_first = false;  // the list's Name column before its Id
+    uint32_t name_width = 120;  // the Name column's width in the list
+    uint32_t list_width = 0;    // the list's width; 0: as wide as its columns
     std::string table = "people";
     int run(const std::string &script, const std::string &extra = "")
     {
@@ -249,13 +254,14 @@ struct ListOfValuesFind : ListOfValues, ::testing::WithParamInterface<found_choi
 // Where a word the window shows stands on the screen, read by tesseract from a screenshot:
 // "X Y" of the middle of its lowest showing (the search field's label also reads Find: the
 // button is under the list), "" when it is not there. The list's small text is read from the
-// shot enlarged `scale` times.
+// shot enlarged `scale` times. The window's words are read as scattered text: the scroll bars'
+// boxes beside the rows would otherwise be taken for the page's layout.
 std::string word_on_screen(const std::string &id, const std::string &word, const std::string &shot, int scale = 1)
 {
     forms_shell("import -window " + id + " " + shot);
     const std::string read = scale > 1 ? shot + ".large.png" : shot;
     if (scale > 1) forms_shell("convert " + shot + " -resize " + std::to_string(100 * scale) + "% " + read);
-    const std::string box = forms_shell("tesseract " + read + " - tsv 2>/dev/null | awk -F'\t' '$12 == \"" + word +
+    const std::string box = forms_shell("tesseract " + read + " - --psm 11 tsv 2>/dev/null | awk -F'\t' '$12 == \"" + word +
                                         "\" && $8 >= y {y = $8; at = ($7 + int($9 / 2)) \" \" ($8 + int($10 / 2))}"
                                         " END {print at}'");
     if (box.empty()) return "";
@@ -363,10 +369,14 @@ TEST_F(ListOfValuesResized, TheListAndItsButtonsFollowTheWindowsSize)
     EXPECT_LT(at[0][0], at[1][0]);
     EXPECT_LT(at[1][0], at[2][0]);
     EXPECT_GT(at[2][0], before_w) << shot;
-    // The list's white reaches down to just above the buttons and across to the new width.
-    const std::string list_pixel = forms_shell("convert " + shot + " -format '%[fx:int(255*p{" + std::to_string(wide - 20) +
-                                               "," + std::to_string(at[1][1] - 40) + "}.intensity)]' info:");
-    EXPECT_EQ(list_pixel, "255") << shot;
+    // The list's white reaches down to its horizontal bar just above the buttons and across to
+    // its vertical bar, which stands at the new width's edge.
+    const auto pixel = [&](int x, int y) {
+        return forms_shell("convert " + shot + " -format '%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
+                           "}.intensity)]' info:");
+    };
+    EXPECT_EQ(pixel(wide - 40, at[1][1] - 60), "255") << shot;
+    EXPECT_NE(pixel(wide - 17, at[1][1] - 60), "255") << shot;
     forms_shell("xdotool mousemove " + std::to_string(ox + at[1][0]) + " " + std::to_string(oy + at[1][1]) + " click 1");
     std::string recorded;
     for (int tries = 0; tries < 100; ++tries) {
@@ -389,7 +399,7 @@ struct moved_choice {
     const char *recorded;
 };
 
-struct ListOfValuesMoves : ListOfValues, ::testing::WithParamInterface<moved_choice> {
+struct ListOfValuesLong : ListOfValues {
     void SetUp() override
     {
         flags = 0x1;
@@ -402,6 +412,8 @@ struct ListOfValuesMoves : ListOfValues, ::testing::WithParamInterface<moved_cho
         ASSERT_EQ(forms_shell("sqlite3 " + db + " \"insert into people values " + rows + "\" && echo ok"), "ok");
     }
 };
+
+struct ListOfValuesMoves : ListOfValuesLong, ::testing::WithParamInterface<moved_choice> {};
 
 TEST_P(ListOfValuesMoves, TheKeysAndTheMouseMoveThroughALongList)
 {
@@ -422,7 +434,7 @@ TEST_P(ListOfValuesMoves, TheKeysAndTheMouseMoveThroughALongList)
     } else {
         const std::string at = word_on_screen(id, "Nash", scratch.path("rows.png"), 3);
         ASSERT_FALSE(at.empty()) << "Nash not on the screen: "
-                                 << forms_shell("tesseract " + scratch.path("rows.png.large.png") + " - 2>/dev/null");
+                                 << forms_shell("tesseract " + scratch.path("rows.png.large.png") + " - --psm 11 2>/dev/null");
         forms_shell("xdotool mousemove " + at + " click --repeat 2 --delay 80 1");
     }
     std::string recorded;
@@ -443,6 +455,154 @@ INSTANTIATE_TEST_SUITE_P(
                       moved_choice{"Down Down Down Down Down Down Down Down Down Down Down Down", "21 Nina"},
                       moved_choice{"Down Up Up", "2 Jones"}, moved_choice{"Next Prior Down", "10 Nancy"},
                       moved_choice{"Next Next Next Next Next Next Next Up", "1 Smith"}, moved_choice{"", "11 Nash"}));
+
+// The long list's vertical scroll bar, found on the screenshot as the run of its track's
+// light grey across the row where Nash stands. A click on the track under the thumb shows the
+// next page (Ned comes into view), a drag of the thumb to the bar's end the last page (Norton);
+// the bar leaves the current row as it was, so OK takes Jones unless the operator clicked a
+// row brought into view first. The record file holds the choice.
+struct scrolled_choice {
+    bool drag;          // else a click under the thumb
+    const char *shown;  // the row brought into view, clicked before OK; "" none
+    const char *recorded;
+};
+
+struct ListOfValuesScrolled : ListOfValuesLong, ::testing::WithParamInterface<scrolled_choice> {};
+
+// Runs of a colour along one line of a picture: (start, length) of each, x along a row or y
+// down a column.
+std::vector<std::pair<int, int>> runs_of(const std::string &shot, bool row, int at, int intensity)
+{
+    const std::string line = forms_shell("convert " + shot + " -crop " + (row ? "x1+0+" : "1x+") + std::to_string(at) +
+                                         (row ? "" : "+0") + " +repage -colorspace gray -depth 8 txt:- | awk -F'[ ,:()]+' "
+                                         "'NR > 1 {print (" + (row ? "$1" : "$2") + "), $4}'");
+    std::vector<std::pair<int, int>> runs;
+    std::istringstream in(line);
+    int where = 0, value = 0;
+    while (in >> where >> value) {
+        if (value != intensity) continue;
+        if (!runs.empty() && runs.back().first + runs.back().second == where) ++runs.back().second;
+        else runs.push_back({where, 1});
+    }
+    return runs;
+}
+
+TEST_P(ListOfValuesScrolled, TheBarScrollsTheRowsAndLeavesTheCurrentRow)
+{
+    ASSERT_EQ(test_display().error, "");
+    const std::string record = scratch.path("scrolled.play");
+    std::string program = AMBERVIK_PATH;
+    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
+                    const_cast<char *>(rec.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+    ASSERT_FALSE(id.empty()) << "no list window";
+    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
+    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    const std::string shot = scratch.path("before.png"), after = scratch.path("after.png");
+    int ox = 0, oy = 0, nx = 0, ny = 0;
+    ASSERT_EQ(std::sscanf(forms_shell("xdotool getwindowgeometry --shell " + id +
+                                      " | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}'").c_str(), "%d %d", &ox, &oy), 2);
+    ASSERT_EQ(std::sscanf(word_on_screen(id, "Nash", shot, 3).c_str(), "%d %d", &nx, &ny), 2) << shot;
+    if (*GetParam().shown) {
+        ASSERT_EQ(word_on_screen(id, GetParam().shown, shot, 3), "") << shot;
+    }
+    // The track crosses Nash's row at the list's right; along the middle of the bar, the track
+    // lies under the thumb, which stands at the top.
+    const auto across = runs_of(shot, true, ny - oy, 224);
+    ASSERT_FALSE(across.empty()) << shot;
+    ASSERT_GE(across.back().second, 10) << shot;
+    const int bar_x = across.back().first + across.back().second / 2;
+    const auto down = runs_of(shot, false, bar_x, 224);
+    ASSERT_EQ(down.size(), 1u) << shot;
+    const int track_top = down[0].first, track_bottom = down[0].first + down[0].second;
+    const std::string x = std::to_string(ox + bar_x);
+    if (GetParam().drag)
+        forms_shell("xdotool mousemove " + x + " " + std::to_string(oy + track_top - 4) + " mousedown 1; " + idle +
+                    "xdotool mousemove " + x + " " + std::to_string(oy + track_bottom + 40) + "; " + idle + "xdotool mouseup 1; " + idle);
+    else
+        forms_shell("xdotool mousemove " + x + " " + std::to_string(oy + (track_top + track_bottom) / 2) + " click 1; " + idle);
+    if (*GetParam().shown) {
+        const std::string at = word_on_screen(id, GetParam().shown, after, 3);
+        ASSERT_FALSE(at.empty()) << GetParam().shown << " not brought into view: " << after;
+        EXPECT_EQ(word_on_screen(id, "Jones", after, 3), "") << after;
+        forms_shell("xdotool mousemove " + at + " click 1; " + idle);
+    }
+    const std::string ok = word_on_screen(id, "OK", after);
+    ASSERT_FALSE(ok.empty()) << after;
+    forms_shell("xdotool mousemove " + ok + " click 1");
+    std::string recorded;
+    for (int tries = 0; tries < 100; ++tries) {
+        recorded = contents(record);
+        if (recorded.find("LOV") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bar, ListOfValuesScrolled,
+                         ::testing::Values(scrolled_choice{false, "Ned", "13 Ned"}, scrolled_choice{true, "Norton", "26 Norton"},
+                                           scrolled_choice{false, "", "2 Jones"}));
+
+// A Name column wider than the list: the horizontal bar under the rows, found on the screenshot
+// as the long run of its track's light grey right of its thumb, shows the next part of the
+// columns when that run is clicked: the Ids and the Name title go out at the left. The current
+// row stays Jones, which Return takes.
+struct ListOfValuesWide : ListOfValues {
+    void SetUp() override
+    {
+        flags = 0x1;
+        name_width = 600;
+        list_width = 240;
+        ListOfValues::SetUp();
+    }
+};
+
+TEST_F(ListOfValuesWide, TheHorizontalBarScrollsTheColumns)
+{
+    ASSERT_EQ(test_display().error, "");
+    const std::string record = scratch.path("wide.play");
+    std::string program = AMBERVIK_PATH;
+    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
+                    const_cast<char *>(rec.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+    ASSERT_FALSE(id.empty()) << "no list window";
+    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
+    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    const std::string shot = scratch.path("before.png"), after = scratch.path("after.png");
+    ASSERT_FALSE(word_on_screen(id, "Name", shot, 3).empty()) << shot;
+    int ox = 0, oy = 0, height = 0;
+    ASSERT_EQ(std::sscanf(forms_shell("xdotool getwindowgeometry --shell " + id +
+                                      " | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^HEIGHT=/{h=$2} END{print x, y, h}'").c_str(),
+                          "%d %d %d", &ox, &oy, &height),
+              3);
+    int bar_y = -1, bar_x = -1, longest = 30;
+    for (int y = 0; y < height; ++y)
+        for (const auto &run : runs_of(shot, true, y, 224))
+            if (run.second > longest) longest = run.second, bar_y = y, bar_x = run.first + run.second / 2;
+    ASSERT_GE(bar_y, 0) << "no horizontal bar: " << shot;
+    forms_shell("xdotool mousemove " + std::to_string(ox + bar_x) + " " + std::to_string(oy + bar_y) + " click 1; " + idle);
+    EXPECT_EQ(word_on_screen(id, "Name", after, 3), "") << after;
+    forms_shell("xdotool key Return");
+    std::string recorded;
+    for (int tries = 0; tries < 100; ++tries) {
+        recorded = contents(record);
+        if (recorded.find("LOV") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(recorded.find("LOV 2 Jones\n"), std::string::npos) << recorded;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
 
 // An item validated from its list: the typed text reduces the list's query (any letter case);
 // a single row is taken without a window, several are shown, none refuses the value.
