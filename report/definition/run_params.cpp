@@ -16,6 +16,7 @@
 #include "esv.h"
 #include "langsupport.h"
 #include "run_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -381,13 +382,13 @@ int32_t value_in_query_list(run_context *rc, const std::string &query, const cha
             quote = ch;
         } else if ((ch == ':' || ch == '&') && i + 1 < query.size() &&
                    std::isalnum(static_cast<unsigned char>(query[i + 1]))) {
-            err_report_message(rc, 781, nullptr);
+            err_report_message(rc, K25_LIST_OF_VALUES_QUERY_CANNOT_HOLD, nullptr);
             return 0;
         }
     }
     auto *lda = static_cast<upi_logon_area *>(rc->database);
     if (!lda) {
-        err_report_message(rc, 504, nullptr);
+        err_report_message(rc, K25_THERE_IS_NO_DATABASE_CONNECTION, nullptr);
         return 0;
     }
     int cursor = 0;

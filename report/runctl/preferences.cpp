@@ -9,6 +9,7 @@
 #include "definition.h"
 #include "esv.h"
 #include "runctl.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ int32_t pref_write_all(run_context *rc, run_preferences *p)
     pref_set_list(rc, p, 11024, p->third_list);
     int32_t result = 0;
     if (capwrite(p->file) & 0x20) {
-        err_report_message(rc, 7, nullptr);
+        err_report_message(rc, K25_RUNTIME_PREFERENCES_COULD_NOT_BE_WRITTEN, nullptr);
         result = 7;
     }
     p->flags &= ~PREF_CHANGED;

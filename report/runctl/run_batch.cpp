@@ -18,6 +18,7 @@
 #include "page_setup.h"
 #include "runctl.h"
 #include "win.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool unknown_keywords(run_context *rc, defhandle *module)
         }
         if (!parameter) {
             err_set_message_arg(rc, 0, o->name, 1);
-            err_report_message(rc, 158, nullptr);
+            err_report_message(rc, K25_UNKNOWN_KEYWORD, nullptr);
             return true;
         }
     }
@@ -144,7 +145,7 @@ int32_t run_output(run_context *rc, run_output_request &request)
     TerminalProgress progress(rc);
     const run_output_runner runner = rc->program ? rc->program->output : nullptr;
     if (!runner) {
-        err_report_message(rc, 3000, nullptr);
+        err_report_message(rc, K25_WINDOW_SYSTEM_CANNOT_BE_STARTED, nullptr);
         return 3000;
     }
     if (request.destype != 22055) {
@@ -217,7 +218,7 @@ int32_t leave_character_cells(run_context *rc, defhandle *module, deftemp_store 
 {
     if (rc->options->rundebug) {
         err_set_message_arg(rc, 0, rc->options->report, 1);
-        err_report_message(rc, 20121, nullptr);
+        err_report_message(rc, K25_REPORT_IS_LAID_OUT_IN_CHARACTER, nullptr);
     }
     auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
     auto *layout = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
@@ -292,7 +293,7 @@ int32_t run_report(run_context *rc)
         rc->pending_code = 0;
         if (!missing) {
             err_set_message_arg(rc, 0, o->report, 1);
-            err_report_message(rc, 110, nullptr);
+            err_report_message(rc, K25_REPORT_OR_FILE_COULD_NOT_BE, nullptr);
         }
         return 110;
     }
@@ -413,20 +414,20 @@ int32_t run_batch(run_context *rc)
 {
     run_options *o = rc->options;
     if (!o || !o->report) {
-        err_report_message(rc, 503, nullptr);
+        err_report_message(rc, K25_NO_REPORT_IS_NAMED, nullptr);
         return 503;
     }
     if (rc->program_type != RUN_TYPE_NESTED && rc->program_type != RUN_TYPE_NESTED_INTERACTIVE) {
         // Only the runtime's interactive run hands a report to the background server; a batch
         // run says that it runs the report itself rather than leave BACKGROUND unanswered.
         if (o->batch != 0 && o->background == 20132)
-            err_report_message(rc, 197, nullptr);
+            err_report_message(rc, K25_BACKGROUND_YES_IS_FOR_RUNS_STARTED, nullptr);
         if (rc->database && o->userid)
             fe_logon(rc, o->userid);
         if (!rc->database) {
             if (!o->userid) {
                 // Nothing else would say why the run stopped.
-                err_report_message(rc, 309, nullptr);
+                err_report_message(rc, K25_LOGON_FAILED, nullptr);
                 return 309;
             }
             if (!run_logon_userid(rc, o->userid))

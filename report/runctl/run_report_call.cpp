@@ -13,6 +13,7 @@
 
 #include "esv.h"
 #include "runctl.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ int32_t child_run(run_context *rc, const char *line, bool userid_given, int32_t 
     if (!ready) {
         result = 999;
     } else if (!interactive && child->options->batch == 0) {
-        err_report_message(child, 1429, nullptr);
+        err_report_message(child, K25_RUN_REPORT_CAN_RUN_ANOTHER_REPORT, nullptr);
         result = 1429;
     } else {
         child->caller_batch = rc->options ? rc->options->batch : 0;
@@ -71,7 +72,7 @@ int32_t child_run(run_context *rc, const char *line, bool userid_given, int32_t 
     run_cleanup(child, rc, RUN_SHARE_ALL);
     run_set_current(rc);
     if (result == 999)
-        err_report_message(rc, 999, nullptr);
+        err_report_message(rc, K25_NESTED_RUN_COULD_NOT_BE_SET, nullptr);
     return result ? fail(rc, result) : 0;
 }
 

@@ -13,6 +13,7 @@
 #include "kolvane.h"
 #include "numdate.h"
 #include "runctl.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int32_t fe_parse_ushort(run_context *rc, const char *text, uint16_t *out)
     if (!fe_parse_decimal_value(rc, text, &value, 0))
         return 0;
     if (value < 0 || value > 65535) {
-        err_report_message(rc, 500, nullptr);
+        err_report_message(rc, K25_NUMBER_IS_TOO_LARGE, nullptr);
         return 0;
     }
     *out = static_cast<uint16_t>(value);
@@ -118,7 +119,7 @@ int32_t fe_parse_measure_in_range(run_context *rc, const char *text, int32_t *ou
         util_format_fixed_decimal(high, static_cast<uint32_t>(maximum), 4);
         err_set_message_arg(rc, 0, low, 1);
         err_set_message_arg(rc, 1, high, 1);
-        err_report_message(rc, 630, nullptr);
+        err_report_message(rc, K25_VALUE_MUST_LIE_BETWEEN_AND, nullptr);
         return 0;
     }
     *out = static_cast<int32_t>(scaled);

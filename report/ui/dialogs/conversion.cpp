@@ -19,6 +19,7 @@
 #include "win.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 using namespace dlg;
 
@@ -301,7 +302,7 @@ ros_store *database_store(run_context *rc)
     o.password = "";
     ros_store *st = ctx && rc->connect_string ? rosopn(ctx, &o) : nullptr;
     if (!st)
-        err_report_message(rc, 825, nullptr);
+        err_report_message(rc, K25_NO_DATABASE_CONNECTION_IS_SUITABLE_FOR, nullptr);
     return st;
 }
 

@@ -10,6 +10,7 @@
 #include "dlg_internal.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 using namespace dlg;
 
@@ -204,7 +205,7 @@ int32_t dlg_runtime_settings_accept(dlg_state *state)
         if (!check_number(state, kNumbers[i], &values[i]))
             return 0;
     if ((values[4] == -1) != (values[5] == -1)) {
-        err_report_message(rc, 790, nullptr);
+        err_report_message(rc, K25_GIVE_BOTH_PAGE_WIDTH_AND_PAGE, nullptr);
         refuse_at(rc, state->content, item(state, 64));
         return 0;
     }

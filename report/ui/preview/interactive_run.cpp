@@ -21,6 +21,7 @@
 #include "run_context.h"
 #include "runctl.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void dispatch(run_context *rc, pform_record *form)
 {
     const run_output_request *pending = rc->pending_output;
     if (!pending) {
-        err_report_message(rc, 549, nullptr);
+        err_report_message(rc, K25_DESTINATION_TYPE_CANNOT_BE_USED_FOR, nullptr);
         rc->result_code = 549;
         run_interactive_finish(rc);
         return;

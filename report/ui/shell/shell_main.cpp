@@ -14,6 +14,7 @@
 #include "rem.h"
 #include "shell_internal.h"
 #include "kolvane_dialogs.h"
+#include "k25_messages.h"
 
 using namespace shell;
 
@@ -87,7 +88,7 @@ int32_t shell_language_setting(run_context *rc, char out[256])
         return 0;
     if (length < 0 || length > 255) {
         err_set_message_arg(rc, 0, name, 1);
-        err_report_message(rc, 3024, nullptr);
+        err_report_message(rc, K25_LANGUAGE_SETTING_IS_LONGER_THAN_255, nullptr);
         return -1;
     }
     std::memcpy(out, value.data(), static_cast<size_t>(length));
