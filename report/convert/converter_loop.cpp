@@ -109,7 +109,7 @@ bool start_owned_toolkit(run_context *rc, owned_toolkit &t)
     if (!toolkit->slot[UT_SLOT_APPLICATION]) {
         ui_application_attrs a{};
         a.mask = 0x4;
-        a.name = {const_cast<char *>(msg_text(rc, 10000)), -1, 0};
+        a.name = {const_cast<char *>(msg_text(rc, K25_TARVEX_10000)), -1, 0};
         t.application = ssuiapst(0x400000, 0, 1) == 0 && uiapst(toolkit, &a) == 0;
     }
     rem_startup none{};
@@ -455,7 +455,7 @@ int32_t conv_ui_startup(run_context *rc, conv_request *request)
     if (!rc->pending_kind && rc->shell && toolkit) {
         ui_application_attrs a{};
         a.mask = 0x4;
-        a.name = {const_cast<char *>(msg_text(rc, 10000)), -1, 0};
+        a.name = {const_cast<char *>(msg_text(rc, K25_TARVEX_10000)), -1, 0};
         const int status = (toolkit->slot[UT_SLOT_APPLICATION] || ssuiapst(0x400000, 0, 1) == 0) ? uiapst(toolkit, &a) : 1;
         if (status != 0)
             err_set_pending(rc, ERR_KIND_TOOLKIT, static_cast<uint32_t>(status));

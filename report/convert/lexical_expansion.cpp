@@ -123,8 +123,11 @@ char *dflt_expand_lexical_references(run_context *rc, defhandle *module, const c
             int32_t reason = 0;
             if (!defname_is_valid(rc, name.c_str(), 0, &reason)) {
                 err_set_message_arg(rc, 0, name.c_str(), 1);
-                err_report_message(rc, K25_LEXICAL_REFERENCE_IS_NOT_VALID_NAME, reason == DEFNAME_TOO_LONG ? std::string(msg_text(rc, 1014)).substr(0, 80).c_str()
-                                                                       : nullptr);
+                err_report_message(
+                    rc, K25_LEXICAL_REFERENCE_IS_NOT_VALID_NAME,
+                    reason == DEFNAME_TOO_LONG
+                        ? std::string(msg_text(rc, K25_NAME_MUST_NOT_BE_LONGER_THAN)).substr(0, 80).c_str()
+                        : nullptr);
                 return abandon(rc, names);
             }
             defhandle *value = module ? dflt_parameter_value(rc, module, name.c_str()) : nullptr;

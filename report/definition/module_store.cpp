@@ -1005,7 +1005,7 @@ void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, i
         char lead[32];
         std::snprintf(lead, sizeof lead, "KVX-%04d: ", 1070);
         text = lead;
-        text += msg_text(rc, 1070);
+        text += msg_text(rc, K25_OBJECT_STORE_ERROR);
         for (auto &e : kStatusMessages)
             if (e[0] == status) text += std::string(" - ") + msg_text(rc, e[1]);
         // A file error says what the file's record layer found.

@@ -85,7 +85,7 @@ uint32_t qroenv_create_interpreter(run_context *rc, depcx_request *settings)
     }
     if (b->interpreter)
         return 0;
-    const char *title = msg_text(rc, 9811);
+    const char *title = msg_text(rc, K25_QUARRO_INTERPRETER);
     deucx_request r{};
     r.mask = 0x1 | 0x2 | 0x4 | 0x8000 | 0x10000 | 0x20000;
     r.session = b->session;

@@ -106,7 +106,7 @@ uint32_t layout_reset_display_tags(run_context *rc, defobj_module *module, uint3
             defmem_free(rc, t->cm_text);
             t->cm_text = nullptr;
         } else if (!present) {
-            t->cm_text = defmem_strdup(rc, msg_text(rc, 22042));
+            t->cm_text = defmem_strdup(rc, msg_text(rc, K25_CHARACTER_22042));
             if (!t->cm_text) {
                 defmem_unlock(rc, h);
                 err_set_pending(rc, ERR_KIND_COMMON, 0x102ED601);
@@ -139,7 +139,7 @@ ui_surface *destination_printer(run_context *rc, ut_context *tk)
     wanted.printer = ui_string{const_cast<char *>(named.c_str()), -1, 0};
     if (uiprs(tk, printer, &wanted)) {
         err_set_message_arg(rc, 0, named.c_str(), 1);
-        err_set_message_arg(rc, 1, msg_text(rc, 10201), 1);
+        err_set_message_arg(rc, 1, msg_text(rc, K25_DESNAME), 1);
         err_report_message(rc, K25_PRINTER_NAMED_BY_CANNOT_BE_SELECTED_713, nullptr);
     }
     return printer;
@@ -187,7 +187,7 @@ uint32_t fit_page_to_cell(run_context *rc, defobj_layout *layout, defobj_module 
                 } else {
                     char text[513];
                     int32_t size = sizeof text;
-                    err_format_message(rc, 20150, nullptr, 0, text, &size);
+                    err_format_message(rc, K25_PAGE_WIDTH_OF_WAS_CHANGED_TO, nullptr, 0, text, &size);
                     const int32_t buttons[3] = {10306, 0, 0};
                     rc->dialogs->alert(rc, 0, text, buttons, 1);
                 }

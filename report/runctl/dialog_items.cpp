@@ -375,7 +375,7 @@ void conv_report_error_stack_text(run_context *rc, int32_t code, int32_t positio
 {
     std::string text = message ? std::string(message).substr(0, 511) : std::string();
     if (source) {
-        const std::string marker = msg_text(rc, 9820);
+        const std::string marker = msg_text(rc, K25_9820);
         const int32_t length = int32_t(std::strlen(source));
         std::string line;
         int32_t kept = 0;

@@ -563,7 +563,7 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
         // A stopping signal ends the run: its temporary and partial files go, and the run log
         // says it was cancelled.
         char cancelled[512];
-        std::snprintf(cancelled, sizeof cancelled, "KVX-%04d: %s", 99, msg_text(rc, 99));
+        std::snprintf(cancelled, sizeof cancelled, "KVX-%04d: %s", 99, msg_text(rc, K25_RUN_WAS_CANCELLED));
         scab_leftover_signals(cancelled, RUN_LOG_FILE_NAME);
         const int32_t code = run_batch(rc);
         if (code != 0) {

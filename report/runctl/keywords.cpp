@@ -260,9 +260,9 @@ void cmdl_get_boolean(run_context *rc, int32_t keyword, int32_t fallback, int32_
     const char *value = cmdl_get_value(rc, keyword);
     if (!value)
         return;
-    if (same_words(rc, value, msg_text(rc, 20132)))
+    if (same_words(rc, value, msg_text(rc, K25_YES_20132)))
         *field = 1;
-    else if (same_words(rc, value, msg_text(rc, 20133)))
+    else if (same_words(rc, value, msg_text(rc, K25_NO_20133)))
         *field = 0;
 }
 
@@ -406,9 +406,9 @@ int32_t cmdl_fill_run_options(run_context *rc, int32_t type)
         const char *alternative = cmdl_get_value(rc, 10246);
         ca_option *report = descriptor(rc, 10219), *other = descriptor(rc, 10246);
         if (alternative && o->report && report != other) {
-            std::string both = msg_text(rc, 10246);
+            std::string both = msg_text(rc, K25_MODULE_10246);
             both += "/";
-            both += msg_text(rc, 10219);
+            both += msg_text(rc, K25_REPORT_10219);
             err_set_message_arg(rc, 0, both.c_str(), 1);
             err_report_message(rc, K25_KEYWORD_IS_GIVEN_TWICE, nullptr);
             ok = false;
@@ -428,7 +428,7 @@ int32_t cmdl_fill_run_options(run_context *rc, int32_t type)
     ok = ok && cmdl_get_text(rc, 10214, 0, 512, &o->userid);
     if (ok) {
         cmdl_get_boolean(rc, 10215, type == RUN_TYPE_NESTED_INTERACTIVE ? 0 : 1, &o->show_param_form);
-        o->paramform = o->show_param_form ? rmem_strdup(rc, msg_text(rc, 20132)) : nullptr;
+        o->paramform = o->show_param_form ? rmem_strdup(rc, msg_text(rc, K25_YES_20132)) : nullptr;
     }
     ok = ok && cmdl_get_text(rc, 10216, 0, 512, &o->cmdfile);
     ok = ok && cmdl_get_text(rc, 10217, 0, 512, &o->term);
@@ -701,7 +701,7 @@ void print_help_listing(run_context *rc, int32_t program_type)
         std::printf("%s\n", msg_text(rc, n));
     }
     if (first == 0)
-        std::printf("%s\n", msg_text(rc, 0));
+        std::printf("%s\n", msg_text(rc, K25_USAGE_CARDOVIX_KEYWORD_VALUE_BACKGROUND_REPORT));
     std::printf("\n");
     std::fflush(stdout);
     rc->help_listed = 1;

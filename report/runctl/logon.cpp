@@ -73,7 +73,7 @@ int32_t fe_logon(run_context *rc, const char *connect)
     // An empty user id would log on as the operating-system user ("/"), a logon nobody
     // asked for: it is refused instead.
     if (connect && !*connect) {
-        err_set_message_arg(rc, 0, msg_text(rc, 502), 1);
+        err_set_message_arg(rc, 0, msg_text(rc, K25_USER_ID_IS_EMPTY_GIVE_USER), 1);
         err_report_message(rc, K25_UNABLE_TO_CONNECT_TO_DATABASE, nullptr);
         ++rc->failed_logons;
         return 0;

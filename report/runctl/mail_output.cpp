@@ -270,7 +270,7 @@ int32_t mail_send_output(run_context *rc, const char *file_name, const char *rec
             else
                 path = std::string(directory.data()) + "/" + file_name;
             const char *dot = std::strrchr(file_name, '.');
-            display = std::string(msg_text(rc, 4300)) + (dot ? dot : "");
+            display = std::string(msg_text(rc, K25_REPORT_4300)) + (dot ? dot : "");
             file.position = -1;
             file.path_name = path.c_str();
             file.file_name = display.c_str();

@@ -100,10 +100,10 @@ int32_t fe_add_unique_name(run_context *rc, ca_list *sorted, const char *text)
 int32_t fe_add_format_mask(run_context *rc, run_mask_lists *lists, const char *mask, const char *type,
                            int32_t default_list)
 {
-    const int32_t chosen = !type ? default_list
-                           : std::strcmp(type, msg_text(rc, 10404)) == 0 ? 2
-                           : std::strcmp(type, msg_text(rc, 10402)) == 0 ? 1
-                                                                       : 0;
+    const int32_t chosen = !type                                                    ? default_list
+                           : std::strcmp(type, msg_text(rc, K25_DATE_10404)) == 0   ? 2
+                           : std::strcmp(type, msg_text(rc, K25_NUMBER_10402)) == 0 ? 1
+                                                                                    : 0;
     ca_list **list = chosen == 1 ? &lists->number_masks : chosen == 2 ? &lists->date_masks : nullptr;
     if (!list || !mask || !*mask)
         return 0;

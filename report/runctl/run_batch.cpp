@@ -339,7 +339,7 @@ int32_t run_report(run_context *rc)
         request.orientation = choice(rc, module, 10207, o->orientation, orientations, 3);
         request.mode = choice(rc, module, 10209, o->mode, modes, 3);
         request.copies = o->copies > 0 ? o->copies : 1;
-        const std::string copies_name = msg_text(rc, 10203);
+        const std::string copies_name = msg_text(rc, K25_COPIES_10203);
         if (const char *copies = run_param_get(rc, module, copies_name.c_str()); copies && *copies) {
             std::string text = copies;
             int32_t number = 0;
@@ -402,7 +402,7 @@ void run_report_no_display(run_context *rc, const char *why)
 {
     char text[512];
     int32_t size = sizeof text;
-    err_format_message(rc, 3000, nullptr, 1, text, &size);
+    err_format_message(rc, K25_WINDOW_SYSTEM_CANNOT_BE_STARTED, nullptr, 1, text, &size);
     std::string line = text;
     while (!line.empty() && (line.back() == '.' || line.back() == ' '))
         line.pop_back();

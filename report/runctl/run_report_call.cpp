@@ -22,7 +22,7 @@ const rsc_client_services *g_client = nullptr;
 
 bool is_yes(run_context *rc, const char *value)
 {
-    const std::string yes = msg_text(rc, 20132);
+    const std::string yes = msg_text(rc, K25_YES_20132);
     return value && strcasecmp(value, yes.c_str()) == 0;
 }
 
@@ -84,7 +84,7 @@ std::vector<std::string> background_words(run_context *rc, const char *line, boo
     std::vector<char *> slots(text.size() / 2 + 2);
     int32_t count = static_cast<int32_t>(slots.size());
     cmdl_split_words(text.data(), &count, slots.data());
-    const std::string background = msg_text(rc, 10208);
+    const std::string background = msg_text(rc, K25_BACKGROUND_10208);
     const std::string prefix = background + "=";
     std::vector<std::string> words;
     bool removed = false;
@@ -95,9 +95,9 @@ std::vector<std::string> background_words(run_context *rc, const char *line, boo
         }
         words.push_back(slots[i]);
     }
-    words.push_back(prefix + msg_text(rc, 20133));
+    words.push_back(prefix + msg_text(rc, K25_NO_20133));
     if (userid_missing && rc->connect_string && *rc->connect_string)
-        words.push_back(std::string(msg_text(rc, 10214)) + "=" + rc->connect_string);
+        words.push_back(std::string(msg_text(rc, K25_USERID)) + "=" + rc->connect_string);
     return words;
 }
 
@@ -116,7 +116,7 @@ int32_t server_run(run_context *rc, const char *line, const run_request_values &
         std::fill(text.begin(), text.end(), '\0');
         return report(rc, e, values.cmdfile);
     }
-    const std::string local_file = msg_text(rc, 22049);
+    const std::string local_file = msg_text(rc, K25_LOCALFILE);
     int32_t mode = background ? 0 : 1;
     const char *local = nullptr;
     if (engine) {

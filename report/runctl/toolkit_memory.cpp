@@ -41,7 +41,7 @@ int32_t run_start_toolkit(run_context *rc)
     a.mask = 0x26;
     a.argc = 0;
     a.argv = nullptr;
-    a.name = {const_cast<char *>(msg_text(rc, 10057)), -1, 0};
+    a.name = {const_cast<char *>(msg_text(rc, K25_TARVEX_RUNTIME)), -1, 0};
     a.alloc_user = rc;
     a.alloc = tk_mem_alloc;
     a.realloc = tk_mem_realloc;

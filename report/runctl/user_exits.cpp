@@ -355,7 +355,7 @@ int32_t uexit_ymeqro(const char *command, char *error, size_t error_size)
     uint32_t length = 0;
     if (!rc->ca || !rc->database || !rc->current_module || fetch_source(rc, module, lfid, &source, &length) != 0) {
         caxerclear(rc->ca);
-        const char *found = msg_text(rc, 13000);
+        const char *found = msg_text(rc, K25_SOURCE_NOT_AVAILABLE);
         const std::string text = found ? found : "";
         err_set_message_arg(rc, 0, a[2].c_str(), 1);
         err_report_message(rc, K25_SOURCE_OF_PROGRAM_UNIT_COULD_NOT, nullptr);

@@ -189,7 +189,7 @@ int32_t fe_alert_toolkit(run_context *rc, int32_t kind, const char *text, int32_
     ui_string *slots[3] = {&a.yes_label, &a.no_label, &a.cancel_label};
     for (int i = 0; i < 3; ++i) *slots[i] = ui_string{labels[i].data(), -1, 0};
     a.default_button = default_button;
-    std::string title = msg_text(rc, 10000), message = text ? text : "";
+    std::string title = msg_text(rc, K25_TARVEX_10000), message = text ? text : "";
     a.message = ui_string{message.data(), -1, 0};
     a.title = ui_string{title.data(), -1, 0};
     ui_alert *alert = tk ? uialc(tk, &a) : nullptr;
@@ -228,7 +228,7 @@ int32_t fe_alert(run_context *rc, int32_t kind, int32_t message, const char *tex
     // button; any other alert the toolkit's.
     int32_t helped = message;
     if (!message) {
-        std::string prefix = msg_text(rc, 3324);
+        std::string prefix = msg_text(rc, K25_REPORT_ERROR);
         const size_t field = prefix.find("%d");
         if (field != std::string::npos)
             prefix.replace(field, 2, "0");

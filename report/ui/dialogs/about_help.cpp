@@ -197,7 +197,7 @@ int32_t dlg_message_help(run_context *rc, int32_t number, const char *text, int3
 void msg_code_prefix(run_context *rc, char *buffer, size_t size)
 {
     char format[11];
-    std::snprintf(format, sizeof format, "%s", msg_text(rc, 3324));
+    std::snprintf(format, sizeof format, "%s", msg_text(rc, K25_REPORT_ERROR));
     char formatted[64];
     const char *percent = std::strstr(format, "%d");
     if (percent)

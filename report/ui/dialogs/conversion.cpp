@@ -186,7 +186,7 @@ void fill_from_request(dlg_state *state, const conv_request *r)
 void fill_default(dlg_state *state)
 {
     run_context *rc = state->rc;
-    const std::string title = msg_text(rc, 10325);
+    const std::string title = msg_text(rc, K25_CONVERT);
     ui_window_attrs attrs{};
     attrs.mask = 0x200;
     attrs.title = {const_cast<char *>(title.c_str()), -1, 0};

@@ -407,7 +407,7 @@ void dlg_layout_merge_source_type(run_context *rc, shell_document_record *, dlg_
         states[item] = 2;
     } else if (*previous != message) {
         if (type_view)
-            item_label_set(rc, type_view, msg_text(rc, 10323));
+            item_label_set(rc, type_view, msg_text(rc, K25_NONE_10323));
         if (masks)
             item_set_enabled(toolkit(rc), masks, 0);
         states[item] = 1;
@@ -421,7 +421,7 @@ void dlg_layout_fill_masks(run_context *rc, dlg_state *state)
     if (!list)
         return;
     const std::string type = label_text(rc, find_item(state, 201));
-    const bool number = type == msg_text(rc, 10402), date = type == msg_text(rc, 10404);
+    const bool number = type == msg_text(rc, K25_NUMBER_10402), date = type == msg_text(rc, K25_DATE_10404);
     std::vector<std::string> masks;
     if (number || date) {
         run_preferences *prefs = prefs_of_run(rc);

@@ -228,7 +228,7 @@ int32_t dlg_runtime_settings_accept(dlg_state *state)
         o->show_param_form = item_checkbox_get(rc, v) ? 1 : 0;
         if (o->paramform)
             rmem_free(rc, const_cast<char *>(o->paramform));
-        o->paramform = o->show_param_form ? rmem_strdup(rc, msg_text(rc, 20132)) : nullptr;
+        o->paramform = o->show_param_form ? rmem_strdup(rc, msg_text(rc, K25_YES_20132)) : nullptr;
     }
     const int32_t was_autocommit = o->autocommit;
     for (const check_item &c : kChecks)

@@ -77,7 +77,7 @@ int32_t background_run(run_context *rc, const run_output_request &r)
     word(10207, msg_text(rc, r.orientation));
     word(10203, std::to_string(r.copies).c_str());
     word(10209, msg_text(rc, r.mode));
-    word(10208, msg_text(rc, 20132));
+    word(10208, msg_text(rc, K25_YES_20132));
     std::vector<char> text(line.begin(), line.end());
     text.push_back(0);
     char *words = text.data();

@@ -250,7 +250,7 @@ int16_t prev_page_pixels(int32_t panels, uint32_t panel_units, int32_t resolutio
 int32_t prev_build_window(run_context *rc, prev_record *p)
 {
     ut_context *tk = prev_toolkit(rc);
-    const std::string title = msg_text(rc, 10018);
+    const std::string title = msg_text(rc, K25_PREVIEWER);
     // The window's first size: the report's page at the screen's resolution, within the
     // default display-window size.
     int32_t width = 700, height = 700;

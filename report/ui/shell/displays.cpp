@@ -425,7 +425,7 @@ void disp_graphics_message(uint32_t status, run_context *rc)
 {
     if (status == 0)
         return;
-    err_set_message_arg(rc, 0, msg_text(rc, 3313), 1);
+    err_set_message_arg(rc, 0, msg_text(rc, K25_GRAPHICS_SYSTEM), 1);
     err_report_message(rc, K25_ERROR_OCCURRED_IN, nullptr);
 }
 

@@ -57,8 +57,8 @@ int32_t alert_answer(run_context *rc, int32_t icon, const char *text, int32_t bu
     attrs.buttons = buttons;
     attrs.default_button = default_button;
     attrs.message = text_string(text);
-    attrs.yes_label = text_string(msg_text(rc, 20132));
-    attrs.cancel_label = text_string(msg_text(rc, 10307));
+    attrs.yes_label = text_string(msg_text(rc, K25_YES_20132));
+    attrs.cancel_label = text_string(msg_text(rc, K25_CANCEL));
     ui_alert *alert = uialc(tk, &attrs);
     int32_t answer = default_button;
     if (alert) {
