@@ -29,6 +29,7 @@
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ ros_store *open_database_store(run_context *rc)
     o.password = "";
     ros_store *st = ctx && rc->connect_string ? rosopn(ctx, &o) : nullptr;
     if (!st)
-        err_report_message(rc, 825, nullptr);
+        err_report_message(rc, K25_NO_DATABASE_CONNECTION_IS_SUITABLE_FOR, nullptr);
     return st;
 }
 
@@ -108,12 +109,12 @@ bool start_owned_toolkit(run_context *rc, owned_toolkit &t)
     if (!toolkit->slot[UT_SLOT_APPLICATION]) {
         ui_application_attrs a{};
         a.mask = 0x4;
-        a.name = {const_cast<char *>(msg_text(rc, 10000)), -1, 0};
+        a.name = {const_cast<char *>(msg_text(rc, K25_TARVEX_10000)), -1, 0};
         t.application = ssuiapst(0x400000, 0, 1) == 0 && uiapst(toolkit, &a) == 0;
     }
     rem_startup none{};
     if (remsu(toolkit, &none) != 0) {
-        err_report_message(rc, 3020, nullptr);
+        err_report_message(rc, K25_RESOURCE_MANAGER_COULD_NOT_BE_STARTED, nullptr);
         return false;
     }
     t.resources = true;
@@ -255,7 +256,7 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
     const bool report_pair = from >= 1 && from <= 3 && to >= 1 && to <= 4;
     const bool library_pair = from >= 5 && from <= 7 && to >= 5 && to <= 7;
     if (!report_pair && !library_pair) {
-        err_report_message(rc, 25207, nullptr);
+        err_report_message(rc, K25_THESE_SOURCE_AND_DESTINATION_TYPES_CANNOT, nullptr);
         return 1;
     }
     ros_store *database_store = nullptr;
@@ -454,7 +455,7 @@ int32_t conv_ui_startup(run_context *rc, conv_request *request)
     if (!rc->pending_kind && rc->shell && toolkit) {
         ui_application_attrs a{};
         a.mask = 0x4;
-        a.name = {const_cast<char *>(msg_text(rc, 10000)), -1, 0};
+        a.name = {const_cast<char *>(msg_text(rc, K25_TARVEX_10000)), -1, 0};
         const int status = (toolkit->slot[UT_SLOT_APPLICATION] || ssuiapst(0x400000, 0, 1) == 0) ? uiapst(toolkit, &a) : 1;
         if (status != 0)
             err_set_pending(rc, ERR_KIND_TOOLKIT, static_cast<uint32_t>(status));
@@ -496,7 +497,7 @@ int32_t conv_ui_startup(run_context *rc, conv_request *request)
         ui_file_dialog_attrs none{};
         rc->shell->file_dialog = uifdc(toolkit, &none);
         if (!rc->shell->file_dialog) {
-            err_report_message(rc, 3001, nullptr);
+            err_report_message(rc, K25_FILE_DIALOG_COULD_NOT_BE_CREATED, nullptr);
         } else {
             const int status = uiwsru(toolkit);
             if (status != 0 && !rc->pending_kind)

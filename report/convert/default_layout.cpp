@@ -19,6 +19,7 @@
 #include "definition_view.h"
 #include "kolvane.h"
 #include "run_model.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -2505,7 +2506,7 @@ struct dflt_context {
                         continue;
                     err_set_message_arg(rc, 0, defmem_text(rc, lock<defobj_header>(rc, r->column)->name).c_str(), 1);
                     defmem_unlock(rc, r->column);
-                    err_report_message(rc, 1106, nullptr);
+                    err_report_message(rc, K25_FIELD_COULD_NOT_BE_PLACED_AND, nullptr);
                     drop(r->field);
                 }
         });

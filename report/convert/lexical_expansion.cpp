@@ -9,6 +9,7 @@
 
 #include "converter.h"
 #include "definition.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -122,14 +123,17 @@ char *dflt_expand_lexical_references(run_context *rc, defhandle *module, const c
             int32_t reason = 0;
             if (!defname_is_valid(rc, name.c_str(), 0, &reason)) {
                 err_set_message_arg(rc, 0, name.c_str(), 1);
-                err_report_message(rc, 306, reason == DEFNAME_TOO_LONG ? std::string(msg_text(rc, 1014)).substr(0, 80).c_str()
-                                                                       : nullptr);
+                err_report_message(
+                    rc, K25_LEXICAL_REFERENCE_IS_NOT_VALID_NAME,
+                    reason == DEFNAME_TOO_LONG
+                        ? std::string(msg_text(rc, K25_NAME_MUST_NOT_BE_LONGER_THAN)).substr(0, 80).c_str()
+                        : nullptr);
                 return abandon(rc, names);
             }
             defhandle *value = module ? dflt_parameter_value(rc, module, name.c_str()) : nullptr;
             if (!value) {
                 err_set_message_arg(rc, 0, name.c_str(), 1);
-                err_report_message(rc, 307, nullptr);
+                err_report_message(rc, K25_LEXICAL_REFERENCE_NAMES_NO_COLUMN_OR, nullptr);
                 continue;
             }
             if (const char *v = static_cast<const char *>(defmem_lock(rc, value)))

@@ -13,6 +13,7 @@
 #include "dep.h"
 #include "dialog_items.h"
 #include "runctl.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ int32_t conv_search_object_list(run_context *rc, ca_list *sorted, defhandle *obj
         if (other) {
             if (message) {
                 err_set_message_arg(rc, 0, msg_text(rc, message), 1);
-                err_report_message(rc, 1012, nullptr);
+                err_report_message(rc, K25_OBJECT_OF_THIS_NAME_EXISTS_ALREADY, nullptr);
                 return 0;
             }
             answer = 0;
@@ -122,7 +123,7 @@ int32_t conv_search_object_list(run_context *rc, ca_list *sorted, defhandle *obj
     }
     if (is_reserved(rc, name)) {
         if (message)
-            err_report_message(rc, 1013, nullptr);
+            err_report_message(rc, K25_THIS_NAME_IS_RESERVED_AND_CANNOT, nullptr);
         return 0;
     }
     if (object) {
@@ -130,7 +131,7 @@ int32_t conv_search_object_list(run_context *rc, ca_list *sorted, defhandle *obj
         const bool parameter_like = o && o->kind == DEFK_COLUMN && o->item_id >= 100;
         defmem_unlock(rc, object);
         if (parameter_like && is_keyword(rc, name)) {
-            err_report_message(rc, 1013, nullptr);
+            err_report_message(rc, K25_THIS_NAME_IS_RESERVED_AND_CANNOT, nullptr);
             return 0;
         }
     }

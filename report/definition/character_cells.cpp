@@ -11,6 +11,7 @@
 
 #include "definition.h"
 #include "hasquel.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -378,7 +379,7 @@ void conv_set_tag_texts(run_context *rc, defhandle *module)
     auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
     if (!m)
         return;
-    const std::string plain = msg_text(rc, 22042);
+    const std::string plain = msg_text(rc, K25_CHARACTER_22042);
     for (defhandle *h : items_of(rc, m->kind_lists[DEFK_DISPLAY_TAG])) {
         auto *t = static_cast<defobj_display_tag *>(defmem_lock(rc, h));
         if (!t)
@@ -386,7 +387,7 @@ void conv_set_tag_texts(run_context *rc, defhandle *module)
         bool present = false;
         const std::string text = defmem_text(rc, t->cm_text, &present);
         if (!present) {
-            set_text(rc, &t->cm_text, msg_text(rc, 22041));
+            set_text(rc, &t->cm_text, msg_text(rc, K25_BITMAP));
             t->h.marks |= 0x02;
         } else if (defobj_compare_texts(rc, text.c_str(), plain.c_str()) == 0) {
             defmem_free_clear(rc, &t->cm_text);
@@ -428,7 +429,7 @@ void conv_rescale_report(run_context *rc, defhandle *module, int32_t page_wid, i
 
     // Columns: all rewritten; the first system parameter's bitmap initial value becomes the
     // character-mode one.
-    const std::string bitmap_initial = msg_text(rc, 22056);
+    const std::string bitmap_initial = msg_text(rc, K25_PREVIEW);
     for (defhandle *h : items_of(rc, m->kind_lists[DEFK_COLUMN])) {
         auto *col = static_cast<defobj_column *>(defmem_lock(rc, h));
         if (!col)
@@ -437,7 +438,7 @@ void conv_rescale_report(run_context *rc, defhandle *module, int32_t page_wid, i
         bool present = false;
         const std::string initial = defmem_text(rc, col->null_value, &present);
         if (col->h.item_id == 99 && present && defobj_compare_texts(rc, initial.c_str(), bitmap_initial.c_str()) == 0)
-            set_text(rc, &col->null_value, msg_text(rc, 22051));
+            set_text(rc, &col->null_value, msg_text(rc, K25_SCREEN));
         defmem_unlock(rc, h);
     }
 

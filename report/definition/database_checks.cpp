@@ -9,6 +9,7 @@
 
 #include "db.h"
 #include "definition_store.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int32_t defdb_lock_tables(run_context *rc, int32_t kind)
     char error[257] = "";
     if (lda) upigem(lda, error, sizeof error);
     err_set_message_arg(rc, 0, error, 1);
-    err_report_message(rc, 1055, nullptr);
+    err_report_message(rc, K25_DEFINITION_TABLES_CANNOT_BE_LOCKED_FOR, nullptr);
     err_set_pending(rc, ERR_KIND_REPORT, 1055);
     return 0;
 }
@@ -82,14 +83,14 @@ int32_t defdb_lock_module_version(run_context *rc, uint32_t modid, int32_t modul
     if (outcome == 54) {
         int32_t text = module_type == 1 ? 32541 : module_type == 2 ? 32542 : module_type == 4 ? 32543 : 32540;
         err_set_message_arg(rc, 0, msg_text(rc, text), 1);
-        err_report_message(rc, 1096, nullptr);
+        err_report_message(rc, K25_IS_BEING_CHANGED_BY_ANOTHER_USER, nullptr);
         err_set_pending(rc, ERR_KIND_REPORT, 1096);
         return 0;
     }
     char text[512] = "";
     if (lda) upigem(lda, text, sizeof text);
     err_set_message_arg(rc, 0, text, 1);
-    err_report_message(rc, 1058, nullptr);
+    err_report_message(rc, K25_MODULE_CANNOT_BE_READ_FROM_DATABASE, nullptr);
     err_set_pending(rc, ERR_KIND_REPORT, 1058);
     return 0;
 }

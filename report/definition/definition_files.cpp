@@ -17,6 +17,7 @@
 #include "definition_store.h"
 #include "sosd/sca_file.h"
 #include "sosd/sca_leftovers.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
 {
     if (access(path, F_OK) != 0) {
         err_set_message_arg(rc, 0, path, 1);
-        err_report_message(rc, 1057, nullptr);
+        err_report_message(rc, K25_DEFINITION_FILE_IS_MISSING_OR_CANNOT, nullptr);
         err_set_pending(rc, ERR_KIND_REPORT, 1057);
         // Said once, with the file's name: a caller that shows pending errors has nothing more.
         rc->pending_flags |= ERR_PENDING_SHOWN;
@@ -220,7 +221,7 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
         fresh.make(ctx, temp_dir);
         if (fresh.folder.empty()) {
             // The store's folder cannot be made: the temporary directory is the cause.
-            err_report_message(rc, 118, nullptr);
+            err_report_message(rc, K25_NO_FILE_CAN_BE_CREATED_IN, nullptr);
             err_set_pending(rc, ERR_KIND_REPORT, 118);
             return nullptr;
         }

@@ -13,6 +13,7 @@
 #include "kolvane.h"
 #include "kolvane_drawing.h"
 #include "ut_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -352,7 +353,7 @@ void deftag_resolve_ids(run_context *rc, defhandle *module)
         if (m->h.name)
             defmem_unlock(rc, m->h.name);
         err_set_message_arg(rc, 0, name.c_str(), 1);
-        err_report_message(rc, 20151, nullptr);
+        err_report_message(rc, K25_FONTS_OF_DISPLAY_TAGS_IN_WERE, nullptr);
     }
     calpqsort(rc->ca, tags, compare_tags, reinterpret_cast<uintptr_t>(rc));
     deflist_unlock_all(rc, tags);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "definition.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -67,10 +68,10 @@ uint32_t rtm_resolve_font(run_context *rc, const defobj_display_tag *tag, int32_
     *name = nullptr;
     bool has_text = false;
     const std::string cm_text = defmem_text(rc, tag->cm_text, &has_text);
-    const std::string plain = msg_text(rc, 22041);
+    const std::string plain = msg_text(rc, K25_BITMAP);
     if ((has_text && defobj_compare_texts(rc, cm_text.c_str(), plain.c_str()) != 0) ||
         (!has_text && layout_units(rc) == DEFUNIT_CHAR)) {
-        *name = rmem_strdup(rc, has_text ? cm_text.c_str() : msg_text(rc, 11950));
+        *name = rmem_strdup(rc, has_text ? cm_text.c_str() : msg_text(rc, K25_PLAIN_11950));
         return 0;
     }
     const bool batch = rc->options && rc->options->batch;

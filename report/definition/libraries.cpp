@@ -17,6 +17,7 @@
 #include "definition_store.h"
 #include "libraries.h"
 #include "program_units.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ uint32_t qrolib_attach_list(run_context *rc, defhandle *module)
     }
     free_names();
     if (newer) {
-        err_report_message(rc, 759, nullptr);
+        err_report_message(rc, K25_LIBRARY_IS_NEWER_THAN_REPORT_ITS, nullptr);
         lock<defobj_module>(rc, module)->stale_state |= 0x02;
         defmem_unlock(rc, module);
     }

@@ -13,6 +13,7 @@
 #include "definition_store.h"
 #include "esv.h"
 #include "precomp.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ const char *text_field(const void *row, const char *column)
 
 void catalogue_failure(run_context *rc, ut_context *ctx, ros_store *st)
 {
-    defdb_report_store_error(rc, ctx, st, 1050, 0, msg_text(rc, 20138));
+    defdb_report_store_error(rc, ctx, st, 1050, 0, msg_text(rc, K25_CHECK_THAT_DEFINITION_TABLES_ARE_INSTALLED));
     err_set_pending(rc, ERR_KIND_REPORT, 1050);
     rc->pending_flags |= ERR_PENDING_SHOWN;
 }
@@ -160,7 +161,7 @@ int32_t defdb_lookup_module(run_context *rc, ut_context *ctx, ros_store *st, std
     int32_t r = rosfet(ctx, st, bd->sdnameP, &arr, bd, &qd);
     if (r == -101 || r == 0) return 1;
     if (r != 1) {
-        defdb_report_store_error(rc, ctx, st, 1050, 0, msg_text(rc, 20138));
+        defdb_report_store_error(rc, ctx, st, 1050, 0, msg_text(rc, K25_CHECK_THAT_DEFINITION_TABLES_ARE_INSTALLED));
         if (arr) rosmaf(ctx, st, arr, bd);
         return 0;
     }

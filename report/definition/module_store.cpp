@@ -29,6 +29,7 @@
 #include "definition_store.h"
 #include "graphics_context.h"
 #include "libraries.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -1004,7 +1005,7 @@ void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, i
         char lead[32];
         std::snprintf(lead, sizeof lead, "KVX-%04d: ", 1070);
         text = lead;
-        text += msg_text(rc, 1070);
+        text += msg_text(rc, K25_OBJECT_STORE_ERROR);
         for (auto &e : kStatusMessages)
             if (e[0] == status) text += std::string(" - ") + msg_text(rc, e[1]);
         // A file error says what the file's record layer found.
@@ -1176,7 +1177,7 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
         if (m->owner) defmem_unlock(rc, m->owner);
         // Grants are the owner's to give: another user's save leaves them as they are.
         if (lc->store_kind == DEFDB_DATABASE && !user.empty() && defobj_compare_texts(rc, user.c_str(), owner.c_str()) != 0)
-            err_report_message(rc, 1048, nullptr);
+            err_report_message(rc, K25_ONLY_OWNER_OF_MODULE_CAN_CHANGE, nullptr);
         else
             ok = w.write_texts(DEFDB_ACCESS, m->grantees);
     }
@@ -1324,7 +1325,7 @@ struct Reader {
             if (kind == DEFK_COMMENT && !static_cast<defobj_text *>(defmem_lock(rc, object))->lfid) {
                 // A comment without its text is dropped, with a word to the user.
                 defmem_unlock(rc, object);
-                err_report_message(rc, 1066, nullptr);
+                err_report_message(rc, K25_COMMENT_OF_MODULE_HAS_NO_TEXT, nullptr);
                 defobj_free(rc, object);
                 continue;
             }
@@ -1609,7 +1610,7 @@ struct Reader {
             if (!t->text) {
                 t->text = defmem_strdup(rc, "");
                 ok = t->text != nullptr;
-                err_report_message(rc, 32751, nullptr);
+                err_report_message(rc, K25_TEXT_SEGMENT_OF_MODULE_HAS_NO, nullptr);
             }
             defmem_unlock(rc, h);
         }
@@ -1717,7 +1718,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
     void *mrow = rows.empty() ? nullptr : rows[0];
     if (!mrow || defrow_get(mbd, mrow, "TCS_VER") == 0) {
         if (arr) rosmaf(lc->ctx, lc->st, arr, mbd);
-        err_report_message(rc, 1070, nullptr);
+        err_report_message(rc, K25_OBJECT_STORE_ERROR, nullptr);
         err_set_pending(rc, ERR_KIND_REPORT, 1070);
         return nullptr;
     }
@@ -1725,7 +1726,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
     int32_t module_type = type == "QUERY" ? 2 : type == "LIBRARY" ? 4 : type == "RUNONLY" ? 5 : type == "REPORT" ? 1 : 0;
     if (module_type == 0) {
         rosmaf(lc->ctx, lc->st, arr, mbd);
-        err_report_message(rc, 1099, nullptr);
+        err_report_message(rc, K25_MODULE_IS_OF_UNKNOWN_TYPE, nullptr);
         err_set_pending(rc, ERR_KIND_REPORT, 1099);
         return nullptr;
     }
@@ -1779,7 +1780,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         ok = ok && rd.fetch(bd, prow, &arr);
         if (!ok) break;
         if (prow.empty() && (module_type == 1 || module_type == 5)) {
-            err_report_message(rc, 1067, nullptr);
+            err_report_message(rc, K25_MODULE_HAS_NO_LAYOUT_DATA_MODEL, nullptr);
             err_set_pending(rc, ERR_KIND_REPORT, 1067);
             ok = false;
         } else if (!prow.empty()) {

@@ -16,6 +16,7 @@
 #include "esv.h"
 #include "langsupport.h"
 #include "run_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -252,18 +253,18 @@ void run_param_apply_system_params(run_context *rc, defhandle *module)
     if (!set)
         return;
     default_system_values(rc, set);
-    const std::string destype_name = msg_text(rc, 10200);
-    const std::string desname_name = msg_text(rc, 10201);
-    const std::string desformat_name = msg_text(rc, 10202);
+    const std::string destype_name = msg_text(rc, K25_DESTYPE);
+    const std::string desname_name = msg_text(rc, K25_DESNAME);
+    const std::string desformat_name = msg_text(rc, K25_DESFORMAT);
     const char *destype = run_param_get(rc, module, destype_name.c_str());
     const char *desname = run_param_get(rc, module, desname_name.c_str());
-    if (!destype || !same_name(rc, destype, msg_text(rc, 22052)) || !desname || *desname)
+    if (!destype || !same_name(rc, destype, msg_text(rc, K25_FILE_22052)) || !desname || *desname)
         return;
     const char *desformat = run_param_get(rc, module, desformat_name.c_str());
     const char *extension = "lis";
-    if (desformat && *desformat && same_name(rc, desformat, msg_text(rc, 26012)))
+    if (desformat && *desformat && same_name(rc, desformat, msg_text(rc, K25_PDF_26012)))
         extension = "pdf";
-    else if (desformat && *desformat && same_name(rc, desformat, msg_text(rc, 26013)))
+    else if (desformat && *desformat && same_name(rc, desformat, msg_text(rc, K25_HTML)))
         extension = "htm";
     const std::string module_name = defmod_name_text(rc, module);
     char file[512];
@@ -381,13 +382,13 @@ int32_t value_in_query_list(run_context *rc, const std::string &query, const cha
             quote = ch;
         } else if ((ch == ':' || ch == '&') && i + 1 < query.size() &&
                    std::isalnum(static_cast<unsigned char>(query[i + 1]))) {
-            err_report_message(rc, 781, nullptr);
+            err_report_message(rc, K25_LIST_OF_VALUES_QUERY_CANNOT_HOLD, nullptr);
             return 0;
         }
     }
     auto *lda = static_cast<upi_logon_area *>(rc->database);
     if (!lda) {
-        err_report_message(rc, 504, nullptr);
+        err_report_message(rc, K25_THERE_IS_NO_DATABASE_CONNECTION, nullptr);
         return 0;
     }
     int cursor = 0;

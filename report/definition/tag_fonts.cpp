@@ -17,6 +17,7 @@
 #include "kolvane.h"
 #include "kolvane_drawing.h"
 #include "ut_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ uint32_t layout_cell_font(run_context *rc, int32_t page_width, int32_t page_heig
 {
     *cell_width = 0;
     ut_context *tk = toolkit_of(rc);
-    ui_font *found = tk ? named_font(tk, device, msg_text(rc, 11950), 0, run_charset(rc), true) : nullptr;
+    ui_font *found = tk ? named_font(tk, device, msg_text(rc, K25_PLAIN_11950), 0, run_charset(rc), true) : nullptr;
     if (tk && !found && columns > 0 && lines > 0) {
         // The cell the page gives each character, in hundredths of a point (8192 units an inch).
         const int64_t height = static_cast<int64_t>(page_height) * 7200 / 8192 / lines;

@@ -8,6 +8,7 @@
 
 #include "definition_store.h"
 #include "esv.h"
+#include "k25_messages.h"
 
 int32_t deffile_read_text(run_context *rc, const char *name, defhandle **text, uint32_t *length)
 {
@@ -104,7 +105,7 @@ defhandle *deffile_read_external_source(run_context *rc, const char *name)
     const int32_t where = path_find_file(rc, list, name, PATH_DB | PATH_FILES | PATH_SQL, found, &size);
     if (where == 0) {
         err_set_message_arg(rc, 0, name, 1);
-        err_report_message(rc, 1062, nullptr);
+        err_report_message(rc, K25_EXTERNAL_SOURCE_IS_NOT_FOUND, nullptr);
         return nullptr;
     }
     std::string text;
@@ -114,7 +115,7 @@ defhandle *deffile_read_external_source(run_context *rc, const char *name)
         std::FILE *f = std::fopen(found, "rb");
         if (!f) {
             err_set_message_arg(rc, 0, name, 1);
-            err_report_message(rc, 101, nullptr);
+            err_report_message(rc, K25_FILE_CANNOT_BE_OPENED, nullptr);
             return nullptr;
         }
         char step[256];
@@ -124,7 +125,7 @@ defhandle *deffile_read_external_source(run_context *rc, const char *name)
     }
     if (text.size() > kSourceLimit) {
         text.resize(whole_characters(rc, text));
-        err_report_message(rc, 530, nullptr);
+        err_report_message(rc, K25_FILES_TEXT_DOES_NOT_FIT_INTO, nullptr);
     }
     return defmem_strdup(rc, text.c_str());
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "definition.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ int32_t layout_check_page_fit(run_context *rc, defhandle *module, const defobj_l
         }
         defmem_unlock(rc, h);
         if (!fits) {
-            err_report_message(rc, 801, nullptr);
+            err_report_message(rc, K25_OBJECT_OF_LAYOUT_DOES_NOT_FIT, nullptr);
             return 0;
         }
     }
@@ -246,7 +247,7 @@ int32_t paramform_check_objects_fit(run_context *rc, defhandle *, const defobj_p
                      int64_t{o->y} + o->ht <= int64_t{proposed->page_tot} * proposed->form_hgt);
         defmem_unlock(rc, h);
         if (!fits) {
-            err_report_message(rc, 802, nullptr);
+            err_report_message(rc, K25_OBJECT_OF_PARAMETER_FORM_DOES_NOT, nullptr);
             return 0;
         }
     }

@@ -8,6 +8,7 @@
 #include "bridge.h"
 
 #include "numdate.h"
+#include "k25_messages.h"
 
 #include <strings.h>
 
@@ -553,7 +554,7 @@ void trace_start(void *call, uint32_t arguments)
         return;
     }
     if (trc_settings_create(c.rc) != 0) {
-        err_report_message(c.rc, 200, nullptr);
+        err_report_message(c.rc, K25_OUT_OF_MEMORY_200, nullptr);
         return;
     }
     trc_settings &t = *c.rc->trace;
@@ -584,7 +585,7 @@ void trace_option(void *call, uint32_t arguments, int32_t code, bool add)
     if (!c.rc || !c.load({trace_options()}))
         return;
     if (!trc_active(c.rc)) {
-        err_report_message(c.rc, 717, nullptr);
+        err_report_message(c.rc, K25_TRACING_IS_NOT_ON, nullptr);
         return;
     }
     trc_settings &t = *c.rc->trace;

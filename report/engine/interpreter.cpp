@@ -8,6 +8,7 @@
 
 #include "definition.h"
 #include "deu.h"
+#include "k25_messages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,7 +48,7 @@ uint32_t qroenv_confirm(ca_context *context, dep_session *session, uintptr_t dat
     *answer = 0;
     if (message >= kFirstClash && message <= kLastClash) {
         if (rc->caller_mode == 1)
-            err_report_message(rc, 733, nullptr);
+            err_report_message(rc, K25_PROGRAM_UNIT_IS_NOT_COMPILED, nullptr);
         return 0;
     }
     char *stored = nullptr;
@@ -84,7 +85,7 @@ uint32_t qroenv_create_interpreter(run_context *rc, depcx_request *settings)
     }
     if (b->interpreter)
         return 0;
-    const char *title = msg_text(rc, 9811);
+    const char *title = msg_text(rc, K25_QUARRO_INTERPRETER);
     deucx_request r{};
     r.mask = 0x1 | 0x2 | 0x4 | 0x8000 | 0x10000 | 0x20000;
     r.session = b->session;

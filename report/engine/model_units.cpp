@@ -9,6 +9,7 @@
 #include "bridge.h"
 #include "engine.h"
 #include "run_model.h"
+#include "k25_messages.h"
 
 #include <memory>
 
@@ -218,7 +219,7 @@ uint32_t qrounit_compile_object_unit(run_context *rc, int32_t kind, const char *
         if (unit)
             deppudestroy(rc->ca, unit);
         err_set_message_arg(rc, 0, unit_name ? unit_name : "", 1);
-        err_report_message(rc, 733, nullptr);
+        err_report_message(rc, K25_PROGRAM_UNIT_IS_NOT_COMPILED, nullptr);
         return e ? e : 733;
     }
     // A body that declares its own function is taken as it stands: it must still suit the

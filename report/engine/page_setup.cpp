@@ -12,6 +12,7 @@
 #include "kolvane_dialogs.h"
 #include "kolvane_drawing.h"
 #include "ut_context.h"
+#include "k25_messages.h"
 
 void layout_default_page_size(int32_t unit, int32_t columns, int32_t lines, int32_t *width, int32_t *height)
 {
@@ -105,7 +106,7 @@ uint32_t layout_reset_display_tags(run_context *rc, defobj_module *module, uint3
             defmem_free(rc, t->cm_text);
             t->cm_text = nullptr;
         } else if (!present) {
-            t->cm_text = defmem_strdup(rc, msg_text(rc, 22042));
+            t->cm_text = defmem_strdup(rc, msg_text(rc, K25_CHARACTER_22042));
             if (!t->cm_text) {
                 defmem_unlock(rc, h);
                 err_set_pending(rc, ERR_KIND_COMMON, 0x102ED601);
@@ -138,8 +139,8 @@ ui_surface *destination_printer(run_context *rc, ut_context *tk)
     wanted.printer = ui_string{const_cast<char *>(named.c_str()), -1, 0};
     if (uiprs(tk, printer, &wanted)) {
         err_set_message_arg(rc, 0, named.c_str(), 1);
-        err_set_message_arg(rc, 1, msg_text(rc, 10201), 1);
-        err_report_message(rc, 713, nullptr);
+        err_set_message_arg(rc, 1, msg_text(rc, K25_DESNAME), 1);
+        err_report_message(rc, K25_PRINTER_NAMED_BY_CANNOT_BE_SELECTED_713, nullptr);
     }
     return printer;
 }
@@ -182,11 +183,11 @@ uint32_t fit_page_to_cell(run_context *rc, defobj_layout *layout, defobj_module 
                 const std::string name = module ? defmem_text(rc, module->h.name, &present) : std::string();
                 err_set_message_arg(rc, 0, name.c_str(), 1);
                 if (batch || !rc->dialogs || !rc->dialogs->alert) {
-                    err_report_message(rc, 20150, nullptr);
+                    err_report_message(rc, K25_PAGE_WIDTH_OF_WAS_CHANGED_TO, nullptr);
                 } else {
                     char text[513];
                     int32_t size = sizeof text;
-                    err_format_message(rc, 20150, nullptr, 0, text, &size);
+                    err_format_message(rc, K25_PAGE_WIDTH_OF_WAS_CHANGED_TO, nullptr, 0, text, &size);
                     const int32_t buttons[3] = {10306, 0, 0};
                     rc->dialogs->alert(rc, 0, text, buttons, 1);
                 }

@@ -12,6 +12,7 @@
 
 #include "definition.h"
 #include "numdate.h"
+#include "k25_messages.h"
 
 #include <strings.h>
 
@@ -113,7 +114,7 @@ const qro_bridge::named_unit *trigger_unit(run_context *rc, defhandle *trigger, 
     std::string refused;
     if (!unit) {
         err_set_message_arg(rc, 0, name.c_str(), 1);
-        err_report_message(rc, 733, nullptr);
+        err_report_message(rc, K25_PROGRAM_UNIT_IS_NOT_COMPILED, nullptr);
     } else if (!qrounit_signature_suits_object(rc, unit, kind, nullptr, &refused, 0)) {
         deppudestroy(rc->ca, unit);
         unit = nullptr;

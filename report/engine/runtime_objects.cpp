@@ -15,6 +15,7 @@
 #include <new>
 
 #include "engine.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -1078,7 +1079,7 @@ int32_t instance_for_context(run_context *rc, rge_group *g, ru_message *m, ru_re
     if (g->type == RUC_CROSS_GROUP && flag && g->parent_group && (!c || c->group != g->parent_group)) {
         const rt_group *parent = g->parent_group->frame_name;
         err_set_message_arg(rc, 0, parent && parent->name ? parent->name : "", 1);
-        err_report_message(rc, 1252, nullptr);
+        err_report_message(rc, K25_CROSS_PRODUCT_GROUP_IS_USED_OUTSIDE, nullptr);
         return 1252;
     }
     if (g->cross) {

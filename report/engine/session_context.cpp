@@ -19,6 +19,7 @@
 #include "numdate.h"
 #include "quarro_engine.h"
 #include "zelbrod.h"
+#include "k25_messages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -980,7 +981,7 @@ uint32_t qroenv_trigger_evaluate(run_context *rc, qro_formula_run *run, dep_prog
         *result = 1;
         if (rc->options && rc->options->rundebug) {
             err_set_message_arg(rc, 0, unit_name, 1);
-            err_report_message(rc, 1412, nullptr);
+            err_report_message(rc, K25_PROGRAM_UNIT_RETURNED_NULL_IT_COUNTS, nullptr);
         }
     } else {
         *result = value.value ? 1 : 0;

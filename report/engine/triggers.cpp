@@ -6,13 +6,14 @@
 #include "bridge.h"
 
 #include "definition.h"
+#include "k25_messages.h"
 
 int32_t rttrig_open_context(run_context *rc, dep_session *session, dep_progunit *unit)
 {
     deppu_request state{};
     state.mask1 = 0x10;
     if (deppuget(rc->ca, unit, &state) != 0 || !state.compiled) {
-        err_report_message(rc, 1247, nullptr);
+        err_report_message(rc, K25_PROGRAM_UNIT_OF_REPORT_HAS_NO, nullptr);
         return 0;
     }
     if (!session)
@@ -50,7 +51,11 @@ int32_t rttrig_run_report_trigger(run_context *rc, const rttrig_trigger *trigger
     const uint8_t outcome = rttrig_run_context(rc, trigger->unit, trigger->name);
     rttrig_close_context(rc, b->session);
     if (outcome == 1)
-        err_report_message(rc, trigger->kind == 10 ? 770 : trigger->kind == 11 ? 771 : 546, nullptr);
+        err_report_message(rc,
+                           trigger->kind == 10   ? K25_BEFORE_PARAMETER_FORM_TRIGGER_RETURNED_FALSE
+                           : trigger->kind == 11 ? K25_AFTER_PARAMETER_FORM_TRIGGER_RETURNED_FALSE
+                                                 : K25_PARAMETER_VALUE_IS_NOT_VALID_OR,
+                           nullptr);
     return outcome == 0;
 }
 
@@ -82,7 +87,7 @@ int32_t qroenv_run_form_trigger(run_context *rc, int32_t kind)
     std::string refused;
     if (!unit) {
         err_set_message_arg(rc, 0, name.c_str(), 1);
-        err_report_message(rc, 733, nullptr);
+        err_report_message(rc, K25_PROGRAM_UNIT_IS_NOT_COMPILED, nullptr);
         return 0;
     }
     if (!qrounit_signature_suits_object(rc, unit, kind, nullptr, &refused, 0)) {

@@ -18,6 +18,7 @@
 
 #include "core.h"
 #include "numdate.h"
+#include "k25_messages.h"
 
 #include <dlfcn.h>
 #include <strings.h>
@@ -87,7 +88,7 @@ uint32_t uexit_call(run_context *rc, const char *command, int32_t type)
     read_library_list(rc, b);
     const char *execute_name = type == 4 ? "ueTarvexExecute" : "ueTarvexExecute20";
     char default_library[256];
-    msg_get_text(rc, 25399, default_library, sizeof default_library);
+    msg_get_text(rc, K25_LIBKVXUSEREXIT_SO, default_library, sizeof default_library);
     b->exit_message[0] = '\0';
     b->failing_exit[0] = '\0';
     b->exit_load_failures.clear();

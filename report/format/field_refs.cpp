@@ -17,6 +17,7 @@
 #include "format.h"
 #include "format_internal.h"
 #include "run_model.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -415,7 +416,7 @@ uint32_t bpref_prepare_references(run_context *rc, fmt_lobj *boilerplate,
                     if (state >= 2) {
                         const rtm_group *source_group = field->source->group;
                         char level[257];
-                        const char *pattern = msg_text(rc, 13004);
+                        const char *pattern = msg_text(rc, K25_GROUP_13004);
                         std::string where = pattern ? pattern : "$0";
                         const size_t at = where.find("$0");
                         if (at != std::string::npos)

@@ -15,6 +15,7 @@
 #include "ca_context.h"
 #include "format.h"
 #include "run_model.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ uint32_t laybind_object_tree(run_context *rc, fmt_lobj *object, const fmt_name_t
                 return status;
         if (fmt_field_source_state(rc, object->source, object->group) >= 2) {
             const rtm_group *source_group = object->source->group;
-            const char *pattern = msg_text(rc, 13004);
+            const char *pattern = msg_text(rc, K25_GROUP_13004);
             std::string where = pattern ? pattern : "$0";
             const size_t at = where.find("$0");
             if (at != std::string::npos)

@@ -12,6 +12,7 @@
 #include "html_writer.h"
 
 #include "run_context.h"
+#include "k25_messages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -340,7 +341,7 @@ uint32_t html_write_escape(html_writer *w, const html_escape &escape)
     if (!file) {
         if (caxercode(w->memory) == SCAB_ERR_MISSING)
             caxerpop(w->memory);
-        std::string text = w->rc ? msg_text(w->rc, 108) : "";
+        std::string text = w->rc ? msg_text(w->rc, K25_FILE_DOES_NOT_EXIST) : "";
         std::string::size_type at = text.find("$0");
         if (at != std::string::npos)
             text.replace(at, 2, name);

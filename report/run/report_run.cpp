@@ -59,6 +59,7 @@
 #include "runctl.h"
 #include "win_ansi_text.h"
 #include "ut_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -2538,7 +2539,7 @@ int32_t output_run(run_context *rc, const run_output_request *request, Pages &pa
         // The toolkit names the default printer of a printer destination without DESNAME.
         if (out.destination == OUT_DEST_PRINTER && (!out.desname || !*out.desname)) {
             if (!pages.start_graphics()) {
-                err_report_message(rc, 3000, nullptr);
+                err_report_message(rc, K25_WINDOW_SYSTEM_CANNOT_BE_STARTED, nullptr);
                 return 3000;
             }
             f.page = &pages.page;
@@ -2546,7 +2547,7 @@ int32_t output_run(run_context *rc, const run_output_request *request, Pages &pa
         return chr_output_run(rc, &out, &f);
     }
     if (!pages.start_graphics()) {
-        err_report_message(rc, 3000, nullptr);
+        err_report_message(rc, K25_WINDOW_SYSTEM_CANNOT_BE_STARTED, nullptr);
         return 3000;
     }
     if (uint32_t e = pages.start_cache())
@@ -2592,7 +2593,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     run_output_request shown{};
     if (request->destype == DEST_SCREEN || request->destype == DEST_PREVIEW) {
         if (!rc->program || !rc->program->preview) {
-            err_report_message(rc, 549, nullptr);
+            err_report_message(rc, K25_DESTINATION_TYPE_CANNOT_BE_USED_FOR, nullptr);
             return 549;
         }
         shown = *request;
@@ -2604,7 +2605,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     if (!request->definition_store)
         folder.emplace();
     if (!cache_files.made() || (folder && folder->path.empty())) {
-        err_report_message(rc, 118, nullptr);
+        err_report_message(rc, K25_NO_FILE_CAN_BE_CREATED_IN, nullptr);
         return 118;
     }
     rtm_definition def;
@@ -2652,7 +2653,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         rc->warn_or_ask_cancel = fmt_warn_or_ask_cancel;
         const bool bitmap = request->mode != kCharacterMode;
         if (bitmap && !pages.start_graphics()) {
-            err_report_message(rc, 3000, nullptr);
+            err_report_message(rc, K25_WINDOW_SYSTEM_CANNOT_BE_STARTED, nullptr);
             result = 3000;
         } else if ((result = rtm_build_runtime_model(rc, def, settings, model)) != 0)
             result = fail(rc, result, queries.c);

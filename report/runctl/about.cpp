@@ -15,6 +15,7 @@
 #include "langsupport.h"
 #include "quarro_engine.h"
 #include "ros.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -72,11 +73,11 @@ const char *fe_version_status_text(run_context *rc, int32_t status)
 {
     switch (status) {
     case 0:
-    case 1: return msg_text(rc, 26304);
-    case 2: return msg_text(rc, 26303);
-    case 3: return msg_text(rc, 26302);
-    case 4: return msg_text(rc, 26301);
-    case 5: return msg_text(rc, 26300);
+    case 1: return msg_text(rc, K25_DEVELOPMENT);
+    case 2: return msg_text(rc, K25_PRE_RELEASE);
+    case 3: return msg_text(rc, K25_ALPHA);
+    case 4: return msg_text(rc, K25_BETA);
+    case 5: return msg_text(rc, K25_PRODUCTION);
     default: return "";
     }
 }

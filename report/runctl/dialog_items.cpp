@@ -13,6 +13,7 @@
 #include "esv.h"
 #include "kolvane.h"
 #include "sosd/sca_file.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ void item_select_all_text(run_context *rc, ui_window *window)
     int kind = item ? item_text_kind(rc, item) : ITEM_OTHER;
     item_text t;
     if (kind == ITEM_OTHER || !item_read_text(rc, item, kind, &t)) {
-        err_report_message(rc, 800, nullptr);
+        err_report_message(rc, K25_NO_TEXT_ITEM_HAS_FOCUS, nullptr);
         return;
     }
     item_select_range(rc, item, kind, 0, int32_t(t.text.size()));
@@ -165,7 +166,7 @@ int32_t item_insert_file_text(run_context *rc, const char *file_name, ui_view *i
         if (added == 0) {
             // Nothing more fits: whether the file has more to give decides the message.
             unsigned char next = 0;
-            if (scabcget(rc->ca, file, &next) == 0) err_report_message(rc, 530, nullptr);
+            if (scabcget(rc->ca, file, &next) == 0) err_report_message(rc, K25_FILES_TEXT_DOES_NOT_FIT_INTO, nullptr);
             pop_new_errors(rc, before);
             break;
         }
@@ -374,7 +375,7 @@ void conv_report_error_stack_text(run_context *rc, int32_t code, int32_t positio
 {
     std::string text = message ? std::string(message).substr(0, 511) : std::string();
     if (source) {
-        const std::string marker = msg_text(rc, 9820);
+        const std::string marker = msg_text(rc, K25_9820);
         const int32_t length = int32_t(std::strlen(source));
         std::string line;
         int32_t kept = 0;

@@ -28,6 +28,7 @@
 #include "sosd/sca_leftovers.h"
 #include "win.h"
 #include "win_font.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -562,7 +563,7 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
         // A stopping signal ends the run: its temporary and partial files go, and the run log
         // says it was cancelled.
         char cancelled[512];
-        std::snprintf(cancelled, sizeof cancelled, "KVX-%04d: %s", 99, msg_text(rc, 99));
+        std::snprintf(cancelled, sizeof cancelled, "KVX-%04d: %s", 99, msg_text(rc, K25_RUN_WAS_CANCELLED));
         scab_leftover_signals(cancelled, RUN_LOG_FILE_NAME);
         const int32_t code = run_batch(rc);
         if (code != 0) {
@@ -599,7 +600,7 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
     } else {
         // The interactive main window is not part of this program: a run not in batch needs
         // a report and the program's run windows.
-        err_report_message(rc, 78, nullptr);
+        err_report_message(rc, K25_REPORT_CAN_RUN_HERE_ONLY_IN, nullptr);
         tell_host(rc, 78, true);
     }
     // Outside batch the clean-up writes the run's messages to the terminal; showing them here

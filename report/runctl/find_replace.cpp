@@ -20,6 +20,7 @@
 #include "dialog_items.h"
 #include "esv.h"
 #include "kolvane.h"
+#include "k25_messages.h"
 
 struct find_search {
     run_context *rc = nullptr;
@@ -478,11 +479,11 @@ int32_t dlg_find_next(run_context *rc, ui_window *window, find_state *st, int32_
     const int kind = item ? item_text_kind(rc, item) : ITEM_OTHER;
     item_text t;
     if (kind == ITEM_OTHER || !item_read_text(rc, item, kind, &t)) {
-        err_report_message(rc, 615, nullptr);
+        err_report_message(rc, K25_ITEM_THAT_HAS_FOCUS_HOLDS_NO, nullptr);
         return 0;
     }
     if (command != FIND_SELECT && t.text.empty()) {
-        err_report_message(rc, 616, nullptr);
+        err_report_message(rc, K25_THERE_IS_NO_TEXT_TO_REPLACE, nullptr);
         return 0;
     }
     const int32_t caret = t.last > t.first ? t.last : t.caret;

@@ -11,6 +11,7 @@
 #include "dostrim.h"
 #include "esv.h"
 #include "kolvane.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -486,7 +487,7 @@ int32_t fe_parse_module_kind(run_context *rc, char *text, int32_t *kind)
             return 1;
         }
     err_set_message_arg(rc, 0, part, 1);
-    err_report_message(rc, 531, nullptr);
+    err_report_message(rc, K25_MODULE_NAME_IS_NOT_VALID_HERE, nullptr);
     *kind = 0;
     return 0;
 }

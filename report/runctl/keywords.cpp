@@ -18,6 +18,7 @@
 
 #include "esv.h"
 #include "runctl.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ int32_t cmdl_get_text(run_context *rc, int32_t keyword, int32_t default_message,
     if (limit && std::strlen(value) > limit) {
         report_with_name(rc, 155, keyword);
         err_set_message_arg_num(rc, 0, static_cast<int32_t>(limit));
-        err_report_message(rc, 631, nullptr);
+        err_report_message(rc, K25_ITS_LENGTH_MUST_NOT_EXCEED, nullptr);
         return 0;
     }
     *field = rmem_strdup(rc, value);
@@ -259,9 +260,9 @@ void cmdl_get_boolean(run_context *rc, int32_t keyword, int32_t fallback, int32_
     const char *value = cmdl_get_value(rc, keyword);
     if (!value)
         return;
-    if (same_words(rc, value, msg_text(rc, 20132)))
+    if (same_words(rc, value, msg_text(rc, K25_YES_20132)))
         *field = 1;
-    else if (same_words(rc, value, msg_text(rc, 20133)))
+    else if (same_words(rc, value, msg_text(rc, K25_NO_20133)))
         *field = 0;
 }
 
@@ -405,11 +406,11 @@ int32_t cmdl_fill_run_options(run_context *rc, int32_t type)
         const char *alternative = cmdl_get_value(rc, 10246);
         ca_option *report = descriptor(rc, 10219), *other = descriptor(rc, 10246);
         if (alternative && o->report && report != other) {
-            std::string both = msg_text(rc, 10246);
+            std::string both = msg_text(rc, K25_MODULE_10246);
             both += "/";
-            both += msg_text(rc, 10219);
+            both += msg_text(rc, K25_REPORT_10219);
             err_set_message_arg(rc, 0, both.c_str(), 1);
-            err_report_message(rc, 151, nullptr);
+            err_report_message(rc, K25_KEYWORD_IS_GIVEN_TWICE, nullptr);
             ok = false;
         } else if (alternative && !o->report) {
             o->report = rmem_strdup(rc, alternative);
@@ -427,7 +428,7 @@ int32_t cmdl_fill_run_options(run_context *rc, int32_t type)
     ok = ok && cmdl_get_text(rc, 10214, 0, 512, &o->userid);
     if (ok) {
         cmdl_get_boolean(rc, 10215, type == RUN_TYPE_NESTED_INTERACTIVE ? 0 : 1, &o->show_param_form);
-        o->paramform = o->show_param_form ? rmem_strdup(rc, msg_text(rc, 20132)) : nullptr;
+        o->paramform = o->show_param_form ? rmem_strdup(rc, msg_text(rc, K25_YES_20132)) : nullptr;
     }
     ok = ok && cmdl_get_text(rc, 10216, 0, 512, &o->cmdfile);
     ok = ok && cmdl_get_text(rc, 10217, 0, 512, &o->term);
@@ -448,7 +449,7 @@ int32_t cmdl_fill_run_options(run_context *rc, int32_t type)
     if (ok) {
         cmdl_get_number(rc, 10213, 640, 1, 9999, &o->buffers);
         if (cmdl_get_value(rc, 10218))
-            err_report_message(rc, 92, nullptr);
+            err_report_message(rc, K25_LANGUAGE_CANNOT_BE_GIVEN_ON_COMMAND, nullptr);
     }
     if (ok && type != RUN_TYPE_DESIGN) {
         cmdl_get_choice(rc, type, 10221, engine ? 1 : 0, &flag);
@@ -499,13 +500,13 @@ int32_t cmdl_fill_run_options(run_context *rc, int32_t type)
         return 0;
     int32_t result = 1;
     if (o->batch == 0 && o->destype == 22054) {
-        err_report_message(rc, 709, nullptr);
+        err_report_message(rc, K25_DESTYPE_SYSOUT_NEEDS_BATCH_YES, nullptr);
         result = 0;
     }
     if (o->webscreen)
         o->batch = 1;
     if (!o->tracefile && (o->tracemode_word || (o->traceopts && calpnitems(rc->ca, o->traceopts) > 0))) {
-        err_report_message(rc, 715, nullptr);
+        err_report_message(rc, K25_TRACEMODE_AND_TRACEOPTS_NEED_TRACEFILE, nullptr);
         result = 0;
     }
     return result;
@@ -700,7 +701,7 @@ void print_help_listing(run_context *rc, int32_t program_type)
         std::printf("%s\n", msg_text(rc, n));
     }
     if (first == 0)
-        std::printf("%s\n", msg_text(rc, 0));
+        std::printf("%s\n", msg_text(rc, K25_USAGE_CARDOVIX_KEYWORD_VALUE_BACKGROUND_REPORT));
     std::printf("\n");
     std::fflush(stdout);
     rc->help_listed = 1;
@@ -742,7 +743,7 @@ int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line)
     cmdl_free_options(rc);
     rc->keywords = cmdl_build_keyword_list(rc, program_type);
     if (!rc->keywords) {
-        err_report_message(rc, 200, nullptr);
+        err_report_message(rc, K25_OUT_OF_MEMORY_200, nullptr);
         return 0;
     }
     const bool convert = program_type == RUN_TYPE_CONVERT || program_type == RUN_TYPE_CONVERT_SHORT;
@@ -784,7 +785,7 @@ int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line)
     if (convert) {
         std::string trimmed = line ? line : "";
         if (rc->mode_value == 0 && trimmed.find_first_not_of(" \t") == std::string::npos) {
-            err_report_message(rc, 161, nullptr);
+            err_report_message(rc, K25_COMMAND_LINE_IS_EMPTY, nullptr);
             return 0;
         }
         int32_t count = 0;

@@ -12,6 +12,7 @@
 #include "db.h"
 #include "definition_store.h"
 #include "runctl.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void end_transaction(run_context *rc, int32_t action)
     if ((action == 25120 ? dbx_commit(rc, lda, &code) : dbx_rollback(rc, lda, &code)) == 0)
         return;
     err_set_message_arg(rc, 0, database_text(rc).c_str(), 1);
-    err_report_message(rc, 300, nullptr);
+    err_report_message(rc, K25_DATABASE_ERROR, nullptr);
     caxerclear(rc->ca);
 }
 
@@ -72,8 +73,8 @@ int32_t fe_logon(run_context *rc, const char *connect)
     // An empty user id would log on as the operating-system user ("/"), a logon nobody
     // asked for: it is refused instead.
     if (connect && !*connect) {
-        err_set_message_arg(rc, 0, msg_text(rc, 502), 1);
-        err_report_message(rc, 501, nullptr);
+        err_set_message_arg(rc, 0, msg_text(rc, K25_USER_ID_IS_EMPTY_GIVE_USER), 1);
+        err_report_message(rc, K25_UNABLE_TO_CONNECT_TO_DATABASE, nullptr);
         ++rc->failed_logons;
         return 0;
     }
@@ -84,7 +85,7 @@ int32_t fe_logon(run_context *rc, const char *connect)
     int32_t code = 0;
     if (dbx_logon(rc, connect ? connect : "", &code, &lda) != 0) {
         err_set_message_arg(rc, 0, database_text(rc).c_str(), 1);
-        err_report_message(rc, 501, nullptr);
+        err_report_message(rc, K25_UNABLE_TO_CONNECT_TO_DATABASE, nullptr);
         caxerclear(rc->ca);
         ++rc->failed_logons;
         return 0;

@@ -21,6 +21,7 @@
 #include "mail.h"
 #include "runctl.h"
 #include "win_printer.h"
+#include "k25_messages.h"
 
 // The mail library's entry points, as mail.h declares them.
 struct mail_entry_points {
@@ -150,8 +151,8 @@ int32_t mail_load_library(run_context *rc, mail_session *m)
     }
     if (!reason && m->library)
         return 0;
-    err_report_message(rc, 4220, reason ? reason : name);
-    err_report_message(rc, 4201, nullptr);
+    err_report_message(rc, K25_MAIL_SYSTEM_REPORTED_FAILURE, reason ? reason : name);
+    err_report_message(rc, K25_MAIL_LIBRARY_COULD_NOT_BE_LOADED, nullptr);
     if (m->library)
         dlclose(m->library);
     m->library = nullptr;
@@ -269,7 +270,7 @@ int32_t mail_send_output(run_context *rc, const char *file_name, const char *rec
             else
                 path = std::string(directory.data()) + "/" + file_name;
             const char *dot = std::strrchr(file_name, '.');
-            display = std::string(msg_text(rc, 4300)) + (dot ? dot : "");
+            display = std::string(msg_text(rc, K25_REPORT_4300)) + (dot ? dot : "");
             file.position = -1;
             file.path_name = path.c_str();
             file.file_name = display.c_str();

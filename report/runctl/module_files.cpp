@@ -14,6 +14,7 @@
 #include "definition_store.h"
 #include "runctl.h"
 #include "sosd/sca_file.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int32_t fe_open_module(run_context *rc, int32_t store_kind, const char *name, de
     uint32_t modid = 0;
     if (store_kind == 1) {
         if (!store_ctx(rc) || !store_of(rc)) {
-            err_report_message(rc, 825, nullptr);
+            err_report_message(rc, K25_NO_DATABASE_CONNECTION_IS_SUITABLE_FOR, nullptr);
             return 0;
         }
         std::string user = defdb_connect_user(rc), found_name = name;
@@ -193,7 +194,7 @@ int32_t fe_save_as_file(run_context *rc, int32_t store_kind, const char *name, r
         char extra[80] = "";
         if (reason == DEFNAME_TOO_LONG) msg_get_text(rc, DEFNAME_TOO_LONG, extra, sizeof extra);
         err_set_message_arg(rc, 0, name, 1);
-        err_report_message(rc, 521, reason == DEFNAME_TOO_LONG ? extra : nullptr);
+        err_report_message(rc, K25_MODULE_CANNOT_BE_SAVED_UNDER_NAME, reason == DEFNAME_TOO_LONG ? extra : nullptr);
         return 1;
     }
     return 2;
@@ -218,7 +219,7 @@ int32_t fe_generate_runonly_file(run_context *rc, const char *file_name, run_bus
     if (answer == 2) {
         call(rc, before, 1);
         if (rc->dialogs && rc->dialogs->compile_units && rc->dialogs->compile_units(rc, module) > 0) {
-            err_report_message(rc, 736, nullptr);
+            err_report_message(rc, K25_PROGRAM_UNITS_OF_REPORT_HAVE_COMPILATION, nullptr);
             std::string name = defmod_name_text(rc, module);
             report_name(rc, 1430, name.c_str());
             result = 1;

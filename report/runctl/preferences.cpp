@@ -9,6 +9,7 @@
 #include "definition.h"
 #include "esv.h"
 #include "runctl.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -99,10 +100,10 @@ int32_t fe_add_unique_name(run_context *rc, ca_list *sorted, const char *text)
 int32_t fe_add_format_mask(run_context *rc, run_mask_lists *lists, const char *mask, const char *type,
                            int32_t default_list)
 {
-    const int32_t chosen = !type ? default_list
-                           : std::strcmp(type, msg_text(rc, 10404)) == 0 ? 2
-                           : std::strcmp(type, msg_text(rc, 10402)) == 0 ? 1
-                                                                       : 0;
+    const int32_t chosen = !type                                                    ? default_list
+                           : std::strcmp(type, msg_text(rc, K25_DATE_10404)) == 0   ? 2
+                           : std::strcmp(type, msg_text(rc, K25_NUMBER_10402)) == 0 ? 1
+                                                                                    : 0;
     ca_list **list = chosen == 1 ? &lists->number_masks : chosen == 2 ? &lists->date_masks : nullptr;
     if (!list || !mask || !*mask)
         return 0;
@@ -180,7 +181,7 @@ int32_t pref_write_all(run_context *rc, run_preferences *p)
     pref_set_list(rc, p, 11024, p->third_list);
     int32_t result = 0;
     if (capwrite(p->file) & 0x20) {
-        err_report_message(rc, 7, nullptr);
+        err_report_message(rc, K25_RUNTIME_PREFERENCES_COULD_NOT_BE_WRITTEN, nullptr);
         result = 7;
     }
     p->flags &= ~PREF_CHANGED;

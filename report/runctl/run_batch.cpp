@@ -18,6 +18,7 @@
 #include "page_setup.h"
 #include "runctl.h"
 #include "win.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool unknown_keywords(run_context *rc, defhandle *module)
         }
         if (!parameter) {
             err_set_message_arg(rc, 0, o->name, 1);
-            err_report_message(rc, 158, nullptr);
+            err_report_message(rc, K25_UNKNOWN_KEYWORD, nullptr);
             return true;
         }
     }
@@ -144,7 +145,7 @@ int32_t run_output(run_context *rc, run_output_request &request)
     TerminalProgress progress(rc);
     const run_output_runner runner = rc->program ? rc->program->output : nullptr;
     if (!runner) {
-        err_report_message(rc, 3000, nullptr);
+        err_report_message(rc, K25_WINDOW_SYSTEM_CANNOT_BE_STARTED, nullptr);
         return 3000;
     }
     if (request.destype != 22055) {
@@ -217,7 +218,7 @@ int32_t leave_character_cells(run_context *rc, defhandle *module, deftemp_store 
 {
     if (rc->options->rundebug) {
         err_set_message_arg(rc, 0, rc->options->report, 1);
-        err_report_message(rc, 20121, nullptr);
+        err_report_message(rc, K25_REPORT_IS_LAID_OUT_IN_CHARACTER, nullptr);
     }
     auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
     auto *layout = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
@@ -292,7 +293,7 @@ int32_t run_report(run_context *rc)
         rc->pending_code = 0;
         if (!missing) {
             err_set_message_arg(rc, 0, o->report, 1);
-            err_report_message(rc, 110, nullptr);
+            err_report_message(rc, K25_REPORT_OR_FILE_COULD_NOT_BE, nullptr);
         }
         return 110;
     }
@@ -338,7 +339,7 @@ int32_t run_report(run_context *rc)
         request.orientation = choice(rc, module, 10207, o->orientation, orientations, 3);
         request.mode = choice(rc, module, 10209, o->mode, modes, 3);
         request.copies = o->copies > 0 ? o->copies : 1;
-        const std::string copies_name = msg_text(rc, 10203);
+        const std::string copies_name = msg_text(rc, K25_COPIES_10203);
         if (const char *copies = run_param_get(rc, module, copies_name.c_str()); copies && *copies) {
             std::string text = copies;
             int32_t number = 0;
@@ -401,7 +402,7 @@ void run_report_no_display(run_context *rc, const char *why)
 {
     char text[512];
     int32_t size = sizeof text;
-    err_format_message(rc, 3000, nullptr, 1, text, &size);
+    err_format_message(rc, K25_WINDOW_SYSTEM_CANNOT_BE_STARTED, nullptr, 1, text, &size);
     std::string line = text;
     while (!line.empty() && (line.back() == '.' || line.back() == ' '))
         line.pop_back();
@@ -413,20 +414,20 @@ int32_t run_batch(run_context *rc)
 {
     run_options *o = rc->options;
     if (!o || !o->report) {
-        err_report_message(rc, 503, nullptr);
+        err_report_message(rc, K25_NO_REPORT_IS_NAMED, nullptr);
         return 503;
     }
     if (rc->program_type != RUN_TYPE_NESTED && rc->program_type != RUN_TYPE_NESTED_INTERACTIVE) {
         // Only the runtime's interactive run hands a report to the background server; a batch
         // run says that it runs the report itself rather than leave BACKGROUND unanswered.
         if (o->batch != 0 && o->background == 20132)
-            err_report_message(rc, 197, nullptr);
+            err_report_message(rc, K25_BACKGROUND_YES_IS_FOR_RUNS_STARTED, nullptr);
         if (rc->database && o->userid)
             fe_logon(rc, o->userid);
         if (!rc->database) {
             if (!o->userid) {
                 // Nothing else would say why the run stopped.
-                err_report_message(rc, 309, nullptr);
+                err_report_message(rc, K25_LOGON_FAILED, nullptr);
                 return 309;
             }
             if (!run_logon_userid(rc, o->userid))

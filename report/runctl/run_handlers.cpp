@@ -12,6 +12,7 @@
 #include "db.h"
 #include "runctl.h"
 #include "zelbrod.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void run_db_fatal_handler(void *core, int32_t error_number)
         return;
     char text[257] = {};
     rougle(nullptr, error_number, static_cast<upi_logon_area *>(rc->database), text, 256);
-    err_report_message(rc, 612, text);
+    err_report_message(rc, K25_FORMAT_MASK_IS_NOT_VALID_612, text);
 }
 
 uint32_t run_null_stream_io(ca_context *, ca_status_record *, const char *)

@@ -28,6 +28,7 @@
 #include "ole_objects.h"
 #include "runctl.h"
 #include "ut_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ int32_t run_check_resource_files(run_context *rc)
         return 1;
     caxerclear(rc->ca);
     err_set_message_arg(rc, 0, missing, 1);
-    err_report_message(rc, 59, nullptr);
+    err_report_message(rc, K25_RESOURCES_OF_COULD_NOT_BE_FOUND, nullptr);
     return 0;
 }
 
@@ -201,7 +202,7 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
         esv_lang record{};
         if (!ls_handle_from_text(language, std::strlen(language), &handle, ca->global.env) ||
             !esv_lang_set(&record, static_cast<uint32_t>(ls_charset_id(&handle)), 79, 0, &ca->global)) {
-            err_report_message(rc, 125, nullptr);
+            err_report_message(rc, K25_LANGUAGE_SETTING_COULD_NOT_BE_USED, nullptr);
         } else {
             record.handle = handle;
             *ca->langp = record;
@@ -270,7 +271,7 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
     if (argc > 0) {
         char *line = caclmo(ca, argc, argv);
         if (!line) {
-            err_report_message(rc, 200, nullptr);
+            err_report_message(rc, K25_OUT_OF_MEMORY_200, nullptr);
             return fail();
         }
         parsed = cmdl_parse(rc, program_type, line);

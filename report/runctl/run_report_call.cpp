@@ -13,6 +13,7 @@
 
 #include "esv.h"
 #include "runctl.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ const rsc_client_services *g_client = nullptr;
 
 bool is_yes(run_context *rc, const char *value)
 {
-    const std::string yes = msg_text(rc, 20132);
+    const std::string yes = msg_text(rc, K25_YES_20132);
     return value && strcasecmp(value, yes.c_str()) == 0;
 }
 
@@ -54,7 +55,7 @@ int32_t child_run(run_context *rc, const char *line, bool userid_given, int32_t 
     if (!ready) {
         result = 999;
     } else if (!interactive && child->options->batch == 0) {
-        err_report_message(child, 1429, nullptr);
+        err_report_message(child, K25_RUN_REPORT_CAN_RUN_ANOTHER_REPORT, nullptr);
         result = 1429;
     } else {
         child->caller_batch = rc->options ? rc->options->batch : 0;
@@ -71,7 +72,7 @@ int32_t child_run(run_context *rc, const char *line, bool userid_given, int32_t 
     run_cleanup(child, rc, RUN_SHARE_ALL);
     run_set_current(rc);
     if (result == 999)
-        err_report_message(rc, 999, nullptr);
+        err_report_message(rc, K25_NESTED_RUN_COULD_NOT_BE_SET, nullptr);
     return result ? fail(rc, result) : 0;
 }
 
@@ -83,7 +84,7 @@ std::vector<std::string> background_words(run_context *rc, const char *line, boo
     std::vector<char *> slots(text.size() / 2 + 2);
     int32_t count = static_cast<int32_t>(slots.size());
     cmdl_split_words(text.data(), &count, slots.data());
-    const std::string background = msg_text(rc, 10208);
+    const std::string background = msg_text(rc, K25_BACKGROUND_10208);
     const std::string prefix = background + "=";
     std::vector<std::string> words;
     bool removed = false;
@@ -94,9 +95,9 @@ std::vector<std::string> background_words(run_context *rc, const char *line, boo
         }
         words.push_back(slots[i]);
     }
-    words.push_back(prefix + msg_text(rc, 20133));
+    words.push_back(prefix + msg_text(rc, K25_NO_20133));
     if (userid_missing && rc->connect_string && *rc->connect_string)
-        words.push_back(std::string(msg_text(rc, 10214)) + "=" + rc->connect_string);
+        words.push_back(std::string(msg_text(rc, K25_USERID)) + "=" + rc->connect_string);
     return words;
 }
 
@@ -115,7 +116,7 @@ int32_t server_run(run_context *rc, const char *line, const run_request_values &
         std::fill(text.begin(), text.end(), '\0');
         return report(rc, e, values.cmdfile);
     }
-    const std::string local_file = msg_text(rc, 22049);
+    const std::string local_file = msg_text(rc, K25_LOCALFILE);
     int32_t mode = background ? 0 : 1;
     const char *local = nullptr;
     if (engine) {

@@ -8,6 +8,7 @@
 #include "rem.h"
 #include "runctl.h"
 #include "ut_context.h"
+#include "k25_messages.h"
 
 void *tk_mem_alloc(void *run, size_t size)
 {
@@ -33,20 +34,20 @@ int32_t run_start_toolkit(run_context *rc)
     if (!rc->own_toolkit || !toolkit || toolkit->slot[UT_SLOT_APPLICATION])
         return 0;
     if (!ssuiaphi() && ssuiapst(0x400000, 0, 1) != 0) {
-        err_report_message(rc, 3000, nullptr);
+        err_report_message(rc, K25_WINDOW_SYSTEM_CANNOT_BE_STARTED, nullptr);
         return 3000;
     }
     ui_application_attrs a{};
     a.mask = 0x26;
     a.argc = 0;
     a.argv = nullptr;
-    a.name = {const_cast<char *>(msg_text(rc, 10057)), -1, 0};
+    a.name = {const_cast<char *>(msg_text(rc, K25_TARVEX_RUNTIME)), -1, 0};
     a.alloc_user = rc;
     a.alloc = tk_mem_alloc;
     a.realloc = tk_mem_realloc;
     a.free = tk_mem_free;
     if (uiapst(toolkit, &a) != 0) {
-        err_report_message(rc, 3000, nullptr);
+        err_report_message(rc, K25_WINDOW_SYSTEM_CANNOT_BE_STARTED, nullptr);
         return 3000;
     }
     // The run's windows (the status window, the parameter form) are resources of the runner's
@@ -54,7 +55,7 @@ int32_t run_start_toolkit(run_context *rc)
     rem_startup start{};
     if (remsu(toolkit, &start) != 0) {
         uiapsh(toolkit);
-        err_report_message(rc, 3020, nullptr);
+        err_report_message(rc, K25_RESOURCE_MANAGER_COULD_NOT_BE_STARTED, nullptr);
         return 3020;
     }
     rc->started_toolkit = 1;

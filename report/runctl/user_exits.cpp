@@ -19,6 +19,7 @@
 #include "format.h"
 #include "ros.h"
 #include "runctl.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -354,10 +355,10 @@ int32_t uexit_ymeqro(const char *command, char *error, size_t error_size)
     uint32_t length = 0;
     if (!rc->ca || !rc->database || !rc->current_module || fetch_source(rc, module, lfid, &source, &length) != 0) {
         caxerclear(rc->ca);
-        const char *found = msg_text(rc, 13000);
+        const char *found = msg_text(rc, K25_SOURCE_NOT_AVAILABLE);
         const std::string text = found ? found : "";
         err_set_message_arg(rc, 0, a[2].c_str(), 1);
-        err_report_message(rc, 2004, nullptr);
+        err_report_message(rc, K25_SOURCE_OF_PROGRAM_UNIT_COULD_NOT, nullptr);
         if (text.empty()) {
             error_text(error, error_size, "Unable to retrieve Quarro source code of '%s'.", a[2].c_str(), 0);
             return 0;

@@ -13,6 +13,7 @@
 #include "kolvane.h"
 #include "numdate.h"
 #include "runctl.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int32_t fe_parse_ushort(run_context *rc, const char *text, uint16_t *out)
     if (!fe_parse_decimal_value(rc, text, &value, 0))
         return 0;
     if (value < 0 || value > 65535) {
-        err_report_message(rc, 500, nullptr);
+        err_report_message(rc, K25_NUMBER_IS_TOO_LARGE, nullptr);
         return 0;
     }
     *out = static_cast<uint16_t>(value);
@@ -118,7 +119,7 @@ int32_t fe_parse_measure_in_range(run_context *rc, const char *text, int32_t *ou
         util_format_fixed_decimal(high, static_cast<uint32_t>(maximum), 4);
         err_set_message_arg(rc, 0, low, 1);
         err_set_message_arg(rc, 1, high, 1);
-        err_report_message(rc, 630, nullptr);
+        err_report_message(rc, K25_VALUE_MUST_LIE_BETWEEN_AND, nullptr);
         return 0;
     }
     *out = static_cast<int32_t>(scaled);
@@ -188,7 +189,7 @@ int32_t fe_alert_toolkit(run_context *rc, int32_t kind, const char *text, int32_
     ui_string *slots[3] = {&a.yes_label, &a.no_label, &a.cancel_label};
     for (int i = 0; i < 3; ++i) *slots[i] = ui_string{labels[i].data(), -1, 0};
     a.default_button = default_button;
-    std::string title = msg_text(rc, 10000), message = text ? text : "";
+    std::string title = msg_text(rc, K25_TARVEX_10000), message = text ? text : "";
     a.message = ui_string{message.data(), -1, 0};
     a.title = ui_string{title.data(), -1, 0};
     ui_alert *alert = tk ? uialc(tk, &a) : nullptr;
@@ -227,7 +228,7 @@ int32_t fe_alert(run_context *rc, int32_t kind, int32_t message, const char *tex
     // button; any other alert the toolkit's.
     int32_t helped = message;
     if (!message) {
-        std::string prefix = msg_text(rc, 3324);
+        std::string prefix = msg_text(rc, K25_REPORT_ERROR);
         const size_t field = prefix.find("%d");
         if (field != std::string::npos)
             prefix.replace(field, 2, "0");

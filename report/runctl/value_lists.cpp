@@ -8,6 +8,7 @@
 
 #include "db.h"
 #include "runctl.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool pform_lov_check_query(run_context *rc, const char *query)
     if (!query || !*query)
         return false;
     if (has_references(query)) {
-        err_report_message(rc, 781, nullptr);
+        err_report_message(rc, K25_LIST_OF_VALUES_QUERY_CANNOT_HOLD, nullptr);
         return false;
     }
     return true;
@@ -142,7 +143,7 @@ int32_t pform_lov_fetch(run_context *rc, const char *query, const char *mask, in
         return 0;
     auto *lda = static_cast<upi_logon_area *>(rc->database);
     if (!lda || !rc->connect_string) {
-        err_report_message(rc, 504, nullptr);
+        err_report_message(rc, K25_THERE_IS_NO_DATABASE_CONNECTION, nullptr);
         return 504;
     }
     int cursor = 0;

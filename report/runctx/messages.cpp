@@ -15,6 +15,7 @@
 #include "esv.h"
 #include "run_context.h"
 #include "sosd/sca_file.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int32_t msg_init(run_context *rc)
             g_facility.error = LS_MSG_NO_MEMORY;
     }
     if (g_facility.error != 0) {
-        err_report_message(rc, 1, nullptr);
+        err_report_message(rc, K25_UNABLE_TO_INITIALIZE_MESSAGE_SUBSYSTEM, nullptr);
         return 0;
     }
     return 1;
@@ -100,7 +101,7 @@ char *msg_get_text(run_context *rc, int32_t number, char *buffer, size_t size)
     size_t length = 0;
     const char *text = lookup(rc, number, &length);
     if (!text) {
-        err_report_message(rc, 2, nullptr);
+        err_report_message(rc, K25_UNABLE_TO_RETRIEVE_STRING_FROM_MESSAGE, nullptr);
         if (buffer && size)
             buffer[0] = '\0';
         return buffer;
@@ -125,7 +126,7 @@ void *msg_text_copy(run_context *rc, int32_t number, int32_t where)
     size_t length = 0;
     const char *text = lookup(rc, number, &length);
     if (!text) {
-        err_report_message(rc, 2, nullptr);
+        err_report_message(rc, K25_UNABLE_TO_RETRIEVE_STRING_FROM_MESSAGE, nullptr);
         text = "";
         length = 0;
     }
@@ -284,7 +285,7 @@ int32_t err_report_630_with_two_numbers(run_context *rc, int32_t low, int32_t hi
 {
     err_set_message_arg_num(rc, 0, low);
     err_set_message_arg_num(rc, 1, high);
-    err_report_message(rc, 630, nullptr);
+    err_report_message(rc, K25_VALUE_MUST_LIE_BETWEEN_AND, nullptr);
     return 0;
 }
 

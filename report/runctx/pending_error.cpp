@@ -15,6 +15,7 @@
 #include "ca_search.h"
 #include "esv.h"
 #include "run_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -187,7 +188,8 @@ void common_area_error(run_context *rc, int32_t kind, uint32_t code, int32_t *nu
         if (language) {
             subsystem_word(rc, 3308);
             *number = 3301;
-            *text = "(" + kind_header_pattern(msg_text(rc, 3323), static_cast<long>(code)) + ")";
+            *text =
+                "(" + kind_header_pattern(msg_text(rc, K25_LANGUAGE_ENVIRONMENT_ERROR), static_cast<long>(code)) + ")";
             *has_text = true;
         }
     } else {

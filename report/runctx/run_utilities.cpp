@@ -14,6 +14,7 @@
 #include "ca_cmdline.h"
 #include "esv.h"
 #include "run_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ uint32_t util_split_connect_string(run_context *rc, const char *connect, ca_list
     if (!connect || !*connect)
         return 0;
     ca_context *ca = rc->ca;
-    std::string key = msg_text(rc, 10214);
+    std::string key = msg_text(rc, K25_USERID);
     std::string line = key + "=(" + connect + ")";
     ca_option option{};
     option.minimum = 0;

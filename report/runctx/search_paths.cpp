@@ -22,6 +22,7 @@
 #include "run_context.h"
 #include "sosd/sca_file.h"
 #include "sosd/sca_fview.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -434,7 +435,7 @@ uint32_t temp_directory(run_context *rc, const char *variable, const char *file_
     if (unique)
         ca->free(ca, unique);
     if (!ok) {
-        err_report_message(rc, 118, nullptr);
+        err_report_message(rc, K25_NO_FILE_CAN_BE_CREATED_IN, nullptr);
         return caxidencode("caxer", 0);
     }
     return caxercode(ca);

@@ -21,6 +21,7 @@
 #include "esv.h"
 #include "run_context.h"
 #include "sosd/sca_file.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -381,7 +382,7 @@ uint32_t trc_flush_buffer(run_context *rc)
         t.pending_count = 0;
         run_context *current = run_current() ? run_current() : rc;
         err_set_message_arg(current, 0, t.file_name, 1);
-        err_report_message(current, 719, nullptr);
+        err_report_message(current, K25_TRACE_FILE_CANNOT_BE_OPENED_TRACING, nullptr);
         return 0;
     }
     for (int32_t i = 0; i < t.pending_count; ++i) {
@@ -589,7 +590,7 @@ uint32_t stat_write_timing(run_context *rc)
     if (!name) {
         std::string word = text_of(rc, 10235);
         err_set_message_arg(rc, 0, word.c_str(), 1);
-        err_report_message(rc, 107, nullptr);
+        err_report_message(rc, K25_NO_FILE_IS_GIVEN_FOR, nullptr);
         return 0;
     }
     FILE *file = util_open_own_output(name, false, 0600);

@@ -8,6 +8,7 @@
 #include "core.h"
 #include "numdate.h"
 #include "run_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ int32_t fe_value_type(run_context *rc, const char *type_name, int32_t type_code)
 {
     if (!type_name)
         return type_code;
-    return std::strcmp(type_name, msg_text(rc, 10404)) == 0 ? 2 : std::strcmp(type_name, msg_text(rc, 10402)) == 0 ? 1 : 0;
+    return std::strcmp(type_name, msg_text(rc, K25_DATE_10404)) == 0     ? 2
+           : std::strcmp(type_name, msg_text(rc, K25_NUMBER_10402)) == 0 ? 1
+                                                                         : 0;
 }
 
 int32_t fe_parse_typed_value(run_context *rc, const char *text, const char *mask, const char *type_name,

@@ -9,6 +9,7 @@
 
 #include "definition.h"
 #include "run_model.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int32_t check_column(Check &c, uint32_t id, rtm_defobj *group, rtm_defobj *query
     rtm_defobj *col = c.def.find(id);
     const int64_t group_id = group ? group->item_id : 1;
     if (!col || col->kind != DEFK_COLUMN || (col->state & RTM_STATE_REMOVED) || col->n("GROUP_ID") != group_id)
-        return rtm_fail(c.rc, 1239, col ? col->name.c_str() : nullptr);
+        return rtm_fail(c.rc, K25_COLUMN_IS_NOT_VALID, col ? col->name.c_str() : nullptr);
     const char *name = col->name.c_str();
     col->marks |= RTM_MARK_IN_USE;
     const int64_t source = col->n("SOURCE"), flags = col->n("FLAGS"), type = col->n("DATA_TYPE");
@@ -52,26 +53,26 @@ int32_t check_column(Check &c, uint32_t id, rtm_defobj *group, rtm_defobj *query
     else if (source == 4 && formula_flag)
         cls = PLACEHOLDER;
     else
-        return rtm_fail(c.rc, 1239, name);
+        return rtm_fail(c.rc, K25_COLUMN_IS_NOT_VALID, name);
     if ((cls == DB && !group) || ((cls == SYSTEM || cls == USER) && group))
-        return rtm_fail(c.rc, 1239, name);
+        return rtm_fail(c.rc, K25_COLUMN_IS_NOT_VALID, name);
     switch (cls) {
     case DB: {
         rtm_defobj *e = live(c.def, col->n("SOURCE_ID"), DEFK_ELEMENT);
         if (type > 10 || !e || !(e->marks & RTM_MARK_IN_USE) || !query || e->n("QUERYID") != query->item_id || cross)
-            return rtm_fail(c.rc, 1239, name);
+            return rtm_fail(c.rc, K25_COLUMN_IS_NOT_VALID, name);
         if ((flags & 0x01) && (type == 4 || type == 6))
-            return rtm_fail(c.rc, 1272, name);
+            return rtm_fail(c.rc, K25_COLUMN_CANNOT_BE_BREAK_COLUMN, name);
         break;
     }
     case SUMMARY: {
         rtm_defobj *src = live(c.def, col->n("SOURCE_ID"), DEFK_COLUMN);
         if (!src)
-            return rtm_fail(c.rc, 1306, name);
+            return rtm_fail(c.rc, K25_SOURCE_COLUMN_OF_CANNOT_BE_REACHED, name);
         src->marks |= RTM_MARK_REFERENCED;
         const int64_t op = col->n("OPERATOR"), st = src->n("DATA_TYPE");
         if (op == 0 || op == 3 || op == 10 || op >= 13 || op < 0)
-            return rtm_fail(c.rc, 1243, name);
+            return rtm_fail(c.rc, K25_COLUMN_HAS_SUMMARY_FUNCTION_THAT_IS, name);
         bool ok = true;
         if (op == 4 || op == 5 || op == 7 || op == 8)
             ok = (st == 1 || st == 2) ? type == st : type == 0;
@@ -80,12 +81,12 @@ int32_t check_column(Check &c, uint32_t id, rtm_defobj *group, rtm_defobj *query
         else
             ok = type == 1 && st == 1;
         if (!ok)
-            return rtm_fail(c.rc, 1290, name);
+            return rtm_fail(c.rc, K25_DATA_TYPE_OF_SUMMARY_DOES_NOT, name);
         auto enclosing = [&](int64_t id, int32_t message) -> int32_t {
             if (id == 1)
                 return 0;
             if (id == 2)
-                return cross ? rtm_fail(c.rc, 1266, name) : 0;
+                return cross ? rtm_fail(c.rc, K25_COLUMN_OF_CROSS_PRODUCT_GROUP_CANNOT, name) : 0;
             return live(c.def, id, DEFK_GROUP) ? 0 : rtm_fail(c.rc, message, name);
         };
         if (int32_t r = enclosing(col->n("RESET_ID"), 1291))
@@ -94,63 +95,63 @@ int32_t check_column(Check &c, uint32_t id, rtm_defobj *group, rtm_defobj *query
             if (int32_t r = enclosing(col->n("COMPUTE_ID"), 1292))
                 return r;
         if (flags & 0x01)
-            return rtm_fail(c.rc, 1272, name);
+            return rtm_fail(c.rc, K25_COLUMN_CANNOT_BE_BREAK_COLUMN, name);
         break;
     }
     case FORMULA:
         if (type >= 3)
-            return rtm_fail(c.rc, 1239, name);
+            return rtm_fail(c.rc, K25_COLUMN_IS_NOT_VALID, name);
         if (!col->formula_unit)
-            return rtm_fail(c.rc, 1249, name);
+            return rtm_fail(c.rc, K25_FORMULA_COLUMN_HAS_NO_PROGRAM_UNIT_1249, name);
         if (!unit_of_type(c.def, col->formula_unit, 4))
-            return rtm_fail(c.rc, 1278, name);
+            return rtm_fail(c.rc, K25_PROGRAM_UNIT_OF_IS_MISSING_OR, name);
         break;
     case PLACEHOLDER:
         if (type >= 3)
-            return rtm_fail(c.rc, 1239, name);
+            return rtm_fail(c.rc, K25_COLUMN_IS_NOT_VALID, name);
         if (cross)
-            return rtm_fail(c.rc, 1308, name);
+            return rtm_fail(c.rc, K25_PLACEHOLDER_CANNOT_BE_IN_CROSS_PRODUCT, name);
         if (col->formula_unit && !unit_of_type(c.def, col->formula_unit, 4))
-            return rtm_fail(c.rc, 1278, name);
+            return rtm_fail(c.rc, K25_PROGRAM_UNIT_OF_IS_MISSING_OR, name);
         if (flags & 0x01)
-            return rtm_fail(c.rc, 1272, name);
+            return rtm_fail(c.rc, K25_COLUMN_CANNOT_BE_BREAK_COLUMN, name);
         break;
     case SYSTEM:
     case USER:
         if (type >= 3)
-            return rtm_fail(c.rc, 1239, name);
+            return rtm_fail(c.rc, K25_COLUMN_IS_NOT_VALID, name);
         if (col->formula_unit && !unit_of_type(c.def, col->formula_unit, 12))
-            return rtm_fail(c.rc, 1278, name);
+            return rtm_fail(c.rc, K25_PROGRAM_UNIT_OF_IS_MISSING_OR, name);
         break;
     }
     if (cross) {
         std::vector<uint32_t> order = defid_parse_list(c.rc, c.def, col->t("PROD_ORDER"), 0);
         if (order.empty())
-            return rtm_fail(c.rc, 1293, name);
+            return rtm_fail(c.rc, K25_PRODUCT_ORDER_OF_COLUMN_IS_NOT, name);
         for (uint32_t g : order) {
             const rtm_defobj *m = dm_find_live_object(c.def, g, DEFK_GROUP);
             if (!m || !(m->marks & RTM_MARK_IN_USE) || m->n("PRODUCT_ID") != group->item_id)
-                return rtm_fail(c.rc, 1293, name);
+                return rtm_fail(c.rc, K25_PRODUCT_ORDER_OF_COLUMN_IS_NOT, name);
         }
     }
     if (!group && cls == SUMMARY) {
         if (col->n("OPERATOR") == 9)
-            return rtm_fail(c.rc, 1309, name);
+            return rtm_fail(c.rc, K25_REPORT_LEVEL_SUMMARY_CANNOT_COMPUTE_PERCENT, name);
         if (col->n("RESET_ID") != 1 && col->n("RESET_ID") != 2)
-            return rtm_fail(c.rc, 1291, name);
+            return rtm_fail(c.rc, K25_RESET_GROUP_OF_COLUMN_DOES_NOT, name);
     }
     const bool parameter = cls == SYSTEM || cls == USER;
     if ((cls != DB && col->n("WIDTH") >= 65535) || (!parameter && col->has_text("INPUT_MASK")))
-        return rtm_fail(c.rc, 1239, name);
+        return rtm_fail(c.rc, K25_COLUMN_IS_NOT_VALID, name);
     const int64_t ft = col->n("FILE_TYPE");
     if (!(flags & 0x40)) {
         if (type >= 4 && type <= 6 && !(ft == 1 || (ft >= 4 && ft <= 11) || ft == 13))
-            return rtm_fail(c.rc, 1295, name);
+            return rtm_fail(c.rc, K25_FILE_TYPE_OF_COLUMN_IS_NOT, name);
     } else {
         if (parameter || !(type == 0 || type == 7 || type == 8))
-            return rtm_fail(c.rc, 1239, name);
+            return rtm_fail(c.rc, K25_COLUMN_IS_NOT_VALID, name);
         if (ft < 1 || ft > 13)
-            return rtm_fail(c.rc, 1295, name);
+            return rtm_fail(c.rc, K25_FILE_TYPE_OF_COLUMN_IS_NOT, name);
     }
     return 0;
 }
@@ -159,16 +160,16 @@ int32_t check_group(Check &c, uint32_t id, rtm_defobj *query, bool last)
 {
     rtm_defobj *g = c.def.find(id);
     if (!g || g->kind != DEFK_GROUP || (g->state & RTM_STATE_REMOVED))
-        return rtm_fail(c.rc, 1238, g ? g->name.c_str() : nullptr);
+        return rtm_fail(c.rc, K25_GROUP_IS_NOT_VALID, g ? g->name.c_str() : nullptr);
     const char *name = g->name.c_str();
     g->marks |= RTM_MARK_IN_USE;
     const bool cross = g->n("CROSS_PROD") != 0;
     if (query ? (g->n("QUERY_ID") != query->item_id || cross) : (!cross || g->n("QUERY_ID")))
-        return rtm_fail(c.rc, 1238, name);
+        return rtm_fail(c.rc, K25_GROUP_IS_NOT_VALID, name);
     if (g->n("PARENT_ID")) {
         const rtm_defobj *p = dm_find_live_object(c.def, static_cast<uint32_t>(g->n("PARENT_ID")), DEFK_GROUP);
         if (cross || !p || !(p->marks & RTM_MARK_IN_USE) || p->n("QUERY_ID") != g->n("QUERY_ID"))
-            return rtm_fail(c.rc, 1238, name);
+            return rtm_fail(c.rc, K25_GROUP_IS_NOT_VALID, name);
     }
     if (c.full) {
         bool has_break = false;
@@ -178,9 +179,9 @@ int32_t check_group(Check &c, uint32_t id, rtm_defobj *query, bool last)
             has_break |= (c.def.find(col)->n("FLAGS") & 0x01) != 0;
         }
         if (!cross && g->parts.empty())
-            return rtm_fail(c.rc, 1258, name);
+            return rtm_fail(c.rc, K25_GROUP_HAS_NO_COLUMNS, name);
         if (!cross && !last && !has_break)
-            return rtm_fail(c.rc, 1259, name);
+            return rtm_fail(c.rc, K25_GROUP_NEEDS_BREAK_COLUMN, name);
     } else {
         // Unchecked, the group's columns are in use all the same: the links to them test that.
         for (uint32_t col : g->parts)
@@ -189,20 +190,20 @@ int32_t check_group(Check &c, uint32_t id, rtm_defobj *query, bool last)
     }
     if (int64_t product = g->n("PRODUCT_ID")) {
         if (cross)
-            return rtm_fail(c.rc, 1286, name);
+            return rtm_fail(c.rc, K25_GROUP_IS_BOTH_CROSS_PRODUCT_GROUP, name);
         rtm_defobj *x = live(c.def, product, DEFK_GROUP);
         if (!x || !x->n("CROSS_PROD"))
-            return rtm_fail(c.rc, 1238, name);
+            return rtm_fail(c.rc, K25_GROUP_IS_NOT_VALID, name);
         x->marks |= RTM_MARK_REFERENCED;
     }
     if (cross) {
         for (uint32_t m : g->groups) {
             const rtm_defobj *member = c.def.find(m);
             if (!member || member->n("PRODUCT_ID") != g->item_id || member->n("CROSS_PROD"))
-                return rtm_fail(c.rc, 1286, name);
+                return rtm_fail(c.rc, K25_GROUP_IS_BOTH_CROSS_PRODUCT_GROUP, name);
         }
         if (c.full && g->n("GLF_TYPE") != 0)
-            return rtm_fail(c.rc, 1287, name);
+            return rtm_fail(c.rc, K25_CROSS_PRODUCT_GROUP_CANNOT_HAVE_FILTER, name);
     }
     if (c.full) {
         switch (g->n("GLF_TYPE")) {
@@ -210,17 +211,16 @@ int32_t check_group(Check &c, uint32_t id, rtm_defobj *query, bool last)
             break;
         case 1:
             if (!g->filter_unit)
-                return rtm_fail(c.rc, 1207, name);
+                return rtm_fail(c.rc, K25_GROUP_HAS_FILTER_OF_PROGRAM_UNIT, name);
             if (!unit_of_type(c.def, g->filter_unit, 2))
-                return rtm_fail(c.rc, 1278, name);
+                return rtm_fail(c.rc, K25_PROGRAM_UNIT_OF_IS_MISSING_OR, name);
             break;
         case 2:
         case 4:
             if (!g->n("GLF_ARG"))
-                return rtm_fail(c.rc, 1288, name);
+                return rtm_fail(c.rc, K25_FILTER_OF_GROUP_NEEDS_COUNT, name);
             break;
-        default:
-            return rtm_fail(c.rc, 1238, name);
+        default: return rtm_fail(c.rc, K25_GROUP_IS_NOT_VALID, name);
         }
     }
     return 0;
@@ -230,11 +230,11 @@ int32_t check_link(Check &c, uint32_t id)
 {
     rtm_defobj *l = c.def.find(id);
     if (!l || l->kind != DEFK_LINK || (l->state & RTM_STATE_REMOVED))
-        return rtm_fail(c.rc, 1237);
+        return rtm_fail(c.rc, K25_DATA_LINK_IS_NOT_VALID);
     l->marks |= RTM_MARK_IN_USE;
     const rtm_defobj *parent = dm_find_live_object(c.def, static_cast<uint32_t>(l->n("PARENT_ID")), DEFK_GROUP);
     if (!parent || !(parent->marks & RTM_MARK_IN_USE))
-        return rtm_fail(c.rc, 1237);
+        return rtm_fail(c.rc, K25_DATA_LINK_IS_NOT_VALID);
     const rtm_defobj *pc = nullptr;
     if (l->n("P_COLUMN")) {
         pc = dm_find_live_object(c.def, static_cast<uint32_t>(l->n("P_COLUMN")), DEFK_COLUMN);
@@ -244,23 +244,23 @@ int32_t check_link(Check &c, uint32_t id)
             ok = parent->n("CROSS_PROD") && owner && owner->n("PRODUCT_ID") == parent->item_id;
         }
         if (!ok)
-            return rtm_fail(c.rc, 1237);
+            return rtm_fail(c.rc, K25_DATA_LINK_IS_NOT_VALID);
     }
     const rtm_defobj *child = c.def.find(static_cast<uint32_t>(l->n("CHILD_ID")));
     const rtm_defobj *lc = dm_find_live_object(c.def, static_cast<uint32_t>(l->n("CHILD_ID")), DEFK_GROUP);
     if (!lc || !(lc->marks & RTM_MARK_IN_USE) || lc->n("CROSS_PROD"))
-        return rtm_fail(c.rc, 1296, child ? child->name.c_str() : nullptr);
+        return rtm_fail(c.rc, K25_DATA_LINK_TO_GROUP_IS_NOT, child ? child->name.c_str() : nullptr);
     if (l->n("C_COLUMN")) {
         const rtm_defobj *cc = dm_find_live_object(c.def, static_cast<uint32_t>(l->n("C_COLUMN")), DEFK_COLUMN);
         const rtm_defobj *any = c.def.find(static_cast<uint32_t>(l->n("C_COLUMN")));
         if (!cc || !(cc->marks & RTM_MARK_IN_USE) || cc->n("GROUP_ID") != lc->item_id || cc->n("SOURCE") != 0)
-            return rtm_fail(c.rc, 1297, any ? any->name.c_str() : nullptr);
+            return rtm_fail(c.rc, K25_DATA_LINK_COLUMN_MUST_BE_DATABASE, any ? any->name.c_str() : nullptr);
     }
     if (parent->n("QUERY_ID") == lc->n("QUERY_ID"))
-        return rtm_fail(c.rc, 1260);
+        return rtm_fail(c.rc, K25_DATA_LINK_JOINS_TWO_GROUPS_OF);
     const int64_t pp = parent->n("CROSS_PROD") ? parent->item_id : parent->n("PRODUCT_ID");
     if (pp && lc->n("PRODUCT_ID") && pp != lc->n("PRODUCT_ID"))
-        return rtm_fail(c.rc, 1299);
+        return rtm_fail(c.rc, K25_DATA_LINK_JOINS_GROUPS_OF_DIFFERENT);
     return 0;
 }
 
@@ -277,28 +277,28 @@ int32_t dmcheck_validate_data_model(run_context *rc, rtm_definition &def, int32_
     if (c.full) {
         for (int i = 0; i < 5; ++i)
             if (def.triggers[i] && !unit_of_type(def, def.triggers[i], 7 + i))
-                return rtm_fail(rc, 1278, msg_text(rc, 10040 + i));
+                return rtm_fail(rc, K25_PROGRAM_UNIT_OF_IS_MISSING_OR, msg_text(rc, 10040 + i));
     }
     for (uint32_t qid : def.queries) {
         rtm_defobj *q = live(def, qid, DEFK_QUERY);
         if (!q)
-            return rtm_fail(rc, 1236);
+            return rtm_fail(rc, K25_OBJECT_IN_DATA_MODELS_LIST_OF);
         q->marks |= RTM_MARK_IN_USE;
         const char *name = q->name.c_str();
         if (c.full) {
             if (!q->has_text("EXT_QUERY") && !q->has_text("QUERY_TEXT"))
-                return rtm_fail(rc, 1201, name);
+                return rtm_fail(rc, K25_QUERY_HAS_NO_SELECT_STATEMENT, name);
             if (q->parts.empty())
-                return rtm_fail(rc, 1285, name);
+                return rtm_fail(rc, K25_QUERY_HAS_NO_SELECT_LIST_ELEMENTS, name);
             for (uint32_t eid : q->parts) {
                 rtm_defobj *e = live(def, eid, DEFK_ELEMENT);
                 if (!e || e->n("QUERYID") != q->item_id)
-                    return rtm_fail(rc, 1277, name);
+                    return rtm_fail(rc, K25_SELECT_LIST_ELEMENT_OF_QUERY_IS, name);
                 e->marks |= RTM_MARK_IN_USE;
             }
         }
         if (q->groups.empty())
-            return rtm_fail(rc, 1284, name);
+            return rtm_fail(rc, K25_QUERY_HAS_NO_GROUPS, name);
         for (size_t i = 0; i < q->groups.size(); ++i)
             if (int32_t r = check_group(c, q->groups[i], q, i + 1 == q->groups.size()))
                 return r;
@@ -317,7 +317,7 @@ int32_t dmcheck_validate_data_model(run_context *rc, rtm_definition &def, int32_
         if ((o.kind == DEFK_COLUMN || o.kind == DEFK_LINK || o.kind == DEFK_GROUP || o.kind == DEFK_ELEMENT ||
              o.kind == DEFK_QUERY) &&
             (o.marks & RTM_MARK_REFERENCED) && !(o.marks & RTM_MARK_IN_USE))
-            return rtm_fail(rc, 1200);
+            return rtm_fail(rc, K25_OBJECT_IS_USED_BY_REPORT_BUT);
     return 0;
 }
 
@@ -501,7 +501,7 @@ int32_t dm_build_group_hierarchy(run_context *rc, rtm_definition &def, int32_t m
     for (uint32_t x : def.xprod_groups) {
         const rtm_defobj *xo = def.find(x);
         if (xo->groups.size() < 2)
-            return rtm_fail(rc, 1263, xo->name.c_str());
+            return rtm_fail(rc, K25_CROSS_PRODUCT_GROUP_NEEDS_AT_LEAST, xo->name.c_str());
         if (place_line_members(def, x))
             continue;
         for (uint32_t m : xo->groups) {
@@ -517,7 +517,7 @@ int32_t dm_build_group_hierarchy(run_context *rc, rtm_definition &def, int32_t m
             append_member(def, x, top);
             for (uint32_t g = top; g; g = links_of(def, g).first_child)
                 if (def.find(g)->n("PRODUCT_ID") != x)
-                    return rtm_fail(rc, 1303, xo->name.c_str());
+                    return rtm_fail(rc, K25_GROUPS_OF_CROSS_PRODUCT_GROUP_MUST, xo->name.c_str());
         }
     }
     for (bool placed_any = true; placed_any;) {
@@ -543,19 +543,19 @@ int32_t dm_build_group_hierarchy(run_context *rc, rtm_definition &def, int32_t m
             const rtm_defobj *go = def.find(g), *po = def.find(lowest);
             const int64_t gp = go->n("PRODUCT_ID"), pp = po->n("PRODUCT_ID");
             if (pp != gp)
-                return rtm_fail(rc, 1264, go->name.c_str());
+                return rtm_fail(rc, K25_GROUP_AND_ITS_PARENT_GROUP_BELONG, go->name.c_str());
             if (gp && links_of(def, lowest).first_child)
-                return rtm_fail(rc, 1301, go->name.c_str());
+                return rtm_fail(rc, K25_GROUP_OF_CROSS_PRODUCT_ALREADY_HAS, go->name.c_str());
             if (po->n("CROSS_PROD") && links_of(def, lowest).first_child)
-                return rtm_fail(rc, 1302, po->name.c_str());
+                return rtm_fail(rc, K25_CROSS_PRODUCT_GROUP_ALREADY_HAS_GROUP, po->name.c_str());
             if (lies_below(def, lowest, g))
-                return rtm_fail(rc, 1262, go->name.c_str());
+                return rtm_fail(rc, K25_DATA_LINK_WOULD_PLACE_GROUP_BELOW, go->name.c_str());
             append_child(def, lowest, g);
             lp.clear();
             placed_any = true;
         }
         if (!placed_any && left)
-            return rtm_fail(rc, 1261, def.find(left)->name.c_str());
+            return rtm_fail(rc, K25_GROUPS_CANNOT_BE_ARRANGED_IN_ONE, def.find(left)->name.c_str());
     }
     uint32_t last = 0;
     for (uint32_t g : groups) {
@@ -571,19 +571,20 @@ int32_t dm_build_group_hierarchy(run_context *rc, rtm_definition &def, int32_t m
     }
     // With no group at the top every group is left over: the message names the first.
     if (!def.first_top)
-        return rtm_fail(rc, 1261, groups.empty() ? "" : def.find(groups.front())->name.c_str());
+        return rtm_fail(rc, K25_GROUPS_CANNOT_BE_ARRANGED_IN_ONE,
+                        groups.empty() ? "" : def.find(groups.front())->name.c_str());
     for (uint32_t x : def.xprod_groups) {
         const char *name = def.find(x)->name.c_str();
         int members = 0;
         for (uint32_t m = links_of(def, x).first_member; m; m = links_of(def, m).next)
             ++members;
         if (mode && !links_of(def, x).first_child)
-            return rtm_fail(rc, 1265, name);
+            return rtm_fail(rc, K25_CROSS_PRODUCT_GROUP_NEEDS_GROUP_BELOW, name);
         if (mode && members < 2)
-            return rtm_fail(rc, 1263, name);
+            return rtm_fail(rc, K25_CROSS_PRODUCT_GROUP_NEEDS_AT_LEAST, name);
         for (uint32_t g = links_of(def, x).first_child; g; g = links_of(def, g).first_child)
             if (def.find(g)->n("CROSS_PROD") || def.find(g)->n("PRODUCT_ID"))
-                return rtm_fail(rc, 1304, name);
+                return rtm_fail(rc, K25_GROUP_BELOW_CROSS_PRODUCT_GROUP_CANNOT, name);
     }
     dm_sort_group_tree(def);
     // Report-level columns by diagram position, parameters kept last in their own order.

@@ -13,6 +13,7 @@
 #include "langsupport.h"
 #include "query_files.h"
 #include "run_model.h"
+#include "k25_messages.h"
 
 // The print direction of a frame's DIRECTION: its low byte the first direction, its high
 // byte what follows when a line is full.
@@ -52,7 +53,7 @@ int32_t warn(Walk &w, int32_t number, const std::string &a0, const std::string &
     if (!rc->warn_or_ask_cancel)
         return 0;
     err_set_message_arg(rc, 1, a1.c_str(), 1);
-    return rc->warn_or_ask_cancel(rc, number, a0.c_str()) == 99 ? rtm_fail(rc, 99) : 0;
+    return rc->warn_or_ask_cancel(rc, number, a0.c_str()) == 99 ? rtm_fail(rc, K25_RUN_WAS_CANCELLED) : 0;
 }
 
 // In character output a layout that asks for it shows graphics as boxes.
@@ -252,17 +253,17 @@ int32_t rtinst_resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
     }
     std::string name;
     if (chars) {
-        name = tag && tag->t("CM_TEXT") ? tag->t("CM_TEXT") : msg_text(rc, 11950);
+        name = tag && tag->t("CM_TEXT") ? tag->t("CM_TEXT") : msg_text(rc, K25_PLAIN_11950);
     } else if (tag) {
         TagRecord record(rc, *tag);
         char *found = nullptr;
         rtm_resolve_font(rc, &record.tag, 0, &found);
         if (!found)
-            return rtm_fail(rc, 1352);
+            return rtm_fail(rc, K25_NO_FONT_CAN_BE_FOUND_FOR);
         name = found;
         rmem_free(rc, found);
     } else {
-        name = msg_text(rc, 11950);
+        name = msg_text(rc, K25_PLAIN_11950);
     }
     if (w.m.bitmap) {
         out.name = name;
@@ -479,7 +480,7 @@ int32_t rtinst_create(Walk &w, rti_instance &i, const rtm_defobj &o, rti_instanc
             return r;
     i.page_placement = rtinst_page_placement_code(flags);
     if ((i.page_placement == 3 || i.page_placement == 4) && (i.role == 3 || i.role == 4))
-        return rtm_fail(rc, 1216, o.name.c_str());
+        return rtm_fail(rc, K25_PAGE_PLACEMENT_OF_NEEDS_OPTION_OF, o.name.c_str());
     if (o.format_trigger) {
         char key[24];
         snprintf(key, sizeof key, "%ld", static_cast<long>(o.item_id));
@@ -547,7 +548,7 @@ int32_t lines_of(Walk &w, rti_instance &i, const std::vector<std::pair<uint32_t,
 int32_t rtinst_build_text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
 {
     if (o.parts.empty())
-        return rtm_fail(w.m.rc, 1300, o.name.c_str());
+        return rtm_fail(w.m.rc, K25_BOILERPLATE_HAS_NO_TEXT, o.name.c_str());
     std::vector<std::pair<uint32_t, std::string>> segments;
     for (uint32_t s : o.parts) {
         const rtm_defobj &segment = *w.def.find(s);
@@ -565,7 +566,8 @@ int32_t linked_text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
     const char *file = o.t("LINKEDFILE");
     std::string body;
     if (int32_t r = rtm_read_text_file(rc, file ? file : "", body))
-        return r == 108 ? rtm_fail(rc, 119, o.name.c_str(), file ? file : "") : rtm_fail(rc, r, file ? file : "");
+        return r == 108 ? rtm_fail(rc, K25_BOILERPLATE_CANNOT_FIND_ITS_LINKED_FILE, o.name.c_str(), file ? file : "")
+                        : rtm_fail(rc, r, file ? file : "");
     return lines_of(w, i, {{static_cast<uint32_t>(o.n("TAG")), body}});
 }
 
@@ -607,7 +609,7 @@ int32_t rtinst_check_unique_name(run_context *rc, const std::vector<rti_column_m
 {
     for (const rti_column_map_entry &e : list)
         if (e.name == name)
-            return rtm_fail(rc, 1271, document.c_str(), name.c_str());
+            return rtm_fail(rc, K25_NAME_IS_GIVEN_TWICE_IN_GRAPHICS, document.c_str(), name.c_str());
     return 0;
 }
 
@@ -617,7 +619,7 @@ int32_t rtinst_prepare_graphics_document(Walk &w, rti_instance &i, const rtm_def
 {
     run_context *rc = w.m.rc;
     if (!o.has_text("ZB_DNAME"))
-        return rtm_fail(rc, 1246, o.name.c_str());
+        return rtm_fail(rc, K25_GRAPHICS_DOCUMENT_CANNOT_BE_FOUND, o.name.c_str());
     const bool files = o.n("ZB_SLOC") == 1;
     i.search_kind = files ? 0 : 1;
     char found[513];
@@ -625,7 +627,7 @@ int32_t rtinst_prepare_graphics_document(Walk &w, rti_instance &i, const rtm_def
     ca_list *list = rc->search_paths ? rc->search_paths[PATH_GENERAL] : nullptr;
     if (path_find_file(rc, list, o.t("ZB_DNAME"), files ? PATH_OGD | PATH_BARE | PATH_FILES : PATH_DB | PATH_BARE,
                        found, &size) == 0)
-        return rtm_fail(rc, 1246, o.t("ZB_DNAME"));
+        return rtm_fail(rc, K25_GRAPHICS_DOCUMENT_CANNOT_BE_FOUND, o.t("ZB_DNAME"));
     i.document_file = found;
     const std::vector<rtm_group *> outside = w.sources;
     rti_data_pass *pass = nullptr;
@@ -656,16 +658,17 @@ int32_t rtinst_prepare_graphics_document(Walk &w, rti_instance &i, const rtm_def
         const bool parameter = map->n("ZB_COLTYPE") == 2;
         rtm_column *c = rtm_find_column_by_id(w.m, static_cast<int32_t>(map->n("GUQ_COLID")));
         if (!c)
-            return done(rtm_fail(rc, 1267, o.name.c_str()));
+            return done(rtm_fail(rc, K25_COLUMN_MAP_OF_GRAPHICS_DOCUMENT_NAMES, o.name.c_str()));
         if (c->kind == RTM_COL_PAGE || c->kind == RTM_COL_CROSS_SUMMARY)
-            return done(rtm_fail(rc, 1312, o.name.c_str(), c->display_name.c_str()));
+            return done(
+                rtm_fail(rc, K25_GRAPHICS_DOCUMENT_CANNOT_SHOW_PAGE_LEVEL, o.name.c_str(), c->display_name.c_str()));
         if (int32_t r = rtinst_check_source_group(w, c, parameter ? outside : w.sources, 1267, 1268, o.name))
             return done(r);
         std::vector<std::string> names;
         if (int32_t r = map_names(rc, *map, *c, names))
             return done(r);
         if (!parameter && !pass)
-            return done(rtm_fail(rc, 1267, o.name.c_str()));
+            return done(rtm_fail(rc, K25_COLUMN_MAP_OF_GRAPHICS_DOCUMENT_NAMES, o.name.c_str()));
         std::vector<rti_column_map_entry> &entries = parameter ? i.parameter_maps : pass->entries;
         for (const std::string &name : names) {
             if (int32_t r = rtinst_check_unique_name(rc, entries, o.name, name))
@@ -675,7 +678,7 @@ int32_t rtinst_prepare_graphics_document(Walk &w, rti_instance &i, const rtm_def
     }
     for (const auto &p : i.data_passes)
         if (p->entries.empty())
-            return done(rtm_fail(rc, 1339, o.name.c_str()));
+            return done(rtm_fail(rc, K25_GRAPHICS_DOCUMENT_READS_GROUP_BUT_IS, o.name.c_str()));
     return done(0);
 }
 
@@ -780,7 +783,7 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
         }
         rtm_column *c = rtm_find_column_by_id(w.m, static_cast<int32_t>(source));
         if (!c)
-            return rtm_fail(rc, 1203, o.name.c_str());
+            return rtm_fail(rc, K25_FIELD_HAS_NO_SOURCE_COLUMN_OR, o.name.c_str());
         if (source >= 100 && !(flags & 0x2000))
             if (int32_t r = rtinst_check_source_group(w, c, w.sources, 1203, 1213, o.name))
                 return r;
@@ -827,16 +830,16 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
             if (o.n("SOURCE")) {
                 rtm_column *c = rtm_find_column_by_id(w.m, static_cast<int32_t>(o.n("SOURCE")));
                 if (!c)
-                    return rtm_fail(rc, 1203, o.name.c_str());
+                    return rtm_fail(rc, K25_FIELD_HAS_NO_SOURCE_COLUMN_OR, o.name.c_str());
                 const rtm_defobj *cd = w.def.find(static_cast<uint32_t>(c->item_id));
                 const bool file_name = c->value_type == 1 && cd && (cd->n("FLAGS") & 0x40);
                 if (!file_name && c->value_type != 8 && c->value_type != 23 && c->value_type != 24)
-                    return rtm_fail(rc, 1345, o.name.c_str());
+                    return rtm_fail(rc, K25_SOURCE_COLUMN_OF_BUTTON_MUST_HOLD, o.name.c_str());
                 i.source = c;
                 i.source_flags = 1;
                 i.file_source = file_name ? 64 : 0;
             } else if (!o.has_text("SRCFILE")) {
-                return rtm_fail(rc, 1344, o.name.c_str());
+                return rtm_fail(rc, K25_BUTTON_NAMES_NO_FILE, o.name.c_str());
             } else {
                 i.source_file = o.t("SRCFILE");
             }

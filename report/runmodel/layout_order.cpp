@@ -16,6 +16,7 @@
 #include "definition.h"
 #include "definition_view.h"
 #include "run_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -296,9 +297,9 @@ int32_t layout_order_objects(run_context *rc, rtm_definition &def, int32_t mode,
             continue;
         rtm_defobj &t = o.obj(tail);
         if (t.marks & PLACED)
-            return rtm_fail(rc, 1206);
+            return rtm_fail(rc, K25_OBJECT_CANNOT_BE_END_OF_TWO);
         if (tail == head || layout_is_descendant(def, tail, head))
-            return rtm_fail(rc, 1205);
+            return rtm_fail(rc, K25_ANCHOR_WOULD_MAKE_LOOP_OBJECT_CANNOT);
         t.marks |= PLACED | ANCHORED;
         const rtm_defobj &h = o.obj(head);
         if (h.kind == DEFK_FRAME && h.n("DISP_ORDER") < t.n("DISP_ORDER") && layout_encloses(def, h, t, bitmap)) {

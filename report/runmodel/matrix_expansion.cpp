@@ -11,6 +11,7 @@
 #include "definition.h"
 #include "definition_view.h"
 #include "run_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -236,15 +237,15 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
     for (uint32_t m : matrices) {
         const rtm_defobj &mo = *def.find(m);
         if ((static_cast<uint32_t>(mo.n("FORMATFLAG")) & PLACEMENT) != e.placement)
-            return rtm_fail(rc, 1253, mo.name.c_str());
+            return rtm_fail(rc, K25_REPEATING_FRAMES_OF_MATRIX_MUST_BE, mo.name.c_str());
         const uint32_t a = static_cast<uint32_t>(mo.n("ACROSS_ID"));
         if (std::find(across.begin(), across.end(), a) != across.end())
             continue;
         rtm_defobj *f = def.find(a);
         if (!f)
-            return rtm_fail(rc, 1232, mo.name.c_str());
+            return rtm_fail(rc, K25_MATRIX_NEEDS_VERTICAL_AND_HORIZONTAL_REPEATING, mo.name.c_str());
         if ((static_cast<uint32_t>(f->n("FORMATFLAG")) & PLACEMENT) != e.placement)
-            return rtm_fail(rc, 1253, mo.name.c_str());
+            return rtm_fail(rc, K25_REPEATING_FRAMES_OF_MATRIX_MUST_BE, mo.name.c_str());
         f->state |= REPLACED;
         across.push_back(a);
         smallest_across = std::min(smallest_across, f->n("DISP_ORDER"));
@@ -255,12 +256,12 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
             continue;
         rtm_defobj *f = def.find(d);
         if (!f)
-            return rtm_fail(rc, 1232, def.find(m)->name.c_str());
+            return rtm_fail(rc, K25_MATRIX_NEEDS_VERTICAL_AND_HORIZONTAL_REPEATING, def.find(m)->name.c_str());
         f->state |= REPLACED;
         if (f->n("DISP_ORDER") > smallest_across)
-            return rtm_fail(rc, 1242);
+            return rtm_fail(rc, K25_VERTICAL_FRAMES_OF_MATRIX_MUST_COME);
         if ((static_cast<uint32_t>(f->n("FORMATFLAG")) & PLACEMENT) != e.placement)
-            return rtm_fail(rc, 1253, def.find(m)->name.c_str());
+            return rtm_fail(rc, K25_REPEATING_FRAMES_OF_MATRIX_MUST_BE, def.find(m)->name.c_str());
         down.push_back(d);
     }
     auto by_order = [&](uint32_t a, uint32_t b) { return def.find(a)->n("DISP_ORDER") < def.find(b)->n("DISP_ORDER"); };
@@ -269,21 +270,22 @@ int32_t matrix_expand_group(run_context *rc, rtm_definition &def, const std::vec
     for (const auto *list : {&across, &down})
         for (size_t i = 1; i < list->size(); ++i)
             if (!inside(box_of(*def.find((*list)[i])), box_of(*def.find((*list)[i - 1]))))
-                return rtm_fail(rc, 1212, def.find((*list)[i])->name.c_str(), def.find((*list)[i - 1])->name.c_str());
+                return rtm_fail(rc, K25_OBJECT_MUST_LIE_INSIDE_OBJECT, def.find((*list)[i])->name.c_str(),
+                                def.find((*list)[i - 1])->name.c_str());
     const Box ia = box_of(*def.find(across.back())), id = box_of(*def.find(down.back()));
     if (ia.left < id.left || ia.right > id.right || id.top < ia.top || id.bottom > ia.bottom)
-        return rtm_fail(rc, 1233, first.name.c_str());
+        return rtm_fail(rc, K25_INNERMOST_REPEATING_FRAMES_OF_MATRIX_DO, first.name.c_str());
     std::vector<const rtm_defobj *> down_tops, across_tops;
     for (auto [list, tops] : {std::pair{&down, &down_tops}, std::pair{&across, &across_tops}})
         for (uint32_t f : *list) {
             const rtm_defobj *g = outermost_group(def, *def.find(f));
             if (!g)
-                return rtm_fail(rc, 1204, def.find(f)->name.c_str());
+                return rtm_fail(rc, K25_REPEATING_FRAME_NEEDS_GROUP_THAT_IS, def.find(f)->name.c_str());
             tops->push_back(g);
         }
     for (const rtm_defobj *d : down_tops)
         if (std::find(across_tops.begin(), across_tops.end(), d) != across_tops.end())
-            return rtm_fail(rc, 1274, first.name.c_str());
+            return rtm_fail(rc, K25_FRAMES_OF_MATRIX_SHOW_GROUPS_OF, first.name.c_str());
 
     const uint32_t P = e.placement;
     const Box outer_across = box_of(*def.find(across[0])), outer_down = box_of(*def.find(down[0]));
@@ -393,10 +395,10 @@ int32_t matrix_expand_layout(run_context *rc, rtm_definition &def)
                 continue;
             const int64_t head = ao.n("HEAD_ID"), tail = ao.n("TAIL_ID");
             if (mo.item_id == head || mo.item_id == tail)
-                return rtm_fail(rc, 1209, mo.name.c_str());
+                return rtm_fail(rc, K25_MATRIX_CANNOT_BE_END_OF_ANCHOR, mo.name.c_str());
             for (int64_t f : {mo.n("DOWN_ID"), mo.n("ACROSS_ID")})
                 if (f == head || f == tail)
-                    return rtm_fail(rc, 1208, mo.name.c_str());
+                    return rtm_fail(rc, K25_REPEATING_FRAME_OF_MATRIX_CANNOT_BE, mo.name.c_str());
         }
     }
     const std::vector<uint32_t> matrices = def.matrices;

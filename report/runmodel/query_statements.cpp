@@ -20,6 +20,7 @@
 #include "mm_segment.h"
 #include "query_files.h"
 #include "run_model.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ int32_t rtq_select_list_columns(rtm_model &model, const std::string &text, const
     const uint32_t r = qm_compound_select_items(model.session, model.context, model.memory, text.c_str(),
                                                 model.parameters, dialect_of(model.server_kind), collect, &branches);
     if (r == 2)
-        return rtm_fail(model.rc, 495);
+        return rtm_fail(model.rc, K25_QUERYS_TEXT_CANNOT_BE_READ);
     if (r || branches.size() < 2)
         return 0;
     for (const std::vector<std::string> &b : branches)
@@ -281,7 +282,7 @@ int32_t open_data_cursor(rtm_model &model, rtm_query &query, const char *data_pa
     query.array_size = width ? std::max<uint32_t>(std::min<uint32_t>(model.array_option * 1024, 65535) / width, 1) : 1;
     query.array_size = std::min<uint32_t>(query.array_size, 128);
     if (query.link_child)
-        return rtm_fail(rc, 1257, name);
+        return rtm_fail(rc, K25_QUERY_TAKES_ITS_ROWS_FROM_DATA, name);
     model.statement_texts[query.name].array_size = query.array_size;
     std::vector<nndt_column *> by_position;
     make_data_columns(query, by_position);
@@ -293,9 +294,9 @@ int32_t open_data_cursor(rtm_model &model, rtm_query &query, const char *data_pa
     if (rc->busy)
         rc->busy(rc, 0, 0);
     if (r == NNDT_COLUMN_COUNT || r == NNDT_NO_MATCH)
-        return rtm_fail(rc, 1340, name);
+        return rtm_fail(rc, K25_DATA_PARAMETER_PASSED_FOR_QUERY_DOES, name);
     if (r == NNDT_NO_MEMORY)
-        return rtm_fail(rc, 77, name);
+        return rtm_fail(rc, K25_THERE_IS_NOT_ENOUGH_MEMORY_FOR_77, name);
     if (r) {
         err_set_pending(rc, ERR_KIND_COMMON, r);
         return static_cast<int32_t>(r);
@@ -421,11 +422,11 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
         text = own;
     }
     if (text.empty())
-        return rtm_fail(rc, 1201, d->name.c_str());
+        return rtm_fail(rc, K25_QUERY_HAS_NO_SELECT_STATEMENT, d->name.c_str());
     const char *net = d->t("NET_LOGON");
     const bool has_connect = (net && *net) || (rc->connect_string && *rc->connect_string);
     if (!has_connect && !model.logon)
-        return rtm_fail(rc, 1202);
+        return rtm_fail(rc, K25_THERE_IS_NO_DATABASE_CONNECTION_FOR);
 
     uint32_t width = 0;
     for (rtm_column *c : query.keys.columns)
@@ -458,7 +459,7 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
                 continue;
             const uint8_t clause = static_cast<uint8_t>(l.n("CLAUSE"));
             if ((clause & 0x8) && dialect_of(model.server_kind) != 2)
-                return rtm_fail(rc, 1342, d->name.c_str());
+                return rtm_fail(rc, K25_QUERY_LINKS_ITS_ROWS_THROUGH_START, d->name.c_str());
             rtm_column *parent = rtm_find_column_by_id(model, static_cast<int32_t>(l.n("P_COLUMN")));
             rtm_column *child_column = rtm_find_column_by_id(model, static_cast<int32_t>(l.n("C_COLUMN")));
             if (!parent || !child_column)
@@ -558,7 +559,7 @@ int32_t rtq_open_statement(rtm_model &model, rtm_query &query, const char *data_
             err_set_message_arg(rc, 0, top->nparams > 0 && top->params[0] ? top->params[0] : "", 1);
             char said[512];
             int32_t size = sizeof said;
-            err_format_message(rc, 1341, nullptr, 1, said, &size);
+            err_format_message(rc, K25_COLUMN_OF_REPORT_IS_NARROWER_THAN, nullptr, 1, said, &size);
             err_emit_message(rc, said);
             caxerpop(ctx);
         }
@@ -599,7 +600,7 @@ int32_t rtq_collect_read_columns(rtm_model &model, rtm_query &query)
                 continue;
             rtm_column *c = column_named(piece->text);
             if (!c || (c->value_type != 1 && c->value_type != 8))
-                result = rtm_fail(model.rc, 1200);
+                result = rtm_fail(model.rc, K25_OBJECT_IS_USED_BY_REPORT_BUT);
             else
                 rtm_list_add_unique(read, c);
         }

@@ -25,6 +25,7 @@
 #include "core.h"
 #include "definition.h"
 #include "run_model.h"
+#include "k25_messages.h"
 
 bool group_encloses(const rtm_group *high, const rtm_group *low)
 {
@@ -160,7 +161,7 @@ int32_t convert_value(Build &b, const rtm_defobj &d, const char *text, rtm_colum
     const int32_t e = rtcol_convert_initial_value(b.rc, text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
                                                   b.m.current_date, out);
     if (e && !pending && !(b.rc->pending_flags & ERR_PENDING_SET))
-        return rtm_fail(b.rc, 1289, d.name.c_str(), text);
+        return rtm_fail(b.rc, K25_COLUMN_VALUE_IS_NOT_VALUE_OF, d.name.c_str(), text);
     return e;
 }
 
@@ -457,11 +458,11 @@ int32_t rtcol_create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
         comp->unit = d.formula_unit;
     } else {
         if (!encloses_column(b, d, g, d.n("RESET_ID")))
-            return rtm_fail(b.rc, 1291, name);
+            return rtm_fail(b.rc, K25_RESET_GROUP_OF_COLUMN_DOES_NOT, name);
         if (fn != 0 || d.n("SOURCE_ID")) {
             rtm_group *sg = group_of_column(b, static_cast<uint32_t>(d.n("SOURCE_ID")));
             if (!sg || !group_encloses(g, sg))
-                return rtm_fail(b.rc, 1306, name);
+                return rtm_fail(b.rc, K25_SOURCE_COLUMN_OF_CANNOT_BE_REACHED, name);
             if (g->kind == RTO_CROSS_GROUP && sg == g) {
                 std::vector<uint32_t> mine = prod_order(b, d);
                 std::vector<uint32_t> theirs = prod_order(b, *b.def.find(static_cast<uint32_t>(d.n("SOURCE_ID"))));
@@ -473,7 +474,7 @@ int32_t rtcol_create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
                 else
                     ok = theirs.size() >= mine.size() && std::equal(mine.begin(), mine.end(), theirs.begin());
                 if (!ok)
-                    return rtm_fail(b.rc, 1307, name);
+                    return rtm_fail(b.rc, K25_PRODUCT_ORDER_OF_COLUMN_DOES_NOT, name);
             }
             comp->dependency_ids.push_back(static_cast<uint32_t>(d.n("SOURCE_ID")));
         }
@@ -482,7 +483,7 @@ int32_t rtcol_create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
             c->kind = RTM_COL_FORMULA;
         } else if (fn == 44) {
             if (!encloses_column(b, d, g, d.n("COMPUTE_ID")))
-                return rtm_fail(b.rc, 1292, name);
+                return rtm_fail(b.rc, K25_COMPUTE_AT_GROUP_OF_COLUMN_DOES, name);
             const uint16_t index = comp->index;
             if (int32_t r = rtcol_create_percent_operands(b, b.m.computations[index], d, g))
                 return r;
@@ -499,7 +500,7 @@ int32_t rtcol_create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
     }
     if (g->kind == RTO_CROSS_GROUP) {
         if (c->kind == RTM_COL_PAGE || c->kind == RTM_COL_CROSS_SUMMARY)
-            return rtm_fail(b.rc, 1266, c->display_name.c_str());
+            return rtm_fail(b.rc, K25_COLUMN_OF_CROSS_PRODUCT_GROUP_CANNOT, c->display_name.c_str());
         c->kind = RTM_COL_SUMMARY;
         comp->active = 1;
     }
@@ -514,7 +515,7 @@ int32_t rtcol_create_percent_operands(Build &b, rtm_computation &p_comp, const r
     const uint32_t s_id = p_comp.dependency_ids.empty() ? 0 : p_comp.dependency_ids[0];
     const rtm_defobj *s = b.def.find(s_id);
     if (!s)
-        return rtm_fail(b.rc, 1306, p.name.c_str());
+        return rtm_fail(b.rc, K25_SOURCE_COLUMN_OF_CANNOT_BE_REACHED, p.name.c_str());
     const uint16_t p_index = p_comp.index;
     auto make = [&](int64_t group_id, int64_t reset_id) -> rtm_column * {
         uint32_t id = b.def.objects.rbegin()->first + 1;
@@ -581,16 +582,16 @@ int32_t rtm_check_arity(Build &b, const rtm_computation &c)
     const uint8_t k = c.kind;
     const char *name = c.column->display_name.c_str();
     if (k <= 5 || k == 11 || k == 12 || (k >= 21 && k <= 25) || k == 41 || k == 42)
-        return n == 1 ? 0 : rtm_fail(b.rc, 1245, name);
+        return n == 1 ? 0 : rtm_fail(b.rc, K25_COLUMN_READS_WRONG_NUMBER_OF_COLUMNS, name);
     if (k == 44)
-        return n == 2 ? 0 : rtm_fail(b.rc, 1245, name);
+        return n == 2 ? 0 : rtm_fail(b.rc, K25_COLUMN_READS_WRONG_NUMBER_OF_COLUMNS, name);
     if (k == 6) {
         for (rtm_column *d : c.dependencies)
             if (d->owner_class != c.dependencies[0]->owner_class || d->group != c.dependencies[0]->group)
-                return rtm_fail(b.rc, 1248, name);
+                return rtm_fail(b.rc, K25_COLUMNS_THAT_SET_PLACEHOLDER_BELONG_TO, name);
         return 0;
     }
-    return rtm_fail(b.rc, 1243, name);
+    return rtm_fail(b.rc, K25_COLUMN_HAS_SUMMARY_FUNCTION_THAT_IS, name);
 }
 
 rtm_column *by_reference(const rtm_model &m, int32_t id)
@@ -618,12 +619,12 @@ int32_t rtm_report_unknown_reference(run_context *rc, const rtm_defobj &unit, in
     snprintf(number, sizeof number, "%ld", static_cast<long>(id));
     const std::string source = qrounit_get_source(rc, unit);
     if (last)
-        return rtm_fail(rc, 1320, source.c_str(), number);
+        return rtm_fail(rc, K25_PROGRAM_UNIT_REFERS_TO_COLUMN_BY, source.c_str(), number);
     err_set_message_arg(rc, 0, source.c_str(), 1);
     err_set_message_arg(rc, 1, number, 1);
     char text[512];
     int32_t size = sizeof text;
-    err_format_message(rc, 1320, nullptr, 1, text, &size);
+    err_format_message(rc, K25_PROGRAM_UNIT_REFERS_TO_COLUMN_BY, nullptr, 1, text, &size);
     err_emit_message(rc, text);
     return 0;
 }
@@ -691,12 +692,12 @@ int32_t rtm_check_trigger_columns(Build &b, int32_t number, const rtm_unit_ref &
     const char *trigger = msg_text(b.rc, number);
     for (const rtm_column *c : reads)
         if (c->owner_class != RTM_OWNER_REPORT || c->kind == RTM_COL_PAGE || c->kind == RTM_COL_CROSS_SUMMARY)
-            return rtm_fail(b.rc, 1316, trigger, c->display_name.c_str());
+            return rtm_fail(b.rc, K25_READS_WHICH_IS_NOT_REPORT_LEVEL, trigger, c->display_name.c_str());
     if (number == 10042 && !assigns.empty())
-        return rtm_fail(b.rc, 1325);
+        return rtm_fail(b.rc, K25_THIS_REPORT_TRIGGER_CANNOT_SET_COLUMNS);
     for (const rtm_column *c : assigns)
         if (c->owner_class != RTM_OWNER_REPORT)
-            return rtm_fail(b.rc, 1326, trigger, c->display_name.c_str());
+            return rtm_fail(b.rc, K25_SETS_WHICH_IS_NOT_REPORT_LEVEL, trigger, c->display_name.c_str());
     return 0;
 }
 
@@ -712,7 +713,7 @@ int32_t rtm_compile_references(Build &b, const rtm_unit_compiler &compiler)
         if (int32_t r = compiler.compile(compiler.data, b.rc, b.m, ref, compiled))
             return r;
         if (!compiled.compiled)
-            return rtm_fail(b.rc, 1247);
+            return rtm_fail(b.rc, K25_PROGRAM_UNIT_OF_REPORT_HAS_NO);
         ref.name = compiled.name;
         b.m.units_by_name[rtm_upper_name(compiled.name)] = &ref;
         if (int32_t r = rtm_collect_unit_references(b, ref, &compiled))
@@ -796,7 +797,7 @@ int32_t rtm_register_button_action(Build &b, const rtm_defobj &button)
     if (button.n("TYPE") != 4)
         return 0;
     if (!button.action_unit)
-        return rtm_fail(b.rc, 1349);
+        return rtm_fail(b.rc, K25_BUTTON_OF_REPORT_THAT_RUNS_PROGRAM);
     char key[24];
     snprintf(key, sizeof key, "B%ld", static_cast<long>(button.item_id));
     rtm_unit_ref *ref = rtm_add_program_unit_ref(b.m, button.action_unit);
@@ -866,7 +867,7 @@ int32_t rtm_resolve_dependencies(Build &b)
             return r;
         for (rtm_column *d : c.dependencies) {
             if (d->computation < 0 || b.m.computations[static_cast<size_t>(d->computation)].kind != 100)
-                return rtm_fail(b.rc, 1276, c.column->display_name.c_str());
+                return rtm_fail(b.rc, K25_PLACEHOLDER_CAN_BE_SET_ONLY_BY, c.column->display_name.c_str());
             b.m.computations[static_cast<size_t>(d->computation)].assigns_placeholder = 1;
         }
     }
@@ -900,7 +901,7 @@ int32_t rtm_check_cycles(Build &b)
         path.push_back(c);
         for (rtm_column *d : deps_of(b.m, c))
             if (cycle_from(b.m, d, path))
-                return rtm_fail(b.rc, 1241, c->display_name.c_str());
+                return rtm_fail(b.rc, K25_COLUMN_REFERS_TO_ITSELF_THROUGH_COLUMNS, c->display_name.c_str());
     }
     return 0;
 }
@@ -1044,7 +1045,8 @@ int32_t rtm_attach_computations(Build &b)
                                                            (flags & 0x02) ? 54 : 19, g->level, nullptr))
                         return r;
             } else if (!g->lowest && (flags & 0x01)) {
-                return rtm_fail(b.rc, 1272, c->definition ? c->definition->name.c_str() : "");
+                return rtm_fail(b.rc, K25_COLUMN_CANNOT_BE_BREAK_COLUMN,
+                                c->definition ? c->definition->name.c_str() : "");
             }
         }
         if (!c->in_use || c->computation < 0) {
@@ -1095,7 +1097,7 @@ int32_t rtm_expand_dependencies(Build &b)
         for (rtm_column *d : c.dependencies)
             if (d->computation >= 0)
                 if (rtm_expand_dependencies_of(b, c, d, path))
-                    return rtm_fail(b.rc, 1241, c.column->display_name.c_str());
+                    return rtm_fail(b.rc, K25_COLUMN_REFERS_TO_ITSELF_THROUGH_COLUMNS, c.column->display_name.c_str());
         if (c.kind == 100)
             for (rtm_column *d : c.dependencies) {
                 if (d->owner_class != RTM_OWNER_GROUP)
@@ -1105,7 +1107,8 @@ int32_t rtm_expand_dependencies(Build &b)
                                 ((col->kind == RTM_COL_FORMULA && col->group->query == d->group->query) ||
                                  group_encloses(d->group, col->group));
                 if (!ok)
-                    return rtm_fail(b.rc, 1517, col->display_name.c_str(), d->display_name.c_str());
+                    return rtm_fail(b.rc, K25_FORMULA_CANNOT_READ_COLUMN_OF_ANOTHER, col->display_name.c_str(),
+                                    d->display_name.c_str());
             }
     }
     return 0;
@@ -1384,7 +1387,8 @@ int32_t rtm_visit_self_reference(Build &b, const rtm_query &q)
             rtm_collect_dependency_groups(b.m.computations[static_cast<size_t>(c->computation)]);
         if (std::any_of(read.begin(), read.end(),
                         [&](const rtm_query *r) { return r == &q || rtm_ask_depends_on_group(q, *r); }))
-            return q.definition ? rtm_fail(b.rc, 1251, q.name.c_str()) : rtm_fail(b.rc, 1250);
+            return q.definition ? rtm_fail(b.rc, K25_QUERY_READS_COMPUTED_COLUMN_THAT_DEPENDS_1251, q.name.c_str())
+                                : rtm_fail(b.rc, K25_QUERY_READS_COMPUTED_COLUMN_THAT_DEPENDS_1250);
     }
     return 0;
 }
@@ -1504,7 +1508,7 @@ void rtm_keysets_cross_products(Build &b, std::vector<rtm_key_set> &sets, int32_
 int32_t rtm_keysets_queries(Build &b, std::vector<rtm_key_set> &sets, int32_t &n)
 {
     // The calling product's data parameters: pairs of query name and parameter name.
-    ca_list *pairs = b.rc->keywords ? caclgv(b.rc->ca, b.rc->keywords, msg_text(b.rc, 10237)) : nullptr;
+    ca_list *pairs = b.rc->keywords ? caclgv(b.rc->ca, b.rc->keywords, msg_text(b.rc, K25_QUERIES)) : nullptr;
     const int32_t pair_items = pairs ? calpnitems(b.rc->ca, pairs) : 0;
     for (uint32_t qid : b.def.queries) {
         auto found = b.m.query_by_id.find(static_cast<int32_t>(qid));
@@ -1577,7 +1581,7 @@ int32_t match_dimensions(Build &b)
                 if (std::none_of(first.begin(), first.end(), [&](const rtm_sort_key &f) {
                         return f.level == k.level && f.column == k.column;
                     }))
-                    return rtm_fail(b.rc, 1235, g->name.c_str());
+                    return rtm_fail(b.rc, K25_SORT_KEYS_OF_CROSS_PRODUCT_GROUP, g->name.c_str());
             }
     }
     return 0;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "db.h"
+#include "k25_messages.h"
 
 int32_t dbx_set_read_only_transaction(run_context *rc, int32_t flag)
 {
@@ -23,7 +24,7 @@ int32_t dbx_set_read_only_transaction(run_context *rc, int32_t flag)
     int cursor = 0;
     if (!lda || upiopn(lda, &cursor, -1) != 0) {
         timed();
-        return rtm_fail(rc, 1318);
+        return rtm_fail(rc, K25_READ_ONLY_TRANSACTION_OF_RUN_COULD);
     }
     // The commit ends what went before, so that the read-only transaction starts here.
     bool ok = upipse(lda, cursor, "commit", 6) == 0;
@@ -31,7 +32,7 @@ int32_t dbx_set_read_only_transaction(run_context *rc, int32_t flag)
         ok = upipse(lda, cursor, "set transaction read only", -1) == 0;
     upicls(lda, cursor);
     timed();
-    return ok ? 0 : rtm_fail(rc, 1318);
+    return ok ? 0 : rtm_fail(rc, K25_READ_ONLY_TRANSACTION_OF_RUN_COULD);
 }
 
 int32_t gfx_draw_segments(ut_context *toolkit, const ui_segment *segments, int32_t count)
@@ -50,7 +51,7 @@ std::unique_ptr<rtm_formula> rtformula_create(run_context *rc, const rtm_formula
     // The allocation failed in the common area's allocator: the run reports the common area's
     // out-of-memory message, as its other allocations do.
     if (!formula)
-        rtm_fail(rc, 65);
+        rtm_fail(rc, K25_OUT_OF_MEMORY_IN_COMMON_AREA);
     return formula;
 }
 
@@ -81,7 +82,7 @@ int32_t kwtab_insert_instance(run_context *rc, rti_layout &table, const std::str
     auto found = table.named.find(key);
     if (found == table.named.end()) {
         if (table.named.size() >= table.named_capacity)
-            return rtm_fail(rc, 250);
+            return rtm_fail(rc, K25_KEYWORD_TABLE_IS_FULL);
         found = table.named.emplace(key, nullptr).first;
     }
     found->second = instance;

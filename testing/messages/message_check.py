@@ -17,8 +17,11 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "cmake"))
+import message_names  # noqa: E402  (the build's own reading of the message files)
+from message_names import MARKER, read_texts  # noqa: E402
+
 SKIPPED_FOLDERS = {"tests", "fuzz", "bench", "build", ".git", "testing"}
-MARKER = re.compile(r"%(?:\d+!\w+!|\[\d+\]s|-?\d*(?:l|ll|z|h)?[sdiuxXcf])|\$\d")
 
 
 def read_entries(path):
@@ -50,6 +53,8 @@ def read_entries(path):
                 current["tables"].append(re.compile(rest))
             elif word == "span":
                 current.setdefault("spans", []).append(re.compile(rest))
+            elif word == "names":
+                current["names"] = rest
             elif word == "returns":
                 current.setdefault("returns", []).append(rest)
             elif word == "indexed":
@@ -63,22 +68,6 @@ def read_entries(path):
             else:
                 sys.exit(f"{path}:{number}: unknown entry {word}")
     return facilities
-
-
-def read_texts(path):
-    texts = {}
-    if not os.path.exists(path):
-        return texts
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            stripped = line.strip()
-            if not stripped or stripped.startswith("#"):
-                continue
-            number, _, text = stripped.partition(",")
-            if number.strip().isdigit():
-                texts[int(number)] = text.strip()
-    return texts
 
 
 def read_known_missing(path):
@@ -177,8 +166,17 @@ def block_end(text, opening):
     return len(text)
 
 
+def message_file(root, facility):
+    return os.path.join(root, facility.get("path", os.path.join("msg", facility["file"] + ".msg")))
+
+
 def raises(root, facility):
     """(number, path, line, argument count or None) of every raise site."""
+    # The generated header's names, as cmake/message_names.py makes them.
+    generated = {}
+    if "names" in facility:
+        generated = {name: number for number, name in message_names.names(
+            read_texts(message_file(root, facility)), facility["names"]).items()}
     names = {name.lstrip("."): (index, args_from, first) for name, index, args_from, first in facility["calls"]}
     # A name written ".name" is a member function, called after "." or "->"; the others are
     # plain functions.
@@ -190,7 +188,7 @@ def raises(root, facility):
     for path in sources(root, facility["roots"]):
         with open(path, encoding="utf-8", errors="replace") as f:
             text = strip_comments(f.read())
-        named = constants(text)
+        named = {**generated, **constants(text)}
         relative = os.path.relpath(path, root)
         if call:
             for m in call.finditer(text):
@@ -281,7 +279,7 @@ def main():
     known = read_known_missing(os.path.join(HERE, "known_missing.txt"))
     failures, missing, incomplete = [], {}, set()
     for name, facility in facilities.items():
-        texts = read_texts(os.path.join(root, facility.get("path", os.path.join("msg", facility["file"] + ".msg"))))
+        texts = read_texts(message_file(root, facility))
         builtin = builtin_texts(root, facility)
         seen = set()
         for number, path, line, count, first in [*raises(root, facility), *indexed_raises(root, facility)]:

@@ -22,6 +22,7 @@
 #include "run_context.h"
 #include "run_model.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -466,7 +467,7 @@ std::vector<std::string> dmd_col_level_choices(run_context *rc, defhandle *colum
     defmem_unlock(rc, column);
     // Messages 10380 and 10381 are the reserved names SYSDATE and USER in this system: the
     // report and page levels take the texts "Report" and "Page" instead.
-    std::vector<std::string> out{msg_text(rc, 22181), msg_text(rc, 22182)};
+    std::vector<std::string> out{msg_text(rc, K25_REPORT_22181), msg_text(rc, K25_PAGE_22182)};
     if (level == 2)
         *selected = 1;
     ca_list *groups = dflt_matrix_group_list(rc, rc->current_module, group_id);

@@ -19,6 +19,7 @@
 #include "runctl.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void lh_frame_settings_refresh(run_context *rc, lh_frame_settings *settings)
     if (frames)
         calpdestroy(rc->ca, frames);
     // The last entry restarts at the report's start only.
-    settings->frames.push_back(msg_text(rc, 22181));
+    settings->frames.push_back(msg_text(rc, K25_REPORT_22181));
     settings->frame_ids.push_back(1);
     settings->selected = static_cast<int32_t>(settings->frames.size()) - 1;
     for (size_t i = 0; i < settings->frame_ids.size(); ++i)

@@ -30,6 +30,7 @@
 #include "run_context.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 struct lh_page_dialog {
     lay_editor *editor = nullptr;         // none for a parameter-form field
@@ -388,7 +389,7 @@ void lh_mask_list_fill(run_context *rc, dlg_state *state, const char *text)
     // The masks of the datatype the source has: the report's own number or date masks, the
     // empty mask first and the one shown among them.
     std::vector<std::string> masks{""};
-    const bool number = type_text == msg_text(rc, 10402), date = type_text == msg_text(rc, 10404);
+    const bool number = type_text == msg_text(rc, K25_NUMBER_10402), date = type_text == msg_text(rc, K25_DATE_10404);
     if (number || date) {
         run_mask_lists lists{};
         fe_collect_format_masks(rc, &lists);

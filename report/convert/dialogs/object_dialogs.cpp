@@ -26,6 +26,7 @@
 #include "run_context.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ void fill(run_context *rc, dlg_state *state, column_dialog *d)
     // The break order, the file the value is read from and, for a computed column of a cross
     // product, the order of the product's groups.
     item_checkbox_set(rc, named(tk, state->content, "use_cb"), f.use_cb ? 1 : 0);
-    set_list(rc, named(tk, state->content, "use_pl"), {msg_text(rc, 22030), msg_text(rc, 22031)}, f.use_pl);
+    set_list(rc, named(tk, state->content, "use_pl"), {msg_text(rc, K25_ASCENDING), msg_text(rc, K25_DESCENDING)},
+             f.use_pl);
     item_set_enabled(tk, named(tk, state->content, "use_pl"), f.use_cb);
     item_checkbox_set(rc, named(tk, state->content, "read_cb"), f.read_cb ? 1 : 0);
     std::vector<std::string> formats;

@@ -32,6 +32,7 @@
 #include "runctl.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ int32_t dflt_dialog_load_rows(run_context *rc, dflt_dialog *d)
     }
     const std::vector<uint32_t> order = dm_walk_group_tree(view, 0);
     if (!model || order.empty()) {
-        err_report_message(rc, 522, nullptr);
+        err_report_message(rc, K25_DATA_MODEL_HAS_NO_GROUPS_TO, nullptr);
         return 0;
     }
     const uint32_t type = stored(rc, model, "DFLT_TYPE");
@@ -231,7 +232,7 @@ int32_t dflt_dialog_load_rows(run_context *rc, dflt_dialog *d)
         d->groups.push_back({it->second, (dir & 0x8000) ? 1 : 0, index});
     }
     if (d->groups.size() < 2) {
-        err_report_message(rc, 522, nullptr);
+        err_report_message(rc, K25_DATA_MODEL_HAS_NO_GROUPS_TO, nullptr);
         d->groups.clear();
         return 0;
     }
@@ -714,7 +715,7 @@ int32_t dflt_dialog_accept(dlg_state *state)
         const std::string group = g.group ? name_of(rc, g.group) : message(rc, 10013);
         err_set_message_arg(rc, 0, column.c_str(), 1);
         err_set_message_arg(rc, 1, group.c_str(), 1);
-        err_report_message(rc, 3151, nullptr);
+        err_report_message(rc, K25_WIDTH_OR_HEIGHT_OF_COLUMN_IN, nullptr);
         return 0;
     }
     defobj_mark_modified(rc, e->module);

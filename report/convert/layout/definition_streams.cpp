@@ -32,6 +32,7 @@
 #include "objects_internal.h"
 #include "run_context.h"
 #include "ymbdlg.h"
+#include "k25_messages.h"
 
 void lay_stream_put16(std::vector<uint8_t> &stream, int16_t value)
 {
@@ -904,7 +905,7 @@ vg_status lay_stream_user_data(vg_context *source, uint32_t value, vg_context *t
                 const std::string name = h ? text_of(rc, h->name) : std::string();
                 defmem_unlock(rc, made);
                 err_set_message_arg(rc, 0, name.c_str(), 1);
-                err_report_message(rc, 746, nullptr);
+                err_report_message(rc, K25_WAS_PASTED_WITHOUT_ITS_FORMAT_TRIGGER, nullptr);
             }
         } else {
             status = LAY_REFUSED;

@@ -27,6 +27,7 @@
 #include "layout_graphics.h"
 #include "run_context.h"
 #include "vgi_editor.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ uint32_t load_metafile(run_context *rc, vg_context *ctx, const std::string &full
     if (*content)
         return 0;
     err_set_message_arg(rc, 0, full.c_str(), 1);
-    err_report_message(rc, 606, nullptr);
+    err_report_message(rc, K25_NOTHING_COULD_BE_READ_FROM_FILE, nullptr);
     return 0x80000000u;
 }
 
@@ -216,7 +217,7 @@ uint32_t lh_file_link_load(run_context *rc, defhandle *module, defhandle *defini
                 defmem_unlock(rc, definition);
             err_set_message_arg(rc, 0, object.c_str(), 1);
             err_set_message_arg(rc, 1, name ? name : "", 1);
-            err_report_message(rc, 119, nullptr);
+            err_report_message(rc, K25_BOILERPLATE_CANNOT_FIND_ITS_LINKED_FILE, nullptr);
         }
         return 0x80000000u;
     }
@@ -231,7 +232,7 @@ uint32_t lh_file_link_load(run_context *rc, defhandle *module, defhandle *defini
         *text = nullptr;
         rc->pending_flags = 0;
         err_set_message_arg(rc, 0, full.c_str(), 1);
-        err_report_message(rc, 606, nullptr);
+        err_report_message(rc, K25_NOTHING_COULD_BE_READ_FROM_FILE, nullptr);
         return 0x80000000u;
     }
     return 0;

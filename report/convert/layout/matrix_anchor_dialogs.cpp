@@ -21,6 +21,7 @@
 #include "runctl.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void show_name(run_context *rc, ui_view *list, const std::string &name)
 {
     if (!list)
         return;
-    const char *none = msg_text(rc, 10323);
+    const char *none = msg_text(rc, K25_NONE_10323);
     const char *text = name.empty() ? (none ? none : "") : name.c_str();
     item_textlist_set_list(rc, list, &text, 1);
 }

@@ -21,6 +21,7 @@
 #include "layout_graphics.h"
 #include "run_context.h"
 #include "ut_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ vg_status gob_apply_image_settings(run_context *rc, vg_context *ctx, vg_object *
     auto report_missing = [&] {
         const std::string name = d->name ? defmem_text(rc, d->name) : std::string();
         err_set_message_arg(rc, 0, name.c_str(), 1);
-        err_report_message(rc, 32750, nullptr);
+        err_report_message(rc, K25_PICTURE_OF_CANNOT_BE_SHOWN, nullptr);
         return vg_status(0);
     };
     if (!b || !b->drawing || !b->drawing_len)

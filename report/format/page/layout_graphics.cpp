@@ -10,6 +10,7 @@
 #include "images.h"
 #include "layout_graphics.h"
 #include "run_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ vg_status apply_image_settings(run_context *rc, vg_context *ctx, vg_object *o, c
 {
     auto report_missing = [&] {
         err_set_message_arg(rc, 0, d->name ? d->name : "", 1);
-        err_report_message(rc, 32750, nullptr);
+        err_report_message(rc, K25_PICTURE_OF_CANNOT_BE_SHOWN, nullptr);
         return vg_status(0);
     };
     if (!d->image || !d->image_length)

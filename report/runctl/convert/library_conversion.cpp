@@ -14,6 +14,7 @@
 #include "dep.h"
 #include "libraries.h"
 #include "sosd/sca_file.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void report_failed(run_context *rc, const char *source, const char *destination)
 {
     err_set_message_arg(rc, 0, source, 1);
     err_set_message_arg(rc, 1, destination, 1);
-    err_report_message(rc, 25206, nullptr);
+    err_report_message(rc, K25_LIBRARY_COULD_NOT_BE_CONVERTED_TO, nullptr);
 }
 
 int32_t interpret(run_context *rc, dep_session *context, const char *command)
@@ -129,7 +130,7 @@ dep_session *fresh_language_context(run_context *rc, const language_state &saved
     dep_session *fresh = nullptr;
     if (qroenv_register_builtin_packages(rc, &fresh) != 0 || !fresh) {
         restore_language_state(rc, nullptr, saved);
-        err_report_message(rc, 1408, nullptr);
+        err_report_message(rc, K25_LANGUAGE_CONTEXT_COULD_NOT_BE_CREATED, nullptr);
         rc->pending_flags |= ERR_PENDING_SHOWN;
         return nullptr;
     }
@@ -228,7 +229,7 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
     if (source_kind == CONV_LIBRARY_TEXT && destination_kind == CONV_LIBRARY_TEXT) {
         if (!conv_file_exists(rc, source)) {
             err_set_message_arg(rc, 0, source, 1);
-            err_report_message(rc, 756, nullptr);
+            err_report_message(rc, K25_LIBRARY_IS_NOT_FOUND, nullptr);
             return CONV_NOT_CONVERTED;
         }
         int32_t answer = conv_check_destination(rc, destination, destination_kind, overwrite, question);
@@ -253,7 +254,7 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
     const std::string source_base = database_kind(source_kind) ? std::string(source) : base_name(source);
     if (!safe_library_name(source_base) || !safe_file_name(source) || !safe_file_name(*destination)) {
         err_set_message_arg(rc, 0, source, 1);
-        err_report_message(rc, 531, nullptr);
+        err_report_message(rc, K25_MODULE_NAME_IS_NOT_VALID_HERE, nullptr);
         return CONV_NOT_CONVERTED;
     }
 
@@ -270,7 +271,7 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
         };
         if (!had_context && qroenv_init_runtime(rc) != 0) {
             drop_context();
-            err_report_message(rc, 1408, nullptr);
+            err_report_message(rc, K25_LANGUAGE_CONTEXT_COULD_NOT_BE_CREATED, nullptr);
             rc->pending_flags |= ERR_PENDING_SHOWN;
             return CONV_NOT_CONVERTED;
         }
@@ -285,7 +286,7 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
     const std::string destination_base = database_kind(destination_kind) ? std::string(*destination) : base_name(*destination);
     if (!safe_library_name(destination_base)) {
         err_set_message_arg(rc, 0, *destination, 1);
-        err_report_message(rc, 531, nullptr);
+        err_report_message(rc, K25_MODULE_NAME_IS_NOT_VALID_HERE, nullptr);
         return CONV_NOT_CONVERTED;
     }
     if (source_kind == CONV_LIBRARY_TEXT) {
@@ -293,7 +294,7 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
         if (!save_language_state(rc, &saved)) return CONV_NOT_CONVERTED;
         if (!conv_file_exists(rc, source)) {
             err_set_message_arg(rc, 0, source, 1);
-            err_report_message(rc, 756, nullptr);
+            err_report_message(rc, K25_LIBRARY_IS_NOT_FOUND, nullptr);
             return CONV_NOT_CONVERTED;
         }
         int32_t answer = conv_check_destination(rc, destination, destination_kind, overwrite, question);

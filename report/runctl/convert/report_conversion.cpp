@@ -13,6 +13,7 @@
 #include "definition_store.h"
 #include "libraries.h"
 #include "page_setup.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
         form_width /= 10000;
         form_height /= 10000;
         if ((form_width > 0 && form_width != 80) || (form_height > 0 && form_height != 24)) {
-            err_report_message(rc, 94, nullptr);
+            err_report_message(rc, K25_FORM_SIZE_MUST_BE_80_X, nullptr);
             return CONV_NOT_CONVERTED;
         }
     }
@@ -118,17 +119,17 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
             return CONV_NOT_CONVERTED;
         if (!found) {
             err_set_message_arg(rc, 0, source, 1);
-            err_report_message(rc, 535, nullptr);
+            err_report_message(rc, K25_MODULE_IS_NOT_FOUND, nullptr);
             return CONV_NOT_CONVERTED;
         }
         if (mask != 1) {
             err_set_message_arg(rc, 0, source, 1);
-            err_report_message(rc, 541, nullptr);
+            err_report_message(rc, K25_MODULE_IS_NOT_REPORT, nullptr);
             return CONV_NOT_CONVERTED;
         }
     } else if (!conv_file_exists(rc, source)) {
         err_set_message_arg(rc, 0, source, 1);
-        err_report_message(rc, 1950, nullptr);
+        err_report_message(rc, K25_SOURCE_MODULE_DOES_NOT_EXIST, nullptr);
         return CONV_NOT_CONVERTED;
     }
     defhandle *module = defmod_open(rc, store_kind_of(source_kind), source, modid, 1);
@@ -139,7 +140,7 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
     if (opened_type == 5) {
         defmod_close(rc, module);
         err_set_message_arg(rc, 0, source, 1);
-        err_report_message(rc, 607, nullptr);
+        err_report_message(rc, K25_MODULE_IS_RUN_ONLY_REPORT_AND, nullptr);
         return CONV_NOT_CONVERTED;
     }
     run_set_current_module_parts(rc, module);
@@ -237,11 +238,11 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
         rc->dialogs->compile_units && rc->dialogs->compile_units(rc, module) > 0) {
         if (destination_kind == CONV_REPORT_RUNONLY) {
             err_set_message_arg(rc, 0, source, 1);
-            err_report_message(rc, 1430, nullptr);
+            err_report_message(rc, K25_RUN_ONLY_FILE_OF_WAS_NOT, nullptr);
             close_module(rc, module);
             return CONV_NOT_CONVERTED;
         }
-        err_report_message(rc, 736, nullptr);
+        err_report_message(rc, K25_PROGRAM_UNITS_OF_REPORT_HAVE_COMPILATION, nullptr);
     }
     if (ok && destination_kind == CONV_REPORT_RUNONLY) {
         static_cast<defobj_module *>(defmem_lock(rc, module))->module_type = 5;

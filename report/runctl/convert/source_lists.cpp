@@ -17,6 +17,7 @@
 #include "definition.h"
 #include "definition_store.h"
 #include "sosd/sca_file.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ bool valid_definition_name(run_context *rc, const char *name)
     char extra[80] = "";
     if (reason == DEFNAME_TOO_LONG) msg_get_text(rc, DEFNAME_TOO_LONG, extra, sizeof extra);
     err_set_message_arg(rc, 0, name, 1);
-    err_report_message(rc, 521, reason == DEFNAME_TOO_LONG ? extra : nullptr);
+    err_report_message(rc, K25_MODULE_CANNOT_BE_SAVED_UNDER_NAME, reason == DEFNAME_TOO_LONG ? extra : nullptr);
     return false;
 }
 
@@ -138,7 +139,7 @@ int32_t conv_expand_source_list(run_context *rc, int32_t source_kind, ca_list *s
     if (!any_name) {
         // The message names the source it could not find: here no name was given at all.
         err_set_message_arg(rc, 0, "", 1);
-        err_report_message(rc, 1950, nullptr);
+        err_report_message(rc, K25_SOURCE_MODULE_DOES_NOT_EXIST, nullptr);
         return 0;
     }
     if (source_kind == CONV_FORCE_FILE) destination_kind = CONV_REPORT_FILE;
@@ -174,7 +175,7 @@ int32_t conv_expand_source_list(run_context *rc, int32_t source_kind, ca_list *s
     }
     const int32_t named = destinations ? calpnitems(rc->ca, destinations) : 0;
     if (named > 0 && (size_t)named != names.size()) {
-        err_report_message(rc, 1952, nullptr);
+        err_report_message(rc, K25_NUMBERS_OF_SOURCE_AND_DESTINATION_NAMES, nullptr);
         return 0;
     }
     ca_list *src = calpcreate(rc->ca, 0, nullptr), *dst = calpcreate(rc->ca, 0, nullptr);

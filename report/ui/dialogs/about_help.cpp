@@ -16,6 +16,7 @@
 #include "mm_widgets.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 using namespace dlg;
 
@@ -123,7 +124,7 @@ void help_show_topic(run_context *rc, const char *topic)
 {
     dlg_help_open(rc);
     if (!help_handle(rc)) {
-        err_report_message(rc, 544, nullptr);
+        err_report_message(rc, K25_NO_HELP_IS_AVAILABLE_HELP_FILE, nullptr);
         return;
     }
     show_topic(rc, topic && *topic ? topic : "_START");
@@ -196,7 +197,7 @@ int32_t dlg_message_help(run_context *rc, int32_t number, const char *text, int3
 void msg_code_prefix(run_context *rc, char *buffer, size_t size)
 {
     char format[11];
-    std::snprintf(format, sizeof format, "%s", msg_text(rc, 3324));
+    std::snprintf(format, sizeof format, "%s", msg_text(rc, K25_REPORT_ERROR));
     char formatted[64];
     const char *percent = std::strstr(format, "%d");
     if (percent)

@@ -19,6 +19,7 @@
 #include "win.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 using namespace dlg;
 
@@ -185,7 +186,7 @@ void fill_from_request(dlg_state *state, const conv_request *r)
 void fill_default(dlg_state *state)
 {
     run_context *rc = state->rc;
-    const std::string title = msg_text(rc, 10325);
+    const std::string title = msg_text(rc, K25_CONVERT);
     ui_window_attrs attrs{};
     attrs.mask = 0x200;
     attrs.title = {const_cast<char *>(title.c_str()), -1, 0};
@@ -301,7 +302,7 @@ ros_store *database_store(run_context *rc)
     o.password = "";
     ros_store *st = ctx && rc->connect_string ? rosopn(ctx, &o) : nullptr;
     if (!st)
-        err_report_message(rc, 825, nullptr);
+        err_report_message(rc, K25_NO_DATABASE_CONNECTION_IS_SUITABLE_FOR, nullptr);
     return st;
 }
 

@@ -8,6 +8,7 @@
 #include "kolvane_controls.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 using namespace dlg;
 
@@ -170,7 +171,7 @@ dlg_state *dlg_state_create(run_context *rc)
 {
     auto *s = static_cast<dlg_state *>(rmem_alloc(rc, sizeof(dlg_state)));
     if (!s) {
-        err_report_message(rc, 200, nullptr);
+        err_report_message(rc, K25_OUT_OF_MEMORY_200, nullptr);
         return nullptr;
     }
     std::memset(s, 0, sizeof *s);
@@ -253,7 +254,7 @@ dlg_value_record *dlg_value_record_create(run_context *rc, const char *const *te
     if (!r || (count > 0 && !copies)) {
         rmem_free(rc, r);
         rmem_free(rc, copies);
-        err_report_message(rc, 200, nullptr);
+        err_report_message(rc, K25_OUT_OF_MEMORY_200, nullptr);
         return nullptr;
     }
     std::memset(r, 0, sizeof *r);
@@ -270,7 +271,7 @@ dlg_binding *dlg_item_binding_create(run_context *rc, ui_view *view, int32_t ite
 {
     auto *b = static_cast<dlg_binding *>(rmem_alloc(rc, sizeof(dlg_binding)));
     if (!b) {
-        err_report_message(rc, 200, nullptr);
+        err_report_message(rc, K25_OUT_OF_MEMORY_200, nullptr);
         return nullptr;
     }
     b->view = view;

@@ -8,6 +8,7 @@
 #include "kolvane_controls.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 using namespace dlg;
 
@@ -78,7 +79,7 @@ int32_t find_item_handler(int32_t event, dlg_state *s, int32_t number)
         if (number >= 100 && number <= 102) {
             ui_window *window = rc->ui_shell ? rc->ui_shell->active_window : nullptr;
             if (!window) {
-                err_report_message(rc, 614, nullptr);
+                err_report_message(rc, K25_THERE_IS_NO_WINDOW_TO_SEARCH, nullptr);
                 return 1;
             }
             const int32_t command = number == 100 ? 4 : number == 102 ? 16 : (d->state && (d->state->flags & 0x40)) ? 8 : 32;

@@ -24,6 +24,7 @@
 #include "kolvane.h"
 #include "rem_ui.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 using namespace dlg;
 
@@ -406,7 +407,7 @@ void dlg_layout_merge_source_type(run_context *rc, shell_document_record *, dlg_
         states[item] = 2;
     } else if (*previous != message) {
         if (type_view)
-            item_label_set(rc, type_view, msg_text(rc, 10323));
+            item_label_set(rc, type_view, msg_text(rc, K25_NONE_10323));
         if (masks)
             item_set_enabled(toolkit(rc), masks, 0);
         states[item] = 1;
@@ -420,7 +421,7 @@ void dlg_layout_fill_masks(run_context *rc, dlg_state *state)
     if (!list)
         return;
     const std::string type = label_text(rc, find_item(state, 201));
-    const bool number = type == msg_text(rc, 10402), date = type == msg_text(rc, 10404);
+    const bool number = type == msg_text(rc, K25_NUMBER_10402), date = type == msg_text(rc, K25_DATE_10404);
     std::vector<std::string> masks;
     if (number || date) {
         run_preferences *prefs = prefs_of_run(rc);
@@ -490,7 +491,7 @@ dlg_state *dlg_layout_properties(dlg_drawing_display *display, dlg_layout_select
         any = true;
         // An object open in its own property window is edited there.
         if (shell_raise_object_window(rc, items[i].definition, 4)) {
-            err_report_message(rc, 645, nullptr);
+            err_report_message(rc, K25_THIS_OBJECT_IS_ALREADY_BEING_EDITED, nullptr);
             fail_open(rc, nullptr, items);
             return nullptr;
         }
@@ -505,7 +506,7 @@ dlg_state *dlg_layout_properties(dlg_drawing_display *display, dlg_layout_select
     if (!d) {
         if (state)
             rmem_free(rc, state);
-        err_report_message(rc, 200, nullptr);
+        err_report_message(rc, K25_OUT_OF_MEMORY_200, nullptr);
         fail_open(rc, nullptr, items);
         return nullptr;
     }
@@ -531,7 +532,7 @@ dlg_state *dlg_layout_properties(dlg_drawing_display *display, dlg_layout_select
     state->focus_item = 4;
     d->items = static_cast<dlg_layout_selection *>(rmem_alloc(rc, sizeof(dlg_layout_selection) * size_t(count)));
     if (!d->items) {
-        err_report_message(rc, 200, nullptr);
+        err_report_message(rc, K25_OUT_OF_MEMORY_200, nullptr);
         fail_open(rc, state, items);
         return nullptr;
     }
@@ -821,7 +822,7 @@ void dlg_display_selection_properties(dlg_drawing_display *display, vg_object *o
         return;
     auto *items = static_cast<dlg_layout_selection *>(rmem_alloc(rc, sizeof(dlg_layout_selection) * leaves.size()));
     if (!items) {
-        err_report_message(rc, 200, nullptr);
+        err_report_message(rc, K25_OUT_OF_MEMORY_200, nullptr);
         return;
     }
     for (size_t i = 0; i < leaves.size(); ++i)

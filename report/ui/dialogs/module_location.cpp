@@ -7,6 +7,7 @@
 #include "ymbdlg.h"
 #include "ymbsh.h"
 #include "zelbrod.h"
+#include "k25_messages.h"
 
 using namespace dlg;
 
@@ -96,7 +97,7 @@ dlg_state *dlg_choose_module_open(run_context *rc, dlg_location_data *data, int3
         if (!state->radio_groups) {
             uiwnd(toolkit(rc), state->window);
             rmem_free(rc, state);
-            err_report_message(rc, 200, nullptr);
+            err_report_message(rc, K25_OUT_OF_MEMORY_200, nullptr);
             return nullptr;
         }
         state->radio_count = 1;

@@ -11,6 +11,7 @@
 #include "kolvane_controls.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 using namespace dlg;
 
@@ -80,7 +81,7 @@ bool build_rows(objlist_state *list)
         if (!row.name || !row.text) {
             if (row.name)
                 uivwd(tk, row.name);
-            err_report_message(rc, 3380, nullptr);
+            err_report_message(rc, K25_CONTROL_OF_WINDOW_CANNOT_BE_CREATED, nullptr);
             return false;
         }
         list->rows.push_back(row);

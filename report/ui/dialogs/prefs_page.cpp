@@ -14,6 +14,7 @@
 #include "dlg_internal.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 using namespace dlg;
 
@@ -201,7 +202,7 @@ int32_t prefs_page_create_bindings(run_context *rc, dlg_panel *panel)
     if (!masks || !bindings) {
         rmem_free(rc, masks);
         rmem_free(rc, bindings);
-        err_report_message(rc, 200, nullptr);
+        err_report_message(rc, K25_OUT_OF_MEMORY_200, nullptr);
         return 0;
     }
     masks->lists[0] = copy_list(rc, p->number_masks);

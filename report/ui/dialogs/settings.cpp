@@ -10,6 +10,7 @@
 #include "dlg_internal.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 using namespace dlg;
 
@@ -204,7 +205,7 @@ int32_t dlg_runtime_settings_accept(dlg_state *state)
         if (!check_number(state, kNumbers[i], &values[i]))
             return 0;
     if ((values[4] == -1) != (values[5] == -1)) {
-        err_report_message(rc, 790, nullptr);
+        err_report_message(rc, K25_GIVE_BOTH_PAGE_WIDTH_AND_PAGE, nullptr);
         refuse_at(rc, state->content, item(state, 64));
         return 0;
     }
@@ -227,7 +228,7 @@ int32_t dlg_runtime_settings_accept(dlg_state *state)
         o->show_param_form = item_checkbox_get(rc, v) ? 1 : 0;
         if (o->paramform)
             rmem_free(rc, const_cast<char *>(o->paramform));
-        o->paramform = o->show_param_form ? rmem_strdup(rc, msg_text(rc, 20132)) : nullptr;
+        o->paramform = o->show_param_form ? rmem_strdup(rc, msg_text(rc, K25_YES_20132)) : nullptr;
     }
     const int32_t was_autocommit = o->autocommit;
     for (const check_item &c : kChecks)

@@ -8,6 +8,7 @@
 #include "dlg_internal.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 using namespace dlg;
 
@@ -79,7 +80,7 @@ int32_t dlg_trace_settings_accept(dlg_state *state)
         std::FILE *f = std::fopen(file.c_str(), mode == 1 ? "a+" : "w+");
         if (!f) {
             err_set_message_arg(rc, 0, file.c_str(), 1);
-            err_report_message(rc, 719, nullptr);
+            err_report_message(rc, K25_TRACE_FILE_CANNOT_BE_OPENED_TRACING, nullptr);
             return 0;
         }
         std::fclose(f);

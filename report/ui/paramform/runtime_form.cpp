@@ -30,6 +30,7 @@
 #include "ut_context.h"
 #include "win.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -516,7 +517,7 @@ int32_t build_window(pform_record *f, defhandle *form_h)
     f->button_height = 24;
     const int32_t window_width = std::min(width + f->scroll_bar, 1024);
     const int32_t window_height = std::min(height + f->scroll_bar + f->button_height, 768);
-    f->window = uiwnzCreateDialog(tk, msg_text(rc, 10045), window_width, window_height);
+    f->window = uiwnzCreateDialog(tk, msg_text(rc, K25_RUNTIME_PARAMETER_FORM), window_width, window_height);
     // The colours of the shell's main window, through the document's display palette when
     // its displays made one.
     if (f->window && rc->ui_shell && rc->ui_shell->current && rc->ui_shell->current->palette) {
@@ -714,7 +715,7 @@ bool names_a_printer(pform_record *f)
     if (f->destype_entry < f->field_count) {
         destype = item_value(&f->fields[f->destype_entry]);
     } else {
-        const char *v = run_param_get(rc, rc->current_module, msg_text(rc, 10200));
+        const char *v = run_param_get(rc, rc->current_module, msg_text(rc, K25_DESTYPE));
         destype = v ? v : "";
     }
     return defobj_compare_texts(rc, destype.c_str(), msg_text(rc, CHOICE_PRINTER)) == 0;
@@ -792,7 +793,7 @@ pform_record *pform_run(run_context *rc, int32_t modal)
         defmem_unlock(rc, form_h);
     }
     // Output to anything but the screen is laid out for the printer: it must be there.
-    const std::string destype_name = msg_text(rc, 10200);
+    const std::string destype_name = msg_text(rc, K25_DESTYPE);
     const char *destype = run_param_get(rc, rc->current_module, destype_name.c_str());
     int32_t status = 0;
     if (destype && *destype && fe_match_message_choice(rc, destype, kChoices[0].messages, 1) != 0 && !printer_name(f))

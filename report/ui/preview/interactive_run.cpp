@@ -21,6 +21,7 @@
 #include "run_context.h"
 #include "runctl.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ int32_t background_run(run_context *rc, const run_output_request &r)
     word(10207, msg_text(rc, r.orientation));
     word(10203, std::to_string(r.copies).c_str());
     word(10209, msg_text(rc, r.mode));
-    word(10208, msg_text(rc, 20132));
+    word(10208, msg_text(rc, K25_YES_20132));
     std::vector<char> text(line.begin(), line.end());
     text.push_back(0);
     char *words = text.data();
@@ -125,7 +126,7 @@ void dispatch(run_context *rc, pform_record *form)
 {
     const run_output_request *pending = rc->pending_output;
     if (!pending) {
-        err_report_message(rc, 549, nullptr);
+        err_report_message(rc, K25_DESTINATION_TYPE_CANNOT_BE_USED_FOR, nullptr);
         rc->result_code = 549;
         run_interactive_finish(rc);
         return;

@@ -23,6 +23,7 @@
 #include "runctl.h"
 #include "win.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ prev_record *prev_create(run_context *rc, const char *destination_name, const ch
 {
     prev_shared *s = prev_shared_of(rc);
     if (!s || !s->pages) {
-        err_report_message(rc, 549, nullptr);
+        err_report_message(rc, K25_DESTINATION_TYPE_CANNOT_BE_USED_FOR, nullptr);
         return nullptr;
     }
     rc->run_record |= RUN_RECORD_OUTPUT;
@@ -208,7 +209,7 @@ prev_record *prev_create(run_context *rc, const char *destination_name, const ch
                 s->finished = true;
             }
             if (!prev_fatal_result(int32_t(result)))
-                err_report_message(rc, 594, nullptr);
+                err_report_message(rc, K25_NO_PAGE_OF_REPORT_FALLS_WITHIN, nullptr);
             s->result = 594;
             failed = true;
         }
@@ -369,14 +370,14 @@ void prev_go_to_typed_page(run_context *rc, prev_record *p)
         // The run's number parser says what is wrong with the text.
         int32_t ignored = 0;
         if (fe_parse_decimal_value(rc, text.c_str(), &ignored, 0))
-            err_report_message(rc, 509, nullptr);
+            err_report_message(rc, K25_VALUE_IS_NOT_DECIMAL_NUMBER, nullptr);
         set_field_text(tk, p->page_field, "");
         return;
     }
     // Zero, and a negative number (which would otherwise ask for the last, first, next or
     // previous page), are no page.
     if (verdict == 0) {
-        err_report_message(rc, 509, nullptr);
+        err_report_message(rc, K25_VALUE_IS_NOT_DECIMAL_NUMBER, nullptr);
         set_field_text(tk, p->page_field, "");
         return;
     }
@@ -394,7 +395,7 @@ void prev_go_to_typed_page(run_context *rc, prev_record *p)
         char shown[16];
         std::snprintf(shown, sizeof shown, "%u", static_cast<unsigned>(p->current_page_number));
         err_set_message_arg(rc, 0, shown, 1);
-        err_report_message(rc, 590, nullptr);
+        err_report_message(rc, K25_REPORT_HAS_ONLY_PAGES, nullptr);
     }
 }
 
@@ -427,7 +428,7 @@ int32_t prev_run_screen(run_context *rc, out_formatter *pages, const run_output_
 {
     ut_context *tk = prev_toolkit(rc);
     if (!tk) {
-        err_report_message(rc, 3000, nullptr);
+        err_report_message(rc, K25_WINDOW_SYSTEM_CANNOT_BE_STARTED, nullptr);
         return 3000;
     }
     // The window system runs for the previewer's time when nobody started it before.

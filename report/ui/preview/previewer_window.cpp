@@ -26,6 +26,7 @@
 #include "runctl.h"
 #include "win.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ int16_t prev_page_pixels(int32_t panels, uint32_t panel_units, int32_t resolutio
 int32_t prev_build_window(run_context *rc, prev_record *p)
 {
     ut_context *tk = prev_toolkit(rc);
-    const std::string title = msg_text(rc, 10018);
+    const std::string title = msg_text(rc, K25_PREVIEWER);
     // The window's first size: the report's page at the screen's resolution, within the
     // default display-window size.
     int32_t width = 700, height = 700;
@@ -306,7 +307,7 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
     }
     for (ui_view *control : p->controls)
         if (!control) {
-            err_report_message(rc, 3380, nullptr);
+            err_report_message(rc, K25_CONTROL_OF_WINDOW_CANNOT_BE_CREATED, nullptr);
             return 1;
         }
     int32_t bar = 16;
@@ -326,7 +327,7 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
     p->horizontal_split = drawn_view(tk, p->content, p, grey);
     if (!p->page_views[0] || !p->vertical_bars[0] || !p->horizontal_bars[0] || !p->zoom_out || !p->zoom_in ||
         !p->vertical_split || !p->horizontal_split) {
-        err_report_message(rc, 3380, nullptr);
+        err_report_message(rc, K25_CONTROL_OF_WINDOW_CANNOT_BE_CREATED, nullptr);
         return 1;
     }
     // The page and a scroll bar, the bar in two rows when ten buttons do not fit it; within

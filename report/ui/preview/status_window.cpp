@@ -18,6 +18,7 @@
 #include "run_context.h"
 #include "win.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void stw_status_text(run_context *rc, int32_t status, char *out, int32_t size)
         return;
     // The page's text is the message's template with the page number in it, at most 31
     // characters.
-    std::string text = msg_text(rc, 14004);
+    std::string text = msg_text(rc, K25_PAGE_14004);
     const size_t at = text.find("$0");
     const std::string number = std::to_string(status);
     if (at != std::string::npos)

@@ -19,6 +19,7 @@
 #include "vgi_editor.h"
 #include "vgi_image_commands.h"
 #include "win.h"
+#include "k25_messages.h"
 
 using namespace shell;
 
@@ -424,8 +425,8 @@ void disp_graphics_message(uint32_t status, run_context *rc)
 {
     if (status == 0)
         return;
-    err_set_message_arg(rc, 0, msg_text(rc, 3313), 1);
-    err_report_message(rc, 3300, nullptr);
+    err_set_message_arg(rc, 0, msg_text(rc, K25_GRAPHICS_SYSTEM), 1);
+    err_report_message(rc, K25_ERROR_OCCURRED_IN, nullptr);
 }
 
 void disp_choose_zoom_font(run_context *rc, disp_context *display, ui_window *window, const int32_t old_size[2],
@@ -630,7 +631,7 @@ int32_t disp_image_reload_view(disp_context *display, void *, const char *)
     if (!rc)
         return 821;
     // Said at once and cleared, as every failure of the display's commands.
-    err_report_message(rc, 821, nullptr);
+    err_report_message(rc, K25_IMAGE_OF_THIS_VIEW_CANNOT_BE, nullptr);
     rc->pending_flags = 0;
     rc->pending_kind = 0;
     rc->pending_code = 0;
@@ -840,7 +841,7 @@ int32_t disp_image_export_on(run_context *rc, vg_context *g, vg_object *source, 
             copies.push_back(copy);
     }
     if (!vg_is_fatal(status) && copies.empty()) {
-        err_report_message(rc, 823, nullptr);
+        err_report_message(rc, K25_NOTHING_IS_SELECTED_THAT_CAN_BE, nullptr);
         show_and_forget(rc);
         return 823;
     }
@@ -899,7 +900,7 @@ int32_t disp_image_import_view_on(run_context *rc, vg_context *g, ui_view *view,
     // Errors below the fatal class count too: no image came in.
     if (!(s & 0x80000000u))
         return 0;
-    err_report_message(rc, 820, nullptr);
+    err_report_message(rc, K25_IMAGE_COULD_NOT_BE_IMPORTED_INTO, nullptr);
     show_and_forget(rc);
     return 820;
 }

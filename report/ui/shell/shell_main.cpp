@@ -14,6 +14,7 @@
 #include "rem.h"
 #include "shell_internal.h"
 #include "kolvane_dialogs.h"
+#include "k25_messages.h"
 
 using namespace shell;
 
@@ -56,8 +57,8 @@ int32_t alert_answer(run_context *rc, int32_t icon, const char *text, int32_t bu
     attrs.buttons = buttons;
     attrs.default_button = default_button;
     attrs.message = text_string(text);
-    attrs.yes_label = text_string(msg_text(rc, 20132));
-    attrs.cancel_label = text_string(msg_text(rc, 10307));
+    attrs.yes_label = text_string(msg_text(rc, K25_YES_20132));
+    attrs.cancel_label = text_string(msg_text(rc, K25_CANCEL));
     ui_alert *alert = uialc(tk, &attrs);
     int32_t answer = default_button;
     if (alert) {
@@ -87,7 +88,7 @@ int32_t shell_language_setting(run_context *rc, char out[256])
         return 0;
     if (length < 0 || length > 255) {
         err_set_message_arg(rc, 0, name, 1);
-        err_report_message(rc, 3024, nullptr);
+        err_report_message(rc, K25_LANGUAGE_SETTING_IS_LONGER_THAN_255, nullptr);
         return -1;
     }
     std::memcpy(out, value.data(), static_cast<size_t>(length));

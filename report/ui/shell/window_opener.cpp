@@ -21,6 +21,7 @@
 #include "dostrim.h"
 #include "rem.h"
 #include "shell_internal.h"
+#include "k25_messages.h"
 
 using namespace shell;
 
@@ -289,7 +290,7 @@ int32_t shell_window_title(run_context *rc, shell_document_record *document, she
         title = short_title = document->previewer_title;
     } else {
         char *name = fe_object_display_name(rc, document);
-        const std::string prefix = msg_text(rc, 9810);
+        const std::string prefix = msg_text(rc, K25_TARVEX_9810);
         const std::string kind_text = record->title_message ? msg_text(rc, record->title_message) : "";
         // Object windows of the designer name their object after the kind text; the
         // runner's windows show modules only, so the object text stays empty here.
