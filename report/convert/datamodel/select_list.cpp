@@ -24,6 +24,7 @@
 #include "runctl.h"
 #include "ymbsh.h"
 #include "zelbrod.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -146,8 +147,8 @@ void dmd_default_group_name(run_context *rc, defhandle *query, defhandle *group)
     std::string name = text_of(rc, q->h.name);
     defmem_unlock(rc, query);
     // Each text is copied before the next is read: the two share the facility's buffer.
-    std::string prefix = msg_text(rc, 24000);
-    std::string replacement = msg_text(rc, 24001);
+    std::string prefix = msg_text(rc, K25_Q);
+    std::string replacement = msg_text(rc, K25_G);
     prefix = prefix.substr(0, 16);
     replacement = replacement.substr(0, 16);
     if (!prefix.empty() && name.compare(0, prefix.size(), prefix) == 0)

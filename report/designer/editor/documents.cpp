@@ -32,6 +32,7 @@
 #include "ymbsh.h"
 
 #include "designer_commands.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -307,7 +308,7 @@ int32_t disp_show_layout_view(run_context *rc, shell_document_record *document, 
     if (!first && width == e->form_size[0] && height == e->form_size[1] && pages == e->shown_pages)
         return 0;
     if (!first && height != e->form_size[1])
-        err_report_message(rc, 818, nullptr);
+        err_report_message(rc, K25_HEIGHT_OF_PARAMETER_FORM_HAS_CHANGED, nullptr);
     if (e->view && width > 0 && height > 0) {
         vgi_document_attrs da{};
         da.mask = VGI_DA_DRAWING_SIZE | VGI_DA_PAGE_SIZE;
@@ -413,7 +414,7 @@ void editor_run_report_command(run_context *rc, void *)
         load_run_interpreter(rc);
     } else {
         if (!has_live_object(rc, document->module)) {
-            err_report_message(rc, 619, nullptr);
+            err_report_message(rc, K25_THERE_IS_NOTHING_TO_RUN_REPORT, nullptr);
             return;
         }
         // Something to run, but no layout to run it through: asked first.
@@ -421,11 +422,11 @@ void editor_run_report_command(run_context *rc, void *)
             return;
     }
     if (shell_raise_window(rc, 103)) {
-        err_report_message(rc, 617, nullptr);
+        err_report_message(rc, K25_PARAMETER_FORM_OF_RUN_IS_OPEN, nullptr);
         return;
     }
     if (shell_raise_window(rc, 104)) {
-        err_report_message(rc, 618, nullptr);
+        err_report_message(rc, K25_PREVIEWER_OF_REPORT_IS_OPEN_CLOSE, nullptr);
         return;
     }
     shell_busy_set(rc);
@@ -518,7 +519,7 @@ int32_t doc_close_report(run_context *rc, int32_t ask)
         return 1;
     // A report whose code is running (or stopped in the debugger) stays open.
     if (rc->program_type == 1 && module_unit_executing(rc, document->module)) {
-        err_report_message(rc, 900, nullptr);
+        err_report_message(rc, K25_REPORT_CANNOT_BE_CLOSED_WHILE_ONE, nullptr);
         return 0;
     }
     int32_t type = 1;

@@ -26,6 +26,7 @@
 #include "vgi_menus.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -823,7 +824,7 @@ int pform_display_event_handler(ut_context *, ui_event *event, void *data)
         }
         if (command == 29190) {
             rc->pending_flags = 0;
-            err_report_message(rc, 821, nullptr);
+            err_report_message(rc, K25_IMAGE_OF_THIS_VIEW_CANNOT_BE, nullptr);
             return 1;
         }
         if (rc->ui_shell && rc->ui_shell->menu_command)

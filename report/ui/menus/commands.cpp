@@ -18,6 +18,7 @@
 #include "kolvane_dialogs.h"
 #include "kolvane_drawing.h"
 #include "win.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ int32_t printer_setup(run_context *rc, int32_t command)
         ui_printer_attrs attrs{};
         shell->printer = uiprc(tk, &attrs);
         if (!shell->printer) {
-            err_report_message(rc, 3002, nullptr);
+            err_report_message(rc, K25_PRINTER_CANNOT_BE_SET_UP_FOR, nullptr);
             return 0;
         }
     }

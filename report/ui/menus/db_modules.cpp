@@ -21,6 +21,7 @@
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ dlg_state *dlg_select_db_module_open(run_context *rc, dlg_db_module_data *data, 
             return nullptr;
     }
     if (!dlg_connection_keeps_modules(rc)) {
-        err_report_message(rc, 825, nullptr);
+        err_report_message(rc, K25_NO_DATABASE_CONNECTION_IS_SUITABLE_FOR, nullptr);
         return nullptr;
     }
     const int32_t operation = data->operation;
@@ -356,7 +357,7 @@ ros_store *doc_module_store(run_context *rc)
     if (rc->store)
         return static_cast<ros_store *>(rc->store);
     if (!rc->database || !rc->connect_string) {
-        err_report_message(rc, 825, nullptr);
+        err_report_message(rc, K25_NO_DATABASE_CONNECTION_IS_SUITABLE_FOR, nullptr);
         return nullptr;
     }
     ros_options o{};
@@ -366,7 +367,7 @@ ros_store *doc_module_store(run_context *rc)
     o.password = "";
     ros_store *store = rosopn(toolkit(rc), &o);
     if (!store) {
-        err_report_message(rc, 825, nullptr);
+        err_report_message(rc, K25_NO_DATABASE_CONNECTION_IS_SUITABLE_FOR, nullptr);
         return nullptr;
     }
     rc->store = store;

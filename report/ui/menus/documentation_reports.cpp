@@ -10,6 +10,7 @@
 #include "dialog_items.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -58,11 +59,11 @@ void doc_run_documentation_report(run_context *rc, int32_t which)
     if (!store) {
         // doc_module_store has told the user why (825).
     } else if (level == 1) {
-        err_report_message(rc, 828, nullptr);
+        err_report_message(rc, K25_REPORT_DEFINITION_TABLES_ARE_NOT_INSTALLED, nullptr);
     } else if (level >= 0 && level <= 4) {
         const int32_t reason = level_message(level);
         err_set_message_arg(rc, 0, reason ? msg_text(rc, reason) : "", 1);
-        err_report_message(rc, 829, nullptr);
+        err_report_message(rc, K25_DOCUMENTATION_REPORTS_NEED_CURRENT_REPORT_DEFINITION, nullptr);
     } else {
         shell_busy_clear(rc);
         doc_run_named_file(rc, report.c_str(), 22051);

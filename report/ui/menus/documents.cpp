@@ -13,6 +13,7 @@
 #include "ymbmenu.h"
 #include "ymbsh.h"
 #include "kolvane_dialogs.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -392,7 +393,7 @@ shell_document_record *doc_create_report_document(run_context *rc, defhandle *mo
                                                                      : false;
         if (failed) {
             rc->pending_flags = 0;
-            err_report_message(rc, 736, nullptr);
+            err_report_message(rc, K25_PROGRAM_UNITS_OF_REPORT_HAVE_COMPILATION, nullptr);
         } else {
             m = static_cast<defobj_module *>(defmem_lock(rc, module));
             m->stale_state &= static_cast<uint8_t>(~0x02);
@@ -470,7 +471,7 @@ shell_document_record *doc_new(run_context *rc, int32_t module_type)
     if (rc->pending_flags & ERR_PENDING_SHOWN)
         rc->pending_flags = 0;
     // The message text lives only until the next message is read.
-    const char *text = msg_text(rc, 10015);
+    const char *text = msg_text(rc, K25_UNTITLED);
     const std::string name = text && *text ? text : "untitled";
     const int32_t units = prefs_of_run(rc)->unit ? prefs_of_run(rc)->unit : 1;
     defhandle *module = defmod_new(rc, name.c_str(), module_type, units);

@@ -14,6 +14,7 @@
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ int32_t item_handler(int32_t event, dlg_state *state, int32_t number)
 int32_t refuse(dlg_state *state)
 {
     run_context *rc = state->rc;
-    err_report_message(rc, 532, nullptr);
+    err_report_message(rc, K25_NO_OBJECT_OF_THAT_KIND_HAS, nullptr);
     if (ui_view *field = item(state, 2)) {
         uiezFocusView(toolkit(rc), field);
         item_field_select_all(rc, field);

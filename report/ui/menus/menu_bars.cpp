@@ -13,6 +13,7 @@
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void load_one(run_context *rc, rem_resource_file *file, const char *name, ui_men
                         remuml(tk, slot, node, "m") == 0;
     if (!loaded) {
         err_set_message_arg(rc, 0, name, 1);
-        err_report_message(rc, 3021, nullptr);
+        err_report_message(rc, K25_MENU_CANNOT_BE_LOADED_FROM_USER, nullptr);
     }
     if (node && remndy(tk, node, nullptr) != 0 && !pending(rc))
         err_set_pending(rc, 7, 1);
@@ -154,7 +155,7 @@ void menu_load(run_context *rc)
     if (!file) {
         // Without the file the shell goes on with bare windows.
         rc->pending_flags = 0;
-        err_report_message(rc, 3023, nullptr);
+        err_report_message(rc, K25_USER_INTERFACE_RESOURCE_FILE_CANNOT_BE, nullptr);
         return;
     }
     for (int32_t i = 0; i < t->main_count; ++i)
@@ -401,7 +402,7 @@ int32_t shell_check_windows_saved(run_context *rc)
         item.mask = 0x100;
         if (uiwngi(toolkit(rc), window, 29442, &item) == 0 && !item.enabled) {
             uimnif(toolkit(rc), &item);
-            err_report_message(rc, 3152, nullptr);
+            err_report_message(rc, K25_EDITOR_WINDOW_HOLDS_CHANGES_THAT_ARE, nullptr);
             return 0;
         }
         uimnif(toolkit(rc), &item);
@@ -419,7 +420,7 @@ ui_view *menu_load_toolbar(run_context *rc, ui_view *view, void *, int32_t kind)
     rem_resource_file *file = shell_open_resource_file(rc);
     if (!file) {
         rc->pending_flags = 0;
-        err_report_message(rc, 3023, nullptr);
+        err_report_message(rc, K25_USER_INTERFACE_RESOURCE_FILE_CANNOT_BE, nullptr);
         return nullptr;
     }
     ut_context *tk = toolkit(rc);
@@ -437,7 +438,7 @@ ui_view *menu_load_toolbar(run_context *rc, ui_view *view, void *, int32_t kind)
     // reported and the window goes on without it.
     if (!toolbar) {
         err_set_message_arg(rc, 0, name ? name : "", 1);
-        err_report_message(rc, 3022, nullptr);
+        err_report_message(rc, K25_WINDOW_CANNOT_BE_LOADED_FROM_USER, nullptr);
     }
     if (const int32_t closed = remfcl(tk, file); closed != 0 && !pending(rc))
         err_set_pending(rc, 7, static_cast<uint32_t>(closed));

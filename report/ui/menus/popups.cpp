@@ -14,6 +14,7 @@
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void menu_load_popups(run_context *rc)
     rem_resource_file *file = shell_open_resource_file(rc);
     if (!file) {
         rc->pending_flags = 0;
-        err_report_message(rc, 3023, nullptr);
+        err_report_message(rc, K25_USER_INTERFACE_RESOURCE_FILE_CANNOT_BE, nullptr);
         return;
     }
     for (int32_t i = 0; i < MENU_POPUP_COUNT; ++i) {
@@ -73,7 +74,7 @@ void menu_load_popups(run_context *rc)
         if (!loaded) {
             // The editors go on without this context menu.
             err_set_message_arg(rc, 0, kPopupNames[i], 1);
-            err_report_message(rc, 3021, nullptr);
+            err_report_message(rc, K25_MENU_CANNOT_BE_LOADED_FROM_USER, nullptr);
         } else {
             ui_popup_record record{};
             record.mask = 0x1 | 0x2;

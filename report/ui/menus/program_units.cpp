@@ -15,6 +15,7 @@
 #include "definition.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ std::string generate_declaration(run_context *rc, defhandle *module, defhandle *
         char text[512];
         int32_t size = sizeof text;
         err_set_message_arg(rc, 0, type.c_str(), 1);
-        err_format_message(rc, 737, nullptr, 1, text, &size);
+        err_format_message(rc, K25_FUNCTION_MUST_RETURN, nullptr, 1, text, &size);
         return text;
     }
     if (new_head == head && new_body == body && new_tail == tail)

@@ -14,6 +14,7 @@
 #include "ymbmenu.h"
 #include "ymbsh.h"
 #include "kolvane_controls.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ int32_t accept(dlg_state *state)
                      {form_hgt, pages, 12}};
     for (const auto &product : products)
         if (too_large(product.a, product.b)) {
-            err_report_message(rc, 803, nullptr);
+            err_report_message(rc, K25_SIZE_OF_PAGE_LAYOUT_IS_TOO, nullptr);
             if (ui_view *view = item(state, product.item))
                 uiezFocusView(toolkit(rc), view);
             return 0;

@@ -24,6 +24,7 @@
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
+#include "k25_messages.h"
 
 struct pue_host {
     run_context *rc = nullptr;
@@ -742,7 +743,7 @@ dep_progunit *pue_create_unit(pue_host *h, int32_t code, int32_t trigger_index, 
     run_context *rc = h->rc;
     (void)trigger_index;
     if (!h->module) {
-        err_report_message(rc, 3140, nullptr);
+        err_report_message(rc, K25_THERE_IS_NO_REPORT_WHOSE_PROGRAM, nullptr);
         return nullptr;
     }
     defhandle *current = rc->current_module;
@@ -865,7 +866,7 @@ void pue_selector_changed(pue_host *h, int32_t level, int32_t programmatic)
     run_context *rc = h->rc;
     ut_context *t = toolkit(rc);
     if (!h->module) {
-        err_report_message(rc, 3140, nullptr);
+        err_report_message(rc, K25_THERE_IS_NO_REPORT_WHOSE_PROGRAM, nullptr);
         return;
     }
     // Each change starts as a command does: errors of earlier steps were reported there.
