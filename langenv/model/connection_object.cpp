@@ -345,12 +345,45 @@ uint32_t depowlbinvalidate(ca_context *c, dep_owner *o)
     return caoblnotify(c, o->observers, reinterpret_cast<uintptr_t>(o), 4);
 }
 
-// The owner's library nodes are those the navigator makes from the database's library list;
-// a read only marks the list as read.
-uint32_t depowlsync(ca_context *, dep_owner *o)
+// The owner's library nodes follow the names the database's library list gives for the owner:
+// a node whose library is gone is destroyed, a new name gets a node.
+uint32_t depowlsync(ca_context *c, dep_owner *o)
 {
+    if (o->db && o->db->session) {
+        depli_request r{};
+        r.mask = 0x400;
+        r.owner = o->name;
+        ca_list *names = deplilist(c, o->db->session, &r);
+        if (!names)
+            return caxercode(c);
+        const int32_t count = calpnitems(c, names);
+        auto listed = [&](const char *name) {
+            for (int32_t i = 0; i < count; ++i)
+                if (depowcompnames(reinterpret_cast<const char *>(calpitem(c, names, i)), name) == 0)
+                    return true;
+            return false;
+        };
+        for (int32_t i = o->nodes ? calpnitems(c, o->nodes) - 1 : -1; i >= 0; --i) {
+            auto *n = reinterpret_cast<dep_library_node *>(calpitem(c, o->nodes, i));
+            if (!listed(n->name))
+                deplbdestroy(c, n);
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            char *name = reinterpret_cast<char *>(calpitem(c, names, i));
+            if (deplbfind(c, o, name))
+                continue;
+            deplb_request q{};
+            q.mask = 0x2;
+            q.name = name;
+            if (!deplbcreate(c, o, &q)) {
+                dep_free_texts(c, names);
+                return caxercode(c);
+            }
+        }
+        dep_free_texts(c, names);
+    }
     o->state = (o->state | DEPOW_LIBS_READ) & ~DEPOW_LIBS_CHANGED;
-    return 0;
+    return caoblnotify(c, o->observers, reinterpret_cast<uintptr_t>(o), 256);
 }
 
 uint32_t depowdestroy(ca_context *c, dep_owner *o)

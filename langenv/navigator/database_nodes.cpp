@@ -329,7 +329,7 @@ int libraries_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event
             vuskrf(t, outliner, 0);
             depow_request r{};
             r.mask = 0x8;
-            if (depowget(c, d->owner, &r) == 0)
+            if (depowlsync(c, d->owner) == 0 && depowget(c, d->owner, &r) == 0)
                 for (int32_t i = 0, n = r.nodes ? calpnitems(c, r.nodes) : 0; i < n; ++i) {
                     deo_argument a{0x1, calpitem(c, r.nodes, i), 0, 0};
                     if (!deolbcreate(ui, outliner, e->node, DEO_LAST, &a))

@@ -459,6 +459,8 @@ dep_namespace *namespace_of(ut_context *t, ui_view *outliner, vusk_node *node)
     return d ? d->unit->ns : nullptr;
 }
 
+uint32_t list_unit(deu_context *ui, dep_progunit *u);
+
 int unit_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
 {
     auto *ui = reinterpret_cast<deu_context *>(user);
@@ -536,6 +538,10 @@ int unit_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
         if (d && deopuopeneditor(ui, d->unit, (e->modifiers & 0x1) != 0) == 0)
             e->flags |= 0x1;
         break;
+    case 0x8082:
+        if (d && list_unit(ui, d->unit) == 0)
+            e->flags |= 0x1;
+        break;
     case 0x8002:
         e->answer = deopucandrop(t, outliner, e->selection) ? 2 : 0;
         break;
@@ -564,6 +570,19 @@ unit_words words_of(ca_context *c, dep_progunit *u)
     w.name = name ? name : "";
     deucxputypes(dep_unit_kind(u), &w.first, &w.second);
     return w;
+}
+
+// The interpreter's list command on the unit, which prints its source into the interpreter.
+uint32_t list_unit(deu_context *ui, dep_progunit *u)
+{
+    ca_context *c = deucxsyscontext(ui);
+    unit_words w = words_of(c, u);
+    const char *const name[1] = {w.name.c_str()};
+    deukd_argument args[2] = {{w.first, name, 1, 0}, {w.second, nullptr, 0, 0}};
+    char line[256];
+    if (deukdformatcmd(c, ui, line, sizeof line, caxidencode("decli", 1), args, w.second ? 2 : 1))
+        return caxercode(c);
+    return deucxinterpret(ui, line);
 }
 
 dep_progunit *unit_of(ut_context *t, ui_view *outliner, vusk_node *node)

@@ -912,8 +912,8 @@ TEST_F(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInThePro
     })) << "no \"Program Units\" row";
     const std::string on_heading = std::to_string((heading.left + heading.right) / 2) + " " +
                                    std::to_string((heading.top + heading.bottom) / 2);
-    // Navigator: Create, Delete, -, Compile Incremental, Compile All.
-    ASSERT_TRUE(choose_in_menu(navigator, on_heading, 1, 3, 1)) << "the Navigator pull-down did not open";
+    // Navigator: Create, Delete, Duplicate, List, -, Compile Incremental, Compile, Compile All.
+    ASSERT_TRUE(choose_in_menu(navigator, on_heading, 1, 6, 1)) << "the Navigator pull-down did not open";
     const std::string compile = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --name ' - Compile$' 2>/dev/null | head -1"));
     ASSERT_FALSE(compile.empty()) << "the compile window did not open";
@@ -929,7 +929,7 @@ TEST_F(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInThePro
 }
 
 // A library opened for editing (created and saved by a command file) is a node under Libraries: the
-// Navigator menu's Compile All on it compiles its units in the compile window titled with the
+// Navigator menu's compiles on it compile its units in the compile window titled with the
 // library, and Delete closes the library, whose node goes.
 TEST_F(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
 {
@@ -961,9 +961,10 @@ TEST_F(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
         << "no row of the library under Libraries";
     const std::string on_tools = std::to_string(tools.right - tools_width / 2) + " " +
                                  std::to_string((tools.top + tools.bottom) / 2);
-    // Navigator: Create, Delete, -, Compile Incremental, Compile All: each compiles in the window.
-    for (int before : {2, 3}) {
-        SCOPED_TRACE(before == 2 ? "Compile Incremental" : "Compile All");
+    // Navigator: Create, Delete, Duplicate, List, -, Compile Incremental, Compile, Compile All:
+    // each compiles in the window.
+    for (int before : {4, 5, 6}) {
+        SCOPED_TRACE(before == 4 ? "Compile Incremental" : before == 5 ? "Compile" : "Compile All");
         ASSERT_TRUE(choose_in_menu(navigator, on_tools, 1, before, 1)) << "the Navigator pull-down did not open";
         const std::string compile = trimmed(run_command(
             "timeout 20 xdotool search --sync --onlyvisible --name ' - Compile' 2>/dev/null | head -1"));
@@ -1543,6 +1544,20 @@ std::string outline_point(const std::string &navigator, bool open)
     return std::to_string(unit.right - 5) + " " + std::to_string((unit.top + unit.bottom) / 2);
 }
 
+// The text of a window as tesseract reads it from a screenshot, enlarged, its lines joined.
+std::string window_words(const std::string &window, const std::string &shot)
+{
+    run_command("import -window " + window + " " + shot + " && convert " + shot + " -colorspace gray -scale 200% " +
+                shot);
+    std::string words;
+    for (char c : run_command("tesseract " + shot + " - --psm 6 2>/dev/null"))
+        if (c != '\n')
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    return words;
+}
+
 // A window of that title shown (an extended regular expression, as xdotool takes it), or empty.
 std::string shown_window(const std::string &title)
 {
@@ -1572,14 +1587,14 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
                     " dbname=" + name + "' >/dev/null 2>&1",
                 &made);
     ASSERT_EQ(made, 0);
-    enum outcome { window, disconnected, interpreter_back, quits, file_written };
+    enum outcome { window, disconnected, interpreter_back, quits, file_written, asks, listed };
     struct command {
         const char *what;
         chosen_on on;
         size_t entry;           // File, Navigator, Program, Help
         int before, separators; // the entries and separators above it in the pull-down
         outcome does;
-        const char *title;      // the window it shows (with `window`)
+        const char *title;      // the window it shows (with `window`), or the words it shows
     } commands[] = {
         {"File > New Program Unit", chosen_on::navigator, 0, 0, 0, window, "^New Program Unit$"},
         {"File > Connect", chosen_on::navigator, 0, 1, 1, window, "^Connect$"},
@@ -1600,8 +1615,10 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
         {"File > Quit", chosen_on::navigator, 0, 15, 5, quits, nullptr},
         {"Navigator > Create", chosen_on::heading, 1, 0, 0, window, "^New Program Unit$"},
         {"Navigator > Delete", chosen_on::unit, 1, 1, 0, window, "^Quarro$"},
-        {"Navigator > Compile All", chosen_on::heading, 1, 3, 1, window, "^Quendal Pravik - Compile$"},
-        {"Navigator > Open Library", chosen_on::libraries, 1, 4, 2, window, "^Open Library$"},
+        {"Navigator > Duplicate", chosen_on::unit, 1, 2, 0, asks, "there already: replace it?"},
+        {"Navigator > List", chosen_on::unit, 1, 3, 0, listed, "PROCEDURE ALPHA BODY"},
+        {"Navigator > Compile All", chosen_on::heading, 1, 6, 1, window, "^Quendal Pravik - Compile$"},
+        {"Navigator > Open Library", chosen_on::libraries, 1, 7, 2, window, "^Open Library$"},
         {"Program > Run", chosen_on::unit, 2, 0, 0, file_written, nullptr},
         {"Program > Compile Messages", chosen_on::navigator, 2, 1, 0, window, "^Compilation Messages$"},
         {"Program > Program Unit", chosen_on::unit, 2, 2, 0, window, "^Program Unit$"},
@@ -1680,6 +1697,28 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
             EXPECT_EQ(trimmed(run_command("cat '" + ran + "' 2>&1")), "ran");
             break;
         }
+        case asks: {
+            // The copy takes the unit's name in the unit's own namespace: the interpreter asks
+            // before it replaces the unit.
+            const std::string question = shown_window("^Quarro$");
+            ASSERT_FALSE(question.empty()) << "Duplicate asked nothing";
+            const std::string words = window_words(question, folder.file("asks.png"));
+            EXPECT_NE(words.find(m.title), std::string::npos) << words;
+            break;
+        }
+        case listed: {
+            // The interpreter runs its list command on the unit: the command in its console and
+            // the unit's text, numbered, in its source pane.
+            const std::string interpreter = find_window(" - Interpreter$");
+            ASSERT_FALSE(interpreter.empty());
+            run_command("xdotool windowraise " + interpreter);
+            std::string words;
+            for (int i = 0; i < 100 && words.find(m.title) == std::string::npos; ++i)
+                words = window_words(interpreter, folder.file("listed.png"));
+            EXPECT_NE(words.find(m.title), std::string::npos) << words;
+            EXPECT_NE(words.find("FCLOSE"), std::string::npos) << words;
+            break;
+        }
         }
     }
 }
@@ -1694,7 +1733,7 @@ TEST_F(StandaloneOnADisplay, ALibraryMadeOnTheLibrariesHeadingIsSavedUnderTheNam
     struct chosen {
         const char *command;
         int before;  // the Navigator pull-down's entries above it (under two separators)
-    } cases[] = {{"Save Library As", 6}, {"Save Library", 5}};
+    } cases[] = {{"Save Library As", 9}, {"Save Library", 8}};
     for (const chosen &m : cases) {
         SCOPED_TRACE(m.command);
         ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
