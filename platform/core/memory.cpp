@@ -14,7 +14,10 @@
 //  2. The store holds at most kStoreBytes (counted by list sizes) per thread, and gives its
 //     blocks and stacks back when the thread ends; a block freed after that goes to the C
 //     library.
-//  3. In a checked build a kept block is out of bounds until it is handed out again.
+//  3. In a checked build nothing is kept: every block is the C library's own from request to
+//     free, so the leak check names the call that made a leaked block (a reused block would
+//     carry the stack of whoever first asked for it), and the sanitizer's own bounds and
+//     freed-memory checks cover each block.
 #include "core.h"
 
 #include <malloc.h>
@@ -29,6 +32,12 @@
 #else
 #define CORE_POISON(block, size) ((void)(block), (void)(size))
 #define CORE_UNPOISON_ALL(block) ((void)(block))
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepFreedBlocks = false;
+#else
+constexpr bool kKeepFreedBlocks = true;
 #endif
 
 namespace {
@@ -120,7 +129,7 @@ extern "C" {
 
 void *core_alloc(size_t size)
 {
-    if (size > kLargestKept)
+    if (!kKeepFreedBlocks || size > kLargestKept)
         return std::malloc(size);
     const size_t list = list_of_request(size);
     store &s = t_store;
@@ -148,6 +157,8 @@ void core_free(void *block)
 {
     if (!block)
         return;
+    if (!kKeepFreedBlocks)
+        return std::free(block);
     const size_t usable = malloc_usable_size(block);
     const size_t list = list_of_block(usable);
     if (list < 2 || usable > kLargestKept)
@@ -160,7 +171,7 @@ void core_free_sized(void *block, size_t size)
 {
     if (!block)
         return;
-    if (size > kLargestKept)
+    if (!kKeepFreedBlocks || size > kLargestKept)
         std::free(block);
     else
         keep(block, list_of_request(size));

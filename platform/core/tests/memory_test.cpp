@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -104,9 +106,9 @@ TEST(ZeroedMemory, AThreadsKeptBlocksAreGivenBackWhenItEnds)
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// A kept block stays out of bounds until it is handed out again, so a use after its free is
-// still caught.
-TEST(ZeroedMemoryDeathTest, AUseOfAKeptBlockAfterItsFreeIsCaught)
+// A block is out of bounds from its free on (the checked build keeps none for reuse), so a use
+// after its free is caught.
+TEST(ZeroedMemoryDeathTest, AUseOfABlockAfterItsFreeIsCaught)
 {
     EXPECT_DEATH(
         {
@@ -114,6 +116,26 @@ TEST(ZeroedMemoryDeathTest, AUseOfAKeptBlockAfterItsFreeIsCaught)
             core_free(const_cast<unsigned char *>(b));
             b[50] = 1;
         },
-        "use-after-poison");
+        "heap-use-after-free");
+}
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) && defined(CORE_LEAK_PROBE)
+// A block leaked after the store served others of its size is named by the leak check after
+// the call that asked for it, not after whoever first asked the C library for its memory.
+TEST(ZeroedMemory, ALeakedBlockIsNamedAfterTheCallThatAskedForIt)
+{
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=1 '") + CORE_LEAK_PROBE + "' 2>&1 >/dev/null";
+    FILE *child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string report;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, child)) > 0;)
+        report.append(buffer, n);
+    const int status = pclose(child);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(report.find("LeakSanitizer"), std::string::npos) << report;
+    EXPECT_NE(report.find("leaky_default_layout_step"), std::string::npos) << report;
+    EXPECT_EQ(report.find("warm_the_store_elsewhere"), std::string::npos) << report;
 }
 #endif
