@@ -3,6 +3,9 @@
 #include "core.h"
 
 #include <cstdio>
+#include <cstring>
+
+void *volatile g_sink;
 
 [[gnu::noinline]] void *warm_the_store_elsewhere()
 {
@@ -10,19 +13,25 @@
     return b;
 }
 
-[[gnu::noinline]] void *leaky_default_layout_step()
+// The block's only pointer goes through a global that is cleared at once, so no live word of
+// the program still holds it when the leak check looks.
+[[gnu::noinline]] void leaky_default_layout_step()
 {
-    return core_alloc_zeroed(40);
+    g_sink = core_alloc_zeroed(40);
+    g_sink = nullptr;
 }
 
-void *volatile g_sink;
+// Overwrites the stack the calls above used, and with it any copy of the pointer left there.
+[[gnu::noinline]] void clear_the_stack_below()
+{
+    volatile char words[4096];
+    std::memset(const_cast<char *>(words), 0, sizeof words);
+}
 
 int main()
 {
     core_free(warm_the_store_elsewhere());
-    void *leaked = leaky_default_layout_step();
-    std::printf("%p\n", leaked);
-    leaked = nullptr;
-    g_sink = nullptr;
+    leaky_default_layout_step();
+    clear_the_stack_below();
     return 0;
 }
