@@ -1682,7 +1682,10 @@ TEST_F(Walks, AQueuedMouseStepMovesTheCursorToTheClickedItem)
     a.user_data = c;
     a.callback = [](ut_context *tk, ui_event *e, void *data) {
         auto *engine = static_cast<pifgc>(data);
-        if (e->word[0] == 32800) return int(iw_mouse_navigate(engine, &clicked->b, 1, nullptr, 1)), 1;
+        if (e->word[0] == 32800) {
+            iw_mouse_navigate(engine, &clicked->b, 1, nullptr, 1);
+            return 1;
+        }
         return ifrg_view_event_callback(tk, e, data);
     };
     ASSERT_EQ(uivws(t.context, t.view, &a), 0);

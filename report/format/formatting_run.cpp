@@ -2437,7 +2437,7 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
         kept.entries.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x,
                                           p.centre_y, p.look, p.width, copy_codes(p.codes),
                                           static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {},
-                                          uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1), nullptr, 0});
+                                          uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1), nullptr, 0, 0, 0});
         if (p.layout && !p.drawn && !p.angle) {
             fmt_placed &entry = kept.entries.back();
             entry.alignment = p.layout->alignment & (ALIGN_CENTRE | ALIGN_RIGHT);
@@ -2573,7 +2573,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         if (p.output) {
             fmt_placed &entry = kept.waiting.emplace_back(kept.first + i, fmt_placed{}).second;
             entry = fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), 0, 0, 0, nullptr, 0,
-                               nullptr, 0, nullptr, {}, 1, nullptr, 0};
+                               nullptr, 0, nullptr, {}, 1, nullptr, 0, 0, 0};
         }
         held_size += held_size_of(p);
     }
