@@ -98,6 +98,18 @@ struct ListOfValues : ::testing::Test {
     uint32_t name_width = 120;  // the Name column's width in the list
     uint32_t list_width = 0;    // the list's width; 0: as wide as its columns
     std::string table = "people";
+    // Starts the program on the form, its choice recorded in `record`, and returns the list
+    // window's id once it shows (empty if it never does).
+    std::string open_list(const std::string &record, pid_t *pid)
+    {
+        std::string program = AMBERVIK_PATH;
+        const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
+        char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
+                        const_cast<char *>(rec.c_str()), nullptr};
+        if (posix_spawn(pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+            return "";
+        return forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+    }
     int run(const std::string &script, const std::string &extra = "")
     {
         std::ofstream(scratch.path("in.play")) << script;
@@ -276,13 +288,8 @@ TEST_P(ListOfValuesFind, TheOperatorFindsACriteriaTypedInTheSearchField)
 {
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("found.play");
-    std::string program = AMBERVIK_PATH;
-    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
-    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
-                    const_cast<char *>(rec.c_str()), nullptr};
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+    const std::string id = open_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
     const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
     forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool key Tab; " + idle +
@@ -332,13 +339,8 @@ TEST_F(ListOfValuesResized, TheListAndItsButtonsFollowTheWindowsSize)
 {
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("resized.play");
-    std::string program = AMBERVIK_PATH;
-    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
-    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
-                    const_cast<char *>(rec.c_str()), nullptr};
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+    const std::string id = open_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
     const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
     forms_shell(idle);
@@ -419,13 +421,8 @@ TEST_P(ListOfValuesMoves, TheKeysAndTheMouseMoveThroughALongList)
 {
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("moved.play");
-    std::string program = AMBERVIK_PATH;
-    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
-    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
-                    const_cast<char *>(rec.c_str()), nullptr};
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+    const std::string id = open_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
     const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
     forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
@@ -491,13 +488,8 @@ TEST_P(ListOfValuesScrolled, TheBarScrollsTheRowsAndLeavesTheCurrentRow)
 {
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("scrolled.play");
-    std::string program = AMBERVIK_PATH;
-    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
-    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
-                    const_cast<char *>(rec.c_str()), nullptr};
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+    const std::string id = open_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
     const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
     forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
@@ -567,13 +559,8 @@ TEST_F(ListOfValuesWide, TheHorizontalBarScrollsTheColumns)
 {
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("wide.play");
-    std::string program = AMBERVIK_PATH;
-    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
-    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
-                    const_cast<char *>(rec.c_str()), nullptr};
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+    const std::string id = open_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
     const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
     forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
