@@ -2954,6 +2954,12 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     // in the run's character set.
     state->single_byte = !bitmap && (!rc->ca || !rc->ca->langp || (rc->ca->langp->flags & ESV_LANG_SINGLE_BYTE));
     state->utf8_cells = state->single_byte && (!rc->ca || !rc->ca->langp || ls_charset_id(&rc->ca->langp->handle) == 1);
+    if (!bitmap && report->bitmap_output && report->toolkit && report->cell_width > 0 && report->width_scale[1]) {
+        state->toolkit = report->toolkit;
+        state->width_scale[0] = report->width_scale[0];
+        state->width_scale[1] = report->width_scale[1];
+        state->cell_width = report->cell_width;
+    }
     state->colour_names = report->colour_names;
     state->colour_count = report->colour_count;
     state->pattern_names = report->pattern_names;
