@@ -561,6 +561,7 @@ int32_t fmt_field_source_state(run_context *rc, const rtm_column *column, const 
 // ---- Formatting run and page loop ----------------------------------------------------------
 // What a run formats: the four regions (each may be absent), their size, the body's panels and
 // the report triggers (null: none; a trigger returns 1 for true).
+struct fmt_look;
 struct fmt_report {
     fmt_lobj *header, *trailer, *body, *margin;
     int32_t width, height;
@@ -596,6 +597,10 @@ struct fmt_report {
     ut_context *toolkit = nullptr;
     int32_t width_scale[2] = {1, 1};
     int32_t cell_width = 0;
+    // The font such a text is measured in when a format trigger gave it a face, size, style or
+    // weight (null: its own font).
+    ui_font *(*look_font)(void *user, const fmt_look *look) = nullptr;
+    void *look_font_user = nullptr;
 };
 // The attributes a format trigger gave the object being formatted (the report package's
 // SET_ATTR): `mask` holds the attribute bits of the fields set, each field as the output mode

@@ -1814,6 +1814,19 @@ struct Pages {
     {
         return toolkit ? uifnre(toolkit, font, measuring_printer) : nullptr;
     }
+    // A text's font with a format trigger's look as the measuring printer realises it.
+    std::map<ui_font *, ui_font *> measured{};
+    static ui_font *measuring_font_of(void *user, const fmt_look *look)
+    {
+        auto *self = static_cast<Pages *>(user);
+        ui_font *own = self->font_of(*look);
+        if (!own)
+            return nullptr;
+        auto known = self->measured.find(own);
+        if (known == self->measured.end())
+            known = self->measured.emplace(own, uifnre(self->toolkit, own, self->measuring_printer)).first;
+        return known->second;
+    }
 
     // The page cache of bitmap pages: 0 or its message (reported).
     uint32_t start_cache()
@@ -1835,6 +1848,8 @@ struct Pages {
             report.width_scale[0] = kTenthsPerInch;
             report.width_scale[1] = kPointsPerInch;
             report.cell_width = int32_t(kTenthsPerInch / kCellsAcross);
+            report.look_font = measuring_font_of;
+            report.look_font_user = self;
         }
         if (fmt_start_run(rc, 0, &report, DEST_FILE, &state) != 0)
             return uint32_t(fail(rc, 1814));

@@ -202,8 +202,9 @@ protected:
     }
 
     // The sample with the first department's long name and, with `title`, the title in a
-    // two-inch box (which in character mode grows onto the name's first line).
-    std::string long_texts(bool title = true)
+    // two-inch box (which in character mode grows onto the name's first line); with `size`, a
+    // format trigger gives the name that size in points.
+    std::string long_texts(bool title = true, int size = 0)
     {
         std::string definition = slurp(kSource + "/samples/demo.rex");
         const std::string query = "select dept_id, name from dept order by dept_id";
@@ -223,7 +224,20 @@ protected:
             at = definition.find("   WD               = ", definition.find("<<\"B_TITLE\">>"));
             definition.replace(at, definition.find('\n', at) - at, "   WD               = 16384");
         }
-        const std::string report = folder + (title ? "/long.rex" : "/long_name.rex");
+        if (size) {
+            const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 160\n"
+                                        "   NAME             = <<\"F_DEPT_NAMEFORMATTRIGGER\">>\n"
+                                        "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 131\n"
+                                        "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
+                                        "<<\"function F_DEPT_NAMEFormatTrigger return boolean is\nbegin\n"
+                                        "  guq.attr.mask := guq.sz_attr;\n  guq.attr.sz := " +
+                                        std::to_string(size) +
+                                        ";\n  guq.set_attr(guq.current_obj_id, guq.attr);\n"
+                                        "  return (TRUE);\nend;\">>\nEND\n\n";
+            definition.insert(definition.find("DEFINE  TOOL_QUARRO"), trigger);
+        }
+        const std::string report =
+            folder + (size ? "/small_name.rex" : title ? "/long.rex" : "/long_name.rex");
         std::ofstream(report) << definition;
         return report;
     }
@@ -289,6 +303,29 @@ TEST_P(LetterWrap, BitmapLinesBreakWhereTheirLettersWidthsSayAndBoxesGrowByTheir
         EXPECT_NEAR(next_below(wrapped, name_at.tops.back(), name_at.left + kBox) -
                         next_below(plain, plain_name.tops.back(), plain_name.left + kBox),
                     double(name.size() - 1) * kLine, 0.6);
+    }
+}
+
+// A format trigger that sets the name in 8 points: its lines break by the letters' widths at that
+// size, 30 letters to the box, in the PDF writer and the toolkit's PDF printer.
+TEST_P(LetterWrap, ATriggersFontSizeIsTheOneItsLinesAreMeasuredIn)
+{
+    const std::map<char, double> advance = advances(kLongName);
+    auto width = [&](const std::string &text) {
+        double sum = 0;
+        for (char c : text)
+            sum += advance.at(c) * 0.8;
+        return sum;
+    };
+    const std::vector<std::string> name = expected_lines(kLongName, kBox + 0.5, width);
+    EXPECT_TRUE(std::any_of(name.begin(), name.end(), [](const std::string &l) { return l.size() > 24; }));
+    const std::string report = long_texts(false, 8);
+    for (const char *desformat : {"desformat=PDF", "'desformat=PDF Printer'"}) {
+        SCOPED_TRACE(desformat);
+        ASSERT_EQ(run(report, "small.pdf", desformat), 0);
+        const Placed at = placed_lines(page_words(folder + "/small.pdf"), "the", name.size());
+        EXPECT_EQ(at.lines, name);
+        EXPECT_LE(at.right_most, at.left + kBox + 0.6);
     }
 }
 
