@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "db_fixture.h"
+#include "demo_database.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
@@ -168,23 +168,12 @@ double next_below(const std::vector<Word> &words, double top, double right)
     return next;
 }
 
-class LetterWrap : public DbTest {
+class LetterWrap : public DemoDatabaseTest {
 protected:
-    std::optional<TemporaryFolder> pg_folder;
-    std::string folder;
-
     void SetUp() override
     {
         DbTest::SetUp();
-        if (GetParam() == Kind::sqlite) {
-            folder = dir_.string();
-            ASSERT_EQ(std::system((kSource + "/scripts/demo-db '" + database_.substr(7) + "' >/dev/null").c_str()), 0);
-        } else {
-            pg_folder.emplace("letter-wrap");
-            folder = pg_folder->path().string();
-            const std::string psql = "psql -X -q -v ON_ERROR_STOP=1 \"" + base_ + " dbname=" + pgdb_ + "\" ";
-            ASSERT_EQ(std::system((psql + "-f '" + kSource + "/samples/demo.sql' >/dev/null").c_str()), 0);
-        }
+        load_demo("letter-wrap");
     }
 
     // The runner's exit status for the report to desname.

@@ -26,6 +26,7 @@
 
 #include "compound_file.h"
 #include "db_fixture.h"
+#include "demo_database.h"
 #include "run_command.h"
 
 namespace {
@@ -136,23 +137,16 @@ Pixels first_page_pixels(const std::string &pdf, const std::string &prefix)
     return p;
 }
 
-class SampleReport : public DbTest {
+class SampleReport : public DemoDatabaseTest {
 protected:
     Session db;
-    std::string folder;
 
     void SetUp() override
     {
         DbTest::SetUp();
-        if (GetParam() == Kind::sqlite) {
-            folder = dir_.string();
-            ASSERT_EQ(std::system((kSource + "/scripts/demo-db '" + database_.substr(7) + "' >/dev/null").c_str()), 0);
-        } else {
-            run_folder.emplace("sample-report");
-            folder = run_folder->path().string();
-            const std::string psql = "psql -X -q -v ON_ERROR_STOP=1 \"" + base_ + " dbname=" + pgdb_ + "\" ";
-            ASSERT_EQ(std::system((psql + "-f '" + kSource + "/samples/demo.sql' >/dev/null").c_str()), 0);
-        }
+        load_demo("sample-report");
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(db.logon(connect()), 0) << db.error();
     }
 
@@ -245,8 +239,6 @@ protected:
             }
         return rows;
     }
-
-    std::optional<TemporaryFolder> run_folder;
 };
 
 TEST_P(SampleReport, RunsToPdfShowingTheDatabasesRowsAndTotals)
