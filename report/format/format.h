@@ -34,6 +34,10 @@ struct fmt_state {
     ut_context *toolkit;
     int32_t width_scale[2];
     int32_t vertical_scale[2];
+    // Character mode of a bitmap output: the width of a cell in the units the width scale gives
+    // the toolkit's widths. Texts are then measured across by their letters in their fonts and
+    // still stacked a line to a cell; 0 measures them in cells.
+    int32_t cell_width;
     // The first object since the last check that found no room: its name and the code
     // (1 across, 2 down, 3 both).
     const char *unfit_object;
@@ -557,6 +561,7 @@ int32_t fmt_field_source_state(run_context *rc, const rtm_column *column, const 
 // ---- Formatting run and page loop ----------------------------------------------------------
 // What a run formats: the four regions (each may be absent), their size, the body's panels and
 // the report triggers (null: none; a trigger returns 1 for true).
+struct fmt_look;
 struct fmt_report {
     fmt_lobj *header, *trailer, *body, *margin;
     int32_t width, height;
@@ -586,6 +591,16 @@ struct fmt_report {
     const char *const *pattern_names = nullptr;
     uint8_t pattern_count = 0;
     int32_t bitmap_output = 0;
+    // A bitmap output laid out in character cells measures its texts across by their letters:
+    // the toolkit that measures them, the scale that turns its widths into the units of
+    // `cell_width`, and a cell's width in those units (0: texts are measured in cells).
+    ut_context *toolkit = nullptr;
+    int32_t width_scale[2] = {1, 1};
+    int32_t cell_width = 0;
+    // The font such a text is measured in when a format trigger gave it a face, size, style or
+    // weight (null: its own font).
+    ui_font *(*look_font)(void *user, const fmt_look *look) = nullptr;
+    void *look_font_user = nullptr;
 };
 // The attributes a format trigger gave the object being formatted (the report package's
 // SET_ATTR): `mask` holds the attribute bits of the fields set, each field as the output mode

@@ -806,6 +806,17 @@ place_result text_format_instance(run_context *rc, fmt_run_data *run, fmt_lobj *
     t.design_height = object->height;
     t.numeric_overflow = object->kind == LOBJ_FIELD && object->source && object->source->value_type == 2;
     t.no_line_limit = 1;
+    if (state && state->cell_width && inst.attributes && run->report.look_font &&
+        (inst.attributes->look.mask & (LOOK_FACE | LOOK_SIZE | LOOK_STYLE | LOOK_WEIGHT))) {
+        // Measured by letters, a text whose trigger changed its font is measured in that font.
+        if (ui_font *font = run->report.look_font(run->report.look_font_user, &inst.attributes->look))
+            for (uint16_t s = 0; s < inst.out.segment_count; ++s)
+                for (txt_run *r = inst.out.segments[s].runs; r; ++r) {
+                    r->font = font;
+                    if (!r->count)
+                        break;
+                }
+    }
     const bool widow_rule = inst.first_page && (object->keep_together || object->min_widows >= 2);
     const txt_position start = inst.position;
     txt_position end{};
@@ -2954,6 +2965,12 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     // in the run's character set.
     state->single_byte = !bitmap && (!rc->ca || !rc->ca->langp || (rc->ca->langp->flags & ESV_LANG_SINGLE_BYTE));
     state->utf8_cells = state->single_byte && (!rc->ca || !rc->ca->langp || ls_charset_id(&rc->ca->langp->handle) == 1);
+    if (!bitmap && report->bitmap_output && report->toolkit && report->cell_width > 0 && report->width_scale[1]) {
+        state->toolkit = report->toolkit;
+        state->width_scale[0] = report->width_scale[0];
+        state->width_scale[1] = report->width_scale[1];
+        state->cell_width = report->cell_width;
+    }
     state->colour_names = report->colour_names;
     state->colour_count = report->colour_count;
     state->pattern_names = report->pattern_names;

@@ -7,7 +7,8 @@
 //   txtfit_font_metrics     ascent, descent and leading of a font in layout units
 //
 // Widths are layout units in bitmap mode (toolkit widths times the width scale) and character
-// columns in character mode. Lines break after blanks and hyphens; a word longer than the line
+// columns in character mode. Character mode of a bitmap output (the state's cell width) measures
+// across by the letters' widths in the toolkit, in cells of that width, and stacks a line a cell. Lines break after blanks and hyphens; a word longer than the line
 // is broken between characters. Scanning positions are a byte offset, the run index and the
 // characters left in that run; a run's characters-left count of 1 means the next character
 // ends it.
@@ -42,6 +43,8 @@ struct fitter {
     const ls_handle *charset = nullptr;
     ls_env *env = nullptr;
     int64_t width_num = 1, width_den = 1, vertical_num = 1, vertical_den = 1;
+    // Character mode measured by letters: a cell's width in the width scale's units (0: columns).
+    int64_t cell = 0;
     ui_font *metrics_font = nullptr;
     int32_t metrics[3] = {};
     uint32_t status = 0;
@@ -63,6 +66,8 @@ fitter make_fitter(run_context *rc)
             f.width_num = f.state->width_scale[0];
             f.width_den = f.state->width_scale[1];
         }
+        if (f.character_mode && f.state->cell_width > 0 && f.toolkit)
+            f.cell = f.state->cell_width;
         if (f.state->vertical_scale[1]) {
             f.vertical_num = f.state->vertical_scale[0];
             f.vertical_den = f.state->vertical_scale[1];
@@ -258,7 +263,7 @@ measure_result measure(fitter &f, const txt_segment &s, const pos &start, uint32
     measure_result r;
     if (n == 0)
         return r;
-    if (f.character_mode) {
+    if (f.character_mode && !f.cell) {
         if (f.single_byte) {
             r.width = static_cast<int32_t>(n);
             return r;
@@ -301,7 +306,8 @@ measure_result measure(fitter &f, const txt_segment &s, const pos &start, uint32
     int32_t *lengths = pc.lengths;
     ui_font **fonts = pc.fonts;
     const int32_t count = pc.count;
-    for (int32_t i = 0; i < count; ++i) {
+    // Lines a cell high need no font heights.
+    for (int32_t i = 0; i < count && !f.character_mode; ++i) {
         int32_t a, d, l;
         if (font_metrics(f, fonts[i], &a, &d, &l))
             return r;
@@ -668,12 +674,12 @@ uint32_t txtfit_single_line(run_context *rc, const txt_object *object, lout_text
     return 0;
 }
 
-uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *out, int32_t width,
-                         int32_t height, uint32_t text_flags, const txt_position *start,
-                         txt_position *end, int32_t *placed_any, int32_t *complete,
-                         int32_t *used_width, int32_t *used_height)
+namespace {
+
+uint32_t fit_text(fitter &f, run_context *rc, const txt_object *object, lout_text *out, int32_t width,
+                  int32_t height, uint32_t text_flags, const txt_position *start, txt_position *end,
+                  int32_t *placed_any, int32_t *complete, int32_t *used_width, int32_t *used_height)
 {
-    fitter f = make_fitter(rc);
     *placed_any = 0;
     *complete = 0;
     *used_width = 0;
@@ -719,7 +725,7 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
     const bool one_run = !first.runs || first.runs[0].count == 0 || first.runs[1].count == 0;
     if (out->segment_count == 1 && start->segment == 0 && start->offset == 0) {
         const uint32_t length = text_length(first);
-        if (!f.character_mode && one_run) {
+        if ((!f.character_mode || (f.cell && tabs0 == 0)) && one_run) {
             int32_t previous = 0, measured = 0;
             bool fits = true;
             for (uint32_t step = 150;; step += 150) {
@@ -737,7 +743,7 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
             }
             if (fits)
                 return single(length, measured);
-        } else if (f.character_mode && tabs0 == 0) {
+        } else if (f.character_mode && !f.cell && tabs0 == 0) {
             pos p{0, 0, 0};
             int32_t columns = 0;
             if (f.single_byte && !f.utf8) {
@@ -755,7 +761,7 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
     }
     if (object->numeric_overflow) {
         int32_t c = 1;
-        if (!f.character_mode) {
+        if (!f.character_mode || f.cell) {
             int32_t toolkit = uitxma(f.toolkit, "*", 1, first.runs ? first.runs[0].font : nullptr, 0, 1);
             c = scale(toolkit, f.width_num, f.width_den);
         }
@@ -878,6 +884,40 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
     *used_width = object->horizontal == SIZE_FIXED ? width : widest;
     *used_height = line_index ? y - spacing : 0;
     return 0;
+}
+
+// A width measured by letters in the cells it reaches into.
+int32_t cells_of(const fitter &f, int32_t width)
+{
+    return static_cast<int32_t>((static_cast<int64_t>(width) + f.cell - 1) / f.cell);
+}
+
+int32_t in_cell_units(const fitter &f, int32_t cells)
+{
+    return static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(cells) * f.cell, INT_MAX));
+}
+
+} // namespace
+
+uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *out, int32_t width,
+                         int32_t height, uint32_t text_flags, const txt_position *start,
+                         txt_position *end, int32_t *placed_any, int32_t *complete,
+                         int32_t *used_width, int32_t *used_height)
+{
+    fitter f = make_fitter(rc);
+    if (!f.cell)
+        return fit_text(f, rc, object, out, width, height, text_flags, start, end, placed_any, complete,
+                        used_width, used_height);
+    // Measured by letters: the room across in the units of their widths, the lines' widths
+    // back in the cells they reach into.
+    txt_object across = *object;
+    across.design_width = in_cell_units(f, object->design_width);
+    const uint32_t status = fit_text(f, rc, &across, out, in_cell_units(f, width), height, text_flags, start, end,
+                                     placed_any, complete, used_width, used_height);
+    for (uint16_t i = 0; i < out->line_count; ++i)
+        out->lines[i].width = std::min(cells_of(f, out->lines[i].width), width);
+    *used_width = std::min(cells_of(f, *used_width), width);
+    return status;
 }
 
 uint32_t txt_char_count(run_context *rc, const char *text, size_t length)

@@ -11,6 +11,7 @@
 #include "mm_image.h"
 #include "ui_image.h"
 
+#include <algorithm>
 #include <cstdio>
 
 uint32_t html_find_or_add_picture(html_writer *w, const html_picture &picture, bool match_by_source, int32_t *index)
@@ -36,13 +37,32 @@ uint32_t html_find_or_add_picture(html_writer *w, const html_picture &picture, b
 
 namespace {
 
-// A drawing on a white pixmap of its shown size, drawn by the graphics system at 100 pixels
-// an inch with a copy of the context's fonts made for the pixmap. The page's writer slots are
-// emptied meanwhile, so the drawing's objects reach the graphics system's own drawing rather
-// than these draw methods; the object is drawn at the pixmap's origin and moved back after.
-ui_surface *draw_drawing(ut_context *tk, fmt_page_context *page, const html_picture &p)
+// A picture's pixels an inch, as the document's grid places it.
+constexpr int32_t kPictureDensity = 100;
+
+// The pixels an inch of a pixmap: the screen's, whose density pixmaps take and their fonts are
+// realised at.
+int32_t pixmap_density(ut_context *tk)
 {
-    ui_pixmap_request request{0x1, int16_t(p.width), int16_t(p.height), nullptr, nullptr};
+    ui_surface_info info{};
+    info.mask = 0x40;
+    return uisfg(tk, nullptr, &info) == 0 && info.x_resolution > 0 && info.x_resolution < 2000 ? info.x_resolution
+                                                                                             : kPictureDensity;
+}
+
+// A drawing on a white pixmap, drawn by the graphics system at the pixmap's own density with a
+// copy of the context's fonts made for the pixmap, so that its texts are measured in the pixels
+// they are drawn in; the copy into the file scales the pixmap to the picture's size. *width and
+// *height are the pixmap's. The page's writer slots are emptied meanwhile, so the drawing's
+// objects reach the graphics system's own drawing rather than these draw methods; the object is
+// drawn at the pixmap's origin and moved back after.
+ui_surface *draw_drawing(ut_context *tk, fmt_page_context *page, const html_picture &p, int32_t *width,
+                         int32_t *height)
+{
+    const int32_t dpi = pixmap_density(tk);
+    *width = std::max(1, int32_t(int64_t(p.width) * dpi / kPictureDensity));
+    *height = std::max(1, int32_t(int64_t(p.height) * dpi / kPictureDensity));
+    ui_pixmap_request request{0x1, int16_t(*width), int16_t(*height), nullptr, nullptr};
     ui_surface *pixmap = uipmc(tk, &request);
     if (!pixmap)
         return nullptr;
@@ -53,7 +73,7 @@ ui_surface *draw_drawing(ut_context *tk, fmt_page_context *page, const html_pict
     const int32_t ink = uigrgf(tk), mode = uigrgt(tk);
     uigrsf(tk, uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF));
     uigrst(tk, 1);
-    const ui_rect all{0, 0, int16_t(p.width), int16_t(p.height)};
+    const ui_rect all{0, 0, int16_t(*width), int16_t(*height)};
     uiofrt(tk, &all);
     uigrst(tk, mode);
     uigrsf(tk, ink);
@@ -65,7 +85,7 @@ ui_surface *draw_drawing(ut_context *tk, fmt_page_context *page, const html_pict
     vg_font_table *fonts = ctx->fonts;
     page->writers = nullptr;
     ctx->current_surface = pixmap;
-    ctx->dpi_x = ctx->dpi_y = 100;
+    ctx->dpi_x = ctx->dpi_y = int16_t(dpi);
     vg_font_table *copy = nullptr;
     vg_status status = vgfncp(ctx, fonts, &copy);
     if (!vg_is_fatal(status) && copy) {
@@ -78,7 +98,7 @@ ui_surface *draw_drawing(ut_context *tk, fmt_page_context *page, const html_pict
         const vg_point to_origin{-b.x, -b.y}, back{b.x, b.y};
         vg_move(ctx, p.drawing, &to_origin);
         vg_boxes(ctx, p.drawing, 3);
-        const vg_view_transform t{100, ctx->util.units_per_inch_y, 100, ctx->util.units_per_inch_x, 0, 0, 0};
+        const vg_view_transform t{dpi, ctx->util.units_per_inch_y, dpi, ctx->util.units_per_inch_x, 0, 0, 0};
         const vg_rect area{0, 0, b.width, b.height};
         status = vg_draw(ctx, p.drawing, &area, &t);
         vg_move(ctx, p.drawing, &back);
@@ -129,9 +149,12 @@ uint32_t html_write_pictures(html_writer *w)
         }
         ui_image_rect from{int16_t(p.x), int16_t(p.y), int16_t(p.width), int16_t(p.height)};
         ui_image_rect to{0, 0, int16_t(p.shown_width), int16_t(p.shown_height)};
-        ui_surface *pixmap = p.drawing && w->page ? draw_drawing(tk, w->page, p)
+        int32_t drawn_width = 0, drawn_height = 0;
+        ui_surface *pixmap = p.drawing && w->page ? draw_drawing(tk, w->page, p, &drawn_width, &drawn_height)
                              : p.icon.empty()     ? nullptr
                                                   : out_draw_icon(tk, p.icon, int16_t(p.width), int16_t(p.height), p.look);
+        if (p.drawing && pixmap)
+            from = {0, 0, int16_t(drawn_width), int16_t(drawn_height)};
         auto *source = static_cast<ui_image_source *>(pixmap ? uiimpsc(tk, pixmap) : p.source);
         int copied = source ? uiimcp(tk, sink, source, nullptr, &from, &to) : 1;
         if (pixmap) {

@@ -63,9 +63,11 @@
 
 namespace {
 
-// Character cells of the run: ten across and six down to the inch of 8192 layout units.
+// Character cells of the run: ten across and six down to the inch of 8192 layout units. Bitmap
+// pages measure their texts across in tenths of the measuring printer's 72 points an inch.
 constexpr int64_t kUnitsPerInch = 8192;
 constexpr int64_t kCellsAcross = 10, kCellsDown = 6;
+constexpr int32_t kPointsPerInch = 72, kTenthsPerInch = 720;
 // The MODE value of character mode.
 constexpr int32_t kCharacterMode = 22042;
 
@@ -1374,6 +1376,8 @@ struct Layout {
     }
     // The pages' graphics context in bitmap mode, where displays make their drawings.
     vg_context *graphics = nullptr;
+    // Bitmap mode: the font fields and boilerplate texts are measured in, as the page draws them.
+    ui_font *font = nullptr;
 
     // A graphics display's mapped columns: its parameters', and those of each group whose rows
     // it reads, which the layout preparation binds.
@@ -1514,6 +1518,7 @@ struct Layout {
             o->horizontal = SIZE_FIXED;
             o->vertical = SIZE_VARIABLE;
             o->height = 1;
+            o->font = font;
             if (i.source) {
                 o->source_kind = SRC_COLUMN;
                 o->source = i.source;
@@ -1551,7 +1556,7 @@ struct Layout {
             uint16_t count = static_cast<uint16_t>(i.lines.size());
             auto *segments = static_cast<txt_segment *>(std::calloc(count ? count : 1, sizeof(txt_segment)));
             for (uint16_t n = 0; n < count; ++n)
-                txt_segment_make(rc, &segments[n], i.lines[n].text.data(), i.lines[n].text.size(), nullptr);
+                txt_segment_make(rc, &segments[n], i.lines[n].text.data(), i.lines[n].text.size(), font);
             o->segments = segments;
             o->segment_count = count;
             o->height = std::max<int32_t>(count, 1);
@@ -1804,6 +1809,25 @@ struct Pages {
         return made_font;
     }
 
+    // The texts' font as the measuring printer realises it, which their lines are fitted in.
+    ui_font *measuring_font()
+    {
+        return toolkit ? uifnre(toolkit, font, measuring_printer) : nullptr;
+    }
+    // A text's font with a format trigger's look as the measuring printer realises it.
+    std::map<ui_font *, ui_font *> measured{};
+    static ui_font *measuring_font_of(void *user, const fmt_look *look)
+    {
+        auto *self = static_cast<Pages *>(user);
+        ui_font *own = self->font_of(*look);
+        if (!own)
+            return nullptr;
+        auto known = self->measured.find(own);
+        if (known == self->measured.end())
+            known = self->measured.emplace(own, uifnre(self->toolkit, own, self->measuring_printer)).first;
+        return known->second;
+    }
+
     // The page cache of bitmap pages: 0 or its message (reported).
     uint32_t start_cache()
     {
@@ -1819,6 +1843,13 @@ struct Pages {
         if (self->toolkit) {
             report.pattern_names = self->page.graphics.util.pattern_names;
             report.pattern_count = self->page.graphics.util.pattern_count;
+            // Texts wrap by their letters' widths on the measuring printer, in cells' tenths.
+            report.toolkit = self->toolkit;
+            report.width_scale[0] = kTenthsPerInch;
+            report.width_scale[1] = kPointsPerInch;
+            report.cell_width = int32_t(kTenthsPerInch / kCellsAcross);
+            report.look_font = measuring_font_of;
+            report.look_font_user = self;
         }
         if (fmt_start_run(rc, 0, &report, DEST_FILE, &state) != 0)
             return uint32_t(fail(rc, 1814));
@@ -2709,6 +2740,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             Layout layout{rc, report.get(), &def, records, &kept, model->layout.page_numbers, &sums, {}, {}, {}, {}, {}, {}, {},
                           {}, {}, {}, {}};
             layout.graphics = bitmap ? &pages.page.graphics : nullptr;
+            layout.font = bitmap ? pages.measuring_font() : nullptr;
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)

@@ -3,6 +3,7 @@
 // room codes, line limits, continuation across pages and clipping of bounded objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -401,6 +402,54 @@ TEST_F(BitmapFit, ANumbersCharactersAreTheFieldsWidthInItsFontsDigits)
     field.source = &column;
     field.width = 9;
     EXPECT_EQ(fldval_field_chars(f.rc, &field), 9u);
+}
+
+// Character cells of a bitmap output measured by their letters: a line takes the words whose
+// width in the font stays within its cells' width (a word exactly as wide as the cells still
+// fits), each line is one cell high, and a line's width is the cells it reaches into.
+TEST_F(BitmapFit, CellsMeasuredByLettersHoldWhatFitsAndStackALineACell)
+{
+    constexpr int32_t kCells = 4;
+    Fit f(true, toolkit);
+    // Four cells are as wide as "WWWW": widths are taken four times over, a cell is its width.
+    const int32_t room = width_of("WWWW", font);
+    ASSERT_GT(room, width_of("llll llll", font));
+    f.state.width_scale[0] = kCells;
+    f.state.cell_width = room;
+    const std::vector<std::string> words{"lilt", "mill", "will", "WWWW", "tilt", "ill"};
+    std::string text;
+    for (const std::string &w : words)
+        text += (text.empty() ? "" : " ") + w;
+    f.text({text}, font);
+    ASSERT_EQ(f.fit(kCells, 100), 0u);
+    lines_t expected;
+    for (const std::string &w : words) {
+        const std::string longer = expected.empty() ? w : expected.back() + " " + w;
+        if (!expected.empty() && width_of(longer.c_str(), font) <= room)
+            expected.back() = longer;
+        else
+            expected.push_back(w);
+    }
+    EXPECT_GT(expected.front().size(), size_t(kCells));
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "WWWW"), expected.end());
+    lines_t shown;
+    int32_t widest = 0;
+    for (std::string line : f.lines()) {
+        const int32_t reached = (kCells * width_of(line.c_str(), font) + room - 1) / room;
+        EXPECT_EQ(f.out.lines[shown.size()].width, reached) << line;
+        widest = std::max(widest, reached);
+        line.erase(line.find_last_not_of(' ') + 1);
+        shown.push_back(line);
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(f.height, int32_t(expected.size()));
+    EXPECT_EQ(f.width, widest);
+    EXPECT_EQ(f.complete, 1);
+    // Without the cells' width the same text breaks by characters, a cell each.
+    Fit cells(true, toolkit);
+    cells.text({text}, font);
+    ASSERT_EQ(cells.fit(kCells, 100), 0u);
+    EXPECT_EQ(cells.lines()[0], "lilt");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Writes a red box as a metafile (the graphics library's CGM writer) and as a drawing file (a
 // store file of the drawing store) for the runner's linked-file tests:
-//   drawing_files METAFILE DRAWINGFILE
+//   drawing_files METAFILE DRAWINGFILE [TEXT]
+// With TEXT the drawing file also holds that line in black Courier New, below the box.
 // The box is filled solid red, red being colour index 2 of the palette it is drawn with (black,
 // white, red) and solid fill pattern 1, as they are in the report's page context.
 #include <cstdio>
@@ -26,8 +27,8 @@ int fail(const char *what)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
-        return fail("usage: drawing_files METAFILE DRAWINGFILE");
+    if (argc != 3 && argc != 4)
+        return fail("usage: drawing_files METAFILE DRAWINGFILE [TEXT]");
     ut_context *toolkit = utcnc();
     if (!toolkit || ssuiapst(7, 0, 1) != 0 || uiapst(toolkit, nullptr) != 0)
         return fail("no toolkit");
@@ -88,6 +89,37 @@ int main(int argc, char **argv)
     const int32_t page[2] = {8, 11};
     if (vgbxcx(&ctx, page, 0, argv[1], root, 16) != 0)
         return fail("the metafile was not written");
+    if (argc == 4) {
+        char face[] = "Courier New";
+        ui_font_request font_request{};
+        font_request.mask = 0x2 | 0x4;
+        font_request.face = {face, -1, 0};
+        font_request.size = 1000;
+        vg_font_description description{};
+        description.mask = 0x2 | 0x4;
+        description.face = {face, -1, 0};
+        description.size = 1000;
+        ui_font *font = uifnlk(toolkit, &font_request);
+        vgot_attribute_line *lines = nullptr;
+        uint32_t count = 0;
+        if (!font || vgottc(&ctx, argv[3], font, &description, 0, &lines, &count) != 0)
+            return fail("no text");
+        vgot_record t{};
+        t.header.base.mask = 0x80;
+        t.header.base.cls = VG_CLASS_TEXT;
+        t.header.mask = 0x10 | 0x80;
+        t.header.edge_pattern = t.header.fill_pattern = 255;
+        t.mask = 0x1 | 0x2 | 0x8;
+        t.lines = lines;
+        t.line_count = count;
+        t.anchor = {8192, 24576};
+        t.colour = -1;
+        vg_object *text = nullptr;
+        const bool made = !(vg_create(&ctx, &text, &t) & 0xC0000000u) && vgogsa(&ctx, root, &text, 1, 1) == 0;
+        vgotcf(&ctx, &t);
+        if (!made)
+            return fail("no text in the drawing");
+    }
     vgit_location location{};
     location.kind = VGIT_FILE_STORE;
     location.file_name = argv[2];

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,7 @@
 
 #include "compound_file.h"
 #include "db_fixture.h"
+#include "demo_database.h"
 #include "run_command.h"
 
 namespace {
@@ -136,23 +138,16 @@ Pixels first_page_pixels(const std::string &pdf, const std::string &prefix)
     return p;
 }
 
-class SampleReport : public DbTest {
+class SampleReport : public DemoDatabaseTest {
 protected:
     Session db;
-    std::string folder;
 
     void SetUp() override
     {
         DbTest::SetUp();
-        if (GetParam() == Kind::sqlite) {
-            folder = dir_.string();
-            ASSERT_EQ(std::system((kSource + "/scripts/demo-db '" + database_.substr(7) + "' >/dev/null").c_str()), 0);
-        } else {
-            run_folder.emplace("sample-report");
-            folder = run_folder->path().string();
-            const std::string psql = "psql -X -q -v ON_ERROR_STOP=1 \"" + base_ + " dbname=" + pgdb_ + "\" ";
-            ASSERT_EQ(std::system((psql + "-f '" + kSource + "/samples/demo.sql' >/dev/null").c_str()), 0);
-        }
+        load_demo("sample-report");
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(db.logon(connect()), 0) << db.error();
     }
 
@@ -245,8 +240,6 @@ protected:
             }
         return rows;
     }
-
-    std::optional<TemporaryFolder> run_folder;
 };
 
 TEST_P(SampleReport, RunsToPdfShowingTheDatabasesRowsAndTotals)
@@ -1426,6 +1419,44 @@ TEST_P(SampleReport, LinkedMetafilesAndDrawingFilesAreDrawnOncePerRecord)
     EXPECT_NE(run("gone.pdf", connect(), "destype=file desformat=PDF", "", report), 0);
     EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-0606"), std::string::npos) << slurp(folder + "/tarvex.log");
     EXPECT_FALSE(std::ifstream(folder + "/gone.pdf").good());
+}
+
+// A line of thirty Courier New letters in a drawing file linked beside each row: in the HTML the
+// drawing's picture shows the line as wide as the page laid it out, the size of its letters
+// taken from the picture's width, to a point; its ink spans what the font file's advance widths
+// (fontTools) give at 100 pixels an inch, however many pixels an inch the screen's fonts have.
+TEST_P(SampleReport, TextInAnHtmlDrawingIsAsWideAsThePageLaidItOut)
+{
+    const std::string metafile = folder + "/line.cgm", drawing_file = folder + "/line.ogd", letters(30, 'M');
+    int status = -1;
+    run_command(std::string(DRAWING_FILES) + " '" + metafile + "' '" + drawing_file + "' " + letters, &status);
+    ASSERT_EQ(status, 0);
+    const std::string report = folder + "/line.rex";
+    std::ofstream(report) << with_layout(slurp(kSource + "/samples/demo.rex"),
+                                         boilerplate(921, "B_LINE", 904, 52, 49152, 10923, 3276, 1000, {}, 3, drawing_file),
+                                         display_tag(904, 0, 255, 0, 255, 1));
+    ASSERT_EQ(run("line.html", connect(), "destype=file desformat=HTML", "", report), 0) << slurp(folder + "/tarvex.log");
+    std::smatch picture;
+    const std::string html = slurp(folder + "/line.html");
+    ASSERT_TRUE(std::regex_search(html, picture, std::regex("<img[^>]* src=\"?([^\" >]+\\.gif)\"? width=\"?([0-9]+)")));
+    const std::string gif = folder + "/" + picture[1].str();
+    const double shown = std::stod(picture[2].str());
+    const std::string ink = run_command("convert '" + gif + "' -fuzz 40% -fill white +opaque black -trim -format '%w' info:");
+    const std::string file = run_command("fc-match -f '%{file}' 'Courier New'");
+    const std::string script = "import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
+                               "g = f.getBestCmap()[ord('M')]; b = f['glyf'][g]; "
+                               "print(f['hmtx'][g][0], b.xMax - b.xMin, f['head'].unitsPerEm)";
+    std::istringstream metrics(run_command("/usr/bin/python3 -c \"" + script + "\" '" + file + "'", &status));
+    ASSERT_EQ(status, 0);
+    double advance = 0, glyph = 0, em = 0;
+    ASSERT_TRUE(metrics >> advance >> glyph >> em);
+    // The picture is the drawing's box at 100 pixels an inch, as wide as the line's advances.
+    const double size = std::round(shown * 72 / 100 / (30 * advance / em));
+    ASSERT_GE(size, 6);
+    ASSERT_LE(size, 16);
+    const double expected = (29 * advance + glyph) / em * size * 100 / 72;
+    EXPECT_NEAR(std::stod(ink), expected, 2.5) << "letters of " << size << " points in a picture " << shown
+                                               << " pixels wide";
 }
 
 // A format trigger gives the box beside each employee's row a hyperlink and a bookmark of the
