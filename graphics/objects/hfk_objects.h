@@ -370,18 +370,6 @@ vg_status vg_load(vg_context *src, const uint8_t *stored, vg_context *dst, vg_ob
 vg_status vg_copy(vg_context *src, vg_object *o, vg_context *dst, vg_object **out);
 
 // ---- Graphic-attribute header (class 1) -------------------------------------------------------
-// Edge and fill patterns are positions in the context's pattern-name table, with one value
-// beside it. Stored drawings keep these numbers as they are.
-enum {
-    // The table's first name, "transparent": the part is painted in its background colour, so
-    // an opaque fill in that colour, or an edge in the edge background colour.
-    VG_PATTERN_BACKGROUND = 0,
-    // "solid": the foreground colour throughout.
-    VG_PATTERN_SOLID = 1,
-    // What the palettes' "transparent" row chooses: the part is not drawn at all, the fill is
-    // not picked, and what lies below shows through.
-    VG_PATTERN_TRANSPARENT = 255,
-};
 typedef struct vg_shape {
     vg_object base;
     int32_t line_width;

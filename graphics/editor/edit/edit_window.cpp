@@ -229,8 +229,8 @@ void sample() {
     uint32_t count = 0;
     if (font && vgottc(&g.ctx, "Quarterly", font, nullptr, 0, &lines, &count) == 0) {
         auto t = shape<vgot_record>(VG_CLASS_TEXT, 0, 1, 255);
-        t.header.mask = 0x10 | 0x80; // neither frame nor fill: 255 is no pattern
-        t.header.edge_pattern = 255;
+        t.header.mask = 0x10 | 0x80; // neither frame nor fill
+        t.header.edge_pattern = VG_PATTERN_TRANSPARENT;
         t.mask = 0x1 | 0x2 | 0x8;
         t.lines = lines;
         t.line_count = count;
@@ -353,7 +353,7 @@ int main(int argc, char **argv) {
     g.ctx.extend_mask = 1;
     vgi_serve_editor_calls(&g.ctx);
     // New figures: a solid black outline and a solid white fill, black text.
-    const uint8_t attributes[6] = {0, 1, 1, 1, 0, 1};
+    const uint8_t attributes[6] = {0, 1, VG_PATTERN_SOLID, 1, 0, VG_PATTERN_SOLID};
     std::memcpy(g.ctx.default_attributes, attributes, sizeof attributes);
     g.ctx.util.pattern_names = patterns;
     g.ctx.util.pattern_count = 14;
