@@ -484,14 +484,17 @@ int anchor_event(ut_context *tk, ui_event *event, void *record) {
 
 namespace vgi {
 
+// A pop-up already on its way out (every window is, when the program closes them all) hears of
+// its end after the document has gone: it lets go of the document here all the same.
 void popups_release(ut_context *tk, vgi_document *doc) {
     for (ui_window *&slot : doc->popups) {
         ui_window *w = slot;
         slot = nullptr;
-        if (!w || uiwnid(tk, w))
+        if (!w)
             continue;
         detach(tk, w, false);
-        uiwnd(tk, w);
+        if (!uiwnid(tk, w))
+            uiwnd(tk, w);
     }
 }
 

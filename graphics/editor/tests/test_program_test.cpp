@@ -868,6 +868,37 @@ TEST(TestProgram, QuitAnsweredOKEndsTheProgram) {
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
 }
 
+// The fill colour pop-up opened from the palette's fill button and its "Transparent" row
+// chosen: the next rectangle shows the grid line through it, and File > Quit with the pop-up
+// still kept by the document ends the program with 0 and nothing read after it was freed.
+TEST(TestProgram, QuitAfterTheFillPopupWasUsedEndsCleanly) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    settle();
+    act("mousemove 31 283 click 1"); // the fill button beside the palette's fill sample
+    const std::string popup = other_window_sized(main, "x");
+    ASSERT_FALSE(popup.empty()) << "the fill pop-up shows";
+    int px = 0, py = 0;
+    origin(popup.substr(0, popup.find(' ')), &px, &py);
+    act("mousemove " + std::to_string(px + 40) + " " + std::to_string(py + 67) + " click 1"); // "Transparent"
+    choose(kToolsX, kRectangleY);
+    drag(kStrip + 100, 150, kStrip + 200, 220);
+    EXPECT_LT(darkest(kRectangle.outline), 60) << "the rectangle's outline";
+    EXPECT_LT(darkest(kRectangle.inside), 60) << "the grid line shows through the unfilled rectangle";
+    choose(kFileX, kQuitY);
+    const std::string question = other_window_sized(main, "400x121");
+    ASSERT_NE(question.find("400x121"), std::string::npos) << question;
+    int qx = 0, qy = 0;
+    origin(question.substr(0, question.find(' ')), &qx, &qy);
+    settle();
+    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 88) + " click 1"); // OK
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+    EXPECT_EQ(slurp(run.out).find("AddressSanitizer"), std::string::npos) << slurp(run.out);
+}
+
 TEST(TestProgram, EachFailedStartUpStepShutsDownWhatItStarted) {
     Resources resources;
     // Every library started, the context's two tables, the document class with the menu, the
