@@ -849,6 +849,22 @@ TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
 }
 
+// File > Quit chosen: its question's window id once it shows, empty when it does not.
+std::string quit_question(const std::string &main) {
+    choose(kFileX, kQuitY);
+    const std::string question = other_window_sized(main, "400x121");
+    EXPECT_NE(question.find("400x121"), std::string::npos) << question;
+    return question.find("400x121") == std::string::npos ? "" : question.substr(0, question.find(' '));
+}
+
+// OK in the question; the program may end at once, so nothing is waited for after the click.
+void answer_ok(const std::string &question) {
+    int qx = 0, qy = 0;
+    origin(question, &qx, &qy);
+    settle(); // the question drawn and taking the pointer
+    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 88) + " click 1");
+}
+
 // File > Quit asks "vgiaquit" first; OK closes every window and ends the program with 0.
 TEST(TestProgram, QuitAnsweredOKEndsTheProgram) {
     ASSERT_EQ(test_display().error, "");
@@ -857,14 +873,10 @@ TEST(TestProgram, QuitAnsweredOKEndsTheProgram) {
     const std::string main = window_named("HFK Testing");
     ASSERT_FALSE(main.empty()) << slurp(run.out);
     settle();
-    choose(kFileX, kQuitY);
-    const std::string question = other_window_sized(main, "400x121");
-    ASSERT_NE(question.find("400x121"), std::string::npos) << question;
+    const std::string question = quit_question(main);
+    ASSERT_FALSE(question.empty());
     EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the question waits for its answer";
-    int qx = 0, qy = 0;
-    origin(question.substr(0, question.find(' ')), &qx, &qy);
-    settle(); // the question drawn and taking the pointer
-    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 88) + " click 1"); // OK
+    answer_ok(question);
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
 }
 
@@ -888,13 +900,9 @@ TEST(TestProgram, QuitAfterTheFillPopupWasUsedEndsCleanly) {
     drag(kStrip + 100, 150, kStrip + 200, 220);
     EXPECT_LT(darkest(kRectangle.outline), 60) << "the rectangle's outline";
     EXPECT_LT(darkest(kRectangle.inside), 60) << "the grid line shows through the unfilled rectangle";
-    choose(kFileX, kQuitY);
-    const std::string question = other_window_sized(main, "400x121");
-    ASSERT_NE(question.find("400x121"), std::string::npos) << question;
-    int qx = 0, qy = 0;
-    origin(question.substr(0, question.find(' ')), &qx, &qy);
-    settle();
-    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 88) + " click 1"); // OK
+    const std::string question = quit_question(main);
+    ASSERT_FALSE(question.empty());
+    answer_ok(question);
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
     EXPECT_EQ(slurp(run.out).find("AddressSanitizer"), std::string::npos) << slurp(run.out);
 }
