@@ -907,6 +907,43 @@ TEST(TestProgram, QuitAfterTheFillPopupWasUsedEndsCleanly) {
     EXPECT_EQ(slurp(run.out).find("AddressSanitizer"), std::string::npos) << slurp(run.out);
 }
 
+// Format > Symbol Size names the size a new symbol takes: placed with the palette's symbol
+// tool after the item tesseract reads as "Small" it is drawn 11 pixels high, after "Large" 31
+// (with the selection's handles on its corners a few more), each in a cell of the grid of its
+// own.
+TEST(TestProgram, TheSymbolSizeMenuGivesTheSizeItNames) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    settle();
+    constexpr int kFormatX = 192, kSymbolSizeY = 157, kSizeItemX = 320;
+    const struct {
+        const char *label;
+        int item_y, x, lowest, highest;
+    } sizes[] = {{"Small", 195, 319, 8, 18}, {"Large", 159, 419, 28, 40}};
+    for (const auto &size : sizes) {
+        act("mousemove " + std::to_string(kFormatX) + " " + std::to_string(kBarY) + " click 1 ; mousemove " +
+            std::to_string(kFormatX + 30) + " " + std::to_string(kSymbolSizeY) + " click 1");
+        // The item's label as tesseract reads it from the open submenu.
+        const std::string label = resources.folder.file("label.png");
+        run_command("import -window root -crop 80x18+" + std::to_string(kSizeItemX - 16) + "+" +
+                    std::to_string(size.item_y - 9) + " +repage " + label + " && convert " + label +
+                    " -bordercolor white -border 6 -resize 300% " + label);
+        EXPECT_EQ(without_newlines(run_command("OMP_THREAD_LIMIT=1 tesseract " + label + " - --psm 7 2>/dev/null")),
+                  size.label);
+        act("mousemove " + std::to_string(kSizeItemX) + " " + std::to_string(size.item_y) + " click 1");
+        act("mousemove 31 194 click 1 ; mousemove " + std::to_string(size.x) + " 296 click 1"); // the symbol tool
+        const std::string height = run_command("import -window root -crop 80x80+" + std::to_string(size.x - 40) +
+                                               "+256 +repage -trim -format '%h' info: 2>/dev/null");
+        EXPECT_GE(std::atoi(height.c_str()), size.lowest) << size.label << ": " << height;
+        EXPECT_LE(std::atoi(height.c_str()), size.highest) << size.label << ": " << height;
+    }
+    answer_ok(quit_question(main));
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+}
+
 TEST(TestProgram, EachFailedStartUpStepShutsDownWhatItStarted) {
     Resources resources;
     // Every library started, the context's two tables, the document class with the menu, the
