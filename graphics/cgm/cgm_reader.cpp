@@ -204,7 +204,7 @@ uint8_t vgbgabt(uint8_t b) { return b; }
 
 // The edge pattern from the edge visibility and the fill pattern from the interior style.
 void vgbgpix(const reader &r, uint8_t *edge_pattern, uint8_t *fill_pattern) {
-    *edge_pattern = r.edge_visibility ? 1 : 255;
+    *edge_pattern = r.edge_visibility ? VG_PATTERN_SOLID : VG_PATTERN_TRANSPARENT;
     static const int map[5] = {255, 1, -1, -2, 255};
     const int m = map[r.interior <= 4 ? r.interior : 0];
     *fill_pattern = static_cast<uint8_t>(m == -1 ? r.pattern_index : m == -2 ? r.hatch_pattern : m);
@@ -251,8 +251,8 @@ void vgbgoh(const reader &r, vgoh_record *h, uint8_t cls, bool area) {
         h->edge_pattern = fill.edge_pattern;
         h->fill_pattern = fill.fill_pattern;
     } else {
-        h->edge_pattern = 1;
-        h->fill_pattern = 255;
+        h->edge_pattern = VG_PATTERN_SOLID;
+        h->fill_pattern = VG_PATTERN_TRANSPARENT;
     }
     h->fill_colour = fill.colour;
     h->edge_background = r.auxiliary_colour;
@@ -532,7 +532,7 @@ vg_status vgbmt(reader &r, uint32_t mask) {
     vgbgoh(r, &rec.header, 9, false);
     rec.header.mask |= 0x2;
     rec.header.angle = r.orientation;
-    rec.header.edge_pattern = 255;
+    rec.header.edge_pattern = VG_PATTERN_TRANSPARENT;
     rec.mask = mask;
     rec.lines = &line;
     rec.line_count = 1;
@@ -901,8 +901,8 @@ vg_status vgb3e5(reader &r, uint16_t, int32_t, bool) {
     rect.header.base.mask = 0x80;
     rect.header.base.cls = 8;
     rect.header.mask = 0x84;
-    rect.header.edge_pattern = 255;
-    rect.header.fill_pattern = 255;
+    rect.header.edge_pattern = VG_PATTERN_TRANSPARENT;
+    rect.header.fill_pattern = VG_PATTERN_TRANSPARENT;
     rect.mask = 1;
     rect.box = {std::min(a.x, b.x), std::min(a.y, b.y), to_drawing(std::fabs(double(b.x) - a.x)),
                 to_drawing(std::fabs(double(b.y) - a.y))};

@@ -188,7 +188,7 @@ bool is(writer &w, const vg_object *o, int cls) { return vglsup(w.ctx, cls, o->c
 
 vg_status vgbxoia(writer &w, const vg_shape &s) {
     vg_status st = 0;
-    if (s.fill_pattern == 255) {
+    if (s.fill_pattern == VG_PATTERN_TRANSPARENT) {
         vgehfk(&st, put_enum(w, 3, 4, 1));
         vgehfk(&st, put_enum(w, 5, 22, 4));
         return st;
@@ -216,7 +216,7 @@ vg_status vgbxoea(writer &w, const vg_shape &s, bool open) {
     params width;
     vgbxuvs(w, width, s.line_width);
     const int32_t type = line_type(s.line_styles & 7);
-    vgehfk(&st, put_enum(w, 5, 30, s.edge_pattern != 255 && !open ? 1 : 0));
+    vgehfk(&st, put_enum(w, 5, 30, s.edge_pattern != VG_PATTERN_TRANSPARENT && !open ? 1 : 0));
     vgehfk(&st, put_element(w, 5, 27, params{}.u16(static_cast<uint32_t>(type))));
     vgehfk(&st, put_element(w, 5, 28, width));
     if (merge_fatal(st, put_colour(w, 5, 29, s.edge_colour)) || !open)

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int16_t kInset = 4;
 constexpr int32_t kClickSlack = 5;
-constexpr uint8_t kTransparent = 255;
 
 struct kind_info {
     int16_t columns, rows, cell_width, cell_height;
@@ -91,9 +90,9 @@ void write_value(palette *p, int32_t value) {
     vg_context *ctx = p->doc->ctx;
     *attribute_of(ctx, p->kind) = uint8_t(value);
     if (p->kind == 1)
-        ctx->default_attributes[2] = p->transparent ? kTransparent : 0;
+        ctx->default_attributes[2] = p->transparent ? VG_PATTERN_TRANSPARENT : VG_PATTERN_BACKGROUND;
     if (p->kind == 2)
-        ctx->default_attributes[5] = p->transparent ? kTransparent : 1;
+        ctx->default_attributes[5] = p->transparent ? VG_PATTERN_TRANSPARENT : VG_PATTERN_SOLID;
 }
 
 void redraw_indicator(ut_context *tk, palette *p) { vgiibs(tk, p->doc); }
@@ -277,12 +276,12 @@ void apply_transparent(palette *p) {
     p->transparent = true;
     vgi_document *doc = p->doc;
     vg_context *ctx = doc->ctx;
-    ctx->default_attributes[p->kind == 1 ? 2 : 5] = kTransparent;
+    ctx->default_attributes[p->kind == 1 ? 2 : 5] = VG_PATTERN_TRANSPARENT;
     vgi_layout_view *lv = layout_of(doc->current_pane);
     if (lv && lv->active_layer) {
         vgoh_record header{};
         header.mask = p->kind == 1 ? 0x10 : 0x80;
-        header.edge_pattern = header.fill_pattern = kTransparent;
+        header.edge_pattern = header.fill_pattern = VG_PATTERN_TRANSPARENT;
         vg_attribute_argument argument{&header, VG_CLASS_HEADER};
         const vg_status status = vgichd(ctx, lv->active_layer, 13, VGI_DO, &argument, doc->view);
         if (status && status != 0x5FFF00CCu && ctx->error_hook)
@@ -485,14 +484,17 @@ int anchor_event(ut_context *tk, ui_event *event, void *record) {
 
 namespace vgi {
 
+// A pop-up already on its way out (every window is, when the program closes them all) hears of
+// its end after the document has gone: it lets go of the document here all the same.
 void popups_release(ut_context *tk, vgi_document *doc) {
     for (ui_window *&slot : doc->popups) {
         ui_window *w = slot;
         slot = nullptr;
-        if (!w || uiwnid(tk, w))
+        if (!w)
             continue;
         detach(tk, w, false);
-        uiwnd(tk, w);
+        if (!uiwnid(tk, w))
+            uiwnd(tk, w);
     }
 }
 

@@ -74,11 +74,11 @@ const char *pattern_text(const vg_context *ctx, uint8_t pattern) {
     return name.text ? name.text : "solid";
 }
 
-// A rectangle filled in a pattern of two context colours; pattern 255 in the document's two
-// transparent colours.
+// A rectangle filled in a pattern of two context colours; a part that is not drawn in the
+// document's two transparent colours.
 void fill_with(ut_context *tk, const vgi_document *doc, const ui_rect &r, uint8_t pattern, uint8_t fg, uint8_t bg) {
     const vg_context *ctx = doc->ctx;
-    if (pattern == 255)
+    if (pattern == VG_PATTERN_TRANSPARENT)
         set_pen(tk, doc->transparent_colours[0], "transparent", doc->transparent_colours[1]);
     else
         set_pen(tk, colour_index(ctx, fg), pattern_text(ctx, pattern), colour_index(ctx, bg));

@@ -317,7 +317,7 @@ vg_status vgoapn(vg_context *, vg_object *o, const vg_point *p, const vg_toleran
     if (hidden(o))
         return VG_HIDDEN;
     auto *a = A(o);
-    if (a->shape.edge_pattern == 255)
+    if (a->shape.edge_pattern == VG_PATTERN_TRANSPARENT)
         return 0;
     vg_status acc = 0;
     bool near = false;
@@ -347,7 +347,7 @@ vg_status vgoapi(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tole
     if (hidden(o))
         return VG_HIDDEN;
     auto *a = A(o);
-    if (a->shape.fill_pattern == 255) {
+    if (a->shape.fill_pattern == VG_PATTERN_TRANSPARENT) {
         const vg_tolerance half{t->x / 2, t->y / 2};
         return vgoapn(ctx, o, p, &half, hit);
     }
@@ -403,7 +403,7 @@ vg_status vgoadr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
         return 0;
     vg_status acc = 0;
     const vg_arc arc = arc_of(a);
-    if (a->shape.fill_pattern != 255) {
+    if (a->shape.fill_pattern != VG_PATTERN_TRANSPARENT) {
         if (rotated(a)) {
             if (!merge(acc, apply_fill(ctx, &a->shape)))
                 merge(acc, vguifp(&ctx->util, a->outline, used_points(a), nullptr, t));
@@ -411,7 +411,7 @@ vg_status vgoadr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
             merge(acc, vguifa(&ctx->util, &arc, t));
         }
     }
-    if (vg_is_fatal(acc) || a->shape.edge_pattern == 255 || merge(acc, apply_edge(ctx, &a->shape, t)))
+    if (vg_is_fatal(acc) || a->shape.edge_pattern == VG_PATTERN_TRANSPARENT || merge(acc, apply_edge(ctx, &a->shape, t)))
         return acc;
     if (rotated(a)) {
         if (a->closed || whole(a))

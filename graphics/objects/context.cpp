@@ -14,7 +14,9 @@ void pool_no_release(void *, void *) {}
 const char *const stock_symbols[24] = {"hfk00", "hfk01", "hfk02", "hfk03", "hfk04", "hfk05", "hfk06", "hfk07",
                                        "hfk08", "hfk09", "hfk10", "hfk11", "hfk12", "hfk13", "hfk14", "hfk15",
                                        "hfk16", "hfk17", "hfk18", "hfk19", "hfk20", "hfk21", "hfk22", "hfk23"};
-// Pattern 0 is solid; the table ends with the entry that names no pattern.
+// A stock context names one pattern, "solid", so that every number but
+// VG_PATTERN_TRANSPARENT fills in the foreground colour; the table ends with the entry that
+// names no pattern. Hosts give the library's table ("transparent" first, "solid" second).
 const char *const stock_patterns[2] = {"solid", nullptr};
 
 } // namespace

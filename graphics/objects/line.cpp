@@ -212,7 +212,7 @@ vg_status vgolpn(vg_context *, vg_object *o, const vg_point *p, const vg_toleran
     if (hidden(o))
         return VG_HIDDEN;
     auto *l = L(o);
-    if (l->shape.edge_pattern == 255)
+    if (l->shape.edge_pattern == VG_PATTERN_TRANSPARENT)
         return 0;
     const bool r = l->shape.angle != 0;
     if (vgucnl(p, r ? &l->r1 : &l->p1, r ? &l->r2 : &l->p2, t))
@@ -273,7 +273,7 @@ vg_status vgoldr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     if (hidden(o))
         return VG_HIDDEN;
     auto *l = L(o);
-    if ((o->flags & VG_FLAG_EXCLUDED) || l->shape.edge_pattern == 255)
+    if ((o->flags & VG_FLAG_EXCLUDED) || l->shape.edge_pattern == VG_PATTERN_TRANSPARENT)
         return 0;
     const bool r = l->shape.angle != 0;
     vg_point a = r ? l->r1 : l->p1, b = r ? l->r2 : l->p2;

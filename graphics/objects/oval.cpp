@@ -211,7 +211,7 @@ vg_status vgoopn(vg_context *, vg_object *o, const vg_point *p, const vg_toleran
     if (hidden(o))
         return VG_HIDDEN;
     auto *v = O(o);
-    if (v->shape.edge_pattern == 255)
+    if (v->shape.edge_pattern == VG_PATTERN_TRANSPARENT)
         return 0;
     uint8_t near = 0;
     vg_status acc = 0;
@@ -231,7 +231,7 @@ vg_status vgoopi(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tole
     if (hidden(o))
         return VG_HIDDEN;
     auto *v = O(o);
-    if (v->shape.fill_pattern == 255) {
+    if (v->shape.fill_pattern == VG_PATTERN_TRANSPARENT) {
         const vg_tolerance half{t->x / 2, t->y / 2};
         return vgoopn(ctx, o, p, &half, hit);
     }
@@ -282,10 +282,10 @@ vg_status vgoodr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     vg_status acc = 0;
     const bool rotated = v->shape.angle && v->outline;
     const vg_point radii{v->erx, v->ery};
-    if (v->shape.fill_pattern != 255 && !merge(acc, apply_fill(ctx, &v->shape)))
+    if (v->shape.fill_pattern != VG_PATTERN_TRANSPARENT && !merge(acc, apply_fill(ctx, &v->shape)))
         merge(acc, rotated ? vguifp(&ctx->util, v->outline, v->outline_count, nullptr, t)
                            : vguifo(&ctx->util, &v->box, &radii, t));
-    if (!vg_is_fatal(acc) && v->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &v->shape, t)))
+    if (!vg_is_fatal(acc) && v->shape.edge_pattern != VG_PATTERN_TRANSPARENT && !merge(acc, apply_edge(ctx, &v->shape, t)))
         merge(acc, rotated ? vguipg(&ctx->util, v->outline, v->outline_count, nullptr, t)
                            : vguiro(&ctx->util, &v->box, &radii, t));
     return acc;

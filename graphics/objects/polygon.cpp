@@ -280,7 +280,7 @@ vg_status vgoppn(vg_context *, vg_object *o, const vg_point *pt, const vg_tolera
     if (hidden(o))
         return VG_HIDDEN;
     auto *p = P(o);
-    if (p->count == 0 || p->shape.edge_pattern == 255)
+    if (p->count == 0 || p->shape.edge_pattern == VG_PATTERN_TRANSPARENT)
         return 0;
     const bool near = p->closed ? vgucnp(pt, current(p), int32_t(p->count), t) : vgucni(pt, current(p), int32_t(p->count), t);
     if (near)
@@ -295,7 +295,7 @@ vg_status vgoppi(vg_context *ctx, vg_object *o, const vg_point *pt, const vg_tol
     auto *p = P(o);
     if (p->count == 0)
         return 0;
-    if (p->shape.fill_pattern == 255 || p->count < 3) {
+    if (p->shape.fill_pattern == VG_PATTERN_TRANSPARENT || p->count < 3) {
         const vg_tolerance half{t->x / 2, t->y / 2};
         return vgoppn(ctx, o, pt, &half, hit);
     }
@@ -344,10 +344,10 @@ vg_status vgopdr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     if ((o->flags & VG_FLAG_EXCLUDED) || p->count == 0)
         return 0;
     vg_status acc = 0;
-    if (p->shape.fill_pattern != 255 && p->count > 2 &&
+    if (p->shape.fill_pattern != VG_PATTERN_TRANSPARENT && p->count > 2 &&
         (merge(acc, apply_fill(ctx, &p->shape)) || merge(acc, vguifp(&ctx->util, current(p), int32_t(p->count), nullptr, t))))
         return acc;
-    if (p->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &p->shape, t)))
+    if (p->shape.edge_pattern != VG_PATTERN_TRANSPARENT && !merge(acc, apply_edge(ctx, &p->shape, t)))
         merge(acc, p->closed ? vguipg(&ctx->util, current(p), int32_t(p->count), nullptr, t)
                              : vguipl(&ctx->util, current(p), int32_t(p->count), nullptr, t));
     return acc;

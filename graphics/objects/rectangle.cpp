@@ -179,7 +179,7 @@ vg_status vgorpn(vg_context *, vg_object *o, const vg_point *p, const vg_toleran
     if (hidden(o))
         return VG_HIDDEN;
     auto *r = R(o);
-    if (r->shape.edge_pattern == 255)
+    if (r->shape.edge_pattern == VG_PATTERN_TRANSPARENT)
         return 0;
     bool near = false;
     if (r->shape.angle != 0) {
@@ -199,7 +199,7 @@ vg_status vgorpi(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tole
     if (hidden(o))
         return VG_HIDDEN;
     auto *r = R(o);
-    if (r->shape.fill_pattern == 255) {
+    if (r->shape.fill_pattern == VG_PATTERN_TRANSPARENT) {
         const vg_tolerance half{t->x / 2, t->y / 2};
         return vgorpn(ctx, o, p, &half, hit);
     }
@@ -236,10 +236,10 @@ vg_status vgordr(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_t
     if (o->flags & VG_FLAG_EXCLUDED)
         return 0;
     vg_status acc = 0;
-    if (r->shape.fill_pattern != 255 &&
+    if (r->shape.fill_pattern != VG_PATTERN_TRANSPARENT &&
         (merge(acc, apply_fill(ctx, &r->shape)) || merge(acc, r->shape.angle ? vguifp(&ctx->util, r->corners, 4, &o->geometric, t) : vguifr(&ctx->util, &r->box, t))))
         return acc;
-    if (r->shape.edge_pattern != 255 && !merge(acc, apply_edge(ctx, &r->shape, t))) {
+    if (r->shape.edge_pattern != VG_PATTERN_TRANSPARENT && !merge(acc, apply_edge(ctx, &r->shape, t))) {
         const int32_t style_3d = r->shape.drawing_styles & 0x38;
         merge(acc, r->shape.angle ? vguipg(&ctx->util, r->corners, 4, &o->geometric, t)
                    : style_3d     ? vguifm(&ctx->util, &r->box, style_3d, t)

@@ -1050,10 +1050,10 @@ vg_status vgotdr(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_vi
                 return acc;
         vgucpb(frame, 4, 0, t->shape.line_width, &extent);
     }
-    if (t->shape.fill_pattern != 255 &&
+    if (t->shape.fill_pattern != VG_PATTERN_TRANSPARENT &&
         (merge(acc, apply_fill(ctx, &t->shape)) || merge(acc, vguifp(&ctx->util, frame, 4, nullptr, vt))))
         return acc;
-    if (t->shape.edge_pattern != 255) {
+    if (t->shape.edge_pattern != VG_PATTERN_TRANSPARENT) {
         const int32_t style_3d = t->shape.drawing_styles & 0x38;
         if (merge(acc, apply_edge(ctx, &t->shape, vt)) ||
             merge(acc, rotated        ? vguipg(&ctx->util, frame, 4, nullptr, vt)

@@ -75,6 +75,19 @@ typedef struct vgu_image_table {
     uint16_t count;
 } vgu_image_table;
 
+// Edge and fill patterns are positions in the context's pattern-name table, with one value
+// beside it. Stored drawings keep these numbers as they are.
+enum {
+    // The table's first name, "transparent": the part is painted in its background colour, so
+    // an opaque fill in that colour, or an edge in the edge background colour.
+    VG_PATTERN_BACKGROUND = 0,
+    // "solid": the foreground colour throughout.
+    VG_PATTERN_SOLID = 1,
+    // What the palettes' "transparent" row chooses: the part is not drawn at all, the fill is
+    // not picked, and what lies below shows through.
+    VG_PATTERN_TRANSPARENT = 255,
+};
+
 struct graphics_context {
     ut_context *toolkit; // first argument of every toolkit call
     const vgu_toolkit_drawing *drawing;

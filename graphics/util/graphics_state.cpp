@@ -128,7 +128,7 @@ void vgpnl(graphics_context *ctx, int32_t number, vg_string *out) {
 vg_status vgureg(graphics_context *ctx, const vgu_graphic_attributes *a, const vg_rect *, const vg_view_transform *t) {
     ui_gc_attrs r{};
     r.mask = foreground | background | pattern | width | style | cap | join;
-    r.foreground = colour(ctx, a->edge_pattern != 0 ? a->edge_foreground : a->edge_background);
+    r.foreground = colour(ctx, a->edge_pattern != VG_PATTERN_BACKGROUND ? a->edge_foreground : a->edge_background);
     r.background = colour(ctx, a->edge_background);
     r.pattern = pattern_name(ctx, a->edge_pattern);
     vg_status status = 0;

@@ -58,6 +58,7 @@ struct host {
     uint8_t tool = VG_MODE_RECTANGLE;
     bool lock = false;
     ui_window *window = nullptr;
+    paper_colours colours{};
 } g;
 
 // The Edit menu: its items and the bar that holds it.
@@ -304,6 +305,9 @@ int main(int argc, char **argv) {
         uiwnsh(toolkit, window);
     if (!document_class || !layout_class || !content_class || !window)
         return 1;
+    // Without colours and a pattern table every colour would be black and every fill solid: a
+    // committed text would show as a black bar.
+    paper_drawing_attributes(&g.ctx, window, &g.colours);
     if (menu && install_edit_menu(toolkit) != 0) {
         std::fprintf(stderr, "hasquel_draw: the menu bar could not be set\n");
         return 1;

@@ -38,16 +38,11 @@ namespace {
 
 constexpr int32_t upi = 8192;
 
-const char *const patterns[] = {"transparent", "solid",   "gray3.3", "gray6.6", "gray10",   "gray13.3", "gray16.6",
-                                "gray20",      "gray23.3", "gray25", "gray26.6", "gray30", "gray33.3", "gray36.6",
-                                nullptr};
-
 struct host {
     ut_context *toolkit = nullptr;
     vg_context ctx{};
     vg_object *root = nullptr, *layer = nullptr;
-    int32_t colours[8]{};
-    vg_palette palette{};  // the window's colour map, which exports ask for the colours' values
+    paper_colours colours{};
     ui_view *document = nullptr;
     bool lock = false;
     ui_window *window = nullptr;
@@ -229,8 +224,8 @@ void sample() {
     uint32_t count = 0;
     if (font && vgottc(&g.ctx, "Quarterly", font, nullptr, 0, &lines, &count) == 0) {
         auto t = shape<vgot_record>(VG_CLASS_TEXT, 0, 1, 255);
-        t.header.mask = 0x10 | 0x80; // neither frame nor fill: 255 is no pattern
-        t.header.edge_pattern = 255;
+        t.header.mask = 0x10 | 0x80; // neither frame nor fill
+        t.header.edge_pattern = VG_PATTERN_TRANSPARENT;
         t.mask = 0x1 | 0x2 | 0x8;
         t.lines = lines;
         t.line_count = count;
@@ -352,21 +347,7 @@ int main(int argc, char **argv) {
     g.ctx.palette_slot_count = VG_PALETTE_SLOTS;
     g.ctx.extend_mask = 1;
     vgi_serve_editor_calls(&g.ctx);
-    // New figures: a solid black outline and a solid white fill, black text.
-    const uint8_t attributes[6] = {0, 1, 1, 1, 0, 1};
-    std::memcpy(g.ctx.default_attributes, attributes, sizeof attributes);
-    g.ctx.util.pattern_names = patterns;
-    g.ctx.util.pattern_count = 14;
-    const uint16_t rgb[][3] = {{0, 0, 0},           {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0}, {0, 0, 0xFFFF},
-                               {0, 0x8000, 0},      {0xFFFF, 0xFFFF, 0},      {0x8000, 0x8000, 0x8000},
-                               {0xFFFF, 0x8000, 0}};
-    for (int i = 0; i < 8; ++i)
-        g.colours[i] = uiwnfc(toolkit, window, rgb[i][0], rgb[i][1], rgb[i][2]);
-    g.ctx.util.colour_values = g.colours;
-    g.ctx.util.colour_count = 8;
-    g.palette.colour_map = uiwngp(toolkit, window);
-    g.palette.colour_indexes = g.colours;
-    g.ctx.palette = &g.palette;
+    paper_drawing_attributes(&g.ctx, window, &g.colours);
     vgog_record group{};
     group.base.mask = 0x80;
     group.base.cls = VG_CLASS_GROUP;

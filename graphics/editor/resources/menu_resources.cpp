@@ -148,9 +148,10 @@ const entry kMenu[] = {
     {CHECK, 28973, "Right to Left", 'R'},
     {END, 0, nullptr, 0},
     {PULL_DOWN, 0, "Symbol Size", 'y'},
-    {CHECK, 28958, "Small", 'S'},
+    // Size code 1 is the large symbol, 2 the medium one, 3 the small one.
+    {CHECK, 28958, "Large", 'L'},
     {CHECK, 28959, "Medium", 'M'},
-    {CHECK, 28960, "Large", 'L'},
+    {CHECK, 28960, "Small", 'S'},
     {END, 0, nullptr, 0},
     {SEPARATOR, 0, nullptr, 0},
     {COMMAND, 28954, "Line Options...", 'O'},

@@ -218,17 +218,39 @@ vg_status fill_context(host &h) {
         ctx.dpi_x = int16_t(screen.x_resolution);
         ctx.dpi_y = int16_t(screen.y_resolution);
     }
-    ctx.util.arrow_size = 1820;
+    // The defaults of what the user draws, in the context's order. A new shape is outlined in
+    // solid black (colour 0 on 1) and filled with the first pattern, which paints its
+    // background colour: opaque white, so a typed text shows its letters on it.
+    ctx.util.arrow_size = ctx.arrowhead_unit = 1820;
+    ctx.default_wrap_width = ctx.default_wrap_height = 0;
+    const uint8_t shape[7] = {0, 1, VG_PATTERN_SOLID, 0, 1, VG_PATTERN_BACKGROUND, 0};
+    std::memcpy(ctx.default_attributes, shape, sizeof shape);
+    ctx.default_arrowhead = 0;
+    ctx.default_symbol_size = 1;
     ctx.default_line_width = ctx.util.default_line_width = 113;
+    ctx.default_3d_style = 0;
+    ctx.default_cap = 0;
+    ctx.default_join = 0x20;
+    ctx.default_arc_fill = 0;
+    ctx.default_arc_closed = 1;
     ctx.default_oval_rx = ctx.default_oval_ry = 1130;
+    ctx.default_render_mode = 2;
+    ctx.default_dither = 0;
     ctx.default_font = uisfga(tk, nullptr, int32_t(ctx.charset));
     vgi_serve_editor_calls(&ctx);
     ctx.error_hook = vgil_test_error_alert;
     ctx.error_hook_data = tk;
-    // Right to left when the window system says so.
+    // Right to left when the window system says so: a new text then starts at its reading
+    // order's start.
     ui_ws_attrs ws{};
     ws.mask = 0x8000;
     uiwsg(tk, &ws);
+    ctx.default_text_colour = 0;
+    ctx.default_halign = 0;
+    ctx.default_valign = 8;
+    ctx.default_justification = (ws.language_kind & 1) ? 48 : 0;
+    ctx.default_placement = 0;
+    ctx.default_spacing_mode = 0;
     h.direction.layout = 2;
     h.direction.reading_order = 2;
     h.direction.flags = ws.language_kind & 1;

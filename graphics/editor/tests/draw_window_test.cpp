@@ -52,7 +52,9 @@ TEST_F(DrawWindowTest, DragMakesOneRectangleThenTheWindowSelects) {
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     EXPECT_NE(w.output().find("rectangle 4267 4267 16384 8192 selected\n"), std::string::npos) << w.output();
     DrawWindow::settle();
-    EXPECT_NE(w.pixel(100, 80), white) << "the rectangle is painted";
+    // A new figure is outlined in black on a white fill.
+    EXPECT_NE(w.pixel(100, 50), white) << "the rectangle's outline is painted";
+    EXPECT_EQ(w.pixel(100, 80), white) << "inside it the white fill";
     EXPECT_EQ(w.pixel(300, 300), white);
     // The tool was used once: a drag around the rectangle now selects it with the marquee.
     w.act(w.at(20, 20) + " mousedown 1 " + w.at(200, 150) + " ; " + w.at(300, 200) +
@@ -133,6 +135,13 @@ TEST_F(DrawWindowTest, TypedTextBecomesTheTextObject) {
     w.xdotool(w.at(500, 400) + " click 1");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     EXPECT_NE(w.output().find("text: Grüße – שלום\\nzwei\n"), std::string::npos) << w.output();
+    // Committed, the text shows its letters on the white fill of its box.
+    DrawWindow::settle();
+    bool ink = false, paper = false;
+    for (int x = 52; x < 80; x += 2)
+        (w.pixel(x, 58) == white ? paper : ink) = true;
+    EXPECT_TRUE(ink) << "the committed text's letters";
+    EXPECT_TRUE(paper) << "white between them";
 }
 
 // Blanks typed between two letters keep their width on the screen: the second letter is drawn

@@ -189,6 +189,44 @@ std::string grab(const Resources &r, const std::string &name) {
     return file;
 }
 
+// A new shape is outlined in black and filled opaque white. Inside the boxes the page's grid
+// line at one inch (x 126) or three inches (x 326) would show through an unfilled shape.
+struct shape_marks {
+    const char *name;
+    std::string outline, inside;
+};
+const shape_marks kRectangle{"rectangle", page_box(40, 5, 130, 148), page_box(90, 60, 105, 155)};
+const shape_marks kEllipse{"ellipse", page_box(20, 5, 290, 148), page_box(60, 40, 280, 170)};
+
+void expect_outlined_and_filled(const shape_marks &shape, const std::string &when) {
+    EXPECT_LT(darkest(shape.outline), 60) << when << ": the " << shape.name << "'s outline";
+    EXPECT_GT(darkest(shape.inside), 200) << when << ": the " << shape.name << " is filled white over the grid";
+}
+
+// How many pixels of a screenshot are dark from (x, y) on, to the right or downwards.
+int dark_run(const std::string &png, int x, int y, bool down) {
+    const std::string crop = down ? "1x200+" : "400x1+";
+    return std::atoi(run_command("convert " + png + " -crop " + crop + std::to_string(x) + "+" + std::to_string(y) +
+                                 " +repage -colorspace gray -threshold 50% txt:- | awk 'NR > 1 { if ($0 ~ /#000000/) "
+                                 "n++; else exit } END { print n + 0 }'")
+                         .c_str());
+}
+
+// What tesseract reads in the framed text whose frame starts at (x, y) on the screen: the frame
+// measured along its top and left lines, then its inside read, the left line kept since the
+// first letter may stand on it (one thread: its others only spin on a busy machine).
+std::string framed_text(const Resources &r, int x, int y) {
+    const std::string screen = r.folder.file("screen.png"), text = r.folder.file("text.png");
+    run_command("import -window root " + screen + " 2>/dev/null");
+    const int width = dark_run(screen, x, y, false), height = dark_run(screen, x, y, true);
+    if (width < 10 || height < 6)
+        return "no frame " + std::to_string(width) + "x" + std::to_string(height);
+    run_command("convert " + screen + " -crop " + std::to_string(width - 1) + "x" + std::to_string(height - 2) + "+" +
+                std::to_string(x) + "+" + std::to_string(y + 1) +
+                " +repage -bordercolor white -border 6 -resize 300% -colorspace gray " + text);
+    return without_newlines(run_command("OMP_THREAD_LIMIT=1 tesseract " + text + " - --psm 7 2>/dev/null"));
+}
+
 // Started by a newcomer, with the display and nothing else set: the program finds its resource
 // files (the media widgets' among them) in the home beside its build and opens its window.
 TEST(TestProgram, StartedWithNothingSetItOpensItsWindow) {
@@ -237,13 +275,17 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     drag(kStrip + 250, 150, kStrip + 350, 230);
     choose(kToolsX, kLineY);
     drag(kStrip + 100, 300, kStrip + 300, 300);
-    // A text typed where the text tool was clicked, ended by a click on empty paper.
+    // A text typed where the text tool was clicked, ended by a click on empty paper; its frame
+    // clear of the grid lines.
     choose(kToolsX, kTextY);
-    act("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 ; type --delay 30 'Hello'");
+    act("mousemove " + std::to_string(kStrip + 140) + " 400 click 1 ; type --delay 30 'Hello'");
     act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
-    EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the rectangle is drawn filled";
-    EXPECT_LT(darkest(page_box(30, 14, 100, 390)), 100) << "the text is drawn";
-    EXPECT_LT(darkest(page_box(30, 30, 285, 175)), 60) << "the ellipse is drawn filled";
+    // Nothing selected, so that the page shows only what was drawn.
+    choose(kToolsX, kSelectY);
+    act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
+    expect_outlined_and_filled(kRectangle, "drawn");
+    expect_outlined_and_filled(kEllipse, "drawn");
+    EXPECT_EQ(framed_text(resources, kStrip + 140, 400), "Hello") << "the text shows its letters in its frame";
     EXPECT_LT(darkest(page_box(60, 5, 170, 298)), 60) << "the line is drawn";
     const std::string before = grab(resources, "before.png");
 
@@ -387,11 +429,12 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
         file + "'");
     act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
     const std::string after = grab(resources, "after.png");
-    // The first run still shows the handles of one shape it made (eight small squares, 72
-    // pixels), and its text's few edge pixels as the edit drew them; the imported drawing has
-    // no selection. Every other pixel is the same.
+    // The first run's text keeps a few edge pixels as the edit drew them. Every other pixel is
+    // the same.
     EXPECT_LE(std::atol(run_command("compare -metric AE " + before + " " + after + " null: 2>&1").c_str()), 90);
-    EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the imported rectangle";
+    expect_outlined_and_filled(kRectangle, "imported");
+    expect_outlined_and_filled(kEllipse, "imported");
+    EXPECT_EQ(framed_text(resources, kStrip + 140, 400), "Hello") << "the imported text";
     EXPECT_LT(darkest(page_box(60, 5, 170, 298)), 60) << "the imported line";
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
     EXPECT_EQ(again.status(), 0) << slurp(again.out);
@@ -428,7 +471,7 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     // Nothing selected, so that the page shows only the shapes.
     choose(kToolsX, kSelectY);
     act("mousemove " + std::to_string(kStrip + 400) + " 500 click 1");
-    EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the rectangle is drawn";
+    expect_outlined_and_filled(kRectangle, "drawn");
     const std::string before = grab(resources, "before.png");
 
     const std::string exporting = export_dialog();
@@ -507,7 +550,7 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     act("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1"); // OK
     act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
     const std::string after = grab(resources, "after.png");
-    EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the stored rectangle came back";
+    expect_outlined_and_filled(kRectangle, "the stored drawing");
     EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " null: 2>&1"), "0");
 
     // The stored image, chosen through the import dialog's database button, comes back at the
@@ -653,7 +696,7 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         const std::string second = window_named("HFK Testing");
         ASSERT_FALSE(second.empty()) << slurp(again.out);
         settle();
-        EXPECT_GT(darkest(page_box(40, 30, 130, 170)), 200) << "the page starts empty";
+        EXPECT_GT(darkest(kRectangle.outline), 200) << "the page starts empty";
         choose(kFileX, kImportY);
         const std::string importing = window_named("Import");
         ASSERT_FALSE(importing.empty());
@@ -664,8 +707,8 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         act("mousemove " + std::to_string(ix + 120) + " " + std::to_string(iy + 82) + " click 1 ; type --delay 20 '" +
             files[bits] + "'");
         act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
-        once_idle([&] { return darkest(page_box(40, 30, 130, 170)) < 60; });
-        EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the imported rectangle: " << slurp(again.out);
+        once_idle([&] { return darkest(kRectangle.outline) < 60; });
+        expect_outlined_and_filled(kRectangle, "imported " + slurp(again.out));
         ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
         EXPECT_EQ(again.status(), 0) << slurp(again.out);
     }
@@ -795,12 +838,31 @@ TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
             xdotool(click);
         if (button == 241) {
             EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the program goes on";
+            // The new rectangle's top edge, between the grid lines.
+            const std::string edge = page_box(15, 5, 432, 398);
+            EXPECT_GT(darkest(edge), 200);
             choose(kToolsX, kRectangleY);
             drag(kStrip + 400, 400, kStrip + 450, 450);
-            EXPECT_LT(darkest(page_box(30, 30, 410, 410)), 60) << "drawing goes on after Continue";
+            EXPECT_LT(darkest(edge), 60) << "drawing goes on after Continue";
         }
     }
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
+}
+
+// File > Quit chosen: its question's window id once it shows, empty when it does not.
+std::string quit_question(const std::string &main) {
+    choose(kFileX, kQuitY);
+    const std::string question = other_window_sized(main, "400x121");
+    EXPECT_NE(question.find("400x121"), std::string::npos) << question;
+    return question.find("400x121") == std::string::npos ? "" : question.substr(0, question.find(' '));
+}
+
+// OK in the question; the program may end at once, so nothing is waited for after the click.
+void answer_ok(const std::string &question) {
+    int qx = 0, qy = 0;
+    origin(question, &qx, &qy);
+    settle(); // the question drawn and taking the pointer
+    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 88) + " click 1");
 }
 
 // File > Quit asks "vgiaquit" first; OK closes every window and ends the program with 0.
@@ -811,14 +873,74 @@ TEST(TestProgram, QuitAnsweredOKEndsTheProgram) {
     const std::string main = window_named("HFK Testing");
     ASSERT_FALSE(main.empty()) << slurp(run.out);
     settle();
-    choose(kFileX, kQuitY);
-    const std::string question = other_window_sized(main, "400x121");
-    ASSERT_NE(question.find("400x121"), std::string::npos) << question;
+    const std::string question = quit_question(main);
+    ASSERT_FALSE(question.empty());
     EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the question waits for its answer";
-    int qx = 0, qy = 0;
-    origin(question.substr(0, question.find(' ')), &qx, &qy);
-    settle(); // the question drawn and taking the pointer
-    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 88) + " click 1"); // OK
+    answer_ok(question);
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+}
+
+// The fill colour pop-up opened from the palette's fill button and its "Transparent" row
+// chosen: the next rectangle shows the grid line through it, and File > Quit with the pop-up
+// still kept by the document ends the program with 0 and nothing read after it was freed.
+TEST(TestProgram, QuitAfterTheFillPopupWasUsedEndsCleanly) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    settle();
+    act("mousemove 31 283 click 1"); // the fill button beside the palette's fill sample
+    const std::string popup = other_window_sized(main, "x");
+    ASSERT_FALSE(popup.empty()) << "the fill pop-up shows";
+    int px = 0, py = 0;
+    origin(popup.substr(0, popup.find(' ')), &px, &py);
+    act("mousemove " + std::to_string(px + 40) + " " + std::to_string(py + 67) + " click 1"); // "Transparent"
+    choose(kToolsX, kRectangleY);
+    drag(kStrip + 100, 150, kStrip + 200, 220);
+    EXPECT_LT(darkest(kRectangle.outline), 60) << "the rectangle's outline";
+    EXPECT_LT(darkest(kRectangle.inside), 60) << "the grid line shows through the unfilled rectangle";
+    const std::string question = quit_question(main);
+    ASSERT_FALSE(question.empty());
+    answer_ok(question);
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+    EXPECT_EQ(slurp(run.out).find("AddressSanitizer"), std::string::npos) << slurp(run.out);
+}
+
+// Format > Symbol Size names the size a new symbol takes: placed with the palette's symbol
+// tool after the item tesseract reads as "Small" it is drawn 11 pixels high, after "Large" 31
+// (with the selection's handles on its corners a few more), each in a cell of the grid of its
+// own.
+TEST(TestProgram, TheSymbolSizeMenuGivesTheSizeItNames) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    settle();
+    constexpr int kFormatX = 192, kSymbolSizeY = 157, kSizeItemX = 320;
+    const struct {
+        const char *label;
+        int item_y, x, lowest, highest;
+    } sizes[] = {{"Small", 195, 319, 8, 18}, {"Large", 159, 419, 28, 40}};
+    for (const auto &size : sizes) {
+        act("mousemove " + std::to_string(kFormatX) + " " + std::to_string(kBarY) + " click 1 ; mousemove " +
+            std::to_string(kFormatX + 30) + " " + std::to_string(kSymbolSizeY) + " click 1");
+        // The item's label as tesseract reads it from the open submenu.
+        const std::string label = resources.folder.file("label.png");
+        run_command("import -window root -crop 80x18+" + std::to_string(kSizeItemX - 16) + "+" +
+                    std::to_string(size.item_y - 9) + " +repage " + label + " && convert " + label +
+                    " -bordercolor white -border 6 -resize 300% " + label);
+        EXPECT_EQ(without_newlines(run_command("OMP_THREAD_LIMIT=1 tesseract " + label + " - --psm 7 2>/dev/null")),
+                  size.label);
+        act("mousemove " + std::to_string(kSizeItemX) + " " + std::to_string(size.item_y) + " click 1");
+        act("mousemove 31 194 click 1 ; mousemove " + std::to_string(size.x) + " 296 click 1"); // the symbol tool
+        const std::string height = run_command("import -window root -crop 80x80+" + std::to_string(size.x - 40) +
+                                               "+256 +repage -trim -format '%h' info: 2>/dev/null");
+        EXPECT_GE(std::atoi(height.c_str()), size.lowest) << size.label << ": " << height;
+        EXPECT_LE(std::atoi(height.c_str()), size.highest) << size.label << ": " << height;
+    }
+    answer_ok(quit_question(main));
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
 }
 
