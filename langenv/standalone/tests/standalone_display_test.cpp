@@ -1398,6 +1398,8 @@ bool answer_file_dialog(const std::string &title, const std::string &path)
     return true;
 }
 
+std::string named_new_unit(const std::string &name);
+
 // File's first row, New Program Unit, asks for a new unit; its name typed, the dialog's OK (the
 // first face of its row of buttons at the bottom) opens the editor on it: the editor's window,
 // or empty.
@@ -1413,6 +1415,13 @@ std::string new_unit_editor(const std::string &navigator, const std::string &nam
     if (menu.empty())
         return {};
     choose(menu, items[0]);
+    return named_new_unit(name);
+}
+
+// The new program unit dialog once shown, the name typed into it and OK (the first face of its
+// row of buttons at the bottom) clicked: the editor that then opens on the new unit, or empty.
+std::string named_new_unit(const std::string &name)
+{
     const std::string dialog = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' 2>/dev/null | head -1"));
     if (dialog.empty())
@@ -1912,4 +1921,56 @@ TEST_F(StandaloneOnADisplay, CtrlHomeInTheTriggerBodyGoesToItsFirstLine)
     const std::string text = trimmed(run_command("sqlite3 -batch '" + database +
                                                  "' \"SELECT sql FROM sqlite_master WHERE name = 'trg'\""));
     EXPECT_NE(text.find("BEGIN SELECT 0;"), std::string::npos) << text;
+}
+
+// Text typed into a new unit of a new library is kept when its editor is closed from the window
+// frame, as a window manager's close box asks: the library then saved under a name typed holds
+// it, read from the file.
+TEST_F(StandaloneOnADisplay, TextTypedIntoANewUnitIsKeptWhenItsEditorIsClosedFromTheFrame)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-typed-kept"};
+    bare_environment qdenv(folder);
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    const std::string heading = libraries_point(navigator);
+    ASSERT_FALSE(heading.empty()) << "the outline did not show the Libraries heading";
+    size_t before = 0;
+    ASSERT_TRUE(
+        screen_until(navigator, [&](const dark_map &map) { return (before = rows_of(map, kOutline).size()) > 0; }));
+    ASSERT_TRUE(choose_in_menu(navigator, heading, 1, 0, 0)) << "the Navigator pull-down did not open";
+    // The library's row and its two headings, Program Units first, come under Libraries.
+    outline_heading outline;
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        return outline(map) && outline.rows.size() >= before + 3;
+    })) << "the outline shows no new library";
+    const auto middle = [](const text_row &row) {
+        return std::to_string((row.left + row.right) / 2) + " " + std::to_string((row.top + row.bottom) / 2);
+    };
+    const std::string on_library = middle(outline.rows[outline.libraries + 1]);
+    ASSERT_TRUE(choose_in_menu(navigator, middle(outline.rows[outline.libraries + 2]), 1, 0, 0))
+        << "the Navigator pull-down did not open";
+    const std::string editor = named_new_unit("gamma");
+    ASSERT_FALSE(editor.empty()) << "no editor on the new unit";
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(editor))));
+    // The source pane has the focus, its caret at the text's start.
+    const std::string typed = "-- typed and kept";
+    run_command("xdotool type --window " + editor + " -- '" + typed + "' && xdotool key --window " + editor + " Return");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(editor))));
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(editor))));
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name 'Program Unit Editor' 2>/dev/null"), "")
+        << "the editor stayed open";
+    ASSERT_TRUE(choose_in_menu(navigator, on_library, 1, 9, 2)) << "the Navigator pull-down did not open";
+    const std::string dialog = shown_window("^Save Library As$");
+    ASSERT_FALSE(dialog.empty()) << "no dialog asked for the name";
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
+    run_command("xdotool type --window " + dialog + " kept && eval $(xdotool getwindowgeometry --shell " + dialog +
+                "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
+    const std::string file = folder.file("kept.qrl");
+    run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
+    const std::string text = run_command("strings -a '" + file + "'");
+    EXPECT_NE(text.find(typed + "\nPROCEDURE gamma IS"), std::string::npos) << text;
 }
