@@ -1974,3 +1974,36 @@ TEST_F(StandaloneOnADisplay, TextTypedIntoANewUnitIsKeptWhenItsEditorIsClosedFro
     const std::string text = run_command("strings -a '" + file + "'");
     EXPECT_NE(text.find(typed + "\nPROCEDURE gamma IS"), std::string::npos) << text;
 }
+
+// The trigger editor's body typed into and the editor closed from the window frame: it asks
+// whether to keep what was typed, and the answer's first button stores it, so that sqlite3 then
+// reads the new body.
+TEST_F(StandaloneOnADisplay, TheTriggerEditorClosedFromTheFrameAsksAndStoresWhatWasTyped)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-trigger-frame"};
+    const std::string database = folder.file("t.db");
+    int status = 0;
+    run_command("sqlite3 '" + database + "' \"CREATE TABLE t (a integer); CREATE TRIGGER trg AFTER INSERT ON t "
+                "BEGIN SELECT 1; END;\"", &status);
+    ASSERT_EQ(status, 0);
+    connected_environment qdenv(folder, "scott/tiger@sqlite:" + database);
+    ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
+    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
+    ASSERT_FALSE(editor.empty()) << "the trigger editor did not open";
+    qdenv.retype_end(editor, kBodyX, kBodyY, 7, "4; END;");
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(editor))));
+    const std::string alert = shown_window("^Quarro$");
+    ASSERT_FALSE(alert.empty()) << "closing asked nothing";
+    qdenv.idle(alert);
+    const std::string words = window_words(alert, folder.file("alert.png"));
+    EXPECT_NE(words.find("Apply them?"), std::string::npos) << words;
+    // Yes, the first button, is the alert's default.
+    run_command("xdotool windowfocus --sync " + alert + " key Return");
+    qdenv.idle(qdenv.navigator);
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name 'Database Triggers$' 2>/dev/null"), "")
+        << "the editor stayed open";
+    const std::string text = trimmed(
+        run_command("sqlite3 -batch '" + database + "' \"SELECT sql FROM sqlite_master WHERE name = 'trg'\""));
+    EXPECT_NE(text.find("BEGIN SELECT 4; END"), std::string::npos) << text;
+}
