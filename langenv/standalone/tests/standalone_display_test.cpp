@@ -2007,3 +2007,28 @@ TEST_F(StandaloneOnADisplay, TheTriggerEditorClosedFromTheFrameAsksAndStoresWhat
         run_command("sqlite3 -batch '" + database + "' \"SELECT sql FROM sqlite_master WHERE name = 'trg'\""));
     EXPECT_NE(text.find("BEGIN SELECT 4; END"), std::string::npos) << text;
 }
+
+// The stored program unit editor's source typed into and the editor closed from the window
+// frame: what was typed is stored without asking, as the environment's apply-without-asking
+// setting starts, so that psql then calls the new function.
+TEST_F(StandaloneOnADisplay, TheStoredUnitEditorClosedFromTheFrameStoresWhatWasTyped)
+{
+    ASSERT_EQ(test_display().error, "");
+    const char *server = test_postgres();
+    ASSERT_NE(server, nullptr);
+    const own_database db(server, "qdenv_frame");
+    ASSERT_TRUE(db.made);
+    db.psql(db.name,
+            "CREATE FUNCTION add_one(x int) RETURNS int LANGUAGE plpgsql AS \\$\\$ BEGIN RETURN x + 1; END \\$\\$");
+    TemporaryFolder folder{"qdenv-stored-frame"};
+    connected_environment qdenv(folder, "quendal/tiger@pg:" + db.base + " dbname=" + db.name);
+    ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
+    const std::string units = qdenv.open_from_file_menu(3, 1, "^Quendal Pravik - Stored Program Units");
+    ASSERT_FALSE(units.empty()) << "the stored program unit editor did not open";
+    qdenv.retype_end(units, 150, kBar + 61, 7, "2; END;");
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(units))));
+    qdenv.idle(qdenv.navigator);
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name 'Stored Program Units' 2>/dev/null"), "")
+        << "the editor stayed open";
+    EXPECT_EQ(db.psql(db.name, "SELECT add_one(1)"), "3");
+}
