@@ -2032,3 +2032,35 @@ TEST_F(StandaloneOnADisplay, TheStoredUnitEditorClosedFromTheFrameStoresWhatWasT
         << "the editor stayed open";
     EXPECT_EQ(db.psql(db.name, "SELECT add_one(1)"), "3");
 }
+
+// What is typed into a new unit's editor turns its status row's first text to "Modified" at
+// once and leaves the second one, as tesseract reads the row from a screenshot: the source
+// pane ends above the row and does not paint over it at every key.
+TEST_F(StandaloneOnADisplay, TypingIntoANewUnitShowsModifiedInTheStatusRow)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-modified"};
+    bare_environment qdenv(folder);
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    const std::string editor = new_unit_editor(navigator, "gamma");
+    ASSERT_FALSE(editor.empty()) << "no editor on the new unit";
+    run_command("xdotool windowmove --sync " + editor + " 400 0 windowraise " + editor);
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(editor))));
+    const std::string shot = folder.file("row.png");
+    const auto status_row = [&] {
+        run_command("import -window " + editor + " -gravity southwest -crop 400x20+0+0 +repage " + shot + " && convert " +
+                    shot + " -colorspace gray -scale 300% " + shot);
+        // tesseract may part a word at its narrow letters: the row's text without spaces
+        std::string text = trimmed(run_command("tesseract " + shot + " - --psm 6 2>/dev/null"));
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    EXPECT_EQ(status_row().rfind("NotModified", 0), 0u) << status_row();
+    run_command("xdotool windowfocus --sync " + editor + " type --delay 30 'abc '");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(editor))));
+    const std::string row = status_row();
+    EXPECT_EQ(row.rfind("Modified", 0), 0u) << row;
+    EXPECT_NE(row.find("NotCompiled"), std::string::npos) << row;
+}
