@@ -2064,3 +2064,84 @@ TEST_F(StandaloneOnADisplay, TypingIntoANewUnitShowsModifiedInTheStatusRow)
     EXPECT_EQ(row.rfind("Modified", 0), 0u) << row;
     EXPECT_NE(row.find("NotCompiled"), std::string::npos) << row;
 }
+
+// Navigator > Access Rights... on a library stored in a SQLite database, reached in the outline
+// as a person does it: each row chosen by a click on its text and opened with the toolbar's
+// Expand, Database Objects, its owner, the owner's Libraries; the access dialog then grants the
+// library to the name typed, which sqlite3 reads in the library tables.
+TEST_F(StandaloneOnADisplay, AccessRightsOnAStoredLibraryGrantsItToTheNameTyped)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-access"};
+    const std::string database = folder.file("d.db");
+    int status = 0;
+    run_command("cd '" + folder.str() + "' && ASAN_OPTIONS=detect_leaks=0 " + DEFINITION_TABLES +
+                    " userid=scott/tiger@sqlite:d.db >/dev/null 2>&1 && sqlite3 d.db 'create table DE_ATTACHED_LIBS "
+                    "(MODID integer, OWNER varchar(30), LIBNAME varchar(255), ITEMID integer, LOCATION varchar(30))'",
+                &status);
+    ASSERT_EQ(status, 0);
+    std::ofstream(folder.file("make.qrd")) << "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n";
+    std::ofstream(folder.file("lib.qrd")) << ".connect db \"scott/tiger@sqlite:d.db\"\n"
+                                             ".create library tools filesystem source make\n"
+                                             ".save library tools as dbtools db noconfirm\n"
+                                             ".close library dbtools\n";
+    bare_environment qdenv(folder, "'files=(lib)'");
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    ASSERT_EQ(sqlite_until(database, "SELECT upper(MODNAME) FROM TOOL_MODULE", "DBTOOLS"), "DBTOOLS");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    outline_heading outline;
+    ASSERT_TRUE(screen_until(navigator, std::ref(outline))) << "the outline is not drawn";
+    const int expand = expand_button(navigator, outline.rows[outline.heading]);
+    ASSERT_GT(expand, 0) << "no column of buttons";
+    // Database Objects, the last heading, is known by its drawn width. The outline's rows stand
+    // one pitch apart (the first two headings' distance), each row's children under it: the
+    // owner; the owner's four headings, Libraries the second; the stored library. A row is
+    // chosen by a click on the end of its text, the rightmost dark pixel on its middle line
+    // left of the scroll bar, once the outline shows more rows than before the Expand.
+    const std::vector<text_row> &rows = outline.rows;
+    const int objects_width = drawn_width("Database Objects", true);
+    size_t objects = rows.size();
+    for (size_t i = outline.libraries; i < rows.size(); ++i)
+        if (std::abs(rows[i].right - rows[i].left + 1 - objects_width) <= 12)
+            objects = i;
+    ASSERT_LT(objects, rows.size()) << "no \"Database Objects\" row";
+    const int pitch = rows[outline.libraries].top - rows[outline.heading].top;
+    ASSERT_GT(pitch, 0);
+    const auto text_end = [](const dark_map &map, int y) {
+        for (int x = map.width - 30; x > kOutline; --x)
+            if (map.at(x, y))
+                return x;
+        return 0;
+    };
+    int y = (rows[objects].top + rows[objects].bottom) / 2, x = rows[objects].right;
+    for (int next : {1, 2, 1}) {
+        const size_t before = rows_of(dark_pixels(navigator), kOutline).size();
+        run_command("xdotool mousemove --window " + navigator + " " + std::to_string(x - 4) + " " + std::to_string(y) +
+                    " click 1");
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
+        run_command("xdotool mousemove --window " + navigator + " 14 " + std::to_string(expand) + " click 1");
+        y += next * pitch;
+        ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+            return rows_of(map, kOutline).size() > before && (x = text_end(map, y)) > 0;
+        }))
+            << "no row opened at " << y;
+    }
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(x - 4) + " " + std::to_string(y) +
+                " click 1");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
+    const std::string library = std::to_string(x - 4) + " " + std::to_string(y);
+    // Navigator: Create, Delete, Duplicate, List, -, three compiles, -, five library commands,
+    // then Access Rights...
+    ASSERT_TRUE(choose_in_menu(navigator, library, 1, 12, 2)) << "the Navigator pull-down did not open";
+    const std::string access = shown_window(" - Access to DBTOOLS$");
+    ASSERT_FALSE(access.empty()) << "the access dialog did not open: "
+                                 << run_command("xdotool search --onlyvisible --name . getwindowname %@ 2>&1");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(access))));
+    // The name field right of "Name:", Add beside it, OK at the top right.
+    run_command("xdotool mousemove --window " + access + " 195 180 click 1 type 'scott'");
+    run_command("xdotool mousemove --window " + access + " 360 180 click 1");
+    run_command("xdotool mousemove --window " + access + " 360 24 click 1");
+    EXPECT_EQ(sqlite_until(database, "SELECT upper(GRANTEE) FROM TOOL_ACCESS", "SCOTT"), "SCOTT");
+}
