@@ -22,6 +22,10 @@
 namespace {
 
 constexpr int16_t kWidth = 640, kHeight = 420, kBar = 34, kStatus = 24;
+// The window's height less its toolbar and status bar is what its content view holds: panes
+// laid out taller would reach under the status bar, and the source pane, which paints itself
+// whole at every key, would wipe out the status texts there.
+constexpr int16_t kContent = kHeight - kBar - kStatus;
 
 ui_string text(const char *s) { return ui_string{const_cast<char *>(s), -1, 0}; }
 
@@ -97,7 +101,7 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, uint32_t 
         ui_poplist_attrs p{};
         ok &= uiplc(t, tools, &a, &p) != nullptr;
     }
-    const int16_t source = int16_t(kHeight * 6 / 10), grip = 6;
+    const int16_t source = int16_t(kContent * 6 / 10), grip = 6;
     ui_view_attrs te = place(subview(14), 0, 0, kWidth, source);
     ui_tedit_attrs e{};
     e.mask = 0x200;
@@ -106,7 +110,7 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, uint32_t 
     ui_drawn_attrs d{};
     ui_view_attrs sp = place(subview(15), 0, source, kWidth, grip);
     ok &= uidnc(t, content, &sp, &d) != nullptr;
-    ui_view_attrs mp = place(subview(16), 0, int16_t(source + grip), kWidth, int16_t(kHeight - source - grip));
+    ui_view_attrs mp = place(subview(16), 0, int16_t(source + grip), kWidth, int16_t(kContent - source - grip));
     ok &= uidnc(t, content, &mp, &d) != nullptr;
     for (int i = 0; i < 2 && strip; ++i) {
         ui_view_attrs a = place(subview(17 + i), int16_t(6 + 220 * i), 3, 210, 18);
@@ -342,7 +346,7 @@ bool add_stored(ut_context *t, rem_resource_file *f, const char *name)
         ui_poplist_attrs pa{};
         ok &= uiplc(t, tools, &p, &pa) != nullptr;
     }
-    const int16_t source = int16_t(kHeight * 6 / 10), grip = 6;
+    const int16_t source = int16_t(kContent * 6 / 10), grip = 6;
     ui_view_attrs te = place(name_of(10), 0, 0, width, source);
     ui_tedit_attrs e{};
     e.mask = 0x200;
@@ -351,7 +355,7 @@ bool add_stored(ut_context *t, rem_resource_file *f, const char *name)
     ui_drawn_attrs d{};
     ui_view_attrs sp = place(name_of(11), 0, source, width, grip);
     ok &= uidnc(t, content, &sp, &d) != nullptr;
-    ui_view_attrs mp = place(name_of(12), 0, int16_t(source + grip), width, int16_t(kHeight - source - grip));
+    ui_view_attrs mp = place(name_of(12), 0, int16_t(source + grip), width, int16_t(kContent - source - grip));
     ok &= uidnc(t, content, &mp, &d) != nullptr;
     for (int i = 0; i < 2; ++i) {
         ui_view_attrs a = place(name_of(13 + i), int16_t(6 + 220 * i), 3, 210, 18);

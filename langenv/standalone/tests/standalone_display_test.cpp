@@ -1398,6 +1398,8 @@ bool answer_file_dialog(const std::string &title, const std::string &path)
     return true;
 }
 
+std::string named_new_unit(const std::string &name);
+
 // File's first row, New Program Unit, asks for a new unit; its name typed, the dialog's OK (the
 // first face of its row of buttons at the bottom) opens the editor on it: the editor's window,
 // or empty.
@@ -1413,6 +1415,13 @@ std::string new_unit_editor(const std::string &navigator, const std::string &nam
     if (menu.empty())
         return {};
     choose(menu, items[0]);
+    return named_new_unit(name);
+}
+
+// The new program unit dialog once shown, the name typed into it and OK (the first face of its
+// row of buttons at the bottom) clicked: the editor that then opens on the new unit, or empty.
+std::string named_new_unit(const std::string &name)
+{
     const std::string dialog = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' 2>/dev/null | head -1"));
     if (dialog.empty())
@@ -1912,4 +1921,227 @@ TEST_F(StandaloneOnADisplay, CtrlHomeInTheTriggerBodyGoesToItsFirstLine)
     const std::string text = trimmed(run_command("sqlite3 -batch '" + database +
                                                  "' \"SELECT sql FROM sqlite_master WHERE name = 'trg'\""));
     EXPECT_NE(text.find("BEGIN SELECT 0;"), std::string::npos) << text;
+}
+
+// Text typed into a new unit of a new library is kept when its editor is closed from the window
+// frame, as a window manager's close box asks: the library then saved under a name typed holds
+// it, read from the file.
+TEST_F(StandaloneOnADisplay, TextTypedIntoANewUnitIsKeptWhenItsEditorIsClosedFromTheFrame)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-typed-kept"};
+    bare_environment qdenv(folder);
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    const std::string heading = libraries_point(navigator);
+    ASSERT_FALSE(heading.empty()) << "the outline did not show the Libraries heading";
+    size_t before = 0;
+    ASSERT_TRUE(
+        screen_until(navigator, [&](const dark_map &map) { return (before = rows_of(map, kOutline).size()) > 0; }));
+    ASSERT_TRUE(choose_in_menu(navigator, heading, 1, 0, 0)) << "the Navigator pull-down did not open";
+    // The library's row and its two headings, Program Units first, come under Libraries.
+    outline_heading outline;
+    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+        return outline(map) && outline.rows.size() >= before + 3;
+    })) << "the outline shows no new library";
+    const auto middle = [](const text_row &row) {
+        return std::to_string((row.left + row.right) / 2) + " " + std::to_string((row.top + row.bottom) / 2);
+    };
+    const std::string on_library = middle(outline.rows[outline.libraries + 1]);
+    ASSERT_TRUE(choose_in_menu(navigator, middle(outline.rows[outline.libraries + 2]), 1, 0, 0))
+        << "the Navigator pull-down did not open";
+    const std::string editor = named_new_unit("gamma");
+    ASSERT_FALSE(editor.empty()) << "no editor on the new unit";
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(editor))));
+    // The source pane has the focus, its caret at the text's start.
+    const std::string typed = "-- typed and kept";
+    run_command("xdotool type --window " + editor + " -- '" + typed + "' && xdotool key --window " + editor + " Return");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(editor))));
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(editor))));
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name 'Program Unit Editor' 2>/dev/null"), "")
+        << "the editor stayed open";
+    ASSERT_TRUE(choose_in_menu(navigator, on_library, 1, 9, 2)) << "the Navigator pull-down did not open";
+    const std::string dialog = shown_window("^Save Library As$");
+    ASSERT_FALSE(dialog.empty()) << "no dialog asked for the name";
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
+    run_command("xdotool type --window " + dialog + " kept && eval $(xdotool getwindowgeometry --shell " + dialog +
+                "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
+    const std::string file = folder.file("kept.qrl");
+    run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
+    const std::string text = run_command("strings -a '" + file + "'");
+    EXPECT_NE(text.find(typed + "\nPROCEDURE gamma IS"), std::string::npos) << text;
+}
+
+// The trigger editor's body typed into and the editor closed from the window frame: it asks
+// whether to keep what was typed, and the answer's first button stores it, so that sqlite3 then
+// reads the new body.
+TEST_F(StandaloneOnADisplay, TheTriggerEditorClosedFromTheFrameAsksAndStoresWhatWasTyped)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-trigger-frame"};
+    const std::string database = folder.file("t.db");
+    int status = 0;
+    run_command("sqlite3 '" + database + "' \"CREATE TABLE t (a integer); CREATE TRIGGER trg AFTER INSERT ON t "
+                "BEGIN SELECT 1; END;\"", &status);
+    ASSERT_EQ(status, 0);
+    connected_environment qdenv(folder, "scott/tiger@sqlite:" + database);
+    ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
+    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
+    ASSERT_FALSE(editor.empty()) << "the trigger editor did not open";
+    qdenv.retype_end(editor, kBodyX, kBodyY, 7, "4; END;");
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(editor))));
+    const std::string alert = shown_window("^Quarro$");
+    ASSERT_FALSE(alert.empty()) << "closing asked nothing";
+    qdenv.idle(alert);
+    const std::string words = window_words(alert, folder.file("alert.png"));
+    EXPECT_NE(words.find("Apply them?"), std::string::npos) << words;
+    // Yes, the first button, is the alert's default.
+    run_command("xdotool windowfocus --sync " + alert + " key Return");
+    qdenv.idle(qdenv.navigator);
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name 'Database Triggers$' 2>/dev/null"), "")
+        << "the editor stayed open";
+    const std::string text = trimmed(
+        run_command("sqlite3 -batch '" + database + "' \"SELECT sql FROM sqlite_master WHERE name = 'trg'\""));
+    EXPECT_NE(text.find("BEGIN SELECT 4; END"), std::string::npos) << text;
+}
+
+// The stored program unit editor's source typed into and the editor closed from the window
+// frame: what was typed is stored without asking, as the environment's apply-without-asking
+// setting starts, so that psql then calls the new function.
+TEST_F(StandaloneOnADisplay, TheStoredUnitEditorClosedFromTheFrameStoresWhatWasTyped)
+{
+    ASSERT_EQ(test_display().error, "");
+    const char *server = test_postgres();
+    ASSERT_NE(server, nullptr);
+    const own_database db(server, "qdenv_frame");
+    ASSERT_TRUE(db.made);
+    db.psql(db.name,
+            "CREATE FUNCTION add_one(x int) RETURNS int LANGUAGE plpgsql AS \\$\\$ BEGIN RETURN x + 1; END \\$\\$");
+    TemporaryFolder folder{"qdenv-stored-frame"};
+    connected_environment qdenv(folder, "quendal/tiger@pg:" + db.base + " dbname=" + db.name);
+    ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
+    const std::string units = qdenv.open_from_file_menu(3, 1, "^Quendal Pravik - Stored Program Units");
+    ASSERT_FALSE(units.empty()) << "the stored program unit editor did not open";
+    qdenv.retype_end(units, 150, kBar + 61, 7, "2; END;");
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(units))));
+    qdenv.idle(qdenv.navigator);
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name 'Stored Program Units' 2>/dev/null"), "")
+        << "the editor stayed open";
+    EXPECT_EQ(db.psql(db.name, "SELECT add_one(1)"), "3");
+}
+
+// What is typed into a new unit's editor turns its status row's first text to "Modified" at
+// once and leaves the second one, as tesseract reads the row from a screenshot: the source
+// pane ends above the row and does not paint over it at every key.
+TEST_F(StandaloneOnADisplay, TypingIntoANewUnitShowsModifiedInTheStatusRow)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-modified"};
+    bare_environment qdenv(folder);
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    const std::string editor = new_unit_editor(navigator, "gamma");
+    ASSERT_FALSE(editor.empty()) << "no editor on the new unit";
+    run_command("xdotool windowmove --sync " + editor + " 400 0 windowraise " + editor);
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(editor))));
+    const std::string shot = folder.file("row.png");
+    const auto status_row = [&] {
+        run_command("import -window " + editor + " -gravity southwest -crop 400x20+0+0 +repage " + shot + " && convert " +
+                    shot + " -colorspace gray -scale 300% " + shot);
+        // tesseract may part a word at its narrow letters: the row's text without spaces
+        std::string text = trimmed(run_command("tesseract " + shot + " - --psm 6 2>/dev/null"));
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    EXPECT_EQ(status_row().rfind("NotModified", 0), 0u) << status_row();
+    run_command("xdotool windowfocus --sync " + editor + " type --delay 30 'abc '");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(editor))));
+    const std::string row = status_row();
+    EXPECT_EQ(row.rfind("Modified", 0), 0u) << row;
+    EXPECT_NE(row.find("NotCompiled"), std::string::npos) << row;
+}
+
+// Navigator > Access Rights... on a library stored in a SQLite database, reached in the outline
+// as a person does it: each row chosen by a click on its text and opened with the toolbar's
+// Expand, Database Objects, its owner, the owner's Libraries; the access dialog then grants the
+// library to the name typed, which sqlite3 reads in the library tables.
+TEST_F(StandaloneOnADisplay, AccessRightsOnAStoredLibraryGrantsItToTheNameTyped)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder{"qdenv-access"};
+    const std::string database = folder.file("d.db");
+    int status = 0;
+    run_command("cd '" + folder.str() + "' && ASAN_OPTIONS=detect_leaks=0 " + DEFINITION_TABLES +
+                    " userid=scott/tiger@sqlite:d.db >/dev/null 2>&1 && sqlite3 d.db 'create table DE_ATTACHED_LIBS "
+                    "(MODID integer, OWNER varchar(30), LIBNAME varchar(255), ITEMID integer, LOCATION varchar(30))'",
+                &status);
+    ASSERT_EQ(status, 0);
+    std::ofstream(folder.file("make.qrd")) << "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n";
+    std::ofstream(folder.file("lib.qrd")) << ".connect db \"scott/tiger@sqlite:d.db\"\n"
+                                             ".create library tools filesystem source make\n"
+                                             ".save library tools as dbtools db noconfirm\n"
+                                             ".close library dbtools\n";
+    bare_environment qdenv(folder, "'files=(lib)'");
+    ASSERT_FALSE(qdenv.pid.empty());
+    const std::string navigator = started_navigator();
+    ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+    ASSERT_EQ(sqlite_until(database, "SELECT upper(MODNAME) FROM TOOL_MODULE", "DBTOOLS"), "DBTOOLS");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    outline_heading outline;
+    ASSERT_TRUE(screen_until(navigator, std::ref(outline))) << "the outline is not drawn";
+    const int expand = expand_button(navigator, outline.rows[outline.heading]);
+    ASSERT_GT(expand, 0) << "no column of buttons";
+    // Database Objects, the last heading, is known by its drawn width. The outline's rows stand
+    // one pitch apart (the first two headings' distance), each row's children under it: the
+    // owner; the owner's four headings, Libraries the second; the stored library. A row is
+    // chosen by a click on the end of its text, the rightmost dark pixel on its middle line
+    // left of the scroll bar, once the outline shows more rows than before the Expand.
+    const std::vector<text_row> &rows = outline.rows;
+    const int objects_width = drawn_width("Database Objects", true);
+    size_t objects = rows.size();
+    for (size_t i = outline.libraries; i < rows.size(); ++i)
+        if (std::abs(rows[i].right - rows[i].left + 1 - objects_width) <= 12)
+            objects = i;
+    ASSERT_LT(objects, rows.size()) << "no \"Database Objects\" row";
+    const int pitch = rows[outline.libraries].top - rows[outline.heading].top;
+    ASSERT_GT(pitch, 0);
+    const auto text_end = [](const dark_map &map, int y) {
+        for (int x = map.width - 30; x > kOutline; --x)
+            if (map.at(x, y))
+                return x;
+        return 0;
+    };
+    int y = (rows[objects].top + rows[objects].bottom) / 2, x = rows[objects].right;
+    for (int next : {1, 2, 1}) {
+        const size_t before = rows_of(dark_pixels(navigator), kOutline).size();
+        run_command("xdotool mousemove --window " + navigator + " " + std::to_string(x - 4) + " " + std::to_string(y) +
+                    " click 1");
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
+        run_command("xdotool mousemove --window " + navigator + " 14 " + std::to_string(expand) + " click 1");
+        y += next * pitch;
+        ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
+            return rows_of(map, kOutline).size() > before && (x = text_end(map, y)) > 0;
+        }))
+            << "no row opened at " << y;
+    }
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(x - 4) + " " + std::to_string(y) +
+                " click 1");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
+    const std::string library = std::to_string(x - 4) + " " + std::to_string(y);
+    // Navigator: Create, Delete, Duplicate, List, -, three compiles, -, five library commands,
+    // then Access Rights...
+    ASSERT_TRUE(choose_in_menu(navigator, library, 1, 12, 2)) << "the Navigator pull-down did not open";
+    const std::string access = shown_window(" - Access to DBTOOLS$");
+    ASSERT_FALSE(access.empty()) << "the access dialog did not open: "
+                                 << run_command("xdotool search --onlyvisible --name . getwindowname %@ 2>&1");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(access))));
+    // The name field right of "Name:", Add beside it, OK at the top right.
+    run_command("xdotool mousemove --window " + access + " 195 180 click 1 type 'scott'");
+    run_command("xdotool mousemove --window " + access + " 360 180 click 1");
+    run_command("xdotool mousemove --window " + access + " 360 24 click 1");
+    EXPECT_EQ(sqlite_until(database, "SELECT upper(GRANTEE) FROM TOOL_ACCESS", "SCOTT"), "SCOTT");
 }
