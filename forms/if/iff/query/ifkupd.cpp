@@ -380,14 +380,14 @@ int32_t ifkupd_navigation_wrap(pifgc c, ifbk *block, ifxc *run, ifmi *step)
         iffrf_next_navigable_item(c, block, item, &wrapped);
         if (!wrapped) return 0;
         if (!change_record && own_next()) return ifzmsg_issue(c, 309), 2013;
-        ifmi_recode(step, change_record ? 67 : 71, 0);
+        ifmi_recode(step, change_record ? IFMI_NEXT_RECORD : IFMI_NEXT_BLOCK, 0);
     } else if (step->ifmi_ccd == IFMI_PREVIOUS_ITEM) {
         iffi_item *first = iffrf_first_navigable_item(c, block);
         const bool at_first = item == first ||
                               (iffrf_next_navigable_item(c, block, item, &wrapped) == first && !wrapped);
         if (!at_first) return 0;
         if (!change_record && own_previous()) return ifzmsg_issue(c, 308), 2013;
-        ifmi_recode(step, change_record ? 68 : 72, IFMI_FROM_PREVIOUS_ITEM);
+        ifmi_recode(step, change_record ? IFMI_PREVIOUS_RECORD : IFMI_PREVIOUS_BLOCK, IFMI_FROM_PREVIOUS_ITEM);
     }
     return 0;
 }
