@@ -13,29 +13,26 @@
 
 #include "ca_context.h"
 #include "ca_list.h"
-#include "core.h"
-#include "dep.h"
 
 namespace {
+
+const nntp_language *language = nullptr;
 
 struct call_state {
     void *call;
     ca_context *context = nullptr;
     nntp_record *record = nullptr;
-    dep_argword words[32] = {};
+    uintptr_t words[32] = {};
     uint32_t index = 0;
     bool failed = false;
 };
 
 // Reads the call's session, context and the package record; false when any is missing.
-bool begin(call_state &s, uint32_t arguments, const depcr_param *params, int32_t count) {
-    depcr_request cr{};
-    cr.mask = 0x1 | 0x2;
-    if (depcrget(s.call, &cr) != 0 || !cr.session || !cr.context) return false;
-    s.context = cr.context;
-    ca_context *system = depcxsyscontext(cr.session);
+bool begin(call_state &s, uint32_t arguments, const nntp_argument *kinds, int32_t count) {
+    ca_context *system = nullptr;
+    if (!language || !language->contexts(s.call, &s.context, &system)) return false;
     s.record = system ? reinterpret_cast<nntp_record *>(caxprget(system, NNTP_PROPERTY)) : nullptr;
-    if (!s.record || depcrload(s.call, arguments, params, count, s.words, 32) != 0) {
+    if (!s.record || !language->load(s.call, arguments, kinds, count, s.words, 32)) {
         caxerclear(s.context);
         return false;
     }
@@ -43,52 +40,41 @@ bool begin(call_state &s, uint32_t arguments, const depcr_param *params, int32_t
 }
 
 void raise(call_state &s, int32_t exception) {
-    if (s.failed) return;
+    if (s.failed || !language) return;
     s.failed = true;
-    depcrraise(s.call, exception);
+    language->raise(s.call, exception);
 }
 
 // A text argument (null when empty); false when it cannot be read.
 bool text(call_state &s, std::string *out, bool *null) {
-    depch_request ch{};
-    ch.mask = 0x1 | 0x2 | 0x10;
-    if (depchget(s.context, s.words, s.index, DEP_MODE_IN, &ch) != 0) {
+    uint32_t used = 0;
+    if (!language->text(s.context, s.words, s.index, out, null, &used)) {
         caxerclear(s.context);
         raise(s, NNTP_INTERNAL_TOOLS_ERROR);
         return false;
     }
-    *null = ch.null_flag != 0 || !ch.text;
-    out->assign(ch.text ? ch.text : "", ch.text ? ch.length : 0);
-    depcxtfree(s.context, 0, ch.text);
-    s.index += static_cast<uint32_t>(ch.words);
+    s.index += used;
     return true;
 }
 
 // A NUMBER argument as a 32-bit integer; false (INTERNAL_TOOLS_ERROR raised) when it cannot
 // be read or does not hold one.
 bool number(call_state &s, int32_t *out, bool *null) {
-    depnu_request nu{};
-    nu.mask = 0x1 | 0x2 | 0x10;
-    if (depnuget(s.context, s.words, s.index, DEP_MODE_IN, &nu) != 0) {
+    uint32_t used = 0;
+    bool ok = false;
+    if (!language->number(s.context, s.words, s.index, out, null, &ok, &used)) {
         caxerclear(s.context);
         raise(s, NNTP_INTERNAL_TOOLS_ERROR);
         return false;
     }
-    s.index += static_cast<uint32_t>(nu.words);
-    *null = nu.null_flag != 0 || !nu.value;
-    *out = 0;
-    bool ok = *null || core_number_to_int(nu.value + 1, nu.value[0], out, sizeof *out, 1) == 0;
-    depcxtfree(s.context, 0, nu.value);
+    s.index += used;
     if (!ok) raise(s, NNTP_INTERNAL_TOOLS_ERROR);
     return ok;
 }
 
-void set_integer(call_state &s, uint32_t arguments, const depcr_param *params, int32_t count, int32_t value) {
-    depbi_request bi{};
-    bi.mask = 0x2;
-    bi.value = value;
-    if (depbiset(s.context, s.words, s.index, DEP_MODE_OUT, &bi) != 0 ||
-        depcrstore(s.call, arguments, params, count, s.words) != 0) {
+void set_integer(call_state &s, uint32_t arguments, const nntp_argument *kinds, int32_t count, int32_t value) {
+    if (!language->set_integer(s.context, s.words, s.index, value) ||
+        !language->store(s.call, arguments, kinds, count, s.words)) {
         caxerclear(s.context);
         raise(s, NNTP_INTERNAL_TOOLS_ERROR);
     }
@@ -97,7 +83,7 @@ void set_integer(call_state &s, uint32_t arguments, const depcr_param *params, i
 
 // CREATE_PARAMETER_LIST: (name, OUT number).
 void nntpcpl(void *call, uint32_t arguments) {
-    const depcr_param params[] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}};
+    const nntp_argument params[] = {NNTP_TEXT_IN, NNTP_INTEGER_OUT};
     call_state s{call};
     if (!begin(s, arguments, params, 2)) return raise(s, NNTP_INTERNAL_TOOLS_ERROR);
     std::string name;
@@ -112,7 +98,7 @@ void nntpcpl(void *call, uint32_t arguments) {
 
 // GET_PARAMETER_LIST: (name, OUT number), the number left as it was when there is none.
 void nntpgpl(void *call, uint32_t arguments) {
-    const depcr_param params[] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}};
+    const nntp_argument params[] = {NNTP_TEXT_IN, NNTP_INTEGER_OUT};
     call_state s{call};
     if (!begin(s, arguments, params, 2)) return raise(s, NNTP_INTERNAL_TOOLS_ERROR);
     std::string name;
@@ -128,7 +114,7 @@ void nntpgpl(void *call, uint32_t arguments) {
 
 // DESTROY_PARAMETER_LIST: (number).
 void nntpdpl(void *call, uint32_t arguments) {
-    const depcr_param params[] = {{DEP_ARG_NUMBER, DEP_MODE_IN}};
+    const nntp_argument params[] = {NNTP_NUMBER_IN};
     call_state s{call};
     if (!begin(s, arguments, params, 1)) return raise(s, NNTP_INTERNAL_TOOLS_ERROR);
     int32_t n = 0;
@@ -166,9 +152,9 @@ bool read_attribute(call_state &s, attribute *a) {
     return true;
 }
 
-const depcr_param attribute_params[] = {{DEP_ARG_NUMBER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN},
-                                        {DEP_ARG_NUMBER, DEP_MODE_IN}, {DEP_ARG_NUMBER, DEP_MODE_IN},
-                                        {DEP_ARG_CHAR, DEP_MODE_IN}};
+const nntp_argument attribute_params[] = {NNTP_NUMBER_IN, NNTP_TEXT_IN,
+                                        NNTP_NUMBER_IN, NNTP_NUMBER_IN,
+                                        NNTP_TEXT_IN};
 
 // ADD_PARAMETER: (number, key, mask, type, value).
 void nntpapm(void *call, uint32_t arguments) {
@@ -213,8 +199,8 @@ nnpm_parameter *find_parameter(call_state &s, int32_t n, bool null, const std::s
 // GET_PARAMETER_ATTR: (number, key, OUT type, OUT value); the value is null when the
 // parameter has none.
 void nntpgpm(void *call, uint32_t arguments) {
-    const depcr_param params[] = {{DEP_ARG_NUMBER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN},
-                                  {DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}, {DEP_ARG_CHAR, DEP_MODE_OUT}};
+    const nntp_argument params[] = {NNTP_NUMBER_IN, NNTP_TEXT_IN,
+                                  NNTP_INTEGER_OUT, NNTP_TEXT_OUT};
     call_state s{call};
     if (!begin(s, arguments, params, 4)) return raise(s, NNTP_INTERNAL_TOOLS_ERROR);
     int32_t n = 0;
@@ -223,19 +209,10 @@ void nntpgpm(void *call, uint32_t arguments) {
     if (!number(s, &n, &null) || !text(s, &key, &key_null)) return;
     nnpm_parameter *p = find_parameter(s, n, null, key);
     if (!p) return;
-    depbi_request bi{};
-    bi.mask = 0x2;
-    bi.value = static_cast<int32_t>(nnpmgt(p));
-    depch_request ch{};
     const char *value = nnpmgv(p);
-    ch.mask = 0x20 | (value ? 0x2 | 0x4 : 0x1);
-    ch.null_flag = value ? 0 : 1;
-    ch.text = const_cast<char *>(value);
-    ch.length = value ? nnpmgvl(p) : 0;
-    ch.frame = call;
-    if (depbiset(s.context, s.words, s.index, DEP_MODE_OUT, &bi) != 0 ||
-        depchset(s.context, s.words, s.index + 2, DEP_MODE_OUT, &ch) != 0 ||
-        depcrstore(s.call, arguments, params, 4, s.words) != 0) {
+    if (!language->set_integer(s.context, s.words, s.index, static_cast<int32_t>(nnpmgt(p))) ||
+        !language->set_text(call, s.context, s.words, s.index + 2, value, value ? nnpmgvl(p) : 0) ||
+        !language->store(s.call, arguments, params, 4, s.words)) {
         caxerclear(s.context);
         raise(s, NNTP_INTERNAL_TOOLS_ERROR);
     }
@@ -260,7 +237,7 @@ void nntpspm(void *call, uint32_t arguments) {
 
 // DELETE_PARAMETER: (number, key).
 void nntpdpm(void *call, uint32_t arguments) {
-    const depcr_param params[] = {{DEP_ARG_NUMBER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN}};
+    const nntp_argument params[] = {NNTP_NUMBER_IN, NNTP_TEXT_IN};
     call_state s{call};
     if (!begin(s, arguments, params, 2)) return raise(s, NNTP_INTERNAL_TOOLS_ERROR);
     int32_t n = 0;
@@ -276,10 +253,10 @@ void nntpdpm(void *call, uint32_t arguments) {
 // RUN_PRODUCT: (product, document, list number, communication mode, execution mode,
 // location, display).
 void nntprpr(void *call, uint32_t arguments) {
-    const depcr_param params[] = {{DEP_ARG_NUMBER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN},
-                                  {DEP_ARG_NUMBER, DEP_MODE_IN}, {DEP_ARG_NUMBER, DEP_MODE_IN},
-                                  {DEP_ARG_NUMBER, DEP_MODE_IN}, {DEP_ARG_NUMBER, DEP_MODE_IN},
-                                  {DEP_ARG_CHAR, DEP_MODE_IN}};
+    const nntp_argument params[] = {NNTP_NUMBER_IN, NNTP_TEXT_IN,
+                                  NNTP_NUMBER_IN, NNTP_NUMBER_IN,
+                                  NNTP_NUMBER_IN, NNTP_NUMBER_IN,
+                                  NNTP_TEXT_IN};
     call_state s{call};
     if (!begin(s, arguments, params, 7)) return raise(s, NNTP_INTERNAL_TOOLS_ERROR);
     int32_t product = 0, list_number = 0, communication = 0, execution = 0, location = 0;
@@ -310,7 +287,7 @@ void nntprpr(void *call, uint32_t arguments) {
 
 }  // namespace
 
-const depcd_row nntpcdt[8] = {{&nntpcpl, 0}, {&nntpgpl, 0}, {&nntpdpl, 0}, {&nntpapm, 0},
+const nntp_function_row nntpcdt[8] = {{&nntpcpl, 0}, {&nntpgpl, 0}, {&nntpdpl, 0}, {&nntpapm, 0},
                               {&nntpgpm, 0}, {&nntpspm, 0}, {&nntpdpm, 0}, {&nntprpr, 0}};
 
 int32_t nntp_exception(uint32_t status, int32_t fallback) {
@@ -330,7 +307,7 @@ int32_t nntp_exception(uint32_t status, int32_t fallback) {
 }
 
 nntp_record *nntpini(ca_context *context, uintptr_t user, nntp_run_product_fn run_product, runtime_session *session) {
-    ca_context *system = session ? depcxsyscontext(session) : nullptr;
+    ca_context *system = session && language ? language->system_context(session) : nullptr;
     if (!system) return nullptr;
     auto *record = new (std::nothrow) nntp_record;
     if (!record) return nullptr;
@@ -338,7 +315,7 @@ nntp_record *nntpini(ca_context *context, uintptr_t user, nntp_run_product_fn ru
     record->user = user;
     record->run_product = run_product;
     if (caxprset(system, NNTP_PROPERTY, reinterpret_cast<uintptr_t>(record), nullptr) != 0 ||
-        depcxpackage(session, "TOOL_INT", nntpps, nntppb) != 0 || depcxregistericds(session, NNTP_PACKAGE, nntpcdt, 8) != 0 ||
+        !language->install(session, "TOOL_INT", nntpps, nntppb, NNTP_PACKAGE, nntpcdt, 8) ||
         nnpmlli(context, &record->registry) != 0) {
         caxprremove(system, NNTP_PROPERTY);
         delete record;
@@ -346,6 +323,8 @@ nntp_record *nntpini(ca_context *context, uintptr_t user, nntp_run_product_fn ru
     }
     return record;
 }
+
+void nntp_set_language(const nntp_language *filled) { language = filled; }
 
 uint32_t nntpsdn(nntp_record *record) {
     if (!record) return 0;

@@ -7,7 +7,7 @@
 // caxerdformat, caxergmsg, caxerfmtmsg. All memory here comes from the basic allocator, so
 // that pushing works even when the host's allocator is the thing that failed.
 #include "ca_context.h"
-#include "rem.h"
+#include "ca_services.h"
 #include "liz.h"
 #include "sosd/sca_file.h"
 
@@ -270,36 +270,10 @@ int32_t caxerdformat(ca_context *, const ca_error_entry *entry, char *buffer, in
 static uint32_t lookup_template(ca_context *context, const char *key, const char *set_name,
                                 char *buffer, int32_t *length)
 {
-    auto *rem = static_cast<ut_context *>(context->rem_context);
-    if (!rem)
+    ca_template_reader_fn reader = caxgettemplatereader();
+    if (!context->rem_context || !reader)
         return CAXER_ERR_READ;
-    rem_resource_file *file = remrff(rem, key, set_name);
-    if (!file)
-        return CAXER_ERR_READ;
-    rem_node *tree = remncr(rem);
-    if (!tree)
-        return CAXER_ERR_READ;
-    uint32_t result = CAXER_ERR_READ;
-    if (remrgc(rem, file, key, set_name, tree, "CAXERROOT") == 0) {
-        rem_node *root = remnfd(rem, tree, "CAXERROOT");
-        int32_t n = 0;
-        if (!root) {
-            *length = 0;
-            result = 0;
-        } else if (remngsl(rem, root, set_name, &n) == 0 && n >= 1) {
-            if (n > *length)
-                n = *length;
-            ut_tkstring text = {buffer, 0, 0};
-            if (remnls(rem, root, set_name, n, &text) == 0) {
-                // The stored length is the whole text's; what landed is at most n bytes.
-                *length = text.length < n ? text.length : n;
-                buffer[*length] = '\0';
-                result = 0;
-            }
-        }
-    }
-    remndy(rem, tree, nullptr);
-    return result;
+    return reader(context->rem_context, key, set_name, buffer, length) == 0 ? 0 : CAXER_ERR_READ;
 }
 
 static void print_level_to_stderr(ca_context *context, ca_error_entry *entry, uintptr_t)

@@ -4,7 +4,7 @@
 // indexes' keys is in record_store.cpp, above the indexes.
 #include "datacache/cadc_internal.h"
 #include "datacache/cadc_records.h"
-#include "mm_segment.h"
+#include "ca_services.h"
 
 using namespace cadc;
 
@@ -42,23 +42,22 @@ uint32_t links_size(const cadc_thread *t)
 uint32_t move_long(cadc_file *cache, cadc_column *col, uint32_t position, uint32_t length, bool to_file)
 {
     ca_context *c = cache->context;
-    if (!c->rem_context)
+    ca_segment_copy_fn copy = caxgetsegmentcopy();
+    if (!c->rem_context || !copy)
         return fail(cache, CADC_ERR_NO_REM);
     auto *work = static_cast<unsigned char *>(c->allocate(c, CADC_LONG_PIECE));
     if (!work)
         return caxercode(c);
-    auto *ut = static_cast<ut_context *>(c->rem_context);
-    auto *segment = static_cast<mmmm_segment *>(col->value);
     uint32_t rc = 0;
     for (uint32_t done = 0; done < length && !rc;) {
         uint32_t piece = length - done < uint32_t(CADC_LONG_PIECE) ? length - done : uint32_t(CADC_LONG_PIECE);
         if (to_file) {
-            mmmmsg(ut, segment, work, done, piece);
+            copy(c->rem_context, col->value, work, done, piece, 0);
             rc = write_data(cache, position + done, work, piece);
         } else {
             rc = read_data(cache, position + done, work, piece);
             if (!rc)
-                mmmmss(ut, segment, work, done, piece);
+                copy(c->rem_context, col->value, work, done, piece, 1);
         }
         done += piece;
     }

@@ -813,7 +813,7 @@ int32_t iqfint_replay_value(pifgc c, const char *form, const char *block_name, c
     if (auto_skip && run->frames) {
         ifmi *cursor = run->frames->hifmi_head;
         while (cursor->next) cursor = cursor->next;
-        if (iftm_push(c, &cursor, 1) && !run->frames->position) run->frames->position = run->frames->hifmi_head;
+        if (iftm_push(c, &cursor, IFMI_NEXT_ITEM) && !run->frames->position) run->frames->position = run->frames->hifmi_head;
     }
     return IQ_OK;
 }
@@ -927,7 +927,7 @@ int32_t iqmint_replay_menu_event(pifgc c, const char *kind, const char *menu, co
         itcn_set_message_text(c->common, "", 0, 0);
         if (c->ifgc_flg & IFGC_RECORDING) iqmint_record_menu_event(c, code);
         c->pending_kind = 3;
-        c->pending_code = code == 1000 ? 32 : code;
+        c->pending_code = code == 1000 ? IFMI_EXIT : code;
         return IQ_OK;
     }
     if (same(c->common, kind, "CUSTOM")) {

@@ -154,7 +154,7 @@ void push_go_form(pifgc c, ifxc *now, const ifxc *other)
     if (!now->frames) return;
     ifmi *cursor = now->frames->hifmi_head;
     while (cursor && cursor->next) cursor = cursor->next;
-    if (iftm_push_number(c, &cursor, -83, int16_t(other->form_identifier)) && !now->frames->position)
+    if (iftm_push_number(c, &cursor, IFMI_GO_FORM, int16_t(other->form_identifier)) && !now->frames->position)
         now->frames->position = now->frames->hifmi_head;
 }
 

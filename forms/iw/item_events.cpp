@@ -319,7 +319,7 @@ void iw_key_event(pifgc c, ui_event *event, iffi_item *item, int32_t all_platfor
     if (take || queued)
         if (ut_context *tk = toolkit(c)) uiwsqu(tk);
     const bool print_without_trigger =
-        c->pending_code == 79 && !ifzmac_find_trigger(c, kKeyPrint, item ? iffix_item_block(c, item) : nullptr, item);
+        c->pending_code == IFMI_PRINT && !ifzmac_find_trigger(c, kKeyPrint, item ? iffix_item_block(c, item) : nullptr, item);
     if (!print_without_trigger) itcn_clear_message(c->common);
 }
 

@@ -1190,7 +1190,7 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
         if (result == 0 && l && (l->flags & 0x2) && c->current_run && c->current_run->frames) {
             ifmi *cursor = c->current_run->frames->hifmi_head;
             while (cursor->next) cursor = cursor->next;
-            if (iftm_push(c, &cursor, 1) && !c->current_run->frames->position)
+            if (iftm_push(c, &cursor, IFMI_NEXT_ITEM) && !c->current_run->frames->position)
                 c->current_run->frames->position = c->current_run->frames->hifmi_head;
         }
         return result == 0 || result == 34 ? 0 : 2;

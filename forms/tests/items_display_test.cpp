@@ -343,6 +343,32 @@ std::string menu_words(const std::string &png, bool last, std::string *menu)
                        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' \\n'");
 }
 
+// The OLE container's pop-up menu, opened by the right button on the container (270, 116 of the
+// canvas), its words read until they hold `awaited`: its words, its window in `menu`.
+std::string container_menu(const std::string &window, const std::string &png, const std::string &awaited,
+                           std::string *menu)
+{
+    forms_shell("xdotool mousemove --window " + window + " 270 " + std::to_string(116 + kCanvasTop) + " click 3");
+    std::string words;
+    wait_until([&] {
+        words = menu_words(png, false, menu);
+        return words.find(awaited) != std::string::npos;
+    });
+    return words;
+}
+
+// A click on the pop-up menu's entry `above` pixels over its bottom edge; false when the menu's
+// height cannot be read.
+bool click_above_menu_bottom(const std::string &menu, int above)
+{
+    const std::string height =
+        forms_shell("xdotool getwindowgeometry --shell " + menu + " 2>/dev/null | sed -n 's/^HEIGHT=//p'");
+    if (height.empty()) return false;
+    forms_shell("xdotool mousemove --window " + menu + " 40 " + std::to_string(std::atoi(height.c_str()) - above) +
+                " click 1");
+    return true;
+}
+
 int menus_shown()
 {
     return std::atoi(forms_shell("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null | wc -l").c_str());
@@ -398,19 +424,11 @@ TEST_F(ItemsOnADisplay, TheOleContainersObjectMenuConvertsItsObjectToARegistered
     EXPECT_TRUE(wait_until([&] { return differing(run.window, {222, 80 + kCanvasTop}, bitmap, shown) == "0"; }))
         << shown;
 
-    forms_shell("xdotool mousemove --window " + run.window + " 270 " + std::to_string(116 + kCanvasTop) + " click 3");
-    std::string menu, words;
-    wait_until([&] {
-        words = menu_words(png, false, &menu);
-        return words.find("Object") != std::string::npos;
-    });
+    std::string menu;
+    const std::string words = container_menu(run.window, png, "Object", &menu);
     EXPECT_NE(words.find("ChartObject"), std::string::npos) << words;
     // The Object item is the menu's last entry, 18 pixels high: a click opens its cascade.
-    const std::string height =
-        forms_shell("xdotool getwindowgeometry --shell " + menu + " 2>/dev/null | sed -n 's/^HEIGHT=//p'");
-    ASSERT_FALSE(height.empty());
-    forms_shell("xdotool mousemove --window " + menu + " 40 " + std::to_string(std::atoi(height.c_str()) - 10) +
-                " click 1");
+    ASSERT_TRUE(click_above_menu_bottom(menu, 10));
     ASSERT_TRUE(wait_until([] { return menus_shown() == 2; }));
     std::string cascade, verbs;
     wait_until([&] {
@@ -470,19 +488,11 @@ TEST_F(ItemsOnADisplay, InsertObjectFromTheOleContainersMenuEmbedsAFileShownAsAn
     ASSERT_TRUE(run.press("Tab", "Next_item"));
     run.type("Rake");
 
-    forms_shell("xdotool mousemove --window " + run.window + " 270 " + std::to_string(116 + kCanvasTop) + " click 3");
-    std::string menu, words;
-    wait_until([&] {
-        words = menu_words(png, false, &menu);
-        return words.find("InsertObject") != std::string::npos;
-    });
+    std::string menu;
+    const std::string words = container_menu(run.window, png, "InsertObject", &menu);
     ASSERT_NE(words.find("InsertObject"), std::string::npos) << words;
     // Insert Object... stands above the (greyed) Object item, the last entry.
-    const std::string height =
-        forms_shell("xdotool getwindowgeometry --shell " + menu + " 2>/dev/null | sed -n 's/^HEIGHT=//p'");
-    ASSERT_FALSE(height.empty());
-    forms_shell("xdotool mousemove --window " + menu + " 40 " + std::to_string(std::atoi(height.c_str()) - 28) +
-                " click 1");
+    ASSERT_TRUE(click_above_menu_bottom(menu, 28));
     const std::string dialog =
         forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Insert Object$' 2>/dev/null | head -1");
     ASSERT_FALSE(dialog.empty()) << "Insert Object... opened no dialog";

@@ -2,6 +2,7 @@
 // a start, a cursor, a capacity and the highest offset ever reserved. Growing keeps the
 // contents and moves the cursor with the start.
 #include "base_internal.h"
+#include "internal_errors.h"
 
 #include <cstring>
 
@@ -102,7 +103,7 @@ extern "C" bam_buffer *bamnew(psi_engine_context *ectx, uint32_t entries)
     buffer->heap_index = LIS_CALL_HEAP;
     const uint64_t bytes = uint64_t{entries ? entries : 1} * initial_size;
     if (bytes > 0x7fffffffu)
-        pppjmp(ectx, 1006, 0, 0);
+        pppjmp(ectx, INTERNAL_BUFFER_TOO_LARGE, 0, 0);
     buffer->capacity = static_cast<uint32_t>(bytes);
     buffer->start = static_cast<unsigned char *>(kghalf(ectx->kctx, ectx->call_heap, buffer->capacity, 1, nullptr, "BAMIMA: bamini"));
     buffer->cursor = buffer->start;

@@ -2,6 +2,7 @@
 // kernel context. The kernel context has no slot of its own for the engine, so the slots
 // live here, one set per kernel context, for as long as the process runs.
 #include "base_internal.h"
+#include "internal_errors.h"
 
 #include <map>
 #include <mutex>
@@ -90,7 +91,7 @@ extern "C" {
 void hepcas(psi_engine_context *ectx)
 {
     if (ectx->call_heap)
-        pppjmp(ectx, 345, 0, 0);
+        pppjmp(ectx, INTERNAL_CALL_HEAP_EXISTS, 0, 0);
     ph2_require_ptr(ectx, ectx->session_heap);
     kg_heap *heap = hep_alloc_desc(ectx->kctx, ectx->session_heap, HEP_KIND_SESSION);
     hep_init_desc(ectx->kctx, heap, ectx->session_heap, HEP_KIND_SESSION, 16384);
@@ -131,7 +132,7 @@ void heprel(psi_engine_context *ectx, kg_heap *heap, kg_heap *parent)
 void hepcac(psi_engine_context *ectx, int keep)
 {
     if (!ectx->call_heap)
-        pppjmp(ectx, 347, 0, 0);
+        pppjmp(ectx, INTERNAL_NO_CALL_HEAP, 0, 0);
     if (!ectx->call_heap)
         return;
     const uint8_t suppressed = ectx->raise_suppressed;

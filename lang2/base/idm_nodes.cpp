@@ -13,6 +13,7 @@
 // Entries: idm_node_new, idm_node_check, pdt_item_check, pdechk, pbbgtf_collect, pbb_read_sequences,
 // pbb_text_writer, pbb_text_reader.
 #include "base_internal.h"
+#include "internal_errors.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,7 @@ uint16_t kind_of(const void *node)
 const pbb_kind *described(psi_engine_context *ectx, const pbb_description *desc, uint32_t kind)
 {
     if (kind >= desc->kind_count || !desc->kinds[kind].size)
-        pppjmp(ectx, 79210, 0, 0);
+        pppjmp(ectx, INTERNAL_DESCRIPTION_KIND, 0, 0);
     return &desc->kinds[kind];
 }
 
@@ -85,7 +86,7 @@ struct collector {
     void node(void *n, uint32_t depth)
     {
         if (depth > max_depth)
-            pppjmp(ectx, 79210, 0, 0);
+            pppjmp(ectx, INTERNAL_DESCRIPTION_KIND, 0, 0);
         const uint16_t kind = kind_of(n);
         const pbb_kind *k = described(ectx, desc, kind);
         remember(ectx, written, n);
@@ -94,7 +95,7 @@ struct collector {
         for (uint32_t i = 0; i < k->field_count; ++i) {
             const pbb_field &f = k->fields[i];
             if (f.offset + (f.type == PBB_POINTER ? sizeof(void *) : f.type) > k->size)
-                pppjmp(ectx, 79210, 0, 0);
+                pppjmp(ectx, INTERNAL_DESCRIPTION_KIND, 0, 0);
             switch (f.type) {
             case PBB_U8: write(state, 'V', bytes[f.offset]); break;
             case PBB_U16: {
@@ -122,7 +123,7 @@ struct collector {
                 }
                 break;
             }
-            default: pppjmp(ectx, 79210, 0, 0);
+            default: pppjmp(ectx, INTERNAL_DESCRIPTION_KIND, 0, 0);
             }
         }
     }
@@ -138,41 +139,41 @@ struct builder {
     void next(uint32_t &tag, uint32_t &value)
     {
         if (!read(state, &tag, &value))
-            pppjmp(ectx, 79214, 0, 0);
+            pppjmp(ectx, INTERNAL_DESCRIPTION_TEXT, 0, 0);
     }
     void *node(uint32_t depth)
     {
         if (depth > max_depth)
-            pppjmp(ectx, 79210, 0, 0);
+            pppjmp(ectx, INTERNAL_DESCRIPTION_KIND, 0, 0);
         uint32_t tag, value;
         next(tag, value);
         if (tag != 'K')
-            pppjmp(ectx, 79210, 0, 0);
+            pppjmp(ectx, INTERNAL_DESCRIPTION_KIND, 0, 0);
         const pbb_kind *k = described(ectx, desc, value);
         auto *n = static_cast<unsigned char *>(idm_node_new(ectx, static_cast<uint16_t>(value), k->size));
         remember(ectx, made, n);
         for (uint32_t i = 0; i < k->field_count; ++i) {
             const pbb_field &f = k->fields[i];
             if (f.offset + (f.type == PBB_POINTER ? sizeof(void *) : f.type) > k->size || f.offset < 2)
-                pppjmp(ectx, 79210, 0, 0);
+                pppjmp(ectx, INTERNAL_DESCRIPTION_KIND, 0, 0);
             if (f.type == PBB_POINTER) {
                 next(tag, value);
                 void *child = nullptr;
                 if (tag == 'R') {
                     if (value == 0 || value > made.count)
-                        pppjmp(ectx, 79214, 0, 0);
+                        pppjmp(ectx, INTERNAL_DESCRIPTION_TEXT, 0, 0);
                     child = made.nodes[value - 1];
                 } else if (tag == 'C') {
                     child = node(depth + 1);
                 } else if (tag != 'N') {
-                    pppjmp(ectx, 79210, 0, 0);
+                    pppjmp(ectx, INTERNAL_DESCRIPTION_KIND, 0, 0);
                 }
                 std::memcpy(n + f.offset, &child, sizeof child);
                 continue;
             }
             next(tag, value);
             if (tag != 'V')
-                pppjmp(ectx, 79210, 0, 0);
+                pppjmp(ectx, INTERNAL_DESCRIPTION_KIND, 0, 0);
             if (f.type == PBB_U8) {
                 n[f.offset] = static_cast<unsigned char>(value);
             } else if (f.type == PBB_U16) {
@@ -181,7 +182,7 @@ struct builder {
             } else if (f.type == PBB_U32) {
                 std::memcpy(n + f.offset, &value, 4);
             } else {
-                pppjmp(ectx, 79210, 0, 0);
+                pppjmp(ectx, INTERNAL_DESCRIPTION_KIND, 0, 0);
             }
         }
         return n;
@@ -204,21 +205,21 @@ void *idm_node_new(psi_engine_context *ectx, uint16_t kind, uint32_t size)
 void *idm_node_check(psi_engine_context *ectx, void *node, uint16_t kind)
 {
     if (node && kind_of(node) != kind)
-        pppjmp(ectx, 74901, 0, 0);
+        pppjmp(ectx, INTERNAL_CODE_NODE_KIND, 0, 0);
     return node;
 }
 
 void *pdt_item_check(psi_engine_context *ectx, void *node, uint16_t kind)
 {
     if (node && kind_of(node) != kind)
-        pppjmp(ectx, 75901, 0, 0);
+        pppjmp(ectx, INTERNAL_MCODE_NODE_KIND, 0, 0);
     return node;
 }
 
 void *pdechk(psi_engine_context *ectx, void *node, uint16_t kind)
 {
     if (node && kind_of(node) != kind)
-        pppjmp(ectx, 79001, 0, 0);
+        pppjmp(ectx, INTERNAL_DEBUG_NODE_KIND, 0, 0);
     return node;
 }
 
@@ -227,7 +228,7 @@ void pbbgtf_collect(psi_engine_context *ectx, void *root, const pbb_description 
 {
     ph2_require_ptr(ectx, ectx->call_heap);
     if (!root)
-        pppjmp(ectx, 79210, 0, 0);
+        pppjmp(ectx, INTERNAL_DESCRIPTION_KIND, 0, 0);
     collector c{ectx, desc, writer, state, {}};
     c.node(root, 0);
     release(ectx, c.written);

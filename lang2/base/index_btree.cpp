@@ -17,6 +17,7 @@
 // plbt_next_key, plbt_prior_key, plbt_find_entry, plbt_nth_key, plbt_exists,
 // plbt_delete_key, plbt_copy_tree, plbt_free_tree, plbt_kgh_allocator.
 #include "base_internal.h"
+#include "internal_errors.h"
 
 #include <cstring>
 
@@ -370,11 +371,11 @@ plbt_tree *plbt_node_create(psi_engine_context *ectx, kg_heap *heap, const plbt_
                             uint32_t element_size, uint32_t interior_fanout, uint32_t leaf_fanout, int out_of_line)
 {
     if (interior_fanout <= 2)
-        pppjmp(ectx, 78201, 0, 0);
+        pppjmp(ectx, INTERNAL_INDEX_INTERIOR_FANOUT, 0, 0);
     if (leaf_fanout <= 2)
-        pppjmp(ectx, 78202, 0, 0);
+        pppjmp(ectx, INTERNAL_INDEX_LEAF_FANOUT, 0, 0);
     if (interior_fanout > 0x7FFE || leaf_fanout > 0x7FFE || element_size > 0x10000000)
-        pppjmp(ectx, 78203, 0, 0);
+        pppjmp(ectx, INTERNAL_INDEX_TOO_LARGE, 0, 0);
     auto *t = static_cast<plbt_tree *>(allocator->allocate(ectx->kctx, heap, sizeof(plbt_tree), "plbthd"));
     std::memset(t, 0, sizeof *t);
     t->heap = heap;
@@ -480,7 +481,7 @@ int32_t plbt_prior_key(psi_engine_context *, plbt_tree *tree, int32_t key)
 int32_t plbt_nth_key(psi_engine_context *ectx, plbt_tree *tree, uint32_t position)
 {
     if (position >= tree->count)
-        pppjmp(ectx, 78279, 0, 0);
+        pppjmp(ectx, INTERNAL_INDEX_POSITION, 0, 0);
     plbt_node *node = tree->root;
     while (!node->leaf) {
         uint32_t i = 0;
@@ -506,7 +507,7 @@ void plbt_delete_key(psi_engine_context *ectx, plbt_tree *tree, int32_t key)
     if (tree->count > 1 && key == tree->last_key) {
         new_last = plbt_prior_key(ectx, tree, key);
         if (new_last == key)
-            pppjmp(ectx, 78278, 0, 0);
+            pppjmp(ectx, INTERNAL_INDEX_NO_PRIOR_KEY, 0, 0);
     }
     if (tree->count > 1 && key == tree->first_key)
         new_first = plbt_next_key(ectx, tree, key);

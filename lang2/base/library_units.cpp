@@ -7,6 +7,7 @@
 // pk_dep_index, pl_don, pk_dependency_state, pknam, pkownm, pkndnm, pk_spec_unit_of_body,
 // pk_find_standard, pk_unit_state_check, pk_resolve_name_parts, pkprv, pkmds, pkgsql.
 #include "tree_internal.h"
+#include "internal_errors.h"
 
 #include "langsupport.h"
 #include "library_cache.h"
@@ -131,7 +132,7 @@ bool same_name(const char *a, const char *b)
 int32_t pl_dependency_append(psi_engine_context *ectx, pl_library_unit *unit, pl_library_unit *target)
 {
     if (unit->dependency_count == 0xFFFF)
-        pppjmp(ectx, 56403, 0, 0);
+        pppjmp(ectx, INTERNAL_DEPENDENCIES_FULL, 0, 0);
     if (unit->dependency_count == unit->dependency_capacity) {
         ph2_require_ptr(ectx, ectx->session_heap);
         const uint32_t grown = unit->dependency_capacity + 16u;
@@ -230,7 +231,7 @@ int32_t pk_dep_index(psi_engine_context *ectx, pl_library_unit *unit, uint16_t s
 {
     pl_library_unit *target = pk_unit_of_node(ectx, static_cast<uint32_t>(slot) << 16);
     if (!target)
-        pppjmp(ectx, 56402, 0, 0);
+        pppjmp(ectx, INTERNAL_DEPENDENCY_NO_UNIT, 0, 0);
     for (uint16_t i = 0; i < unit->dependency_count; ++i)
         if (unit->dependencies[i] == target)
             return i;
@@ -328,7 +329,7 @@ pl_library_unit *pkls(psi_engine_context *ectx, const char *name, const char *ow
 int pk_unit_state_check(psi_engine_context *ectx, pl_library_unit *unit)
 {
     if (!unit || !unit->has_state)
-        pppjmp(ectx, 56018, 0, 0);
+        pppjmp(ectx, INTERNAL_UNIT_NO_STATE, 0, 0);
     const uint8_t k = unit ? unit->kind : 0;
     return (k >= 1 && k <= 6) || k == 10;
 }

@@ -1,6 +1,7 @@
 // Singly linked lists of cells holding node ids or pointers, and the cell stores they are
 // built from. Cells are never freed one by one: they go with the heap they came from.
 #include "base_internal.h"
+#include "internal_errors.h"
 
 namespace {
 
@@ -71,14 +72,14 @@ lis_cell *lis_concat(psi_engine_context *, lis_cell *a, lis_cell *b)
 uintptr_t lisfst(psi_engine_context *ectx, const lis_cell *cell)
 {
     if (!cell)
-        pppjmp(ectx, 1002, 0, 0);
+        pppjmp(ectx, INTERNAL_LIST_NO_CELL, 0, 0);
     return cell ? cell->value : 0;
 }
 
 lis_cell *lislst(psi_engine_context *ectx, const lis_cell *cell)
 {
     if (!cell)
-        pppjmp(ectx, 1003, 0, 0);
+        pppjmp(ectx, INTERNAL_LIST_NO_TAIL, 0, 0);
     return cell ? cell->next : nullptr;
 }
 

@@ -2,6 +2,7 @@
 // and the internal-error exit pppjmp, which reports message 801 and unwinds with kernel
 // error 6544 to the nearest kernel error frame.
 #include "istrond.h"
+#include "internal_errors.h"
 
 #include "langsupport.h"
 
@@ -97,7 +98,7 @@ int32_t pcmmsg(psi_engine_context *ectx, int32_t number, int32_t severity, int32
     const char *texts[4] = {text1, text2, text3, text4};
     char message[message_room + 1];
     if (format_message(ectx, number, texts, message) > message_room)
-        pppjmp(ectx, 50301, 0, 0);
+        pppjmp(ectx, INTERNAL_MESSAGE_TOO_LONG, 0, 0);
     psi_host_callback report = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[1] : nullptr;
     if (!report)
         return 0;
@@ -122,7 +123,7 @@ void pcm_format_message(psi_engine_context *ectx, char *out, uint32_t *out_lengt
     const size_t flen = std::strlen(format);
     // Checked before anything is printed, so the caller's buffer is never written past.
     if (flen + a.total >= size)
-        pppjmp(ectx, 55201, 0, 0);
+        pppjmp(ectx, INTERNAL_MESSAGE_BUFFER, 0, 0);
     const size_t printed = kge_substitute(format, flen, a.texts, a.lengths, 4, out, size - 1, nullptr, nullptr);
     const size_t kept = printed < size ? printed : size - 1;
     out[kept] = '\0';
@@ -137,7 +138,7 @@ intptr_t pcm_emit_message(psi_engine_context *ectx, int32_t number, int32_t seve
     uint32_t length = 0;
     pcm_format_message(ectx, message, &length, number, severity, text1, text2, text3, text4, message_room);
     if (length > message_room)
-        pppjmp(ectx, 55101, 0, 0);
+        pppjmp(ectx, INTERNAL_MESSAGE_TEXT_TOO_LONG, 0, 0);
     psi_host_callback *slots = ectx->process ? ectx->process->callbacks : nullptr;
     if (slots && slots[13])
         return slots[13](ectx, ectx->host_handle, number, severity, line, column, message);
@@ -182,7 +183,7 @@ void pppjmp(psi_engine_context *ectx, int32_t number, uint32_t node, int flag)
 void ph2_require_ptr(psi_engine_context *ectx, const void *pointer)
 {
     if (!pointer)
-        pppjmp(ectx, 50508, 0, 0);
+        pppjmp(ectx, INTERNAL_NO_POINTER, 0, 0);
 }
 
 } // extern "C"

@@ -13,6 +13,7 @@
 // Entries: hsh_new_table, hsh_grow_tables, hsh_put_symbol, hsh_find_name, hsh_find_name_all,
 // hsh_find_first, hsh_chain_contains, hsh_decode_unit_ids.
 #include "tree_internal.h"
+#include "internal_errors.h"
 
 namespace {
 
@@ -134,10 +135,10 @@ bool collect_further(psi_engine_context *ectx, const char *text, cell_list &out,
 void grow(psi_engine_context *ectx, hsh_table *t)
 {
     if (t->region_capacity <= 0)
-        pppjmp(ectx, 501, 0, 0);
+        pppjmp(ectx, INTERNAL_SYMBOL_REGION_EMPTY, 0, 0);
     const int32_t grown = t->region_capacity * 2;
     if (grown > 0x7FFF)
-        pppjmp(ectx, 502, 0, 0);
+        pppjmp(ectx, INTERNAL_SYMBOL_REGION_FULL, 0, 0);
     auto *parents = static_cast<int16_t *>(
         kghalf(ectx->kctx, t->heap, static_cast<uint32_t>(grown) * 2, 1, nullptr, "HSHIMA: grow hshscs"));
     auto *spec = static_cast<int16_t *>(
@@ -195,10 +196,10 @@ void hsh_put_symbol(psi_engine_context *ectx, const char *text, uint32_t node, i
 {
     ph2_require_ptr(ectx, table);
     if (pk_unit_of_node(ectx, node) != table->unit || !table->unit)
-        pppjmp(ectx, 902, node, 0);
+        pppjmp(ectx, INTERNAL_SYMBOL_TABLE_OTHER_UNIT, node, 0);
     const uint32_t name = pl_text_lookup(ectx, table->unit, set_of(ectx), text, true);
     if (name > 0xFFFF)
-        pppjmp(ectx, 2704, node, 0);
+        pppjmp(ectx, INTERNAL_TREE_PART_FULL, node, 0);
     auto *entry = static_cast<hsh_entry *>(kghalp(ectx->kctx, table->heap, sizeof(hsh_entry), 1, nullptr, "HSHIMA: entry"));
     entry->name = static_cast<uint16_t>(name);
     entry->region = static_cast<int16_t>(region);

@@ -3,6 +3,7 @@
 // engine's fixed texts, and the types of the tree: parent chains, the predefined families
 // of the standard type cache and the run-time conversion between two families.
 #include "tree_internal.h"
+#include "internal_errors.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -170,9 +171,9 @@ uint32_t phd_find_enclosing(psi_engine_context *ectx, const pl_tree_description 
             if (kinds[i] == kind)
                 return node;
         if (kind == 0 || steps > 0xFFFF)
-            pppjmp(ectx, 1405, node, 0);
+            pppjmp(ectx, INTERNAL_TREE_PARENT_WALK, node, 0);
         if (pl_attribute_slot(kind, A_UP) < 0)
-            pppjmp(ectx, 1406, node, 0);
+            pppjmp(ectx, INTERNAL_TREE_NO_PARENT_SLOT, node, 0);
         node = ptg_nd(ectx, desc, node, A_UP);
     }
     return 0;
@@ -415,7 +416,7 @@ uint32_t phd_predef_type_spec(psi_engine_context *ectx, int32_t entry)
 {
     const uint32_t spec = entry >= 0 && entry < 12 ? cached_spec(ectx, entry) : 0;
     if (!spec)
-        pppjmp(ectx, 1432, 0, 0);
+        pppjmp(ectx, INTERNAL_TREE_NO_SPECIFICATION, 0, 0);
     return spec;
 }
 

@@ -16,6 +16,7 @@
 // Nodes are never freed; phd_copy_attrs moves a node's slots to the end of PL_ATT when its
 // new kind needs more of them.
 #include "tree_internal.h"
+#include "internal_errors.h"
 #include "held_attributes.h"
 
 #include <cstdarg>
@@ -99,7 +100,7 @@ uint16_t encode_value(psi_engine_context *ectx, pl_library_unit *unit, uint32_t 
     const int set = pl_tree_set(ectx);
     const uint32_t i = pl_append(ectx, unit, set, PL_DKP, 1);
     if (i > 0x7FFF)
-        pppjmp(ectx, 2704, 0, 0);
+        pppjmp(ectx, INTERNAL_TREE_PART_FULL, 0, 0);
     pl_put<uint32_t>(unit->sets[set].parts, PL_DKP, i, value);
     return static_cast<uint16_t>(0x8000 | i);
 }
@@ -143,7 +144,7 @@ uint16_t encode_node(psi_engine_context *ectx, const node_place &at, uint32_t ta
     const int set = pl_tree_set(ectx);
     const uint32_t i = pl_append(ectx, at.unit, set, PL_XAT, 1);
     if (i > 0x7FFF)
-        pppjmp(ectx, 2704, at.id, 0);
+        pppjmp(ectx, INTERNAL_TREE_PART_FULL, at.id, 0);
     pl_put<uint32_t>(at.unit->sets[set].parts, PL_XAT, i, (position << 16) | (target & 0xFFFF));
     return static_cast<uint16_t>(0x8000 | i);
 }
@@ -181,7 +182,7 @@ lis_cell *sequence_cells(psi_engine_context *ectx, const node_place &at, uint32_
 bool held_index(psi_engine_context *ectx, uint32_t node, uint32_t attribute, node_place &at, uint32_t &index)
 {
     if (!locate(ectx, node, at) || kind_of(at) == 0)
-        pppjmp(ectx, 1802, node, 0);
+        pppjmp(ectx, INTERNAL_TREE_KIND, node, 0);
     const int slot = pl_attribute_slot(kind_of(at), attribute);
     if (slot < 0)
         return false;
@@ -211,7 +212,7 @@ store_place store_target(psi_engine_context *ectx, uint32_t id, uint32_t attribu
 {
     store_place p;
     if (id == 0 || !locate(ectx, id, p.at) || attribute < 1 || attribute > PL_ATTRIBUTE_COUNT)
-        pppjmp(ectx, 2701, id, 0);
+        pppjmp(ectx, INTERNAL_TREE_ATTRIBUTE, id, 0);
     const int slot = pl_attribute_slot(kind_of(p.at), attribute);
     if (slot < 0)
         pppjmp(ectx, node_valued ? 2703 : 2702, id, 0);
@@ -254,17 +255,17 @@ uint32_t pl_writer_node_slow(pl_node_writer &w, uint32_t kind, uint16_t line, ui
 {
     psi_engine_context *ectx = w.ectx;
     if (kind < 1 || kind > PL_KIND_COUNT)
-        pppjmp(ectx, 1802, 0, 0);
+        pppjmp(ectx, INTERNAL_TREE_KIND, 0, 0);
     pl_library_unit *unit = w.unit;
     const int set = w.set;
     pl_part_ref *parts = w.parts;
     const uint32_t n = pl_append(ectx, unit, set, PL_AT1, 1);
     if (n > 0xFFFF)
-        pppjmp(ectx, 2704, 0, 0);
+        pppjmp(ectx, INTERNAL_TREE_PART_FULL, 0, 0);
     const uint32_t slots = pl_kind_slot_counts.count[kind];
     const uint32_t base = slots ? pl_append(ectx, unit, set, PL_ATT, slots) : 0;
     if (base > 0xFFFFF)
-        pppjmp(ectx, 2704, 0, 0);
+        pppjmp(ectx, INTERNAL_TREE_PART_FULL, 0, 0);
     pl_put<uint32_t>(parts, PL_AT1, n, (kind << 20) | base);
     pl_put<uint16_t>(parts, PL_NTS, pl_append(ectx, unit, set, PL_NTS, 1), static_cast<uint16_t>(slots));
     pl_put<uint16_t>(parts, PL_SLN, pl_append(ectx, unit, set, PL_SLN, 1), line);
@@ -457,12 +458,12 @@ uint32_t ptkin(psi_engine_context *ectx, const pl_tree_description *, uint32_t n
     const psi_session_record *s = ectx->session;
     const uint32_t slot = node >> 16;
     if (!s || slot >= s->unit_count)
-        pppjmp(ectx, 1721, 0, 0);
+        pppjmp(ectx, INTERNAL_TREE_NO_UNIT_SLOT, 0, 0);
     if (!s->units[slot])
-        pppjmp(ectx, 1722, 0, 0);
+        pppjmp(ectx, INTERNAL_TREE_EMPTY_UNIT_SLOT, 0, 0);
     node_place at;
     if (!locate(ectx, node, at))
-        pppjmp(ectx, 1723, 0, 0);
+        pppjmp(ectx, INTERNAL_TREE_NODE_NOT_FOUND, 0, 0);
     return kind_of(at);
 }
 
@@ -590,7 +591,7 @@ int32_t ptgsln(psi_engine_context *ectx, uint32_t sequence)
 uint32_t ptgend(psi_engine_context *ectx, const pl_tree_description *, uint32_t sequence, int32_t index)
 {
     if (sequence == 0)
-        pppjmp(ectx, 2610, 0, 0);
+        pppjmp(ectx, INTERNAL_TREE_NO_SEQUENCE, 0, 0);
     node_place at;
     const uint32_t start = sequence_of(ectx, sequence, at);
     const int32_t n = start ? pl_get<uint16_t>(at.parts, PL_SEQ, start) : 0;
@@ -701,7 +702,7 @@ void pip_store_ls(psi_engine_context *ectx, const pl_tree_description *, uint32_
         return;
     }
     if (n > 0xFFFF)
-        pppjmp(ectx, 2704, node, 0);
+        pppjmp(ectx, INTERNAL_TREE_PART_FULL, node, 0);
     const int set = pl_tree_set(ectx);
     const uint32_t start = pl_append(ectx, p.at.unit, set, PL_SEQ, static_cast<uint32_t>(n) + 1);
     pl_part_ref *parts = p.at.unit->sets[set].parts;
@@ -735,7 +736,7 @@ uint32_t pid_alloc_node(psi_engine_context *ectx, const pl_tree_description *, u
 {
     pl_node_writer w;
     if (!pl_writer_open(ectx, slot, w))
-        pppjmp(ectx, 1723, 0, 0);
+        pppjmp(ectx, INTERNAL_TREE_NODE_NOT_FOUND, 0, 0);
     return pl_writer_node(w, kind, 0, 0);
 }
 
@@ -747,10 +748,10 @@ uint32_t phd_new_node(psi_engine_context *ectx, const pl_tree_description *desc,
 uint32_t pid_attr_slot(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute)
 {
     if (node == 0)
-        pppjmp(ectx, 1801, 0, 0);
+        pppjmp(ectx, INTERNAL_TREE_NULL_NODE, 0, 0);
     node_place at;
     if (!locate(ectx, node, at) || kind_of(at) == 0)
-        pppjmp(ectx, 1802, node, 0);
+        pppjmp(ectx, INTERNAL_TREE_KIND, node, 0);
     const int slot = pl_attribute_slot(kind_of(at), attribute);
     return slot < 0 ? 0 : (static_cast<uint32_t>(slot) << 8) | 1;
 }
@@ -759,7 +760,7 @@ uint32_t pid_require_attr(psi_engine_context *ectx, const pl_tree_description *d
                           uint32_t attribute)
 {
     if (!(pid_attr_slot(ectx, desc, node, attribute) & 0xFF))
-        pppjmp(ectx, 1702, node, 0);
+        pppjmp(ectx, INTERNAL_TREE_NO_ATTRIBUTE, node, 0);
     return node;
 }
 
@@ -767,7 +768,7 @@ uint16_t pid_encode_value(psi_engine_context *ectx, uint32_t node, uint32_t valu
 {
     node_place at;
     if (!locate(ectx, node, at))
-        pppjmp(ectx, 2701, node, 0);
+        pppjmp(ectx, INTERNAL_TREE_ATTRIBUTE, node, 0);
     return encode_value(ectx, at.unit, value);
 }
 
@@ -783,7 +784,7 @@ uint32_t pid_intern_text(psi_engine_context *ectx, pl_part_ref *texts, const cha
     ph2_require_ptr(ectx, ectx->unit);
     const int set = pl_tree_set(ectx);
     if (texts != pkdlrf(ectx, ectx->unit, set, PL_STR))
-        pppjmp(ectx, 2705, 0, 0);
+        pppjmp(ectx, INTERNAL_TREE_TEXTS_MOVED, 0, 0);
     return pl_text_lookup(ectx, ectx->unit, set, text, true);
 }
 
@@ -811,7 +812,7 @@ namespace {
 {
     node_place at;
     if (!node || !locate(ectx, node, at))
-        pppjmp(ectx, 2701, node, 0);
+        pppjmp(ectx, INTERNAL_TREE_ATTRIBUTE, node, 0);
     pl_put<uint16_t>(at.parts, part, at.number, value);
 }
 
@@ -839,9 +840,9 @@ void phd_copy_attrs(psi_engine_context *ectx, const pl_tree_description *, uint3
 {
     node_place at;
     if (!node || !locate(ectx, node, at))
-        pppjmp(ectx, 2701, node, 0);
+        pppjmp(ectx, INTERNAL_TREE_ATTRIBUTE, node, 0);
     if (kind < 1 || kind > PL_KIND_COUNT)
-        pppjmp(ectx, 1802, node, 0);
+        pppjmp(ectx, INTERNAL_TREE_KIND, node, 0);
     const uint32_t old_kind = kind_of(at);
     const uint32_t old_base = base_of(at);
     const uint8_t *old_list = pl_kind_attributes(old_kind);
@@ -862,7 +863,7 @@ void phd_copy_attrs(psi_engine_context *ectx, const pl_tree_description *, uint3
     if (new_n > old_n) {
         base = pl_append(ectx, at.unit, set, PL_ATT, new_n);
         if (base > 0xFFFFF)
-            pppjmp(ectx, 2704, node, 0);
+            pppjmp(ectx, INTERNAL_TREE_PART_FULL, node, 0);
     }
     pl_part_ref *parts = at.unit->sets[set].parts;
     for (uint32_t i = 0; i < new_n; ++i)
@@ -976,7 +977,7 @@ void pl_store_sequence(psi_engine_context *ectx, uint32_t node, uint32_t attribu
         return;
     }
     if (n > 0xFFFF)
-        pppjmp(ectx, 2704, node, 0);
+        pppjmp(ectx, INTERNAL_TREE_PART_FULL, node, 0);
     const int set = pl_tree_set(ectx);
     const uint32_t start = pl_append(ectx, p.at.unit, set, PL_SEQ, static_cast<uint32_t>(n) + 1);
     pl_part_ref *parts = p.at.unit->sets[set].parts;

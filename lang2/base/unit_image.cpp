@@ -21,6 +21,7 @@
 // runs, node words, texts, overflow values, dependency positions, regions and names. A
 // unit read without error can be walked by the accessors without leaving its parts.
 #include "tree_internal.h"
+#include "internal_errors.h"
 
 #include <algorithm>
 #include <climits>
@@ -73,7 +74,7 @@ struct writer {
         }
         size_t n = std::strlen(s);
         if (n > 0xFFFE)
-            pppjmp(ectx, 56320, 0, 0);
+            pppjmp(ectx, INTERNAL_IMAGE_TEXT_TOO_LONG, 0, 0);
         u16(static_cast<uint32_t>(n));
         bytes(s, static_cast<uint32_t>(n));
     }
@@ -162,7 +163,7 @@ struct reader {
     void need(uint64_t n)
     {
         if (n > static_cast<uint64_t>(in->end - in->cursor))
-            pppjmp(ectx, 56301, 0, 0);
+            pppjmp(ectx, INTERNAL_IMAGE_TRUNCATED, 0, 0);
     }
     uint32_t u8()
     {
@@ -201,7 +202,7 @@ struct reader {
 
 [[noreturn]] void bad(psi_engine_context *ectx)
 {
-    pppjmp(ectx, 56317, 0, 0);
+    pppjmp(ectx, INTERNAL_IMAGE_DAMAGED, 0, 0);
     __builtin_unreachable();
 }
 
@@ -229,7 +230,7 @@ uint32_t part_count(reader &r, pk_reader_callback callback, uint32_t min_bytes)
     const unsigned char *block = nullptr;
     const int32_t n = callback(r.in, &block, nullptr);
     if (n < 0 || !block || block < r.in->cursor || block > r.in->end)
-        pppjmp(r.ectx, 56301, 0, 0);
+        pppjmp(r.ectx, INTERNAL_IMAGE_TRUNCATED, 0, 0);
     r.in->cursor = block;
     r.need(uint64_t(static_cast<uint32_t>(n)) * min_bytes);
     return static_cast<uint32_t>(n);
@@ -311,7 +312,7 @@ void read_set(reader &r, pk_reader_callback callback, psi_engine_context *ectx, 
             if (count < a->next_free)
                 bad(ectx);   // every part keeps its reserved elements
             if (count > (1u << 24))
-                pppjmp(ectx, 56301, 0, 0);
+                pppjmp(ectx, INTERNAL_IMAGE_TRUNCATED, 0, 0);
             a->next_free = 0;
             pl_append(ectx, unit, set, n, count);
             for (uint32_t i = 0; i < count; ++i) {
@@ -541,12 +542,12 @@ void pkrbf(psi_engine_context *ectx, pk_image_reader *record, pk_reader_callback
         read_set(r, callback, ectx, unit, set);
         record->end = outer_end;
         if (record->cursor != end)
-            pppjmp(ectx, 56301, 0, 0);
+            pppjmp(ectx, INTERNAL_IMAGE_TRUNCATED, 0, 0);
         check_set(ectx, unit, set);
         ectx->part_set_selector = selector;
     }
     if (record->cursor != record->end)
-        pppjmp(ectx, 56301, 0, 0);
+        pppjmp(ectx, INTERNAL_IMAGE_TRUNCATED, 0, 0);
 }
 
 } // extern "C"

@@ -13,6 +13,7 @@
 // pbb_set_step_window, pbb_frame_step, pbb_reapply; the interpreter calls pbb_run_started and
 // pbb_run_ended around a debugged run.
 #include "debugger.h"
+#include "internal_errors.h"
 #include "remote.h"
 
 #include "narbolt.h"
@@ -288,7 +289,7 @@ int32_t pbb_original_byte(pei_context *ictx, uint32_t offset)
 {
     const pl_part_ref *code = ictx->unit ? pmc_part(ictx->ectx, ictx->unit, PMC_PART_CODE) : nullptr;
     if (!code || offset >= code->size)
-        pppjmp(ictx->ectx, 77110, 0, 0);
+        pppjmp(ictx->ectx, INTERNAL_RUNTIME_ADDRESS, 0, 0);
     return static_cast<const uint8_t *>(code->data)[offset];
 }
 

@@ -7,6 +7,7 @@
 // pbbcd, pbbpfp, pbbhs, pbbpsr, pbbpsl, pbbpbt, pbbwdm, pbbptv, pbbgtf, pbb_set_value,
 // pbb_get_scalar; pbb_handle and pbb_pointer.
 #include "debugger.h"
+#include "internal_errors.h"
 #include "disassembler.h"
 
 #include "narbolt.h"
@@ -240,8 +241,8 @@ void pbbsd(pei_context *ictx, uint16_t n, uint32_t *slots)
         ictx->ectx->session->session_mode = static_cast<uint8_t>(mode);
 }
 
-void pbbcd(pei_context *ictx, uint16_t, uint32_t *) { pppjmp(ictx->ectx, 80101, 0, 0); }
-void pbbpfp(pei_context *ictx, uint16_t, uint32_t *) { pppjmp(ictx->ectx, 80125, 0, 0); }
+void pbbcd(pei_context *ictx, uint16_t, uint32_t *) { pppjmp(ictx->ectx, INTERNAL_DEBUG_BUILTIN_NOT_HERE, 0, 0); }
+void pbbpfp(pei_context *ictx, uint16_t, uint32_t *) { pppjmp(ictx->ectx, INTERNAL_DEBUG_PROFILE_NOT_HERE, 0, 0); }
 
 void pbbhs(pei_context *ictx, uint16_t, uint32_t *slots)
 {

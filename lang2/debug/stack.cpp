@@ -7,6 +7,7 @@
 // Entry points: pbb_source_lines, pbb_backtrace, pbb_message_line, pbb_snapshot_text,
 // pbb_print_snapshot_text, peibpstack_info, pbvfval, pbvsval, pbvdrp, pbsinib, pbstdr.
 #include "debug_internal.h"
+#include "internal_errors.h"
 #include "disassembler.h"
 
 #include "core.h"
@@ -563,9 +564,9 @@ int32_t pbstdr(psi_engine_context *ectx, pbs_reader *r, void *out, uint32_t type
     if (type < 2 || type > 10)
         return static_cast<int32_t>(type) - 2;
     if (type == 9)
-        pppjmp(ectx, 80302, 0, 0);
+        pppjmp(ectx, INTERNAL_DEBUG_VALUE_TYPE, 0, 0);
     if (r->position >= r->size)
-        pppjmp(ectx, 80304, 0, 0);
+        pppjmp(ectx, INTERNAL_DEBUG_VALUE_END, 0, 0);
     uint64_t v = 0;
     uint32_t digits = 0;
     while (r->position < r->size && std::isxdigit(static_cast<unsigned char>(r->buffer[r->position])) && digits < 9) {
@@ -574,12 +575,12 @@ int32_t pbstdr(psi_engine_context *ectx, pbs_reader *r, void *out, uint32_t type
         ++digits;
     }
     if (!digits || v > 0xffffffffu)
-        pppjmp(ectx, 80303, 0, 0);
+        pppjmp(ectx, INTERNAL_DEBUG_VALUE_TEXT, 0, 0);
     // Past the blank that ends the number.
     if (r->position < r->size && r->buffer[r->position] == ' ')
         ++r->position;
     else
-        pppjmp(ectx, 80303, 0, 0);
+        pppjmp(ectx, INTERNAL_DEBUG_VALUE_TEXT, 0, 0);
     switch (type) {
     case 2: {
         // A text: its length with the NUL, then the characters.
@@ -588,7 +589,7 @@ int32_t pbstdr(psi_engine_context *ectx, pbs_reader *r, void *out, uint32_t type
         if (v == 0)
             return 0;
         if (v - 1 > r->size - r->position)
-            pppjmp(ectx, 80303, 0, 0);
+            pppjmp(ectx, INTERNAL_DEBUG_VALUE_TEXT, 0, 0);
         *text = static_cast<char *>(kghalf(ectx->kctx, ectx->call_heap, static_cast<uint32_t>(v), 0, nullptr, "IDM Text"));
         std::memcpy(*text, r->buffer + r->position, v - 1);
         (*text)[v - 1] = 0;

@@ -3,6 +3,7 @@
 // function, recorded argument by argument in the unit's library-cache object, composite
 // arguments followed by their components one level deeper.
 #include "front.h"
+#include "internal_errors.h"
 #include "semantic_internal.h"
 
 #include "diana.h"
@@ -94,7 +95,7 @@ void pcikar_record_argument(psi_engine_context *ectx, uint32_t type, pci_argumen
                 record->scale = static_cast<int8_t>(bound_value(ectx, ptg_nd(ectx, &pl_diana, range, A_EXP2)));
             } else {
                 if (!derives_from_float(ectx, type))
-                    pppjmp(ectx, 2301, type, 0);
+                    pppjmp(ectx, INTERNAL_ARGUMENT_TYPE_NOT_FLOAT, type, 0);
                 record->scale = -127;
                 record->precision = static_cast<uint8_t>(bound_value(ectx, ptg_nd(ectx, &pl_diana, range, A_EXP2)));
             }

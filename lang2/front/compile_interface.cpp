@@ -5,6 +5,7 @@
 // into the name of what it stands for and a dotted name's lookup; code generation follows a
 // clean analysis of the units it translates.
 #include "front.h"
+#include "internal_errors.h"
 #include "semantic_internal.h"
 #include "codegen.h"
 
@@ -137,7 +138,7 @@ int32_t compile_source(psi_engine_context *ectx, pl_library_unit *unit, const ch
                 // Without STANDARD in the session (generation answers 2) nothing can be
                 // generated.
                 if (pdt_generate_unit(ectx, unit, 0) > 1)
-                    pppjmp(ectx, 55006, 0, 0);
+                    pppjmp(ectx, INTERNAL_CODE_GENERATION_RESULT, 0, 0);
                 // The generator's own errors (950, 707 for a construct it does not translate)
                 // fail the compile as the analysis's do.
                 if (ectx->compile_failed && !failed_before)
@@ -168,7 +169,7 @@ int32_t pci_analyse(psi_engine_context *ectx, pl_library_unit *unit, const char 
 
 int32_t pcimpr(psi_engine_context *ectx, pl_library_unit *)
 {
-    const int code = kge_protected(ectx->kctx, [&] { pppjmp(ectx, 55009, 0, 0); }, [](int) {});
+    const int code = kge_protected(ectx->kctx, [&] { pppjmp(ectx, INTERNAL_COMPILE_ABANDONED, 0, 0); }, [](int) {});
     kgeres(ectx->kctx);
     return code;
 }

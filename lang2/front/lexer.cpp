@@ -2,6 +2,7 @@
 // buffer, as tokens with their lines and character columns; lexical faults are numbered
 // messages through the host's message slot, and scanning goes on after each.
 #include "front.h"
+#include "internal_errors.h"
 
 #include <cstring>
 
@@ -321,7 +322,7 @@ void ph1_grow_sql_buffer(ph1_lexer_state *lx, char **buffer_start, uint32_t *buf
     psi_engine_context *ectx = lx->ectx;
     const uint32_t old_length = *buffer_length;
     if (old_length < 2 || old_length > UINT32_MAX / 3 * 2)
-        pppjmp(ectx, 50110, 0, 0);
+        pppjmp(ectx, INTERNAL_LEXER_BUFFER, 0, 0);
     const uint32_t grown = old_length + old_length / 2;
     auto *copy = static_cast<char *>(kghalf(ectx->kctx, ectx->call_heap, grown, 1, nullptr, "PH1ESB:SQL Statement Buffer"));
     std::memcpy(copy, *buffer_start, old_length);

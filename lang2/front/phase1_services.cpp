@@ -1,6 +1,7 @@
 // What the parser and the analysis ask of a parsed unit: the statement code of its body, the
 // class of the body, the identifier a declaration declares, and predicates on node kinds.
 #include "front.h"
+#include "internal_errors.h"
 
 #include "diana.h"
 
@@ -58,7 +59,7 @@ uint16_t ph1_kind_code(psi_engine_context *ectx, uint32_t body)
         case Q_SEQUE: return 172;
         case Q_SYNON: return 173;
         case Q_TABLE: return 157;
-        default: pppjmp(ectx, 1509, body, 0);
+        default: pppjmp(ectx, INTERNAL_PHASE1_OBJECT_KIND, body, 0);
         }
         return 0;
     }
@@ -70,17 +71,17 @@ uint16_t ph1_kind_code(psi_engine_context *ectx, uint32_t body)
         for (const code &c : sql)
             if (c.kind == inner)
                 return c.value;
-        pppjmp(ectx, 1508, body, 0);
+        pppjmp(ectx, INTERNAL_PHASE1_NO_INNER_BODY, body, 0);
         return 0;
     }
-    pppjmp(ectx, 1510, body, 0);
+    pppjmp(ectx, INTERNAL_PHASE1_NO_BODY, body, 0);
     return 0;
 }
 
 uint8_t ph2_unit_body_kind(psi_engine_context *ectx, uint32_t root)
 {
     if (trekin(ectx, root) != D_COMP_U)
-        pppjmp(ectx, 1601, root, 0);
+        pppjmp(ectx, INTERNAL_PHASE1_NOT_COMPILATION_UNIT, root, 0);
     const uint32_t body = nd(ectx, root, A_UNIT_B);
     const uint32_t kind = trekin(ectx, body);
     switch (kind) {
@@ -90,7 +91,7 @@ uint8_t ph2_unit_body_kind(psi_engine_context *ectx, uint32_t root)
         case Q_SYNON: return 2;
         case Q_SEQUE: return 3;
         case Q_VIEW: return 4;
-        default: pppjmp(ectx, 1602, body, 0);
+        default: pppjmp(ectx, INTERNAL_PHASE1_OBJECT_CLASS, body, 0);
         }
         return 0;
     case D_BLOCK: return 5;
@@ -114,7 +115,7 @@ uint8_t ph2_unit_body_kind(psi_engine_context *ectx, uint32_t root)
         if (one_of(kind, {D_ASSIGN, D_CASE, D_EXIT, D_GOTO, D_IF, D_LABELE, D_LOOP, D_NAMED_, D_NULL_S, D_P_CALL,
                           D_RAISE, Q_SQL_ST}))
             return 6;
-        pppjmp(ectx, 1603, body, 0);
+        pppjmp(ectx, INTERNAL_PHASE1_BODY_KIND, body, 0);
         return 0;
     }
 }
@@ -138,17 +139,17 @@ uint32_t ph2_decl_id(psi_engine_context *ectx, uint32_t node)
     if (kind == D_DECL) {
         const uint32_t items = nd(ectx, node, AS_ITEM);
         if (!items || ptgsln(ectx, items) != 1)
-            pppjmp(ectx, 1502, node, 0);
+            pppjmp(ectx, INTERNAL_PHASE1_NOT_ONE_ITEM, node, 0);
         node = ptgend(ectx, &pl_diana, items, 0);
         kind = trekin(ectx, node);
         if (kind != D_VAR)
-            pppjmp(ectx, 1503, node, 0);
+            pppjmp(ectx, INTERNAL_PHASE1_NOT_VARIABLE, node, 0);
     }
     switch (kind) {
     case D_VAR: {
         const uint32_t ids = nd(ectx, node, AS_ID);
         if (!ids || ptgsln(ectx, ids) != 1)
-            pppjmp(ectx, 1504, node, 0);
+            pppjmp(ectx, INTERNAL_PHASE1_NOT_ONE_NAME, node, 0);
         return ptgend(ectx, &pl_diana, ids, 0);
     }
     case D_F_BODY:
@@ -161,7 +162,7 @@ uint32_t ph2_decl_id(psi_engine_context *ectx, uint32_t node)
     case D_S_DECL:
         return nd(ectx, node, A_D_);
     default:
-        pppjmp(ectx, 1505, node, 0);
+        pppjmp(ectx, INTERNAL_PHASE1_DECLARATION_KIND, node, 0);
         return 0;
     }
 }

@@ -3,6 +3,7 @@
 // run ends, fails or is aborted. Every address m-code holds is an offset into the context's
 // memory, and every access is checked against it, so crafted m-code cannot reach host memory.
 #include "mcode.h"
+#include "internal_errors.h"
 #include "builtins.h"
 #include "decoded_code.h"
 
@@ -65,7 +66,7 @@ struct machine {
     bool debugger = false;    // a debugger is attached: events are reported through slot 24
     uint32_t asked_event = 0; // an event an instruction asks for before it runs again
 
-    [[noreturn]] void fault() { pppjmp(ectx, 77110, 0, 0); __builtin_unreachable(); }
+    [[noreturn]] void fault() { pppjmp(ectx, INTERNAL_RUNTIME_ADDRESS, 0, 0); __builtin_unreachable(); }
 
     [[gnu::always_inline]] uint8_t *rd(uint32_t a, uint32_t n)
     {
@@ -2797,7 +2798,7 @@ void machine::step(uint32_t at, int opcode)
 {
     switch (opcode) {
     case PMC_BREAK:
-        pppjmp(ectx, 77102, 0, 0);
+        pppjmp(ectx, INTERNAL_RUNTIME_BREAK, 0, 0);
         return;
     case PMC_GRWM:
     case PMC_GRWC: {
@@ -3706,7 +3707,7 @@ pl_library_unit *pfrgnc(pei_context *ictx, int32_t n)
 {
     psi_engine_context *ectx = ictx->ectx;
     if (n == 0)
-        pppjmp(ectx, 77401, 0, 0);
+        pppjmp(ectx, INTERNAL_RUNTIME_NO_ARGUMENTS, 0, 0);
     const uint32_t *regs = ictx->live_registers ? ictx->live_registers : ictx->registers;
     uint32_t frames = 0;
     for (uint32_t record = regs[PMC_ST]; record && frames < 1u << 20; ++frames) {

@@ -3,6 +3,7 @@
 // pei operations run their work inside a kernel error frame so that no kernel error reaches
 // the host; the per operations do the work.
 #include "mcode.h"
+#include "internal_errors.h"
 
 #include "kernel_services.h"
 #include "diana.h"
@@ -414,7 +415,7 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     std::vector<placed> where(units.size());
     // A unit left out would be a call that finds nothing to run.
     if (units.size() > PMC_INSTANTIATIONS)
-        pppjmp(ectx, 77111, 0, 0);
+        pppjmp(ectx, INTERNAL_RUNTIME_TOO_LARGE, 0, 0);
     m.instantiation_count = static_cast<uint32_t>(units.size());
     for (size_t i = 0; i < units.size(); ++i) {
         pmc_instantiation &n = m.instantiations[i];
@@ -434,7 +435,7 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
         n.starts = static_cast<uint32_t>(at);
         at = align4(static_cast<uint32_t>(at + code_size));
         if (at > 0x7fffffff)
-            pppjmp(ectx, 77111, 0, 0);
+            pppjmp(ectx, INTERNAL_RUNTIME_TOO_LARGE, 0, 0);
     }
     m.writable = static_cast<uint32_t>(at);
     // Each unit's DL0 and DL1 tables, the display (the word before it is level -1's), then its
@@ -455,7 +456,7 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
         for (uint32_t k = 0; k < packages; ++k)
             at += align4(package_variables(where[i].desc, k));
         if (at > 0x7fffffff)
-            pppjmp(ectx, 77111, 0, 0);
+            pppjmp(ectx, INTERNAL_RUNTIME_TOO_LARGE, 0, 0);
     }
     m.segments = m.segments_top = static_cast<uint32_t>(at);
     m.segments_end = static_cast<uint32_t>(at + 2 * STACK_BYTES);
@@ -465,7 +466,7 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     m.elements_end = static_cast<uint32_t>(at + ELEMENT_BYTES);
     at += ELEMENT_BYTES;
     if (at > 0x7fffffff)
-        pppjmp(ectx, 77111, 0, 0);
+        pppjmp(ectx, INTERNAL_RUNTIME_TOO_LARGE, 0, 0);
     m.size = static_cast<uint32_t>(at);
     m.bytes = static_cast<uint8_t *>(kghalf(ectx->kctx, ectx->session_heap, m.size, 1, nullptr, "m-code memory"));
     for (size_t i = 0; i < units.size(); ++i) {
@@ -477,7 +478,7 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
         if (where[i].desc && where[i].desc->size)
             std::memcpy(m.bytes + n.descriptor, where[i].desc->data, where[i].desc->size);
         if (i > 0 && pmc_check(ectx, units[i], nullptr) != 0)
-            pppjmp(ectx, 77113, 0, 0);
+            pppjmp(ectx, INTERNAL_RUNTIME_MCODE_CHECK, 0, 0);
         pmc_check(ectx, units[i], m.bytes + n.starts);
         for (uint32_t p = 0; p < n.page_count; ++p) {
             uint8_t *entry = m.bytes + n.page_table + 24 * p;
@@ -529,7 +530,7 @@ void set_up_entry(pei_context *ictx, pl_library_unit *unit, uint16_t entry)
     const pl_part_ref *records = pmc_part(ectx, unit, PMC_PART_RECORDS);
     const uint32_t count = records ? word_at(records->data) : 0;
     if (entry > count)
-        pppjmp(ectx, 77112, 0, 0);
+        pppjmp(ectx, INTERNAL_RUNTIME_ENTRY, 0, 0);
     // No frame runs yet: the entry's frame is the first, called from none.
     ictx->registers[PMC_ST] = 0;
     ictx->registers[PMC_FP] = 0;
@@ -648,7 +649,7 @@ uint32_t pfrxca(pei_context *ictx, pl_library_unit *unit, uint32_t *regs, uint32
         // The caller's registers and page go into its frame record, words 3 to 11.
         uint8_t *saved = pmc_at(ictx, regs[PMC_ST] + PMC_FRAME_SAVED_REGISTERS, 9 * 4);
         if (!saved || regs[PMC_ST] < ictx->memory.writable)
-            pppjmp(ectx, 77110, 0, 0);
+            pppjmp(ectx, INTERNAL_RUNTIME_ADDRESS, 0, 0);
         std::memcpy(saved, regs, 8 * 4);
         std::memcpy(saved + 8 * 4, &page, 4);
     }
@@ -674,7 +675,7 @@ pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *, pei
     pei_context *ictx = reuse;
     if (ictx) {
         if (ictx->kind != kind)
-            pppjmp(ectx, 77904, 0, 0);
+            pppjmp(ectx, INTERNAL_RUNTIME_OTHER_KIND, 0, 0);
         perabo(ectx, ictx, unit);
     } else {
         ictx = static_cast<pei_context *>(kghalf(ectx->kctx, ectx->session_heap, sizeof(pei_context), 1, nullptr,
@@ -702,7 +703,7 @@ pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *, pei
         return ictx;
     // A unit whose m-code fails the check is refused before anything of it runs.
     if (pmc_check(ectx, unit, nullptr) != 0)
-        pppjmp(ectx, 77113, 0, 0);
+        pppjmp(ectx, INTERNAL_RUNTIME_MCODE_CHECK, 0, 0);
     if (!ictx->memory.bytes || ictx->unit != unit)
         pfrins(ictx, unit);
     set_up_entry(ictx, unit, entry);
@@ -805,11 +806,11 @@ void peidcs(psi_engine_context *ectx, pei_context *ictx)
 intptr_t percas(psi_engine_context *ectx, pei_context *ictx)
 {
     if (!ictx)
-        pppjmp(ectx, 77902, 0, 0);
+        pppjmp(ectx, INTERNAL_RUNTIME_NO_INSTANCE, 0, 0);
     if (ictx->kind == PEI_KIND_INDEPENDENT)
         return 2;
     if (ictx->kind > PEI_KIND_INDEPENDENT)
-        pppjmp(ectx, 77903, 0, 0);
+        pppjmp(ectx, INTERNAL_RUNTIME_INSTANCE_KIND, 0, 0);
     ictx->call_heap = ectx->call_heap;
     return reinterpret_cast<intptr_t>(ictx->call_heap);
 }
@@ -817,7 +818,7 @@ intptr_t percas(psi_engine_context *ectx, pei_context *ictx)
 uint32_t percac(psi_engine_context *ectx, pei_context *ictx)
 {
     if (!ictx)
-        pppjmp(ectx, 77910, 0, 0);
+        pppjmp(ectx, INTERNAL_RUNTIME_NO_INSTANCE_TO_END, 0, 0);
     if (ictx->kind != PEI_KIND_INDEPENDENT)
         ictx->call_heap = nullptr;
     return 0;

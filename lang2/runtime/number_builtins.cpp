@@ -3,6 +3,7 @@
 // interpreter to raise after the call (and the result still stored where the language says
 // so), while the inverse trigonometric functions stop the call with an internal error.
 #include "builtin_support.h"
+#include "internal_errors.h"
 
 #include "core.h"
 #include "kernel_services.h"
@@ -320,21 +321,30 @@ void peslog(pei_context *ictx, uint16_t count, uint32_t *slots)
     store_number(ictx, slots, count, out, k);
 }
 
-void pesacos(pei_context *ictx, uint16_t count, uint32_t *slots) { inverse(ictx, count, slots, 1, 71103, 71104); }
-void pesasin(pei_context *ictx, uint16_t count, uint32_t *slots) { inverse(ictx, count, slots, 0, 71105, 71106); }
-void pesatan(pei_context *ictx, uint16_t count, uint32_t *slots) { inverse(ictx, count, slots, 2, 71107, 71108); }
+void pesacos(pei_context *ictx, uint16_t count, uint32_t *slots)
+{
+    inverse(ictx, count, slots, 1, INTERNAL_ACOS_ARGUMENT_COUNT, INTERNAL_ACOS_DOMAIN);
+}
+void pesasin(pei_context *ictx, uint16_t count, uint32_t *slots)
+{
+    inverse(ictx, count, slots, 0, INTERNAL_ASIN_ARGUMENT_COUNT, INTERNAL_ASIN_DOMAIN);
+}
+void pesatan(pei_context *ictx, uint16_t count, uint32_t *slots)
+{
+    inverse(ictx, count, slots, 2, INTERNAL_ATAN_ARGUMENT_COUNT, INTERNAL_ATAN_DOMAIN);
+}
 
 void pesatn2(pei_context *ictx, uint16_t count, uint32_t *slots)
 {
     if (count != 3)
-        pppjmp(ictx->ectx, 71109, 0, 0);
+        pppjmp(ictx->ectx, INTERNAL_BUILTIN_ARGUMENT_COUNT, 0, 0);
     const number y = arg_number(ictx, slots, 0), x = arg_number(ictx, slots, 1);
     if (y.null || x.null)
         return store_number(ictx, slots, count, nullptr, 0, true);
     uint8_t out[CORE_NUMBER_SIZE];
     size_t k = 0;
     if (core_number_atan2(y.p, y.n, x.p, x.n, out, &k) == -1)
-        pppjmp(ictx->ectx, 71110, 0, 0);
+        pppjmp(ictx->ectx, INTERNAL_BUILTIN_DOMAIN, 0, 0);
     store_number(ictx, slots, count, out, k);
 }
 

@@ -19,6 +19,7 @@
 //     can write frame records: a list cell or block that this file did not make ends the walk
 //     or is left alone, and they never fault, because aborting a context runs them too.
 #include "mcode.h"
+#include "internal_errors.h"
 
 #include <cstring>
 
@@ -29,7 +30,7 @@ constexpr uint32_t DESCRIPTOR_BYTES = 20, COLUMN_BYTES = 12, BLOCK_HEAD = 48, HE
 
 [[noreturn]] void bad_address(pei_context *ictx)
 {
-    pppjmp(ictx->ectx, 77110, 0, 0);
+    pppjmp(ictx->ectx, INTERNAL_RUNTIME_ADDRESS, 0, 0);
     __builtin_unreachable();
 }
 
@@ -84,7 +85,7 @@ uint32_t take(pei_context *ictx, uint32_t n)
 {
     const uint32_t block = pmc_block_take(ictx, n);
     if (!block)
-        pppjmp(ictx->ectx, 6500, 0, 0);
+        pppjmp(ictx->ectx, INTERNAL_RUNTIME_NO_MEMORY, 0, 0);
     return block;
 }
 
@@ -190,7 +191,7 @@ uint32_t pfrsar(pei_context *ictx, uint32_t *regs, uint32_t variable, uint32_t q
         // The variable and its block as one region of the temporary stack.
         const uint32_t region = pmc_stack_push(ictx, &regs[PMC_TP], round4(PMC_REFCUR_OWNER_FRAME + BLOCK_HEAD + block_size));
         if (!region)
-            pppjmp(ictx->ectx, 6500, 0, 0);
+            pppjmp(ictx->ectx, INTERNAL_RUNTIME_NO_MEMORY, 0, 0);
         std::memset(writable(ictx, region, PMC_REFCUR_OWNER_FRAME + BLOCK_HEAD + block_size), 0,
                     PMC_REFCUR_OWNER_FRAME + BLOCK_HEAD + block_size);
         variable = region;
@@ -348,7 +349,7 @@ uint32_t peircalc(pei_context *ictx, uint32_t *regs, uint8_t reg, uint32_t displ
 uint32_t peircmov(pei_context *ictx, uint32_t *regs, uint8_t reg, uint32_t displacement, uint32_t variable)
 {
     if (reg == PMC_DL0)
-        pppjmp(ictx->ectx, 78401, 0, 0);
+        pppjmp(ictx->ectx, INTERNAL_CURSOR_REGISTER, 0, 0);
     if (reg >= PMC_REGISTERS)
         bad_address(ictx);
     const uint32_t owner_fp = reg == PMC_DPF ? ld(ictx, regs[PMC_DPF] + (displacement & ~3u)) : regs[reg];
@@ -369,7 +370,7 @@ uint32_t peircmov(pei_context *ictx, uint32_t *regs, uint8_t reg, uint32_t displ
             if (!passed_current)
                 return 0;
             if (!unlink(ictx, current, variable))
-                pppjmp(ictx->ectx, 78402, 0, 0);
+                pppjmp(ictx->ectx, INTERNAL_CURSOR_NOT_LINKED, 0, 0);
             push_cell(ictx, frame, variable);
             st(ictx, variable + PMC_REFCUR_OWNER_FRAME, frame);
             return ld(ictx, frame + FRAME_REF_CURSORS);
@@ -382,7 +383,7 @@ uint32_t peircmov(pei_context *ictx, uint32_t *regs, uint8_t reg, uint32_t displ
         flags = static_cast<uint16_t>(flags & ~(0x200 | 0x100));
     } else {
         if (!unlink(ictx, current, variable))
-            pppjmp(ictx->ectx, 78403, 0, 0);
+            pppjmp(ictx->ectx, INTERNAL_CURSOR_NOT_LINKED_AT_FREE, 0, 0);
         flags = static_cast<uint16_t>(flags & ~0x100);
     }
     st16(ictx, variable + PMC_CURSOR_FLAGS, flags);

@@ -8,6 +8,7 @@
 //
 // Entry points: pri_send_value, pri_recv_value, pri_transfer, prirpc, pri2nm, pricar.
 #include "remote.h"
+#include "internal_errors.h"
 
 #include "debugger.h"
 #include "core.h"
@@ -55,7 +56,7 @@ uint8_t *cell_at(per_remote_state *s, uint32_t address, uint32_t n)
 {
     uint8_t *p = pmc_at(s->ictx, address, n);
     if (!p)
-        fail(s->ectx, 77110);
+        fail(s->ectx, INTERNAL_RUNTIME_ADDRESS);
     return p;
 }
 

@@ -7,6 +7,7 @@
 // per_remote_entry, per_take_arguments, per_return_arguments, per_name_check, peirep,
 // peirep_suspendable, prient, peiinr.
 #include "remote.h"
+#include "internal_errors.h"
 
 #include "narbolt.h"
 
@@ -45,7 +46,7 @@ uint8_t *at(per_remote_state *s, uint32_t address, uint32_t n)
 {
     uint8_t *p = pmc_at(s->ictx, address, n);
     if (!p)
-        fail(s->ectx, 77110);
+        fail(s->ectx, INTERNAL_RUNTIME_ADDRESS);
     return p;
 }
 
@@ -278,7 +279,7 @@ int32_t prireck(per_remote_state *s, uint32_t word, uint32_t cell, pri_argument_
         room = null ? 0 : node->length;
         const uint32_t text = pmc_reserve(s->ictx, 4 + (room ? room : 1));
         if (!text)
-            fail(s->ectx, 6500);
+            fail(s->ectx, INTERNAL_RUNTIME_NO_MEMORY);
         std::memcpy(at(s, cell, 4), &text, 4);
         cell = text;
     }

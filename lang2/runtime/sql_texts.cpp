@@ -3,6 +3,7 @@
 // with a dummy bind ":d", and the host parses the statement on a cursor of its own. The
 // tree's shape is checked on the way; a unit of another shape is an internal error.
 #include "sql_texts.h"
+#include "internal_errors.h"
 
 #include "diana.h"
 
@@ -52,7 +53,7 @@ uint32_t table_of(psi_engine_context *ectx, pl_library_unit *unit)
 {
     const uint32_t root = pl_udp(ectx, unit);
     if (!root || trekin(ectx, root) != D_COMP_U)
-        pppjmp(ectx, 60504, root, 0);
+        pppjmp(ectx, INTERNAL_SQL_TEXT_NOT_COMPILATION_UNIT, root, 0);
     const uint32_t body = nd(ectx, root, A_UNIT_B);
     const uint32_t kind = trekin(ectx, body);
     uint32_t table = 0;
@@ -60,26 +61,26 @@ uint32_t table_of(psi_engine_context *ectx, pl_library_unit *unit)
         table = nd(ectx, body, A_EXP);
         const uint32_t k = trekin(ectx, table);
         if (k != Q_TABLE && k != Q_VIEW)
-            pppjmp(ectx, 60506, table, 0);
+            pppjmp(ectx, INTERNAL_SQL_TEXT_OBJECT_KIND, table, 0);
     } else if (kind == D_DECL) {
         const uint32_t items = nd(ectx, body, AS_ITEM);
         if (trekin(ectx, items) != DS_ITEM)
-            pppjmp(ectx, 60507, items, 0);
+            pppjmp(ectx, INTERNAL_SQL_TEXT_NOT_ITEMS, items, 0);
         lis_cell *list = ptglnd(ectx, &pl_diana, items, AS_LIST);
         if (!list || list->next)
-            pppjmp(ectx, 60510, items, 0);
+            pppjmp(ectx, INTERNAL_SQL_TEXT_NOT_ONE_ITEM, items, 0);
         const uint32_t var = static_cast<uint32_t>(list->value);
         if (trekin(ectx, var) != D_VAR)
-            pppjmp(ectx, 60508, var, 0);
+            pppjmp(ectx, INTERNAL_SQL_TEXT_ITEM_NOT_VARIABLE, var, 0);
         table = nd(ectx, var, A_TYPE_S);
         if (trekin(ectx, table) != Q_TABLE)
-            pppjmp(ectx, 60509, table, 0);
+            pppjmp(ectx, INTERNAL_SQL_TEXT_TYPE_NOT_TABLE, table, 0);
     } else {
-        pppjmp(ectx, 60505, body, 0);
+        pppjmp(ectx, INTERNAL_SQL_TEXT_BODY_KIND, body, 0);
     }
     const uint32_t k = trekin(ectx, table);
     if (k != Q_TABLE && k != Q_VIEW)
-        pppjmp(ectx, 60500, table, 0);
+        pppjmp(ectx, INTERNAL_SQL_TEXT_NOT_TABLE, table, 0);
     return table;
 }
 
@@ -104,7 +105,7 @@ uint32_t collect(psi_engine_context *ectx, pl_library_unit *unit, const uint8_t 
     uint32_t column = 0;
     auto column_node = [&](uint32_t di) {
         if (trekin(ectx, di) != DI_VAR)
-            pppjmp(ectx, 60503, di, 0);
+            pppjmp(ectx, INTERNAL_SQL_TEXT_COLUMN_NAME, di, 0);
         if (bit(bitmap, ++column))
             add(ptg_tx(ectx, &pl_diana, di, L_SYMREP));
     };
@@ -115,10 +116,10 @@ uint32_t collect(psi_engine_context *ectx, pl_library_unit *unit, const uint8_t 
         for (lis_cell *c = ptglnd(ectx, &pl_diana, table, AS_LIST); c; c = c->next) {
             const uint32_t var = static_cast<uint32_t>(c->value);
             if (trekin(ectx, var) != D_VAR)
-                pppjmp(ectx, 60501, var, 0);
+                pppjmp(ectx, INTERNAL_SQL_TEXT_COLUMN_NOT_VARIABLE, var, 0);
             const uint32_t ids = nd(ectx, var, AS_ID);
             if (trekin(ectx, ids) != DS_ID)
-                pppjmp(ectx, 60502, ids, 0);
+                pppjmp(ectx, INTERNAL_SQL_TEXT_COLUMN_NAMES, ids, 0);
             for (lis_cell *d = ptglnd(ectx, &pl_diana, ids, AS_LIST); d; d = d->next)
                 column_node(static_cast<uint32_t>(d->value));
         }
@@ -135,7 +136,7 @@ extern "C" int32_t pssgpr(psi_engine_context *ectx, uint32_t, pl_library_unit *u
     if (code == SELECT && (unit->kind == 6 || unit->kind == 9))
         return 0;
     if (code != DELETE && code != INSERT && code != SELECT && code != UPDATE)
-        pppjmp(ectx, 60512, 0, 0);
+        pppjmp(ectx, INTERNAL_SQL_TEXT_STATEMENT, 0, 0);
     psi_host_callback handle_slot = host_slot(ectx, 3);
     const uint32_t call_handle = handle_slot ? static_cast<uint32_t>(handle_slot(ectx, ectx->host_handle)) : 0;
     heap_text columns(ectx, "PSSGPR: COLLIST");
@@ -155,7 +156,7 @@ extern "C" int32_t pssgpr(psi_engine_context *ectx, uint32_t, pl_library_unit *u
     const bool bare = !*owner || !std::strcmp(owner, "PUBLIC");
     const size_t object_length = std::strlen(name) + (bare ? 0 : std::strlen(owner) + 1);
     if (object_length > 159)
-        pppjmp(ectx, 60515, 0, 0);
+        pppjmp(ectx, INTERNAL_SQL_TEXT_NAME_TOO_LONG, 0, 0);
     char object[160];
     std::strcpy(object, bare ? "" : owner);
     if (!bare)
@@ -168,7 +169,7 @@ extern "C" int32_t pssgpr(psi_engine_context *ectx, uint32_t, pl_library_unit *u
     } else {
         const uint32_t n = collect(ectx, unit, bitmap, columns, code == INSERT ? "" : "=:d");
         if (n == 0)
-            pppjmp(ectx, code == INSERT ? 60513 : 60514, 0, 0);
+            pppjmp(ectx, code == INSERT ? INTERNAL_SQL_TEXT_INSERT : INTERNAL_SQL_TEXT_UPDATE, 0, 0);
         statement.append(code == INSERT ? "INSERT INTO " : "UPDATE ");
         statement.append(object);
         statement.append(code == INSERT ? " (" : " SET ");

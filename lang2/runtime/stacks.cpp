@@ -3,6 +3,7 @@
 // offsets. Segment headers lie in memory m-code may write, so each one is checked before it is
 // followed, and a segment is only given back when the machine's own table knows it.
 #include "mcode.h"
+#include "internal_errors.h"
 
 #include <cstring>
 
@@ -16,7 +17,7 @@ struct stacks {
 
     [[noreturn]] void fault() const
     {
-        pppjmp(ictx->ectx, 77110, 0, 0);
+        pppjmp(ictx->ectx, INTERNAL_RUNTIME_ADDRESS, 0, 0);
         __builtin_unreachable();
     }
     uint32_t word(uint32_t a) const

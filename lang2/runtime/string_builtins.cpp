@@ -5,6 +5,7 @@
 // A built string goes through a "PESBLT space" work buffer; a piece of an argument is stored
 // straight from the argument's bytes.
 #include "builtin_support.h"
+#include "internal_errors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -684,7 +685,7 @@ void pesrep(pei_context *ictx, uint16_t count, uint32_t *slots)
     store_text(ictx, slots, count, out.data(), static_cast<uint32_t>(out.size()));
 }
 
-void pessdx(pei_context *ictx, uint16_t, uint32_t *) { pppjmp(ictx->ectx, 71102, 0, 0); }
+void pessdx(pei_context *ictx, uint16_t, uint32_t *) { pppjmp(ictx->ectx, INTERNAL_BUILTIN_NOT_HERE, 0, 0); }
 
 // ---- National-language and byte-counting forms
 

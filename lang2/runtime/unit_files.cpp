@@ -3,6 +3,7 @@
 // its words before checking them against what is left of the file, and refuses a record of a
 // kind it does not know.
 #include "sql_texts.h"
+#include "internal_errors.h"
 
 #include <sys/stat.h>
 
@@ -155,17 +156,17 @@ uint32_t pssupr(psi_engine_context *ectx, FILE *file, void **block)
     *block = nullptr;
     uint8_t head[8];
     if (std::fread(head, 1, 8, file) != 8)
-        pppjmp(ectx, 60202, 0, 0);
+        pppjmp(ectx, INTERNAL_FILE_HEADER, 0, 0);
     const uint32_t count = get_word(head), size = element_size(get_word(head + 4));
     const long left = left_in(file);
     if (size == 0 || left < 0 || uint64_t{count} * size > static_cast<uint64_t>(left))
-        pppjmp(ectx, 60204, 0, 0);
+        pppjmp(ectx, INTERNAL_FILE_TRUNCATED, 0, 0);
     const uint32_t bytes = count * size;
     auto *p = static_cast<uint8_t *>(kghalf(ectx->kctx, work_heap(ectx), bytes ? bytes : 1, 1, nullptr,
                                             "PSSIMB: bam buffer"));
     if (bytes && std::fread(p, 1, bytes, file) != bytes) {
         kghfrf(ectx->kctx, work_heap(ectx), p, "PSSIMB: bam buffer");
-        pppjmp(ectx, 60204, 0, 0);
+        pppjmp(ectx, INTERNAL_FILE_TRUNCATED, 0, 0);
     }
     // Elements are kept in memory in this machine's order.
     for (uint32_t i = 0; size > 1 && i < count; ++i) {

@@ -4,6 +4,7 @@
 // in the process's table; beside each logon the table keeps the host status record the
 // machine reads and the database cursor of each cursor the engine names.
 #include "user_sql.h"
+#include "internal_errors.h"
 
 #include "sql_texts.h"
 
@@ -253,7 +254,7 @@ intptr_t psurpc(psi_engine_context *ectx, uint32_t host, uint32_t lda, const cha
     // encoded, so its position is never 0 for a real call; what is refused is a third text
     // that runs outside the area.
     if (!names || uint64_t{third_position} + third_length > names_length)
-        pppjmp(ectx, 77701, 0, 0);
+        pppjmp(ectx, INTERNAL_RUNTIME_NAMES, 0, 0);
     logon_entry *e = entry_of(ectx, lda);
     if (!e)
         return not_logged_on();
@@ -402,9 +403,9 @@ void pssbig(psi_engine_context *ectx, uint32_t, const pmc_host_cursor *s, uint32
             uint8_t *kind, uint32_t *short_length, uint8_t **value, uint32_t *length, int16_t **indicator)
 {
     if (!s->binds)
-        pppjmp(ectx, 60102, 0, 0);
+        pppjmp(ectx, INTERNAL_SQL_NO_BINDS, 0, 0);
     if (position < 1 || position > s->bind_count)
-        pppjmp(ectx, 60103, 0, 0);
+        pppjmp(ectx, INTERNAL_SQL_POSITION, 0, 0);
     const pmc_host_column &b = s->binds[position - 1];
     *type = b.type;
     if (b.value) {
@@ -424,9 +425,9 @@ void pssdig(psi_engine_context *ectx, uint32_t, const pmc_host_cursor *s, uint32
             uint16_t **returned_length, uint32_t *zero1, uint32_t *zero2)
 {
     if (!s->defines)
-        pppjmp(ectx, 60102, 0, 0);
+        pppjmp(ectx, INTERNAL_SQL_NO_BINDS, 0, 0);
     if (position < 1 || position > s->define_count)
-        pppjmp(ectx, 60103, 0, 0);
+        pppjmp(ectx, INTERNAL_SQL_POSITION, 0, 0);
     const pmc_host_column &d = s->defines[position - 1];
     *type = d.type;
     *zero1 = 0;

@@ -2,6 +2,7 @@
 // handed to overload resolution, the rewrite of the resolved call (its subprogram, its arguments
 // in formal order with defaults, its result type), and the comparisons against a list or range.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 #include <cstring>
 #include <strings.h>
@@ -145,7 +146,7 @@ uint16_t ph2_call_candidates(ph2_context *ctx, uint32_t name, uint32_t **candida
         ph2_error(ctx, 110, 3, name, 57);
         return 0;
     default:
-        pppjmp(ectx, 22503, name, 0);
+        pppjmp(ectx, INTERNAL_CALL_DEFINITION_KIND, name, 0);
     }
     uint16_t count = 0;
     for (const lis_cell *c = list; c; c = c->next)
@@ -449,7 +450,7 @@ void ph2_check_comparison(ph2_context *ctx, uint32_t node)
             return;
         }
     } else {
-        pppjmp(ectx, 22501, node, 0);
+        pppjmp(ectx, INTERNAL_CALL_KIND, node, 0);
     }
     const uint32_t right_kind = right ? trekin(ectx, right) : 0;
     const bool list = right_kind == D_AGGREG || right_kind == DS_EXP;

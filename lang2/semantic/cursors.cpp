@@ -3,6 +3,7 @@
 // type returns), and FETCH checks its INTO targets against the cursor's row. A cursor declared
 // without its query must say what row it returns.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ lis_cell *ph2_collect_cursor_decls(ph2_context *ctx, uint32_t name)
         if (!nd(ectx, name, S_DEFN))
             ph2_resolve_name(ctx, name);
     } else {
-        pppjmp(ectx, 21443, name, 0);
+        pppjmp(ectx, INTERNAL_CALL_NAME_KIND, name, 0);
     }
     lis_cell *found = ph2_lookup_all_decls(ctx, name);
     ctx->database_link = saved_link;
@@ -209,7 +210,7 @@ lis_cell *ph2_cursor_decls_of(ph2_context *ctx, uint32_t stmt)
     uint32_t name = cursor_name_of(ectx, stmt);
     const uint32_t kind = name ? trekin(ectx, name) : 0;
     if (kind != DI_U_NAM && kind != D_S_ED && kind != Q_LINK)
-        pppjmp(ectx, 21912, stmt, 0);
+        pppjmp(ectx, INTERNAL_SQL_CURSOR_NAME, stmt, 0);
     return ph2_filter_cursor_decls(ctx, ph2_collect_cursor_decls(ctx, name));
 }
 
@@ -297,7 +298,7 @@ void ph2_analyse_cursor_decl(ph2_context *ctx, uint32_t decl)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!decl || trekin(ectx, decl) != Q_C_DECL)
-        pppjmp(ectx, 21903, decl, 0);
+        pppjmp(ectx, INTERNAL_SQL_NOT_CURSOR_DECLARATION, decl, 0);
     // Without its query a cursor's row is known by its return type alone.
     if (!nd(ectx, nd(ectx, decl, A_HEADER), A_NAME_V))
         ph2_error(ctx, 360, 3, decl, 0);

@@ -2,6 +2,7 @@
 // subtypes, enumeration, integer, record and index-table types, subprogram specifications and
 // the bodies that complete them.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 #include <string>
 #include <unordered_map>
@@ -65,7 +66,7 @@ void object_decl(ph2_context *ctx, uint32_t decl)
             continue;
         }
         if (kind != DI_VAR && kind != DI_CONST)
-            pppjmp(ectx, 20430, id, 0);
+            pppjmp(ectx, INTERNAL_SEMANTIC_NOT_OBJECT, id, 0);
         pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
         pip_store_nd(ectx, &pl_diana, id, S_OBJ_DE, decl);
         if (type_mark && trekin(ectx, type_mark) != Q_TABLE)
@@ -104,7 +105,7 @@ void enumeration(ph2_context *ctx, uint32_t type)
     for (lis_cell *c = ptglnd(ectx, &pl_diana, type, AS_LIST); c; c = c->next, ++position) {
         const uint32_t literal = static_cast<uint32_t>(c->value);
         if (trekin(ectx, literal) != DI_ENUM)
-            pppjmp(ectx, 21001, 0, 0);
+            pppjmp(ectx, INTERNAL_TYPE_NOT_LITERAL, 0, 0);
         pip_store_s4(ectx, &pl_diana, literal, S_POS, position);
         pip_store_s4(ectx, &pl_diana, literal, S_REP, position);
         pip_store_nd(ectx, &pl_diana, literal, S_OBJ_TY, type);
@@ -198,7 +199,7 @@ void record_type(ph2_context *ctx, uint32_t record)
     psi_engine_context *ectx = ctx->ectx;
     for (lis_cell *c = ptglnd(ectx, &pl_diana, record, AS_LIST); c; c = c->next) {
         if (trekin(ectx, static_cast<uint32_t>(c->value)) != D_VAR)
-            pppjmp(ectx, 21002, static_cast<uint32_t>(c->value), 0);
+            pppjmp(ectx, INTERNAL_TYPE_FIELD_NOT_VARIABLE, static_cast<uint32_t>(c->value), 0);
         object_decl(ctx, static_cast<uint32_t>(c->value));
     }
     if (const uint32_t field = repeated_field(ctx, record))
@@ -235,7 +236,7 @@ extern "C" void ph2_analyse_type_def(ph2_context *ctx, uint32_t type)
         }
         break;
     case D_ATTRIB:
-        pppjmp(ectx, 21003, type, 0);
+        pppjmp(ectx, INTERNAL_TYPE_ATTRIBUTE, type, 0);
         break;
     default:
         // The database's own types and subtype indications are complete as they stand.
@@ -277,7 +278,7 @@ void subtype_decl(ph2_context *ctx, uint32_t decl)
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_ID);
     if (!id || trekin(ectx, id) != DI_SUBTY)
-        pppjmp(ectx, 20433, decl, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NOT_SUBTYPE, decl, 0);
     pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
     ph2_declare_name(ctx, id);
     pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, ph2_subtype_indication(ctx, decl, A_CONSTD));
@@ -449,7 +450,7 @@ void ph2_link_spec_body(ph2_context *ctx, uint32_t designator, uint32_t specific
         pip_store_nd(ectx, &pl_diana, designator, S_FIRST, specification);
     const uint32_t spec_header = ph2_held_nd(ectx, specification, S_SPEC);
     if (!spec_header && !ph2_holds(ectx, designator, S_SPEC))
-        pppjmp(ectx, 20618, designator, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NO_SPECIFICATION_HEADER, designator, 0);
     if (ph2_holds(ectx, designator, S_SPEC))
         pip_store_nd(ectx, &pl_diana, designator, S_SPEC, spec_header ? spec_header : header);
     if (ph2_holds(ectx, designator, S_BODY))
@@ -464,7 +465,7 @@ uint32_t ph2_bind_body(ph2_context *ctx, uint32_t body)
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t kind = body ? trekin(ectx, body) : 0;
     if (kind != D_S_BODY && kind != Q_C_BODY)
-        pppjmp(ectx, 20620, body, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_BODY_KIND, body, 0);
     const uint32_t designator = ptg_nd(ectx, &pl_diana, body, A_D_);
     const uint32_t header = ptg_nd(ectx, &pl_diana, body, A_HEADER);
     const uint32_t specification = ph2_match_spec(ctx, body, designator, header);
@@ -701,9 +702,9 @@ void ph2_check_spec_bodies(ph2_context *ctx, uint32_t specification, uint32_t bo
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!body || trekin(ectx, body) != D_BLOCK)
-        pppjmp(ectx, 20701, body, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NOT_BLOCK, body, 0);
     if (!specification || trekin(ectx, specification) != D_P_SPEC)
-        pppjmp(ectx, 20702, specification, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NOT_PACKAGE_SPECIFICATION, specification, 0);
     const uint32_t declarations = ptg_nd(ectx, &pl_diana, specification, AS_DECL1);
     const uint32_t items = ptg_nd(ectx, &pl_diana, body, AS_ITEM);
     for (lis_cell *d = declarations ? ptglnd(ectx, &pl_diana, declarations, AS_LIST) : nullptr; d; d = d->next) {
@@ -733,14 +734,14 @@ extern "C" uint32_t ph2_make_call(ph2_context *ctx, uint32_t name, uint32_t desi
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t name_kind = name ? trekin(ectx, name) : 0;
     if (name_kind != D_S_ED && name_kind != DI_U_NAM)
-        pppjmp(ectx, 20438, name, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_CALL_NAME, name, 0);
     uint32_t kind = 0;
     if (designator_kind == DI_FUNCT || designator_kind == DI_PROC)
         kind = D_F_CALL;
     else if (designator_kind == QI_CURSO)
         kind = Q_C_CALL;
     else
-        pppjmp(ectx, 20439, name, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_CALL_KIND, name, 0);
     const auto slot = static_cast<uint16_t>(name >> 16);
     const uint32_t call = pid_alloc_node(ectx, &pl_diana, kind, slot);
     const uint32_t params = pid_alloc_node(ectx, &pl_diana, DS_P_ASS, slot);

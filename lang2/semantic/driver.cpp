@@ -2,6 +2,7 @@
 // under a kernel error frame, and runs each element of a declaration, item or statement list
 // under a frame of its own, so that an error abandons that element only.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,7 +42,7 @@ template <class Each>
 void each_element(ph2_context *ctx, uint32_t list, Each each)
 {
     if (!list)
-        pppjmp(ctx->ectx, 50508, ctx->current_node, 0);
+        pppjmp(ctx->ectx, INTERNAL_NO_POINTER, ctx->current_node, 0);
     for (lis_cell *c = ptglnd(ctx->ectx, &pl_diana, list, AS_LIST); c; c = c->next)
         each(static_cast<uint32_t>(c->value));
 }
@@ -72,14 +73,14 @@ void number_columns(ph2_context *ctx, uint32_t body)
     else if (kind == Q_VIEW)
         columns = ptg_nd(ectx, &pl_diana, object, AS_ID) ? ptglnd(ectx, &pl_diana, object, AS_ID) : nullptr;
     else
-        pppjmp(ectx, 20320, body, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_TABLE_KIND, body, 0);
     uint32_t offset = 0;
     for (lis_cell *c = columns; c; c = c->next, ++offset) {
         uint32_t id = static_cast<uint32_t>(c->value);
         if (kind == Q_TABLE)
             id = static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, id, AS_ID)));
         if (trekin(ectx, id) != DI_VAR)
-            pppjmp(ectx, 20322, id, 0);
+            pppjmp(ectx, INTERNAL_SEMANTIC_COLUMN_NOT_VARIABLE, id, 0);
         pip_store_u4(ectx, &pl_diana, id, C_OFFSET, offset);
     }
 }
@@ -102,7 +103,7 @@ const char *ph2_driver_text(int32_t code)
 int32_t ph2_context_init(psi_engine_context *ectx, ph2_context *ctx, pl_library_unit *unit)
 {
     if (unit != ectx->unit)
-        pppjmp(ectx, 20332, 0, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_OTHER_UNIT, 0, 0);
     ctx->ectx = ectx;
     pl_part_ref *part = pkdlrf(ectx, unit, PK_SET_DIANA, PL_SHSH);
     ph2_require_ptr(ectx, part);
@@ -169,7 +170,7 @@ int32_t ph2_analyse_unit(ph2_context *ctx, pl_library_unit *unit)
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t root = pl_udp(ectx, unit);
     if (!root || trekin(ectx, root) != D_COMP_U)
-        pppjmp(ectx, 20319, root, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NOT_COMPILATION_UNIT, root, 0);
     // The unit's binds, each declared once, in the order they first stand in the unit, which
     // gives their positions from 1; every use refers to its declaration.
     std::vector<std::pair<std::string, uint32_t>> binds;

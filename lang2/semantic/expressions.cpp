@@ -3,6 +3,7 @@
 // literals are typed and encoded, a sign over a numeric literal folds into one literal, and
 // calls and operators go to call resolution.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 #include "numdate.h"
 
@@ -42,7 +43,7 @@ uint32_t pool_append(psi_engine_context *ectx, uint32_t node, unsigned char *for
     pl_library_unit *unit = pk_unit_of_node(ectx, node);
     pl_part_ref *ref = unit ? pkdlrf(ectx, unit, PK_SET_DIANA, PL_NUM) : nullptr;
     if (!ref || !ref->data)
-        pppjmp(ectx, 20202, node, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NO_NUMBERS, node, 0);
     auto *pool = static_cast<par_array *>(ref->data);
     const uint32_t index = pool->next_free ? pool->next_free : 1;
     parchk(ectx, pool, index + 1);
@@ -230,7 +231,7 @@ void application(ph2_context *ctx, uint32_t node)
     } else {
         const uint32_t fk = f ? trekin(ectx, f) : 0;
         if (fk != DI_U_NAM && fk != D_S_ED && fk != Q_BIND)
-            pppjmp(ectx, 22216, node, 0);
+            pppjmp(ectx, INTERNAL_EXPRESSION_NAME_KIND, node, 0);
         ph2_resolve_name(ctx, f);
         ctx->database_link = saved_link;
         ph2_check_unit_ref(ctx, f);
@@ -287,7 +288,7 @@ void ph2_analyse_expr(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t
     if (!check)
         return;
     if (ph2_list_count(ctx, expected) != 1)
-        pppjmp(ectx, 22208, first, 0);
+        pppjmp(ectx, INTERNAL_EXPECTED_NOT_ONE_TYPE, first, 0);
     const uint32_t target = ph2_list_nth(ctx, expected, 1);
     uint32_t type = ph2_name_type(ctx, node);
     if (!type && node && trekin(ectx, node) == D_NULL_A)
@@ -342,7 +343,7 @@ void ph2_analyse_expr_node(ph2_context *ctx, uint32_t node, uint32_t parent, uin
     case D_ALLOCA:
     case D_CONVER:
     case D_QUALIF:
-        pppjmp(ectx, 22211, node, 0);
+        pppjmp(ectx, INTERNAL_EXPRESSION_CONVERSION, node, 0);
         break;
     case D_APPLY:
     case D_F_CALL: {
@@ -495,7 +496,7 @@ void ph2_analyse_actuals(ph2_context *ctx, uint32_t call)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!call || !ph2_holds(ectx, call, AS_P_ASS))
-        pppjmp(ectx, 21439, call, 0);
+        pppjmp(ectx, INTERNAL_CALL_NO_ARGUMENTS, call, 0);
     const uint32_t list_node = ptg_nd(ectx, &pl_diana, call, AS_P_ASS);
     if (!list_node)
         return;
@@ -546,14 +547,14 @@ uint32_t ph2_reclassify_apply(ph2_context *ctx, uint32_t node, uint32_t kind)
     const uint32_t old = trekin(ectx, node);
     if (old == DS_CHOIC) {
         if (kind != DS_D_RAN)
-            pppjmp(ectx, 21501, node, 0);
+            pppjmp(ectx, INTERNAL_CHOICE_NOT_RANGE, node, 0);
     } else if (old != D_APPLY && old != D_F_CALL && old != Q_C_CALL) {
-        pppjmp(ectx, 21502, node, 0);
+        pppjmp(ectx, INTERNAL_APPLY_KIND, node, 0);
     }
     if (kind == D_P_CALL)
-        pppjmp(ectx, 21503, node, 0);
+        pppjmp(ectx, INTERNAL_APPLY_PROCEDURE_CALL, node, 0);
     if (kind != D_INDEXE && kind != D_F_CALL && kind != DS_D_RAN && kind != Q_C_CALL)
-        pppjmp(ectx, 21504, node, 0);
+        pppjmp(ectx, INTERNAL_APPLY_RESULT_KIND, node, 0);
     // The kinds keep their name and actuals in attributes of their own.
     const uint32_t name = ph2_held_nd(ectx, node, A_NAME);
     const uint32_t actuals = ph2_held_nd(ectx, node, AS_P_ASS) ? ph2_held_nd(ectx, node, AS_P_ASS) : ph2_held_nd(ectx, node, AS_EXP);
@@ -715,7 +716,7 @@ void ph2_analyse_attribute(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!node || trekin(ectx, node) != D_ATTRIB)
-        pppjmp(ectx, 20801, node, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NOT_ATTRIBUTE, node, 0);
     const uint32_t attribute = ptg_nd(ectx, &pl_diana, node, A_ID);
     const uint32_t prefix = ptg_nd(ectx, &pl_diana, node, A_NAME);
     if (ctx->sql_clause)
@@ -765,7 +766,7 @@ uint32_t ph2_percent_type(ph2_context *ctx, uint32_t prefix)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (ctx->sql_clause)
-        pppjmp(ectx, 20815, prefix, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_ROW_ATTRIBUTE_IN_SQL, prefix, 0);
     const uint32_t saved_link = ctx->database_link;
     ctx->sql_clause = 8;
     if (prefix && trekin(ectx, prefix) == Q_LINK) {
@@ -785,7 +786,7 @@ uint32_t ph2_cursor_row_type(ph2_context *ctx, uint32_t cursor)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!cursor || trekin(ectx, cursor) != QI_CURSO)
-        pppjmp(ectx, 20805, cursor, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NOT_CURSOR_NAME, cursor, 0);
     // A cursor with its query has the query's row; one declared without it, its return type.
     const uint32_t decl = ph2_held_nd(ectx, cursor, A_UP);
     const uint32_t block = decl && trekin(ectx, decl) == Q_C_BODY ? ph2_held_nd(ectx, decl, A_BLOCK_) : 0;
@@ -795,13 +796,13 @@ uint32_t ph2_cursor_row_type(ph2_context *ctx, uint32_t cursor)
         if (first && trekin(ectx, first) == Q_SQL_ST)
             first = ptg_nd(ectx, &pl_diana, first, A_STM);
         if (!first || trekin(ectx, first) != Q_SELECT)
-            pppjmp(ectx, 20806, cursor, 0);
+            pppjmp(ectx, INTERNAL_SEMANTIC_CURSOR_NOT_SELECT, cursor, 0);
         return ph2_held_nd(ectx, first, S_OBJ_TY);
     }
     const uint32_t header = ph2_held_nd(ectx, decl, A_HEADER);
     const uint32_t result = ph2_held_nd(ectx, header, A_NAME_V);
     if (!result)
-        pppjmp(ectx, 20896, cursor, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_CURSOR_NO_RESULT, cursor, 0);
     const uint32_t type = trekin(ectx, result) == D_CONSTR ? ph2_held_nd(ectx, result, S_T_STRU) : ph2_name_type(ctx, result);
     return type ? phd_predef_ancestor(ectx, type) : 0;
 }
@@ -810,7 +811,7 @@ uint32_t ph2_percent_rowtype(ph2_context *ctx, uint32_t prefix)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (ctx->sql_clause)
-        pppjmp(ectx, 20803, prefix, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_ATTRIBUTE_IN_SQL, prefix, 0);
     const uint32_t saved_link = ctx->database_link, written = prefix;
     if (prefix && trekin(ectx, prefix) == Q_LINK) {
         ctx->database_link = ptg_nd(ectx, &pl_diana, prefix, A_ID);
@@ -832,7 +833,7 @@ uint32_t ph2_percent_rowtype(ph2_context *ctx, uint32_t prefix)
         return 0;
     const uint32_t kind = trekin(ectx, definition);
     if (kind == QI_TABLE)
-        pppjmp(ectx, 20814, prefix, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_TABLE_ATTRIBUTE, prefix, 0);
     if (kind == QI_CURSO) {
         const uint32_t row = ph2_cursor_row_type(ctx, definition);
         if (!row)
@@ -863,7 +864,7 @@ uint32_t ph2_attribute_type(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!node || trekin(ectx, node) != D_ATTRIB)
-        pppjmp(ectx, 20802, node, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NOT_ATTRIBUTE_CALL, node, 0);
     const uint32_t attribute = ptg_nd(ectx, &pl_diana, node, A_ID);
     const char *text = ph2_text_of(ectx, attribute);
     uint32_t type = 0;
@@ -1031,7 +1032,7 @@ uint32_t ph2_list_count(ph2_context *ctx, const lis_cell *list)
     uint32_t n = 0;
     for (; list; list = list->next, ++n)
         if (!list->value)
-            pppjmp(ctx->ectx, 21701, ctx->current_node, 0);
+            pppjmp(ctx->ectx, INTERNAL_LIST_EMPTY_CELL, ctx->current_node, 0);
     return n;
 }
 
@@ -1050,13 +1051,13 @@ lis_cell *ph2_list_release_cell(ph2_context *ctx, lis_cell *list, uint32_t n)
     lis_cell **at = &list;
     for (uint32_t k = 1; k < n; ++k) {
         if (!*at)
-            pppjmp(ectx, 21703, ctx->current_node, 0);
+            pppjmp(ectx, INTERNAL_LIST_TOO_SHORT, ctx->current_node, 0);
         if (!(*at)->value)
-            pppjmp(ectx, 21702, ctx->current_node, 0);
+            pppjmp(ectx, INTERNAL_LIST_EMPTY_ELEMENT, ctx->current_node, 0);
         at = &(*at)->next;
     }
     if (!*at)
-        pppjmp(ectx, 21703, ctx->current_node, 0);
+        pppjmp(ectx, INTERNAL_LIST_TOO_SHORT, ctx->current_node, 0);
     lis_cell *gone = *at;
     *at = gone->next;
     auto *store = static_cast<lis_cell_store *>(ectx->list_cells);

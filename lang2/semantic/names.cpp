@@ -4,6 +4,7 @@
 // the region its prefix denotes: a package's, an index table's methods in PLITBLM, a record's
 // fields. A prefix whose type is not known yet leaves the selector without a definition.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 #include "langsupport.h"
 
@@ -198,7 +199,7 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
     const uint32_t selector = ptg_nd(ectx, &pl_diana, node, A_D_CHAR);
     const uint32_t prefix = ptg_nd(ectx, &pl_diana, node, A_NAME);
     if (!selector || trekin(ectx, selector) != DI_U_NAM)
-        pppjmp(ectx, 21610, node, 0);
+        pppjmp(ectx, INTERNAL_SELECTOR_NOT_NAME, node, 0);
     record->selector = selector;
     if (const uint32_t known = ptg_nd(ectx, &pl_diana, selector, S_DEFN))
         return known;
@@ -414,7 +415,7 @@ uint32_t ph2_resolve_type_mark(ph2_context *ctx, uint32_t name, int32_t mode)
     case D_SLICE:
     case D_USED_C:
     case Q_BIND:
-        pppjmp(ectx, 20602, name, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NAME_KIND, name, 0);
         break;
     case D_ATTRIB:
         // Typed by the attribute analysis.
@@ -589,7 +590,7 @@ lis_cell *ph2_lookup_operator(ph2_context *ctx, uint32_t op)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!op || trekin(ectx, op) != D_USED_O)
-        pppjmp(ectx, 22599, op, 0);
+        pppjmp(ectx, INTERNAL_OPERATOR_NOT_USED_OPERATOR, op, 0);
     const std::string key = cached_key_of(ctx, op);
     return hsh_find_name_all(ectx, key.c_str(), ctx->symbols, 1, ctx->current_region, ctx->base_symbols);
 }
@@ -637,7 +638,7 @@ lis_cell *ph2_analyse_into_target(ph2_context *ctx, uint32_t target, lis_cell *o
         ph2_error(ctx, 308, 3, target, 0);
         break;
     case D_F_CALL:
-        pppjmp(ectx, 20605, target, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_FUNCTION_CALL_TARGET, target, 0);
         break;
     case Q_BIND:
         type = ph2_bind_type(ctx, target, 1);

@@ -3,6 +3,7 @@
 // call means among its visible declarations, the rewrite of a resolved call into formal order
 // with defaults filled in, and the comparisons whose right side is a list or a range.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 #include <vector>
 #include <unordered_map>
@@ -57,9 +58,9 @@ int fields_match(psi_engine_context *ectx, uint32_t a, uint32_t b)
     int all_exact = 1;
     for (; x && y; x = x->next, y = y->next) {
         if (!x->value)
-            pppjmp(ectx, 22797, a, 0);
+            pppjmp(ectx, INTERNAL_OVERLOAD_FIRST_EMPTY, a, 0);
         if (!y->value)
-            pppjmp(ectx, 22798, b, 0);
+            pppjmp(ectx, INTERNAL_OVERLOAD_SECOND_EMPTY, b, 0);
         const uint32_t ta = phd_predef_family_spec(ectx, phd_type_of(ectx, static_cast<uint32_t>(x->value)));
         const uint32_t tb = phd_predef_family_spec(ectx, phd_type_of(ectx, static_cast<uint32_t>(y->value)));
         uint8_t group = 0;
@@ -407,7 +408,7 @@ uint32_t element_type(psi_engine_context *ectx, uint32_t type)
 void rank(psi_engine_context *ectx, ovl_record &r)
 {
     if (!(r.context & 3))
-        pppjmp(ectx, 22702, r.call, 0);
+        pppjmp(ectx, INTERNAL_OVERLOAD_CONTEXT, r.call, 0);
     for (uint16_t n = 0; n < r.candidate_count; ++n) {
         candidate_slot &c = r.candidates[n];
         const uint32_t kind = trekin(ectx, c.node);
@@ -461,7 +462,7 @@ void rank(psi_engine_context *ectx, ovl_record &r)
             else if (l == 0)
                 f.match |= M_INCOMPATIBLE;
             else if (l != 2)
-                pppjmp(ectx, 22715, r.call, 0);
+                pppjmp(ectx, INTERNAL_OVERLOAD_MATCH_LEVEL, r.call, 0);
             from_date = from_date || (flags & M_FROM_DATE);
             from_number = from_number || (flags & M_FROM_NUMBER);
             if (l < level)
@@ -856,7 +857,7 @@ int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t ca
                        uint16_t *formal_count, int32_t *relation)
 {
     if (actual_count && (!actual_flags || !actual_types == !external_codes))
-        pppjmp(ectx, 22701, call, 0);
+        pppjmp(ectx, INTERNAL_OVERLOAD_ARGUMENT_FLAGS, call, 0);
     std::vector<uint32_t> key;
     standard_formals *cache = standard_cache_of(ectx);
     if (cache && !standard_call_key(ectx, call, context_flags, candidates, candidate_count, actual_count, actual_types,
@@ -943,7 +944,7 @@ int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t ca
     if (reported >= 2)
         return reported;
     if (r->solutions != 1 || r->chosen < 0 || r->chosen >= candidate_count)
-        pppjmp(ectx, 22709, call, 0);
+        pppjmp(ectx, INTERNAL_OVERLOAD_NOT_ONE_SOLUTION, call, 0);
     const resolution res = resolution_of(ectx, *r, r->candidates[r->chosen]);
     give(res, chosen, positions, sql_types, passing, formal_count, relation);
     if (cache)

@@ -2,6 +2,7 @@
 // ordering of a block's handled exceptions by error number, which finds an exception handled
 // twice and two exceptions bound to one number. Any other pragma is ignored without a message.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 #include <climits>
 #include <cstdlib>
@@ -39,7 +40,7 @@ void exception_init(ph2_context *ctx, uint32_t pragma, lis_cell *arguments)
     if (ptg_nd(ectx, &pl_diana, exception, S_BLOCK) != ctx->innermost_block || !in_list)
         ph2_error_image(ctx, 700, 3, name, 0, name);
     if (!arguments->next)
-        pppjmp(ectx, 20517, pragma, 0);
+        pppjmp(ectx, INTERNAL_PRAGMA_ONE_ARGUMENT, pragma, 0);
     const auto argument = static_cast<uint32_t>(arguments->next->value);
     uint32_t literal = 0;
     const int64_t number = written_number(ctx, argument, &literal);
@@ -60,27 +61,27 @@ void interface_pragma(ph2_context *ctx, uint32_t pragma, lis_cell *arguments)
     const uint32_t language = arguments ? static_cast<uint32_t>(arguments->value) : 0;
     const uint32_t language_kind = language ? trekin(ectx, language) : 0;
     if (language_kind != DI_U_NAM && language_kind != D_STRING)
-        pppjmp(ectx, 20501, pragma, 0);
+        pppjmp(ectx, INTERNAL_PRAGMA_LANGUAGE, pragma, 0);
     if (!named(ectx, language, "C"))
-        pppjmp(ectx, 20502, pragma, 0);
+        pppjmp(ectx, INTERNAL_PRAGMA_LANGUAGE_NOT_C, pragma, 0);
     if (!arguments->next)
-        pppjmp(ectx, 20503, pragma, 0);
+        pppjmp(ectx, INTERNAL_PRAGMA_NO_NAME, pragma, 0);
     const auto name = static_cast<uint32_t>(arguments->next->value);
     if (!name || trekin(ectx, name) != DI_U_NAM)
-        pppjmp(ectx, 20551, pragma, 0);
+        pppjmp(ectx, INTERNAL_PRAGMA_NAME_KIND, pragma, 0);
     lis_cell *third = arguments->next->next;
     uint32_t entry = 0;
     if (third) {
         entry = static_cast<uint32_t>(third->value);
         if (!entry)
-            pppjmp(ectx, 20505, pragma, 0);
+            pppjmp(ectx, INTERNAL_PRAGMA_NO_ENTRY, pragma, 0);
         if (const uint32_t folded = ph2_fold_sign(ctx, entry)) {
             third->value = folded;
             entry = folded;
         }
         const uint32_t kind = trekin(ectx, entry);
         if (kind != DI_U_NAM && kind != D_STRING && kind != D_NUMERI)
-            pppjmp(ectx, 20550, pragma, 0);
+            pppjmp(ectx, INTERNAL_PRAGMA_ENTRY_KIND, pragma, 0);
     }
     const uint32_t subprogram = ph2_resolve_name(ctx, name);
     if (!subprogram)
@@ -94,7 +95,7 @@ void interface_pragma(ph2_context *ctx, uint32_t pragma, lis_cell *arguments)
         char *end = nullptr;
         const long long value = text ? std::strtoll(text, &end, 10) : 0;
         if (!text || !*text || *end || value < INT32_MIN || value > INT32_MAX)
-            pppjmp(ectx, 20556, entry, 0);
+            pppjmp(ectx, INTERNAL_PRAGMA_ENTRY_NUMBER, entry, 0);
         number = static_cast<int32_t>(value);
         pip_store_u2(ectx, &pl_diana, entry, S_VALUE, pid_encode_value(ectx, entry, static_cast<uint32_t>(number)));
     } else {
@@ -134,7 +135,7 @@ void ph2_analyse_base_pragma(ph2_context *ctx, uint32_t pragma)
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t id = ptg_nd(ectx, &pl_diana, pragma, A_ID);
     if (!id || trekin(ectx, id) != DI_U_NAM)
-        pppjmp(ectx, 22101, pragma, 0);
+        pppjmp(ectx, INTERNAL_PRAGMA_RESTRICTS_NOT_NAMED, pragma, 0);
     const bool builtin = named(ectx, id, "BUILTIN"), fipsflag = named(ectx, id, "FIPSFLAG");
     if (!builtin && !fipsflag) {
         ph2_analyse_pragma(ctx, pragma);
@@ -160,7 +161,7 @@ void ph2_analyse_base_pragma(ph2_context *ctx, uint32_t pragma)
     if (builtin) {
         for (int n = 2; n <= 4; ++n)
             if (!argument(n) || trekin(ectx, argument(n)) != D_NUMERI)
-                pppjmp(ectx, 22104 + n, pragma, 0);
+                pppjmp(ectx, INTERNAL_PRAGMA_RESTRICTS_NOT_NUMBER + n, pragma, 0);
         const auto code = static_cast<uint32_t>(ph2_small_literal_value(ctx, argument(3)));
         const auto group = static_cast<uint32_t>(ph2_small_literal_value(ctx, argument(4)));
         pip_merge_flags(ectx, &pl_diana, target, S_OPERAT, ((group & 0xFF) << 24) | ((code & 0xFF) << 16));
@@ -169,7 +170,7 @@ void ph2_analyse_base_pragma(ph2_context *ctx, uint32_t pragma)
     const uint32_t flag = argument(2);
     const char *digits = flag ? ptg_tx(ectx, &pl_diana, flag, L_NUMREP) : nullptr;
     if (!digits || std::strlen(digits) < 4 || digits[3] < '0' || digits[3] > '5')
-        pppjmp(ectx, 22110, pragma, 0);
+        pppjmp(ectx, INTERNAL_PRAGMA_RESTRICTS_FLAG, pragma, 0);
     pip_merge_flags(ectx, &pl_diana, target, S_OPERAT, static_cast<uint32_t>(digits[3] - '0' + 1) << 12);
 }
 

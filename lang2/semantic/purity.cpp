@@ -2,6 +2,7 @@
 // database state, as five flag bits found by walking its tree and the trees of what it calls,
 // and the RESTRICT_REFERENCES assertions of a package specification checked against its body.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 #include "tree_internal.h"
 
@@ -313,11 +314,11 @@ uint32_t ph2_pragma_purity(psi_engine_context *ectx, uint32_t pragma)
 {
     const uint32_t id = ptg_nd(ectx, &pl_diana, pragma, A_ID);
     if (!id || trekin(ectx, id) != DI_U_NAM)
-        pppjmp(ectx, 2101, pragma, 0);
+        pppjmp(ectx, INTERNAL_PRAGMA_NOT_NAMED, pragma, 0);
     const lis_cell *arguments = ph2_held_nd(ectx, pragma, AS_P_ASS) ? ptglnd(ectx, &pl_diana, pragma, AS_P_ASS) : nullptr;
     const uint32_t first = arguments ? static_cast<uint32_t>(arguments->value) : 0;
     if (!first || trekin(ectx, first) != DI_U_NAM)
-        pppjmp(ectx, 2102, pragma, 0);
+        pppjmp(ectx, INTERNAL_PRAGMA_NOT_SUBPROGRAM, pragma, 0);
     uint32_t flags = 0x0F;
     for (const lis_cell *a = arguments->next; a; a = a->next) {
         // A restriction is written as a name or as a string.
@@ -340,7 +341,7 @@ uint32_t ph2_find_purity_pragma(psi_engine_context *ectx, uint32_t subprogram)
 {
     const uint32_t kind = subprogram ? trekin(ectx, subprogram) : 0;
     if (kind != DI_PROC && kind != DI_FUNCT && kind != QI_CURSO)
-        pppjmp(ectx, 2102, subprogram, 0);
+        pppjmp(ectx, INTERNAL_PRAGMA_NOT_SUBPROGRAM, subprogram, 0);
     const uint32_t package = ph2_held_nd(ectx, subprogram, S_FRAME);
     if (!package || trekin(ectx, package) != DI_PACKA || unit_state(ectx, package) != 9)
         return 0;
@@ -353,7 +354,7 @@ uint32_t ph2_find_purity_pragma(psi_engine_context *ectx, uint32_t subprogram)
         const lis_cell *arguments = ptglnd(ectx, &pl_diana, d, AS_P_ASS);
         const uint32_t first = arguments ? static_cast<uint32_t>(arguments->value) : 0;
         if (!first || trekin(ectx, first) != DI_U_NAM)
-            pppjmp(ectx, 2101, d, 0);
+            pppjmp(ectx, INTERNAL_PRAGMA_NOT_NAMED, d, 0);
         if (ph2_held_nd(ectx, first, S_DEFN) == subprogram)
             return d;
     }
@@ -373,7 +374,7 @@ uint32_t ph2_purity_of(psi_engine_context *ectx, uint32_t subprogram, lis_cell *
         node = ph2_held_nd(ectx, node, S_DEFN);
     const uint32_t k = node ? trekin(ectx, node) : 0;
     if (k != D_DEF_OP && k != DI_FUNCT && k != DI_PROC && k != QI_CURSO)
-        pppjmp(ectx, 2102, subprogram, 0);
+        pppjmp(ectx, INTERNAL_PRAGMA_NOT_SUBPROGRAM, subprogram, 0);
     const uint32_t spec = header_of(ectx, node);
     const bool located = ph2_held_u4(ectx, node, S_LOCATI) != 0;
     if ((node >> 16) == ectx->base_unit_slot || (spec && (spec >> 16) == ectx->base_unit_slot))
@@ -467,9 +468,9 @@ void ph2_check_restrict_refs(ph2_context *ctx, uint32_t specification, uint32_t 
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!block || trekin(ectx, block) != D_BLOCK)
-        pppjmp(ectx, 20701, block, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NOT_BLOCK, block, 0);
     if (!specification || trekin(ectx, specification) != D_P_SPEC)
-        pppjmp(ectx, 20702, specification, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NOT_PACKAGE_SPECIFICATION, specification, 0);
     bool package_known = false;
     uint32_t package_purity = 0;
     const auto package_flags = [&] {
@@ -487,7 +488,7 @@ void ph2_check_restrict_refs(ph2_context *ctx, uint32_t specification, uint32_t 
         const lis_cell *arguments = ptglnd(ectx, &pl_diana, pragma, AS_P_ASS);
         const uint32_t first = arguments ? static_cast<uint32_t>(arguments->value) : 0;
         if (!first || trekin(ectx, first) != DI_U_NAM)
-            pppjmp(ectx, 20701, pragma, 0);
+            pppjmp(ectx, INTERNAL_SEMANTIC_NOT_BLOCK, pragma, 0);
         uint32_t named = ph2_held_nd(ectx, first, S_DEFN);
         if (!named) {
             // The specification's analysis leaves the name as written: it names the package

@@ -3,6 +3,7 @@
 // names up in them, expand a star into the tables' columns in order, and pair set operations;
 // INTO lists, INSERT values and UPDATE columns are checked against what the tables hold.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 #include <cstring>
 #include <strings.h>
@@ -263,7 +264,7 @@ uint32_t ph2_from_item_var(ph2_context *ctx, uint32_t item)
         ph2_table_ref_name(ctx, ptg_nd(ectx, &pl_diana, n, A_NAME), &q, &n);
     const uint32_t definition = ph2_held_nd(ectx, n, S_DEFN);
     if (!definition)
-        pppjmp(ectx, 21801, item, 0);
+        pppjmp(ectx, INTERNAL_SQL_NO_DEFINITION, item, 0);
     return definition;
 }
 
@@ -323,7 +324,7 @@ void ph2_analyse_table_expr(ph2_context *ctx, uint32_t table_expression)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!table_expression || trekin(ectx, table_expression) != Q_TBL_EX)
-        pppjmp(ectx, 21811, table_expression, 0);
+        pppjmp(ectx, INTERNAL_SQL_NOT_TABLE_EXPRESSION, table_expression, 0);
     // The FROM tables open a query level of their own, inside the levels that enclose it:
     // it stays open for the select list that reads it.
     open_scope(ctx, table_expression);
@@ -388,7 +389,7 @@ lis_cell *ph2_analyse_select(ph2_context *ctx, uint32_t expression)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!expression || trekin(ectx, expression) != Q_EXPR_S)
-        pppjmp(ectx, 21812, expression, 0);
+        pppjmp(ectx, INTERNAL_SQL_NOT_EXPRESSION_LIST, expression, 0);
     const uint32_t table_expression = ph2_held_nd(ectx, expression, A_EXP);
     ph2_analyse_table_expr(ctx, table_expression);
     auto *scope = static_cast<query_scope *>(ctx->query_scope);
@@ -433,7 +434,7 @@ lis_cell *ph2_select_list(ph2_context *ctx, uint32_t query)
                      trekin(ectx, query) == Q_BINARY))
         query = ptg_nd(ectx, &pl_diana, query, trekin(ectx, query) == Q_BINARY ? A_EXP1 : A_EXP);
     if (!query || trekin(ectx, query) != Q_EXPR_S)
-        pppjmp(ectx, 22219, query, 0);
+        pppjmp(ectx, INTERNAL_SQL_QUERY_NOT_EXPRESSION_LIST, query, 0);
     const uint32_t table_expression = ph2_held_nd(ectx, query, A_EXP);
     const uint32_t items = ph2_held_nd(ectx, query, AS_EXP);
     lis_cell *list = items ? ptglnd(ectx, &pl_diana, items, AS_LIST) : nullptr;
@@ -706,7 +707,7 @@ extern "C" void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql)
     for (lis_cell *c = clauses ? ptglnd(ectx, &pl_diana, clauses, AS_LIST) : nullptr; c; c = c->next) {
         const auto clause = static_cast<uint32_t>(c->value);
         if (trekin(ectx, clause) != Q_SET_CL)
-            pppjmp(ectx, 22001, clause, 0);
+            pppjmp(ectx, INTERNAL_SQL_NOT_SET_CLAUSE, clause, 0);
         const uint32_t name = ptg_nd(ectx, &pl_diana, clause, A_NAME);
         const uint32_t column = column_named(ctx, unit, name);
         if (!column)
@@ -789,7 +790,7 @@ lis_cell *ph2_analyse_subquery(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!node || trekin(ectx, node) != Q_SUBQUE)
-        pppjmp(ectx, 21806, node, 0);
+        pppjmp(ectx, INTERNAL_SQL_NOT_SUBQUERY, node, 0);
     if (!ctx->sql_clause)
         ph2_error(ctx, 405, 3, node, 0);
     // Its FROM tables open a query level inside the enclosing one: a column found in neither
@@ -1010,10 +1011,10 @@ uint32_t ph2_cursor_select(ph2_context *ctx, uint32_t cursor)
     const uint32_t first =
         statements ? static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, statements, AS_LIST))) : 0;
     if (!first || trekin(ectx, first) != Q_SQL_ST)
-        pppjmp(ectx, 21897, cursor, 0);
+        pppjmp(ectx, INTERNAL_SQL_CURSOR_NOT_STATEMENT, cursor, 0);
     const uint32_t select = ptg_nd(ectx, &pl_diana, first, A_STM);
     if (!select || trekin(ectx, select) != Q_SELECT)
-        pppjmp(ectx, 21848, cursor, 0);
+        pppjmp(ectx, INTERNAL_SQL_CURSOR_NOT_SELECT, cursor, 0);
     return select;
 }
 
@@ -1121,11 +1122,11 @@ void ph2_record_column_access(ph2_context *ctx, uint32_t sql, lis_cell *columns,
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t stmt = trekin(ectx, sql) == Q_SQL_ST ? ph2_held_nd(ectx, sql, A_STM) : sql;
     if (!stmt || (trekin(ectx, stmt) != Q_INSERT && trekin(ectx, stmt) != Q_UPDATE))
-        pppjmp(ectx, 22015, sql, 0);
+        pppjmp(ectx, INTERNAL_SQL_NOT_INSERT_OR_UPDATE, sql, 0);
     const uint32_t target = phd_final_designator(ectx, ptg_nd(ectx, &pl_diana, stmt, A_NAME));
     const uint32_t definition = ph2_held_nd(ectx, target, S_DEFN);
     if (!definition)
-        pppjmp(ectx, 22026, stmt, 0);
+        pppjmp(ectx, INTERNAL_SQL_TARGET_NO_DEFINITION, stmt, 0);
     record_column_access(ctx, pk_unit_of_node(ectx, definition), columns, insert ? 64 : 1024, stmt);
 }
 
@@ -1133,11 +1134,11 @@ void ph2_check_subquery_assign(ph2_context *ctx, uint32_t target, uint32_t subqu
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!subquery || trekin(ectx, subquery) != Q_SUBQUE)
-        pppjmp(ectx, 22295, subquery, 0);
+        pppjmp(ectx, INTERNAL_SQL_SUBQUERY_NOT_SUBQUERY, subquery, 0);
     const uint32_t query = ph2_held_nd(ectx, subquery, A_EXP);
     const uint32_t query_kind = query ? trekin(ectx, query) : 0;
     if (query_kind != Q_EXPR_S && query_kind != Q_BINARY && query_kind != Q_SELECT)
-        pppjmp(ectx, 22294, subquery, 0);
+        pppjmp(ectx, INTERNAL_SQL_SUBQUERY_QUERY_KIND, subquery, 0);
     lis_cell *row = ph2_analyse_subquery(ctx, subquery);
     const uint32_t kind = target ? trekin(ectx, target) : 0;
     if (kind == DI_U_NAM) {
@@ -1161,7 +1162,7 @@ void ph2_check_subquery_assign(ph2_context *ctx, uint32_t target, uint32_t subqu
             ph2_error(ctx, 406, 3, subquery, 0);
         return;
     }
-    pppjmp(ectx, 22293, target, 0);
+    pppjmp(ectx, INTERNAL_SQL_SUBQUERY_TARGET, target, 0);
 }
 
 uint32_t ph2_array_element_type(ph2_context *ctx, uint32_t type)
@@ -1169,7 +1170,7 @@ uint32_t ph2_array_element_type(ph2_context *ctx, uint32_t type)
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t root = type ? phd_predef_ancestor(ectx, type) : 0;
     if (!root || trekin(ectx, root) != D_ARRAY)
-        pppjmp(ectx, 22063, type, 0);
+        pppjmp(ectx, INTERNAL_SQL_NOT_ARRAY, type, 0);
     return ph2_held_nd(ectx, root, A_CONSTD);
 }
 

@@ -5,6 +5,7 @@
 // only in flagging mode; they never change the result. ORDER BY after a set operation is a
 // real error (423) in either mode.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 #include <cstring>
 #include <strings.h>
@@ -256,7 +257,7 @@ void ph2_check_from_list(ph2_context *ctx, uint32_t target, uint32_t table_expre
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!table_expression || trekin(ectx, table_expression) != Q_TBL_EX)
-        pppjmp(ectx, 22602, table_expression, 0);
+        pppjmp(ectx, INTERNAL_STANDARD_NOT_TABLE_EXPRESSION, table_expression, 0);
     const uint32_t entity = entity_of(ectx, target);
     for (const lis_cell *c = list_of(ectx, nd(ectx, table_expression, AS_FROM)); c; c = c->next) {
         const uint32_t item = from_item_name(ectx, static_cast<uint32_t>(c->value));

@@ -1,6 +1,7 @@
 // Statements: nested blocks, loops, IF and CASE arms, labelled statements, assignment targets,
 // and the checks of EXIT, RETURN and RAISE against the loops, function and handler around them.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 #include <cstring>
 #include <strings.h>
@@ -60,7 +61,7 @@ void goto_stmt(ph2_context *ctx, uint32_t stmt)
     const uint32_t name = ptg_nd(ectx, &pl_diana, stmt, A_NAME);
     const char *text = name ? ptg_tx(ectx, &pl_diana, name, L_SYMREP) : nullptr;
     if (!text)
-        pppjmp(ectx, 20421, stmt, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_LABEL_NO_TEXT, stmt, 0);
     for (uint32_t up = ptg_nd(ectx, &pl_diana, stmt, A_UP); up; up = ptg_nd(ectx, &pl_diana, up, A_UP)) {
         if (trekin(ectx, up) == DS_STM && list_has_label(ectx, up, text))
             return;
@@ -158,7 +159,7 @@ void return_stmt(ph2_context *ctx, uint32_t stmt)
     // A bare call `f(x)` is still the parser's D_APPLY here: the expression analysis makes it a
     // function call or an element.
     if (value && !tre_is_expr_kind(trekin(ectx, value)) && trekin(ectx, value) != D_APPLY)
-        pppjmp(ectx, 20426, stmt, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_RETURN_VALUE, stmt, 0);
     if (!value && ctx->function_result_type)
         ph2_error(ctx, 503, 2, stmt, 0);
     if (value) {

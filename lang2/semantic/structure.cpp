@@ -2,6 +2,7 @@
 // subprogram and package bodies and specifications, each in a declarative region of its own,
 // with the frame level of each subprogram and package and the result type RETURN checks.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 namespace {
 
@@ -162,11 +163,11 @@ void ph2_analyse_f_decl(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!node || trekin(ectx, node) != D_F_DECL)
-        pppjmp(ectx, 20410, node, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NOT_FORM_DECLARATION, node, 0);
     ph2_enter_region(ctx);
     const uint32_t id = ptg_nd(ectx, &pl_diana, node, A_ID);
     if (!id || trekin(ectx, id) != DI_FORM)
-        pppjmp(ectx, 20411, node, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_FORM_NOT_NAMED, node, 0);
     const uint32_t header = ptg_nd(ectx, &pl_diana, node, A_HEADER);
     pip_store_nd(ectx, &pl_diana, id, S_FIRST, id);
     pip_store_nd(ectx, &pl_diana, id, S_SPEC, header);
@@ -185,7 +186,7 @@ void ph2_analyse_f_decl(ph2_context *ctx, uint32_t node)
             if (const uint32_t list = ptg_nd(ectx, &pl_diana, form, attribute))
                 ph2_analyse_decls(ctx, list);
     } else if (kind != D_RENAME && kind != D_REN_EX) {
-        pppjmp(ectx, 20412, node, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_RENAMING, node, 0);
     }
     ph2_leave_region(ctx);
 }
@@ -194,13 +195,13 @@ void ph2_analyse_f_body(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!node || trekin(ectx, node) != D_F_BODY)
-        pppjmp(ectx, 20409, node, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NOT_FORM_BODY, node, 0);
     const uint32_t id = ptg_nd(ectx, &pl_diana, node, A_ID);
     const uint32_t spec = ph2_find_spec(ctx, id);
     if (!spec)
-        pppjmp(ectx, 20311, node, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_FORM_NO_SPECIFICATION, node, 0);
     if (pk_unit_of_node(ectx, spec) == ectx->unit && spec != id)
-        pppjmp(ectx, 20312, node, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_FORM_SPECIFICATION_HERE, node, 0);
     const uint32_t header = ptg_nd(ectx, &pl_diana, node, A_HEADER);
     const uint32_t block = ptg_nd(ectx, &pl_diana, node, A_BLOCK_);
     ph2_link_spec_body(ctx, id, spec, header, block);
@@ -301,7 +302,7 @@ void ph2_check_cursor_return(ph2_context *ctx, uint32_t cursor)
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t kind = cursor ? trekin(ectx, cursor) : 0;
     if (kind != Q_C_BODY && kind != Q_C_DECL)
-        pppjmp(ectx, 20473, cursor, 0);
+        pppjmp(ectx, INTERNAL_SEMANTIC_NOT_CURSOR, cursor, 0);
     const uint32_t header = ptg_nd(ectx, &pl_diana, cursor, A_HEADER);
     const uint32_t result = header ? ph2_resolved_attr(ctx, header, A_NAME_V) : 0;
     // A ROWTYPE or TYPE attribute is typed by the attribute analysis.
@@ -315,7 +316,7 @@ void ph2_check_cursor_return(ph2_context *ctx, uint32_t cursor)
         const uint32_t designator = phd_final_designator(ectx, result);
         const uint32_t designator_kind = designator ? trekin(ectx, designator) : 0;
         if (designator_kind != DI_U_NAM && designator_kind != D_CONSTR)
-            pppjmp(ectx, 20500, result, 0);
+            pppjmp(ectx, INTERNAL_SEMANTIC_RESULT_DESIGNATOR, result, 0);
         uint32_t type = 0;
         if (designator_kind == DI_U_NAM) {
             const uint32_t definition = ptg_nd(ectx, &pl_diana, designator, S_DEFN);

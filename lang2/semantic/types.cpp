@@ -3,6 +3,7 @@
 // character types and the precision and scale of NUMBER are checked and defaulted by the
 // predefined type they belong to. Written bounds become a range of the indication.
 #include "semantic_internal.h"
+#include "internal_errors.h"
 
 #include <cerrno>
 #include <climits>
@@ -137,7 +138,7 @@ void ph2_analyse_range(ph2_context *ctx, uint32_t range)
     if (!range)
         return;
     if (trekin(ectx, range) != D_RANGE)
-        pppjmp(ectx, 21012, range, 0);
+        pppjmp(ectx, INTERNAL_TYPE_NOT_RANGE, range, 0);
     for (const uint32_t attribute : {A_EXP1, A_EXP2}) {
         const uint32_t bound = ptg_nd(ectx, &pl_diana, range, attribute);
         const uint32_t kind = bound ? trekin(ectx, bound) : 0;
@@ -160,7 +161,7 @@ void ph2_analyse_subtype_ind(ph2_context *ctx, uint32_t spec)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (!spec || trekin(ectx, spec) != D_CONSTR)
-        pppjmp(ectx, 21005, spec, 0);
+        pppjmp(ectx, INTERNAL_TYPE_NOT_CONSTRAINT, spec, 0);
     const uint32_t mark = ptg_nd(ectx, &pl_diana, spec, A_NAME);
     // The TYPE and ROWTYPE attributes are typed by the attribute analysis.
     if (mark && trekin(ectx, mark) == D_ATTRIB) {
@@ -238,7 +239,7 @@ uint32_t ph2_column_subtype(ph2_context *ctx, int32_t code, int32_t length, uint
     };
     if (entry == PH2_TC_CHAR || entry == PH2_TC_VARCHAR2 || entry == PH2_TC_RAW || entry == PH2_TC_MLSLABEL) {
         if (length < 0)
-            pppjmp(ectx, 20633, node, 0);
+            pppjmp(ectx, INTERNAL_SEMANTIC_NEGATIVE_LENGTH, node, 0);
         const uint32_t range = new_range(ctx, spec, integer);
         pip_store_nd(ectx, &pl_diana, range, A_EXP2, value_literal(length));
         pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, range);
@@ -482,12 +483,12 @@ void ph2_set_expr_type(ph2_context *ctx, uint32_t node, uint32_t type)
         const uint32_t new_kind = type ? trekin(ectx, type) : 0;
         if (old && old != type && new_kind != Q_NUMBER && new_kind != Q_CHAR && kind != D_NUMERI &&
             kind != D_STRING && kind != Q_BIND)
-            pppjmp(ectx, 21037, node, 0);
+            pppjmp(ectx, INTERNAL_TYPE_CONVERSION, node, 0);
         ph2_put_type_attr(ctx, node, type, S_EXP_TY);
         return;
     }
     default:
-        pppjmp(ectx, 21036, node, 0);
+        pppjmp(ectx, INTERNAL_TYPE_CONVERSION_KIND, node, 0);
     }
 }
 
@@ -621,7 +622,7 @@ uint32_t ph2_analyse_range_expr(ph2_context *ctx, uint32_t node)
         return predefined(ctx, PH2_TC_BINARY_INTEGER);
     }
     default:
-        pppjmp(ectx, 21004, node, 0);
+        pppjmp(ectx, INTERNAL_TYPE_DEFINITION_KIND, node, 0);
         return 0;
     }
 }

@@ -8,6 +8,7 @@
 // Entries: swrlod, swrnrs, swrdlk, swrsqt, swr_unit_request, swr_dependency, swr_reload, swr_store_unit,
 // swr_end_unit_locks.
 #include "orvesk.h"
+#include "internal_errors.h"
 
 #include "library_cache.h"
 #include "sql_texts.h"
@@ -366,7 +367,7 @@ int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)
             return 0;
         }
         if (!n.owner.empty() && !standard)
-            pppjmp(ectx, 60601, 0, 0);
+            pppjmp(ectx, INTERNAL_WRAP_NOT_STANDARD, 0, 0);
         kglini(ctx, h, 5, 1, 0, nullptr, 0);
         return 0;
     }
@@ -537,7 +538,7 @@ int swrnrs(kg_context *ctx, kgl_request *reference, kgl_handle *found, kgl_handl
     if (referencing && referencing->name && referencing->name->owner_length) {
         const handle_name r = name_of(referencing);
         if (!is_standard(r.owner.data(), r.owner.size(), r.name.data(), r.name.size()))
-            pppjmp(&p.ectx, 60603, 0, 0);
+            pppjmp(&p.ectx, INTERNAL_WRAP_REFERENCE_NOT_STANDARD, 0, 0);
     }
     const bool standard = is_standard(name->owner, name->owner_length, name->name, name->name_length);
     const bool owner_given = name->owner_length && !standard &&

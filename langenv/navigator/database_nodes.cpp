@@ -198,8 +198,7 @@ int db_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, in
     default:
         break;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- An owner
@@ -280,8 +279,7 @@ int owner_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e,
         release(c, d);
         return 0;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- An owner's libraries
@@ -360,8 +358,7 @@ int libraries_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event
     default:
         break;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- A stored library
@@ -437,8 +434,7 @@ int library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
         if (deuacopen(ui, &r))
             e->flags |= 0x1;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 } // namespace

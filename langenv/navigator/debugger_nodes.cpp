@@ -168,8 +168,7 @@ int action_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e
     default:
         break;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 struct actions_data {
@@ -252,8 +251,7 @@ int actions_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
         if (all)
             e->flags |= 0x1;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- Stack frames
@@ -450,8 +448,7 @@ int variable_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event 
                 e->answer = ran ? 1 : 0;
                 if (ran)
                     e->flags |= 0x1;
-                deucxperrors(ui, 1);
-                return 0;
+                return event_done(ui);
             }
             // The interpreter reports a refused line on the console: what the run holds now
             // is what the node shows.
@@ -476,8 +473,7 @@ int variable_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event 
             }
         }
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // The frame's variables as the walk reports them, a record the parent of its fields.
@@ -603,8 +599,7 @@ int frame_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e,
             vuskrf(t, outliner, 0);
         }
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- The stack heading
@@ -794,8 +789,7 @@ int stack_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e,
         release(c, d);
         return 0;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 int spare_accept(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_node *, void *argument, intptr_t user,

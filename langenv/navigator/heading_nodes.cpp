@@ -96,8 +96,7 @@ int item_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
         release(c, d);
         return 0;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 int library_accept(ut_context *t, ui_view *outliner, vusk_class *, vusk_node *node, void *argument, intptr_t user,
@@ -182,8 +181,7 @@ int library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
     default:
         break;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- The attached libraries of a namespace
@@ -396,6 +394,14 @@ std::string namespace_path(ca_context *c, dep_namespace *ns)
     return path;
 }
 
+// A new library in a namespace, through the interpreter's create command (the empty name is the
+// command's own quotes, not a name to quote); true when the command ran.
+bool new_library(ca_context *c, deu_context *ui, dep_namespace *ns)
+{
+    return run_command(ui, caxidencode("deccr", 1), caxidencode("deikw", 22), "\"\"", caxidencode("deikw", 93),
+                       namespace_path(c, ns).c_str(), true) == 0;
+}
+
 int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
 {
     auto *ui = reinterpret_cast<deu_context *>(user);
@@ -409,25 +415,18 @@ int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_ev
         release(c, d);
         return 0;
     }
-    if (!d) {
-        deucxperrors(ui, 1);
-        return 0;
-    }
-    auto handled = [&](bool ok) {
-        if (ok)
-            e->flags |= 0x1;
-    };
+    if (!d)
+        return event_done(ui);
     switch (e->code) {
     case 0x802D:
         // A new library beside this one, in the parent of its namespace.
-        handled(run_command(ui, caxidencode("deccr", 1), caxidencode("deikw", 22), "\"\"", caxidencode("deikw", 93),
-                            namespace_path(c, d->ns->parent).c_str(), true) == 0);
+        handled(e, new_library(c, ui, d->ns->parent));
         break;
     case 0x802E:
     case 0x8039:
     case 0x803B:
     case 0x8040:
-        handled(deooldelete(c, ui, outliner, e->node) == 0);
+        handled(e, deooldelete(c, ui, outliner, e->node) == 0);
         break;
     case 0x803C:
         if (deopupaste(c, ui, d->ns) == 0)
@@ -437,8 +436,8 @@ int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_ev
         break;
     case 0x803E:
     case 0x8041:
-        handled(run_command(ui, caxidencode(e->code == 0x803E ? "decsa" : "decrv", 1), caxidencode("deikw", 22),
-                            namespace_path(c, d->ns).c_str()) == 0);
+        handled(e, run_command(ui, caxidencode(e->code == 0x803E ? "decsa" : "decrv", 1), caxidencode("deikw", 22),
+                               namespace_path(c, d->ns).c_str()) == 0);
         break;
     case 0x803F:
         save_library_as(c, ui, d->library);
@@ -447,7 +446,7 @@ int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_ev
     case 0x8042:
     case 0x8043:
     case 0x8044:
-        handled(deoolcompile(c, ui, outliner, e->node, e->code == 0x8042) == 0);
+        handled(e, deoolcompile(c, ui, outliner, e->node, e->code == 0x8042) == 0);
         break;
     case VUSK_SENSITIVITY:
         if (deoclmatch(c, t, DEOPU_KIND))
@@ -462,8 +461,7 @@ int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_ev
     default:
         break;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- The open libraries of the session
@@ -550,23 +548,18 @@ int open_heading_handler(ut_context *t, ui_view *outliner, vusk_class *cls, vusk
     };
     switch (e->code) {
     case 0x802D:
-        // The empty name is the command's own quotes, not a name to quote.
-        if (run_command(ui, caxidencode("deccr", 1), caxidencode("deikw", 22), "\"\"", caxidencode("deikw", 93),
-                        namespace_path(c, root).c_str(), true) == 0)
-            e->flags |= 0x1;
+        handled(e, new_library(c, ui, root));
         break;
     case 0x802E:
     case 0x8039:
     case 0x803B:
     case 0x8040:
-        if (each([&](vusk_node *n) { return deooldelete(c, ui, outliner, n); }))
-            e->flags |= 0x1;
+        handled(e, each([&](vusk_node *n) { return deooldelete(c, ui, outliner, n); }));
         break;
     case 0x8042:
     case 0x8043:
     case 0x8044:
-        if (each([&](vusk_node *n) { return deoolcompile(c, ui, outliner, n, e->code == 0x8042); }))
-            e->flags |= 0x1;
+        handled(e, each([&](vusk_node *n) { return deoolcompile(c, ui, outliner, n, e->code == 0x8042); }));
         break;
     case 0x8086:
         open_library_dialog(ui, root);
@@ -575,8 +568,7 @@ int open_heading_handler(ut_context *t, ui_view *outliner, vusk_class *cls, vusk
     default:
         break;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
@@ -590,8 +582,7 @@ int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
         release(c, d);
         return 0;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 int attached_handler(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_event *e, intptr_t user)
@@ -623,8 +614,7 @@ int attached_handler(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_eve
     default:
         return heading_handler(t, outliner, cls, e, user);
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 } // namespace

@@ -94,8 +94,7 @@ int namespace_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event
     }
     if ((e->code == 0x802E || e->code == 0x803B) && deonsdelete(ui, outliner, e->node, 1) == 0)
         e->flags |= 0x1;
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- Nested namespaces
@@ -170,8 +169,7 @@ int nested_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e
         release(c, d);
         return 0;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 } // namespace

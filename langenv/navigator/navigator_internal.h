@@ -80,6 +80,21 @@ inline void unobserve(ca_context *c, ca_list *list, vusk_node *node)
         caobremove(c, list, reinterpret_cast<uintptr_t>(node));
 }
 
+// A node handler's command that was carried out marks its event handled, so the outliner does
+// not go on to the node's class.
+inline void handled(vusk_event *e, bool done)
+{
+    if (done)
+        e->flags |= 0x1;
+}
+// The end of a node handler's event: the errors its command left are shown, and the event is
+// answered.
+inline int event_done(deu_context *ui)
+{
+    deucxperrors(ui, 1);
+    return 0;
+}
+
 // The outliner's toolkit context, inside an observer callback.
 inline ut_context *toolkit_of(ca_context *c) { return static_cast<ut_context *>(c->rem_context); }
 

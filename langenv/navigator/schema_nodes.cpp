@@ -396,10 +396,8 @@ int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
         release(c, d);
         return 0;
     }
-    if (!d) {
-        deucxperrors(ui, 1);
-        return 0;
-    }
+    if (!d)
+        return event_done(ui);
     const heading_kind *k = d->kind;
     switch (e->code) {
     case VUSK_OPEN:
@@ -465,8 +463,7 @@ int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
     default:
         break;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 int stored_units_accept(ut_context *t, ui_view *o, vusk_class *cls, vusk_node *, void *a, intptr_t u,
@@ -653,8 +650,7 @@ int unit_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
     default:
         break;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // Table and view
@@ -741,8 +737,7 @@ int named_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e,
         free_object(deucxsyscontext(ui), e->node, data_of<object_data>(t, outliner, e->node));
         return 0;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // Column
@@ -914,8 +909,7 @@ int trigger_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
     default:
         break;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 } // namespace

@@ -312,8 +312,7 @@ int packages_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event 
         release(c, d);
         return 0;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- One built-in package
@@ -369,8 +368,7 @@ int package_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
         deosbsubprograms(ui, outliner, e->node, d->unit, 1);
         vuskrf(t, outliner, 0);
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- The host's extension packages
@@ -484,8 +482,7 @@ int extensions_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_even
         d->pending = 1;
         vuskrf(t, outliner, 0);
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- References and referenced-by headings, text leaves
@@ -549,8 +546,7 @@ int references_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_even
             deofnreferences(ui, outliner, e->node, d->unit);
         vuskrf(t, outliner, 0);
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 int referenced_by_handler(ut_context *t, ui_view *o, vusk_class *cls, vusk_event *e, intptr_t u)
 {

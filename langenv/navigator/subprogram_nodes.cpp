@@ -192,8 +192,7 @@ int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
             vuskrf(t, outliner, 0);
         }
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- One subprogram
@@ -328,8 +327,7 @@ int subprogram_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_even
     default:
         break;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- A user of a unit
@@ -359,8 +357,7 @@ int user_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
         release(deucxsyscontext(ui), reinterpret_cast<void *>(vuskngd(t, outliner, e->node)));
         return 0;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 } // namespace

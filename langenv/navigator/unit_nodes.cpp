@@ -327,8 +327,7 @@ int list_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
     default:
         break;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // ---- One program unit
@@ -554,8 +553,7 @@ int unit_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
     default:
         break;
     }
-    deucxperrors(ui, 1);
-    return 0;
+    return event_done(ui);
 }
 
 // The name and kind keywords of a unit's command: first keyword with the name, second bare.

@@ -10,7 +10,7 @@ check = os.path.join(sys.argv[1], 'scripts', 'check-layers')
 # (what the tree shows, its files as path -> included names, passes?, a text the output holds)
 CASES = [
     ('a library on the floors below it', {
-        'toolkit/util/a.h': [], 'common/core/b.cpp': ['a.h'], 'report/run/c.cpp': ['b.cpp', 'a.h']},
+        'toolkit/util/a.h': [], 'media/segments/b.cpp': ['a.h'], 'report/run/c.cpp': ['b.cpp', 'a.h']},
      True, 'no fault'),
     ('an include up a floor', {
         'common/core/a.cpp': ['lumbrisk.h'], 'cuecards/lumbrisk.h': []},

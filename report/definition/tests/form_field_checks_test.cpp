@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "def_fixture.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -40,13 +41,15 @@ TEST(ParameterFormFields, EachLiveFieldShowsOneLiveParameter)
     d.field("PF_JOB", job_id);
     defhandle *second = d.field("PF_JOB2", job_id);
     EXPECT_EQ(pform_validate_fields(d.rc, d.module), 772);
-    EXPECT_EQ(d.reported(772), "KVX-0772: Fields PF_JOB and PF_JOB2 of the parameter form show the same parameter.");
+    EXPECT_EQ(d.reported(K25_FIELDS_AND_OF_PARAMETER_FORM_SHOW),
+              "KVX-0772: Fields PF_JOB and PF_JOB2 of the parameter form show the same parameter.");
     d.at<defobj_header>(second)->state = 0x04;
     EXPECT_EQ(pform_validate_fields(d.rc, d.module), 0);
     // A parameter detached, or none at all.
     d.at<defobj_header>(job)->state = 0x08;
     EXPECT_EQ(pform_validate_fields(d.rc, d.module), 773);
-    EXPECT_EQ(d.reported(773), "KVX-0773: Field PF_JOB of the parameter form shows no parameter.");
+    EXPECT_EQ(d.reported(K25_FIELD_OF_PARAMETER_FORM_SHOWS_NO),
+              "KVX-0773: Field PF_JOB of the parameter form shows no parameter.");
     EXPECT_EQ(pform_check_field_source(d.rc, d.module, nullptr, "PF_NONE", 0), 773);
     EXPECT_EQ(pform_check_field_source(d.rc, d.module, nullptr, "PF_AGAIN", dept_id), 772);
 }

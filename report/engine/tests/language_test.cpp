@@ -31,6 +31,7 @@
 #include "run_command.h"
 #include "run_model.h"
 #include "temporary_folder.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -2494,8 +2495,14 @@ TEST(ReportPackage, RunReportGoesToRunControl)
     LanguageRun r;
     r.rc->bridge->run_report = run_control;
     const std::string declare = " PROCEDURE run_report(s VARCHAR2); PRAGMA INTERFACE (C, run_report, 2055);\n";
-    struct { int32_t answer; const char *message; } cases[] = {
-        {0, ""}, {98, ""}, {1434, "KVX-1434"}, {1429, "KVX-1429"}, {7, "KVX-1428"}};
+    struct {
+        int32_t answer;
+        const char *message;
+    } cases[] = {{0, ""},
+                 {98, ""},
+                 {K25_RUN_REPORT_CANNOT_BE_GIVEN_USERID, "KVX-1434"},
+                 {K25_RUN_REPORT_CAN_RUN_ANOTHER_REPORT, "KVX-1429"},
+                 {7, "KVX-1428"}};
     for (auto c : cases) {
         run_report_answer = c.answer;
         std::string shown = r.run("run_report('report=x.rdf desname=\"a; rm -f b\"');", nullptr, declare);

@@ -9,6 +9,7 @@
 #include "ca_context.h"
 #include "format.h"
 #include "run_model.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST(FormatterMessages, ErrorStackBecomesOneMessage)
     } rows[] = {
         {0x102A000Du, "KVX-0065"},   // the virtual-memory facility
         {0x102ED601u, "KVX-0066"},   // the common area's allocation failure
-        {1837, "KVX-1837"},
+        {K25_FORMAT_MASK_MORE_THAN_ONE_DECIMAL, "KVX-1837"},
     };
     for (const Row &r : rows) {
         shown.clear();

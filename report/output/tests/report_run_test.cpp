@@ -2560,16 +2560,25 @@ std::vector<Word> page_words(const std::string &pdf, int page)
     return words;
 }
 
+// The sample's definition with its departments' query giving the first department a name of
+// two lines, ALPHA over OMEGA; false when the definition has no such query.
+bool department_of_two_lines(std::string *definition)
+{
+    const std::string query = "select dept_id, name from dept order by dept_id";
+    const size_t at = definition->find(query);
+    if (at == std::string::npos)
+        return false;
+    definition->replace(at, query.size(),
+                        "select dept_id, case when dept_id = 10 then 'ALPHA\nOMEGA' else name end as name from dept "
+                        "order by dept_id");
+    return true;
+}
+
 // A department's name of two lines shows them one below the other, each a word of its own.
 TEST_P(SampleReport, AFieldOfTwoLinesShowsThemOneBelowTheOther)
 {
     std::string definition = slurp(kSource + "/samples/demo.rex");
-    const std::string query = "select dept_id, name from dept order by dept_id";
-    const size_t at = definition.find(query);
-    ASSERT_NE(at, std::string::npos);
-    definition.replace(at, query.size(),
-                       "select dept_id, case when dept_id = 10 then 'ALPHA\nOMEGA' else name end as name from dept "
-                       "order by dept_id");
+    ASSERT_TRUE(department_of_two_lines(&definition));
     const std::string report = folder + "/two.rex";
     std::ofstream(report) << definition;
     ASSERT_EQ(run("two.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
@@ -2636,12 +2645,7 @@ TEST_P(SampleReport, AlignedLinesStandInTheirBoxesByTheWidthsOfTheirLetters)
     // The definition with the title and the department's name aligned by the codes given.
     auto aligned = [&](int title, int name) {
         std::string definition = demo;
-        const std::string query = "select dept_id, name from dept order by dept_id";
-        const size_t at = definition.find(query);
-        EXPECT_NE(at, std::string::npos);
-        definition.replace(at, query.size(),
-                           "select dept_id, case when dept_id = 10 then 'ALPHA\nOMEGA' else name end as name from "
-                           "dept order by dept_id");
+        EXPECT_TRUE(department_of_two_lines(&definition));
         auto set = [&](const std::string &object, const std::string &field, const std::string &value) {
             const size_t start = definition.find("<<\"" + object + "\">>");
             const size_t end = definition.find("\nEND", start);
@@ -2973,8 +2977,9 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
             EXPECT_NE(err.find(part), std::string::npos) << c.name << ": " << part << " not in\n" << err;
         for (const char *wrong : {"out of memory", "could not be opened.\n" "KVX-0110", "Object store error. could", "KVX-0496",
                                   "INTO target must"})
-            if (c.said[0].find(wrong) == std::string::npos)
+            if (c.said[0].find(wrong) == std::string::npos) {
                 EXPECT_EQ(err.find(wrong), std::string::npos) << c.name << ": " << err;
+            }
         if (c.lines) {
             size_t lines = 0;
             std::istringstream in(err);

@@ -10,6 +10,7 @@
 #include "run_fixture.h"
 #include "temporary_folder.h"
 #include "test_report.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(RunReport, ACharacterCellReportIsConvertedForABitmapRunOrRefused)
         int32_t fill_pattern;
     } cases[] = {
         {1, "default", 0, DEFUNIT_INCH, 8704, 17408, true, "KVX-20121", "character", 0},
-        {0, "bitmap", 194, 0, 0, 0, false, "KVX-0194", "", -1},
+        {0, "bitmap", K25_CHARACTER_MODE_REPORT_CANNOT_RUN_IN, 0, 0, 0, false, "KVX-0194", "", -1},
         // A binary report's module reaches the output run in a store of its own, as it is.
         {0, "character", 0, DEFUNIT_CHAR, 10, 20, true, nullptr, "-", 9},
     };

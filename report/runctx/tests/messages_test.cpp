@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run_context.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -51,16 +52,18 @@ TEST(RunMessages, FormatIsNumberedAndSubstitutesEachPlaceholder)
 {
     TestRun run;
     err_set_message_arg(run.rc, 0, "EMPNO", 1);
-    EXPECT_EQ(run.format(91), "KVX-0091: Value of parameter EMPNO is not valid.");
+    EXPECT_EQ(run.format(K25_VALUE_OF_PARAMETER_IS_NOT_VALID), "KVX-0091: Value of parameter EMPNO is not valid.");
     // The arguments served exactly one message: the placeholder now stands for nothing.
-    EXPECT_EQ(run.format(91), "KVX-0091: Value of parameter  is not valid.");
+    EXPECT_EQ(run.format(K25_VALUE_OF_PARAMETER_IS_NOT_VALID), "KVX-0091: Value of parameter  is not valid.");
 }
 
 TEST(RunMessages, FixedTextsOfTheFacilityItself)
 {
     TestRun run;
-    EXPECT_EQ(run.format(1), "KVX-0001: Unable to initialize message subsystem.");
-    EXPECT_EQ(run.format(2), "KVX-0002: Unable to retrieve string from message file.");
+    EXPECT_EQ(run.format(K25_UNABLE_TO_INITIALIZE_MESSAGE_SUBSYSTEM),
+              "KVX-0001: Unable to initialize message subsystem.");
+    EXPECT_EQ(run.format(K25_UNABLE_TO_RETRIEVE_STRING_FROM_MESSAGE),
+              "KVX-0002: Unable to retrieve string from message file.");
 }
 
 TEST(RunMessages, MessageZeroShowsTheAppendedTextAlone)
@@ -74,7 +77,7 @@ TEST(RunMessages, AppendedTextFollowsANewlineAndIsSubstitutedToo)
     TestRun run;
     err_set_message_arg(run.rc, 0, "A", 1);
     err_set_message_arg(run.rc, 1, "B", 0);
-    EXPECT_EQ(run.format(630, "see $1"), "KVX-0630: Value must lie between A and B.\nsee B");
+    EXPECT_EQ(run.format(K25_VALUE_MUST_LIE_BETWEEN_AND, "see $1"), "KVX-0630: Value must lie between A and B.\nsee B");
 }
 
 TEST(RunMessages, DollarBeforeALetterStaysAndNullSlotsVanish)
@@ -126,7 +129,7 @@ TEST(RunMessages, ServerProgramsKeepTheLastMessageAndItsNumber)
     testing::internal::CaptureStderr();
     err_report_message(run.rc, 788, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(run.rc->last_message_number, 788);
+    EXPECT_EQ(run.rc->last_message_number, K25_VALUE_OF_PARAMETER_IS_NOT_IN);
     EXPECT_STREQ(run.rc->last_message, "KVX-0788: Value of parameter  is not in its list of values.");
 }
 

@@ -12,6 +12,7 @@
 
 #include "run_fixture.h"
 #include "temporary_folder.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -67,9 +68,12 @@ TEST(PendingError, AnEntryLeftOnTheStackShowsItsTexts)
         std::vector<const char *> texts;
         const char *shown;
     } cases[] = {
-        {300, {"942", "select a from missing", "14", "ZQN-00942: no such table: missing"},
+        {K25_DATABASE_ERROR,
+         {"942", "select a from missing", "14", "ZQN-00942: no such table: missing"},
          "KVX-0300: Database error: select a from missing\nZQN-00942: no such table: missing"},
-        {300, {"ZQN-03114: not connected to the database"}, "KVX-0300: Database error: \nZQN-03114: not connected to the database"},
+        {K25_DATABASE_ERROR,
+         {"ZQN-03114: not connected to the database"},
+         "KVX-0300: Database error: \nZQN-03114: not connected to the database"},
     };
     for (const Case &c : cases) {
         TestRun run;

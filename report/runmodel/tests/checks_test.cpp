@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "runmodel_fixture.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -27,13 +28,13 @@ TEST(PageGeometry, PageBodyAndPanelCountsBelowOneAndBodiesLargerThanThePage)
     } cases[] = {
         {"one by one", [](rtm_layout_view &l) { l.page_wid = l.page_hgt = l.body_wid = l.body_hgt = 1; }, 0, ""},
         {"body as wide as the page", [](rtm_layout_view &l) { l.body_wid = l.page_wid; }, 0, ""},
-        {"body one unit wider", [](rtm_layout_view &l) { l.body_wid = l.page_wid + 1; }, 1226,
-         "KVX-1226: The body of the report does not fit on its page."},
-        {"page height 0", [](rtm_layout_view &l) { l.page_hgt = 0; }, 1223,
+        {"body one unit wider", [](rtm_layout_view &l) { l.body_wid = l.page_wid + 1; },
+         K25_BODY_OF_REPORT_DOES_NOT_FIT, "KVX-1226: The body of the report does not fit on its page."},
+        {"page height 0", [](rtm_layout_view &l) { l.page_hgt = 0; }, K25_REPORTS_PAGE_SIZE_IS_NOT_VALID,
          "KVX-1223: The report's page size is not valid."},
-        {"body width 0", [](rtm_layout_view &l) { l.body_wid = 0; }, 1222,
+        {"body width 0", [](rtm_layout_view &l) { l.body_wid = 0; }, K25_BODY_OF_REPORTS_PAGE_MUST_BE,
          "KVX-1222: The body of the report's page must be at least one unit wide and tall."},
-        {"no panel down", [](rtm_layout_view &l) { l.y_panels = 0; }, 1225,
+        {"no panel down", [](rtm_layout_view &l) { l.y_panels = 0; }, K25_REPORT_NEEDS_AT_LEAST_ONE_PANEL,
          "KVX-1225: The report needs at least one panel across and down."},
     };
     for (const Case &c : cases) {
@@ -120,23 +121,24 @@ TEST(LayoutCheck, EachFaultGivesItsMessageNamingTheObject)
              rtm_defobj &b = d.layout(DEFK_BOILERPLATE, "B_TEXT", 0, 0, 0, kInch);
              b.parts.push_back(d.obj(DEFK_TEXT_SEGMENT, "").item_id);
          },
-         1219, "KVX-1219: Object B_TEXT must be wider and taller than zero."},
+         K25_OBJECT_MUST_BE_WIDER_AND_TALLER, "KVX-1219: Object B_TEXT must be wider and taller than zero."},
         {"text without segments", [](DefBuilder &d) { d.layout(DEFK_BOILERPLATE, "B_EMPTY", 0, 0, kInch, kInch); },
-         1300, "KVX-1300: Boilerplate B_EMPTY has no text."},
+         K25_BOILERPLATE_HAS_NO_TEXT, "KVX-1300: Boilerplate B_EMPTY has no text."},
         {"field of a deleted column",
          [](DefBuilder &d) {
              rtm_defobj &c = d.obj(DEFK_COLUMN, "SAL");
              c.state = 0x04;
              d.layout(DEFK_FIELD, "F_SAL", 0, 0, kInch, kInch).num["SOURCE_ID"] = c.item_id;
          },
-         1203, "KVX-1203: Field F_SAL has no source column, or its source column was deleted."},
+         K25_FIELD_HAS_NO_SOURCE_COLUMN_OR,
+         "KVX-1203: Field F_SAL has no source column, or its source column was deleted."},
         {"anchor to itself",
          [](DefBuilder &d) {
              rtm_defobj &f = d.layout(DEFK_FRAME, "M_1", 0, 0, kInch, kInch);
              d.layout(DEFK_ANCHOR, "", 0, 0, 0, 0).num = {{"HEAD_ID", f.item_id}, {"HEAD_EDGE", 4}, {"TAIL_ID", f.item_id},
                                                          {"TAIL_EDGE", 3}};
          },
-         744, "KVX-0744: An anchor cannot join an object to itself."},
+         K25_ANCHOR_CANNOT_JOIN_OBJECT_TO_ITSELF, "KVX-0744: An anchor cannot join an object to itself."},
         {"anchor at edge 0",
          [](DefBuilder &d) {
              rtm_defobj &f = d.layout(DEFK_FRAME, "M_1", 0, 0, kInch, kInch);
@@ -144,7 +146,8 @@ TEST(LayoutCheck, EachFaultGivesItsMessageNamingTheObject)
              d.layout(DEFK_ANCHOR, "", 0, 0, 0, 0).num = {{"HEAD_ID", f.item_id}, {"HEAD_EDGE", 0}, {"TAIL_ID", g.item_id},
                                                          {"TAIL_EDGE", 3}};
          },
-         1240, "KVX-1240: An anchor must join two objects of the layout at a valid edge and position."},
+         K25_ANCHOR_MUST_JOIN_TWO_OBJECTS_OF,
+         "KVX-1240: An anchor must join two objects of the layout at a valid edge and position."},
         {"repeating frame of a cross-product group",
          [](DefBuilder &d) {
              rtm_defobj &x = d.cross_group("G_CROSS");
@@ -152,14 +155,16 @@ TEST(LayoutCheck, EachFaultGivesItsMessageNamingTheObject)
              r.num["DIRECTION"] = 1;
              r.num["GROUP_ID"] = x.item_id;
          },
-         1204, "KVX-1204: Repeating frame R_CROSS needs a group that is not a cross-product group."},
+         K25_REPEATING_FRAME_NEEDS_GROUP_THAT_IS,
+         "KVX-1204: Repeating frame R_CROSS needs a group that is not a cross-product group."},
         {"wrap value 5",
          [](DefBuilder &d) {
              rtm_defobj &f = d.layout(DEFK_FIELD, "F_PAGE", 0, 0, kInch, kInch);
              f.num["SOURCE_ID"] = 3;
              f.num["TEXT_WRAP"] = 5;
          },
-         1231, "KVX-1231: Field or text F_PAGE has a line-wrapping value that is not valid."},
+         K25_FIELD_OR_TEXT_HAS_LINE_WRAPPING,
+         "KVX-1231: Field or text F_PAGE has a line-wrapping value that is not valid."},
     };
     for (const Case &c : cases) {
         ModelRun run;
@@ -234,7 +239,7 @@ TEST(LayoutCheck, MatrixMustCoverExactlyWhereItsFramesCross)
         ModelRun run;
         Matrix m;
         m.matrix->num["WD"] -= 1;
-        EXPECT_EQ(layout_check(run, m.d), 1234);
+        EXPECT_EQ(layout_check(run, m.d), K25_MATRIX_MUST_COVER_EXACTLY_WHERE_ITS);
         EXPECT_EQ(run.shown(), "KVX-1234: Matrix X_1 must cover exactly where its two repeating frames cross.");
     }
     {
@@ -260,7 +265,7 @@ TEST(DataModelCheck, GroupWithoutColumnsFailsTheFullCheckOnly)
     rtm_defobj &q = d.query("Q_EMP", "select ename from emp", {"ename"});
     d.group(q, "G_EMPTY");
     EXPECT_EQ(dmcheck_validate_data_model(run.rc, d.def, 0), 0);
-    EXPECT_EQ(dmcheck_validate_data_model(run.rc, d.def, 1), 1258);
+    EXPECT_EQ(dmcheck_validate_data_model(run.rc, d.def, 1), K25_GROUP_HAS_NO_COLUMNS);
     EXPECT_EQ(run.shown(), "KVX-1258: Group G_EMPTY has no columns.");
 }
 
@@ -278,14 +283,14 @@ TEST(DataModelCheck, FaultsOfQueriesGroupsColumnsAndLinks)
              d.emp_report();
              d.def.find(d.def.queries[0])->text.clear();
          },
-         1201, "KVX-1201: Query Q_EMP has no SELECT statement."},
+         K25_QUERY_HAS_NO_SELECT_STATEMENT, "KVX-1201: Query Q_EMP has no SELECT statement."},
         {"outer group without break column",
          [](DefBuilder &d) {
              rtm_defobj &q = d.query("Q", "select a, b from t", {"a", "b"});
              d.db_column(d.group(q, "G_A"), "a");
              d.db_column(d.group(q, "G_B"), "b");
          },
-         1259, "KVX-1259: Group G_A needs a break column."},
+         K25_GROUP_NEEDS_BREAK_COLUMN, "KVX-1259: Group G_A needs a break column."},
         {"link inside one query",
          [](DefBuilder &d) {
              rtm_defobj &q = d.query("Q", "select a, b from t", {"a", "b"});
@@ -295,7 +300,7 @@ TEST(DataModelCheck, FaultsOfQueriesGroupsColumnsAndLinks)
              rtm_defobj &b = d.db_column(gb, "b");
              d.link(ga, a, gb, b);
          },
-         1260, "KVX-1260: Data link joins two groups of one query."},
+         K25_DATA_LINK_JOINS_TWO_GROUPS_OF, "KVX-1260: Data link joins two groups of one query."},
         {"count typed as character",
          [](DefBuilder &d) {
              d.emp_report();
@@ -303,21 +308,22 @@ TEST(DataModelCheck, FaultsOfQueriesGroupsColumnsAndLinks)
              uint32_t ename = g.parts[1];
              d.summary(&g, "CS_NAME", ename, 6, 1, 0);
          },
-         1290, "KVX-1290: The data type of summary CS_NAME does not fit its function or its source column."},
+         K25_DATA_TYPE_OF_SUMMARY_DOES_NOT,
+         "KVX-1290: The data type of summary CS_NAME does not fit its function or its source column."},
         {"summary of OPERATOR 3",
          [](DefBuilder &d) {
              d.emp_report();
              rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
              d.summary(&g, "CS_BAD", g.parts[2], 3, 1);
          },
-         1243, "KVX-1243: Column CS_BAD has a summary function that is not valid."},
+         K25_COLUMN_HAS_SUMMARY_FUNCTION_THAT_IS, "KVX-1243: Column CS_BAD has a summary function that is not valid."},
         {"report summary resetting at a group",
          [](DefBuilder &d) {
              d.emp_report();
              rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
              d.summary(nullptr, "CS_ALL", g.parts[2], 1, g.item_id);
          },
-         1291, "KVX-1291: The reset group of column CS_ALL does not enclose its group."},
+         K25_RESET_GROUP_OF_COLUMN_DOES_NOT, "KVX-1291: The reset group of column CS_ALL does not enclose its group."},
         {"summary of a column in no group in use",
          [](DefBuilder &d) {
              d.emp_report();
@@ -326,7 +332,8 @@ TEST(DataModelCheck, FaultsOfQueriesGroupsColumnsAndLinks)
              stray.num["DATA_TYPE"] = 1;
              d.summary(nullptr, "CS_STRAY", stray.item_id, 1, 1);
          },
-         1200, "KVX-1200: An object is used by the report but belongs to nothing that the report runs."},
+         K25_OBJECT_IS_USED_BY_REPORT_BUT,
+         "KVX-1200: An object is used by the report but belongs to nothing that the report runs."},
     };
     for (const Case &c : cases) {
         ModelRun run;
@@ -412,7 +419,7 @@ TEST(GroupHierarchy, CrossProductOfOneGroupIsRefused)
     d.db_column(gd, "dept");
     gd.num["PRODUCT_ID"] = x.item_id;
     x.groups = {gd.item_id};
-    EXPECT_EQ(dm_build_group_hierarchy(run.rc, d.def, 1), 1263);
+    EXPECT_EQ(dm_build_group_hierarchy(run.rc, d.def, 1), K25_CROSS_PRODUCT_GROUP_NEEDS_AT_LEAST);
     EXPECT_EQ(run.shown(), "KVX-1263: Cross-product group G_MATRIX needs at least two groups.");
 }
 

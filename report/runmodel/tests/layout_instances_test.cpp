@@ -8,6 +8,7 @@
 
 #include "runmodel_fixture.h"
 #include "temporary_folder.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST(LayoutInstances, NamedInstanceTableReusesNamesAndRefusesANewOneWhenFull)
     ASSERT_EQ(kwtab_insert_instance(run.rc, table, "F_A", &again, &slot), 0);
     EXPECT_EQ(slot, first);
     EXPECT_EQ(*slot, &again);
-    EXPECT_EQ(kwtab_insert_instance(run.rc, table, "F_C", &c, &slot), 250);
+    EXPECT_EQ(kwtab_insert_instance(run.rc, table, "F_C", &c, &slot), K25_KEYWORD_TABLE_IS_FULL);
     EXPECT_EQ(run.shown(), "KVX-0250: The keyword table is full.");
     EXPECT_EQ(table.named.count("F_C"), 0u);
 
@@ -131,7 +132,7 @@ TEST(LayoutInstances, FieldOfADetailColumnOutsideItsRepeatingFrameIsRefused)
     r.repeating("R_DEPT", *r.g_dept, 100, 100, 3000, 1000);
     r.field("F_SAL", r.sal->item_id, 200, 200);
     std::unique_ptr<rtm_model> model;
-    EXPECT_EQ(r.build(run, model), 1213);
+    EXPECT_EQ(r.build(run, model), K25_FIELD_SHOWS_COLUMN_OF_GROUP_THAT);
     EXPECT_EQ(run.shown(), "KVX-1213: Field F_SAL shows column sal of a group that none of its repeating frames shows.");
 }
 
@@ -434,7 +435,7 @@ TEST(LayoutInstances, ButtonShowingANumberColumnIsRefused)
     b.num["TYPE"] = 2;
     b.num["SOURCE"] = r.sal->item_id;
     std::unique_ptr<rtm_model> model;
-    EXPECT_EQ(r.build(run, model), 1345);
+    EXPECT_EQ(r.build(run, model), K25_SOURCE_COLUMN_OF_BUTTON_MUST_HOLD);
     EXPECT_EQ(run.shown(), "KVX-1345: The source column of button U_PLAY must hold a file name or long data.");
 }
 
@@ -452,15 +453,15 @@ TEST(LayoutInstances, InstancesMustFitWhereTheyArePut)
     } cases[] = {
         {"inside", 1, 1000, 1000, 2000, 2000, 3, 0, 0, 0, ""},
         // The body is 57344 wide; the region stands for the enclosing object.
-        {"past the body's right edge", 1, 56000, 1000, 2000, 2000, 3, 0, 0, 1212,
+        {"past the body's right edge", 1, 56000, 1000, 2000, 2000, 3, 0, 0, K25_OBJECT_MUST_LIE_INSIDE_OBJECT,
          "KVX-1212: Object B_OBJ must lie inside object Body."},
         {"free to grow across", 1, 56000, 1000, 2000, 2000, 3, 0x2, 0, 0, ""},
         {"fixed in its frame", 1, 56000, 1000, 2000, 2000, 3, 0x2000, 0, 0, ""},
         // The line's pen reaches above the body unless a capless line keeps its length.
         {"capless upright line at the top", 1, 1000, 0, 0, 2000, 2, 0, 0, 0, ""},
-        {"capped upright line at the top", 1, 1000, 0, 0, 2000, 2, 0, 1, 1212,
+        {"capped upright line at the top", 1, 1000, 0, 0, 2000, 2, 0, 1, K25_OBJECT_MUST_LIE_INSIDE_OBJECT,
          "KVX-1212: Object B_OBJ must lie inside object Body."},
-        {"shrunk to nothing in cells", 0, 10000, 10000, 100, 100, 3, 0, 0, 1219,
+        {"shrunk to nothing in cells", 0, 10000, 10000, 100, 100, 3, 0, 0, K25_OBJECT_MUST_BE_WIDER_AND_TALLER,
          "KVX-1219: Object B_OBJ must be wider and taller than zero."},
         {"a line shrunk to nothing", 0, 10000, 10000, 100, 0, 2, 0, 0, 0, ""},
         // From 11.39 to 11.62 cells across: cells 11 to 12 when each edge goes to the nearest.
@@ -503,7 +504,7 @@ TEST(LayoutInstances, AnObjectMustNotOutgrowTheObjectItIsAnchoredTo)
             EXPECT_EQ(w.parent, &named(*model, "B_HEAD"));
             continue;
         }
-        EXPECT_EQ(r.build(run, model), 1211);
+        EXPECT_EQ(r.build(run, model), K25_OBJECT_IS_LARGER_THAN_OBJECT_THAT);
         EXPECT_EQ(run.shown(), "KVX-1211: Object B_WIDE is larger than object B_HEAD that encloses it.");
     }
 }
@@ -849,12 +850,17 @@ TEST(LayoutInstances, GraphicsDocumentsGetTheirFileAndDataPasses)
         const char *shown;
     } cases[] = {
         {"good", 0, ""},
-        {"no file named", 1246, "KVX-1246: Graphics document D_CHART cannot be found."},
+        {"no file named", K25_GRAPHICS_DOCUMENT_CANNOT_BE_FOUND,
+         "KVX-1246: Graphics document D_CHART cannot be found."},
         {"file missing", 1246, "cannot be found"},
-        {"name twice", 1271, "KVX-1271: Name SALARY is given twice in graphics document D_CHART."},
-        {"page summary", 1312, "KVX-1312: Graphics document D_CHART cannot show page-level or cross-product summary column PAGE_SAL."},
-        {"no data columns", 1339, "KVX-1339: Graphics document D_CHART reads a group but is given none of its columns."},
-        {"parameter of its own group", 1268, "KVX-1268: Column ename of graphics document D_CHART belongs to a group that none of its frames shows."},
+        {"name twice", K25_NAME_IS_GIVEN_TWICE_IN_GRAPHICS,
+         "KVX-1271: Name SALARY is given twice in graphics document D_CHART."},
+        {"page summary", K25_GRAPHICS_DOCUMENT_CANNOT_SHOW_PAGE_LEVEL,
+         "KVX-1312: Graphics document D_CHART cannot show page-level or cross-product summary column PAGE_SAL."},
+        {"no data columns", K25_GRAPHICS_DOCUMENT_READS_GROUP_BUT_IS,
+         "KVX-1339: Graphics document D_CHART reads a group but is given none of its columns."},
+        {"parameter of its own group", K25_COLUMN_OF_GRAPHICS_DOCUMENT_BELONGS_TO,
+         "KVX-1268: Column ename of graphics document D_CHART belongs to a group that none of its frames shows."},
     };
     for (const Case &c : cases) {
         const std::string what = c.what;

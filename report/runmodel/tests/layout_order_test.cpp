@@ -7,6 +7,7 @@
 #include <map>
 
 #include "runmodel_fixture.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST(LayoutOrder, ExplicitAnchorFaults)
         rtm_defobj &c = d.layout(DEFK_FIELD, "F_C", 0, 90, 10, 10);
         d.layout(DEFK_ANCHOR, "", 0, 0, 0, 0).num = {{"HEAD_ID", a.item_id}, {"TAIL_ID", c.item_id}};
         d.layout(DEFK_ANCHOR, "", 0, 0, 0, 0).num = {{"HEAD_ID", b.item_id}, {"TAIL_ID", c.item_id}};
-        EXPECT_EQ(order(run, d), 1206);
+        EXPECT_EQ(order(run, d), K25_OBJECT_CANNOT_BE_END_OF_TWO);
         EXPECT_EQ(run.shown(), "KVX-1206: An object cannot be the end of two anchors.");
     }
     {
@@ -115,7 +116,7 @@ TEST(LayoutOrder, ExplicitAnchorFaults)
         rtm_defobj &in = d.layout(DEFK_FIELD, "F_IN", 10, 10, 10, 10);
         d.layout(DEFK_ANCHOR, "", 0, 0, 0, 0).num = {{"HEAD_ID", f.item_id}, {"TAIL_ID", in.item_id}};
         d.layout(DEFK_ANCHOR, "", 0, 0, 0, 0).num = {{"HEAD_ID", in.item_id}, {"TAIL_ID", f.item_id}};
-        EXPECT_EQ(order(run, d), 1205);
+        EXPECT_EQ(order(run, d), K25_ANCHOR_WOULD_MAKE_LOOP_OBJECT_CANNOT);
         EXPECT_EQ(run.shown(), "KVX-1205: Anchor would make a loop: an object cannot be anchored below itself.");
     }
 }
@@ -369,7 +370,7 @@ TEST(MatrixExpansion, RefusalsNameTheirObjects)
              g.matrix("X_1", d, a1);
              g.matrix("X_2", d, a2);
          },
-         1212, "KVX-1212: Object R_A2 must lie inside object R_A1."},
+         K25_OBJECT_MUST_LIE_INSIDE_OBJECT, "KVX-1212: Object R_A2 must lie inside object R_A1."},
         {"matrix used by an anchor",
          [](Grid &g) {
              rtm_defobj &d = g.repeating("R_D", true, 0, 200, 1000, 400);
@@ -378,14 +379,15 @@ TEST(MatrixExpansion, RefusalsNameTheirObjects)
              rtm_defobj &f = g.d.layout(DEFK_FIELD, "F_1", 0, 0, 10, 10);
              g.d.layout(DEFK_ANCHOR, "", 0, 0, 0, 0).num = {{"HEAD_ID", m.item_id}, {"TAIL_ID", f.item_id}};
          },
-         1209, "KVX-1209: Matrix X_1 cannot be the end of an anchor."},
+         K25_MATRIX_CANNOT_BE_END_OF_ANCHOR, "KVX-1209: Matrix X_1 cannot be the end of an anchor."},
         {"down frame after the across frame",
          [](Grid &g) {
              rtm_defobj &a = g.repeating("R_A", false, 200, 0, 300, 1000);
              rtm_defobj &d = g.repeating("R_D", true, 0, 200, 1000, 400);
              g.matrix("X_1", d, a);
          },
-         1242, "KVX-1242: The vertical frames of a matrix must come before its horizontal frames."},
+         K25_VERTICAL_FRAMES_OF_MATRIX_MUST_COME,
+         "KVX-1242: The vertical frames of a matrix must come before its horizontal frames."},
         {"both frames of one query",
          [](Grid &g) {
              rtm_defobj &d = g.repeating("R_D", true, 0, 200, 1000, 400);
@@ -395,7 +397,7 @@ TEST(MatrixExpansion, RefusalsNameTheirObjects)
                  static_cast<uint32_t>(d.n("GROUP_ID"));
              g.matrix("X_1", d, a);
          },
-         1274, "KVX-1274: The frames of matrix X_1 show groups of one hierarchy."},
+         K25_FRAMES_OF_MATRIX_SHOW_GROUPS_OF, "KVX-1274: The frames of matrix X_1 show groups of one hierarchy."},
     };
     for (const Case &c : cases) {
         ModelRun run;

@@ -13,6 +13,7 @@
 #include "number_mask_stand_in.h"
 #include "query_session.h"
 #include "runmodel_fixture.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST(RunModel, RunsOfAKeptViewTakeItsOrderingAsAPlainCopyWouldBuildIt)
         DefBuilder job;
         job.def = faulty.def;
         std::unique_ptr<rtm_model> model;
-        EXPECT_EQ(build(run, job, model), 1240) << i;
+        EXPECT_EQ(build(run, job, model), K25_ANCHOR_MUST_JOIN_TWO_OBJECTS_OF) << i;
         EXPECT_EQ(run.shown(), "KVX-1240: An anchor must join two objects of the layout at a valid edge and position.")
             << i;
         EXPECT_TRUE(faulty.def.kept_ordering->entries.empty()) << i;
@@ -300,7 +301,7 @@ TEST(RunModel, FormulasReadingEachOtherAreACircularReference)
     d.formula(&g, "CF_A", d.unit("CF_A_UNIT", 4, {2}).item_id, 1);
     d.formula(&g, "CF_B", d.unit("CF_B_UNIT", 4, {1}).item_id, 2);
     std::unique_ptr<rtm_model> model;
-    EXPECT_EQ(build(run, d, model), 1241);
+    EXPECT_EQ(build(run, d, model), K25_COLUMN_REFERS_TO_ITSELF_THROUGH_COLUMNS);
     EXPECT_EQ(run.shown(), "KVX-1241: Column CF_A refers to itself through the columns it reads.");
     EXPECT_EQ(model, nullptr);
 }
@@ -390,7 +391,7 @@ TEST(RunModel, PlaceholderSetByASummaryIsRefused)
     d.def.find(g.item_id)->parts.push_back(ph.item_id);
     d.summary(&g, "CS_SAL", g.parts[2], 1, 1).num["DEREF_ID"] = 6;
     std::unique_ptr<rtm_model> model;
-    EXPECT_EQ(build(run, d, model), 1276);
+    EXPECT_EQ(build(run, d, model), K25_PLACEHOLDER_CAN_BE_SET_ONLY_BY);
     EXPECT_EQ(run.shown(), "KVX-1276: Placeholder CP_HOLD can be set only by a formula's program unit.");
 }
 
@@ -404,7 +405,7 @@ TEST(RunModel, QueryReadingASummaryOfItsOwnRowsIsRefused)
     rtm_defobj &sal = d.db_column(g, "sal");
     d.summary(nullptr, "CS_TOTAL", sal.item_id, 1, 1);
     std::unique_ptr<rtm_model> model;
-    EXPECT_EQ(build(run, d, model), 1251);
+    EXPECT_EQ(build(run, d, model), K25_QUERY_READS_COMPUTED_COLUMN_THAT_DEPENDS_1251);
     EXPECT_EQ(run.shown(), "KVX-1251: Query Q_EMP reads a computed column that depends on the query itself.");
 }
 
@@ -423,7 +424,7 @@ TEST(RunModel, GroupFilterReadingASummaryOfItsOwnQueryIsRefused)
     g.num["GLF_TYPE"] = 1;
     g.filter_unit = d.unit("G_EMP_FILTER", 2, {7}).item_id;
     std::unique_ptr<rtm_model> model;
-    EXPECT_EQ(build(run, d, model), 1251);
+    EXPECT_EQ(build(run, d, model), K25_QUERY_READS_COMPUTED_COLUMN_THAT_DEPENDS_1251);
     EXPECT_EQ(run.shown(), "KVX-1251: Query Q_EMP reads a computed column that depends on the query itself.");
 }
 
@@ -580,7 +581,7 @@ TEST(RunModel, MasterQueryReadingASummaryOfItsDetailRowsIsRefused)
     r.d.summary(nullptr, "CS_COUNT", emp_deptno.item_id, 5, 1);
     qd.text["QUERY_TEXT"] = "select deptno, dname from dept where :CS_COUNT > 0";
     std::unique_ptr<rtm_model> model;
-    EXPECT_EQ(build(run, r.d, model), 1251);
+    EXPECT_EQ(build(run, r.d, model), K25_QUERY_READS_COMPUTED_COLUMN_THAT_DEPENDS_1251);
     EXPECT_EQ(run.shown(), "KVX-1251: Query Q_DEPT reads a computed column that depends on the query itself.");
 }
 
@@ -759,11 +760,11 @@ TEST(RunStatements, DataParameterRefusals)
         int32_t status;
         std::string shown;
     } cases[] = {
-        {"one column too many", {{"deptno", 2}, {"dname", 14}, {"loc", 13}}, false, 1340,
+        {"one column too many", {{"deptno", 2}, {"dname", 14}, {"loc", 13}}, false, K25_DATA_PARAMETER_PASSED_FOR_QUERY_DOES,
          "KVX-1340: The data parameter passed for query Q_DEPT does not match its columns."},
-        {"a column of another name", {{"deptno", 2}, {"name", 14}}, false, 1340,
+        {"a column of another name", {{"deptno", 2}, {"name", 14}}, false, K25_DATA_PARAMETER_PASSED_FOR_QUERY_DOES,
          "KVX-1340: The data parameter passed for query Q_DEPT does not match its columns."},
-        {"the child of a link", {{"deptno", 2}, {"job", 9}, {"ename", 10}}, true, 1257,
+        {"the child of a link", {{"deptno", 2}, {"job", 9}, {"ename", 10}}, true, K25_QUERY_TAKES_ITS_ROWS_FROM_DATA,
          "KVX-1257: Query Q_EMP takes its rows from a data parameter and cannot be linked to another query."},
     };
     for (const Case &c : cases) {
@@ -785,7 +786,7 @@ TEST(RunStatements, StartWithLinkNeedsAServerThatHasIt)
     ModelRun run;
     LinkedReport r(0x02, 0x08);
     std::unique_ptr<rtm_model> model;
-    EXPECT_EQ(build(run, r.d, model), 1342);
+    EXPECT_EQ(build(run, r.d, model), K25_QUERY_LINKS_ITS_ROWS_THROUGH_START);
     EXPECT_EQ(run.shown(), "KVX-1342: Query Q_EMP links its rows through START WITH, which the database does not offer.");
 }
 
@@ -798,7 +799,7 @@ TEST(RunStatements, QueryWithoutTextOrConnectionIsRefused)
         d.def.find(d.def.queries[0])->text["QUERY_TEXT"] = "";
         // The data model check finds it first.
         std::unique_ptr<rtm_model> model;
-        EXPECT_EQ(build(run, d, model), 1201);
+        EXPECT_EQ(build(run, d, model), K25_QUERY_HAS_NO_SELECT_STATEMENT);
         EXPECT_EQ(run.shown(), "KVX-1201: Query Q_EMP has no SELECT statement.");
     }
     {
@@ -806,7 +807,8 @@ TEST(RunStatements, QueryWithoutTextOrConnectionIsRefused)
         DefBuilder d;
         d.emp_report();
         std::unique_ptr<rtm_model> model;
-        EXPECT_EQ(rtm_build_runtime_model(run.rc, d.def, rtm_build_settings{}, model), 1202);
+        EXPECT_EQ(rtm_build_runtime_model(run.rc, d.def, rtm_build_settings{}, model),
+                  K25_THERE_IS_NO_DATABASE_CONNECTION_FOR);
         EXPECT_EQ(run.shown(), "KVX-1202: There is no database connection for the report's queries.");
     }
 }
@@ -826,9 +828,12 @@ TEST(RunModel, ReportTriggersTouchOnlyReportLevelColumns)
         const char *text;
     } cases[] = {
         {"reads and sets a parameter", 0, {1}, {1}, 0, ""},
-        {"reads a group column", 1, {2}, {}, 1316, "KVX-1316: The second report trigger reads sal, which is not a report-level column."},
-        {"third sets a parameter", 2, {1}, {1}, 1325, "KVX-1325: This report trigger cannot set columns."},
-        {"sets a group column", 0, {}, {2}, 1326, "KVX-1326: The first report trigger sets sal, which is not a report-level column."},
+        {"reads a group column", 1, {2}, {}, K25_READS_WHICH_IS_NOT_REPORT_LEVEL,
+         "KVX-1316: The second report trigger reads sal, which is not a report-level column."},
+        {"third sets a parameter", 2, {1}, {1}, K25_THIS_REPORT_TRIGGER_CANNOT_SET_COLUMNS,
+         "KVX-1325: This report trigger cannot set columns."},
+        {"sets a group column", 0, {}, {2}, K25_SETS_WHICH_IS_NOT_REPORT_LEVEL,
+         "KVX-1326: The first report trigger sets sal, which is not a report-level column."},
     };
     for (const Case &c : cases) {
         ModelRun run;
@@ -854,7 +859,8 @@ TEST(RunModel, ButtonThatRunsAProgramUnitNeedsOne)
     d.layout(DEFK_BUTTON, "U_RUN", 0, 0, 100, 20).num["TYPE"] = 4;
     run.rc->connect_string = "report/report@sqlite:unused.db";
     std::unique_ptr<rtm_model> model;
-    EXPECT_EQ(rtm_build_runtime_model(run.rc, d.def, rtm_build_settings{}, model), 1349);
+    EXPECT_EQ(rtm_build_runtime_model(run.rc, d.def, rtm_build_settings{}, model),
+              K25_BUTTON_OF_REPORT_THAT_RUNS_PROGRAM);
     EXPECT_EQ(run.shown(), "KVX-1349: A button of the report that runs a program unit has none.");
 }
 
@@ -894,7 +900,7 @@ TEST(RunModel, RepeatingFramesOfACrossProductShareItsCursor)
             EXPECT_EQ(build(doc_run, d.d, model), 1270);
             EXPECT_EQ(doc_run.shown(),
                       "KVX-1270: Graphics document D_CHART cannot read its group inside the frames around it.");
-            EXPECT_EQ(build(run, r.d, model), 1214);
+            EXPECT_EQ(build(run, r.d, model), K25_REPEATING_FRAME_CANNOT_SHOW_ITS_GROUP);
             EXPECT_EQ(run.shown(), "KVX-1214: Repeating frame R_INNER cannot show its group inside the frames around it.");
             continue;
         }
@@ -939,7 +945,7 @@ TEST(RunModel, ObjectsMadeForTheRunMayShrinkToNothingInCells)
         s.bitmap = 0;
         std::unique_ptr<rtm_model> model;
         if (own) {
-            EXPECT_EQ(build(run, r.d, model, s), 1219);
+            EXPECT_EQ(build(run, r.d, model, s), K25_OBJECT_MUST_BE_WIDER_AND_TALLER);
             EXPECT_EQ(run.shown(), "KVX-1219: Object M_THIN must be wider and taller than zero.");
             continue;
         }
@@ -1330,7 +1336,7 @@ TEST(RunModel, AUnitWithoutCompiledCodeStopsTheBuildAndTheModeIsRestored)
         rtm_build_settings settings;
         settings.units = &hooks;
         std::unique_ptr<rtm_model> model;
-        EXPECT_EQ(build(run, d, model, settings), 1247);
+        EXPECT_EQ(build(run, d, model, settings), K25_PROGRAM_UNIT_OF_REPORT_HAS_NO);
         EXPECT_EQ(run.shown(), "KVX-1247: A program unit of the report has no compiled code.");
         EXPECT_EQ(script.restored_to, 3);
         EXPECT_EQ(model, nullptr);

@@ -18,6 +18,7 @@
 #include "store_access.h"
 #include "ut_context.h"
 #include "query_session.h"
+#include "k25_messages.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ TEST_P(StoredReport, ReadOnlyRunRefusesWritesUntilItEnds)
     ASSERT_EQ(qmexec(qm.logon_area, "commit"), 0);
 
     run.rc->database = nullptr;
-    EXPECT_EQ(dbx_set_read_only_transaction(run.rc, 1), 1318);
+    EXPECT_EQ(dbx_set_read_only_transaction(run.rc, 1), K25_READ_ONLY_TRANSACTION_OF_RUN_COULD);
     EXPECT_EQ(run.shown(), "KVX-1318: The read-only transaction of the run could not be set up.");
     run.rc->options = nullptr;
     sql("drop table " + table);

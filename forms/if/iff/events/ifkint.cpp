@@ -60,7 +60,7 @@ int32_t ifkint_replay_key(pifgc c, const char *name)
     c->pending_code = -3;
     if (!run || !run->frames) return 0;
     ifmi *cursor = run->frames->hifmi_head;
-    if (!iftm_push_text(c, &cursor, -57, name, std::strlen(name))) return 1;
+    if (!iftm_push_text(c, &cursor, IFMI_DO_KEY, name, std::strlen(name))) return 1;
     if (!run->frames->position) run->frames->position = run->frames->hifmi_head;
     return 0;
 }

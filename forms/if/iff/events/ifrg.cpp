@@ -157,11 +157,11 @@ void command_event(pifgc c, int32_t code)
     // one is written by the replay).
     if ((c->ifgc_flg & IFGC_RECORDING) && !(c->ifgc_flg & IFGC_PLAYING)) iqmint_record_menu_event(c, code);
     c->pending_kind = 3;
-    c->pending_code = code == 1000 ? 32 : code;
+    c->pending_code = code == 1000 ? IFMI_EXIT : code;
     // An entry of the form's menu module: the menu runtime carries it out and posts what it
     // hands the engine itself.
     if (iftmnu_is_menu_command(c, code)) {
-        c->pending_code = -3;
+        c->pending_code = IFMI_NULL;
         iftmnu_form_event(c, code);
     }
 }

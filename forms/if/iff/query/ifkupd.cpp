@@ -369,25 +369,25 @@ int32_t ifkupd_navigation_wrap(pifgc c, ifbk *block, ifxc *run, ifmi *step)
     if (!block || !step || (block->runtime && block->runtime->query_mode)) return 0;
     const auto own_next = [&] { return ifkupd_next_navigation_block(c, block) == block; };
     const auto own_previous = [&] { return ifkupd_previous_navigation_block(c, block) == block; };
-    if (step->ifmi_ccd == 71 && own_next()) return ifzmsg_issue(c, 309), 2013;
-    if (step->ifmi_ccd == 72 && own_previous()) return ifzmsg_issue(c, 308), 2013;
+    if (step->ifmi_ccd == IFMI_NEXT_BLOCK && own_next()) return ifzmsg_issue(c, 309), 2013;
+    if (step->ifmi_ccd == IFMI_PREVIOUS_BLOCK && own_previous()) return ifzmsg_issue(c, 308), 2013;
     if (block->navigation_style == IFBK_SAME_RECORD) return 0;
     iffi_item *item = run ? run->item : nullptr;
     if (!item) return 0;
     const bool change_record = block->navigation_style == IFBK_CHANGE_RECORD;
     int32_t wrapped = 0;
-    if (step->ifmi_ccd == 1) {
+    if (step->ifmi_ccd == IFMI_NEXT_ITEM) {
         iffrf_next_navigable_item(c, block, item, &wrapped);
         if (!wrapped) return 0;
         if (!change_record && own_next()) return ifzmsg_issue(c, 309), 2013;
-        ifmi_recode(step, change_record ? 67 : 71, 0);
-    } else if (step->ifmi_ccd == 2) {
+        ifmi_recode(step, change_record ? IFMI_NEXT_RECORD : IFMI_NEXT_BLOCK, 0);
+    } else if (step->ifmi_ccd == IFMI_PREVIOUS_ITEM) {
         iffi_item *first = iffrf_first_navigable_item(c, block);
         const bool at_first = item == first ||
                               (iffrf_next_navigable_item(c, block, item, &wrapped) == first && !wrapped);
         if (!at_first) return 0;
         if (!change_record && own_previous()) return ifzmsg_issue(c, 308), 2013;
-        ifmi_recode(step, change_record ? 68 : 72, IFMI_FROM_PREVIOUS_ITEM);
+        ifmi_recode(step, change_record ? IFMI_PREVIOUS_RECORD : IFMI_PREVIOUS_BLOCK, IFMI_FROM_PREVIOUS_ITEM);
     }
     return 0;
 }

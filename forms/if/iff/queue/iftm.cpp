@@ -165,8 +165,8 @@ int32_t iftm_process_expired(pifgc c, iffm *form, int32_t *handled)
             c->current_run = owner;
             c->ifgc_cfm = owner->form;
             ifmc *frame = ifdff_push_frame(c, IFMC_INTERACTIVE, nullptr, ifzmac_default_key_map, 0);
-            if (!frame || !queue_step(c, frame, -83, nullptr, 0, owner->form_identifier, true) ||
-                !queue_step(c, frame, -89, nullptr, 0, 0, false)) {
+            if (!frame || !queue_step(c, frame, IFMI_GO_FORM, nullptr, 0, owner->form_identifier, true) ||
+                !queue_step(c, frame, IFMI_SYNCHRONIZE_FORM, nullptr, 0, 0, false)) {
                 iftm_take_expired(c);
                 c->current_run = before;
                 c->ifgc_cfm = before->form;
@@ -193,11 +193,11 @@ int32_t iftm_process_expired(pifgc c, iffm *form, int32_t *handled)
     bool queued = false;
     if (top) {
         if (expiry.options & ITTL_REPEAT) {
-            queued = queue_step(c, top, -71, name, length, 0, false);
+            queued = queue_step(c, top, IFMI_RESTART_TIMER, name, length, 0, false);
         } else {
             if (int32_t id = 0; ittl_find_timer(list, name, length, expiry.frmid_ittla, &id) == 0)
                 ittl_delete_timer(list, id);
-            queued = queue_step(c, top, -72, nullptr, 0, 0, false);
+            queued = queue_step(c, top, IFMI_TAKE_TIMER_EXPIRY, nullptr, 0, 0, false);
         }
     }
     if (!queued) {
@@ -210,7 +210,7 @@ int32_t iftm_process_expired(pifgc c, iffm *form, int32_t *handled)
     if (switched) {
         c->current_run = before;
         c->ifgc_cfm = before->form;
-        if (before->frames) queue_step(c, before->frames, -83, nullptr, 0, before->form_identifier, true);
+        if (before->frames) queue_step(c, before->frames, IFMI_GO_FORM, nullptr, 0, before->form_identifier, true);
     }
     return status;
 }

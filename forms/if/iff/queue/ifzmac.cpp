@@ -327,7 +327,7 @@ ifmc *ifdff_push_frame(pifgc c, int32_t frame_kind, const ifzmac_trigger_entry *
     f->hifmi_cmi = &block->current;
     f->hifmi_head = &block->head;
     f->work = &block->work;
-    f->hifmi_head->ifmi_ccd = -59;
+    f->hifmi_head->ifmi_ccd = IFMI_HEAD;
     f->work->ifma_typ = IFMA_TEXT;
     f->trigger = trigger;
     f->kind = trigger && trigger->kind == 72 && !(trigger->definition_flags & 0x02) ? IFMC_OLD_POST_QUERY : frame_kind;
@@ -385,11 +385,11 @@ int32_t ifzmac_init_frames(pifgc c)
     ifzmac_pop_all_frames(c);
     ifmc *bottom = ifdff_push_frame(c, IFMC_INTERACTIVE, nullptr, ifzmac_default_key_map, 0);
     ifmi *cursor = bottom ? bottom->hifmi_head : nullptr;
-    if (!bottom || !iftm_push(c, &cursor, -8)) return 2;
+    if (!bottom || !iftm_push(c, &cursor, IFMI_FORM_START)) return 2;
     bottom->position = bottom->hifmi_head;
     ifmc *menu = ifdff_push_frame(c, IFMC_INTERACTIVE, nullptr, ifzmac_default_key_map, IFMC_DISCARD | IFMC_MENU_START);
     cursor = menu ? menu->hifmi_head : nullptr;
-    if (!menu || !iftm_push(c, &cursor, -76)) return 2;
+    if (!menu || !iftm_push(c, &cursor, IFMI_MENU_START)) return 2;
     menu->position = menu->hifmi_head;
     return 0;
 }
@@ -532,11 +532,11 @@ int32_t ifzmac_run_trigger(pifgc c, void *trigger)
 ifmi *ifzmac_skip_branch(pifgc, ifmi *step)
 {
     for (ifmi *s = step ? step->next : nullptr; s; s = s->next) {
-        if (s->ifmi_ccd == -20 || s->ifmi_ccd == -16) return s;
-        if (s->ifmi_ccd == -19) {
+        if (s->ifmi_ccd == IFMI_WHEN || s->ifmi_ccd == IFMI_END) return s;
+        if (s->ifmi_ccd == IFMI_CASE) {
             int depth = 1;
             while (depth && (s = s->next))
-                depth += s->ifmi_ccd == -19 ? 1 : s->ifmi_ccd == -16 ? -1 : 0;
+                depth += s->ifmi_ccd == IFMI_CASE ? 1 : s->ifmi_ccd == IFMI_END ? -1 : 0;
             if (!s) return nullptr;
         }
     }
@@ -560,12 +560,12 @@ ifmi *ifzmac_next_step(pifgc c, ifmc *f)
                 if (!step) return nullptr;
             } else {
                 const auto tolerant = [](uint32_t flags) { return (flags & 0x00040000) && !(flags & 0x00200000); };
-                if (step && tolerant(step->ifmi_flg) && f->hifmi_cmi->ifmi_ccd != -7) {
+                if (step && tolerant(step->ifmi_flg) && f->hifmi_cmi->ifmi_ccd != IFMI_EXECUTE_TRIGGER) {
                     f->status = 0;
                     c->result = 0;
                 } else if (!step && tolerant(f->hifmi_cmi->ifmi_flg)) {
                     f->status = 0;
-                } else if (!step || step->ifmi_ccd != -79) {
+                } else if (!step || step->ifmi_ccd != IFMI_SYNCHRONIZE_BLOCKS) {
                     f->position = nullptr;
                     return nullptr;
                 }
@@ -577,11 +577,11 @@ ifmi *ifzmac_next_step(pifgc c, ifmc *f)
             return nullptr;
         }
         const int32_t code = step->ifmi_ccd;
-        if (code == -59 || code == -16 || code == -14) {
+        if (code == IFMI_HEAD || code == IFMI_END || code == IFMI_LABEL) {
             step = step->next;
             continue;
         }
-        if (code == -20) {
+        if (code == IFMI_WHEN) {
             step = ifzmac_skip_branch(c, step);
             continue;
         }
@@ -715,7 +715,7 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
             }
             // A called form asked this one to leave: it leaves before reading on.
             if (run->leave) {
-                ifmi_recode(f->hifmi_cmi, 32, 0);
+                ifmi_recode(f->hifmi_cmi, IFMI_EXIT, 0);
                 return 0;
             }
             // New-instance triggers, each run completely before the next is looked at.
@@ -755,11 +755,11 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
                 list_taken = iweil_auto_lov(c, run) != 0;
             }
             int32_t action = list_taken ? 1 : ifzexe_next_action(c);
-            if (action == -60) {
-                f->hifmi_cmi->ifmi_ccd = -60;
+            if (action == IFMI_FORM_ABORTED) {
+                f->hifmi_cmi->ifmi_ccd = IFMI_FORM_ABORTED;
                 return 2002;
             }
-            if (action == -3) continue;
+            if (action == IFMI_NULL) continue;
             if (action == kAbout) {
                 show_about(c);
                 continue;
@@ -780,14 +780,14 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
         // Carry the step out.
         int32_t code = step->ifmi_ccd;
         if (run->query_state && (step->ifmi_flg & IFMI_QUERY_REFUSED)) {
-            if (code >= -87 && code <= -83)
+            if (code >= IFMI_CLOSE_FORM && code <= IFMI_GO_FORM)
                 ifzmsg_issue(c, 429);
             else
                 show_keys_message(c, 18, 29);
             continue;
         }
         c->result = 0;
-        if (code == -57) {
+        if (code == IFMI_DO_KEY) {
             // DO_KEY: the function of the name, through its key trigger when there is one.
             const char *name = step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_TEXT ? step->ifmi_arg->text : "";
             ifkint_key_code(c, name, &code);
@@ -795,33 +795,33 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
             ifmi_recode(step, code, 0);
         }
         switch (code) {
-        case -3:  // null
-        case 31:  // redisplay
+        case IFMI_NULL:
+        case IFMI_REDISPLAY:
             continue;
-        case -26:
+        case IFMI_BELL:
             ifz_ring_bell(c->common);
             continue;
-        case -42:
-        case -43: {
+        case IFMI_SHOW_PAGE:
+        case IFMI_HIDE_PAGE: {
             const int32_t page = step->ifmi_arg ? step->ifmi_arg->number : 0;
-            f->status = code == -42 ? ifz_page_show(c, page) : ifz_page_hide(c, page);
+            f->status = code == IFMI_SHOW_PAGE ? ifz_page_show(c, page) : ifz_page_hide(c, page);
             c->result = f->status;
             continue;
         }
-        case -44:
-        case -45:
-        case -46: {
+        case IFMI_RESIZE_VIEW:
+        case IFMI_MOVE_VIEW:
+        case IFMI_ANCHOR_VIEW: {
             // resizeview, moveview, anchorview: the page and two numbers.
             int32_t n[3] = {};
             const ifma *a = step->ifmi_arg;
             for (int32_t k = 0; k < 3 && a; ++k, a = a->ifma_nxt) n[k] = a->number;
-            f->status = code == -44   ? ifz_page_resize(c, n[0], n[1], n[2])
-                        : code == -45 ? ifz_page_scroll(c, n[0], n[1], n[2])
+            f->status = code == IFMI_RESIZE_VIEW   ? ifz_page_resize(c, n[0], n[1], n[2])
+                        : code == IFMI_MOVE_VIEW ? ifz_page_scroll(c, n[0], n[1], n[2])
                                       : ifz_page_move(c, n[0], n[1], n[2]);
             c->result = f->status;
             continue;
         }
-        case -56: {
+        case IFMI_DISPLAY_PAGE: {
             // displaypage: the page and the name of a visual attribute.
             const ifma *page = step->ifmi_arg;
             const ifma *name = page ? page->ifma_nxt : nullptr;
@@ -830,8 +830,8 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
             c->result = f->status;
             continue;
         }
-        case -32:
-        case -38: {
+        case IFMI_COPY:
+        case IFMI_DEFAULT: {
             // "copy" and "default": the value text into the reference that follows it.
             const ifma *what = step->ifmi_arg;
             const ifma *where = what ? what->ifma_nxt : nullptr;
@@ -845,10 +845,10 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
                 continue;
             }
             f->status = ifrg_copy_to_reference(c, what->text, std::strlen(what->text), where->text,
-                                               std::strlen(where->text), code == -38);
+                                               std::strlen(where->text), code == IFMI_DEFAULT);
             continue;
         }
-        case -70:
+        case IFMI_PUSH_TRIGGER:
             // Clearing the details of a master once more, with the trigger the step carries.
             if (step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_OBJECT &&
                 !ifdff_push_frame(c, IFMC_INTERACTIVE, static_cast<const ifzmac_trigger_entry *>(step->ifmi_arg->object),
@@ -904,16 +904,16 @@ int32_t ifzmac_run_queue(pifgc c)
         ifmc *top = run->frames;
         ifmi *step = top->hifmi_cmi;
         const int32_t code = step->ifmi_ccd;
-        if (code == 0 || (code >= 82 && code <= 91)) {
+        if (code == IFMI_NOOP || (code >= 82 && code <= 91)) {
             show_keys_message(c, 17, 3);
             continue;
         }
         switch (code) {
-        case 28:
+        case IFMI_REFRESH_MENU:
             if (c->menu_mode == IFTMNU_MODULE) iftmnu_refresh_menu_title(c);
             continue;
-        case 32: {
-            if (top->key_map[32] != IFZMAC_DEFAULT_ACTION && !run->query_state) {
+        case IFMI_EXIT: {
+            if (top->key_map[IFMI_EXIT] != IFZMAC_DEFAULT_ACTION && !run->query_state) {
                 ifmc *reader = top;
                 while (reader && (reader->trigger || (reader->flags & IFMC_DISCARD))) reader = reader->below;
                 if (reader && reader->below) {
@@ -930,11 +930,11 @@ int32_t ifzmac_run_queue(pifgc c)
             }
             return 0;
         }
-        case -76:
+        case IFMI_MENU_START:
             ifzmac_free_steps(c, top);
             if (c->menu_mode == IFTMNU_MODULE) iftmnu_run_menu_startup(c);
             continue;
-        case -12: {
+        case IFMI_NEW_FORM: {
             const ifma *a = step->ifmi_arg;
             const char *name = a && a->ifma_typ == IFMA_TEXT ? a->text : "";
             char path[513];
@@ -963,13 +963,13 @@ int32_t ifzmac_run_queue(pifgc c)
                 default: IFZ_CHECK(!"NEW_FORM mode", kSource);
                 }
             }
-            ifmi_recode(step, 32, flags);
+            ifmi_recode(step, IFMI_EXIT, flags);
             return 0;
         }
-        case -11:
+        case IFMI_CALL_INPUT:
             if (!ifdff_push_frame(c, IFMC_INTERACTIVE, nullptr, ifzmac_default_key_map, 0)) ifzmsg_issue(c, 61);
             continue;
-        case -8:
+        case IFMI_FORM_START:
             ifmc_clear_busy(c);
             if (const ifzmac_trigger_entry *t = ifzmac_find_trigger(c, 100, run->block, run->item))
                 if (!ifdff_push_frame(c, IFMC_INTERACTIVE, t, nullptr, 0)) ifzmsg_issue(c, 61);

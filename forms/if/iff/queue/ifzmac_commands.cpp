@@ -80,7 +80,7 @@ void value_step(pifgc c, ifmc *f, const ifmi *step, bool append)
     f->status = 2;
     ifzmsg_free(c, f->hifmi_cmi->text);
     f->hifmi_cmi->text = nullptr;
-    while (f->position && (f->position->ifmi_ccd == -5 || f->position->ifmi_ccd == -17)) f->position = f->position->next;
+    while (f->position && (f->position->ifmi_ccd == IFMI_VALUE || f->position->ifmi_ccd == IFMI_APPEND)) f->position = f->position->next;
 }
 
 // A trigger of a kind is running in one of the current run's frames (only the top with top_only).
@@ -125,40 +125,40 @@ int32_t iftbf_run_copy_step(pifgc c, ifmc *f, const ifmi *step)
     const char *value = f->hifmi_cmi->text ? f->hifmi_cmi->text : "";
     if (!reference) return ifz_set_result(c, 2), 2;
     return ifrg_copy_to_reference(c, value, std::strlen(value), reference, std::strlen(reference),
-                                  step->ifmi_ccd == -38);
+                                  step->ifmi_ccd == IFMI_DEFAULT);
 }
 
 int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
 {
     ifxc *run = c->current_run;
     switch (step->ifmi_ccd) {
-    case -41: {
+    case IFMI_TEXT: {
         const char *text = text_argument(step);
         f->status = set_slot(c, f, text ? text : "", text ? std::strlen(text) : 0, false);
         return 1;
     }
-    case -5: value_step(c, f, step, false); return 1;
-    case -17: value_step(c, f, step, true); return 1;
-    case -27: {
+    case IFMI_VALUE: value_step(c, f, step, false); return 1;
+    case IFMI_APPEND: value_step(c, f, step, true); return 1;
+    case IFMI_MESSAGE: {
         const ifma *a = step->ifmi_arg;
         const char *text = a && a->ifma_typ == IFMA_TEXT ? a->text : f->hifmi_cmi->text;
         const ifma *mode = a ? a->ifma_nxt : nullptr;
         ifzmsg_show_text(c, text ? text : "", mode && mode->ifma_typ == IFMA_NUMBER && mode->number == 122 ? 0 : 1);
         return 1;
     }
-    case -71: {
+    case IFMI_RESTART_TIMER: {
         // A repeating timer whose trigger has run: its toolkit timer starts again.
         const char *name = text_argument(step);
         iftm_restart_current(c, name ? name : "", name ? std::strlen(name) : 0);
         return 1;
     }
-    case -72: iftm_take_expired(c); return 1;
-    case -34: f->status = c->result = iftbf_run_host_step(c, f, step); return 1;
-    case -33:
+    case IFMI_TAKE_TIMER_EXPIRY: iftm_take_expired(c); return 1;
+    case IFMI_HOST: f->status = c->result = iftbf_run_host_step(c, f, step); return 1;
+    case IFMI_ERASE:
         if (const char *name = text_argument(step)) ickds_erase_global(c, name, std::strlen(name));
         return 1;
-    case -35: f->status = macro_step(c, f); return 1;
-    case -7: {
+    case IFMI_MACRO: f->status = macro_step(c, f); return 1;
+    case IFMI_EXECUTE_TRIGGER: {
         // EXECUTE_TRIGGER: the named trigger runs next, in a frame of this frame's kind.
         const char *name = text_argument(step);
         const ifzmac_trigger_entry *trigger = name && *name ? ifzmac_find_trigger_by_name(c, name) : nullptr;
@@ -173,21 +173,21 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         }
         return 1;
     }
-    case -30:
+    case IFMI_END_TRIGGER:
         f->flags |= IFMC_ENDED;
         [[fallthrough]];
-    case -25:
+    case IFMI_END_STEP:
         if (step->ifmi_flg & 0x00200000) f->status = 1;
         ifzmac_free_steps(c, f);
         return 1;
-    case -29: {
+    case IFMI_GO_STEP: {
         const char *label = text_argument(step);
         if (!ifzmsg_replace_string(c, &f->jump_label, label ? label : "")) return ifzmsg_issue(c, 61), 1;
         f->flags |= IFMC_JUMP;
         ifzmac_free_steps(c, f);
         return 1;
     }
-    case -10: {
+    case IFMI_ABORT_QUERY: {
         ifbk *block = run->block;
         ifbk_runtime *rt = block ? block->runtime : nullptr;
         if (rt && (rt->persistent & 0x1)) {
@@ -199,18 +199,18 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         }
         return 1;
     }
-    case 77:
-    case -66:
+    case IFMI_EXECUTE_QUERY:
+    case IFMI_SELECT_RECORDS:
         if (run->block && run->block->runtime && inside(c, kOnSelect)) {
             f->status = iftmnu_default_select(c, run->block, &run->block->runtime->cursors[IFBK_QUERY_CURSOR]);
             c->result = f->status;
             return 1;
         }
-        if (step->ifmi_ccd == 77) return 0;
+        if (step->ifmi_ccd == IFMI_EXECUTE_QUERY) return 0;
         ifzmsg_issue(c, 87, "SELECT_RECORDS", "SELECT");
         f->status = 1;
         return 1;
-    case -74: case -21: case -9: {
+    case IFMI_CALL_FORM: case IFMI_CALL_QUERY_ONLY: case IFMI_CALL: {
         // Calling a form: "callqry" always runs the called form query-only, "call" never.
         const ifma *a = step->ifmi_arg;
         std::string name = a && a->ifma_typ == IFMA_TEXT && a->text ? a->text : "";
@@ -230,12 +230,12 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         for (a = a ? a->ifma_nxt : nullptr; a && given < 3; a = a->ifma_nxt)
             if (a->ifma_typ == IFMA_NUMBER) numbers[given++] = a->number;
         uint32_t mode = 0;
-        if (step->ifmi_ccd == -21 || (step->ifmi_ccd == -74 && numbers[2])) mode |= 0x1000;
-        if (step->ifmi_ccd != -21 && form_switch_refused(c, run)) {
+        if (step->ifmi_ccd == IFMI_CALL_QUERY_ONLY || (step->ifmi_ccd == IFMI_CALL_FORM && numbers[2])) mode |= 0x1000;
+        if (step->ifmi_ccd != IFMI_CALL_QUERY_ONLY && form_switch_refused(c, run)) {
             f->status = c->result = 1;
             return 1;
         }
-        if (step->ifmi_ccd != -21) mode |= 0x0800;
+        if (step->ifmi_ccd != IFMI_CALL_QUERY_ONLY) mode |= 0x0800;
         run->flags |= 0x00400000;
         const int32_t result = ifzexe_call_form(c, name.c_str(), mode, numbers[0], numbers[1], nullptr);
         run = c->current_run;
@@ -247,7 +247,7 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         if (result) ifzmac_run_failure_message(c, result, name.c_str());
         return 1;
     }
-    case -82: {
+    case IFMI_SET_ITEM_VALUE: {
         // VALIDATE: the unit the code names (0 the form's own) is validated as the cursor would
         // leave it, with what the operator typed taken in first; the cursor stays where it is.
         if (!(run->flags & IFXC_VALIDATION)) return 1;
@@ -270,20 +270,20 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         if (status) f->status = c->result = status;
         return 1;
     }
-    case -86:
+    case IFMI_OPEN_FORM:
         // The form is opened by the queue runner the step returns to, unless the switch is
         // refused here.
         if (!form_switch_refused(c, run)) return 0;
         f->status = c->result = 1;
         return 1;
-    case -80: {
+    case IFMI_ENFORCE_COLUMN_SECURITY: {
         ifbk *block = run && run->block ? run->block : run ? run->trigger_block : nullptr;
         f->status = c->result = block ? ifksec_column_security(c, block, 0) : 0;
         return 1;
     }
-    case -53: iftmnu_hide_menu(c); return 1;
-    case -54: iftmnu_show_menu(c); return 1;
-    case -52: {
+    case IFMI_HIDE_MENU: iftmnu_hide_menu(c); return 1;
+    case IFMI_SHOW_MENU: iftmnu_show_menu(c); return 1;
+    case IFMI_REPLACE_MENU: {
         const ifma *a = step->ifmi_arg;
         const char *texts[3] = {};
         int32_t numbers[2] = {0, 0};
@@ -301,15 +301,17 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         f->status = status ? 1 : 0;
         return 1;
     }
-    case -69:
+    case IFMI_LOGON:
         if (inside(c, kPreLogon, true) || inside(c, kPostLogon, true)) {
             ifzmsg_issue(c, 220, "Logon", running_trigger_name(c));
             f->status = 1;
             return 1;
         }
         return 0;
-    case 4: case 5: case 8: case 9: case 14: case 15: case 16: case 17: case 19: case 20: case 21: case 26: case 29:
-    case 60: case 92: case 94: case -24: case -75: case -78: {
+    case IFMI_MOVE_LEFT: case IFMI_MOVE_RIGHT: case IFMI_BEGINNING_OF_LINE: case IFMI_END_OF_LINE:
+    case IFMI_SCROLL_LEFT: case IFMI_SCROLL_RIGHT: case IFMI_DELETE_BACKWARD: case IFMI_DELETE_CHARACTER:
+    case IFMI_CUT: case IFMI_PASTE: case IFMI_COPY_TEXT: case IFMI_LIST_VALUES: case IFMI_CLEAR_TO_END_OF_LINE:
+    case IFMI_SELECT_ALL: case 26: case 60: case 94: case -24: case -75: {
         // The item-level runtime functions go to the current item's type; the operator sees
         // message 166 when they are not for it.
         iffi_item *item = run ? run->item : nullptr;

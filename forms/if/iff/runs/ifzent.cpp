@@ -170,11 +170,11 @@ void enter_query(pifgc c, ifxc *run, ifbk *block, ifmi *step)
     run->item = nullptr;
     run->record_number = 0;
     if (run->input_ended) {
-        ifmi_recode(step, 32, kNoValidation);
+        ifmi_recode(step, IFMI_EXIT, kNoValidation);
         run->target_block = nullptr;
         return;
     }
-    ifmi_recode(step, 76, 0);
+    ifmi_recode(step, IFMI_ENTER_QUERY, 0);
     if (status == 0) {
         rt->persistent |= IFBK_COORDINATED;
         run->target_record = rt->records.empty() ? nullptr : rt->records.front();
@@ -410,7 +410,7 @@ int32_t ifzent_item_commands(pifgc c)
         if (status == 2002) {
             // The scripted input ran out: the operator leaves the runtime.
             run->input_ended = 1;
-            ifmi_recode(step, 32, kNoValidation);
+            ifmi_recode(step, IFMI_EXIT, kNoValidation);
             run->target_block = nullptr;
             return 0;
         }
@@ -744,7 +744,7 @@ bool elsewhere(const void *target, const void *current) { return target && targe
 int32_t leaving_failed(ifxc *run, ifmi *step)
 {
     if (!run->input_ended) return 0;
-    step->ifmi_ccd = -60;
+    step->ifmi_ccd = IFMI_FORM_ABORTED;
     return kAborted;
 }
 
@@ -812,9 +812,9 @@ void ifzent_give_up_entry(pifgc c, ifmi *step)
         ifxc *run = c->current_run;
         run->target_block = nullptr;
         run->start_block = nullptr;
-        ifmi_recode(step, 32, owned);
+        ifmi_recode(step, IFMI_EXIT, owned);
     } else {
-        ifmi_recode(step, -23, owned);
+        ifmi_recode(step, IFMI_RETURN_TO_START, owned);
     }
 }
 
@@ -829,7 +829,7 @@ int32_t ifzent_fire_enter_trigger(pifgc c, ifmi *step, int32_t kind)
     }
     run->top_status = r;
     if (run->block) ifzent_give_up_entry(c, step);
-    step->ifmi_ccd = 0;
+    step->ifmi_ccd = IFMI_NOOP;
     return r;
 }
 
@@ -881,7 +881,7 @@ int32_t ifzent_item_level(pifgc c, ifmi *)
             return 0;
         }
         if (left == kAborted || leaving_failed(run, step)) {
-            step->ifmi_ccd = -60;
+            step->ifmi_ccd = IFMI_FORM_ABORTED;
             return kAborted;
         }
     }
@@ -911,7 +911,7 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
                 run->target_item = iffrf_first_navigable_item(c, block);
                 if (run->target_item && unit(run) == kItemScope && block->items &&
                     validate_between(c, run, block->items, run->target_item) == kAborted) {
-                    step->ifmi_ccd = -60;
+                    step->ifmi_ccd = IFMI_FORM_ABORTED;
                     return kAborted;
                 }
             }
@@ -938,7 +938,7 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
             // Next_item passes over items it does not enter: they are validated all the same.
             if (step->ifmi_ccd == IFMI_NEXT_ITEM && unit(run) == kItemScope && run->target_item &&
                 validate_between(c, run, run->start_item, run->target_item) == kAborted) {
-                step->ifmi_ccd = -60;
+                step->ifmi_ccd = IFMI_FORM_ABORTED;
                 return kAborted;
             }
         }
@@ -950,7 +950,7 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
         }
         if (left == 0) break;
         if (left == kAborted || leaving_failed(run, step)) {
-            step->ifmi_ccd = -60;
+            step->ifmi_ccd = IFMI_FORM_ABORTED;
             return kAborted;
         }
         // The cursor stays in the record, at its starting item; its PRE-RECORD does not run again.
@@ -1010,7 +1010,7 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
         }
         if (left == 0) break;
         if (left == kAborted || leaving_failed(run, step)) {
-            step->ifmi_ccd = -60;
+            step->ifmi_ccd = IFMI_FORM_ABORTED;
             return kAborted;
         }
     }
@@ -1106,6 +1106,6 @@ int32_t ifzent_make_create_record(pifgc c, ifmi *step, int32_t number, ifrc_reco
     const uint32_t kept = step->ifmi_flg & (0x40000 | 0x200000);
     if (step->ifmi_flg & 0x8000000) ifma_free_args(c, step->ifmi_arg);
     step->ifmi_arg = object;
-    ifmi_recode(step, 65, kept | 0x8000000);
+    ifmi_recode(step, IFMI_CREATE_RECORD, kept | 0x8000000);
     return 0;
 }

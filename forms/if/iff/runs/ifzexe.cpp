@@ -408,7 +408,7 @@ int32_t ifzexe_close_form(ifzexe_close_request *request)
 
 void ifzexe_switch_form(pifgc c, ifxc *left, ifxc *target)
 {
-    if (left && !(left->frames && left->frames->hifmi_cmi->ifmi_ccd == -87)) {
+    if (left && !(left->frames && left->frames->hifmi_cmi->ifmi_ccd == IFMI_CLOSE_FORM)) {
         c->current_run = left;
         while (left->frames && left->frames->below) ifbkf_finish_pending_action(c);
         ifzmac_pop_all_frames(c);
@@ -519,18 +519,18 @@ int32_t run_current_form(pifgc c, int32_t *query_only)
         run = c->current_run;
         ifmi *step = run->frames->hifmi_cmi;
         switch (step->ifmi_ccd) {
-        case 32:
+        case IFMI_EXIT:
             if (run != own) {
                 ifzexe_close_request request{c, run->form, run, own, 1};
                 ifzexe_close_form(&request);
                 continue;
             }
             return 0;
-        case 35:
+        case IFMI_SHOW_KEYS:
             // Show_keys: the key list of the runtime's key bindings, narrowed to this place.
             ittb_key_list_window(c->common, 4, 1, iftsf_keys_list_refresh, c, 0);
             continue;
-        case -86: {
+        case IFMI_OPEN_FORM: {
             const ifma *a = step->ifmi_arg;
             const char *name = a && a->ifma_typ == IFMA_TEXT ? a->text : "";
             uint32_t mode = 0;
@@ -595,10 +595,10 @@ int32_t ifzexe_next_action(pifgc c)
             ifmc *top = run ? run->frames : nullptr;
             if (!top) return -3;
             ifmi *step = top->position ? top->position : top->hifmi_head;
-            if (step->ifmi_ccd == -59) step = step->next;
+            if (step->ifmi_ccd == IFMI_HEAD) step = step->next;
             if (!step) return -3;
             action = step->ifmi_ccd;
-            step->ifmi_ccd = -3;
+            step->ifmi_ccd = IFMI_NULL;
             ifma **at = &top->event_args;
             for (const ifma *a = step->ifmi_arg; a; a = a->ifma_nxt) {
                 auto *node = static_cast<ifma *>(ifzmsg_calloc(c, sizeof(ifma)));
@@ -689,17 +689,17 @@ int32_t ifztma_next_action(pifgc c)
     case 0:
     case 2:
         // Headless, a wait that ends with nothing to hand on means the scripted input ran out.
-        return -60;
+        return IFMI_FORM_ABORTED;
     case 3:
         // A key passed on, one that is no function and one taken as a mnemonic hand on nothing.
-        return code == 0 || code == -1 || code == -2 ? -3 : code;
+        return code == 0 || code == -1 || code == -2 ? IFMI_NULL : code;
     case 5:
-        return run && run->query_state ? -5 : -3;
+        return run && run->query_state ? -5 : IFMI_NULL;
     case 6:
-        return -60;
+        return IFMI_FORM_ABORTED;
     default:
         IFZ_CHECK(!"pending action kind", kSource);
-        return -3;
+        return IFMI_NULL;
     }
 }
 

@@ -52,7 +52,7 @@ constexpr keyword_row kAttributes[] = {
     {"upper_case", 31},
 };
 
-constexpr int32_t kStepEnded = -3, kEndOfText = 0, kSyntaxError = -2, kWhen = -20, kEnd = -16;
+constexpr int32_t kStepEnded = -3, kEndOfText = 0, kSyntaxError = -2, kWhen = IFMI_WHEN, kEnd = IFMI_END;
 
 bool equal_word(std::string_view word, const char *keyword)
 {
@@ -191,11 +191,11 @@ int32_t parse_value(parser &p)
 {
     std::string_view first = value_at(p);
     if (first.empty()) return p.fail(723), 2;
-    if (!iftm_push_quoted(p.c, p.cursor, -5, first.data(), first.size())) return p.fail(801), 2;
+    if (!iftm_push_quoted(p.c, p.cursor, IFMI_VALUE, first.data(), first.size())) return p.fail(801), 2;
     while (p.take("||")) {
         std::string_view next = value_at(p);
         if (next.empty()) return p.fail(723), 2;
-        if (!iftm_push_quoted(p.c, p.cursor, -17, next.data(), next.size())) return p.fail(801), 2;
+        if (!iftm_push_quoted(p.c, p.cursor, IFMI_APPEND, next.data(), next.size())) return p.fail(801), 2;
     }
     return 0;
 }
@@ -479,19 +479,19 @@ int32_t parse_case(parser &p)
 int32_t parse_case_body(parser &p)
 {
     if (parse_value(p) != 0) return kSyntaxError;
-    if (p.push_or_fail(-19)) return kSyntaxError;
+    if (p.push_or_fail(IFMI_CASE)) return kSyntaxError;
     if (!p.take("IS")) return p.fail(725);
     // The first branch's WHEN is read here; later ones end the steps of the branch before.
     if (!p.take("WHEN")) return p.fail(727);
     for (;;) {
         do {
             if (p.take("OTHERS")) {
-                if (p.push_or_fail(-20)) return kSyntaxError;
+                if (p.push_or_fail(IFMI_WHEN)) return kSyntaxError;
                 continue;
             }
             std::string_view value = branch_value(p);
             if (value.empty()) return p.fail(726);
-            if (!iftm_push_quoted(p.c, p.cursor, -20, value.data(), value.size())) return p.fail(801);
+            if (!iftm_push_quoted(p.c, p.cursor, IFMI_WHEN, value.data(), value.size())) return p.fail(801);
         } while (ic_skip_char(p.c->common, p.text, ',') || ic_skip_char(p.c->common, p.text, '|'));
         if (!p.take("THEN") && !p.take("=>")) return p.fail(725);
         int32_t steps = 0, status = kStepEnded;
@@ -502,7 +502,7 @@ int32_t parse_case_body(parser &p)
         if (status == kEnd) break;
     }
     if (!p.take("CASE")) return p.fail(725);
-    return p.push_or_fail(-16);
+    return p.push_or_fail(IFMI_END);
 }
 
 // A keyword: letters, digits and "_"; its length, the position moved past it and its blanks.
@@ -524,7 +524,7 @@ int32_t parse_one(parser &p)
         if (ic_parse_ref(p.c->common, p.text) == 0) return p.fail(721);
         const std::string_view label = span(start, *p.text);
         if (!p.take(">>")) return p.fail(721);
-        if (!iftm_push_text(p.c, p.cursor, -14, label.data(), label.size())) return p.fail(801);
+        if (!iftm_push_text(p.c, p.cursor, IFMI_LABEL, label.data(), label.size())) return p.fail(801);
     }
     const std::string_view word = keyword_at(p);
     if (word.empty()) return **p.text ? p.fail(721) : kEndOfText;

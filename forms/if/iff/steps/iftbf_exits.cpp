@@ -89,14 +89,14 @@ int32_t iftbf_exit_erase(pifgc c, const char *command, ifmi **cursor)
     const size_t length = ic_parse_ref(c->common, &p);
     if (!length) return record_error(c, 805, 1);
     if (!at_end(c, &p)) return record_error(c, 728, 1);
-    return iftm_push_text(c, cursor, -33, start, length) ? 0 : 2;
+    return iftm_push_text(c, cursor, IFMI_ERASE, start, length) ? 0 : 2;
 }
 
 int32_t iftbf_host_steps(pifgc c, const char **text, ifmi **cursor)
 {
     if (ifkint_parse_value(c, cursor, text) != 0) return record_error(c, 807, 2);
     const bool no_screen = ic_match_keyword(c->common, text, "NOSCREEN", 8, 1) != 0;
-    ifmi *step = iftm_push(c, cursor, -34);
+    ifmi *step = iftm_push(c, cursor, IFMI_HOST);
     if (!step) return 2;
     if (no_screen) step->ifmi_flg |= kNoScreen;
     return 0;

@@ -229,6 +229,16 @@ struct Designer {
         return !editor.empty() && wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10))) ? editor : "";
     }
 
+    // A line typed into the editor on its trigger's line between "begin" and "return" (30, 110),
+    // after the keys `before` ("End Return": a line of its own): true once the editor has dealt
+    // with it.
+    bool type_in_trigger(const std::string &editor, const std::string &line, const std::string &before = "")
+    {
+        run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle + "; xdotool " +
+                    (before.empty() ? std::string() : "key " + before + " ") + "type --delay 5 '" + line + "'");
+        return wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10)));
+    }
+
     // File menu items by their place: New Report 30, Open 48, Save 92, Save As 110, Data Model
     // 155, Layout 172, Parameter Form 190, Run Report 216, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
@@ -1534,10 +1544,8 @@ TEST_F(DesignerKeepsEdits, AFormatTriggerTypedAndCompiledIsSavedAtExit)
     const std::string editor = designer.pay_trigger_editor(edited);
     ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
     const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
-    // The empty line between "begin" and "return" at y 110; Compile at (35, 17), Close at (375, 17).
-    run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
-                "; xdotool type --delay 5 '  null; -- typed in the test'");
-    ASSERT_TRUE(wait_until_idle(editor_id));
+    // Compile at (35, 17), Close at (375, 17).
+    ASSERT_TRUE(designer.type_in_trigger(editor, "  null; -- typed in the test"));
     run_command("xdotool mousemove --window " + editor + " 35 17 click 1");
     ASSERT_TRUE(wait_until_idle(editor_id));
     run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
@@ -1568,13 +1576,9 @@ TEST_F(DesignerKeepsEdits, ALineTypedInAFormatTriggerAndNotCompiledIsSavedAtExit
         ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
         const std::string editor = designer.pay_trigger_editor(edited);
         ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
-        const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
-        // The new trigger's empty line between "begin" and "return" at y 110, the line typed
-        // there in the saved one; Close at (375, 17).
-        run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle + "; xdotool " +
-                    (closed_first ? std::string() : std::string("key End Return ")) + "type --delay 5 '" +
-                    typed[closed_first ? 0 : 1] + "'");
-        ASSERT_TRUE(wait_until_idle(editor_id));
+        // Into the new trigger's empty line, and on a line of its own in the saved one; Close at
+        // (375, 17).
+        ASSERT_TRUE(designer.type_in_trigger(editor, typed[closed_first ? 0 : 1], closed_first ? "" : "End Return"));
         if (closed_first) {
             run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
             ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
@@ -1628,9 +1632,7 @@ TEST_F(DesignerKeepsEdits, ALineTypedBeforeAnotherFieldIsChosenInTheEditorIsSave
     const std::string editor = designer.pay_trigger_editor(edited);
     ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
     const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
-    run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
-                "; xdotool type --delay 5 'null; -- typed before another field'");
-    ASSERT_TRUE(wait_until_idle(editor_id));
+    ASSERT_TRUE(designer.type_in_trigger(editor, "null; -- typed before another field"));
     // The object list at (530, 46); F_BONUS at (470, 79) of its pull-down, below "(None)".
     run_command("xdotool mousemove --window " + editor + " 530 46 click 1");
     ASSERT_TRUE(wait_until_idle(editor_id));
@@ -1668,9 +1670,7 @@ TEST_F(DesignerKeepsEdits, TheEditorClosedFromItsTitleBarKeepsWhatWasTyped)
         ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
         const uint32_t editor_id = uint32_t(std::strtoul(editor.c_str(), nullptr, 10));
         if (typing) {
-            run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
-                        "; xdotool type --delay 5 'null; -- typed, closed from the title bar'");
-            ASSERT_TRUE(wait_until_idle(editor_id));
+            ASSERT_TRUE(designer.type_in_trigger(editor, "null; -- typed, closed from the title bar"));
         }
         ASSERT_TRUE(send_delete_window(editor_id));
         ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "the editor did not close";
@@ -1711,9 +1711,7 @@ TEST_F(DesignerKeepsEdits, WhatIsTypedInAnOpenUnitEditorIsWrittenBySaveAndSaveAs
         return run_command("grep -c -F -e '" + line + "' " + file + " 2>/dev/null") == "1\n";
     };
     // The new trigger's empty line between "begin" and "return" at y 110.
-    run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle + "; xdotool type --delay 5 '" +
-                saved_line + "'");
-    ASSERT_TRUE(wait_until_idle(editor_id));
+    ASSERT_TRUE(designer.type_in_trigger(editor, saved_line));
     ASSERT_TRUE(designer.file(92));
     ASSERT_TRUE(wait_until([&] { return holds(edited, saved_line); }, 20))
         << "Save left out the typed line:\n" << run_command("grep -F -e begin -e null " + edited);
@@ -1721,9 +1719,7 @@ TEST_F(DesignerKeepsEdits, WhatIsTypedInAnOpenUnitEditorIsWrittenBySaveAndSaveAs
     EXPECT_FALSE(shown("^Quarro$")) << "Save raised an error";
 
     // A line of its own after the one saved.
-    run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle +
-                "; xdotool key End Return type --delay 5 '" + saved_as_line + "'");
-    ASSERT_TRUE(wait_until_idle(editor_id));
+    ASSERT_TRUE(designer.type_in_trigger(editor, saved_as_line, "End Return"));
     ASSERT_TRUE(designer.save_as(saved_as)) << "no file dialog";
     ASSERT_TRUE(wait_until([&] { return holds(saved_as, saved_as_line); }, 20))
         << "Save As left out the typed line:\n" << run_command("grep -F -e begin -e null " + saved_as);
