@@ -52,7 +52,10 @@ function(quendal_test)
     QUENDAL_TEST_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   # Windows stay in memory unless a test asks for its display (test_display()). The settings
   # come as arguments of env, which runs every listed and declared test.
-  set(executor env "WIN_DISPLAY=headless" ${T_ENV})
+  # The display tests read their screenshots with tesseract, whose OpenMP threads (one per
+  # core, each spinning while it waits) make several readings at once on two cores take twice
+  # as long as one thread each; none of the suite's own programs uses OpenMP.
+  set(executor env "WIN_DISPLAY=headless" "OMP_THREAD_LIMIT=1" ${T_ENV})
   set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${executor})
   # One ctest test per test suite, declared when ctest starts from the program's own listing
   # (cmake/gtest_suites.cmake), so that a suite's tests share one start of the program.
