@@ -44,14 +44,14 @@
 // the neighbours that invariant 1 names. Resizing refuses (null) a block that freeing would
 // ignore, rather than copy from it.
 //
-// Carving under AddressSanitizer, the manager tells the sanitizer which bytes a caller may touch, since
-// the sanitizer sees only the chunks: every block's 16-byte header stays addressable (the
-// manager reads it everywhere), the rest of a free block is poisoned, and a block handed out
-// is addressable for its usable bytes (what a resize copies), so a read or write after a free
-// or past the block stops the program where a plain build would corrupt a neighbour or a
-// block handed out again in silence. The
-// manager's own reads and writes of a free block's back link and end tag unpoison those 8
-// bytes for the moment of the access. Other builds compile none of it.
+// Carving under AddressSanitizer, the manager tells the sanitizer which bytes a caller may
+// touch, since the sanitizer sees only the chunks: every block's 16-byte header stays
+// addressable (the manager reads it everywhere), the rest of a free block is poisoned, and a
+// block handed out is addressable for its usable bytes (what a resize copies), so a read or
+// write after a free or past the block stops the program where a plain build would corrupt a
+// neighbour or a block handed out again in silence. The manager's own reads and writes of a
+// free block's back link and end tag unpoison those 8 bytes for the moment of the access.
+// Other builds compile none of it.
 //
 // The sanitizer build carves nothing by default: every block is an allocation of its own from
 // request to free, so the leak check names the call that asked for a leaked block (a chunk
