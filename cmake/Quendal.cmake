@@ -52,12 +52,16 @@ function(quendal_test)
     QUENDAL_TEST_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   # Windows stay in memory unless a test asks for its display (test_display()). The settings
   # come as arguments of env, which runs every listed and declared test.
-  set(executor env "WIN_DISPLAY=headless" ${T_ENV})
+  # The display tests read their screenshots with tesseract, whose OpenMP threads (one per
+  # core, each spinning while it waits) make several readings at once on two cores take twice
+  # as long as one thread each; none of the suite's own programs uses OpenMP.
+  set(executor env "WIN_DISPLAY=headless" "OMP_THREAD_LIMIT=1" ${T_ENV})
   set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${executor})
   # One ctest test per test suite, declared when ctest starts from the program's own listing
   # (cmake/gtest_suites.cmake), so that a suite's tests share one start of the program.
   # A program whose tests each take many seconds (a database engine's or a server's whole
-  # round) names a smaller part, so that no one ctest test holds a two-core run's tail.
+  # round) names a smaller part, so that no one ctest test holds a two-core run's tail; a test
+  # measured slow (cmake/case_seconds.txt) also ends its part.
   if(NOT T_PART_SIZE)
     set(T_PART_SIZE 12)
   endif()
@@ -67,7 +71,8 @@ function(quendal_test)
   if(NOT EXISTS [==[${base}.cmake]==] OR
      NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${T_NAME}>]==] OR
      NOT [==[${base}.cmake]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE} OR
-     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==])
+     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==] OR
+     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[${CMAKE_SOURCE_DIR}/cmake/case_seconds.txt]==])
     execute_process(COMMAND [==[${CMAKE_COMMAND}]==]
       [==[-DTEST_EXECUTABLE=$<TARGET_FILE:${T_NAME}>]==]
       [==[-DTEST_EXECUTOR=${executor}]==]
@@ -76,6 +81,7 @@ function(quendal_test)
       [==[-DTEST_ENVIRONMENT=QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR}]==]
       [==[-DTEST_DISCOVERY_TIMEOUT=60]==]
       [==[-DTEST_PART_SIZE=${T_PART_SIZE}]==]
+      [==[-DTEST_CASE_SECONDS=${CMAKE_SOURCE_DIR}/cmake/case_seconds.txt]==]
       [==[-DCTEST_FILE=${base}.cmake]==]
       -P [==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==]
       RESULT_VARIABLE listed)

@@ -5,7 +5,8 @@
 # third of the whole suite's time on two cores.
 #
 # Inputs (-D): TEST_EXECUTABLE, TEST_EXECUTOR (a list), TEST_WORKING_DIR, TEST_LABEL,
-# TEST_ENVIRONMENT, TEST_DISCOVERY_TIMEOUT, TEST_PART_SIZE (optional), CTEST_FILE (written).
+# TEST_ENVIRONMENT, TEST_DISCOVERY_TIMEOUT, TEST_PART_SIZE (optional), TEST_CASE_SECONDS
+# (optional: the file of measured slow tests, cmake/case_seconds.txt), CTEST_FILE (written).
 
 execute_process(
   COMMAND ${TEST_EXECUTOR} "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -30,6 +31,21 @@ if(TEST_PART_SIZE)
   set(part_size ${TEST_PART_SIZE})
 endif()
 
+# A part also ends before a test whose measured seconds would take it past this, so that one
+# slow test (a walk through every menu) does not hold the part's other tests behind it. The
+# seconds are those scripts/case-seconds wrote from a run of the tests; a test not listed
+# there took less than its threshold and counts only by number.
+set(part_seconds 20)
+if(TEST_CASE_SECONDS AND EXISTS "${TEST_CASE_SECONDS}")
+  file(STRINGS "${TEST_CASE_SECONDS}" measured_lines REGEX "^[^ #]+ [0-9]+$")
+  foreach(line IN LISTS measured_lines)
+    string(REPLACE " " ";" words "${line}")
+    list(GET words 0 name)
+    list(GET words 1 seconds)
+    set("seconds_${name}" ${seconds})
+  endforeach()
+endif()
+
 set(content "")
 set(suites "")
 string(REPLACE "\n" ";" lines "${listing}")
@@ -52,26 +68,47 @@ macro(declare name filter)
     " LABELS [==[${TEST_LABEL}]==] ENVIRONMENT [==[${TEST_ENVIRONMENT}]==])\n")
 endmacro()
 
+macro(end_part)
+  declare("${suite}#${part}" "${filter}")
+  math(EXPR part "${part} + 1")
+  set(filter "")
+  set(in_part 0)
+  set(in_part_seconds 0)
+endmacro()
+
 foreach(suite IN LISTS suites)
   list(LENGTH "tests_${suite}" count)
-  if(count LESS_EQUAL part_size)
+  set(suite_seconds 0)
+  foreach(test IN LISTS "tests_${suite}")
+    if(DEFINED "seconds_${suite}.${test}")
+      math(EXPR suite_seconds "${suite_seconds} + ${seconds_${suite}.${test}}")
+    endif()
+  endforeach()
+  if(count LESS_EQUAL part_size AND suite_seconds LESS_EQUAL part_seconds)
     declare("${suite}" "${suite}.*")
     continue()
   endif()
   set(part 1)
   set(filter "")
   set(in_part 0)
+  set(in_part_seconds 0)
   foreach(test IN LISTS "tests_${suite}")
+    set(seconds 0)
+    if(DEFINED "seconds_${suite}.${test}")
+      set(seconds ${seconds_${suite}.${test}})
+    endif()
+    math(EXPR with_test "${in_part_seconds} + ${seconds}")
+    if(filter AND with_test GREATER part_seconds)
+      end_part()
+    endif()
     if(filter)
       string(APPEND filter ":")
     endif()
     string(APPEND filter "${suite}.${test}")
     math(EXPR in_part "${in_part} + 1")
+    math(EXPR in_part_seconds "${in_part_seconds} + ${seconds}")
     if(in_part EQUAL part_size)
-      declare("${suite}#${part}" "${filter}")
-      math(EXPR part "${part} + 1")
-      set(filter "")
-      set(in_part 0)
+      end_part()
     endif()
   endforeach()
   if(filter)

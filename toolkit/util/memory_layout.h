@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace quistal::mm {
@@ -69,15 +72,45 @@ struct PageEntry {
 // swallowed is poisoned with the rest of the merged block (see memory_manager.cpp).
 bool header_readable(const Block *header);
 
+// The C library's allocator for the manager's own records, so that a block of its own costs
+// no call of operator new (which the out-of-memory tests count and refuse).
+template <typename T>
+struct SystemAllocator {
+    using value_type = T;
+    SystemAllocator() = default;
+    template <typename U>
+    SystemAllocator(const SystemAllocator<U> &) {}
+    T *allocate(size_t n)
+    {
+        if (void *p = std::malloc(n * sizeof(T)))
+            return static_cast<T *>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T *p, size_t) { std::free(p); }
+    template <typename U>
+    bool operator==(const SystemAllocator<U> &) const { return true; }
+};
+
+using OwnBlockTable = std::unordered_map<uintptr_t, size_t, std::hash<uintptr_t>, std::equal_to<uintptr_t>,
+                                     SystemAllocator<std::pair<const uintptr_t, size_t>>>;
+
 struct Manager {
     int32_t use_count;
     // Allocations still granted before every further one fails; -1 grants all. Only tests
     // lower it, so that the out-of-memory paths of the layer's modules run.
     int64_t budget;
+    // Whether blocks are carved from chunks. The sanitizer build gives every block an
+    // allocation of its own instead (memory_manager.cpp); its tests of the carving set this
+    // before their first allocation.
+    bool carve;
     std::vector<ChunkEntry> chunks;  // the chunk list, oldest first: the newest is at the back
     std::vector<uint32_t> largest;   // beside chunks: each chunk's largest free block size
     std::vector<PageEntry> pages;    // open addressing, linear probing; size a power of two
     size_t page_entries;             // entries in use in pages
+    // Without carving: every block handed out and not yet freed, by its address with every
+    // bit inverted (no pointer, so a block its caller lost is a leak to the leak check), with
+    // its usable bytes.
+    OwnBlockTable own_blocks;
 };
 
 }  // namespace quistal::mm

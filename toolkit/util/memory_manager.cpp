@@ -44,14 +44,23 @@
 // the neighbours that invariant 1 names. Resizing refuses (null) a block that freeing would
 // ignore, rather than copy from it.
 //
-// Under AddressSanitizer the manager tells the sanitizer which bytes a caller may touch, since
-// the sanitizer sees only the chunks: every block's 16-byte header stays addressable (the
-// manager reads it everywhere), the rest of a free block is poisoned, and a block handed out
-// is addressable for its usable bytes (what a resize copies), so a read or write after a free
-// or past the block stops the program where a plain build would corrupt a neighbour or a
-// block handed out again in silence. The
-// manager's own reads and writes of a free block's back link and end tag unpoison those 8
-// bytes for the moment of the access. Other builds compile none of it.
+// Carving under AddressSanitizer, the manager tells the sanitizer which bytes a caller may
+// touch, since the sanitizer sees only the chunks: every block's 16-byte header stays
+// addressable (the manager reads it everywhere), the rest of a free block is poisoned, and a
+// block handed out is addressable for its usable bytes (what a resize copies), so a read or
+// write after a free or past the block stops the program where a plain build would corrupt a
+// neighbour or a block handed out again in silence. The manager's own reads and writes of a
+// free block's back link and end tag unpoison those 8 bytes for the moment of the access.
+// Other builds compile none of it.
+//
+// The sanitizer build carves nothing by default: every block is an allocation of its own from
+// request to free, so the leak check names the call that asked for a leaked block (a chunk
+// carries the stack of whoever first needed it, and holds every block in it reachable), and
+// the sanitizer's own bounds and freed-memory checks cover each block. The manager keeps the
+// blocks' addresses inverted, so that a block its caller lost is unreachable; freeing still
+// ignores what the manager did not hand out, and the last shut-down frees what is left. The
+// pool's tests switch carving on (Manager::carve). Other builds always carve (kAlwaysCarve),
+// and the compiler folds the choice away.
 #include "ut_memory.h"
 
 #include "memory_layout.h"
@@ -75,6 +84,9 @@
 #endif
 #ifdef QUISTAL_POOL_POISONING
 #include <sanitizer/asan_interface.h>
+constexpr bool kAlwaysCarve = false;
+#else
+constexpr bool kAlwaysCarve = true;
 #endif
 
 using namespace quistal::mm;
@@ -125,6 +137,43 @@ void set_back(Block *b, Block *back)
 Manager *manager_of(ut_context *context)
 {
     return context ? static_cast<Manager *>(context->slot[UT_SLOT_MEMORY]) : nullptr;
+}
+
+bool carving(const Manager *m)
+{
+    return kAlwaysCarve || m->carve;
+}
+
+uintptr_t hidden(const void *p)
+{
+    return ~reinterpret_cast<uintptr_t>(p);
+}
+
+void *shown(uintptr_t key)
+{
+    return reinterpret_cast<void *>(~key);
+}
+
+// A block of its own, of the usable bytes a carved block of the same request would have.
+void *allocate_own(Manager *m, size_t usable)
+{
+    void *p = std::aligned_alloc(ALIGN, usable);
+    if (!p)
+        return nullptr;
+    try {
+        m->own_blocks.emplace(hidden(p), usable);
+    } catch (const std::bad_alloc &) {
+        std::free(p);
+        return nullptr;
+    }
+    return p;
+}
+
+void release_own(Manager *m, OwnBlockTable::iterator at)
+{
+    void *p = shown(at->first);
+    m->own_blocks.erase(at);
+    std::free(p);
 }
 
 char *bytes(void *p)
@@ -506,6 +555,8 @@ void *allocate_bytes(Manager *m, size_t size)
         return nullptr;
     if (m->budget > 0)
         m->budget -= 1;
+    if (!carving(m))
+        return allocate_own(m, needed - BLOCK_HEADER);
     void *p = allocate(m, needed);
     if (p)
         unpoison(p, block_at(bytes(p) - BLOCK_HEADER)->size() - BLOCK_HEADER);
@@ -567,6 +618,19 @@ void *reallocate(Manager *m, void *block, size_t size, size_t keep)
 {
     if (!block)
         return allocate_bytes(m, size);
+    if (!carving(m)) {
+        auto at = m->own_blocks.find(hidden(block));
+        if (at == m->own_blocks.end())
+            return nullptr;
+        const size_t usable = at->second;
+        void *fresh = allocate_bytes(m, size);
+        if (!fresh)
+            return nullptr;
+        // The insertion may have moved the old entry.
+        std::memcpy(fresh, block, std::min(usable, keep));
+        release_own(m, m->own_blocks.find(hidden(block)));
+        return fresh;
+    }
     Block *old = nullptr;
     Chunk *c = owner_of(m, block, &old);
     if (!c)
@@ -590,7 +654,7 @@ extern "C" int sutmmst(ut_context *context)
         m->use_count += 1;
         return 0;
     }
-    auto *m = new (std::nothrow) Manager{1, -1, {}, {}, {}, 0};
+    auto *m = new (std::nothrow) Manager{1, -1, kAlwaysCarve, {}, {}, {}, 0, {}};
     if (!m)
         return 1;
     context->slot[UT_SLOT_MEMORY] = m;
@@ -610,6 +674,8 @@ extern "C" int sutmmsh(ut_context *context)
         unpoison(e.chunk, e.chunk->size);
         std::free(e.chunk->handle);
     }
+    for (const auto &own : m->own_blocks)
+        std::free(shown(own.first));
     context->slot[UT_SLOT_MEMORY] = nullptr;
     delete m;
     return 0;
@@ -636,6 +702,12 @@ extern "C" void sutmmfr(ut_context *context, void *block)
     Manager *m = manager_of(context);
     if (!m || !block)
         return;
+    if (!carving(m)) {
+        auto at = m->own_blocks.find(hidden(block));
+        if (at != m->own_blocks.end())
+            release_own(m, at);
+        return;
+    }
     Block *b = nullptr;
     if (Chunk *c = owner_of(m, block, &b))
         release(m, c, b);

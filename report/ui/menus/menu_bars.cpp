@@ -176,10 +176,12 @@ void menu_load(run_context *rc)
 
 void menu_free(run_context *rc)
 {
-    // The program-unit editor windows the menus opened go with them.
+    // The program-unit editor windows the menus opened go with them, and so does the store of
+    // database modules the menus opened on the connection.
     if (rc->ui_shell) {
         pue_release_language_ui(rc);
         objlist_release(rc);
+        doc_close_module_store(rc);
     }
     menu_tables *t = tables(rc);
     if (!t)

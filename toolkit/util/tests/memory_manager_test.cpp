@@ -17,9 +17,14 @@ using namespace quistal::mm;
 
 namespace {
 
+// The tests of the carving; the sanitizer build's own blocks are tested in own_blocks_test.cpp.
 struct MemoryTest : ::testing::Test {
     ut_context *cx = utcnc();
-    void SetUp() override { ASSERT_EQ(sutmmst(cx), 0); }
+    void SetUp() override
+    {
+        ASSERT_EQ(sutmmst(cx), 0);
+        manager()->carve = true;
+    }
     void TearDown() override
     {
         while (cx->slot[UT_SLOT_MEMORY])

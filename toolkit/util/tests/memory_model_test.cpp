@@ -147,7 +147,11 @@ struct Model {
 struct MemoryModelTest : ::testing::Test {
     ut_context *cx = utcnc();
     Model model;
-    void SetUp() override { ASSERT_EQ(sutmmst(cx), 0); }
+    void SetUp() override
+    {
+        ASSERT_EQ(sutmmst(cx), 0);
+        manager()->carve = true;
+    }
     void TearDown() override
     {
         EXPECT_EQ(sutmmsh(cx), 0);

@@ -38,7 +38,7 @@ struct QuarkTest : ::testing::Test {
         auto *m = static_cast<quistal::mm::Manager *>(cx->slot[UT_SLOT_MEMORY]);
         for (const quistal::mm::ChunkEntry &e : m->chunks)
             n += e.in_use;
-        return n;
+        return n + m->own_blocks.size();
     }
     std::string text_of(ut_quark q)
     {
